@@ -1,0 +1,310 @@
+#include "Protocol/WireCoding.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QTimeZone>
+
+#include <cmath>
+
+namespace quorvel::wire {
+
+static std::string describe(const QString &path, const QString &description)
+{
+    return (path.isEmpty() ? description : path + QStringLiteral(": ") + description).toStdString();
+}
+
+DecodeError::DecodeError(DecodeErrorKind kind, QString codingPath, QString description)
+    : m_kind(kind), m_path(std::move(codingPath)), m_description(std::move(description)),
+      m_what(describe(m_path, m_description))
+{
+}
+
+EncodeError::EncodeError(QString description)
+    : m_description(std::move(description)), m_what(m_description.toStdString())
+{
+}
+
+QString Path::toString() const
+{
+    std::vector<const Path *> chain;
+    for (const Path *p = this; p; p = p->m_parent)
+        chain.push_back(p);
+    QString out;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const Path *p = *it;
+        QString part;
+        if (p->m_ownedKey)
+            part = *p->m_ownedKey;
+        else if (!p->m_key.isEmpty())
+            part = p->m_key.toString();
+        else if (p->m_index >= 0)
+            part = QString::number(p->m_index);
+        else
+            continue;
+        if (!out.isEmpty())
+            out += QLatin1Char('.');
+        out += part;
+    }
+    return out;
+}
+
+void Path::fail(DecodeErrorKind kind, const QString &description) const
+{
+    throw DecodeError(kind, toString(), description);
+}
+
+QString jsonKindName(const QJsonValue &v)
+{
+    switch (v.type()) {
+    case QJsonValue::Null: return QStringLiteral("null");
+    case QJsonValue::Bool: return QStringLiteral("a boolean");
+    case QJsonValue::Double: return QStringLiteral("a number");
+    case QJsonValue::String: return QStringLiteral("a string");
+    case QJsonValue::Array: return QStringLiteral("an array");
+    case QJsonValue::Object: return QStringLiteral("a dictionary");
+    case QJsonValue::Undefined: break;
+    }
+    return QStringLiteral("nothing");
+}
+
+[[noreturn]] static void mismatch(const Path &p, const char *expected, const QJsonValue &v)
+{
+    p.fail(DecodeErrorKind::typeMismatch,
+           QStringLiteral("Expected to decode %1 but found %2 instead.").arg(QLatin1StringView(expected), jsonKindName(v)));
+}
+
+// ---- dates ---------------------------------------------------------------------------------
+
+namespace {
+
+struct Cursor {
+    QStringView s;
+    qsizetype i = 0;
+    bool digits(int count, int &out)
+    {
+        if (i + count > s.size())
+            return false;
+        int v = 0;
+        for (int k = 0; k < count; ++k) {
+            const QChar c = s[i + k];
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+            v = v * 10 + (c.unicode() - '0');
+        }
+        i += count;
+        out = v;
+        return true;
+    }
+    bool take(char c)
+    {
+        if (i < s.size() && s[i] == QLatin1Char(c)) {
+            ++i;
+            return true;
+        }
+        return false;
+    }
+    bool atEnd() const { return i == s.size(); }
+};
+
+} // namespace
+
+std::optional<QDateTime> parseDate(QStringView text)
+{
+    Cursor c {text};
+    int year, month, day, hour, minute, second;
+    if (!c.digits(4, year) || !c.take('-') || !c.digits(2, month) || !c.take('-') || !c.digits(2, day))
+        return std::nullopt;
+    if (!c.take('T'))
+        return std::nullopt;
+    if (!c.digits(2, hour) || !c.take(':') || !c.digits(2, minute) || !c.take(':') || !c.digits(2, second))
+        return std::nullopt;
+    int millis = 0;
+    if (c.take('.')) {
+        // Up to nine fractional digits; beyond milliseconds they are dropped.
+        int count = 0;
+        int frac = 0;
+        while (c.i < text.size() && text[c.i].isDigit() && text[c.i].unicode() < 128) {
+            if (count < 3)
+                frac = frac * 10 + (text[c.i].unicode() - '0');
+            ++count;
+            ++c.i;
+        }
+        if (count == 0 || count > 9)
+            return std::nullopt;
+        for (int k = count; k < 3; ++k)
+            frac *= 10;
+        millis = frac;
+    }
+    int offsetSeconds = 0;
+    if (c.take('Z')) {
+    } else if (c.i < text.size() && (text[c.i] == QLatin1Char('+') || text[c.i] == QLatin1Char('-'))) {
+        const int sign = text[c.i] == QLatin1Char('-') ? -1 : 1;
+        ++c.i;
+        int oh, om;
+        if (!c.digits(2, oh) || !c.take(':') || !c.digits(2, om) || oh > 23 || om > 59)
+            return std::nullopt;
+        offsetSeconds = sign * (oh * 3600 + om * 60);
+    } else {
+        return std::nullopt;
+    }
+    if (!c.atEnd())
+        return std::nullopt;
+    if (hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return std::nullopt;
+    QDateTime dt(date, QTime(hour, minute, second, millis), Qt::UTC);
+    if (!dt.isValid())
+        return std::nullopt;
+    return dt.addSecs(-offsetSeconds);
+}
+
+QString formatDate(const QDateTime &date)
+{
+    const QDateTime utc = date.toUTC();
+    const QDate d = utc.date();
+    const QTime t = utc.time();
+    return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", d.year(), d.month(), d.day(), t.hour(),
+                             t.minute(), t.second(), t.msec());
+}
+
+// ---- base64 --------------------------------------------------------------------------------
+
+std::optional<QByteArray> parseBase64(QStringView text)
+{
+    const qsizetype n = text.size();
+    if (n % 4 != 0)
+        return std::nullopt;
+    qsizetype pad = 0;
+    if (n >= 1 && text[n - 1] == QLatin1Char('='))
+        pad = (n >= 2 && text[n - 2] == QLatin1Char('=')) ? 2 : 1;
+    for (qsizetype i = 0; i < n - pad; ++i) {
+        const char16_t c = text[i].unicode();
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+        if (!ok)
+            return std::nullopt;
+    }
+    const QByteArray latin = text.toLatin1();
+    auto result = QByteArray::fromBase64Encoding(latin, QByteArray::AbortOnBase64DecodingErrors);
+    if (!result)
+        return std::nullopt;
+    return std::move(result.decoded);
+}
+
+// ---- scalar codings ------------------------------------------------------------------------
+
+bool Coding<bool>::decode(const QJsonValue &v, const Path &p)
+{
+    if (!v.isBool())
+        mismatch(p, "a boolean", v);
+    return v.toBool();
+}
+
+qint64 Coding<qint64>::decode(const QJsonValue &v, const Path &p)
+{
+    if (!v.isDouble())
+        mismatch(p, "a whole number", v);
+    constexpr qint64 sentinel = std::numeric_limits<qint64>::min();
+    const qint64 n = v.toInteger(sentinel);
+    if (n == sentinel) {
+        const double d = v.toDouble();
+        if (d != double(sentinel))
+            p.fail(DecodeErrorKind::dataCorrupted,
+                   QStringLiteral("Parsed JSON number <%1> does not fit in Int.").arg(d));
+    }
+    return n;
+}
+
+int Coding<int>::decode(const QJsonValue &v, const Path &p)
+{
+    const qint64 n = Coding<qint64>::decode(v, p);
+    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+        p.fail(DecodeErrorKind::dataCorrupted, QStringLiteral("Parsed JSON number <%1> does not fit in Int32.").arg(n));
+    return int(n);
+}
+
+double Coding<double>::decode(const QJsonValue &v, const Path &p)
+{
+    if (!v.isDouble())
+        mismatch(p, "a number", v);
+    return v.toDouble();
+}
+
+QJsonValue Coding<double>::encode(double d)
+{
+    if (!std::isfinite(d))
+        throw EncodeError(QStringLiteral("Unable to encode %1 directly in JSON.").arg(d));
+    return d;
+}
+
+QString Coding<QString>::decode(const QJsonValue &v, const Path &p)
+{
+    if (!v.isString())
+        mismatch(p, "a string", v);
+    return v.toString();
+}
+
+QDateTime Coding<QDateTime>::decode(const QJsonValue &v, const Path &p)
+{
+    const QString s = Coding<QString>::decode(v, p);
+    if (auto d = parseDate(s))
+        return *d;
+    p.fail(DecodeErrorKind::dataCorrupted, QStringLiteral("bad date ") + s);
+}
+
+QJsonValue Coding<QDateTime>::encode(const QDateTime &d)
+{
+    if (!d.isValid())
+        throw EncodeError(QStringLiteral("Unable to encode an invalid date."));
+    return formatDate(d);
+}
+
+QByteArray Coding<QByteArray>::decode(const QJsonValue &v, const Path &p)
+{
+    const QString s = Coding<QString>::decode(v, p);
+    if (auto b = parseBase64(s))
+        return *b;
+    p.fail(DecodeErrorKind::dataCorrupted, QStringLiteral("Encountered Data is not valid Base64."));
+}
+
+QJsonObject Coding<QJsonObject>::decode(const QJsonValue &v, const Path &p)
+{
+    if (!v.isObject())
+        mismatch(p, "a dictionary", v);
+    return v.toObject();
+}
+
+// ---- text ----------------------------------------------------------------------------------
+
+QJsonObject parseObject(QByteArrayView bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(bytes.data(), bytes.size()), &error);
+    if (error.error != QJsonParseError::NoError)
+        throw DecodeError(DecodeErrorKind::dataCorrupted, QString(),
+                          QStringLiteral("The given data was not valid JSON: ") + error.errorString());
+    if (!doc.isObject())
+        throw DecodeError(DecodeErrorKind::typeMismatch, QString(),
+                          QStringLiteral("Expected to decode a dictionary but found another value."));
+    return doc.object();
+}
+
+QByteArray serialize(const QJsonObject &object)
+{
+    // QJsonObject keeps its keys sorted and Qt never escapes "/", which is what the wire wants.
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QByteArray serialize(const QJsonValue &value)
+{
+    if (value.isObject())
+        return serialize(value.toObject());
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    // A bare scalar: wrap it in an array and strip the brackets.
+    QByteArray text = QJsonDocument(QJsonArray {value}).toJson(QJsonDocument::Compact);
+    return text.mid(1, text.size() - 2);
+}
+
+} // namespace quorvel::wire

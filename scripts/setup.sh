@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs every Debian and npm package that the build, the tests and the stand-ins need.
+# Safe to run again: it installs only what is missing.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+debs=(
+  # build
+  cmake ninja-build g++ pkg-config git curl ca-certificates
+  # Qt and its modules
+  qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-svg-dev
+  qt6-webengine-dev qt6-webchannel-dev qt6-multimedia-dev
+  qcoro-qt6-dev qtkeychain-qt6-dev
+  # platform libraries
+  libssl-dev libvterm-dev libavahi-client-dev libzxing-dev
+  libwebrtc-audio-processing-dev libpocketsphinx-dev pocketsphinx-en-us
+  libxcb1-dev libgl-dev
+  # tests, fuzzing and benchmarks
+  libbenchmark-dev clang-14 libclang-rt-14-dev
+  python3 python3-cryptography python3-websockets
+  dbus-daemon avahi-daemon avahi-utils
+  xvfb xauth
+  # resources
+  fonts-jetbrains-mono nodejs npm
+)
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
+
+missing=()
+for p in "${debs[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    # nodejs may come from another source that also provides npm
+    if [ "$p" = npm ] && command -v npm >/dev/null 2>&1; then continue; fi
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -q
+  "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# npm packages live in the project's own node_modules under third_party/ (not committed).
+if [ -f "$here/third_party/package.json" ]; then
+  if [ ! -d "$here/third_party/node_modules" ] || \
+     [ "$here/third_party/package.json" -nt "$here/third_party/node_modules/.stamp" ]; then
+    (cd "$here/third_party" && npm install --no-audit --no-fund --loglevel=error && touch node_modules/.stamp)
+  fi
+fi
