@@ -1,0 +1,80 @@
+#include "UI/Palette.h"
+
+#include "UI/Appearance.h"
+
+#include <array>
+
+namespace quorvel::ui {
+
+namespace {
+
+QColor fromRgb(QRgb rgb, qreal alpha)
+{
+    QColor c = QColor::fromRgb(qRed(rgb), qGreen(rgb), qBlue(rgb));
+    c.setAlphaF(float(alpha));
+    return c;
+}
+
+} // namespace
+
+QColor AdaptiveColor::resolve(std::optional<ColorScheme> bestMatch) const
+{
+    if (bestMatch == ColorScheme::light)
+        return fromRgb(light, lightAlpha);
+    return fromRgb(dark, darkAlpha);
+}
+
+QColor AdaptiveColor::current() const
+{
+    return resolve(EffectiveAppearance::current());
+}
+
+QColor AdaptiveColor::opacity(qreal opacity) const
+{
+    QColor c = current();
+    c.setAlphaF(float(c.alphaF() * opacity));
+    return c;
+}
+
+QColor FixedColor::color() const
+{
+    return fromRgb(rgb, 1.0);
+}
+
+QColor FixedColor::opacity(qreal opacity) const
+{
+    return fromRgb(rgb, opacity);
+}
+
+namespace ComputerInkColors {
+
+namespace {
+struct Named {
+    const char *name;
+    FixedColor color;
+};
+constexpr std::array<Named, 6> kInks{{
+    {"teal", teal}, {"clay", clay}, {"violet", violet},
+    {"sand", sand}, {"rose", rose}, {"slate", slate},
+}};
+} // namespace
+
+std::optional<FixedColor> byIndex(int caseIndex)
+{
+    if (caseIndex < 0 || caseIndex >= int(kInks.size()))
+        return std::nullopt;
+    return kInks[size_t(caseIndex)].color;
+}
+
+std::optional<FixedColor> byName(QStringView rawName)
+{
+    for (const Named &ink : kInks) {
+        if (rawName == QLatin1StringView(ink.name))
+            return ink.color;
+    }
+    return std::nullopt;
+}
+
+} // namespace ComputerInkColors
+
+} // namespace quorvel::ui
