@@ -1,0 +1,150 @@
+#include "Protocol/ConversationRecords.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace quorvel {
+
+// ---- Conversation --------------------------------------------------------------------------
+
+Conversation Conversation::decode(const wire::ObjectReader &r)
+{
+    Conversation c;
+    c.id = r.required<QString>("id"_L1);
+    c.agent = r.optional<AgentKind>("agent"_L1);
+    c.cwd = r.required<QString>("cwd"_L1);
+    c.title = r.required<QString>("title"_L1);
+    c.lastPrompt = r.optional<QString>("lastPrompt"_L1);
+    c.updatedAt = r.required<QDateTime>("updatedAt"_L1);
+    c.archived = r.optional<bool>("archived"_L1);
+    c.running = r.optional<bool>("running"_L1);
+    c.sessionId = r.optional<QString>("sessionId"_L1);
+    c.copyOf = r.optional<QString>("copyOf"_L1);
+    return c;
+}
+
+void Conversation::encode(wire::ObjectWriter &w) const
+{
+    w.put("id"_L1, id);
+    w.put("agent"_L1, agent);
+    w.put("cwd"_L1, cwd);
+    w.put("title"_L1, title);
+    w.put("lastPrompt"_L1, lastPrompt);
+    w.put("updatedAt"_L1, updatedAt);
+    w.put("archived"_L1, archived);
+    w.put("running"_L1, running);
+    w.put("sessionId"_L1, sessionId);
+    w.put("copyOf"_L1, copyOf);
+}
+
+std::optional<QString> Conversation::liveSessionId(const std::vector<Session> &sessions) const
+{
+    if (!sessionId)
+        return std::nullopt;
+    for (const Session &s : sessions)
+        if (s.id == *sessionId && s.status != SessionStatus::gone)
+            return sessionId;
+    return std::nullopt;
+}
+
+// ---- list rules ----------------------------------------------------------------------------
+
+namespace {
+
+// Case-folded with combining marks removed, so that "Café" matches "cafe".
+QString searchForm(const QString &text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() == QChar::Mark_NonSpacing)
+            continue;
+        out.append(c);
+    }
+    return out.toCaseFolded();
+}
+
+} // namespace
+
+std::vector<ConversationList::Section> ConversationList::sections(const std::vector<Conversation> &conversations, const QString &query)
+{
+    QStringList words;
+    for (const QString &w : query.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        words.append(searchForm(w));
+
+    std::vector<const Conversation *> kept;
+    for (const Conversation &c : conversations) {
+        if (c.isArchived())
+            continue;
+        if (!words.isEmpty()) {
+            const QString title = searchForm(c.title);
+            const QString prompt = searchForm(c.lastPrompt.value_or(QString()));
+            const QString cwd = searchForm(c.cwd);
+            const bool all = std::all_of(words.cbegin(), words.cend(), [&](const QString &w) {
+                return title.contains(w) || prompt.contains(w) || cwd.contains(w);
+            });
+            if (!all)
+                continue;
+        }
+        kept.push_back(&c);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const Conversation *a, const Conversation *b) { return a->updatedAt > b->updatedAt; });
+
+    std::vector<Section> out;
+    for (const Conversation *c : kept) {
+        auto it = std::find_if(out.begin(), out.end(), [&](const Section &s) { return s.cwd == c->cwd; });
+        if (it == out.end())
+            out.push_back({c->cwd, {*c}});
+        else
+            it->conversations.push_back(*c);
+    }
+    return out;
+}
+
+QString ConversationList::ageText(const QDateTime &date, const QDateTime &now, const QTimeZone &zone, const QLocale &locale)
+{
+    const qint64 elapsed = date.secsTo(now);
+    if (elapsed < 60)
+        return QStringLiteral("now");
+    if (elapsed < 3600)
+        return QString::number(elapsed / 60) + " min"_L1;
+    const QDate day = date.toTimeZone(zone).date();
+    const QDate today = now.toTimeZone(zone).date();
+    if (day == today)
+        return QString::number(elapsed / 3600) + " h"_L1;
+    if (day == today.addDays(-1))
+        return QStringLiteral("Yesterday");
+    // Month and day in the order the locale writes them, never a year.
+    const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
+    const qsizetype d = shortFormat.indexOf(u'd');
+    const qsizetype m = shortFormat.indexOf(u'M');
+    const bool dayFirst = d >= 0 && m >= 0 && d < m;
+    return locale.toString(day, dayFirst ? QStringLiteral("d MMM") : QStringLiteral("MMM d"));
+}
+
+// ---- FolderListing -------------------------------------------------------------------------
+
+FolderListing FolderListing::decode(const wire::ObjectReader &r)
+{
+    FolderListing l;
+    l.path = r.required<QString>("path"_L1);
+    l.folders = r.required<std::vector<QString>>("folders"_L1);
+    l.missing = r.optional<bool>("missing"_L1);
+    l.truncated = r.optional<bool>("truncated"_L1);
+    return l;
+}
+
+void FolderListing::encode(wire::ObjectWriter &w) const
+{
+    w.put("path"_L1, path);
+    w.put("folders"_L1, folders);
+    w.put("missing"_L1, missing);
+    w.put("truncated"_L1, truncated);
+}
+
+} // namespace quorvel
