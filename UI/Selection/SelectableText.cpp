@@ -1,0 +1,440 @@
+#include "UI/Selection/SelectableText.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTextBoundaryFinder>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace quorvel::ui {
+
+namespace {
+
+void assertMainThread()
+{
+    Q_ASSERT(!QCoreApplication::instance()
+             || QThread::currentThread() == QCoreApplication::instance()->thread());
+}
+
+bool isParagraphEnd(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator;
+}
+
+// The paragraph around offset i, its line end included (\r\n counts as one end).
+TextRange paragraphAround(const QString &s, int i)
+{
+    int start = i;
+    while (start > 0 && !isParagraphEnd(s.at(start - 1)))
+        --start;
+    // A \n right after \r belongs to the paragraph that the \r ended.
+    if (start > 0 && start == i && s.at(i) == QLatin1Char('\n') && s.at(start - 1) == QLatin1Char('\r')) {
+        --start;
+        while (start > 0 && !isParagraphEnd(s.at(start - 1)))
+            --start;
+    }
+    int end = std::max(i, start);
+    while (end < s.size() && !isParagraphEnd(s.at(end)))
+        ++end;
+    if (end < s.size()) {
+        if (s.at(end) == QLatin1Char('\r') && end + 1 < s.size() && s.at(end + 1) == QLatin1Char('\n'))
+            end += 2;
+        else
+            end += 1;
+    }
+    return {start, end - start};
+}
+
+TextRange wordAround(const QString &s, int i)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, s);
+    finder.setPosition(i);
+    int start = finder.isAtBoundary() ? i : int(finder.toPreviousBoundary());
+    if (start < 0)
+        start = 0;
+    finder.setPosition(i);
+    int end = int(finder.toNextBoundary());
+    if (end < 0 || end > s.size())
+        end = int(s.size());
+    return {start, std::max(0, end - start)};
+}
+
+class PieceAccessible : public QAccessibleWidget {
+public:
+    explicit PieceAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        auto *piece = static_cast<SelectablePieceView *>(widget());
+        if (t == QAccessible::Value)
+            return piece->string();
+        if (t == QAccessible::Name && piece->accessibleName().isEmpty())
+            return piece->string();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *pieceAccessibleFactory(const QString &, QObject *object)
+{
+    if (auto *piece = qobject_cast<SelectablePieceView *>(object))
+        return new PieceAccessible(piece);
+    return nullptr;
+}
+
+} // namespace
+
+// ---- layout ----------------------------------------------------------------------------
+
+// The text laid out as one QTextLayout per paragraph, stacked top to bottom.
+class PieceLayout {
+public:
+    void setText(const StyledText &text, const QFont &font)
+    {
+        m_paragraphs.clear();
+        const QString &s = text.text;
+        int start = 0;
+        while (true) {
+            int end = start;
+            while (end < s.size() && !isParagraphEnd(s.at(end)))
+                ++end;
+            Paragraph p;
+            p.start = start;
+            p.layout = std::make_unique<QTextLayout>(s.mid(start, end - start), font);
+            QList<QTextLayout::FormatRange> formats;
+            for (const auto &f : text.formats) {
+                const int lo = std::max(f.start, start);
+                const int hi = std::min(f.start + f.length, end);
+                if (lo < hi)
+                    formats.append({lo - start, hi - lo, f.format});
+            }
+            p.layout->setFormats(formats);
+            p.layout->setCacheEnabled(true);
+            m_paragraphs.push_back(std::move(p));
+            if (end >= s.size())
+                break;
+            start = end + ((s.at(end) == QLatin1Char('\r') && end + 1 < s.size()
+                            && s.at(end + 1) == QLatin1Char('\n'))
+                               ? 2
+                               : 1);
+            if (start > s.size())
+                break;
+        }
+        m_laidOut = false;
+    }
+
+    void layout(qreal width, bool wrap)
+    {
+        if (m_laidOut && width == m_width && wrap == m_wrap)
+            return;
+        m_width = width;
+        m_wrap = wrap;
+        QTextOption option;
+        option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+        qreal y = 0;
+        m_usedWidth = 0;
+        for (auto &p : m_paragraphs) {
+            p.y = y;
+            p.layout->setTextOption(option);
+            p.layout->beginLayout();
+            qreal h = 0;
+            while (true) {
+                QTextLine line = p.layout->createLine();
+                if (!line.isValid())
+                    break;
+                line.setLineWidth(width);
+                line.setPosition(QPointF(0, h));
+                h += line.height();
+                m_usedWidth = std::max(m_usedWidth, line.naturalTextWidth());
+            }
+            p.layout->endLayout();
+            y += h;
+        }
+        m_usedHeight = y;
+        m_laidOut = true;
+    }
+
+    QSizeF usedSize() const { return {std::ceil(m_usedWidth), std::ceil(m_usedHeight)}; }
+
+    int hit(QPointF local) const
+    {
+        const Paragraph *lastPara = nullptr;
+        QTextLine lastLine;
+        for (const auto &p : m_paragraphs) {
+            for (int i = 0; i < p.layout->lineCount(); ++i) {
+                QTextLine line = p.layout->lineAt(i);
+                lastPara = &p;
+                lastLine = line;
+                if (local.y() < p.y + line.y() + line.height())
+                    return p.start + line.xToCursor(local.x(), QTextLine::CursorBetweenCharacters);
+            }
+        }
+        if (!lastPara)
+            return 0;
+        return lastPara->start + lastLine.xToCursor(local.x(), QTextLine::CursorBetweenCharacters);
+    }
+
+    void draw(QPainter *painter, const QList<QTextLayout::FormatRange> &extra) const
+    {
+        for (const auto &p : m_paragraphs) {
+            const int start = p.start;
+            const int end = start + int(p.layout->text().size());
+            QList<QTextLayout::FormatRange> mine;
+            for (const auto &f : extra) {
+                const int lo = std::max(f.start, start);
+                const int hi = std::min(f.start + f.length, end);
+                if (lo < hi)
+                    mine.append({lo - start, hi - lo, f.format});
+            }
+            p.layout->draw(painter, QPointF(0, p.y), mine);
+        }
+    }
+
+private:
+    struct Paragraph {
+        int start = 0;
+        qreal y = 0;
+        std::unique_ptr<QTextLayout> layout;
+    };
+    std::vector<Paragraph> m_paragraphs;
+    bool m_laidOut = false;
+    qreal m_width = 0;
+    bool m_wrap = false;
+    qreal m_usedWidth = 0;
+    qreal m_usedHeight = 0;
+};
+
+// ---- piece -----------------------------------------------------------------------------
+
+SelectablePieceView::SelectablePieceView(bool wraps, QWidget *parent)
+    : QWidget(parent), m_wraps(wraps)
+{
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(pieceAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+    // The surface over the feed takes the mouse; a piece only draws.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(wraps);
+    setSizePolicy(policy);
+    if (parent)
+        setGroup(textSelectionGroup(parent));
+}
+
+SelectablePieceView::~SelectablePieceView()
+{
+    if (m_group)
+        m_group->remove(this);
+}
+
+void SelectablePieceView::setGroup(TextSelectionGroup *group)
+{
+    assertMainThread();
+    if (group == m_group)
+        return;
+    if (m_group)
+        m_group->remove(this);
+    m_group = group;
+    if (group)
+        group->add(this);
+}
+
+void SelectablePieceView::setText(const StyledText &text)
+{
+    assertMainThread();
+    if (text == m_text)
+        return;
+    if (m_group)
+        m_group->pieceWillChange(this);
+    m_text = text;
+    m_links.clear();
+    for (const auto &f : m_text.formats)
+        if (f.format.isAnchor())
+            m_links.append({f.start, f.length});
+    textChanged();
+}
+
+void SelectablePieceView::textChanged()
+{
+    m_naturalSize.reset();
+    m_sizes.clear();
+    m_display.reset();
+    m_measuring.reset();
+    if (m_highlight && m_highlight->end() > length())
+        m_highlight.reset();
+    updateGeometry();
+    update();
+}
+
+PieceLayout &SelectablePieceView::display() const
+{
+    if (!m_display) {
+        m_display = std::make_unique<PieceLayout>();
+        m_display->setText(m_text, font());
+    }
+    m_display->layout(m_containerWidth, m_wraps);
+    return *m_display;
+}
+
+QSizeF SelectablePieceView::size(qreal width)
+{
+    assertMainThread();
+    if (!m_measuring) {
+        m_measuring = std::make_unique<PieceLayout>();
+        m_measuring->setText(m_text, font());
+    }
+    if (!m_naturalSize) {
+        m_measuring->layout(unlimited, false);
+        m_naturalSize = m_measuring->usedSize();
+    }
+    if (m_naturalSize->width() <= width)
+        return *m_naturalSize;
+    if (const auto found = m_sizes.constFind(width); found != m_sizes.constEnd())
+        return *found;
+    if (m_sizes.size() >= 8)
+        m_sizes.clear();
+    m_measuring->layout(width, true);
+    const QSizeF measured = m_measuring->usedSize();
+    m_sizes.insert(width, measured);
+    return measured;
+}
+
+int SelectablePieceView::characterIndex(QPointF windowPoint) const
+{
+    assertMainThread();
+    if (m_text.text.isEmpty())
+        return 0;
+    const QPointF origin = TextSelectionGroup::windowFrame(this).topLeft();
+    const int index = display().hit(windowPoint - origin);
+    return std::clamp(index, 0, length());
+}
+
+TextRange SelectablePieceView::range(int offset, SelectionGranularity granularity) const
+{
+    if (m_text.text.isEmpty())
+        return {offset, 0};
+    const int i = std::clamp(offset, 0, length() - 1);
+    switch (granularity) {
+    case SelectionGranularity::paragraph:
+        return paragraphAround(m_text.text, i);
+    case SelectionGranularity::word:
+        return wordAround(m_text.text, i);
+    case SelectionGranularity::character:
+        break;
+    }
+    return {offset, 0};
+}
+
+std::optional<QUrl> SelectablePieceView::link(int offset) const
+{
+    if (offset < 0 || offset >= length())
+        return std::nullopt;
+    // The run drawn last decides, as it does for the other attributes.
+    for (auto it = m_text.formats.crbegin(); it != m_text.formats.crend(); ++it) {
+        if (offset < it->start || offset >= it->start + it->length || !it->format.isAnchor())
+            continue;
+        const QString href = it->format.anchorHref();
+        const QUrl url(href, QUrl::StrictMode);
+        if (href.isEmpty() || !url.isValid())
+            return std::nullopt;
+        return url;
+    }
+    return std::nullopt;
+}
+
+void SelectablePieceView::setHighlight(std::optional<TextRange> range)
+{
+    m_highlight = range;
+    update();
+}
+
+QSize SelectablePieceView::sizeHint() const
+{
+    auto *self = const_cast<SelectablePieceView *>(this);
+    const QSizeF natural = self->size(unlimited);
+    return natural.toSize();
+}
+
+QSize SelectablePieceView::minimumSizeHint() const
+{
+    if (!m_wraps)
+        return sizeHint();
+    return {0, sizeHint().height()};
+}
+
+int SelectablePieceView::heightForWidth(int width) const
+{
+    auto *self = const_cast<SelectablePieceView *>(this);
+    return int(self->size(qreal(width)).height());
+}
+
+void SelectablePieceView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_wraps && m_containerWidth != qreal(width()))
+        m_containerWidth = qreal(width());
+    update();
+}
+
+void SelectablePieceView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        textChanged();
+}
+
+void SelectablePieceView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    QList<QTextLayout::FormatRange> extra;
+    if (m_highlight && m_highlight->length > 0) {
+        QTextCharFormat selected;
+        selected.setBackground(palette().color(QPalette::Highlight));
+        extra.append({m_highlight->location, m_highlight->length, selected});
+    }
+    for (const auto &link : m_links) {
+        QTextCharFormat linkFormat;
+        linkFormat.setForeground(palette().color(QPalette::Link));
+        linkFormat.setFontUnderline(true);
+        extra.append({link.location, link.length, linkFormat});
+    }
+    display().draw(&painter, extra);
+}
+
+// ---- declarative form ------------------------------------------------------------------
+
+SelectablePieceView *SelectableText::make(QWidget *parent) const
+{
+    auto *piece = new SelectablePieceView(wraps, parent);
+    update(piece);
+    return piece;
+}
+
+void SelectableText::update(SelectablePieceView *piece) const
+{
+    piece->setGroup(textSelectionGroup(piece));
+    piece->setText(text);
+}
+
+void SelectableText::dismantle(SelectablePieceView *piece)
+{
+    piece->setGroup(nullptr);
+}
+
+QSizeF SelectableText::sizeThatFits(std::optional<qreal> proposedWidth,
+                                    SelectablePieceView *piece) const
+{
+    const qreal width = wraps && proposedWidth ? *proposedWidth : SelectablePieceView::unlimited;
+    const QSizeF s = piece->size(width);
+    return {std::min(s.width(), width), s.height()};
+}
+
+} // namespace quorvel::ui

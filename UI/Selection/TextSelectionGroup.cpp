@@ -1,0 +1,344 @@
+#include "UI/Selection/TextSelectionGroup.h"
+
+#include "UI/Selection/SelectableText.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QVariant>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvel::ui {
+
+namespace {
+
+void assertMainThread()
+{
+    Q_ASSERT(!QCoreApplication::instance()
+             || QThread::currentThread() == QCoreApplication::instance()->thread());
+}
+
+// Rounded to the nearest whole point, halves away from zero.
+long roundedEdge(qreal value)
+{
+    return std::lround(value);
+}
+
+constexpr const char *kGroupProperty = "quorvel.textSelectionGroup";
+
+} // namespace
+
+// ---- SpanSelection ---------------------------------------------------------------------
+
+std::map<int, TextRange> SpanSelection::ranges(const QList<int> &lengths) const
+{
+    std::map<int, TextRange> result;
+    const int n = int(lengths.size());
+    const bool focusFirst = focus.piece < anchor.piece
+        || (focus.piece == anchor.piece && focus.offset < anchor.offset);
+    const Point start = focusFirst ? focus : anchor;
+    const Point end = focusFirst ? anchor : focus;
+    if (n == 0 || start.piece >= n)
+        return result;
+    for (int i = std::max(start.piece, 0); i <= std::min(end.piece, n - 1); ++i) {
+        const int length = lengths[i];
+        const int low = i == start.piece ? std::clamp(start.offset, 0, length) : 0;
+        const int high = i == end.piece ? std::clamp(end.offset, 0, length) : length;
+        if (low < high)
+            result[i] = TextRange{low, high - low};
+    }
+    return result;
+}
+
+QString SpanSelection::join(const QList<std::pair<QString, int>> &parts)
+{
+    QString out;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            out += parts[i].second == parts[i - 1].second ? QLatin1Char('\t') : QLatin1Char('\n');
+        out += parts[i].first;
+    }
+    return out;
+}
+
+// ---- TextSelectionGroup ----------------------------------------------------------------
+
+TextSelectionGroup::TextSelectionGroup(QObject *parent) : QObject(parent) {}
+
+TextSelectionGroup::~TextSelectionGroup()
+{
+    // Pieces hold the group weakly; a highlight must not outlive the group that drew it.
+    for (const auto &piece : std::as_const(m_painted))
+        if (piece)
+            piece->setHighlight(std::nullopt);
+}
+
+QRectF TextSelectionGroup::windowFrame(const QWidget *widget)
+{
+    const QWidget *top = widget->window();
+    const QPointF origin = top == widget ? QPointF(0, 0) : QPointF(widget->mapTo(top, QPoint(0, 0)));
+    return QRectF(origin, QSizeF(widget->size()));
+}
+
+bool TextSelectionGroup::isInWindow(const QWidget *widget)
+{
+    return widget && !widget->isWindow() && widget->isVisible();
+}
+
+void TextSelectionGroup::add(SelectablePieceView *piece)
+{
+    assertMainThread();
+    if (!piece || contains(piece))
+        return;
+    m_members.removeAll(nullptr);
+    m_members.append(piece);
+}
+
+void TextSelectionGroup::remove(SelectablePieceView *piece)
+{
+    assertMainThread();
+    m_members.removeAll(piece);
+    m_members.removeAll(nullptr);
+    pieceWillChange(piece);
+    m_painted.removeAll(piece);
+}
+
+void TextSelectionGroup::pieceWillChange(SelectablePieceView *piece)
+{
+    assertMainThread();
+    if (m_selection && m_order.contains(piece))
+        clear();
+}
+
+QList<SelectablePieceView *> TextSelectionGroup::members() const
+{
+    QList<SelectablePieceView *> out;
+    for (const auto &piece : m_members)
+        if (piece)
+            out.append(piece);
+    return out;
+}
+
+bool TextSelectionGroup::contains(const SelectablePieceView *piece) const
+{
+    return std::any_of(m_members.begin(), m_members.end(),
+                       [piece](const auto &p) { return p.data() == piece; });
+}
+
+QList<SelectablePieceView *> TextSelectionGroup::order() const
+{
+    QList<SelectablePieceView *> out;
+    for (const auto &piece : m_order)
+        if (piece)
+            out.append(piece);
+    return out;
+}
+
+void TextSelectionGroup::setOrder(const QList<SelectablePieceView *> &order)
+{
+    assertMainThread();
+    m_order.clear();
+    for (auto *piece : order)
+        m_order.append(piece);
+    emit selectionChanged();
+}
+
+void TextSelectionGroup::setSelection(const std::optional<SpanSelection> &selection)
+{
+    assertMainThread();
+    m_selection = selection;
+    emit selectionChanged();
+}
+
+void TextSelectionGroup::setFocus(SpanSelection::Point focus)
+{
+    if (!m_selection)
+        return;
+    m_selection->focus = focus;
+    emit selectionChanged();
+}
+
+QList<SelectablePieceView *> TextSelectionGroup::readingOrder() const
+{
+    assertMainThread();
+    struct Entry {
+        SelectablePieceView *piece;
+        long top;
+        qreal left;
+    };
+    QList<Entry> entries;
+    for (const auto &piece : m_members) {
+        if (!piece || !isInWindow(piece))
+            continue;
+        const QRectF frame = windowFrame(piece);
+        entries.append({piece, roundedEdge(frame.top()), frame.left()});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        if (a.top == b.top)
+            return a.left < b.left;
+        return a.top < b.top;
+    });
+    QList<SelectablePieceView *> out;
+    for (const auto &e : entries)
+        out.append(e.piece);
+    return out;
+}
+
+std::optional<SpanSelection::Point> TextSelectionGroup::point(QPointF at) const
+{
+    assertMainThread();
+    const QList<SelectablePieceView *> pieces = order();
+    if (pieces.isEmpty())
+        return std::nullopt;
+    QList<QRectF> frames;
+    frames.reserve(pieces.size());
+    for (auto *piece : pieces)
+        frames.append(windowFrame(piece));
+
+    int best = -1;
+    qreal bestDistance = 0;
+    for (int i = 0; i < pieces.size(); ++i) {
+        const QRectF &f = frames[i];
+        if (at.y() < f.top() || at.y() > f.bottom())
+            continue;
+        const qreal distance = at.x() < f.left() ? f.left() - at.x()
+            : at.x() > f.right()                 ? at.x() - f.right()
+                                                 : 0;
+        if (best < 0 || distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    if (best >= 0)
+        return SpanSelection::Point{best, pieces[best]->characterIndex(at)};
+
+    // In a gap, or above or below every piece: the end of the nearest piece above.
+    for (int i = int(pieces.size()) - 1; i >= 0; --i) {
+        if (frames[i].top() <= at.y())
+            return SpanSelection::Point{i, pieces[i]->length()};
+    }
+    return SpanSelection::Point{0, 0};
+}
+
+void TextSelectionGroup::select(QPointF at, SelectionGranularity granularity)
+{
+    assertMainThread();
+    setOrder(readingOrder());
+    const auto p = point(at);
+    if (!p) {
+        clear();
+        return;
+    }
+    const TextRange r = order().at(p->piece)->range(p->offset, granularity);
+    setSelection(SpanSelection{{p->piece, r.location}, {p->piece, r.location + r.length}});
+    refresh();
+}
+
+void TextSelectionGroup::selectAll()
+{
+    assertMainThread();
+    const QList<SelectablePieceView *> pieces = readingOrder();
+    if (pieces.isEmpty())
+        return;
+    setOrder(pieces);
+    const int last = int(pieces.size()) - 1;
+    setSelection(SpanSelection{{0, 0}, {last, pieces[last]->length()}});
+    refresh();
+}
+
+QList<std::pair<SelectablePieceView *, TextRange>> TextSelectionGroup::selectedPieces() const
+{
+    QList<std::pair<SelectablePieceView *, TextRange>> out;
+    if (!m_selection)
+        return out;
+    const QList<SelectablePieceView *> pieces = order();
+    QList<int> lengths;
+    for (auto *piece : pieces)
+        lengths.append(piece->length());
+    for (const auto &[index, range] : m_selection->ranges(lengths))
+        out.append({pieces[index], range});
+    return out;
+}
+
+QString TextSelectionGroup::selectedText() const
+{
+    QList<std::pair<QString, int>> parts;
+    for (const auto &[piece, range] : selectedPieces()) {
+        parts.append({piece->string().mid(range.location, range.length),
+                      int(roundedEdge(windowFrame(piece).top()))});
+    }
+    return SpanSelection::join(parts);
+}
+
+void TextSelectionGroup::refresh()
+{
+    assertMainThread();
+    const QList<SelectablePieceView *> pieces = order();
+    std::map<int, TextRange> ranges;
+    if (m_selection) {
+        QList<int> lengths;
+        for (auto *piece : pieces)
+            lengths.append(piece->length());
+        ranges = m_selection->ranges(lengths);
+    }
+    for (const auto &old : std::as_const(m_painted))
+        if (old && !pieces.contains(old.data()))
+            old->setHighlight(std::nullopt);
+    m_painted.clear();
+    for (int i = 0; i < pieces.size(); ++i) {
+        const auto found = ranges.find(i);
+        pieces[i]->setHighlight(found == ranges.end() ? std::nullopt
+                                                      : std::optional<TextRange>(found->second));
+        if (found != ranges.end())
+            m_painted.append(pieces[i]);
+    }
+    emit selectionChanged();
+}
+
+void TextSelectionGroup::clear()
+{
+    assertMainThread();
+    if (!m_selection)
+        return;
+    m_selection.reset();
+    refresh();
+    m_order.clear();
+    emit selectionChanged();
+}
+
+std::optional<QUrl> TextSelectionGroup::link(QPointF at) const
+{
+    assertMainThread();
+    for (const auto &piece : m_members) {
+        if (!piece || !isInWindow(piece))
+            continue;
+        const QRectF f = windowFrame(piece);
+        // Half-open, so a point on an edge shared by two pieces belongs to one of them.
+        const bool inside = at.x() >= f.left() && at.x() < f.right() && at.y() >= f.top()
+            && at.y() < f.bottom();
+        if (inside)
+            return piece->link(piece->characterIndex(at));
+    }
+    return std::nullopt;
+}
+
+// ---- the inherited group ---------------------------------------------------------------
+
+void setTextSelectionGroup(QWidget *scope, TextSelectionGroup *group)
+{
+    scope->setProperty(kGroupProperty, QVariant::fromValue(QPointer<TextSelectionGroup>(group)));
+}
+
+TextSelectionGroup *textSelectionGroup(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        const QVariant value = w->property(kGroupProperty);
+        if (value.isValid())
+            return value.value<QPointer<TextSelectionGroup>>().data();
+    }
+    return nullptr;
+}
+
+} // namespace quorvel::ui
