@@ -129,6 +129,65 @@ constexpr std::array<SymbolName, 17> kSymbols{{
     {"clock", Iconoir::clock},
 }};
 
+// Common platform symbols and the line icons that look like them.
+constexpr SymbolName kStandIns[] = {
+    {"chevron.left", Iconoir::navArrowLeft},
+    {"chevron.right", Iconoir::navArrowRight},
+    {"chevron.up", Iconoir::navArrowUp},
+    {"chevron.down", Iconoir::navArrowDown},
+    {"arrow.up", Iconoir::arrowUp},
+    {"arrow.down", Iconoir::arrowDown},
+    {"arrow.clockwise", Iconoir::refresh},
+    {"arrow.counterclockwise", Iconoir::undo},
+    {"arrow.uturn.backward", Iconoir::undo},
+    {"xmark", Iconoir::xmark},
+    {"plus", Iconoir::plus},
+    {"minus", Iconoir::minus},
+    {"checkmark", Iconoir::check},
+    {"checkmark.circle", Iconoir::checkCircle},
+    {"magnifyingglass", Iconoir::search},
+    {"trash", Iconoir::trash},
+    {"trash.fill", Iconoir::trash},
+    {"doc.on.doc", Iconoir::copy},
+    {"doc.on.clipboard", Iconoir::copy},
+    {"folder", Iconoir::folder},
+    {"folder.fill", Iconoir::folder},
+    {"folder.badge.plus", Iconoir::folderPlus},
+    {"mic", Iconoir::microphoneLine},
+    {"mic.fill", Iconoir::microphone},
+    {"mic.slash", Iconoir::microphoneMute},
+    {"mic.slash.fill", Iconoir::microphoneMute},
+    {"play.fill", Iconoir::play},
+    {"ellipsis", Iconoir::moreHoriz},
+    {"ellipsis.circle", Iconoir::moreHoriz},
+    {"lock", Iconoir::lock},
+    {"lock.fill", Iconoir::lock},
+    {"pin", Iconoir::pin},
+    {"pin.fill", Iconoir::pin},
+    {"exclamationmark.triangle", Iconoir::warningTriangle},
+    {"exclamationmark.triangle.fill", Iconoir::warningTriangleSolid},
+    {"exclamationmark.circle", Iconoir::warningCircle},
+    {"exclamationmark.circle.fill", Iconoir::warningCircleSolid},
+    {"square.and.arrow.down", Iconoir::download},
+    {"sun.max", Iconoir::sunLight},
+    {"moon", Iconoir::halfMoon},
+    {"sidebar.left", Iconoir::sidebarCollapse},
+    {"qrcode", Iconoir::qrCode},
+    {"server.rack", Iconoir::server},
+    {"bolt", Iconoir::flash},
+    {"bolt.fill", Iconoir::flash},
+    {"command", Iconoir::keyCommand},
+    {"paperclip", Iconoir::attachment},
+    {"ant", Iconoir::bug},
+    {"bubble.left", Iconoir::chatBubble},
+    {"macwindow", Iconoir::openNewWindow},
+    {"square.grid.2x2", Iconoir::viewGrid},
+    {"rectangle.split.2x1", Iconoir::viewColumns2},
+    {"waveform", Iconoir::voice},
+    {"note.text", Iconoir::notes},
+    {"cup.and.saucer", Iconoir::coffeeCup},
+};
+
 constexpr std::array<Iconoir, 77> makeAllCases()
 {
     std::array<Iconoir, 77> all{};
@@ -151,32 +210,9 @@ constexpr bool tableInCaseOrder()
 static_assert(tableInCaseOrder());
 static_assert(size_t(Iconoir::xmarkCircle) + 1 == kIcons.size());
 
-// Draws the icon's artwork tinted: the artwork's coverage filled with one colour.
 void paintTinted(QPainter &painter, Iconoir icon, const QRectF &target, const QColor &color)
 {
-    if (target.isEmpty())
-        return;
-    QSvgRenderer renderer(icons::resourcePath(icon));
-    if (!renderer.isValid())
-        return;
-    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QSize px(std::max(1, int(std::ceil(target.width() * dpr))),
-                   std::max(1, int(std::ceil(target.height() * dpr))));
-    QImage mask(px, QImage::Format_ARGB32_Premultiplied);
-    mask.fill(Qt::transparent);
-    {
-        QPainter p(&mask);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(px)));
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(mask.rect(), color);
-    }
-    mask.setDevicePixelRatio(dpr);
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, mask);
-    painter.restore();
+    icons::paint(painter, icon, target, color);
 }
 
 // A template icon: the colour is chosen from the palette when painted, so menus and tabs
@@ -273,6 +309,15 @@ Iconoir fromSymbol(QStringView symbolName)
     return Iconoir::circle;
 }
 
+Iconoir standInForSymbol(QStringView symbolName)
+{
+    for (const SymbolName &row : kStandIns) {
+        if (symbolName == QLatin1StringView(row.symbol))
+            return row.icon;
+    }
+    return fromSymbol(symbolName);
+}
+
 QString resourcePath(Iconoir icon)
 {
     return QStringLiteral(":/Icons/") + rawValue(icon) + QStringLiteral(".svg");
@@ -297,6 +342,60 @@ QImage image(Iconoir icon, qreal side, const QColor &color, qreal devicePixelRat
 QIcon icon(Iconoir icon, int size)
 {
     return QIcon(new TemplateIconEngine(icon, std::max(1, size)));
+}
+
+void paint(QPainter &painter, Iconoir icon, const QRectF &target, const QColor &color,
+           std::optional<qreal> strokeWidth)
+{
+    if (target.isEmpty())
+        return;
+    QFile file(resourcePath(icon));
+    if (!file.open(QIODevice::ReadOnly))
+        return; // a missing image draws nothing
+    QByteArray svg = file.readAll();
+    if (strokeWidth) {
+        svg.replace("stroke-width=\"1.5\"",
+                    "stroke-width=\"" + QByteArray::number(*strokeWidth, 'g', 4) + '"');
+    }
+    QSvgRenderer renderer(svg);
+    if (!renderer.isValid())
+        return;
+    // The artwork's coverage, filled with one colour.
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QSize px(std::max(1, int(std::ceil(target.width() * dpr))),
+                   std::max(1, int(std::ceil(target.height() * dpr))));
+    QImage mask(px, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(px)));
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(mask.rect(), color);
+    }
+    mask.setDevicePixelRatio(dpr);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, mask);
+    painter.restore();
+}
+
+qreal strokeWidthForWeight(int weight)
+{
+    if (weight <= QFont::Thin)
+        return 1.0;
+    if (weight <= QFont::Light)
+        return 1.25;
+    if (weight <= QFont::Normal)
+        return 1.5;
+    if (weight <= QFont::Medium)
+        return 1.75;
+    if (weight <= QFont::DemiBold)
+        return 2.0;
+    if (weight <= QFont::Bold)
+        return 2.25;
+    return 2.5;
 }
 
 qreal sideForFont(const QFont &font)

@@ -11,6 +11,8 @@
 #include <QStringView>
 #include <QWidget>
 
+class QPainter;
+
 #include <optional>
 #include <span>
 
@@ -40,6 +42,9 @@ std::optional<Iconoir> fromRawValue(QStringView raw);
 // The icon standing in for a platform symbol name (exact, case-sensitive); an unknown name
 // gives the circle.
 Iconoir fromSymbol(QStringView symbolName);
+// What draws a platform symbol where a view names one to be drawn as such (round icon
+// controls, divider captions): a wider set of common symbol names, then fromSymbol.
+Iconoir standInForSymbol(QStringView symbolName);
 
 // ":/Icons/<raw value>.svg".
 QString resourcePath(Iconoir icon);
@@ -49,6 +54,13 @@ bool hasImage(Iconoir icon);
 // device pixel ratio. A missing image gives a transparent image of that size, never a null
 // one.
 QImage image(Iconoir icon, qreal side, const QColor &color, qreal devicePixelRatio = 1.0);
+
+// Draws the icon in `target` in one colour. A stroke width (in the artwork's 24-unit grid;
+// the artwork's own is 1.5) makes line icons lighter or heavier; filled icons ignore it.
+void paint(QPainter &painter, Iconoir icon, const QRectF &target, const QColor &color,
+           std::optional<qreal> strokeWidth = std::nullopt);
+// The stroke width that stands in for a font weight.
+qreal strokeWidthForWeight(int weight);
 
 // The icon for menus, tabs and buttons: a template icon of size x size that draws itself in
 // the palette's ink (disabled ink when disabled, the highlighted text colour when selected),

@@ -46,6 +46,29 @@ QColor FixedColor::opacity(qreal opacity) const
     return fromRgb(rgb, opacity);
 }
 
+QColor ThemedColor::resolve(std::optional<ColorScheme> bestMatch) const
+{
+    QColor c = m_adaptive ? m_adaptive->resolve(bestMatch) : m_plain;
+    c.setAlphaF(float(c.alphaF() * m_opacity));
+    return c;
+}
+
+QColor ThemedColor::current() const
+{
+    return resolve(EffectiveAppearance::current());
+}
+
+bool ThemedColor::operator==(const ThemedColor &other) const
+{
+    const bool sameAdaptive = m_adaptive.has_value() == other.m_adaptive.has_value()
+        && (!m_adaptive
+            || (m_adaptive->light == other.m_adaptive->light
+                && m_adaptive->dark == other.m_adaptive->dark
+                && m_adaptive->lightAlpha == other.m_adaptive->lightAlpha
+                && m_adaptive->darkAlpha == other.m_adaptive->darkAlpha));
+    return sameAdaptive && m_plain == other.m_plain && m_opacity == other.m_opacity;
+}
+
 namespace ComputerInkColors {
 
 namespace {

@@ -42,6 +42,32 @@ struct FixedColor {
     operator QColor() const { return color(); }
 };
 
+// Any colour a view may be given: a palette colour (resolved when painted, so it follows the
+// appearance) or a plain colour, with an opacity applied.
+class ThemedColor {
+public:
+    ThemedColor(const AdaptiveColor &c) : m_adaptive(c) {}
+    ThemedColor(const FixedColor &c) : m_plain(c.color()) {}
+    ThemedColor(const QColor &c) : m_plain(c) {}
+    ThemedColor(Qt::GlobalColor c) : m_plain(c) {}
+
+    ThemedColor opacity(qreal opacity) const
+    {
+        ThemedColor out = *this;
+        out.m_opacity *= opacity;
+        return out;
+    }
+    QColor resolve(std::optional<ColorScheme> bestMatch) const;
+    QColor current() const;
+
+    bool operator==(const ThemedColor &other) const;
+
+private:
+    std::optional<AdaptiveColor> m_adaptive;
+    QColor m_plain;
+    qreal m_opacity = 1.0;
+};
+
 namespace Palette {
 
 inline constexpr AdaptiveColor background{0xF7F6F3, 0x0F1113};
