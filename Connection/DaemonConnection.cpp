@@ -1,0 +1,492 @@
+#include "Connection/DaemonConnection.h"
+
+#include "Connection/RelayAccess.h"
+
+#include <QStringDecoder>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <algorithm>
+
+namespace quorvel {
+
+namespace {
+
+// Milliseconds since 1970 on the wall clock, with the fraction of a millisecond kept.
+double wallClockMs()
+{
+    using namespace std::chrono;
+    return double(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()) / 1000.0;
+}
+
+std::optional<QString> validUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// Once the service's key is known for a computer, a plain route to it would hand its pairing
+// token to whoever answers on that address, and would also be where a failed sealed attempt
+// falls back to. Such routes are left out; a list without any key is kept as it is.
+std::vector<ConnectionRoute> withoutPlainRoutesWhenKeyed(std::vector<ConnectionRoute> routes)
+{
+    const bool keyed = std::any_of(routes.begin(), routes.end(), [](const ConnectionRoute &r) { return DaemonConnection::isSealed(r); });
+    if (keyed)
+        routes.erase(std::remove_if(routes.begin(), routes.end(), [](const ConnectionRoute &r) { return !DaemonConnection::isSealed(r); }),
+                     routes.end());
+    return routes;
+}
+
+} // namespace
+
+DaemonConnection::DaemonConnection(std::vector<ConnectionRoute> routes, QString token, ClientInfo client,
+                                   ConnectionTimings timings, QObject *parent)
+    : QObject(parent)
+    , m_routes(withoutPlainRoutesWhenKeyed(std::move(routes)))
+    , m_token(std::move(token))
+    , m_client(std::move(client))
+    , m_timings(timings)
+{
+}
+
+DaemonConnection::~DaemonConnection()
+{
+    m_closedByUser = true;
+    teardown();
+}
+
+// ---- operations for the owner --------------------------------------------------------------
+
+void DaemonConnection::start()
+{
+    m_closedByUser = false;
+    m_routeIndex = 0;
+    connectRoute();
+}
+
+void DaemonConnection::send(const ClientFrame &frame)
+{
+    if (m_task && m_state.kind == State::Kind::connected)
+        sendOn(frame, m_task);
+}
+
+void DaemonConnection::close()
+{
+    m_closedByUser = true;
+    teardown();
+    setState(State::offline());
+    if (!m_finishing) {
+        m_finishing = true;
+        if (!m_deliveryScheduled) {
+            m_deliveryScheduled = true;
+            QMetaObject::invokeMethod(this, &DaemonConnection::deliver, Qt::QueuedConnection);
+        }
+    }
+}
+
+// ---- routes --------------------------------------------------------------------------------
+
+bool DaemonConnection::isSealed(const ConnectionRoute &route)
+{
+    if (route.asRelay())
+        return true;
+    return route.asLan()->daemonKey.has_value();
+}
+
+const ConnectionRoute *DaemonConnection::currentRoute() const
+{
+    if (m_routes.empty())
+        return nullptr;
+    const qint64 n = qint64(m_routes.size());
+    return &m_routes[size_t(((m_routeIndex % n) + n) % n)];
+}
+
+bool DaemonConnection::currentRouteSealed() const
+{
+    const ConnectionRoute *route = currentRoute();
+    return route && isSealed(*route);
+}
+
+std::optional<QNetworkRequest> DaemonConnection::makeRequest(const ConnectionRoute &route, const ConnectionTimings &timings)
+{
+    if (const auto *lan = route.asLan()) {
+        const auto url = lan->endpoint.url(QStringLiteral("ws"), QStringLiteral("/ws"));
+        if (!url)
+            return std::nullopt;
+        QNetworkRequest request(*url);
+        request.setTransferTimeout(int(timings.requestTimeout.count()));
+        return request;
+    }
+    const auto *relay = route.asRelay();
+    const auto url = normalizedRelayURL(relay->relay.url, QLatin1String(kRelayConnectPath), relay->relay.id, RelaySchemes::connect);
+    if (!url)
+        return std::nullopt;
+    QNetworkRequest request(*url);
+    request.setTransferTimeout(int(timings.requestTimeout.count()));
+    // The pairing token never travels in a header; the relay sees only the access token.
+    request.setRawHeader("Authorization", relayAuthorization(relay->access));
+    return request;
+}
+
+ClientFrame DaemonConnection::helloFrame() const
+{
+    return ClientFrame::Hello {.protocol = kProtocolVersion, .token = m_token, .client = m_client};
+}
+
+// ---- connect and teardown ------------------------------------------------------------------
+
+void DaemonConnection::connectRoute()
+{
+    teardown();
+    const ConnectionRoute *route = currentRoute();
+    if (!route) {
+        setState(State::offline());
+        return;
+    }
+    setState(m_attempt == 0 ? State::connecting() : State::reconnecting(m_attempt));
+
+    const auto request = makeRequest(*route, m_timings);
+    if (!request) {
+        scheduleReconnect();
+        return;
+    }
+
+    auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    socket->setMaxAllowedIncomingMessageSize(quint64(kMaxMessageBytes));
+    m_task = socket;
+
+    // The receive loop of this socket: each handler first checks that the socket is still the
+    // current one, so a late event of an old socket never acts on a newer one.
+    connect(socket, &QWebSocket::connected, this, [this, socket] {
+        if (socket != m_task)
+            return;
+        const QStringList unsent = std::exchange(m_unsent, {});
+        for (const QString &text : unsent)
+            write(socket, text);
+    });
+    connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString &text) { receiveText(socket, text); });
+    connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray &bytes) {
+        if (auto text = validUtf8(bytes))
+            receiveText(socket, *text);
+    });
+    connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+        if (socket == m_task)
+            scheduleReconnect();
+    });
+    connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this, [this, socket](QAbstractSocket::SocketError) {
+        if (socket == m_task)
+            scheduleReconnect();
+    });
+
+    m_welcomeTimer = new QTimer(this);
+    m_welcomeTimer->setSingleShot(true);
+    m_welcomeTimer->setInterval(m_timings.welcome);
+    connect(m_welcomeTimer, &QTimer::timeout, this, [this, socket] {
+        if (socket == m_task && m_state.kind != State::Kind::connected)
+            scheduleReconnect();
+    });
+    m_welcomeTimer->start();
+
+    socket->open(*request);
+    if (socket != m_task)
+        return; // the socket failed at once and a reconnection is already under way
+
+    if (!isSealed(*route)) {
+        sendOn(helloFrame(), socket);
+        return;
+    }
+    const QString key = route->asRelay() ? route->asRelay()->daemonKey : *route->asLan()->daemonKey;
+    auto handshake = E2ESession::Handshake::make(key);
+    if (!handshake) {
+        scheduleReconnect();
+        return;
+    }
+    m_handshake = std::move(handshake);
+    write(socket, m_handshake->hello());
+}
+
+void DaemonConnection::teardown()
+{
+    if (m_welcomeTimer) {
+        m_welcomeTimer->stop();
+        m_welcomeTimer->deleteLater();
+        m_welcomeTimer = nullptr;
+    }
+    if (m_pingLoop) {
+        m_pingLoop->stop();
+        m_pingLoop->deleteLater();
+        m_pingLoop = nullptr;
+    }
+    if (QWebSocket *socket = std::exchange(m_task, nullptr)) {
+        disconnect(socket, nullptr, this, nullptr);
+        if (socket->state() == QAbstractSocket::ConnectedState) {
+            // Going away (1001), no reason. The socket goes once the peer has answered the close,
+            // or after a short grace when it does not.
+            connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+            QTimer::singleShot(2000, socket, &QObject::deleteLater);
+            socket->close(QWebSocketProtocol::CloseCodeGoingAway);
+        } else {
+            socket->abort();
+            socket->deleteLater();
+        }
+    }
+    m_unsent.clear();
+    m_handshake.reset();
+    m_e2e.reset();
+    m_unansweredPings = 0;
+    m_pingSentAt.clear();
+}
+
+void DaemonConnection::scheduleReconnect()
+{
+    if (m_closedByUser)
+        return;
+    const bool wasConnected = m_state.kind == State::Kind::connected;
+    teardown();
+    m_routeIndex += 1;
+    const qint64 round = std::max<qint64>(qint64(m_routes.size()), 1);
+    std::chrono::milliseconds wait;
+    if (!wasConnected && m_routeIndex % round != 0) {
+        wait = m_timings.nextRoute;
+    } else {
+        m_attempt += 1;
+        wait = m_timings.backoff(m_attempt);
+    }
+    setState(m_attempt > 0 ? State::reconnecting(m_attempt) : State::connecting());
+    QTimer::singleShot(wait, this, [this] {
+        if (!m_closedByUser && !m_task)
+            connectRoute();
+    });
+}
+
+// ---- writing -------------------------------------------------------------------------------
+
+void DaemonConnection::sendOn(const ClientFrame &frame, QWebSocket *socket)
+{
+    QByteArray bytes;
+    try {
+        bytes = frame.encode();
+    } catch (const wire::EncodeError &) {
+        return;
+    }
+    if (currentRouteSealed()) {
+        if (!m_e2e)
+            return;
+        auto sealed = m_e2e->seal(QByteArrayView(bytes));
+        if (!std::holds_alternative<QString>(sealed))
+            return;
+        write(socket, std::get<QString>(sealed));
+        return;
+    }
+    write(socket, QString::fromUtf8(bytes));
+}
+
+void DaemonConnection::write(QWebSocket *socket, const QString &text)
+{
+    switch (socket->state()) {
+    case QAbstractSocket::ConnectedState:
+        if (socket->sendTextMessage(text) < 0)
+            writeFailed(socket);
+        return;
+    case QAbstractSocket::HostLookupState:
+    case QAbstractSocket::ConnectingState:
+        // The first message goes out as soon as the upgrade completes.
+        if (socket == m_task)
+            m_unsent << text;
+        return;
+    default:
+        // Never write to a socket that is closing or closed; that is a failed write.
+        writeFailed(socket);
+        return;
+    }
+}
+
+void DaemonConnection::writeFailed(QWebSocket *socket)
+{
+    // Reported later, as the platform would, and only acted on while it is the current socket.
+    QMetaObject::invokeMethod(this, [this, socket] {
+        if (socket == m_task)
+            scheduleReconnect();
+    }, Qt::QueuedConnection);
+}
+
+// ---- reading -------------------------------------------------------------------------------
+
+void DaemonConnection::receiveText(QWebSocket *socket, const QString &text)
+{
+    if (!m_task || socket != m_task)
+        return;
+    if (!currentRouteSealed()) {
+        decodeFrame(text);
+        return;
+    }
+    if (m_handshake) {
+        auto accepted = m_handshake->acceptHello(text);
+        if (!std::holds_alternative<E2ESession>(accepted)) {
+            scheduleReconnect();
+            return;
+        }
+        m_handshake.reset();
+        m_e2e = std::get<E2ESession>(std::move(accepted));
+        sendOn(helloFrame(), socket);
+        return;
+    }
+    if (!m_e2e) {
+        scheduleReconnect();
+        return;
+    }
+    auto opened = m_e2e->open(text);
+    if (!std::holds_alternative<QString>(opened)) {
+        scheduleReconnect();
+        return;
+    }
+    decodeFrame(std::get<QString>(opened));
+}
+
+void DaemonConnection::decodeFrame(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    try {
+        handleFrame(DaemonFrame::decode(QByteArrayView(utf8)));
+    } catch (const wire::DecodeError &) {
+        // A text that is not a frame is dropped; the next one is read as usual.
+    }
+}
+
+void DaemonConnection::handleFrame(DaemonFrame frame)
+{
+    if (const auto *welcome = frame.as<DaemonFrame::Welcome>()) {
+        m_attempt = 0;
+        m_unansweredPings = 0;
+        if (m_welcomeTimer) {
+            m_welcomeTimer->stop();
+            m_welcomeTimer->deleteLater();
+            m_welcomeTimer = nullptr;
+        }
+        const ConnectionRoute *route = currentRoute();
+        emitEvent(Route {route->kind(), isSealed(*route)});
+        setState(State::connected(welcome->daemon));
+        startPinging();
+        emitEvent(std::move(frame));
+        return;
+    }
+    if (const auto *error = frame.as<DaemonFrame::Error>()) {
+        if (error->code == ErrorCode::unauthorized || error->code == ErrorCode::unsupportedProtocol) {
+            emitEvent(std::move(frame));
+            stopForGood();
+            return;
+        }
+    }
+    if (frame.is<DaemonFrame::Unpaired>()) {
+        emitEvent(std::move(frame));
+        stopForGood();
+        return;
+    }
+    if (const auto *p = frame.as<DaemonFrame::Pong>()) {
+        pong(p->t);
+        return;
+    }
+    if (frame.isUnknown())
+        return;
+    emitEvent(std::move(frame));
+}
+
+void DaemonConnection::stopForGood()
+{
+    // The event stream stays open: the owner may start again later.
+    m_closedByUser = true;
+    teardown();
+    setState(State::offline());
+}
+
+// ---- keep-alive ----------------------------------------------------------------------------
+
+void DaemonConnection::startPinging()
+{
+    if (m_pingLoop) {
+        m_pingLoop->stop();
+        m_pingLoop->deleteLater();
+    }
+    m_pingLoop = new QTimer(this);
+    m_pingLoop->setInterval(m_timings.pingInterval);
+    connect(m_pingLoop, &QTimer::timeout, this, &DaemonConnection::ping);
+    m_pingLoop->start();
+}
+
+void DaemonConnection::ping()
+{
+    if (!m_task)
+        return;
+    if (m_unansweredPings >= 2) {
+        scheduleReconnect();
+        return;
+    }
+    m_unansweredPings += 1;
+    const double t = wallClockMs();
+    m_pingSentAt[t] = std::chrono::steady_clock::now();
+    if (m_pingSentAt.size() > 8) {
+        for (auto it = m_pingSentAt.begin(); it != m_pingSentAt.end();)
+            it = it->first > t - 60000.0 ? std::next(it) : m_pingSentAt.erase(it);
+    }
+    sendOn(ClientFrame::Ping {.t = t}, m_task);
+}
+
+void DaemonConnection::pong(double t)
+{
+    m_unansweredPings = 0;
+    const auto it = m_pingSentAt.find(t);
+    if (it == m_pingSentAt.end())
+        return;
+    const auto elapsed = std::chrono::steady_clock::now() - it->second;
+    m_pingSentAt.erase(it);
+    emitEvent(Latency {std::chrono::duration<double>(elapsed).count()});
+}
+
+// ---- events --------------------------------------------------------------------------------
+
+void DaemonConnection::setState(State state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    emitEvent(std::move(state));
+}
+
+void DaemonConnection::emitEvent(Event event)
+{
+    if (m_finishing)
+        return;
+    m_events.push_back(std::move(event));
+    if (!m_deliveryScheduled) {
+        m_deliveryScheduled = true;
+        QMetaObject::invokeMethod(this, &DaemonConnection::deliver, Qt::QueuedConnection);
+    }
+}
+
+void DaemonConnection::deliver()
+{
+    m_deliveryScheduled = false;
+    // A slot may start, send or close; events it produces join the end of the queue and are
+    // delivered in this same pass.
+    while (!m_events.empty()) {
+        Event event = std::move(m_events.front());
+        m_events.pop_front();
+        if (const auto *state = std::get_if<State>(&event))
+            Q_EMIT stateChanged(*state);
+        else if (const auto *frame = std::get_if<DaemonFrame>(&event))
+            Q_EMIT frameReceived(*frame);
+        else if (const auto *latency = std::get_if<Latency>(&event))
+            Q_EMIT latencyMeasured(latency->seconds);
+        else if (const auto *route = std::get_if<Route>(&event))
+            Q_EMIT routeEstablished(route->kind, route->sealed);
+    }
+    if (m_finishing && !m_finished) {
+        m_finished = true;
+        Q_EMIT finished();
+    }
+}
+
+} // namespace quorvel

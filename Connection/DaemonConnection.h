@@ -1,0 +1,154 @@
+#pragma once
+
+// The one WebSocket link from this application to one background service.
+//
+// Threading: a DaemonConnection is a QObject that lives on the thread that created it (the
+// main thread for the daemon link) and is driven by that thread's event loop, which serves as
+// its serial executor: every field is read and written only there, and socket events, timers
+// and reconnection waits all arrive as events of that loop. Nothing blocks.
+//
+// Events: the state, frame, latency and route signals form one ordered event stream. They are
+// never emitted from inside start(), send() or close() or from inside a socket's own signal;
+// they are queued and delivered, in the order they were produced, from the event loop. An owner
+// may therefore call start(), send() or close() from its slots. After close() the remaining
+// events are delivered and then finished() ends the stream; nothing is emitted after it. Use
+// deleteLater() to let go of a connection from one of its own slots.
+
+#include "Connection/ConnectionTimings.h"
+#include "Connection/E2ESession.h"
+#include "Protocol/ClientFrame.h"
+#include "Protocol/DaemonFrame.h"
+#include "Protocol/DaemonInfo.h"
+#include "Protocol/Endpoint.h"
+
+#include <QNetworkRequest>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <deque>
+#include <map>
+#include <optional>
+#include <variant>
+#include <vector>
+
+class QTimer;
+class QWebSocket;
+
+namespace quorvel {
+
+class DaemonConnection : public QObject {
+    Q_OBJECT
+public:
+    struct State {
+        enum class Kind {
+            connected,    // welcomed; `daemon` is the welcome's self-description
+            reconnecting, // waiting for or opening a further attempt; `attempt` counts failures
+            offline,      // not connected and not trying
+            connecting,   // the first round of attempts
+        };
+        Kind kind = Kind::offline;
+        std::optional<DaemonInfo> daemon; // connected only
+        qint64 attempt = 0;               // reconnecting only
+
+        static State connected(DaemonInfo info) { return {Kind::connected, std::move(info), 0}; }
+        static State reconnecting(qint64 attempt) { return {Kind::reconnecting, std::nullopt, attempt}; }
+        static State offline() { return {}; }
+        static State connecting() { return {Kind::connecting, std::nullopt, 0}; }
+
+        bool operator==(const State &) const = default;
+    };
+
+    // The largest message, in bytes, that a socket takes; a larger one fails the receive.
+    static constexpr qint64 kMaxMessageBytes = 4 * 1024 * 1024;
+    static constexpr int kProtocolVersion = 1;
+
+    // Opens nothing. When any route carries the service's key, the plain routes are left out:
+    // the pairing token then travels only inside the sealed channel.
+    DaemonConnection(std::vector<ConnectionRoute> routes, QString token, ClientInfo client,
+                     ConnectionTimings timings = {}, QObject *parent = nullptr);
+    ~DaemonConnection() override;
+
+    // Begins again at the first route; failures counted since the last welcome stay counted.
+    void start();
+    // Sends one frame while connected; otherwise drops it without a report.
+    void send(const ClientFrame &frame);
+    // Stops for good: closes the socket, reports offline, then finishes the event stream.
+    void close();
+
+    const State &state() const { return m_state; }
+    const std::vector<ConnectionRoute> &routes() const { return m_routes; }
+    bool isFinished() const { return m_finishing; }
+
+    // The upgrade request for a route, or nothing when no address can be formed for it (a relay
+    // address the builder refuses, or an endpoint whose host gives no URL).
+    static std::optional<QNetworkRequest> makeRequest(const ConnectionRoute &route, const ConnectionTimings &timings);
+    static bool isSealed(const ConnectionRoute &route);
+
+Q_SIGNALS:
+    void stateChanged(const quorvel::DaemonConnection::State &state);
+    void frameReceived(const quorvel::DaemonFrame &frame);
+    void latencyMeasured(double seconds);
+    void routeEstablished(quorvel::ConnectionRoute::Kind kind, bool sealed);
+    void finished();
+
+private:
+    struct Latency {
+        double seconds;
+    };
+    struct Route {
+        ConnectionRoute::Kind kind;
+        bool sealed;
+    };
+    using Event = std::variant<State, DaemonFrame, Latency, Route>;
+
+    void connectRoute();
+    void teardown();
+    void scheduleReconnect();
+    void startPinging();
+    void ping();
+    void pong(double t);
+
+    void sendOn(const ClientFrame &frame, QWebSocket *socket);
+    void write(QWebSocket *socket, const QString &text);
+    void writeFailed(QWebSocket *socket);
+    void receiveText(QWebSocket *socket, const QString &text);
+    void decodeFrame(const QString &text);
+    void handleFrame(DaemonFrame frame);
+    void stopForGood();
+
+    const ConnectionRoute *currentRoute() const;
+    bool currentRouteSealed() const;
+    ClientFrame helloFrame() const;
+
+    void setState(State state);
+    void emitEvent(Event event);
+    void deliver();
+
+    std::vector<ConnectionRoute> m_routes;
+    QString m_token;
+    ClientInfo m_client;
+    ConnectionTimings m_timings;
+
+    QWebSocket *m_task = nullptr;
+    QStringList m_unsent;            // written once the current socket has opened
+    QTimer *m_pingLoop = nullptr;
+    QTimer *m_welcomeTimer = nullptr;
+    State m_state;
+    qint64 m_unansweredPings = 0;
+    std::map<double, std::chrono::steady_clock::time_point> m_pingSentAt;
+    qint64 m_attempt = 0;
+    qint64 m_routeIndex = 0;
+    bool m_closedByUser = false;
+    std::optional<E2ESession::Handshake> m_handshake;
+    std::optional<E2ESession> m_e2e;
+
+    std::deque<Event> m_events;
+    bool m_deliveryScheduled = false;
+    bool m_finishing = false;  // close() ran: nothing more is queued
+    bool m_finished = false;   // finished() has been emitted
+};
+
+} // namespace quorvel
+
+Q_DECLARE_METATYPE(quorvel::DaemonConnection::State)

@@ -1,0 +1,447 @@
+// The daemon connection against the stand-in service and small loopback peers: first
+// messages, the welcome's events, stops for good, the welcome timer, pings and route walking.
+
+#include "ConnectionPeers.h"
+#include "EventLog.h"
+#include "TestSupport.h"
+
+#include "Connection/DaemonConnection.h"
+#include "Protocol/WireCoding.h"
+
+#include <QJsonArray>
+#include <QtTest>
+
+using namespace quorvel;
+using namespace quorvel::test;
+using Kind = DaemonConnection::State::Kind;
+
+namespace {
+
+const char *kScript =
+    "{'daemon':{'id':'standin-test','name':'Test Box'},'tokens':['test-token'],"
+    "'sessions':[{'session':{'id':'s1','name':'api','agent':'shell','cwd':'/tmp/api','status':'idle',"
+    "'statusSince':'now-5m','lastLine':'$ ls','createdAt':'now-1h'},"
+    "'activity':[{'kind':'asked','text':'ls','at':'now-4m'}]}]}";
+
+QJsonObject object(const QString &text) { return QJsonDocument::fromJson(text.toUtf8()).object(); }
+
+ConnectionRoute local(quint16 port, std::optional<QString> key = std::nullopt)
+{
+    return ConnectionRoute::lan(Endpoint {QStringLiteral("127.0.0.1"), port}, std::move(key));
+}
+
+} // namespace
+
+class TestDaemonConnection : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Standin> m_standin;
+
+    void startStandin(QStringList extra = {})
+    {
+        QVERIFY(m_standin->start({jq(kScript), extra, 0}));
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_standin = std::make_unique<Standin>(m_dir->path());
+    }
+    void cleanup()
+    {
+        m_standin.reset();
+        m_dir.reset();
+    }
+
+    void plainRouteSaysHelloFirstAndWelcomeYieldsEventsInOrder()
+    {
+        startStandin();
+        WsTap tap(m_standin->wsPort());
+        DaemonConnection connection({local(tap.port())}, QStringLiteral("test-token"), testClient(), quickTimings());
+        EventLog log(&connection);
+        connection.start();
+        QTRY_COMPARE_WITH_TIMEOUT(log.frames<DaemonFrame::Welcome>(), 1, 5000);
+
+        QCOMPARE(tap.links().size(), size_t(1));
+        const QStringList written = tap.links()[0]->fromClient;
+        QVERIFY(!written.isEmpty());
+        QCOMPARE(object(written[0]),
+                 object(QString::fromUtf8(jq("{'client':{'name':'Quorvel for Linux','platform':'linux','version':'0.0.0-test'},"
+                                             "'protocol':1,'token':'test-token','type':'hello'}"))));
+
+        const auto &e = log.events;
+        QVERIFY(e.size() >= 4);
+        QCOMPARE(e[0].kind, ConnectionEvent::Kind::state);
+        QCOMPARE(e[0].state.kind, Kind::connecting);
+        QCOMPARE(e[1].kind, ConnectionEvent::Kind::route);
+        QCOMPARE(e[1].routeKind, ConnectionRoute::Kind::lan);
+        QCOMPARE(e[1].sealed, false);
+        QCOMPARE(e[2].kind, ConnectionEvent::Kind::state);
+        QCOMPARE(e[2].state.kind, Kind::connected);
+        QCOMPARE(e[2].state.daemon->id, QStringLiteral("standin-test"));
+        QCOMPARE(e[2].state.daemon->name, QStringLiteral("Test Box"));
+        QVERIFY(e[3].frame && e[3].frame->is<DaemonFrame::Welcome>());
+        // The service's first frames follow the welcome, in the order it sent them.
+        QTRY_COMPARE(log.frames<DaemonFrame::Sessions>(), 1);
+        QCOMPARE(connection.state().kind, Kind::connected);
+    }
+
+    void sealedRouteStartsWithTheEndToEndHello()
+    {
+        startStandin();
+        WsTap tap(m_standin->wsPort());
+        DaemonConnection connection({local(tap.port(), m_standin->publicKeyBase64())}, QStringLiteral("test-token"), testClient(), quickTimings());
+        EventLog log(&connection);
+        connection.start();
+        QTRY_COMPARE_WITH_TIMEOUT(log.frames<DaemonFrame::Welcome>(), 1, 5000);
+
+        const QStringList written = tap.links()[0]->fromClient;
+        QVERIFY(written.size() >= 2);
+        const QJsonObject hello = object(written[0]);
+        QCOMPARE(hello.keys(), (QStringList {QStringLiteral("e"), QStringLiteral("e2e")}));
+        QCOMPARE(hello.value(QLatin1String("e2e")).toInt(), 1);
+        QCOMPARE(wire::parseBase64(hello.value(QLatin1String("e")).toString())->size(), 32);
+        QVERIFY(written[0].startsWith(QLatin1String("{\"e\":\"")));
+        QVERIFY(written[0].endsWith(QLatin1String("\",\"e2e\":1}")));
+        // The hello that follows is sealed: base64, not JSON, and the token is nowhere in the clear.
+        QVERIFY(QJsonDocument::fromJson(written[1].toUtf8()).isNull());
+        QVERIFY(wire::parseBase64(written[1]).has_value());
+        for (const QString &text : written)
+            QVERIFY(!text.contains(QLatin1String("test-token")));
+
+        const auto route = std::find_if(log.events.begin(), log.events.end(), [](const ConnectionEvent &e) { return e.kind == ConnectionEvent::Kind::route; });
+        QVERIFY(route != log.events.end());
+        QCOMPARE(route->sealed, true);
+
+        // Both directions work through the channel.
+        connection.send(ClientFrame::Subscribe {.sessionId = QStringLiteral("s1")});
+        QTRY_COMPARE(log.frames<DaemonFrame::Activity>(), 1);
+        const auto activity = std::find_if(log.events.begin(), log.events.end(), [](const ConnectionEvent &e) { return e.frame && e.frame->is<DaemonFrame::Activity>(); });
+        QCOMPARE(activity->frame->as<DaemonFrame::Activity>()->activity.sessionId, QStringLiteral("s1"));
+    }
+
+    void noRoutesStaysOffline()
+    {
+        DaemonConnection connection({}, QStringLiteral("test-token"), testClient(), quickTimings());
+        EventLog log(&connection);
+        connection.start();
+        QTest::qWait(200);
+        QVERIFY(log.events.empty());
+        QCOMPARE(connection.state().kind, Kind::offline);
+        QVERIFY(connection.findChildren<QWebSocket *>().isEmpty());
+    }
+
+    void keyedServiceIsNeverTriedInThePlain()
+    {
+        startStandin();
+        DroppingListener plain;
+        DaemonConnection connection({local(m_standin->wsPort(), m_standin->publicKeyBase64()), local(plain.port())},
+                                    QStringLiteral("test-token"), testClient(), quickTimings());
+        QCOMPARE(connection.routes().size(), size_t(1));
+        EventLog log(&connection);
+        connection.start();
+        QTRY_COMPARE_WITH_TIMEOUT(log.frames<DaemonFrame::Welcome>(), 1, 5000);
+        QCOMPARE(plain.acceptedAt().size(), size_t(0));
+    }
+
+    void failedSealedAttemptNeverFallsBackToThePlainRoute()
+    {
+        DroppingListener sealed;
+        DroppingListener plain;
+        DaemonConnection connection({local(sealed.port(), QStringLiteral("not base64!")), local(plain.port())},
+                                    QStringLiteral("test-token"), testClient(), quickTimings());
+        EventLog log(&connection);
+        connection.start();
+        QTRY_VERIFY_WITH_TIMEOUT(log.states(Kind::reconnecting) >= 3, 10000);
+        QCOMPARE(plain.acceptedAt().size(), size_t(0));
+        QCOMPARE(log.frames<DaemonFrame::Welcome>(), 0);
+    }
+
+    void routeWithoutAnAddressIsSkipped_data()
+    {
+        QTest::addColumn<bool>("relay");
+        QTest::newRow("host that makes no address") << false;
+        QTest::newRow("relay address the builder refuses") << true;
+    }
+    void routeWithoutAnAddressIsSkipped()
+    {
+        QFETCH(bool, relay);
+        startStandin();
+        const QString key = m_standin->publicKeyBase64();
+        const ConnectionRoute unusable = relay
+            ? ConnectionRoute::relay(RelayInfo {QStringLiteral("ftp://relay.example"), QStringLiteral("abc")}, QStringLiteral("access"), key)
+            : ConnectionRoute::lan(Endpoint {QStringLiteral("a/b"), m_standin->wsPort()}, key);
+        DaemonConnection connection({unusable, local(m_standin->wsPort(), key)}, QStringLiteral("test-token"), testClient(), quickTimings());
+        EventLog log(&connection);
+        connection.start();
+        QTRY_COMPARE_WITH_TIMEOUT(log.frames<DaemonFrame::Welcome>(), 1, 5000);
+        // The fast step inside the first round: no failure was counted.
+        QCOMPARE(log.states(Kind::reconnecting), 0);
+        QCOMPARE(log.states(Kind::connecting), 1);
+    }
+
+    void silentServiceIsNoticedByTheWelcomeTimer()
+    {
+        startStandin({QStringLiteral("--no-welcome")});
+        WsTap tap(m_standin->wsPort());
+        const ConnectionTimings timings = quickTimings();
+        DaemonConnection connection({local(tap.port())}, QStringLiteral("test-token"), testClient(), timings);
+        EventLog log(&connection);
+        connection.start();
+        // Sent while not connected: dropped, never queued.
+        connection.send(ClientFrame::Subscribe {.sessionId = QStringLiteral("s1")});
+        QTRY_VERIFY_WITH_TIMEOUT(log.states(Kind::reconnecting) >= 2, 10000);
+        const auto states = log.stateList();
+        QCOMPARE(states[0], DaemonConnection::State::connecting());
+        QCOMPARE(states[1], DaemonConnection::State::reconnecting(1));
+        QCOMPARE(states[2], DaemonConnection::State::reconnecting(2));
+        const auto firstGiveUp = std::find_if(log.events.begin(), log.events.end(), [](const ConnectionEvent &e) {
+            return e.kind == ConnectionEvent::Kind::state && e.state.kind == Kind::reconnecting;
+        });
+        QVERIFY(firstGiveUp->atMs >= timings.welcome.count() - 20);
+        QVERIFY(tap.links().size() >= 2);
+        QCOMPARE(tap.links()[0]->fromClient.size(), qsizetype(1)); // the hello only
+        QTRY_COMPARE(tap.links()[0]->clientCloseCode, 1001);
+    }
+
+    void unansweredPingsGiveTheSocketUp()
+    {
+        startStandin({QStringLiteral("--no-pong")});
+        WsTap tap(m_standin->wsPort());
+        ConnectionTimings timings = quickTimings();
+        timings.pingInterval = std::chrono::milliseconds(200);
+        DaemonConnection connection({local(tap.port())}, QStringLiteral("test-token"), testClient(), timings);
+        EventLog log(&connection);
+        connection.start();
+        QTRY_COMPARE_WITH_TIMEOUT(log.frames<DaemonFrame::Welcome>(), 1, 5000);
+        const qint64 welcomedAt = log.elapsed();
+        QTRY_COMPARE_WITH_TIMEOUT(log.states(Kind::reconnecting), 1, 5000);
+        QVERIFY(log.elapsed() - welcomedAt >= 3 * 200 - 50);
+
+        int pings = 0;
+        for (const QString &text : tap.links()[0]->fromClient)
+            pings += object(text).value(QLatin1String("type")).toString() == QLatin1String("ping") ? 1 : 0;
+        QCOMPARE(pings, 2);
+        QTRY_COMPARE(tap.links()[0]->clientCloseCode, 1001);
+        QCOMPARE(log.count([](const ConnectionEvent &e) { return e.kind == ConnectionEvent::Kind::latency; }), 0);
+        // And it comes back by itself: one route, so the first failure waits the first back-off.
+        QTRY_COMPARE_WITH_TIMEOUT(log.frames<DaemonFrame::Welcome>(), 2, 5000);
+    }
+
+    void pongsMeasureTheRoundTripAndKeepTheLink()
+    {
+        startStandin();
+        ConnectionTimings timings = quickTimings();
+        timings.pingInterval = std::chrono::milliseconds(100);
+        DaemonConnection connection({local(m_standin->wsPort())}, QStringLiteral("test-token"), testClient(), timings);
+        EventLog log(&connection);
+        connection.start();
+        QTRY_VERIFY_WITH_TIMEOUT(log.count([](const ConnectionEvent &e) { return e.kind == ConnectionEvent::Kind::latency; }) >= 5, 5000);
+        for (const auto &e : log.events)
+            if (e.kind == ConnectionEvent::Kind::latency)
+                QVERIFY(e.latency >= 0.0 && e.latency < 2.0);
+        QCOMPARE(log.frames<DaemonFrame::Welcome>(), 1);
+        QCOMPARE(log.states(Kind::reconnecting), 0);
+        QCOMPARE(log.frames<DaemonFrame::Pong>(), 0); // kept to the connection
+    }
+
+    void routesAreWalkedWithBackOff()
+    {
+        DroppingListener a;
+        DroppingListener b;
+        ConnectionTimings timings;
+        timings.nextRoute = std::chrono::milliseconds(50);
+        timings.backoffStep = std::chrono::milliseconds(200);
+        timings.backoffCap = std::chrono::milliseconds(500);
+        timings.welcome = std::chrono::milliseconds(3000);
+        DaemonConnection connection({local(a.port()), local(b.port())}, QStringLiteral("test-token"), testClient(), timings);
+        EventLog log(&connection);
+        connection.start();
+        QTRY_VERIFY_WITH_TIMEOUT(a.acceptedAt().size() >= 5 && b.acceptedAt().size() >= 4, 15000);
+        connection.close();
+
+        const auto &as = a.acceptedAt();
+        const auto &bs = b.acceptedAt();
+        for (size_t i = 0; i + 1 < 5; ++i) {
+            const qint64 toB = bs[i] - as[i];
+            const qint64 toA = as[i + 1] - bs[i];
+            // Inside a round: the fast step, and no failure counted.
+            QVERIFY2(toB >= 50 - 10 && toB < 200, qPrintable(QStringLiteral("A->B %1 ms").arg(toB)));
+            // Between rounds: 1, 2, 3 ... steps, up to the cap.
+            const qint64 expected = timings.backoff(qint64(i) + 1).count();
+            QVERIFY2(toA >= expected - 10, qPrintable(QStringLiteral("B->A %1 ms, expected %2").arg(toA).arg(expected)));
+        }
+        const auto states = log.stateList();
+        QCOMPARE(states[0], DaemonConnection::State::connecting());
+        for (qint64 n = 1; n <= 4; ++n)
+            QCOMPARE(states[size_t(n)], DaemonConnection::State::reconnecting(n));
+        QCOMPARE(log.states(Kind::connecting), 1);
+    }
+
+    void singleRouteCountsEveryFailure()
+    {
+        DroppingListener a;
+        ConnectionTimings timings;
+        timings.backoffStep = std::chrono::milliseconds(100);
+        timings.backoffCap = std::chrono::milliseconds(300);
+        timings.welcome = std::chrono::milliseconds(3000);
+        DaemonConnection connection({local(a.port())}, QStringLiteral("test-token"), testClient(), timings);
+        EventLog log(&connection);
+        connection.start();
+        QTRY_VERIFY_WITH_TIMEOUT(a.acceptedAt().size() >= 6, 10000);
+        connection.close();
+        const auto &as = a.acceptedAt();
+        for (size_t i = 1; i < 6; ++i) {
+            const qint64 gap = as[i] - as[i - 1];
+            QVERIFY2(gap >= timings.backoff(qint64(i)).count() - 10, qPrintable(QStringLiteral("gap %1: %2 ms").arg(i).arg(gap)));
+        }
+        const auto states = log.stateList();
+        for (qint64 n = 1; n <= 5; ++n)
+            QCOMPARE(states[size_t(n)], DaemonConnection::State::reconnecting(n));
+    }
+
+    void refusedTokenStopsForGood()
+    {
+        startStandin();
+        WsTap tap(m_standin->wsPort());
+        DaemonConnection connection({local(tap.port())}, QStringLiteral("some-other-token"), testClient(), quickTimings());
+        EventLog log(&connection);
+        connection.start();
+        QTRY_COMPARE_WITH_TIMEOUT(log.states(Kind::offline), 1, 5000);
+        const auto error = std::find_if(log.events.begin(), log.events.end(), [](const ConnectionEvent &e) { return e.frame && e.frame->is<DaemonFrame::Error>(); });
+        QVERIFY(error != log.events.end());
+        QCOMPARE(error->frame->as<DaemonFrame::Error>()->code, ErrorCode::unauthorized);
+        // The frame comes before the state.
+        QCOMPARE(log.events.back().kind, ConnectionEvent::Kind::state);
+        QCOMPARE(log.events.back().state.kind, Kind::offline);
+
+        connection.send(ClientFrame::Subscribe {.sessionId = QStringLiteral("s1")});
+        QTest::qWait(600);
+        QCOMPARE(tap.links().size(), size_t(1));
+        QCOMPARE(tap.links()[0]->fromClient.size(), qsizetype(1));
+        QCOMPARE(log.events.back().state.kind, Kind::offline);
+        QVERIFY(connection.findChildren<QTimer *>().isEmpty());
+        QCOMPARE(log.count([](const ConnectionEvent &e) { return e.kind == ConnectionEvent::Kind::finished; }), 0);
+    }
+
+    void unpairedStopsForGoodAndOtherErrorsPassThrough()
+    {
+        startStandin();
+        DaemonConnection connection({local(m_standin->wsPort())}, QStringLiteral("test-token"), testClient(), quickTimings());
+        EventLog log(&connection);
+        connection.start();
+        QTRY_COMPARE_WITH_TIMEOUT(log.frames<DaemonFrame::Welcome>(), 1, 5000);
+
+        // An unknown session is an error of another code: passed on, nothing else changes.
+        connection.send(ClientFrame::Subscribe {.sessionId = QStringLiteral("nope")});
+        QTRY_COMPARE(log.frames<DaemonFrame::Error>(), 1);
+        QCOMPARE(connection.state().kind, Kind::connected);
+
+        connection.send(ClientFrame::Unpair {});
+        QTRY_COMPARE(log.frames<DaemonFrame::Unpaired>(), 1);
+        QTRY_COMPARE(connection.state().kind, Kind::offline);
+        QCOMPARE(log.events.back().state.kind, Kind::offline);
+
+        // The service has forgotten the token: a new connection is refused.
+        DaemonConnection again({local(m_standin->wsPort())}, QStringLiteral("test-token"), testClient(), quickTimings());
+        EventLog againLog(&again);
+        again.start();
+        QTRY_COMPARE_WITH_TIMEOUT(againLog.frames<DaemonFrame::Error>(), 1, 5000);
+        QTRY_COMPARE(again.state().kind, Kind::offline);
+    }
+
+    void closeEndsTheStreamAndCancelsAPendingWait()
+    {
+        startStandin();
+        WsTap tap(m_standin->wsPort());
+        DaemonConnection connection({local(tap.port())}, QStringLiteral("test-token"), testClient(), quickTimings());
+        EventLog log(&connection);
+        connection.start();
+        QTRY_COMPARE_WITH_TIMEOUT(log.frames<DaemonFrame::Welcome>(), 1, 5000);
+
+        m_standin->kill();
+        QTRY_COMPARE_WITH_TIMEOUT(log.states(Kind::reconnecting), 1, 5000);
+        const size_t links = tap.links().size();
+        connection.close();
+        QTRY_COMPARE(log.events.back().kind, ConnectionEvent::Kind::finished);
+        const size_t count = log.events.size();
+        QCOMPARE(log.events[count - 2].state.kind, Kind::offline);
+        QTest::qWait(int(quickTimings().backoff(1).count()) + 300);
+        QCOMPARE(tap.links().size(), links);
+        QCOMPARE(log.events.size(), count);
+        connection.send(ClientFrame::Subscribe {.sessionId = QStringLiteral("s1")});
+        connection.close(); // harmless the second time
+        QTest::qWait(50);
+        QCOMPARE(log.events.size(), count);
+    }
+
+    void startWhileConnectedOpensAFreshSocket()
+    {
+        startStandin();
+        WsTap tap(m_standin->wsPort());
+        DaemonConnection connection({local(tap.port())}, QStringLiteral("test-token"), testClient(), quickTimings());
+        EventLog log(&connection);
+        connection.start();
+        QTRY_COMPARE_WITH_TIMEOUT(log.frames<DaemonFrame::Welcome>(), 1, 5000);
+        connection.start();
+        QTRY_COMPARE_WITH_TIMEOUT(log.frames<DaemonFrame::Welcome>(), 2, 5000);
+        QCOMPARE(tap.links().size(), size_t(2));
+        QTRY_COMPARE(tap.links()[0]->clientCloseCode, 1001);
+        QTRY_COMPARE(connection.findChildren<QWebSocket *>().size(), qsizetype(1));
+    }
+
+    void oddMessagesAreSkippedAndBinaryTextIsRead()
+    {
+        // A hand-written peer: it answers the hello with a run of messages of every odd kind.
+        QWebSocketServer server(QStringLiteral("odd"), QWebSocketServer::NonSecureMode);
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        connect(&server, &QWebSocketServer::newConnection, this, [&server] {
+            QWebSocket *peer = server.nextPendingConnection();
+            peer->setParent(&server);
+            connect(peer, &QWebSocket::textMessageReceived, peer, [peer](const QString &) {
+                peer->sendBinaryMessage(QByteArray("\xff\xfe{", 3));
+                peer->sendTextMessage(QStringLiteral("not a frame"));
+                peer->sendTextMessage(QString::fromUtf8(jq("{'type':'Welcome','protocol':1}")));
+                peer->sendTextMessage(QString::fromUtf8(jq("{'type':'error','code':'bad_frame','message':'no'}")));
+                peer->sendBinaryMessage(jq("{'type':'welcome','protocol':1,'daemon':{'id':'odd','name':'Odd','version':'0.1.10'}}"));
+                peer->sendTextMessage(QString::fromUtf8(jq("{'type':'pong','t':1.5}")));
+                peer->sendTextMessage(QString::fromUtf8(jq("{'type':'session.removed','sessionId':'x'}")));
+            });
+        });
+        DaemonConnection connection({local(server.serverPort())}, QStringLiteral("test-token"), testClient(), quickTimings());
+        EventLog log(&connection);
+        connection.start();
+        QTRY_COMPARE_WITH_TIMEOUT(log.frames<DaemonFrame::SessionRemoved>(), 1, 5000);
+        std::vector<QString> frames;
+        for (const auto &e : log.events)
+            if (e.frame)
+                frames.push_back(e.frame->type());
+        QCOMPARE(frames, (std::vector<QString> {QStringLiteral("error"), QStringLiteral("welcome"), QStringLiteral("session.removed")}));
+        QCOMPARE(connection.state().kind, Kind::connected);
+        QCOMPARE(connection.state().daemon->id, QStringLiteral("odd"));
+        // A pong that answers no ping measures nothing.
+        QCOMPARE(log.count([](const ConnectionEvent &e) { return e.kind == ConnectionEvent::Kind::latency; }), 0);
+    }
+
+    void upgradeRequests()
+    {
+        const auto lan = DaemonConnection::makeRequest(local(7788), ConnectionTimings {});
+        QVERIFY(lan);
+        QCOMPARE(lan->url().toString(), QStringLiteral("ws://127.0.0.1:7788/ws"));
+        QVERIFY(!lan->hasRawHeader("Authorization"));
+        QCOMPARE(lan->transferTimeout(), 60000);
+
+        const auto relay = DaemonConnection::makeRequest(
+            ConnectionRoute::relay(RelayInfo {QStringLiteral("https://relay.example/base/"), QStringLiteral("abc")}, QStringLiteral("f00d"), QStringLiteral("key")),
+            ConnectionTimings {});
+        QVERIFY(relay);
+        QCOMPARE(relay->url().toString(), QStringLiteral("wss://relay.example/base/v1/connect/abc"));
+        QCOMPARE(relay->rawHeader("Authorization"), QByteArray("Bearer f00d"));
+        QCOMPARE(relay->transferTimeout(), 60000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDaemonConnection)
+#include "test_daemon_connection.moc"

@@ -1,0 +1,60 @@
+#pragma once
+
+// The scripted sessions the stand-in serves, read from a JSON file:
+//
+// {
+//   "daemon":   { "name": "...", "id": "..." },      optional overrides of the self-description
+//   "tokens":   [ "dev-token" ],                      tokens accepted in a hello without pairing
+//   "groups":   [ "group-id", ... ],                  optional order of the groups
+//   "sessions": [ {
+//       "session":  { a session record as the wire carries it },
+//       "activity": [ activity entries, oldest first ],
+//       "prompts":  [ open prompts; "sessionId" is filled in ],
+//       "screen":   [ "line", ... ]                   optional text screen
+//       "grow":     { "everyMs": 4000, "entries": [ entries appended in turn ] }
+//   } ]
+// }
+//
+// Any string of the form "now", "now-90s", "now-5m", "now-2h" or "now-1d" is replaced by that
+// moment as a wire date, so the sample sessions always look recent. A session entry that lacks
+// a "session" object with an "id" is skipped with a warning; the others are kept.
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace quorvel::standin {
+
+struct ScriptedSession {
+    QJsonObject session;
+    QJsonArray activity;
+    QJsonArray prompts;
+    QStringList screen;
+    int growEveryMs = 0;
+    QJsonArray growEntries;
+};
+
+struct Script {
+    QJsonObject daemon;
+    QStringList tokens;
+    QStringList groups;
+    std::vector<ScriptedSession> sessions;
+};
+
+struct ScriptLoad {
+    std::optional<Script> script;
+    QString error;            // set when the file as a whole cannot be used
+    QStringList warnings;     // entries that were skipped
+};
+
+ScriptLoad loadScript(const QString &path);
+ScriptLoad parseScript(const QByteArray &json);
+
+// Replaces "now…" strings by dates, recursively.
+QJsonValue resolveRelativeDates(const QJsonValue &value);
+
+} // namespace quorvel::standin

@@ -1,0 +1,715 @@
+#include "StandinService.h"
+
+#include "HttpExchange.h"
+
+#include "Connection/Crypto.h"
+#include "Protocol/WireCoding.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QSysInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+namespace quorvel::standin {
+
+namespace {
+
+constexpr int kWrongCodesBeforePause = 5;
+constexpr qint64 kPauseMs = 60 * 1000;
+constexpr qint64 kCodeLifetimeMs = 120 * 1000;
+constexpr int kReplyDelayMs = 1200;
+constexpr quint64 kMaxIncomingMessage = 4 * 1024 * 1024;
+
+QString nowText() { return wire::formatDate(QDateTime::currentDateTimeUtc()); }
+qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+QByteArray base64Url(const QByteArray &bytes)
+{
+    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+QByteArray json(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+
+QString firstLine(const QString &text)
+{
+    QString line = text.section(QLatin1Char('\n'), 0, 0);
+    if (line.size() > 200)
+        line = line.left(200);
+    return line;
+}
+
+QString agentReply(const QString &agent, const QString &text)
+{
+    if (agent == QLatin1String("shell"))
+        return QStringLiteral("$ %1\n(stand-in shell: nothing was run)").arg(text);
+    return QStringLiteral("I am the stand-in service, so I only pretend to work on this: %1").arg(firstLine(text));
+}
+
+} // namespace
+
+StandinService::StandinService(Options options, Script script, Identity identity, QObject *parent)
+    : QObject(parent), m_options(std::move(options)), m_script(std::move(script)), m_identity(std::move(identity))
+{
+    m_groups = m_script.groups;
+    for (const ScriptedSession &s : m_script.sessions) {
+        auto scripted = std::make_unique<Scripted>();
+        scripted->session = s.session;
+        scripted->activity = s.activity;
+        scripted->prompts = s.prompts;
+        scripted->screen = s.screen;
+        scripted->growEntries = s.growEntries;
+        if (s.growEveryMs > 0) {
+            scripted->growTimer = new QTimer(this);
+            scripted->growTimer->setInterval(s.growEveryMs);
+            const QString id = s.session.value(QLatin1String("id")).toString();
+            connect(scripted->growTimer, &QTimer::timeout, this, [this, id] { grow(id); });
+            scripted->growTimer->start();
+        }
+        const QString group = s.session.value(QLatin1String("group")).toString();
+        if (!group.isEmpty() && !m_groups.contains(group))
+            m_groups << group;
+        m_sessions.push_back(std::move(scripted));
+    }
+    loadTokens();
+}
+
+StandinService::~StandinService() = default;
+
+bool StandinService::listen(QString *error)
+{
+    m_wsServer = new QWebSocketServer(QStringLiteral("quorvel-standin"), QWebSocketServer::NonSecureMode, this);
+    connect(m_wsServer, &QWebSocketServer::newConnection, this, &StandinService::acceptWebSocket);
+
+    m_wsListener = new QTcpServer(this);
+    connect(m_wsListener, &QTcpServer::newConnection, this, &StandinService::acceptWsPort);
+    if (!m_wsListener->listen(QHostAddress::LocalHost, m_options.wsPort)) {
+        *error = QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(m_options.wsPort).arg(m_wsListener->errorString());
+        return false;
+    }
+    m_controlListener = new QTcpServer(this);
+    connect(m_controlListener, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = m_controlListener->nextPendingConnection()) {
+            socket->setParent(this);
+            serveOneRequest(socket, [this](const HttpRequest &r) { return control(r); });
+        }
+    });
+    if (!m_controlListener->listen(QHostAddress::LocalHost, m_options.controlPort)) {
+        *error = QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(m_options.controlPort).arg(m_controlListener->errorString());
+        return false;
+    }
+    return true;
+}
+
+quint16 StandinService::wsPort() const { return m_wsListener ? m_wsListener->serverPort() : 0; }
+quint16 StandinService::controlPort() const { return m_controlListener ? m_controlListener->serverPort() : 0; }
+
+// ---- the web socket port -------------------------------------------------------------------
+
+void StandinService::acceptWsPort()
+{
+    while (QTcpSocket *socket = m_wsListener->nextPendingConnection()) {
+        socket->setParent(this);
+        routeWsRequest(socket);
+    }
+}
+
+// Looks at the request head without consuming it: "/ws" upgrades go to the WebSocket server,
+// which reads the head itself; GET "/health" is answered here.
+void StandinService::routeWsRequest(QTcpSocket *socket)
+{
+    auto decided = std::make_shared<bool>(false);
+    QTimer::singleShot(10000, socket, [socket, decided] {
+        if (!*decided)
+            socket->abort();
+    });
+    connect(socket, &QTcpSocket::disconnected, socket, [socket, decided] {
+        if (!*decided)
+            socket->deleteLater();
+    });
+    auto look = [this, socket, decided] {
+        if (*decided)
+            return;
+        const QByteArray peeked = socket->peek(kMaxHeadBytes + 4);
+        const qsizetype end = peeked.indexOf("\r\n\r\n");
+        if (end < 0) {
+            if (peeked.size() > kMaxHeadBytes) {
+                *decided = true;
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                writeResponse(socket, {413, "{\"error\":\"too_large\"}"});
+            }
+            return;
+        }
+        *decided = true;
+        disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+        const auto request = parseRequestHead(peeked.left(end));
+        if (request && request->path == QLatin1String("/ws")
+            && request->header("upgrade").toLower() == "websocket") {
+            m_wsServer->handleConnection(socket);
+            // The server reads the head on readyRead; it has already arrived.
+            QMetaObject::invokeMethod(socket, "readyRead", Qt::QueuedConnection);
+            return;
+        }
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        socket->read(end + 4);
+        if (!request) {
+            writeResponse(socket, {400, "{\"error\":\"bad_request\"}"});
+            return;
+        }
+        writeResponse(socket, health(*request));
+    };
+    connect(socket, &QTcpSocket::readyRead, this, look);
+    if (socket->bytesAvailable() > 0)
+        look();
+}
+
+HttpResponse StandinService::health(const HttpRequest &request)
+{
+    if (request.path != QLatin1String("/health"))
+        return {404, "{\"error\":\"not_found\"}"};
+    if (request.method != "GET")
+        return {405, "{\"error\":\"method_not_allowed\"}"};
+    return {200, wire::serialize(daemonInfo())};
+}
+
+void StandinService::acceptWebSocket()
+{
+    while (QWebSocket *socket = m_wsServer->nextPendingConnection()) {
+        socket->setParent(this);
+        socket->setMaxAllowedIncomingMessageSize(kMaxIncomingMessage);
+        m_clients[socket].socket = socket;
+        connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString &text) {
+            onText(socket, text.toUtf8());
+        });
+        connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray &bytes) {
+            onText(socket, bytes);
+        });
+        connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+            m_clients.erase(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void StandinService::onText(QWebSocket *socket, const QByteArray &text)
+{
+    auto it = m_clients.find(socket);
+    if (it == m_clients.end())
+        return;
+    Client &client = it->second;
+    QByteArray plain = text;
+    if (!client.decided) {
+        client.decided = true;
+        if (looksLikeChannelHello(text)) {
+            auto accepted = ServiceChannel::accept(text, m_identity);
+            if (!accepted) {
+                socket->close(QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("bad end-to-end hello"));
+                return;
+            }
+            client.channel = std::move(accepted->channel);
+            socket->sendTextMessage(QString::fromUtf8(accepted->helloText));
+            return;
+        }
+    }
+    if (client.channel) {
+        auto opened = client.channel->open(text);
+        if (!opened) {
+            socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("a sealed message did not open"));
+            return;
+        }
+        plain = *opened;
+    }
+    QJsonParseError error {};
+    const QJsonDocument doc = QJsonDocument::fromJson(plain, &error);
+    if (!doc.isObject() || !doc.object().value(QLatin1String("type")).isString()) {
+        sendError(client, "bad_frame", QStringLiteral("That message is not a frame."));
+        return;
+    }
+    handleFrame(client, doc.object());
+}
+
+void StandinService::handleFrame(Client &client, const QJsonObject &frame)
+{
+    const QString type = frame.value(QLatin1String("type")).toString();
+    if (type == QLatin1String("hello"))
+        return handleHello(client, frame);
+    if (type == QLatin1String("pair"))
+        return handlePair(client, frame);
+    if (!client.welcomed)
+        return sendError(client, "unauthorized", QStringLiteral("Say hello first."), type);
+    handleRequest(client, type, frame);
+}
+
+void StandinService::handleHello(Client &client, const QJsonObject &frame)
+{
+    if (frame.value(QLatin1String("protocol")).toDouble() != 1.0)
+        return sendError(client, "unsupported_protocol", QStringLiteral("This service speaks protocol 1."), QStringLiteral("hello"));
+    const QString token = frame.value(QLatin1String("token")).toString();
+    if (!tokenAccepted(token))
+        return sendError(client, "unauthorized", QStringLiteral("This computer is not paired with that token."), QStringLiteral("hello"));
+    if (!m_options.welcome)
+        return; // a service that has stopped answering
+    client.token = token;
+    client.welcomed = true;
+    QJsonObject welcome;
+    welcome.insert(QLatin1String("type"), QStringLiteral("welcome"));
+    welcome.insert(QLatin1String("protocol"), 1);
+    welcome.insert(QLatin1String("daemon"), daemonInfo());
+    send(client, welcome);
+    send(client, QJsonObject { { QStringLiteral("type"), QStringLiteral("sessions") }, { QStringLiteral("sessions"), sessionList() } });
+    send(client, QJsonObject { { QStringLiteral("type"), QStringLiteral("groups") }, { QStringLiteral("order"), QJsonArray::fromStringList(m_groups) } });
+    for (const auto &s : m_sessions)
+        for (const QJsonValue &p : s->prompts) {
+            QJsonObject prompt = p.toObject();
+            prompt.insert(QLatin1String("type"), QStringLiteral("prompt"));
+            send(client, prompt);
+        }
+}
+
+void StandinService::handlePair(Client &client, const QJsonObject &frame)
+{
+    if (!client.channel)
+        return sendError(client, "unauthorized", QStringLiteral("Pairing needs the sealed channel."), QStringLiteral("pair"));
+    if (frame.value(QLatin1String("protocol")).toDouble() != 1.0)
+        return sendError(client, "unsupported_protocol", QStringLiteral("This service speaks protocol 1."), QStringLiteral("pair"));
+    if (pausedUntilMs() > nowMs()) {
+        QJsonObject error { { QStringLiteral("type"), QStringLiteral("error") }, { QStringLiteral("code"), QStringLiteral("too_many_attempts") },
+                            { QStringLiteral("message"), QStringLiteral("Pairing is paused after wrong codes.") }, { QStringLiteral("ref"), QStringLiteral("pair") },
+                            { QStringLiteral("pausedUntil"), wire::formatDate(QDateTime::fromMSecsSinceEpoch(pausedUntilMs(), Qt::UTC)) } };
+        return send(client, error);
+    }
+    const QByteArray secret = frame.value(QLatin1String("secret")).toString().toUtf8();
+    const QByteArray code = frame.value(QLatin1String("code")).toString().toUtf8();
+    const bool open = m_code && m_code->state == QLatin1String("waiting") && nowMs() < m_code->expiresAtMs;
+    const bool matches = open
+        && ((!secret.isEmpty() && crypto::constantTimeEqual(secret, m_code->secret))
+            || (!code.isEmpty() && crypto::constantTimeEqual(code, m_code->six)));
+    if (!matches) {
+        if (++m_wrongCodes >= kWrongCodesBeforePause) {
+            ++m_strikes;
+            m_pausedUntilMs = nowMs() + kPauseMs;
+            m_lastStrike = QJsonObject { { QStringLiteral("strike"), m_strikes }, { QStringLiteral("at"), double(nowMs()) },
+                                         { QStringLiteral("pausedUntil"), double(m_pausedUntilMs) }, { QStringLiteral("route"), QStringLiteral("lan") },
+                                         { QStringLiteral("tries"), m_wrongCodes } };
+            m_wrongCodes = 0;
+            if (m_code)
+                m_code->state = QStringLiteral("paused");
+        }
+        return sendError(client, "invalid_code", QStringLiteral("That code is not right."), QStringLiteral("pair"));
+    }
+    m_wrongCodes = 0;
+    const QString token = QString::fromLatin1(crypto::randomBytes(32).toHex());
+    m_pairedTokens.insert(token, frame.value(QLatin1String("client")).toObject());
+    saveTokens();
+    m_code->state = QStringLiteral("paired");
+    m_code->phone = frame.value(QLatin1String("client")).toObject().value(QLatin1String("name")).toString();
+    m_code->route = QStringLiteral("lan");
+    send(client, QJsonObject { { QStringLiteral("type"), QStringLiteral("paired") }, { QStringLiteral("token"), token }, { QStringLiteral("daemon"), daemonInfo() } });
+}
+
+void StandinService::handleRequest(Client &client, const QString &type, const QJsonObject &frame)
+{
+    const QString sessionId = frame.value(QLatin1String("sessionId")).toString();
+    auto needSession = [&]() -> Scripted * {
+        Scripted *s = find(sessionId);
+        if (!s)
+            sendError(client, "unknown_session", QStringLiteral("There is no session %1.").arg(sessionId), type, frame.value(QLatin1String("id")).toString());
+        return s;
+    };
+
+    if (type == QLatin1String("ping")) {
+        if (m_options.pong)
+            send(client, QJsonObject { { QStringLiteral("type"), QStringLiteral("pong") }, { QStringLiteral("t"), frame.value(QLatin1String("t")) } });
+    } else if (type == QLatin1String("unpair")) {
+        m_pairedTokens.remove(client.token);
+        if (m_script.tokens.contains(client.token))
+            m_revokedScriptTokens.insert(client.token);
+        saveTokens();
+        send(client, QJsonObject { { QStringLiteral("type"), QStringLiteral("unpaired") } });
+    } else if (type == QLatin1String("subscribe")) {
+        Scripted *s = needSession();
+        if (!s)
+            return;
+        client.subscriptions.insert(sessionId);
+        QJsonArray lines = QJsonArray::fromStringList(s->screen.isEmpty() ? QStringList { s->session.value(QLatin1String("lastLine")).toString() } : s->screen);
+        send(client, QJsonObject { { QStringLiteral("type"), QStringLiteral("screen") }, { QStringLiteral("sessionId"), sessionId },
+                                   { QStringLiteral("seq"), ++s->screenSeq }, { QStringLiteral("cols"), 80 }, { QStringLiteral("rows"), 24 },
+                                   { QStringLiteral("lines"), lines },
+                                   { QStringLiteral("cursor"), QJsonObject { { QStringLiteral("row"), int(lines.size()) - 1 }, { QStringLiteral("col"), 0 } } } });
+        send(client, QJsonObject { { QStringLiteral("type"), QStringLiteral("activity") }, { QStringLiteral("sessionId"), sessionId },
+                                   { QStringLiteral("entries"), s->activity }, { QStringLiteral("full"), true } });
+        for (const QJsonValue &p : s->prompts) {
+            QJsonObject prompt = p.toObject();
+            prompt.insert(QLatin1String("type"), QStringLiteral("prompt"));
+            send(client, prompt);
+        }
+    } else if (type == QLatin1String("unsubscribe")) {
+        client.subscriptions.remove(sessionId);
+    } else if (type == QLatin1String("input")) {
+        Scripted *s = needSession();
+        if (!s)
+            return;
+        const QString text = frame.value(QLatin1String("text")).toString();
+        if (frame.contains(QLatin1String("id")))
+            send(client, QJsonObject { { QStringLiteral("type"), QStringLiteral("input.sent") }, { QStringLiteral("id"), frame.value(QLatin1String("id")) }, { QStringLiteral("sessionId"), sessionId } });
+        appendActivity(*s, QJsonObject { { QStringLiteral("kind"), QStringLiteral("asked") }, { QStringLiteral("text"), text } });
+        setStatus(*s, QStringLiteral("working"), {}, firstLine(text));
+        replyLater(sessionId, agentReply(s->session.value(QLatin1String("agent")).toString(), text));
+    } else if (type == QLatin1String("prompt.answer")) {
+        Scripted *s = needSession();
+        if (!s)
+            return;
+        const QString promptId = frame.value(QLatin1String("promptId")).toString();
+        for (qsizetype i = 0; i < s->prompts.size(); ++i) {
+            if (s->prompts.at(i).toObject().value(QLatin1String("promptId")).toString() != promptId)
+                continue;
+            s->prompts.removeAt(i);
+            broadcast(QJsonObject { { QStringLiteral("type"), QStringLiteral("prompt.closed") }, { QStringLiteral("sessionId"), sessionId },
+                                    { QStringLiteral("promptId"), promptId }, { QStringLiteral("reason"), QStringLiteral("answered") } });
+            const bool allow = frame.value(QLatin1String("allow")).toBool();
+            setStatus(*s, QStringLiteral("working"), {}, allow ? QStringLiteral("Going on.") : QStringLiteral("Stopping there."));
+            replyLater(sessionId, allow ? QStringLiteral("Thanks, carrying on.") : QStringLiteral("Understood, I will not do that."));
+            return;
+        }
+        sendError(client, "bad_frame", QStringLiteral("No open prompt %1.").arg(promptId), type);
+    } else if (type == QLatin1String("session.kill")) {
+        Scripted *s = needSession();
+        if (!s)
+            return;
+        for (auto it = m_sessions.begin(); it != m_sessions.end(); ++it)
+            if (it->get() == s) {
+                m_sessions.erase(it);
+                break;
+            }
+        broadcast(QJsonObject { { QStringLiteral("type"), QStringLiteral("session.removed") }, { QStringLiteral("sessionId"), sessionId } });
+    } else if (type == QLatin1String("session.create")) {
+        auto s = std::make_unique<Scripted>();
+        const QString id = QStringLiteral("standin-%1").arg(++m_createdCount);
+        QJsonObject session { { QStringLiteral("id"), id }, { QStringLiteral("name"), frame.value(QLatin1String("name")) },
+                              { QStringLiteral("agent"), frame.value(QLatin1String("agent")) }, { QStringLiteral("cwd"), frame.value(QLatin1String("cwd")) },
+                              { QStringLiteral("status"), QStringLiteral("waiting") }, { QStringLiteral("waitingFor"), QStringLiteral("done") },
+                              { QStringLiteral("statusSince"), nowText() }, { QStringLiteral("lastLine"), QString() },
+                              { QStringLiteral("createdAt"), nowText() } };
+        if (frame.value(QLatin1String("group")).isString())
+            session.insert(QLatin1String("group"), frame.value(QLatin1String("group")));
+        s->session = session;
+        m_sessions.push_back(std::move(s));
+        broadcast(QJsonObject { { QStringLiteral("type"), QStringLiteral("sessions") }, { QStringLiteral("sessions"), sessionList() } });
+    } else if (type == QLatin1String("conversations")) {
+        send(client, QJsonObject { { QStringLiteral("type"), QStringLiteral("conversations") }, { QStringLiteral("conversations"), QJsonArray() } });
+    } else if (type == QLatin1String("limits")) {
+        send(client, QJsonObject { { QStringLiteral("type"), QStringLiteral("limits") }, { QStringLiteral("limits"), QJsonArray() } });
+    } else if (type == QLatin1String("history")) {
+        if (!needSession())
+            return;
+        send(client, QJsonObject { { QStringLiteral("type"), QStringLiteral("history") }, { QStringLiteral("sessionId"), sessionId },
+                                   { QStringLiteral("epoch"), 0 }, { QStringLiteral("start"), 0 }, { QStringLiteral("lines"), QJsonArray() },
+                                   { QStringLiteral("styled"), QJsonArray() } });
+    } else if (type == QLatin1String("key") || type == QLatin1String("seen") || type == QLatin1String("resize")) {
+        needSession();
+    } else if (type == QLatin1String("push.register") || type == QLatin1String("push.unregister")
+               || type == QLatin1String("board.register") || type == QLatin1String("board.unregister")
+               || type == QLatin1String("browser.host") || type == QLatin1String("browser.result")) {
+        // accepted and forgotten
+    } else {
+        sendError(client, "bad_frame", QStringLiteral("The stand-in service does not handle %1.").arg(type), type, frame.value(QLatin1String("id")).toString());
+    }
+}
+
+void StandinService::send(Client &client, const QJsonObject &frame)
+{
+    QByteArray bytes = wire::serialize(frame);
+    if (client.channel) {
+        bytes = client.channel->seal(bytes);
+        if (bytes.isEmpty())
+            return;
+    }
+    client.socket->sendTextMessage(QString::fromUtf8(bytes));
+}
+
+void StandinService::sendError(Client &client, const char *code, const QString &message, const QString &ref, const QString &id)
+{
+    QJsonObject error { { QStringLiteral("type"), QStringLiteral("error") }, { QStringLiteral("code"), QString::fromLatin1(code) }, { QStringLiteral("message"), message } };
+    if (!ref.isEmpty())
+        error.insert(QLatin1String("ref"), ref);
+    if (!id.isEmpty())
+        error.insert(QLatin1String("id"), id);
+    send(client, error);
+}
+
+void StandinService::broadcast(const QJsonObject &frame)
+{
+    for (auto &[socket, client] : m_clients)
+        if (client.welcomed)
+            send(client, frame);
+}
+
+void StandinService::sendToSubscribers(const QString &sessionId, const QJsonObject &frame)
+{
+    for (auto &[socket, client] : m_clients)
+        if (client.welcomed && client.subscriptions.contains(sessionId))
+            send(client, frame);
+}
+
+// ---- sessions ------------------------------------------------------------------------------
+
+StandinService::Scripted *StandinService::find(const QString &sessionId)
+{
+    for (auto &s : m_sessions)
+        if (s->session.value(QLatin1String("id")).toString() == sessionId)
+            return s.get();
+    return nullptr;
+}
+
+QJsonArray StandinService::sessionList() const
+{
+    QJsonArray list;
+    for (const auto &s : m_sessions)
+        list.append(s->session);
+    return list;
+}
+
+void StandinService::appendActivity(Scripted &s, QJsonObject entry)
+{
+    if (!entry.contains(QLatin1String("at")))
+        entry.insert(QLatin1String("at"), nowText());
+    s.activity.append(entry);
+    while (s.activity.size() > 200)
+        s.activity.removeFirst();
+    const QString id = s.session.value(QLatin1String("id")).toString();
+    sendToSubscribers(id, QJsonObject { { QStringLiteral("type"), QStringLiteral("activity") }, { QStringLiteral("sessionId"), id },
+                                        { QStringLiteral("entries"), QJsonArray { entry } } });
+}
+
+void StandinService::setStatus(Scripted &s, const QString &status, const QString &waitingFor, const QString &lastLine)
+{
+    if (s.session.value(QLatin1String("status")).toString() != status)
+        s.session.insert(QLatin1String("statusSince"), nowText());
+    s.session.insert(QLatin1String("status"), status);
+    if (waitingFor.isEmpty())
+        s.session.remove(QLatin1String("waitingFor"));
+    else
+        s.session.insert(QLatin1String("waitingFor"), waitingFor);
+    s.session.remove(QLatin1String("stoppedBecause"));
+    s.session.insert(QLatin1String("lastLine"), lastLine);
+    broadcast(QJsonObject { { QStringLiteral("type"), QStringLiteral("session.updated") }, { QStringLiteral("session"), s.session } });
+}
+
+void StandinService::replyLater(const QString &sessionId, const QString &text)
+{
+    QTimer::singleShot(kReplyDelayMs, this, [this, sessionId, text] {
+        Scripted *s = find(sessionId);
+        if (!s)
+            return;
+        appendActivity(*s, QJsonObject { { QStringLiteral("kind"), QStringLiteral("said") }, { QStringLiteral("text"), text } });
+        setStatus(*s, QStringLiteral("waiting"), QStringLiteral("done"), firstLine(text));
+    });
+}
+
+void StandinService::grow(const QString &sessionId)
+{
+    Scripted *s = find(sessionId);
+    if (!s || s->growEntries.isEmpty())
+        return;
+    QJsonObject entry = s->growEntries.at(s->growNext % s->growEntries.size()).toObject();
+    ++s->growNext;
+    entry.remove(QLatin1String("at"));
+    appendActivity(*s, entry);
+    s->session.insert(QLatin1String("lastLine"), firstLine(entry.value(QLatin1String("text")).toString()));
+    broadcast(QJsonObject { { QStringLiteral("type"), QStringLiteral("session.updated") }, { QStringLiteral("session"), s->session } });
+}
+
+// ---- self-description and pairing ----------------------------------------------------------
+
+QString StandinService::daemonId() const
+{
+    const QString scripted = m_script.daemon.value(QLatin1String("id")).toString();
+    if (!scripted.isEmpty())
+        return scripted;
+    return QStringLiteral("standin-") + QString::fromLatin1(QCryptographicHash::hash(m_identity.publicKey, QCryptographicHash::Sha256).toHex().left(12));
+}
+
+QJsonObject StandinService::daemonInfo() const
+{
+    QJsonObject info {
+        { QStringLiteral("id"), daemonId() },
+        { QStringLiteral("name"), QSysInfo::machineHostName().isEmpty() ? QStringLiteral("Stand-in") : QSysInfo::machineHostName() },
+        { QStringLiteral("version"), m_options.version },
+        { QStringLiteral("os"), QStringLiteral("linux") },
+        { QStringLiteral("key"), QString::fromLatin1(m_identity.publicKey.toBase64()) },
+        { QStringLiteral("e2e"), 1 },
+        { QStringLiteral("inputSent"), 1 },
+        { QStringLiteral("conversations"), 1 },
+        { QStringLiteral("agents"), QJsonArray {
+              QJsonObject { { QStringLiteral("kind"), QStringLiteral("claude") }, { QStringLiteral("name"), QStringLiteral("Claude Code") },
+                            { QStringLiteral("activity"), true }, { QStringLiteral("conversations"), true } },
+              QJsonObject { { QStringLiteral("kind"), QStringLiteral("codex") }, { QStringLiteral("name"), QStringLiteral("Codex") },
+                            { QStringLiteral("activity"), true } },
+              QJsonObject { { QStringLiteral("kind"), QStringLiteral("shell") }, { QStringLiteral("name"), QStringLiteral("Shell") } } } },
+    };
+    for (auto it = m_script.daemon.begin(); it != m_script.daemon.end(); ++it)
+        if (it.key() != QLatin1String("key") && it.key() != QLatin1String("version"))
+            info.insert(it.key(), it.value());
+    return info;
+}
+
+bool StandinService::tokenAccepted(const QString &token) const
+{
+    if (token.isEmpty())
+        return false;
+    if (m_pairedTokens.contains(token))
+        return true;
+    return m_script.tokens.contains(token) && !m_revokedScriptTokens.contains(token);
+}
+
+void StandinService::loadTokens()
+{
+    if (m_options.stateDir.isEmpty())
+        return;
+    QFile file(QDir(m_options.stateDir).filePath(QStringLiteral("tokens.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
+    for (const QJsonValue &v : o.value(QLatin1String("paired")).toArray()) {
+        const QString token = v.toObject().value(QLatin1String("token")).toString();
+        if (!token.isEmpty())
+            m_pairedTokens.insert(token, v.toObject().value(QLatin1String("client")).toObject());
+    }
+    for (const QJsonValue &v : o.value(QLatin1String("revoked")).toArray())
+        m_revokedScriptTokens.insert(v.toString());
+}
+
+void StandinService::saveTokens()
+{
+    if (m_options.stateDir.isEmpty())
+        return;
+    QDir().mkpath(m_options.stateDir);
+    QFile::setPermissions(m_options.stateDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QJsonArray paired;
+    for (auto it = m_pairedTokens.begin(); it != m_pairedTokens.end(); ++it)
+        paired.append(QJsonObject { { QStringLiteral("token"), it.key() }, { QStringLiteral("client"), it.value() } });
+    QJsonArray revoked;
+    for (const QString &t : m_revokedScriptTokens)
+        revoked.append(t);
+    QSaveFile file(QDir(m_options.stateDir).filePath(QStringLiteral("tokens.json")));
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(json(QJsonObject { { QStringLiteral("paired"), paired }, { QStringLiteral("revoked"), revoked } }));
+    file.commit();
+}
+
+qint64 StandinService::pausedUntilMs() const { return m_pausedUntilMs; }
+
+// ---- control interface ---------------------------------------------------------------------
+
+QJsonObject StandinService::statusObject() const
+{
+    QJsonObject update { { QStringLiteral("installed"), m_options.version }, { QStringLiteral("latest"), m_options.version },
+                         { QStringLiteral("restarts"), true } };
+    if (!m_installState.isEmpty())
+        update.insert(QLatin1String("install"), QJsonObject { { QStringLiteral("state"), m_installState }, { QStringLiteral("version"), m_options.version } });
+    QJsonObject pause { { QStringLiteral("strikes"), m_strikes } };
+    if (m_pausedUntilMs > nowMs())
+        pause.insert(QLatin1String("pausedUntil"), double(m_pausedUntilMs));
+    if (!m_lastStrike.isEmpty())
+        pause.insert(QLatin1String("lastStrike"), m_lastStrike);
+    return QJsonObject { { QStringLiteral("version"), m_options.version }, { QStringLiteral("update"), update },
+                         { QStringLiteral("relayLink"), QJsonObject { { QStringLiteral("state"), QStringLiteral("offline") } } },
+                         { QStringLiteral("pairingPause"), pause } };
+}
+
+HttpResponse StandinService::mintCode()
+{
+    if (m_pausedUntilMs > nowMs())
+        return {409, json(QJsonObject { { QStringLiteral("error"), QStringLiteral("paused") }, { QStringLiteral("pausedUntil"), double(m_pausedUntilMs) } })};
+    PairCode code;
+    code.secret = base64Url(crypto::randomBytes(16)); // 22 characters
+    const QByteArray random = crypto::randomBytes(4);
+    const quint32 n = (quint32(uchar(random[0])) << 24) | (quint32(uchar(random[1])) << 16) | (quint32(uchar(random[2])) << 8) | quint32(uchar(random[3]));
+    code.six = QByteArray::number(n % 1000000).rightJustified(6, '0');
+    code.expiresAtMs = nowMs() + kCodeLifetimeMs;
+    const QString name = daemonInfo().value(QLatin1String("name")).toString();
+    const QString offer = QStringLiteral("quorvel://pair?v=1&id=%1&n=%2&k=%3&s=%4&p=%5&h=127.0.0.1")
+                              .arg(QString::fromUtf8(QUrl::toPercentEncoding(daemonId())), QString::fromUtf8(QUrl::toPercentEncoding(name)),
+                                   QString::fromLatin1(base64Url(m_identity.publicKey)), QString::fromLatin1(code.secret))
+                              .arg(wsPort());
+    const QString typed = QString::fromLatin1(code.six + pairCheckDigits(code.six, m_identity.publicKey));
+    m_code = code;
+    return {200, json(QJsonObject { { QStringLiteral("offer"), offer }, { QStringLiteral("typed"), typed }, { QStringLiteral("expiresAt"), double(code.expiresAtMs) } })};
+}
+
+HttpResponse StandinService::control(const HttpRequest &request)
+{
+    const QString &path = request.path;
+    const bool get = request.method == "GET";
+    const bool post = request.method == "POST";
+    if (path == QLatin1String("/status") && get)
+        return {200, json(statusObject())};
+    if (path == QLatin1String("/agents") && get) {
+        auto agent = [](const char *kind, const char *name, const char *install, const char *signIn) {
+            return QJsonObject { { QStringLiteral("kind"), QLatin1String(kind) }, { QStringLiteral("name"), QLatin1String(name) },
+                                 { QStringLiteral("installed"), true }, { QStringLiteral("signedIn"), true },
+                                 { QStringLiteral("install"), QLatin1String(install) }, { QStringLiteral("signIn"), QLatin1String(signIn) } };
+        };
+        return {200, json(QJsonObject { { QStringLiteral("agents"), QJsonArray {
+                                             agent("claude", "Claude Code", "npm install -g @anthropic-ai/claude-code", "claude"),
+                                             agent("codex", "Codex", "npm install -g @openai/codex", "codex login"),
+                                             agent("shell", "Shell", "", "") } } })};
+    }
+    if (path == QLatin1String("/pair-code") && post)
+        return mintCode();
+    if (path == QLatin1String("/pair-code") && get) {
+        QJsonObject state;
+        if (m_pausedUntilMs > nowMs()) {
+            state.insert(QLatin1String("state"), QStringLiteral("paused"));
+            state.insert(QLatin1String("pausedUntil"), double(m_pausedUntilMs));
+        } else if (!m_code) {
+            state.insert(QLatin1String("state"), QStringLiteral("none"));
+        } else if (m_code->state == QLatin1String("waiting") && nowMs() >= m_code->expiresAtMs) {
+            state.insert(QLatin1String("state"), QStringLiteral("expired"));
+        } else {
+            state.insert(QLatin1String("state"), m_code->state == QLatin1String("paused") ? QStringLiteral("expired") : m_code->state);
+            if (!m_code->phone.isEmpty())
+                state.insert(QLatin1String("phone"), m_code->phone);
+            if (!m_code->route.isEmpty())
+                state.insert(QLatin1String("route"), m_code->route);
+        }
+        return {200, json(state)};
+    }
+    if (path == QLatin1String("/update/install") && post) {
+        m_installState = QStringLiteral("installing");
+        QTimer::singleShot(2000, this, [this] { m_installState.clear(); });
+        return {200, "{}"};
+    }
+    if (path == QLatin1String("/update/restart") && post) {
+        const bool force = QJsonDocument::fromJson(request.body).object().value(QLatin1String("force")).toBool();
+        bool busy = false;
+        for (const auto &s : m_sessions)
+            busy = busy || s->session.value(QLatin1String("status")).toString() == QLatin1String("working");
+        if (busy && !force)
+            return {409, "{\"error\":\"busy\"}"};
+        // A restart drops every client; they reconnect by themselves.
+        QTimer::singleShot(100, this, [this] {
+            QList<QWebSocket *> sockets;
+            for (auto &[socket, client] : m_clients)
+                sockets << socket;
+            for (QWebSocket *socket : sockets)
+                socket->close(QWebSocketProtocol::CloseCodeGoingAway);
+        });
+        return {200, "{}"};
+    }
+    const bool known = path == QLatin1String("/status") || path == QLatin1String("/agents") || path == QLatin1String("/pair-code")
+        || path == QLatin1String("/update/install") || path == QLatin1String("/update/restart");
+    return known ? HttpResponse {405, "{\"error\":\"method_not_allowed\"}"} : HttpResponse {404, "{\"error\":\"not_found\"}"};
+}
+
+} // namespace quorvel::standin

@@ -1,0 +1,135 @@
+#pragma once
+
+// The stand-in background service: a WebSocket "/ws" and GET "/health" on one port, the
+// control interface on another, pairing by minted code, the sealed channel, and scripted
+// sessions. Everything runs on the main event loop of the quorvel-standin process.
+
+#include "Script.h"
+#include "ServiceChannel.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+class QTcpServer;
+class QTcpSocket;
+class QTimer;
+class QWebSocket;
+class QWebSocketServer;
+
+namespace quorvel::standin {
+
+struct HttpRequest;
+struct HttpResponse;
+
+struct Options {
+    quint16 wsPort = 7788;
+    quint16 controlPort = 7789;
+    QString version = QStringLiteral("0.1.10");
+    QString stateDir;      // empty: nothing is kept between runs
+    bool welcome = true;   // false: hellos are never answered
+    bool pong = true;      // false: pings are never answered
+};
+
+class StandinService : public QObject {
+    Q_OBJECT
+public:
+    StandinService(Options options, Script script, Identity identity, QObject *parent = nullptr);
+    ~StandinService() override;
+
+    bool listen(QString *error);
+    quint16 wsPort() const;
+    quint16 controlPort() const;
+
+private:
+    struct Client {
+        QWebSocket *socket = nullptr;
+        bool decided = false;      // first message seen: sealed or plain
+        std::optional<ServiceChannel> channel;
+        bool welcomed = false;
+        QString token;
+        QSet<QString> subscriptions;
+    };
+    struct Scripted {
+        QJsonObject session;
+        QJsonArray activity;
+        QJsonArray prompts;
+        QStringList screen;
+        QJsonArray growEntries;
+        int growNext = 0;
+        QTimer *growTimer = nullptr;
+        int screenSeq = 0;
+    };
+    struct PairCode {
+        QByteArray secret;
+        QByteArray six;
+        qint64 expiresAtMs = 0;
+        QString state = QStringLiteral("waiting");
+        QString phone;
+        QString route;
+    };
+
+    // ---- web socket port
+    void acceptWsPort();
+    void routeWsRequest(QTcpSocket *socket);
+    void acceptWebSocket();
+    void onText(QWebSocket *socket, const QByteArray &text);
+    void handleFrame(Client &client, const QJsonObject &frame);
+    void handleHello(Client &client, const QJsonObject &frame);
+    void handlePair(Client &client, const QJsonObject &frame);
+    void handleRequest(Client &client, const QString &type, const QJsonObject &frame);
+    void send(Client &client, const QJsonObject &frame);
+    void sendError(Client &client, const char *code, const QString &message, const QString &ref = {}, const QString &id = {});
+    void broadcast(const QJsonObject &frame);
+    void sendToSubscribers(const QString &sessionId, const QJsonObject &frame);
+
+    // ---- sessions
+    Scripted *find(const QString &sessionId);
+    QJsonArray sessionList() const;
+    void appendActivity(Scripted &s, QJsonObject entry);
+    void setStatus(Scripted &s, const QString &status, const QString &waitingFor, const QString &lastLine);
+    void replyLater(const QString &sessionId, const QString &text);
+    void grow(const QString &sessionId);
+
+    // ---- self-description and pairing
+    QJsonObject daemonInfo() const;
+    QString daemonId() const;
+    bool tokenAccepted(const QString &token) const;
+    void loadTokens();
+    void saveTokens();
+    qint64 pausedUntilMs() const;
+
+    // ---- control interface
+    HttpResponse control(const HttpRequest &request);
+    HttpResponse health(const HttpRequest &request);
+    HttpResponse mintCode();
+    QJsonObject statusObject() const;
+
+    Options m_options;
+    Script m_script;
+    Identity m_identity;
+    QTcpServer *m_wsListener = nullptr;
+    QWebSocketServer *m_wsServer = nullptr;
+    QTcpServer *m_controlListener = nullptr;
+    std::map<QWebSocket *, Client> m_clients;
+    std::vector<std::unique_ptr<Scripted>> m_sessions;
+    QStringList m_groups;
+    QHash<QString, QJsonObject> m_pairedTokens; // token -> client description
+    QSet<QString> m_revokedScriptTokens;
+    std::optional<PairCode> m_code;
+    int m_wrongCodes = 0;
+    int m_strikes = 0;
+    qint64 m_pausedUntilMs = 0;
+    QJsonObject m_lastStrike;
+    QString m_installState;
+    int m_createdCount = 0;
+};
+
+} // namespace quorvel::standin

@@ -1,0 +1,143 @@
+// quorvel-standin: a small stand-in for the background service, on loopback only, for the
+// tests and for trying the application without the real service.
+
+#include "Script.h"
+#include "ServiceChannel.h"
+#include "StandinService.h"
+
+#include "Connection/Crypto.h"
+#include "Protocol/WireCoding.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <cstdio>
+
+using namespace quorvel::standin;
+
+namespace {
+
+// The identity file holds the 32-byte X25519 private key as one line of standard base64.
+std::optional<Identity> loadOrCreateIdentity(const QString &path, QString *error)
+{
+    Identity identity;
+    if (!path.isEmpty() && QFileInfo::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("cannot read the key file %1: %2").arg(path, file.errorString());
+            return std::nullopt;
+        }
+        const auto key = quorvel::wire::parseBase64(QString::fromLatin1(file.readAll().trimmed()));
+        if (!key || key->size() != quorvel::crypto::kX25519KeySize) {
+            *error = QStringLiteral("the key file %1 does not hold a base64 X25519 private key").arg(path);
+            return std::nullopt;
+        }
+        identity.privateKey = *key;
+    } else {
+        identity.privateKey = quorvel::crypto::x25519GeneratePrivateKey();
+        if (!path.isEmpty()) {
+            const QString folder = QFileInfo(path).absolutePath();
+            QDir().mkpath(folder);
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly)) {
+                *error = QStringLiteral("cannot create the key file %1: %2").arg(path, file.errorString());
+                return std::nullopt;
+            }
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            file.write(identity.privateKey.toBase64() + '\n');
+            if (!file.commit()) {
+                *error = QStringLiteral("cannot write the key file %1").arg(path);
+                return std::nullopt;
+            }
+        }
+    }
+    const auto publicKey = quorvel::crypto::x25519PublicKey(identity.privateKey);
+    if (!publicKey) {
+        *error = QStringLiteral("cannot derive the public key");
+        return std::nullopt;
+    }
+    identity.publicKey = *publicKey;
+    return identity;
+}
+
+bool readPort(const QString &text, quint16 *port)
+{
+    bool ok = false;
+    const uint value = text.toUInt(&ok);
+    if (!ok || value > 65535)
+        return false;
+    *port = quint16(value);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quorvel-standin"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Stand-in for the Quorvel background service, on 127.0.0.1."));
+    parser.addHelpOption();
+    const QCommandLineOption wsPort(QStringLiteral("ws-port"), QStringLiteral("WebSocket and /health port (0 picks a free one)."), QStringLiteral("port"), QStringLiteral("7788"));
+    const QCommandLineOption controlPort(QStringLiteral("control-port"), QStringLiteral("Control interface port (0 picks a free one)."), QStringLiteral("port"), QStringLiteral("7789"));
+    const QCommandLineOption script(QStringLiteral("script"), QStringLiteral("JSON file with the scripted sessions."), QStringLiteral("file"));
+    const QCommandLineOption keyFile(QStringLiteral("key-file"), QStringLiteral("The service's X25519 identity; created when missing."), QStringLiteral("file"));
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("The version the service reports."), QStringLiteral("version"), QStringLiteral("0.1.10"));
+    const QCommandLineOption stateDir(QStringLiteral("state-dir"), QStringLiteral("Folder for pairings kept between runs."), QStringLiteral("folder"));
+    const QCommandLineOption noWelcome(QStringLiteral("no-welcome"), QStringLiteral("Never answer a hello (a service that hangs)."));
+    const QCommandLineOption noPong(QStringLiteral("no-pong"), QStringLiteral("Never answer a ping (a service that stopped answering)."));
+    parser.addOptions({ wsPort, controlPort, script, keyFile, version, stateDir, noWelcome, noPong });
+    parser.process(app);
+
+    Options options;
+    if (!readPort(parser.value(wsPort), &options.wsPort) || !readPort(parser.value(controlPort), &options.controlPort)) {
+        std::fprintf(stderr, "quorvel-standin: ports are numbers from 0 to 65535\n");
+        return 2;
+    }
+    options.version = parser.value(version);
+    options.stateDir = parser.value(stateDir);
+    options.welcome = !parser.isSet(noWelcome);
+    options.pong = !parser.isSet(noPong);
+
+    Script loaded;
+    if (parser.isSet(script)) {
+        ScriptLoad load = loadScript(parser.value(script));
+        if (!load.script) {
+            std::fprintf(stderr, "quorvel-standin: %s\n", qPrintable(load.error));
+            return 2;
+        }
+        for (const QString &warning : load.warnings)
+            std::fprintf(stderr, "quorvel-standin: %s: %s\n", qPrintable(parser.value(script)), qPrintable(warning));
+        loaded = std::move(*load.script);
+    }
+
+    QString error;
+    QString keyPath = parser.value(keyFile);
+    if (keyPath.isEmpty() && !options.stateDir.isEmpty())
+        keyPath = QDir(options.stateDir).filePath(QStringLiteral("identity.key"));
+    auto identity = loadOrCreateIdentity(keyPath, &error);
+    if (!identity) {
+        std::fprintf(stderr, "quorvel-standin: %s\n", qPrintable(error));
+        return 2;
+    }
+
+    StandinService service(options, std::move(loaded), *identity);
+    if (!service.listen(&error)) {
+        std::fprintf(stderr, "quorvel-standin: %s\n", qPrintable(error));
+        return 1;
+    }
+    const QByteArray ports = QJsonDocument(QJsonObject { { QStringLiteral("wsPort"), service.wsPort() },
+                                                         { QStringLiteral("controlPort"), service.controlPort() } })
+                                 .toJson(QJsonDocument::Compact);
+    std::fprintf(stdout, "%s\n", ports.constData());
+    std::fflush(stdout);
+    return app.exec();
+}
