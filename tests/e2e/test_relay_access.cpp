@@ -151,6 +151,12 @@ private slots:
         QTest::newRow("encoded base path") << QStringLiteral("https://relay.example/r%20x/") << presence << abc << P << QStringLiteral("https://relay.example/r%20x/v1/presence/abc");
         QTest::newRow("id with a space") << QStringLiteral("https://relay.example") << presence << QStringLiteral("a b") << P << QStringLiteral("https://relay.example/v1/presence/a%20b");
 
+        // The id stays one path segment: whatever a path may not hold is percent-encoded.
+        QTest::newRow("id with a question mark") << QStringLiteral("https://relay.example") << presence << QStringLiteral("a?b") << P << QStringLiteral("https://relay.example/v1/presence/a%3Fb");
+        QTest::newRow("id with a hash") << QStringLiteral("https://relay.example") << presence << QStringLiteral("a#b") << P << QStringLiteral("https://relay.example/v1/presence/a%23b");
+        QTest::newRow("id with an encoded slash") << QStringLiteral("https://relay.example") << presence << QStringLiteral("a%2Fb") << P << QStringLiteral("https://relay.example/v1/presence/a%252Fb");
+        QTest::newRow("non-ASCII id") << QStringLiteral("https://relay.example") << presence << QStringLiteral("\u00e9") << P << QStringLiteral("https://relay.example/v1/presence/%C3%A9");
+
         QTest::newRow("presence: https") << QStringLiteral("https://r.example") << presence << abc << P << QStringLiteral("https://r.example/v1/presence/abc");
         QTest::newRow("presence: http") << QStringLiteral("http://r.example") << presence << abc << P << QStringLiteral("http://r.example/v1/presence/abc");
         QTest::newRow("presence: wss") << QStringLiteral("wss://r.example") << presence << abc << P << QStringLiteral("https://r.example/v1/presence/abc");
@@ -266,6 +272,16 @@ private slots:
         QVERIFY(failure);
         QCOMPARE(failure->kind, Failure::Kind::network);
         QVERIFY(!failure->description.isEmpty());
+    }
+
+    void silentRelayTimesOut()
+    {
+        // Accepts the connection and never answers: the query gives up by itself.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        const auto failure = failureOf(query(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort())));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind, Failure::Kind::network);
     }
 
     void notHttp()
