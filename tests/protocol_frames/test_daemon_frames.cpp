@@ -419,6 +419,59 @@ private slots:
         QCOMPARE(owner.name, QString());
     }
 
+    // The bytes of "term.output", against base64 texts worked out by hand.
+    void termOutputData_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QByteArray("") << QByteArray();
+        QTest::newRow("two pads") << QByteArray("QQ==") << QByteArray("A");
+        QTest::newRow("one pad") << QByteArray("QUI=") << QByteArray("AB");
+        QTest::newRow("no pad") << QByteArray("QUJD") << QByteArray("ABC");
+        QTest::newRow("words") << QByteArray("aGVsbG8gd29ybGQ=") << QByteArray("hello world");
+        QTest::newRow("every sextet value")
+            << QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
+            << QByteArray::fromHex("00108310518720928b30d38f41149351559761969b71d79f8218a39259a7a29aabb2dbafc31cb3d35db7e39ebbf3dfbf");
+        QTest::newRow("control bytes") << QByteArray("AP8NCgk=") << QByteArray("\x00\xff\r\n\t", 5);
+    }
+    void termOutputData()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, bytes);
+        const auto out = expect<DF::TermOutput>(
+            DaemonFrame::decode("{\"type\":\"term.output\",\"sessionId\":\"s1\",\"data\":\"" + text + "\"}"));
+        QCOMPARE(out.data, bytes);
+    }
+
+    void badTermOutputData_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("length not a multiple of four") << s("QUJDRA");
+        QTest::newRow("three pads") << s("Q===");
+        QTest::newRow("only pads") << s("====");
+        QTest::newRow("pad inside") << s("QQ==QUJD");
+        QTest::newRow("pad in the third place only") << s("QU=D");
+        QTest::newRow("space") << s("QUJ D");
+        QTest::newRow("leading space") << s(" QUJD");
+        QTest::newRow("url alphabet") << s("QUJ-");
+        QTest::newRow("non-ASCII letter") << s("QUJé");
+        QTest::newRow("escaped line break") << s("QUJD\nQUJD");
+    }
+    void badTermOutputData()
+    {
+        QFETCH(QString, text);
+        QJsonObject o {{QStringLiteral("type"), QStringLiteral("term.output")}, {QStringLiteral("sessionId"), QStringLiteral("s1")},
+                       {QStringLiteral("data"), text}};
+        try {
+            DaemonFrame::decode(wire::serialize(o));
+            QFAIL("decoded");
+        } catch (const wire::DecodeError &e) {
+            QCOMPARE(e.kind(), wire::DecodeErrorKind::dataCorrupted);
+            QCOMPARE(e.codingPath(), s("data"));
+            QCOMPARE(e.description(), s("not base64"));
+        }
+    }
+
     void failures_data()
     {
         QTest::addColumn<QByteArray>("json");
