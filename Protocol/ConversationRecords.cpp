@@ -1,9 +1,9 @@
 #include "Protocol/ConversationRecords.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -69,12 +69,30 @@ QString searchForm(const QString &text)
     return out.toCaseFolded();
 }
 
+// Any Unicode white space separates words, not only the ASCII kinds.
+QStringList splitAtWhitespace(const QString &text)
+{
+    QStringList out;
+    QString current;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            if (!current.isEmpty())
+                out.append(std::exchange(current, QString()));
+        } else {
+            current.append(c);
+        }
+    }
+    if (!current.isEmpty())
+        out.append(current);
+    return out;
+}
+
 } // namespace
 
 std::vector<ConversationList::Section> ConversationList::sections(const std::vector<Conversation> &conversations, const QString &query)
 {
     QStringList words;
-    for (const QString &w : query.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+    for (const QString &w : splitAtWhitespace(query))
         words.append(searchForm(w));
 
     std::vector<const Conversation *> kept;

@@ -122,6 +122,8 @@ private slots:
         QTest::newRow("query with accent") << QString::fromUtf8("Quörvel") << true;
         QTest::newRow("a word found nowhere") << "refactor zebra" << false;
         QTest::newRow("blank query keeps all") << " \t " << true;
+        QTest::newRow("no-break space separates") << QString::fromUtf8("refactor\u00a0tests") << true;
+        QTest::newRow("no-break space, one word missing") << QString::fromUtf8("refactor\u00a0zebra") << false;
     }
     void sectionsMatchEveryWord()
     {
