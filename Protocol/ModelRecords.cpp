@@ -72,14 +72,9 @@ std::optional<std::vector<ModelChoice>> ModelChoice::decodeList(const wire::Obje
     const QJsonValue v = r.raw(key);
     if (!v.isArray())
         return std::nullopt;
-    std::vector<Lenient> wrapped;
-    try {
-        wrapped = r.optional<std::vector<Lenient>>(key).value_or(std::vector<Lenient> {});
-    } catch (const wire::DecodeError &) {
-        return std::nullopt;
-    }
+    // Wrapped elements never fail, so once the value is a list this reads.
     std::vector<ModelChoice> out;
-    for (auto &l : wrapped)
+    for (auto &l : r.required<std::vector<Lenient>>(key))
         if (l.choice)
             out.push_back(std::move(*l.choice));
     if (out.empty())
