@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <optional>
 #include <type_traits>
 #include <variant>
@@ -387,6 +388,16 @@ public:
     ClientFrame(C &&payload) : m_payload(std::forward<C>(payload))
     {
     }
+
+    // Every key the frame writer puts out itself, besides the keys of the four records it
+    // writes flat (push and board registrations, prompt answers, browser results).
+    static constexpr std::array<const char *, 43> keys {
+        "type", "protocol", "token", "client", "sessionId", "text", "submit", "key", "name",
+        "cwd", "agent", "group", "index", "cols", "rows", "before", "count", "t", "id", "mime",
+        "data", "secret", "code", "resume", "conversationId", "archived", "anyAgent", "path",
+        "model", "effort", "provider", "use", "file", "highlight", "row", "scope", "expiry",
+        "newLink", "canvas", "mode", "thread", "resolved", "commit",
+    };
 
     // The "type" string of the case.
     QString type() const;

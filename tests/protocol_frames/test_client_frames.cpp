@@ -224,6 +224,31 @@ private slots:
         QCOMPARE(g.frame.type(), o.value(QLatin1StringView("type")).toString());
     }
 
+    // Only the writer's own keys appear, and in the four frames that carry a record flat,
+    // "type" beside that record's own keys.
+    void writesOnlyItsOwnKeys_data() { encodesExactly_data(); }
+    void writesOnlyItsOwnKeys()
+    {
+        QFETCH(int, row);
+        const Golden &g = goldens()[size_t(row)];
+        QStringList allowed;
+        if (g.frame.is<CF::PushRegister>())
+            allowed = QStringList {"provider", "deviceToken", "environment", "topic", "key", "events"};
+        else if (g.frame.is<CF::BoardRegister>())
+            allowed = QStringList {"provider", "pushToken", "environment", "topic"};
+        else if (g.frame.is<CF::PromptAnswer>())
+            allowed = QStringList {"sessionId", "promptId", "allow", "answers", "feedback", "build", "note"};
+        else if (g.frame.is<CF::BrowserResult>())
+            allowed = QStringList {"id", "ok", "message", "url", "title", "value", "image", "mime"};
+        else
+            for (const char *k : ClientFrame::keys)
+                allowed << QString::fromLatin1(k);
+        allowed << QStringLiteral("type");
+        const QJsonObject o = wire::parseObject(g.frame.encode());
+        for (const QString &key : o.keys())
+            QVERIFY2(allowed.contains(key), qPrintable(key));
+    }
+
     void everyCaseHasAGoldenText()
     {
         QSet<size_t> covered;
