@@ -81,65 +81,12 @@ F conversationPreview(const ObjectReader &r)
     return F::ConversationPreview {r.required<QString>("conversationId"_L1), ActivityEntry::decodeList(r, "entries"_L1)};
 }
 
-// Standard base64 with "=" padding and nothing ignored, read in one pass straight from the
-// parsed text: terminal output is the bulk of what a service sends.
-std::optional<QByteArray> strictBase64(QStringView text)
-{
-    static constexpr auto table = [] {
-        std::array<qint8, 128> t {};
-        t.fill(-1);
-        for (int i = 0; i < 26; ++i) {
-            t['A' + i] = qint8(i);
-            t['a' + i] = qint8(26 + i);
-        }
-        for (int i = 0; i < 10; ++i)
-            t['0' + i] = qint8(52 + i);
-        t['+'] = 62;
-        t['/'] = 63;
-        return t;
-    }();
-    const qsizetype n = text.size();
-    if (n % 4 != 0)
-        return std::nullopt;
-    qsizetype pad = 0;
-    if (n > 0 && text[n - 1] == u'=')
-        pad = text[n - 2] == u'=' ? 2 : 1;
-    const char16_t *in = text.utf16();
-    const qsizetype body = n - pad;
-    QByteArray out(n / 4 * 3 - pad, Qt::Uninitialized);
-    char *o = out.data();
-    auto value = [&](qsizetype i) -> int {
-        const char16_t c = in[i];
-        return c < 128 ? table[c] : -1;
-    };
-    qsizetype i = 0;
-    for (; i + 4 <= body; i += 4) {
-        const int a = value(i), b = value(i + 1), c = value(i + 2), d = value(i + 3);
-        if ((a | b | c | d) < 0)
-            return std::nullopt;
-        const quint32 v = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6 | quint32(d);
-        *o++ = char(v >> 16);
-        *o++ = char(v >> 8);
-        *o++ = char(v);
-    }
-    if (pad) {
-        const int a = value(i), b = value(i + 1), c = pad == 1 ? value(i + 2) : 0;
-        if ((a | b | c) < 0)
-            return std::nullopt;
-        const quint32 v = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6;
-        *o++ = char(v >> 16);
-        if (pad == 1)
-            *o++ = char(v >> 8);
-    }
-    return out;
-}
-
 F termOutput(const ObjectReader &r)
 {
     F::TermOutput t;
     const auto key = "data"_L1;
     const QString text = r.required<QString>(key);
-    auto bytes = strictBase64(text);
+    auto bytes = wire::parseBase64(text);
     if (!bytes)
         Path(&r.path(), key).fail(DecodeErrorKind::dataCorrupted, QStringLiteral("not base64"));
     t.data = std::move(*bytes);

@@ -4,6 +4,7 @@
 #include <QJsonParseError>
 #include <QTimeZone>
 
+#include <array>
 #include <cmath>
 
 namespace quorvel::wire {
@@ -171,26 +172,59 @@ QString formatDate(const QDateTime &date)
 
 // ---- base64 --------------------------------------------------------------------------------
 
+// One pass straight from the parsed text, no copies: terminal output is the bulk of what a
+// service sends.
 std::optional<QByteArray> parseBase64(QStringView text)
 {
+    static constexpr auto table = [] {
+        std::array<qint8, 128> t {};
+        t.fill(-1);
+        for (int i = 0; i < 26; ++i) {
+            t['A' + i] = qint8(i);
+            t['a' + i] = qint8(26 + i);
+        }
+        for (int i = 0; i < 10; ++i)
+            t['0' + i] = qint8(52 + i);
+        t['+'] = 62;
+        t['/'] = 63;
+        return t;
+    }();
     const qsizetype n = text.size();
     if (n % 4 != 0)
         return std::nullopt;
     qsizetype pad = 0;
-    if (n >= 1 && text[n - 1] == QLatin1Char('='))
-        pad = (n >= 2 && text[n - 2] == QLatin1Char('=')) ? 2 : 1;
-    for (qsizetype i = 0; i < n - pad; ++i) {
-        const char16_t c = text[i].unicode();
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-        if (!ok)
+    if (n > 0 && text[n - 1] == u'=')
+        pad = text[n - 2] == u'=' ? 2 : 1;
+    const char16_t *in = text.utf16();
+    const qsizetype body = n - pad;
+    QByteArray out(n / 4 * 3 - pad, Qt::Uninitialized);
+    char *o = out.data();
+    auto value = [&](qsizetype i) -> int {
+        const char16_t c = in[i];
+        return c < 128 ? table[c] : -1;
+    };
+    qsizetype i = 0;
+    for (; i + 4 <= body; i += 4) {
+        const int a = value(i), b = value(i + 1), c = value(i + 2), d = value(i + 3);
+        if ((a | b | c | d) < 0)
             return std::nullopt;
+        const quint32 v = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6 | quint32(d);
+        *o++ = char(v >> 16);
+        *o++ = char(v >> 8);
+        *o++ = char(v);
     }
-    const QByteArray latin = text.toLatin1();
-    auto result = QByteArray::fromBase64Encoding(latin, QByteArray::AbortOnBase64DecodingErrors);
-    if (!result)
-        return std::nullopt;
-    return std::move(result.decoded);
+    if (pad) {
+        const int a = value(i), b = value(i + 1), c = pad == 1 ? value(i + 2) : 0;
+        if ((a | b | c) < 0)
+            return std::nullopt;
+        const quint32 v = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6;
+        *o++ = char(v >> 16);
+        if (pad == 1)
+            *o++ = char(v >> 8);
+    }
+    return out;
 }
+
 
 // ---- scalar codings ------------------------------------------------------------------------
 
