@@ -1,0 +1,112 @@
+#include "UI/Controls/MouseDownTracker.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QWindow>
+
+namespace quorvel::ui {
+
+MouseDownTrackerView::MouseDownTrackerView(QWidget *parent) : QWidget(parent)
+{
+    // It never takes a mouse event itself: hit testing passes through it.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    moveToWindow();
+}
+
+MouseDownTrackerView::~MouseDownTrackerView()
+{
+    if (m_monitoring)
+        qApp->removeEventFilter(this);
+}
+
+bool MouseDownTrackerView::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::ParentChange)
+        moveToWindow();
+    return handled;
+}
+
+void MouseDownTrackerView::moveToWindow()
+{
+    if (m_monitoring) {
+        qApp->removeEventFilter(this);
+        m_monitoring = false;
+    }
+    // In a window: part of some other widget's tree, so it has a window of its own.
+    if (parentWidget() && qApp) {
+        qApp->installEventFilter(this);
+        m_monitoring = true;
+    }
+}
+
+bool MouseDownTrackerView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::MouseButtonPress || !watched->isWindowType())
+        return false;
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    QWidget *top = window();
+    if (!top || top == this || top->windowHandle() != watched)
+        return false;
+    if (isInside(mouse->position()) && action)
+        action();
+    return false;
+}
+
+bool MouseDownTrackerView::isInside(QPointF windowPoint) const
+{
+    QWidget *top = window();
+    if (!top || top == this || !isVisible())
+        return false;
+    const QPoint local = mapFrom(top, windowPoint.toPoint());
+    const QRect visible = visibleRegion().boundingRect().intersected(rect());
+    if (!visible.contains(local))
+        return false;
+    QAbstractScrollArea *area = nullptr;
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if ((area = qobject_cast<QAbstractScrollArea *>(w)))
+            break;
+    if (!area)
+        return true;
+    // Inside a scroll area, the press counts only when what it lands on belongs to that
+    // scroll area, not to something laid over it.
+    QWidget *hit = top->childAt(windowPoint.toPoint());
+    return hit && (hit == area || area->isAncestorOf(hit));
+}
+
+MouseDownTrackerView *MouseDownTracker::install(QWidget *area) const
+{
+    auto *view = new MouseDownTrackerView(area);
+    view->action = action;
+    view->setGeometry(area->rect());
+    view->show();
+    view->raise();
+    // Follow the area's size.
+    struct Follow : QObject {
+        QPointer<MouseDownTrackerView> view;
+        bool eventFilter(QObject *watched, QEvent *e) override
+        {
+            if (e->type() == QEvent::Resize && view)
+                view->setGeometry(static_cast<QWidget *>(watched)->rect());
+            return false;
+        }
+    };
+    auto *follow = new Follow;
+    follow->setParent(view);
+    follow->view = view;
+    area->installEventFilter(follow);
+    return view;
+}
+
+void MouseDownTracker::dismantle(MouseDownTrackerView *view)
+{
+    delete view;
+}
+
+} // namespace quorvel::ui
