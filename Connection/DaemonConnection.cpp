@@ -183,6 +183,8 @@ void DaemonConnection::connectRoute()
 
     m_welcomeTimer = new QTimer(this);
     m_welcomeTimer->setSingleShot(true);
+    // Coarse timers may fire up to 5 % early; a welcome at 4.9 s must still count.
+    m_welcomeTimer->setTimerType(Qt::PreciseTimer);
     m_welcomeTimer->setInterval(m_timings.welcome);
     connect(m_welcomeTimer, &QTimer::timeout, this, [this, socket] {
         if (socket == m_task && m_state.kind != State::Kind::connected)
@@ -222,14 +224,17 @@ void DaemonConnection::teardown()
     }
     if (QWebSocket *socket = std::exchange(m_task, nullptr)) {
         disconnect(socket, nullptr, this, nullptr);
-        if (socket->state() == QAbstractSocket::ConnectedState) {
+        // A socket that has reported an error is dead underneath: a close frame would be a
+        // write to a closed connection, so it is only dropped.
+        if (socket->state() == QAbstractSocket::ConnectedState && socket->error() == QAbstractSocket::UnknownSocketError) {
             // Going away (1001), no reason. The socket goes once the peer has answered the close,
             // or after a short grace when it does not.
             connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
             QTimer::singleShot(2000, socket, &QObject::deleteLater);
             socket->close(QWebSocketProtocol::CloseCodeGoingAway);
         } else {
-            socket->abort();
+            if (socket->state() != QAbstractSocket::UnconnectedState)
+                socket->abort();
             socket->deleteLater();
         }
     }
@@ -256,7 +261,7 @@ void DaemonConnection::scheduleReconnect()
         wait = m_timings.backoff(m_attempt);
     }
     setState(m_attempt > 0 ? State::reconnecting(m_attempt) : State::connecting());
-    QTimer::singleShot(wait, this, [this] {
+    QTimer::singleShot(wait, Qt::PreciseTimer, this, [this] {
         if (!m_closedByUser && !m_task)
             connectRoute();
     });
@@ -288,6 +293,10 @@ void DaemonConnection::write(QWebSocket *socket, const QString &text)
 {
     switch (socket->state()) {
     case QAbstractSocket::ConnectedState:
+        if (socket->error() != QAbstractSocket::UnknownSocketError) {
+            writeFailed(socket);
+            return;
+        }
         if (socket->sendTextMessage(text) < 0)
             writeFailed(socket);
         return;
@@ -412,6 +421,7 @@ void DaemonConnection::startPinging()
     }
     m_pingLoop = new QTimer(this);
     m_pingLoop->setInterval(m_timings.pingInterval);
+    m_pingLoop->setTimerType(Qt::PreciseTimer);
     connect(m_pingLoop, &QTimer::timeout, this, &DaemonConnection::ping);
     m_pingLoop->start();
 }

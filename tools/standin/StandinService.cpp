@@ -28,6 +28,7 @@ constexpr qint64 kPauseMs = 60 * 1000;
 constexpr qint64 kCodeLifetimeMs = 120 * 1000;
 constexpr int kReplyDelayMs = 1200;
 constexpr quint64 kMaxIncomingMessage = 4 * 1024 * 1024;
+constexpr qsizetype kMaxHistoryChars = 1024 * 1024;
 
 QString nowText() { return wire::formatDate(QDateTime::currentDateTimeUtc()); }
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
@@ -482,8 +483,14 @@ void StandinService::appendActivity(Scripted &s, QJsonObject entry)
     if (!entry.contains(QLatin1String("at")))
         entry.insert(QLatin1String("at"), nowText());
     s.activity.append(entry);
-    while (s.activity.size() > 200)
+    // Keep the recent history small enough for one message: at most 200 entries, about 1 MiB.
+    qsizetype bytes = 0;
+    for (const QJsonValue &e : s.activity)
+        bytes += e.toObject().value(QLatin1String("text")).toString().size();
+    while (s.activity.size() > 200 || (s.activity.size() > 1 && bytes > kMaxHistoryChars)) {
+        bytes -= s.activity.first().toObject().value(QLatin1String("text")).toString().size();
         s.activity.removeFirst();
+    }
     const QString id = s.session.value(QLatin1String("id")).toString();
     sendToSubscribers(id, QJsonObject { { QStringLiteral("type"), QStringLiteral("activity") }, { QStringLiteral("sessionId"), id },
                                         { QStringLiteral("entries"), QJsonArray { entry } } });
