@@ -103,8 +103,10 @@ void EffectiveAppearance::followDesktop()
     if (!bus.isConnected())
         return;
     m_following = true;
+    // QtDBus finds the slot's parameter types by name, so the variant type must be known.
+    qRegisterMetaType<QDBusVariant>();
     bus.connect(kPortalService, kPortalPath, kPortalInterface, QStringLiteral("SettingChanged"),
-                this, SLOT(onPortalSettingChanged(QString, QString, QDBusVariant)));
+                this, SLOT(onPortalSettingChanged(QString,QString,QDBusVariant)));
 
     const auto read = [this, &bus](const QString &group, const QString &key) {
         QDBusMessage msg = QDBusMessage::createMethodCall(kPortalService, kPortalPath,
