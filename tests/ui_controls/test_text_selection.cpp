@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -105,6 +106,7 @@ private slots:
     void surfaceMarginsAndMarkedHoles();
     void surfaceLosingFocusClears();
     void codeCopyButtonsSitAboveTheSurface();
+    void surfaceInAScrollArea();
 };
 
 // ---- model -----------------------------------------------------------------------------
@@ -777,6 +779,49 @@ void TestTextSelection::codeCopyButtonsSitAboveTheSurface()
     QTest::mouseClick(handle, Qt::LeftButton, {}, feed.windowPos(300 - 4 - 14, 4 + 14));
     QTest::mouseClick(handle, Qt::LeftButton, {}, feed.windowPos(300 - 4 - 14, 75));
     QCOMPARE(copied, (QStringList{"let x = 1\nlet y = 2", "npm test"}));
+}
+
+void TestTextSelection::surfaceInAScrollArea()
+{
+    QWidget window;
+    window.resize(400, 300);
+    window.setFont(testFont());
+    auto *area = new QScrollArea(&window);
+    area->setGeometry(0, 0, 400, 200);
+    area->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget;
+    content->setFixedSize(360, 800);
+    TextSelectionGroup group;
+    setTextSelectionGroup(content, &group);
+    area->setWidget(content);
+    QList<SelectablePieceView *> pieces;
+    for (int i = 0; i < 20; ++i) {
+        auto *piece = SelectableText{StyledText(QStringLiteral("paragraph %1").arg(i)), true}.make(content);
+        piece->setGeometry(16, 16 + i * 40, 300, 20);
+        pieces.append(piece);
+    }
+    auto *surface = installSelectionSurface(content, &group);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(surface->geometry(), content->geometry().adjusted(-16, -16, 16, 0));
+
+    // Scrolling moves the content, and the surface with it.
+    area->verticalScrollBar()->setValue(100);
+    QCOMPARE(surface->geometry(), content->geometry().adjusted(-16, -16, 16, 0));
+    area->verticalScrollBar()->setValue(0);
+
+    // A drag past the bottom of the viewport scrolls and keeps selecting.
+    QWindow *handle = window.windowHandle();
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(10, 20));
+    QTest::mouseMove(handle, QPoint(60, 150));
+    QTest::mouseMove(handle, QPoint(60, 240));
+    QVERIFY(area->verticalScrollBar()->value() > 0);
+    QTest::mouseMove(handle, QPoint(60, 260));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(60, 260));
+    QVERIFY(group.selection());
+    QCOMPARE(group.selection()->anchor, (SpanSelection::Point{0, 0}));
+    QVERIFY(group.selection()->focus.piece >= 4);
+    QVERIFY(group.selectedText().startsWith(QStringLiteral("paragraph 0\nparagraph 1\n")));
 }
 
 QTEST_MAIN(TestTextSelection)
