@@ -213,6 +213,15 @@ private slots:
         const auto encoded = ImageEncoder::encodeNow(jpeg, QStringLiteral("turned"));
         QVERIFY(encoded);
         QCOMPARE(sizeOf(encoded->data), QSize(100, 300));
+
+        // Also when the picture is shrunk while it is read.
+        const QByteArray large =
+            write(screenshot(3000, 1000), "jpeg", 90, QImageIOHandler::TransformationRotate90);
+        const auto shrunk = ImageEncoder::encodeNow(large, QStringLiteral("turned"));
+        QVERIFY(shrunk);
+        const QSize turned = sizeOf(shrunk->data);
+        QCOMPARE(turned.height(), 2048);
+        QVERIFY(qAbs(turned.width() - 683) <= 1); // 2048 / 3, rounded either way
     }
 
     void transparencyIsFlattened()
