@@ -288,10 +288,11 @@ void SelectionSurfaceView::mouseMoveEvent(QMouseEvent *event)
     if (!m_dragging && QLineF(at, m_start).length() < kDragThreshold)
         return;
     m_dragging = true;
+    // Scrolling moves the pieces (and this surface) under a pointer that stays where it is
+    // in the window, so `at` remains the point to look up.
     autoscroll(event);
-    const QPointF now = windowPoint(event);  // the surface may have scrolled with the content
     if (m_group->selection()) {
-        if (const auto q = m_group->point(now)) {
+        if (const auto q = m_group->point(at)) {
             m_group->setFocus(*q);
             m_group->refresh();
         }

@@ -820,7 +820,9 @@ void TestTextSelection::surfaceInAScrollArea()
     QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(60, 260));
     QVERIFY(group.selection());
     QCOMPARE(group.selection()->anchor, (SpanSelection::Point{0, 0}));
-    QVERIFY(group.selection()->focus.piece >= 4);
+    // The pointer stayed at y 260 of the window while the content scrolled under it.
+    const int scrolled = area->verticalScrollBar()->value();
+    QCOMPARE(group.selection()->focus.piece, (260 + scrolled - 16) / 40);
     QVERIFY(group.selectedText().startsWith(QStringLiteral("paragraph 0\nparagraph 1\n")));
 }
 
