@@ -81,8 +81,48 @@ void EffectiveAppearance::apply()
     const ColorScheme next = m_chosen.value_or(m_desktop);
     if (g_scheme.exchange(int(next)) == int(next))
         return;
+    if (m_installsPalette && qobject_cast<QApplication *>(QCoreApplication::instance()))
+        QApplication::setPalette(applicationPalette(next));
     emit schemeChanged(next);
     repaintAll();
+}
+
+void EffectiveAppearance::installApplicationPalette()
+{
+    m_installsPalette = true;
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        QApplication::setPalette(applicationPalette(current()));
+}
+
+QPalette EffectiveAppearance::applicationPalette(ColorScheme s)
+{
+    QPalette p;
+    const auto set = [&p](QPalette::ColorRole role, const QColor &c) {
+        p.setColor(QPalette::All, role, c);
+    };
+    set(QPalette::Window, Palette::background.resolve(s));
+    set(QPalette::WindowText, Palette::ink.resolve(s));
+    set(QPalette::Base, Palette::surface.resolve(s));
+    set(QPalette::AlternateBase, Palette::sunken.resolve(s));
+    set(QPalette::Text, Palette::ink.resolve(s));
+    set(QPalette::PlaceholderText, Palette::inkFaint.resolve(s));
+    set(QPalette::Button, Palette::raised.resolve(s));
+    set(QPalette::ButtonText, Palette::ink.resolve(s));
+    set(QPalette::BrightText, Palette::white.color());
+    set(QPalette::ToolTipBase, Palette::raised.resolve(s));
+    set(QPalette::ToolTipText, Palette::ink.resolve(s));
+    set(QPalette::Highlight, Palette::blueWash.resolve(s));
+    set(QPalette::HighlightedText, Palette::ink.resolve(s));
+    set(QPalette::Link, Palette::blue.color());
+    set(QPalette::LinkVisited, Palette::blue.color());
+    set(QPalette::Light, Palette::surface.resolve(s));
+    set(QPalette::Midlight, Palette::line.resolve(s));
+    set(QPalette::Mid, Palette::lineStrong.resolve(s));
+    set(QPalette::Dark, Palette::lineBold.resolve(s));
+    set(QPalette::Shadow, Palette::black.opacity(0.45));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, Palette::inkDisabled.resolve(s));
+    return p;
 }
 
 void EffectiveAppearance::repaintAll()

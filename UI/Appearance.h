@@ -8,6 +8,7 @@
 
 #include <QDBusVariant>
 #include <QObject>
+#include <QPalette>
 
 #include <optional>
 
@@ -37,6 +38,11 @@ public:
     // Non-positive or non-finite factors are ignored.
     void setTextScale(qreal factor);
 
+    // Gives the application the palette's colours for the standard widgets now and after every
+    // switch (Fusion draws them from QApplication's palette).
+    void installApplicationPalette();
+    static QPalette applicationPalette(ColorScheme scheme);
+
     // Reads the desktop's colour-scheme preference and text-scaling factor from the settings
     // portal on the session bus and follows their changes. Without a portal the desktop
     // scheme stays light and the factor 1.
@@ -58,6 +64,7 @@ private:
     std::optional<ColorScheme> m_chosen;
     ColorScheme m_desktop = ColorScheme::light;
     bool m_following = false;
+    bool m_installsPalette = false;
 };
 
 } // namespace quorvel::ui

@@ -1,6 +1,7 @@
 #include "UI/Appearance.h"
 #include "UI/Palette.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -162,6 +163,18 @@ private slots:
         QCOMPARE(EffectiveAppearance::current(), ColorScheme::dark);
         QCOMPARE(spy.count(), 3);
         QCOMPARE(spy.last().at(0).value<ColorScheme>(), ColorScheme::dark);
+    }
+
+    void standardWidgetsFollowOnceInstalled()
+    {
+        auto &appearance = EffectiveAppearance::instance();
+        appearance.setChosenScheme(ColorScheme::light);
+        appearance.installApplicationPalette();
+        QCOMPARE(QApplication::palette().color(QPalette::Window), rgba(0xF7F6F3));
+        appearance.setChosenScheme(ColorScheme::dark);
+        QCOMPARE(QApplication::palette().color(QPalette::Window), rgba(0x0F1113));
+        QCOMPARE(QApplication::palette().color(QPalette::WindowText), rgba(0xE8E6E1));
+        QCOMPARE(QApplication::palette().color(QPalette::Disabled, QPalette::Text), rgba(0x4A5058));
     }
 
     void switchRepaintsWidgets()
