@@ -97,7 +97,9 @@ public:
     struct Hooks {
         // Hands one frame to the link's connection at once. True only when a connected
         // connection took it; false when there is none or it is not connected (then the frame
-        // is dropped). The answer must be known when the call returns.
+        // is dropped). The answer must be known when the call returns, so ask the connection
+        // itself (its state can be ahead of the link's copy) and write now, not from a later
+        // task: without acknowledgement a prompt counts as delivered on a true answer.
         std::function<bool(const ClientFrame &)> send;
         // The link is in the connected state and holds a connection.
         std::function<bool()> isConnected;
