@@ -1,0 +1,100 @@
+#include "Features/Changes/Model/MacChanges.h"
+
+#include "Protocol/Observation.h"
+
+#include <tuple>
+
+namespace quorvel {
+
+bool MacChanges::DiffKey::operator<(const DiffKey &other) const
+{
+    // An absent commit (the working tree) sorts first.
+    return std::tie(sessionId, path, commit) < std::tie(other.sessionId, other.path, other.commit);
+}
+
+MacChanges::MacChanges(QObject *parent) : QObject(parent) {}
+
+MacChanges *MacChanges::demo(const std::vector<ChangesList> &lists, const std::vector<FileDiff> &diffs, QObject *parent)
+{
+    auto *client = new MacChanges(parent);
+    client->m_demo = true;
+    client->m_offered = true;
+    for (const auto &l : lists)
+        client->m_lists[l.sessionId] = l;
+    for (const auto &d : diffs)
+        client->m_diffs[DiffKey::of(d)] = d;
+    return client;
+}
+
+void MacChanges::setOffered(bool offered)
+{
+    setIfChanged(m_offered, offered, this, &MacChanges::isOfferedChanged);
+}
+
+void MacChanges::request(const ClientFrame &frame, const QString &sessionId)
+{
+    if (!m_offered || m_demo)
+        return;
+    m_lastAsked = sessionId;
+    send(frame);
+}
+
+void MacChanges::dropRefusal(const QString &sessionId)
+{
+    if (m_refusals.erase(sessionId) > 0)
+        emit refusalsChanged();
+}
+
+void MacChanges::received(const ChangesList &list)
+{
+    dropRefusal(list.sessionId);
+    if (list.commit) {
+        m_commitFiles[list.sessionId][*list.commit] = list.files;
+        emit commitFilesChanged();
+    } else {
+        m_lists[list.sessionId] = list;
+        emit listsChanged();
+    }
+}
+
+void MacChanges::received(const FileDiff &diff)
+{
+    dropRefusal(diff.sessionId);
+    m_diffs[DiffKey::of(diff)] = diff;
+    emit diffsChanged();
+}
+
+bool MacChanges::refused(const std::optional<QString> &ref, const std::optional<QString> &, const QString &message)
+{
+    if (!ref)
+        return false;
+    if (*ref != QLatin1StringView("changes") && *ref != QLatin1StringView("changes.diff") && *ref != QLatin1StringView("git.push"))
+        return false;
+    if (!m_lastAsked)
+        return true;
+    m_refusals[*m_lastAsked] = message;
+    emit refusalsChanged();
+    return true;
+}
+
+void MacChanges::reset(const QString &sessionId)
+{
+    if (m_lists.erase(sessionId) > 0)
+        emit listsChanged();
+    if (m_commitFiles.erase(sessionId) > 0)
+        emit commitFilesChanged();
+    dropRefusal(sessionId);
+    bool removed = false;
+    for (auto it = m_diffs.begin(); it != m_diffs.end();) {
+        if (it->first.sessionId == sessionId) {
+            it = m_diffs.erase(it);
+            removed = true;
+        } else {
+            ++it;
+        }
+    }
+    if (removed)
+        emit diffsChanged();
+}
+
+} // namespace quorvel

@@ -1,0 +1,78 @@
+#pragma once
+
+// The git-changes client of one computer: changed files, commits and diffs per session. Its
+// requests are fire-and-forget; an answer, whenever it comes, replaces what was cached.
+
+#include "Protocol/ChangesRecords.h"
+#include "Protocol/ClientFrame.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace quorvel {
+
+class MacChanges : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isOffered READ isOffered WRITE setOffered NOTIFY isOfferedChanged)
+
+public:
+    struct DiffKey {
+        QString sessionId;
+        QString path;
+        std::optional<QString> commit;
+
+        static DiffKey of(const FileDiff &diff) { return {diff.sessionId, diff.path, diff.commit}; }
+        bool operator==(const DiffKey &) const = default;
+        bool operator<(const DiffKey &other) const;
+    };
+
+    explicit MacChanges(QObject *parent = nullptr);
+    // Offered and frozen with the given sample lists and diffs; sends nothing.
+    static MacChanges *demo(const std::vector<ChangesList> &lists, const std::vector<FileDiff> &diffs, QObject *parent = nullptr);
+
+    // Set by the link; the default stands for a client without a link.
+    std::function<void(const ClientFrame &)> send = [](const ClientFrame &) {};
+
+    bool isOffered() const { return m_offered; }
+    void setOffered(bool offered);
+    bool isDemo() const { return m_demo; }
+
+    const std::map<QString, ChangesList> &lists() const { return m_lists; }
+    const std::map<QString, std::map<QString, std::vector<ChangedFile>>> &commitFiles() const { return m_commitFiles; }
+    const std::map<DiffKey, FileDiff> &diffs() const { return m_diffs; }
+    const std::map<QString, QString> &refusals() const { return m_refusals; }
+    const std::optional<QString> &lastAsked() const { return m_lastAsked; }
+
+    // Sends one of the three changes requests about the session, when offered.
+    void request(const ClientFrame &frame, const QString &sessionId);
+
+    void received(const ChangesList &list);
+    void received(const FileDiff &diff);
+    bool refused(const std::optional<QString> &ref, const std::optional<QString> &id, const QString &message);
+    void reset(const QString &sessionId);
+
+signals:
+    void isOfferedChanged();
+    void listsChanged();
+    void commitFilesChanged();
+    void diffsChanged();
+    void refusalsChanged();
+
+private:
+    void dropRefusal(const QString &sessionId);
+
+    bool m_offered = false;
+    std::map<QString, ChangesList> m_lists;
+    std::map<QString, std::map<QString, std::vector<ChangedFile>>> m_commitFiles;
+    std::map<DiffKey, FileDiff> m_diffs;
+    std::map<QString, QString> m_refusals;
+    std::optional<QString> m_lastAsked;
+    bool m_demo = false;
+};
+
+} // namespace quorvel

@@ -1,0 +1,65 @@
+#include "Features/Highlights/Model/HighlightCache.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace quorvel {
+
+HighlightCache::HighlightCache()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    m_folder = QDir(base).filePath(QStringLiteral("Highlights"));
+}
+
+QString HighlightCache::path(const QString &id) const
+{
+    return QDir(m_folder).filePath(id + QStringLiteral(".jpg"));
+}
+
+std::optional<QByteArray> HighlightCache::data(const QString &id) const
+{
+    // An id that would leave the folder is never read or written.
+    if (id.isEmpty() || id.contains(QLatin1Char('/')) || id == QLatin1StringView(".."))
+        return std::nullopt;
+    QFile file(path(id));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+void HighlightCache::store(const QByteArray &data, const QString &id) const
+{
+    if (id.isEmpty() || id.contains(QLatin1Char('/')) || id == QLatin1StringView(".."))
+        return;
+    QDir().mkpath(m_folder);
+    QSaveFile file(path(id));
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(data);
+    file.commit();
+}
+
+void HighlightCache::remove(const QString &id) const
+{
+    if (id.isEmpty() || id.contains(QLatin1Char('/')) || id == QLatin1StringView(".."))
+        return;
+    QFile::remove(path(id));
+}
+
+void HighlightCache::prune(const QDateTime &now) const
+{
+    const QDateTime limit = now.addSecs(-604800);
+    const QFileInfoList files = QDir(m_folder).entryInfoList(QDir::Files | QDir::Hidden);
+    for (const QFileInfo &info : files) {
+        const QDateTime modified = info.lastModified();
+        if (modified.isValid() && modified < limit)
+            QFile::remove(info.absoluteFilePath());
+    }
+}
+
+} // namespace quorvel

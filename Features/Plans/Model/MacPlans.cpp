@@ -1,0 +1,130 @@
+#include "Features/Plans/Model/MacPlans.h"
+
+#include "Protocol/Observation.h"
+
+#include <QTextBoundaryFinder>
+
+namespace quorvel {
+
+namespace {
+
+QString firstCharacters(const QString &text, qsizetype count)
+{
+    if (text.size() <= count)
+        return text;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype seen = 0;
+    while (finder.toNextBoundary() != -1) {
+        if (++seen == count)
+            return text.left(finder.position());
+    }
+    return text;
+}
+
+} // namespace
+
+MacPlans::MacPlans(QObject *parent) : QObject(parent) {}
+
+MacPlans *MacPlans::demo(const std::vector<PlanFile> &files, QObject *parent)
+{
+    auto *client = new MacPlans(parent);
+    client->m_demo = true;
+    client->m_offered = true;
+    for (const auto &f : files)
+        client->m_files[f.sessionId] = f;
+    return client;
+}
+
+void MacPlans::setOffered(bool offered)
+{
+    setIfChanged(m_offered, offered, this, &MacPlans::isOfferedChanged);
+    if (!offered || m_demo)
+        return;
+    for (const auto &entry : m_followers)
+        send(ClientFrame::PlanSubscribe {.sessionId = entry.first});
+}
+
+void MacPlans::follow(const QString &sessionId)
+{
+    if (++m_followers[sessionId] == 1 && m_offered && isConnected() && !m_demo)
+        send(ClientFrame::PlanSubscribe {.sessionId = sessionId});
+}
+
+void MacPlans::unfollow(const QString &sessionId)
+{
+    const auto it = m_followers.find(sessionId);
+    if (it == m_followers.end())
+        return;
+    if (it->second < 2) {
+        m_followers.erase(it);
+        if (m_offered && isConnected() && !m_demo)
+            send(ClientFrame::PlanUnsubscribe {.sessionId = sessionId});
+    } else {
+        --it->second;
+    }
+}
+
+bool MacPlans::removeRefusal(const QString &sessionId)
+{
+    const bool removed = m_refusals.erase(sessionId) > 0;
+    touch(this, &MacPlans::refusalsChanged);
+    return removed;
+}
+
+void MacPlans::write(const QString &text, const QString &sessionId)
+{
+    const auto it = m_files.find(sessionId);
+    if (it == m_files.end())
+        return;
+    it->second.text = text;
+    it->second.by = PlanFile::Author::user;
+    touch(this, &MacPlans::filesChanged);
+    removeRefusal(sessionId);
+    if (m_demo)
+        return;
+    const QString id = QStringLiteral("plan_") + QString::number(++m_writes);
+    m_writing[id] = sessionId;
+    send(ClientFrame::PlanWrite {.sessionId = sessionId, .text = firstCharacters(text, maxWriteCharacters), .id = id});
+}
+
+void MacPlans::received(const PlanFile &file)
+{
+    if (file.id)
+        m_writing.erase(*file.id);
+    const auto it = m_files.find(file.sessionId);
+    if (file.by == PlanFile::Author::user && it != m_files.end() && it->second.by == PlanFile::Author::user) {
+        // The person's own write coming back keeps what was typed since.
+        PlanFile kept = file;
+        kept.text = it->second.text;
+        it->second = kept;
+        touch(this, &MacPlans::filesChanged);
+        return;
+    }
+    m_files[file.sessionId] = file;
+    touch(this, &MacPlans::filesChanged);
+    removeRefusal(file.sessionId);
+}
+
+bool MacPlans::refused(const std::optional<QString> &ref, const std::optional<QString> &id, const QString &message)
+{
+    if (!ref || !ref->startsWith(QLatin1StringView("plan.")))
+        return false;
+    if (*ref != QLatin1StringView("plan.write") || !id)
+        return true;
+    const auto it = m_writing.find(*id);
+    if (it == m_writing.end())
+        return true;
+    m_refusals[it->second] = message;
+    m_writing.erase(it);
+    touch(this, &MacPlans::refusalsChanged);
+    return true;
+}
+
+void MacPlans::forget(const QString &sessionId)
+{
+    m_files.erase(sessionId);
+    touch(this, &MacPlans::filesChanged);
+    removeRefusal(sessionId);
+}
+
+} // namespace quorvel

@@ -1,0 +1,147 @@
+#include "Features/Publishing/Model/MacPublishing.h"
+
+#include "Protocol/Observation.h"
+
+#include <QTimer>
+#include <QUrl>
+
+namespace quorvel {
+
+MacPublishing::MacPublishing(QObject *parent) : QObject(parent) {}
+
+void MacPublishing::setOffered(bool offered)
+{
+    setIfChanged(m_offered, offered, this, &MacPublishing::isOfferedChanged);
+    if (!offered && m_links)
+        setLinks(std::nullopt);
+    refresh();
+}
+
+void MacPublishing::setLinks(std::optional<Links> links)
+{
+    setIfChanged(m_links, std::move(links), this, &MacPublishing::linksChanged);
+}
+
+QString MacPublishing::nextId()
+{
+    return QStringLiteral("pub_") + QString::number(++m_requests);
+}
+
+void MacPublishing::refresh()
+{
+    if (m_demo || !m_offered || !isConnected())
+        return;
+    send(ClientFrame::PublishList {.id = nextId()});
+}
+
+QFuture<FeatureResult<MacPublishing::Links>> MacPublishing::request(const std::function<ClientFrame(const QString &)> &frame)
+{
+    if (!isConnected())
+        return finishedFeatureResult<Links>(Failure::notConnected(mac()));
+    if (!m_offered)
+        return finishedFeatureResult<Links>(Failure::needsUpdate(mac()));
+    const QString id = nextId();
+    auto future = m_pending.add(id);
+    send(frame(id));
+    QTimer::singleShot(m_timeout, this, [this, id] { m_pending.finish(id, Failure::noAnswer(mac())); });
+    return future;
+}
+
+QFuture<FeatureResult<MacPublishing::Links>> MacPublishing::unpublish(const QString &token)
+{
+    if (m_demo) {
+        Links kept;
+        for (const auto &l : m_links.value_or(Links {}))
+            if (l.token != token)
+                kept.push_back(l);
+        if (m_links)
+            setLinks(kept);
+        return finishedFeatureResult<Links>(kept);
+    }
+    return request([&token](const QString &id) { return ClientFrame(ClientFrame::PublishRemove {.id = id, .token = token}); });
+}
+
+namespace {
+QString withoutOneTrailingSlash(QString path)
+{
+    if (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+} // namespace
+
+std::optional<PublishedLink> MacPublishing::link(const QString &folder) const
+{
+    if (!m_links)
+        return std::nullopt;
+    const QString wanted = withoutOneTrailingSlash(folder);
+    for (const auto &l : *m_links)
+        if (withoutOneTrailingSlash(l.folder) == wanted)
+            return l;
+    return std::nullopt;
+}
+
+std::optional<PublishedLink> MacPublishing::linkForPlanSession(const QString &sessionId) const
+{
+    if (!m_links)
+        return std::nullopt;
+    for (const auto &l : *m_links)
+        if (l.kind == QLatin1StringView("plan") && l.sessionId == sessionId)
+            return l;
+    return std::nullopt;
+}
+
+void MacPublishing::received(const PublishedList &list)
+{
+    setLinks(list.links);
+    if (list.id)
+        m_pending.finish(*list.id, list.links);
+}
+
+bool MacPublishing::refused(const std::optional<QString> &ref, const std::optional<QString> &id, const QString &message)
+{
+    if (!ref || !ref->startsWith(QLatin1StringView("publish.")))
+        return false;
+    if (id)
+        m_pending.finish(*id, Failure::refused(message));
+    return true;
+}
+
+void MacPublishing::failAll()
+{
+    m_pending.failAll(Failure::notConnected(mac()));
+}
+
+MacPublishing::Links MacPublishing::demoLinks(const QDateTime &now)
+{
+    const auto sample = [](QString token, QString project) {
+        PublishedLink l;
+        l.token = token;
+        l.kind = QStringLiteral("canvas");
+        l.cwd = project;
+        l.folder = project + QStringLiteral("/.quorvel/canvas");
+        l.title = project.section(QLatin1Char('/'), -1);
+        l.url = QUrl(demoShareBase + QStringLiteral("/c/") + token);
+        return l;
+    };
+    PublishedLink site = sample(QStringLiteral("k7Qm2xVb9TfR4sLd"), QStringLiteral("/Users/demo/projects/quorvel-website"));
+    site.scope = PublishScope::newest;
+    site.expiry = PublishExpiry::never;
+    site.boards = 3;
+    site.created = now.addSecs(-86400);
+    site.updated = now.addSecs(-120);
+    site.state = PublishState::live;
+
+    PublishedLink app = sample(QStringLiteral("p3Wn8cHy5JzA1eGu"), QStringLiteral("/Users/demo/projects/quorvel"));
+    app.scope = PublishScope::all;
+    app.expiry = PublishExpiry::sevenDays;
+    app.expires = now.addSecs(5 * 86400);
+    app.boards = 12;
+    app.created = now.addSecs(-2 * 86400);
+    app.updated = now.addSecs(-3600);
+    app.state = PublishState::failed;
+    app.error = QStringLiteral("The share host did not answer. Trying again in a minute.");
+    return {site, app};
+}
+
+} // namespace quorvel

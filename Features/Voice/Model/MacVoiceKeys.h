@@ -1,0 +1,88 @@
+#pragma once
+
+// The voice-key client of one computer: the voice providers its service offers, the short-lived
+// provider tokens it mints, and the keys it keeps. Tokens are held in memory only.
+
+#include "Protocol/ClientFrame.h"
+#include "Protocol/FeatureFailure.h"
+#include "Protocol/VoiceRecords.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace quorvel {
+
+class MacVoiceKeys : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isOffered READ isOffered NOTIFY isOfferedChanged)
+
+public:
+    using Failure = FeatureFailure;
+
+    explicit MacVoiceKeys(QObject *parent = nullptr);
+    // Offered, with a kept OpenAI key and a Google provider without one; sends nothing.
+    static MacVoiceKeys *demo(QObject *parent = nullptr);
+
+    // Set by the link; the defaults stand for a client without a link.
+    std::function<void(const ClientFrame &)> send = [](const ClientFrame &) {};
+    std::function<bool()> isConnected = [] { return false; };
+    std::function<QString()> mac = [] { return lostComputerName(); };
+    std::function<void()> onChanged = [] {};
+
+    bool isOffered() const { return m_offered; }
+    bool isDemo() const { return m_demo; }
+    // The welcome's voice flag: when offered the providers are asked for again.
+    void setOffered(bool offered);
+
+    const std::vector<VoiceProviderInfo> &providers() const { return m_providers; }
+    std::optional<VoiceProviderInfo> provider(const QString &id) const;
+
+    // A token for the provider and use; a reusable token that is still valid is answered
+    // again without asking.
+    QFuture<FeatureResult<VoiceToken>> token(const QString &provider, const QString &use,
+        const std::optional<QString> &model = std::nullopt, const QDateTime &now = QDateTime::currentDateTimeUtc());
+    // Hands a key to the service (none removes it); answered by the next provider list.
+    QFuture<FeatureResult<FeatureDone>> setKey(const std::optional<QString> &key, const QString &provider);
+
+    void received(const std::vector<VoiceProviderInfo> &providers);
+    void received(const VoiceToken &token);
+    bool refused(const std::optional<QString> &ref, const std::optional<QString> &id, const QString &message);
+    void failAll();
+
+    std::chrono::milliseconds answerTimeout() const { return m_timeout; }
+    void setAnswerTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+
+signals:
+    void isOfferedChanged();
+    void providersChanged();
+
+private:
+    struct TokenRequest {
+        QString provider;
+        QString use;
+        std::optional<QString> model;
+    };
+    static QString tokenKey(const QString &provider, const QString &use, const std::optional<QString> &model);
+    std::optional<Failure> unavailable() const;
+    void setProviders(std::vector<VoiceProviderInfo> providers);
+
+    bool m_offered = false;
+    bool m_demo = false;
+    std::vector<VoiceProviderInfo> m_providers;
+    PendingRequests<VoiceToken> m_pendingTokens;
+    std::map<QString, TokenRequest> m_tokenRequests;
+    std::map<QString, VoiceToken> m_reusable;
+    // One key request at a time, under a fixed id.
+    PendingRequests<FeatureDone> m_pendingKey;
+    quint64 m_keyGeneration = 0;
+    std::chrono::milliseconds m_timeout {14000};
+};
+
+} // namespace quorvel
