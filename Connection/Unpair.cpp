@@ -1,6 +1,7 @@
 #include "Connection/Unpair.h"
 
 #include "Connection/DaemonConnection.h"
+#include "Connection/Pairing.h"
 
 #include <QCoroSignal>
 #include <QTimer>
@@ -86,6 +87,12 @@ QCoro::Task<bool> unpairComputer(std::vector<ConnectionRoute> routes, QString to
     co_await qCoro(c, &DaemonConnection::finished);
     deadline.reset();
     co_return *stillPaired;
+}
+
+QCoro::Task<bool> unpairComputer(PairedDaemon daemon, ClientInfo client, std::chrono::milliseconds timeout)
+{
+    auto list = routes(daemon, ConnectionRoute::Kind::lan);
+    co_return co_await unpairComputer(std::move(list), daemon.token, std::move(client), timeout);
 }
 
 } // namespace quorvel

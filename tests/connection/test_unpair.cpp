@@ -156,6 +156,38 @@ private slots:
             QVERIFY(off.acceptedAt().size() >= 2); // it kept trying until the end
     }
 
+    void pairingRecordGivesTheRoutes_data()
+    {
+        QTest::addColumn<bool>("keyed");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("key, sealed only: asked over the sealed route") << true << false;
+        QTest::newRow("no key, sealed only: no route at all") << false << true;
+    }
+    void pairingRecordGivesTheRoutes()
+    {
+        QFETCH(bool, keyed);
+        QFETCH(bool, expected);
+        QTemporaryDir dir;
+        Standin standin(dir.path());
+        QVERIFY(standin.start({jq(kScript), {}, 0}));
+        PairedDaemon record;
+        record.id = QStringLiteral("standin-test");
+        record.name = QStringLiteral("Test Box");
+        record.host = QStringLiteral("127.0.0.1");
+        record.port = standin.wsPort();
+        record.token = QStringLiteral("test-token");
+        if (keyed)
+            record.key = standin.publicKeyBase64();
+        record.e2e = true;
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(QCoro::waitFor(unpairComputer(record, testClient(), 700ms)), expected);
+        if (expected)
+            QVERIFY(clock.elapsed() >= 700 - 5);
+        else
+            QVERIFY(clock.elapsed() < 700);
+    }
+
     void anEarlyEndLeavesNothingBehind()
     {
         QTemporaryDir dir;
