@@ -1,0 +1,585 @@
+#pragma once
+
+// AppState: the one object that holds the whole application's state. It owns the link to this
+// computer's service and one link per paired computer, what is shown and selected, which
+// sheets and modes are open, the per-group toolbox, canvas, comment and plan state, and the
+// stores and controllers the features talk to. Views read it directly and call its actions.
+//
+// Observation: each observed property has its own change signal. A write of a value equal to
+// the stored one stores it and notifies nobody; the write effects of `selection`,
+// `previewing`, `showsCommandCenter`, `designGroup` and `isSidebarCollapsed` run on every
+// write; collections changed in place and counters always notify; `localLink` and
+// `onboarding` notify on every write. Everything runs on the main thread.
+
+#include "App/RecentSessions.h"
+#include "Connection/DaemonDiscovery.h"
+#include "Connection/LocalDaemon.h"
+#include "Features/Browser/Model/AgentBrowser.h"
+#include "Features/Canvas/Model/CanvasAnnotate.h"
+#include "Features/Comments/Model/QueuedShareComment.h"
+#include "Features/Composer/Model/PendingAttachment.h"
+#include "Features/Computers/Model/ComputerStore.h"
+#include "Features/Computers/Model/PairingStore.h"
+#include "Features/Shelf/Model/ShelfHide.h"
+#include "Features/Toolbox/Model/ToolboxRefs.h"
+#include "Protocol/ConversationRecords.h"
+#include "Protocol/Observation.h"
+#include "Protocol/PairingRecords.h"
+#include "Protocol/Session.h"
+
+#include <QDateTime>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+class QNetworkAccessManager;
+class QWidget;
+
+namespace quorvel {
+
+class BrowserHistory;
+class BrowserStore;
+class CommandCenterController;
+class Dictation;
+class GlobalHotKey;
+class GroupOrderStore;
+class KeymapSettings;
+class MacLink;
+class MacNotifier;
+class OnboardingModel;
+class PromptHistory;
+class RecentFolderStore;
+class Recovery;
+class ShelfController;
+class ShelfSettings;
+class ToolDropZones;
+class ToolboxTerminalViews;
+class VoiceKeyHandover;
+
+class AppState final : public QObject {
+    Q_OBJECT
+
+public:
+    // ---- start-up phase -------------------------------------------------------------------------
+    struct Phase {
+        enum class Kind { needsUpdate, failed, starting, needsConsent, notRunning, pairing, ready };
+        Kind kind = Kind::starting;
+        // The version the service reported (needsUpdate) or the message shown (failed).
+        QString text;
+
+        static Phase needsUpdate(QString version) { return {Kind::needsUpdate, std::move(version)}; }
+        static Phase failed(QString message) { return {Kind::failed, std::move(message)}; }
+        static Phase starting() { return {Kind::starting, {}}; }
+        static Phase needsConsent() { return {Kind::needsConsent, {}}; }
+        static Phase notRunning() { return {Kind::notRunning, {}}; }
+        static Phase pairing() { return {Kind::pairing, {}}; }
+        static Phase ready() { return {Kind::ready, {}}; }
+        bool isReady() const { return kind == Kind::ready; }
+        bool operator==(const Phase &) const = default;
+    };
+
+    // The handle of a running task: it only tells the task to stop. Compared by identity.
+    class TaskHandle {
+    public:
+        TaskHandle() : m_cancelled(std::make_shared<bool>(false)) {}
+        void cancel() const { *m_cancelled = true; }
+        bool isCancelled() const { return *m_cancelled; }
+        bool operator==(const TaskHandle &other) const { return m_cancelled == other.m_cancelled; }
+
+    private:
+        std::shared_ptr<bool> m_cancelled;
+    };
+
+    // The two start-up loops that `watcher` runs, one at a time.
+    enum class Loop { waitForLocalDaemon, watchLocalDaemon };
+
+    // Fixed facts of the start-up.
+    static constexpr const char *kServiceHost = "127.0.0.1";
+    static constexpr const char *kMinimumVersion = "0.1.10";
+    static constexpr std::chrono::milliseconds kWatchPeriod {3000};
+    static constexpr const char *kAllowedKey = "quorvel.mac.allowed";
+    static constexpr const char *kSidebarCollapsedKey = "quorvel.mac.sidebarCollapsed";
+    static constexpr const char *kFailurePrefix = "Quorvel could not start here. ";
+
+    // Where the state's files and services are; the defaults are the real ones. Tests point
+    // the service's ports and the folder elsewhere.
+    struct Environment {
+        LocalDaemon daemon;
+        // The application's folder (pairing.json, computers.json, keymap.json, run.json).
+        QString folder;
+        // Read from the process environment when absent.
+        std::optional<bool> underTest;
+        static Environment standard();
+    };
+
+    // Builds every store and controller; starts nothing.
+    explicit AppState(QObject *parent = nullptr);
+    explicit AppState(Environment environment, QObject *parent = nullptr);
+    ~AppState() override;
+
+    // ---- observed properties ---------------------------------------------------------------------
+    const Phase & phase() const { return m_phase; }
+    void setPhase(const Phase & value) { setIfChanged(m_phase, value, this, &AppState::phaseChanged); }
+    MacLink * localLink() const { return m_localLink; }
+    void setLocalLink(MacLink * value);
+    const std::vector<RemoteComputer> & remoteComputers() const { return m_remoteComputers; }
+    void setRemoteComputers(const std::vector<RemoteComputer> & value) { setIfChanged(m_remoteComputers, value, this, &AppState::remoteComputersChanged); }
+    const std::vector<MacLink *> & remoteLinks() const { return m_remoteLinks; }
+    void setRemoteLinks(const std::vector<MacLink *> & value) { setIfChanged(m_remoteLinks, value, this, &AppState::remoteLinksChanged); }
+    const std::optional<QString> & shownComputer() const { return m_shownComputer; }
+    void setShownComputer(const std::optional<QString> & value) { setIfChanged(m_shownComputer, value, this, &AppState::shownComputerChanged); }
+    bool isAddingComputer() const { return m_isAddingComputer; }
+    void setAddingComputer(bool value) { setIfChanged(m_isAddingComputer, value, this, &AppState::isAddingComputerChanged); }
+    const std::optional<QString> & restylingComputer() const { return m_restylingComputer; }
+    void setRestylingComputer(const std::optional<QString> & value) { setIfChanged(m_restylingComputer, value, this, &AppState::restylingComputerChanged); }
+    const std::optional<QString> & daemonVersion() const { return m_daemonVersion; }
+    void setDaemonVersion(const std::optional<QString> & value) { setIfChanged(m_daemonVersion, value, this, &AppState::daemonVersionChanged); }
+    const std::optional<TaskHandle> & watcher() const { return m_watcher; }
+    const std::vector<QMetaObject::Connection> & activeObservers() const { return m_activeObservers; }
+    bool isActive() const { return m_isActive; }
+    void setActive(bool value) { setIfChanged(m_isActive, value, this, &AppState::isActiveChanged); }
+    OnboardingModel * onboarding() const { return m_onboarding; }
+    void setOnboarding(OnboardingModel * value);
+    const std::optional<QString> & selection() const { return m_selection; }
+    void setSelection(const std::optional<QString> & value);
+    const std::optional<QString> & previewing() const { return m_previewing; }
+    void setPreviewing(const std::optional<QString> & value);
+    const std::optional<QString> & expandedPane() const { return m_expandedPane; }
+    void setExpandedPane(const std::optional<QString> & value) { setIfChanged(m_expandedPane, value, this, &AppState::expandedPaneChanged); }
+    const std::map<QString, double> & paneWeights() const { return m_paneWeights; }
+    void setPaneWeights(const std::map<QString, double> & value) { setIfChanged(m_paneWeights, value, this, &AppState::paneWeightsChanged); }
+    // Changed in place: always notifies.
+    template <class F> void changePaneWeights(F &&f) { std::forward<F>(f)(m_paneWeights); Q_EMIT paneWeightsChanged(); }
+    const std::set<QString> & movingToClaudeDesktop() const { return m_movingToClaudeDesktop; }
+    void setMovingToClaudeDesktop(const std::set<QString> & value) { setIfChanged(m_movingToClaudeDesktop, value, this, &AppState::movingToClaudeDesktopChanged); }
+    // Changed in place: always notifies.
+    template <class F> void changeMovingToClaudeDesktop(F &&f) { std::forward<F>(f)(m_movingToClaudeDesktop); Q_EMIT movingToClaudeDesktopChanged(); }
+    bool showsCommandCenter() const { return m_showsCommandCenter; }
+    void setShowsCommandCenter(bool value);
+    bool isCommandCenterSettingsOpen() const { return m_isCommandCenterSettingsOpen; }
+    void setCommandCenterSettingsOpen(bool value) { setIfChanged(m_isCommandCenterSettingsOpen, value, this, &AppState::isCommandCenterSettingsOpenChanged); }
+    bool showsGallery() const { return m_showsGallery; }
+    void setShowsGallery(bool value) { setIfChanged(m_showsGallery, value, this, &AppState::showsGalleryChanged); }
+    bool isDebugMode() const { return m_isDebugMode; }
+    void setDebugMode(bool value) { setIfChanged(m_isDebugMode, value, this, &AppState::isDebugModeChanged); }
+    bool isCreatingSession() const { return m_isCreatingSession; }
+    void setCreatingSession(bool value) { setIfChanged(m_isCreatingSession, value, this, &AppState::isCreatingSessionChanged); }
+    bool isCreatingGroup() const { return m_isCreatingGroup; }
+    void setCreatingGroup(bool value) { setIfChanged(m_isCreatingGroup, value, this, &AppState::isCreatingGroupChanged); }
+    bool isPairingPhone() const { return m_isPairingPhone; }
+    void setPairingPhone(bool value) { setIfChanged(m_isPairingPhone, value, this, &AppState::isPairingPhoneChanged); }
+    const std::optional<PairPhoneSheetDemo> & demoPairing() const { return m_demoPairing; }
+    void setDemoPairing(const std::optional<PairPhoneSheetDemo> & value) { setIfChanged(m_demoPairing, value, this, &AppState::demoPairingChanged); }
+    bool isShowingPublishedLinks() const { return m_isShowingPublishedLinks; }
+    void setShowingPublishedLinks(bool value) { setIfChanged(m_isShowingPublishedLinks, value, this, &AppState::isShowingPublishedLinksChanged); }
+    const std::optional<QString> & publishPopoverGroup() const { return m_publishPopoverGroup; }
+    void setPublishPopoverGroup(const std::optional<QString> & value) { setIfChanged(m_publishPopoverGroup, value, this, &AppState::publishPopoverGroupChanged); }
+    bool isSearching() const { return m_isSearching; }
+    void setSearching(bool value) { setIfChanged(m_isSearching, value, this, &AppState::isSearchingChanged); }
+    bool isShowingShortcuts() const { return m_isShowingShortcuts; }
+    void setShowingShortcuts(bool value) { setIfChanged(m_isShowingShortcuts, value, this, &AppState::isShowingShortcutsChanged); }
+    bool isShowingKeyboardDemo() const { return m_isShowingKeyboardDemo; }
+    void setShowingKeyboardDemo(bool value) { setIfChanged(m_isShowingKeyboardDemo, value, this, &AppState::isShowingKeyboardDemoChanged); }
+    bool isBrowserFullScreen() const { return m_isBrowserFullScreen; }
+    void setBrowserFullScreen(bool value) { setIfChanged(m_isBrowserFullScreen, value, this, &AppState::isBrowserFullScreenChanged); }
+    bool isSidebarCollapsed() const { return m_isSidebarCollapsed; }
+    void setSidebarCollapsed(bool value);
+    bool showsEmptySidebar() const { return m_showsEmptySidebar; }
+    void setShowsEmptySidebar(bool value) { setIfChanged(m_showsEmptySidebar, value, this, &AppState::showsEmptySidebarChanged); }
+    int addMenuRequest() const { return m_addMenuRequest; }
+    void bumpAddMenuRequest() { ++m_addMenuRequest; Q_EMIT addMenuRequestChanged(); }
+    const std::optional<QString> & shelfComputer() const { return m_shelfComputer; }
+    void setShelfComputer(const std::optional<QString> & value) { setIfChanged(m_shelfComputer, value, this, &AppState::shelfComputerChanged); }
+    int shelfOpenings() const { return m_shelfOpenings; }
+    void bumpShelfOpenings() { ++m_shelfOpenings; Q_EMIT shelfOpeningsChanged(); }
+    const std::optional<QString> & shelfSayId() const { return m_shelfSayId; }
+    void setShelfSayId(const std::optional<QString> & value) { setIfChanged(m_shelfSayId, value, this, &AppState::shelfSayIdChanged); }
+    const std::optional<ShelfHide> & shelfHide() const { return m_shelfHide; }
+    void setShelfHide(const std::optional<ShelfHide> & value) { setIfChanged(m_shelfHide, value, this, &AppState::shelfHideChanged); }
+    const std::optional<ToolboxAddRequest> & toolboxAddRequest() const { return m_toolboxAddRequest; }
+    void setToolboxAddRequest(const std::optional<ToolboxAddRequest> & value) { setIfChanged(m_toolboxAddRequest, value, this, &AppState::toolboxAddRequestChanged); }
+    const std::optional<ToolWindowRef> & keyToolWindow() const { return m_keyToolWindow; }
+    void setKeyToolWindow(const std::optional<ToolWindowRef> & value) { setIfChanged(m_keyToolWindow, value, this, &AppState::keyToolWindowChanged); }
+    const std::optional<ToolDrag> & toolDrag() const { return m_toolDrag; }
+    void setToolDrag(const std::optional<ToolDrag> & value) { setIfChanged(m_toolDrag, value, this, &AppState::toolDragChanged); }
+    bool isBrowserFocused() const { return m_isBrowserFocused; }
+    void setBrowserFocused(bool value) { setIfChanged(m_isBrowserFocused, value, this, &AppState::isBrowserFocusedChanged); }
+    const std::map<QString, QUuid> & pageHosts() const { return m_pageHosts; }
+    void setPageHosts(const std::map<QString, QUuid> & value) { setIfChanged(m_pageHosts, value, this, &AppState::pageHostsChanged); }
+    // Changed in place: always notifies.
+    template <class F> void changePageHosts(F &&f) { std::forward<F>(f)(m_pageHosts); Q_EMIT pageHostsChanged(); }
+    int addressBarRequest() const { return m_addressBarRequest; }
+    void bumpAddressBarRequest() { ++m_addressBarRequest; Q_EMIT addressBarRequestChanged(); }
+    const std::map<QString, AgentBrowser> & agentBrowsers() const { return m_agentBrowsers; }
+    void setAgentBrowsers(const std::map<QString, AgentBrowser> & value) { setIfChanged(m_agentBrowsers, value, this, &AppState::agentBrowsersChanged); }
+    // Changed in place: always notifies.
+    template <class F> void changeAgentBrowsers(F &&f) { std::forward<F>(f)(m_agentBrowsers); Q_EMIT agentBrowsersChanged(); }
+    const std::optional<QString> & toolMoveProblem() const { return m_toolMoveProblem; }
+    void setToolMoveProblem(const std::optional<QString> & value) { setIfChanged(m_toolMoveProblem, value, this, &AppState::toolMoveProblemChanged); }
+    const std::optional<QString> & designGroup() const { return m_designGroup; }
+    void setDesignGroup(const std::optional<QString> & value);
+    const std::set<QString> & canvasBusy() const { return m_canvasBusy; }
+    void setCanvasBusy(const std::set<QString> & value) { setIfChanged(m_canvasBusy, value, this, &AppState::canvasBusyChanged); }
+    // Changed in place: always notifies.
+    template <class F> void changeCanvasBusy(F &&f) { std::forward<F>(f)(m_canvasBusy); Q_EMIT canvasBusyChanged(); }
+    const std::map<QString, int> & canvasBoardCounts() const { return m_canvasBoardCounts; }
+    void setCanvasBoardCounts(const std::map<QString, int> & value) { setIfChanged(m_canvasBoardCounts, value, this, &AppState::canvasBoardCountsChanged); }
+    // Changed in place: always notifies.
+    template <class F> void changeCanvasBoardCounts(F &&f) { std::forward<F>(f)(m_canvasBoardCounts); Q_EMIT canvasBoardCountsChanged(); }
+    const std::map<QString, QString> & canvasNames() const { return m_canvasNames; }
+    void setCanvasNames(const std::map<QString, QString> & value) { setIfChanged(m_canvasNames, value, this, &AppState::canvasNamesChanged); }
+    // Changed in place: always notifies.
+    template <class F> void changeCanvasNames(F &&f) { std::forward<F>(f)(m_canvasNames); Q_EMIT canvasNamesChanged(); }
+    const std::map<QString, std::vector<CanvasAnnotate::Mark>> & canvasMarks() const { return m_canvasMarks; }
+    void setCanvasMarks(const std::map<QString, std::vector<CanvasAnnotate::Mark>> & value) { setIfChanged(m_canvasMarks, value, this, &AppState::canvasMarksChanged); }
+    // Changed in place: always notifies.
+    template <class F> void changeCanvasMarks(F &&f) { std::forward<F>(f)(m_canvasMarks); Q_EMIT canvasMarksChanged(); }
+    const std::map<QString, CanvasAnnotate::Tool> & annotateTools() const { return m_annotateTools; }
+    void setAnnotateTools(const std::map<QString, CanvasAnnotate::Tool> & value) { setIfChanged(m_annotateTools, value, this, &AppState::annotateToolsChanged); }
+    // Changed in place: always notifies.
+    template <class F> void changeAnnotateTools(F &&f) { std::forward<F>(f)(m_annotateTools); Q_EMIT annotateToolsChanged(); }
+    CanvasAnnotate::Ink annotateInk() const { return m_annotateInk; }
+    void setAnnotateInk(CanvasAnnotate::Ink value) { setIfChanged(m_annotateInk, value, this, &AppState::annotateInkChanged); }
+    const std::map<QString, double> & canvasZoomShown() const { return m_canvasZoomShown; }
+    void setCanvasZoomShown(const std::map<QString, double> & value) { setIfChanged(m_canvasZoomShown, value, this, &AppState::canvasZoomShownChanged); }
+    // Changed in place: always notifies.
+    template <class F> void changeCanvasZoomShown(F &&f) { std::forward<F>(f)(m_canvasZoomShown); Q_EMIT canvasZoomShownChanged(); }
+    const std::map<QString, QString> & canvasesDrawnOn() const { return m_canvasesDrawnOn; }
+    void setCanvasesDrawnOn(const std::map<QString, QString> & value) { setIfChanged(m_canvasesDrawnOn, value, this, &AppState::canvasesDrawnOnChanged); }
+    // Changed in place: always notifies.
+    template <class F> void changeCanvasesDrawnOn(F &&f) { std::forward<F>(f)(m_canvasesDrawnOn); Q_EMIT canvasesDrawnOnChanged(); }
+    const std::map<QString, QString> & composerDrafts() const { return m_composerDrafts; }
+    void setComposerDrafts(const std::map<QString, QString> & value) { setIfChanged(m_composerDrafts, value, this, &AppState::composerDraftsChanged); }
+    // Changed in place: always notifies.
+    template <class F> void changeComposerDrafts(F &&f) { std::forward<F>(f)(m_composerDrafts); Q_EMIT composerDraftsChanged(); }
+    int composerFocusRequest() const { return m_composerFocusRequest; }
+    void bumpComposerFocusRequest() { ++m_composerFocusRequest; Q_EMIT composerFocusRequestChanged(); }
+    const std::map<QString, std::vector<PendingAttachment>> & attachmentInbox() const { return m_attachmentInbox; }
+    void setAttachmentInbox(const std::map<QString, std::vector<PendingAttachment>> & value) { setIfChanged(m_attachmentInbox, value, this, &AppState::attachmentInboxChanged); }
+    // Changed in place: always notifies.
+    template <class F> void changeAttachmentInbox(F &&f) { std::forward<F>(f)(m_attachmentInbox); Q_EMIT attachmentInboxChanged(); }
+    int attachmentInboxRevision() const { return m_attachmentInboxRevision; }
+    void bumpAttachmentInboxRevision() { ++m_attachmentInboxRevision; Q_EMIT attachmentInboxRevisionChanged(); }
+    const std::map<QString, QString> & activeCommentThread() const { return m_activeCommentThread; }
+    void setActiveCommentThread(const std::map<QString, QString> & value) { setIfChanged(m_activeCommentThread, value, this, &AppState::activeCommentThreadChanged); }
+    // Changed in place: always notifies.
+    template <class F> void changeActiveCommentThread(F &&f) { std::forward<F>(f)(m_activeCommentThread); Q_EMIT activeCommentThreadChanged(); }
+    const std::set<QString> & commentsColumnShown() const { return m_commentsColumnShown; }
+    void setCommentsColumnShown(const std::set<QString> & value) { setIfChanged(m_commentsColumnShown, value, this, &AppState::commentsColumnShownChanged); }
+    // Changed in place: always notifies.
+    template <class F> void changeCommentsColumnShown(F &&f) { std::forward<F>(f)(m_commentsColumnShown); Q_EMIT commentsColumnShownChanged(); }
+    const std::set<QString> & commentsShowResolved() const { return m_commentsShowResolved; }
+    void setCommentsShowResolved(const std::set<QString> & value) { setIfChanged(m_commentsShowResolved, value, this, &AppState::commentsShowResolvedChanged); }
+    // Changed in place: always notifies.
+    template <class F> void changeCommentsShowResolved(F &&f) { std::forward<F>(f)(m_commentsShowResolved); Q_EMIT commentsShowResolvedChanged(); }
+    const std::map<QString, std::vector<QueuedShareComment>> & queuedShareComments() const { return m_queuedShareComments; }
+    void setQueuedShareComments(const std::map<QString, std::vector<QueuedShareComment>> & value) { setIfChanged(m_queuedShareComments, value, this, &AppState::queuedShareCommentsChanged); }
+    // Changed in place: always notifies.
+    template <class F> void changeQueuedShareComments(F &&f) { std::forward<F>(f)(m_queuedShareComments); Q_EMIT queuedShareCommentsChanged(); }
+    const std::optional<QString> & commentProblem() const { return m_commentProblem; }
+    void setCommentProblem(const std::optional<QString> & value) { setIfChanged(m_commentProblem, value, this, &AppState::commentProblemChanged); }
+    const std::set<QString> & plansShownAsMarkdown() const { return m_plansShownAsMarkdown; }
+    void setPlansShownAsMarkdown(const std::set<QString> & value) { setIfChanged(m_plansShownAsMarkdown, value, this, &AppState::plansShownAsMarkdownChanged); }
+    // Changed in place: always notifies.
+    template <class F> void changePlansShownAsMarkdown(F &&f) { std::forward<F>(f)(m_plansShownAsMarkdown); Q_EMIT plansShownAsMarkdownChanged(); }
+    const std::optional<QString> & planPublishPopover() const { return m_planPublishPopover; }
+    void setPlanPublishPopover(const std::optional<QString> & value) { setIfChanged(m_planPublishPopover, value, this, &AppState::planPublishPopoverChanged); }
+    // ---- plain properties --------------------------------------------------------------------------
+    std::map<QString, QString> selections;
+    bool isKeepingSelection = false;
+    RecentSessions recentSessions;
+    std::set<QString> wantingSessions;
+    bool isCyclingRecent = false;
+    std::optional<TaskHandle> discoveryWatcher;
+    RelayUpgrades relayUpgrades;
+    std::optional<QMetaObject::Connection> screenWatcher;
+    std::function<void(const ToolWindowRef &)> openToolWindowAction;
+    std::map<QString, QPointer<QWidget>> toolWindows;
+    QPointer<QWidget> toolDragGhost;
+    std::optional<QPointF> toolDragPoint;
+    int addressBarAnswered = 0;
+    std::map<QString, QPointer<QObject>> livePages;
+    std::map<QString, QPointer<QObject>> canvasPages;
+    std::map<QString, QPointer<QObject>> canvasBridges;
+    std::optional<TaskHandle> designWatcher;
+    std::map<QString, QString> terminalFocus;
+    std::optional<TaskHandle> terminalWatcher;
+    std::set<QString> commentsTold;
+    QDateTime commentsWatchedSince;
+    std::set<QString> plansShown;
+    std::optional<TaskHandle> planWatcher;
+
+    // Set once at construction, never replaced.
+    const ComputerStore &computerStore() const { return m_computerStore; }
+    DaemonDiscovery *discovery() const { return m_discovery; }
+    const LocalDaemon &daemon() const { return m_daemon; }
+    const PairingStore &store() const { return m_store; }
+    Recovery *recovery() const { return m_recovery; }
+    KeymapSettings *keymap() const { return m_keymap; }
+    ShelfSettings *shelfSettings() const { return m_shelfSettings; }
+    ShelfController *shelf() const { return m_shelf; }
+    GlobalHotKey *shelfHotKey() const { return m_shelfHotKey; }
+    GroupOrderStore *groupOrders() const { return m_groupOrders; }
+    MacNotifier *notifier() const { return m_notifier; }
+    BrowserStore *browsers() const { return m_browsers; }
+    BrowserHistory *browserHistory() const { return m_browserHistory; }
+    PromptHistory *promptHistory() const { return m_promptHistory; }
+    RecentFolderStore *folders() const { return m_folders; }
+    ToolDropZones *dropZones() const { return m_dropZones; }
+    Dictation *dictation() const { return m_dictation; }
+    CommandCenterController *commandCenter() const { return m_commandCenter; }
+    VoiceKeyHandover *keyHandover() const { return m_keyHandover; }
+    ToolboxTerminalViews *toolboxTerminals() const { return m_toolboxTerminals; }
+    // The one network manager of the state's requests (health probes, pairing).
+    QNetworkAccessManager *network() const { return m_network; }
+
+    // ---- derived lookups (computed on every read) ----------------------------------------------
+    MacLink *shownLink() const;
+    std::optional<Session> selectedSession() const;
+    std::optional<Session> selectedListedSession() const;
+    std::vector<Session> selectedGroupSessions() const;
+    bool isShownComputerEmpty() const;
+    bool selectedGroupOffersActivity() const;
+    // The sidebar reads collapsed when the person collapsed it, or the shown computer is empty
+    // and the empty sidebar was not asked for.
+    bool looksSidebarCollapsed() const;
+
+    // Links of every computer, this computer's first.
+    std::vector<MacLink *> allLinks() const;
+    // The computer ids: this computer's link first (while it exists), then the paired ones.
+    std::vector<QString> computerIds() const;
+    // The link, among all links, that lists the session.
+    MacLink *link(const QString &sessionId) const;
+    // Group key of the selected session (its group, else its own id).
+    std::optional<QString> selectedGroup() const;
+
+    // ---- selection, panes and view-state actions ------------------------------------------------
+    void select(const std::optional<QString> &sessionId);
+    void clearExpandedPane();
+    std::optional<std::vector<double>> weights(const std::vector<QString> &sessionIds) const;
+    void setPaneWeights(const std::vector<double> &weights, const std::vector<QString> &sessionIds);
+    void resetPaneWeights(const std::vector<QString> &sessionIds);
+    void setSidebarCollapsedByPerson(bool collapse);
+    void startNewGroup();
+    void newSessionHere();
+    // Nothing on success, else the text to show.
+    QCoro::Task<std::optional<QString>> resumeConversation(Conversation conversation);
+    void openInClaudeDesktop(const Session &session, MacLink *link);
+    void finishDesktopHandoffs(const std::vector<Session> &current);
+    void sessionsChanged(MacLink *link, const std::vector<Session> &previous);
+    void reconcileSelection(const std::vector<Session> &current, const std::vector<Session> &previous);
+
+    // ---- computers ------------------------------------------------------------------------------
+    // Shows a computer (none or this computer's id: this computer), keeping each computer's
+    // selection in `selections`.
+    void showComputer(const std::optional<QString> &computerId);
+    // Reads computers.json and makes one started link per paired computer, once per run.
+    void loadComputers();
+
+    // ---- start-up -------------------------------------------------------------------------------
+    void start();
+    void observeActivation();
+    void launch();
+    QCoro::Task<> connectLocalDaemon();
+    QCoro::Task<> pairLocalDaemon();
+    void openLocalLink(const PairedDaemon &record);
+    void restartWatcher(Loop loop);
+    void grantConsent();
+    // A stored record is usable for a health answer with the same id and agreeing keys.
+    static bool isUsable(const PairedDaemon &record, const DaemonInfo &health);
+
+    // Hooks of later features that start-up calls; each is empty until its feature is built.
+    void startDesignWatcher();
+    void startPlanWatcher();
+    void startTerminalWatch();
+    void watchCommentNotifications();
+    void installInterruptMonitor();
+    void registerShelfHotKey();
+    void trackWaitingSessions();
+    void makeOnboarding();
+    void wireCommandCenter();
+    void announceAgentBrowser(MacLink *link);
+    QString currentScreenName() const;
+    std::optional<Tool> frontTool() const;
+    // True while `designGroup` holds its Escape-key filter.
+    bool hasDesignEscape() const { return m_designEscape != nullptr; }
+
+Q_SIGNALS:
+    void phaseChanged();
+    void localLinkChanged();
+    void remoteComputersChanged();
+    void remoteLinksChanged();
+    void shownComputerChanged();
+    void isAddingComputerChanged();
+    void restylingComputerChanged();
+    void daemonVersionChanged();
+    void watcherChanged();
+    void activeObserversChanged();
+    void isActiveChanged();
+    void onboardingChanged();
+    void selectionChanged();
+    void previewingChanged();
+    void expandedPaneChanged();
+    void paneWeightsChanged();
+    void movingToClaudeDesktopChanged();
+    void showsCommandCenterChanged();
+    void isCommandCenterSettingsOpenChanged();
+    void showsGalleryChanged();
+    void isDebugModeChanged();
+    void isCreatingSessionChanged();
+    void isCreatingGroupChanged();
+    void isPairingPhoneChanged();
+    void demoPairingChanged();
+    void isShowingPublishedLinksChanged();
+    void publishPopoverGroupChanged();
+    void isSearchingChanged();
+    void isShowingShortcutsChanged();
+    void isShowingKeyboardDemoChanged();
+    void isBrowserFullScreenChanged();
+    void isSidebarCollapsedChanged();
+    void showsEmptySidebarChanged();
+    void addMenuRequestChanged();
+    void shelfComputerChanged();
+    void shelfOpeningsChanged();
+    void shelfSayIdChanged();
+    void shelfHideChanged();
+    void toolboxAddRequestChanged();
+    void keyToolWindowChanged();
+    void toolDragChanged();
+    void isBrowserFocusedChanged();
+    void pageHostsChanged();
+    void addressBarRequestChanged();
+    void agentBrowsersChanged();
+    void toolMoveProblemChanged();
+    void designGroupChanged();
+    void canvasBusyChanged();
+    void canvasBoardCountsChanged();
+    void canvasNamesChanged();
+    void canvasMarksChanged();
+    void annotateToolsChanged();
+    void annotateInkChanged();
+    void canvasZoomShownChanged();
+    void canvasesDrawnOnChanged();
+    void composerDraftsChanged();
+    void composerFocusRequestChanged();
+    void attachmentInboxChanged();
+    void attachmentInboxRevisionChanged();
+    void activeCommentThreadChanged();
+    void commentsColumnShownChanged();
+    void commentsShowResolvedChanged();
+    void queuedShareCommentsChanged();
+    void commentProblemChanged();
+    void plansShownAsMarkdownChanged();
+    void planPublishPopoverChanged();
+private:
+    void updateDesignEscapeMonitor();
+    void setWatcher(std::optional<TaskHandle> watcher);
+    MacLink *makeLink(const PairedDaemon &record);
+    QCoro::Task<> runLoop(Loop loop, TaskHandle handle);
+    bool isUnderTest() const;
+
+    Environment m_environment;
+
+    Phase m_phase = Phase::starting();
+    MacLink * m_localLink = nullptr;
+    std::vector<RemoteComputer> m_remoteComputers;
+    std::vector<MacLink *> m_remoteLinks;
+    std::optional<QString> m_shownComputer;
+    bool m_isAddingComputer = false;
+    std::optional<QString> m_restylingComputer;
+    std::optional<QString> m_daemonVersion;
+    std::optional<TaskHandle> m_watcher;
+    std::vector<QMetaObject::Connection> m_activeObservers;
+    bool m_isActive = false;
+    OnboardingModel * m_onboarding = nullptr;
+    std::optional<QString> m_selection;
+    std::optional<QString> m_previewing;
+    std::optional<QString> m_expandedPane;
+    std::map<QString, double> m_paneWeights;
+    std::set<QString> m_movingToClaudeDesktop;
+    bool m_showsCommandCenter = false;
+    bool m_isCommandCenterSettingsOpen = false;
+    bool m_showsGallery = false;
+    bool m_isDebugMode = false;
+    bool m_isCreatingSession = false;
+    bool m_isCreatingGroup = false;
+    bool m_isPairingPhone = false;
+    std::optional<PairPhoneSheetDemo> m_demoPairing;
+    bool m_isShowingPublishedLinks = false;
+    std::optional<QString> m_publishPopoverGroup;
+    bool m_isSearching = false;
+    bool m_isShowingShortcuts = false;
+    bool m_isShowingKeyboardDemo = false;
+    bool m_isBrowserFullScreen = false;
+    bool m_isSidebarCollapsed = false;
+    bool m_showsEmptySidebar = false;
+    int m_addMenuRequest = 0;
+    std::optional<QString> m_shelfComputer;
+    int m_shelfOpenings = 0;
+    std::optional<QString> m_shelfSayId;
+    std::optional<ShelfHide> m_shelfHide;
+    std::optional<ToolboxAddRequest> m_toolboxAddRequest;
+    std::optional<ToolWindowRef> m_keyToolWindow;
+    std::optional<ToolDrag> m_toolDrag;
+    bool m_isBrowserFocused = false;
+    std::map<QString, QUuid> m_pageHosts;
+    int m_addressBarRequest = 0;
+    std::map<QString, AgentBrowser> m_agentBrowsers;
+    std::optional<QString> m_toolMoveProblem;
+    std::optional<QString> m_designGroup;
+    std::set<QString> m_canvasBusy;
+    std::map<QString, int> m_canvasBoardCounts;
+    std::map<QString, QString> m_canvasNames;
+    std::map<QString, std::vector<CanvasAnnotate::Mark>> m_canvasMarks;
+    std::map<QString, CanvasAnnotate::Tool> m_annotateTools;
+    CanvasAnnotate::Ink m_annotateInk = CanvasAnnotate::Ink::red;
+    std::map<QString, double> m_canvasZoomShown;
+    std::map<QString, QString> m_canvasesDrawnOn;
+    std::map<QString, QString> m_composerDrafts;
+    int m_composerFocusRequest = 0;
+    std::map<QString, std::vector<PendingAttachment>> m_attachmentInbox;
+    int m_attachmentInboxRevision = 0;
+    std::map<QString, QString> m_activeCommentThread;
+    std::set<QString> m_commentsColumnShown;
+    std::set<QString> m_commentsShowResolved;
+    std::map<QString, std::vector<QueuedShareComment>> m_queuedShareComments;
+    std::optional<QString> m_commentProblem;
+    std::set<QString> m_plansShownAsMarkdown;
+    std::optional<QString> m_planPublishPopover;
+    ComputerStore m_computerStore;
+    DaemonDiscovery *m_discovery = nullptr;
+    LocalDaemon m_daemon;
+    PairingStore m_store;
+    Recovery *m_recovery = nullptr;
+    KeymapSettings *m_keymap = nullptr;
+    ShelfSettings *m_shelfSettings = nullptr;
+    ShelfController *m_shelf = nullptr;
+    GlobalHotKey *m_shelfHotKey = nullptr;
+    GroupOrderStore *m_groupOrders = nullptr;
+    MacNotifier *m_notifier = nullptr;
+    BrowserStore *m_browsers = nullptr;
+    BrowserHistory *m_browserHistory = nullptr;
+    PromptHistory *m_promptHistory = nullptr;
+    RecentFolderStore *m_folders = nullptr;
+    ToolDropZones *m_dropZones = nullptr;
+    Dictation *m_dictation = nullptr;
+    CommandCenterController *m_commandCenter = nullptr;
+    VoiceKeyHandover *m_keyHandover = nullptr;
+    ToolboxTerminalViews *m_toolboxTerminals = nullptr;
+    QNetworkAccessManager *m_network = nullptr;
+    QObject *m_designEscape = nullptr;
+};
+
+} // namespace quorvel

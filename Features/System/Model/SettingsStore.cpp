@@ -1,0 +1,87 @@
+#include "Features/System/Model/SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+namespace quorvel {
+
+namespace {
+
+QString standardPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Quorvel/Quorvel.conf");
+}
+
+} // namespace
+
+SettingsStore *SettingsStore::standard()
+{
+    static SettingsStore *store = new SettingsStore(standardPath());
+    return store;
+}
+
+SettingsStore::SettingsStore(const QString &path, QObject *parent)
+    : QObject(parent), m_path(path), m_settings(path, QSettings::IniFormat)
+{
+}
+
+bool SettingsStore::contains(const QString &key) const { return m_settings.contains(key); }
+
+QVariant SettingsStore::value(const QString &key, const QVariant &fallback) const
+{
+    return m_settings.value(key, fallback);
+}
+
+bool SettingsStore::boolValue(const QString &key, bool fallback) const
+{
+    const QVariant v = m_settings.value(key);
+    if (!v.isValid())
+        return fallback;
+    // The INI file keeps every value as text; only the words a Bool is written as count.
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    const QString text = v.toString();
+    if (text == QLatin1String("true"))
+        return true;
+    if (text == QLatin1String("false"))
+        return false;
+    return fallback;
+}
+
+std::optional<QStringList> SettingsStore::stringList(const QString &key) const
+{
+    const QVariant v = m_settings.value(key);
+    if (!v.isValid())
+        return std::nullopt;
+    if (v.typeId() == QMetaType::QStringList)
+        return v.toStringList();
+    if (v.typeId() == QMetaType::QVariantList) {
+        QStringList out;
+        for (const QVariant &item : v.toList()) {
+            if (item.typeId() != QMetaType::QString)
+                return std::nullopt;
+            out.append(item.toString());
+        }
+        return out;
+    }
+    return std::nullopt;
+}
+
+void SettingsStore::setValue(const QString &key, const QVariant &value)
+{
+    m_settings.setValue(key, value);
+    emit valueChanged(key);
+}
+
+void SettingsStore::remove(const QString &key)
+{
+    m_settings.remove(key);
+    emit valueChanged(key);
+}
+
+QStringList SettingsStore::keys() const { return m_settings.allKeys(); }
+
+void SettingsStore::sync() { m_settings.sync(); }
+
+} // namespace quorvel
