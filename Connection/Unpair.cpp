@@ -86,6 +86,8 @@ QCoro::Task<bool> unpairComputer(std::vector<ConnectionRoute> routes, QString to
     c->start();
     co_await qCoro(c, &DaemonConnection::finished);
     deadline.reset();
+    // Resumed from inside the connection's own signal: let it go once that has returned.
+    connection.release()->deleteLater();
     co_return *stillPaired;
 }
 

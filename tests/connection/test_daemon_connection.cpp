@@ -392,6 +392,53 @@ private slots:
         QTRY_COMPARE(connection.findChildren<QWebSocket *>().size(), qsizetype(1));
     }
 
+    void startDuringAWaitConnectsAtOnce()
+    {
+        startStandin();
+        const quint16 port = m_standin->wsPort();
+        WsTap tap(port);
+        ConnectionTimings timings = quickTimings();
+        timings.backoffStep = std::chrono::milliseconds(1500);
+        DaemonConnection connection({local(tap.port())}, QStringLiteral("test-token"), testClient(), timings);
+        EventLog log(&connection);
+        connection.start();
+        QTRY_COMPARE_WITH_TIMEOUT(log.frames<DaemonFrame::Welcome>(), 1, 5000);
+        m_standin->kill();
+        QTRY_COMPARE_WITH_TIMEOUT(log.states(Kind::reconnecting), 1, 5000);
+        QVERIFY(m_standin->start({jq(kScript), {}, port}));
+        const qint64 startedAt = log.elapsed();
+        connection.start();
+        QTRY_COMPARE_WITH_TIMEOUT(log.frames<DaemonFrame::Welcome>(), 2, 5000);
+        QVERIFY(log.elapsed() - startedAt < 1000);
+        // The earlier wait ends, finds a socket and does nothing.
+        QTest::qWait(1700);
+        QCOMPARE(tap.links().size(), size_t(2));
+        QCOMPARE(log.frames<DaemonFrame::Welcome>(), 2);
+        QCOMPARE(connection.state().kind, Kind::connected);
+    }
+
+    void oversizedMessageFailsTheSocket()
+    {
+        QWebSocketServer server(QStringLiteral("big"), QWebSocketServer::NonSecureMode);
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        int connections = 0;
+        connect(&server, &QWebSocketServer::newConnection, this, [&server, &connections] {
+            QWebSocket *peer = server.nextPendingConnection();
+            peer->setParent(&server);
+            const bool first = ++connections == 1;
+            connect(peer, &QWebSocket::textMessageReceived, peer, [peer, first](const QString &) {
+                peer->sendTextMessage(QString::fromUtf8(jq("{'type':'welcome','protocol':1,'daemon':{'id':'big','name':'Big','version':'0.1.10'}}")));
+                if (first)
+                    peer->sendTextMessage(QString(int(DaemonConnection::kMaxMessageBytes) + 16, QLatin1Char('x')));
+            });
+        });
+        DaemonConnection connection({local(server.serverPort())}, QStringLiteral("test-token"), testClient(), quickTimings());
+        EventLog log(&connection);
+        connection.start();
+        QTRY_COMPARE_WITH_TIMEOUT(log.states(Kind::reconnecting), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.frames<DaemonFrame::Welcome>(), 2, 10000);
+    }
+
     void oddMessagesAreSkippedAndBinaryTextIsRead()
     {
         // A hand-written peer: it answers the hello with a run of messages of every odd kind.
