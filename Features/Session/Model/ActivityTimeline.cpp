@@ -225,7 +225,7 @@ ActivityTimeline::StoppedTurn ActivityTimeline::stoppedTurn(const std::vector<Ac
 
     StoppedTurn turn;
     if (asked && since && since->isValid() && *since >= asked->at)
-        turn.overline = "Stopped · after "_L1 + elapsedText(double(asked->at.msecsTo(*since)) / 1000.0);
+        turn.overline = u"Stopped · after "_s + elapsedText(double(asked->at.msecsTo(*since)) / 1000.0);
     else
         turn.overline = u"Stopped"_s;
 
@@ -258,7 +258,7 @@ QString ActivityTimeline::stepText(const SessionStep &step, const QDateTime &now
 {
     if (step.done.value_or(false))
         return step.text;
-    return step.text + " · "_L1 + elapsedText(runningSeconds(step.at, now));
+    return step.text + u" · "_s + elapsedText(runningSeconds(step.at, now));
 }
 
 } // namespace quorvel

@@ -1,0 +1,81 @@
+#pragma once
+
+// Agent markdown inside the activity feed: the same blocks as the agent markdown view, but
+// every paragraph, heading, table cell and code body is a selectable piece, so the feed's one
+// selection can run across all of them. Fonts and colour are set here, not inherited.
+
+#include "Features/Session/Model/AgentText.h"
+#include "UI/Palette.h"
+#include "UI/Selection/StyledText.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QFont>
+#include <QWidget>
+
+#include <optional>
+
+namespace quorvel {
+
+class BlockColumn;
+
+// The fonts and colour of a piece.
+struct PieceStyle {
+    QColor color;
+    QFont regular;  // body text
+    QFont bold;     // strong text and headings
+    QFont mono;     // code runs, 12 points whatever the size
+
+    PieceStyle(const QColor &color, qreal size);
+
+    // The piece of a block's styled text; `heading` sets every run but code in the bold face.
+    ui::StyledText piece(const AttributedText &text, bool heading) const;
+};
+
+// The whole text in one font and colour.
+ui::StyledText plainPiece(const QString &text, const QColor &color, const QFont &font);
+
+class ActivityText : public QWidget {
+    Q_OBJECT
+public:
+    ActivityText(QString markdown, ui::ThemedColor color, qreal size, bool largeHeadings,
+                 QWidget *parent = nullptr);
+
+    // IBMPlexSans at a fixed 13 points: the feed's own text font.
+    static QFont font();
+
+    QString markdown() const { return m_markdown; }
+    void setMarkdown(const QString &markdown);
+    qreal textSize() const { return m_size; }
+    bool largeHeadings() const { return m_largeHeadings; }
+
+    // The blocks as shown, in order.
+    QList<QWidget *> blockViews() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void rebuild();
+
+    QString m_markdown;
+    ui::ThemedColor m_color;
+    qreal m_size;
+    bool m_largeHeadings;
+    BlockColumn *m_column;
+    QList<QWidget *> m_blocks;
+};
+
+// The feed's shared clock. When a scope holds one, the timed views under it show that time
+// and keep no timer of their own; setting it tells them all.
+void setActivityClock(QWidget *scope, std::optional<QDateTime> now);
+std::optional<QDateTime> activityClock(const QWidget *widget);
+// The event that the timed views under a scope get when its clock is set.
+int activityClockEventType();
+
+} // namespace quorvel

@@ -1,0 +1,204 @@
+#include "Features/Session/Views/AgentTableLayout.h"
+
+#include "UI/Controls/ColumnFitting.h"
+#include "UI/Selection/SelectableText.h"
+
+#include <QWidget>
+
+#include <cmath>
+
+namespace quorvel {
+
+AgentTableLayout::AgentTableLayout(QList<Align> aligns, QSizeF spacing, QWidget *parent)
+    : QLayout(parent), m_aligns(std::move(aligns)), m_spacing(spacing)
+{
+    setContentsMargins(0, 0, 0, 0);
+    setSizeConstraint(QLayout::SetNoConstraint);
+}
+
+AgentTableLayout::~AgentTableLayout()
+{
+    qDeleteAll(m_items);
+}
+
+void AgentTableLayout::addItem(QLayoutItem *item)
+{
+    m_items.append(item);
+    invalidate();
+}
+
+QLayoutItem *AgentTableLayout::itemAt(int index) const
+{
+    return index >= 0 && index < m_items.size() ? m_items.at(index) : nullptr;
+}
+
+QLayoutItem *AgentTableLayout::takeAt(int index)
+{
+    if (index < 0 || index >= m_items.size())
+        return nullptr;
+    QLayoutItem *item = m_items.takeAt(index);
+    invalidate();
+    return item;
+}
+
+int AgentTableLayout::rowPositions() const
+{
+    const int n = columns();
+    if (n == 0)
+        return 0;
+    // Positions 0 (header), 1 (divider), then one per body row: 0 to R.
+    const int r = (int(m_items.size()) - 1) / n;
+    return r + 1;
+}
+
+QLayoutItem *AgentTableLayout::cell(int row, int column) const
+{
+    const int n = columns();
+    const int index = row == 0 ? column : n + 1 + (row - 2) * n + column;
+    return itemAt(index);
+}
+
+QSizeF AgentTableLayout::naturalSize(QLayoutItem *item) const
+{
+    if (auto *piece = qobject_cast<ui::SelectablePieceView *>(item->widget()))
+        return piece->size(ui::SelectablePieceView::unlimited);
+    return item->sizeHint();
+}
+
+QSizeF AgentTableLayout::measured(QLayoutItem *item, qreal width) const
+{
+    if (auto *piece = qobject_cast<ui::SelectablePieceView *>(item->widget())) {
+        const QSizeF s = piece->size(width);
+        return {std::min(s.width(), width), s.height()};
+    }
+    const QSize hint = item->sizeHint();
+    const int w = int(std::floor(std::min<qreal>(hint.width(), width)));
+    const int h = item->hasHeightForWidth() ? item->heightForWidth(int(std::floor(width))) : hint.height();
+    return {qreal(w), qreal(h)};
+}
+
+QList<qreal> AgentTableLayout::columnWidths(std::optional<qreal> width) const
+{
+    const int n = columns();
+    if (n == 0)
+        return {};
+    QList<qreal> natural(n, 0);
+    const int rows = rowPositions();
+    for (int r = 0; r < rows; ++r) {
+        if (r == 1)
+            continue;
+        for (int c = 0; c < n; ++c)
+            if (QLayoutItem *item = cell(r, c))
+                natural[c] = std::max(natural[c], naturalSize(item).width());
+    }
+    if (!width || !std::isfinite(*width))
+        return natural;
+    return ui::fitColumnWidths(natural, *width - m_spacing.width() * (n - 1));
+}
+
+QList<qreal> AgentTableLayout::rowHeights(const QList<qreal> &widths) const
+{
+    const int n = columns();
+    QList<qreal> heights;
+    if (n == 0)
+        return heights;
+    const int rows = rowPositions();
+    for (int r = 0; r < rows; ++r) {
+        qreal h = 0;
+        if (r == 1) {
+            if (QLayoutItem *divider = itemAt(n))
+                h = divider->sizeHint().height();
+        } else {
+            for (int c = 0; c < n; ++c)
+                if (QLayoutItem *item = cell(r, c))
+                    h = std::max(h, measured(item, widths.value(c)).height());
+        }
+        heights.append(h);
+    }
+    return heights;
+}
+
+QSizeF AgentTableLayout::sizeThatFits(std::optional<qreal> proposedWidth) const
+{
+    const QList<qreal> widths = columnWidths(proposedWidth);
+    const QList<qreal> heights = rowHeights(widths);
+    qreal w = 0;
+    for (qreal x : widths)
+        w += x;
+    if (!widths.isEmpty())
+        w += m_spacing.width() * (widths.size() - 1);
+    qreal h = 0;
+    for (qreal y : heights)
+        h += y;
+    if (!heights.isEmpty())
+        h += m_spacing.height() * (heights.size() - 1);
+    return {w, h};
+}
+
+QSize AgentTableLayout::sizeHint() const
+{
+    const QSizeF s = sizeThatFits(std::nullopt);
+    return {int(std::ceil(s.width())), int(std::ceil(s.height()))};
+}
+
+QSize AgentTableLayout::minimumSize() const
+{
+    // Wide columns can shrink a long way; the height follows heightForWidth.
+    return {0, 0};
+}
+
+int AgentTableLayout::heightForWidth(int width) const
+{
+    return int(std::ceil(sizeThatFits(qreal(width)).height()));
+}
+
+namespace {
+
+// Widgets get exactly the frame the table gives them, whatever their size policy says.
+void place(QLayoutItem *item, const QRect &frame)
+{
+    if (QWidget *w = item->widget())
+        w->setGeometry(frame);
+    else
+        item->setGeometry(frame);
+}
+
+} // namespace
+
+void AgentTableLayout::setGeometry(const QRect &rect)
+{
+    QLayout::setGeometry(rect);
+    const int n = columns();
+    if (n == 0)
+        return;
+    const QList<qreal> widths = columnWidths(qreal(rect.width()));
+    const QList<qreal> heights = rowHeights(widths);
+    qreal y = rect.top();
+    for (int r = 0; r < heights.size(); ++r) {
+        if (r == 1) {
+            if (QLayoutItem *divider = itemAt(n))
+                place(divider, QRect(QPoint(rect.left(), int(std::round(y))),
+                                     QSize(rect.width(), int(std::ceil(heights[r])))));
+        } else {
+            qreal x = rect.left();
+            for (int c = 0; c < n; ++c) {
+                if (QLayoutItem *item = cell(r, c)) {
+                    const QSizeF s = measured(item, widths[c]);
+                    qreal offset = 0;
+                    if (m_aligns[c] == Align::trailing)
+                        offset = widths[c] - s.width();
+                    else if (m_aligns[c] == Align::center)
+                        offset = (widths[c] - s.width()) * 0.5;
+                    // A narrower cell is moved within its column, not stretched: text draws
+                    // from its own left edge.
+                    place(item, QRect(QPoint(int(std::round(x + offset)), int(std::round(y))),
+                                      QSize(int(std::ceil(s.width())), int(std::ceil(s.height())))));
+                }
+                x += widths[c] + m_spacing.width();
+            }
+        }
+        y += heights[r] + m_spacing.height();
+    }
+}
+
+} // namespace quorvel

@@ -1,0 +1,58 @@
+#pragma once
+
+// The layout of one markdown table: the header cells, one divider, then the body cells row by
+// row. Each column is as wide as its widest cell; when the table does not fit the width on
+// offer, the wide columns give way (fitColumnWidths) and their cells wrap onto more lines.
+// Cells are top-aligned in their row; the divider is a row of its own and spans the width.
+
+#include "Features/Session/Model/AgentText.h"
+
+#include <QLayout>
+#include <QList>
+#include <QSizeF>
+
+#include <optional>
+
+namespace quorvel {
+
+class AgentTableLayout : public QLayout {
+public:
+    using Align = AgentText::Table::Align;
+
+    AgentTableLayout(QList<Align> aligns, QSizeF spacing, QWidget *parent = nullptr);
+    ~AgentTableLayout() override;
+
+    const QList<Align> &aligns() const { return m_aligns; }
+    QSizeF tableSpacing() const { return m_spacing; }
+
+    // The table's size for a proposed width; none (or an infinite one) means the natural
+    // widths.
+    QSizeF sizeThatFits(std::optional<qreal> proposedWidth) const;
+    // Column widths and row heights (header, divider, body rows) for a width.
+    QList<qreal> columnWidths(std::optional<qreal> width) const;
+    QList<qreal> rowHeights(const QList<qreal> &widths) const;
+
+    void addItem(QLayoutItem *item) override;
+    QLayoutItem *itemAt(int index) const override;
+    QLayoutItem *takeAt(int index) override;
+    int count() const override { return int(m_items.size()); }
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+    void setGeometry(const QRect &rect) override;
+
+private:
+    int columns() const { return int(m_aligns.size()); }
+    int rowPositions() const;
+    QLayoutItem *cell(int row, int column) const;
+    QSizeF naturalSize(QLayoutItem *item) const;
+    QSizeF measured(QLayoutItem *item, qreal width) const;
+
+    QList<Align> m_aligns;
+    QSizeF m_spacing;
+    QList<QLayoutItem *> m_items;
+};
+
+} // namespace quorvel

@@ -1,0 +1,212 @@
+#include "Features/Session/Views/AgentTextView.h"
+
+#include "Features/Session/Views/AgentTableLayout.h"
+#include "Features/Session/Views/BlockColumn.h"
+#include "Features/Session/Views/CodeBlockViews.h"
+#include "UI/Palette.h"
+#include "UI/Typography.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QEvent>
+#include <QPainter>
+#include <QTextDocument>
+
+#include <cmath>
+
+namespace quorvel {
+
+using namespace ui;
+
+// ---- labels --------------------------------------------------------------------------
+
+QString AgentTextView::html(const AttributedText &text)
+{
+    QString out;
+    for (const auto &run : text.runs) {
+        QString part = run.text.toHtmlEscaped();
+        part.replace(u'\n', QStringLiteral("<br>"));
+        // Keep every space as written.
+        part.replace(QStringLiteral("  "), QStringLiteral("&nbsp; "));
+        if (run.intent.testFlag(InlineIntent::code))
+            part = QStringLiteral("<span style=\"font-family:'JetBrains Mono',monospace;\">") + part
+                   + QStringLiteral("</span>");
+        if (run.intent.testFlag(InlineIntent::emphasized))
+            part = QStringLiteral("<i>") + part + QStringLiteral("</i>");
+        if (run.intent.testFlag(InlineIntent::stronglyEmphasized))
+            part = QStringLiteral("<b>") + part + QStringLiteral("</b>");
+        if (run.intent.testFlag(InlineIntent::strikethrough))
+            part = QStringLiteral("<s>") + part + QStringLiteral("</s>");
+        if (run.link)
+            part = QStringLiteral("<a href=\"") + run.link->toString(QUrl::FullyEncoded).toHtmlEscaped()
+                   + QStringLiteral("\">") + part + QStringLiteral("</a>");
+        out += part;
+    }
+    return out;
+}
+
+MarkdownLabel::MarkdownLabel(const AttributedText &text, QWidget *parent)
+    : QLabel(parent), m_text(text)
+{
+    setTextFormat(Qt::RichText);
+    setWordWrap(true);
+    setOpenExternalLinks(true);
+    setTextInteractionFlags(Qt::TextBrowserInteraction);
+    setContentsMargins(0, 0, 0, 0);
+    setText(AgentTextView::html(text));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+namespace {
+
+QSizeF documentSize(const QString &html, const QFont &font, qreal width)
+{
+    QTextDocument doc;
+    doc.setDefaultFont(font);
+    doc.setDocumentMargin(0);
+    doc.setHtml(html);
+    doc.setTextWidth(width);
+    if (width < 0)
+        return {doc.idealWidth(), doc.size().height()};
+    return {doc.idealWidth(), doc.size().height()};
+}
+
+} // namespace
+
+QSize MarkdownLabel::sizeHint() const
+{
+    const QSizeF s = documentSize(text(), font(), -1);
+    return {int(std::ceil(s.width())), int(std::ceil(s.height()))};
+}
+
+QSize MarkdownLabel::minimumSizeHint() const
+{
+    return {0, sizeHint().height()};
+}
+
+int MarkdownLabel::heightForWidth(int width) const
+{
+    return int(std::ceil(documentSize(text(), font(), qreal(width)).height()));
+}
+
+// ---- table and heading ---------------------------------------------------------------
+
+namespace {
+
+class Divider : public QWidget {
+public:
+    Divider() { setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); }
+    QSize sizeHint() const override { return {0, 1}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), Palette::lineStrong.current());
+    }
+};
+
+class TableHost : public QWidget {
+public:
+    TableHost(const AgentText::Table &table, QWidget *parent) : QWidget(parent)
+    {
+        auto *layout = new AgentTableLayout(table.aligns, QSizeF(12, 6), this);
+        // Header cells are all bold: no code or italic styling shows there.
+        for (const auto &cell : table.header)
+            layout->addWidget(new MarkdownLabel(cell.withIntent(InlineIntent::stronglyEmphasized), this));
+        layout->addWidget(new Divider);
+        for (const auto &row : table.rows)
+            for (const auto &cell : row)
+                layout->addWidget(new MarkdownLabel(cell, this));
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+};
+
+} // namespace
+
+// ---- the view ------------------------------------------------------------------------
+
+AgentTextView::AgentTextView(QString markdown, bool largeHeadings, QWidget *parent)
+    : QWidget(parent), m_markdown(std::move(markdown)), m_largeHeadings(largeHeadings),
+      m_column(new BlockColumn(this))
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    rebuild();
+}
+
+void AgentTextView::setMarkdown(const QString &markdown)
+{
+    if (markdown == m_markdown)
+        return;
+    m_markdown = markdown;
+    rebuild();
+}
+
+void AgentTextView::rebuild()
+{
+    m_column->clearBlocks();
+    m_blocks.clear();
+    for (const auto &block : AgentText::parse(m_markdown)) {
+        QWidget *view = nullptr;
+        bool fills = true;
+        int extra = 0;
+        switch (block.kind) {
+        case AgentText::Block::Kind::text:
+            view = new MarkdownLabel(block.styled, this);
+            break;
+        case AgentText::Block::Kind::heading: {
+            // The large heading applies its own face; the other keeps the surrounding font
+            // and makes every run bold, italic and code parts included.
+            auto *label = new MarkdownLabel(
+                m_largeHeadings ? block.styled : block.styled.adding(InlineIntent::stronglyEmphasized), this);
+            if (m_largeHeadings)
+                label->setFont(Typography::bodyStrong.font());
+            view = label;
+            extra = BlockColumn::headingExtra;
+            break;
+        }
+        case AgentText::Block::Kind::table:
+            view = new TableHost(block.table, this);
+            fills = false;
+            break;
+        case AgentText::Block::Kind::code:
+            view = new CodeBlockView(block.code, block.language, Typography::mono.font(), false, this);
+            // One element for assistive technology: the code with its language.
+            view->setAccessibleName(block.language ? *block.language + QStringLiteral(": ") + block.code
+                                                   : block.code);
+            break;
+        }
+        m_column->addBlock(view, fills, extra);
+        view->show();
+        m_blocks.append(view);
+    }
+    updateGeometry();
+}
+
+QSize AgentTextView::sizeHint() const
+{
+    return m_column->sizeHint();
+}
+
+QSize AgentTextView::minimumSizeHint() const
+{
+    return {0, 0};
+}
+
+int AgentTextView::heightForWidth(int width) const
+{
+    return m_column->heightForWidth(width);
+}
+
+void AgentTextView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        m_column->invalidate();
+}
+
+} // namespace quorvel
