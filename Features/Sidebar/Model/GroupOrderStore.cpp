@@ -1,0 +1,217 @@
+#include "Features/Sidebar/Model/GroupOrderStore.h"
+
+#include "Protocol/Observation.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace quorvel {
+
+using namespace Qt::StringLiterals;
+
+GroupOrder GroupOrder::decode(const wire::ObjectReader &r)
+{
+    return {r.required<std::vector<QString>>("ids"_L1)};
+}
+
+void GroupOrder::encode(wire::ObjectWriter &w) const
+{
+    w.put("ids"_L1, ids);
+}
+
+// ---- store ---------------------------------------------------------------------------------
+
+GroupOrderStore::GroupOrderStore(SettingsStore *defaults, QObject *parent)
+    : QObject(parent), m_defaults(defaults)
+{
+    if (!m_defaults)
+        return;
+    const QVariant stored = m_defaults->value(key);
+    if (!stored.isValid() || stored.isNull())
+        return;
+    if (auto orders = decodeOrders(stored.toByteArray()))
+        m_byMac = std::move(*orders);
+}
+
+void GroupOrderStore::setByMac(std::map<QString, GroupOrder> byMac)
+{
+    setIfChanged(m_byMac, std::move(byMac), this, &GroupOrderStore::byMacChanged);
+}
+
+void GroupOrderStore::setOrder(const QString &macId, GroupOrder order)
+{
+    auto next = m_byMac;
+    next[macId] = std::move(order);
+    setByMac(std::move(next));
+}
+
+std::vector<QString> GroupOrderStore::order(const QString &macId, const std::optional<std::vector<QString>> &serviceOrder) const
+{
+    if (serviceOrder)
+        return *serviceOrder;
+    const auto it = m_byMac.find(macId);
+    return it == m_byMac.end() ? std::vector<QString> {} : it->second.ids;
+}
+
+std::vector<QString> GroupOrderStore::reconciled(const std::vector<QString> &stored, const std::vector<Session> &sessions,
+                                                 const std::vector<Session> &previous)
+{
+    std::vector<QString> keys;
+    QSet<QString> keySet;
+    for (const Session &s : sessions) {
+        const QString k = groupKey(s);
+        if (!keySet.contains(k)) {
+            keySet.insert(k);
+            keys.push_back(k);
+        }
+    }
+    if (keys.empty())
+        return {};
+
+    std::vector<QString> kept;
+    for (const QString &id : stored)
+        if (keySet.contains(id))
+            kept.push_back(id);
+
+    QHash<QString, const Session *> previousById;
+    for (const Session &p : previous)
+        if (!previousById.contains(p.id))
+            previousById.insert(p.id, &p);
+
+    std::vector<QString> fresh;
+    for (const QString &k : keys) {
+        if (std::find(kept.begin(), kept.end(), k) != kept.end())
+            continue;
+        std::vector<Session> members;
+        for (const Session &s : sessions)
+            if (groupKey(s) == k)
+                members.push_back(s);
+        sortByMemberOrder(members);
+        bool placed = false;
+        for (const Session &m : members) {
+            const Session *before = previousById.value(m.id);
+            if (!before)
+                continue;
+            const QString from = groupKey(*before);
+            if (from == k)
+                continue;
+            const auto at = std::find(kept.begin(), kept.end(), from);
+            if (at == kept.end())
+                continue;
+            kept.insert(at + 1, k);
+            placed = true;
+            break;
+        }
+        if (!placed)
+            fresh.push_back(k);
+    }
+    fresh.insert(fresh.end(), kept.begin(), kept.end());
+    return fresh;
+}
+
+void GroupOrderStore::reconcile(const QString &macId, const std::vector<Session> &sessions, const std::vector<Session> &previous)
+{
+    const auto it = m_byMac.find(macId);
+    const std::vector<QString> current = it == m_byMac.end() ? std::vector<QString> {} : it->second.ids;
+    std::vector<QString> next = reconciled(current, sessions, previous);
+    if (next == current)
+        return;
+    setOrder(macId, GroupOrder {std::move(next)});
+    save();
+}
+
+void GroupOrderStore::save()
+{
+    if (!m_defaults)
+        return;
+    const QByteArray data = encodeOrders(m_byMac);
+    if (data.isEmpty())
+        return;
+    m_defaults->setValue(key, data);
+}
+
+QByteArray GroupOrderStore::encodeOrders(const std::map<QString, GroupOrder> &byMac)
+{
+    try {
+        return wire::serialize(wire::ObjectWriter::encodeValue(byMac));
+    } catch (const wire::EncodeError &) {
+        return {};
+    }
+}
+
+std::optional<std::map<QString, GroupOrder>> GroupOrderStore::decodeOrders(const QByteArray &data)
+{
+    try {
+        const QJsonObject o = wire::parseObject(data);
+        return wire::wireDecoder.decode<std::map<QString, GroupOrder>>(QJsonValue(o));
+    } catch (const wire::DecodeError &) {
+        return std::nullopt;
+    }
+}
+
+// ---- list functions ------------------------------------------------------------------------
+
+std::vector<SessionGroup> orderGroups(const std::vector<SessionGroup> &groups, const std::vector<QString> &order)
+{
+    QHash<QString, qsizetype> position;
+    for (qsizetype i = 0; i < qsizetype(order.size()); ++i)
+        if (!position.contains(order[size_t(i)]))
+            position.insert(order[size_t(i)], i);
+    std::vector<SessionGroup> unknown;
+    std::vector<std::pair<qsizetype, const SessionGroup *>> known;
+    for (const SessionGroup &g : groups) {
+        const auto it = position.constFind(g.id);
+        if (it == position.constEnd())
+            unknown.push_back(g);
+        else
+            known.emplace_back(*it, &g);
+    }
+    std::stable_sort(known.begin(), known.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[_, g] : known)
+        unknown.push_back(*g);
+    return unknown;
+}
+
+std::vector<QString> moved(const QString &id, qint64 index, const std::vector<QString> &ids)
+{
+    std::vector<QString> out;
+    out.reserve(ids.size() + 1);
+    for (const QString &other : ids)
+        if (other != id)
+            out.push_back(other);
+    const qint64 at = std::clamp<qint64>(index, 0, qint64(out.size()));
+    out.insert(out.begin() + at, id);
+    return out;
+}
+
+std::vector<Session> placing(const QString &sessionId, const QString &groupId, std::optional<qint64> index,
+                             const std::vector<Session> &sessions)
+{
+    std::vector<Session> members;
+    for (const Session &s : sessions)
+        if (s.group && *s.group == groupId)
+            members.push_back(s);
+    sortByMemberOrder(members);
+    std::vector<QString> ids;
+    ids.reserve(members.size());
+    for (const Session &s : members)
+        ids.push_back(s.id);
+    const std::vector<QString> order = moved(sessionId, index.value_or(qint64(ids.size())), ids);
+
+    QHash<QString, qint64> position;
+    for (qint64 i = 0; i < qint64(order.size()); ++i)
+        position.insert(order[size_t(i)], i);
+    std::vector<Session> out = sessions;
+    for (Session &s : out) {
+        const auto it = position.constFind(s.id);
+        if (it == position.constEnd())
+            continue;
+        s.group = groupId;
+        s.order = *it;
+    }
+    return out;
+}
+
+} // namespace quorvel
