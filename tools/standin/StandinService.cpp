@@ -240,6 +240,9 @@ void StandinService::onText(QWebSocket *socket, const QByteArray &text)
 void StandinService::handleFrame(Client &client, const QJsonObject &frame)
 {
     const QString type = frame.value(QLatin1String("type")).toString();
+    m_received.append(frame);
+    if (m_quiet.contains(type))
+        return;
     if (type == QLatin1String("hello"))
         return handleHello(client, frame);
     if (type == QLatin1String("pair"))
@@ -659,6 +662,8 @@ HttpResponse StandinService::control(const HttpRequest &request)
     const QString &path = request.path;
     const bool get = request.method == "GET";
     const bool post = request.method == "POST";
+    if (path.startsWith(QLatin1String("/test/")))
+        return testHook(request);
     if (path == QLatin1String("/status") && get)
         return {200, json(statusObject())};
     if (path == QLatin1String("/agents") && get) {

@@ -111,6 +111,8 @@ private:
     HttpResponse health(const HttpRequest &request);
     HttpResponse mintCode();
     QJsonObject statusObject() const;
+    // Test hooks under /test/ (TestHooks.cpp): push frames, read what clients sent, drop them.
+    HttpResponse testHook(const HttpRequest &request);
 
     Options m_options;
     Script m_script;
@@ -130,6 +132,8 @@ private:
     QJsonObject m_lastStrike;
     QString m_installState;
     int m_createdCount = 0;
+    QJsonArray m_received;   // every frame clients sent, in order (test hooks)
+    QSet<QString> m_quiet;   // request types noted but left unanswered (test hooks)
 };
 
 } // namespace quorvel::standin

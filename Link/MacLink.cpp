@@ -1,0 +1,661 @@
+#include "Link/MacLink.h"
+
+#include "Features/Canvas/Model/MacCanvas.h"
+#include "Features/Changes/Model/MacChanges.h"
+#include "Features/CommandCenter/Model/MacCommandCenterThread.h"
+#include "Features/Comments/Model/MacComments.h"
+#include "Features/Highlights/Model/MacHighlights.h"
+#include "Features/Plans/Model/MacPlans.h"
+#include "Features/Publishing/Model/MacPublishing.h"
+#include "Features/Voice/Model/MacVoiceKeys.h"
+
+#include <QCoroFuture>
+
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+
+#include <algorithm>
+
+namespace quorvel {
+
+namespace {
+
+bool isLoopbackHost(const QString &host)
+{
+    if (host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+} // namespace
+
+MacLink::MacLink(PairedDaemon daemon, LinkClock *clock, QObject *parent)
+    : QObject(parent), m_clock(clock ? clock : LinkClock::system()), m_daemon(std::move(daemon)), m_id(m_daemon.id)
+{
+    QPointer<MacLink> self(this);
+    m_outbox = new OutboxSender(
+        OutboxSender::Hooks {
+            .send = [self](const ClientFrame &frame) {
+                if (!self || !self->m_connection || !self->isConnected())
+                    return false;
+                self->send(frame);
+                return true;
+            },
+            .isConnected = [self] { return self && self->m_connection && self->isConnected(); },
+            .acknowledgesInput = [self] { return self && self->m_acknowledgesInput; },
+            .isDemo = [self] { return self && self->m_isDemo; },
+        },
+        m_clock, this);
+    QObject::connect(m_outbox, &OutboxSender::outboxChanged, this, &MacLink::outboxChanged);
+
+    m_terms = new TermStreams(
+        TermStreams::Hooks {
+            .send = [self](const ClientFrame &frame) {
+                if (self && self->m_connection)
+                    self->m_connection->send(frame);
+            },
+            .isConnected = [self] { return self && self->isConnected(); },
+            .hasConnection = [self] { return self && self->m_connection; },
+        },
+        this);
+
+    buildFeatureClients();
+}
+
+MacLink::~MacLink()
+{
+    cancelEventLoop();
+}
+
+void MacLink::setNetwork(QNetworkAccessManager *network)
+{
+    if (m_ownsNetwork && m_network && m_network != network)
+        m_network->deleteLater();
+    m_network = network;
+    m_ownsNetwork = false;
+}
+
+void MacLink::buildFeatureClients()
+{
+    m_voice = new MacVoiceKeys(this);
+    m_canvas = new MacCanvas(this);
+    m_publishing = new MacPublishing(this);
+    m_comments = new MacComments(this);
+    m_plans = new MacPlans(this);
+    m_changes = new MacChanges(this);
+    m_commandCenterThread = new MacCommandCenterThread(this);
+    m_highlights = new MacHighlights(HighlightCache(), this);
+    wireVoice();
+    wireCanvas();
+    wirePublishing();
+    wireComments();
+    wirePlans();
+    wireChanges();
+    wireCommandCenterThread();
+    wireHighlights();
+}
+
+// Every closure handed to a client holds the link weakly: a client never keeps its link.
+namespace {
+auto sendVia(QPointer<MacLink> self)
+{
+    return [self](const ClientFrame &frame) {
+        if (self)
+            self->send(frame);
+    };
+}
+auto connectedVia(QPointer<MacLink> self)
+{
+    return [self] { return self && self->isConnected(); };
+}
+auto nameVia(QPointer<MacLink> self)
+{
+    return [self] { return self ? self->daemon().name : lostComputerName(); };
+}
+} // namespace
+
+void MacLink::wireVoice()
+{
+    QPointer<MacLink> self(this);
+    m_voice->send = sendVia(self);
+    m_voice->isConnected = connectedVia(self);
+    m_voice->mac = nameVia(self);
+    m_voice->onChanged = [self] {
+        if (self && self->onVoiceChanged)
+            self->onVoiceChanged(self);
+    };
+}
+
+void MacLink::wireCanvas()
+{
+    QPointer<MacLink> self(this);
+    m_canvas->send = sendVia(self);
+    m_canvas->isConnected = connectedVia(self);
+    m_canvas->mac = nameVia(self);
+}
+
+void MacLink::wirePublishing()
+{
+    QPointer<MacLink> self(this);
+    m_publishing->send = sendVia(self);
+    m_publishing->isConnected = connectedVia(self);
+    m_publishing->mac = nameVia(self);
+}
+
+void MacLink::wireComments()
+{
+    QPointer<MacLink> self(this);
+    m_comments->send = sendVia(self);
+    m_comments->isConnected = connectedVia(self);
+    m_comments->mac = nameVia(self);
+}
+
+void MacLink::wirePlans()
+{
+    QPointer<MacLink> self(this);
+    m_plans->send = sendVia(self);
+    m_plans->isConnected = connectedVia(self);
+}
+
+void MacLink::wireChanges()
+{
+    m_changes->send = sendVia(QPointer<MacLink>(this));
+}
+
+void MacLink::wireCommandCenterThread()
+{
+    QPointer<MacLink> self(this);
+    m_commandCenterThread->send = sendVia(self);
+    m_commandCenterThread->isConnected = connectedVia(self);
+    const QString id = m_id;
+    m_commandCenterThread->macId = [id] { return id; };
+}
+
+void MacLink::wireHighlights()
+{
+    QPointer<MacLink> self(this);
+    m_highlights->send = sendVia(self);
+    m_highlights->isConnected = connectedVia(self);
+    m_highlights->mac = nameVia(self);
+    m_highlights->board = [self](const CanvasRef &ref, const QString &file) -> QFuture<std::optional<QString>> {
+        auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+        promise->start();
+        QFuture<std::optional<QString>> answer = promise->future();
+        if (!self) {
+            promise->addResult(std::nullopt);
+            promise->finish();
+            return answer;
+        }
+        [](QPointer<MacLink> self, CanvasRef ref, QString file, std::shared_ptr<QPromise<std::optional<QString>>> promise) -> QCoro::Task<> {
+            QFuture<FeatureResult<CanvasBoardFile>> asked = self->canvas()->board(ref, file);
+            co_await asked;
+            std::optional<QString> html;
+            if (self && asked.resultCount() > 0 && asked.result().ok())
+                html = asked.result().value()->html;
+            promise->addResult(html);
+            promise->finish();
+        }(self, ref, file, promise);
+        return answer;
+    };
+}
+
+template <class C>
+bool MacLink::replaceClient(C *&slot, C *client, void (MacLink::*changed)())
+{
+    if (!client || client == slot)
+        return false;
+    C *old = std::exchange(slot, client);
+    client->setParent(this);
+    if (old)
+        old->deleteLater();
+    (this->*changed)();
+    return true;
+}
+
+void MacLink::setVoice(MacVoiceKeys *client)
+{
+    if (replaceClient(m_voice, client, &MacLink::voiceChanged))
+        wireVoice();
+}
+void MacLink::setCanvas(MacCanvas *client)
+{
+    if (replaceClient(m_canvas, client, &MacLink::canvasChanged))
+        wireCanvas();
+}
+// Demo clients of publishing and the typed thread come with closures of their own.
+void MacLink::setPublishing(MacPublishing *client)
+{
+    replaceClient(m_publishing, client, &MacLink::publishingChanged);
+}
+void MacLink::setComments(MacComments *client)
+{
+    if (replaceClient(m_comments, client, &MacLink::commentsChanged))
+        wireComments();
+}
+void MacLink::setPlans(MacPlans *client)
+{
+    if (replaceClient(m_plans, client, &MacLink::plansChanged))
+        wirePlans();
+}
+void MacLink::setChanges(MacChanges *client)
+{
+    if (replaceClient(m_changes, client, &MacLink::changesChanged))
+        wireChanges();
+}
+void MacLink::setCommandCenterThread(MacCommandCenterThread *client)
+{
+    replaceClient(m_commandCenterThread, client, &MacLink::commandCenterThreadChanged);
+}
+void MacLink::setHighlights(MacHighlights *client)
+{
+    if (replaceClient(m_highlights, client, &MacLink::highlightsChanged))
+        wireHighlights();
+}
+
+// ---- identity --------------------------------------------------------------------------------
+
+void MacLink::setDaemon(PairedDaemon daemon)
+{
+    write(m_daemon, std::move(daemon), &MacLink::daemonChanged);
+}
+
+QString MacLink::lossText() const
+{
+    return QStringLiteral("Lost the connection to ") + m_daemon.name + QLatin1Char('.');
+}
+
+QString MacLink::notConnectedText() const
+{
+    return QStringLiteral("Not connected to ") + m_daemon.name + QLatin1Char('.');
+}
+
+// ---- connection lifecycle ----------------------------------------------------------------------
+
+void MacLink::connect(std::optional<ConnectionRoute::Kind> preferring)
+{
+    if (m_isDemo)
+        return;
+    if (preferring)
+        write(m_preferredRoute, *preferring, &MacLink::preferredRouteChanged);
+    disconnect();
+
+    auto *connection = new DaemonConnection(routesFor(m_daemon, m_preferredRoute), m_daemon.token, ClientInfo::current(), m_timings, this);
+    m_connection = connection;
+    emit connectionChanged();
+    write(m_lastError, std::nullopt, &MacLink::lastErrorChanged);
+    wireEventLoop(connection);
+    QPointer<DaemonConnection> started(connection);
+    QMetaObject::invokeMethod(
+        this, [started] {
+            if (started && !started->isFinished())
+                started->start();
+        },
+        Qt::QueuedConnection);
+}
+
+void MacLink::disconnect()
+{
+    cancelEventLoop();
+    if (DaemonConnection *old = m_connection) {
+        // The old connection finishes on its own; its last events no longer reach the link.
+        QObject::connect(old, &DaemonConnection::finished, old, &QObject::deleteLater);
+        QPointer<DaemonConnection> closing(old);
+        QMetaObject::invokeMethod(
+            old, [closing] {
+                if (closing)
+                    closing->close();
+            },
+            Qt::QueuedConnection);
+        m_connection = nullptr;
+        emit connectionChanged();
+    }
+    write(m_connectionState, State::offline(), &MacLink::connectionStateChanged);
+    write(m_latency, std::nullopt, &MacLink::latencyChanged);
+    write(m_route, std::nullopt, &MacLink::routeChanged);
+    stopPresencePolling();
+}
+
+void MacLink::setAddress(const QString &host, qint64 port, const QString &name)
+{
+    m_daemon.host = host;
+    emit daemonChanged();
+    m_daemon.port = port;
+    emit daemonChanged();
+    m_daemon.name = name;
+    emit daemonChanged();
+    connect(ConnectionRoute::Kind::lan);
+}
+
+void MacLink::wireEventLoop(DaemonConnection *connection)
+{
+    m_eventLoop.push_back(QObject::connect(connection, &DaemonConnection::routeEstablished, this,
+                                           [this](ConnectionRoute::Kind kind, bool sealed) { handleRoute(kind, sealed); }));
+    m_eventLoop.push_back(QObject::connect(connection, &DaemonConnection::stateChanged, this,
+                                           [this](const State &state) { handleState(state); }));
+    m_eventLoop.push_back(QObject::connect(connection, &DaemonConnection::latencyMeasured, this,
+                                           [this](double seconds) { write(m_latency, seconds, &MacLink::latencyChanged); }));
+    m_eventLoop.push_back(QObject::connect(connection, &DaemonConnection::frameReceived, this,
+                                           [this](const DaemonFrame &frame) { dispatch(frame); }));
+    m_eventLoop.push_back(QObject::connect(connection, &DaemonConnection::finished, this, [this] { cancelEventLoop(); }));
+}
+
+void MacLink::cancelEventLoop()
+{
+    for (const auto &c : m_eventLoop)
+        QObject::disconnect(c);
+    m_eventLoop.clear();
+}
+
+void MacLink::send(const ClientFrame &frame)
+{
+    if (!m_connection)
+        return;
+    QPointer<DaemonConnection> target(m_connection);
+    QMetaObject::invokeMethod(
+        this, [target, frame] {
+            if (target)
+                target->send(frame);
+        },
+        Qt::QueuedConnection);
+}
+
+void MacLink::handleRoute(ConnectionRoute::Kind kind, bool sealed)
+{
+    write(m_route, kind, &MacLink::routeChanged);
+    write(m_isSealed, sealed, &MacLink::isSealedChanged);
+    write(m_preferredRoute, kind, &MacLink::preferredRouteChanged);
+}
+
+void MacLink::handleState(const State &state)
+{
+    write(m_connectionState, state, &MacLink::connectionStateChanged);
+    if (state.kind == State::Kind::connected) {
+        stopPresencePolling();
+        if (m_route == ConnectionRoute::Kind::relay) {
+            const quint64 generation = ++m_presenceGeneration;
+            m_presenceTask = generation;
+            presencePass(generation);
+        }
+        return;
+    }
+    lossHandling();
+}
+
+void MacLink::lossHandling()
+{
+    write(m_latency, std::nullopt, &MacLink::latencyChanged);
+    write(m_route, std::nullopt, &MacLink::routeChanged);
+
+    std::vector<QString> history;
+    for (const auto &entry : m_pendingHistory)
+        history.push_back(entry.first);
+    for (const QString &sessionId : history)
+        finishHistory(sessionId);
+
+    m_pendingWords.resumeAll(false);
+    m_pendingScreens.resumeAll(false);
+
+    auto previews = std::move(m_pendingPreviews);
+    m_pendingPreviews.clear();
+    for (auto &entry : previews)
+        entry.second.resume(std::nullopt);
+
+    m_pendingFolders.resumeAll(std::nullopt);
+
+    const QString loss = lossText();
+    finishDelete(loss);
+    failUploads(loss);
+    std::vector<QString> models;
+    for (const auto &entry : m_pendingModels)
+        models.push_back(entry.first);
+    for (const QString &sessionId : models)
+        finishModelSwitch(sessionId, ModelSwitchResult::failed(loss));
+
+    m_voice->failAll();
+    m_canvas->failAll();
+    m_publishing->failAll();
+    m_comments->failAll();
+    if (m_commandCenterThread->isBusy())
+        m_commandCenterThread->setBusy(false);
+    m_highlights->failAll();
+
+    write(m_limits, std::nullopt, &MacLink::limitsChanged);
+    m_outbox->requeueSending();
+    m_terms->clearQueue();
+    m_prompts.all.clear();
+    emit promptsChanged();
+    m_answering.clear();
+    emit answeringChanged();
+    startPresencePolling();
+}
+
+void MacLink::adopt(const DaemonInfo &info)
+{
+    PairedDaemon updated = m_daemon;
+    updated.name = info.name;
+    updated.os = info.os;
+    updated.relay = info.relay;
+    // A key is pinned only when it cannot have been swapped on the way: it came from this
+    // computer's own service over loopback. A plain network route could carry anybody's key,
+    // and a relayed welcome comes over a channel that was sealed with the key already held.
+    if (!updated.key && info.key && m_route == ConnectionRoute::Kind::lan && isLoopbackHost(m_daemon.host))
+        updated.key = info.key;
+    if (DaemonInfo::offers(info.e2e) || (m_route == ConnectionRoute::Kind::lan && m_isSealed))
+        updated.e2e = true;
+    if (!info.relay)
+        write(m_presence, std::nullopt, &MacLink::presenceChanged);
+    if (updated == m_daemon)
+        return;
+    m_daemon = std::move(updated);
+    emit daemonChanged();
+    if (onDaemonChanged)
+        onDaemonChanged(this);
+    if (m_route == ConnectionRoute::Kind::lan && !m_isSealed && m_daemon.e2e == true && m_daemon.key)
+        connect(ConnectionRoute::Kind::lan);
+}
+
+void MacLink::completeModelSwitch(const Session &session)
+{
+    const auto it = m_modelSwitches.find(session.id);
+    if (it == m_modelSwitches.end())
+        return;
+    if (isRunning(session, it->second.model, it->second.effort))
+        finishModelSwitch(session.id, ModelSwitchResult::switched());
+}
+
+// ---- sessions --------------------------------------------------------------------------------
+
+void MacLink::sortSessions(std::vector<Session> &sessions)
+{
+    std::stable_sort(sessions.begin(), sessions.end(), [](const Session &a, const Session &b) {
+        if (a.status != b.status)
+            return int(a.status) < int(b.status);
+        return a.statusSince > b.statusSince;
+    });
+}
+
+void MacLink::sessionsWereChanged(const std::vector<Session> &before)
+{
+    if (before != m_sessions && onSessionsChanged)
+        onSessionsChanged(this, before);
+}
+
+void MacLink::storeSessions(std::vector<Session> sessions)
+{
+    if (sessions == m_sessions)
+        return;
+    std::vector<Session> before = std::exchange(m_sessions, std::move(sessions));
+    emit sessionsChanged();
+    sessionsWereChanged(before);
+}
+
+void MacLink::changeSessions(const std::function<void(std::vector<Session> &)> &change)
+{
+    std::vector<Session> before = m_sessions;
+    change(m_sessions);
+    emit sessionsChanged();
+    sessionsWereChanged(before);
+}
+
+void MacLink::setSortedSessions(std::vector<Session> sessions)
+{
+    sortSessions(sessions);
+    storeSessions(std::move(sessions));
+}
+
+std::optional<Session> MacLink::session(const QString &sessionId) const
+{
+    for (const Session &s : m_sessions)
+        if (s.id == sessionId)
+            return s;
+    return std::nullopt;
+}
+
+Scrollback MacLink::scrollback(const QString &sessionId) const
+{
+    const auto it = m_scrollbacks.find(sessionId);
+    return it == m_scrollbacks.end() ? Scrollback {} : it->second;
+}
+
+void MacLink::setPushRegistration(std::optional<PushRegistration> registration)
+{
+    write(m_pushRegistration, std::move(registration), &MacLink::pushRegistrationChanged);
+}
+
+void MacLink::setBoardRegistration(std::optional<BoardRegistration> registration)
+{
+    write(m_boardRegistration, std::move(registration), &MacLink::boardRegistrationChanged);
+}
+
+// ---- demo mode -------------------------------------------------------------------------------
+
+void MacLink::setDemo(bool demo)
+{
+    write(m_isDemo, demo, &MacLink::isDemoChanged);
+}
+
+void MacLink::setDemoState(const DaemonInfo &info)
+{
+    write(m_connectionState, State::connected(info), &MacLink::connectionStateChanged);
+}
+
+void MacLink::setHasListed(bool listed)
+{
+    write(m_hasListed, listed, &MacLink::hasListedChanged);
+}
+
+void MacLink::setAgents(AgentCapabilities agents)
+{
+    write(m_agents, std::move(agents), &MacLink::agentsChanged);
+}
+
+void MacLink::setHasLimits(bool has)
+{
+    write(m_hasLimits, has, &MacLink::hasLimitsChanged);
+}
+
+void MacLink::setLimits(std::optional<std::vector<PlanLimit>> limits)
+{
+    write(m_limits, std::move(limits), &MacLink::limitsChanged);
+}
+
+void MacLink::setScreen(const Screen &screen)
+{
+    m_screens[screen.sessionId] = screen;
+    emit screensChanged();
+}
+
+void MacLink::applyActivity(const QString &sessionId, const std::vector<ActivityEntry> &entries, bool full)
+{
+    m_activity[sessionId].apply(entries, full);
+    emit activityChanged();
+}
+
+void MacLink::addPrompt(const Prompt &prompt)
+{
+    m_prompts.add(prompt);
+    emit promptsChanged();
+}
+
+void MacLink::setConversations(std::optional<std::vector<Conversation>> conversations)
+{
+    write(m_conversations, std::move(conversations), &MacLink::conversationsChanged);
+}
+
+// ---- relay presence --------------------------------------------------------------------------
+
+void MacLink::startPresencePolling()
+{
+    if (m_isPollingPresence)
+        return;
+    if (!relayRoute())
+        return;
+    write(m_isPollingPresence, true, &MacLink::isPollingPresenceChanged);
+    const quint64 generation = ++m_presenceGeneration;
+    m_presenceTask = generation;
+    presencePass(generation);
+}
+
+void MacLink::stopPresencePolling()
+{
+    write(m_isPollingPresence, false, &MacLink::isPollingPresenceChanged);
+    m_presenceTask = 0;
+}
+
+void MacLink::applyPresence(const RelayPresenceClient::Result &result)
+{
+    if (const auto *presence = std::get_if<Presence>(&result)) {
+        write(m_presence, *presence, &MacLink::presenceChanged);
+        return;
+    }
+    const auto &failure = std::get<RelayPresenceClient::Failure>(result);
+    using Kind = RelayPresenceClient::Failure::Kind;
+    if (failure.kind == Kind::unauthorized || failure.kind == Kind::unknown)
+        write(m_presence, std::nullopt, &MacLink::presenceChanged);
+}
+
+QCoro::Task<> MacLink::refreshPresence()
+{
+    if (!m_daemon.relay)
+        co_return;
+    QPointer<MacLink> self(this);
+    if (!m_network) {
+        m_network = new QNetworkAccessManager(this);
+        m_ownsNetwork = true;
+    }
+    const RelayPresenceClient client(m_network);
+    const auto result = co_await client.presence(*m_daemon.relay, relayAccessToken(m_daemon.token));
+    if (self)
+        self->applyPresence(result);
+}
+
+// One pass of the polling loop, or the single fetch after a relayed connect: a fetch, and for
+// the loop the next pass 30 s after it finished. A pass whose task was cancelled (stopped, or
+// replaced by a newer start) ends without touching the link.
+void MacLink::presencePass(quint64 generation)
+{
+    QPointer<MacLink> self(this);
+    auto pass = [](QPointer<MacLink> self, quint64 generation) -> QCoro::Task<> {
+        if (self->m_daemon.relay) {
+            if (!self->m_network) {
+                self->m_network = new QNetworkAccessManager(self);
+                self->m_ownsNetwork = true;
+            }
+            const RelayPresenceClient client(self->m_network);
+            const auto result = co_await client.presence(*self->m_daemon.relay, relayAccessToken(self->m_daemon.token));
+            if (!self || self->m_presenceTask != generation)
+                co_return;
+            self->applyPresence(result);
+        }
+        if (!self->m_isPollingPresence)
+            co_return;
+        self->m_clock->singleShot(kPresenceInterval, self, [self, generation] {
+            if (self && self->m_presenceTask == generation && self->m_isPollingPresence)
+                self->presencePass(generation);
+        });
+    };
+    pass(self, generation);
+}
+
+} // namespace quorvel

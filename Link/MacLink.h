@@ -1,0 +1,534 @@
+#pragma once
+
+// MacLink: the live, observable copy of one computer's background service.
+//
+// A link owns the one DaemonConnection to its service, reads the connection's events on the
+// main thread and keeps what the service reports: the connection's state, route and latency,
+// the sessions with their screens, feeds and history windows, the open prompts, the capability
+// flags and the per-computer feature clients. It carries every request to the service, parks
+// the operations that wait for an answer in one-shot tables, queues typed prompts and terminal
+// input, and follows the relay's presence of the computer while it cannot be reached.
+//
+// Observation: every observed property has its own change signal. A write of a value equal to
+// the stored one notifies nobody; collections changed in place always notify.
+//
+// Nothing here throws: a failure is an absent result, false, or a text for the caller.
+
+#include "Connection/ConnectionTimings.h"
+#include "Connection/DaemonConnection.h"
+#include "Connection/RelayAccess.h"
+#include "Link/LinkClock.h"
+#include "Link/LinkRecords.h"
+#include "Link/Outbox.h"
+#include "Link/PendingRequests.h"
+#include "Link/TermQueue.h"
+#include "Protocol/ConversationRecords.h"
+#include "Protocol/CoreRecords.h"
+#include "Protocol/DaemonFrame.h"
+#include "Protocol/LimitRecords.h"
+#include "Protocol/Observation.h"
+#include "Protocol/PairingRecords.h"
+#include "Protocol/PushRecords.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+class QNetworkAccessManager;
+
+namespace quorvel {
+
+class MacVoiceKeys;
+class MacCanvas;
+class MacPublishing;
+class MacComments;
+class MacPlans;
+class MacChanges;
+class MacCommandCenterThread;
+class MacHighlights;
+
+class MacLink : public QObject {
+    Q_OBJECT
+
+public:
+    using State = DaemonConnection::State;
+
+    struct CreateResult {
+        enum class Kind { created, failed };
+        Kind kind = Kind::failed;
+        // The new session's id (created) or the text to show (failed).
+        QString text;
+        static CreateResult created(QString sessionId) { return {Kind::created, std::move(sessionId)}; }
+        static CreateResult failed(QString message) { return {Kind::failed, std::move(message)}; }
+        bool operator==(const CreateResult &) const = default;
+    };
+    struct ModelSwitchResult {
+        enum class Kind { failed, switched };
+        Kind kind = Kind::failed;
+        QString message;
+        static ModelSwitchResult failed(QString message) { return {Kind::failed, std::move(message)}; }
+        static ModelSwitchResult switched() { return {Kind::switched, {}}; }
+        bool operator==(const ModelSwitchResult &) const = default;
+    };
+    struct UploadResult {
+        enum class Kind { saved, failed };
+        Kind kind = Kind::failed;
+        // Where the service stored the file (saved) or the text to show (failed).
+        QString text;
+        static UploadResult saved(QString path) { return {Kind::saved, std::move(path)}; }
+        static UploadResult failed(QString message) { return {Kind::failed, std::move(message)}; }
+        bool operator==(const UploadResult &) const = default;
+    };
+    using TermSink = quorvel::TermSink;
+
+    // Time-outs of the waiting requests.
+    static constexpr std::chrono::milliseconds kCreateTimeout {8000};
+    static constexpr std::chrono::milliseconds kModelTimeout {15000};
+    static constexpr std::chrono::milliseconds kReadTimeout {4000};
+    static constexpr std::chrono::milliseconds kHistoryTimeout {8000};
+    static constexpr std::chrono::milliseconds kPreviewTimeout {8000};
+    static constexpr std::chrono::milliseconds kFoldersTimeout {8000};
+    static constexpr std::chrono::milliseconds kDeleteTimeout {15000};
+    static constexpr std::chrono::milliseconds kUploadTimeout {60000};
+    static constexpr std::chrono::milliseconds kPlanModePoll {100};
+    static constexpr int kPlanModePolls = 80;
+    static constexpr std::chrono::milliseconds kPresenceInterval {30000};
+    static constexpr qint64 kMaxUploadBytes = 2 * 1024 * 1024;
+    static constexpr qint64 kHistoryPage = 1000;
+
+    // Disconnected, not demo, no callbacks. The clock drives every wait of the link; it must
+    // outlive the link (tests pass a ManualClock).
+    explicit MacLink(PairedDaemon daemon, LinkClock *clock = LinkClock::system(), QObject *parent = nullptr);
+    ~MacLink() override;
+
+    // ---- environment (set before connecting) --------------------------------------------------
+    void setConnectionTimings(ConnectionTimings timings) { m_timings = timings; }
+    // The shared manager of the presence requests; the link makes its own when none is given.
+    void setNetwork(QNetworkAccessManager *network);
+    LinkClock *clock() const { return m_clock; }
+
+    // ---- identity and connection ----------------------------------------------------------------
+    const QString &id() const { return m_id; }
+    const PairedDaemon &daemon() const { return m_daemon; }
+    // Replaced whole by the computer list, which then reconnects the link.
+    void setDaemon(PairedDaemon daemon);
+
+    DaemonConnection *connection() const { return m_connection; }
+    bool hasEventLoop() const { return !m_eventLoop.empty(); }
+    const State &connectionState() const { return m_connectionState; }
+    bool isConnected() const { return m_connectionState.kind == State::Kind::connected; }
+    std::optional<double> latency() const { return m_latency; }
+    const std::optional<QString> &lastError() const { return m_lastError; }
+    std::optional<ConnectionRoute::Kind> route() const { return m_route; }
+    bool isSealed() const { return m_isSealed; }
+    ConnectionRoute::Kind preferredRoute() const { return m_preferredRoute; }
+    const std::optional<Presence> &presence() const { return m_presence; }
+    bool isPollingPresence() const { return m_isPollingPresence; }
+    bool hasPresenceTask() const { return m_presenceTask != 0; }
+    bool isDemo() const { return m_isDemo; }
+
+    void connect(std::optional<ConnectionRoute::Kind> preferring = std::nullopt);
+    void disconnect();
+    void setAddress(const QString &host, qint64 port, const QString &name);
+    // The one send path: handed to the connection from a later turn of the event loop; dropped
+    // without a word when there is no connection or it is not connected.
+    void send(const ClientFrame &frame);
+    void adopt(const DaemonInfo &info);
+    void completeModelSwitch(const Session &session);
+    // The connection's events, as the event loop hands them over one at a time.
+    void handleRoute(ConnectionRoute::Kind kind, bool sealed);
+    void handleState(const State &state);
+    void dispatch(const DaemonFrame &frame);
+
+    // ---- sessions and their views ---------------------------------------------------------------
+    const std::vector<Session> &sessions() const { return m_sessions; }
+    bool hasListed() const { return m_hasListed; }
+    const std::optional<std::vector<QString>> &groupOrder() const { return m_groupOrder; }
+    const std::map<QString, Screen> &screens() const { return m_screens; }
+    const std::map<QString, ActivityLog> &activity() const { return m_activity; }
+    // A session without an entry reads as an empty window.
+    Scrollback scrollback(const QString &sessionId) const;
+    const std::map<QString, Scrollback> &scrollbacks() const { return m_scrollbacks; }
+    const std::set<QString> &subscriptions() const { return m_subscriptions; }
+    const std::map<QString, qint64> &widths() const { return m_widths; }
+    const std::map<QString, ModelPicker::Switch> &modelSwitches() const { return m_modelSwitches; }
+    const AgentCapabilities &agents() const { return m_agents; }
+
+    // ---- prompts and input ----------------------------------------------------------------------
+    const OpenPrompts &prompts() const { return m_prompts; }
+    const std::set<QString> &answering() const { return m_answering; }
+    const std::optional<PromptReceipt> &receipt() const { return m_receipt; }
+    const std::map<QString, bool> &sent() const { return m_sent; }
+    const Outbox &outbox() const;
+    bool acknowledgesInput() const { return m_acknowledgesInput; }
+
+    // ---- conversations, capabilities, limits, registrations -------------------------------------
+    const std::optional<std::vector<Conversation>> &conversations() const { return m_conversations; }
+    bool hasConversations() const { return m_hasConversations; }
+    bool deletesConversations() const { return m_deletesConversations; }
+    bool browsesFolders() const { return m_browsesFolders; }
+    bool namesGroups() const { return m_namesGroups; }
+    bool streamsTerminal() const { return m_streamsTerminal; }
+    bool hasLimits() const { return m_hasLimits; }
+    bool hasBoard() const { return m_hasBoard; }
+    bool hostsAgentBrowser() const { return m_hostsAgentBrowser; }
+    const std::optional<std::vector<PlanLimit>> &limits() const { return m_limits; }
+    const std::optional<PushState> &pushState() const { return m_pushState; }
+    const std::optional<PushRegistration> &pushRegistration() const { return m_pushRegistration; }
+    const std::optional<BoardRegistrationState> &boardState() const { return m_boardState; }
+    const std::optional<BoardRegistration> &boardRegistration() const { return m_boardRegistration; }
+    void setPushRegistration(std::optional<PushRegistration> registration);
+    void setBoardRegistration(std::optional<BoardRegistration> registration);
+
+    // ---- terminals ------------------------------------------------------------------------------
+    const std::map<QString, TermStreams::Stream> &terms() const;
+    const TermQueue &termQueue() const;
+    bool drainingTerms() const;
+    // Registers a live terminal's stream; the answer is the token that closes it.
+    QUuid registerTerminal(const QString &sessionId, TermSink sink, qint64 cols, qint64 rows);
+    void sendTerminalInput(const QString &sessionId, const QByteArray &data);
+    void resizeTerminal(const QString &sessionId, qint64 cols, qint64 rows);
+    void closeTerminal(const QString &sessionId, const QUuid &token);
+    void drainTerminalQueue();
+
+    // ---- feature clients ------------------------------------------------------------------------
+    MacVoiceKeys *voice() const { return m_voice; }
+    MacCanvas *canvas() const { return m_canvas; }
+    MacPublishing *publishing() const { return m_publishing; }
+    MacComments *comments() const { return m_comments; }
+    MacPlans *plans() const { return m_plans; }
+    MacChanges *changes() const { return m_changes; }
+    MacCommandCenterThread *commandCenterThread() const { return m_commandCenterThread; }
+    MacHighlights *highlights() const { return m_highlights; }
+    // Demo code swaps in its own clients; the link takes them over and drops the old ones.
+    void setVoice(MacVoiceKeys *client);
+    void setCanvas(MacCanvas *client);
+    void setPublishing(MacPublishing *client);
+    void setComments(MacComments *client);
+    void setPlans(MacPlans *client);
+    void setChanges(MacChanges *client);
+    void setCommandCenterThread(MacCommandCenterThread *client);
+    void setHighlights(MacHighlights *client);
+
+    // ---- pending requests (inspection) ----------------------------------------------------------
+    bool hasPendingCreate() const { return m_pendingCreate.has_value(); }
+    std::optional<QString> pendingCreateId() const;
+    bool hasPendingModelSwitch(const QString &sessionId) const { return m_pendingModels.count(sessionId) > 0; }
+    bool hasPendingDelete() const { return m_pendingDelete.has_value(); }
+    bool hasPendingPreview(const QString &conversationId) const { return m_pendingPreviews.count(conversationId) > 0; }
+    bool hasPendingFolders(const QString &path) const { return m_pendingFolders.contains(path); }
+    bool hasPendingUpload(const QString &id) const { return m_pendingUploads.count(id) > 0; }
+    bool hasPendingWords(const QString &sessionId) const { return m_pendingWords.contains(sessionId); }
+    bool hasPendingScreen(const QString &sessionId) const { return m_pendingScreens.contains(sessionId); }
+    bool hasPendingHistory(const QString &sessionId) const { return m_pendingHistory.count(sessionId) > 0; }
+    const std::set<QString> &pendingPlanModes() const { return m_pendingPlanModes; }
+    const std::set<QString> &planModeRefused() const { return m_planModeRefused; }
+
+    // ---- session requests -----------------------------------------------------------------------
+    QCoro::Task<CreateResult> createSession(QString name, QString cwd, AgentKind agent,
+                                            std::optional<QString> group = std::nullopt,
+                                            std::optional<QString> resume = std::nullopt);
+    QCoro::Task<ModelSwitchResult> switchModel(QString sessionId, ModelPicker::Switch to);
+    QCoro::Task<bool> enterPlanMode(QString sessionId);
+    void finishCreate(const CreateResult &result, std::optional<QUuid> request = std::nullopt);
+    void settleCreate();
+    void finishModelSwitch(const QString &sessionId, const ModelSwitchResult &result, std::optional<QUuid> request = std::nullopt);
+    void failModelSwitches(const QString &message);
+
+    // ---- screens, history, recent words ---------------------------------------------------------
+    void subscribe(const QString &sessionId);
+    void unsubscribe(const QString &sessionId);
+    QCoro::Task<std::optional<std::vector<ActivityEntry>>> recentWords(QString sessionId);
+    QCoro::Task<std::optional<Screen>> screenNow(QString sessionId);
+    QCoro::Task<std::optional<Scrollback::Slice>> olderRows(QString sessionId, qint64 before, qint64 epoch, qint64 max);
+    void setWidth(qint64 width, const QString &sessionId);
+    void clearWidth(const QString &sessionId);
+    void finishHistory(const QString &sessionId, std::optional<QUuid> request = std::nullopt);
+
+    // ---- conversations, folders, uploads --------------------------------------------------------
+    void loadConversations();
+    QCoro::Task<std::optional<std::vector<ActivityEntry>>> preview(QString conversationId);
+    QCoro::Task<std::optional<QString>> deleteConversation(QString conversationId);
+    std::optional<std::vector<Conversation>> resumableConversations() const;
+    bool canResume(const Conversation &conversation) const;
+    QCoro::Task<std::optional<FolderListing>> folders(QString path);
+    QCoro::Task<UploadResult> upload(QString id, QString sessionId, QString name, QString mime, QByteArray data);
+    void finishDelete(const std::optional<QString> &failure);
+    void finishPreview(const QString &conversationId, const std::optional<std::vector<ActivityEntry>> &entries);
+    void finishFolders(const QString &path, const std::optional<FolderListing> &listing);
+    void finishUpload(const QString &id, const QString &text, bool failed);
+    void failUploads(const QString &text);
+
+    // ---- outbox ---------------------------------------------------------------------------------
+    std::optional<QString> enqueue(const QString &sessionId, const QString &text);
+    void flushOutbox();
+    bool deleteQueued(const QString &id);
+    void retryQueued(const QString &id);
+    void dropSentSoon(const QString &id);
+
+    // ---- session commands and prompt answers ----------------------------------------------------
+    bool answer(const Prompt &prompt, bool allow, std::optional<std::vector<std::vector<QString>>> answers = std::nullopt,
+                std::optional<QString> feedback = std::nullopt, std::optional<PlanBuild> build = std::nullopt,
+                std::optional<QString> note = std::nullopt);
+    bool killSession(const QString &sessionId);
+    bool moveGroup(const QString &group, qint64 index, const std::vector<QString> &shownOrder);
+    bool moveSession(const QString &sessionId, const std::optional<QString> &group, std::optional<qint64> index);
+    bool renameGroup(const QString &group, const std::optional<QString> &name);
+    std::optional<Session> session(const QString &sessionId) const;
+    void dismissReceipt(const QString &promptId);
+
+    // ---- relay presence -------------------------------------------------------------------------
+    void startPresencePolling();
+    void stopPresencePolling();
+    QCoro::Task<> refreshPresence();
+    std::optional<ConnectionRoute> relayRoute() const { return relayRouteFor(m_daemon); }
+
+    // ---- texts ----------------------------------------------------------------------------------
+    QString lossText() const;
+    QString notConnectedText() const;
+
+    // ---- callbacks set by the application state -------------------------------------------------
+    std::function<void(MacLink *, const std::vector<Session> &before)> onSessionsChanged;
+    std::function<void(MacLink *)> onUnauthorized;
+    std::function<void(MacLink *)> onDaemonChanged;
+    std::function<void(MacLink *)> onWelcome;
+    std::function<void(MacLink *)> onVoiceChanged;
+    std::function<void(MacLink *, const BrowserCommand &)> onBrowserCommand;
+
+    // ---- demo mode ------------------------------------------------------------------------------
+    // A new link in demo mode, filled with the sample data; prompts absent takes the sample
+    // prompts of the given sessions.
+    static MacLink *demo(const PairedDaemon &daemon, const std::vector<Session> &sessions,
+                         const std::optional<std::vector<Prompt>> &prompts, LinkClock *clock = LinkClock::system(),
+                         QObject *parent = nullptr);
+    // The answers a demo link gives from its sample data, installed by the demo code.
+    struct DemoAnswers {
+        // Resuming a past conversation as a new session with the given id.
+        std::function<CreateResult(MacLink &, const QString &newId, const QString &name, const QString &conversationId,
+                                   const std::optional<QString> &group)>
+            resume;
+        std::function<std::optional<std::vector<ActivityEntry>>(MacLink &, const QString &conversationId)> preview;
+        std::function<std::optional<FolderListing>(MacLink &, const QString &path)> folders;
+        // The sample list that the first load of conversations shows.
+        std::function<std::vector<Conversation>()> conversations;
+    };
+    static constexpr std::chrono::milliseconds kDemoPause {600};
+    void setDemoAnswers(DemoAnswers answers) { m_demoAnswers = std::move(answers); }
+    // A link that is connected to nothing and answers from its own data. Only demo code calls
+    // these, while it builds the link.
+    void setDemo(bool demo);
+    void setDemoState(const DaemonInfo &info);
+    void setHasListed(bool listed);
+    void setAgents(AgentCapabilities agents);
+    void setHasLimits(bool has);
+    void setLimits(std::optional<std::vector<PlanLimit>> limits);
+    void setScreen(const Screen &screen);
+    void applyActivity(const QString &sessionId, const std::vector<ActivityEntry> &entries, bool full);
+    void addPrompt(const Prompt &prompt);
+    void setConversations(std::optional<std::vector<Conversation>> conversations);
+    // Writes the list through the observed setter, sorted into session order first.
+    void setSortedSessions(std::vector<Session> sessions);
+
+    // Session order: waiting, working, idle, gone; within one status the newest first.
+    static void sortSessions(std::vector<Session> &sessions);
+
+    // The frame that answers a browser command when no browser runs here.
+    static ClientFrame noBrowserAnswer(const BrowserCommand &command);
+
+Q_SIGNALS:
+    void daemonChanged();
+    void connectionChanged();
+    void connectionStateChanged();
+    void latencyChanged();
+    void lastErrorChanged();
+    void routeChanged();
+    void isSealedChanged();
+    void preferredRouteChanged();
+    void presenceChanged();
+    void isPollingPresenceChanged();
+    void isDemoChanged();
+    void sessionsChanged();
+    void hasListedChanged();
+    void groupOrderChanged();
+    void screensChanged();
+    void activityChanged();
+    void subscriptionsChanged();
+    void widthsChanged();
+    void modelSwitchesChanged();
+    void agentsChanged();
+    void promptsChanged();
+    void answeringChanged();
+    void receiptChanged();
+    void outboxChanged();
+    void conversationsChanged();
+    void hasConversationsChanged();
+    void deletesConversationsChanged();
+    void browsesFoldersChanged();
+    void namesGroupsChanged();
+    void streamsTerminalChanged();
+    void hasLimitsChanged();
+    void hasBoardChanged();
+    void hostsAgentBrowserChanged();
+    void limitsChanged();
+    void pushStateChanged();
+    void pushRegistrationChanged();
+    void boardStateChanged();
+    void boardRegistrationChanged();
+    void pendingCreateChanged();
+    void voiceChanged();
+    void canvasChanged();
+    void publishingChanged();
+    void commentsChanged();
+    void plansChanged();
+    void changesChanged();
+    void commandCenterThreadChanged();
+    void highlightsChanged();
+
+private:
+    template <class T, class U>
+    bool write(T &slot, U &&value, void (MacLink::*changed)())
+    {
+        return setIfChanged(slot, std::forward<U>(value), this, changed);
+    }
+
+    void buildFeatureClients();
+    void wireVoice();
+    void wireCanvas();
+    void wirePublishing();
+    void wireComments();
+    void wirePlans();
+    void wireChanges();
+    void wireCommandCenterThread();
+    void wireHighlights();
+    template <class C>
+    bool replaceClient(C *&slot, C *client, void (MacLink::*changed)());
+    void wireEventLoop(DaemonConnection *connection);
+    void cancelEventLoop();
+    void lossHandling();
+
+    // Writes sessions through the observed setter and reports a changed list.
+    void storeSessions(std::vector<Session> sessions);
+    // In-place change: always notifies; reports the list when it differs.
+    void changeSessions(const std::function<void(std::vector<Session> &)> &change);
+    void sessionsWereChanged(const std::vector<Session> &before);
+
+    void welcome(const DaemonFrame::Welcome &frame);
+    void error(const DaemonFrame::Error &frame);
+    void mergeSession(const Session &session);
+    void removeSession(const QString &sessionId);
+    void promptClosed(const PromptClosed &closed);
+    void forgetSessionViews(const QString &sessionId);
+
+    void resumeWaiters(const QString &sessionId, bool value, SharedWaits<QString, bool> &table);
+    // Sleeps on the link's clock; false when the link went away meanwhile.
+    QCoro::Task<bool> pause(std::chrono::milliseconds duration);
+    bool plansOffered() const;
+    bool notConnectedForCommand();
+    void presencePass(quint64 generation);
+    void applyPresence(const RelayPresenceClient::Result &result);
+
+    LinkClock *m_clock;
+    ConnectionTimings m_timings;
+    QNetworkAccessManager *m_network = nullptr;
+    bool m_ownsNetwork = false;
+
+    // identity and connection
+    PairedDaemon m_daemon;
+    const QString m_id;
+    QPointer<DaemonConnection> m_connection;
+    std::vector<QMetaObject::Connection> m_eventLoop;
+    State m_connectionState;
+    std::optional<double> m_latency;
+    std::optional<QString> m_lastError;
+    std::optional<ConnectionRoute::Kind> m_route;
+    bool m_isSealed = true;
+    ConnectionRoute::Kind m_preferredRoute = ConnectionRoute::Kind::lan;
+    std::optional<Presence> m_presence;
+    bool m_isPollingPresence = false;
+    // Generation of the presence loop or single fetch; 0 when none runs.
+    quint64 m_presenceTask = 0;
+    quint64 m_presenceGeneration = 0;
+    bool m_isDemo = false;
+    DemoAnswers m_demoAnswers;
+
+    // sessions and their views
+    std::vector<Session> m_sessions;
+    bool m_hasListed = false;
+    std::optional<std::vector<QString>> m_groupOrder;
+    std::map<QString, Screen> m_screens;
+    std::map<QString, ActivityLog> m_activity;
+    std::map<QString, Scrollback> m_scrollbacks;
+    std::set<QString> m_subscriptions;
+    std::map<QString, qint64> m_widths;
+    std::map<QString, ModelPicker::Switch> m_modelSwitches;
+    std::set<QString> m_pendingPlanModes;
+    std::set<QString> m_planModeRefused;
+    AgentCapabilities m_agents = AgentCapabilities::standard();
+
+    // prompts and input
+    OpenPrompts m_prompts;
+    std::set<QString> m_answering;
+    std::optional<PromptReceipt> m_receipt;
+    std::map<QString, bool> m_sent;
+    OutboxSender *m_outbox = nullptr;
+    bool m_acknowledgesInput = false;
+
+    // conversations and capabilities
+    std::optional<std::vector<Conversation>> m_conversations;
+    bool m_hasConversations = false;
+    bool m_deletesConversations = false;
+    bool m_browsesFolders = false;
+    bool m_namesGroups = false;
+    bool m_streamsTerminal = false;
+    bool m_hasLimits = false;
+    bool m_hasBoard = false;
+    bool m_hostsAgentBrowser = false;
+
+    TermStreams *m_terms = nullptr;
+
+    std::optional<std::vector<PlanLimit>> m_limits;
+    std::optional<PushState> m_pushState;
+    std::optional<PushRegistration> m_pushRegistration;
+    std::optional<BoardRegistrationState> m_boardState;
+    std::optional<BoardRegistration> m_boardRegistration;
+
+    // feature clients
+    MacVoiceKeys *m_voice = nullptr;
+    MacCanvas *m_canvas = nullptr;
+    MacPublishing *m_publishing = nullptr;
+    MacComments *m_comments = nullptr;
+    MacPlans *m_plans = nullptr;
+    MacChanges *m_changes = nullptr;
+    MacCommandCenterThread *m_commandCenterThread = nullptr;
+    MacHighlights *m_highlights = nullptr;
+
+    // pending requests, each resumed exactly once
+    struct PendingCreate {
+        QUuid request;
+        QString id;
+        OneShot<CreateResult> finish;
+    };
+    std::optional<PendingCreate> m_pendingCreate;
+    std::map<QString, TaggedWait<ModelSwitchResult>> m_pendingModels;
+    struct PendingDelete {
+        QString id;
+        OneShot<std::optional<QString>> finish;
+    };
+    std::optional<PendingDelete> m_pendingDelete;
+    std::map<QString, OneShot<std::optional<std::vector<ActivityEntry>>>> m_pendingPreviews;
+    SharedWaits<QString, std::optional<FolderListing>> m_pendingFolders;
+    std::map<QString, OneShot<UploadResult>> m_pendingUploads;
+    SharedWaits<QString, bool> m_pendingWords;
+    SharedWaits<QString, bool> m_pendingScreens;
+    std::map<QString, TaggedWait<bool>> m_pendingHistory;
+};
+
+} // namespace quorvel

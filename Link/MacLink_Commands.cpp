@@ -1,0 +1,220 @@
+// Session commands, prompt answers, the outbox and the terminal streams of a link. None of the
+// commands waits for the service: each checks the connection, sends one frame and applies the
+// change the service is expected to confirm.
+
+#include "Link/MacLink.h"
+
+#include "Features/Plans/Model/MacPlans.h"
+
+#include <algorithm>
+
+namespace quorvel {
+
+bool MacLink::notConnectedForCommand()
+{
+    if (isConnected())
+        return false;
+    write(m_lastError, QStringLiteral("Not connected to the ") + computerWord(m_daemon) + QLatin1Char('.'), &MacLink::lastErrorChanged);
+    return true;
+}
+
+bool MacLink::answer(const Prompt &prompt, bool allow, std::optional<std::vector<std::vector<QString>>> answers,
+                     std::optional<QString> feedback, std::optional<PlanBuild> build, std::optional<QString> note)
+{
+    if (notConnectedForCommand())
+        return false;
+    if (m_isDemo) {
+        m_prompts.close(prompt.promptId);
+        emit promptsChanged();
+        write(m_receipt, PromptReceipt::answered(prompt, allow), &MacLink::receiptChanged);
+        return true;
+    }
+    if (m_answering.insert(prompt.promptId).second)
+        emit answeringChanged();
+    m_sent[prompt.promptId] = allow;
+    if (!plansOffered()) {
+        build.reset();
+        note.reset();
+    }
+    send(ClientFrame::PromptAnswer {PromptAnswer {prompt.sessionId, prompt.promptId, allow, std::move(answers), std::move(feedback), build, std::move(note)}});
+    return true;
+}
+
+bool MacLink::killSession(const QString &sessionId)
+{
+    if (notConnectedForCommand())
+        return false;
+    send(ClientFrame::SessionKill {sessionId});
+    if (m_subscriptions.erase(sessionId))
+        emit subscriptionsChanged();
+    changeSessions([&](std::vector<Session> &list) {
+        list.erase(std::remove_if(list.begin(), list.end(), [&](const Session &s) { return s.id == sessionId; }), list.end());
+    });
+    forgetSessionViews(sessionId);
+    m_prompts.removeAll(sessionId);
+    emit promptsChanged();
+    m_outbox->failAll(sessionId);
+    finishModelSwitch(sessionId, ModelSwitchResult::failed(QStringLiteral("That session has ended.")));
+    return true;
+}
+
+bool MacLink::moveGroup(const QString &group, qint64 index, const std::vector<QString> &shownOrder)
+{
+    if (!m_groupOrder)
+        return false;
+    if (notConnectedForCommand())
+        return false;
+    std::vector<QString> order;
+    for (const QString &g : shownOrder)
+        if (g != group)
+            order.push_back(g);
+    const qint64 at = std::clamp<qint64>(index, 0, qint64(order.size()));
+    order.insert(order.begin() + at, group);
+    write(m_groupOrder, order, &MacLink::groupOrderChanged);
+    send(ClientFrame::GroupMove {group, at});
+    return true;
+}
+
+bool MacLink::moveSession(const QString &sessionId, const std::optional<QString> &group, std::optional<qint64> index)
+{
+    if (notConnectedForCommand())
+        return false;
+    send(ClientFrame::SessionGroup {sessionId, group, index});
+    if (group) {
+        std::vector<const Session *> members;
+        for (const Session &s : m_sessions)
+            if (s.group == group)
+                members.push_back(&s);
+        std::stable_sort(members.begin(), members.end(), [](const Session *a, const Session *b) {
+            if (a->order.has_value() != b->order.has_value())
+                return a->order.has_value();
+            if (a->order && *a->order != *b->order)
+                return *a->order < *b->order;
+            if (a->createdAt != b->createdAt)
+                return a->createdAt < b->createdAt;
+            return a->id < b->id;
+        });
+        std::vector<QString> ids;
+        for (const Session *s : members)
+            if (s->id != sessionId)
+                ids.push_back(s->id);
+        const qint64 at = std::clamp<qint64>(index.value_or(qint64(ids.size())), 0, qint64(ids.size()));
+        ids.insert(ids.begin() + at, sessionId);
+        changeSessions([&](std::vector<Session> &list) {
+            for (Session &s : list) {
+                const auto it = std::find(ids.begin(), ids.end(), s.id);
+                if (it == ids.end())
+                    continue;
+                s.group = *group;
+                s.order = qint64(it - ids.begin());
+            }
+        });
+    } else if (m_isDemo) {
+        const QString fresh = QStringLiteral("g-demo-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().left(6);
+        changeSessions([&](std::vector<Session> &list) {
+            for (Session &s : list)
+                if (s.id == sessionId) {
+                    s.group = fresh;
+                    s.order = 0;
+                }
+        });
+    }
+    return true;
+}
+
+bool MacLink::renameGroup(const QString &group, const std::optional<QString> &name)
+{
+    if (!m_namesGroups && !m_isDemo)
+        return false;
+    if (notConnectedForCommand())
+        return false;
+    send(ClientFrame::GroupRename {group, name});
+    changeSessions([&](std::vector<Session> &list) {
+        for (Session &s : list)
+            if (s.group == group)
+                s.groupName = name;
+    });
+    return true;
+}
+
+void MacLink::dismissReceipt(const QString &promptId)
+{
+    if (m_receipt && m_receipt->id == promptId)
+        write(m_receipt, std::nullopt, &MacLink::receiptChanged);
+}
+
+// ---- outbox ----------------------------------------------------------------------------------
+
+const Outbox &MacLink::outbox() const
+{
+    return m_outbox->outbox();
+}
+
+std::optional<QString> MacLink::enqueue(const QString &sessionId, const QString &text)
+{
+    return m_outbox->enqueue(sessionId, text);
+}
+
+void MacLink::flushOutbox()
+{
+    m_outbox->flush();
+}
+
+bool MacLink::deleteQueued(const QString &id)
+{
+    return m_outbox->deleteQueued(id);
+}
+
+void MacLink::retryQueued(const QString &id)
+{
+    m_outbox->retryQueued(id);
+}
+
+void MacLink::dropSentSoon(const QString &id)
+{
+    m_outbox->dropSentSoon(id);
+}
+
+// ---- terminals -------------------------------------------------------------------------------
+
+const std::map<QString, TermStreams::Stream> &MacLink::terms() const
+{
+    return m_terms->terms();
+}
+
+const TermQueue &MacLink::termQueue() const
+{
+    return m_terms->queue();
+}
+
+bool MacLink::drainingTerms() const
+{
+    return m_terms->isDraining();
+}
+
+QUuid MacLink::registerTerminal(const QString &sessionId, TermSink sink, qint64 cols, qint64 rows)
+{
+    return m_terms->registerStream(sessionId, std::move(sink), cols, rows);
+}
+
+void MacLink::sendTerminalInput(const QString &sessionId, const QByteArray &data)
+{
+    m_terms->sendInput(sessionId, data);
+}
+
+void MacLink::resizeTerminal(const QString &sessionId, qint64 cols, qint64 rows)
+{
+    m_terms->resize(sessionId, cols, rows);
+}
+
+void MacLink::closeTerminal(const QString &sessionId, const QUuid &token)
+{
+    m_terms->close(sessionId, token);
+}
+
+void MacLink::drainTerminalQueue()
+{
+    m_terms->drain();
+}
+
+} // namespace quorvel

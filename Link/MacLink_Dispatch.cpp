@@ -1,0 +1,319 @@
+// The frame dispatcher: every frame of the service is applied here, one at a time, in the
+// order the connection delivered them.
+
+#include "Link/MacLink.h"
+
+#include "Features/Canvas/Model/MacCanvas.h"
+#include "Features/Changes/Model/MacChanges.h"
+#include "Features/CommandCenter/Model/MacCommandCenterThread.h"
+#include "Features/Comments/Model/MacComments.h"
+#include "Features/Highlights/Model/MacHighlights.h"
+#include "Features/Plans/Model/MacPlans.h"
+#include "Features/Publishing/Model/MacPublishing.h"
+#include "Features/Voice/Model/MacVoiceKeys.h"
+
+#include <type_traits>
+
+namespace quorvel {
+
+void MacLink::dispatch(const DaemonFrame &frame)
+{
+    std::visit(
+        [this](const auto &f) {
+            using F = std::decay_t<decltype(f)>;
+            using D = DaemonFrame;
+            if constexpr (std::is_same_v<F, D::Welcome>) {
+                welcome(f);
+            } else if constexpr (std::is_same_v<F, D::Error>) {
+                error(f);
+            } else if constexpr (std::is_same_v<F, D::Sessions>) {
+                std::vector<Session> list = f.sessions;
+                sortSessions(list);
+                storeSessions(std::move(list));
+                write(m_hasListed, true, &MacLink::hasListedChanged);
+                settleCreate();
+            } else if constexpr (std::is_same_v<F, D::SessionUpdated>) {
+                mergeSession(f.session);
+            } else if constexpr (std::is_same_v<F, D::SessionRemoved>) {
+                removeSession(f.sessionId);
+            } else if constexpr (std::is_same_v<F, D::Groups>) {
+                write(m_groupOrder, f.order, &MacLink::groupOrderChanged);
+            } else if constexpr (std::is_same_v<F, D::Screen>) {
+                const Screen &screen = f.screen;
+                if (m_subscriptions.count(screen.sessionId))
+                    m_scrollbacks[screen.sessionId].absorb(screen);
+                m_screens[screen.sessionId] = screen;
+                emit screensChanged();
+                resumeWaiters(screen.sessionId, true, m_pendingScreens);
+            } else if constexpr (std::is_same_v<F, D::History>) {
+                const auto it = m_scrollbacks.find(f.history.sessionId);
+                if (it != m_scrollbacks.end())
+                    it->second.prepend(f.history);
+                finishHistory(f.history.sessionId);
+            } else if constexpr (std::is_same_v<F, D::InputSent>) {
+                m_outbox->acknowledge(f.id);
+            } else if constexpr (std::is_same_v<F, D::AttachmentSaved>) {
+                finishUpload(f.saved.id, f.saved.path, false);
+            } else if constexpr (std::is_same_v<F, D::Paired>) {
+            } else if constexpr (std::is_same_v<F, D::PushState>) {
+                write(m_pushState, f.state, &MacLink::pushStateChanged);
+            } else if constexpr (std::is_same_v<F, D::BoardState>) {
+                write(m_boardState, f.state, &MacLink::boardStateChanged);
+            } else if constexpr (std::is_same_v<F, D::Prompt>) {
+                m_prompts.add(f.prompt);
+                emit promptsChanged();
+            } else if constexpr (std::is_same_v<F, D::PromptClosed>) {
+                promptClosed(f.closed);
+            } else if constexpr (std::is_same_v<F, D::Activity>) {
+                const bool full = f.activity.full.value_or(false);
+                m_activity[f.activity.sessionId].apply(f.activity.entries, full);
+                emit activityChanged();
+                if (full)
+                    resumeWaiters(f.activity.sessionId, true, m_pendingWords);
+            } else if constexpr (std::is_same_v<F, D::Conversations>) {
+                write(m_conversations, f.conversations, &MacLink::conversationsChanged);
+                if (m_pendingDelete) {
+                    const QString pending = m_pendingDelete->id;
+                    const bool listed = std::any_of(f.conversations.begin(), f.conversations.end(),
+                                                    [&](const Conversation &c) { return c.id == pending; });
+                    if (!listed)
+                        finishDelete(std::nullopt);
+                }
+            } else if constexpr (std::is_same_v<F, D::ConversationPreview>) {
+                finishPreview(f.conversationId, f.entries);
+            } else if constexpr (std::is_same_v<F, D::TermOutput>) {
+                m_terms->deliverOutput(f.sessionId, f.data, f.reset);
+            } else if constexpr (std::is_same_v<F, D::TermClosed>) {
+                m_terms->deliverClosed(f.sessionId, f.reason);
+            } else if constexpr (std::is_same_v<F, D::Folders>) {
+                finishFolders(f.listing.path, f.listing);
+            } else if constexpr (std::is_same_v<F, D::Voice>) {
+                m_voice->received(f.providers);
+            } else if constexpr (std::is_same_v<F, D::VoiceToken>) {
+                m_voice->received(f.token);
+            } else if constexpr (std::is_same_v<F, D::Canvases>) {
+                m_canvas->received(f.list);
+            } else if constexpr (std::is_same_v<F, D::Canvas>) {
+                m_canvas->received(f.list);
+            } else if constexpr (std::is_same_v<F, D::CanvasBoard>) {
+                m_canvas->received(f.board);
+            } else if constexpr (std::is_same_v<F, D::Limits>) {
+                write(m_limits, f.limits, &MacLink::limitsChanged);
+            } else if constexpr (std::is_same_v<F, D::Published>) {
+                m_publishing->received(f.list);
+            } else if constexpr (std::is_same_v<F, D::Comments>) {
+                m_comments->received(f.list);
+            } else if constexpr (std::is_same_v<F, D::Owner>) {
+                m_comments->received(f.name, f.id);
+            } else if constexpr (std::is_same_v<F, D::CommandCenterThread>) {
+                m_commandCenterThread->received(f.thread);
+            } else if constexpr (std::is_same_v<F, D::CommandCenterEntry>) {
+                m_commandCenterThread->received(f.entry);
+            } else if constexpr (std::is_same_v<F, D::CommandCenterBusy>) {
+                m_commandCenterThread->setBusy(f.busy);
+            } else if constexpr (std::is_same_v<F, D::HighlightImage>) {
+                m_highlights->received(f.image);
+            } else if constexpr (std::is_same_v<F, D::Plan>) {
+                m_plans->received(f.plan);
+            } else if constexpr (std::is_same_v<F, D::Changes>) {
+                m_changes->received(f.list);
+            } else if constexpr (std::is_same_v<F, D::ChangesDiff>) {
+                m_changes->received(f.diff);
+            } else if constexpr (std::is_same_v<F, D::BrowserCommand>) {
+                if (onBrowserCommand)
+                    onBrowserCommand(this, f.command);
+                else
+                    send(noBrowserAnswer(f.command));
+            } else {
+                // pong (the connection measures latency), unknown, unpaired (the connection
+                // stops for good).
+            }
+        },
+        frame.payload());
+}
+
+ClientFrame MacLink::noBrowserAnswer(const BrowserCommand &command)
+{
+    BrowserResult result;
+    result.id = command.id;
+    result.ok = false;
+    result.message = QStringLiteral("This app has no browser.");
+    return ClientFrame::BrowserResult {result};
+}
+
+void MacLink::welcome(const DaemonFrame::Welcome &frame)
+{
+    const DaemonInfo &info = frame.daemon;
+    write(m_lastError, std::nullopt, &MacLink::lastErrorChanged);
+    adopt(info);
+
+    for (const QString &sessionId : m_subscriptions) {
+        send(ClientFrame::Subscribe {sessionId});
+        const auto width = m_widths.find(sessionId);
+        if (width != m_widths.end())
+            send(ClientFrame::Resize {sessionId, width->second, std::nullopt});
+    }
+    if (m_pushRegistration)
+        send(ClientFrame::PushRegister {*m_pushRegistration});
+
+    write(m_hasBoard, DaemonInfo::offers(info.board), &MacLink::hasBoardChanged);
+    write(m_hostsAgentBrowser, DaemonInfo::offers(info.browser), &MacLink::hostsAgentBrowserChanged);
+    if (m_hasBoard && m_boardRegistration)
+        send(ClientFrame::BoardRegister {*m_boardRegistration});
+
+    m_acknowledgesInput = DaemonInfo::offers(info.inputSent);
+    write(m_hasConversations, DaemonInfo::offers(info.conversations), &MacLink::hasConversationsChanged);
+    write(m_deletesConversations, DaemonInfo::offers(info.conversationDelete), &MacLink::deletesConversationsChanged);
+    write(m_streamsTerminal, DaemonInfo::offers(info.term), &MacLink::streamsTerminalChanged);
+    write(m_browsesFolders, DaemonInfo::offers(info.folders), &MacLink::browsesFoldersChanged);
+    write(m_namesGroups, DaemonInfo::offers(info.groupNames), &MacLink::namesGroupsChanged);
+    m_voice->setOffered(DaemonInfo::offers(info.voice));
+    m_canvas->setOffered(DaemonInfo::offers(info.canvas), DaemonInfo::offers(info.canvases));
+    m_publishing->setOffered(DaemonInfo::offers(info.publish));
+    m_comments->setOffered(DaemonInfo::offers(info.comments));
+    m_plans->setOffered(DaemonInfo::offers(info.plans));
+    m_changes->setOffered(DaemonInfo::offers(info.changes));
+    m_commandCenterThread->setOffered(DaemonInfo::offers(info.talk));
+    m_highlights->setOffered(DaemonInfo::offers(info.highlights));
+    write(m_hasLimits, DaemonInfo::offers(info.limits), &MacLink::hasLimitsChanged);
+
+    write(m_agents, info.agents ? AgentCapabilities {*info.agents} : AgentCapabilities::fallback(info), &MacLink::agentsChanged);
+
+    m_terms->reopen(m_streamsTerminal);
+    flushOutbox();
+    if (onWelcome)
+        onWelcome(this);
+}
+
+void MacLink::error(const DaemonFrame::Error &frame)
+{
+    const auto &ref = frame.ref;
+    const auto &id = frame.id;
+    const QString &message = frame.message;
+
+    if (m_voice->refused(ref, id, message) || m_canvas->refused(ref, id, message) || m_publishing->refused(ref, id, message)
+        || m_comments->refused(ref, id, message) || m_plans->refused(ref, id, message) || m_changes->refused(ref, id, message))
+        return;
+    if (ref == QStringLiteral("session.mode")) {
+        m_planModeRefused.insert(m_pendingPlanModes.begin(), m_pendingPlanModes.end());
+        return;
+    }
+    if (m_commandCenterThread->refused(ref, id, message) || m_highlights->refused(ref, id, message))
+        return;
+
+    if (ref) {
+        const QString &r = *ref;
+        if (r == QLatin1String("input") && id) {
+            m_outbox->refuse(*id, message);
+            return;
+        }
+        if (r.startsWith(QLatin1String("term.")))
+            return;
+        if (r == QLatin1String("history")) {
+            std::vector<QString> sessions;
+            for (const auto &entry : m_pendingHistory)
+                sessions.push_back(entry.first);
+            for (const QString &sessionId : sessions)
+                finishHistory(sessionId);
+            return;
+        }
+        if (r == QLatin1String("session.create") && m_pendingCreate) {
+            finishCreate(CreateResult::failed(message));
+            return;
+        }
+        if (r == QLatin1String("conversation.delete") && m_pendingDelete) {
+            finishDelete(message);
+            return;
+        }
+        if (r == QLatin1String("conversation.preview")) {
+            auto previews = std::move(m_pendingPreviews);
+            m_pendingPreviews.clear();
+            for (auto &entry : previews)
+                entry.second.resume(std::nullopt);
+            return;
+        }
+        if (r == QLatin1String("prompt.answer")) {
+            if (!m_answering.empty()) {
+                m_answering.clear();
+                emit answeringChanged();
+            }
+            write(m_lastError, message, &MacLink::lastErrorChanged);
+            return;
+        }
+        if (r == QLatin1String("session.model") && !m_pendingModels.empty()) {
+            failModelSwitches(message);
+            return;
+        }
+        if (r == QLatin1String("attachment") && !m_pendingUploads.empty()) {
+            if (id && m_pendingUploads.count(*id))
+                finishUpload(*id, message, true);
+            else
+                failUploads(message);
+            return;
+        }
+    }
+
+    write(m_lastError, message, &MacLink::lastErrorChanged);
+    if (frame.code == ErrorCode::unauthorized && onUnauthorized)
+        onUnauthorized(this);
+}
+
+void MacLink::mergeSession(const Session &session)
+{
+    const bool known = std::any_of(m_sessions.begin(), m_sessions.end(), [&](const Session &s) { return s == session; });
+    if (!known) {
+        std::vector<Session> list = m_sessions;
+        auto it = std::find_if(list.begin(), list.end(), [&](const Session &s) { return s.id == session.id; });
+        if (it != list.end())
+            *it = session;
+        else
+            list.push_back(session);
+        sortSessions(list);
+        storeSessions(std::move(list));
+        settleCreate();
+    }
+    completeModelSwitch(session);
+}
+
+void MacLink::forgetSessionViews(const QString &sessionId)
+{
+    if (m_screens.erase(sessionId))
+        emit screensChanged();
+    if (m_activity.erase(sessionId))
+        emit activityChanged();
+    m_scrollbacks.erase(sessionId);
+}
+
+void MacLink::removeSession(const QString &sessionId)
+{
+    changeSessions([&](std::vector<Session> &list) {
+        list.erase(std::remove_if(list.begin(), list.end(), [&](const Session &s) { return s.id == sessionId; }), list.end());
+    });
+    forgetSessionViews(sessionId);
+    m_prompts.removeAll(sessionId);
+    emit promptsChanged();
+    m_plans->forget(sessionId);
+    m_changes->reset(sessionId);
+    m_outbox->failAll(sessionId);
+    finishHistory(sessionId);
+    finishModelSwitch(sessionId, ModelSwitchResult::failed(QStringLiteral("That session has ended.")));
+}
+
+void MacLink::promptClosed(const PromptClosed &closed)
+{
+    const auto it = std::find_if(m_prompts.all.begin(), m_prompts.all.end(), [&](const Prompt &p) { return p.promptId == closed.promptId; });
+    if (it != m_prompts.all.end()) {
+        std::optional<bool> answered;
+        const auto sent = m_sent.find(closed.promptId);
+        if (sent != m_sent.end())
+            answered = sent->second;
+        write(m_receipt, PromptReceipt::closing(*it, closed.reason, answered, isMacOs(m_daemon)), &MacLink::receiptChanged);
+    }
+    m_prompts.close(closed.promptId);
+    emit promptsChanged();
+    if (m_answering.erase(closed.promptId))
+        emit answeringChanged();
+    m_sent.erase(closed.promptId);
+}
+
+} // namespace quorvel

@@ -1,0 +1,242 @@
+#pragma once
+
+// Real peers for the link tests: the stand-in service (started by the test itself) with its
+// control-port hooks, a loopback HTTP server that plays the relay's presence endpoint, and a
+// few helpers to run a link's coroutines while the test drives the clock.
+
+#include "tests/connection/ConnectionPeers.h"
+
+#include "Link/MacLink.h"
+#include "Protocol/WireCoding.h"
+#include "TestSupport.h"
+
+#include <QCoroTask>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quorvel::test {
+
+inline QJsonObject parse(const QByteArray &json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+// The stand-in and its control port.
+class LinkService {
+public:
+    LinkService() : m_standin(m_dir.path()) {}
+
+    // daemonOverrides is merged into the service's self-description ("term": 1, ...).
+    bool start(const QJsonObject &daemonOverrides = {}, const QJsonArray &sessions = {})
+    {
+        QJsonObject daemon = daemonOverrides;
+        if (!daemon.contains(QLatin1String("name")))
+            daemon.insert(QLatin1String("name"), QStringLiteral("Studio"));
+        if (!daemon.contains(QLatin1String("id")))
+            daemon.insert(QLatin1String("id"), QStringLiteral("studio"));
+        QJsonArray scripted;
+        for (const QJsonValue &s : sessions)
+            scripted.append(QJsonObject {{QStringLiteral("session"), s}});
+        const QJsonObject script {{QStringLiteral("daemon"), daemon},
+                                  {QStringLiteral("tokens"), QJsonArray {QStringLiteral("dev-token")}},
+                                  {QStringLiteral("sessions"), scripted}};
+        Standin::Setup setup;
+        setup.script = QJsonDocument(script).toJson(QJsonDocument::Compact);
+        return m_standin.start(setup);
+    }
+
+    PairedDaemon record() const
+    {
+        PairedDaemon d;
+        d.id = QStringLiteral("studio");
+        d.name = QStringLiteral("Studio");
+        d.host = QStringLiteral("127.0.0.1");
+        d.port = m_standin.wsPort();
+        d.token = QStringLiteral("dev-token");
+        d.key = m_standin.publicKeyBase64();
+        d.e2e = true;
+        return d;
+    }
+
+    QJsonObject control(const QByteArray &method, const QString &path, const QJsonObject &body = {})
+    {
+        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_standin.controlPort()).arg(path)));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        QNetworkReply *reply = m_network.sendCustomRequest(request, method, QJsonDocument(body).toJson(QJsonDocument::Compact));
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        const QJsonObject answer = parse(reply->readAll());
+        reply->deleteLater();
+        return answer;
+    }
+
+    void push(const QJsonArray &frames) { control("POST", QStringLiteral("/test/push"), {{QStringLiteral("frames"), frames}}); }
+    void push(const QJsonObject &frame) { push(QJsonArray {frame}); }
+    void pushText(const char *singleQuotedJson) { push(parse(jq(singleQuotedJson))); }
+    void quiet(const QStringList &types) { control("POST", QStringLiteral("/test/quiet"), {{QStringLiteral("types"), QJsonArray::fromStringList(types)}}); }
+    void forget() { control("POST", QStringLiteral("/test/forget")); }
+    void drop() { control("POST", QStringLiteral("/test/drop")); }
+    void setState(const QJsonArray &sessions, const QJsonArray &prompts)
+    {
+        control("POST", QStringLiteral("/test/state"), {{QStringLiteral("sessions"), sessions}, {QStringLiteral("prompts"), prompts}});
+    }
+    // Frames the clients sent, without the connection's own hellos and pings.
+    QJsonArray received(const QString &type = {})
+    {
+        QJsonArray out;
+        for (const QJsonValue &v : control("GET", QStringLiteral("/test/received")).value(QLatin1String("frames")).toArray()) {
+            const QString t = v.toObject().value(QLatin1String("type")).toString();
+            if (t == QLatin1String("hello") || t == QLatin1String("ping"))
+                continue;
+            if (type.isEmpty() || t == type)
+                out.append(v);
+        }
+        return out;
+    }
+    QStringList receivedTypes()
+    {
+        QStringList out;
+        for (const QJsonValue &v : received())
+            out << v.toObject().value(QLatin1String("type")).toString();
+        return out;
+    }
+
+    Standin &standin() { return m_standin; }
+
+private:
+    QTemporaryDir m_dir;
+    Standin m_standin;
+    QNetworkAccessManager m_network;
+};
+
+inline ConnectionTimings fastTimings()
+{
+    ConnectionTimings t = ConnectionTimings {}.scaled(0.05);
+    t.pingInterval = std::chrono::milliseconds(60000);
+    return t;
+}
+
+// Runs a link coroutine and keeps its answer for the test to look at.
+template <class T>
+struct Outcome {
+    std::shared_ptr<std::optional<T>> value = std::make_shared<std::optional<T>>();
+    bool done() const { return value->has_value(); }
+    const T &operator*() const { return **value; }
+    const T *operator->() const { return &**value; }
+};
+
+template <class T>
+Outcome<T> start(QCoro::Task<T> &&task)
+{
+    Outcome<T> out;
+    auto slot = out.value;
+    [](QCoro::Task<T> task, std::shared_ptr<std::optional<T>> slot) -> QCoro::Task<> {
+        slot->emplace(co_await task);
+    }(std::move(task), slot);
+    return out;
+}
+
+// Lets queued sends and deliveries run.
+inline void settle(int ms = 50)
+{
+    QTest::qWait(ms);
+}
+
+// A loopback HTTP server standing in for the relay: answers every presence request with the
+// status and body it is told, and counts the requests.
+class RelayPresenceServer {
+public:
+    RelayPresenceServer()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    m_buffer[socket] += socket->readAll();
+                    if (!m_buffer[socket].contains("\r\n\r\n"))
+                        return;
+                    const QByteArray head = m_buffer.take(socket);
+                    const QByteArray line = head.left(head.indexOf("\r\n"));
+                    QByteArray status = "404 Not Found";
+                    QByteArray body = "{}";
+                    if (line.startsWith("GET /v1/presence/")) {
+                        ++m_presenceRequests;
+                        status = m_status;
+                        body = m_body;
+                    }
+                    socket->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
+                                  + "\r\nConnection: close\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    int presenceRequests() const { return m_presenceRequests; }
+    void answer(QByteArray status, QByteArray body)
+    {
+        m_status = std::move(status);
+        m_body = std::move(body);
+    }
+
+private:
+    QTcpServer m_server;
+    QHash<QTcpSocket *, QByteArray> m_buffer;
+    int m_presenceRequests = 0;
+    QByteArray m_status = "200 OK";
+    QByteArray m_body;
+};
+
+// A session as the wire carries it.
+inline QJsonObject sessionJson(const QString &id, const QString &status = QStringLiteral("idle"),
+                               const QString &since = QStringLiteral("2026-01-01T10:00:00.000Z"))
+{
+    return QJsonObject {{QStringLiteral("id"), id},
+                        {QStringLiteral("name"), id},
+                        {QStringLiteral("agent"), QStringLiteral("claude")},
+                        {QStringLiteral("cwd"), QStringLiteral("/home/me/project")},
+                        {QStringLiteral("status"), status},
+                        {QStringLiteral("statusSince"), since},
+                        {QStringLiteral("lastLine"), QString()},
+                        {QStringLiteral("createdAt"), QStringLiteral("2026-01-01T09:00:00.000Z")}};
+}
+
+inline QJsonObject promptJson(const QString &sessionId, const QString &promptId, const QString &since = QStringLiteral("2026-01-01T10:00:00.000Z"))
+{
+    return QJsonObject {{QStringLiteral("sessionId"), sessionId},
+                        {QStringLiteral("promptId"), promptId},
+                        {QStringLiteral("since"), since},
+                        {QStringLiteral("kind"), QStringLiteral("permission")},
+                        {QStringLiteral("tool"), QStringLiteral("Bash")},
+                        {QStringLiteral("detail"), QStringLiteral("ls")}};
+}
+
+inline QJsonObject typed(const char *type, QJsonObject fields)
+{
+    fields.insert(QLatin1String("type"), QString::fromLatin1(type));
+    return fields;
+}
+
+inline bool waitConnected(MacLink &link, int ms = 10000)
+{
+    return QTest::qWaitFor([&] { return link.isConnected(); }, ms);
+}
+
+} // namespace quorvel::test

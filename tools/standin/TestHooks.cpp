@@ -1,0 +1,88 @@
+// Control endpoints that the link tests drive the stand-in with. They only exist on the
+// control port, which listens on loopback like everything else here.
+//
+//   POST /test/push    {"frames":[...]}              sends each frame to every welcomed client
+//   GET  /test/received                              {"frames":[...]} every frame clients sent
+//   POST /test/forget                                forgets the frames noted so far
+//   POST /test/quiet   {"types":["input",...]}       notes those requests but answers none
+//   POST /test/drop                                  closes every client's socket
+//   POST /test/state   {"sessions":[...],"prompts":[...]}
+//                                                    replaces the sessions and open prompts
+
+#include "HttpExchange.h"
+#include "StandinService.h"
+
+#include <QJsonDocument>
+#include <QTimer>
+#include <QWebSocket>
+
+namespace quorvel::standin {
+
+namespace {
+
+HttpResponse answer(const QJsonObject &object, int status = 200)
+{
+    return {status, QJsonDocument(object).toJson(QJsonDocument::Compact)};
+}
+
+} // namespace
+
+HttpResponse StandinService::testHook(const HttpRequest &request)
+{
+    const QString &path = request.path;
+    const bool post = request.method == "POST";
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+
+    if (path == QLatin1String("/test/received") && request.method == "GET")
+        return answer(QJsonObject {{QStringLiteral("frames"), m_received}});
+    if (path == QLatin1String("/test/forget") && post) {
+        m_received = QJsonArray();
+        return answer({});
+    }
+    if (path == QLatin1String("/test/quiet") && post) {
+        m_quiet.clear();
+        for (const QJsonValue &t : body.value(QLatin1String("types")).toArray())
+            m_quiet.insert(t.toString());
+        return answer({});
+    }
+    if (path == QLatin1String("/test/push") && post) {
+        const QJsonArray frames = body.value(QLatin1String("frames")).toArray();
+        int clients = 0;
+        for (auto &[socket, client] : m_clients) {
+            if (!client.welcomed)
+                continue;
+            ++clients;
+            for (const QJsonValue &f : frames)
+                send(client, f.toObject());
+        }
+        return answer({{QStringLiteral("clients"), clients}});
+    }
+    if (path == QLatin1String("/test/drop") && post) {
+        QList<QWebSocket *> sockets;
+        for (auto &[socket, client] : m_clients)
+            sockets << socket;
+        for (QWebSocket *socket : sockets)
+            socket->abort();
+        return answer({{QStringLiteral("dropped"), int(sockets.size())}});
+    }
+    if (path == QLatin1String("/test/state") && post) {
+        for (auto &s : m_sessions)
+            if (s->growTimer)
+                s->growTimer->deleteLater();
+        m_sessions.clear();
+        for (const QJsonValue &v : body.value(QLatin1String("sessions")).toArray()) {
+            auto s = std::make_unique<Scripted>();
+            s->session = v.toObject();
+            m_sessions.push_back(std::move(s));
+        }
+        for (const QJsonValue &v : body.value(QLatin1String("prompts")).toArray()) {
+            const QJsonObject prompt = v.toObject();
+            if (Scripted *s = find(prompt.value(QLatin1String("sessionId")).toString()))
+                s->prompts.append(prompt);
+        }
+        return answer({{QStringLiteral("sessions"), int(m_sessions.size())}});
+    }
+    return answer({{QStringLiteral("error"), QStringLiteral("not_found")}}, 404);
+}
+
+} // namespace quorvel::standin
