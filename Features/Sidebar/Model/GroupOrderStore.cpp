@@ -3,7 +3,6 @@
 #include "Protocol/Observation.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 
@@ -59,20 +58,22 @@ std::vector<QString> GroupOrderStore::reconciled(const std::vector<QString> &sto
                                                  const std::vector<Session> &previous)
 {
     std::vector<QString> keys;
-    QSet<QString> keySet;
+    QHash<QString, std::vector<const Session *>> byKey;
     for (const Session &s : sessions) {
         const QString k = groupKey(s);
-        if (!keySet.contains(k)) {
-            keySet.insert(k);
+        auto it = byKey.find(k);
+        if (it == byKey.end()) {
             keys.push_back(k);
+            it = byKey.insert(k, {});
         }
+        it->push_back(&s);
     }
     if (keys.empty())
         return {};
 
     std::vector<QString> kept;
     for (const QString &id : stored)
-        if (keySet.contains(id))
+        if (byKey.contains(id))
             kept.push_back(id);
 
     QHash<QString, const Session *> previousById;
@@ -84,14 +85,12 @@ std::vector<QString> GroupOrderStore::reconciled(const std::vector<QString> &sto
     for (const QString &k : keys) {
         if (std::find(kept.begin(), kept.end(), k) != kept.end())
             continue;
-        std::vector<Session> members;
-        for (const Session &s : sessions)
-            if (groupKey(s) == k)
-                members.push_back(s);
-        sortByMemberOrder(members);
+        std::vector<const Session *> members = byKey.value(k);
+        std::stable_sort(members.begin(), members.end(),
+                         [](const Session *a, const Session *b) { return SessionGroup::memberOrder(*a, *b); });
         bool placed = false;
-        for (const Session &m : members) {
-            const Session *before = previousById.value(m.id);
+        for (const Session *m : members) {
+            const Session *before = previousById.value(m->id);
             if (!before)
                 continue;
             const QString from = groupKey(*before);
