@@ -476,6 +476,7 @@ void TestFeedViews::agentTextView()
              InlineIntents(InlineIntent::emphasized) | InlineIntent::stronglyEmphasized);
     QCOMPARE(labels[1]->styled().runs.first().intent, InlineIntents(InlineIntent::stronglyEmphasized));
     QVERIFY(labels.last()->text().contains(QStringLiteral("href=\"https://x.org\"")));
+    QVERIFY(labels.last()->text().contains(Palette::blue.color().name()));
     QVERIFY(labels.last()->openExternalLinks());
     QCOMPARE(AgentTextView::html(AgentText::inlineText(QStringLiteral("a <b> & `c`"))),
              QStringLiteral("a &lt;b&gt; &amp; <span style=\"font-family:'JetBrains Mono',monospace;\">c</span>"));
@@ -580,8 +581,8 @@ void TestFeedViews::screenshots()
     QFETCH(QString, name);
     QFETCH(bool, dark);
     EffectiveAppearance::instance().setChosenScheme(dark ? ColorScheme::dark : ColorScheme::light);
-    Page page(560);
-    TextSelectionGroup group;
+    // The table gets less room than it wants, so its wide column wraps.
+    Page page(name == QStringLiteral("table") ? 420 : 560);
     QWidget *view = nullptr;
     if (name == QStringLiteral("long-answer"))
         view = new ActivityText(QString::fromUtf8(kLongAnswer), Palette::ink, 13, false);

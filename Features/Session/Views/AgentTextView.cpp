@@ -36,9 +36,12 @@ QString AgentTextView::html(const AttributedText &text)
             part = QStringLiteral("<b>") + part + QStringLiteral("</b>");
         if (run.intent.testFlag(InlineIntent::strikethrough))
             part = QStringLiteral("<s>") + part + QStringLiteral("</s>");
+        // The link colour is written out: rich text would otherwise bake in the
+        // application palette's link colour when the text is read.
         if (run.link)
             part = QStringLiteral("<a href=\"") + run.link->toString(QUrl::FullyEncoded).toHtmlEscaped()
-                   + QStringLiteral("\">") + part + QStringLiteral("</a>");
+                   + QStringLiteral("\" style=\"color:") + Palette::blue.color().name()
+                   + QStringLiteral(";\">") + part + QStringLiteral("</a>");
         out += part;
     }
     return out;
