@@ -1,0 +1,299 @@
+// A demo link: built from the sample data, answering every request locally and sending nothing.
+
+#include "Link/DemoData.h"
+#include "Link/DemoResponder.h"
+#include "Link/MacLink.h"
+
+#include <QCoroTask>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace quorvel;
+using namespace std::chrono_literals;
+
+namespace {
+
+PairedDaemon demoRecord(const QString &id = QStringLiteral("demo"))
+{
+    PairedDaemon d;
+    d.id = id;
+    d.name = QStringLiteral("Demo Mac");
+    d.host = QStringLiteral("127.0.0.1");
+    return d;
+}
+
+// A demo link built the way the link's demo factory builds it, but keeping the link's own
+// feature clients: what is checked here is the link's state and its local answers.
+std::unique_ptr<MacLink> demoLink(ManualClock &clock, const std::vector<Session> &sessions,
+    const std::optional<std::vector<Prompt>> &prompts, const PairedDaemon &record = demoRecord())
+{
+    auto link = std::make_unique<MacLink>(record, &clock);
+    DemoResponder::prepare(*link);
+    DemoResponder::fill(*link, sessions, prompts, QDateTime::currentDateTimeUtc());
+    return link;
+}
+
+template <class T>
+T run(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+const Session *find(const std::vector<Session> &list, const QString &id)
+{
+    for (const auto &s : list)
+        if (s.id == id)
+            return &s;
+    return nullptr;
+}
+
+} // namespace
+
+class TestDemoLink : public QObject {
+    Q_OBJECT
+
+private slots:
+    void galleryLinkWithNothingOfItsOwn()
+    {
+        ManualClock clock;
+        auto link = demoLink(clock, {}, std::vector<Prompt> {});
+        QVERIFY(link->isDemo());
+        QVERIFY(link->hasListed());
+        QVERIFY(link->isConnected());
+        QCOMPARE(link->connectionState().daemon->version, QStringLiteral("demo"));
+        QCOMPARE(link->connectionState().daemon->id, QStringLiteral("demo"));
+        QVERIFY(!link->connection());
+        QVERIFY(link->sessions().empty());
+        QVERIFY(link->prompts().all.empty());
+        QVERIFY(link->activity().empty());
+        QVERIFY(link->screens().empty());
+        QVERIFY(link->hasLimits());
+        QCOMPARE(link->limits()->size(), size_t(3));
+        QCOMPARE(link->agents(), DemoResponder::agents());
+
+        // Connecting does nothing on a demo link.
+        link->connect();
+        QVERIFY(!link->connection());
+        QVERIFY(link->isConnected());
+    }
+
+    void demoAgents()
+    {
+        const auto agents = DemoResponder::agents().agents;
+        QCOMPARE(agents.size(), size_t(3));
+        QCOMPARE(agents[0].name, QStringLiteral("Claude Code"));
+        QCOMPARE(agents[0].models->size(), size_t(4));
+        QCOMPARE(agents[0].models->at(1).name, QStringLiteral("Opus 5.5"));
+        QCOMPARE(agents[0].models->at(1).efforts->size(), size_t(5));
+        QVERIFY(!agents[0].models->at(3).efforts);
+        QCOMPARE(agents[0].plans, std::optional<bool>(true));
+        QCOMPARE(agents[1].kind, AgentKind::codex());
+        QVERIFY(!agents[1].models && !agents[1].plans);
+        QCOMPARE(agents[1].talk, std::optional<bool>(true));
+        QCOMPARE(agents[2].kind, AgentKind::shell());
+        QVERIFY(!agents[2].activity && !agents[2].conversations && !agents[2].talk);
+    }
+
+    void sampleSessionsAreListedInSessionOrder()
+    {
+        ManualClock clock;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        auto link = demoLink(clock, DemoCanvas::sessions(now), std::nullopt);
+        QStringList ids;
+        for (const auto &s : link->sessions())
+            ids << s.id;
+        // Waiting, working, idle, gone; the latest change first within one status.
+        QCOMPARE(ids, QStringList({"qv-quorvel", "qv-api", "qv-ios", "qv-site", "qv-scratch", "qv-zsh", "qv-dev", "qv-notes", "qv-error"}));
+        QVERIFY(find(link->sessions(), QStringLiteral("qv-site"))->changes);
+        QCOMPARE(link->prompts().all.size(), size_t(3));
+        QCOMPARE(link->activity().size(), size_t(6));
+        QCOMPARE(link->screens().size(), size_t(1));
+        QVERIFY(link->screens().count(QStringLiteral("qv-scratch")));
+    }
+
+    void promptsFollowTheGivenSessions()
+    {
+        ManualClock clock;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        std::vector<Session> apiOnly;
+        for (const auto &s : DemoCanvas::sessions(now))
+            if (s.id == QLatin1StringView("qv-api"))
+                apiOnly.push_back(s);
+        auto link = demoLink(clock, apiOnly, std::nullopt);
+        QStringList ids;
+        for (const auto &p : link->prompts().all)
+            ids << p.promptId;
+        QCOMPARE(ids, QStringList({"p-demo-permission", "p-demo-plan"}));
+    }
+
+    void answeringAPromptIsLocal()
+    {
+        ManualClock clock;
+        auto link = demoLink(clock, DemoCanvas::sessions(QDateTime::currentDateTimeUtc()), std::nullopt);
+        std::optional<Prompt> plan;
+        for (const auto &p : link->prompts().all)
+            if (p.promptId == QLatin1StringView("p-demo-plan"))
+                plan = p;
+        QVERIFY(plan);
+        QVERIFY(link->answer(*plan, false));
+        for (const auto &p : link->prompts().all)
+            QVERIFY(p.promptId != QLatin1StringView("p-demo-plan"));
+        QVERIFY(link->answering().empty());
+        QVERIFY(link->receipt());
+        QCOMPARE(link->receipt()->text, QStringLiteral("Sent back"));
+        QCOMPARE(link->receipt()->symbol, QStringLiteral("arrow.uturn.backward.circle.fill"));
+        QCOMPARE(link->receipt()->tone, PromptReceipt::Tone::stopped);
+    }
+
+    void resumingAConversationMakesASessionHere()
+    {
+        ManualClock clock;
+        auto link = demoLink(clock, DemoCanvas::sessions(QDateTime::currentDateTimeUtc()), std::nullopt);
+        link->loadConversations();
+        QCOMPARE(link->conversations()->size(), size_t(6));
+
+        const auto created = run(link->createSession(QStringLiteral("rooms"), QStringLiteral("/Users/demo/projects/api-refactor"),
+            AgentKind::claude(), std::nullopt, QStringLiteral("demo-c4")));
+        QCOMPARE(created.kind, MacLink::CreateResult::Kind::created);
+        const Session *s = find(link->sessions(), created.text);
+        QVERIFY(s);
+        QCOMPARE(s->agent, AgentKind::claude());
+        QCOMPARE(s->cwd, QStringLiteral("/Users/demo/projects/api-refactor"));
+        QCOMPARE(s->model, std::optional<QString>(QStringLiteral("Opus 5.5")));
+        QCOMPARE(s->status, SessionStatus::waiting);
+        QCOMPARE(s->waitingFor, std::optional<WaitingFor>(WaitingFor::done));
+        QCOMPARE(s->resumedFrom, std::optional<QString>(QStringLiteral("demo-c4")));
+        QCOMPARE(s->group, std::optional<QString>(QStringLiteral("g-") + created.text));
+        QCOMPARE(s->order, std::optional<qint64>(0));
+        QCOMPARE(link->activity().at(created.text).entries.size(), size_t(4));
+        // A waiting session sorts first.
+        QCOMPARE(link->sessions().front().status, SessionStatus::waiting);
+
+        const auto unknown = run(link->createSession(QStringLiteral("other"), QStringLiteral("/tmp"), AgentKind::claude(), std::nullopt,
+            QStringLiteral("demo-c42")));
+        QCOMPARE(unknown, MacLink::CreateResult::failed(QStringLiteral("No such conversation.")));
+    }
+
+    void resumingBeforeConversationsAreLoadedFindsNone()
+    {
+        ManualClock clock;
+        auto link = demoLink(clock, {}, std::vector<Prompt> {});
+        const auto r = DemoResponder::resume(*link, QStringLiteral("qv-x"), QStringLiteral("x"), QStringLiteral("demo-c1"), QStringLiteral("g-1"),
+            QDateTime::currentDateTimeUtc());
+        QCOMPARE(r, MacLink::CreateResult::failed(QStringLiteral("No such conversation.")));
+        QVERIFY(link->sessions().empty());
+    }
+
+    void aFreshCreateGetsNoLocalAnswer()
+    {
+        ManualClock clock;
+        auto link = demoLink(clock, {}, std::vector<Prompt> {});
+        auto task = link->createSession(QStringLiteral("fresh"), QStringLiteral("/Users/demo/scratch"), AgentKind::claude());
+        QVERIFY(link->hasPendingCreate());
+        clock.advance(MacLink::kCreateTimeout);
+        const auto r = QCoro::waitFor(std::move(task));
+        QCOMPARE(r.kind, MacLink::CreateResult::Kind::failed);
+        QVERIFY(r.text.endsWith(QLatin1StringView(" did not answer. Try again.")));
+        QVERIFY(link->sessions().empty());
+    }
+
+    void previewsFoldersAndDeletionsAreLocal()
+    {
+        ManualClock clock;
+        auto link = demoLink(clock, {}, std::vector<Prompt> {});
+        const auto preview = run(link->preview(QStringLiteral("demo-c2")));
+        QVERIFY(preview);
+        QCOMPARE(preview->size(), size_t(4));
+        QCOMPARE(preview->front().text, QStringLiteral("Can we make the buttons feel like glass?"));
+        QVERIFY(!run(link->preview(QStringLiteral("nope"))));
+
+        const auto listing = run(link->folders(QStringLiteral("~/")));
+        QVERIFY(listing);
+        QCOMPARE(listing->path, QStringLiteral("~/"));
+        QCOMPARE(listing->folders.size(), size_t(4));
+
+        link->loadConversations();
+        QCOMPARE(run(link->deleteConversation(QStringLiteral("demo-c1"))), std::optional<QString>());
+        link->loadConversations();
+        QCOMPARE(link->conversations()->size(), size_t(5));
+    }
+
+    void typedThreadSwitches_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<int>("entries"); // -1: the link keeps its own thread
+        QTest::newRow("neither switch") << QStringList({"quorvel-desktop"}) << "demo" << -1;
+        QTest::newRow("sample thread") << QStringList({"quorvel-desktop", "-QuorvelTypedTalkDemo"}) << "demo" << 17;
+        QTest::newRow("another computer") << QStringList({"-QuorvelTypedTalkDemo"}) << "studio" << 0;
+        QTest::newRow("empty alone") << QStringList({"-QuorvelTypedTalkDemoEmpty"}) << "demo" << 0;
+        QTest::newRow("empty with the other") << QStringList({"-QuorvelTypedTalkDemo", "-QuorvelTypedTalkDemoEmpty"}) << "demo" << 0;
+    }
+    void typedThreadSwitches()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, id);
+        QFETCH(int, entries);
+        QObject owner;
+        const auto clients = DemoResponder::clients(demoRecord(id), {}, arguments, QDateTime::currentDateTimeUtc(), &owner);
+        if (entries < 0) {
+            QVERIFY(!clients.commandCenterThread);
+            return;
+        }
+        QVERIFY(clients.commandCenterThread);
+        QVERIFY(clients.commandCenterThread->isDemo());
+        QVERIFY(clients.commandCenterThread->isOffered());
+        QCOMPARE(clients.commandCenterThread->macId(), id);
+        QCOMPARE(int(clients.commandCenterThread->entries().size()), entries);
+    }
+
+    void demoFeatureClients()
+    {
+        QObject owner;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const auto c = DemoResponder::clients(demoRecord(), DemoCanvas::sessions(now), {}, now, &owner);
+        QVERIFY(c.voice->isDemo() && c.voice->isOffered());
+        QCOMPARE(c.voice->providers().size(), size_t(2));
+        QVERIFY(c.canvas->isDemo() && c.canvas->offersSeveral());
+        QVERIFY(c.publishing->isDemo() && c.publishing->isOffered());
+        QCOMPARE(c.publishing->links()->size(), size_t(2));
+        QCOMPARE(c.publishing->requests(), 0);
+        QVERIFY(!c.publishing->isConnected());
+        QCOMPARE(c.publishing->mac(), lostComputerName());
+        QVERIFY(c.comments->isDemo() && c.comments->isOffered());
+        QCOMPARE(c.comments->ownerName(), std::optional<QString>(QStringLiteral("Robin Vale")));
+        const auto &threads = c.comments->threads().begin()->second;
+        QCOMPARE(threads[0].anchor.board()->file, QStringLiteral("R1A \u00B7 Home.html"));
+        QCOMPARE(threads[1].anchor.board()->file, QStringLiteral("R1B \u00B7 Pricing.html"));
+        QVERIFY(c.plans->isDemo() && c.plans->files().empty());
+        QVERIFY(c.changes->isDemo());
+        QCOMPARE(c.changes->lists().size(), size_t(2));
+        QCOMPARE(c.changes->diffs().size(), size_t(1));
+        QVERIFY(c.highlights->isDemo() && c.highlights->isOffered());
+        QVERIFY(c.highlights->fetch(QStringLiteral("h-demo-s3-p")).result());
+
+        const CanvasRef site {DemoCanvas::websiteFolder(), QStringLiteral("g-demo"), QStringLiteral("canvas-1")};
+        const auto hero = c.canvas->board(site, QStringLiteral("R2A \u00B7 Hero.html")).result();
+        QVERIFY(hero.ok());
+        QCOMPARE(c.canvas->board(site, QStringLiteral("gone.html")).result().sentence(), QStringLiteral("That board is not there any more."));
+    }
+
+    void boardLoaderAsksTheLinksCanvasAndForgetsAGoneLink()
+    {
+        ManualClock clock;
+        auto link = std::make_unique<MacLink>(demoRecord(), &clock);
+        const auto loader = DemoResponder::boardLoader(link.get());
+        // The link's own canvas is not connected, so there is no board to be had.
+        auto none = loader(CanvasRef {DemoCanvas::websiteFolder(), {}, {}}, QStringLiteral("R1A \u00B7 Hero.html"));
+        QVERIFY(none.isFinished());
+        QCOMPARE(none.result(), std::optional<QString>());
+        link.reset();
+        auto gone = loader(CanvasRef {DemoCanvas::websiteFolder(), {}, {}}, QStringLiteral("R1A \u00B7 Hero.html"));
+        QCOMPARE(gone.result(), std::optional<QString>());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDemoLink)
+#include "test_demo_link.moc"
