@@ -24,15 +24,10 @@ PairedDaemon demoRecord(const QString &id = QStringLiteral("demo"))
     return d;
 }
 
-// A demo link built the way the link's demo factory builds it, but keeping the link's own
-// feature clients: what is checked here is the link's state and its local answers.
 std::unique_ptr<MacLink> demoLink(ManualClock &clock, const std::vector<Session> &sessions,
     const std::optional<std::vector<Prompt>> &prompts, const PairedDaemon &record = demoRecord())
 {
-    auto link = std::make_unique<MacLink>(record, &clock);
-    DemoResponder::prepare(*link);
-    DemoResponder::fill(*link, sessions, prompts, QDateTime::currentDateTimeUtc());
-    return link;
+    return std::unique_ptr<MacLink>(MacLink::demo(record, sessions, prompts, &clock));
 }
 
 template <class T>
@@ -291,6 +286,33 @@ private slots:
         QCOMPARE(none.result(), std::optional<QString>());
         link.reset();
         auto gone = loader(CanvasRef {DemoCanvas::websiteFolder(), {}, {}}, QStringLiteral("R1A \u00B7 Hero.html"));
+        QCOMPARE(gone.result(), std::optional<QString>());
+    }
+
+    void theLinksFeatureClientsAreTheDemoOnes()
+    {
+        ManualClock clock;
+        auto link = demoLink(clock, DemoCanvas::sessions(QDateTime::currentDateTimeUtc()), std::nullopt);
+        QVERIFY(link->voice()->isDemo());
+        QVERIFY(link->canvas()->isDemo());
+        QVERIFY(link->publishing()->isDemo());
+        QCOMPARE(link->publishing()->links()->size(), size_t(2));
+        QVERIFY(link->comments()->isDemo());
+        QVERIFY(link->plans()->isDemo());
+        QVERIFY(link->changes()->isDemo());
+        QVERIFY(link->highlights()->isDemo());
+        // Without a launch switch the typed thread is the link's own, never offered.
+        QVERIFY(!link->commandCenterThread()->isDemo());
+        QVERIFY(!link->commandCenterThread()->isOffered());
+
+        // A board tile's board comes from the sample set through the link's canvas.
+        HighlightTile tile = DemoCanvas::commandCenterThread(QDateTime::currentDateTimeUtc())[13].highlights->tiles[0];
+        auto html = link->highlights()->boardFor(tile);
+        QTRY_VERIFY(html.isFinished());
+        QCOMPARE(html.result(), std::optional<QString>(DemoCanvas::boards()[0].html));
+        tile.file = QStringLiteral("R9Z \u00B7 Gone.html");
+        auto gone = link->highlights()->boardFor(tile);
+        QTRY_VERIFY(gone.isFinished());
         QCOMPARE(gone.result(), std::optional<QString>());
     }
 };
