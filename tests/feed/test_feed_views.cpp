@@ -221,6 +221,18 @@ void TestFeedViews::pieceFonts()
     QCOMPARE(plain.formats.size(), 1);
     QCOMPARE(plain.formats.first().format.foreground().color(), QColor(Qt::red));
     QCOMPARE(ActivityText::font().pixelSize(), 13);
+
+    // A face that is not installed falls back: a family with only other weights is not enough.
+    QVERIFY(hasFace(fontForPostScriptName(QStringLiteral("IBMPlexSans-SmBld"), 13)));
+    QFont missing(QStringLiteral("IBM Plex Sans"));
+    missing.setWeight(QFont::Black);
+    QVERIFY(!hasFace(missing));
+    QFont unknown(QStringLiteral("No Such Family Anywhere"));
+    QVERIFY(!hasFace(unknown));
+
+    QCOMPARE(horizontal(AgentText::Table::Align::leading), Qt::AlignLeft);
+    QCOMPARE(horizontal(AgentText::Table::Align::center), Qt::AlignHCenter);
+    QCOMPARE(horizontal(AgentText::Table::Align::trailing), Qt::AlignRight);
 }
 
 void TestFeedViews::headingSizes()
@@ -261,7 +273,7 @@ void TestFeedViews::tableCellsInActivityText()
 void TestFeedViews::tableLayoutNaturalWidths()
 {
     QWidget host;
-    auto *layout = new AgentTableLayout({AgentTableLayout::Align::leading, AgentTableLayout::Align::trailing},
+    auto *layout = new AgentTableLayout({Qt::AlignLeft, Qt::AlignRight},
                                         QSizeF(12, 6), &host);
     auto add = [&](const QString &s) {
         auto *piece = SelectableText{plainPiece(s, Qt::black, PieceStyle(Qt::black, 13).regular), true}.make(&host);
@@ -301,7 +313,7 @@ void TestFeedViews::tableLayoutNaturalWidths()
 void TestFeedViews::tableLayoutShrinksAndAligns()
 {
     QWidget host;
-    auto *layout = new AgentTableLayout({AgentTableLayout::Align::center, AgentTableLayout::Align::leading},
+    auto *layout = new AgentTableLayout({Qt::AlignHCenter, Qt::AlignLeft},
                                         QSizeF(12, 6), &host);
     const QFont font = PieceStyle(Qt::black, 13).regular;
     auto add = [&](const QString &s) {
@@ -338,7 +350,7 @@ void TestFeedViews::tableLayoutShrinksAndAligns()
 void TestFeedViews::tableLayoutHeaderOnly()
 {
     QWidget host;
-    auto *layout = new AgentTableLayout({AgentTableLayout::Align::leading}, QSizeF(12, 6), &host);
+    auto *layout = new AgentTableLayout({Qt::AlignLeft}, QSizeF(12, 6), &host);
     auto *h = SelectableText{plainPiece(QStringLiteral("Only"), Qt::black, PieceStyle(Qt::black, 13).regular), true}
                   .make(&host);
     layout->addWidget(h);

@@ -21,12 +21,6 @@ PieceStyle::PieceStyle(const QColor &c, qreal size)
       bold(applicationFontOr("IBMPlexSans-SmBld", size)),
       mono(applicationFontOr("JetBrainsMono-Regular", 12))
 {
-    // Without the semibold face, strong text falls back to the regular system face.
-    if (!QFontInfo(bold).family().contains(QStringLiteral("Plex"))) {
-        bold = QApplication::font();
-        bold.setPixelSize(std::max(1, int(std::lround(size))));
-        bold.setWeight(QFont::Normal);
-    }
 }
 
 StyledText PieceStyle::piece(const AttributedText &text, bool heading) const
@@ -83,7 +77,7 @@ class TableHost : public QWidget {
 public:
     TableHost(const AgentText::Table &table, const PieceStyle &style, QWidget *parent) : QWidget(parent)
     {
-        auto *layout = new AgentTableLayout(table.aligns, QSizeF(12, 6), this);
+        auto *layout = new AgentTableLayout(horizontal(table.aligns), QSizeF(12, 6), this);
         auto addPiece = [&](const AttributedText &cell, bool heading) {
             auto *piece = SelectableText{style.piece(cell, heading), true}.make(this);
             piece->setFont(style.regular);

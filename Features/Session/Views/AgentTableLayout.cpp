@@ -9,7 +9,25 @@
 
 namespace quorvel {
 
-AgentTableLayout::AgentTableLayout(QList<Align> aligns, QSizeF spacing, QWidget *parent)
+Qt::AlignmentFlag horizontal(AgentText::Table::Align align)
+{
+    switch (align) {
+    case AgentText::Table::Align::leading: return Qt::AlignLeft;
+    case AgentText::Table::Align::center: return Qt::AlignHCenter;
+    case AgentText::Table::Align::trailing: return Qt::AlignRight;
+    }
+    return Qt::AlignLeft;
+}
+
+QList<Qt::AlignmentFlag> horizontal(const QList<AgentText::Table::Align> &aligns)
+{
+    QList<Qt::AlignmentFlag> out;
+    for (auto a : aligns)
+        out.append(horizontal(a));
+    return out;
+}
+
+AgentTableLayout::AgentTableLayout(QList<Qt::AlignmentFlag> aligns, QSizeF spacing, QWidget *parent)
     : QLayout(parent), m_aligns(std::move(aligns)), m_spacing(spacing)
 {
     setContentsMargins(0, 0, 0, 0);
@@ -185,9 +203,9 @@ void AgentTableLayout::setGeometry(const QRect &rect)
                 if (QLayoutItem *item = cell(r, c)) {
                     const QSizeF s = measured(item, widths[c]);
                     qreal offset = 0;
-                    if (m_aligns[c] == Align::trailing)
+                    if (m_aligns[c] == Qt::AlignRight)
                         offset = widths[c] - s.width();
-                    else if (m_aligns[c] == Align::center)
+                    else if (m_aligns[c] == Qt::AlignHCenter)
                         offset = (widths[c] - s.width()) * 0.5;
                     // A narrower cell is moved within its column, not stretched: text draws
                     // from its own left edge.

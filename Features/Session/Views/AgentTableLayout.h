@@ -15,14 +15,18 @@
 
 namespace quorvel {
 
+// A column's alignment as a horizontal alignment of the view system; shared by both tables of
+// agent text.
+Qt::AlignmentFlag horizontal(AgentText::Table::Align align);
+QList<Qt::AlignmentFlag> horizontal(const QList<AgentText::Table::Align> &aligns);
+
 class AgentTableLayout : public QLayout {
 public:
-    using Align = AgentText::Table::Align;
-
-    AgentTableLayout(QList<Align> aligns, QSizeF spacing, QWidget *parent = nullptr);
+    // One alignment per column (left, centre or right); their number is the column count.
+    AgentTableLayout(QList<Qt::AlignmentFlag> aligns, QSizeF spacing, QWidget *parent = nullptr);
     ~AgentTableLayout() override;
 
-    const QList<Align> &aligns() const { return m_aligns; }
+    const QList<Qt::AlignmentFlag> &aligns() const { return m_aligns; }
     QSizeF tableSpacing() const { return m_spacing; }
 
     // The table's size for a proposed width; none (or an infinite one) means the natural
@@ -50,7 +54,7 @@ private:
     QSizeF naturalSize(QLayoutItem *item) const;
     QSizeF measured(QLayoutItem *item, qreal width) const;
 
-    QList<Align> m_aligns;
+    QList<Qt::AlignmentFlag> m_aligns;
     QSizeF m_spacing;
     QList<QLayoutItem *> m_items;
 };

@@ -53,7 +53,7 @@ MarkdownLabel::MarkdownLabel(const AttributedText &text, QWidget *parent)
     setTextFormat(Qt::RichText);
     setWordWrap(true);
     setOpenExternalLinks(true);
-    setTextInteractionFlags(Qt::TextBrowserInteraction);
+    setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     setContentsMargins(0, 0, 0, 0);
     setText(AgentTextView::html(text));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -113,7 +113,7 @@ class TableHost : public QWidget {
 public:
     TableHost(const AgentText::Table &table, QWidget *parent) : QWidget(parent)
     {
-        auto *layout = new AgentTableLayout(table.aligns, QSizeF(12, 6), this);
+        auto *layout = new AgentTableLayout(horizontal(table.aligns), QSizeF(12, 6), this);
         // Header cells are all bold: no code or italic styling shows there.
         for (const auto &cell : table.header)
             layout->addWidget(new MarkdownLabel(cell.withIntent(InlineIntent::stronglyEmphasized), this));

@@ -299,7 +299,6 @@ BackgroundTasksCard::BackgroundTasksCard(std::optional<QString> text, std::vecto
 
     m_card = new CardSurface(this);
     m_card->setObjectName(QStringLiteral("activity-background"));
-    m_card->setAccessibleName(QStringLiteral("activity-background"));
     outer->addWidget(m_card);
     auto *cardColumn = new QVBoxLayout(m_card);
     cardColumn->setContentsMargins(16, 16, 16, 16);

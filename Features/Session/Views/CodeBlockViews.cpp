@@ -16,21 +16,35 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvel {
 
 using namespace ui;
 
+bool hasFace(const QFont &font)
+{
+    const QStringList families = font.families();
+    if (families.isEmpty() || !QFontDatabase::hasFamily(families.first()))
+        return false;
+    // A family is not enough: its regular face would stand in for a missing semibold one.
+    const QStringList styles = QFontDatabase::styles(families.first());
+    return std::any_of(styles.begin(), styles.end(), [&](const QString &style) {
+        return QFontDatabase::weight(families.first(), style) == font.weight()
+               && !QFontDatabase::italic(families.first(), style);
+    });
+}
+
 QFont applicationFontOr(const char *postScriptName, qreal pixelSize)
 {
     loadFonts();
     QFont font = fontForPostScriptName(QString::fromLatin1(postScriptName), pixelSize);
-    const QStringList families = font.families();
-    if (!families.isEmpty() && QFontDatabase::hasFamily(families.first()))
+    if (hasFace(font))
         return font;
     QFont system = QApplication::font();
     system.setPixelSize(std::max(1, int(std::lround(pixelSize))));
+    system.setWeight(QFont::Normal);
     return system;
 }
 

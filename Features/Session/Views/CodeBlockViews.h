@@ -117,7 +117,10 @@ private:
     CodeCopyButton *m_button = nullptr;
 };
 
-// A font by its application name, or the system font at that size when it is not there.
+// A font by its application name, or the regular system font at that size when that face
+// is not there.
 QFont applicationFontOr(const char *postScriptName, qreal pixelSize);
+// Whether the face the font asks for (family and weight, upright) is installed.
+bool hasFace(const QFont &font);
 
 } // namespace quorvel
