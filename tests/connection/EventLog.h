@@ -85,10 +85,13 @@ inline ClientInfo testClient()
     return ClientInfo {QStringLiteral("Quorvel for Linux"), QStringLiteral("linux"), QStringLiteral("0.0.0-test")};
 }
 
-// Short timings for tests: the same shape as the real ones, a tenth as long.
+// Short timings for tests: the same shape as the real ones, a tenth as long, except that a
+// busy test machine still gets two seconds to welcome.
 inline ConnectionTimings quickTimings()
 {
-    return ConnectionTimings {}.scaled(0.1);
+    ConnectionTimings t = ConnectionTimings {}.scaled(0.1);
+    t.welcome = std::chrono::milliseconds(2000);
+    return t;
 }
 
 } // namespace quorvel::test

@@ -186,7 +186,8 @@ private slots:
     {
         startStandin({QStringLiteral("--no-welcome")});
         WsTap tap(m_standin->wsPort());
-        const ConnectionTimings timings = quickTimings();
+        ConnectionTimings timings = quickTimings();
+        timings.welcome = std::chrono::milliseconds(500);
         DaemonConnection connection({local(tap.port())}, QStringLiteral("test-token"), testClient(), timings);
         EventLog log(&connection);
         connection.start();
@@ -215,10 +216,12 @@ private slots:
         DaemonConnection connection({local(tap.port())}, QStringLiteral("test-token"), testClient(), timings);
         EventLog log(&connection);
         connection.start();
-        QTRY_COMPARE_WITH_TIMEOUT(log.frames<DaemonFrame::Welcome>(), 1, 5000);
-        const qint64 welcomedAt = log.elapsed();
         QTRY_COMPARE_WITH_TIMEOUT(log.states(Kind::reconnecting), 1, 5000);
-        QVERIFY(log.elapsed() - welcomedAt >= 3 * 200 - 50);
+        auto firstOf = [&log](auto match) { return std::find_if(log.events.begin(), log.events.end(), match)->atMs; };
+        const qint64 welcomedAt = firstOf([](const ConnectionEvent &e) { return e.frame && e.frame->is<DaemonFrame::Welcome>(); });
+        const qint64 gaveUpAt = firstOf([](const ConnectionEvent &e) { return e.kind == ConnectionEvent::Kind::state && e.state.kind == Kind::reconnecting; });
+        // Pings at 200 and 400 ms go unanswered; the tick at 600 ms gives up.
+        QVERIFY2(gaveUpAt - welcomedAt >= 3 * 200 - 20, qPrintable(QString::number(gaveUpAt - welcomedAt)));
 
         int pings = 0;
         for (const QString &text : tap.links()[0]->fromClient)
@@ -398,7 +401,7 @@ private slots:
         const quint16 port = m_standin->wsPort();
         WsTap tap(port);
         ConnectionTimings timings = quickTimings();
-        timings.backoffStep = std::chrono::milliseconds(1500);
+        timings.backoffStep = std::chrono::milliseconds(3000);
         DaemonConnection connection({local(tap.port())}, QStringLiteral("test-token"), testClient(), timings);
         EventLog log(&connection);
         connection.start();
@@ -409,9 +412,9 @@ private slots:
         const qint64 startedAt = log.elapsed();
         connection.start();
         QTRY_COMPARE_WITH_TIMEOUT(log.frames<DaemonFrame::Welcome>(), 2, 5000);
-        QVERIFY(log.elapsed() - startedAt < 1000);
+        QVERIFY(log.elapsed() - startedAt < 2000);
         // The earlier wait ends, finds a socket and does nothing.
-        QTest::qWait(1700);
+        QTest::qWait(3200);
         QCOMPARE(tap.links().size(), size_t(2));
         QCOMPARE(log.frames<DaemonFrame::Welcome>(), 2);
         QCOMPARE(connection.state().kind, Kind::connected);

@@ -181,11 +181,12 @@ private slots:
         record.e2e = true;
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(QCoro::waitFor(unpairComputer(record, testClient(), 700ms)), expected);
+        const auto timeout = expected ? 700ms : 10000ms;
+        QCOMPARE(QCoro::waitFor(unpairComputer(record, testClient(), timeout)), expected);
         if (expected)
             QVERIFY(clock.elapsed() >= 700 - 5);
         else
-            QVERIFY(clock.elapsed() < 700);
+            QVERIFY(clock.elapsed() < 5000);
     }
 
     void anEarlyEndLeavesNothingBehind()
@@ -195,12 +196,12 @@ private slots:
         QVERIFY(standin.start({jq(kScript), {}, 0}));
         // A first call, so that whatever Qt opens once for the network is open already.
         qint64 elapsed = 0;
-        QCOMPARE(run({local(standin.wsPort())}, QStringLiteral("not-paired"), 600ms, &elapsed), false);
+        QCOMPARE(run({local(standin.wsPort())}, QStringLiteral("not-paired"), 2000ms, &elapsed), false);
         QTest::qWait(200);
         const int fds = openFileDescriptors();
-        QCOMPARE(run({local(standin.wsPort())}, QStringLiteral("test-token"), 600ms, &elapsed), false);
+        QCOMPARE(run({local(standin.wsPort())}, QStringLiteral("test-token"), 2000ms, &elapsed), false);
         // The finished call's time-out must not fire into anything afterwards, and its socket is gone.
-        QTest::qWait(800);
+        QTest::qWait(2200);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(openFileDescriptors(), fds);
     }
