@@ -66,7 +66,7 @@ private slots:
         QTest::addColumn<QString>("glyphs");
         QTest::addColumn<QString>("display");
         QTest::newRow("shift cmd k") << "shift+cmd+k" << true << QString::fromUtf8("⇧⌘K") << "Ctrl+Shift+K";
-        QTest::newRow("all four") << "ctrl+opt+shift+cmd+f12" << true << QString::fromUtf8("⌃⌥⇧⌘F12") << "Ctrl+Alt+Shift+Meta+F12";
+        QTest::newRow("all four") << "ctrl+opt+shift+cmd+f12" << true << QString::fromUtf8("⌃⌥⇧⌘F12") << "Meta+Ctrl+Alt+Shift+F12";
         QTest::newRow("plus") << "cmd+plus" << true << QString::fromUtf8("⌘+") << "Ctrl++";
         QTest::newRow("space") << "cmd+space" << true << QString::fromUtf8("⌘Space") << "Ctrl+Space";
         QTest::newRow("return") << "shift+cmd+return" << true << QString::fromUtf8("⇧⌘⏎") << "Ctrl+Shift+Enter";
@@ -112,7 +112,7 @@ private slots:
         QTest::addColumn<QString>("sequence"); // empty: no menu shortcut
         QTest::newRow("character") << "cmd+k" << "Ctrl+K";
         QTest::newRow("shift") << "shift+cmd+k" << "Ctrl+Shift+K";
-        QTest::newRow("ctrl is meta") << "ctrl+opt+k" << "Alt+Meta+K";
+        QTest::newRow("ctrl is meta") << "ctrl+opt+k" << "Meta+Alt+K";
         QTest::newRow("named") << "shift+cmd+down" << "Ctrl+Shift+Down";
         QTest::newRow("function") << "f5" << "F5";
         QTest::newRow("no modifiers") << "k" << "K";
@@ -134,7 +134,7 @@ private slots:
     void displayMatchesQtMenuText_data()
     {
         QTest::addColumn<QString>("text");
-        for (const char *t : {"cmd+k", "shift+cmd+k", "opt+shift+cmd+left", "cmd+,", "shift+cmd+]", "opt+cmd+i"})
+        for (const char *t : {"cmd+k", "shift+cmd+k", "ctrl+opt+shift+cmd+f2", "opt+shift+cmd+left", "cmd+,", "shift+cmd+]", "opt+cmd+i"})
             QTest::newRow(t) << QString::fromLatin1(t);
     }
 

@@ -179,16 +179,16 @@ QStringList KeyCombo::glyphs() const
 
 QString KeyCombo::displayText() const
 {
-    // The order Qt and the desktops print: Ctrl, Alt, Shift, Meta.
+    // The order Qt prints in menus: Meta, Ctrl, Alt, Shift.
     QStringList parts;
+    if (m_modifiers & control)
+        parts << QStringLiteral("Meta");
     if (m_modifiers & command)
         parts << QStringLiteral("Ctrl");
     if (m_modifiers & option)
         parts << QStringLiteral("Alt");
     if (m_modifiers & shift)
         parts << QStringLiteral("Shift");
-    if (m_modifiers & control)
-        parts << QStringLiteral("Meta");
     parts << m_key.linuxName();
     return parts.join(QLatin1Char('+'));
 }

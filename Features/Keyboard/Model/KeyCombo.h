@@ -60,7 +60,7 @@ public:
     QStringList glyphs() const;
     static QStringList modifierGlyphs(Modifiers modifiers);
 
-    // The shortcut as this desktop writes it: "Ctrl+Shift+K", "Ctrl+1–9".
+    // The shortcut as Qt writes it in menus: "Ctrl+Shift+K", "Ctrl+1–9".
     QString displayText() const;
 
     // The Qt key of a named key.
