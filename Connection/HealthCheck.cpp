@@ -17,6 +17,19 @@
 
 namespace quorvel {
 
+namespace {
+
+std::optional<DaemonInfo> decodeInfo(const QByteArray &body)
+{
+    try {
+        return wire::wireDecoder.decode<DaemonInfo>(body);
+    } catch (const wire::DecodeError &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 QCoro::Task<std::optional<DaemonInfo>> probeHealth(QString host, qint64 port, QNetworkAccessManager *session)
 {
     if (!session)
@@ -32,12 +45,7 @@ QCoro::Task<std::optional<DaemonInfo>> probeHealth(QString host, qint64 port, QN
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || status.toInt() != 200)
         co_return std::nullopt;
-    const QByteArray body = reply->readAll();
-    try {
-        co_return wire::wireDecoder.decode<DaemonInfo>(body);
-    } catch (const wire::DecodeError &) {
-        co_return std::nullopt;
-    }
+    co_return decodeInfo(reply->readAll());
 }
 
 namespace {
