@@ -535,7 +535,9 @@ std::optional<std::pair<QString, qsizetype>> readEntity(const QString &s, qsizet
 {
     static const QRegularExpression re(
         u"&(?:#[xX]([0-9A-Fa-f]{1,6})|#([0-9]{1,7})|([A-Za-z][A-Za-z0-9]{0,31}));"_s);
-    const auto m = re.match(s, pos, QRegularExpression::NormalMatch,
+    // The longest reference is "&" + 32 name characters + ";".
+    const QString candidate = s.mid(pos, 34);
+    const auto m = re.match(candidate, 0, QRegularExpression::NormalMatch,
                             QRegularExpression::AnchorAtOffsetMatchOption);
     if (!m.hasMatch())
         return std::nullopt;
@@ -663,6 +665,7 @@ private:
         bool canOpen;
         bool canClose;
         int seq;
+        bool gone = false; // matched up or dropped; removed when the run is done
     };
     struct Bracket {
         int item;
@@ -896,14 +899,22 @@ private:
         static const QRegularExpression email(
             u"<([a-zA-Z0-9.!#$%&'*+/=?^_`{|}~\\-]+@[a-zA-Z0-9](?:[a-zA-Z0-9\\-]{0,61}[a-zA-Z0-9])?"
             "(?:\\.[a-zA-Z0-9](?:[a-zA-Z0-9\\-]{0,61}[a-zA-Z0-9])?)*)>"_s);
-        auto m = uri.match(m_s, m_pos, QRegularExpression::NormalMatch,
+        // An autolink holds no space, control or "<": look no further than where one could end.
+        const qsizetype n = m_s.size();
+        qsizetype j = m_pos + 1;
+        while (j < n && m_s.at(j) != u'<' && m_s.at(j) != u'>' && m_s.at(j).unicode() > 0x20)
+            ++j;
+        if (j >= n || m_s.at(j) != u'>')
+            return false;
+        const QString candidate = m_s.mid(m_pos, j - m_pos + 1);
+        auto m = uri.match(candidate, 0, QRegularExpression::NormalMatch,
                            QRegularExpression::AnchorAtOffsetMatchOption);
         if (m.hasMatch()) {
             addSpecial(m.captured(1), {}, QUrl(m.captured(1)));
             m_pos += m.capturedLength(0);
             return true;
         }
-        m = email.match(m_s, m_pos, QRegularExpression::NormalMatch,
+        m = email.match(candidate, 0, QRegularExpression::NormalMatch,
                         QRegularExpression::AnchorAtOffsetMatchOption);
         if (m.hasMatch()) {
             addSpecial(m.captured(1), {}, QUrl("mailto:"_L1 + m.captured(1)));
@@ -913,24 +924,21 @@ private:
         return false;
     }
 
-    // The delimiter algorithm of CommonMark over the delimiters from `bottomSeq` on.
+    // The delimiter algorithm of CommonMark over the delimiters from `bottomSeq` on. Spent
+    // delimiters are marked, not erased one by one, so long lines stay linear.
     void processEmphasis(int bottomSeq)
     {
-        auto firstAbove = [&](int seq) {
-            size_t k = 0;
-            while (k < m_delimiters.size() && m_delimiters[k].seq < seq)
-                ++k;
-            return k;
-        };
-        const size_t bottom = firstAbove(bottomSeq);
+        const size_t bottom = size_t(std::lower_bound(m_delimiters.begin(), m_delimiters.end(), bottomSeq,
+                                                      [](const Delimiter &d, int seq) { return d.seq < seq; })
+                                     - m_delimiters.begin());
         std::map<std::tuple<char16_t, bool, int>, int> openersBottom;
         size_t ci = bottom;
         while (ci < m_delimiters.size()) {
-            if (!m_delimiters[ci].canClose) {
+            Delimiter &closer = m_delimiters[ci];
+            if (closer.gone || !closer.canClose) {
                 ++ci;
                 continue;
             }
-            Delimiter &closer = m_delimiters[ci];
             const char16_t ch = closer.ch.unicode();
             const auto key = std::tuple{ch, closer.canOpen, ch == u'~' ? closer.count : closer.original % 3};
             const auto found = openersBottom.find(key);
@@ -938,7 +946,7 @@ private:
             long oi = -1;
             for (long j = long(ci) - 1; j >= long(bottom) && m_delimiters[size_t(j)].seq >= floorSeq; --j) {
                 const Delimiter &o = m_delimiters[size_t(j)];
-                if (o.ch != closer.ch || !o.canOpen)
+                if (o.gone || o.ch != closer.ch || !o.canOpen)
                     continue;
                 if (ch == u'~') {
                     if (o.count != closer.count)
@@ -953,9 +961,8 @@ private:
             if (oi < 0) {
                 openersBottom[key] = closer.seq;
                 if (!closer.canOpen)
-                    m_delimiters.erase(m_delimiters.begin() + long(ci));
-                else
-                    ++ci;
+                    closer.gone = true;
+                ++ci;
                 continue;
             }
             Delimiter &opener = m_delimiters[size_t(oi)];
@@ -969,14 +976,15 @@ private:
             m_items[size_t(opener.item)].text.chop(used);
             closer.count -= used;
             m_items[size_t(closer.item)].text.remove(0, used);
-            m_delimiters.erase(m_delimiters.begin() + oi + 1, m_delimiters.begin() + long(ci));
-            ci = size_t(oi) + 1;
-            if (m_delimiters[size_t(oi)].count == 0) {
-                m_delimiters.erase(m_delimiters.begin() + oi);
-                --ci;
+            // Delimiters inside the emphasis can no longer match anything outside it.
+            for (size_t k = size_t(oi) + 1; k < ci; ++k)
+                m_delimiters[k].gone = true;
+            if (opener.count == 0)
+                opener.gone = true;
+            if (closer.count == 0) {
+                closer.gone = true;
+                ++ci;
             }
-            if (m_delimiters[ci].count == 0)
-                m_delimiters.erase(m_delimiters.begin() + long(ci));
         }
         m_delimiters.erase(m_delimiters.begin() + long(bottom), m_delimiters.end());
     }
