@@ -13,7 +13,10 @@ trap cleanup EXIT
 
 standin=$build/tools/standin/quorvel-standin
 if [ -x "$standin" ] && ! curl -fsS -m 1 http://127.0.0.1:7788/health >/dev/null 2>&1; then
-  "$standin" --ws-port 7788 --control-port 7789 --script "$here/tools/standin/sample-sessions.json" &
+  # The state folder keeps the stand-in's key and pairings, so the application's stored
+  # pairing still fits it on the next run.
+  "$standin" --ws-port 7788 --control-port 7789 --script "$here/tools/standin/sample-sessions.json" \
+    --state-dir "${XDG_STATE_HOME:-$HOME/.local/state}/quorvel-standin" &
   standin_pid=$!
   sleep 0.5
 fi

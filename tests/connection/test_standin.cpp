@@ -8,9 +8,12 @@
 
 #include "Connection/DaemonConnection.h"
 #include "Connection/E2ESession.h"
+#include "Connection/LocalDaemon.h"
+#include "Connection/Pairing.h"
 #include "Protocol/PairingRecords.h"
 #include "Protocol/WireCoding.h"
 
+#include <QCoroTask>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
@@ -233,6 +236,31 @@ private slots:
             connection.start();
             QTRY_COMPARE_WITH_TIMEOUT(log.frames<DaemonFrame::Welcome>(), 1, 5000);
         }
+    }
+
+    void applicationsOwnControlClientReadsIt()
+    {
+        QVERIFY(m_standin->start({jq(kScript), {}, 0}));
+        QNetworkAccessManager session;
+        const LocalDaemon local(&session, m_standin->wsPort(), m_standin->controlPort());
+        const auto status = QCoro::waitFor(local.status());
+        QVERIFY(status.has_value());
+        QCOMPARE(QCoro::waitFor(local.relayState()), std::optional<QString>(QStringLiteral("offline")));
+        QVERIFY(QCoro::waitFor(local.agents()).has_value());
+        QVERIFY(QCoro::waitFor(local.pairingPauseStatus()).has_value());
+
+        const PairedDaemon paired = QCoro::waitFor(local.pairLocally(testClient()));
+        QCOMPARE(paired.id, QStringLiteral("standin-test"));
+        QCOMPARE(paired.port, qint64(m_standin->wsPort()));
+        QCOMPARE(paired.key, std::optional<QString>(m_standin->publicKeyBase64()));
+        QCOMPARE(paired.e2e, std::optional<bool>(true));
+
+        DaemonConnection connection(routes(paired, ConnectionRoute::Kind::lan), paired.token, testClient(), quickTimings());
+        EventLog log(&connection);
+        connection.start();
+        QTRY_COMPARE_WITH_TIMEOUT(log.frames<DaemonFrame::Welcome>(), 1, 5000);
+        const auto route = std::find_if(log.events.begin(), log.events.end(), [](const ConnectionEvent &e) { return e.kind == ConnectionEvent::Kind::route; });
+        QCOMPARE(route->sealed, true);
     }
 
     void wrongCodesPausePairing()

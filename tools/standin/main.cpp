@@ -120,6 +120,11 @@ int main(int argc, char *argv[])
     }
 
     QString error;
+    if (!options.stateDir.isEmpty()) {
+        // Pairing tokens and the private key live here: the owner's eyes only.
+        QDir().mkpath(options.stateDir);
+        QFile::setPermissions(options.stateDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
     QString keyPath = parser.value(keyFile);
     if (keyPath.isEmpty() && !options.stateDir.isEmpty())
         keyPath = QDir(options.stateDir).filePath(QStringLiteral("identity.key"));
