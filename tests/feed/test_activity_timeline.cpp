@@ -2,10 +2,9 @@
 
 #include "Features/Session/Model/ActivityTimeline.h"
 #include "Protocol/Durations.h"
+#include "Protocol/WireCoding.h"
 #include "TestSupport.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTest>
 #include <QTimeZone>
 
@@ -179,31 +178,27 @@ void TestActivityTimeline::ids()
 
 void TestActivityTimeline::fixtureSession()
 {
-    // A session as the service sends it; the rows are what its feed shows.
-    const QByteArray json = quorvel::test::jq(
-        "{'id':'s1','status':'working','statusSince':'2026-03-01T10:05:00Z',"
-        "'background':[{'kind':'shell','title':'Dev server','command':'npm run dev',"
-        "'since':'2026-03-01T10:04:00Z'}],"
-        "'activity':["
+    // A session's activity batch and background task as the service sends them, read by the
+    // wire decoder; the rows are what its feed shows.
+    const Activity batch = wire::wireDecoder.decode<Activity>(quorvel::test::jq(
+        "{'type':'activity','sessionId':'s1','full':true,'entries':["
         "{'kind':'asked','text':'Start the dev server','at':'2026-03-01T10:00:00Z'},"
         "{'kind':'said','text':'Starting it.','at':'2026-03-01T10:00:05Z'},"
-        "{'kind':'push','text':'','at':'2026-03-01T10:02:00Z','upstream':'origin/main'},"
-        "{'kind':'said','text':'It runs on port 5173.','at':'2026-03-01T10:04:30Z'}]}");
-    const QJsonObject obj = QJsonDocument::fromJson(json).object();
-    QVERIFY(!obj.isEmpty());
-    std::vector<ActivityEntry> entries;
-    for (const auto v : obj.value("activity").toArray()) {
-        const QJsonObject o = v.toObject();
-        ActivityEntry e;
-        const QString kind = o.value("kind").toString();
-        e.kind = kind == "asked" ? Kind::asked : kind == "said" ? Kind::said : Kind::push;
-        e.text = o.value("text").toString();
-        e.at = QDateTime::fromString(o.value("at").toString(), Qt::ISODate);
-        entries.push_back(e);
-    }
-    const auto items = ActivityTimeline::items(entries, SessionStatus::working, std::nullopt, true);
+        "{'kind':'push','text':'','at':'2026-03-01T10:02:00Z','upstream':'origin/main',"
+        "'commits':[{'hash':'abc1234','subject':'Add dev script'}]},"
+        "{'kind':'said','text':'It runs on port 5173.','at':'2026-03-01T10:04:30Z'}]}"));
+    QCOMPARE(batch.entries.size(), size_t(4));
+    const BackgroundTask task = wire::wireDecoder.decode<BackgroundTask>(quorvel::test::jq(
+        "{'kind':'shell','title':'Dev server','command':'npm run dev','since':'2026-03-01T10:04:00Z'}"));
+
+    const auto items = ActivityTimeline::items(batch.entries, SessionStatus::working, std::nullopt, true);
     QCOMPARE(describe(items), QStringLiteral("asked@0 past@5(265) pushed@120 now@270(\"It runs on port 5173.\",background)"));
+    QCOMPARE(items[2].entry->commits->front().subject, QStringLiteral("Add dev script"));
     QCOMPARE(items.back().id(), QStringLiteral("now"));
+    // The same session seen as a past conversation: idle, no live background row.
+    const auto past = ActivityTimeline::items(batch.entries, SessionStatus::idle, std::nullopt, false);
+    QCOMPARE(past.back().now, Now::finished);
+    QCOMPARE(task.summary(t0.addSecs(300)), QStringLiteral("Dev server, npm run dev, running for 1 min"));
     QCOMPARE(ActivityTimeline::stepText({QStringLiteral("Running tests"), t0.addSecs(270), std::nullopt},
                                         t0.addSecs(300)),
              QStringLiteral("Running tests · 30 s"));

@@ -52,7 +52,7 @@ QList<Example> readExamples(const QString &path)
             QStringList html;
             while (j < lines.size() && lines[j] != fence)
                 html << lines[j++];
-            // The spec shows tabs as arrows.
+            // The CommonMark examples write tabs as arrows.
             ex.markdown = md.join(u'\n') + u'\n';
             ex.markdown.replace(QChar(0x2192), u'\t');
             ex.html = html.join(u'\n') + u'\n';
