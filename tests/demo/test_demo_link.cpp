@@ -250,7 +250,7 @@ private slots:
         const QDateTime now = QDateTime::currentDateTimeUtc();
         const auto c = DemoResponder::clients(demoRecord(), DemoCanvas::sessions(now), {}, now, &owner);
         QVERIFY(c.voice->isDemo() && c.voice->isOffered());
-        QCOMPARE(c.voice->providers().size(), size_t(2));
+        QCOMPARE(c.voice->providers()->size(), size_t(2));
         QVERIFY(c.canvas->isDemo() && c.canvas->offersSeveral());
         QVERIFY(c.publishing->isDemo() && c.publishing->isOffered());
         QCOMPARE(c.publishing->links()->size(), size_t(2));

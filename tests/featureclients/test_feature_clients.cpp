@@ -68,13 +68,16 @@ private slots:
 
         int changes = 0;
         voice.onChanged = [&] { ++changes; };
+        QSignalSpy providers(&voice, &MacVoiceKeys::providersChanged);
+        QVERIFY(!voice.providers());
         voice.received(std::vector {provider("openai", "OpenAI")});
         voice.received(std::vector {provider("openai", "OpenAI")});
-        QCOMPARE(voice.providers().size(), size_t(1));
-        QCOMPARE(changes, 1);
+        QCOMPARE(voice.providers()->size(), size_t(1));
+        QCOMPARE(providers.count(), 1);
+        QCOMPARE(changes, 2);
 
         voice.setOffered(false);
-        QVERIFY(voice.providers().empty());
+        QVERIFY(!voice.providers());
         QCOMPARE(wire.sent.size(), size_t(2));
     }
 
@@ -103,12 +106,43 @@ private slots:
         voice.onChanged = [&] { ++changes; };
         voice.failAll();
         QCOMPARE(resultOf(key).sentence(), QStringLiteral("Not connected to Studio."));
-        QVERIFY(voice.providers().empty());
+        QVERIFY(!voice.providers());
         QCOMPARE(changes, 1);
 
         // The kept token went with the connection.
         auto afterLoss = voice.token(QStringLiteral("openai"), QStringLiteral("talk"));
         QVERIFY(!afterLoss.isFinished());
+        QCOMPARE(wire.sent.back().type(), QStringLiteral("voice.token"));
+    }
+
+    void voiceTokensAreReusedOnlyWithMoreThanHalfAMinuteLeft_data()
+    {
+        QTest::addColumn<int>("left");
+        QTest::addColumn<bool>("reused");
+        QTest::newRow("31 s") << 31 << true;
+        QTest::newRow("30 s") << 30 << false;
+        QTest::newRow("expired") << -5 << false;
+    }
+    void voiceTokensAreReusedOnlyWithMoreThanHalfAMinuteLeft()
+    {
+        QFETCH(int, left);
+        QFETCH(bool, reused);
+        MacVoiceKeys voice;
+        ClientWire wire;
+        wire.attach(voice);
+        voice.setOffered(true);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        auto first = voice.token(QStringLiteral("openai"), QStringLiteral("talk"), QStringLiteral("gpt-realtime-2.1-mini"), now);
+        const QString id = wire.sent.back().as<ClientFrame::VoiceToken>()->id;
+        voice.received(VoiceToken {.id = id, .provider = QStringLiteral("openai"), .use = QStringLiteral("talk"),
+            .token = QStringLiteral("ek_1"), .expiresAt = now.addSecs(left), .once = std::nullopt});
+        QVERIFY(resultOf(first).ok());
+        const size_t before = wire.sent.size();
+        auto again = voice.token(QStringLiteral("openai"), QStringLiteral("talk"), QStringLiteral("gpt-realtime-2.1-mini"), now);
+        QCOMPARE(again.isFinished(), reused);
+        QCOMPARE(wire.sent.size(), before + (reused ? 0 : 1));
+        // Another model is another token.
+        voice.token(QStringLiteral("openai"), QStringLiteral("talk"), std::nullopt, now);
         QCOMPARE(wire.sent.back().type(), QStringLiteral("voice.token"));
     }
 
@@ -124,7 +158,14 @@ private slots:
         voice.received(std::vector {provider("openai", "OpenAI")});
         QVERIFY(resultOf(key).ok());
 
+        // A newer key request replaces a waiting one.
+        auto older = voice.setKey(QStringLiteral("sk-a"), QStringLiteral("openai"));
         auto refusedKey = voice.setKey(std::nullopt, QStringLiteral("openai"));
+        QCOMPARE(resultOf(older).sentence(), QStringLiteral("Replaced by a newer request."));
+        QCOMPARE(wire.sent.back().as<ClientFrame::VoiceKey>()->key, std::optional<QString>());
+        // A refused provider list is taken and leaves the key request waiting.
+        QVERIFY(voice.refused(QStringLiteral("voice"), std::nullopt, QStringLiteral("No.")));
+        QVERIFY(!refusedKey.isFinished());
         const auto e = errorFrame("{'type':'error','code':'provider_failed','message':'That key was not accepted.','ref':'voice.key'}");
         QVERIFY(voice.refused(e.ref, e.id, e.message));
         QCOMPARE(resultOf(refusedKey).sentence(), QStringLiteral("That key was not accepted."));
@@ -135,13 +176,13 @@ private slots:
         std::unique_ptr<MacVoiceKeys> voice(MacVoiceKeys::demo());
         QVERIFY(voice->isOffered());
         QVERIFY(voice->isDemo());
-        QCOMPARE(voice->providers().size(), size_t(2));
-        const auto &openai = voice->providers()[0];
+        QCOMPARE(voice->providers()->size(), size_t(2));
+        const auto &openai = voice->providers()->at(0);
         QCOMPARE(openai.id, QStringLiteral("openai"));
         QCOMPARE(openai.name, QStringLiteral("OpenAI"));
         QCOMPARE(openai.uses, std::vector<QString> {QStringLiteral("talk")});
         QVERIFY(openai.key && openai.key->endsWith(QLatin1StringView("demo")));
-        const auto &gemini = voice->providers()[1];
+        const auto &gemini = voice->providers()->at(1);
         QCOMPARE(gemini.id, QStringLiteral("gemini"));
         QCOMPARE(gemini.name, QStringLiteral("Google"));
         QVERIFY(!gemini.key);

@@ -2,7 +2,6 @@
 
 #include "Protocol/Observation.h"
 
-#include <QPointer>
 #include <QTimer>
 #include <QUuid>
 
@@ -10,7 +9,8 @@ namespace quorvel {
 
 namespace {
 const QString kKeyRequest = QStringLiteral("key");
-}
+constexpr qint64 kReuseMarginSeconds = 30;
+} // namespace
 
 MacVoiceKeys::MacVoiceKeys(QObject *parent) : QObject(parent) {}
 
@@ -19,7 +19,7 @@ MacVoiceKeys *MacVoiceKeys::demo(QObject *parent)
     auto *client = new MacVoiceKeys(parent);
     client->m_demo = true;
     client->m_offered = true;
-    client->m_providers = {
+    client->m_providers = std::vector<VoiceProviderInfo> {
         VoiceProviderInfo {.id = QStringLiteral("openai"), .name = QStringLiteral("OpenAI"),
             .uses = {QStringLiteral("talk")}, .key = QStringLiteral("sk-\u2026demo")},
         VoiceProviderInfo {.id = QStringLiteral("gemini"), .name = QStringLiteral("Google"),
@@ -32,35 +32,37 @@ void MacVoiceKeys::setOffered(bool offered)
 {
     setIfChanged(m_offered, offered, this, &MacVoiceKeys::isOfferedChanged);
     if (offered) {
+        // A demo client reaches no service.
         if (!m_demo)
             send(ClientFrame::Voice {});
-    } else {
-        setProviders({});
+    } else if (m_providers) {
+        setProviders(std::nullopt);
     }
 }
 
 std::optional<VoiceProviderInfo> MacVoiceKeys::provider(const QString &id) const
 {
-    for (const auto &p : m_providers)
-        if (p.id == id)
-            return p;
+    if (m_providers)
+        for (const auto &p : *m_providers)
+            if (p.id == id)
+                return p;
     return std::nullopt;
 }
 
-void MacVoiceKeys::setProviders(std::vector<VoiceProviderInfo> providers)
+void MacVoiceKeys::setProviders(std::optional<std::vector<VoiceProviderInfo>> providers)
 {
-    if (setIfChanged(m_providers, std::move(providers), this, &MacVoiceKeys::providersChanged))
-        onChanged();
+    setIfChanged(m_providers, std::move(providers), this, &MacVoiceKeys::providersChanged);
 }
 
 QString MacVoiceKeys::tokenKey(const QString &provider, const QString &use, const std::optional<QString> &model)
 {
-    return provider + QLatin1Char('\n') + use + QLatin1Char('\n') + model.value_or(QString());
+    return provider + QLatin1Char('|') + use + QLatin1Char('|') + model.value_or(QString());
 }
 
 std::optional<FeatureFailure> MacVoiceKeys::unavailable() const
 {
-    if (!isConnected())
+    // A demo client is never wired to a service, whatever its functions say.
+    if (m_demo || !isConnected())
         return Failure::notConnected(mac());
     if (!m_offered)
         return Failure::needsUpdate(mac());
@@ -70,17 +72,15 @@ std::optional<FeatureFailure> MacVoiceKeys::unavailable() const
 QFuture<FeatureResult<VoiceToken>> MacVoiceKeys::token(const QString &provider, const QString &use,
     const std::optional<QString> &model, const QDateTime &now)
 {
-    const auto reusable = m_reusable.find(tokenKey(provider, use, model));
+    if (auto failure = unavailable())
+        return finishedFeatureResult<VoiceToken>(*failure);
+    const QString key = tokenKey(provider, use, model);
+    const auto reusable = m_reusable.find(key);
     if (reusable != m_reusable.end()) {
-        if (reusable->second.expiresAt > now)
+        if (reusable->second.expiresAt > now.addSecs(kReuseMarginSeconds))
             return finishedFeatureResult<VoiceToken>(reusable->second);
         m_reusable.erase(reusable);
     }
-    // A demo client has no service to mint tokens; it answers as a computer it cannot reach.
-    if (m_demo)
-        return finishedFeatureResult<VoiceToken>(Failure::notConnected(mac()));
-    if (auto failure = unavailable())
-        return finishedFeatureResult<VoiceToken>(*failure);
     const QString id = QStringLiteral("v_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     auto future = m_pendingTokens.add(id);
     m_tokenRequests[id] = {provider, use, model};
@@ -93,29 +93,37 @@ QFuture<FeatureResult<VoiceToken>> MacVoiceKeys::token(const QString &provider, 
     return future;
 }
 
+void MacVoiceKeys::finishKey(std::optional<Failure> failure, std::optional<quint64> generation)
+{
+    if (generation && *generation != m_keyGeneration)
+        return;
+    if (failure)
+        m_pendingKey.finish(kKeyRequest, *failure);
+    else
+        m_pendingKey.finish(kKeyRequest, FeatureDone {});
+}
+
 QFuture<FeatureResult<FeatureDone>> MacVoiceKeys::setKey(const std::optional<QString> &key, const QString &provider)
 {
-    if (m_demo)
-        return finishedFeatureResult<FeatureDone>(Failure::notConnected(mac()));
     if (auto failure = unavailable())
         return finishedFeatureResult<FeatureDone>(*failure);
-    m_pendingKey.finish(kKeyRequest, Failure::refused(QStringLiteral("Replaced by a newer request.")));
+    finishKey(Failure::refused(QStringLiteral("Replaced by a newer request.")));
     auto future = m_pendingKey.add(kKeyRequest);
+    const quint64 generation = ++m_keyGeneration;
     send(ClientFrame::VoiceKey {.provider = provider, .key = key});
     const QString name = mac();
-    // A later key request must not be ended by this one's time-out.
-    const quint64 generation = ++m_keyGeneration;
-    QTimer::singleShot(m_timeout, this, [this, name, generation] {
-        if (generation == m_keyGeneration)
-            m_pendingKey.finish(kKeyRequest, Failure::noAnswer(name));
-    });
+    QTimer::singleShot(m_timeout, this, [this, name, generation] { finishKey(Failure::noAnswer(name), generation); });
     return future;
 }
 
 void MacVoiceKeys::received(const std::vector<VoiceProviderInfo> &providers)
 {
+    if (m_providers != providers)
+        m_reusable.clear();
     setProviders(providers);
-    m_pendingKey.finish(kKeyRequest, FeatureDone {});
+    finishKey(std::nullopt);
+    if (onChanged)
+        onChanged();
 }
 
 void MacVoiceKeys::received(const VoiceToken &token)
@@ -140,11 +148,11 @@ bool MacVoiceKeys::refused(const std::optional<QString> &ref, const std::optiona
         }
         return true;
     }
-    if (*ref == QLatin1StringView("voice.key") || *ref == QLatin1StringView("voice")) {
-        m_pendingKey.finish(kKeyRequest, Failure::refused(message));
+    if (*ref == QLatin1StringView("voice.key")) {
+        finishKey(Failure::refused(message));
         return true;
     }
-    return false;
+    return *ref == QLatin1StringView("voice");
 }
 
 void MacVoiceKeys::failAll()
@@ -152,13 +160,12 @@ void MacVoiceKeys::failAll()
     const Failure failure = Failure::notConnected(mac());
     m_tokenRequests.clear();
     m_pendingTokens.failAll(failure);
-    m_pendingKey.failAll(failure);
+    finishKey(failure);
     m_reusable.clear();
-    if (!m_providers.empty()) {
-        m_providers.clear();
-        emit providersChanged();
-    }
-    onChanged();
+    if (m_providers)
+        setProviders(std::nullopt);
+    if (onChanged)
+        onChanged();
 }
 
 } // namespace quorvel

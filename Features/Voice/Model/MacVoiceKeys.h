@@ -34,17 +34,18 @@ public:
     std::function<void(const ClientFrame &)> send = [](const ClientFrame &) {};
     std::function<bool()> isConnected = [] { return false; };
     std::function<QString()> mac = [] { return lostComputerName(); };
-    std::function<void()> onChanged = [] {};
+    std::function<void()> onChanged;
 
     bool isOffered() const { return m_offered; }
     bool isDemo() const { return m_demo; }
     // The welcome's voice flag: when offered the providers are asked for again.
     void setOffered(bool offered);
 
-    const std::vector<VoiceProviderInfo> &providers() const { return m_providers; }
+    // The last list the service sent; absent while unknown.
+    const std::optional<std::vector<VoiceProviderInfo>> &providers() const { return m_providers; }
     std::optional<VoiceProviderInfo> provider(const QString &id) const;
 
-    // A token for the provider and use; a reusable token that is still valid is answered
+    // A token for the provider and use; a kept token with more than 30 s left is answered
     // again without asking.
     QFuture<FeatureResult<VoiceToken>> token(const QString &provider, const QString &use,
         const std::optional<QString> &model = std::nullopt, const QDateTime &now = QDateTime::currentDateTimeUtc());
@@ -71,15 +72,17 @@ private:
     };
     static QString tokenKey(const QString &provider, const QString &use, const std::optional<QString> &model);
     std::optional<Failure> unavailable() const;
-    void setProviders(std::vector<VoiceProviderInfo> providers);
+    void setProviders(std::optional<std::vector<VoiceProviderInfo>> providers);
+    void finishKey(std::optional<Failure> failure, std::optional<quint64> generation = std::nullopt);
 
     bool m_offered = false;
     bool m_demo = false;
-    std::vector<VoiceProviderInfo> m_providers;
+    std::optional<std::vector<VoiceProviderInfo>> m_providers;
     PendingRequests<VoiceToken> m_pendingTokens;
     std::map<QString, TokenRequest> m_tokenRequests;
     std::map<QString, VoiceToken> m_reusable;
-    // One key request at a time, under a fixed id.
+    // One key request at a time, under a fixed id; the generation tells a late time-out of a
+    // replaced request from its successor.
     PendingRequests<FeatureDone> m_pendingKey;
     quint64 m_keyGeneration = 0;
     std::chrono::milliseconds m_timeout {14000};
