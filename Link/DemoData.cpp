@@ -453,7 +453,7 @@ QString DemoCanvas::samplePlan()
         "- Serves each board read-only under its token\n"
         "- Keeps the reviewers' comments next to the boards\n"
         "- Forgets a link when it expires\n\n"
-        "## The Mac\n\n"
+        "## This computer\n\n"
         "- A **Publish** button on the canvas and the plan\n"
         "- The link's state and its comments in the sidebar\n\n"
         "```sh\nquorvel publish --canvas ~/projects/quorvel-website\n```\n");
