@@ -137,6 +137,7 @@ private slots:
     void blockSpacing();
     void pieceFonts();
     void headingSizes();
+    void followsAppearance();
     void tableCellsInActivityText();
     void tableLayoutNaturalWidths();
     void tableLayoutShrinksAndAligns();
@@ -249,6 +250,23 @@ void TestFeedViews::headingSizes()
     heading = qobject_cast<SelectablePieceView *>(body.blockViews().first());
     QCOMPARE(runFont(heading->text(), 0).pixelSize(), 13);
     QCOMPARE(runFont(heading->text(), 0).weight(), QFont::DemiBold);
+}
+
+void TestFeedViews::followsAppearance()
+{
+    EffectiveAppearance::instance().setChosenScheme(ColorScheme::light);
+    ActivityText text(QStringLiteral("words\n```\ncode\n```"), Palette::ink, 13, false);
+    auto colorOf = [&](int block) {
+        auto *piece = block == 0 ? qobject_cast<SelectablePieceView *>(text.blockViews()[0])
+                                 : text.findChild<CodeBlockView *>()->codePiece();
+        return piece->text().formats.first().format.foreground().color();
+    };
+    QCOMPARE(colorOf(0), Palette::ink.resolve(ColorScheme::light));
+    QCOMPARE(colorOf(1), Palette::ink.resolve(ColorScheme::light));
+    EffectiveAppearance::instance().setChosenScheme(ColorScheme::dark);
+    QCOMPARE(colorOf(0), Palette::ink.resolve(ColorScheme::dark));
+    QCOMPARE(colorOf(1), Palette::ink.resolve(ColorScheme::dark));
+    EffectiveAppearance::instance().setChosenScheme(ColorScheme::light);
 }
 
 void TestFeedViews::tableCellsInActivityText()
