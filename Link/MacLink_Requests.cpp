@@ -48,13 +48,13 @@ QCoro::Task<MacLink::CreateResult> MacLink::createSession(QString name, QString 
 {
     if (!isConnected())
         co_return CreateResult::failed(notConnectedText());
-    finishCreate(CreateResult::failed(QStringLiteral("Replaced by a newer request.")));
     const QString predicted = QStringLiteral("qv-") + sessionSlug(name);
     // The answer is recognised by the predicted id, so a live session that already has it
-    // would be taken for the new one: refuse instead of reporting the old session as created.
+    // would be taken for the new one: refuse, and leave any creation under way alone.
     for (const Session &s : m_sessions)
         if (s.id == predicted && s.status != SessionStatus::gone)
             co_return CreateResult::failed(QStringLiteral("A session named ") + name + QStringLiteral(" is already running."));
+    finishCreate(CreateResult::failed(QStringLiteral("Replaced by a newer request.")));
     if (m_isDemo && resume) {
         if (!m_demoAnswers.resume)
             co_return CreateResult::failed(QStringLiteral("No such conversation."));

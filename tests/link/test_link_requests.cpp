@@ -453,6 +453,92 @@ private slots:
         QCOMPARE(m_service->received("input").last().toObject().value("id").toString(), *id);
     }
 
+    void planModeFollowsTheService()
+    {
+        QJsonObject s1 = sessionJson("s1");
+        auto link = connectedLink(parse(jq("{'plans':1}")), QJsonArray {s1});
+        QVERIFY(link);
+        // The stand-in does not take session.mode: its refusal ends the wait at the next poll.
+        auto refused = start(link->enterPlanMode(QStringLiteral("s1")));
+        QTRY_COMPARE(m_service->received("session.mode").size(), 1);
+        QCOMPARE(m_service->received("session.mode").first().toObject().value("mode").toString(), QStringLiteral("plan"));
+        settle(200);
+        QVERIFY(link->planModeRefused().count(QStringLiteral("s1")));
+        m_clock.advance(MacLink::kPlanModePoll);
+        QTRY_VERIFY(refused.done());
+        QVERIFY(!*refused);
+        QVERIFY(link->pendingPlanModes().empty());
+        QVERIFY(link->planModeRefused().empty());
+
+        m_service->quiet({"session.mode"});
+        auto entered = start(link->enterPlanMode(QStringLiteral("s1")));
+        m_clock.advance(MacLink::kPlanModePoll * 3);
+        QVERIFY(!entered.done());
+        s1.insert("plan", parse(jq("{'planning':true,'writing':false}")));
+        m_service->push(typed("session.updated", {{"session", s1}}));
+        QTRY_VERIFY(link->session(QStringLiteral("s1"))->plan);
+        m_clock.advance(MacLink::kPlanModePoll);
+        QTRY_VERIFY(entered.done());
+        QVERIFY(*entered);
+        // Already planning: true without asking.
+        m_service->forget();
+        auto again = start(link->enterPlanMode(QStringLiteral("s1")));
+        QVERIFY(again.done() && *again);
+        settle();
+        QVERIFY(m_service->received("session.mode").isEmpty());
+    }
+
+    void planModeNeedsPlans()
+    {
+        auto link = connectedLink({}, QJsonArray {sessionJson("s1")});
+        QVERIFY(link);
+        auto result = start(link->enterPlanMode(QStringLiteral("s1")));
+        QVERIFY(result.done());
+        QVERIFY(!*result);
+        settle();
+        QVERIFY(m_service->received("session.mode").isEmpty());
+    }
+
+    void answerCarriesPlanFieldsOnlyWhereOffered_data()
+    {
+        QTest::addColumn<bool>("plans");
+        QTest::newRow("plans offered") << true;
+        QTest::newRow("no plans") << false;
+    }
+    void answerCarriesPlanFieldsOnlyWhereOffered()
+    {
+        QFETCH(bool, plans);
+        auto link = connectedLink(plans ? parse(jq("{'plans':1}")) : QJsonObject {}, QJsonArray {sessionJson("s1")});
+        QVERIFY(link);
+        m_service->quiet({"prompt.answer"});
+        m_service->push(typed("prompt", promptJson("s1", "p1")));
+        QTRY_COMPARE(link->prompts().all.size(), size_t(1));
+        QVERIFY(link->answer(link->prompts().all.front(), true, std::nullopt, std::nullopt, PlanBuild::acceptEdits, QStringLiteral("go")));
+        QTRY_COMPARE(m_service->received("prompt.answer").size(), 1);
+        const QJsonObject frame = m_service->received("prompt.answer").first().toObject();
+        QCOMPARE(frame.value("allow").toBool(), true);
+        QCOMPARE(frame.contains("build") && !frame.value("build").isNull(), plans);
+        QCOMPARE(frame.contains("note") && !frame.value("note").isNull(), plans);
+        QVERIFY(link->answering().count(QStringLiteral("p1")));
+        QCOMPARE(link->sent().at(QStringLiteral("p1")), true);
+    }
+
+    void setAddressReconnectsOverTheNetwork()
+    {
+        auto link = connectedLink();
+        QVERIFY(link);
+        link->connect(ConnectionRoute::Kind::relay);
+        QCOMPARE(link->preferredRoute(), ConnectionRoute::Kind::relay);
+        QSignalSpy daemon(link.get(), &MacLink::daemonChanged);
+        link->setAddress(QStringLiteral("127.0.0.1"), link->daemon().port, QStringLiteral("Renamed"));
+        QCOMPARE(daemon.count(), 3);
+        QCOMPARE(link->daemon().name, QStringLiteral("Renamed"));
+        QCOMPARE(link->preferredRoute(), ConnectionRoute::Kind::lan);
+        QVERIFY(waitConnected(*link));
+        QTRY_COMPARE(link->daemon().name, QStringLiteral("Studio"));
+        QCOMPARE(link->id(), QStringLiteral("studio"));
+    }
+
     void welcomeWithoutTerminalsOpensNone()
     {
         auto link = connectedLink({}, QJsonArray {sessionJson("s1")});
