@@ -228,7 +228,9 @@ void DaemonConnection::teardown()
         // write to a closed connection, so it is only dropped.
         if (socket->state() == QAbstractSocket::ConnectedState && socket->error() == QAbstractSocket::UnknownSocketError) {
             // Going away (1001), no reason. The socket goes once the peer has answered the close,
-            // or after a short grace when it does not.
+            // or after a short grace when it does not; it no longer belongs to the connection, so
+            // dropping the connection right after close() does not cut the close frame short.
+            socket->setParent(nullptr);
             connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
             QTimer::singleShot(2000, socket, &QObject::deleteLater);
             socket->close(QWebSocketProtocol::CloseCodeGoingAway);

@@ -380,6 +380,20 @@ private slots:
         QCOMPARE(log.events.size(), count);
     }
 
+    void droppingTheConnectionRightAfterCloseStillSaysGoingAway()
+    {
+        startStandin();
+        WsTap tap(m_standin->wsPort());
+        auto connection = std::make_unique<DaemonConnection>(std::vector<ConnectionRoute> {local(tap.port())}, QStringLiteral("test-token"),
+                                                             testClient(), quickTimings());
+        EventLog log(connection.get());
+        connection->start();
+        QTRY_COMPARE_WITH_TIMEOUT(log.frames<DaemonFrame::Welcome>(), 1, 5000);
+        connection->close();
+        connection.reset();
+        QTRY_COMPARE(tap.links()[0]->clientCloseCode, 1001);
+    }
+
     void startWhileConnectedOpensAFreshSocket()
     {
         startStandin();
