@@ -350,6 +350,26 @@ private slots:
             return u && u->session.status == SessionStatus::waiting && u->session.waitingFor == WaitingFor::done;
         }), 5000);
 
+        // Interrupting a working turn stops it.
+        connection.send(ClientFrame::Input {.sessionId = QStringLiteral("s1"), .text = QStringLiteral("and another"), .submit = true, .id = std::nullopt});
+        connection.send(ClientFrame::Key {.sessionId = QStringLiteral("s1"), .key = KeyName::ctrlC});
+        QTRY_VERIFY(std::any_of(log.events.begin(), log.events.end(), [](const ConnectionEvent &e) {
+            const auto *a = e.frame ? e.frame->as<DaemonFrame::Activity>() : nullptr;
+            return a && !a->activity.entries.empty() && a->activity.entries.back().kind == ActivityEntry::Kind::stopped;
+        }));
+
+        // Moving a session to another group, and choosing its model.
+        connection.send(ClientFrame::SessionGroup {.sessionId = QStringLiteral("s1"), .group = QStringLiteral("g2"), .index = 0});
+        QTRY_VERIFY(std::any_of(log.events.begin(), log.events.end(), [](const ConnectionEvent &e) {
+            const auto *g = e.frame ? e.frame->as<DaemonFrame::Groups>() : nullptr;
+            return g && g->order == std::vector<QString> {QStringLiteral("g2")};
+        }));
+        connection.send(ClientFrame::SessionModel {.sessionId = QStringLiteral("s1"), .model = QStringLiteral("opus"), .effort = std::nullopt});
+        QTRY_VERIFY(std::any_of(log.events.begin(), log.events.end(), [](const ConnectionEvent &e) {
+            const auto *u = e.frame ? e.frame->as<DaemonFrame::SessionUpdated>() : nullptr;
+            return u && u->session.model == QStringLiteral("opus") && u->session.group == QStringLiteral("g2");
+        }));
+
         connection.send(ClientFrame::Input {.sessionId = QStringLiteral("nope"), .text = QStringLiteral("x"), .submit = true, .id = QStringLiteral("in-2")});
         QTRY_VERIFY(std::any_of(log.events.begin(), log.events.end(), [](const ConnectionEvent &e) {
             const auto *error = e.frame ? e.frame->as<DaemonFrame::Error>() : nullptr;

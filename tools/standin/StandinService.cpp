@@ -6,6 +6,8 @@
 #include "Protocol/WireCoding.h"
 
 #include <QCryptographicHash>
+
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -417,7 +419,49 @@ void StandinService::handleRequest(Client &client, const QString &type, const QJ
         send(client, QJsonObject { { QStringLiteral("type"), QStringLiteral("history") }, { QStringLiteral("sessionId"), sessionId },
                                    { QStringLiteral("epoch"), 0 }, { QStringLiteral("start"), 0 }, { QStringLiteral("lines"), QJsonArray() },
                                    { QStringLiteral("styled"), QJsonArray() } });
-    } else if (type == QLatin1String("key") || type == QLatin1String("seen") || type == QLatin1String("resize")) {
+    } else if (type == QLatin1String("session.group")) {
+        Scripted *s = needSession();
+        if (!s)
+            return;
+        const QJsonValue group = frame.value(QLatin1String("group"));
+        if (group.isString()) {
+            s->session.insert(QLatin1String("group"), group);
+            if (!m_groups.contains(group.toString()))
+                m_groups << group.toString();
+        } else {
+            s->session.remove(QLatin1String("group"));
+        }
+        if (frame.value(QLatin1String("index")).isDouble())
+            s->session.insert(QLatin1String("order"), frame.value(QLatin1String("index")));
+        broadcast(QJsonObject { { QStringLiteral("type"), QStringLiteral("session.updated") }, { QStringLiteral("session"), s->session } });
+        broadcast(QJsonObject { { QStringLiteral("type"), QStringLiteral("groups") }, { QStringLiteral("order"), QJsonArray::fromStringList(m_groups) } });
+    } else if (type == QLatin1String("group.move")) {
+        const QString group = frame.value(QLatin1String("group")).toString();
+        const qsizetype from = m_groups.indexOf(group);
+        if (from < 0)
+            return sendError(client, "bad_frame", QStringLiteral("There is no group %1.").arg(group), type);
+        m_groups.move(from, std::clamp<qsizetype>(frame.value(QLatin1String("index")).toInteger(), 0, m_groups.size() - 1));
+        broadcast(QJsonObject { { QStringLiteral("type"), QStringLiteral("groups") }, { QStringLiteral("order"), QJsonArray::fromStringList(m_groups) } });
+    } else if (type == QLatin1String("session.model")) {
+        Scripted *s = needSession();
+        if (!s)
+            return;
+        s->session.insert(QLatin1String("model"), frame.value(QLatin1String("model")));
+        if (frame.value(QLatin1String("effort")).isString())
+            s->session.insert(QLatin1String("effort"), frame.value(QLatin1String("effort")));
+        else
+            s->session.remove(QLatin1String("effort"));
+        broadcast(QJsonObject { { QStringLiteral("type"), QStringLiteral("session.updated") }, { QStringLiteral("session"), s->session } });
+    } else if (type == QLatin1String("key")) {
+        Scripted *s = needSession();
+        const QString key = frame.value(QLatin1String("key")).toString();
+        // Interrupting a working agent stops its turn.
+        if (s && (key == QLatin1String("ctrl-c") || key == QLatin1String("escape"))
+            && s->session.value(QLatin1String("status")).toString() == QLatin1String("working")) {
+            appendActivity(*s, QJsonObject { { QStringLiteral("kind"), QStringLiteral("stopped") }, { QStringLiteral("text"), QStringLiteral("Stopped by the person.") } });
+            setStatus(*s, QStringLiteral("waiting"), QStringLiteral("done"), QStringLiteral("Stopped."));
+        }
+    } else if (type == QLatin1String("seen") || type == QLatin1String("resize") || type == QLatin1String("session.mode")) {
         needSession();
     } else if (type == QLatin1String("push.register") || type == QLatin1String("push.unregister")
                || type == QLatin1String("board.register") || type == QLatin1String("board.unregister")
@@ -517,8 +561,8 @@ void StandinService::replyLater(const QString &sessionId, const QString &text)
 {
     QTimer::singleShot(kReplyDelayMs, this, [this, sessionId, text] {
         Scripted *s = find(sessionId);
-        if (!s)
-            return;
+        if (!s || s->session.value(QLatin1String("status")).toString() != QLatin1String("working"))
+            return; // gone, or the turn was stopped meanwhile
         appendActivity(*s, QJsonObject { { QStringLiteral("kind"), QStringLiteral("said") }, { QStringLiteral("text"), text } });
         setStatus(*s, QStringLiteral("waiting"), QStringLiteral("done"), firstLine(text));
     });
