@@ -568,6 +568,10 @@ private slots:
         MacCommandCenterThread thread;
         ClientWire wire;
         wire.attach(thread);
+        // A service without the typed thread takes no words.
+        QCOMPARE(thread.say(QStringLiteral("Hello"), QStringLiteral("s-0")), std::nullopt);
+        QVERIFY(thread.says().empty());
+        QVERIFY(wire.sent.empty());
         thread.setOffered(true);
         thread.setOffered(true);
         QCOMPARE(wire.types(), QStringList({QStringLiteral("talk.thread"), QStringLiteral("talk.thread")}));
