@@ -116,7 +116,7 @@ public:
         p->waitForFinished(5000);
     }
 
-    void stop()
+    void unpublishAll()
     {
         for (QProcess *p : std::as_const(m_publishers)) {
             if (p->state() != QProcess::NotRunning)
@@ -124,9 +124,14 @@ public:
             delete p;
         }
         m_publishers.clear();
+    }
+
+    void stop()
+    {
+        unpublishAll();
         if (m_avahiPid > 0) {
             ::kill(m_avahiPid, SIGTERM);
-            for (int i = 0; i < 50 && ::kill(m_avahiPid, 0) == 0; ++i)
+            for (int i = 0; i < 50 && alive(m_avahiPid); ++i)
                 QThread::msleep(100);
             m_avahiPid = 0;
         }
@@ -137,6 +142,15 @@ public:
     }
 
 private:
+    // Running, not merely a zombie that nobody has reaped yet.
+    static bool alive(pid_t pid)
+    {
+        if (::kill(pid, 0) != 0)
+            return false;
+        QFile stat(QString("/proc/%1/stat").arg(pid));
+        return stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
+    }
+
     static QString avahiDaemon()
     {
         const QString found = QStandardPaths::findExecutable("avahi-daemon", {"/usr/sbin", "/sbin"});
@@ -168,7 +182,17 @@ const DiscoveredDaemon *findById(const QList<DiscoveredDaemon> &list, const QStr
 
 class TestDiscovery : public QObject {
     Q_OBJECT
+
+    // libdbus reads the system bus address once per process, so every test shares one bus
+    // and one avahi-daemon.
+    PrivateAvahi m_avahi;
+    QString m_avahiProblem;
+
 private slots:
+    void initTestCase() { m_avahiProblem = m_avahi.start(); }
+    void cleanup() { m_avahi.unpublishAll(); }
+    void cleanupTestCase() { m_avahi.stop(); }
+
     void readsTxt_data()
     {
         QTest::addColumn<std::optional<Txt>>("txt");
@@ -312,12 +336,38 @@ private slots:
         QCOMPARE(browsing.count(), 0);
     }
 
+    void sameIdOnAvahi()
+    {
+        if (!m_avahiProblem.isEmpty())
+            QSKIP(qPrintable(m_avahiProblem));
+        PrivateAvahi &avahi = m_avahi;
+        QTcpServer listening;
+        QVERIFY(listening.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = listening.serverPort();
+        avahi.publish("First Instance", port, {"id=twin", "name=Alpha"});
+        avahi.publish("Second Instance", port, {"id=twin", "name=Beta"});
+
+        DaemonDiscovery discovery;
+        discovery.start();
+        QTRY_COMPARE_WITH_TIMEOUT(discovery.daemons().size(), 2, 15000);
+        QCOMPARE(discovery.daemons()[0].id, QString("twin"));
+        QCOMPARE(discovery.daemons()[1].id, QString("twin"));
+        // One resolution for the id; its address reaches an entry, and with the next change of
+        // results both entries carry it.
+        QVERIFY(discovery.resolvingIds().size() <= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(discovery.daemons()[0].endpoint || discovery.daemons()[1].endpoint, 15000);
+        avahi.publish("Third Instance", port, {"id=other", "name=Gamma"});
+        QTRY_COMPARE_WITH_TIMEOUT(discovery.daemons().size(), 3, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(discovery.daemons()[0].endpoint && discovery.daemons()[1].endpoint, 15000);
+        QCOMPARE(discovery.daemons()[0].endpoint, std::optional<Endpoint>(Endpoint {"127.0.0.1", port}));
+        discovery.stop();
+    }
+
     void findsServicesOnAvahi()
     {
-        PrivateAvahi avahi;
-        const QString problem = avahi.start();
-        if (!problem.isEmpty())
-            QSKIP(qPrintable(problem));
+        if (!m_avahiProblem.isEmpty())
+            QSKIP(qPrintable(m_avahiProblem));
+        PrivateAvahi &avahi = m_avahi;
 
         QTcpServer listening;
         QVERIFY(listening.listen(QHostAddress::LocalHost, 0));
@@ -380,6 +430,23 @@ private slots:
         discovery.start();
         QTRY_COMPARE_WITH_TIMEOUT(discovery.daemons().size(), 1, 15000);
         discovery.stop();
+    }
+
+    // Last: with the daemon gone the browser waits (or fails) quietly until stop().
+    void withoutAvahi()
+    {
+        m_avahi.stop();
+        DaemonDiscovery discovery;
+        QSignalSpy changed(&discovery, &DaemonDiscovery::daemonsChanged);
+        discovery.start();
+        QVERIFY(discovery.hasBrowser());
+        QTest::qWait(300);
+        QVERIFY(!discovery.isBrowsing());
+        discovery.start();
+        QVERIFY(discovery.hasBrowser());
+        discovery.stop();
+        QVERIFY(!discovery.hasBrowser());
+        QCOMPARE(changed.count(), 0);
     }
 };
 
