@@ -221,7 +221,7 @@ void TestFeedViews::pieceFonts()
     const StyledText plain = plainPiece(QStringLiteral("prompt"), Qt::red, style.regular);
     QCOMPARE(plain.formats.size(), 1);
     QCOMPARE(plain.formats.first().format.foreground().color(), QColor(Qt::red));
-    QCOMPARE(ActivityText::font().pixelSize(), 13);
+    QCOMPARE(ActivityText::feedFont().pixelSize(), 13);
 
     // A face that is not installed falls back: a family with only other weights is not enough.
     QVERIFY(hasFace(fontForPostScriptName(QStringLiteral("IBMPlexSans-SmBld"), 13)));

@@ -112,7 +112,7 @@ ActivityText::ActivityText(QString markdown, ThemedColor color, qreal size, bool
     rebuild();
 }
 
-QFont ActivityText::font()
+QFont ActivityText::feedFont()
 {
     return Typography::bodyFixed.font();
 }

@@ -41,8 +41,9 @@ public:
     ActivityText(QString markdown, ui::ThemedColor color, qreal size, bool largeHeadings,
                  QWidget *parent = nullptr);
 
-    // IBMPlexSans at a fixed 13 points: the feed's own text font.
-    static QFont font();
+    // IBMPlexSans at a fixed 13 points: the feed's own text font (named apart from
+    // QWidget::font(), which it must not hide).
+    static QFont feedFont();
 
     QString markdown() const { return m_markdown; }
     void setMarkdown(const QString &markdown);
