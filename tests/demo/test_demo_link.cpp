@@ -4,6 +4,7 @@
 #include "Link/DemoResponder.h"
 #include "Link/MacLink.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QSignalSpy>
 #include <QTest>
@@ -314,6 +315,56 @@ private slots:
         auto gone = link->highlights()->boardFor(tile);
         QTRY_VERIFY(gone.isFinished());
         QCOMPARE(gone.result(), std::optional<QString>());
+    }
+
+    void uploadsAndModelSwitchesAnswerAfterThePause()
+    {
+        ManualClock clock;
+        auto link = demoLink(clock, DemoCanvas::sessions(QDateTime::currentDateTimeUtc()), std::nullopt);
+        auto upload = link->upload(QStringLiteral("u-1"), QStringLiteral("qv-site"), QStringLiteral("mark.png"), QStringLiteral("image/png"),
+            QByteArray("png"));
+        auto model = link->switchModel(QStringLiteral("qv-site"), ModelPicker::Switch {QStringLiteral("Sonnet 5.5"), QStringLiteral("high")});
+        clock.advance(MacLink::kDemoPause - 1ms);
+        QCoreApplication::processEvents();
+        QVERIFY(!upload.isReady());
+        clock.advance(1ms);
+        QCOMPARE(QCoro::waitFor(std::move(upload)), MacLink::UploadResult::saved(QStringLiteral("/Users/demo/.quorvel/attachments/qv-site/mark.png")));
+        QCOMPARE(QCoro::waitFor(std::move(model)).kind, MacLink::ModelSwitchResult::Kind::switched);
+        const Session *site = find(link->sessions(), QStringLiteral("qv-site"));
+        QCOMPARE(site->model, std::optional<QString>(QStringLiteral("Sonnet 5.5")));
+        QCOMPARE(site->effort, std::optional<QString>(QStringLiteral("high")));
+
+        const QByteArray tooLarge(int(MacLink::kMaxUploadBytes) + 1, 'x');
+        const auto refused = QCoro::waitFor(link->upload(QStringLiteral("u-2"), QStringLiteral("qv-site"), QStringLiteral("big.bin"),
+            QStringLiteral("application/octet-stream"), tooLarge));
+        QCOMPARE(refused.kind, MacLink::UploadResult::Kind::failed);
+    }
+
+    void readsAndGroupsStayOnTheLink()
+    {
+        ManualClock clock;
+        auto link = demoLink(clock, DemoCanvas::sessions(QDateTime::currentDateTimeUtc()), std::nullopt);
+        QVERIFY(!link->enqueue(QStringLiteral("qv-site"), QStringLiteral("Ship it")));
+
+        const auto words = QCoro::waitFor(link->recentWords(QStringLiteral("qv-site")));
+        QVERIFY(words);
+        QCOMPARE(words->size(), link->activity().at(QStringLiteral("qv-site")).entries.size());
+        const auto screen = QCoro::waitFor(link->screenNow(QStringLiteral("qv-scratch")));
+        QVERIFY(screen);
+        QCOMPARE(screen->cols, 44);
+        QVERIFY(link->subscriptions().empty());
+
+        QVERIFY(!QCoro::waitFor(link->enterPlanMode(QStringLiteral("qv-site"))));
+
+        QVERIFY(link->moveSession(QStringLiteral("qv-zsh"), std::nullopt, std::nullopt));
+        const Session *zsh = find(link->sessions(), QStringLiteral("qv-zsh"));
+        QVERIFY(zsh->group);
+        QCOMPARE(zsh->group->size(), 13);
+        QVERIFY(zsh->group->startsWith(QLatin1StringView("g-demo-")));
+        QCOMPARE(zsh->order, std::optional<qint64>(0));
+
+        QVERIFY(link->renameGroup(QStringLiteral("g-7f3a91"), QStringLiteral("App")));
+        QCOMPARE(find(link->sessions(), QStringLiteral("qv-quorvel"))->groupName, std::optional<QString>(QStringLiteral("App")));
     }
 };
 
