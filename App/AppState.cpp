@@ -1,1 +1,397 @@
 #include "App/AppState.h"
+
+#include "Features/Browser/Model/BrowserHistory.h"
+#include "Features/CommandCenter/Model/CommandCenterController.h"
+#include "Features/Composer/Model/PromptHistory.h"
+#include "Features/Keyboard/Model/GlobalHotKey.h"
+#include "Features/Keyboard/Model/KeymapSettings.h"
+#include "Features/Launcher/Model/RecentFolderStore.h"
+#include "Features/Onboarding/Model/OnboardingModel.h"
+#include "Features/Shelf/Model/ShelfSettings.h"
+#include "Features/Sidebar/Model/GroupOrderStore.h"
+#include "Features/Sidebar/Model/SessionGroups.h"
+#include "Features/System/Model/MacNotifier.h"
+#include "Features/System/Model/Recovery.h"
+#include "Features/System/Model/SettingsStore.h"
+#include "Features/Terminal/Model/ToolboxTerminalViews.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolDropZones.h"
+#include "Features/Voice/Model/Dictation.h"
+#include "Features/Voice/Model/VoiceKeyHandover.h"
+#include "Link/MacLink.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QNetworkAccessManager>
+#include <QWidget>
+
+namespace quorvel {
+
+// ---- construction ------------------------------------------------------------------------------
+
+AppState::Environment AppState::Environment::standard()
+{
+    return Environment {LocalDaemon {}, PairingStore::applicationFolder(), std::nullopt};
+}
+
+AppState::AppState(QObject *parent) : AppState(Environment::standard(), parent) {}
+
+AppState::AppState(Environment environment, QObject *parent) : QObject(parent), m_environment(std::move(environment))
+{
+    SettingsStore *defaults = SettingsStore::standard();
+    const QString folder = m_environment.folder;
+    m_network = new QNetworkAccessManager(this);
+
+    // In the order the properties are declared; the stores without a first value of their
+    // own come last.
+    m_computerStore = ComputerStore {folder + QStringLiteral("/computers.json")};
+    m_discovery = new DaemonDiscovery(this);
+    m_recovery = new Recovery(folder + QStringLiteral("/run.json"), this);
+    m_keymap = new KeymapSettings(KeymapCatalog::standard(), folder + QStringLiteral("/keymap.json"), this);
+    m_shelfSettings = new ShelfSettings(defaults, this);
+    m_shelf = new ShelfController(this);
+    m_shelfHotKey = new GlobalHotKey(this);
+    m_isSidebarCollapsed = defaults->boolValue(QString::fromLatin1(kSidebarCollapsedKey), false);
+    m_isActive = true;
+    m_dropZones = new ToolDropZones(this);
+    m_dictation = new Dictation(this);
+    m_commandCenter = new CommandCenterController(
+        CommandCenterController::Environment {{}, true, VoiceTranscriptStore {folder + QStringLiteral("/Talk")}}, this);
+    m_keyHandover = new VoiceKeyHandover(this);
+    m_toolboxTerminals = new ToolboxTerminalViews(this);
+    commentsWatchedSince = QDateTime::currentDateTimeUtc();
+    m_daemon = m_environment.daemon;
+    m_daemon.session = m_network;
+    m_store = PairingStore {folder + QStringLiteral("/pairing.json")};
+
+    m_groupOrders = new GroupOrderStore(defaults, this);
+    m_notifier = new MacNotifier(this);
+    m_browsers = new BrowserStore(defaults, this);
+    m_browserHistory = new BrowserHistory(defaults, this);
+    m_promptHistory = new PromptHistory(defaults, defaults->stringList(PromptHistory::key).value_or(QStringList {}), this);
+    m_folders = new RecentFolderStore(defaults, {}, {}, this);
+}
+
+AppState::~AppState()
+{
+    if (m_watcher)
+        m_watcher->cancel();
+    for (const auto &token : m_activeObservers)
+        QObject::disconnect(token);
+    delete m_designEscape;
+    m_designEscape = nullptr;
+    // The links go first: their callbacks point here.
+    for (MacLink *link : m_remoteLinks)
+        delete link;
+    m_remoteLinks.clear();
+    delete m_localLink;
+    m_localLink = nullptr;
+}
+
+// ---- property writes with effects ----------------------------------------------------------
+
+// A write stores the value, runs the effect (also for an equal value) and only then tells the
+// observers, when the value changed.
+template <class T, class U, class Effect>
+static void writeWithEffect(AppState *state, T &slot, U &&value, void (AppState::*changed)(), Effect &&effect)
+{
+    const bool differs = !(slot == value);
+    slot = std::forward<U>(value);
+    effect();
+    if (differs)
+        (state->*changed)();
+}
+
+void AppState::setSelection(const std::optional<QString> &value)
+{
+    writeWithEffect(this, m_selection, value, &AppState::selectionChanged, [this] {
+        setBrowserFocused(false);
+        if (m_selection)
+            setPreviewing(std::nullopt);
+        if (m_selection && !isKeepingSelection) {
+            setShowsCommandCenter(false);
+            setShowsGallery(false);
+        }
+        if (m_expandedPane != m_selection)
+            setExpandedPane(std::nullopt);
+        if (m_selection && !isKeepingSelection && !isCyclingRecent)
+            recentSessions.touch(*m_selection);
+    });
+}
+
+void AppState::setPreviewing(const std::optional<QString> &value)
+{
+    writeWithEffect(this, m_previewing, value, &AppState::previewingChanged, [this] {
+        if (m_previewing)
+            setShowsGallery(false);
+    });
+}
+
+void AppState::setShowsCommandCenter(bool value)
+{
+    writeWithEffect(this, m_showsCommandCenter, value, &AppState::showsCommandCenterChanged, [this] {
+        if (m_showsCommandCenter)
+            setShowsGallery(false);
+    });
+}
+
+void AppState::setDesignGroup(const std::optional<QString> &value)
+{
+    writeWithEffect(this, m_designGroup, value, &AppState::designGroupChanged, [this] { updateDesignEscapeMonitor(); });
+}
+
+void AppState::setSidebarCollapsed(bool value)
+{
+    writeWithEffect(this, m_isSidebarCollapsed, value, &AppState::isSidebarCollapsedChanged, [this] {
+        SettingsStore::standard()->setBool(QString::fromLatin1(kSidebarCollapsedKey), m_isSidebarCollapsed);
+    });
+}
+
+void AppState::setLocalLink(MacLink *value)
+{
+    m_localLink = value;
+    Q_EMIT localLinkChanged();
+}
+
+void AppState::setOnboarding(OnboardingModel *value)
+{
+    m_onboarding = value;
+    Q_EMIT onboardingChanged();
+}
+
+void AppState::setWatcher(std::optional<TaskHandle> watcher)
+{
+    setIfChanged(m_watcher, std::move(watcher), this, &AppState::watcherChanged);
+}
+
+// ---- design mode's Escape key ----------------------------------------------------------------
+
+namespace {
+
+// Takes Escape away from every window while design mode is on, unless a canvas page that is
+// the front tool has the keyboard: that page handles its own Escape.
+class DesignEscapeFilter : public QObject {
+public:
+    DesignEscapeFilter(AppState *state) : m_state(state) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape || !m_state)
+            return false;
+        // One key press reaches the filter once per receiver on its way up; act on the first.
+        if (!watched->isWidgetType() && !watched->isWindowType())
+            return false;
+        if (m_state->frontTool() == Tool::canvas && focusIsInWebView())
+            return false;
+        m_state->setDesignGroup(std::nullopt);
+        return true;
+    }
+
+private:
+    static bool focusIsInWebView()
+    {
+        for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
+            if (w->inherits("QWebEngineView"))
+                return true;
+        return false;
+    }
+
+    QPointer<AppState> m_state;
+};
+
+} // namespace
+
+void AppState::updateDesignEscapeMonitor()
+{
+    if (m_designGroup.has_value() == (m_designEscape != nullptr))
+        return;
+    if (m_designGroup) {
+        if (!QCoreApplication::instance())
+            return; // no event delivery to watch; the next write tries again
+        m_designEscape = new DesignEscapeFilter(this);
+        QCoreApplication::instance()->installEventFilter(m_designEscape);
+        return;
+    }
+    delete m_designEscape; // removes the filter
+    m_designEscape = nullptr;
+}
+
+// ---- lookups ------------------------------------------------------------------------------------
+
+MacLink *AppState::shownLink() const
+{
+    if (m_shownComputer)
+        for (MacLink *link : m_remoteLinks)
+            if (link->id() == *m_shownComputer)
+                return link;
+    return m_localLink;
+}
+
+std::optional<Session> AppState::selectedSession() const
+{
+    MacLink *link = shownLink();
+    if (!m_selection || !link)
+        return std::nullopt;
+    for (const Session &session : link->sessions())
+        if (session.id == *m_selection && session.status != SessionStatus::gone)
+            return session;
+    return std::nullopt;
+}
+
+std::optional<Session> AppState::selectedListedSession() const
+{
+    MacLink *link = shownLink();
+    if (!m_selection || !link)
+        return std::nullopt;
+    for (const Session &session : link->sessions())
+        if (session.id == *m_selection)
+            return session;
+    return std::nullopt;
+}
+
+std::vector<Session> AppState::withoutTerminalSessions(const std::vector<Session> &sessions) const
+{
+    std::vector<Session> out;
+    for (const Session &session : sessions) {
+        bool backsTab = false;
+        for (const auto &entry : m_toolboxTerminals->entries)
+            if (entry.sessionId == session.id)
+                backsTab = true;
+        if (!backsTab)
+            out.push_back(session);
+    }
+    return out;
+}
+
+std::vector<Session> AppState::selectedGroupSessions() const
+{
+    MacLink *link = shownLink();
+    if (!link || !m_selection)
+        return {};
+    return withoutTerminalSessions(SessionGroup::membersOf(*m_selection, link->sessions()));
+}
+
+bool AppState::isShownComputerEmpty() const
+{
+    MacLink *link = shownLink();
+    if (!link)
+        return false;
+    return link->isConnected() && link->sessions().empty();
+}
+
+bool AppState::selectedGroupOffersActivity() const
+{
+    MacLink *link = shownLink();
+    const std::vector<Session> group = selectedGroupSessions();
+    if (!link || group.empty())
+        return true;
+    for (const Session &session : group) {
+        for (const AgentInfo &agent : link->agents().agents) {
+            if (agent.kind == session.agent) {
+                if (agent.activity == true)
+                    return true;
+                break;
+            }
+        }
+    }
+    return false;
+}
+
+bool AppState::looksSidebarCollapsed() const
+{
+    return m_isSidebarCollapsed || (isShownComputerEmpty() && !m_showsEmptySidebar);
+}
+
+std::vector<MacLink *> AppState::allLinks() const
+{
+    std::vector<MacLink *> links;
+    if (m_localLink)
+        links.push_back(m_localLink);
+    links.insert(links.end(), m_remoteLinks.begin(), m_remoteLinks.end());
+    return links;
+}
+
+std::vector<QString> AppState::computerIds() const
+{
+    std::vector<QString> ids;
+    if (m_localLink)
+        ids.push_back(m_localLink->id());
+    for (const RemoteComputer &computer : m_remoteComputers)
+        ids.push_back(computer.daemon.id);
+    return ids;
+}
+
+MacLink *AppState::link(const QString &sessionId) const
+{
+    for (MacLink *link : allLinks())
+        for (const Session &session : link->sessions())
+            if (session.id == sessionId)
+                return link;
+    return nullptr;
+}
+
+std::optional<QString> AppState::selectedGroup() const
+{
+    if (!m_selection)
+        return std::nullopt;
+    if (const auto session = selectedListedSession())
+        return groupKey(*session);
+    return m_selection;
+}
+
+// ---- hooks of later features -------------------------------------------------------------------
+
+void AppState::startDesignWatcher() {}
+void AppState::startPlanWatcher() {}
+void AppState::startTerminalWatch() {}
+void AppState::watchCommentNotifications() {}
+void AppState::installInterruptMonitor() {}
+void AppState::registerShelfHotKey() {}
+void AppState::trackWaitingSessions() {}
+void AppState::noteFinishedDesignTurns(const std::vector<Session> &, const std::vector<Session> &) {}
+void AppState::announceAgentBrowser(MacLink *) {}
+
+void AppState::makeOnboarding()
+{
+    if (m_onboarding)
+        return;
+    SettingsStore *defaults = SettingsStore::standard();
+    const QString onboarded = QString::fromLatin1(OnboardingModel::onboardedKey);
+    if (!defaults->contains(onboarded))
+        defaults->setBool(onboarded, defaults->boolValue(QString::fromLatin1(kAllowedKey), false));
+    if (defaults->boolValue(onboarded, false))
+        return;
+    setOnboarding(new OnboardingModel(this));
+}
+
+void AppState::wireCommandCenter()
+{
+    QPointer<AppState> self(this);
+    m_commandCenter->links = [self] { return self ? self->allLinks() : std::vector<MacLink *> {}; };
+}
+
+QString AppState::currentScreenName() const
+{
+    if (!m_phase.isReady())
+        return QStringLiteral("setup");
+    if (m_showsGallery)
+        return QStringLiteral("gallery");
+    if (m_showsCommandCenter)
+        return QStringLiteral("commandCenter");
+    return QStringLiteral("workspace");
+}
+
+std::optional<Tool> AppState::frontTool() const
+{
+    // The toolbox keeps no open tabs until its feature is built.
+    return std::nullopt;
+}
+
+bool AppState::isUnderTest() const
+{
+    if (m_environment.underTest)
+        return *m_environment.underTest;
+    return qEnvironmentVariableIsSet("XCTestConfigurationFilePath");
+}
+
+} // namespace quorvel

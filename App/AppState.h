@@ -26,6 +26,7 @@
 #include "Protocol/Observation.h"
 #include "Protocol/PairingRecords.h"
 #include "Protocol/Session.h"
+#include "Protocol/WireRecords.h"
 
 #include <QDateTime>
 #include <QMetaObject>
@@ -121,6 +122,7 @@ public:
         QString folder;
         // Read from the process environment when absent.
         std::optional<bool> underTest;
+        std::chrono::milliseconds watchPeriod = kWatchPeriod;
         static Environment standard();
     };
 
@@ -364,6 +366,8 @@ public:
     MacLink *link(const QString &sessionId) const;
     // Group key of the selected session (its group, else its own id).
     std::optional<QString> selectedGroup() const;
+    // The list without the shell sessions that back toolbox terminal tabs, order kept.
+    std::vector<Session> withoutTerminalSessions(const std::vector<Session> &sessions) const;
 
     // ---- selection, panes and view-state actions ------------------------------------------------
     void select(const std::optional<QString> &sessionId);
@@ -371,6 +375,7 @@ public:
     std::optional<std::vector<double>> weights(const std::vector<QString> &sessionIds) const;
     void setPaneWeights(const std::vector<double> &weights, const std::vector<QString> &sessionIds);
     void resetPaneWeights(const std::vector<QString> &sessionIds);
+    // Hide Sidebar / Show Sidebar: on an empty computer only the empty sidebar is hidden.
     void setSidebarCollapsedByPerson(bool collapse);
     void startNewGroup();
     void newSessionHere();
@@ -387,6 +392,13 @@ public:
     void showComputer(const std::optional<QString> &computerId);
     // Reads computers.json and makes one started link per paired computer, once per run.
     void loadComputers();
+    MacLink *makeRemoteLink(const PairedDaemon &record);
+    // A computer whose service no longer accepts this one is removed here, without asking it.
+    void dropComputer(const QString &computerId);
+    // The link learned a changed record: store it.
+    void replaceDaemon(const PairedDaemon &record);
+    // The command center's `hasKey` after a link's voice capability changed.
+    void refreshCommandCenterKey();
 
     // ---- start-up -------------------------------------------------------------------------------
     void start();
@@ -408,9 +420,12 @@ public:
     void installInterruptMonitor();
     void registerShelfHotKey();
     void trackWaitingSessions();
+    void noteFinishedDesignTurns(const std::vector<Session> &previous, const std::vector<Session> &current);
     void makeOnboarding();
     void wireCommandCenter();
     void announceAgentBrowser(MacLink *link);
+    void handleBrowserCommand(MacLink *link, const BrowserCommand &command);
+    void openCommentThread(const QString &token, const QString &thread);
     QString currentScreenName() const;
     std::optional<Tool> frontTool() const;
     // True while `designGroup` holds its Escape-key filter.
@@ -486,7 +501,6 @@ Q_SIGNALS:
 private:
     void updateDesignEscapeMonitor();
     void setWatcher(std::optional<TaskHandle> watcher);
-    MacLink *makeLink(const PairedDaemon &record);
     QCoro::Task<> runLoop(Loop loop, TaskHandle handle);
     bool isUnderTest() const;
 

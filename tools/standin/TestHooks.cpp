@@ -8,6 +8,7 @@
 //   POST /test/drop                                  closes every client's socket
 //   POST /test/state   {"sessions":[...],"prompts":[...]}
 //                                                    replaces the sessions and open prompts
+//   POST /test/version {"version":"0.1.10"}          the version reported from now on
 
 #include "HttpExchange.h"
 #include "StandinService.h"
@@ -81,6 +82,13 @@ HttpResponse StandinService::testHook(const HttpRequest &request)
                 s->prompts.append(prompt);
         }
         return answer({{QStringLiteral("sessions"), int(m_sessions.size())}});
+    }
+    if (path == QLatin1String("/test/version") && post) {
+        const QJsonValue version = body.value(QLatin1String("version"));
+        if (!version.isString())
+            return answer({{QStringLiteral("error"), QStringLiteral("bad_version")}}, 400);
+        m_options.version = version.toString();
+        return answer({{QStringLiteral("version"), m_options.version}});
     }
     return answer({{QStringLiteral("error"), QStringLiteral("not_found")}}, 404);
 }

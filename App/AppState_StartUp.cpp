@@ -1,0 +1,291 @@
+// Start-up: the state's watchers, the local service's health and version, consent, pairing
+// with the local service, the local link, then the paired computers; and the one start-up
+// loop that waits for the service or watches it while the local link is in use.
+
+#include "App/AppState.h"
+
+#include "Connection/HealthCheck.h"
+#include "Features/CommandCenter/Model/CommandCenterController.h"
+#include "Features/System/Model/MacNotifier.h"
+#include "Features/System/Model/Recovery.h"
+#include "Features/System/Model/SettingsStore.h"
+#include "Features/Voice/Model/VoiceKeyHandover.h"
+#include "Link/MacLink.h"
+
+#include <QCoroTimer>
+#include <QGuiApplication>
+
+namespace quorvel {
+
+namespace {
+
+// The sentence after "Quorvel could not start here. " for a failed local pairing.
+QString pairingFailureText(const LocalDaemon::Problem &problem)
+{
+    switch (problem.kind()) {
+    case LocalDaemon::Problem::Kind::paused:
+        return QStringLiteral("Pairing is paused until %1.")
+            .arg(QLocale().toString(problem.until().toLocalTime().time(), QLocale::ShortFormat));
+    case LocalDaemon::Problem::Kind::notRunning:
+        return QStringLiteral("The Quorvel service on this computer is not running.");
+    case LocalDaemon::Problem::Kind::badAnswer:
+        break;
+    }
+    return QStringLiteral("The Quorvel service on this computer gave an answer Quorvel could not read.");
+}
+
+bool keysAgree(const std::optional<QString> &a, const std::optional<QString> &b) { return a == b; }
+
+} // namespace
+
+bool AppState::isUsable(const PairedDaemon &record, const DaemonInfo &health)
+{
+    return record.id == health.id && keysAgree(record.key, health.key);
+}
+
+void AppState::start()
+{
+    // Moving the application into an applications folder has no counterpart here.
+    observeActivation();
+    startDesignWatcher();
+    startPlanWatcher();
+    startTerminalWatch();
+    watchCommentNotifications();
+    installInterruptMonitor();
+    QPointer<AppState> self(this);
+    m_recovery->start([self] { return self ? self->currentScreenName() : QString(); });
+    registerShelfHotKey();
+    trackWaitingSessions();
+    if (m_recovery->incident())
+        setShowsEmptySidebar(true);
+    if (isUnderTest())
+        return;
+    if (!m_recovery->screen())
+        launch();
+}
+
+void AppState::observeActivation()
+{
+    if (!m_activeObservers.empty())
+        return;
+    auto *app = qGuiApp;
+    if (!app)
+        return;
+    QPointer<AppState> self(this);
+    std::vector<QMetaObject::Connection> tokens;
+    tokens.push_back(QObject::connect(app, &QGuiApplication::applicationStateChanged, this, [self](Qt::ApplicationState state) {
+        if (self && state == Qt::ApplicationActive)
+            self->setActive(true);
+    }));
+    tokens.push_back(QObject::connect(app, &QGuiApplication::applicationStateChanged, this, [self](Qt::ApplicationState state) {
+        if (self && state != Qt::ApplicationActive)
+            self->setActive(false);
+    }));
+    m_activeObservers = std::move(tokens);
+    Q_EMIT activeObserversChanged();
+}
+
+void AppState::launch()
+{
+    makeOnboarding();
+    QPointer<AppState> self(this);
+    m_notifier->onOpen = [self](const QString &sessionId) {
+        if (!self)
+            return;
+        if (MacLink *link = self->link(sessionId))
+            self->showComputer(link->id());
+        self->setSelection(sessionId);
+    };
+    m_notifier->onOpenComment = [self](const QString &token, const QString &thread) {
+        if (self)
+            self->openCommentThread(token, thread);
+    };
+    connectLocalDaemon();
+}
+
+void AppState::openCommentThread(const QString &, const QString &) {}
+
+QCoro::Task<> AppState::connectLocalDaemon()
+{
+    QPointer<AppState> self(this);
+    const LocalDaemon daemon = m_daemon;
+    const std::optional<DaemonInfo> health =
+        co_await DaemonDiscovery::probeHealth(QString::fromLatin1(kServiceHost), daemon.port, daemon.session);
+    if (!self)
+        co_return;
+    if (!health) {
+        self->setPhase(Phase::notRunning());
+        self->restartWatcher(Loop::waitForLocalDaemon);
+        co_return;
+    }
+    self->setDaemonVersion(health->version);
+    if (!versionAtLeast(health->version, QString::fromLatin1(kMinimumVersion))) {
+        self->setPhase(Phase::needsUpdate(health->version));
+        self->restartWatcher(Loop::waitForLocalDaemon);
+        co_return;
+    }
+    if (const auto record = self->m_store.load(); record && isUsable(*record, *health)) {
+        self->openLocalLink(*record);
+        co_return;
+    }
+    if (SettingsStore::standard()->boolValue(QString::fromLatin1(kAllowedKey), false))
+        co_await self->pairLocalDaemon();
+    else
+        self->setPhase(Phase::needsConsent());
+}
+
+QCoro::Task<> AppState::pairLocalDaemon()
+{
+    QPointer<AppState> self(this);
+    setPhase(Phase::pairing());
+    const LocalDaemon daemon = m_daemon;
+    std::optional<PairedDaemon> paired;
+    std::optional<QString> failure;
+    bool notRunning = false;
+    try {
+        paired = co_await daemon.pairLocally(ClientInfo::current());
+    } catch (const LocalDaemon::Problem &problem) {
+        if (problem.kind() == LocalDaemon::Problem::Kind::notRunning)
+            notRunning = true;
+        else
+            failure = pairingFailureText(problem);
+    } catch (const PairingClient::Failure &pairingFailure) {
+        failure = pairingFailure.description();
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self)
+        co_return;
+    if (paired) {
+        self->m_store.save(*paired);
+        self->openLocalLink(*paired);
+    } else if (notRunning) {
+        self->setPhase(Phase::notRunning());
+        self->restartWatcher(Loop::waitForLocalDaemon);
+    } else {
+        self->setPhase(Phase::failed(QString::fromLatin1(kFailurePrefix) + failure.value_or(QString())));
+    }
+}
+
+void AppState::openLocalLink(const PairedDaemon &record)
+{
+    if (m_localLink) {
+        m_localLink->disconnect();
+        m_localLink->deleteLater();
+    }
+    auto *link = new MacLink(record);
+    link->setNetwork(m_network);
+    QPointer<AppState> self(this);
+    link->onSessionsChanged = [self](MacLink *link, const std::vector<Session> &before) {
+        if (self)
+            self->sessionsChanged(link, before);
+    };
+    link->onUnauthorized = [self](MacLink *) {
+        if (!self)
+            return;
+        self->m_store.remove();
+        QMetaObject::invokeMethod(self, [self] {
+            if (self)
+                self->pairLocalDaemon();
+        }, Qt::QueuedConnection);
+    };
+    link->onDaemonChanged = [self](MacLink *link) {
+        if (self)
+            self->m_store.save(link->daemon());
+    };
+    link->onWelcome = [self](MacLink *link) {
+        if (self)
+            self->announceAgentBrowser(link);
+    };
+    link->onBrowserCommand = [self](MacLink *link, const BrowserCommand &command) {
+        if (self)
+            self->handleBrowserCommand(link, command);
+    };
+    link->onVoiceChanged = [self](MacLink *link) {
+        if (!self)
+            return;
+        self->m_keyHandover->handOver({link->id()});
+        self->refreshCommandCenterKey();
+    };
+    setLocalLink(link);
+    wireCommandCenter();
+    link->connect();
+    setPhase(Phase::ready());
+    if (m_notifier->isLive && !m_notifier->asked)
+        // Desktop notifications need no permission here; asking once is only remembered.
+        m_notifier->asked = true;
+    restartWatcher(Loop::watchLocalDaemon);
+    loadComputers();
+}
+
+void AppState::handleBrowserCommand(MacLink *link, const BrowserCommand &command)
+{
+    // No agent browser runs here yet: every command is answered as not hosted.
+    if (link)
+        link->send(MacLink::noBrowserAnswer(command));
+}
+
+void AppState::restartWatcher(Loop loop)
+{
+    if (m_watcher)
+        m_watcher->cancel();
+    TaskHandle handle;
+    setWatcher(handle);
+    runLoop(loop, handle);
+}
+
+void AppState::grantConsent()
+{
+    SettingsStore::standard()->setBool(QString::fromLatin1(kAllowedKey), true);
+    QPointer<AppState> self(this);
+    QMetaObject::invokeMethod(this, [self] {
+        if (self)
+            self->pairLocalDaemon();
+    }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> AppState::runLoop(Loop loop, TaskHandle handle)
+{
+    QPointer<AppState> self(this);
+    const LocalDaemon daemon = m_daemon;
+    const std::chrono::milliseconds period = m_environment.watchPeriod;
+    const QString host = QString::fromLatin1(kServiceHost);
+    while (!handle.isCancelled()) {
+        co_await QCoro::sleepFor(period);
+        // A loop replaced while it slept stops here, so that two loops never probe and act
+        // at once.
+        if (!self || handle.isCancelled())
+            co_return;
+        if (loop == Loop::waitForLocalDaemon) {
+            const auto kind = self->m_phase.kind;
+            if (kind != Phase::Kind::notRunning && kind != Phase::Kind::needsUpdate)
+                co_return;
+            const auto health = co_await DaemonDiscovery::probeHealth(host, daemon.port, daemon.session);
+            if (!self || handle.isCancelled())
+                co_return;
+            if (health && versionAtLeast(health->version, QString::fromLatin1(kMinimumVersion))) {
+                self->connectLocalDaemon();
+                co_return;
+            }
+            continue;
+        }
+        // The ready watch.
+        if (!self->m_phase.isReady() || !self->m_localLink)
+            co_return;
+        if (self->m_localLink->isConnected())
+            continue;
+        const auto health = co_await DaemonDiscovery::probeHealth(host, daemon.port, daemon.session);
+        if (!self || handle.isCancelled() || !self->m_localLink)
+            co_return;
+        if (!health)
+            continue;
+        self->setDaemonVersion(health->version);
+        if (!isUsable(self->m_localLink->daemon(), *health)) {
+            self->m_store.remove();
+            self->pairLocalDaemon();
+            co_return;
+        }
+    }
+}
+
+} // namespace quorvel

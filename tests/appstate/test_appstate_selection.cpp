@@ -1,0 +1,421 @@
+// The application state's observation rules, the write effects of its selection and view
+// flags, its lookups, and how it keeps a sensible selection when a computer's sessions change.
+
+#include "TestSupport.h"
+
+#include "App/AppState.h"
+#include "Features/System/Model/SettingsStore.h"
+#include "Link/MacLink.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quorvel;
+
+namespace {
+
+using Ids = QStringList;
+using OptText = std::optional<QString>;
+
+Session session(const QString &id, std::optional<QString> group = std::nullopt, std::optional<qint64> order = std::nullopt,
+                SessionStatus status = SessionStatus::idle)
+{
+    Session s;
+    s.id = id;
+    s.name = id;
+    s.agent = AgentKind::claude();
+    s.cwd = QStringLiteral("/home/dev/") + id;
+    s.status = status;
+    s.statusSince = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    s.createdAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    s.group = std::move(group);
+    s.order = order;
+    return s;
+}
+
+PairedDaemon record(const QString &id)
+{
+    PairedDaemon d;
+    d.id = id;
+    d.name = id;
+    d.host = QStringLiteral("127.0.0.1");
+    d.port = 1;
+    d.token = QStringLiteral("t");
+    return d;
+}
+
+OptText opt(const char *text) { return text ? OptText(QString::fromLatin1(text)) : std::nullopt; }
+
+} // namespace
+
+class TestAppStateSelection : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<AppState> m_state;
+    MacLink *m_local = nullptr;
+
+    AppState &state() { return *m_state; }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        SettingsStore::standard()->remove(QString::fromLatin1(AppState::kSidebarCollapsedKey));
+        AppState::Environment environment = AppState::Environment::standard();
+        environment.folder = m_dir->path();
+        environment.underTest = true;
+        m_state = std::make_unique<AppState>(environment);
+        m_local = new MacLink(record(QStringLiteral("here")));
+        m_state->setLocalLink(m_local);
+    }
+    void cleanup()
+    {
+        m_state.reset();
+        m_local = nullptr;
+        m_dir.reset();
+    }
+
+    void firstValues()
+    {
+        QCOMPARE(state().phase(), AppState::Phase::starting());
+        QVERIFY(!state().isSidebarCollapsed());
+        QVERIFY(state().isActive());
+        QVERIFY(state().promptHistory() != nullptr);
+        QCOMPARE(state().recentSessions.position, -1);
+        QCOMPARE(state().annotateInk(), CanvasAnnotate::Ink::red);
+        QVERIFY(!state().watcher().has_value());
+        QVERIFY(state().remoteLinks().empty());
+    }
+
+    void equalWriteNotifiesNobody()
+    {
+        AppState &s = state();
+        QSignalSpy phase(&s, &AppState::phaseChanged);
+        s.setPhase(AppState::Phase::needsUpdate(QStringLiteral("0.1.9")));
+        s.setPhase(AppState::Phase::needsUpdate(QStringLiteral("0.1.9")));
+        QCOMPARE(phase.count(), 1);
+        s.setPhase(AppState::Phase::needsUpdate(QStringLiteral("0.1.8")));
+        QCOMPARE(phase.count(), 2);
+
+        QSignalSpy searching(&s, &AppState::isSearchingChanged);
+        s.setSearching(false);
+        QCOMPARE(searching.count(), 0);
+        s.setSearching(true);
+        s.setSearching(true);
+        QCOMPARE(searching.count(), 1);
+
+        QSignalSpy version(&s, &AppState::daemonVersionChanged);
+        s.setDaemonVersion(QStringLiteral("0.1.10"));
+        s.setDaemonVersion(QStringLiteral("0.1.10"));
+        s.setDaemonVersion(std::nullopt);
+        s.setDaemonVersion(std::nullopt);
+        QCOMPARE(version.count(), 2);
+
+        QSignalSpy weights(&s, &AppState::paneWeightsChanged);
+        s.setPaneWeights(std::map<QString, double> {{QStringLiteral("a"), 1.0}});
+        s.setPaneWeights(std::map<QString, double> {{QStringLiteral("a"), 1.0}});
+        QCOMPARE(weights.count(), 1);
+        // Changed in place: notifies even when nothing ends up different.
+        s.changePaneWeights([](auto &map) { map[QStringLiteral("a")] = 1.0; });
+        QCOMPARE(weights.count(), 2);
+
+        QSignalSpy selection(&s, &AppState::selectionChanged);
+        s.setSelection(QStringLiteral("x"));
+        s.setSelection(QStringLiteral("x"));
+        QCOMPARE(selection.count(), 1);
+
+        // Objects notify on every write.
+        QSignalSpy link(&s, &AppState::localLinkChanged);
+        s.setLocalLink(m_local);
+        QCOMPARE(link.count(), 1);
+
+        QSignalSpy focus(&s, &AppState::composerFocusRequestChanged);
+        s.bumpComposerFocusRequest();
+        s.bumpComposerFocusRequest();
+        QCOMPARE(focus.count(), 2);
+        QCOMPARE(s.composerFocusRequest(), 2);
+    }
+
+    void selectionWriteEffects_data()
+    {
+        QTest::addColumn<OptText>("before");
+        QTest::addColumn<OptText>("expanded");
+        QTest::addColumn<bool>("keeping");
+        QTest::addColumn<bool>("cycling");
+        QTest::addColumn<OptText>("write");
+        QTest::addColumn<int>("notices");
+        QTest::addColumn<OptText>("previewing");
+        QTest::addColumn<OptText>("expandedAfter");
+        QTest::addColumn<bool>("commandCenter");
+        QTest::addColumn<bool>("gallery");
+        QTest::addColumn<Ids>("recent");
+
+        // Every row starts with a preview, the command center, the gallery and browser focus on.
+        QTest::newRow("same id again: effect without notice") << opt("a") << opt(nullptr) << false << false << opt("a") << 0
+                                                               << opt(nullptr) << opt(nullptr) << false << false << Ids {"a"};
+        QTest::newRow("none: focus and expansion only") << opt("a") << opt("a") << false << false << opt(nullptr) << 1
+                                                        << opt("c1") << opt(nullptr) << true << true << Ids {};
+        QTest::newRow("the expanded pane stays expanded") << opt("a") << opt("b") << false << false << opt("b") << 1
+                                                          << opt(nullptr) << opt("b") << false << false << Ids {"b"};
+        QTest::newRow("another session drops the expansion") << opt("a") << opt("a") << false << false << opt("b") << 1
+                                                             << opt(nullptr) << opt(nullptr) << false << false << Ids {"b"};
+        QTest::newRow("keeping: command center, gallery, recents stay") << opt("a") << opt(nullptr) << true << false << opt("b") << 1
+                                                                        << opt(nullptr) << opt(nullptr) << true << true << Ids {};
+        QTest::newRow("cycling: recents stay") << opt("a") << opt(nullptr) << false << true << opt("b") << 1 << opt(nullptr)
+                                               << opt(nullptr) << false << false << Ids {};
+    }
+
+    void selectionWriteEffects()
+    {
+        QFETCH(OptText, before);
+        QFETCH(OptText, expanded);
+        QFETCH(bool, keeping);
+        QFETCH(bool, cycling);
+        QFETCH(OptText, write);
+        AppState &s = state();
+        s.isKeepingSelection = true; // arranging the state must not touch the recents
+        s.setSelection(before);
+        s.isKeepingSelection = false;
+        s.recentSessions = RecentSessions {};
+        s.setExpandedPane(expanded);
+        s.setPreviewing(QStringLiteral("c1"));
+        s.setShowsGallery(true); // after the preview, whose effect closes the gallery
+        s.setShowsCommandCenter(true);
+        s.setShowsGallery(true);
+        s.setBrowserFocused(true);
+        s.isKeepingSelection = keeping;
+        s.isCyclingRecent = cycling;
+
+        QSignalSpy selection(&s, &AppState::selectionChanged);
+        s.setSelection(write);
+
+        QTEST(int(selection.count()), "notices");
+        QCOMPARE(s.selection(), write);
+        QVERIFY(!s.isBrowserFocused());
+        QTEST(s.previewing(), "previewing");
+        QTEST(s.expandedPane(), "expandedAfter");
+        QTEST(s.showsCommandCenter(), "commandCenter");
+        QTEST(s.showsGallery(), "gallery");
+        QTEST(s.recentSessions.ids, "recent");
+    }
+
+    void otherWriteEffects()
+    {
+        AppState &s = state();
+        s.setShowsGallery(true);
+        s.setPreviewing(QStringLiteral("c"));
+        QVERIFY(!s.showsGallery());
+        s.setShowsGallery(true);
+        s.setPreviewing(std::nullopt);
+        QVERIFY(s.showsGallery());
+        s.setShowsCommandCenter(true);
+        QVERIFY(!s.showsGallery());
+        s.setShowsGallery(true);
+        s.setShowsCommandCenter(false);
+        QVERIFY(s.showsGallery());
+
+        // An equal write of the sidebar flag still writes the setting.
+        SettingsStore *settings = SettingsStore::standard();
+        const QString key = QString::fromLatin1(AppState::kSidebarCollapsedKey);
+        QVERIFY(!settings->contains(key));
+        QSignalSpy collapsed(&s, &AppState::isSidebarCollapsedChanged);
+        s.setSidebarCollapsed(false);
+        QCOMPARE(collapsed.count(), 0);
+        QVERIFY(settings->contains(key));
+        QCOMPARE(settings->boolValue(key, true), false);
+        s.setSidebarCollapsed(true);
+        QCOMPARE(collapsed.count(), 1);
+        QCOMPARE(settings->boolValue(key, false), true);
+    }
+
+    void designModeKeepsOneEscapeFilter()
+    {
+        AppState &s = state();
+        QVERIFY(!s.hasDesignEscape());
+        s.setDesignGroup(QStringLiteral("g1"));
+        QVERIFY(s.hasDesignEscape());
+        s.setDesignGroup(QStringLiteral("g2"));
+        QVERIFY(s.hasDesignEscape());
+
+        QLineEdit field;
+        field.show();
+        QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(&field, &other);
+        QCOMPARE(s.designGroup(), OptText(QStringLiteral("g2")));
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&field, &escape);
+        QCOMPARE(s.designGroup(), std::nullopt);
+        QVERIFY(!s.hasDesignEscape());
+    }
+
+    void lookups()
+    {
+        AppState &s = state();
+        m_local->setSortedSessions({session(QStringLiteral("a")), session(QStringLiteral("b"), std::nullopt, std::nullopt, SessionStatus::gone)});
+        s.setShownComputer(QStringLiteral("nowhere"));
+        QCOMPARE(s.shownLink(), m_local);
+
+        s.setSelection(QStringLiteral("b"));
+        QVERIFY(!s.selectedSession());
+        QCOMPARE(s.selectedListedSession()->id, QStringLiteral("b"));
+        s.setSelection(QStringLiteral("a"));
+        QCOMPARE(s.selectedSession()->id, QStringLiteral("a"));
+        QCOMPARE(s.link(QStringLiteral("b")), m_local);
+        QCOMPARE(s.link(QStringLiteral("z")), nullptr);
+        // Not connected: a computer that lists nothing yet is not empty.
+        m_local->setSortedSessions({});
+        QVERIFY(!s.isShownComputerEmpty());
+    }
+
+    void paneWeights()
+    {
+        AppState &s = state();
+        const std::vector<QString> three {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+        QVERIFY(!s.weights(three));
+        QVERIFY(!s.weights({}));
+        s.changePaneWeights([](auto &map) { map[QStringLiteral("b")] = 2.0; });
+        QCOMPARE(*s.weights(three), (std::vector<double> {2.0, 2.0, 2.0}));
+
+        s.setExpandedPane(QStringLiteral("a"));
+        s.setPaneWeights(std::vector<double> {1.0, 3.0, 5.0}, std::vector<QString> {QStringLiteral("a"), QStringLiteral("c")});
+        QCOMPARE(s.expandedPane(), std::nullopt);
+        QCOMPARE(s.paneWeights().size(), size_t(3));
+        QCOMPARE(*s.weights(three), (std::vector<double> {1.0, 2.0, 3.0}));
+
+        s.setExpandedPane(QStringLiteral("a"));
+        s.resetPaneWeights({QStringLiteral("a"), QStringLiteral("zz")});
+        QCOMPARE(s.expandedPane(), std::nullopt);
+        QCOMPARE(s.paneWeights().count(QStringLiteral("a")), size_t(0));
+    }
+
+    void reconcileSelection_data()
+    {
+        QTest::addColumn<std::vector<Session>>("previous");
+        QTest::addColumn<std::vector<Session>>("current");
+        QTest::addColumn<OptText>("before");
+        QTest::addColumn<OptText>("after");
+
+        const Session a = session(QStringLiteral("a"), QStringLiteral("g"), 0);
+        const Session b = session(QStringLiteral("b"), QStringLiteral("g"), 1);
+        const Session c = session(QStringLiteral("c"), QStringLiteral("g"), 2);
+        const Session x = session(QStringLiteral("x"));
+        const Session y = session(QStringLiteral("y"), QStringLiteral("h"), 0);
+        const Session bGone = session(QStringLiteral("b"), QStringLiteral("g"), 1, SessionStatus::gone);
+        const Session cGone = session(QStringLiteral("c"), QStringLiteral("g"), 2, SessionStatus::gone);
+
+        QTest::newRow("still listed, even gone") << std::vector {a, b, c} << std::vector {a, bGone, c} << opt("b") << opt("b");
+        QTest::newRow("the next member after it") << std::vector {a, b, c} << std::vector {a, c} << opt("b") << opt("c");
+        QTest::newRow("the last: the member before it") << std::vector {a, b, c} << std::vector {a, b} << opt("c") << opt("b");
+        QTest::newRow("gone members do not count") << std::vector {a, b, c} << std::vector {a, cGone} << opt("b") << opt("a");
+        QTest::newRow("alone: first member of the first group") << std::vector {x, y, a} << std::vector {y, a} << opt("x") << opt("y");
+        QTest::newRow("never listed: first member of the first group") << std::vector<Session> {} << std::vector {a, b} << opt("q") << opt("a");
+        QTest::newRow("nothing selected: first member of the first group") << std::vector<Session> {} << std::vector {b, a} << opt(nullptr) << opt("a");
+        QTest::newRow("nothing left") << std::vector {a} << std::vector<Session> {} << opt("a") << opt(nullptr);
+    }
+
+    void reconcileSelection()
+    {
+        QFETCH(std::vector<Session>, previous);
+        QFETCH(std::vector<Session>, current);
+        QFETCH(OptText, before);
+        AppState &s = state();
+        s.isKeepingSelection = true;
+        s.setSelection(before);
+        s.isKeepingSelection = false;
+        s.recentSessions = RecentSessions {};
+        s.setShowsCommandCenter(true);
+
+        s.reconcileSelection(current, previous);
+
+        QTEST(s.selection(), "after");
+        // The re-chosen selection leaves the command center and the recents alone.
+        QVERIFY(s.showsCommandCenter());
+        QVERIFY(s.recentSessions.ids.isEmpty());
+        QVERIFY(!s.isKeepingSelection);
+    }
+
+    void sessionListOfAnotherComputer()
+    {
+        AppState &s = state();
+        auto *remote = new MacLink(record(QStringLiteral("far")));
+        s.setRemoteLinks({remote});
+        m_local->setSortedSessions({session(QStringLiteral("a"))});
+        s.setSelection(QStringLiteral("a"));
+        const std::vector<Session> previous {session(QStringLiteral("r1"))};
+        remote->setSortedSessions({session(QStringLiteral("r2"))});
+        s.sessionsChanged(remote, previous);
+        QCOMPARE(s.selection(), OptText(QStringLiteral("a")));
+
+        // The shown computer's change re-chooses the selection and shows its sidebar.
+        s.setShowsEmptySidebar(true);
+        const std::vector<Session> before = m_local->sessions();
+        m_local->setSortedSessions({session(QStringLiteral("d"))});
+        s.sessionsChanged(m_local, before);
+        QCOMPARE(s.selection(), OptText(QStringLiteral("d")));
+        QVERIFY(!s.showsEmptySidebar());
+    }
+
+    void desktopHandoffsEndWithTheList()
+    {
+        AppState &s = state();
+        s.changeMovingToClaudeDesktop([](auto &set) {
+            set.insert(QStringLiteral("gone1"));
+            set.insert(QStringLiteral("missing"));
+            set.insert(QStringLiteral("live"));
+        });
+        s.finishDesktopHandoffs({session(QStringLiteral("gone1"), std::nullopt, std::nullopt, SessionStatus::gone),
+                                 session(QStringLiteral("live"))});
+        QCOMPARE(s.movingToClaudeDesktop(), (std::set<QString> {QStringLiteral("live")}));
+    }
+
+    void selectAsksForComposerFocusUnlessATextFieldIsEdited()
+    {
+        AppState &s = state();
+        s.select(QStringLiteral("a"));
+        QCOMPARE(s.composerFocusRequest(), 1);
+
+        QWidget window;
+        auto *field = new QLineEdit(&window);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        field->setFocus();
+        if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, 2000))
+            QSKIP("no keyboard focus on this platform");
+        s.select(QStringLiteral("b"));
+        QCOMPARE(s.selection(), OptText(QStringLiteral("b")));
+        QCOMPARE(s.composerFocusRequest(), 1);
+    }
+
+    void newGroupAndNewSession()
+    {
+        AppState &s = state();
+        s.startNewGroup();
+        QVERIFY(s.isCreatingGroup());
+        QVERIFY(s.isCreatingSession());
+        s.setCreatingSession(false);
+        // Nothing selected: the sheet opens instead.
+        s.newSessionHere();
+        QVERIFY(s.isCreatingSession());
+    }
+
+    void resumeWithoutAComputer()
+    {
+        AppState &s = state();
+        s.setLocalLink(nullptr);
+        Conversation conversation;
+        conversation.id = QStringLiteral("c1");
+        conversation.cwd = QStringLiteral("/home/dev/api");
+        const auto answer = QCoro::waitFor(s.resumeConversation(conversation));
+        QCOMPARE(answer, OptText(QStringLiteral("Not connected.")));
+        delete m_local;
+        m_local = nullptr;
+    }
+};
+
+QTEST_MAIN(TestAppStateSelection)
+#include "test_appstate_selection.moc"

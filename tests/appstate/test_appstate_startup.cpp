@@ -1,0 +1,360 @@
+// Start-up against the stand-in service started by the test on ports of its own: the health
+// and version check with its 3-second wait loop, consent, the stored pairing and when it is
+// not usable, pairing with the local service, failures that end start-up, and the ready watch.
+
+#include "AppStatePeers.h"
+#include "TestSupport.h"
+
+#include "App/AppState.h"
+#include "Features/System/Model/Recovery.h"
+#include "Features/System/Model/SettingsStore.h"
+#include "Link/MacLink.h"
+#include "Protocol/WireCoding.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quorvel;
+using namespace quorvel::test;
+using Kind = AppState::Phase::Kind;
+
+namespace {
+
+const QString kServiceId = QStringLiteral("standin-app");
+
+enum class Stored { nothing, keyless, otherId, garbage };
+enum class Then { nothing, update, startService, grantConsent };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Stored)
+Q_DECLARE_METATYPE(Then)
+
+class TestAppStateStartup : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<StandinProcess> m_service;
+    std::unique_ptr<AppState> m_state;
+    std::vector<AppState::Phase> m_phases;
+    quint16 m_wsPort = 0;
+    quint16 m_controlPort = 0;
+
+    QString pairingPath() const { return m_dir->path() + QStringLiteral("/app/pairing.json"); }
+
+    void makeState(std::optional<quint16> controlPort = std::nullopt, bool underTest = false)
+    {
+        m_state.reset();
+        m_phases.clear();
+        AppState::Environment environment = AppState::Environment::standard();
+        environment.folder = m_dir->path() + QStringLiteral("/app");
+        environment.daemon.port = m_wsPort;
+        environment.daemon.controlPort = controlPort.value_or(m_controlPort);
+        environment.underTest = underTest;
+        m_state = std::make_unique<AppState>(environment);
+        connect(m_state.get(), &AppState::phaseChanged, this, [this] { m_phases.push_back(m_state->phase()); });
+    }
+
+    bool waitForPhase(Kind kind, int ms = 8000)
+    {
+        return QTest::qWaitFor([&] { return m_state->phase().kind == kind; }, ms);
+    }
+
+    bool sawPhase(Kind kind) const
+    {
+        for (const auto &phase : m_phases)
+            if (phase.kind == kind)
+                return true;
+        return false;
+    }
+
+    static void allow(bool allowed)
+    {
+        if (allowed)
+            SettingsStore::standard()->setBool(QString::fromLatin1(AppState::kAllowedKey), true);
+        else
+            SettingsStore::standard()->remove(QString::fromLatin1(AppState::kAllowedKey));
+    }
+
+    QString serviceKey()
+    {
+        QNetworkAccessManager manager;
+        const auto health = QCoro::waitFor(probeHealth(QStringLiteral("127.0.0.1"), m_wsPort, &manager));
+        return health && health->key ? *health->key : QString();
+    }
+
+    void writeStored(Stored stored)
+    {
+        PairedDaemon record;
+        record.id = kServiceId;
+        record.name = QStringLiteral("Desk");
+        record.host = QStringLiteral("127.0.0.1");
+        record.port = m_wsPort;
+        record.token = QStringLiteral("stale-token");
+        record.e2e = true;
+        QByteArray bytes;
+        switch (stored) {
+        case Stored::nothing:
+            return;
+        case Stored::keyless:
+            bytes = wire::wireEncoder.encode(record);
+            break;
+        case Stored::otherId:
+            record.id = QStringLiteral("someone-else");
+            record.key = serviceKey();
+            bytes = wire::wireEncoder.encode(record);
+            break;
+        case Stored::garbage:
+            bytes = "{ not json";
+            break;
+        }
+        QDir().mkpath(QFileInfo(pairingPath()).absolutePath());
+        QFile file(pairingPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    std::optional<PairedDaemon> stored() const { return PairingStore {pairingPath()}.load(); }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_wsPort = freePort();
+        m_controlPort = freePort();
+        m_service = std::make_unique<StandinProcess>(m_dir->path(), m_wsPort, m_controlPort);
+        allow(false);
+        SettingsStore::standard()->setBool(QStringLiteral("quorvel.mac.onboarded"), true);
+    }
+    void cleanup()
+    {
+        m_state.reset();
+        m_service.reset();
+        m_dir.reset();
+        allow(false);
+    }
+
+    void phases_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<Stored>("storedRecord");
+        QTest::addColumn<int>("firstPhase");
+        QTest::addColumn<Then>("then");
+        QTest::addColumn<bool>("pairsAgain");
+
+        QTest::newRow("too old, then updated") << "0.1.9" << true << true << Stored::nothing << int(Kind::needsUpdate)
+                                               << Then::update << true;
+        QTest::newRow("not running, then started") << "0.1.10" << false << true << Stored::nothing << int(Kind::notRunning)
+                                                   << Then::startService << true;
+        QTest::newRow("no consent, then allowed") << "0.1.10" << true << false << Stored::nothing << int(Kind::needsConsent)
+                                                  << Then::grantConsent << true;
+        QTest::newRow("stored record without the service's key") << "0.2.0" << true << true << Stored::keyless << int(Kind::pairing)
+                                                                 << Then::nothing << true;
+        QTest::newRow("stored record of another service") << "0.1.10" << true << true << Stored::otherId << int(Kind::pairing)
+                                                          << Then::nothing << true;
+        QTest::newRow("damaged record, no consent") << "0.1.10" << true << false << Stored::garbage << int(Kind::needsConsent)
+                                                    << Then::grantConsent << true;
+    }
+
+    void phases()
+    {
+        QFETCH(QString, version);
+        QFETCH(bool, running);
+        QFETCH(bool, allowed);
+        QFETCH(Stored, storedRecord);
+        QFETCH(int, firstPhase);
+        QFETCH(Then, then);
+
+        if (running)
+            QVERIFY(m_service->start(version));
+        writeStored(storedRecord);
+        allow(allowed);
+        makeState();
+        m_state->start();
+
+        QVERIFY2(waitForPhase(Kind(firstPhase)), qPrintable(QString::number(int(m_state->phase().kind))));
+        switch (Kind(firstPhase)) {
+        case Kind::needsUpdate:
+            QCOMPARE(m_state->phase(), AppState::Phase::needsUpdate(version));
+            QCOMPARE(m_state->daemonVersion(), std::optional<QString>(version));
+            QVERIFY(m_state->watcher().has_value());
+            break;
+        case Kind::notRunning:
+            QVERIFY(m_state->watcher().has_value());
+            break;
+        case Kind::needsConsent: {
+            // No loop waits for the person: the phase stays as it is.
+            QVERIFY(!m_state->watcher().has_value());
+            QTest::qWait(3500);
+            QCOMPARE(m_state->phase(), AppState::Phase::needsConsent());
+            QVERIFY(!m_state->localLink());
+            // A damaged file is left where it is until a pairing replaces it.
+            QCOMPARE(QFile::exists(pairingPath()), storedRecord != Stored::nothing);
+            break;
+        }
+        default:
+            break;
+        }
+
+        QElapsedTimer clock;
+        switch (then) {
+        case Then::nothing:
+            break;
+        case Then::update:
+            QCOMPARE(m_service->post(QStringLiteral("/test/version"), jq("{'version':'0.1.10'}")), 200);
+            break;
+        case Then::startService:
+            QVERIFY(m_service->start(version));
+            break;
+        case Then::grantConsent:
+            m_state->grantConsent();
+            QVERIFY(SettingsStore::standard()->boolValue(QString::fromLatin1(AppState::kAllowedKey)));
+            break;
+        }
+        clock.start();
+        QVERIFY(waitForPhase(Kind::ready, 10000));
+        if (then == Then::update || then == Then::startService)
+            // One pass of the 3-second wait loop, then the pairing.
+            QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(sawPhase(Kind::pairing));
+        QVERIFY(m_state->localLink());
+        QCOMPARE(m_state->localLink()->id(), kServiceId);
+        QCOMPARE(m_state->watcher().has_value(), true);
+
+        // The new pairing is stored, with the service's key, readable by this user only.
+        const auto record = stored();
+        QVERIFY(record);
+        QCOMPARE(record->id, kServiceId);
+        QCOMPARE(record->key, std::optional<QString>(serviceKey()));
+        QVERIFY(record->token != QStringLiteral("stale-token"));
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+            | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        const auto file = QFile::permissions(pairingPath());
+        QVERIFY(file & QFileDevice::ReadOwner && file & QFileDevice::WriteOwner && !(file & QFileDevice::ExeOwner));
+        QVERIFY(!(file & others));
+        QVERIFY(!(QFile::permissions(QFileInfo(pairingPath()).absolutePath()) & others));
+
+        QVERIFY(QTest::qWaitFor([&] { return m_state->localLink()->isConnected(); }, 8000));
+    }
+
+    void aUsableStoredPairingIsUsedWithoutPairing()
+    {
+        QVERIFY(m_service->start(QStringLiteral("0.1.10")));
+        allow(true);
+        makeState();
+        m_state->start();
+        QVERIFY(waitForPhase(Kind::ready));
+        const auto first = stored();
+        QVERIFY(first);
+
+        allow(false); // a usable record needs no consent
+        makeState();
+        m_state->start();
+        QVERIFY(waitForPhase(Kind::ready));
+        QVERIFY(!sawPhase(Kind::pairing));
+        QCOMPARE(stored(), first);
+        QVERIFY(QTest::qWaitFor([&] { return m_state->localLink()->isConnected(); }, 8000));
+    }
+
+    void otherPairingErrorsFailWithoutRetry_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("pairing paused") << 409 << jq("{'error':'paused','pausedUntil':4102444800000}")
+                                        << "Quorvel could not start here. The Quorvel service on this computer gave an answer Quorvel could not read.";
+        QTest::newRow("an answer that is not an offer") << 500 << QByteArray("{}")
+                                                        << "Quorvel could not start here. The Quorvel service on this computer gave an answer Quorvel could not read.";
+        QTest::newRow("an offer that does not parse") << 200 << jq("{'offer':'https://example.invalid/'}")
+                                                      << "Quorvel could not start here. The Quorvel service on this computer gave an answer Quorvel could not read.";
+    }
+
+    void otherPairingErrorsFailWithoutRetry()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, text);
+        QVERIFY(m_service->start(QStringLiteral("0.1.10")));
+        CannedHttp control(status, body);
+        allow(true);
+        makeState(control.port());
+        m_state->start();
+        QVERIFY(waitForPhase(Kind::failed));
+        QVERIFY2(m_state->phase().text.startsWith(text), qPrintable(m_state->phase().text));
+        QVERIFY(!m_state->watcher().has_value());
+        QTest::qWait(3500);
+        QCOMPARE(m_state->phase().kind, Kind::failed);
+        QCOMPARE(control.requests(), 1);
+        QVERIFY(!m_state->localLink());
+    }
+
+    void pairingWithAStoppedControlPortWaits()
+    {
+        // /health answers, the control port does not: the service is taken as not running yet.
+        QVERIFY(m_service->start(QStringLiteral("0.1.10")));
+        allow(true);
+        makeState(freePort());
+        m_state->start();
+        QVERIFY(waitForPhase(Kind::notRunning));
+        QVERIFY(sawPhase(Kind::pairing));
+        QVERIFY(m_state->watcher().has_value());
+    }
+
+    void aReplacedServiceIsPairedAgain()
+    {
+        QVERIFY(m_service->start(QStringLiteral("0.1.10")));
+        allow(true);
+        makeState();
+        m_state->start();
+        QVERIFY(waitForPhase(Kind::ready));
+        QPointer<MacLink> oldLink = m_state->localLink();
+        QVERIFY(QTest::qWaitFor([&] { return oldLink->isConnected(); }, 8000));
+        const QString oldKey = *stored()->key;
+
+        // The service comes back on the same ports with another identity while the link is down.
+        m_service->stop();
+        QFile::remove(m_dir->path() + QStringLiteral("/identity.key"));
+        QVERIFY(m_service->start(QStringLiteral("0.1.11")));
+        m_phases.clear();
+        QVERIFY(QTest::qWaitFor([&] { return m_state->localLink() != oldLink && m_state->phase().isReady(); }, 15000));
+        QVERIFY(sawPhase(Kind::pairing));
+        QVERIFY(!oldLink || !oldLink->isConnected());
+        QCOMPARE(m_state->daemonVersion(), std::optional<QString>(QStringLiteral("0.1.11")));
+        QVERIFY(*stored()->key != oldKey);
+        QVERIFY(QTest::qWaitFor([&] { return m_state->localLink()->isConnected(); }, 8000));
+    }
+
+    void startTwiceObservesActivationOnce()
+    {
+        makeState(std::nullopt, true);
+        m_state->start();
+        m_state->start();
+        QCOMPARE(m_state->activeObservers().size(), size_t(2));
+        // Under test nothing is launched.
+        QTest::qWait(300);
+        QCOMPARE(m_state->phase(), AppState::Phase::starting());
+    }
+
+    void aDueRecoveryScreenHoldsTheLaunch()
+    {
+        QVERIFY(m_service->start(QStringLiteral("0.1.10")));
+        allow(true);
+        makeState();
+        m_state->recovery()->setScreen(Recovery::Reason::asked);
+        m_state->start();
+        QTest::qWait(1000);
+        QCOMPARE(m_state->phase(), AppState::Phase::starting());
+        QVERIFY(!m_state->localLink());
+        m_state->launch();
+        QVERIFY(waitForPhase(Kind::ready));
+    }
+};
+
+QTEST_MAIN(TestAppStateStartup)
+#include "test_appstate_startup.moc"
