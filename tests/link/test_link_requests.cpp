@@ -458,10 +458,12 @@ private slots:
         QJsonObject s1 = sessionJson("s1");
         auto link = connectedLink(parse(jq("{'plans':1}")), QJsonArray {s1});
         QVERIFY(link);
-        // The stand-in does not take session.mode: its refusal ends the wait at the next poll.
+        // A refusal ends the wait at the next poll.
+        m_service->quiet({"session.mode"});
         auto refused = start(link->enterPlanMode(QStringLiteral("s1")));
         QTRY_COMPARE(m_service->received("session.mode").size(), 1);
         QCOMPARE(m_service->received("session.mode").first().toObject().value("mode").toString(), QStringLiteral("plan"));
+        m_service->pushText("{'type':'error','code':'bad_frame','message':'No plans here.','ref':'session.mode'}");
         settle(200);
         QVERIFY(link->planModeRefused().count(QStringLiteral("s1")));
         m_clock.advance(MacLink::kPlanModePoll);
@@ -470,7 +472,6 @@ private slots:
         QVERIFY(link->pendingPlanModes().empty());
         QVERIFY(link->planModeRefused().empty());
 
-        m_service->quiet({"session.mode"});
         auto entered = start(link->enterPlanMode(QStringLiteral("s1")));
         m_clock.advance(MacLink::kPlanModePoll * 3);
         QVERIFY(!entered.done());
