@@ -77,7 +77,9 @@ public:
     void close();
 
     const State &state() const { return m_state; }
+    // The routes tried, in order (after leaving out plain routes for a keyed service).
     const std::vector<ConnectionRoute> &routes() const { return m_routes; }
+    // True once close() has run; finished() follows the events still queued.
     bool isFinished() const { return m_finishing; }
 
     // The upgrade request for a route, or nothing when no address can be formed for it (a relay
