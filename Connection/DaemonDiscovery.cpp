@@ -10,6 +10,7 @@
 #include <avahi-client/client.h>
 #include <avahi-client/lookup.h>
 #include <avahi-common/address.h>
+#include <avahi-common/error.h>
 #include <avahi-common/malloc.h>
 #include <avahi-common/strlst.h>
 #include <avahi-common/watch.h>
@@ -250,6 +251,43 @@ struct DaemonDiscovery::Browser {
             Qt::QueuedConnection);
     }
 
+    // A client whose daemon disconnected cannot be used again; it is replaced outside its own
+    // callback, after the resolutions that used it.
+    void reconnect()
+    {
+        QPointer<DaemonDiscovery> target(owner);
+        const quint64 mine = serial;
+        QMetaObject::invokeMethod(
+            owner,
+            [target, mine] {
+                if (!target || !target->m_browser || target->m_browser->serial != mine)
+                    return;
+                target->m_resolvers.clear();
+                Browser *b = target->m_browser.get();
+                b->dropServices();
+                if (b->client)
+                    avahi_client_free(b->client);
+                int error = 0;
+                b->client = avahi_client_new(&b->poll, AVAHI_CLIENT_NO_FAIL, &Browser::onClient, b, &error);
+                if (!b->client)
+                    b->failed = true;
+            },
+            Qt::QueuedConnection);
+    }
+
+    void abandonResolutions()
+    {
+        QPointer<DaemonDiscovery> target(owner);
+        const quint64 mine = serial;
+        QMetaObject::invokeMethod(
+            owner,
+            [target, mine] {
+                if (target && target->m_browser && target->m_browser->serial == mine)
+                    target->m_resolvers.clear();
+            },
+            Qt::QueuedConnection);
+    }
+
     void dropServices()
     {
         items.clear();
@@ -289,11 +327,22 @@ struct DaemonDiscovery::Browser {
                 self->dropServices();
                 self->resultsChanged();
             }
+            // Resolutions under way died with the daemon and would never report.
+            self->abandonResolutions();
             break;
         case AVAHI_CLIENT_FAILURE:
-            self->failed = true;
-            self->dropServices();
             self->announceBrowsing(false);
+            if (self->services || !self->items.empty()) {
+                self->dropServices();
+                self->resultsChanged();
+            }
+            if (avahi_client_errno(c) == AVAHI_ERR_DISCONNECTED) {
+                // The daemon went away; a new client waits for it to come back.
+                self->reconnect();
+            } else {
+                self->failed = true;
+                self->abandonResolutions();
+            }
             break;
         }
     }

@@ -73,6 +73,12 @@ public:
         m_address = "unix:path=" + m_dir.filePath("bus").toUtf8();
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_address);
 
+        return startDaemon();
+    }
+
+    // Starts (or starts again) avahi-daemon on the private bus.
+    QString startDaemon()
+    {
         QFile conf(m_dir.filePath("avahi.conf"));
         if (!conf.open(QIODevice::WriteOnly))
             return QStringLiteral("cannot write avahi.conf");
@@ -124,6 +130,16 @@ public:
             delete p;
         }
         m_publishers.clear();
+    }
+
+    void stopDaemon()
+    {
+        if (m_avahiPid > 0) {
+            ::kill(m_avahiPid, SIGTERM);
+            for (int i = 0; i < 50 && alive(m_avahiPid); ++i)
+                QThread::msleep(100);
+            m_avahiPid = 0;
+        }
     }
 
     void stop()
@@ -429,6 +445,18 @@ private slots:
         // Browsing again finds it again.
         discovery.start();
         QTRY_COMPARE_WITH_TIMEOUT(discovery.daemons().size(), 1, 15000);
+
+        // The daemon restarts: what it reported goes, and comes back once the service is
+        // published again, address included.
+        avahi.unpublishAll();
+        avahi.stopDaemon();
+        QTRY_VERIFY_WITH_TIMEOUT(!discovery.isBrowsing(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(discovery.daemons().isEmpty(), 10000);
+        QCOMPARE(avahi.startDaemon(), QString());
+        avahi.publish("Quorvel Test", port, {"id=svc-1", "name=Studio"});
+        QTRY_VERIFY_WITH_TIMEOUT(discovery.isBrowsing(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(discovery.daemons().size(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(discovery.daemons()[0].endpoint, std::optional<Endpoint>(Endpoint {"127.0.0.1", port}), 15000);
         discovery.stop();
     }
 
