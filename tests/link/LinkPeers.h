@@ -157,49 +157,94 @@ inline void settle(int ms = 50)
     QTest::qWait(ms);
 }
 
-// A loopback HTTP server standing in for the relay: answers every presence request with the
-// status and body it is told, and counts the requests.
+// A loopback server standing in for the relay: answers every presence request with the
+// status and body it is told, and counts the requests; a WebSocket upgrade of its connect
+// address is passed through to the service's own port when one is given.
 class RelayPresenceServer {
 public:
-    RelayPresenceServer()
+    RelayPresenceServer() : m_ws(QStringLiteral("relay"), QWebSocketServer::NonSecureMode)
     {
         m_server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    m_buffer[socket] += socket->readAll();
-                    if (!m_buffer[socket].contains("\r\n\r\n"))
-                        return;
-                    const QByteArray head = m_buffer.take(socket);
-                    const QByteArray line = head.left(head.indexOf("\r\n"));
-                    QByteArray status = "404 Not Found";
-                    QByteArray body = "{}";
-                    if (line.startsWith("GET /v1/presence/")) {
-                        ++m_presenceRequests;
-                        status = m_status;
-                        body = m_body;
-                    }
-                    socket->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
-                                  + "\r\nConnection: close\r\n\r\n" + body);
-                    socket->disconnectFromHost();
-                });
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
+        });
+        QObject::connect(&m_ws, &QWebSocketServer::newConnection, &m_ws, [this] {
+            while (QWebSocket *client = m_ws.nextPendingConnection())
+                pipe(client);
         });
     }
 
     QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
     int presenceRequests() const { return m_presenceRequests; }
+    int relayedConnections() const { return m_relayed; }
     void answer(QByteArray status, QByteArray body)
     {
         m_status = std::move(status);
         m_body = std::move(body);
     }
+    // Passes relayed WebSockets on to this port's /ws; 0 refuses them.
+    void relayTo(quint16 port) { m_target = port; }
 
 private:
+    void read(QTcpSocket *socket)
+    {
+        const QByteArray head = socket->peek(64 * 1024);
+        if (!head.contains("\r\n\r\n"))
+            return;
+        const QByteArray line = head.left(head.indexOf("\r\n"));
+        if (line.startsWith("GET /v1/connect/") && m_target) {
+            QObject::disconnect(socket, &QTcpSocket::readyRead, socket, nullptr);
+            QObject::disconnect(socket, &QTcpSocket::disconnected, socket, nullptr);
+            m_ws.handleConnection(socket);
+            return;
+        }
+        socket->readAll();
+        QByteArray status = "404 Not Found";
+        QByteArray body = "{}";
+        if (line.startsWith("GET /v1/presence/")) {
+            ++m_presenceRequests;
+            status = m_status;
+            body = m_body;
+        }
+        socket->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
+                      + "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+
+    void pipe(QWebSocket *client)
+    {
+        ++m_relayed;
+        client->setParent(&m_ws);
+        auto *upstream = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, client);
+        auto pending = std::make_shared<QStringList>();
+        QObject::connect(client, &QWebSocket::textMessageReceived, client, [upstream, pending](const QString &text) {
+            if (upstream->state() == QAbstractSocket::ConnectedState)
+                upstream->sendTextMessage(text);
+            else
+                *pending << text;
+        });
+        QObject::connect(upstream, &QWebSocket::connected, client, [upstream, pending] {
+            for (const QString &text : std::exchange(*pending, {}))
+                upstream->sendTextMessage(text);
+        });
+        QObject::connect(upstream, &QWebSocket::textMessageReceived, client, [client](const QString &text) {
+            if (client->state() == QAbstractSocket::ConnectedState)
+                client->sendTextMessage(text);
+        });
+        QObject::connect(client, &QWebSocket::disconnected, client, [upstream] { upstream->close(); });
+        QObject::connect(upstream, &QWebSocket::disconnected, client, [client] { client->close(); });
+        upstream->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(m_target)));
+    }
+
     QTcpServer m_server;
+    QWebSocketServer m_ws;
     QHash<QTcpSocket *, QByteArray> m_buffer;
     int m_presenceRequests = 0;
+    int m_relayed = 0;
+    quint16 m_target = 0;
     QByteArray m_status = "200 OK";
     QByteArray m_body;
 };

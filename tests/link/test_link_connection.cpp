@@ -1,6 +1,9 @@
 // A link against the stand-in service over a real loopback WebSocket: what a welcome restores,
 // what a lost connection ends and how, where each refusal goes, which keys are pinned.
 
+#include "Features/Canvas/Model/MacCanvas.h"
+#include "Features/CommandCenter/Model/MacCommandCenterThread.h"
+#include "Features/Highlights/Model/MacHighlights.h"
 #include "LinkPeers.h"
 #include "TestSupport.h"
 
@@ -392,6 +395,33 @@ private slots:
         info.key = QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=");
         link.adopt(info);
         QVERIFY(!link.daemon().key);
+    }
+
+    // Closures a link hands its clients hold it weakly and fall back once it is gone.
+    void clientsOutliveTheirLink()
+    {
+        auto link = connectedLink();
+        QVERIFY(link);
+        QPointer<MacCanvas> canvas = link->canvas();
+        QPointer<MacHighlights> highlights = link->highlights();
+        QPointer<MacCommandCenterThread> thread = link->commandCenterThread();
+        canvas->setParent(nullptr);
+        highlights->setParent(nullptr);
+        thread->setParent(nullptr);
+        QVERIFY(canvas->isConnected());
+        QCOMPARE(canvas->mac(), QStringLiteral("Studio"));
+        QCOMPARE(thread->macId(), QStringLiteral("studio"));
+        link.reset();
+        QVERIFY(!canvas->isConnected());
+        QCOMPARE(canvas->mac(), lostComputerName());
+        canvas->send(ClientFrame::Voice {});
+        QCOMPARE(thread->macId(), QStringLiteral("studio"));
+        QFuture<std::optional<QString>> board = highlights->board(CanvasRef {}, QStringLiteral("a.html"));
+        QTRY_VERIFY(board.isFinished());
+        QVERIFY(board.resultCount() == 0 || !board.result());
+        delete canvas;
+        delete highlights;
+        delete thread;
     }
 
     void equalWritesNotifyNobody()

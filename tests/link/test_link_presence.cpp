@@ -124,6 +124,33 @@ private slots:
         link.disconnect();
     }
 
+    // Reaching the computer through the relay stops the polling and fetches once.
+    void connectingThroughTheRelayFetchesOnce()
+    {
+        LinkService service;
+        QVERIFY(service.start(parse(jq("{'relay':{'url':'http://relay.invalid','id':'far-1'}}"))));
+        m_relay->relayTo(service.standin().wsPort());
+        PairedDaemon d = service.record();
+        d.port = m_nobody->port(); // the local network route leads nowhere
+        d.relay = RelayInfo {m_relay->url(), QStringLiteral("far-1")};
+        MacLink link(d, &m_clock);
+        link.setConnectionTimings(fastTimings());
+        link.connect(ConnectionRoute::Kind::relay);
+        QVERIFY(waitConnected(link));
+        QCOMPARE(link.route(), std::optional<ConnectionRoute::Kind>(ConnectionRoute::Kind::relay));
+        QVERIFY(link.isSealed());
+        QCOMPARE(link.preferredRoute(), ConnectionRoute::Kind::relay);
+        QVERIFY(m_relay->relayedConnections() >= 1);
+        QVERIFY(!link.isPollingPresence());
+        QVERIFY(link.hasPresenceTask());
+        // The loss handling of the first attempt fetched once; the connect fetches once more.
+        QTRY_COMPARE(m_relay->presenceRequests(), 2);
+        m_clock.advance(90s);
+        QTest::qWait(200);
+        QCOMPARE(m_relay->presenceRequests(), 2);
+        link.disconnect();
+    }
+
     // Reaching the computer over the local network stops the polling without another fetch.
     void connectingOverTheNetworkStopsPolling()
     {
