@@ -428,6 +428,14 @@ public:
     void openCommentThread(const QString &token, const QString &thread);
     QString currentScreenName() const;
     std::optional<Tool> frontTool() const;
+    // A tool tab's drag: application-wide filters that hand the pointer's screen position to
+    // `move` while the left button is held and to `drop` when it is let go, and call `cancel`
+    // on Escape (which they consume). One list for every state; installing clears it first.
+    static void installToolDragMonitors(std::function<void(QPointF)> move, std::function<void(QPointF)> drop,
+                                        std::function<void()> cancel);
+    static void removeKeyMonitors();
+    static size_t keyMonitorCount();
+
     // True while `designGroup` holds its Escape-key filter.
     bool hasDesignEscape() const { return m_designEscape != nullptr; }
 

@@ -5,6 +5,7 @@
 
 #include "App/AppState.h"
 #include "Features/System/Model/SettingsStore.h"
+#include "Features/CommandCenter/Model/CommandCenterController.h"
 #include "Link/MacLink.h"
 
 #include <QApplication>
@@ -251,6 +252,59 @@ private slots:
         QApplication::sendEvent(&field, &escape);
         QCOMPARE(s.designGroup(), std::nullopt);
         QVERIFY(!s.hasDesignEscape());
+    }
+
+    void toolDragMonitors()
+    {
+        QWidget window;
+        window.resize(200, 100);
+        window.show();
+        std::vector<QPointF> moved, dropped;
+        int cancelled = 0;
+        auto install = [&] {
+            AppState::installToolDragMonitors([&](QPointF p) { moved.push_back(p); }, [&](QPointF p) { dropped.push_back(p); },
+                                              [&] { ++cancelled; });
+        };
+        install();
+        install(); // a new drag replaces the old monitors
+        QCOMPARE(AppState::keyMonitorCount(), size_t(3));
+
+        QMouseEvent drag(QEvent::MouseMove, QPointF(5, 5), QPointF(105, 205), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &drag);
+        QMouseEvent hover(QEvent::MouseMove, QPointF(6, 6), QPointF(106, 206), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &hover);
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(7, 7), QPointF(107, 207), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &up);
+        QCOMPARE(moved, (std::vector<QPointF> {QPointF(105, 205)}));
+        QCOMPARE(dropped, (std::vector<QPointF> {QPointF(107, 207)}));
+
+        QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(&window, &letter);
+        QCOMPARE(cancelled, 0);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&window, &escape);
+        QCOMPARE(cancelled, 1);
+
+        AppState::removeKeyMonitors();
+        QCOMPARE(AppState::keyMonitorCount(), size_t(0));
+        QApplication::sendEvent(&window, &drag);
+        QCOMPARE(moved.size(), size_t(1));
+    }
+
+    void commandCenterHearsOfChangesOnlyWhileTalking()
+    {
+        AppState &s = state();
+        QSignalSpy told(s.commandCenter(), &CommandCenterController::sessionsChangedDuringTalk);
+        const std::vector<Session> before = m_local->sessions();
+        m_local->setSortedSessions({session(QStringLiteral("a"))});
+        s.sessionsChanged(m_local, before);
+        QCOMPARE(told.count(), 0);
+        s.commandCenter()->setPhase(VoicePhase {VoicePhaseKind::listening, {}});
+        s.sessionsChanged(m_local, before);
+        QCOMPARE(told.count(), 1);
+        s.commandCenter()->setPhase(VoicePhase {VoicePhaseKind::failed, QStringLiteral("x")});
+        s.sessionsChanged(m_local, before);
+        QCOMPARE(told.count(), 1);
     }
 
     void lookups()

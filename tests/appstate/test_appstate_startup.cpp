@@ -330,6 +330,56 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return m_state->localLink()->isConnected(); }, 8000));
     }
 
+    void refusedCredentialsPairAgainWithoutConsent()
+    {
+        QVERIFY(m_service->start(QStringLiteral("0.1.10")));
+        // The right service and key, but a token it does not know.
+        PairedDaemon record;
+        record.id = kServiceId;
+        record.name = QStringLiteral("Desk");
+        record.host = QStringLiteral("127.0.0.1");
+        record.port = m_wsPort;
+        record.token = QStringLiteral("stale-token");
+        record.key = serviceKey();
+        record.e2e = true;
+        QVERIFY(PairingStore {pairingPath()}.save(record));
+        allow(false);
+        makeState();
+        m_state->start();
+        QVERIFY(waitForPhase(Kind::ready));
+        QVERIFY(!sawPhase(Kind::pairing));
+        QPointer<MacLink> first = m_state->localLink();
+
+        QVERIFY(QTest::qWaitFor([&] { return sawPhase(Kind::pairing) && m_state->phase().isReady() && m_state->localLink() != first; }, 10000));
+        QVERIFY(!sawPhase(Kind::needsConsent));
+        QVERIFY(stored()->token != QStringLiteral("stale-token"));
+        QVERIFY(QTest::qWaitFor([&] { return m_state->localLink()->isConnected(); }, 8000));
+    }
+
+    void hidingTheSidebarOfAnEmptyComputer()
+    {
+        QVERIFY(m_service->start(QStringLiteral("0.1.10")));
+        allow(true);
+        makeState();
+        m_state->start();
+        QVERIFY(waitForPhase(Kind::ready));
+        QVERIFY(QTest::qWaitFor([&] { return m_state->isShownComputerEmpty(); }, 8000));
+        const QString key = QString::fromLatin1(AppState::kSidebarCollapsedKey);
+        m_state->setSidebarCollapsed(true);
+        QVERIFY(m_state->looksSidebarCollapsed());
+
+        // Showing it on an empty computer also clears the stored choice.
+        m_state->setSidebarCollapsedByPerson(false);
+        QVERIFY(m_state->showsEmptySidebar());
+        QVERIFY(!m_state->isSidebarCollapsed());
+        QCOMPARE(SettingsStore::standard()->boolValue(key, true), false);
+        // Hiding it again only hides the empty sidebar.
+        m_state->setSidebarCollapsedByPerson(true);
+        QVERIFY(!m_state->showsEmptySidebar());
+        QVERIFY(!m_state->isSidebarCollapsed());
+        QVERIFY(m_state->looksSidebarCollapsed());
+    }
+
     void startTwiceObservesActivationOnce()
     {
         makeState(std::nullopt, true);
