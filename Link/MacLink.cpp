@@ -65,7 +65,8 @@ MacLink::MacLink(PairedDaemon daemon, LinkClock *clock, QObject *parent)
 
 MacLink::~MacLink()
 {
-    cancelEventLoop();
+    for (const auto &c : m_eventLoop)
+        QObject::disconnect(c);
 }
 
 void MacLink::setNetwork(QNetworkAccessManager *network)
@@ -338,13 +339,17 @@ void MacLink::wireEventLoop(DaemonConnection *connection)
     m_eventLoop.push_back(QObject::connect(connection, &DaemonConnection::frameReceived, this,
                                            [this](const DaemonFrame &frame) { dispatch(frame); }));
     m_eventLoop.push_back(QObject::connect(connection, &DaemonConnection::finished, this, [this] { cancelEventLoop(); }));
+    emit eventLoopChanged();
 }
 
 void MacLink::cancelEventLoop()
 {
+    if (m_eventLoop.empty())
+        return;
     for (const auto &c : m_eventLoop)
         QObject::disconnect(c);
     m_eventLoop.clear();
+    emit eventLoopChanged();
 }
 
 void MacLink::send(const ClientFrame &frame)
@@ -374,7 +379,7 @@ void MacLink::handleState(const State &state)
         stopPresencePolling();
         if (m_route == ConnectionRoute::Kind::relay) {
             const quint64 generation = ++m_presenceGeneration;
-            m_presenceTask = generation;
+            setPresenceTask(generation);
             presencePass(generation);
         }
         return;
@@ -593,14 +598,20 @@ void MacLink::startPresencePolling()
         return;
     write(m_isPollingPresence, true, &MacLink::isPollingPresenceChanged);
     const quint64 generation = ++m_presenceGeneration;
-    m_presenceTask = generation;
+    setPresenceTask(generation);
     presencePass(generation);
 }
 
 void MacLink::stopPresencePolling()
 {
     write(m_isPollingPresence, false, &MacLink::isPollingPresenceChanged);
-    m_presenceTask = 0;
+    setPresenceTask(0);
+}
+
+// A new generation cancels whatever pass of the loop or single fetch ran before.
+void MacLink::setPresenceTask(quint64 generation)
+{
+    write(m_presenceTask, generation, &MacLink::presenceLoopChanged);
 }
 
 void MacLink::applyPresence(const RelayPresenceClient::Result &result)

@@ -346,6 +346,7 @@ public:
 Q_SIGNALS:
     void daemonChanged();
     void connectionChanged();
+    void eventLoopChanged();
     void connectionStateChanged();
     void latencyChanged();
     void lastErrorChanged();
@@ -354,6 +355,7 @@ Q_SIGNALS:
     void preferredRouteChanged();
     void presenceChanged();
     void isPollingPresenceChanged();
+    void presenceLoopChanged();
     void isDemoChanged();
     void sessionsChanged();
     void hasListedChanged();
@@ -433,6 +435,7 @@ private:
     bool plansOffered() const;
     bool notConnectedForCommand();
     void presencePass(quint64 generation);
+    void setPresenceTask(quint64 generation);
     void applyPresence(const RelayPresenceClient::Result &result);
 
     LinkClock *m_clock;
