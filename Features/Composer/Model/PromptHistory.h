@@ -1,0 +1,55 @@
+#pragma once
+
+// The prompts the person sent, newest last, at most 200, kept under quorvel.mac.promptHistory.
+// One history serves every composer of every computer; the arrow keys walk it.
+
+#include "Features/System/Model/SettingsStore.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <optional>
+
+namespace quorvel {
+
+class PromptHistory : public QObject {
+    Q_OBJECT
+
+public:
+    static inline const QString key = QStringLiteral("quorvel.mac.promptHistory");
+    static constexpr qsizetype kLimit = 200;
+
+    // Where a walk through the history stands, and what was typed before it began.
+    struct Walk {
+        std::optional<qsizetype> index;
+        QString draft;
+
+        // Up arrow: an older entry, or nothing when there is none to show.
+        std::optional<QString> back(const QString &current, const QStringList &entries);
+        // Down arrow: a newer entry, the saved draft when the walk ends, or nothing.
+        std::optional<QString> forward(const QStringList &entries);
+
+        bool operator==(const Walk &) const = default;
+    };
+
+    // `entries`: what the settings hold under the key (empty when absent or not texts).
+    // `defaults` may be null: the history then lives in memory only.
+    PromptHistory(SettingsStore *defaults, QStringList entries, QObject *parent = nullptr);
+    // Reads the stored list from `defaults` itself.
+    static PromptHistory *load(SettingsStore *defaults, QObject *parent = nullptr);
+
+    SettingsStore *defaults() const { return m_defaults; }
+    const QStringList &entries() const { return m_entries; }
+
+    // Keeps the trimmed text as the newest entry, once; writes the list when it changed.
+    void record(const QString &text);
+
+signals:
+    void entriesChanged();
+
+private:
+    SettingsStore *m_defaults;
+    QStringList m_entries;
+};
+
+} // namespace quorvel
