@@ -300,7 +300,11 @@ void MacLink::disconnect()
     cancelEventLoop();
     if (DaemonConnection *old = m_connection) {
         // The old connection finishes on its own; its last events no longer reach the link.
-        QObject::connect(old, &DaemonConnection::finished, old, &QObject::deleteLater);
+        // One that has stopped for good already is let go at once.
+        if (old->isFinished())
+            old->deleteLater();
+        else
+            QObject::connect(old, &DaemonConnection::finished, old, &QObject::deleteLater);
         QPointer<DaemonConnection> closing(old);
         QMetaObject::invokeMethod(
             old, [closing] {

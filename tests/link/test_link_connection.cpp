@@ -345,6 +345,12 @@ private slots:
         QCOMPARE(*link.daemon().key, m_service->standin().publicKeyBase64());
         QCOMPARE(link.daemon().e2e, std::optional<bool>(true));
         QCOMPARE(changes, 1);
+        // The same self-description again changes nothing.
+        m_service->drop();
+        QVERIFY(QTest::qWaitFor([&] { return !link.isConnected(); }, 5000));
+        QVERIFY(waitConnected(link));
+        settle(200);
+        QCOMPARE(changes, 1);
     }
 
     // A welcome that reaches the link over a plain network route names a key that nobody can
