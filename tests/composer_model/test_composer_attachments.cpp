@@ -38,8 +38,11 @@ struct Computer {
     bool local = true;
 };
 
+// The view kit's encoder, started a moment later so that what happens before the encoding
+// ends can be seen.
 QCoro::Task<std::optional<EncodedImage>> encodeWithTheViewKit(QByteArray data, QString name)
 {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(15));
     const auto e = co_await ui::ImageEncoder::encode(data, name);
     if (!e)
         co_return std::nullopt;
@@ -98,6 +101,7 @@ private slots:
     void imageFileGoesAsAnImage();
     void elements();
     void inboxInOrder();
+    void inboxLeftForAnotherComposer();
 };
 
 void ComposerAttachmentsTest::pastedImageIsEncodedAndUploaded_data()
@@ -293,6 +297,25 @@ void ComposerAttachmentsTest::inboxInOrder()
     QVERIFY(a.attachments()[1].name.startsWith(QStringLiteral("dropped")));
     QCOMPARE(a.elements().size(), size_t(1));
     QVERIFY(settle(a));
+}
+
+void ComposerAttachmentsTest::inboxLeftForAnotherComposer()
+{
+    Computer computer;
+    ComposerAttachments a(uplinkTo(&computer));
+    std::vector<PendingAttachment> inbox {PendingAttachment::file(QUrl::fromLocalFile(writeFile(m_dir, QStringLiteral("b.txt"), "b")))};
+    int takes = 0;
+    auto take = [&] {
+        ++takes;
+        return std::exchange(inbox, {});
+    };
+    a.takeInbox(false, take);
+    QCOMPARE(takes, 0);
+    QVERIFY(a.attachments().empty());
+    a.takeInbox(true, take);
+    QCOMPARE(takes, 1);
+    QCOMPARE(a.attachments().size(), size_t(1));
+    QVERIFY(inbox.empty());
 }
 
 QTEST_MAIN(ComposerAttachmentsTest)

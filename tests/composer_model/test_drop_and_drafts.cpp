@@ -43,6 +43,7 @@ private slots:
     void pasteAction_data();
     void pasteAction();
     void hint();
+    void pasteShortcut();
     void hover();
     void droppedImageName();
     void draft_data();
@@ -153,6 +154,15 @@ void DropAndDraftsTest::hint()
     QCOMPARE(PaneDrop::hint(1, std::nullopt), QStringLiteral("1 item. Images are uploaded; other files are passed by their path on this computer."));
     QCOMPARE(PaneDrop::hint(3, QStringLiteral("Studio")), QStringLiteral("3 items. Images are uploaded to Studio; other files stay on this computer."));
     QCOMPARE(PaneDrop::hint(0, std::nullopt).left(7), QStringLiteral("0 items"));
+}
+
+void DropAndDraftsTest::pasteShortcut()
+{
+    QVERIFY(PaneDrop::isPasteShortcut(Qt::Key_V, Qt::ControlModifier));
+    QVERIFY(!PaneDrop::isPasteShortcut(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier));
+    QVERIFY(!PaneDrop::isPasteShortcut(Qt::Key_V, Qt::ControlModifier | Qt::AltModifier));
+    QVERIFY(!PaneDrop::isPasteShortcut(Qt::Key_V, Qt::NoModifier));
+    QVERIFY(!PaneDrop::isPasteShortcut(Qt::Key_C, Qt::ControlModifier));
 }
 
 void DropAndDraftsTest::hover()

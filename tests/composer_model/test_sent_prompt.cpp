@@ -1,3 +1,5 @@
+#include "Features/Composer/Model/FlowRowLayout.h"
+#include "Features/Composer/Model/SentAttachments.h"
 #include "Features/Composer/Model/SentPrompt.h"
 
 #include <QTest>
@@ -23,6 +25,10 @@ private slots:
     void source();
     void excerpt_data();
     void excerpt();
+    void sentChips();
+    void flowRow_data();
+    void flowRow();
+    void flowRowPlaces();
 };
 
 void SentPromptTest::lists_data()
@@ -220,6 +226,65 @@ void SentPromptTest::excerpt()
     QFETCH(QString, text);
     QFETCH(QString, excerpt);
     QCOMPARE((SentQuote {text, QString(), QString()}).excerpt(), excerpt);
+}
+
+void SentPromptTest::sentChips()
+{
+    using SentAttachments::Chip;
+    const SentPrompt filesOnly = SentPrompt::parse(QStringLiteral("x (attached file: /a.txt)"));
+    QVERIFY(!SentAttachments::showsChipRow(filesOnly));
+    QVERIFY(!SentAttachments::showsImageRow(filesOnly));
+    QCOMPARE(SentAttachments::fileLabel(QStringLiteral("/home/p/a.txt")), QStringLiteral("Attached file a.txt"));
+    QCOMPARE(SentAttachments::imageLabel(QStringLiteral("/up/shot.png")), QStringLiteral("Attached image shot.png"));
+
+    const SentPrompt all = SentPrompt::parse(QStringLiteral(
+        "<picked-text>q</picked-text> <picked-element name=\"b\">e</picked-element> <design-canvas folder=\"/c\">d</design-canvas> "
+        "<canvas-annotations count=\"3\">m</canvas-annotations> <share-comments>\nAna (reviewer, x): hi\n</share-comments> (attached image: /a.png)"));
+    const auto chips = SentAttachments::chips(all);
+    QCOMPARE(chips.size(), size_t(5));
+    QCOMPARE(chips[0].kind, Chip::Kind::canvas);
+    QCOMPARE(chips[0].name, QStringLiteral("Canvas"));
+    QCOMPARE(chips[1].kind, Chip::Kind::annotations);
+    QCOMPARE(chips[1].count, qint64(3));
+    QCOMPARE(chips[2].kind, Chip::Kind::shareComments);
+    QCOMPARE(chips[2].name, QStringLiteral("Ana"));
+    QCOMPARE(chips[3].kind, Chip::Kind::element);
+    QCOMPARE(chips[4].kind, Chip::Kind::quote);
+    QVERIFY(SentAttachments::showsImageRow(all));
+}
+
+void SentPromptTest::flowRow_data()
+{
+    QTest::addColumn<QList<QSizeF>>("sizes");
+    QTest::addColumn<double>("width"); // negative: none proposed
+    QTest::addColumn<QSizeF>("size");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("four thumbnails in 600") << QList<QSizeF> {{280, 160}, {280, 160}, {280, 160}, {280, 160}} << 600.0 << QSizeF(568, 328) << 2;
+    QTest::newRow("exact fit stays") << QList<QSizeF> {{100, 20}, {100, 30}} << 208.0 << QSizeF(208, 30) << 1;
+    QTest::newRow("too wide alone") << QList<QSizeF> {{50, 20}, {400, 24}, {50, 20}} << 300.0 << QSizeF(400, 20 + 8 + 24 + 8 + 20) << 3;
+    QTest::newRow("no width never wraps") << QList<QSizeF> {{300, 10}, {300, 12}, {300, 10}} << -1.0 << QSizeF(916, 12) << 1;
+    QTest::newRow("nothing") << QList<QSizeF> {} << 100.0 << QSizeF(0, 0) << 1;
+}
+
+void SentPromptTest::flowRow()
+{
+    QFETCH(QList<QSizeF>, sizes);
+    QFETCH(double, width);
+    QFETCH(QSizeF, size);
+    QFETCH(int, rows);
+    const std::vector<QSizeF> v(sizes.begin(), sizes.end());
+    const std::optional<double> w = width < 0 ? std::nullopt : std::optional<double>(width);
+    QCOMPARE(FlowRowLayout::size(v, w), size);
+    QCOMPARE(int(FlowRowLayout::pack(v, w).size()), rows);
+}
+
+void SentPromptTest::flowRowPlaces()
+{
+    const std::vector<QSizeF> v {{100, 20}, {100, 30}, {50, 10}};
+    const auto at = FlowRowLayout::positions(v, 220);
+    QCOMPARE(at[0], QPointF(0, 0));
+    QCOMPARE(at[1], QPointF(108, 0));
+    QCOMPARE(at[2], QPointF(0, 38));
 }
 
 QTEST_GUILESS_MAIN(SentPromptTest)

@@ -227,6 +227,13 @@ void ComposerAttachments::addPending(const std::vector<PendingAttachment> &items
     }
 }
 
+void ComposerAttachments::takeInbox(bool takesAttachments, const std::function<std::vector<PendingAttachment>()> &take)
+{
+    if (!takesAttachments || !take)
+        return;
+    addPending(take());
+}
+
 void ComposerAttachments::removeAttachment(const QUuid &id)
 {
     const auto before = m_attachments.size();

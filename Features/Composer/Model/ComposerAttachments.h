@@ -99,6 +99,15 @@ public:
     // Every item taken from the inbox, in order.
     void addPending(const std::vector<PendingAttachment> &items);
 
+    // When the inbox revision or takesAttachments changes. A composer that does not take
+    // attachments leaves them for another composer of the same session.
+    struct InboxKey {
+        qint64 revision = 0;
+        bool takes = false;
+        bool operator==(const InboxKey &) const = default;
+    };
+    void takeInbox(bool takesAttachments, const std::function<std::vector<PendingAttachment>()> &take);
+
     void removeAttachment(const QUuid &id);
     void removeElement(const QUuid &id);
     // Only the given ones, so items added while a send was prepared stay.

@@ -100,6 +100,11 @@ PasteAction pasteAction(const QList<QUrl> &files, bool hasImage, const std::opti
     return {PasteAction::Case::text, {}};
 }
 
+bool isPasteShortcut(int key, Qt::KeyboardModifiers modifiers)
+{
+    return key == Qt::Key_V && (modifiers & ~Qt::KeypadModifier) == Qt::ControlModifier;
+}
+
 QString hint(int count, const std::optional<QString> &computer)
 {
     const QString items = count == 1 ? QStringLiteral("1 item") : QString::number(count) + QStringLiteral(" items");

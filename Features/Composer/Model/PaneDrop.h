@@ -4,6 +4,7 @@
 // a file, the caption of a file attachment, what a paste does, and the drop overlay's hint.
 
 #include <QList>
+#include <Qt>
 #include <QString>
 #include <QUrl>
 
@@ -46,6 +47,9 @@ QString byteCountText(qint64 bytes);
 
 // Files first; image data wins over an empty text or a lone web or data address.
 PasteAction pasteAction(const QList<QUrl> &files, bool hasImage, const std::optional<QString> &text);
+
+// Ctrl+V and nothing else: the composer's own paste of files and images.
+bool isPasteShortcut(int key, Qt::KeyboardModifiers modifiers);
 
 // The overlay's sentence; `computer` is none for this computer.
 QString hint(int count, const std::optional<QString> &computer);
