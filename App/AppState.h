@@ -132,40 +132,40 @@ public:
     ~AppState() override;
 
     // ---- observed properties ---------------------------------------------------------------------
-    const Phase & phase() const { return m_phase; }
-    void setPhase(const Phase & value) { setIfChanged(m_phase, value, this, &AppState::phaseChanged); }
-    MacLink * localLink() const { return m_localLink; }
-    void setLocalLink(MacLink * value);
-    const std::vector<RemoteComputer> & remoteComputers() const { return m_remoteComputers; }
-    void setRemoteComputers(const std::vector<RemoteComputer> & value) { setIfChanged(m_remoteComputers, value, this, &AppState::remoteComputersChanged); }
-    const std::vector<MacLink *> & remoteLinks() const { return m_remoteLinks; }
-    void setRemoteLinks(const std::vector<MacLink *> & value) { setIfChanged(m_remoteLinks, value, this, &AppState::remoteLinksChanged); }
-    const std::optional<QString> & shownComputer() const { return m_shownComputer; }
-    void setShownComputer(const std::optional<QString> & value) { setIfChanged(m_shownComputer, value, this, &AppState::shownComputerChanged); }
+    const Phase &phase() const { return m_phase; }
+    void setPhase(const Phase &value) { setIfChanged(m_phase, value, this, &AppState::phaseChanged); }
+    MacLink *localLink() const { return m_localLink; }
+    void setLocalLink(MacLink *value);
+    const std::vector<RemoteComputer> &remoteComputers() const { return m_remoteComputers; }
+    void setRemoteComputers(const std::vector<RemoteComputer> &value) { setIfChanged(m_remoteComputers, value, this, &AppState::remoteComputersChanged); }
+    const std::vector<MacLink *> &remoteLinks() const { return m_remoteLinks; }
+    void setRemoteLinks(const std::vector<MacLink *> &value) { setIfChanged(m_remoteLinks, value, this, &AppState::remoteLinksChanged); }
+    const std::optional<QString> &shownComputer() const { return m_shownComputer; }
+    void setShownComputer(const std::optional<QString> &value) { setIfChanged(m_shownComputer, value, this, &AppState::shownComputerChanged); }
     bool isAddingComputer() const { return m_isAddingComputer; }
     void setAddingComputer(bool value) { setIfChanged(m_isAddingComputer, value, this, &AppState::isAddingComputerChanged); }
-    const std::optional<QString> & restylingComputer() const { return m_restylingComputer; }
-    void setRestylingComputer(const std::optional<QString> & value) { setIfChanged(m_restylingComputer, value, this, &AppState::restylingComputerChanged); }
-    const std::optional<QString> & daemonVersion() const { return m_daemonVersion; }
-    void setDaemonVersion(const std::optional<QString> & value) { setIfChanged(m_daemonVersion, value, this, &AppState::daemonVersionChanged); }
-    const std::optional<TaskHandle> & watcher() const { return m_watcher; }
-    const std::vector<QMetaObject::Connection> & activeObservers() const { return m_activeObservers; }
+    const std::optional<QString> &restylingComputer() const { return m_restylingComputer; }
+    void setRestylingComputer(const std::optional<QString> &value) { setIfChanged(m_restylingComputer, value, this, &AppState::restylingComputerChanged); }
+    const std::optional<QString> &daemonVersion() const { return m_daemonVersion; }
+    void setDaemonVersion(const std::optional<QString> &value) { setIfChanged(m_daemonVersion, value, this, &AppState::daemonVersionChanged); }
+    const std::optional<TaskHandle> &watcher() const { return m_watcher; }
+    const std::vector<QMetaObject::Connection> &activeObservers() const { return m_activeObservers; }
     bool isActive() const { return m_isActive; }
     void setActive(bool value) { setIfChanged(m_isActive, value, this, &AppState::isActiveChanged); }
-    OnboardingModel * onboarding() const { return m_onboarding; }
-    void setOnboarding(OnboardingModel * value);
-    const std::optional<QString> & selection() const { return m_selection; }
-    void setSelection(const std::optional<QString> & value);
-    const std::optional<QString> & previewing() const { return m_previewing; }
-    void setPreviewing(const std::optional<QString> & value);
-    const std::optional<QString> & expandedPane() const { return m_expandedPane; }
-    void setExpandedPane(const std::optional<QString> & value) { setIfChanged(m_expandedPane, value, this, &AppState::expandedPaneChanged); }
-    const std::map<QString, double> & paneWeights() const { return m_paneWeights; }
-    void setPaneWeights(const std::map<QString, double> & value) { setIfChanged(m_paneWeights, value, this, &AppState::paneWeightsChanged); }
+    OnboardingModel *onboarding() const { return m_onboarding; }
+    void setOnboarding(OnboardingModel *value);
+    const std::optional<QString> &selection() const { return m_selection; }
+    void setSelection(const std::optional<QString> &value);
+    const std::optional<QString> &previewing() const { return m_previewing; }
+    void setPreviewing(const std::optional<QString> &value);
+    const std::optional<QString> &expandedPane() const { return m_expandedPane; }
+    void setExpandedPane(const std::optional<QString> &value) { setIfChanged(m_expandedPane, value, this, &AppState::expandedPaneChanged); }
+    const std::map<QString, double> &paneWeights() const { return m_paneWeights; }
+    void setPaneWeights(const std::map<QString, double> &value) { setIfChanged(m_paneWeights, value, this, &AppState::paneWeightsChanged); }
     // Changed in place: always notifies.
     template <class F> void changePaneWeights(F &&f) { std::forward<F>(f)(m_paneWeights); Q_EMIT paneWeightsChanged(); }
-    const std::set<QString> & movingToClaudeDesktop() const { return m_movingToClaudeDesktop; }
-    void setMovingToClaudeDesktop(const std::set<QString> & value) { setIfChanged(m_movingToClaudeDesktop, value, this, &AppState::movingToClaudeDesktopChanged); }
+    const std::set<QString> &movingToClaudeDesktop() const { return m_movingToClaudeDesktop; }
+    void setMovingToClaudeDesktop(const std::set<QString> &value) { setIfChanged(m_movingToClaudeDesktop, value, this, &AppState::movingToClaudeDesktopChanged); }
     // Changed in place: always notifies.
     template <class F> void changeMovingToClaudeDesktop(F &&f) { std::forward<F>(f)(m_movingToClaudeDesktop); Q_EMIT movingToClaudeDesktopChanged(); }
     bool showsCommandCenter() const { return m_showsCommandCenter; }
@@ -182,12 +182,12 @@ public:
     void setCreatingGroup(bool value) { setIfChanged(m_isCreatingGroup, value, this, &AppState::isCreatingGroupChanged); }
     bool isPairingPhone() const { return m_isPairingPhone; }
     void setPairingPhone(bool value) { setIfChanged(m_isPairingPhone, value, this, &AppState::isPairingPhoneChanged); }
-    const std::optional<PairPhoneSheetDemo> & demoPairing() const { return m_demoPairing; }
-    void setDemoPairing(const std::optional<PairPhoneSheetDemo> & value) { setIfChanged(m_demoPairing, value, this, &AppState::demoPairingChanged); }
+    const std::optional<PairPhoneSheetDemo> &demoPairing() const { return m_demoPairing; }
+    void setDemoPairing(const std::optional<PairPhoneSheetDemo> &value) { setIfChanged(m_demoPairing, value, this, &AppState::demoPairingChanged); }
     bool isShowingPublishedLinks() const { return m_isShowingPublishedLinks; }
     void setShowingPublishedLinks(bool value) { setIfChanged(m_isShowingPublishedLinks, value, this, &AppState::isShowingPublishedLinksChanged); }
-    const std::optional<QString> & publishPopoverGroup() const { return m_publishPopoverGroup; }
-    void setPublishPopoverGroup(const std::optional<QString> & value) { setIfChanged(m_publishPopoverGroup, value, this, &AppState::publishPopoverGroupChanged); }
+    const std::optional<QString> &publishPopoverGroup() const { return m_publishPopoverGroup; }
+    void setPublishPopoverGroup(const std::optional<QString> &value) { setIfChanged(m_publishPopoverGroup, value, this, &AppState::publishPopoverGroupChanged); }
     bool isSearching() const { return m_isSearching; }
     void setSearching(bool value) { setIfChanged(m_isSearching, value, this, &AppState::isSearchingChanged); }
     bool isShowingShortcuts() const { return m_isShowingShortcuts; }
@@ -202,102 +202,102 @@ public:
     void setShowsEmptySidebar(bool value) { setIfChanged(m_showsEmptySidebar, value, this, &AppState::showsEmptySidebarChanged); }
     int addMenuRequest() const { return m_addMenuRequest; }
     void bumpAddMenuRequest() { ++m_addMenuRequest; Q_EMIT addMenuRequestChanged(); }
-    const std::optional<QString> & shelfComputer() const { return m_shelfComputer; }
-    void setShelfComputer(const std::optional<QString> & value) { setIfChanged(m_shelfComputer, value, this, &AppState::shelfComputerChanged); }
+    const std::optional<QString> &shelfComputer() const { return m_shelfComputer; }
+    void setShelfComputer(const std::optional<QString> &value) { setIfChanged(m_shelfComputer, value, this, &AppState::shelfComputerChanged); }
     int shelfOpenings() const { return m_shelfOpenings; }
     void bumpShelfOpenings() { ++m_shelfOpenings; Q_EMIT shelfOpeningsChanged(); }
-    const std::optional<QString> & shelfSayId() const { return m_shelfSayId; }
-    void setShelfSayId(const std::optional<QString> & value) { setIfChanged(m_shelfSayId, value, this, &AppState::shelfSayIdChanged); }
-    const std::optional<ShelfHide> & shelfHide() const { return m_shelfHide; }
-    void setShelfHide(const std::optional<ShelfHide> & value) { setIfChanged(m_shelfHide, value, this, &AppState::shelfHideChanged); }
-    const std::optional<ToolboxAddRequest> & toolboxAddRequest() const { return m_toolboxAddRequest; }
-    void setToolboxAddRequest(const std::optional<ToolboxAddRequest> & value) { setIfChanged(m_toolboxAddRequest, value, this, &AppState::toolboxAddRequestChanged); }
-    const std::optional<ToolWindowRef> & keyToolWindow() const { return m_keyToolWindow; }
-    void setKeyToolWindow(const std::optional<ToolWindowRef> & value) { setIfChanged(m_keyToolWindow, value, this, &AppState::keyToolWindowChanged); }
-    const std::optional<ToolDrag> & toolDrag() const { return m_toolDrag; }
-    void setToolDrag(const std::optional<ToolDrag> & value) { setIfChanged(m_toolDrag, value, this, &AppState::toolDragChanged); }
+    const std::optional<QString> &shelfSayId() const { return m_shelfSayId; }
+    void setShelfSayId(const std::optional<QString> &value) { setIfChanged(m_shelfSayId, value, this, &AppState::shelfSayIdChanged); }
+    const std::optional<ShelfHide> &shelfHide() const { return m_shelfHide; }
+    void setShelfHide(const std::optional<ShelfHide> &value) { setIfChanged(m_shelfHide, value, this, &AppState::shelfHideChanged); }
+    const std::optional<ToolboxAddRequest> &toolboxAddRequest() const { return m_toolboxAddRequest; }
+    void setToolboxAddRequest(const std::optional<ToolboxAddRequest> &value) { setIfChanged(m_toolboxAddRequest, value, this, &AppState::toolboxAddRequestChanged); }
+    const std::optional<ToolWindowRef> &keyToolWindow() const { return m_keyToolWindow; }
+    void setKeyToolWindow(const std::optional<ToolWindowRef> &value) { setIfChanged(m_keyToolWindow, value, this, &AppState::keyToolWindowChanged); }
+    const std::optional<ToolDrag> &toolDrag() const { return m_toolDrag; }
+    void setToolDrag(const std::optional<ToolDrag> &value) { setIfChanged(m_toolDrag, value, this, &AppState::toolDragChanged); }
     bool isBrowserFocused() const { return m_isBrowserFocused; }
     void setBrowserFocused(bool value) { setIfChanged(m_isBrowserFocused, value, this, &AppState::isBrowserFocusedChanged); }
-    const std::map<QString, QUuid> & pageHosts() const { return m_pageHosts; }
-    void setPageHosts(const std::map<QString, QUuid> & value) { setIfChanged(m_pageHosts, value, this, &AppState::pageHostsChanged); }
+    const std::map<QString, QUuid> &pageHosts() const { return m_pageHosts; }
+    void setPageHosts(const std::map<QString, QUuid> &value) { setIfChanged(m_pageHosts, value, this, &AppState::pageHostsChanged); }
     // Changed in place: always notifies.
     template <class F> void changePageHosts(F &&f) { std::forward<F>(f)(m_pageHosts); Q_EMIT pageHostsChanged(); }
     int addressBarRequest() const { return m_addressBarRequest; }
     void bumpAddressBarRequest() { ++m_addressBarRequest; Q_EMIT addressBarRequestChanged(); }
-    const std::map<QString, AgentBrowser> & agentBrowsers() const { return m_agentBrowsers; }
-    void setAgentBrowsers(const std::map<QString, AgentBrowser> & value) { setIfChanged(m_agentBrowsers, value, this, &AppState::agentBrowsersChanged); }
+    const std::map<QString, AgentBrowser> &agentBrowsers() const { return m_agentBrowsers; }
+    void setAgentBrowsers(const std::map<QString, AgentBrowser> &value) { setIfChanged(m_agentBrowsers, value, this, &AppState::agentBrowsersChanged); }
     // Changed in place: always notifies.
     template <class F> void changeAgentBrowsers(F &&f) { std::forward<F>(f)(m_agentBrowsers); Q_EMIT agentBrowsersChanged(); }
-    const std::optional<QString> & toolMoveProblem() const { return m_toolMoveProblem; }
-    void setToolMoveProblem(const std::optional<QString> & value) { setIfChanged(m_toolMoveProblem, value, this, &AppState::toolMoveProblemChanged); }
-    const std::optional<QString> & designGroup() const { return m_designGroup; }
-    void setDesignGroup(const std::optional<QString> & value);
-    const std::set<QString> & canvasBusy() const { return m_canvasBusy; }
-    void setCanvasBusy(const std::set<QString> & value) { setIfChanged(m_canvasBusy, value, this, &AppState::canvasBusyChanged); }
+    const std::optional<QString> &toolMoveProblem() const { return m_toolMoveProblem; }
+    void setToolMoveProblem(const std::optional<QString> &value) { setIfChanged(m_toolMoveProblem, value, this, &AppState::toolMoveProblemChanged); }
+    const std::optional<QString> &designGroup() const { return m_designGroup; }
+    void setDesignGroup(const std::optional<QString> &value);
+    const std::set<QString> &canvasBusy() const { return m_canvasBusy; }
+    void setCanvasBusy(const std::set<QString> &value) { setIfChanged(m_canvasBusy, value, this, &AppState::canvasBusyChanged); }
     // Changed in place: always notifies.
     template <class F> void changeCanvasBusy(F &&f) { std::forward<F>(f)(m_canvasBusy); Q_EMIT canvasBusyChanged(); }
-    const std::map<QString, int> & canvasBoardCounts() const { return m_canvasBoardCounts; }
-    void setCanvasBoardCounts(const std::map<QString, int> & value) { setIfChanged(m_canvasBoardCounts, value, this, &AppState::canvasBoardCountsChanged); }
+    const std::map<QString, int> &canvasBoardCounts() const { return m_canvasBoardCounts; }
+    void setCanvasBoardCounts(const std::map<QString, int> &value) { setIfChanged(m_canvasBoardCounts, value, this, &AppState::canvasBoardCountsChanged); }
     // Changed in place: always notifies.
     template <class F> void changeCanvasBoardCounts(F &&f) { std::forward<F>(f)(m_canvasBoardCounts); Q_EMIT canvasBoardCountsChanged(); }
-    const std::map<QString, QString> & canvasNames() const { return m_canvasNames; }
-    void setCanvasNames(const std::map<QString, QString> & value) { setIfChanged(m_canvasNames, value, this, &AppState::canvasNamesChanged); }
+    const std::map<QString, QString> &canvasNames() const { return m_canvasNames; }
+    void setCanvasNames(const std::map<QString, QString> &value) { setIfChanged(m_canvasNames, value, this, &AppState::canvasNamesChanged); }
     // Changed in place: always notifies.
     template <class F> void changeCanvasNames(F &&f) { std::forward<F>(f)(m_canvasNames); Q_EMIT canvasNamesChanged(); }
-    const std::map<QString, std::vector<CanvasAnnotate::Mark>> & canvasMarks() const { return m_canvasMarks; }
-    void setCanvasMarks(const std::map<QString, std::vector<CanvasAnnotate::Mark>> & value) { setIfChanged(m_canvasMarks, value, this, &AppState::canvasMarksChanged); }
+    const std::map<QString, std::vector<CanvasAnnotate::Mark>> &canvasMarks() const { return m_canvasMarks; }
+    void setCanvasMarks(const std::map<QString, std::vector<CanvasAnnotate::Mark>> &value) { setIfChanged(m_canvasMarks, value, this, &AppState::canvasMarksChanged); }
     // Changed in place: always notifies.
     template <class F> void changeCanvasMarks(F &&f) { std::forward<F>(f)(m_canvasMarks); Q_EMIT canvasMarksChanged(); }
-    const std::map<QString, CanvasAnnotate::Tool> & annotateTools() const { return m_annotateTools; }
-    void setAnnotateTools(const std::map<QString, CanvasAnnotate::Tool> & value) { setIfChanged(m_annotateTools, value, this, &AppState::annotateToolsChanged); }
+    const std::map<QString, CanvasAnnotate::Tool> &annotateTools() const { return m_annotateTools; }
+    void setAnnotateTools(const std::map<QString, CanvasAnnotate::Tool> &value) { setIfChanged(m_annotateTools, value, this, &AppState::annotateToolsChanged); }
     // Changed in place: always notifies.
     template <class F> void changeAnnotateTools(F &&f) { std::forward<F>(f)(m_annotateTools); Q_EMIT annotateToolsChanged(); }
     CanvasAnnotate::Ink annotateInk() const { return m_annotateInk; }
     void setAnnotateInk(CanvasAnnotate::Ink value) { setIfChanged(m_annotateInk, value, this, &AppState::annotateInkChanged); }
-    const std::map<QString, double> & canvasZoomShown() const { return m_canvasZoomShown; }
-    void setCanvasZoomShown(const std::map<QString, double> & value) { setIfChanged(m_canvasZoomShown, value, this, &AppState::canvasZoomShownChanged); }
+    const std::map<QString, double> &canvasZoomShown() const { return m_canvasZoomShown; }
+    void setCanvasZoomShown(const std::map<QString, double> &value) { setIfChanged(m_canvasZoomShown, value, this, &AppState::canvasZoomShownChanged); }
     // Changed in place: always notifies.
     template <class F> void changeCanvasZoomShown(F &&f) { std::forward<F>(f)(m_canvasZoomShown); Q_EMIT canvasZoomShownChanged(); }
-    const std::map<QString, QString> & canvasesDrawnOn() const { return m_canvasesDrawnOn; }
-    void setCanvasesDrawnOn(const std::map<QString, QString> & value) { setIfChanged(m_canvasesDrawnOn, value, this, &AppState::canvasesDrawnOnChanged); }
+    const std::map<QString, QString> &canvasesDrawnOn() const { return m_canvasesDrawnOn; }
+    void setCanvasesDrawnOn(const std::map<QString, QString> &value) { setIfChanged(m_canvasesDrawnOn, value, this, &AppState::canvasesDrawnOnChanged); }
     // Changed in place: always notifies.
     template <class F> void changeCanvasesDrawnOn(F &&f) { std::forward<F>(f)(m_canvasesDrawnOn); Q_EMIT canvasesDrawnOnChanged(); }
-    const std::map<QString, QString> & composerDrafts() const { return m_composerDrafts; }
-    void setComposerDrafts(const std::map<QString, QString> & value) { setIfChanged(m_composerDrafts, value, this, &AppState::composerDraftsChanged); }
+    const std::map<QString, QString> &composerDrafts() const { return m_composerDrafts; }
+    void setComposerDrafts(const std::map<QString, QString> &value) { setIfChanged(m_composerDrafts, value, this, &AppState::composerDraftsChanged); }
     // Changed in place: always notifies.
     template <class F> void changeComposerDrafts(F &&f) { std::forward<F>(f)(m_composerDrafts); Q_EMIT composerDraftsChanged(); }
     int composerFocusRequest() const { return m_composerFocusRequest; }
     void bumpComposerFocusRequest() { ++m_composerFocusRequest; Q_EMIT composerFocusRequestChanged(); }
-    const std::map<QString, std::vector<PendingAttachment>> & attachmentInbox() const { return m_attachmentInbox; }
-    void setAttachmentInbox(const std::map<QString, std::vector<PendingAttachment>> & value) { setIfChanged(m_attachmentInbox, value, this, &AppState::attachmentInboxChanged); }
+    const std::map<QString, std::vector<PendingAttachment>> &attachmentInbox() const { return m_attachmentInbox; }
+    void setAttachmentInbox(const std::map<QString, std::vector<PendingAttachment>> &value) { setIfChanged(m_attachmentInbox, value, this, &AppState::attachmentInboxChanged); }
     // Changed in place: always notifies.
     template <class F> void changeAttachmentInbox(F &&f) { std::forward<F>(f)(m_attachmentInbox); Q_EMIT attachmentInboxChanged(); }
     int attachmentInboxRevision() const { return m_attachmentInboxRevision; }
     void bumpAttachmentInboxRevision() { ++m_attachmentInboxRevision; Q_EMIT attachmentInboxRevisionChanged(); }
-    const std::map<QString, QString> & activeCommentThread() const { return m_activeCommentThread; }
-    void setActiveCommentThread(const std::map<QString, QString> & value) { setIfChanged(m_activeCommentThread, value, this, &AppState::activeCommentThreadChanged); }
+    const std::map<QString, QString> &activeCommentThread() const { return m_activeCommentThread; }
+    void setActiveCommentThread(const std::map<QString, QString> &value) { setIfChanged(m_activeCommentThread, value, this, &AppState::activeCommentThreadChanged); }
     // Changed in place: always notifies.
     template <class F> void changeActiveCommentThread(F &&f) { std::forward<F>(f)(m_activeCommentThread); Q_EMIT activeCommentThreadChanged(); }
-    const std::set<QString> & commentsColumnShown() const { return m_commentsColumnShown; }
-    void setCommentsColumnShown(const std::set<QString> & value) { setIfChanged(m_commentsColumnShown, value, this, &AppState::commentsColumnShownChanged); }
+    const std::set<QString> &commentsColumnShown() const { return m_commentsColumnShown; }
+    void setCommentsColumnShown(const std::set<QString> &value) { setIfChanged(m_commentsColumnShown, value, this, &AppState::commentsColumnShownChanged); }
     // Changed in place: always notifies.
     template <class F> void changeCommentsColumnShown(F &&f) { std::forward<F>(f)(m_commentsColumnShown); Q_EMIT commentsColumnShownChanged(); }
-    const std::set<QString> & commentsShowResolved() const { return m_commentsShowResolved; }
-    void setCommentsShowResolved(const std::set<QString> & value) { setIfChanged(m_commentsShowResolved, value, this, &AppState::commentsShowResolvedChanged); }
+    const std::set<QString> &commentsShowResolved() const { return m_commentsShowResolved; }
+    void setCommentsShowResolved(const std::set<QString> &value) { setIfChanged(m_commentsShowResolved, value, this, &AppState::commentsShowResolvedChanged); }
     // Changed in place: always notifies.
     template <class F> void changeCommentsShowResolved(F &&f) { std::forward<F>(f)(m_commentsShowResolved); Q_EMIT commentsShowResolvedChanged(); }
-    const std::map<QString, std::vector<QueuedShareComment>> & queuedShareComments() const { return m_queuedShareComments; }
-    void setQueuedShareComments(const std::map<QString, std::vector<QueuedShareComment>> & value) { setIfChanged(m_queuedShareComments, value, this, &AppState::queuedShareCommentsChanged); }
+    const std::map<QString, std::vector<QueuedShareComment>> &queuedShareComments() const { return m_queuedShareComments; }
+    void setQueuedShareComments(const std::map<QString, std::vector<QueuedShareComment>> &value) { setIfChanged(m_queuedShareComments, value, this, &AppState::queuedShareCommentsChanged); }
     // Changed in place: always notifies.
     template <class F> void changeQueuedShareComments(F &&f) { std::forward<F>(f)(m_queuedShareComments); Q_EMIT queuedShareCommentsChanged(); }
-    const std::optional<QString> & commentProblem() const { return m_commentProblem; }
-    void setCommentProblem(const std::optional<QString> & value) { setIfChanged(m_commentProblem, value, this, &AppState::commentProblemChanged); }
-    const std::set<QString> & plansShownAsMarkdown() const { return m_plansShownAsMarkdown; }
-    void setPlansShownAsMarkdown(const std::set<QString> & value) { setIfChanged(m_plansShownAsMarkdown, value, this, &AppState::plansShownAsMarkdownChanged); }
+    const std::optional<QString> &commentProblem() const { return m_commentProblem; }
+    void setCommentProblem(const std::optional<QString> &value) { setIfChanged(m_commentProblem, value, this, &AppState::commentProblemChanged); }
+    const std::set<QString> &plansShownAsMarkdown() const { return m_plansShownAsMarkdown; }
+    void setPlansShownAsMarkdown(const std::set<QString> &value) { setIfChanged(m_plansShownAsMarkdown, value, this, &AppState::plansShownAsMarkdownChanged); }
     // Changed in place: always notifies.
     template <class F> void changePlansShownAsMarkdown(F &&f) { std::forward<F>(f)(m_plansShownAsMarkdown); Q_EMIT plansShownAsMarkdownChanged(); }
-    const std::optional<QString> & planPublishPopover() const { return m_planPublishPopover; }
-    void setPlanPublishPopover(const std::optional<QString> & value) { setIfChanged(m_planPublishPopover, value, this, &AppState::planPublishPopoverChanged); }
+    const std::optional<QString> &planPublishPopover() const { return m_planPublishPopover; }
+    void setPlanPublishPopover(const std::optional<QString> &value) { setIfChanged(m_planPublishPopover, value, this, &AppState::planPublishPopoverChanged); }
     // ---- plain properties --------------------------------------------------------------------------
     std::map<QString, QString> selections;
     bool isKeepingSelection = false;
@@ -515,7 +515,7 @@ private:
     Environment m_environment;
 
     Phase m_phase = Phase::starting();
-    MacLink * m_localLink = nullptr;
+    MacLink *m_localLink = nullptr;
     std::vector<RemoteComputer> m_remoteComputers;
     std::vector<MacLink *> m_remoteLinks;
     std::optional<QString> m_shownComputer;
@@ -525,7 +525,7 @@ private:
     std::optional<TaskHandle> m_watcher;
     std::vector<QMetaObject::Connection> m_activeObservers;
     bool m_isActive = false;
-    OnboardingModel * m_onboarding = nullptr;
+    OnboardingModel *m_onboarding = nullptr;
     std::optional<QString> m_selection;
     std::optional<QString> m_previewing;
     std::optional<QString> m_expandedPane;

@@ -6,6 +6,7 @@
 #include "App/AppState.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/CommandCenter/Model/CommandCenterController.h"
+#include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Link/MacLink.h"
 
 #include <QApplication>
@@ -91,6 +92,34 @@ private slots:
         QCOMPARE(state().annotateInk(), CanvasAnnotate::Ink::red);
         QVERIFY(!state().watcher().has_value());
         QVERIFY(state().remoteLinks().empty());
+        QVERIFY(state().composerDrafts().empty());
+        QCOMPARE(state().shelfOpenings(), 0);
+        QVERIFY(!state().onboarding());
+        QVERIFY(!state().discovery()->isBrowsing());
+        QCOMPARE(state().store().url, m_dir->path() + QStringLiteral("/pairing.json"));
+        QCOMPARE(state().computerStore().url, m_dir->path() + QStringLiteral("/computers.json"));
+        QCOMPARE(state().daemon().port, 7788);
+        QCOMPARE(state().daemon().controlPort, 7789);
+    }
+
+    void buildingStartsNothing()
+    {
+        // A keymap.json that does not read leaves the default bindings.
+        QFile keymap(m_dir->path() + QStringLiteral("/keymap.json"));
+        QVERIFY(keymap.open(QIODevice::WriteOnly));
+        keymap.write("{ not json");
+        keymap.close();
+        AppState::Environment environment = AppState::Environment::standard();
+        environment.folder = m_dir->path();
+        environment.underTest = true;
+        AppState fresh(environment);
+        QCOMPARE(fresh.keymap()->keymap(), KeymapSettings(KeymapCatalog::standard()).keymap());
+        QVERIFY(!fresh.localLink());
+        QVERIFY(!fresh.watcher());
+        QVERIFY(fresh.activeObservers().empty());
+        QTest::qWait(100);
+        QCOMPARE(fresh.phase(), AppState::Phase::starting());
+        QVERIFY(!QFile::exists(m_dir->path() + QStringLiteral("/pairing.json")));
     }
 
     void equalWriteNotifiesNobody()
