@@ -63,8 +63,13 @@ QCoro::Task<std::optional<QByteArray>> captureShellEnvironment(QString shell, st
     QTimer stopTimer;
     stopTimer.setSingleShot(true);
     QObject::connect(&stopTimer, &QTimer::timeout, process.get(), [pid] {
-        if (pid > 0)
+        if (pid <= 0)
+            return;
+        // Only a group of the shell's own: never this application's.
+        if (::getpgid(pid_t(pid)) == pid_t(pid))
             ::kill(-pid_t(pid), SIGKILL);
+        else
+            ::kill(pid_t(pid), SIGKILL);
     });
     stopTimer.start(limit);
 
