@@ -1,13 +1,192 @@
 #include "App/MainWindow.h"
 
+#include "App/AppState.h"
+#include "App/Menus.h"
+#include "App/RootView.h"
+#include "App/SettingsWindow.h"
+#include "Connection/HealthCheck.h"
+#include "Features/System/Model/SettingsStore.h"
+#include "UI/Appearance.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPaintEvent>
+
 namespace quorvel {
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
+// ---- appearance ----------------------------------------------------------------------------
+
+QString AppearanceSetting::rawValue(Appearance a)
+{
+    switch (a) {
+    case Appearance::system: return QStringLiteral("system");
+    case Appearance::light: return QStringLiteral("light");
+    case Appearance::dark: return QStringLiteral("dark");
+    }
+    return {};
+}
+
+std::optional<Appearance> AppearanceSetting::fromRaw(const QString &raw)
+{
+    for (Appearance a : {Appearance::system, Appearance::light, Appearance::dark})
+        if (raw == rawValue(a))
+            return a;
+    return std::nullopt;
+}
+
+QString AppearanceSetting::segmentLabel(Appearance a)
+{
+    switch (a) {
+    case Appearance::system: return QStringLiteral("Auto");
+    case Appearance::light: return QStringLiteral("Light");
+    case Appearance::dark: return QStringLiteral("Dark");
+    }
+    return {};
+}
+
+QString AppearanceSetting::menuLabel(Appearance a)
+{
+    return a == Appearance::system ? QStringLiteral("System") : segmentLabel(a);
+}
+
+std::optional<QString> aboutVersionText(const std::optional<QVariantMap> &info)
+{
+    if (!info)
+        return std::nullopt;
+    auto counts = [&](const char *key) -> std::optional<QString> {
+        const QVariant v = info->value(QLatin1String(key));
+        if (v.typeId() != QMetaType::QString || v.toString().isEmpty())
+            return std::nullopt;
+        return v.toString();
+    };
+    const auto version = counts("CFBundleShortVersionString");
+    if (!version)
+        return std::nullopt;
+    QStringList parts{*version};
+    if (const auto build = counts("CFBundleVersion"))
+        parts << QStringLiteral("Build ") + *build;
+    if (auto commit = counts("QuorvelCommit")) {
+        if (counts("QuorvelModified") == QStringLiteral("YES"))
+            *commit += QStringLiteral(" (modified)");
+        parts << *commit;
+    }
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+// ---- main window ---------------------------------------------------------------------------
+
+MainWindow::MainWindow(AppState *app, QWidget *parent) : QMainWindow(parent), m_app(app)
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QStringLiteral("Quorvel"));
-    setMinimumSize(720, 480);
-    resize(1200, 800);
+    m_root = new RootView(app, this);
+    setCentralWidget(m_root);
+    resize(1440, 900);
+    updateMinimumSize();
+    connect(app, &AppState::onboardingChanged, this, &MainWindow::updateMinimumSize);
+}
+
+void MainWindow::updateMinimumSize()
+{
+    setMinimumSize(980, m_app->onboarding() ? 780 : 620);
+}
+
+void MainWindow::paintEvent(QPaintEvent *event)
+{
+    QMainWindow::paintEvent(event);
+    if (!m_painted) {
+        m_painted = true;
+        emit firstPaint();
+    }
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    return QMainWindow::event(event);
+}
+
+// ---- application object ----------------------------------------------------------------------
+
+QuorvelApp::QuorvelApp(AppState *app, QObject *parent) : QObject(parent), m_app(app)
+{
+    m_main = new MainWindow(app);
+    m_commands = new AppCommands(this, m_main->menuBar(), this);
+    connect(SettingsStore::standard(), &SettingsStore::valueChanged, this, [this](const QString &key) {
+        if (key == QLatin1String(AppearanceSetting::key)) {
+            applyAppearance();
+            emit appearanceChanged();
+        }
+    });
+    ui::EffectiveAppearance::instance().installApplicationPalette();
+    ui::EffectiveAppearance::instance().followDesktop();
+    applyAppearance();
+}
+
+QuorvelApp::~QuorvelApp()
+{
+    delete m_settings;
+    delete m_main;
+}
+
+Appearance QuorvelApp::appearance() const
+{
+    const QVariant v = SettingsStore::standard()->value(QLatin1String(AppearanceSetting::key));
+    return AppearanceSetting::fromRaw(v.toString()).value_or(Appearance::system);
+}
+
+void QuorvelApp::setAppearance(Appearance appearance)
+{
+    SettingsStore::standard()->setValue(QLatin1String(AppearanceSetting::key), AppearanceSetting::rawValue(appearance));
+}
+
+void QuorvelApp::applyAppearance()
+{
+    auto &effective = ui::EffectiveAppearance::instance();
+    switch (appearance()) {
+    case Appearance::system: effective.setChosenScheme(std::nullopt); break;
+    case Appearance::light: effective.setChosenScheme(ui::ColorScheme::light); break;
+    case Appearance::dark: effective.setChosenScheme(ui::ColorScheme::dark); break;
+    }
+}
+
+void QuorvelApp::launch()
+{
+    m_app->start();
+    if (!s_keyMonitorInstalled) {
+        s_keyMonitorInstalled = true;
+        qApp->installEventFilter(new CloseKeyMonitor(m_app, qApp));
+    }
+}
+
+QVariantMap QuorvelApp::buildInfo()
+{
+    QVariantMap info;
+    info.insert(QStringLiteral("CFBundleShortVersionString"), QCoreApplication::applicationVersion());
+    info.insert(QStringLiteral("QuorvelCommit"), buildCommit());
+    return info;
+}
+
+void QuorvelApp::showAbout()
+{
+    const auto version = aboutVersionText(buildInfo());
+    QString text = QStringLiteral("<b>Quorvel</b>");
+    if (version)
+        text += QStringLiteral("<br>") + version->toHtmlEscaped();
+    QMessageBox::about(m_main, QStringLiteral("About Quorvel"), text);
+}
+
+void QuorvelApp::checkForUpdates()
+{
+    // Without a controller there is nothing to ask.
+}
+
+void QuorvelApp::showSettings()
+{
+    if (!m_settings)
+        m_settings = new SettingsWindow(m_app);
+    m_settings->show();
+    m_settings->raise();
+    m_settings->activateWindow();
 }
 
 } // namespace quorvel

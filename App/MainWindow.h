@@ -1,14 +1,99 @@
 #pragma once
 
+// The application object and the main window. The application object owns the long-lived
+// state (the application state, the appearance setting) and the windows: the main window
+// (id "main"), the tool windows (ids beginning with "toolbox") and the settings window.
+
+#include "App/SettingsWindow.h"
+
 #include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
 
 namespace quorvel {
 
-// The main window; its workspace is filled in by the application shell.
+class AppCommands;
+class AppState;
+class RootView;
+
+enum class Appearance { system, light, dark };
+
+struct AppearanceSetting {
+    static constexpr const char *key = "appearance";
+    static QString rawValue(Appearance a);
+    // A raw value that is none of the three reads as no value.
+    static std::optional<Appearance> fromRaw(const QString &raw);
+    static QString segmentLabel(Appearance a); // "Auto", "Light", "Dark"
+    static QString menuLabel(Appearance a);    // "System", "Light", "Dark"
+};
+
+// The About panel's version line from the build's description (the keys of the bundle's
+// information list: CFBundleShortVersionString, CFBundleVersion, QuorvelCommit,
+// QuorvelModified); nothing when the short version is missing or empty.
+std::optional<QString> aboutVersionText(const std::optional<QVariantMap> &info);
+
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    explicit MainWindow(AppState *app, QWidget *parent = nullptr);
+    RootView *rootView() const { return m_root; }
+    // Minimum sizes: 980 wide; 780 high while onboarding shows, else 620.
+    void updateMinimumSize();
+
+signals:
+    void firstPaint();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    bool event(QEvent *event) override;
+
+private:
+    AppState *m_app;
+    RootView *m_root;
+    bool m_painted = false;
+};
+
+class QuorvelApp : public QObject {
+    Q_OBJECT
+public:
+    // `app` is the state to show; the application object does not start it.
+    explicit QuorvelApp(AppState *app, QObject *parent = nullptr);
+    ~QuorvelApp() override;
+
+    AppState *state() const { return m_app; }
+    MainWindow *mainWindow() const { return m_main; }
+    AppCommands *commands() const { return m_commands; }
+
+    Appearance appearance() const;
+    void setAppearance(Appearance appearance);
+    void applyAppearance();
+
+    // The launch task of the main window: starts the state and installs the close key once.
+    void launch();
+
+    void showAbout();
+    // The build's description standing in for the bundle's information list.
+    static QVariantMap buildInfo();
+    // Only a build without a commit stamp has an update controller; none exists on this
+    // desktop yet, so the item stays disabled.
+    bool hasUpdateController() const { return false; }
+    void checkForUpdates();
+
+    void showSettings();
+    SettingsWindow *settingsWindow() const { return m_settings; }
+
+signals:
+    void appearanceChanged();
+
+private:
+    AppState *m_app;
+    MainWindow *m_main;
+    AppCommands *m_commands;
+    QPointer<SettingsWindow> m_settings;
+    static inline bool s_keyMonitorInstalled = false;
 };
 
 } // namespace quorvel

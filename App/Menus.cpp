@@ -1,0 +1,503 @@
+#include "App/Menus.h"
+
+#include "App/AppState.h"
+#include "App/MainWindow.h"
+#include "App/SettingsWindow.h"
+#include "Connection/HealthCheck.h"
+#include "Features/Keyboard/Model/KeymapSettings.h"
+#include "Features/Sidebar/Model/SessionGroups.h"
+#include "Features/Sidebar/Model/SessionStepping.h"
+#include "Link/MacLink.h"
+#include "Protocol/Observation.h"
+#include "UI/Icons.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace quorvel {
+
+// ---- close ---------------------------------------------------------------------------------
+
+namespace CloseCommand {
+
+bool isWebPageFocused(const AppState &app)
+{
+    if (app.isBrowserFocused())
+        return true;
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (w->inherits("QWebEngineView"))
+            return true;
+    return false;
+}
+
+CloseTarget target(const AppState &app)
+{
+    if (!app.phase().isReady())
+        return CloseTarget::window();
+    const std::optional<Tool> front = app.frontTool();
+    if (front && app.isBrowserFocused())
+        return CloseTarget::ofTool(*front);
+    if (app.showsGallery())
+        return CloseTarget::gallery();
+    if (app.previewing())
+        return CloseTarget::conversation();
+    if (auto session = app.selectedListedSession()) {
+        if (front && isWebPageFocused(app))
+            return CloseTarget::ofTool(*front);
+        return CloseTarget::ofSession(std::move(*session));
+    }
+    if (front)
+        return CloseTarget::ofTool(*front);
+    return CloseTarget::window();
+}
+
+QString toolName(Tool tool)
+{
+    switch (tool) {
+    case Tool::browser: return QStringLiteral("Browser");
+    case Tool::canvas: return QStringLiteral("Canvas");
+    case Tool::plan: return QStringLiteral("Plan");
+    case Tool::terminal: return QStringLiteral("Terminal");
+    case Tool::changes: return QStringLiteral("Changes");
+    }
+    return {};
+}
+
+QString title(const CloseTarget &t)
+{
+    switch (t.kind) {
+    case CloseTarget::Kind::tool: return QStringLiteral("Close ") + toolName(t.tool);
+    case CloseTarget::Kind::session:
+        return t.session && t.session->status == SessionStatus::gone ? QStringLiteral("Remove Session")
+                                                                     : QStringLiteral("End Session");
+    case CloseTarget::Kind::gallery: return QStringLiteral("Close Component Gallery");
+    case CloseTarget::Kind::conversation: return QStringLiteral("Close Conversation");
+    case CloseTarget::Kind::window: return QStringLiteral("Close Window");
+    }
+    return {};
+}
+
+void perform(AppState &app)
+{
+    const CloseTarget t = target(app);
+    switch (t.kind) {
+    case CloseTarget::Kind::tool:
+        // Closing a tab belongs to the toolbox; until it is here there is no tab to close.
+        if (ToolboxHooks::closeFrontTab)
+            ToolboxHooks::closeFrontTab(&app);
+        return;
+    case CloseTarget::Kind::session:
+        if (MacLink *link = app.shownLink())
+            link->killSession(t.session->id);
+        return;
+    case CloseTarget::Kind::gallery: app.setShowsGallery(!app.showsGallery()); return;
+    case CloseTarget::Kind::conversation: app.setPreviewing(std::nullopt); return;
+    case CloseTarget::Kind::window: {
+        QWidget *w = QApplication::activeWindow();
+        if (!w || w->objectName().startsWith(QLatin1String("main")))
+            return;
+        w->close();
+        return;
+    }
+    }
+}
+
+} // namespace CloseCommand
+
+CloseKeyMonitor::CloseKeyMonitor(AppState *app, QObject *parent) : QObject(parent), m_app(app) {}
+
+bool CloseKeyMonitor::matches(int qtKey, Qt::KeyboardModifiers modifiers, const QString &text, QWidget *window) const
+{
+    if (!m_app->keymap())
+        return false;
+    const auto binding = m_app->keymap()->combo(QStringLiteral("close"));
+    if (!binding)
+        return false;
+    const auto pressed = KeyCombo::fromEvent(qtKey, modifiers, text);
+    if (!pressed)
+        return false;
+    if (!(*pressed == *binding || (binding->isDigits() && KeyCombo::matches(*binding, *pressed))))
+        return false;
+    if (!window)
+        return false;
+    // A sheet on the window, or the window itself a sheet: the key belongs to the sheet.
+    if (QApplication::activeModalWidget() || (window->isWindow() && window->parentWidget() && window->isModal()))
+        return false;
+    const QString id = window->objectName();
+    return id.startsWith(QLatin1String("main")) || id.startsWith(QLatin1String("toolbox"));
+}
+
+bool CloseKeyMonitor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->isAutoRepeat() && event->type() == QEvent::KeyPress)
+        return false;
+    if (!matches(key->key(), key->modifiers(), key->text(), widget->window()))
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Claim the key so that no shortcut takes it; the press that follows runs Close.
+        event->accept();
+        return true;
+    }
+    CloseCommand::perform(*m_app);
+    return true;
+}
+
+// ---- session stepping --------------------------------------------------------------------------
+
+std::vector<QString> sessionsInSidebarOrder(const AppState &app)
+{
+    std::vector<QString> out;
+    MacLink *link = app.shownLink();
+    if (!link)
+        return out;
+    // Groups (a key shared by several sessions, or named by the service) in the service's
+    // group order, then the sessions that stand alone.
+    std::vector<SessionGroup> groups = SessionGroup::groups(link->sessions());
+    std::vector<SessionGroup> grouped;
+    std::vector<SessionGroup> single;
+    for (auto &g : groups)
+        (g.members.size() > 1 || g.lead.group ? grouped : single).push_back(std::move(g));
+    if (const auto &order = link->groupOrder()) {
+        auto rank = [&](const SessionGroup &g) {
+            const auto it = std::find(order->begin(), order->end(), g.id);
+            return it == order->end() ? order->size() : size_t(it - order->begin());
+        };
+        std::stable_sort(grouped.begin(), grouped.end(),
+                         [&](const SessionGroup &a, const SessionGroup &b) { return rank(a) < rank(b); });
+    }
+    for (const auto *list : {&grouped, &single})
+        for (const auto &g : *list)
+            for (const auto &s : g.members)
+                out.push_back(s.id);
+    return out;
+}
+
+bool hasNextRecentSession(const AppState &app)
+{
+    const auto live = sessionsInSidebarOrder(app);
+    for (const QString &id : app.recentSessions.ids)
+        if (id != app.selection() && std::find(live.begin(), live.end(), id) != live.end())
+            return true;
+    return false;
+}
+
+void nextRecentSession(AppState &app)
+{
+    const auto ids = sessionsInSidebarOrder(app);
+    const QSet<QString> live(ids.begin(), ids.end());
+    const auto next = app.recentSessions.step(app.selection(), live);
+    if (!next)
+        return;
+    app.isCyclingRecent = true;
+    app.setSelection(*next);
+    app.isCyclingRecent = false;
+}
+
+// ---- menus ---------------------------------------------------------------------------------
+
+AppCommands::AppCommands(QuorvelApp *application, QMenuBar *bar, QObject *parent)
+    : QObject(parent), m_application(application), m_app(application->state()), m_bar(bar)
+{
+    m_appMenu = bar->addMenu(QStringLiteral("Quorvel"));
+    m_file = bar->addMenu(QStringLiteral("File"));
+    m_view = bar->addMenu(QStringLiteral("View"));
+    m_help = bar->addMenu(QStringLiteral("Help"));
+    m_toolbox = bar->addMenu(QStringLiteral("Toolbox"));
+
+    m_watcher = new Watcher([this] { rebuild(); }, this);
+    for (auto signal : {&AppState::phaseChanged, &AppState::selectionChanged, &AppState::previewingChanged,
+                        &AppState::showsGalleryChanged, &AppState::isBrowserFocusedChanged,
+                        &AppState::isSidebarCollapsedChanged, &AppState::showsEmptySidebarChanged,
+                        &AppState::remoteComputersChanged, &AppState::remoteLinksChanged,
+                        &AppState::localLinkChanged, &AppState::shownComputerChanged,
+                        &AppState::isDebugModeChanged, &AppState::isShowingShortcutsChanged,
+                        &AppState::keyToolWindowChanged, &AppState::designGroupChanged,
+                        &AppState::isBrowserFullScreenChanged})
+        m_watcher->watch(m_app, signal);
+    if (m_app->keymap())
+        m_watcher->watch(m_app->keymap(), &KeymapSettings::keymapChanged);
+    m_watcher->watch(application, &QuorvelApp::appearanceChanged);
+    // What a menu shows can also follow values without a signal of their own (the links'
+    // sessions, focus); it is brought up to date whenever a menu opens.
+    for (QMenu *menu : {m_file, m_view, m_help, m_toolbox})
+        connect(menu, &QMenu::aboutToShow, this, [this] { rebuild(); });
+    connect(m_app, &AppState::localLinkChanged, this, [this] {
+        if (MacLink *link = m_app->localLink())
+            m_watcher->watch(link, &MacLink::sessionsChanged);
+    });
+    rebuild();
+}
+
+AppCommands::~AppCommands() = default;
+
+QAction *AppCommands::addItem(QMenu *menu, const QString &title, const QString &actionId, bool enabled,
+                              std::function<void()> run)
+{
+    QAction *a = menu->addAction(title);
+    a->setEnabled(enabled);
+    if (!actionId.isEmpty()) {
+        a->setProperty("actionId", actionId);
+        if (m_app->keymap())
+            if (const auto s = m_app->keymap()->shortcut(actionId))
+                a->setShortcut(*s);
+    }
+    if (run)
+        connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
+    return a;
+}
+
+void AppCommands::rebuild()
+{
+    // Rebuilding while a menu is open would pull its items away under the pointer; the open
+    // menu was brought up to date when it opened.
+    for (QMenu *menu : {m_appMenu, m_file, m_view, m_help, m_toolbox})
+        if (menu->isVisible())
+            return;
+    buildApplication();
+    buildFile();
+    buildView();
+    buildHelp();
+    buildToolbox();
+}
+
+QAction *AppCommands::action(const QString &title) const
+{
+    std::function<QAction *(const QMenu *)> find = [&](const QMenu *menu) -> QAction * {
+        for (QAction *a : menu->actions()) {
+            if (a->text() == title)
+                return a;
+            if (a->menu())
+                if (QAction *found = find(a->menu()))
+                    return found;
+        }
+        return nullptr;
+    };
+    for (const QMenu *menu : {m_appMenu, m_file, m_view, m_help, m_toolbox})
+        if (QAction *a = find(menu))
+            return a;
+    return nullptr;
+}
+
+void AppCommands::buildApplication()
+{
+    m_appMenu->clear();
+    addItem(m_appMenu, QStringLiteral("About Quorvel"), {}, true, [this] { m_application->showAbout(); });
+    addItem(m_appMenu, QStringLiteral("Check for Updates\u2026"), {}, m_application->hasUpdateController(),
+            [this] { m_application->checkForUpdates(); });
+    m_appMenu->addSeparator();
+    addItem(m_appMenu, QStringLiteral("Settings\u2026"), QStringLiteral("settings"), true,
+            [this] { m_application->showSettings(); });
+    m_appMenu->addSeparator();
+    QAction *quit = addItem(m_appMenu, QStringLiteral("Quit Quorvel"), {}, true, [] { QApplication::quit(); });
+    quit->setShortcut(QKeySequence::Quit);
+}
+
+void AppCommands::buildFile()
+{
+    m_file->clear();
+    const bool ready = m_app->phase().isReady();
+    AppState *app = m_app;
+    addItem(m_file, QStringLiteral("New Group\u2026"), QStringLiteral("group.new"), ready, [app] { app->startNewGroup(); });
+    addItem(m_file, QStringLiteral("New Session\u2026"), QStringLiteral("session.new"), ready,
+            [app] { app->setCreatingSession(true); });
+    addItem(m_file, QStringLiteral("Pair a Phone or Computer\u2026"), QStringLiteral("phone.pair"), ready,
+            [app] { app->setPairingPhone(true); });
+    addItem(m_file, QStringLiteral("Published Links\u2026"), QStringLiteral("publish.links"), ready,
+            [app] { app->setShowingPublishedLinks(true); });
+    addItem(m_file, QStringLiteral("Add Computer\u2026"), QStringLiteral("computer.add"), ready,
+            [app] { app->setAddingComputer(true); });
+    addItem(m_file, QStringLiteral("New Session Here"), QStringLiteral("session.newHere"), ready, [app] {
+        // A focused toolbox terminal splits instead.
+        if (ToolboxHooks::splitTerminal && ToolboxHooks::splitTerminal(app))
+            return;
+        app->newSessionHere();
+    });
+    addItem(m_file, QStringLiteral("Add\u2026"), QStringLiteral("add.menu"), ready, [app] {
+        if (ToolboxHooks::isMainToolboxOpen && ToolboxHooks::isMainToolboxOpen(app) && ToolboxHooks::openToolboxAddMenu)
+            ToolboxHooks::openToolboxAddMenu(app);
+        else
+            app->bumpAddMenuRequest();
+    });
+    m_file->addSeparator();
+    QAction *close = addItem(m_file, CloseCommand::title(CloseCommand::target(*app)), QStringLiteral("close"), true,
+                             [app] { CloseCommand::perform(*app); });
+    close->setObjectName(QStringLiteral("closeCommand"));
+    // Close also reaches the settings window and other windows of the application.
+    close->setShortcutContext(Qt::ApplicationShortcut);
+}
+
+void AppCommands::buildView()
+{
+    m_view->clear();
+    AppState *app = m_app;
+    const bool ready = app->phase().isReady();
+    const auto ids = sessionsInSidebarOrder(*app);
+
+    addItem(m_view, QStringLiteral("Search\u2026"), QStringLiteral("search"), ready, [app] {
+        if (app->phase().isReady())
+            app->setSearching(!app->isSearching());
+    });
+    bool hides = true;
+    if (app->isSidebarCollapsed())
+        hides = false;
+    else if (app->isShownComputerEmpty())
+        hides = app->showsEmptySidebar();
+    addItem(m_view, hides ? QStringLiteral("Hide Sidebar") : QStringLiteral("Show Sidebar"),
+            QStringLiteral("sidebar.toggle"), true, [app, hides] { app->setSidebarCollapsedByPerson(hides); });
+    m_view->addSeparator();
+    for (int step : {1, -1}) {
+        addItem(m_view, step > 0 ? QStringLiteral("Next Session") : QStringLiteral("Previous Session"),
+                step > 0 ? QStringLiteral("session.next") : QStringLiteral("session.previous"), ready && !ids.empty(),
+                [app, step] {
+                    if (const auto id = steppedId(app->selection(), step, sessionsInSidebarOrder(*app)))
+                        app->setSelection(*id);
+                });
+    }
+    addItem(m_view, QStringLiteral("Next Recent Session"), QStringLiteral("session.nextWaiting"),
+            ready && hasNextRecentSession(*app), [app] { nextRecentSession(*app); });
+    m_view->addSeparator();
+    // Without the command center's controller its phase reads ready and no key is reachable,
+    // so the item offers the set-up and opens the command center's settings.
+    addItem(m_view, QStringLiteral("Set up voice"), QStringLiteral("talk.toggle"), ready,
+            [app] { app->setCommandCenterSettingsOpen(true); });
+
+    // The computers, keep-awake, shelf and debug items.
+    if (!app->remoteComputers().empty()) {
+        m_view->addSeparator();
+        const auto computers = app->computerIds();
+        MacLink *shown = app->shownLink();
+        for (int i = 0; i < int(computers.size()) && i < 9; ++i) {
+            const QString id = computers[size_t(i)];
+            QString name = id;
+            for (MacLink *link : app->allLinks())
+                if (link && link->id() == id)
+                    name = link->daemon().name;
+            QAction *a = addItem(m_view, name, {}, true, [app, id] { app->showComputer(id); });
+            a->setCheckable(true);
+            a->setChecked(shown && shown->id() == id);
+            if (app->keymap())
+                if (const auto s = app->keymap()->computerKeySequence(i))
+                    a->setShortcut(*s);
+        }
+        m_view->addSeparator();
+    }
+    // Keeping the computer awake and the session shelf have no objects on this build yet; the
+    // items are shown but do nothing until they exist.
+    QAction *awake = addItem(m_view, QStringLiteral("Keep Computer Awake"), QStringLiteral("keepAwake.toggle"), false, {});
+    awake->setCheckable(true);
+    QAction *shelf = addItem(m_view, QStringLiteral("Show Session Shelf"), {}, false, {});
+    shelf->setCheckable(true);
+    addItem(m_view, QStringLiteral("Open Session Shelf"), QStringLiteral("shelf.toggle"), false, {});
+    if (hasBuildStamp()) {
+        m_view->addSeparator();
+        QAction *debug = addItem(m_view, QStringLiteral("Debug Mode"), QStringLiteral("debug.mode"), true,
+                                 [app] { app->setDebugMode(!app->isDebugMode()); });
+        debug->setCheckable(true);
+        debug->setChecked(app->isDebugMode());
+        debug->setIcon(ui::icons::icon(ui::Iconoir::bug, 16));
+        QAction *gallery = addItem(m_view, QStringLiteral("Component Gallery"), QStringLiteral("debug.gallery"), ready,
+                                   [app] { app->setShowsGallery(!app->showsGallery()); });
+        gallery->setCheckable(true);
+        gallery->setChecked(app->showsGallery());
+        gallery->setIcon(ui::icons::icon(ui::Iconoir::viewGrid, 16));
+    }
+
+    m_view->addSeparator();
+    QMenu *appearance = m_view->addMenu(QStringLiteral("Appearance"));
+    auto *group = new QActionGroup(appearance);
+    const Appearance current = m_application->appearance();
+    for (Appearance a : {Appearance::system, Appearance::light, Appearance::dark}) {
+        QAction *item = addItem(appearance, AppearanceSetting::menuLabel(a), {}, true,
+                                [this, a] { m_application->setAppearance(a); });
+        item->setCheckable(true);
+        item->setChecked(a == current);
+        group->addAction(item);
+    }
+}
+
+void AppCommands::buildHelp()
+{
+    m_help->clear();
+    AppState *app = m_app;
+    addItem(m_help, QStringLiteral("Quorvel Guide"), {}, true, [] {
+        const QUrl url(QString::fromLatin1(guideAddress), QUrl::StrictMode);
+        if (url.isValid() && !url.scheme().isEmpty())
+            QDesktopServices::openUrl(url);
+    });
+    addItem(m_help, QStringLiteral("Keyboard Shortcuts"), QStringLiteral("shortcuts.sheet"), app->phase().isReady(),
+            [app] { app->setShowingShortcuts(!app->isShowingShortcuts()); });
+    m_help->addSeparator();
+    // The problem report and the reset belong to the recovery object, which this build does
+    // not have yet.
+    addItem(m_help, QStringLiteral("Report a Problem\u2026"), {}, false, {});
+    addItem(m_help, QStringLiteral("Reset Settings\u2026"), {}, false, {});
+}
+
+void AppCommands::buildToolbox()
+{
+    m_toolbox->clear();
+    AppState *app = m_app;
+    const bool ready = app->phase().isReady();
+    const bool keyWindow = app->keyToolWindow().has_value();
+    const std::optional<QString> group = keyWindow ? std::optional<QString>(app->keyToolWindow()->group) : app->selectedGroup();
+    const bool noTarget = !(ready && (keyWindow || app->selectedGroup()));
+    const std::optional<Tool> front = app->frontTool();
+    const bool shown = ToolboxHooks::isToolboxShown ? ToolboxHooks::isToolboxShown(app) : keyWindow;
+    const bool designing = app->designGroup() && app->designGroup() == group;
+
+    // Each item works through an operation of the toolbox; an item whose operation is not
+    // there yet stays disabled.
+    auto item = [&](const QString &title, const char *id, bool enabled, const ToolboxHooks::Action &op) {
+        const ToolboxHooks::Action run = op;
+        return addItem(m_toolbox, title, id ? QString::fromLatin1(id) : QString(), enabled && bool(run),
+                       [app, run] { if (run) run(app); });
+    };
+    item(QStringLiteral("Add to Toolbox\u2026"), "toolbox.add", !noTarget, ToolboxHooks::addToToolbox);
+    item(shown ? QStringLiteral("Hide Toolbox") : QStringLiteral("Show Toolbox"), "toolbox.toggle", !noTarget,
+         ToolboxHooks::toggleToolbox);
+    item((front == Tool::browser ? QStringLiteral("Close ") : QStringLiteral("Open ")) + QStringLiteral("Browser"),
+         "tool.browser", !noTarget, ToolboxHooks::toggleBrowser);
+    item((front == Tool::canvas ? QStringLiteral("Close ") : QStringLiteral("Open ")) + QStringLiteral("Canvas"),
+         "tool.canvas", !noTarget, ToolboxHooks::toggleCanvas);
+    item(QStringLiteral("New Browser Tab"), "browser.newTab", !noTarget, ToolboxHooks::newBrowserTab);
+    item(QStringLiteral("New Terminal"), nullptr, !noTarget, ToolboxHooks::newTerminal);
+    item(QStringLiteral("Split Terminal"), nullptr, !noTarget && front == Tool::terminal, ToolboxHooks::splitFrontTerminal);
+    item(app->isBrowserFullScreen() && shown ? QStringLiteral("Exit Full Screen Toolbox") : QStringLiteral("Full Screen Toolbox"),
+         "toolbox.fullScreen", !(noTarget && !keyWindow), ToolboxHooks::toggleToolboxFullScreen);
+    item(QStringLiteral("Show Next Tool"), "tool.next", shown, ToolboxHooks::nextTool);
+    item(QStringLiteral("Show Previous Tool"), "tool.previous", shown, ToolboxHooks::previousTool);
+    item(QStringLiteral("Move Tab Left"), "tab.moveLeft", false, ToolboxHooks::moveTabLeft);
+    item(QStringLiteral("Move Tab Right"), "tab.moveRight", false, ToolboxHooks::moveTabRight);
+    // "Move Tab to New Window" and "Move Tab to Main Window" exist only with a front tab.
+    item(QStringLiteral("Merge All Toolbox Windows"), nullptr, false, ToolboxHooks::mergeToolWindows);
+    m_toolbox->addSeparator();
+    item(QStringLiteral("Open Location\u2026"), "browser.location", !noTarget, ToolboxHooks::toggleBrowser);
+    const bool canvasFront = front == Tool::canvas;
+    item(designing ? (canvasFront ? QStringLiteral("Stop Annotating") : QStringLiteral("Stop Inspecting"))
+                   : (canvasFront ? QStringLiteral("Annotate") : QStringLiteral("Inspect")),
+         "design.toggle", designing, ToolboxHooks::toggleDesign);
+    item(QStringLiteral("Dark Pages"), "pages.scheme", front.has_value(), ToolboxHooks::togglePageScheme);
+    item(QStringLiteral("Fit Canvas"), "canvas.fit", canvasFront, ToolboxHooks::fitCanvas);
+    m_toolbox->addSeparator();
+    item(QStringLiteral("Reload Page"), "browser.reload", false, ToolboxHooks::reloadPage);
+    item(QStringLiteral("Back"), "browser.back", false, ToolboxHooks::back);
+    item(QStringLiteral("Forward"), "browser.forward", false, ToolboxHooks::forward);
+    m_toolbox->addSeparator();
+    item(QStringLiteral("Show Web Inspector"), "browser.inspector", false, ToolboxHooks::showWebInspector);
+}
+
+} // namespace quorvel

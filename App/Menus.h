@@ -1,0 +1,130 @@
+#pragma once
+
+// The menu bar, built from the application state: every item's title, check mark and enabled
+// state are read from the state each time the menus are rebuilt, and every key comes from the
+// person's keymap by action id. The Close command and the key that runs it live here too.
+
+#include "Features/Toolbox/Model/ToolboxRefs.h"
+#include "Protocol/Session.h"
+
+#include <QKeySequence>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <variant>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+namespace quorvel {
+
+class AppState;
+class KeymapSettings;
+class QuorvelApp;
+class Watcher;
+
+// The toolbox's operations that the menus, the Close command and the top row call. The
+// toolbox sets them when it is built; an item whose operation is missing stays disabled.
+struct ToolboxHooks {
+    using Action = std::function<void(AppState *)>;
+    using Query = std::function<bool(const AppState *)>;
+    static inline Query isMainToolboxOpen;
+    static inline Query isToolboxShown;
+    // Splits the focused toolbox terminal; false when no toolbox terminal has the keyboard.
+    static inline std::function<bool(AppState *)> splitTerminal;
+    static inline Action openToolboxAddMenu, closeFrontTab, addToToolbox, toggleToolbox, toggleBrowser,
+        toggleCanvas, newBrowserTab, newTerminal, splitFrontTerminal, toggleToolboxFullScreen, nextTool,
+        previousTool, moveTabLeft, moveTabRight, mergeToolWindows, toggleDesign, togglePageScheme, fitCanvas,
+        reloadPage, back, forward, showWebInspector;
+};
+
+// What Close acts on.
+struct CloseTarget {
+    enum class Kind { tool, session, gallery, conversation, window };
+    Kind kind = Kind::window;
+    Tool tool = Tool::browser;   // kind tool
+    std::optional<Session> session; // kind session
+
+    static CloseTarget ofTool(Tool t) { return {Kind::tool, t, std::nullopt}; }
+    static CloseTarget ofSession(Session s) { return {Kind::session, Tool::browser, std::move(s)}; }
+    static CloseTarget gallery() { return {Kind::gallery, Tool::browser, std::nullopt}; }
+    static CloseTarget conversation() { return {Kind::conversation, Tool::browser, std::nullopt}; }
+    static CloseTarget window() { return {Kind::window, Tool::browser, std::nullopt}; }
+};
+
+namespace CloseCommand {
+// Whether keyboard focus lies in the toolbox's web page: the browser flag, or a focused
+// widget that is or lies inside a web view.
+bool isWebPageFocused(const AppState &app);
+CloseTarget target(const AppState &app);
+QString title(const CloseTarget &target);
+QString toolName(Tool tool);
+void perform(AppState &app);
+} // namespace CloseCommand
+
+// The application-wide close key: before any view sees a key press in the main window or a
+// tool window without a sheet, a press that matches the "close" binding runs Close.
+class CloseKeyMonitor : public QObject {
+    Q_OBJECT
+public:
+    explicit CloseKeyMonitor(AppState *app, QObject *parent = nullptr);
+    // Whether a press with these keys, in this window, is the close key there.
+    bool matches(int qtKey, Qt::KeyboardModifiers modifiers, const QString &text, QWidget *window) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    AppState *m_app;
+};
+
+// The step of Next and Previous Session over the shown computer's sessions in sidebar order.
+std::vector<QString> sessionsInSidebarOrder(const AppState &app);
+bool hasNextRecentSession(const AppState &app);
+void nextRecentSession(AppState &app);
+
+class AppCommands : public QObject {
+    Q_OBJECT
+public:
+    AppCommands(QuorvelApp *application, QMenuBar *bar, QObject *parent = nullptr);
+    ~AppCommands() override;
+
+    // Builds every menu again from the current state.
+    void rebuild();
+
+    QMenu *applicationMenu() const { return m_appMenu; }
+    QMenu *fileMenu() const { return m_file; }
+    QMenu *viewMenu() const { return m_view; }
+    QMenu *helpMenu() const { return m_help; }
+    QMenu *toolboxMenu() const { return m_toolbox; }
+    // The item with this title, searched through every menu and submenu.
+    QAction *action(const QString &title) const;
+
+    static constexpr const char *guideAddress = "https://quorvel.dev/guide";
+
+private:
+    QAction *addItem(QMenu *menu, const QString &title, const QString &actionId, bool enabled,
+                     std::function<void()> run);
+    void buildApplication();
+    void buildFile();
+    void buildView();
+    void buildHelp();
+    void buildToolbox();
+
+    QuorvelApp *m_application;
+    AppState *m_app;
+    QMenuBar *m_bar;
+    QMenu *m_appMenu;
+    QMenu *m_file;
+    QMenu *m_view;
+    QMenu *m_help;
+    QMenu *m_toolbox;
+    Watcher *m_watcher;
+};
+
+} // namespace quorvel

@@ -1,0 +1,7 @@
+#include "App/MoveToApplications.h"
+
+namespace quorvel::MoveToApplications {
+
+bool offerIfNeeded() { return false; }
+
+} // namespace quorvel::MoveToApplications

@@ -1,0 +1,184 @@
+#include "App/RootView.h"
+
+#include "App/AppState.h"
+#include "App/Placeholder.h"
+#include "App/WorkspaceView.h"
+#include "Protocol/Observation.h"
+#include "UI/Palette.h"
+#include "UI/Typography.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+RootView::Palette RootView::choosePalette(const AppState &app)
+{
+    if (!app.phase().isReady())
+        return Palette::none;
+    if (app.isSearching())
+        return Palette::search;
+    if (app.isShowingShortcuts())
+        return Palette::shortcuts;
+    return Palette::none;
+}
+
+RootView::Cover RootView::chooseCover(const AppState &app)
+{
+    // The recovery screen comes first once the recovery object exists; it has no reason to
+    // show before then.
+    if (app.onboarding())
+        return Cover::onboarding;
+    if (!app.phase().isReady())
+        return Cover::setup;
+    return Cover::none;
+}
+
+RootView::RootView(AppState *app, QWidget *parent) : QWidget(parent), m_app(app)
+{
+    setObjectName(QStringLiteral("RootView"));
+    m_workspace = new WorkspaceView(app, this);
+    m_watcher = new Watcher([this] { refresh(); }, this);
+    for (auto signal : {&AppState::phaseChanged, &AppState::isSearchingChanged, &AppState::isShowingShortcutsChanged,
+                        &AppState::onboardingChanged, &AppState::isDebugModeChanged})
+        m_watcher->watch(app, signal);
+    refresh();
+}
+
+void RootView::showEvent(QShowEvent *)
+{
+    // The first appearance installs the one way to open tool windows.
+    if (m_app->openToolWindowAction)
+        return;
+    m_app->openToolWindowAction = [this](const ToolWindowRef &ref) {
+        const QString id = QStringLiteral("toolbox-") + ref.group + QLatin1Char('-') + ref.id;
+        auto &slot = m_app->toolWindows[id];
+        if (!slot) {
+            auto *w = new Placeholder(QStringLiteral("ToolWindowView"));
+            w->setObjectName(id);
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            w->setWindowTitle(QStringLiteral("Toolbox"));
+            w->resize(720, 560);
+            slot = w;
+        }
+        slot->show();
+        slot->raise();
+        slot->activateWindow();
+    };
+}
+
+void RootView::resizeEvent(QResizeEvent *)
+{
+    m_workspace->setGeometry(rect());
+    if (m_paletteWidget)
+        m_paletteWidget->setGeometry(rect());
+    if (m_coverWidget)
+        m_coverWidget->setGeometry(rect());
+}
+
+void RootView::fadeIn(QWidget *w)
+{
+    auto *effect = new QGraphicsOpacityEffect(w);
+    effect->setOpacity(0);
+    w->setGraphicsEffect(effect);
+    auto *anim = new QPropertyAnimation(effect, "opacity", w);
+    anim->setDuration(200);
+    anim->setEasingCurve(QEasingCurve::OutCubic);
+    anim->setStartValue(0.0);
+    anim->setEndValue(1.0);
+    // The effect only serves the fade; without it the screen paints directly.
+    connect(anim, &QPropertyAnimation::finished, w, [w] { w->setGraphicsEffect(nullptr); });
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void RootView::refresh()
+{
+    const Palette palette = choosePalette(*m_app);
+    if (palette != m_palette) {
+        delete m_paletteWidget;
+        m_paletteWidget = nullptr;
+        m_palette = palette;
+        if (palette != Palette::none) {
+            m_paletteWidget = new Placeholder(palette == Palette::search ? QStringLiteral("SearchPalette")
+                                                                          : QStringLiteral("ShortcutSheet"), this);
+            m_paletteWidget->setGeometry(rect());
+            m_paletteWidget->show();
+            fadeIn(m_paletteWidget);
+        }
+    }
+    const Cover cover = chooseCover(*m_app);
+    if (cover != m_cover) {
+        delete m_coverWidget;
+        m_coverWidget = nullptr;
+        m_cover = cover;
+        if (cover == Cover::setup)
+            m_coverWidget = new SetupScreen(m_app, this);
+        else if (cover == Cover::onboarding)
+            m_coverWidget = new Placeholder(QStringLiteral("OnboardingView"), this);
+        if (m_coverWidget) {
+            m_coverWidget->setGeometry(rect());
+            m_coverWidget->show();
+            m_coverWidget->raise();
+            fadeIn(m_coverWidget);
+        }
+    }
+    if (auto *setup = qobject_cast<SetupScreen *>(m_coverWidget))
+        setup->refresh();
+    m_workspace->setProperty("showsComponents", m_app->isDebugMode());
+}
+
+// ---- set-up screen -------------------------------------------------------------------------
+
+SetupScreen::SetupScreen(AppState *app, QWidget *parent) : QWidget(parent), m_app(app)
+{
+    setObjectName(QStringLiteral("SetupView"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setAlignment(Qt::AlignCenter);
+    layout->setSpacing(16);
+    m_text = new QLabel(this);
+    m_text->setAlignment(Qt::AlignCenter);
+    m_text->setFont(ui::Typography::body.font());
+    m_text->setWordWrap(true);
+    m_text->setMaximumWidth(420);
+    layout->addWidget(m_text, 0, Qt::AlignCenter);
+    m_consent = new QPushButton(QStringLiteral("Set Up This Computer"), this);
+    m_consent->setObjectName(QStringLiteral("SetUpThisComputer"));
+    connect(m_consent, &QPushButton::clicked, this, [this] { m_app->grantConsent(); });
+    layout->addWidget(m_consent, 0, Qt::AlignCenter);
+    connect(app, &AppState::phaseChanged, this, &SetupScreen::refresh);
+    refresh();
+}
+
+void SetupScreen::refresh()
+{
+    using Kind = AppState::Phase::Kind;
+    const auto &phase = m_app->phase();
+    QString text;
+    switch (phase.kind) {
+    case Kind::needsUpdate: text = QStringLiteral("Version ") + phase.text; break;
+    case Kind::failed: text = phase.text; break;
+    case Kind::starting:
+    case Kind::pairing:
+    case Kind::ready: text = QString(); break;
+    case Kind::needsConsent: text = QStringLiteral("Connect this app to it"); break;
+    case Kind::notRunning: text = QString(); break;
+    }
+    m_text->setText(text);
+    m_text->setVisible(!text.isEmpty());
+    m_consent->setVisible(phase.kind == Kind::needsConsent);
+    QPalette p = m_text->palette();
+    p.setColor(QPalette::WindowText, ui::Palette::ink.current());
+    m_text->setPalette(p);
+}
+
+void SetupScreen::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), ui::Palette::background.current());
+}
+
+} // namespace quorvel

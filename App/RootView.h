@@ -1,0 +1,70 @@
+#pragma once
+
+// The main window's content: the workspace under two overlays, the palettes (search or the
+// keyboard shortcuts) and the covering start-up screens (recovery, onboarding, set-up), each
+// fading in and out as the state changes.
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace quorvel {
+
+class AppState;
+class Watcher;
+class WorkspaceView;
+
+class RootView : public QWidget {
+    Q_OBJECT
+public:
+    enum class Palette { none, search, shortcuts };
+    enum class Cover { none, recovery, onboarding, setup };
+    static Palette choosePalette(const AppState &app);
+    static Cover chooseCover(const AppState &app);
+
+    explicit RootView(AppState *app, QWidget *parent = nullptr);
+
+    WorkspaceView *workspace() const { return m_workspace; }
+    Palette shownPalette() const { return m_palette; }
+    Cover shownCover() const { return m_cover; }
+    QWidget *coverWidget() const { return m_coverWidget; }
+    void refresh();
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+    void showEvent(QShowEvent *) override;
+
+private:
+    void fadeIn(QWidget *w);
+
+    AppState *m_app;
+    WorkspaceView *m_workspace;
+    QWidget *m_paletteWidget = nullptr;
+    QWidget *m_coverWidget = nullptr;
+    Palette m_palette = Palette::none;
+    Cover m_cover = Cover::none;
+    Watcher *m_watcher;
+};
+
+// The set-up screen's place while the start-up phase is not ready. The walk-through that
+// owns this screen is a later view; until it exists the screen shows the phase and, while the
+// service waits for the person's consent, the one button that gives it.
+class SetupScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit SetupScreen(AppState *app, QWidget *parent = nullptr);
+    void refresh();
+    QPushButton *consentButton() const { return m_consent; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    AppState *m_app;
+    QLabel *m_text;
+    QPushButton *m_consent;
+};
+
+} // namespace quorvel

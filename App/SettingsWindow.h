@@ -1,0 +1,29 @@
+#pragma once
+
+// The settings window: four tabs, each hosting a feature's settings page. It keeps no state of
+// its own; the pages act on the running application at once.
+
+#include <QWidget>
+
+class QCheckBox;
+class QTabWidget;
+
+namespace quorvel {
+
+class AppState;
+
+class SettingsWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char *showsToolsKey = "quorvel.mac.sidebar.showsTools";
+
+    explicit SettingsWindow(AppState *app, QWidget *parent = nullptr);
+    QTabWidget *tabs() const { return m_tabs; }
+    QCheckBox *showsToolsToggle() const { return m_showsTools; }
+
+private:
+    QTabWidget *m_tabs;
+    QCheckBox *m_showsTools;
+};
+
+} // namespace quorvel

@@ -1,0 +1,360 @@
+#include "App/WindowTopRow.h"
+
+#include "App/AppState.h"
+#include "App/Menus.h"
+#include "Features/Keyboard/Model/KeymapSettings.h"
+#include "Features/System/Model/SettingsStore.h"
+#include "UI/Appearance.h"
+#include "UI/Glass.h"
+#include "UI/Icons.h"
+#include "UI/Palette.h"
+#include "UI/Typography.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace quorvel {
+
+using namespace ui;
+
+// ---- drag area -----------------------------------------------------------------------------
+
+WindowDragArea::WindowDragArea(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("WindowDragArea"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setAccessibleName(QString());
+}
+
+void WindowDragArea::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        if (QWindow *w = window()->windowHandle())
+            w->startSystemMove();
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void WindowDragArea::applyDoubleClick(QWidget *window, const std::optional<QString> &action)
+{
+    if (!window)
+        return;
+    if (action == QStringLiteral("Minimize"))
+        window->showMinimized();
+    else if (action == QStringLiteral("None"))
+        return;
+    else if (window->isMaximized())
+        window->showNormal();
+    else
+        window->showMaximized();
+}
+
+void WindowDragArea::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    // The desktop's own title-bar setting is the window manager's; the application keeps its
+    // stand-in key so that the person can choose here as well.
+    const QVariant v = SettingsStore::standard()->value(QStringLiteral("AppleActionOnDoubleClick"));
+    std::optional<QString> action;
+    if (v.typeId() == QMetaType::QString)
+        action = v.toString();
+    applyDoubleClick(window(), action);
+}
+
+// ---- buttons -------------------------------------------------------------------------------
+
+TopRowButton::TopRowButton(QWidget *parent) : QAbstractButton(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setIconSize(QSize(16, 16));
+    setCursor(Qt::ArrowCursor);
+    setAttribute(Qt::WA_Hover);
+}
+
+QSize TopRowButton::sizeHint() const
+{
+    return QSize(std::max(toprow::buttonMinWidth, iconSize().width() + 12), toprow::buttonMinHeight);
+}
+
+void TopRowButton::enterEvent(QEnterEvent *)
+{
+    m_hovering = true;
+    update();
+}
+
+void TopRowButton::leaveEvent(QEvent *)
+{
+    m_hovering = false;
+    update();
+}
+
+void TopRowButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(isEnabled() ? 1.0 : 0.4);
+    const QRectF r = QRectF(rect());
+    const qreal radius = r.height() / 2;
+    if (isDown())
+        p.setBrush(QColor(Palette::lineBold));
+    else if (m_hovering)
+        p.setBrush(QColor(Palette::line));
+    else
+        p.setBrush(Qt::NoBrush);
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(r, radius, radius);
+    if (!icon().isNull()) {
+        const QSize s = iconSize();
+        const QRect target(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s);
+        icon().paint(&p, target, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    }
+}
+
+TopRowSlot::TopRowSlot(const QString &name, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(name);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize TopRowSlot::sizeHint() const { return QSize(toprow::buttonMinWidth, toprow::buttonMinHeight); }
+
+// ---- cluster -------------------------------------------------------------------------------
+
+TopRowCluster::TopRowCluster(bool padded, QWidget *parent) : QWidget(parent), m_padded(padded)
+{
+    setObjectName(QStringLiteral("TopRowCluster"));
+    m_layout = new QHBoxLayout(this);
+    const int side = padded ? 4 : 2;
+    m_layout->setContentsMargins(side, 0, side, 0);
+    m_layout->setSpacing(toprow::clusterSpacing);
+    m_layout->setAlignment(Qt::AlignVCenter);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFixedHeight(toprow::clusterHeight);
+}
+
+void TopRowCluster::add(QWidget *item)
+{
+    m_layout->addWidget(item, 0, Qt::AlignVCenter);
+    updateGeometry();
+}
+
+QSize TopRowCluster::sizeHint() const
+{
+    return QSize(m_layout->sizeHint().width(), toprow::clusterHeight);
+}
+
+void TopRowCluster::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintGlass(p, QRectF(rect()), GlassShape::capsule(), GlassTone::plain, glass::environmentOf(this),
+               EffectiveAppearance::current());
+}
+
+// ---- toolbox toggle ------------------------------------------------------------------------
+
+ToolboxToggleButton::ToolboxToggleButton(AppState *app, QWidget *parent) : TopRowButton(parent), m_app(app)
+{
+    setObjectName(QStringLiteral("ToolboxToggleButton"));
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        const bool shown = ToolboxHooks::isMainToolboxOpen && ToolboxHooks::isMainToolboxOpen(m_app);
+        if (shown && m_app->isBrowserFullScreen())
+            m_app->setBrowserFullScreen(false);
+        if (ToolboxHooks::toggleToolbox)
+            ToolboxHooks::toggleToolbox(m_app);
+        refresh();
+    });
+    if (m_app->keymap())
+        connect(m_app->keymap(), &KeymapSettings::keymapChanged, this, &ToolboxToggleButton::refresh);
+    refresh();
+}
+
+void ToolboxToggleButton::refresh()
+{
+    const bool shown = ToolboxHooks::isMainToolboxOpen && ToolboxHooks::isMainToolboxOpen(m_app);
+    const QString hint = m_app->keymap() ? m_app->keymap()->menuHint(MenuCommand::toolboxToggle) : QString();
+    if (shown) {
+        QIcon base = icons::icon(Iconoir::sidebarCollapse, 16);
+        // The collapse artwork mirrored about its centre.
+        QPixmap pm = base.pixmap(16, 16);
+        setIcon(QIcon(pm.transformed(QTransform().scale(-1, 1))));
+        setText(QStringLiteral("Hide Toolbox"));
+        setToolTip(QStringLiteral("Hide the toolbox") + hint);
+    } else {
+        setIcon(icons::icon(Iconoir::tools, 16));
+        setText(QStringLiteral("Show Toolbox"));
+        setToolTip(QStringLiteral("Show the toolbox") + hint);
+    }
+    setAccessibleName(text());
+}
+
+// ---- rows ----------------------------------------------------------------------------------
+
+namespace {
+
+// The 1 x 16 line before the add and toolbox buttons, with 2 points of room on each side.
+class TopRowDivider : public QWidget {
+public:
+    explicit TopRowDivider(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("TopRowDivider"));
+        setFixedSize(5, 16);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(QRect(2, 0, 1, 16), Palette::lineStrong.current());
+    }
+};
+
+TopRowCluster *sidebarButtons(QWidget *parent, bool togglesOnly)
+{
+    auto *cluster = new TopRowCluster(true, parent);
+    cluster->add(new TopRowSlot(QStringLiteral("SidebarToggleButton"), cluster));
+    if (!togglesOnly) {
+        cluster->add(new TopRowSlot(QStringLiteral("SearchButton"), cluster));
+        cluster->add(new TopRowSlot(QStringLiteral("NewGroupButton"), cluster));
+    }
+    return cluster;
+}
+
+} // namespace
+
+SidebarTopRow::SidebarTopRow(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("SidebarTopRow"));
+    setFixedHeight(toprow::height);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, toprow::trailingPadding, 0);
+    row->setSpacing(0);
+    auto *room = new WindowDragArea(this);
+    room->setFixedWidth(toprow::sidebarDragRoom);
+    row->addWidget(room);
+    row->addWidget(new WindowDragArea(this), 1);
+    row->addWidget(sidebarButtons(this, false), 0, Qt::AlignVCenter);
+}
+
+WindowLeadButtons::WindowLeadButtons(bool togglesOnly, QWidget *parent) : QWidget(parent), m_togglesOnly(togglesOnly)
+{
+    setObjectName(QStringLiteral("WindowLeadButtons"));
+    setFixedSize(togglesOnly ? toprow::leadWidthTogglesOnly : toprow::leadWidth, toprow::height);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(toprow::spacing);
+    auto *room = new WindowDragArea(this);
+    room->setFixedWidth(toprow::leadDragRoom);
+    row->addWidget(room);
+    row->addWidget(sidebarButtons(this, togglesOnly), 0, Qt::AlignVCenter);
+    row->addStretch(1);
+}
+
+SessionsTopRow::SessionsTopRow(AppState *app, QWidget *parent) : QWidget(parent), m_app(app)
+{
+    setObjectName(QStringLiteral("SessionsTopRow"));
+    setFixedHeight(toprow::height);
+    m_layout = new QHBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, toprow::trailingPadding, 0);
+    m_layout->setSpacing(toprow::spacing);
+
+    m_titleBlock = new QWidget(this);
+    m_titleBlock->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *stack = new QVBoxLayout(m_titleBlock);
+    stack->setContentsMargins(toprow::titleInset, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+    m_title = new QLabel(m_titleBlock);
+    m_title->setObjectName(QStringLiteral("SessionsTopRowTitle"));
+    m_title->setFont(Typography::bodyStrong.font());
+    m_subtitle = new QLabel(m_titleBlock);
+    m_subtitle->setObjectName(QStringLiteral("SessionsTopRowSubtitle"));
+    m_subtitle->setFont(Typography::caption.font());
+    stack->addWidget(m_title);
+    stack->addWidget(m_subtitle);
+    m_subtitle->hide();
+
+    auto recolour = [this] {
+        QPalette p = m_title->palette();
+        p.setColor(QPalette::WindowText, Palette::ink.current());
+        m_title->setPalette(p);
+        p.setColor(QPalette::WindowText, Palette::inkMuted.current());
+        m_subtitle->setPalette(p);
+    };
+    recolour();
+    connect(&EffectiveAppearance::instance(), &EffectiveAppearance::schemeChanged, this, recolour);
+
+    for (auto signal : {&AppState::phaseChanged, &AppState::isSidebarCollapsedChanged,
+                        &AppState::showsEmptySidebarChanged, &AppState::selectionChanged,
+                        &AppState::localLinkChanged, &AppState::shownComputerChanged})
+        connect(app, signal, this, &SessionsTopRow::refresh);
+    refresh();
+}
+
+void SessionsTopRow::setTitle(const QString &title, const std::optional<QString> &subtitle)
+{
+    m_title->setText(title);
+    m_subtitle->setText(subtitle.value_or(QString()));
+    m_subtitle->setVisible(subtitle.has_value());
+}
+
+QString SessionsTopRow::title() const { return m_title->text(); }
+QString SessionsTopRow::subtitle() const { return m_subtitle->isVisibleTo(m_titleBlock) ? m_subtitle->text() : QString(); }
+
+int SessionsTopRow::titleInset() const { return m_titleBlock->layout()->contentsMargins().left(); }
+
+void SessionsTopRow::refresh()
+{
+    // Take the row apart and lay it out again from the state; its pieces are cheap.
+    while (QLayoutItem *item = m_layout->takeAt(0)) {
+        if (QWidget *w = item->widget(); w && w != m_titleBlock)
+            w->deleteLater();
+        delete item;
+    }
+    m_lead = nullptr;
+
+    const bool ready = m_app->phase().isReady();
+    const bool toolboxOpen = ToolboxHooks::isMainToolboxOpen && ToolboxHooks::isMainToolboxOpen(m_app);
+    // Exactly the cases in which the workspace hides the sidebar column.
+    const bool lead = m_app->isSidebarCollapsed() || (m_app->isShownComputerEmpty() && !m_app->showsEmptySidebar());
+
+    if (lead) {
+        m_lead = new WindowLeadButtons(false, this);
+        m_layout->addWidget(m_lead);
+    }
+    m_titleBlock->layout()->setContentsMargins(lead ? 0 : toprow::titleInset, 0, 0, 0);
+    m_layout->addWidget(m_titleBlock);
+    m_layout->addWidget(new WindowDragArea(this), 1);
+
+    // The command center's talk button joins the row once its controller exists.
+    auto *awake = new TopRowCluster(true, this);
+    awake->add(new TopRowSlot(QStringLiteral("KeepAwakeButton"), awake));
+    m_layout->addWidget(awake, 0, Qt::AlignVCenter);
+
+    if (m_app->selectedGroupOffersActivity()) {
+        auto *slot = new TopRowSlot(QStringLiteral("ViewModeSwitch"), this);
+        m_layout->addWidget(slot, 0, Qt::AlignVCenter);
+    }
+
+    if (!toolboxOpen) {
+        auto *divider = new TopRowDivider(this);
+        m_layout->addWidget(divider, 0, Qt::AlignVCenter);
+
+        auto *tools = new TopRowCluster(true, this);
+        auto *add = new TopRowSlot(QStringLiteral("AddMenuButton"), tools);
+        add->setEnabled(ready);
+        tools->add(add);
+        auto *toggle = new ToolboxToggleButton(m_app, tools);
+        toggle->setEnabled(ready && bool(ToolboxHooks::toggleToolbox));
+        tools->add(toggle);
+        m_layout->addWidget(tools, 0, Qt::AlignVCenter);
+    }
+}
+
+} // namespace quorvel

@@ -1,0 +1,142 @@
+#pragma once
+
+// The top 44 points of both columns of the main window: the sidebar's row, the sessions row
+// with the title of what the sessions area shows, and their shared pieces (glass clusters of
+// small icon buttons, empty stretches that move the window).
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QHBoxLayout;
+
+namespace quorvel {
+
+class AppState;
+
+namespace toprow {
+inline constexpr int height = 44;
+inline constexpr int sidebarDragRoom = 78;
+inline constexpr int leadDragRoom = 70;
+inline constexpr int leadWidth = 182;
+inline constexpr int leadWidthTogglesOnly = 122;
+inline constexpr int trailingPadding = 10;
+inline constexpr int spacing = 8;
+inline constexpr int clusterHeight = 30;
+inline constexpr int clusterSpacing = 2;
+inline constexpr int buttonMinWidth = 28;
+inline constexpr int buttonMinHeight = 24;
+inline constexpr int titleInset = 14;
+} // namespace toprow
+
+// An empty stretch of the row: dragging it moves the window, a double click zooms it.
+class WindowDragArea : public QWidget {
+    Q_OBJECT
+public:
+    explicit WindowDragArea(QWidget *parent = nullptr);
+    // The double-click rule for a window: "Minimize" minimises, "None" does nothing, anything
+    // else (and no value) zooms.
+    static void applyDoubleClick(QWidget *window, const std::optional<QString> &action);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+};
+
+// The look of one small button in a cluster: a capsule filled while pressed or hovered,
+// dimmed to 0.4 while disabled, icon only.
+class TopRowButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit TopRowButton(QWidget *parent = nullptr);
+    bool isHovering() const { return m_hovering; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void enterEvent(QEnterEvent *) override;
+    void leaveEvent(QEvent *) override;
+
+private:
+    bool m_hovering = false;
+};
+
+// A glass capsule holding a row of top-row buttons; it never stretches.
+class TopRowCluster : public QWidget {
+    Q_OBJECT
+public:
+    explicit TopRowCluster(bool padded, QWidget *parent = nullptr);
+    void add(QWidget *item);
+    bool isPadded() const { return m_padded; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    bool m_padded;
+    QHBoxLayout *m_layout;
+};
+
+// Where a later view drops its button into a cluster; until then it holds the button's room.
+class TopRowSlot : public QWidget {
+    Q_OBJECT
+public:
+    explicit TopRowSlot(const QString &name, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+};
+
+class ToolboxToggleButton : public TopRowButton {
+    Q_OBJECT
+public:
+    explicit ToolboxToggleButton(AppState *app, QWidget *parent = nullptr);
+    void refresh();
+
+private:
+    AppState *m_app;
+};
+
+class SidebarTopRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit SidebarTopRow(QWidget *parent = nullptr);
+};
+
+class WindowLeadButtons : public QWidget {
+    Q_OBJECT
+public:
+    explicit WindowLeadButtons(bool togglesOnly, QWidget *parent = nullptr);
+    bool togglesOnly() const { return m_togglesOnly; }
+
+private:
+    bool m_togglesOnly;
+};
+
+class SessionsTopRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit SessionsTopRow(AppState *app, QWidget *parent = nullptr);
+    void setTitle(const QString &title, const std::optional<QString> &subtitle);
+    QString title() const;
+    QString subtitle() const;
+    // Rebuilds the row's items from the state.
+    void refresh();
+
+    bool hasLeadButtons() const { return m_lead != nullptr; }
+    int titleInset() const;
+
+private:
+    AppState *m_app;
+    QHBoxLayout *m_layout;
+    QLabel *m_title;
+    QLabel *m_subtitle;
+    QWidget *m_titleBlock;
+    QPointer<WindowLeadButtons> m_lead;
+    QList<QWidget *> m_trailing;
+};
+
+} // namespace quorvel

@@ -1,0 +1,287 @@
+#include "App/WorkspaceView.h"
+
+#include "App/AppState.h"
+#include "App/Placeholder.h"
+#include "App/WindowTopRow.h"
+#include "Features/Sidebar/Model/SessionGroups.h"
+#include "Features/System/Model/SettingsStore.h"
+#include "Link/MacLink.h"
+#include "Protocol/Observation.h"
+#include "Protocol/SessionTexts.h"
+#include "UI/Appearance.h"
+#include "UI/Palette.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPainter>
+#include <QSplitter>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace quorvel {
+
+namespace {
+
+// A surface that fills itself with the palette's background colour.
+class Background : public QWidget {
+public:
+    explicit Background(const QString &name, QWidget *parent = nullptr) : QWidget(parent)
+    {
+        setObjectName(name);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), ui::Palette::background.current());
+    }
+};
+
+// The start screen: the start view of the shown computer, or only the background colour
+// before there is a shown computer.
+class EmptyWorkspace : public Background {
+public:
+    EmptyWorkspace(AppState *app, QWidget *parent) : Background(QStringLiteral("EmptyWorkspace"), parent), m_app(app)
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_start = new Placeholder(QStringLiteral("StartSessionView"), this);
+        layout->addWidget(m_start);
+        refresh();
+    }
+    void refresh() { m_start->setVisible(m_app->shownLink() != nullptr); }
+
+private:
+    AppState *m_app;
+    Placeholder *m_start;
+};
+
+} // namespace
+
+WorkspaceView::AreaChoice WorkspaceView::chooseArea(const AppState &app)
+{
+    if (app.showsGallery())
+        return {Area::gallery, QStringLiteral("Components"), QStringLiteral("Every conversation and card, on sample data")};
+    MacLink *link = app.shownLink();
+    if (app.showsCommandCenter() && link)
+        // The status word follows the controller's phase; without one it reads ready.
+        return {Area::commandCenter, QStringLiteral("Command Center"), QStringLiteral("Talk it through")};
+    if (link && app.previewing() && link->conversations()) {
+        for (const Conversation &c : *link->conversations())
+            if (c.id == *app.previewing())
+                return {Area::conversation, c.title, shortPath(c.cwd, QDir::homePath())};
+    }
+    if (link) {
+        const std::vector<Session> members = app.selectedGroupSessions();
+        if (!members.empty()) {
+            SessionGroup group;
+            group.id = members.front().group.value_or(members.front().id);
+            group.members = members;
+            group.lead = members.front();
+            const QString subtitle = members.size() == 1 ? QStringLiteral("1 session")
+                                                         : QString::number(members.size()) + QStringLiteral(" sessions");
+            return {Area::groupPanes, group.name(), subtitle};
+        }
+    }
+    return {Area::empty, QStringLiteral("Quorvel"), std::nullopt};
+}
+
+bool WorkspaceView::hidesSidebar(const AppState &app)
+{
+    return app.isSidebarCollapsed() || (app.isShownComputerEmpty() && !app.showsEmptySidebar());
+}
+
+int WorkspaceView::clampSidebarWidth(double stored, int available)
+{
+    const int most = std::max(300, std::min(840, available - 361));
+    return std::clamp(int(stored), 300, most);
+}
+
+WorkspaceView::WorkspaceView(AppState *app, QWidget *parent) : QWidget(parent), m_app(app)
+{
+    setObjectName(QStringLiteral("WorkspaceView"));
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    m_split = new QSplitter(Qt::Horizontal, this);
+    m_split->setObjectName(QStringLiteral("CustomSidebarSplit"));
+    m_split->setChildrenCollapsible(false);
+    m_split->setHandleWidth(1);
+    outer->addWidget(m_split);
+
+    // Sidebar column: its top row over the computer rail and the sidebar list.
+    m_sidebar = new QWidget(m_split);
+    m_sidebar->setObjectName(QStringLiteral("SidebarColumn"));
+    m_sidebar->setMinimumWidth(300);
+    auto *sidebarStack = new QVBoxLayout(m_sidebar);
+    sidebarStack->setContentsMargins(0, 0, 0, 0);
+    sidebarStack->setSpacing(0);
+    m_sidebarTop = new SidebarTopRow(m_sidebar);
+    sidebarStack->addWidget(m_sidebarTop);
+    auto *sidebarRow = new QHBoxLayout;
+    sidebarRow->setContentsMargins(0, 0, 0, 0);
+    sidebarRow->setSpacing(0);
+    m_rail = new Placeholder(QStringLiteral("ComputerRail"), m_sidebar);
+    m_rail->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    sidebarRow->addWidget(m_rail);
+    sidebarRow->addWidget(new Placeholder(QStringLiteral("SidebarView"), m_sidebar), 1);
+    sidebarStack->addLayout(sidebarRow, 1);
+
+    // Sessions column: the top row over what the sessions area shows; the toolbox column
+    // joins it beside the area once the toolbox exists.
+    m_sessionsColumn = new Background(QStringLiteral("BrowserColumn"), m_split);
+    auto *sessionsStack = new QVBoxLayout(m_sessionsColumn);
+    sessionsStack->setContentsMargins(0, 0, 0, 0);
+    sessionsStack->setSpacing(0);
+    m_sessionsTop = new SessionsTopRow(app, m_sessionsColumn);
+    sessionsStack->addWidget(m_sessionsTop);
+    m_area = new QWidget(m_sessionsColumn);
+    m_area->setObjectName(QStringLiteral("SessionsArea"));
+    m_areas = new QStackedLayout(m_area);
+    m_areas->addWidget(new Placeholder(QStringLiteral("ComponentGallery"), m_area));
+    m_areas->addWidget(new Placeholder(QStringLiteral("CommandCenterPage"), m_area));
+    m_areas->addWidget(new Placeholder(QStringLiteral("ConversationDetail"), m_area));
+    m_areas->addWidget(new Placeholder(QStringLiteral("GroupPanesView"), m_area));
+    m_areas->addWidget(new EmptyWorkspace(app, m_area));
+    sessionsStack->addWidget(m_area, 1);
+
+    m_split->addWidget(m_sidebar);
+    m_split->addWidget(m_sessionsColumn);
+    m_split->setStretchFactor(0, 0);
+    m_split->setStretchFactor(1, 1);
+    connect(m_split, &QSplitter::splitterMoved, this, [this](int pos, int) {
+        SettingsStore::standard()->setValue(QLatin1String(sidebarWidthKey), double(pos));
+    });
+
+    m_watcher = new Watcher([this] { refresh(); }, this);
+    for (auto signal : {&AppState::isSidebarCollapsedChanged, &AppState::showsEmptySidebarChanged,
+                        &AppState::remoteComputersChanged, &AppState::showsGalleryChanged,
+                        &AppState::showsCommandCenterChanged, &AppState::previewingChanged,
+                        &AppState::localLinkChanged, &AppState::remoteLinksChanged,
+                        &AppState::shownComputerChanged, &AppState::selectionChanged,
+                        &AppState::isCreatingSessionChanged, &AppState::isCreatingGroupChanged,
+                        &AppState::isShowingPublishedLinksChanged, &AppState::toolMoveProblemChanged,
+                        &AppState::isPairingPhoneChanged, &AppState::isCommandCenterSettingsOpenChanged,
+                        &AppState::isAddingComputerChanged, &AppState::restylingComputerChanged,
+                        &AppState::phaseChanged})
+        m_watcher->watch(app, signal);
+    connect(app, &AppState::localLinkChanged, this, [this] {
+        if (MacLink *link = m_app->localLink()) {
+            m_watcher->watch(link, &MacLink::sessionsChanged);
+            m_watcher->watch(link, &MacLink::connectionStateChanged);
+            m_watcher->watch(link, &MacLink::conversationsChanged);
+        }
+    });
+    connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this,
+            [this] { update(); });
+    refresh();
+}
+
+WorkspaceView::~WorkspaceView()
+{
+    for (QPointer<QDialog> *d : {&m_newSession, &m_publishedLinks, &m_pairPhone, &m_commandCenterSettings,
+                                 &m_addComputer, &m_restyle, &m_moveProblem})
+        delete d->data();
+}
+
+void WorkspaceView::showEvent(QShowEvent *)
+{
+    if (m_sizedOnce)
+        return;
+    m_sizedOnce = true;
+    const double stored = SettingsStore::standard()->value(QLatin1String(sidebarWidthKey), defaultSidebarWidth).toDouble();
+    const int w = clampSidebarWidth(stored, width());
+    m_split->setSizes({w, std::max(1, width() - w)});
+}
+
+void WorkspaceView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), ui::Palette::background.current());
+}
+
+void WorkspaceView::refresh()
+{
+    m_sidebar->setVisible(!hidesSidebar(*m_app));
+    m_rail->setVisible(!m_app->remoteComputers().empty());
+    const AreaChoice choice = chooseArea(*m_app);
+    m_shown = choice.area;
+    m_areas->setCurrentIndex(int(choice.area));
+    if (auto *empty = dynamic_cast<EmptyWorkspace *>(m_areas->widget(int(Area::empty))))
+        empty->refresh();
+    m_sessionsTop->setTitle(choice.title, choice.subtitle);
+    m_sessionsTop->refresh();
+    // The window's title carries the subtitle after a dash, as the desktops show one line.
+    if (QWidget *w = window(); w && w != this)
+        w->setWindowTitle(choice.subtitle && !choice.subtitle->isEmpty() ? choice.title + QStringLiteral(" \u2014 ") + *choice.subtitle
+                                                                      : choice.title);
+    refreshSheets();
+}
+
+QDialog *WorkspaceView::sheet(const QString &viewName, bool shown, std::function<void()> dismiss, QPointer<QDialog> &slot)
+{
+    if (!shown) {
+        if (slot) {
+            slot->hide();
+            slot->deleteLater();
+        }
+        return nullptr;
+    }
+    if (slot)
+        return slot;
+    auto *d = new QDialog(window());
+    d->setObjectName(viewName + QStringLiteral("Sheet"));
+    d->setWindowModality(Qt::WindowModal);
+    d->setWindowTitle(QStringLiteral("Quorvel"));
+    auto *layout = new QVBoxLayout(d);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new Placeholder(viewName, d));
+    d->resize(520, 360);
+    connect(d, &QDialog::finished, this, [dismiss = std::move(dismiss)] { dismiss(); });
+    slot = d;
+    d->open();
+    return d;
+}
+
+void WorkspaceView::refreshSheets()
+{
+    if (!isVisible())
+        return;
+    AppState *app = m_app;
+    sheet(QStringLiteral("NewSessionSheet"), app->isCreatingSession(), [app] {
+        app->setCreatingSession(false);
+        app->setCreatingGroup(false);
+    }, m_newSession);
+    sheet(QStringLiteral("PublishedLinksSheet"), app->isShowingPublishedLinks(),
+          [app] { app->setShowingPublishedLinks(false); }, m_publishedLinks);
+    sheet(QStringLiteral("PairPhoneSheet"), app->isPairingPhone(), [app] { app->setPairingPhone(false); }, m_pairPhone);
+    sheet(QStringLiteral("CommandCenterSettingsSheet"), app->isCommandCenterSettingsOpen(),
+          [app] { app->setCommandCenterSettingsOpen(false); }, m_commandCenterSettings);
+    sheet(QStringLiteral("AddComputerSheet"), app->isAddingComputer(), [app] { app->setAddingComputer(false); },
+          m_addComputer);
+    sheet(QStringLiteral("RestyleComputerSheet"), app->restylingComputer().has_value(),
+          [app] { app->setRestylingComputer(std::nullopt); }, m_restyle);
+
+    if (app->toolMoveProblem() && !m_moveProblem) {
+        auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Couldn\u2019t move it"), *app->toolMoveProblem(),
+                                    QMessageBox::NoButton, window());
+        box->setObjectName(QStringLiteral("ToolMoveProblemAlert"));
+        box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
+        box->setWindowModality(Qt::WindowModal);
+        connect(box, &QDialog::finished, this, [app] { app->setToolMoveProblem(std::nullopt); });
+        m_moveProblem = box;
+        box->open();
+    } else if (!app->toolMoveProblem() && m_moveProblem) {
+        m_moveProblem->hide();
+        m_moveProblem->deleteLater();
+    }
+}
+
+} // namespace quorvel

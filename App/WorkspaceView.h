@@ -1,0 +1,82 @@
+#pragma once
+
+// The whole content of the main window: the sidebar column beside the sessions column, what
+// the sessions area shows (first match: the gallery, the command center page, a previewed past
+// conversation, the selected group's panes, the start screen), each under the sessions top row,
+// and the sheets and the alert that hang on the window while the state asks for them.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QDialog;
+class QSplitter;
+class QStackedLayout;
+
+namespace quorvel {
+
+class AppState;
+class SessionsTopRow;
+class SidebarTopRow;
+class Watcher;
+
+class WorkspaceView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char *sidebarWidthKey = "quorvel.mac.customSidebar.width";
+    static constexpr double defaultSidebarWidth = 600;
+
+    enum class Area { gallery, commandCenter, conversation, groupPanes, empty };
+    struct AreaChoice {
+        Area area = Area::empty;
+        QString title;
+        std::optional<QString> subtitle;
+    };
+    // What the sessions area shows now, with its title and subtitle.
+    static AreaChoice chooseArea(const AppState &app);
+    // Whether the sidebar column is hidden.
+    static bool hidesSidebar(const AppState &app);
+    // The stored width as the split shows it.
+    static int clampSidebarWidth(double stored, int available);
+
+    explicit WorkspaceView(AppState *app, QWidget *parent = nullptr);
+    ~WorkspaceView() override;
+
+    SessionsTopRow *sessionsTopRow() const { return m_sessionsTop; }
+    SidebarTopRow *sidebarTopRow() const { return m_sidebarTop; }
+    QWidget *sidebarColumn() const { return m_sidebar; }
+    QWidget *sessionsArea() const { return m_area; }
+    Area shownArea() const { return m_shown; }
+    QWidget *computerRail() const { return m_rail; }
+
+    // Brings everything up to date at once (tests and callers that cannot wait a turn).
+    void refresh();
+
+protected:
+    void showEvent(QShowEvent *) override;
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void refreshSheets();
+    QDialog *sheet(const QString &viewName, bool shown, std::function<void()> dismiss, QPointer<QDialog> &slot);
+
+    AppState *m_app;
+    QSplitter *m_split;
+    QWidget *m_sidebar;
+    SidebarTopRow *m_sidebarTop;
+    QWidget *m_rail;
+    QWidget *m_sessionsColumn;
+    SessionsTopRow *m_sessionsTop;
+    QWidget *m_area;
+    QStackedLayout *m_areas;
+    Area m_shown = Area::empty;
+    Watcher *m_watcher;
+    bool m_sizedOnce = false;
+
+    QPointer<QDialog> m_newSession, m_publishedLinks, m_pairPhone, m_commandCenterSettings, m_addComputer,
+        m_restyle, m_moveProblem;
+};
+
+} // namespace quorvel

@@ -1,0 +1,361 @@
+#include "App/AppState.h"
+#include "App/MainWindow.h"
+#include "App/Menus.h"
+#include "App/RootView.h"
+#include "App/SettingsWindow.h"
+#include "App/WindowTopRow.h"
+#include "App/WorkspaceView.h"
+#include "Features/Keyboard/Model/KeymapSettings.h"
+#include "Features/System/Model/SettingsStore.h"
+#include "Link/MacLink.h"
+#include "UI/Appearance.h"
+#include "UI/Typography.h"
+
+#include "../appstate/AppStatePeers.h"
+#include "TestArtifacts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quorvel;
+using Kind = AppState::Phase::Kind;
+
+namespace {
+
+// How far from one flat colour a picture is: the share of pixels unlike the first one.
+double variedShare(const QImage &image)
+{
+    const QRgb first = image.pixel(0, 0);
+    qint64 differing = 0;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            if (image.pixel(x, y) != first)
+                ++differing;
+    return double(differing) / double((image.height() / 4 + 1) * (image.width() / 4 + 1));
+}
+
+} // namespace
+
+class TestApp : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<QuorvelApp> m_app;
+
+    void makeApp(quint16 wsPort = 1, quint16 controlPort = 1)
+    {
+        m_app.reset();
+        m_state.reset();
+        AppState::Environment environment = AppState::Environment::standard();
+        environment.folder = m_dir->path() + QStringLiteral("/app");
+        environment.daemon.port = wsPort;
+        environment.daemon.controlPort = controlPort;
+        environment.underTest = false;
+        m_state = std::make_unique<AppState>(environment);
+        m_app = std::make_unique<QuorvelApp>(m_state.get());
+    }
+
+    QAction *item(const QString &title) const { return m_app->commands()->action(title); }
+    void settle() { QTest::qWait(20); }
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setApplicationName(QStringLiteral("Quorvel"));
+        QApplication::setApplicationVersion(QStringLiteral("1.2"));
+        ui::loadFonts();
+        SettingsStore::standard()->setBool(QStringLiteral("quorvel.mac.onboarded"), true);
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        SettingsStore::standard()->remove(QStringLiteral("appearance"));
+        SettingsStore::standard()->remove(QString::fromLatin1(AppState::kSidebarCollapsedKey));
+    }
+
+    void cleanup()
+    {
+        m_app.reset();
+        m_state.reset();
+        m_dir.reset();
+    }
+
+    void aboutText_data()
+    {
+        QTest::addColumn<QVariantMap>("info");
+        QTest::addColumn<QString>("text"); // "-" for none
+        const QVariantMap full{{"CFBundleShortVersionString", "1.2"}, {"CFBundleVersion", "45"},
+                               {"QuorvelCommit", "abc1234"}, {"QuorvelModified", "YES"}};
+        QTest::newRow("modified") << full << QString::fromUtf8("1.2 · Build 45 · abc1234 (modified)");
+        QVariantMap lower = full;
+        lower["QuorvelModified"] = "yes";
+        QTest::newRow("modified in lower case") << lower << QString::fromUtf8("1.2 · Build 45 · abc1234");
+        QVariantMap noCommit = full;
+        noCommit.remove("QuorvelCommit");
+        QTest::newRow("no commit") << noCommit << QString::fromUtf8("1.2 · Build 45");
+        QVariantMap emptyBuild = full;
+        emptyBuild["CFBundleVersion"] = "";
+        emptyBuild.remove("QuorvelModified");
+        QTest::newRow("empty build") << emptyBuild << QString::fromUtf8("1.2 · abc1234");
+        QVariantMap numeric = full;
+        numeric["CFBundleShortVersionString"] = 1.2;
+        QTest::newRow("version not text") << numeric << "-";
+        QTest::newRow("nothing") << QVariantMap() << "-";
+    }
+
+    void aboutText()
+    {
+        QFETCH(QVariantMap, info);
+        QFETCH(QString, text);
+        QCOMPARE(aboutVersionText(info).value_or(QStringLiteral("-")), text);
+    }
+
+    void appearanceSetting_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("scheme"); // -1 follows the desktop
+        QTest::newRow("dark") << "dark" << int(ui::ColorScheme::dark);
+        QTest::newRow("light") << "light" << int(ui::ColorScheme::light);
+        QTest::newRow("system") << "system" << -1;
+        QTest::newRow("not one of the three") << "sepia" << -1;
+    }
+
+    void appearanceSetting()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, scheme);
+        SettingsStore::standard()->setValue(QStringLiteral("appearance"), stored);
+        makeApp();
+        const auto chosen = ui::EffectiveAppearance::instance().chosenScheme();
+        QCOMPARE(chosen.has_value(), scheme >= 0);
+        if (chosen)
+            QCOMPARE(int(*chosen), scheme);
+        // Choosing in the menu stores and applies at once.
+        item(QStringLiteral("System"))->trigger();
+        QCOMPARE(SettingsStore::standard()->value(QStringLiteral("appearance")).toString(), QStringLiteral("system"));
+        QVERIFY(!ui::EffectiveAppearance::instance().chosenScheme());
+    }
+
+    void beforeReady()
+    {
+        makeApp();
+        m_app->mainWindow()->show();
+        settle();
+        for (const char *title : {"New Group…", "New Session…", "Pair a Phone or Computer…", "Published Links…",
+                                  "Add Computer…", "New Session Here", "Add…", "Search…", "Keyboard Shortcuts"}) {
+            QAction *a = item(QString::fromUtf8(title));
+            QVERIFY2(a, title);
+            QVERIFY2(!a->isEnabled(), title);
+        }
+        QAction *close = item(QStringLiteral("Close Window"));
+        QVERIFY(close);
+        QVERIFY(close->isEnabled());
+        close->trigger();
+        QVERIFY(m_app->mainWindow()->isVisible());
+        // The set-up screen covers the workspace while the phase is not ready.
+        QCOMPARE(m_app->mainWindow()->rootView()->shownCover(), RootView::Cover::setup);
+        QCOMPARE(m_app->mainWindow()->minimumSize(), QSize(980, 620));
+    }
+
+    void menusTakeTheKeymapsKeys()
+    {
+        makeApp();
+        KeymapSettings *keys = m_state->keymap();
+        QCOMPARE(item(QStringLiteral("New Session…"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+        QCOMPARE(item(QStringLiteral("New Session…"))->shortcut().toString(QKeySequence::NativeText), QStringLiteral("Ctrl+N"));
+        QCOMPARE(item(QStringLiteral("Close Window"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+W")));
+        keys->set(KeyCombo::fromText(QStringLiteral("shift+cmd+down")), QStringLiteral("session.next"));
+        keys->set(std::nullopt, QStringLiteral("session.new"));
+        settle();
+        QCOMPARE(item(QStringLiteral("Next Session"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+Down")));
+        QVERIFY(item(QStringLiteral("New Session…"))->shortcut().isEmpty());
+        // A digits binding on an ordinary item gives no key.
+        keys->set(KeyCombo::fromText(QStringLiteral("opt+digits")), QStringLiteral("search"));
+        settle();
+        QVERIFY(item(QStringLiteral("Search…"))->shortcut().isEmpty());
+        // A binding without modifiers gives a key without modifiers.
+        keys->set(KeyCombo::fromText(QStringLiteral("f6")), QStringLiteral("search"));
+        settle();
+        QCOMPARE(item(QStringLiteral("Search…"))->shortcut(), QKeySequence(Qt::Key_F6));
+    }
+
+    void closeTargets()
+    {
+        makeApp();
+        m_state->setPhase(AppState::Phase::ready());
+        settle();
+        QCOMPARE(CloseCommand::title(CloseCommand::target(*m_state)), QStringLiteral("Close Window"));
+        m_state->setPreviewing(QStringLiteral("conv-1"));
+        QCOMPARE(CloseCommand::title(CloseCommand::target(*m_state)), QStringLiteral("Close Conversation"));
+        m_state->setShowsGallery(true);
+        QCOMPARE(CloseCommand::title(CloseCommand::target(*m_state)), QStringLiteral("Close Component Gallery"));
+        settle();
+        QVERIFY(item(QStringLiteral("Close Component Gallery")));
+        item(QStringLiteral("Close Component Gallery"))->trigger();
+        QVERIFY(!m_state->showsGallery());
+        QCOMPARE(CloseCommand::title(CloseCommand::target(*m_state)), QStringLiteral("Close Conversation"));
+        CloseCommand::perform(*m_state);
+        QVERIFY(!m_state->previewing());
+        QCOMPARE(CloseCommand::title(CloseTarget::ofTool(Tool::terminal)), QStringLiteral("Close Terminal"));
+    }
+
+    void closeKey()
+    {
+        makeApp();
+        m_app->mainWindow()->show();
+        CloseKeyMonitor monitor(m_state.get());
+        QWidget *main = m_app->mainWindow();
+        QVERIFY(monitor.matches(Qt::Key_W, Qt::ControlModifier, QStringLiteral("w"), main));
+        QVERIFY(!monitor.matches(Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("W"), main));
+        SettingsWindow settings(m_state.get());
+        QVERIFY(!monitor.matches(Qt::Key_W, Qt::ControlModifier, QStringLiteral("w"), &settings));
+        m_state->keymap()->set(KeyCombo::fromText(QStringLiteral("cmd+digits")), QStringLiteral("close"));
+        QVERIFY(monitor.matches(Qt::Key_3, Qt::ControlModifier, QStringLiteral("3"), main));
+        QVERIFY(!monitor.matches(Qt::Key_0, Qt::ControlModifier, QStringLiteral("0"), main));
+        m_state->keymap()->set(std::nullopt, QStringLiteral("close"));
+        QVERIFY(!monitor.matches(Qt::Key_W, Qt::ControlModifier, QStringLiteral("w"), main));
+    }
+
+    void sidebarItem()
+    {
+        makeApp();
+        QVERIFY(item(QStringLiteral("Hide Sidebar")));
+        m_state->setSidebarCollapsed(true);
+        settle();
+        QVERIFY(item(QStringLiteral("Show Sidebar")));
+        item(QStringLiteral("Show Sidebar"))->trigger();
+        QVERIFY(!m_state->isSidebarCollapsed());
+        settle();
+        QVERIFY(item(QStringLiteral("Hide Sidebar")));
+    }
+
+    void sessionsArea()
+    {
+        makeApp();
+        QCOMPARE(WorkspaceView::chooseArea(*m_state).title, QStringLiteral("Quorvel"));
+        QVERIFY(!WorkspaceView::chooseArea(*m_state).subtitle);
+        m_state->setShowsCommandCenter(true);
+        // A command center request without a shown computer falls through to the start screen.
+        QCOMPARE(WorkspaceView::chooseArea(*m_state).area, WorkspaceView::Area::empty);
+        m_state->setShowsGallery(true);
+        const auto gallery = WorkspaceView::chooseArea(*m_state);
+        QCOMPARE(gallery.area, WorkspaceView::Area::gallery);
+        QCOMPARE(gallery.subtitle, std::optional<QString>(QStringLiteral("Every conversation and card, on sample data")));
+        QCOMPARE(WorkspaceView::clampSidebarWidth(1000, 2000), 840);
+        QCOMPARE(WorkspaceView::clampSidebarWidth(100, 2000), 300);
+        QCOMPARE(WorkspaceView::clampSidebarWidth(600, 800), 439);
+        QCOMPARE(WorkspaceView::clampSidebarWidth(600, 500), 300);
+    }
+
+    void settingsWindow()
+    {
+        makeApp();
+        SettingsStore::standard()->remove(QString::fromLatin1(SettingsWindow::showsToolsKey));
+        SettingsWindow window(m_state.get());
+        QStringList labels;
+        for (int i = 0; i < window.tabs()->count(); ++i)
+            labels << window.tabs()->tabText(i);
+        QCOMPARE(labels, (QStringList{"Keyboard", "Session Shelf", "Sharing", "Sidebar"}));
+        QCOMPARE(window.tabs()->currentIndex(), 0);
+        QVERIFY(window.showsToolsToggle()->isChecked());
+        window.showsToolsToggle()->setChecked(false);
+        QCOMPARE(SettingsStore::standard()->value(QString::fromLatin1(SettingsWindow::showsToolsKey)).toBool(), false);
+    }
+
+    void doubleClickRule()
+    {
+        QWidget w;
+        w.show();
+        WindowDragArea::applyDoubleClick(&w, QStringLiteral("None"));
+        QVERIFY(!w.isMaximized() && !w.isMinimized());
+        WindowDragArea::applyDoubleClick(&w, std::nullopt);
+        QVERIFY(w.isMaximized());
+        WindowDragArea::applyDoubleClick(&w, QStringLiteral("Maximize"));
+        QVERIFY(!w.isMaximized());
+    }
+
+    // The application against the stand-in service: it pairs, shows its window with both top
+    // rows, the sidebar and the sessions area, and steps through the sessions.
+    void againstTheStandin()
+    {
+        const quint16 ws = test::freePort();
+        const quint16 control = test::freePort();
+        QFile script(QStringLiteral(QUORVEL_SOURCE_DIR "/tools/standin/sample-sessions.json"));
+        QVERIFY(script.open(QIODevice::ReadOnly));
+        test::StandinProcess service(m_dir->path(), ws, control);
+        QVERIFY(service.start(QStringLiteral("0.2.0"), script.readAll()));
+        SettingsStore::standard()->setBool(QString::fromLatin1(AppState::kAllowedKey), true);
+
+        makeApp(ws, control);
+        MainWindow *window = m_app->mainWindow();
+        window->show();
+        m_app->launch();
+        QVERIFY2(QTest::qWaitFor([&] { return m_state->phase().isReady(); }, 15000),
+                 qPrintable(QString::number(int(m_state->phase().kind))));
+        QVERIFY(QTest::qWaitFor([&] { return m_state->localLink() && !m_state->localLink()->sessions().empty(); }, 10000));
+        settle();
+
+        RootView *root = window->rootView();
+        QCOMPARE(root->shownCover(), RootView::Cover::none);
+        WorkspaceView *workspace = root->workspace();
+        QVERIFY(workspace->sidebarColumn()->isVisible());
+        QVERIFY(workspace->sessionsArea()->isVisible());
+        QCOMPARE(workspace->sessionsTopRow()->height(), toprow::height);
+        QCOMPARE(workspace->sidebarTopRow()->height(), toprow::height);
+        QVERIFY(workspace->findChild<QWidget *>(QStringLiteral("SidebarView"))->isVisible());
+        QCOMPARE(workspace->sessionsTopRow()->titleInset(), toprow::titleInset);
+        m_state->setSelection(std::nullopt);
+        settle();
+        QCOMPARE(workspace->shownArea(), WorkspaceView::Area::empty);
+        QCOMPARE(workspace->sessionsTopRow()->title(), QStringLiteral("Quorvel"));
+        QCOMPARE(workspace->sessionsTopRow()->subtitle(), QString());
+
+        // The File items are enabled once ready, and Next Session walks the shown sessions.
+        QVERIFY(item(QStringLiteral("New Session…"))->isEnabled());
+        const auto order = sessionsInSidebarOrder(*m_state);
+        QVERIFY(order.size() >= 2);
+        QAction *next = item(QStringLiteral("Next Session"));
+        QVERIFY(next->isEnabled());
+        next->trigger();
+        QCOMPARE(m_state->selection(), std::optional<QString>(order.front()));
+        settle();
+        QCOMPARE(workspace->shownArea(), WorkspaceView::Area::groupPanes);
+        QVERIFY(workspace->sessionsTopRow()->subtitle().endsWith(QStringLiteral("session")) ||
+                workspace->sessionsTopRow()->subtitle().endsWith(QStringLiteral("sessions")));
+        item(QStringLiteral("Previous Session"))->trigger();
+        QCOMPARE(m_state->selection(), std::optional<QString>(order.back()));
+        settle();
+        QVERIFY(item(QStringLiteral("End Session")) || item(QStringLiteral("Remove Session")));
+
+        // The window in both appearances, kept for people to look at.
+        window->resize(1440, 900);
+        for (auto [name, scheme] : {std::pair{"light", ui::ColorScheme::light}, std::pair{"dark", ui::ColorScheme::dark}}) {
+            ui::EffectiveAppearance::instance().setChosenScheme(scheme);
+            settle();
+            const QString path = test::saveArtifact(window, QStringLiteral("shell-main-window-") + QLatin1String(name));
+            const QImage image(path);
+            QCOMPARE(image.size() / image.devicePixelRatio(), window->size());
+            // Most of the window is the background until the sidebar and panes fill it.
+            QVERIFY2(variedShare(image) > 0.001, name);
+            const QColor corner = image.pixelColor(image.width() - 5, image.height() - 5);
+            if (scheme == ui::ColorScheme::dark)
+                QVERIFY(corner.lightness() < 80);
+            else
+                QVERIFY(corner.lightness() > 180);
+        }
+        ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
+        m_app.reset();
+        m_state.reset();
+        service.stop();
+    }
+};
+
+QTEST_MAIN(TestApp)
+#include "test_app.moc"
