@@ -1,3 +1,5 @@
+#include <pwd.h>
+#include <unistd.h>
 #include "Connection/LoginShell.h"
 
 #include <QDir>
@@ -34,6 +36,9 @@ QString shellFor(const Environment &environment)
     const QString shell = environment.value(QStringLiteral("SHELL"));
     if (shell.startsWith(QLatin1Char('/')))
         return shell;
+    // On Linux the account database names the login shell when SHELL does not.
+    if (const passwd *entry = getpwuid(getuid()); entry && entry->pw_shell && entry->pw_shell[0] == '/')
+        return QString::fromLocal8Bit(entry->pw_shell);
     return QString(kDefaultShell);
 }
 

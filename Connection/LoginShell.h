@@ -23,7 +23,8 @@ using Environment = QMap<QString, QString>;
 inline constexpr QLatin1StringView kMarker {"__QUORVEL_ENV__"};
 // With -0, env ends every variable with a NUL byte, so values may hold line breaks.
 inline constexpr QLatin1StringView kCommand {"printf '__QUORVEL_ENV__'; /usr/bin/env -0; printf '__QUORVEL_ENV__'"};
-inline constexpr QLatin1StringView kDefaultShell {"/bin/zsh"};
+// When SHELL names no absolute path: the shell of the person's account, else this.
+inline constexpr QLatin1StringView kDefaultShell {"/bin/sh"};
 inline constexpr QLatin1StringView kDefaultSearchPath {"/usr/bin:/bin:/usr/sbin:/sbin"};
 inline constexpr std::chrono::milliseconds kTimeLimit {10'000};
 

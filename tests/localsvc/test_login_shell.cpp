@@ -7,6 +7,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <pwd.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 using namespace quorvel::loginshell;
@@ -34,6 +36,17 @@ bool writeFile(const QString &path, const QByteArray &content, QFile::Permission
 }
 
 // Sets an environment variable for the lifetime of the object.
+namespace {
+// What the login shell is when SHELL gives none: the account's shell, else /bin/sh.
+QString accountShell()
+{
+    const passwd *entry = getpwuid(getuid());
+    if (entry && entry->pw_shell && entry->pw_shell[0] == '/')
+        return QString::fromLocal8Bit(entry->pw_shell);
+    return QStringLiteral("/bin/sh");
+}
+} // namespace
+
 class ScopedEnv {
 public:
     ScopedEnv(const char *name, const QByteArray &value) : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
@@ -157,8 +170,8 @@ private slots:
         QTest::addColumn<Environment>("env");
         QTest::addColumn<QString>("shell");
         QTest::newRow("absolute") << Environment {{"SHELL", "/bin/bash"}} << "/bin/bash";
-        QTest::newRow("unset") << Environment {} << "/bin/zsh";
-        QTest::newRow("bare name") << Environment {{"SHELL", "bash"}} << "/bin/zsh";
+        QTest::newRow("unset") << Environment {} << accountShell();
+        QTest::newRow("bare name") << Environment {{"SHELL", "bash"}} << accountShell();
     }
     void choosesShell()
     {
