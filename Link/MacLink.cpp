@@ -9,7 +9,6 @@
 #include "Features/Publishing/Model/MacPublishing.h"
 #include "Features/Voice/Model/MacVoiceKeys.h"
 
-#include <QCoroFuture>
 
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -189,11 +188,11 @@ void MacLink::wireHighlights()
             return answer;
         }
         [](QPointer<MacLink> self, CanvasRef ref, QString file, std::shared_ptr<QPromise<std::optional<QString>>> promise) -> QCoro::Task<> {
-            QFuture<FeatureResult<CanvasBoardFile>> asked = self->canvas()->board(ref, file);
-            co_await asked;
+            const FeatureResult<CanvasBoardFile> asked =
+                co_await awaitValue(self->canvas()->board(ref, file), FeatureResult<CanvasBoardFile>(FeatureFailure::noAnswer(lostComputerName())));
             std::optional<QString> html;
-            if (self && asked.resultCount() > 0 && asked.result().ok())
-                html = asked.result().value()->html;
+            if (self && asked.ok())
+                html = asked.value()->html;
             promise->addResult(html);
             promise->finish();
         }(self, ref, file, promise);

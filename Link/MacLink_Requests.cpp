@@ -5,19 +5,15 @@
 
 #include "Features/Plans/Model/MacPlans.h"
 
-#include <QCoroFuture>
 
 namespace quorvel {
 
 namespace {
 
-// Awaits a waiter's future and answers its value, or the fallback when the waiter went away
-// with its link.
 template <class T>
 QCoro::Task<T> awaitShot(QFuture<T> future, T fallback)
 {
-    co_await future;
-    co_return OneShot<T>::valueOf(future, std::move(fallback));
+    return awaitValue(std::move(future), std::move(fallback));
 }
 
 } // namespace
@@ -26,7 +22,7 @@ QCoro::Task<bool> MacLink::pause(std::chrono::milliseconds duration)
 {
     OneShot<bool> shot;
     m_clock->singleShot(duration, this, [shot] { shot.resume(true); });
-    co_return co_await awaitShot(shot.future(), false);
+    co_return co_await awaitShot(shot.take(), false);
 }
 
 bool MacLink::plansOffered() const
@@ -68,7 +64,7 @@ QCoro::Task<MacLink::CreateResult> MacLink::createSession(QString name, QString 
     send(ClientFrame::SessionCreate {name, cwd, agent, group, resume});
     const QString timeout = QStringLiteral("The ") + computerWord(m_daemon) + QStringLiteral(" did not answer. Try again.");
     m_clock->singleShot(kCreateTimeout, this, [this, timeout, request] { finishCreate(CreateResult::failed(timeout), request); });
-    co_return co_await awaitShot(shot.future(), CreateResult::failed(timeout));
+    co_return co_await awaitShot(shot.take(), CreateResult::failed(timeout));
 }
 
 void MacLink::finishCreate(const CreateResult &result, std::optional<QUuid> request)
@@ -130,7 +126,7 @@ QCoro::Task<MacLink::ModelSwitchResult> MacLink::switchModel(QString sessionId, 
     m_clock->singleShot(kModelTimeout, this, [this, sessionId, timeout, request] {
         finishModelSwitch(sessionId, ModelSwitchResult::failed(timeout), request);
     });
-    co_return co_await awaitShot(shot.future(), ModelSwitchResult::failed(timeout));
+    co_return co_await awaitShot(shot.take(), ModelSwitchResult::failed(timeout));
 }
 
 void MacLink::finishModelSwitch(const QString &sessionId, const ModelSwitchResult &result, std::optional<QUuid> request)
@@ -229,7 +225,7 @@ QCoro::Task<std::optional<std::vector<ActivityEntry>>> MacLink::recentWords(QStr
         m_clock->singleShot(kReadTimeout, this, [this, sessionId] { resumeWaiters(sessionId, false, m_pendingWords); });
     }
     QPointer<MacLink> self(this);
-    const bool arrived = co_await awaitShot(shot.future(), false);
+    const bool arrived = co_await awaitShot(shot.take(), false);
     if (!self)
         co_return std::nullopt;
     if (!self->m_subscriptions.count(sessionId))
@@ -257,7 +253,7 @@ QCoro::Task<std::optional<Screen>> MacLink::screenNow(QString sessionId)
         m_clock->singleShot(kReadTimeout, this, [this, sessionId] { resumeWaiters(sessionId, false, m_pendingScreens); });
     }
     QPointer<MacLink> self(this);
-    const bool arrived = co_await awaitShot(shot.future(), false);
+    const bool arrived = co_await awaitShot(shot.take(), false);
     if (!self)
         co_return std::nullopt;
     if (!self->m_subscriptions.count(sessionId) && !self->m_pendingWords.contains(sessionId))
@@ -293,7 +289,7 @@ QCoro::Task<std::optional<Scrollback::Slice>> MacLink::olderRows(QString session
     send(ClientFrame::History {sessionId, *edge, kHistoryPage});
     m_clock->singleShot(kHistoryTimeout, this, [this, sessionId, request] { finishHistory(sessionId, request); });
     QPointer<MacLink> self(this);
-    co_await awaitShot(shot.future(), false);
+    co_await awaitShot(shot.take(), false);
     if (!self)
         co_return std::nullopt;
     co_return cached(self, sessionId, before, epoch, max);
@@ -353,7 +349,7 @@ QCoro::Task<std::optional<std::vector<ActivityEntry>>> MacLink::preview(QString 
     m_pendingPreviews.emplace(conversationId, shot);
     send(ClientFrame::ConversationPreview {conversationId});
     m_clock->singleShot(kPreviewTimeout, this, [this, conversationId] { finishPreview(conversationId, std::nullopt); });
-    co_return co_await awaitShot(shot.future(), std::optional<std::vector<ActivityEntry>> {});
+    co_return co_await awaitShot(shot.take(), std::optional<std::vector<ActivityEntry>> {});
 }
 
 void MacLink::finishPreview(const QString &conversationId, const std::optional<std::vector<ActivityEntry>> &entries)
@@ -391,7 +387,7 @@ QCoro::Task<std::optional<QString>> MacLink::deleteConversation(QString conversa
         if (m_pendingDelete && m_pendingDelete->id == conversationId)
             finishDelete(timeout);
     });
-    co_return co_await awaitShot(shot.future(), std::optional<QString> {timeout});
+    co_return co_await awaitShot(shot.take(), std::optional<QString> {timeout});
 }
 
 void MacLink::finishDelete(const std::optional<QString> &failure)
@@ -438,7 +434,7 @@ QCoro::Task<std::optional<FolderListing>> MacLink::folders(QString path)
         send(ClientFrame::Folders {path});
         m_clock->singleShot(kFoldersTimeout, this, [this, path] { finishFolders(path, std::nullopt); });
     }
-    co_return co_await awaitShot(shot.future(), std::optional<FolderListing> {});
+    co_return co_await awaitShot(shot.take(), std::optional<FolderListing> {});
 }
 
 void MacLink::finishFolders(const QString &path, const std::optional<FolderListing> &listing)
@@ -467,7 +463,7 @@ QCoro::Task<MacLink::UploadResult> MacLink::upload(QString id, QString sessionId
     send(ClientFrame::Attachment {id, sessionId, name, mime, data});
     const QString timeout = QStringLiteral("The ") + computerWord(m_daemon) + QStringLiteral(" did not confirm the upload.");
     m_clock->singleShot(kUploadTimeout, this, [this, id, timeout] { finishUpload(id, timeout, true); });
-    co_return co_await awaitShot(shot.future(), UploadResult::failed(timeout));
+    co_return co_await awaitShot(shot.take(), UploadResult::failed(timeout));
 }
 
 void MacLink::finishUpload(const QString &id, const QString &text, bool failed)

@@ -5,7 +5,10 @@
 // resumes it, so every waiter is resumed exactly once, whichever of answer, newer request,
 // time-out or lost connection comes first.
 
+#include <QCoroSignal>
+#include <QCoroTask>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QPromise>
 #include <QUuid>
 
@@ -26,16 +29,24 @@ public:
     }
 
     QFuture<T> future() const { return m_state->promise.future(); }
+    // The future, letting go of this copy: the waiting side must not keep its own promise
+    // alive, so that a waiter whose table goes away ends instead of waiting for ever.
+    QFuture<T> take()
+    {
+        QFuture<T> f = m_state->promise.future();
+        m_state.reset();
+        return f;
+    }
 
     // Only the first call has an effect.
     void resume(T value) const
     {
-        if (std::exchange(m_state->done, true))
+        if (!m_state || std::exchange(m_state->done, true))
             return;
         m_state->promise.addResult(std::move(value));
         m_state->promise.finish();
     }
-    bool isDone() const { return m_state->done; }
+    bool isDone() const { return !m_state || m_state->done; }
 
     // The value a finished future holds, or the fallback when it ended without one (its
     // promise went away with the link).
@@ -53,6 +64,19 @@ private:
     };
     std::shared_ptr<State> m_state;
 };
+
+// Awaits a future and answers its value, or the fallback when it ended without one (its promise
+// went away with its owner). Never reads a result that is not there.
+template <class T>
+QCoro::Task<T> awaitValue(QFuture<T> future, T fallback)
+{
+    if (!future.isFinished()) {
+        QFutureWatcher<T> watcher;
+        watcher.setFuture(future);
+        co_await qCoro(&watcher, &QFutureWatcherBase::finished);
+    }
+    co_return OneShot<T>::valueOf(future, std::move(fallback));
+}
 
 // A waiter that a newer request for the same key may meet: the request id lets an old
 // time-out tell its own request from a later one.

@@ -540,6 +540,23 @@ private slots:
         QCOMPARE(link->id(), QStringLiteral("studio"));
     }
 
+    // Waits still open when their link goes end with their neutral answers.
+    void releasedLinkEndsItsWaits()
+    {
+        auto link = connectedLink(parse(jq("{'folders':1}")), QJsonArray {sessionJson("s1")});
+        QVERIFY(link);
+        m_service->quiet({"folders", "session.create", "subscribe"});
+        auto listing = start(link->folders(QStringLiteral("/p")));
+        auto create = start(link->createSession(QStringLiteral("Later"), QStringLiteral("/tmp"), AgentKind::claude()));
+        auto words = start(link->recentWords(QStringLiteral("s1")));
+        settle();
+        link.reset();
+        QTRY_VERIFY(listing.done() && create.done() && words.done());
+        QVERIFY(!listing->has_value());
+        QCOMPARE(create->kind, MacLink::CreateResult::Kind::failed);
+        QVERIFY(!words->has_value());
+    }
+
     void welcomeWithoutTerminalsOpensNone()
     {
         auto link = connectedLink({}, QJsonArray {sessionJson("s1")});
