@@ -4,6 +4,7 @@
 #include "Features/Changes/Model/MacChanges.h"
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
 #include "Features/Comments/Model/MacComments.h"
+#include "Features/Composer/Model/SessionDrafts.h"
 #include "Features/Highlights/Model/MacHighlights.h"
 #include "Features/Plans/Model/MacPlans.h"
 #include "Features/Publishing/Model/MacPublishing.h"
@@ -59,6 +60,7 @@ MacLink::MacLink(PairedDaemon daemon, LinkClock *clock, QObject *parent)
         },
         this);
 
+    m_drafts = new SessionDrafts(this);
     buildFeatureClients();
 }
 

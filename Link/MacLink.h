@@ -54,6 +54,7 @@ class MacPlans;
 class MacChanges;
 class MacCommandCenterThread;
 class MacHighlights;
+class SessionDrafts;
 
 class MacLink : public QObject {
     Q_OBJECT
@@ -161,6 +162,9 @@ public:
     const std::map<QString, qint64> &widths() const { return m_widths; }
     const std::map<QString, ModelPicker::Switch> &modelSwitches() const { return m_modelSwitches; }
     const AgentCapabilities &agents() const { return m_agents; }
+
+    // Unsent composer text per session; one object for the link's whole life.
+    SessionDrafts *drafts() const { return m_drafts; }
 
     // ---- prompts and input ----------------------------------------------------------------------
     const OpenPrompts &prompts() const { return m_prompts; }
@@ -475,6 +479,7 @@ private:
     std::set<QString> m_pendingPlanModes;
     std::set<QString> m_planModeRefused;
     AgentCapabilities m_agents = AgentCapabilities::standard();
+    SessionDrafts *m_drafts = nullptr;
 
     // prompts and input
     OpenPrompts m_prompts;

@@ -3,6 +3,7 @@
 
 #include "Features/Canvas/Model/MacCanvas.h"
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
+#include "Features/Composer/Model/SessionDrafts.h"
 #include "Features/Highlights/Model/MacHighlights.h"
 #include "LinkPeers.h"
 #include "TestSupport.h"
@@ -49,6 +50,8 @@ private slots:
         QCOMPARE(link.agents(), AgentCapabilities::standard());
         QVERIFY(!link.connection());
         QVERIFY(!link.hasEventLoop());
+        QVERIFY(link.drafts());
+        QVERIFY(link.drafts()->texts().empty());
     }
 
     void welcomeRestoresInOrder()
