@@ -359,7 +359,7 @@ void AppState::makeOnboarding()
     const QString onboarded = QString::fromLatin1(OnboardingModel::onboardedKey);
     if (!defaults->contains(onboarded))
         defaults->setBool(onboarded, defaults->boolValue(QString::fromLatin1(kAllowedKey), false));
-    if (defaults->boolValue(onboarded, false))
+    if (defaults->boolValue(onboarded, false) || !OnboardingModel::hasSteps)
         return;
     setOnboarding(new OnboardingModel(this));
 }
