@@ -31,7 +31,7 @@ RootView::Cover RootView::chooseCover(const AppState &app)
 {
     // The recovery screen comes first once the recovery object exists; it has no reason to
     // show before then.
-    if (app.onboarding())
+    if (app.onboarding() && makeOnboardingView)
         return Cover::onboarding;
     if (!app.phase().isReady())
         return Cover::setup;
@@ -118,7 +118,7 @@ void RootView::refresh()
         if (cover == Cover::setup)
             m_coverWidget = new SetupScreen(m_app, this);
         else if (cover == Cover::onboarding)
-            m_coverWidget = new Placeholder(QStringLiteral("OnboardingView"), this);
+            m_coverWidget = makeOnboardingView(m_app, this);
         if (m_coverWidget) {
             m_coverWidget->setGeometry(rect());
             m_coverWidget->show();
@@ -142,8 +142,6 @@ SetupScreen::SetupScreen(AppState *app, QWidget *parent) : QWidget(parent), m_ap
     m_text = new QLabel(this);
     m_text->setAlignment(Qt::AlignCenter);
     m_text->setFont(ui::Typography::body.font());
-    m_text->setWordWrap(true);
-    m_text->setMaximumWidth(420);
     layout->addWidget(m_text, 0, Qt::AlignCenter);
     m_consent = new QPushButton(QStringLiteral("Set Up This Computer"), this);
     m_consent->setObjectName(QStringLiteral("SetUpThisComputer"));

@@ -5,6 +5,8 @@
 // fading in and out as the state changes.
 
 #include <QPointer>
+
+#include <functional>
 #include <QWidget>
 
 class QLabel;
@@ -23,6 +25,9 @@ public:
     enum class Cover { none, recovery, onboarding, setup };
     static Palette choosePalette(const AppState &app);
     static Cover chooseCover(const AppState &app);
+    // Builds the walk-through screen; set by the onboarding when it is built. Until then the
+    // walk-through has no screen and the set-up screen takes its turn.
+    static inline std::function<QWidget *(AppState *, QWidget *)> makeOnboardingView;
 
     explicit RootView(AppState *app, QWidget *parent = nullptr);
 

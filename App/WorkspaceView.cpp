@@ -43,6 +43,21 @@ protected:
     }
 };
 
+// The sidebar column: the background with a hairline along its trailing edge, where it
+// meets the sessions column.
+class SidebarColumn : public Background {
+public:
+    explicit SidebarColumn(QWidget *parent) : Background(QStringLiteral("SidebarColumn"), parent) {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        Background::paintEvent(event);
+        QPainter p(this);
+        p.fillRect(QRect(width() - 1, 0, 1, height()), ui::Palette::line.current());
+    }
+};
+
 // The start screen: the start view of the shown computer, or only the background colour
 // before there is a shown computer.
 class EmptyWorkspace : public Background {
@@ -117,8 +132,7 @@ WorkspaceView::WorkspaceView(AppState *app, QWidget *parent) : QWidget(parent), 
     outer->addWidget(m_split);
 
     // Sidebar column: its top row over the computer rail and the sidebar list.
-    m_sidebar = new QWidget(m_split);
-    m_sidebar->setObjectName(QStringLiteral("SidebarColumn"));
+    m_sidebar = new SidebarColumn(m_split);
     m_sidebar->setMinimumWidth(300);
     auto *sidebarStack = new QVBoxLayout(m_sidebar);
     sidebarStack->setContentsMargins(0, 0, 0, 0);
