@@ -334,6 +334,34 @@ private slots:
         settle();
         QVERIFY(item(QStringLiteral("End Session")) || item(QStringLiteral("Remove Session")));
 
+        // Next Recent Session walks back through the sessions used last, newest first.
+        m_state->setSelection(order[0]);
+        m_state->setSelection(order[1]);
+        m_state->setSelection(order[2]);
+        settle();
+        QAction *recent = item(QStringLiteral("Next Recent Session"));
+        QVERIFY(recent->isEnabled());
+        recent->trigger();
+        QCOMPARE(m_state->selection(), std::optional<QString>(order[1]));
+        settle();
+        item(QStringLiteral("Next Recent Session"))->trigger();
+        QCOMPARE(m_state->selection(), std::optional<QString>(order[0]));
+        // The walk did not touch the list: the newest is still the one chosen last by hand.
+        QCOMPARE(m_state->recentSessions.ids.first(), order[2]);
+
+        // The close key ends the selected session through the service.
+        m_app->launch();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        const QString ending = *m_state->selection();
+        QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+        QVERIFY(QTest::qWaitFor([&] {
+            for (const Session &s : m_state->localLink()->sessions())
+                if (s.id == ending)
+                    return s.status == SessionStatus::gone;
+            return true;
+        }, 5000));
+
         // The window in both appearances, kept for people to look at.
         window->resize(1440, 900);
         for (auto [name, scheme] : {std::pair{"light", ui::ColorScheme::light}, std::pair{"dark", ui::ColorScheme::dark}}) {
