@@ -100,11 +100,6 @@ void MainWindow::paintEvent(QPaintEvent *event)
     }
 }
 
-bool MainWindow::event(QEvent *event)
-{
-    return QMainWindow::event(event);
-}
-
 // ---- application object ----------------------------------------------------------------------
 
 QuorvelApp::QuorvelApp(AppState *app, QObject *parent) : QObject(parent), m_app(app)

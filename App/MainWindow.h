@@ -48,7 +48,6 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    bool event(QEvent *event) override;
 
 private:
     AppState *m_app;
