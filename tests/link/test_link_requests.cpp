@@ -557,6 +557,72 @@ private slots:
         QVERIFY(!words->has_value());
     }
 
+    // Without acknowledgements every waiting prompt goes at once, without an id.
+    void unacknowledgedInputGoesAllAtOnce()
+    {
+        m_service = std::make_unique<LinkService>();
+        QVERIFY(m_service->start(parse(jq("{'inputSent':0}")), QJsonArray {sessionJson("s1")}));
+        MacLink link(m_service->record(), &m_clock);
+        link.setConnectionTimings(fastTimings());
+        for (const char *text : {"one", "two", "three"})
+            QVERIFY(link.enqueue(QStringLiteral("s1"), QString::fromLatin1(text)));
+        QCOMPARE(link.outbox().prompts.front().caption(link.daemon().name, false), QStringLiteral("Waiting for Studio · sends when it reconnects"));
+        link.connect();
+        QVERIFY(waitConnected(link));
+        QTRY_COMPARE(m_service->received("input").size(), 3);
+        for (const QJsonValue &v : m_service->received("input"))
+            QVERIFY(!v.toObject().contains("id") || v.toObject().value("id").isNull());
+        QVERIFY(!link.acknowledgesInput());
+        for (const OutgoingPrompt &p : link.outbox().prompts)
+            QCOMPARE(p.state, OutgoingPrompt::State::sent());
+        m_clock.advance(2s);
+        QVERIFY(link.outbox().prompts.empty());
+    }
+
+    void removedSessionTakesItsViewsAlong()
+    {
+        auto link = connectedLink({}, QJsonArray {sessionJson("s1"), sessionJson("s2")});
+        QVERIFY(link);
+        m_service->quiet({"input"});
+        const auto flying = link->enqueue(QStringLiteral("s1"), QStringLiteral("one"));
+        const auto waiting = link->enqueue(QStringLiteral("s1"), QStringLiteral("two"));
+        m_service->push(QJsonArray {typed("prompt", promptJson("s1", "p1")), typed("prompt", promptJson("s2", "p2")),
+                                    parse(jq("{'type':'activity','sessionId':'s1','entries':[{'kind':'said','text':'x','at':'2026-01-01T10:00:00.000Z'}]}")),
+                                    parse(jq("{'type':'screen','sessionId':'s1','seq':1,'cols':80,'rows':1,'lines':['$'],'cursor':{'row':0,'col':1}}"))});
+        QTRY_VERIFY(link->screens().count(QStringLiteral("s1")) && link->prompts().all.size() == 2);
+        int callbacks = 0;
+        link->onSessionsChanged = [&](MacLink *, const std::vector<Session> &) { ++callbacks; };
+        QSignalSpy sessions(link.get(), &MacLink::sessionsChanged);
+        m_service->push(QJsonArray {typed("session.removed", {{"sessionId", "s1"}}), typed("session.removed", {{"sessionId", "nobody"}})});
+        QTRY_COMPARE(sessions.count(), 2);
+        QCOMPARE(callbacks, 1);
+        QVERIFY(!link->screens().count(QStringLiteral("s1")));
+        QVERIFY(!link->activity().count(QStringLiteral("s1")));
+        QCOMPARE(link->prompts().all.size(), size_t(1));
+        QCOMPARE(link->prompts().all.front().promptId, QStringLiteral("p2"));
+        QCOMPARE(link->outbox().prompts[*link->outbox().index(*flying)].state, OutgoingPrompt::State::sending());
+        QCOMPARE(link->outbox().prompts[*link->outbox().index(*waiting)].state, OutgoingPrompt::State::failed(QStringLiteral("The session has ended.")));
+    }
+
+    void activityKeepsTheNewest200()
+    {
+        auto link = connectedLink({}, QJsonArray {sessionJson("s1")});
+        QVERIFY(link);
+        auto batch = [](int from, int count, bool full) {
+            QJsonArray entries;
+            for (int i = from; i < from + count; ++i)
+                entries.append(QJsonObject {{"kind", "said"}, {"text", QString::number(i)}, {"at", "2026-01-01T10:00:00.000Z"}});
+            QJsonObject a {{"sessionId", "s1"}, {"entries", entries}};
+            if (full)
+                a.insert("full", true);
+            return typed("activity", a);
+        };
+        m_service->push(QJsonArray {batch(0, 150, true), batch(150, 100, false)});
+        QTRY_VERIFY(link->activity().count(QStringLiteral("s1")) && link->activity().at(QStringLiteral("s1")).entries.size() == 200);
+        QTRY_COMPARE(link->activity().at(QStringLiteral("s1")).entries.back().text, QStringLiteral("249"));
+        QCOMPARE(link->activity().at(QStringLiteral("s1")).entries.front().text, QStringLiteral("50"));
+    }
+
     void welcomeWithoutTerminalsOpensNone()
     {
         auto link = connectedLink({}, QJsonArray {sessionJson("s1")});
