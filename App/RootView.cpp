@@ -3,6 +3,7 @@
 #include "App/AppState.h"
 #include "App/Placeholder.h"
 #include "App/WorkspaceView.h"
+#include "Features/System/Model/Recovery.h"
 #include "Protocol/Observation.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
@@ -15,6 +16,24 @@
 #include <QVBoxLayout>
 
 namespace quorvel {
+
+namespace {
+
+// A covering screen whose view a later part supplies: it hides the workspace under the
+// palette's background until then.
+class CoverPlaceholder : public Placeholder {
+public:
+    CoverPlaceholder(const QString &name, QWidget *parent) : Placeholder(name, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), ui::Palette::background.current());
+    }
+};
+
+} // namespace
 
 RootView::Palette RootView::choosePalette(const AppState &app)
 {
@@ -29,8 +48,8 @@ RootView::Palette RootView::choosePalette(const AppState &app)
 
 RootView::Cover RootView::chooseCover(const AppState &app)
 {
-    // The recovery screen comes first once the recovery object exists; it has no reason to
-    // show before then.
+    if (app.recovery() && app.recovery()->screen())
+        return Cover::recovery;
     if (app.onboarding() && makeOnboardingView)
         return Cover::onboarding;
     if (!app.phase().isReady())
@@ -46,6 +65,8 @@ RootView::RootView(AppState *app, QWidget *parent) : QWidget(parent), m_app(app)
     for (auto signal : {&AppState::phaseChanged, &AppState::isSearchingChanged, &AppState::isShowingShortcutsChanged,
                         &AppState::onboardingChanged, &AppState::isDebugModeChanged})
         m_watcher->watch(app, signal);
+    if (app->recovery())
+        m_watcher->watch(app->recovery(), &Recovery::screenChanged);
     refresh();
 }
 
@@ -117,6 +138,8 @@ void RootView::refresh()
         m_cover = cover;
         if (cover == Cover::setup)
             m_coverWidget = new SetupScreen(m_app, this);
+        else if (cover == Cover::recovery)
+            m_coverWidget = new CoverPlaceholder(QStringLiteral("RecoveryView"), this);
         else if (cover == Cover::onboarding)
             m_coverWidget = makeOnboardingView(m_app, this);
         if (m_coverWidget) {

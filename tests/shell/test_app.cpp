@@ -6,6 +6,7 @@
 #include "App/WindowTopRow.h"
 #include "App/WorkspaceView.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
+#include "Features/System/Model/Recovery.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
 #include "UI/Appearance.h"
@@ -162,6 +163,29 @@ private slots:
         // The set-up screen covers the workspace while the phase is not ready.
         QCOMPARE(m_app->mainWindow()->rootView()->shownCover(), RootView::Cover::setup);
         QCOMPARE(m_app->mainWindow()->minimumSize(), QSize(980, 620));
+    }
+
+    void layersOfTheRoot()
+    {
+        makeApp();
+        RootView *root = m_app->mainWindow()->rootView();
+        m_state->setSearching(true);
+        m_state->setShowingShortcuts(true);
+        settle();
+        // No palette before ready; the set-up screen covers the window.
+        QCOMPARE(root->shownPalette(), RootView::Palette::none);
+        QCOMPARE(root->shownCover(), RootView::Cover::setup);
+        m_state->recovery()->setScreen(Recovery::Reason::asked);
+        settle();
+        QCOMPARE(root->shownCover(), RootView::Cover::recovery);
+        m_state->recovery()->setScreen(std::nullopt);
+        m_state->setPhase(AppState::Phase::ready());
+        settle();
+        QCOMPARE(root->shownCover(), RootView::Cover::none);
+        QCOMPARE(root->shownPalette(), RootView::Palette::search);
+        m_state->setSearching(false);
+        settle();
+        QCOMPARE(root->shownPalette(), RootView::Palette::shortcuts);
     }
 
     void menusTakeTheKeymapsKeys()
