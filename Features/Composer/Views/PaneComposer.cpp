@@ -1,0 +1,492 @@
+#include "Features/Composer/Views/PaneComposer.h"
+
+#include "Features/Composer/Model/PaneDrop.h"
+#include "Features/Composer/Model/PromptHistory.h"
+#include "Features/Composer/Views/QueuedPromptsView.h"
+#include "Features/Keyboard/Model/KeymapSettings.h"
+#include "Features/Plans/Model/MacPlans.h"
+#include "Link/MacLink.h"
+#include "UI/Controls/ComponentTag.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quorvel::views {
+
+using namespace ui;
+
+// ---- ComposerTextEdit ------------------------------------------------------------------------
+
+ComposerTextEdit::ComposerTextEdit(QWidget *parent) : QPlainTextEdit(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setTabChangesFocus(true);
+    document()->setDocumentMargin(0);
+    setViewportMargins(0, 6, 0, 6);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(this, &QPlainTextEdit::textChanged, this, &ComposerTextEdit::fit);
+    fit();
+}
+
+void ComposerTextEdit::setPlaceholder(const QString &text)
+{
+    if (m_placeholder == text)
+        return;
+    m_placeholder = text;
+    setAccessibleName(text);
+    viewport()->update();
+}
+
+bool ComposerTextEdit::isCaretOnEdgeLine(bool first) const
+{
+    const QTextCursor c = textCursor();
+    if (document()->isEmpty())
+        return true;
+    if (c.hasSelection())
+        return false;
+    const QTextBlock block = c.block();
+    if (first && block != document()->firstBlock())
+        return false;
+    if (!first && block != document()->lastBlock())
+        return false;
+    QTextLayout *layout = block.layout();
+    if (!layout || layout->lineCount() == 0)
+        return true;
+    const QTextLine line = layout->lineForTextPosition(c.positionInBlock());
+    if (!line.isValid())
+        return true;
+    return first ? line.lineNumber() == 0 : line.lineNumber() == layout->lineCount() - 1;
+}
+
+void ComposerTextEdit::moveCaretToEnd()
+{
+    QTextCursor c = textCursor();
+    c.movePosition(QTextCursor::End);
+    setTextCursor(c);
+}
+
+void ComposerTextEdit::fit()
+{
+    const int lines = qBound(1, int(document()->documentLayout()->documentSize().height()), 10);
+    const int h = fontMetrics().lineSpacing() * lines + 12 + 2;
+    if (height() != h || minimumHeight() != h)
+        setFixedHeight(h);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+QSize ComposerTextEdit::sizeHint() const
+{
+    return {200, height()};
+}
+
+QSize ComposerTextEdit::minimumSizeHint() const
+{
+    return {40, height()};
+}
+
+void ComposerTextEdit::resizeEvent(QResizeEvent *event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    fit();
+}
+
+void ComposerTextEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (keyHandler && keyHandler(event)) {
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void ComposerTextEdit::paintEvent(QPaintEvent *event)
+{
+    const QColor ink = Palette::ink.current();
+    if (palette().color(QPalette::Text) != ink) {
+        QPalette p = palette();
+        p.setColor(QPalette::Text, ink);
+        setPalette(p);
+    }
+    QPlainTextEdit::paintEvent(event);
+    if (document()->isEmpty() && !m_placeholder.isEmpty()) {
+        QPainter p(viewport());
+        p.setPen(QColor(Palette::inkMuted.current()));
+        p.setFont(font());
+        const QRect r = viewport()->rect();
+        p.drawText(QRect(r.left() + 1, r.top(), r.width() - 2, fontMetrics().lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+                   fontMetrics().elidedText(m_placeholder, Qt::ElideRight, r.width() - 2));
+    }
+}
+
+// ---- ComposerChip ----------------------------------------------------------------------------
+
+ComposerChip::ComposerChip(Iconoir icon, const QString &title, std::function<void()> remove, QWidget *parent)
+    : RoundedFrame(12, Palette::raised, Palette::lineStrong, parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 0, remove ? 2 : 10, 0);
+    row->setSpacing(6);
+    auto *glyph = new IconImage(icon, 13, this);
+    glyph->setColor(Palette::gold.color());
+    row->addWidget(glyph);
+    m_title = new ToneLabel(title, Palette::ink, Typography::captionStrong.font(), this);
+    row->addWidget(m_title);
+    if (remove) {
+        m_remove = new IconButton(Iconoir::xmark, 9, 20, this);
+        m_remove->setIconColor(Palette::inkMuted);
+        m_remove->setToolTip(QStringLiteral("Remove"));
+        m_remove->setAccessibleName(QStringLiteral("Remove ") + title);
+        connect(m_remove, &QAbstractButton::clicked, this, [remove] { remove(); });
+        row->addWidget(m_remove);
+    }
+    setFixedHeight(24);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QString ComposerChip::title() const
+{
+    return m_title->fullText();
+}
+
+// ---- PaneComposer ----------------------------------------------------------------------------
+
+PaneComposer::PaneComposer(MacLink *link, QString sessionId, PromptHistory *history, ComposerHooks hooks, QWidget *parent)
+    : QWidget(parent), m_link(link), m_sessionId(std::move(sessionId))
+{
+    tagComponent(this, QStringLiteral("PaneComposer"), ComponentTagPlace::inside, Qt::TopEdge);
+    const auto local = hooks.sessionIsLocal;
+    m_env = std::make_shared<LinkComposerEnvironment>(link, m_sessionId, std::move(hooks));
+    m_attachments = new ComposerAttachments(linkUplink(link, m_sessionId, local), this);
+    SessionDrafts *drafts = sessionDrafts(link);
+    m_model = new ComposerModel(m_env, history, drafts, m_attachments, drafts ? drafts->text(m_sessionId) : QString(), this);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 8, 16, 16);
+    outer->setSpacing(8);
+
+    m_queued = new PaneQueuedPrompts(link, m_sessionId, this);
+    outer->addWidget(m_queued);
+
+    m_notice = new ToneLabel(QString(), Palette::inkMuted, Typography::caption.font(), this);
+    m_notice->setWordWrap(true);
+    m_notice->setCursor(Qt::PointingHandCursor);
+    m_notice->installEventFilter(this);
+    m_notice->hide();
+    outer->addWidget(m_notice);
+
+    m_tray = new AttachmentTray([this](const QUuid &id) { m_attachments->removeAttachment(id); }, this);
+    m_tray->hide();
+    outer->addWidget(m_tray);
+
+    m_field = new ComposerField(this);
+    m_chipRow = new QWidget(m_field);
+    m_chipLayout = new FlowLayout(m_chipRow);
+    m_chipLayout->setContentsMargins(2, 2, 2, 0);
+    m_chipRow->hide();
+    m_field->content()->addWidget(m_chipRow);
+    auto *input = new QHBoxLayout;
+    input->setSpacing(6);
+    m_attach = new ComposerAttachButton([this] { pickFiles(); }, m_field);
+    input->addWidget(m_attach, 0, Qt::AlignBottom);
+    m_edit = new ComposerTextEdit(m_field);
+    m_edit->setObjectName(QStringLiteral("composer-") + m_sessionId);
+    m_edit->setPlainText(m_model->text());
+    m_edit->moveCaretToEnd();
+    m_edit->keyHandler = [this](QKeyEvent *e) { return handleKey(e); };
+    m_edit->installEventFilter(this);
+    input->addWidget(m_edit, 1, Qt::AlignBottom);
+    m_send = new ComposerSendButton(m_sessionId, [this] { send(); }, [this] { stop(); }, m_field);
+    m_send->setKeymap(m_env->hooks().keymap);
+    input->addWidget(m_send, 0, Qt::AlignBottom);
+    m_field->content()->addLayout(input);
+    outer->addWidget(m_field);
+    outer->addStretch(1);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+
+    connect(m_edit, &QPlainTextEdit::textChanged, this, [this] {
+        const QString t = m_edit->toPlainText();
+        if (t != m_model->text())
+            m_model->setText(t);
+    });
+    connect(m_model, &ComposerModel::textChanged, this, &PaneComposer::syncText);
+    connect(m_model, &ComposerModel::stateChanged, this, &PaneComposer::refresh);
+    connect(m_model, &ComposerModel::walkChanged, this, &PaneComposer::refresh);
+    connect(m_attachments, &ComposerAttachments::attachmentsChanged, this, &PaneComposer::refresh);
+    connect(m_attachments, &ComposerAttachments::elementsChanged, this, &PaneComposer::refresh);
+    if (link) {
+        for (auto signal : {&MacLink::connectionStateChanged, &MacLink::sessionsChanged, &MacLink::agentsChanged,
+                            &MacLink::screensChanged, &MacLink::plansChanged})
+            connect(link, signal, this, &PaneComposer::refresh);
+        if (MacPlans *plans = link->plans())
+            connect(plans, &MacPlans::isOfferedChanged, this, &PaneComposer::refresh);
+    }
+    refresh();
+    QTimer::singleShot(0, this, &PaneComposer::takeInbox);
+}
+
+PaneComposer::~PaneComposer() = default;
+
+std::vector<ComposerChip *> PaneComposer::chips() const
+{
+    return m_chips;
+}
+
+void PaneComposer::setSelected(bool selected)
+{
+    if (m_selected == selected)
+        return;
+    m_selected = selected;
+    m_field->setSelected(selected);
+    if (selected)
+        QTimer::singleShot(0, this, &PaneComposer::focusField);
+}
+
+void PaneComposer::setTakesAttachments(bool takes)
+{
+    if (m_takes == takes)
+        return;
+    m_takes = takes;
+    takeInbox();
+}
+
+void PaneComposer::focusField()
+{
+    if (m_edit->isEnabled())
+        m_edit->setFocus(Qt::OtherFocusReason);
+}
+
+void PaneComposer::focusRequested()
+{
+    if (m_selected)
+        focusField();
+}
+
+void PaneComposer::takeInbox()
+{
+    const auto &take = m_env->hooks().takeAttachments;
+    if (!take)
+        return;
+    m_attachments->takeInbox(m_takes, take);
+}
+
+void PaneComposer::appendHandedDraft(const QString &text)
+{
+    m_model->appendHandedDraft(text);
+    focusField();
+}
+
+void PaneComposer::appendSpoken(const QString &text)
+{
+    m_model->appendSpoken(text);
+    focusField();
+}
+
+void PaneComposer::send()
+{
+    m_model->send();
+}
+
+void PaneComposer::stop()
+{
+    m_model->stop();
+}
+
+void PaneComposer::pickFiles()
+{
+    const QList<QUrl> urls = QFileDialog::getOpenFileUrls(this, QStringLiteral("Attach files"));
+    for (const QUrl &url : urls)
+        m_attachments->addFile(url);
+}
+
+bool PaneComposer::handlePaste()
+{
+    if (m_env->session().ended)
+        return false;
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime)
+        return false;
+    QList<QUrl> files;
+    for (const QUrl &u : mime->urls())
+        if (u.isLocalFile())
+            files << u;
+    const bool png = mime->hasFormat(QStringLiteral("image/png"));
+    const bool tiff = mime->hasFormat(QStringLiteral("image/tiff"));
+    const bool hasImage = png || tiff || mime->hasImage();
+    const std::optional<QString> text = mime->hasText() ? std::optional<QString>(mime->text()) : std::nullopt;
+    const PaneDrop::PasteAction action = PaneDrop::pasteAction(files, hasImage, text);
+    switch (action.what) {
+    case PaneDrop::PasteAction::Case::files:
+        for (const QUrl &u : action.files)
+            m_attachments->addFile(u);
+        return true;
+    case PaneDrop::PasteAction::Case::image: {
+        QByteArray data = png ? mime->data(QStringLiteral("image/png")) : tiff ? mime->data(QStringLiteral("image/tiff")) : QByteArray();
+        if (data.isEmpty()) {
+            const QImage image = qvariant_cast<QImage>(mime->imageData());
+            QBuffer buffer(&data);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+        }
+        m_attachments->addImage(data, ComposerAttachments::kPastedImageName);
+        return true;
+    }
+    case PaneDrop::PasteAction::Case::text:
+        break;
+    }
+    return false;
+}
+
+bool PaneComposer::handleKey(QKeyEvent *event)
+{
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (mods & Qt::ShiftModifier)
+            m_edit->textCursor().insertText(QStringLiteral("\n"));
+        else
+            send();
+        return true;
+    }
+    if (key == Qt::Key_Up && mods == Qt::NoModifier && m_edit->isCaretOnEdgeLine(true)) {
+        if (m_model->historyBack()) {
+            QTimer::singleShot(0, m_edit, &ComposerTextEdit::moveCaretToEnd);
+            return true;
+        }
+        return false;
+    }
+    if (key == Qt::Key_Down && mods == Qt::NoModifier && m_edit->isCaretOnEdgeLine(false)) {
+        if (m_model->historyForward()) {
+            QTimer::singleShot(0, m_edit, &ComposerTextEdit::moveCaretToEnd);
+            return true;
+        }
+        return false;
+    }
+    if (PaneDrop::isPasteShortcut(key, event->modifiers()))
+        return handlePaste();
+    return false;
+}
+
+void PaneComposer::syncText()
+{
+    const QString t = m_model->text();
+    if (m_edit->toPlainText() == t)
+        return;
+    m_edit->setPlainText(t);
+    m_edit->moveCaretToEnd();
+}
+
+bool PaneComposer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_edit) {
+        if (event->type() == QEvent::FocusIn) {
+            m_field->setFocused(true);
+            if (m_env->hooks().select)
+                m_env->hooks().select();
+        } else if (event->type() == QEvent::FocusOut) {
+            m_field->setFocused(false);
+        }
+    } else if (watched == m_notice && event->type() == QEvent::MouseButtonRelease) {
+        m_model->dismissNotice();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PaneComposer::refresh()
+{
+    const ComposerSession s = m_env->session();
+    const bool shows = m_env->showsPlan();
+    if (shows != m_planShown) {
+        m_planShown = shows;
+        m_model->planShownChanged(shows);
+    }
+    const QFont font = s.agent == QLatin1String("shell") ? Typography::monoMedium.font() : Typography::body.font();
+    if (m_edit->font() != font)
+        m_edit->setFont(font);
+    m_edit->setPlaceholder(m_model->placeholder());
+    m_edit->setEnabled(!s.ended);
+    m_attach->setEnabled(!s.ended);
+    m_send->setCanSend(m_model->canSend());
+    m_send->setShowsStop(m_model->showsStop());
+    const auto &list = m_attachments->attachments();
+    m_tray->setAttachments(list);
+    m_tray->setVisible(!list.empty());
+    if (m_model->notice()) {
+        m_notice->setText(*m_model->notice());
+        m_notice->show();
+    } else {
+        m_notice->hide();
+    }
+    rebuildChips();
+}
+
+void PaneComposer::rebuildChips()
+{
+    struct Spec {
+        Iconoir icon;
+        QString title;
+        std::function<void()> remove;
+    };
+    std::vector<Spec> specs;
+    if (m_model->showsPlanChip())
+        specs.push_back({Iconoir::clipboardCheck, QStringLiteral("Plan"), [this] { m_model->dismissPlan(); }});
+    else if (m_model->showsPlanModeChip())
+        specs.push_back({Iconoir::clipboardCheck, QStringLiteral("Plan mode"), [this] { m_model->dismissPlanMode(); }});
+    if (m_model->showsCanvasChip())
+        specs.push_back({Iconoir::designNib, m_model->canvasChipName(), [this] { m_model->dismissDesign(); }});
+    const QStringList marks = m_model->marksToSend();
+    if (!marks.isEmpty())
+        specs.push_back({Iconoir::designPencil,
+                         m_model->sendingMarks() ? QStringLiteral("Sending marks…")
+                                                 : (marks.size() == 1 ? QStringLiteral("1 mark") : QStringLiteral("%1 marks").arg(marks.size())),
+                         {}});
+    for (const QueuedComment &c : m_model->comments()) {
+        const QString thread = c.threadId;
+        auto unqueue = m_env->hooks().unqueueComment;
+        specs.push_back({Iconoir::chatBubble, QStringLiteral("Share comment"),
+                         unqueue ? std::function<void()>([unqueue, thread] { unqueue(thread); }) : std::function<void()>()});
+    }
+    for (const ComposerElement &e : m_attachments->elements()) {
+        const QUuid id = e.id;
+        QString title = e.element.name();
+        if (e.state == ComposerAttachment::State::uploading)
+            title += QStringLiteral(" · uploading");
+        specs.push_back({Iconoir::frameSelect, title, [this, id] { m_attachments->removeElement(id); }});
+    }
+    QString key;
+    for (const Spec &sp : specs)
+        key += sp.title + QLatin1Char('\n');
+    if (key == m_chipKey && m_chips.size() == specs.size())
+        return;
+    m_chipKey = key;
+    for (ComposerChip *c : m_chips) {
+        m_chipLayout->removeWidget(c);
+        c->deleteLater();
+    }
+    m_chips.clear();
+    for (const Spec &sp : specs) {
+        auto *chip = new ComposerChip(sp.icon, sp.title, sp.remove, m_chipRow);
+        m_chipLayout->addWidget(chip);
+        m_chips.push_back(chip);
+    }
+    m_chipRow->setVisible(!specs.empty());
+    m_chipRow->updateGeometry();
+}
+
+} // namespace quorvel::views

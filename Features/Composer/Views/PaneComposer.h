@@ -1,0 +1,137 @@
+#pragma once
+
+// The prompt composer at the foot of a session pane: the session's queued prompts, the tray
+// of attachments, and a framed field holding the chips above the text with its attach and
+// send buttons. Its state and send path are the composer model's; this is what shows it and
+// takes the keys, the paste and the picked files.
+
+#include "Features/Composer/Model/ComposerAttachments.h"
+#include "Features/Composer/Model/ComposerModel.h"
+#include "Features/Composer/Views/ComposerControls.h"
+#include "Features/Composer/Views/LinkComposer.h"
+
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QWidget>
+
+namespace quorvel {
+class MacLink;
+class PromptHistory;
+}
+
+namespace quorvel::views {
+
+class PaneQueuedPrompts;
+class FlowLayout;
+
+// The composer's text: grows from 1 to 10 lines, draws its placeholder, and hands Return,
+// the arrows on the edge lines and Ctrl+V to its composer.
+class ComposerTextEdit : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit ComposerTextEdit(QWidget *parent = nullptr);
+    void setPlaceholder(const QString &text);
+    const QString &placeholder() const { return m_placeholder; }
+    // The caret is on the first (or last) line and nothing is selected; an empty text counts.
+    bool isCaretOnEdgeLine(bool first) const;
+    void moveCaretToEnd();
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    std::function<bool(QKeyEvent *)> keyHandler;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void fit();
+    QString m_placeholder;
+};
+
+// A chip of the composer's row: a capsule with a title and, when it can go, a remove button.
+class ComposerChip : public RoundedFrame {
+    Q_OBJECT
+public:
+    ComposerChip(ui::Iconoir icon, const QString &title, std::function<void()> remove, QWidget *parent = nullptr);
+    QString title() const;
+    QAbstractButton *removeButton() const { return m_remove; }
+
+private:
+    ToneLabel *m_title;
+    IconButton *m_remove = nullptr;
+};
+
+class PaneComposer : public QWidget {
+    Q_OBJECT
+public:
+    PaneComposer(MacLink *link, QString sessionId, PromptHistory *history, ComposerHooks hooks = {},
+                 QWidget *parent = nullptr);
+    ~PaneComposer() override;
+
+    ComposerModel *model() const { return m_model; }
+    ComposerAttachments *attachments() const { return m_attachments; }
+    ComposerTextEdit *textField() const { return m_edit; }
+    ComposerSendButton *sendButton() const { return m_send; }
+    ComposerAttachButton *attachButton() const { return m_attach; }
+    AttachmentTray *tray() const { return m_tray; }
+    ComposerField *field() const { return m_field; }
+    PaneQueuedPrompts *queued() const { return m_queued; }
+    std::vector<ComposerChip *> chips() const;
+
+    bool isSelected() const { return m_selected; }
+    void setSelected(bool selected);
+    bool takesAttachments() const { return m_takes; }
+    void setTakesAttachments(bool takes);
+
+    void send();
+    void stop();
+    // Opens the file picker and adds what the person chose.
+    void pickFiles();
+    // Ctrl+V with files or an image on the clipboard; true when the composer took it.
+    bool handlePaste();
+
+public slots:
+    // The inbox revision changed (or the composer appeared).
+    void takeInbox();
+    // Someone asked the selected pane's composer to take focus.
+    void focusRequested();
+    // Text handed over by another view; dictated text.
+    void appendHandedDraft(const QString &text);
+    void appendSpoken(const QString &text);
+    // What the composer reads changed outside it (plan in front, comments, canvas marks).
+    void refresh();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool handleKey(QKeyEvent *event);
+    void syncText();
+    void rebuildChips();
+    void focusField();
+
+    QPointer<MacLink> m_link;
+    QString m_sessionId;
+    std::shared_ptr<LinkComposerEnvironment> m_env;
+    ComposerAttachments *m_attachments;
+    ComposerModel *m_model;
+    bool m_selected = false;
+    bool m_takes = true;
+    bool m_planShown = false;
+
+    PaneQueuedPrompts *m_queued;
+    ToneLabel *m_notice;
+    AttachmentTray *m_tray;
+    ComposerField *m_field;
+    QWidget *m_chipRow;
+    FlowLayout *m_chipLayout;
+    ComposerAttachButton *m_attach;
+    ComposerTextEdit *m_edit;
+    ComposerSendButton *m_send;
+    std::vector<ComposerChip *> m_chips;
+    QString m_chipKey;
+};
+
+} // namespace quorvel::views

@@ -1,0 +1,651 @@
+#include "Features/Composer/Views/PromptCard.h"
+
+#include "Features/Composer/Views/PromptTexts.h"
+#include "Features/Session/Views/AgentTextView.h"
+#include "Protocol/SessionTexts.h"
+#include "UI/Appearance.h"
+#include "UI/Controls/AgentGlyph.h"
+#include "UI/Controls/CapsuleButton.h"
+#include "UI/Controls/ComponentTag.h"
+#include "UI/Glass.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quorvel::views {
+
+using namespace ui;
+
+namespace {
+
+QString trimmed(const QString &s)
+{
+    return s.trimmed();
+}
+
+// A text button in the link style.
+class LinkButton : public QAbstractButton {
+public:
+    LinkButton(const QString &text, QWidget *parent) : QAbstractButton(parent)
+    {
+        setText(text);
+        setFont(Typography::caption.font());
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 2, qMax(20, fontMetrics().height())}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QColor c = isEnabled() ? QColor(Palette::inkSecondary.current()) : QColor(Palette::inkDisabled.current());
+        if (isDown())
+            c.setAlphaF(0.7);
+        p.setPen(c);
+        p.setFont(font());
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+};
+
+// The icon of the card's header, on a small rounded tile.
+class IconTile : public QWidget {
+public:
+    IconTile(Iconoir icon, QWidget *parent) : QWidget(parent), m_icon(icon) { setFixedSize(28, 28); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        p.fillPath(path, QColor(Palette::line.current()));
+        p.setPen(QPen(QColor(Palette::lineStrong.current()), 1));
+        p.drawPath(path);
+        const qreal side = 13.0 * 4 / 3;
+        icons::paint(p, m_icon, QRectF((28 - side) / 2, (28 - side) / 2, side, side), Palette::gold.color(),
+                     icons::strokeWidthForWeight(QFont::DemiBold));
+    }
+
+private:
+    Iconoir m_icon;
+};
+
+// The detail of a permission: "$ " in the fainter ink before a command.
+class DetailLabel : public QLabel {
+public:
+    DetailLabel(QString detail, bool command, QWidget *parent) : QLabel(parent), m_detail(std::move(detail)), m_command(command)
+    {
+        setFont(Typography::monoMedium.font());
+        setWordWrap(true);
+        setTextFormat(Qt::RichText);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setAccessibleName(m_detail);
+        setObjectName(QStringLiteral("prompt-detail"));
+        refresh();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        refresh();
+        QLabel::paintEvent(event);
+    }
+
+private:
+    void refresh()
+    {
+        QString html = QStringLiteral("<span style=\"white-space:pre-wrap; color:%1\">").arg(QColor(Palette::ink.current()).name());
+        if (m_command)
+            html += QStringLiteral("<span style=\"color:%1\">$ </span>").arg(QColor(Palette::inkFaint.current()).name());
+        html += m_detail.toHtmlEscaped() + QStringLiteral("</span>");
+        if (html != text())
+            setText(html);
+    }
+    QString m_detail;
+    bool m_command;
+};
+
+// The one-line field of a question's own answer, on plain glass.
+QWidget *typedAnswerField(QLineEdit **field, const QString &placeholder, QWidget *parent)
+{
+    auto *surface = new GlassSurface(GlassTone::plain, GlassShape::roundedRect(12), false, parent);
+    auto *layout = new QHBoxLayout(surface);
+    layout->setContentsMargins(14, 0, 14, 0);
+    auto *edit = new QLineEdit(surface);
+    edit->setFrame(false);
+    edit->setPlaceholderText(placeholder);
+    edit->setFont(Typography::body.font());
+    edit->setAttribute(Qt::WA_MacShowFocusRect, false);
+    edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    layout->addWidget(edit);
+    surface->setMinimumHeight(44);
+    *field = edit;
+    return surface;
+}
+
+} // namespace
+
+// ---- PromptOptionRow -------------------------------------------------------------------------
+
+PromptOptionRow::PromptOptionRow(Prompt::Option option, bool isMultiple, QWidget *parent)
+    : QAbstractButton(parent), m_option(std::move(option)), m_multiple(isMultiple)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(m_option.label);
+    setAccessibleDescription(m_option.description.value_or(QString()));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(12 + 17 + 10, 10, 12, 10);
+    column->setSpacing(2);
+    m_label = new ToneLabel(m_option.label, Palette::ink, Typography::bodyStrong.font(), this);
+    m_label->setWordWrap(true);
+    m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    column->addWidget(m_label);
+    if (m_option.description) {
+        m_description = new ToneLabel(*m_option.description, Palette::inkSecondary, Typography::caption.font(), this);
+        m_description->setWordWrap(true);
+        m_description->setAttribute(Qt::WA_TransparentForMouseEvents);
+        column->addWidget(m_description);
+    }
+    setMinimumHeight(44);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void PromptOptionRow::setChosen(bool chosen)
+{
+    if (m_chosen == chosen)
+        return;
+    m_chosen = chosen;
+    update();
+}
+
+QSize PromptOptionRow::sizeHint() const
+{
+    return layout()->sizeHint().expandedTo(QSize(0, 44));
+}
+
+QSize PromptOptionRow::minimumSizeHint() const
+{
+    return {120, 44};
+}
+
+int PromptOptionRow::heightForWidth(int width) const
+{
+    return qMax(44, layout()->heightForWidth(width));
+}
+
+void PromptOptionRow::enterEvent(QEnterEvent *)
+{
+    m_hover = true;
+    update();
+}
+
+void PromptOptionRow::leaveEvent(QEvent *)
+{
+    m_hover = false;
+    update();
+}
+
+void PromptOptionRow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const GlassShape shape = GlassShape::roundedRect(12);
+    paintGlass(p, r, shape, GlassTone::plain, glass::environmentOf(this), EffectiveAppearance::current(), true,
+               GlassPointer {m_hover, isDown()});
+    if (m_chosen) {
+        const QPainterPath path = shape.path(r);
+        p.fillPath(path, Palette::gold.opacity(0.08));
+        p.setPen(QPen(Palette::gold.color(), 1.5));
+        p.drawPath(shape.path(r, 0.75));
+    }
+    // The mark, level with the label's first line.
+    const QColor tint = m_chosen ? Palette::gold.color() : QColor(Palette::inkFaint.current());
+    const qreal side = 15;
+    const qreal top = m_label->geometry().top() + (m_label->fontMetrics().height() - side) / 2;
+    const QRectF box(12 + 1, top, side, side);
+    p.setPen(QPen(tint, 1.6));
+    p.setBrush(Qt::NoBrush);
+    if (m_multiple) {
+        QPainterPath sq;
+        sq.addRoundedRect(box.adjusted(0.8, 0.8, -0.8, -0.8), 3.5, 3.5);
+        if (m_chosen) {
+            p.fillPath(sq, tint);
+            QPainterPath tick;
+            tick.moveTo(box.left() + 4, box.center().y());
+            tick.lineTo(box.left() + 6.6, box.bottom() - 4.2);
+            tick.lineTo(box.right() - 3.6, box.top() + 4.2);
+            p.setPen(QPen(Palette::nearBlack.color(), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawPath(tick);
+        } else {
+            p.drawPath(sq);
+        }
+    } else {
+        p.drawEllipse(box.adjusted(0.8, 0.8, -0.8, -0.8));
+        if (m_chosen) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(tint);
+            p.drawEllipse(box.center(), side / 4.2, side / 4.2);
+        }
+    }
+}
+
+// ---- QuestionPromptView ----------------------------------------------------------------------
+
+QuestionPromptView::QuestionPromptView(std::vector<Prompt::Question> questions, PromptDraft *draft, QWidget *parent)
+    : QWidget(parent), m_questions(std::move(questions)), m_draft(draft)
+{
+    tagComponent(this, QStringLiteral("QuestionPromptView"), ComponentTagPlace::above);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(20);
+    for (int i = 0; i < int(m_questions.size()); ++i) {
+        const Prompt::Question &q = m_questions[size_t(i)];
+        auto *block = new QVBoxLayout;
+        block->setSpacing(8);
+        if (q.header)
+            block->addWidget(overline(*q.header, Palette::inkMuted, this));
+        auto *text = new ToneLabel(q.question, Palette::ink, Typography::body.font(), this);
+        text->setWordWrap(true);
+        block->addWidget(text);
+        if (q.multiSelect)
+            block->addWidget(new ToneLabel(QStringLiteral("Choose any number"), Palette::inkMuted, Typography::caption.font(), this));
+        std::vector<PromptOptionRow *> rows;
+        for (const Prompt::Option &o : q.options) {
+            auto *row = new PromptOptionRow(o, q.multiSelect, this);
+            const QString label = o.label;
+            connect(row, &QAbstractButton::clicked, this, [this, label, i] {
+                // No haptics on this platform; the choice itself is what matters.
+                m_draft->choose(label, i);
+                refresh();
+                emit draftChanged();
+            });
+            block->addWidget(row);
+            rows.push_back(row);
+        }
+        m_rows.push_back(rows);
+        QLineEdit *field = nullptr;
+        block->addWidget(typedAnswerField(&field, q.options.empty() ? QStringLiteral("Type your answer") : QStringLiteral("Or type your own"), this));
+        field->setObjectName(QStringLiteral("prompt-typed-%1").arg(i));
+        connect(field, &QLineEdit::textEdited, this, [this, i](const QString &text) {
+            m_draft->setTyped(text, i);
+            refresh();
+            emit draftChanged();
+        });
+        m_fields.push_back(field);
+        column->addLayout(block);
+    }
+    refresh();
+}
+
+void QuestionPromptView::refresh()
+{
+    for (int i = 0; i < int(m_rows.size()); ++i) {
+        for (PromptOptionRow *row : m_rows[size_t(i)])
+            row->setChosen(m_draft->isChosen(row->option().label, i));
+        QLineEdit *field = m_fields[size_t(i)];
+        const QString typed = m_draft->typedAnswer(i);
+        if (field->text() != typed)
+            field->setText(typed);
+    }
+}
+
+PromptOptionRow *QuestionPromptView::optionRow(int question, const QString &label) const
+{
+    if (question < 0 || question >= int(m_rows.size()))
+        return nullptr;
+    for (PromptOptionRow *row : m_rows[size_t(question)])
+        if (row->option().label == label)
+            return row;
+    return nullptr;
+}
+
+QLineEdit *QuestionPromptView::typedField(int question) const
+{
+    return question >= 0 && question < int(m_fields.size()) ? m_fields[size_t(question)] : nullptr;
+}
+
+// ---- PermissionPromptView, PlanPromptView, ProviderMark --------------------------------------
+
+PermissionPromptView::PermissionPromptView(const Prompt &prompt, QWidget *parent) : QWidget(parent)
+{
+    tagComponent(this, QStringLiteral("PermissionPromptView"), ComponentTagPlace::above);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    if (prompt.note) {
+        auto *note = new ToneLabel(*prompt.note, Palette::inkSecondary, Typography::subheadline.font(), this);
+        note->setWordWrap(true);
+        column->addWidget(note);
+    }
+    if (prompt.detail && !prompt.detail->isEmpty()) {
+        auto *block = new GlassSurface(GlassTone::plain, GlassShape::roundedRect(8), false, this);
+        auto *inner = new QVBoxLayout(block);
+        inner->setContentsMargins(12, 12, 12, 12);
+        inner->addWidget(new DetailLabel(*prompt.detail, prompt.tool && *prompt.tool == QLatin1String("Bash"), block));
+        column->addWidget(block);
+    }
+    if (prompt.tool)
+        column->addWidget(new ToneLabel(*prompt.tool, Palette::inkMuted, Typography::mono.font(), this));
+    if (column->isEmpty())
+        setFixedHeight(0);
+}
+
+PlanPromptView::PlanPromptView(const QString &plan, bool large, QWidget *parent) : QWidget(parent)
+{
+    tagComponent(this, QStringLiteral("PlanPromptView"), ComponentTagPlace::above);
+    setObjectName(QStringLiteral("prompt-plan"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *text = new AgentTextView(plan, true, this);
+    text->setFont(large ? Typography::body.font() : Typography::subheadline.font());
+    column->addWidget(text);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+ProviderMark::ProviderMark(AgentKind agent, QWidget *parent) : QWidget(parent), m_agent(std::move(agent))
+{
+    setFixedSize(40, 40);
+    setAccessibleName(m_agent.displayName());
+    auto *glyph = new AgentGlyph(m_agent, 18, this);
+    glyph->setGeometry(11, 11, 18, 18);
+}
+
+void ProviderMark::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 12, 12);
+    p.fillPath(path, QColor(Palette::sunken.current()));
+}
+
+// ---- PanePromptCard --------------------------------------------------------------------------
+
+PanePromptCard::PanePromptCard(Prompt prompt, bool isSending, int waiting, Answer answer, std::function<void()> viewPlan,
+                               QWidget *parent)
+    : RoundedFrame(16, Palette::raised, Palette::gold.opacity(0.45), parent),
+      m_prompt(std::move(prompt)),
+      m_sending(isSending),
+      m_waiting(waiting),
+      m_answer(std::move(answer)),
+      m_viewPlan(std::move(viewPlan)),
+      m_now([] { return QDateTime::currentDateTimeUtc(); }),
+      m_draft(m_prompt.questions.value_or(std::vector<Prompt::Question> {}))
+{
+    setObjectName(QStringLiteral("prompt-card"));
+    tagComponent(this, QStringLiteral("PanePromptCard"), ComponentTagPlace::inside);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+
+    // Header.
+    auto *header = new QHBoxLayout;
+    header->setSpacing(10);
+    auto *tile = new IconTile(symbolIcon(promptSymbol(m_prompt)), this);
+    header->addWidget(tile, 0, Qt::AlignVCenter);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto *status = new QHBoxLayout;
+    status->setSpacing(8);
+    status->addWidget(overline(promptKindWord(m_prompt), Palette::gold, this));
+    m_more = overline(QString(), Palette::inkMuted, this);
+    status->addWidget(m_more);
+    status->addStretch(1);
+    QFont ageFont = Typography::caption.font();
+    m_age = new ToneLabel(QString(), Palette::inkMuted, ageFont, this);
+    status->addWidget(m_age);
+    titles->addLayout(status);
+    auto *headline = new ToneLabel(promptHeadline(m_prompt), Palette::ink, Typography::bodyStrong.font(), this);
+    headline->setWordWrap(true);
+    titles->addWidget(headline);
+    header->addLayout(titles, 1);
+    column->addLayout(header);
+
+    // Body.
+    switch (m_prompt.kind) {
+    case Prompt::Kind::permission:
+        column->addWidget(new PermissionPromptView(m_prompt, this));
+        break;
+    case Prompt::Kind::question:
+        m_questions = new QuestionPromptView(m_prompt.questions.value_or(std::vector<Prompt::Question> {}), &m_draft, this);
+        connect(m_questions, &QuestionPromptView::draftChanged, this, &PanePromptCard::updateButtons);
+        column->addWidget(m_questions);
+        break;
+    case Prompt::Kind::plan:
+        if (!m_viewPlan) {
+            column->addWidget(new PlanPromptView(m_prompt.plan.value_or(QString()), false, this));
+        } else if (const auto gist = stepCountText(planSummary(m_prompt.plan.value_or(QString())))) {
+            auto *line = new ToneLabel(*gist, Palette::inkSecondary, Typography::bodyFixed.font(), this);
+            line->setWordWrap(true);
+            line->setMaximumHeight(line->fontMetrics().lineSpacing() * 3 + 2);
+            column->addWidget(line);
+        }
+        break;
+    }
+
+    // Note.
+    m_noteFrame = new RoundedFrame(12, Palette::sunken, Palette::lineStrong, this);
+    auto *noteLayout = new QVBoxLayout(m_noteFrame);
+    noteLayout->setContentsMargins(12, 8, 12, 8);
+    m_noteField = new QPlainTextEdit(m_noteFrame);
+    m_noteField->setFrameShape(QFrame::NoFrame);
+    m_noteField->setFont(Typography::body.font());
+    m_noteField->setPlaceholderText(m_prompt.kind == Prompt::Kind::plan ? QStringLiteral("What should change?")
+                                                                        : QStringLiteral("What should it do instead?"));
+    m_noteField->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_noteField->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_noteField->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    m_noteField->document()->setDocumentMargin(0);
+    m_noteField->installEventFilter(this);
+    noteLayout->addWidget(m_noteField);
+    connect(m_noteField, &QPlainTextEdit::textChanged, this, [this] {
+        const QString text = m_noteField->toPlainText();
+        if (text.size() > kNoteLimit) {
+            m_noteField->setPlainText(text.left(kNoteLimit));
+            m_noteField->moveCursor(QTextCursor::End);
+        }
+        fitNote();
+        updateButtons();
+    });
+    m_noteFrame->hide();
+    column->addWidget(m_noteFrame);
+
+    auto *row = new QWidget(this);
+    buildButtons(row);
+    column->addWidget(row);
+
+    m_tick = new QTimer(this);
+    m_tick->setInterval(5000);
+    connect(m_tick, &QTimer::timeout, this, &PanePromptCard::updateWaiting);
+    m_tick->start();
+    updateWaiting();
+    setWaiting(m_waiting);
+    updateButtons();
+    fitNote();
+}
+
+void PanePromptCard::buildButtons(QWidget *row)
+{
+    auto *buttons = new QHBoxLayout(row);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(8);
+    if (m_prompt.kind == Prompt::Kind::permission) {
+        m_link = new LinkButton(QStringLiteral("Deny and say what to do instead"), row);
+        connect(m_link, &QAbstractButton::clicked, this, &PanePromptCard::openNote);
+        buttons->addWidget(m_link);
+    }
+    buttons->addStretch(1);
+    const bool viewer = m_prompt.kind == Prompt::Kind::plan && m_viewPlan;
+    QString secondary;
+    QString primary;
+    switch (m_prompt.kind) {
+    case Prompt::Kind::permission:
+        secondary = QStringLiteral("Deny");
+        primary = QStringLiteral("Allow once");
+        break;
+    case Prompt::Kind::question:
+        secondary = QStringLiteral("Dismiss");
+        primary = QStringLiteral("Answer");
+        break;
+    case Prompt::Kind::plan:
+        secondary = viewer ? QStringLiteral("View Plan") : QStringLiteral("Send back");
+        primary = viewer ? QStringLiteral("Build") : QStringLiteral("Approve");
+        break;
+    }
+    m_secondary = new CapsuleButton(secondary, {CapsuleButtonStyle::Kind::secondary, false}, row);
+    m_secondary->setFocusPolicy(Qt::NoFocus);
+    m_secondary->setObjectName(viewer ? QStringLiteral("prompt-view-plan") : QStringLiteral("prompt-deny"));
+    if (viewer)
+        connect(m_secondary, &QAbstractButton::clicked, this, [this] { m_viewPlan(); });
+    else
+        connect(m_secondary, &QAbstractButton::clicked, this, &PanePromptCard::deny);
+    buttons->addWidget(m_secondary);
+    m_primary = new CapsuleButton(primary, {CapsuleButtonStyle::Kind::primary, false}, row);
+    m_primary->setFocusPolicy(Qt::NoFocus);
+    m_primary->setObjectName(QStringLiteral("prompt-allow"));
+    connect(m_primary, &QAbstractButton::clicked, this, &PanePromptCard::allow);
+    buttons->addWidget(m_primary);
+}
+
+void PanePromptCard::setSending(bool sending)
+{
+    if (m_sending == sending)
+        return;
+    m_sending = sending;
+    updateButtons();
+}
+
+void PanePromptCard::setWaiting(int waiting)
+{
+    m_waiting = waiting;
+    m_more->setFullText(waiting >= 1 ? QStringLiteral("+%1 MORE").arg(waiting) : QString());
+    m_more->setVisible(waiting >= 1);
+}
+
+void PanePromptCard::setClock(std::function<QDateTime()> now)
+{
+    m_now = std::move(now);
+    updateWaiting();
+}
+
+QString PanePromptCard::waitingText() const
+{
+    return QStringLiteral("waiting ") + age(m_prompt.since, m_now());
+}
+
+void PanePromptCard::updateWaiting()
+{
+    m_age->setFullText(waitingText());
+}
+
+QString PanePromptCard::note() const
+{
+    return m_noteField->toPlainText();
+}
+
+bool PanePromptCard::canSubmit() const
+{
+    if (m_prompt.kind == Prompt::Kind::question)
+        return m_draft.answers().has_value();
+    return true;
+}
+
+void PanePromptCard::updateButtons()
+{
+    const bool viewer = m_prompt.kind == Prompt::Kind::plan && m_viewPlan;
+    if (m_link) {
+        m_link->setVisible(!m_showsNote);
+        m_link->setEnabled(!m_sending);
+    }
+    if (!viewer) {
+        m_secondary->setEnabled(!m_sending);
+        if (m_prompt.kind == Prompt::Kind::permission)
+            m_secondary->setText(m_showsNote && !trimmed(note()).isEmpty() ? QStringLiteral("Deny with note") : QStringLiteral("Deny"));
+    }
+    m_primary->setEnabled(!m_sending && canSubmit());
+    m_noteFrame->setOutline(m_noteField->hasFocus() ? ThemedColor(Palette::gold) : ThemedColor(Palette::lineStrong));
+}
+
+void PanePromptCard::fitNote()
+{
+    const QFontMetrics fm(m_noteField->font());
+    int lines = 0;
+    for (QTextBlock b = m_noteField->document()->begin(); b.isValid(); b = b.next())
+        lines += qMax(1, b.layout() ? b.layout()->lineCount() : 1);
+    lines = qBound(1, lines, 4);
+    m_noteField->setFixedHeight(fm.lineSpacing() * lines + 4);
+}
+
+void PanePromptCard::openNote()
+{
+    m_showsNote = true;
+    m_noteFrame->show();
+    m_noteField->setFocus(Qt::OtherFocusReason);
+    updateButtons();
+}
+
+void PanePromptCard::deny()
+{
+    if (m_sending)
+        return;
+    if (m_prompt.kind == Prompt::Kind::plan && !m_showsNote) {
+        openNote();
+        return;
+    }
+    const QString n = trimmed(note());
+    m_answer(false, std::nullopt, n.isEmpty() ? std::nullopt : std::optional<QString>(n));
+}
+
+void PanePromptCard::allow()
+{
+    if (m_sending || !canSubmit())
+        return;
+    std::optional<std::vector<QStringList>> answers;
+    if (m_prompt.kind == Prompt::Kind::question)
+        answers = m_draft.answers();
+    m_answer(true, answers, std::nullopt);
+}
+
+void PanePromptCard::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !(event->modifiers() & Qt::ShiftModifier)) {
+        // Return presses the primary button, and only when it is enabled.
+        if (m_primary->isEnabled())
+            m_primary->click();
+        event->accept();
+        return;
+    }
+    RoundedFrame::keyPressEvent(event);
+}
+
+void PanePromptCard::mousePressEvent(QMouseEvent *event)
+{
+    setFocus(Qt::MouseFocusReason);
+    RoundedFrame::mousePressEvent(event);
+}
+
+bool PanePromptCard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_noteField && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        updateButtons();
+    if (watched == m_noteField && event->type() == QEvent::Resize)
+        fitNote();
+    return RoundedFrame::eventFilter(watched, event);
+}
+
+} // namespace quorvel::views

@@ -1,0 +1,98 @@
+#include "Features/Composer/Views/PromptSlot.h"
+
+#include "Features/Plans/Model/MacPlans.h"
+#include "Link/MacLink.h"
+
+#include <QVBoxLayout>
+
+namespace quorvel::views {
+
+PanePromptSlot::PanePromptSlot(MacLink *link, QString sessionId, QWidget *parent)
+    : QWidget(parent), m_link(link), m_sessionId(std::move(sessionId))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    if (link) {
+        connect(link, &MacLink::promptsChanged, this, &PanePromptSlot::sync);
+        connect(link, &MacLink::answeringChanged, this, &PanePromptSlot::sync);
+        connect(link, &MacLink::plansChanged, this, &PanePromptSlot::sync);
+        if (MacPlans *plans = link->plans())
+            connect(plans, &MacPlans::isOfferedChanged, this, &PanePromptSlot::sync);
+    }
+    sync();
+}
+
+void PanePromptSlot::setOpenPlan(std::function<void()> openPlan)
+{
+    m_openPlan = std::move(openPlan);
+    // A card made without a viewer is made again with one.
+    if (m_card) {
+        m_card->deleteLater();
+        layout()->removeWidget(m_card);
+        m_card = nullptr;
+    }
+    sync();
+}
+
+void PanePromptSlot::answer(MacLink *link, const Prompt &prompt, bool allow, std::optional<std::vector<QStringList>> answers,
+                            std::optional<QString> note)
+{
+    if (!link)
+        return;
+    std::optional<std::vector<std::vector<QString>>> lists;
+    if (answers) {
+        lists.emplace();
+        for (const QStringList &a : *answers)
+            lists->push_back(std::vector<QString>(a.begin(), a.end()));
+    }
+    const bool offered = link->plans() && link->plans()->isOffered();
+    std::optional<PlanBuild> build;
+    if (prompt.kind == Prompt::Kind::plan && allow && offered)
+        build = PlanBuild::acceptEdits;
+    link->answer(prompt, allow, std::move(lists), std::move(note), build, std::nullopt);
+}
+
+void PanePromptSlot::sync()
+{
+    const std::optional<Prompt> prompt = m_link ? m_link->prompts().prompt(m_sessionId) : std::nullopt;
+    const bool offered = m_link && m_link->plans() && m_link->plans()->isOffered();
+    const bool viewer = prompt && prompt->kind == Prompt::Kind::plan && offered && bool(m_openPlan);
+    if (m_card && (!prompt || m_card->prompt().promptId != prompt->promptId || viewer != m_viewer)) {
+        layout()->removeWidget(m_card);
+        m_card->deleteLater();
+        m_card = nullptr;
+        emit cardChanged();
+    }
+    if (!prompt) {
+        hide();
+        return;
+    }
+    const bool sending = m_link->answering().count(prompt->promptId) > 0;
+    const int waiting = qMax(0, m_link->prompts().count(m_sessionId) - 1);
+    if (!m_card) {
+        QPointer<MacLink> link = m_link;
+        const Prompt p = *prompt;
+        std::function<void()> view;
+        if (viewer)
+            view = [this] {
+                if (m_openPlan)
+                    m_openPlan();
+            };
+        m_viewer = viewer;
+        m_card = new PanePromptCard(
+            p, sending, waiting,
+            [link, p](bool allow, std::optional<std::vector<QStringList>> answers, std::optional<QString> note) {
+                answer(link, p, allow, std::move(answers), std::move(note));
+            },
+            view, this);
+        layout()->addWidget(m_card);
+        emit cardChanged();
+    } else {
+        m_card->setSending(sending);
+        m_card->setWaiting(waiting);
+    }
+    show();
+}
+
+} // namespace quorvel::views

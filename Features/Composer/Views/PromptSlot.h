@@ -1,0 +1,46 @@
+#pragma once
+
+// The prompt card at the end of a session's feed: shows the card of the session's oldest
+// open prompt on its link, keyed by the prompt's id, and turns the card's answer into the
+// link's prompt answer.
+
+#include "Features/Composer/Views/PromptCard.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace quorvel {
+class MacLink;
+}
+
+namespace quorvel::views {
+
+class PanePromptSlot : public QWidget {
+    Q_OBJECT
+public:
+    PanePromptSlot(MacLink *link, QString sessionId, QWidget *parent = nullptr);
+
+    // Shows the session's plan; a plan card offers "View Plan" only while plans are offered
+    // and this is set.
+    void setOpenPlan(std::function<void()> openPlan);
+    PanePromptCard *card() const { return m_card; }
+    // What the card's answer becomes on the link (the pane's rule): the note as feedback,
+    // build acceptEdits for an approved plan while plans are offered.
+    static void answer(MacLink *link, const Prompt &prompt, bool allow, std::optional<std::vector<QStringList>> answers,
+                       std::optional<QString> note);
+
+signals:
+    void cardChanged();
+
+private:
+    void sync();
+    QPointer<MacLink> m_link;
+    QString m_sessionId;
+    std::function<void()> m_openPlan;
+    PanePromptCard *m_card = nullptr;
+    bool m_viewer = false;
+};
+
+} // namespace quorvel::views

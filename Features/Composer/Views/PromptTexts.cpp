@@ -1,0 +1,119 @@
+#include "Features/Composer/Views/PromptTexts.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace quorvel {
+
+QString promptTitle(const QString &tool)
+{
+    if (tool == QLatin1String("Bash"))
+        return QStringLiteral("Run this command?");
+    if (tool == QLatin1String("Edit") || tool == QLatin1String("MultiEdit") || tool == QLatin1String("NotebookEdit"))
+        return QStringLiteral("Change this file?");
+    if (tool == QLatin1String("Write"))
+        return QStringLiteral("Write this file?");
+    if (tool == QLatin1String("Read"))
+        return QStringLiteral("Read this file?");
+    if (tool == QLatin1String("WebFetch"))
+        return QStringLiteral("Open this page?");
+    if (tool == QLatin1String("WebSearch"))
+        return QStringLiteral("Search the web for this?");
+    if (tool.isEmpty())
+        return QStringLiteral("Allow this?");
+    return QStringLiteral("Use ") + tool + QLatin1Char('?');
+}
+
+QString promptHeadline(const Prompt &prompt)
+{
+    switch (prompt.kind) {
+    case Prompt::Kind::permission:
+        return promptTitle(prompt.tool.value_or(QString()));
+    case Prompt::Kind::question:
+        return prompt.questions && prompt.questions->size() == 1 ? QStringLiteral("The agent has a question")
+                                                                   : QStringLiteral("The agent has questions");
+    case Prompt::Kind::plan:
+        return QStringLiteral("Approve this plan?");
+    }
+    return {};
+}
+
+QString promptKindWord(const Prompt &prompt)
+{
+    switch (prompt.kind) {
+    case Prompt::Kind::permission:
+        return QStringLiteral("Permission");
+    case Prompt::Kind::question:
+        return prompt.questions && prompt.questions->size() == 1 ? QStringLiteral("Question") : QStringLiteral("Questions");
+    case Prompt::Kind::plan:
+        return QStringLiteral("Plan");
+    }
+    return {};
+}
+
+QString toolSymbol(const QString &tool)
+{
+    if (tool == QLatin1String("Bash"))
+        return QStringLiteral("terminal.fill");
+    if (tool == QLatin1String("Edit") || tool == QLatin1String("MultiEdit") || tool == QLatin1String("NotebookEdit")
+        || tool == QLatin1String("Write"))
+        return QStringLiteral("pencil");
+    if (tool == QLatin1String("Read"))
+        return QStringLiteral("doc.text.fill");
+    if (tool == QLatin1String("WebFetch") || tool == QLatin1String("WebSearch"))
+        return QStringLiteral("globe");
+    if (tool.startsWith(QLatin1String("mcp__")))
+        return QStringLiteral("puzzlepiece.extension.fill");
+    return QStringLiteral("wrench.and.screwdriver.fill");
+}
+
+QString promptSymbol(const Prompt &prompt)
+{
+    switch (prompt.kind) {
+    case Prompt::Kind::permission:
+        return toolSymbol(prompt.tool.value_or(QString()));
+    case Prompt::Kind::question:
+        return QStringLiteral("questionmark.bubble.fill");
+    case Prompt::Kind::plan:
+        return QStringLiteral("list.bullet.clipboard.fill");
+    }
+    return {};
+}
+
+PlanSummary planSummary(const QString &markdown)
+{
+    static const QRegularExpression step(QStringLiteral("^\\s*(?:[-*+]|\\d+[.)])\\s+\\S"));
+    PlanSummary out;
+    bool inCode = false;
+    for (const QString &raw : markdown.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1String("```"))) {
+            inCode = !inCode;
+            continue;
+        }
+        if (inCode || line.isEmpty())
+            continue;
+        if (step.match(raw).hasMatch()) {
+            ++out.steps;
+            continue;
+        }
+        if (line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char('>')) || line.startsWith(QLatin1Char('|')))
+            continue;
+        if (!out.firstLine)
+            out.firstLine = line;
+    }
+    return out;
+}
+
+std::optional<QString> stepCountText(const PlanSummary &summary)
+{
+    if (summary.firstLine)
+        return summary.firstLine;
+    if (summary.steps == 1)
+        return QStringLiteral("1 step.");
+    if (summary.steps > 1)
+        return QString::number(summary.steps) + QStringLiteral(" steps.");
+    return std::nullopt;
+}
+
+} // namespace quorvel
