@@ -443,6 +443,46 @@ private slots:
         QVERIFY(!s.showsEmptySidebar());
     }
 
+    void pairedComputersLoadOnceAndKeepTheirSelection()
+    {
+        AppState &s = state();
+        QFile file(m_dir->path() + QStringLiteral("/computers.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(quorvel::test::jq(
+            "[{'daemon':{'id':'far','name':'Far','host':'127.0.0.1','port':1,'token':'t'},'ink':'clay'},"
+            "{'daemon':{'id':'here','name':'Here','host':'127.0.0.1','port':1,'token':'t'},'ink':'rose'},"
+            "{'daemon':{'id':'broken'},'ink':'sand'},"
+            "{'daemon':{'id':'near','name':'Near','host':'127.0.0.1','port':1,'token':'t'},'ink':'violet','nickname':'Lab'}]"));
+        file.close();
+
+        s.loadComputers();
+        // This computer's own record and the one that does not read are left out.
+        QCOMPARE(s.remoteComputers().size(), size_t(2));
+        QCOMPARE(s.remoteComputers()[1].nickname, OptText(QStringLiteral("Lab")));
+        QCOMPARE(s.remoteLinks().size(), size_t(2));
+        QCOMPARE(s.computerIds(), (std::vector<QString> {QStringLiteral("here"), QStringLiteral("far"), QStringLiteral("near")}));
+        s.loadComputers();
+        QCOMPARE(s.remoteLinks().size(), size_t(2));
+
+        MacLink *far = s.remoteLinks()[0];
+        m_local->setSortedSessions({session(QStringLiteral("a")), session(QStringLiteral("b"))});
+        far->setSortedSessions({session(QStringLiteral("f1")), session(QStringLiteral("f2"))});
+        s.setSelection(QStringLiteral("b"));
+        s.setDesignGroup(QStringLiteral("g"));
+        s.showComputer(QStringLiteral("far"));
+        QCOMPARE(s.shownLink(), far);
+        QCOMPARE(s.designGroup(), std::nullopt);
+        QVERIFY(s.selection() && s.selection()->startsWith(QLatin1Char('f')));
+        s.setSelection(QStringLiteral("f2"));
+        s.showComputer(QStringLiteral("unknown"));
+        QCOMPARE(s.shownLink(), far);
+        s.showComputer(QStringLiteral("here"));
+        QCOMPARE(s.shownComputer(), std::nullopt);
+        QCOMPARE(s.selection(), OptText(QStringLiteral("b")));
+        s.showComputer(QStringLiteral("far"));
+        QCOMPARE(s.selection(), OptText(QStringLiteral("f2")));
+    }
+
     void desktopHandoffsEndWithTheList()
     {
         AppState &s = state();
