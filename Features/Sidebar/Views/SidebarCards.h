@@ -1,0 +1,258 @@
+#pragma once
+
+// The pieces of the sidebar's list: the session card, the group header, the invitation row of
+// an empty computer, the command center row and the computer's status bar at the foot.
+
+#include "Features/CommandCenter/Model/CommandCenterController.h"
+#include "Features/Sidebar/Model/SidebarDrop.h"
+#include "Features/Sidebar/Views/SidebarRow.h"
+#include "Protocol/CommandCenterRecords.h"
+#include "UI/Icons.h"
+
+#include <QAbstractButton>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QMenu;
+class QMimeData;
+class QToolButton;
+class QLabel;
+
+namespace quorvel {
+
+class MacLink;
+class SidebarContext;
+
+namespace ui {
+class MouseDownTrackerView;
+}
+
+using DropHandler = std::function<bool(const std::vector<SessionDragItem> &)>;
+
+// The dragged items a drop carries: one SessionDragItem per readable payload.
+std::vector<SessionDragItem> dragItems(const QMimeData *mime);
+bool carriesDragItems(const QMimeData *mime);
+
+// A small icon drawn in a colour that is asked for at paint time (so it follows hovers and
+// the appearance).
+class TintedIcon : public QWidget {
+    Q_OBJECT
+public:
+    TintedIcon(ui::Iconoir icon, qreal side, std::function<QColor()> color, QWidget *parent = nullptr);
+    void setIcon(ui::Iconoir icon);
+    ui::Iconoir icon() const { return m_icon; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    ui::Iconoir m_icon;
+    qreal m_side;
+    std::function<QColor()> m_color;
+};
+
+// ---- session card ------------------------------------------------------------------------------
+
+class SidebarRowButton : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Look {
+        bool isSelected = false;
+        bool isPlaceholder = false;
+        bool isLeaving = false;
+        bool operator==(const Look &) const = default;
+    };
+
+    SidebarRowButton(const Session &session, std::optional<Prompt::Kind> asking, QWidget *parent = nullptr);
+
+    const Session &session() const { return m_row->session(); }
+    SidebarRow *row() const { return m_row; }
+    void set(const Session &session, std::optional<Prompt::Kind> asking) { m_row->set(session, asking); }
+    const Look &look() const { return m_look; }
+    void setLook(const Look &look);
+    bool isTargeted() const { return m_targeted; }
+
+    std::function<void()> select;
+    DropHandler drop;
+    // Builds the context menu each time it opens.
+    std::function<QMenu *(QWidget *parent)> menu;
+
+    // The colours of the card for its state: background, border and border width, and the
+    // placeholder's accent fill (transparent otherwise).
+    struct Paint {
+        QColor background;
+        QColor border;
+        qreal borderWidth = 1;
+        QColor fill;
+    };
+    static Paint paintFor(const Look &look, bool targeted);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void contextMenuEvent(QContextMenuEvent *) override;
+    void dragEnterEvent(QDragEnterEvent *) override;
+    void dragLeaveEvent(QDragLeaveEvent *) override;
+    void dropEvent(QDropEvent *) override;
+
+private:
+    void setTargeted(bool targeted);
+
+    SidebarRow *m_row;
+    Look m_look;
+    bool m_targeted = false;
+    ui::MouseDownTrackerView *m_tracker = nullptr;
+};
+
+// The context menu of a session's card: join another group, take it out into a group of its
+// own, hand a Claude Code session here to the desktop application, end or remove it.
+struct SidebarRowMenu {
+    struct Item {
+        enum class Kind { groupWith, ownGroup, divider, claudeDesktop, end };
+        Kind kind;
+        QString title;
+        // groupWith: the entries, each a title and a group id.
+        std::vector<std::pair<QString, QString>> entries;
+        bool operator==(const Item &) const = default;
+    };
+    static std::vector<Item> items(const Session &session, const std::vector<Session> &sessions, bool onThisComputer);
+    // The native menu; `end` ends the session.
+    static QMenu *build(const Session &session, MacLink *link, bool onThisComputer, std::function<void()> end,
+                        QWidget *parent);
+};
+
+// ---- group header ------------------------------------------------------------------------------
+
+class SidebarGroupHeader : public QWidget {
+    Q_OBJECT
+
+public:
+    SidebarGroupHeader(const SessionGroup &group, QWidget *parent = nullptr);
+
+    const SessionGroup &group() const { return m_group; }
+    void setGroup(const SessionGroup &group);
+    bool isPlaceholder() const { return m_placeholder; }
+    void setPlaceholder(bool placeholder);
+    bool canRename() const { return m_canRename; }
+    void setCanRename(bool canRename);
+    bool isTargeted() const { return m_targeted; }
+
+    static bool hasLiveMember(const SessionGroup &group);
+
+    DropHandler drop;
+    std::function<void()> select;
+    std::function<void()> add;
+    std::function<void()> rename;
+
+    QToolButton *moreButton() const { return m_more; }
+    QToolButton *addButton() const { return m_add; }
+    QString shownName() const;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void dragEnterEvent(QDragEnterEvent *) override;
+    void dragLeaveEvent(QDragLeaveEvent *) override;
+    void dropEvent(QDropEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    void refresh();
+    void setTargeted(bool targeted);
+
+    SessionGroup m_group;
+    bool m_placeholder = false;
+    bool m_canRename = false;
+    bool m_targeted = false;
+    TintedIcon *m_icon;
+    QLabel *m_name;
+    QToolButton *m_more;
+    QToolButton *m_add;
+    QMenu *m_moreMenu;
+    ui::MouseDownTrackerView *m_tracker = nullptr;
+};
+
+// ---- empty computer ------------------------------------------------------------------------------
+
+class SidebarEmptyRow : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit SidebarEmptyRow(QWidget *parent = nullptr);
+    // "Start a new group with a new session" and the New Group command's key hint.
+    void setKeyHint(const QString &hint);
+    static QString toolTipFor(const QString &hint);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    bool hitButton(const QPoint &pos) const override;
+};
+
+// ---- command center row --------------------------------------------------------------------------
+
+class SidebarCommandCenterRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit SidebarCommandCenterRow(SidebarContext *context, QWidget *parent = nullptr);
+
+    // The line under the title.
+    static QString statusLine(const VoicePhase &phase, bool muted, bool hasLink, bool offered, bool busy,
+                              const std::vector<CommandCenterEntry> &lines);
+    static QString phaseWord(const VoicePhase &phase, bool muted);
+    QString shownStatus() const { return m_status; }
+    bool isLive() const { return m_live; }
+    bool isShown() const { return m_shown; }
+
+    void refresh();
+    void toggle();
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    SidebarContext *m_context;
+    QString m_status;
+    bool m_live = false;
+    bool m_shown = false;
+    ui::MouseDownTrackerView *m_tracker = nullptr;
+};
+
+// ---- link status bar -----------------------------------------------------------------------------
+
+class LinkStatusBar : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit LinkStatusBar(SidebarContext *context, QWidget *parent = nullptr);
+
+    MacLink *link() const { return m_link; }
+    void setLink(MacLink *link);
+    void refresh();
+
+    bool isThisComputer() const;
+    bool isConnected() const;
+    bool isRelayed() const;
+    QString name() const;
+    QString title() const;
+    std::optional<QString> statusLine() const;
+    // The menu as it opens now (the tests read its actions).
+    QMenu *buildMenu(QWidget *parent);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void enterEvent(QEnterEvent *) override;
+    void leaveEvent(QEvent *) override;
+
+private:
+    void openMenu();
+
+    SidebarContext *m_context;
+    MacLink *m_link = nullptr;
+    bool m_hovered = false;
+};
+
+} // namespace quorvel

@@ -1,0 +1,294 @@
+#include "Features/Sidebar/Views/SidebarRow.h"
+
+#include "Features/Session/Views/Pane/StatusGlyph.h"
+#include "UI/Captions.h"
+#include "UI/Controls/AgentGlyph.h"
+#include "UI/Typography.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+namespace quorvel {
+
+using namespace ui;
+
+// ---- SidebarRow --------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kGlyphFrame = 13;
+constexpr int kLead = 19; // the detail line starts under the title
+constexpr int kSpacing = 6;
+constexpr int kLineGap = 2;
+constexpr qreal kStatusSize = 13;
+
+} // namespace
+
+SidebarRow::SidebarRow(const Session &session, std::optional<Prompt::Kind> asking, QWidget *parent)
+    : QWidget(parent), m_session(session), m_asking(asking)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_glyph = new AgentGlyph(session.agent, 11, this);
+    m_glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const RowGlyphInputs g = glyphInputs(session, asking);
+    m_status = new pane::StatusGlyph(g.status, kStatusSize, g.waitingFor, g.inBackground, this);
+    m_status->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setObjectName(QStringLiteral("SidebarRow"));
+    refreshAccessibility();
+}
+
+void SidebarRow::set(const Session &session, std::optional<Prompt::Kind> asking)
+{
+    if (session == m_session && asking == m_asking)
+        return;
+    const bool reflow = session.summary.has_value() != m_session.summary.has_value();
+    m_session = session;
+    m_asking = asking;
+    m_glyph->setAgent(session.agent);
+    const RowGlyphInputs g = glyphInputs(session, asking);
+    m_status->setState(g.status, g.waitingFor, g.inBackground);
+    refreshAccessibility();
+    if (reflow)
+        updateGeometry();
+    update();
+}
+
+void SidebarRow::setDesignWord(std::optional<QString> word)
+{
+    if (word == m_designWord)
+        return;
+    m_designWord = std::move(word);
+    refreshAccessibility();
+    update();
+}
+
+QString SidebarRow::title(const Session &s)
+{
+    return s.title ? *s.title : s.name;
+}
+
+QString SidebarRow::promptWord(Prompt::Kind kind)
+{
+    switch (kind) {
+    case Prompt::Kind::permission: return QStringLiteral("Permission");
+    case Prompt::Kind::question: return QStringLiteral("Question");
+    case Prompt::Kind::plan: return QStringLiteral("Plan");
+    }
+    return {};
+}
+
+// The Linux build says "Computer slept" where a Mac build names the Mac.
+std::optional<QString> SidebarRow::stateWord(const Session &s, std::optional<Prompt::Kind> asking,
+                                            const std::optional<QString> &designWord)
+{
+    if (asking)
+        return promptWord(*asking);
+    if (designWord)
+        return designWord;
+    return s.longStatus(false);
+}
+
+ThemedColor SidebarRow::tint(const Session &s, std::optional<Prompt::Kind> asking)
+{
+    if (asking)
+        return Palette::gold;
+    if (s.status == SessionStatus::working && !s.hasBackgroundWork() && s.plan && s.plan->planning)
+        return Palette::gold;
+    if (s.needsYou())
+        return Palette::gold;
+    switch (s.status) {
+    case SessionStatus::waiting: return Palette::green;
+    case SessionStatus::working: return Palette::blue;
+    case SessionStatus::idle: return Palette::inkMuted;
+    case SessionStatus::gone: return Palette::inkFaint;
+    }
+    return Palette::inkMuted;
+}
+
+RowGlyphInputs SidebarRow::glyphInputs(const Session &s, std::optional<Prompt::Kind> asking)
+{
+    if (asking)
+        return {SessionStatus::waiting, WaitingFor::answer, false};
+    return {s.status, s.waitingFor, s.hasBackgroundWork()};
+}
+
+QString SidebarRow::accessibilityLabel(const Session &s, std::optional<Prompt::Kind> asking,
+                                       const std::optional<QString> &designWord)
+{
+    QString phrase;
+    if (asking)
+        phrase = promptWord(*asking) + QStringLiteral(" to answer");
+    else if (designWord)
+        phrase = *designWord;
+    else
+        phrase = s.statusLabel(false);
+    return title(s) + QStringLiteral(", ") + s.agent.displayName() + QStringLiteral(", ") + phrase;
+}
+
+QString SidebarRow::accessibilityValue(const Session &s)
+{
+    return s.summary ? *s.summary : s.lastLine;
+}
+
+void SidebarRow::refreshAccessibility()
+{
+    setAccessibleName(accessibilityLabel(m_session, m_asking, m_designWord));
+    setAccessibleDescription(accessibilityValue(m_session));
+}
+
+int SidebarRow::titleLineHeight()
+{
+    const QFontMetricsF title(Typography::bodyStrong.font());
+    return qCeil(std::max<qreal>(title.height(), kStatusSize));
+}
+
+int SidebarRow::cardContentHeight()
+{
+    const QFontMetricsF summary(Typography::subheadline.font());
+    return titleLineHeight() + kLineGap + qCeil(summary.lineSpacing() * 2);
+}
+
+QStringList SidebarRow::wrapSummary(int width) const
+{
+    const QFont font = Typography::subheadline.font();
+    const QFontMetricsF fm(font);
+    const QString text = *m_session.summary;
+    QStringList lines;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    int consumed = 0;
+    while (lines.size() < 2) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(std::max(width, 1));
+        if (lines.size() == 1) {
+            // The second line takes the rest, cut at the end.
+            const QString rest = text.mid(line.textStart()).simplified();
+            lines << fm.elidedText(rest, Qt::ElideRight, width);
+            consumed = text.size();
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        consumed = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    Q_UNUSED(consumed);
+    if (lines.isEmpty())
+        lines << QString();
+    return lines;
+}
+
+QStringList SidebarRow::detailLines() const
+{
+    const int width = std::max(1, this->width() - kLead);
+    if (m_session.summary)
+        return wrapSummary(width);
+    const QFontMetricsF fm(Typography::mono.font());
+    const QString line = m_session.lastLine.isEmpty() ? QStringLiteral(" ") : m_session.lastLine;
+    return {fm.elidedText(line, Qt::ElideRight, width)};
+}
+
+QString SidebarRow::shownTitle() const
+{
+    const std::optional<QString> word = stateWord(m_session, m_asking, m_designWord);
+    qreal reserved = kSpacing + kStatusSize + 4;
+    if (word) {
+        const QFontMetricsF over(Overline::captionFont());
+        reserved += over.horizontalAdvance(word->toUpper()) + kSpacing;
+    }
+    const QFontMetricsF fm(Typography::bodyStrong.font());
+    return fm.elidedText(title(m_session), Qt::ElideRight, std::max<qreal>(0, width() - kLead - reserved));
+}
+
+int SidebarRow::heightForWidth(int width) const
+{
+    Q_UNUSED(width);
+    const int title = titleLineHeight();
+    if (m_session.summary) {
+        const QFontMetricsF fm(Typography::subheadline.font());
+        // Two lines at most; a short summary still keeps the card at its template height.
+        return title + kLineGap + qCeil(fm.lineSpacing() * 2);
+    }
+    const QFontMetricsF fm(Typography::mono.font());
+    return std::max(title + kLineGap + qCeil(fm.lineSpacing()), cardContentHeight());
+}
+
+QSize SidebarRow::sizeHint() const
+{
+    return {240, heightForWidth(240)};
+}
+
+QSize SidebarRow::minimumSizeHint() const
+{
+    return {80, heightForWidth(80)};
+}
+
+void SidebarRow::resizeEvent(QResizeEvent *)
+{
+    const int title = titleLineHeight();
+    const QSize g = m_glyph->sizeHint();
+    m_glyph->setGeometry((kGlyphFrame - g.width()) / 2, (title - g.height()) / 2, g.width(), g.height());
+    const QSize s = m_status->sizeHint();
+    m_status->setGeometry(width() - s.width(), (title - s.height()) / 2, s.width(), s.height());
+}
+
+void SidebarRow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        updateGeometry();
+    QWidget::changeEvent(event);
+}
+
+void SidebarRow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const int title = titleLineHeight();
+    const qreal right = width();
+
+    // Status glyph at the trailing end, then the state word before it.
+    const QRectF glyph(right - kStatusSize, (title - kStatusSize) / 2.0, kStatusSize, kStatusSize);
+    qreal titleRight = glyph.left() - kSpacing;
+    if (const auto word = stateWord(m_session, m_asking, m_designWord)) {
+        const QFont font = Overline::captionFont();
+        const QFontMetricsF fm(font);
+        const QString shown = word->toUpper();
+        const qreal w = fm.horizontalAdvance(shown);
+        const QRectF box(titleRight - w, 0, w, title);
+        p.setFont(font);
+        p.setPen(tint(m_session, m_asking).current());
+        p.drawText(box, Qt::AlignVCenter | Qt::AlignLeft, shown);
+        titleRight = box.left() - kSpacing;
+    }
+
+    p.setFont(Typography::bodyStrong.font());
+    p.setPen(Palette::ink.current());
+    p.drawText(QRectF(kLead, 0, std::max<qreal>(0, titleRight - kLead), title), Qt::AlignVCenter | Qt::AlignLeft,
+               shownTitle());
+
+    // Detail line.
+    qreal y = title + kLineGap;
+    if (m_session.summary) {
+        const QFont font = Typography::subheadline.font();
+        const QFontMetricsF fm(font);
+        p.setFont(font);
+        p.setPen(Palette::inkSecondary.current());
+        for (const QString &line : detailLines()) {
+            p.drawText(QPointF(kLead, y + fm.ascent()), line);
+            y += fm.lineSpacing();
+        }
+    } else {
+        const QFont font = Typography::mono.font();
+        const QFontMetricsF fm(font);
+        p.setFont(font);
+        p.setPen(Palette::inkMuted.current());
+        p.drawText(QPointF(kLead, y + fm.ascent()), detailLines().value(0));
+    }
+}
+
+} // namespace quorvel

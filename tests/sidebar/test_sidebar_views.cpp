@@ -1,0 +1,391 @@
+// The sidebar's pieces on their own: what a session row says and in which colour, the card's
+// look in each state, the row menu, the group header's buttons, the command center line, the
+// drag badge's words, the live order of a group drag, and the list of an empty computer.
+
+#include "HostContext.h"
+#include "tests/sidebar_model/SidebarFixtures.h"
+
+#include "Features/Sidebar/Views/SidebarCards.h"
+#include "Features/Sidebar/Views/SidebarRow.h"
+#include "Features/Sidebar/Views/SidebarView.h"
+#include "Link/MacLink.h"
+#include "UI/Palette.h"
+#include "UI/Typography.h"
+
+#include <QMenu>
+#include <QScrollArea>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+using namespace quorvel;
+using namespace quorvel::test;
+using Kind = Prompt::Kind;
+
+Q_DECLARE_METATYPE(Session)
+Q_DECLARE_METATYPE(std::optional<Prompt::Kind>)
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+
+Session withStatus(Session s, SessionStatus status, std::optional<WaitingFor> waiting = std::nullopt)
+{
+    s.status = status;
+    s.waitingFor = waiting;
+    return s;
+}
+
+QColor rgb(const ui::ThemedColor &c)
+{
+    return c.current();
+}
+
+PairedDaemon daemon(const QString &id, const QString &name)
+{
+    PairedDaemon d;
+    d.id = id;
+    d.name = name;
+    return d;
+}
+
+// Presses go through the window, as the pointer's do, so that the press trackers see them.
+void clickAt(QWidget *w, QPoint local, Qt::MouseButton button = Qt::LeftButton)
+{
+    QWidget *top = w->window();
+    QTest::mouseClick(top->windowHandle(), button, {}, w->mapTo(top, local));
+}
+
+} // namespace
+
+class TestSidebarViews : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ui::loadFonts(); }
+
+    void stateWordAndTint_data()
+    {
+        QTest::addColumn<Session>("session");
+        QTest::addColumn<std::optional<Prompt::Kind>>("asking");
+        QTest::addColumn<std::optional<QString>>("word");
+        QTest::addColumn<QColor>("tint");
+
+        const Session idle = S("a");
+        QTest::newRow("question on an idle session") << idle << std::optional(Kind::question)
+                                                     << std::optional<QString>("Question") << rgb(ui::Palette::gold);
+        QTest::newRow("permission") << idle << std::optional(Kind::permission) << std::optional<QString>("Permission")
+                                    << rgb(ui::Palette::gold);
+        QTest::newRow("idle") << idle << std::optional<Kind>() << std::optional<QString>("Idle") << rgb(ui::Palette::inkMuted);
+        QTest::newRow("gone") << withStatus(idle, SessionStatus::gone) << std::optional<Kind>()
+                              << std::optional<QString>("Gone") << rgb(ui::Palette::inkFaint);
+        QTest::newRow("working") << withStatus(idle, SessionStatus::working) << std::optional<Kind>()
+                                 << std::optional<QString>("Working") << rgb(ui::Palette::blue);
+        Session two = withStatus(idle, SessionStatus::working);
+        two.background = std::vector<BackgroundTask>(2);
+        QTest::newRow("two background tasks") << two << std::optional<Kind>()
+                                              << std::optional<QString>(QStringLiteral("In the background · 2 tasks"))
+                                              << rgb(ui::Palette::blue);
+        Session one = two;
+        one.background = std::vector<BackgroundTask>(1);
+        QTest::newRow("one background task") << one << std::optional<Kind>()
+                                             << std::optional<QString>(QStringLiteral("In the background · 1 task"))
+                                             << rgb(ui::Palette::blue);
+        Session planning = withStatus(idle, SessionStatus::working);
+        planning.plan = SessionPlan {};
+        planning.plan->planning = true;
+        QTest::newRow("planning is gold") << planning << std::optional<Kind>() << std::optional<QString>("Working")
+                                          << rgb(ui::Palette::gold);
+        QTest::newRow("done has no word") << withStatus(idle, SessionStatus::waiting, WaitingFor::done)
+                                          << std::optional<Kind>() << std::optional<QString>() << rgb(ui::Palette::green);
+        Session slept = withStatus(idle, SessionStatus::waiting, WaitingFor::stopped);
+        slept.stoppedBecause = StoppedBecause::sleep;
+        QTest::newRow("slept") << slept << std::optional<Kind>()
+                               << std::optional<QString>(QStringLiteral("Stopped partway · Computer slept"))
+                               << rgb(ui::Palette::gold);
+    }
+    void stateWordAndTint()
+    {
+        QFETCH(Session, session);
+        QFETCH(std::optional<Prompt::Kind>, asking);
+        QFETCH(std::optional<QString>, word);
+        QFETCH(QColor, tint);
+        QCOMPARE(SidebarRow::stateWord(session, asking), word);
+        QCOMPARE(SidebarRow::tint(session, asking).current(), tint);
+    }
+
+    void titleGlyphAndAccessibility()
+    {
+        Session s = S("a").named("api");
+        QCOMPARE(SidebarRow::title(s), QStringLiteral("api"));
+        s.title = QStringLiteral("Fix the login");
+        QCOMPARE(SidebarRow::title(s), QStringLiteral("Fix the login"));
+        QCOMPARE(SidebarRow::accessibilityLabel(s, Kind::question), QStringLiteral("Fix the login, Claude, Question to answer"));
+        QCOMPARE(SidebarRow::accessibilityLabel(s, std::nullopt), QStringLiteral("Fix the login, Claude, Idle"));
+        const RowGlyphInputs asked = SidebarRow::glyphInputs(s, Kind::plan);
+        QCOMPARE(asked.status, SessionStatus::waiting);
+        QCOMPARE(asked.waitingFor, std::optional(WaitingFor::answer));
+        QVERIFY(!asked.inBackground);
+        s.lastLine = QStringLiteral("$ make");
+        QCOMPARE(SidebarRow::accessibilityValue(s), QStringLiteral("$ make"));
+        s.summary = QStringLiteral("Short");
+        QCOMPARE(SidebarRow::accessibilityValue(s), QStringLiteral("Short"));
+    }
+
+    void detailLine()
+    {
+        Session s = S("a");
+        SidebarRow row(s);
+        row.resize(300, row.heightForWidth(300));
+        // An empty last line keeps its height as one space.
+        QCOMPARE(row.detailLines(), QStringList {QStringLiteral(" ")});
+        QCOMPARE(row.heightForWidth(300), SidebarRow::cardContentHeight());
+        s.summary = QStringLiteral("one two three four five six seven eight nine ten eleven twelve thirteen fourteen "
+                                   "fifteen sixteen seventeen eighteen nineteen twenty twenty-one twenty-two twenty-three");
+        row.set(s, std::nullopt);
+        const QStringList lines = row.detailLines();
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.last().endsWith(QChar(0x2026)));
+    }
+
+    void cardLook()
+    {
+        using Look = SidebarRowButton::Look;
+        const auto plain = SidebarRowButton::paintFor(Look {}, false);
+        QCOMPARE(plain.background, ui::Palette::raised.current());
+        QCOMPARE(plain.border, ui::Palette::lineStrong.current());
+        QCOMPARE(plain.borderWidth, 1.0);
+        const auto selected = SidebarRowButton::paintFor(Look {true, false, false}, false);
+        QCOMPARE(selected.background, ui::Palette::line.current());
+        QCOMPARE(selected.border, ui::Palette::lineBold.current());
+        // Selected and targeted: the targeted look.
+        const auto both = SidebarRowButton::paintFor(Look {true, false, false}, true);
+        QCOMPARE(both.background, ui::Palette::goldWash.current());
+        QCOMPARE(both.border, ui::Palette::gold.color());
+        QCOMPARE(both.borderWidth, 1.5);
+        // Placeholder and targeted: the wash with the placeholder's edge.
+        const auto placeholder = SidebarRowButton::paintFor(Look {false, true, false}, true);
+        QCOMPARE(placeholder.background, ui::Palette::goldWash.current());
+        QCOMPARE(placeholder.border.rgb(), ui::Palette::gold.color().rgb());
+        QCOMPARE(placeholder.border.alphaF(), 0.45f);
+        const auto leaving = SidebarRowButton::paintFor(Look {false, true, true}, false);
+        QCOMPARE(leaving.background, QColor(Qt::transparent));
+        QCOMPARE(leaving.border.rgb(), ui::Palette::inkMuted.current().rgb());
+    }
+
+    void rowMenu()
+    {
+        using K = SidebarRowMenu::Item::Kind;
+        const auto sessions = list({S("a").group("g1"), S("b").group("g1").gone(), S("c").group("g2").named("docs"),
+                                    S("d").group("g3").groupName("Web"), S("e").group("g3"), S("f").group("g3"),
+                                    S("lone"), S("old").group("g4").gone()});
+        // A grouped session whose only companion is gone: no own-group item.
+        auto items = SidebarRowMenu::items(sessions[0], sessions, false);
+        QCOMPARE(items.size(), size_t(3));
+        QCOMPARE(items[0].kind, K::groupWith);
+        QCOMPARE(items[0].entries, (std::vector<std::pair<QString, QString>> {{"docs", "g2"}, {"Web (3)", "g3"}}));
+        QCOMPARE(items[1].kind, K::divider);
+        QCOMPARE(items[2].title, QStringLiteral("End Session"));
+        // Shares its group: the own-group item follows.
+        items = SidebarRowMenu::items(sessions[3], sessions, false);
+        QCOMPARE(items[1].title, QStringLiteral("Move to Its Own Group"));
+        // Gone: only the remove item.
+        items = SidebarRowMenu::items(sessions[1], sessions, true);
+        QCOMPARE(items.size(), size_t(1));
+        QCOMPARE(items[0].title, QStringLiteral("Remove Session"));
+        // Nothing to group with and nobody to share with: no divider opens the menu.
+        const auto alone = list({S("x")});
+        items = SidebarRowMenu::items(alone[0], alone, false);
+        QCOMPARE(items.size(), size_t(1));
+        QCOMPARE(items[0].kind, K::end);
+    }
+
+    void groupHeader()
+    {
+        SessionGroup group;
+        group.id = QStringLiteral("g");
+        group.members = list({S("a").group("g").gone(), S("b").group("g").gone()});
+        group.lead = group.members[0];
+        SidebarGroupHeader header(group);
+        header.resize(300, header.sizeHint().height());
+        header.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&header));
+        QVERIFY(header.addButton()->isHidden());
+        QVERIFY(header.moreButton()->isHidden());
+        int selects = 0, adds = 0;
+        header.select = [&] { ++selects; };
+        header.add = [&] { ++adds; };
+        group.members[1].status = SessionStatus::idle;
+        header.setGroup(group);
+        QVERIFY(!header.addButton()->isHidden());
+        QCOMPARE(header.addButton()->toolTip(), QStringLiteral("New session in app"));
+        header.setCanRename(true);
+        QVERIFY(!header.moreButton()->isHidden());
+        QCOMPARE(header.moreButton()->toolTip(), QStringLiteral("Rename app"));
+        QCOMPARE(header.moreButton()->accessibleName(), QStringLiteral("More for app"));
+        // Pressing the add button selects the group too.
+        clickAt(header.addButton(), QPoint(14, 14));
+        QCOMPARE(selects, 1);
+        QCOMPARE(adds, 1);
+        QCOMPARE(header.moreButton()->menu()->actions().first()->text(), QStringLiteral("Rename Group…"));
+
+        // Dragged items over the header light it; the drop answers what the callback answers.
+        std::vector<SessionDragItem> got;
+        header.drop = [&](const std::vector<SessionDragItem> &items) {
+            got = items;
+            return false;
+        };
+        QMimeData mime;
+        mime.setData(SessionDragItem::mimeType, SessionDragItem {QStringLiteral("s9"), {}, {}}.toJson());
+        QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, &mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(&header, &enter);
+        QVERIFY(header.isTargeted());
+        QDropEvent drop(QPointF(5, 5), Qt::MoveAction, &mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(&header, &drop);
+        QVERIFY(!header.isTargeted());
+        QVERIFY(!drop.isAccepted());
+        QCOMPARE(got.size(), size_t(1));
+        QCOMPARE(got[0].sessionId, std::optional<QString>(QStringLiteral("s9")));
+    }
+
+    void commandCenterLine_data()
+    {
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<bool>("muted");
+        QTest::addColumn<bool>("offered");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<std::optional<QString>>("title");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("line");
+        const int ready = int(VoicePhaseKind::ready), listening = int(VoicePhaseKind::listening),
+                  failed = int(VoicePhaseKind::failed);
+        QTest::newRow("muted listening") << listening << true << true << false << "" << std::optional<QString>() << ""
+                                         << "Active, but muted";
+        QTest::newRow("not offered") << ready << false << false << false << "" << std::optional<QString>() << ""
+                                     << "Ask what your sessions are doing";
+        QTest::newRow("failed falls back") << failed << false << true << true << "" << std::optional<QString>() << ""
+                                           << "Thinking…";
+        QTest::newRow("no lines") << ready << false << true << false << "" << std::optional<QString>() << ""
+                                  << "Tell a session what to do";
+        QTest::newRow("sent") << ready << false << true << false << "sent" << std::optional<QString>("api") << "x"
+                              << "Sent to api";
+        QTest::newRow("sent untitled") << ready << false << true << false << "sent" << std::optional<QString>() << "x"
+                                       << "Sent to a session";
+        QTest::newRow("finished untitled") << ready << false << true << false << "finished" << std::optional<QString>()
+                                           << "" << "A session is done";
+        QTest::newRow("answer") << ready << false << true << false << "it" << std::optional<QString>()
+                                << "\n\nFirst words\nmore" << "First words";
+    }
+    void commandCenterLine()
+    {
+        QFETCH(int, phase);
+        QFETCH(bool, muted);
+        QFETCH(bool, offered);
+        QFETCH(bool, busy);
+        QFETCH(QString, kind);
+        QFETCH(std::optional<QString>, title);
+        QFETCH(QString, text);
+        QFETCH(QString, line);
+        std::vector<CommandCenterEntry> lines;
+        if (!kind.isEmpty()) {
+            CommandCenterEntry e;
+            e.kind = kind;
+            e.title = title;
+            e.text = text;
+            lines.push_back(e);
+        }
+        QCOMPARE(SidebarCommandCenterRow::statusLine(VoicePhase {VoicePhaseKind(phase), {}}, muted, true, offered, busy, lines),
+                 line);
+    }
+
+    void badgeTexts()
+    {
+        const auto sessions = list({S("a").group("g1"), S("b").group("g1"), S("c").group("g2").named("docs"),
+                                    S("d").group("g3"), S("e").group("g3"), S("f").group("g3").groupName("Web"),
+                                    S("x").group("g4").gone()});
+        using M = SessionDrop::Move;
+        QCOMPARE(SidebarView::badgeText(std::nullopt, sessions), std::optional<QString>());
+        QCOMPARE(SidebarView::badgeText(M {"a", {}, {}}, sessions), std::optional<QString>("Own group"));
+        QCOMPARE(SidebarView::badgeText(M {"a", QString("g1"), 1}, sessions), std::optional<QString>());
+        QCOMPARE(SidebarView::badgeText(M {"a", QString("g2"), {}}, sessions), std::optional<QString>("Group with docs"));
+        QCOMPARE(SidebarView::badgeText(M {"a", QString("g3"), {}}, sessions), std::optional<QString>("Join Web"));
+        QCOMPARE(SidebarView::badgeText(M {"a", QString("g4"), {}}, sessions), std::optional<QString>("Join group"));
+    }
+
+    void liveOrder()
+    {
+        const auto groups = SessionGroup::groups(list({S("a").group("g1"), S("b").group("g2"), S("c").group("g3")}));
+        auto ids = [](const std::vector<SessionGroup> &gs) {
+            QStringList out;
+            for (const auto &g : gs)
+                out << g.id;
+            return out;
+        };
+        QCOMPARE(ids(SidebarView::liveOrder(groups, QString("g1"), 9)), QStringList({"g2", "g3", "g1"}));
+        QCOMPARE(ids(SidebarView::liveOrder(groups, QString("g3"), 0)), QStringList({"g3", "g1", "g2"}));
+        QCOMPARE(ids(SidebarView::liveOrder(groups, QString("g3"), std::nullopt)), QStringList({"g1", "g2", "g3"}));
+        QCOMPARE(ids(SidebarView::liveOrder(groups, QString("nope"), 0)), QStringList({"g1", "g2", "g3"}));
+    }
+
+    // An empty computer: the command center row, the rule and the invitation, nothing else.
+    void emptyComputer()
+    {
+        MacLink link(daemon(QStringLiteral("c1"), QStringLiteral("Desk")));
+        HostContext host(&link);
+        SidebarView view(&host);
+        view.resize(360, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.measuredHeight(), 600.0);
+        QVERIFY(view.emptyRow()->isVisible());
+        QVERIFY(view.shownGroups().empty());
+        QCOMPARE(view.emptyRow()->toolTip(), QStringLiteral("Start a new group with a new session"));
+        clickAt(view.emptyRow(), QPoint(view.emptyRow()->width() - 4, 10));
+        QVERIFY(host.newGroup);
+        QCOMPARE(view.commandCenterRow()->shownStatus(), QStringLiteral("Ask what your sessions are doing"));
+        // Clicking the row opens the page and shades it; clicking again closes it.
+        clickAt(view.commandCenterRow(), QPoint(20, 10));
+        QVERIFY(host.commandCenter);
+        QVERIFY(view.commandCenterRow()->isShown());
+        clickAt(view.commandCenterRow(), QPoint(20, 10));
+        QVERIFY(!host.commandCenter);
+
+        // The status bar of a computer that is not this one and is not connected.
+        QCOMPARE(view.statusBar()->title(), QStringLiteral("Reconnecting to Desk…"));
+        QCOMPARE(view.statusBar()->statusLine(), std::optional<QString>(QStringLiteral("Can’t be reached")));
+        QCOMPARE(view.statusBar()->accessibleName(), QStringLiteral("Reconnecting to Desk, computer menu"));
+        std::unique_ptr<QMenu> menu(view.statusBar()->buildMenu(nullptr));
+        QStringList titles;
+        for (QAction *a : menu->actions())
+            titles << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(titles, QStringList({"Can’t be reached", "Rename and Color…", "Show This Computer", "-", "Add Computer…"}));
+        menu->actions().at(1)->trigger();
+        QCOMPARE(host.restyling, std::optional<QString>("c1"));
+        menu->actions().at(2)->trigger();
+        QCOMPARE(host.shownCalls, 1);
+        QCOMPARE(host.shown, std::optional<QString>());
+        // As this computer: the pairing item first.
+        host.local = &link;
+        menu.reset(view.statusBar()->buildMenu(nullptr));
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Pair a Phone or Computer…"));
+        menu->actions().first()->trigger();
+        QVERIFY(host.pairing);
+        QVERIFY(!view.statusBar()->statusLine());
+    }
+
+    // No shown computer: nothing at all.
+    void noComputer()
+    {
+        HostContext host;
+        SidebarView view(&host);
+        view.resize(360, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(!view.scrollArea()->isVisible());
+        QVERIFY(!view.statusBar()->isVisible());
+    }
+};
+
+QTEST_MAIN(TestSidebarViews)
+#include "test_sidebar_views.moc"
