@@ -296,8 +296,6 @@ AttachmentTray::AttachmentTray(std::function<void(const QUuid &)> remove, QWidge
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
-    viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_row = new QWidget;
     m_row->setAutoFillBackground(false);
     m_layout = new QHBoxLayout(m_row);
@@ -305,6 +303,9 @@ AttachmentTray::AttachmentTray(std::function<void(const QUuid &)> remove, QWidge
     m_layout->setSpacing(12);
     m_layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setWidget(m_row);
+    // The scroll area fills its widget and viewport by default; the tray stands on the pane.
+    m_row->setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 

@@ -39,7 +39,6 @@ ComposerTextEdit::ComposerTextEdit(QWidget *parent) : QPlainTextEdit(parent)
     document()->setDocumentMargin(0);
     setViewportMargins(0, 6, 0, 6);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &QPlainTextEdit::textChanged, this, &ComposerTextEdit::fit);
     fit();
@@ -226,6 +225,8 @@ PaneComposer::PaneComposer(MacLink *link, QString sessionId, PromptHistory *hist
             m_model->setText(t);
     });
     connect(m_model, &ComposerModel::textChanged, this, &PaneComposer::syncText);
+    // What may be sent, the placeholder and the chips follow the text.
+    connect(m_model, &ComposerModel::textChanged, this, &PaneComposer::refresh);
     connect(m_model, &ComposerModel::stateChanged, this, &PaneComposer::refresh);
     connect(m_model, &ComposerModel::walkChanged, this, &PaneComposer::refresh);
     connect(m_attachments, &ComposerAttachments::attachmentsChanged, this, &PaneComposer::refresh);

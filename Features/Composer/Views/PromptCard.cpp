@@ -126,7 +126,9 @@ QWidget *typedAnswerField(QLineEdit **field, const QString &placeholder, QWidget
     edit->setPlaceholderText(placeholder);
     edit->setFont(Typography::body.font());
     edit->setAttribute(Qt::WA_MacShowFocusRect, false);
-    edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    QPalette clear = edit->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    edit->setPalette(clear);
     layout->addWidget(edit);
     surface->setMinimumHeight(44);
     *field = edit;
@@ -449,7 +451,7 @@ PanePromptCard::PanePromptCard(Prompt prompt, bool isSending, int waiting, Answe
                                                                         : QStringLiteral("What should it do instead?"));
     m_noteField->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_noteField->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_noteField->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    m_noteField->viewport()->setAutoFillBackground(false);
     m_noteField->document()->setDocumentMargin(0);
     m_noteField->installEventFilter(this);
     noteLayout->addWidget(m_noteField);
