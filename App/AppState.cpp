@@ -80,11 +80,21 @@ AppState::~AppState()
         QObject::disconnect(token);
     delete m_designEscape;
     m_designEscape = nullptr;
-    // The links go first: their callbacks point here.
-    for (MacLink *link : m_remoteLinks)
+    // The links go first, told nothing more: their callbacks point here.
+    auto forget = [](MacLink *link) {
+        link->onSessionsChanged = nullptr;
+        link->onUnauthorized = nullptr;
+        link->onDaemonChanged = nullptr;
+        link->onWelcome = nullptr;
+        link->onVoiceChanged = nullptr;
+        link->onBrowserCommand = nullptr;
         delete link;
+    };
+    for (MacLink *link : m_remoteLinks)
+        forget(link);
     m_remoteLinks.clear();
-    delete m_localLink;
+    if (m_localLink)
+        forget(m_localLink);
     m_localLink = nullptr;
 }
 

@@ -171,6 +171,13 @@ void AppState::openLocalLink(const PairedDaemon &record)
 {
     if (m_localLink) {
         m_localLink->disconnect();
+        // Whatever the old link still reports is no longer this computer's.
+        m_localLink->onSessionsChanged = nullptr;
+        m_localLink->onUnauthorized = nullptr;
+        m_localLink->onDaemonChanged = nullptr;
+        m_localLink->onWelcome = nullptr;
+        m_localLink->onVoiceChanged = nullptr;
+        m_localLink->onBrowserCommand = nullptr;
         m_localLink->deleteLater();
     }
     auto *link = new MacLink(record);
