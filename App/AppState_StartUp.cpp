@@ -4,6 +4,8 @@
 
 #include "App/AppState.h"
 
+#include "App/MoveToApplications.h"
+
 #include "Connection/HealthCheck.h"
 #include "Features/CommandCenter/Model/CommandCenterController.h"
 #include "Features/System/Model/MacNotifier.h"
@@ -45,7 +47,8 @@ bool AppState::isUsable(const PairedDaemon &record, const DaemonInfo &health)
 
 void AppState::start()
 {
-    // Moving the application into an applications folder has no counterpart here.
+    if (MoveToApplications::offerIfNeeded())
+        return; // moving and reopening: the new copy starts afresh
     observeActivation();
     startDesignWatcher();
     startPlanWatcher();
