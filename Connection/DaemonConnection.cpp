@@ -67,10 +67,9 @@ void DaemonConnection::start()
     connectRoute();
 }
 
-void DaemonConnection::send(const ClientFrame &frame)
+bool DaemonConnection::send(const ClientFrame &frame)
 {
-    if (m_task && m_state.kind == State::Kind::connected)
-        sendOn(frame, m_task);
+    return m_task && m_state.kind == State::Kind::connected && sendOn(frame, m_task);
 }
 
 void DaemonConnection::close()
@@ -271,47 +270,50 @@ void DaemonConnection::scheduleReconnect()
 
 // ---- writing -------------------------------------------------------------------------------
 
-void DaemonConnection::sendOn(const ClientFrame &frame, QWebSocket *socket)
+bool DaemonConnection::sendOn(const ClientFrame &frame, QWebSocket *socket)
 {
     QByteArray bytes;
     try {
         bytes = frame.encode();
     } catch (const wire::EncodeError &) {
-        return;
+        return false;
     }
     if (currentRouteSealed()) {
         if (!m_e2e)
-            return;
+            return false;
         auto sealed = m_e2e->seal(QByteArrayView(bytes));
         if (!std::holds_alternative<QString>(sealed))
-            return;
-        write(socket, std::get<QString>(sealed));
-        return;
+            return false;
+        return write(socket, std::get<QString>(sealed));
     }
-    write(socket, QString::fromUtf8(bytes));
+    return write(socket, QString::fromUtf8(bytes));
 }
 
-void DaemonConnection::write(QWebSocket *socket, const QString &text)
+bool DaemonConnection::write(QWebSocket *socket, const QString &text)
 {
     switch (socket->state()) {
     case QAbstractSocket::ConnectedState:
         if (socket->error() != QAbstractSocket::UnknownSocketError) {
             writeFailed(socket);
-            return;
+            return false;
         }
-        if (socket->sendTextMessage(text) < 0)
+        if (socket->sendTextMessage(text) < 0) {
             writeFailed(socket);
-        return;
+            return false;
+        }
+        return true;
     case QAbstractSocket::HostLookupState:
     case QAbstractSocket::ConnectingState:
         // The first message goes out as soon as the upgrade completes.
-        if (socket == m_task)
+        if (socket == m_task) {
             m_unsent << text;
-        return;
+            return true;
+        }
+        return false;
     default:
         // Never write to a socket that is closing or closed; that is a failed write.
         writeFailed(socket);
-        return;
+        return false;
     }
 }
 

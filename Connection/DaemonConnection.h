@@ -71,8 +71,9 @@ public:
 
     // Begins again at the first route; failures counted since the last welcome stay counted.
     void start();
-    // Sends one frame while connected; otherwise drops it without a report.
-    void send(const ClientFrame &frame);
+    // Sends one frame while connected; otherwise drops it. True when the frame was handed to
+    // the open socket (callers that must not count a dropped frame as delivered read this).
+    bool send(const ClientFrame &frame);
     // Stops for good: closes the socket, reports offline, then finishes the event stream.
     void close();
 
@@ -111,8 +112,8 @@ private:
     void ping();
     void pong(double t);
 
-    void sendOn(const ClientFrame &frame, QWebSocket *socket);
-    void write(QWebSocket *socket, const QString &text);
+    bool sendOn(const ClientFrame &frame, QWebSocket *socket);
+    bool write(QWebSocket *socket, const QString &text);
     void writeFailed(QWebSocket *socket);
     void receiveText(QWebSocket *socket, const QString &text);
     void decodeFrame(const QString &text);

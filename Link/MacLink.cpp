@@ -36,11 +36,11 @@ MacLink::MacLink(PairedDaemon daemon, LinkClock *clock, QObject *parent)
     QPointer<MacLink> self(this);
     m_outbox = new OutboxSender(
         OutboxSender::Hooks {
+            // Written at once and answered by the connection itself: without acknowledgement
+            // a prompt counts as delivered on true, so a frame the socket did not take must
+            // answer false and stay queued.
             .send = [self](const ClientFrame &frame) {
-                if (!self || !self->m_connection || !self->isConnected())
-                    return false;
-                self->send(frame);
-                return true;
+                return self && self->m_connection && self->isConnected() && self->m_connection->send(frame);
             },
             .isConnected = [self] { return self && self->m_connection && self->isConnected(); },
             .acknowledgesInput = [self] { return self && self->m_acknowledgesInput; },
@@ -359,15 +359,11 @@ void MacLink::cancelEventLoop()
 
 void MacLink::send(const ClientFrame &frame)
 {
-    if (!m_connection)
-        return;
-    QPointer<DaemonConnection> target(m_connection);
-    QMetaObject::invokeMethod(
-        this, [target, frame] {
-            if (target)
-                target->send(frame);
-        },
-        Qt::QueuedConnection);
+    // The connection lives on this thread and only buffers the write, so handing the frame over
+    // at once never makes the sender wait, and it keeps every frame, the outbox's included, in
+    // the order it was sent.
+    if (m_connection)
+        m_connection->send(frame);
 }
 
 void MacLink::handleRoute(ConnectionRoute::Kind kind, bool sealed)

@@ -153,9 +153,16 @@ void TermStreams::reopen(bool streamsTerminal)
     m_queue.items.clear();
     if (!streamsTerminal)
         return;
+    // The queue was just emptied, so a drain of these opens would only send them one after the
+    // other; sending them now keeps them ahead of the prompts the welcome flushes next.
+    if (!m_hooks.hasConnection || !m_hooks.hasConnection() || !m_hooks.send) {
+        for (const auto &[sessionId, stream] : m_terms)
+            m_queue.append(ClientFrame::TermOpen {sessionId, stream.cols, stream.rows});
+        drain();
+        return;
+    }
     for (const auto &[sessionId, stream] : m_terms)
-        m_queue.append(ClientFrame::TermOpen {sessionId, stream.cols, stream.rows});
-    drain();
+        m_hooks.send(ClientFrame::TermOpen {sessionId, stream.cols, stream.rows});
 }
 
 void TermStreams::clearQueue()
