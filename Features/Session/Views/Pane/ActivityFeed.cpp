@@ -1,0 +1,338 @@
+#include "Features/Session/Views/Pane/ActivityFeed.h"
+
+#include "Features/Composer/Model/SentPrompt.h"
+#include "Features/Session/Model/PaneState.h"
+#include "Features/Session/Views/ActivityText.h"
+#include "Features/Session/Views/BackgroundTasksCard.h"
+#include "Features/Session/Views/CodeBlockViews.h"
+#include "Features/Session/Views/Pane/FeedCards.h"
+#include "Features/Session/Views/Pane/PaneHost.h"
+#include "Features/Session/Views/Pane/RoundedCard.h"
+#include "Protocol/Durations.h"
+#include "Protocol/SessionTexts.h"
+#include "UI/Captions.h"
+#include "UI/Icons.h"
+#include "UI/Palette.h"
+#include "UI/Selection/SelectableText.h"
+#include "UI/Selection/SelectionSurface.h"
+#include "UI/Selection/TextSelectionGroup.h"
+#include "UI/Typography.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QRegularExpression>
+#include <QLocale>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+using namespace ui;
+
+namespace {
+
+class AskedRow : public QWidget {
+public:
+    AskedRow(const ActivityEntry &entry, QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("AskedRow"));
+        auto *col = new QVBoxLayout(this);
+        col->setContentsMargins(0, 4, 0, 0);
+        col->setSpacing(6);
+        col->addWidget(new Overline(QStringLiteral("You · ") + PaneActivity::timeText(entry.at), Palette::inkFaint, this));
+        const SentPrompt sent = SentPrompt::parse(entry.text);
+        if (sent.hasAttachments()) {
+            QStringList names;
+            for (const QString &p : sent.imagePaths + sent.filePaths)
+                names << p.section(u'/', -1);
+            if (!names.isEmpty())
+                col->addWidget(new PaneLabel(names.join(QStringLiteral(" · ")), Typography::caption, Palette::inkMuted, this));
+        }
+        if (!sent.text.isEmpty()) {
+            auto *bubble = new RoundedCard(12, Palette::sunken, Palette::well, this);
+            bubble->column()->setContentsMargins(12, 10, 12, 10);
+            SelectableText piece{plainPiece(sent.text, Palette::inkSecondary.current(), fontForPostScriptName(QStringLiteral("IBMPlexSans"), 12)), true};
+            bubble->column()->addWidget(piece.make(bubble));
+            col->addWidget(bubble);
+        }
+    }
+};
+
+// The marker of a finished reply, with the rail down to the next one.
+class PastRail : public QWidget {
+public:
+    PastRail(bool isLast, QWidget *parent) : QWidget(parent), m_isLast(isLast) { setFixedWidth(18); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (!m_isLast)
+            p.fillRect(QRectF(8.5, 18, 1, height() - 18), Palette::lineStrong.current());
+        const QRectF marker(0, 0, 18, 18);
+        p.setBrush(Palette::line.current());
+        p.setPen(QPen(Palette::lineBold.current(), 1));
+        p.drawEllipse(marker.adjusted(0.5, 0.5, -0.5, -0.5));
+        icons::paint(p, Iconoir::check, marker.adjusted(4, 4, -4, -4), Palette::inkMuted.current(), 2.0);
+    }
+
+private:
+    bool m_isLast;
+};
+
+class PastRow : public QWidget {
+public:
+    PastRow(const ActivityEntry &entry, double took, bool isLast, QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("PastRow"));
+        auto *row = new QHBoxLayout(this);
+        // The rail runs on through the 16-point gap to the next reply's marker.
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(12);
+        row->addWidget(new PastRail(isLast, this));
+        auto *col = new QVBoxLayout;
+        col->setSpacing(2);
+        col->addWidget(new ActivityText(entry.text, Palette::inkSecondary, 12, false, this));
+        auto *took_ = new PaneLabel(elapsedText(took), Typography::caption, Palette::inkFaint, this);
+        took_->setObjectName(QStringLiteral("took"));
+        col->addWidget(took_);
+        row->addLayout(col, 1);
+    }
+};
+
+class StopMarker : public QWidget {
+public:
+    explicit StopMarker(QWidget *parent) : QWidget(parent) { setFixedSize(18, 18); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(Palette::line.current());
+        p.setPen(QPen(Palette::lineBold.current(), 1));
+        p.drawEllipse(QRectF(0.5, 0.5, 17, 17));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Palette::inkMuted.current());
+        p.drawRoundedRect(QRectF(6, 6, 6, 6), 1.5, 1.5);
+    }
+};
+
+class StoppedRow : public QWidget {
+public:
+    StoppedRow(const ActivityEntry &entry, QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("StoppedRow"));
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(12);
+        row->addWidget(new StopMarker(this));
+        const QString words = QStringLiteral("Stopped by you · ") + PaneActivity::timeText(entry.at);
+        row->addWidget(new Overline(words, Palette::inkMuted, this));
+        row->addStretch(1);
+        setAccessibleName(words);
+    }
+};
+
+// The pushed commits of a push entry, until the git changes views provide their own card.
+class PushRow : public QWidget {
+public:
+    PushRow(const ActivityEntry &entry, QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("PushCard"));
+        auto *card = new QVBoxLayout(this);
+        card->setContentsMargins(0, 0, 0, 0);
+        auto *frame = RoundedCard::feedCard(entry.failed ? ThemedColor(Palette::red) : ThemedColor(Palette::green), this);
+        card->addWidget(frame);
+        const qsizetype n = entry.commits ? qsizetype(entry.commits->size()) : 0;
+        QString head = entry.failed ? QStringLiteral("Push failed") : QStringLiteral("Pushed");
+        if (entry.upstream)
+            head += QStringLiteral(" · ") + *entry.upstream;
+        frame->column()->addWidget(new Overline(head, entry.failed ? ThemedColor(Palette::red) : ThemedColor(Palette::green), frame));
+        if (entry.commits)
+            for (const auto &c : *entry.commits)
+                frame->column()->addWidget(new PaneLabel(c.hash.left(7) + QStringLiteral("  ") + c.subject, Typography::footnote, Palette::ink, frame));
+        if (entry.failed)
+            frame->column()->addWidget(new PaneLabel(*entry.failed, Typography::footnote, Palette::inkMuted, frame));
+        Q_UNUSED(n);
+    }
+};
+
+} // namespace
+
+PaneActivity::PaneActivity(PaneHost *host, QWidget *parent) : QWidget(parent), m_host(host)
+{
+    setObjectName(QStringLiteral("PaneActivity"));
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(16);
+    // Rows keep their own heights; the room below them stays empty.
+    m_column->addStretch(1);
+    m_group = new TextSelectionGroup(this);
+    setTextSelectionGroup(this, m_group);
+    installCodeCopyButtons(this, [](const CodeCopyBlock &block, bool compact, QWidget *parent) -> QWidget * {
+        return new CodeCopyButton(block.code, compact, parent);
+    });
+    if (m_host)
+        connect(m_host, &PaneHost::changed, this, &PaneActivity::refreshSurface);
+}
+
+QString PaneActivity::timeText(const QDateTime &at)
+{
+    return QLocale().toString(at.toLocalTime().time(), QLocale::ShortFormat);
+}
+
+std::vector<ActivityTimeline::Item> PaneActivity::rows(const std::vector<ActivityEntry> &entries, const Session &session,
+                                                       bool hasPrompt)
+{
+    const PaneState::Glyph g = PaneState::glyph(session, hasPrompt);
+    std::vector<ActivityTimeline::Item> items = ActivityTimeline::items(entries, g.status, g.waitingFor, g.inBackground);
+    if (session.resumedAt && !items.empty()) {
+        auto at = std::find_if(items.begin(), items.end(), [&](const ActivityTimeline::Item &item) {
+            const auto t = item.placementTime();
+            return t && *t > *session.resumedAt;
+        });
+        items.insert(at, ActivityTimeline::Item::resumed(*session.resumedAt));
+    }
+    return items;
+}
+
+void PaneActivity::setInput(Input input)
+{
+    m_input = std::move(input);
+    const std::vector<ActivityTimeline::Item> items = rows(m_input.entries, m_input.session, m_input.hasPrompt);
+
+    if (items.empty()) {
+        clearRows();
+        delete m_placeholder;
+        const Session &s = m_input.session;
+        if (s.status != SessionStatus::gone && m_input.startup.kind == ClaudeStartup::Kind::trustFolder) {
+            const QString path = shortPath(s.cwd);
+            m_placeholder = new TrustFolderCard(path, m_input.startup.trustKeys, m_input.press, this);
+        } else {
+            m_placeholder = new EmptyActivity(s, m_input.startup, this);
+        }
+        m_column->insertWidget(0, m_placeholder);
+        refreshSurface();
+        return;
+    }
+    delete m_placeholder;
+    m_placeholder = nullptr;
+
+    std::vector<Row> next;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const auto &item = items[i];
+        const bool isLast = i + 1 == items.size() || items[i + 1].kind != ActivityTimeline::Item::Case::past;
+        next.push_back({item.id(), item, isLast, nullptr});
+    }
+    // Reuse the rows whose identity and content stayed; the live card changes in place.
+    for (Row &row : next) {
+        for (Row &old : m_rows) {
+            if (!old.view || old.id != row.id)
+                continue;
+            if (row.item.kind == ActivityTimeline::Item::Case::now && old.item.now == row.item.now) {
+                if (auto *card = qobject_cast<NowCard *>(old.view.data())) {
+                    const Session &s = m_input.session;
+                    card->setContent(row.item.text, row.item.since, row.item.now,
+                                     m_host ? m_host->designState(s) : TurnKind::work, s.step);
+                    row.view = old.view;
+                    old.view = nullptr;
+                }
+            } else if (old.item == row.item && old.isLast == row.isLast
+                       && row.item.kind != ActivityTimeline::Item::Case::now) {
+                row.view = old.view;
+                old.view = nullptr;
+            }
+            break;
+        }
+    }
+    clearRows();
+    for (size_t i = 0; i < next.size(); ++i) {
+        Row &row = next[i];
+        if (!row.view)
+            row.view = makeRow(row.item, row.isLast);
+        m_column->insertWidget(int(i), row.view);
+    }
+    m_rows = std::move(next);
+    refreshSurface();
+}
+
+void PaneActivity::clearRows()
+{
+    for (Row &row : m_rows)
+        delete row.view.data();
+    m_rows.clear();
+}
+
+QWidget *PaneActivity::makeRow(const ActivityTimeline::Item &item, bool isLast)
+{
+    using Case = ActivityTimeline::Item::Case;
+    const Session &s = m_input.session;
+    switch (item.kind) {
+    case Case::asked: return new AskedRow(*item.entry, this);
+    case Case::past: return new PastRow(*item.entry, item.took, isLast, this);
+    case Case::stopped: return new StoppedRow(*item.entry, this);
+    case Case::resumed: {
+        auto *divider = new LabelDivider(QStringLiteral("Resumed in Quorvel · ") + timeText(item.since), QStringLiteral("play.fill"), this);
+        divider->setObjectName(QStringLiteral("ResumedDivider"));
+        return divider;
+    }
+    case Case::pushed: return new PushRow(*item.entry, this);
+    case Case::now: break;
+    }
+    if (item.now == ActivityTimeline::Now::background)
+        return new BackgroundTasksCard(item.text, s.backgroundTasks(), this);
+    if (item.now == ActivityTimeline::Now::stopped) {
+        const auto send = m_input.send;
+        return new StoppedTurnCard(item.text, ActivityTimeline::stoppedTurn(m_input.entries, s.stoppedBecause, s.statusSince),
+                                   m_input.isSending, [send] {
+                                       if (send)
+                                           send(QStringLiteral("continue"));
+                                   },
+                                   send, this);
+    }
+    return new NowCard(item.text, item.since, item.now, m_host ? m_host->designState(s) : TurnKind::work, s.step, this);
+}
+
+QStringList PaneActivity::rowIds() const
+{
+    QStringList out;
+    for (const Row &row : m_rows)
+        out << row.id;
+    return out;
+}
+
+QWidget *PaneActivity::row(const QString &id) const
+{
+    for (const Row &row : m_rows)
+        if (row.id == id)
+            return row.view;
+    return nullptr;
+}
+
+void PaneActivity::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    const QString id = m_input.session.id;
+    QPointer<PaneHost> host(m_host);
+    m_group->onClick = [host, id] {
+        if (host)
+            host->select(id);
+    };
+    refreshSurface();
+}
+
+void PaneActivity::refreshSurface()
+{
+    bool enabled = true;
+    if (m_host) {
+        enabled = m_host->selection() == m_input.session.id && !(m_host->isBrowserFullScreen() && m_host->isToolboxShown());
+    }
+    if (!m_surface)
+        m_surface = installSelectionSurface(this, m_group, enabled);
+    else
+        m_surface->setSurfaceEnabled(enabled);
+}
+
+} // namespace quorvel

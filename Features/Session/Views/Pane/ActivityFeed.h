@@ -1,0 +1,83 @@
+#pragma once
+
+// The readable history of one session inside its pane: the prompts sent, the agent's
+// finished replies with how long each took, stops, resumes and pushes, and at the end one
+// live card. Rows keep their identity across updates, so the live card stays while its
+// content changes; the text of every row is one selection.
+
+#include "Features/Session/Model/ActivityTimeline.h"
+#include "Features/Session/Model/ClaudeStartup.h"
+#include "Protocol/Activity.h"
+#include "Protocol/Session.h"
+#include "Protocol/TerminalScreen.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace quorvel {
+
+class PaneHost;
+namespace ui {
+class TextSelectionGroup;
+class SelectionSurfaceView;
+}
+
+class PaneActivity : public QWidget {
+    Q_OBJECT
+public:
+    struct Input {
+        std::vector<ActivityEntry> entries;
+        Session session;
+        bool hasPrompt = false;
+        ClaudeStartup startup = ClaudeStartup::ready();
+        bool isSending = false;
+        std::function<void(const QString &)> send;
+        std::function<void(const std::vector<KeyName> &)> press;
+    };
+
+    explicit PaneActivity(PaneHost *host, QWidget *parent = nullptr);
+    void setInput(Input input);
+
+    // The timeline with the resume divider in place.
+    static std::vector<ActivityTimeline::Item> rows(const std::vector<ActivityEntry> &entries, const Session &session,
+                                                    bool hasPrompt);
+    // The time of day of a row, in the person's locale, without the date.
+    static QString timeText(const QDateTime &at);
+
+    QStringList rowIds() const;
+    QWidget *row(const QString &id) const;
+    // The placeholder or trust card when there are no rows.
+    QWidget *placeholderCard() const { return m_placeholder; }
+    ui::TextSelectionGroup *selectionGroup() const { return m_group; }
+    ui::SelectionSurfaceView *surface() const { return m_surface; }
+    void refreshSurface();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *makeRow(const ActivityTimeline::Item &item, bool isLast);
+    void clearRows();
+
+    PaneHost *m_host;
+    Input m_input;
+    QVBoxLayout *m_column;
+    ui::TextSelectionGroup *m_group;
+    ui::SelectionSurfaceView *m_surface = nullptr;
+    QWidget *m_placeholder = nullptr;
+    struct Row {
+        QString id;
+        ActivityTimeline::Item item;
+        bool isLast = false;
+        QPointer<QWidget> view;
+    };
+    std::vector<Row> m_rows;
+};
+
+} // namespace quorvel

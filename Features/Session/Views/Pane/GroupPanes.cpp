@@ -1,0 +1,364 @@
+#include "Features/Session/Views/Pane/GroupPanes.h"
+
+#include "Features/Session/Views/Pane/FeedCards.h"
+#include "Features/Session/Views/Pane/PaneHost.h"
+#include "Features/Session/Views/Pane/SessionPane.h"
+#include "Link/MacLink.h"
+#include "Protocol/Observation.h"
+#include "UI/Controls/ComponentTag.h"
+#include "UI/Controls/ResizeLine.h"
+#include "UI/Palette.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <cmath>
+#include <numeric>
+
+namespace quorvel {
+
+// ---- the edge --------------------------------------------------------------------------------
+
+PaneEdgePress::PaneEdgePress(QWidget *parent) : QWidget(parent)
+{
+    setCursor(Qt::SplitHCursor);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_Hover);
+}
+
+void PaneEdgePress::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_start = event->scenePosition();
+    m_moved = false;
+    event->accept();
+}
+
+void PaneEdgePress::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    m_start.reset();
+    if (onDoubleClick)
+        onDoubleClick();
+    event->accept();
+}
+
+void PaneEdgePress::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_start)
+        return;
+    m_moved = true;
+    if (onDrag)
+        onDrag(event->scenePosition().x() - m_start->x());
+}
+
+void PaneEdgePress::mouseReleaseEvent(QMouseEvent *)
+{
+    if (!m_start)
+        return;
+    m_start.reset();
+    if (m_moved && onDragEnd)
+        onDragEnd();
+}
+
+void PaneEdgePress::enterEvent(QEnterEvent *)
+{
+    if (onHover)
+        onHover(true);
+}
+
+void PaneEdgePress::leaveEvent(QEvent *)
+{
+    if (onHover)
+        onHover(false);
+}
+
+void PaneEdgePress::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A view removed under the pointer leaves no edge lit.
+    if (onHover)
+        onHover(false);
+}
+
+PaneEdge::PaneEdge(QWidget *parent) : QWidget(parent)
+{
+    ui::tagComponent(this, QStringLiteral("PaneEdge"));
+    setObjectName(QStringLiteral("PaneEdge"));
+    m_line = new ui::ResizeLine(Qt::Vertical, false, this);
+    m_press = new PaneEdgePress(this);
+    m_press->onHover = [this](bool h) {
+        m_hovered = h;
+        relight();
+    };
+    m_press->onDrag = [this](double d) {
+        m_dragging = true;
+        relight();
+        if (onDrag)
+            onDrag(d);
+    };
+    m_press->onDragEnd = [this] {
+        m_dragging = false;
+        relight();
+        if (onDragEnd)
+            onDragEnd();
+    };
+    m_press->onDoubleClick = [this] {
+        if (onDoubleClick)
+            onDoubleClick();
+    };
+}
+
+void PaneEdge::relight()
+{
+    m_line->setLit(m_hovered || m_dragging);
+}
+
+void PaneEdge::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int mid = width() / 2;
+    m_line->setGeometry(mid, 0, 1, height());
+    m_press->setGeometry(mid - PaneEdgePress::width / 2, 0, PaneEdgePress::width, height());
+    m_press->raise();
+}
+
+// ---- widths ----------------------------------------------------------------------------------
+
+std::vector<double> GroupPanesView::fittedWidths(const std::vector<double> &weights, double room)
+{
+    const size_t n = weights.size();
+    std::vector<bool> pinned(n, false);
+    std::vector<double> widths(n, minimumWidth);
+    for (size_t pass = 0; pass <= n; ++pass) {
+        double sum = 0;
+        size_t freeCount = 0;
+        for (size_t i = 0; i < n; ++i)
+            if (!pinned[i]) {
+                sum += std::max(0.0, weights[i]);
+                ++freeCount;
+            }
+        const double left = room - minimumWidth * double(n - freeCount);
+        for (size_t i = 0; i < n; ++i) {
+            if (pinned[i])
+                widths[i] = minimumWidth;
+            else if (sum > 0)
+                widths[i] = left * std::max(0.0, weights[i]) / sum;
+            else
+                widths[i] = left / double(freeCount);
+        }
+        bool again = false;
+        for (size_t i = 0; i < n; ++i)
+            if (!pinned[i] && widths[i] < pinBelow) {
+                pinned[i] = true;
+                again = true;
+            }
+        if (!again)
+            break;
+    }
+    for (double &w : widths)
+        w = std::max(w, minimumWidth);
+    return widths;
+}
+
+std::vector<double> GroupPanesView::draggedWidths(const std::vector<double> &widths, int edge, double by)
+{
+    std::vector<double> out = widths;
+    if (edge < 0 || size_t(edge) + 1 >= widths.size())
+        return out;
+    const double pair = widths[size_t(edge)] + widths[size_t(edge) + 1];
+    if (pair < pairMinimum)
+        return out;
+    const double left = std::min(std::max(widths[size_t(edge)] + by, minimumWidth), pair - minimumWidth);
+    out[size_t(edge)] = left;
+    out[size_t(edge) + 1] = pair - left;
+    return out;
+}
+
+std::vector<double> GroupPanesView::widthsFor(const std::vector<QString> &ids, const std::optional<QString> &expanded,
+                                              const std::optional<std::vector<double>> &weights, double room)
+{
+    const size_t n = ids.size();
+    if (n == 0)
+        return {};
+    if (expanded) {
+        auto it = std::find(ids.begin(), ids.end(), *expanded);
+        if (it != ids.end()) {
+            const size_t k = size_t(it - ids.begin());
+            std::vector<double> out(n, minimumWidth);
+            out[k] = std::max({minimumWidth, std::min(room, expandedWidth), room - minimumWidth * double(n - 1)});
+            return out;
+        }
+    }
+    std::vector<double> w = weights && weights->size() == n ? *weights : std::vector<double>(n, 1.0);
+    return fittedWidths(w, room);
+}
+
+// ---- the view --------------------------------------------------------------------------------
+
+GroupPanesView::GroupPanesView(MacLink *link, std::vector<Session> members, PaneHost *host, QWidget *parent)
+    : QWidget(parent), m_link(link), m_host(host)
+{
+    setObjectName(QStringLiteral("GroupPanesView"));
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_row = new QWidget;
+    m_row->setObjectName(QStringLiteral("GroupPanesRow"));
+    m_scroll->setWidget(m_row);
+    m_watcher = new Watcher([this] { relayout(); }, this);
+    if (m_host) {
+        m_watcher->watch(m_host, &PaneHost::expandedPaneChanged);
+        m_watcher->watch(m_host, &PaneHost::paneWeightsChanged);
+        m_watcher->watch(m_host, &PaneHost::selectionChanged);
+    }
+    setMembers(link, std::move(members));
+}
+
+GroupPanesView::~GroupPanesView() = default;
+
+std::vector<QString> GroupPanesView::ids() const
+{
+    std::vector<QString> out;
+    for (const Session &s : m_members)
+        out.push_back(s.id);
+    return out;
+}
+
+void GroupPanesView::setMembers(MacLink *link, std::vector<Session> members)
+{
+    m_link = link;
+    m_members = std::move(members);
+    std::map<QString, QPointer<PaneView>> kept;
+    for (const Session &s : m_members) {
+        auto it = m_panes.find(s.id);
+        if (it != m_panes.end() && it->second && it->second->link() == link) {
+            it->second->setSession(s);
+            kept[s.id] = it->second;
+            m_panes.erase(it);
+        } else {
+            auto *pane = new PaneView(link, s, m_host, m_row);
+            kept[s.id] = pane;
+        }
+    }
+    for (auto &[id, pane] : m_panes)
+        delete pane.data();
+    m_panes = std::move(kept);
+    while (m_edges.size() > int(m_members.size() > 0 ? m_members.size() - 1 : 0))
+        delete m_edges.takeLast();
+    while (m_edges.size() < int(m_members.size() > 0 ? m_members.size() - 1 : 0)) {
+        auto *edge = new PaneEdge(m_row);
+        const int i = int(m_edges.size());
+        edge->onDrag = [this, i](double d) { dragEdge(i, m_widths, d); };
+        edge->onDragEnd = [this] { endDrag(); };
+        edge->onDoubleClick = [this] { resetWidths(); };
+        m_edges << edge;
+    }
+    relayout();
+}
+
+std::vector<double> GroupPanesView::currentWidths() const
+{
+    const auto list = ids();
+    return widthsFor(list, m_host ? m_host->expandedPane() : std::nullopt, m_host ? m_host->weights(list) : std::nullopt,
+                     double(width()));
+}
+
+void GroupPanesView::dragEdge(int edge, const std::vector<double> &widths, double by)
+{
+    const std::vector<double> base = m_dragStart ? *m_dragStart : widths;
+    m_dragStart = base;
+    if (m_host)
+        m_host->setPaneWeights(draggedWidths(base, edge, by), ids());
+}
+
+void GroupPanesView::endDrag()
+{
+    m_dragStart.reset();
+}
+
+void GroupPanesView::resetWidths()
+{
+    if (m_host)
+        m_host->resetPaneWeights(ids());
+}
+
+bool GroupPanesView::scrollsSideways() const
+{
+    const double sum = std::accumulate(m_widths.begin(), m_widths.end(), 0.0);
+    return sum > double(width()) + fitTolerance;
+}
+
+QList<PaneView *> GroupPanesView::panes() const
+{
+    QList<PaneView *> out;
+    for (const Session &s : m_members)
+        if (auto it = m_panes.find(s.id); it != m_panes.end() && it->second)
+            out << it->second.data();
+    return out;
+}
+
+void GroupPanesView::relayout()
+{
+    m_scroll->setGeometry(rect());
+    m_widths = currentWidths();
+    const int h = height();
+    int x = 0;
+    const QList<PaneView *> list = panes();
+    for (int i = 0; i < list.size(); ++i) {
+        const int w = int(std::round(m_widths[size_t(i)]));
+        list[i]->setGeometry(x, 0, w, h);
+        list[i]->show();
+        x += w;
+    }
+    // Each edge lies over the trailing edge of its pane, above both neighbours.
+    int edgeX = 0;
+    for (int i = 0; i < m_edges.size() && i < list.size(); ++i) {
+        edgeX += int(std::round(m_widths[size_t(i)]));
+        m_edges[i]->setGeometry(edgeX - PaneEdgePress::width / 2 - 1, 0, PaneEdgePress::width + 1, h);
+        m_edges[i]->show();
+        m_edges[i]->raise();
+    }
+    m_row->resize(std::max(x, 0), h);
+    m_scroll->setHorizontalScrollBarPolicy(scrollsSideways() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    const std::optional<QString> target = m_host ? m_host->selection() : std::nullopt;
+    QString key = target.value_or(QString()) + u'|' + (m_host && m_host->expandedPane() ? *m_host->expandedPane() : QString());
+    for (const QString &id : ids())
+        key += u',' + id;
+    if (key != m_lastTarget) {
+        m_lastTarget = key;
+        revealSelection();
+    }
+}
+
+void GroupPanesView::revealSelection()
+{
+    if (!m_host || !m_host->selection())
+        return;
+    const auto list = ids();
+    const std::vector<double> equal = widthsFor(list, m_host->expandedPane(), std::nullopt, double(width()));
+    const double sum = std::accumulate(equal.begin(), equal.end(), 0.0);
+    auto it = std::find(list.begin(), list.end(), *m_host->selection());
+    if (sum <= double(width()) + fitTolerance || it == list.end())
+        return;
+    if (auto pane = m_panes.find(*it); pane != m_panes.end() && pane->second)
+        m_scroll->ensureWidgetVisible(pane->second, 0, 0);
+}
+
+void GroupPanesView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void GroupPanesView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), ui::Palette::background.current());
+}
+
+} // namespace quorvel

@@ -1,0 +1,133 @@
+#pragma once
+
+// The selected group's sessions as panes side by side. Widths come from per-session weights
+// with a minimum per pane; one pane can be expanded to take what the others leave; when the
+// panes need more than the room, the row scrolls sideways and keeps the selected pane in
+// view. Between two panes an edge moves width from one to the other; a double click on it
+// gives the group equal widths again.
+
+#include "Protocol/Session.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+class QScrollArea;
+
+namespace quorvel {
+
+class MacLink;
+class PaneHost;
+class PaneView;
+class Watcher;
+namespace ui {
+class ResizeLine;
+}
+
+// The strip over the line between two panes that takes presses: drags, double clicks and
+// hover, with the column-resize cursor.
+class PaneEdgePress : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int width = 9;
+    explicit PaneEdgePress(QWidget *parent = nullptr);
+    std::function<void(double)> onDrag;
+    std::function<void()> onDragEnd;
+    std::function<void()> onDoubleClick;
+    std::function<void(bool)> onHover;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    std::optional<QPointF> m_start;
+    bool m_moved = false;
+};
+
+class PaneEdge : public QWidget {
+    Q_OBJECT
+public:
+    explicit PaneEdge(QWidget *parent = nullptr);
+    std::function<void(double)> onDrag;
+    std::function<void()> onDragEnd;
+    std::function<void()> onDoubleClick;
+    bool isHovered() const { return m_hovered; }
+    bool isDragging() const { return m_dragging; }
+    PaneEdgePress *press() const { return m_press; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void relight();
+    ui::ResizeLine *m_line;
+    PaneEdgePress *m_press;
+    bool m_hovered = false;
+    bool m_dragging = false;
+};
+
+class GroupPanesView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double minimumWidth = 360;
+    static constexpr double pinBelow = 359.5;
+    static constexpr double expandedWidth = 792;
+    static constexpr double pairMinimum = 720;
+    static constexpr double fitTolerance = 0.5;
+
+    GroupPanesView(MacLink *link, std::vector<Session> members, PaneHost *host, QWidget *parent = nullptr);
+    ~GroupPanesView() override;
+
+    void setMembers(MacLink *link, std::vector<Session> members);
+    const std::vector<Session> &members() const { return m_members; }
+
+    static std::vector<double> fittedWidths(const std::vector<double> &weights, double room);
+    static std::vector<double> draggedWidths(const std::vector<double> &widths, int edge, double by);
+    // The widths of a layout: the expanded one when an expanded id is a member, else by weight.
+    static std::vector<double> widthsFor(const std::vector<QString> &ids, const std::optional<QString> &expanded,
+                                         const std::optional<std::vector<double>> &weights, double room);
+
+    std::vector<double> currentWidths() const;
+    void dragEdge(int edge, const std::vector<double> &widths, double by);
+    void endDrag();
+    void resetWidths();
+    void revealSelection();
+    bool scrollsSideways() const;
+
+    QList<PaneView *> panes() const;
+    QList<PaneEdge *> edges() const { return m_edges; }
+    QScrollArea *scroller() const { return m_scroll; }
+    const std::optional<std::vector<double>> &dragStart() const { return m_dragStart; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void relayout();
+    std::vector<QString> ids() const;
+
+    MacLink *m_link;
+    std::vector<Session> m_members;
+    PaneHost *m_host;
+    QScrollArea *m_scroll;
+    QWidget *m_row;
+    std::map<QString, QPointer<PaneView>> m_panes;
+    QList<PaneEdge *> m_edges;
+    std::optional<std::vector<double>> m_dragStart;
+    std::vector<double> m_widths;
+    std::optional<QString> m_lastTarget;
+    Watcher *m_watcher;
+};
+
+} // namespace quorvel

@@ -1,0 +1,217 @@
+#include "Features/Session/Views/Pane/PaneHeader.h"
+
+#include "Features/Changes/Model/MacChanges.h"
+#include "Features/Session/Views/Pane/FeedCards.h"
+#include "Features/Session/Views/Pane/PaneHost.h"
+#include "Features/Session/Views/Pane/StatusGlyph.h"
+#include "Link/MacLink.h"
+#include "Protocol/SessionTexts.h"
+#include "UI/Captions.h"
+#include "UI/Controls/AgentGlyph.h"
+#include "UI/Controls/ComponentTag.h"
+#include "UI/Icons.h"
+#include "UI/Typography.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+using namespace ui;
+using pane::StatusGlyph;
+
+namespace {
+
+} // namespace
+
+PaneHeader::PaneHeader(MacLink *link, PaneHost *host, QWidget *parent) : QWidget(parent), m_link(link), m_host(host)
+{
+    tagComponent(this, QStringLiteral("PaneHeader"));
+    setObjectName(QStringLiteral("PaneHeader"));
+    setFixedHeight(height);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 0, 8, 0);
+    row->setSpacing(8);
+
+    auto *left = new QVBoxLayout;
+    left->setSpacing(2);
+    auto *top = new QHBoxLayout;
+    top->setSpacing(8);
+    m_agent = new AgentGlyph(AgentKind::claude(), 11, this);
+    m_agent->setFixedWidth(13);
+    m_title = new PaneLabel({}, Typography::bodyStrong, Palette::ink, this);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    top->addWidget(m_agent);
+    top->addWidget(m_title, 1);
+    left->addLayout(top);
+    m_folder = new PaneLabel({}, Typography::caption, Palette::inkMuted, this);
+    m_folder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_folder->setContentsMargins(21, 0, 0, 0);
+    left->addWidget(m_folder);
+    row->addLayout(left, 1);
+    row->addSpacing(8);
+
+    auto *right = new QVBoxLayout;
+    right->setSpacing(2);
+    auto *statusLine = new QHBoxLayout;
+    statusLine->setSpacing(8);
+    statusLine->addStretch(1);
+    m_word = new Overline({}, Palette::inkMuted, this);
+    m_glyph = new StatusGlyph(SessionStatus::idle, 13, std::nullopt, false, this);
+    statusLine->addWidget(m_word);
+    statusLine->addWidget(m_glyph);
+    right->addLayout(statusLine);
+    m_model = new PaneLabel({}, Typography::caption, Palette::inkMuted, this);
+    m_model->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    right->addWidget(m_model, 0, Qt::AlignRight);
+    row->addLayout(right, 0);
+
+    m_more = new QToolButton(this);
+    m_more->setObjectName(QStringLiteral("More"));
+    m_more->setAccessibleName(QStringLiteral("More"));
+    m_more->setAutoRaise(true);
+    m_more->setFixedSize(32, 32);
+    m_more->setIcon(icons::icon(Iconoir::moreHoriz, 16));
+    m_more->setPopupMode(QToolButton::InstantPopup);
+    m_more->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:8px;} QToolButton::menu-indicator{image:none;}"));
+    m_menu = new QMenu(m_more);
+    m_more->setMenu(m_menu);
+    connect(m_menu, &QMenu::aboutToShow, this, &PaneHeader::rebuildMenu);
+    row->addWidget(m_more);
+}
+
+PaneHeader::Status PaneHeader::status(const Session &s, std::optional<Prompt::Kind> asking, std::optional<QString> designWord)
+{
+    Status out;
+    if (asking) {
+        switch (*asking) {
+        case Prompt::Kind::permission: out.word = QStringLiteral("Permission"); break;
+        case Prompt::Kind::question: out.word = QStringLiteral("Question"); break;
+        case Prompt::Kind::plan: out.word = QStringLiteral("Plan"); break;
+        }
+        out.color = Palette::gold;
+        out.glyphStatus = SessionStatus::waiting;
+        out.glyphWaitingFor = WaitingFor::answer;
+        return out;
+    }
+    out.word = designWord ? designWord : s.statusWord();
+    out.glyphStatus = s.status;
+    out.glyphWaitingFor = s.waitingFor;
+    out.glyphInBackground = s.hasBackgroundWork();
+    if (s.status == SessionStatus::working && !s.hasBackgroundWork() && s.plan && s.plan->planning)
+        out.color = Palette::gold;
+    else if (s.needsYou())
+        out.color = Palette::gold;
+    else {
+        switch (s.status) {
+        case SessionStatus::waiting: out.color = Palette::green; break;
+        case SessionStatus::working: out.color = Palette::blue; break;
+        case SessionStatus::idle: out.color = Palette::inkMuted; break;
+        case SessionStatus::gone: out.color = Palette::inkFaint; break;
+        }
+    }
+    return out;
+}
+
+void PaneHeader::setState(const Session &session, bool isSelected, std::optional<Prompt::Kind> asking)
+{
+    m_session = session;
+    m_selected = isSelected;
+    m_asking = asking;
+    m_agent->setAgent(session.agent);
+    m_title->setText(title(session));
+    m_folder->setToolTip(session.cwd);
+    elideFolder();
+    const Status st = status(session, asking, m_host ? m_host->designWord(session) : std::nullopt);
+    m_word->setVisible(st.word.has_value());
+    m_word->setText(st.word.value_or(QString()));
+    m_word->setColor(st.color);
+    m_glyph->setState(st.glyphStatus, st.glyphWaitingFor, st.glyphInBackground);
+    m_model->setText(modelText(session));
+    setAccessibleDescription(m_host && m_host->expandedPane() == session.id ? QStringLiteral("Default Width") : QStringLiteral("Expand"));
+    update();
+}
+
+void PaneHeader::elideFolder()
+{
+    const QString path = shortPath(m_session.cwd);
+    const int room = std::max(0, m_folder->width() - 21);
+    m_folder->setText(room > 0 ? m_folder->fontMetrics().elidedText(path, Qt::ElideLeft, room) : path);
+}
+
+void PaneHeader::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    elideFolder();
+}
+
+void PaneHeader::rebuildMenu()
+{
+    m_menu->clear();
+    const Session s = m_session;
+    if (m_link && m_link->changes() && m_link->changes()->isOffered()) {
+        const bool shown = m_host && m_host->showsChanges(s);
+        QAction *changes = m_menu->addAction(shown ? QStringLiteral("Hide Changes") : QStringLiteral("Show Changes"));
+        changes->setEnabled(s.changes.has_value());
+        QPointer<PaneHost> host(m_host);
+        connect(changes, &QAction::triggered, this, [host, s] {
+            if (host)
+                host->toggleChanges(s);
+        });
+        m_menu->addSeparator();
+    }
+    // Handing a session to the Claude desktop application does not exist on this platform,
+    // so its item is left out.
+    QAction *end = m_menu->addAction(s.status == SessionStatus::gone ? QStringLiteral("Remove Session") : QStringLiteral("End Session"));
+    QPointer<PaneHost> host(m_host);
+    const QString id = s.id;
+    connect(end, &QAction::triggered, this, [host, id] {
+        if (!host)
+            return;
+        if (MacLink *shown = host->shownLink())
+            shown->killSession(id);
+    });
+}
+
+QStringList PaneHeader::menuItems() const
+{
+    const_cast<PaneHeader *>(this)->rebuildMenu();
+    QStringList out;
+    for (QAction *a : m_menu->actions())
+        out << (a->isSeparator() ? QString() : a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (disabled)")));
+    return out;
+}
+
+void PaneHeader::toggleExpanded()
+{
+    if (!m_host)
+        return;
+    if (m_host->expandedPane() == m_session.id) {
+        m_host->clearExpandedPane();
+        return;
+    }
+    m_host->setSelection(m_session.id);
+    m_host->setExpandedPane(m_session.id);
+}
+
+void PaneHeader::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && !m_more->geometry().contains(event->position().toPoint()))
+        toggleExpanded();
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void PaneHeader::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), m_selected ? Palette::surface.current() : Palette::background.current());
+    p.fillRect(QRect(0, height - 1, width(), 1), Palette::line.current());
+}
+
+} // namespace quorvel

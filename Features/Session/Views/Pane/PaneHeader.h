@@ -1,0 +1,85 @@
+#pragma once
+
+// The strip at the top of a session pane: the agent's mark, the title and folder, the status
+// word with the session's glyph, the model text, and the "More" menu. A double click expands
+// the pane to fill its group or gives it back its default width.
+
+#include "Protocol/Prompt.h"
+#include "Protocol/Session.h"
+#include "UI/Palette.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QMenu;
+class QToolButton;
+
+namespace quorvel {
+
+class MacLink;
+class PaneHost;
+class PaneLabel;
+namespace pane {
+class StatusGlyph;
+}
+namespace ui {
+class AgentGlyph;
+class Overline;
+}
+
+class PaneHeader : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int height = 54;
+
+    PaneHeader(MacLink *link, PaneHost *host, QWidget *parent = nullptr);
+    void setState(const Session &session, bool isSelected, std::optional<Prompt::Kind> asking);
+
+    struct Status {
+        std::optional<QString> word;
+        ui::ThemedColor color = ui::Palette::inkMuted;
+        SessionStatus glyphStatus = SessionStatus::idle;
+        std::optional<WaitingFor> glyphWaitingFor;
+        bool glyphInBackground = false;
+    };
+    // The status word, its colour and the glyph's inputs; the design word comes from the host.
+    static Status status(const Session &session, std::optional<Prompt::Kind> asking, std::optional<QString> designWord);
+    static QString title(const Session &session) { return session.title.value_or(session.name); }
+    static QString modelText(const Session &session) { return session.model.value_or(session.agent.displayName()); }
+
+    // The menu's items as they stand now (texts, in order, an empty text for a divider).
+    QStringList menuItems() const;
+    QMenu *menu() const { return m_menu; }
+    void toggleExpanded();
+
+    PaneLabel *titleLabel() const { return m_title; }
+    PaneLabel *folderLabel() const { return m_folder; }
+    ui::Overline *statusWord() const { return m_word; }
+    pane::StatusGlyph *glyph() const { return m_glyph; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void rebuildMenu();
+    void elideFolder();
+
+    MacLink *m_link;
+    PaneHost *m_host;
+    Session m_session;
+    bool m_selected = false;
+    std::optional<Prompt::Kind> m_asking;
+    ui::AgentGlyph *m_agent;
+    PaneLabel *m_title;
+    PaneLabel *m_folder;
+    ui::Overline *m_word;
+    pane::StatusGlyph *m_glyph;
+    PaneLabel *m_model;
+    QToolButton *m_more;
+    QMenu *m_menu;
+};
+
+} // namespace quorvel

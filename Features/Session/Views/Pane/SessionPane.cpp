@@ -1,0 +1,461 @@
+#include "Features/Session/Views/Pane/SessionPane.h"
+
+#include "Features/Plans/Model/MacPlans.h"
+#include "Features/Session/Views/Pane/ActivityFeed.h"
+#include "Features/Session/Views/Pane/FeedCards.h"
+#include "Features/Session/Views/Pane/PaneHeader.h"
+#include "Features/Session/Views/Pane/PaneHost.h"
+#include "Features/System/Model/SettingsStore.h"
+#include "Link/MacLink.h"
+#include "Protocol/Observation.h"
+#include "UI/Captions.h"
+#include "UI/Controls/MouseDownTracker.h"
+#include "UI/Palette.h"
+#include "UI/Typography.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+using namespace ui;
+
+bool PaneBodyChoice::agentCapability(const MacLink &link, const Session &session, SessionViewMode mode)
+{
+    if (mode != SessionViewMode::activity)
+        return false;
+    for (const AgentInfo &agent : link.agents().agents)
+        if (agent.kind == session.agent)
+            return agent.activity.value_or(false);
+    return false;
+}
+
+PaneBodyChoice PaneBodyChoice::of(const MacLink &link, const Session &session, SessionViewMode mode)
+{
+    PaneBodyChoice c;
+    c.showsActivity = agentCapability(link, session, mode);
+    c.showsTerminal = !c.showsActivity && link.streamsTerminal();
+    return c;
+}
+
+namespace {
+
+// The place of a view another part of the application supplies, named for it.
+QWidget *slotWidget(const QString &name, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    w->setObjectName(name);
+    w->setAccessibleName(name);
+    return w;
+}
+
+// The feed's column: at most 760 wide, centred, padded 16.
+class FeedColumn : public QWidget {
+public:
+    explicit FeedColumn(QWidget *parent) : QWidget(parent)
+    {
+        m_inner = new QWidget(this);
+        m_layout = new QVBoxLayout(m_inner);
+        m_layout->setContentsMargins(0, 0, 0, 0);
+        m_layout->setSpacing(16);
+        auto *outer = new QHBoxLayout(this);
+        outer->setContentsMargins(16, 16, 16, 16);
+        outer->addStretch(0);
+        outer->addWidget(m_inner, 1);
+        outer->addStretch(0);
+        m_inner->setMaximumWidth(760);
+    }
+    QVBoxLayout *rows() const { return m_layout; }
+
+private:
+    QWidget *m_inner;
+    QVBoxLayout *m_layout;
+};
+
+// Keeps the newest row in view while the content grows, unless the person scrolled up.
+void anchorBottom(QScrollArea *scroll)
+{
+    auto *bar = scroll->verticalScrollBar();
+    auto pinned = std::make_shared<bool>(true);
+    QObject::connect(bar, &QScrollBar::valueChanged, scroll, [bar, pinned](int v) { *pinned = v >= bar->maximum() - 2; });
+    QObject::connect(bar, &QScrollBar::rangeChanged, scroll, [bar, pinned](int, int max) {
+        if (*pinned)
+            bar->setValue(max);
+    });
+}
+
+} // namespace
+
+PaneView::PaneView(MacLink *link, Session session, PaneHost *host, QWidget *parent)
+    : QWidget(parent), m_link(link), m_session(std::move(session)), m_host(host)
+{
+    setObjectName(QStringLiteral("PaneView"));
+    setAccessibleName(PaneHeader::title(m_session));
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    m_header = new PaneHeader(link, host, this);
+    stack->addWidget(m_header);
+
+    auto *bodies = new QWidget(this);
+    m_bodies = new QStackedLayout(bodies);
+    stack->addWidget(bodies, 1);
+
+    // The feed column.
+    m_feedScroll = new QScrollArea(bodies);
+    m_feedScroll->setObjectName(QStringLiteral("PaneFeed"));
+    m_feedScroll->setFrameShape(QFrame::NoFrame);
+    m_feedScroll->setWidgetResizable(true);
+    m_feedScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_feedScroll->viewport()->setAutoFillBackground(false);
+    auto *column = new FeedColumn(m_feedScroll);
+    column->setAutoFillBackground(false);
+    m_feedColumn = column;
+    m_activity = new PaneActivity(host, column);
+    column->rows()->addWidget(m_activity);
+    m_foot_column = new QWidget(column);
+    m_foot_column->setObjectName(QStringLiteral("PaneFoot"));
+    m_footRows = new QVBoxLayout(m_foot_column);
+    m_footRows->setContentsMargins(0, 0, 0, 0);
+    m_footRows->setSpacing(16);
+    m_promptSlot = slotWidget(QStringLiteral("PanePromptCard"), m_foot_column);
+    m_promptSlot->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    m_promptSlot->setLayout(new QVBoxLayout);
+    m_promptSlot->layout()->setContentsMargins(0, 0, 0, 0);
+    m_footRows->addWidget(m_promptSlot);
+    column->rows()->addWidget(m_foot_column);
+    column->rows()->addStretch(1);
+    m_feedScroll->setWidget(column);
+    anchorBottom(m_feedScroll);
+    m_bodies->addWidget(m_feedScroll);
+
+    // The terminal column.
+    m_terminalColumn = new QWidget(bodies);
+    auto *tcol = new QVBoxLayout(m_terminalColumn);
+    tcol->setContentsMargins(0, 0, 0, 0);
+    tcol->setSpacing(0);
+    m_terminal = new QWidget(m_terminalColumn);
+    m_terminal->setLayout(new QVBoxLayout);
+    m_terminal->layout()->setContentsMargins(0, 0, 0, 0);
+    tcol->addWidget(m_terminal, 1);
+    m_terminalFoot = new QWidget(m_terminalColumn);
+    m_terminalFootRows = new QVBoxLayout(m_terminalFoot);
+    m_terminalFootRows->setContentsMargins(16, 16, 16, 16);
+    Hairline::overEdge(m_terminalFoot, Qt::TopEdge);
+    tcol->addWidget(m_terminalFoot);
+    m_bodies->addWidget(m_terminalColumn);
+
+    m_composerSlot = slotWidget(QStringLiteral("PaneComposer"), this);
+    m_composerSlot->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    m_composerSlot->setLayout(new QVBoxLayout);
+    m_composerSlot->layout()->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(m_composerSlot);
+
+    MouseDownTracker{[this] {
+        if (m_host)
+            m_host->focusPane(m_session.id);
+    }}.install(this);
+    qApp->installEventFilter(this);
+
+    m_watcher = new Watcher([this] { update_(); }, this);
+    if (m_link) {
+        for (auto signal : {&MacLink::sessionsChanged, &MacLink::promptsChanged, &MacLink::activityChanged,
+                            &MacLink::screensChanged, &MacLink::answeringChanged, &MacLink::receiptChanged,
+                            &MacLink::outboxChanged, &MacLink::agentsChanged, &MacLink::streamsTerminalChanged,
+                            &MacLink::connectionChanged})
+            m_watcher->watch(m_link, signal);
+    }
+    if (m_host)
+        m_watcher->watch(m_host, &PaneHost::changed);
+    m_watcher->watch(SettingsStore::standard(), &SettingsStore::valueChanged);
+    update_();
+}
+
+PaneView::~PaneView()
+{
+    qApp->removeEventFilter(this);
+    if (m_subscribed && m_link)
+        m_link->unsubscribe(m_session.id);
+}
+
+void PaneView::setSession(Session session)
+{
+    m_session = std::move(session);
+    update_();
+}
+
+void PaneView::refresh()
+{
+    update_();
+}
+
+bool PaneView::isSelected() const
+{
+    return m_host && m_host->selection() == m_session.id;
+}
+
+bool PaneView::isFocusable() const
+{
+    return isSelected() && !(m_host->isBrowserFullScreen() && m_host->isToolboxShown());
+}
+
+ClaudeStartup PaneView::startup(const MacLink &link, const Session &session)
+{
+    if (session.agent != AgentKind::claude())
+        return ClaudeStartup::ready();
+    auto it = link.screens().find(session.id);
+    if (it == link.screens().end())
+        return ClaudeStartup::starting();
+    QStringList lines;
+    for (const QString &l : it->second.lines)
+        lines << l;
+    return ClaudeStartup::of(lines);
+}
+
+void PaneView::update_()
+{
+    if (!m_link)
+        return;
+    if (auto latest = m_link->session(m_session.id))
+        m_session = *latest;
+    setAccessibleName(PaneHeader::title(m_session));
+    const std::optional<Prompt> prompt = m_link->prompts().prompt(m_session.id);
+    m_foot = PaneState::foot(m_session, prompt);
+    const bool selected = isSelected();
+    m_header->setState(m_session, selected, prompt ? std::optional(prompt->kind) : std::nullopt);
+
+    const PaneBodyChoice choice = PaneBodyChoice::of(*m_link, m_session, sessionViewMode::read());
+    if (choice.showsActivity) {
+        PaneActivity::Input input;
+        if (auto it = m_link->activity().find(m_session.id); it != m_link->activity().end())
+            input.entries = it->second.entries;
+        input.session = m_session;
+        input.hasPrompt = prompt.has_value();
+        input.startup = startup(*m_link, m_session);
+        input.isSending = m_link->outbox().hasPending(m_session.id);
+        QPointer<PaneView> self(this);
+        input.send = [self](const QString &text) {
+            if (self)
+                self->send(text);
+        };
+        input.press = [self](const std::vector<KeyName> &keys) {
+            if (self)
+                self->press(keys);
+        };
+        m_activity->setInput(std::move(input));
+        if (m_foot_column->parentWidget() != m_feedColumn) {
+            auto *rows = static_cast<FeedColumn *>(m_feedColumn)->rows();
+            rows->insertWidget(1, m_foot_column);
+        }
+        m_bodies->setCurrentWidget(m_feedScroll);
+        refreshFoot(m_footRows);
+        m_foot_column->setVisible(true);
+    } else {
+        // The terminal body: the live terminal's place, or the latest screen read-only.
+        if (m_link->streamsTerminal()) {
+            if (m_screen) {
+                delete m_screen;
+                m_screen = nullptr;
+            }
+            if (m_terminal->layout()->count() == 0)
+                m_terminal->layout()->addWidget(slotWidget(QStringLiteral("PaneLiveTerminal"), m_terminal));
+            m_terminalFoot->setVisible(false);
+        } else {
+            if (!m_screen) {
+                while (QLayoutItem *item = m_terminal->layout()->takeAt(0)) {
+                    delete item->widget();
+                    delete item;
+                }
+                m_screen = new QPlainTextEdit(m_terminal);
+                m_screen->setObjectName(QStringLiteral("PaneTerminal"));
+                m_screen->setReadOnly(true);
+                m_screen->setFrameShape(QFrame::NoFrame);
+                m_screen->setFont(Typography::monoMedium);
+                m_screen->setLineWrapMode(QPlainTextEdit::NoWrap);
+                m_terminal->layout()->addWidget(m_screen);
+            }
+            QStringList lines;
+            if (auto it = m_link->screens().find(m_session.id); it != m_link->screens().end())
+                for (const QString &l : it->second.lines)
+                    lines << l;
+            const QString text = lines.join(u'\n');
+            if (m_screen->toPlainText() != text)
+                m_screen->setPlainText(text);
+            if (m_foot_column->parentWidget() != m_terminalFoot)
+                m_terminalFootRows->addWidget(m_foot_column);
+            refreshFoot(m_terminalFootRows);
+            const bool hasFoot = m_foot.kind != PaneState::Foot::Kind::none || m_receipt;
+            m_terminalFoot->setVisible(hasFoot);
+        }
+        m_bodies->setCurrentWidget(m_terminalColumn);
+    }
+    m_composerSlot->setVisible(!choice.showsTerminal);
+
+    // Seen marking, on appearance and on every change of the key.
+    if (isVisible())
+        markSeen();
+    QWidget::update();
+}
+
+void PaneView::refreshFoot(QVBoxLayout *)
+{
+    const std::optional<Prompt> prompt = m_foot.prompt;
+    // The prompt card's slot: made anew for a new prompt.
+    const std::optional<QString> promptId = prompt ? std::optional(prompt->promptId) : std::nullopt;
+    const bool isSending = prompt && m_link->answering().count(prompt->promptId) > 0;
+    const int waiting = prompt ? std::max(0, m_link->prompts().count(m_session.id) - 1) : 0;
+    m_promptSlot->setVisible(prompt.has_value());
+    m_promptSlot->setProperty("promptId", promptId ? QVariant(*promptId) : QVariant());
+    m_promptSlot->setProperty("isSending", isSending);
+    m_promptSlot->setProperty("waiting", waiting);
+    if (promptId != m_promptId) {
+        m_promptId = promptId;
+        Q_EMIT promptCardChanged(prompt, isSending, waiting);
+    }
+
+    // The fallback card.
+    if (m_foot.kind == PaneState::Foot::Kind::fallback) {
+        delete m_fallback;
+        QPointer<PaneView> self(this);
+        m_fallback = new PaneFallbackCard(m_session, [self](KeyName key) {
+            if (self)
+                self->pressKey(key);
+        }, m_foot_column);
+        m_footRows->insertWidget(1, m_fallback);
+    } else if (m_fallback) {
+        delete m_fallback;
+    }
+
+    // The receipt of this session's last prompt.
+    const auto &receipt = m_link->receipt();
+    if (receipt && receipt->sessionId == m_session.id) {
+        if (!m_receipt) {
+            // The done action dismisses the receipt the view holds when it ends; the link
+            // keeps a newer receipt.
+            QPointer<MacLink> link(m_link);
+            m_receiptId = std::make_shared<QString>(receipt->id);
+            auto current = m_receiptId;
+            m_receipt = new PaneReceipt(*receipt, [link, current] {
+                if (link)
+                    link->dismissReceipt(*current);
+            }, m_foot_column);
+            m_footRows->addWidget(m_receipt, 0, Qt::AlignHCenter);
+        } else if (!(m_receipt->receipt() == *receipt)) {
+            m_receipt->setReceipt(*receipt);
+            *m_receiptId = receipt->id;
+        }
+    } else if (m_receipt) {
+        m_receipt->hide();
+        m_receipt->deleteLater();
+        m_receipt = nullptr;
+    }
+    const bool hasFoot = m_foot.kind != PaneState::Foot::Kind::none || m_receipt;
+    m_foot_column->setVisible(hasFoot);
+}
+
+void PaneView::markSeen()
+{
+    SeenKey key{m_session, m_foot.prompt.has_value(), m_host ? m_host->isActive() : true};
+    if (m_seenKey == key)
+        return;
+    m_seenKey = key;
+    if (!PaneState::shouldMarkSeen(key.session, key.hasPrompt, key.active))
+        return;
+    if (!m_link->connection())
+        return;
+    ++m_seenSent;
+    m_link->send(ClientFrame(ClientFrame::Seen{m_session.id}));
+}
+
+void PaneView::answer(bool allow, std::optional<std::vector<std::vector<QString>>> answers, std::optional<QString> text)
+{
+    const auto prompt = m_foot.prompt;
+    if (!prompt)
+        return;
+    std::optional<PlanBuild> build;
+    if (prompt->kind == Prompt::Kind::plan && allow && m_link->plans() && m_link->plans()->isOffered())
+        build = PlanBuild::acceptEdits;
+    m_link->answer(*prompt, allow, std::move(answers), std::move(text), build, std::nullopt);
+}
+
+void PaneView::send(const QString &text)
+{
+    m_link->enqueue(m_session.id, text);
+}
+
+void PaneView::pressKey(KeyName key)
+{
+    if (m_link && m_link->connection())
+        m_link->send(ClientFrame(ClientFrame::Key{m_session.id, key}));
+}
+
+void PaneView::press(const std::vector<KeyName> &keys)
+{
+    // A sequence runs to its end even when the pane goes meanwhile.
+    QPointer<MacLink> link(m_link);
+    const QString id = m_session.id;
+    auto step = std::make_shared<std::function<void(size_t)>>();
+    *step = [link, id, keys, step](size_t i) {
+        if (i >= keys.size() || !link)
+            return;
+        if (link->connection())
+            link->send(ClientFrame(ClientFrame::Key{id, keys[i]}));
+        if (i + 1 < keys.size())
+            QTimer::singleShot(150, link, [step, i] { (*step)(i + 1); });
+    };
+    (*step)(0);
+}
+
+void PaneView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_link) {
+        m_link->subscribe(m_session.id);
+        m_subscribed = true;
+    }
+    m_seenKey.reset();
+    update_();
+}
+
+void PaneView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_link && m_subscribed) {
+        m_link->unsubscribe(m_session.id);
+        m_subscribed = false;
+    }
+}
+
+void PaneView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), isSelected() ? Palette::surface.current() : Palette::background.current());
+}
+
+bool PaneView::eventFilter(QObject *watched, QEvent *event)
+{
+    // A tap anywhere in the pane selects its session, alongside what the tapped view does.
+    if (event->type() == QEvent::MouseButtonRelease && watched->isWidgetType()) {
+        auto *w = static_cast<QWidget *>(watched);
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (me->button() == Qt::LeftButton && (w == this || isAncestorOf(w)) && m_host)
+            QMetaObject::invokeMethod(this, [this] { m_host->select(m_session.id); }, Qt::QueuedConnection);
+    }
+    return false;
+}
+
+void PaneView::dismissReceipt(const QString &id)
+{
+    if (m_link)
+        m_link->dismissReceipt(id);
+}
+
+} // namespace quorvel

@@ -1,0 +1,137 @@
+#pragma once
+
+// The pane of one session: its header, its body (the activity feed with the foot under it,
+// or the session's terminal), and the composer's place at the bottom. While on screen it
+// keeps the session subscribed, tells the service the person has seen a waiting session,
+// selects the session on a press anywhere in it, and routes the foot's answers and keys to
+// the session's link.
+
+#include "Features/Session/Model/ClaudeStartup.h"
+#include "Features/Session/Model/PaneState.h"
+#include "Features/Session/Model/SessionViewMode.h"
+#include "Protocol/Session.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QScrollArea;
+class QStackedLayout;
+class QVBoxLayout;
+class QPlainTextEdit;
+
+namespace quorvel {
+
+class MacLink;
+class PaneActivity;
+class PaneHeader;
+class PaneHost;
+class PaneReceipt;
+class Watcher;
+
+// What the pane works out afresh at every update.
+struct PaneBodyChoice {
+    bool showsActivity = false;
+    bool showsTerminal = false;
+    // True when the mode is activity and the session's agent offers a feed on its computer.
+    static bool agentCapability(const MacLink &link, const Session &session, SessionViewMode mode);
+    static PaneBodyChoice of(const MacLink &link, const Session &session, SessionViewMode mode);
+};
+
+class PaneView : public QWidget {
+    Q_OBJECT
+public:
+    // Seen marking runs on every change of this key.
+    struct SeenKey {
+        Session session;
+        bool hasPrompt = false;
+        bool active = false;
+        bool operator==(const SeenKey &) const = default;
+    };
+
+    PaneView(MacLink *link, Session session, PaneHost *host, QWidget *parent = nullptr);
+    ~PaneView() override;
+
+    const Session &session() const { return m_session; }
+    void setSession(Session session);
+    MacLink *link() const { return m_link; }
+
+    // Brings every part up to date at once (tests, and callers that cannot wait a turn).
+    void refresh();
+
+    // The answer a prompt card gives: sent as the prompt's answer with the typed text as its
+    // feedback, and "acceptEdits" for an approved plan on a computer that offers plans.
+    void answer(bool allow, std::optional<std::vector<std::vector<QString>>> answers, std::optional<QString> text);
+    // Keys for the session's terminal, 0.15 s apart.
+    void press(const std::vector<KeyName> &keys);
+    void pressKey(KeyName key);
+    void send(const QString &text);
+
+    static ClaudeStartup startup(const MacLink &link, const Session &session);
+
+    bool isSelected() const;
+    bool isFocusable() const;
+    PaneState::Foot foot() const { return m_foot; }
+    PaneHeader *header() const { return m_header; }
+    PaneActivity *activity() const { return m_activity; }
+    QScrollArea *feedScroller() const { return m_feedScroll; }
+    QWidget *footColumn() const { return m_foot_column; }
+    // Where the card that answers the agent's open prompt goes, at the end of the feed.
+    QWidget *promptCardSlot() const { return m_promptSlot; }
+    // Where the composer goes, under the body.
+    QWidget *composerSlot() const { return m_composerSlot; }
+    QWidget *terminalView() const { return m_terminal; }
+    PaneReceipt *receiptView() const { return m_receipt; }
+    QWidget *fallbackCard() const { return m_fallback; }
+    int seenSent() const { return m_seenSent; }
+
+Q_SIGNALS:
+    // The prompt card for this prompt should be made anew in the slot (another prompt).
+    void promptCardChanged(const std::optional<Prompt> &prompt, bool isSending, int waiting);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void update_();
+    void refreshFoot(QVBoxLayout *into);
+    void markSeen();
+    void dismissReceipt(const QString &id);
+
+    MacLink *m_link;
+    Session m_session;
+    PaneHost *m_host;
+    PaneHeader *m_header;
+    QStackedLayout *m_bodies;
+    QScrollArea *m_feedScroll;
+    QWidget *m_feedColumn;
+    PaneActivity *m_activity;
+    QWidget *m_foot_column;
+    QVBoxLayout *m_footRows;
+    QWidget *m_promptSlot;
+    QWidget *m_terminalColumn;
+    QWidget *m_terminal;
+    QPlainTextEdit *m_screen = nullptr;
+    QWidget *m_terminalFoot;
+    QVBoxLayout *m_terminalFootRows;
+    QWidget *m_composerSlot;
+    QPointer<QWidget> m_fallback;
+    QPointer<PaneReceipt> m_receipt;
+    std::shared_ptr<QString> m_receiptId;
+    PaneState::Foot m_foot;
+    std::optional<QString> m_promptId;
+    std::optional<SeenKey> m_seenKey;
+    int m_seenSent = 0;
+    bool m_subscribed = false;
+    bool m_pressed = false;
+    Watcher *m_watcher;
+};
+
+} // namespace quorvel

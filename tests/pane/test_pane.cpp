@@ -1,0 +1,750 @@
+// The session pane: foot, seen and glyph rules, turn kinds, pane widths, the feed's rows and
+// running times at a fixed clock, a pane that follows a live session on the stand-in service,
+// and pictures of a pane in both appearances.
+
+#include "Features/Session/Model/ClaudeStartup.h"
+#include "Features/Session/Model/PaneState.h"
+#include "Features/Session/Model/SessionViewMode.h"
+#include "Features/Session/Model/TurnKind.h"
+#include "Features/Session/Views/ActivityText.h"
+#include "Features/Session/Views/Pane/ActivityFeed.h"
+#include "Features/Session/Views/Pane/FeedCards.h"
+#include "Features/Session/Views/Pane/GroupPanes.h"
+#include "Features/Session/Views/Pane/PaneHeader.h"
+#include "Features/Session/Views/Pane/PaneHost.h"
+#include "Features/Session/Views/Pane/SessionPane.h"
+#include "Features/Session/Views/Pane/StatusGlyph.h"
+#include "Features/System/Model/SettingsStore.h"
+#include "Link/MacLink.h"
+#include "Protocol/WireCoding.h"
+#include "TestArtifacts.h"
+#include "TestSupport.h"
+#include "UI/Appearance.h"
+#include "UI/Controls/CapsuleButton.h"
+#include "UI/Typography.h"
+#include "tests/connection/ConnectionPeers.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace quorvel;
+using pane::StatusGlyph;
+
+namespace {
+
+const QDateTime t0 = QDateTime(QDate(2026, 3, 1), QTime(12, 0, 0), Qt::UTC);
+
+Session session(SessionStatus status, std::optional<WaitingFor> waiting = std::nullopt, QString agent = QStringLiteral("claude"))
+{
+    Session s;
+    s.id = QStringLiteral("s1");
+    s.name = QStringLiteral("fix-login");
+    s.agent = {agent};
+    s.cwd = QStringLiteral("/home/ada/code/app");
+    s.status = status;
+    s.waitingFor = waiting;
+    s.statusSince = t0;
+    s.createdAt = t0.addSecs(-600);
+    return s;
+}
+
+ActivityEntry entry(ActivityEntry::Kind kind, QString text, QDateTime at)
+{
+    ActivityEntry e;
+    e.kind = kind;
+    e.text = std::move(text);
+    e.at = std::move(at);
+    return e;
+}
+
+Prompt prompt(Prompt::Kind kind = Prompt::Kind::question)
+{
+    Prompt p;
+    p.sessionId = QStringLiteral("s1");
+    p.promptId = QStringLiteral("p1");
+    p.since = t0;
+    p.kind = kind;
+    return p;
+}
+
+std::vector<BackgroundTask> oneTask()
+{
+    BackgroundTask t;
+    t.kind = QStringLiteral("shell");
+    t.command = QStringLiteral("npm run dev");
+    t.since = t0;
+    return {t};
+}
+
+// The stand-in with its control port, serving a script of our own.
+class Service {
+public:
+    Service() : m_standin(m_dir.path()) {}
+    bool start(const QJsonObject &script)
+    {
+        test::Standin::Setup setup;
+        setup.script = QJsonDocument(script).toJson(QJsonDocument::Compact);
+        return m_standin.start(setup);
+    }
+    PairedDaemon record() const
+    {
+        PairedDaemon d;
+        d.id = QStringLiteral("studio");
+        d.name = QStringLiteral("Studio");
+        d.host = QStringLiteral("127.0.0.1");
+        d.port = m_standin.wsPort();
+        d.token = QStringLiteral("dev-token");
+        d.key = m_standin.publicKeyBase64();
+        d.e2e = true;
+        return d;
+    }
+    QJsonArray received(const QString &type)
+    {
+        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/test/received").arg(m_standin.controlPort())));
+        QNetworkReply *reply = m_network.get(request);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        loop.exec();
+        QJsonArray out;
+        for (const QJsonValue &v : QJsonDocument::fromJson(reply->readAll()).object().value(QLatin1String("frames")).toArray())
+            if (v.toObject().value(QLatin1String("type")).toString() == type)
+                out.append(v);
+        reply->deleteLater();
+        return out;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    test::Standin m_standin;
+    QNetworkAccessManager m_network;
+};
+
+QString glyphName(const PaneState::Glyph &g)
+{
+    QString s = wire::rawValue(g.status);
+    if (g.waitingFor)
+        s += u'/' + wire::rawValue(*g.waitingFor);
+    if (g.inBackground)
+        s += QStringLiteral("+bg");
+    return s;
+}
+
+} // namespace
+
+class TestPane : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        ui::loadFonts();
+    }
+
+    // ---- rules -----------------------------------------------------------------------------
+
+    void footAndSeen_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("waiting"); // -1: absent
+        QTest::addColumn<bool>("hasPrompt");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<int>("foot");
+        QTest::addColumn<bool>("seen");
+        QTest::addColumn<QString>("glyph");
+        using St = SessionStatus;
+        using W = WaitingFor;
+        using F = PaneState::Foot::Kind;
+        QTest::newRow("working with a prompt") << int(St::working) << -1 << true << true << int(F::prompt) << false << "waiting/answer";
+        QTest::newRow("answer without a prompt") << int(St::waiting) << int(W::answer) << false << true << int(F::fallback) << false << "waiting/answer";
+        QTest::newRow("answer with its prompt") << int(St::waiting) << int(W::answer) << true << true << int(F::prompt) << true << "waiting/answer";
+        QTest::newRow("done") << int(St::waiting) << int(W::done) << false << true << int(F::none) << true << "waiting/done";
+        QTest::newRow("stopped") << int(St::waiting) << int(W::stopped) << false << true << int(F::none) << true << "waiting/stopped";
+        QTest::newRow("no reason") << int(St::waiting) << -1 << false << true << int(F::none) << true << "waiting";
+        QTest::newRow("done while inactive") << int(St::waiting) << int(W::done) << false << false << int(F::none) << false << "waiting/done";
+        QTest::newRow("idle") << int(St::idle) << -1 << false << true << int(F::none) << false << "idle";
+        QTest::newRow("gone") << int(St::gone) << -1 << false << true << int(F::none) << false << "gone";
+    }
+    void footAndSeen()
+    {
+        QFETCH(int, status);
+        QFETCH(int, waiting);
+        QFETCH(bool, hasPrompt);
+        QFETCH(bool, active);
+        QFETCH(int, foot);
+        QFETCH(bool, seen);
+        QFETCH(QString, glyph);
+        const Session s = session(SessionStatus(status), waiting < 0 ? std::nullopt : std::optional(WaitingFor(waiting)));
+        const auto p = hasPrompt ? std::optional(prompt()) : std::nullopt;
+        QCOMPARE(int(PaneState::foot(s, p).kind), foot);
+        if (p)
+            QCOMPARE(PaneState::foot(s, p).prompt, p);
+        QCOMPARE(PaneState::shouldMarkSeen(s, hasPrompt, active), seen);
+        QCOMPARE(glyphName(PaneState::glyph(s, hasPrompt)), glyph);
+    }
+
+    void glyphBackground()
+    {
+        Session s = session(SessionStatus::working);
+        QCOMPARE(glyphName(PaneState::glyph(s, false)), QStringLiteral("working"));
+        s.background = oneTask();
+        QCOMPARE(glyphName(PaneState::glyph(s, false)), QStringLiteral("working+bg"));
+        QCOMPARE(glyphName(PaneState::glyph(s, true)), QStringLiteral("waiting/answer"));
+    }
+
+    void interruptKey_data()
+    {
+        QTest::addColumn<QString>("agent");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("background");
+        QTest::addColumn<int>("key"); // -1: none
+        QTest::newRow("shell idle") << "shell" << int(SessionStatus::idle) << false << int(KeyName::ctrlC);
+        QTest::newRow("shell gone") << "shell" << int(SessionStatus::gone) << false << -1;
+        QTest::newRow("claude working") << "claude" << int(SessionStatus::working) << false << int(KeyName::escape);
+        QTest::newRow("claude background") << "claude" << int(SessionStatus::working) << true << -1;
+        QTest::newRow("claude waiting") << "claude" << int(SessionStatus::waiting) << false << -1;
+        QTest::newRow("claude idle") << "claude" << int(SessionStatus::idle) << false << -1;
+    }
+    void interruptKey()
+    {
+        QFETCH(QString, agent);
+        QFETCH(int, status);
+        QFETCH(bool, background);
+        QFETCH(int, key);
+        Session s = session(SessionStatus(status), std::nullopt, agent);
+        if (background)
+            s.background = oneTask();
+        const auto k = PaneState::interruptKey(s);
+        QCOMPARE(k ? int(*k) : -1, key);
+    }
+
+    void handoff_data()
+    {
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("resumed");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("not installed first") << false << int(SessionStatus::working) << false << "Claude Desktop is not installed on this computer";
+        QTest::newRow("working") << true << int(SessionStatus::working) << false << "Claude is working: open it in Claude Desktop when its turn is over";
+        QTest::newRow("gone") << true << int(SessionStatus::gone) << false << "The session has ended";
+        QTest::newRow("resumed, no context") << true << int(SessionStatus::idle) << true << "";
+        QTest::newRow("no exchange") << true << int(SessionStatus::idle) << false << "Send a prompt first: Claude Desktop cannot open a session that has no exchange yet";
+    }
+    void handoff()
+    {
+        QFETCH(bool, installed);
+        QFETCH(int, status);
+        QFETCH(bool, resumed);
+        QFETCH(QString, problem);
+        Session s = session(SessionStatus(status));
+        if (resumed)
+            s.resumedFrom = QStringLiteral("conv-1");
+        QCOMPARE(PaneState::desktopHandoffProblem(s, installed).value_or(QString()), problem);
+        Session asking = session(SessionStatus::waiting, WaitingFor::answer);
+        QCOMPARE(*PaneState::desktopHandoffProblem(asking, true), QStringLiteral("Claude is waiting for an answer: answer it first"));
+    }
+
+    void statusGlyph_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("waiting");
+        QTest::addColumn<bool>("background");
+        QTest::addColumn<int>("drawing");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<QString>("label");
+        using D = StatusGlyph::Drawing;
+        QTest::newRow("waiting, absent") << int(SessionStatus::waiting) << -1 << false << int(D::pulse) << ui::Palette::green.color() << "Waiting for you";
+        QTest::newRow("waiting, done") << int(SessionStatus::waiting) << int(WaitingFor::done) << false << int(D::pulse) << ui::Palette::green.color() << "Waiting for you";
+        QTest::newRow("waiting, answer") << int(SessionStatus::waiting) << int(WaitingFor::answer) << false << int(D::pulse) << ui::Palette::gold.color() << "Waiting for you";
+        QTest::newRow("waiting, stopped, bg ignored") << int(SessionStatus::waiting) << int(WaitingFor::stopped) << true << int(D::pulse) << ui::Palette::gold.color() << "Waiting for you";
+        QTest::newRow("working") << int(SessionStatus::working) << -1 << false << int(D::spinner) << ui::Palette::blue.color() << "Working";
+        QTest::newRow("background") << int(SessionStatus::working) << -1 << true << int(D::ring) << ui::Palette::blue.color() << "In the background";
+        QTest::newRow("idle") << int(SessionStatus::idle) << -1 << false << int(D::moon) << ui::Palette::inkMuted.current() << "Idle";
+        QTest::newRow("gone") << int(SessionStatus::gone) << -1 << false << int(D::dashedRing) << ui::Palette::inkFaint.current() << "Gone";
+    }
+    void statusGlyph()
+    {
+        QFETCH(int, status);
+        QFETCH(int, waiting);
+        QFETCH(bool, background);
+        QFETCH(int, drawing);
+        QFETCH(QColor, color);
+        QFETCH(QString, label);
+        StatusGlyph glyph(SessionStatus(status), 13, waiting < 0 ? std::nullopt : std::optional(WaitingFor(waiting)), background);
+        QCOMPARE(int(glyph.look().drawing), drawing);
+        QCOMPARE(glyph.look().color, color);
+        QCOMPARE(glyph.accessibleName(), label);
+    }
+
+    void glyphGeometry()
+    {
+        QCOMPARE(StatusGlyph::lineWidth(13), 1.625);
+        QCOMPARE(StatusGlyph::spinnerPadding(13), 1.3);
+        // Back at its unrotated position at every whole second, the same on every glyph.
+        QCOMPARE(StatusGlyph::spinnerAngle(812345.0), 0.0);
+        QCOMPARE(StatusGlyph::spinnerAngle(812345.25), 90.0);
+    }
+
+    void turnKind_data()
+    {
+        QTest::addColumn<QStringList>("entries"); // kind:text, oldest first; "push!" is a failed push
+        QTest::addColumn<bool>("planning");
+        QTest::addColumn<bool>("designing");
+        QTest::addColumn<int>("turn");
+        QTest::newRow("nothing asked") << QStringList {} << false << true << int(TurnKind::work);
+        QTest::newRow("nothing asked, planning") << QStringList {QStringLiteral("said:hi")} << true << true << int(TurnKind::plan);
+        QTest::newRow("pushed") << QStringList {QStringLiteral("asked:ship it"), QStringLiteral("push:")} << true << false << int(TurnKind::push);
+        QTest::newRow("failed push") << QStringList {QStringLiteral("asked:ship it"), QStringLiteral("push!:")} << false << false << int(TurnKind::work);
+        QTest::newRow("build plan") << QStringList {QStringLiteral("asked:Build this plan. Now")} << true << false << int(TurnKind::build);
+        QTest::newRow("build canvas") << QStringList {QStringLiteral("asked:Build the design on the canvas: a")} << false << false << int(TurnKind::build);
+        QTest::newRow("not a prefix after blank") << QStringList {QStringLiteral("asked: Build this plan.")} << false << false << int(TurnKind::work);
+        QTest::newRow("planning") << QStringList {QStringLiteral("asked:think")} << true << true << int(TurnKind::plan);
+        QTest::newRow("designing") << QStringList {QStringLiteral("asked:think")} << false << true << int(TurnKind::design);
+        QTest::newRow("asked for a canvas") << QStringList {QStringLiteral("asked:<design-canvas path=x>")} << false << false << int(TurnKind::design);
+        QTest::newRow("wrote the canvas") << QStringList {QStringLiteral("asked:go"), QStringLiteral("said:wrote .quorvel/canvas/a.html")} << false << false << int(TurnKind::design);
+        QTest::newRow("push before the prompt") << QStringList {QStringLiteral("push:"), QStringLiteral("asked:go")} << false << false << int(TurnKind::work);
+    }
+    void turnKind()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(bool, planning);
+        QFETCH(bool, designing);
+        QFETCH(int, turn);
+        std::vector<ActivityEntry> list;
+        int i = 0;
+        for (const QString &e : entries) {
+            const QString kind = e.section(u':', 0, 0);
+            ActivityEntry a = entry(ActivityEntry::Kind::said, e.section(u':', 1), t0.addSecs(i++));
+            if (kind == QLatin1String("asked"))
+                a.kind = ActivityEntry::Kind::asked;
+            else if (kind.startsWith(QLatin1String("push"))) {
+                a.kind = ActivityEntry::Kind::push;
+                if (kind.endsWith(u'!'))
+                    a.failed = QStringLiteral("rejected");
+            }
+            list.push_back(a);
+        }
+        QCOMPARE(int(turnKind::of(list, planning, designing)), turn);
+    }
+
+    void nowCardWords_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("turn");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QColor>("accent");
+        using K = ActivityTimeline::Now;
+        QTest::newRow("planning") << int(K::working) << int(TurnKind::plan) << 42 << "Planning · 42 s" << ui::Palette::gold.color();
+        QTest::newRow("working push") << int(K::working) << int(TurnKind::push) << 59 << "Working · 59 s" << ui::Palette::blue.color();
+        QTest::newRow("building") << int(K::working) << int(TurnKind::build) << 60 << "Building · 1 min" << ui::Palette::blue.color();
+        QTest::newRow("pushed") << int(K::finished) << int(TurnKind::push) << 3600 << "Pushed · 1 h" << ui::Palette::green.color();
+        QTest::newRow("done") << int(K::finished) << int(TurnKind::work) << 3660 << "Done · 1 h 1 min" << ui::Palette::green.color();
+        QTest::newRow("asking") << int(K::asking) << int(TurnKind::work) << 10 << "Needs you" << ui::Palette::gold.color();
+        QTest::newRow("error") << int(K::error) << int(TurnKind::design) << 10 << "Error" << ui::Palette::red.color();
+        // Another computer's clock ahead of this one: the card never shows a negative time.
+        QTest::newRow("clock ahead") << int(K::working) << int(TurnKind::work) << -3 << "Working · 0 s" << ui::Palette::blue.color();
+    }
+    void nowCardWords()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, turn);
+        QFETCH(int, seconds);
+        QFETCH(QString, label);
+        QFETCH(QColor, accent);
+        QCOMPARE(NowCard::label(NowCard::Kind(kind), TurnKind(turn), t0, t0.addSecs(seconds)), label);
+        QCOMPARE(NowCard::accent(NowCard::Kind(kind), TurnKind(turn)).current(), accent);
+    }
+
+    void statusCardText_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("waiting");
+        QTest::addColumn<int>("tasks");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("needs you") << int(SessionStatus::waiting) << int(WaitingFor::answer) << 0 << "Needs you";
+        QTest::newRow("stopped") << int(SessionStatus::waiting) << int(WaitingFor::stopped) << 0 << "Stopped partway";
+        QTest::newRow("done") << int(SessionStatus::waiting) << int(WaitingFor::done) << 0 << "Done · 5 s";
+        QTest::newRow("two tasks") << int(SessionStatus::working) << -1 << 2 << "In the background · 2 tasks";
+        QTest::newRow("one task") << int(SessionStatus::working) << -1 << 1 << "In the background · 1 task";
+        QTest::newRow("gone") << int(SessionStatus::gone) << -1 << 0 << "Ended";
+        QTest::newRow("idle") << int(SessionStatus::idle) << -1 << 0 << "Idle · 5 s";
+    }
+    void statusCardText()
+    {
+        QFETCH(int, status);
+        QFETCH(int, waiting);
+        QFETCH(int, tasks);
+        QFETCH(QString, text);
+        Session s = session(SessionStatus(status), waiting < 0 ? std::nullopt : std::optional(WaitingFor(waiting)));
+        if (tasks) {
+            std::vector<BackgroundTask> list;
+            for (int i = 0; i < tasks; ++i)
+                list.push_back(oneTask().front());
+            s.background = list;
+        }
+        QCOMPARE(PaneStatusText::text(s, TurnKind::work, t0.addSecs(5)), text);
+    }
+
+    void viewModeSetting()
+    {
+        QTemporaryDir dir;
+        SettingsStore store(dir.filePath(QStringLiteral("s.conf")));
+        QCOMPARE(sessionViewMode::read(&store), SessionViewMode::activity);
+        store.setValue(QStringLiteral("sessionViewMode"), QStringLiteral("Terminal"));
+        QCOMPARE(sessionViewMode::read(&store), SessionViewMode::activity);
+        sessionViewMode::write(SessionViewMode::terminal, &store);
+        QCOMPARE(store.value(QStringLiteral("sessionViewMode")).toString(), QStringLiteral("terminal"));
+        QCOMPARE(sessionViewMode::read(&store), SessionViewMode::terminal);
+        QCOMPARE(sessionViewMode::symbolName(SessionViewMode::activity), QStringLiteral("text.alignleft"));
+    }
+
+    void trustKeys_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("marker on yes") << QStringList {QStringLiteral("Do you trust the files in this folder?"), QStringLiteral(" ❯ 1. Yes, proceed"), QStringLiteral("   2. No, exit")} << "enter";
+        QTest::newRow("marker on no") << QStringList {QStringLiteral("   1. Yes, proceed"), QStringLiteral(" ❯ 2. No, exit")} << "up enter";
+        QTest::newRow("yes below") << QStringList {QStringLiteral(" ❯ 1. No, exit"), QStringLiteral("   2. No, later"), QStringLiteral("   3. Yes, I trust this folder")} << "down down enter";
+        QTest::newRow("no marker") << QStringList {QStringLiteral("   1. Yes, proceed"), QStringLiteral("   2. No, exit")} << "none";
+    }
+    void trustKeys()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, keys);
+        const auto k = ClaudeStartup::trustKeysFor(lines);
+        QStringList names;
+        if (k)
+            for (KeyName key : *k)
+                names << wire::rawValue(key);
+        QCOMPARE(k ? names.join(u' ') : QStringLiteral("none"), keys);
+    }
+
+    void paneWidths_data()
+    {
+        QTest::addColumn<QList<double>>("weights");
+        QTest::addColumn<double>("room");
+        QTest::addColumn<QList<double>>("widths");
+        QTest::newRow("equal") << QList<double> {1, 1} << 1000.0 << QList<double> {500, 500};
+        QTest::newRow("pinned small panes") << QList<double> {1000, 1, 1} << 1500.0 << QList<double> {780, 360, 360};
+        QTest::newRow("zero weight") << QList<double> {0, 1} << 1000.0 << QList<double> {360, 640};
+        QTest::newRow("narrow room") << QList<double> {1, 1, 1} << 700.0 << QList<double> {360, 360, 360};
+        QTest::newRow("one pane") << QList<double> {1} << 300.0 << QList<double> {360};
+    }
+    void paneWidths()
+    {
+        QFETCH(QList<double>, weights);
+        QFETCH(double, room);
+        QFETCH(QList<double>, widths);
+        const auto got = GroupPanesView::fittedWidths(std::vector<double>(weights.begin(), weights.end()), room);
+        QCOMPARE(QList<double>(got.begin(), got.end()), widths);
+    }
+
+    void expandedAndDragged()
+    {
+        const std::vector<QString> two {QStringLiteral("a"), QStringLiteral("b")};
+        const std::vector<QString> three {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+        QCOMPARE(GroupPanesView::widthsFor(two, QStringLiteral("a"), std::nullopt, 1500), (std::vector<double> {1140, 360}));
+        QCOMPARE(GroupPanesView::widthsFor(three, QStringLiteral("a"), std::nullopt, 1500), (std::vector<double> {792, 360, 360}));
+        QCOMPARE(GroupPanesView::widthsFor(two, QStringLiteral("b"), std::nullopt, 700), (std::vector<double> {360, 700}));
+        // An expanded id that is not a member is ignored.
+        QCOMPARE(GroupPanesView::widthsFor(two, QStringLiteral("z"), std::nullopt, 1000), (std::vector<double> {500, 500}));
+        QCOMPARE(GroupPanesView::draggedWidths({500, 500}, 0, 200), (std::vector<double> {640, 360}));
+        QCOMPARE(GroupPanesView::draggedWidths({500, 500}, 0, -900), (std::vector<double> {360, 640}));
+        QCOMPARE(GroupPanesView::draggedWidths({360, 360}, 0, 50), (std::vector<double> {360, 360}));
+        QCOMPARE(GroupPanesView::draggedWidths({500, 500}, 1, 50), (std::vector<double> {500, 500}));
+
+        PaneHost host;
+        host.setExpandedPane(QStringLiteral("a"));
+        host.setPaneWeights({640, 360}, two);
+        QVERIFY(!host.expandedPane());
+        host.setPaneWeights({700}, {QStringLiteral("c")});
+        QCOMPARE(*host.weights(three), (std::vector<double> {640, 360, 700}));
+        QCOMPARE(*host.weights({QStringLiteral("a"), QStringLiteral("d")}), (std::vector<double> {640, (640 + 360 + 700) / 3.0 * 0 + 640}));
+        host.resetPaneWeights(three);
+        QVERIFY(!host.weights(three));
+    }
+
+    // ---- the feed at a fixed clock -----------------------------------------------------------
+
+    void feedRowsAndClock()
+    {
+        PaneHost host;
+        PaneActivity feed(&host);
+        setActivityClock(&feed, t0.addSecs(75));
+        Session s = session(SessionStatus::working);
+        s.resumedAt = t0.addSecs(-50);
+        SessionStep step;
+        step.text = QStringLiteral("Running tests");
+        step.at = t0.addSecs(30);
+        s.step = step;
+        PaneActivity::Input input;
+        input.session = s;
+        input.entries = {entry(ActivityEntry::Kind::asked, QStringLiteral("Fix the login"), t0.addSecs(-100)),
+                         entry(ActivityEntry::Kind::said, QStringLiteral("Looking at it."), t0.addSecs(-60)),
+                         entry(ActivityEntry::Kind::said, QStringLiteral("Found it."), t0)};
+        feed.setInput(input);
+        QCOMPARE(feed.rowIds(),
+                 (QStringList {QStringLiteral("asked-") + ActivityTimeline::entryTime(t0.addSecs(-100)),
+                               QStringLiteral("past-") + ActivityTimeline::entryTime(t0.addSecs(-60)),
+                               QStringLiteral("resumed"), QStringLiteral("now")}));
+        auto *now = qobject_cast<NowCard *>(feed.row(QStringLiteral("now")));
+        QVERIFY(now);
+        QCOMPARE(now->shownLabel(), QStringLiteral("Working · 1 min"));
+        QVERIFY(now->stepLine());
+        QCOMPARE(now->stepLine()->shownText(), QStringLiteral("Running tests · 45 s"));
+        auto *past = feed.row(QStringLiteral("past-") + ActivityTimeline::entryTime(t0.addSecs(-60)));
+        QCOMPARE(past->findChild<QLabel *>(QStringLiteral("took"))->text(), QStringLiteral("1 min"));
+
+        // The live card keeps its identity while its content changes.
+        input.entries.push_back(entry(ActivityEntry::Kind::said, QStringLiteral("Fixed."), t0.addSecs(70)));
+        input.session.status = SessionStatus::waiting;
+        input.session.waitingFor = WaitingFor::done;
+        feed.setInput(input);
+        QCOMPARE(feed.row(QStringLiteral("now")), now);
+        QCOMPARE(now->shownLabel(), QStringLiteral("Done · 5 s"));
+        QVERIFY(!now->stepLine());
+
+        // Entries stamped by a computer whose clock runs ahead: never a negative time.
+        input.entries.push_back(entry(ActivityEntry::Kind::said, QStringLiteral("Later."), t0.addSecs(90)));
+        input.session.status = SessionStatus::working;
+        input.session.waitingFor.reset();
+        input.session.step->at = t0.addSecs(120);
+        feed.setInput(input);
+        QCOMPARE(now->shownLabel(), QStringLiteral("Working · 0 s"));
+        QCOMPARE(now->stepLine()->shownText(), QStringLiteral("Running tests · 0 s"));
+
+        // Moving the clock on moves every card's time.
+        setActivityClock(&feed, t0.addSecs(90 + 125));
+        QCOMPARE(now->shownLabel(), QStringLiteral("Working · 2 min"));
+    }
+
+    void feedPlaceholders()
+    {
+        PaneHost host;
+        PaneActivity feed(&host);
+        PaneActivity::Input input;
+        input.session = session(SessionStatus::idle, std::nullopt, QStringLiteral("codex"));
+        input.session.resumedAt = t0;
+        input.session.model = QStringLiteral("gpt-5");
+        feed.setInput(input);
+        QVERIFY(qobject_cast<EmptyActivity *>(feed.placeholderCard()));
+        QVERIFY(feed.rowIds().isEmpty());
+        QCOMPARE(EmptyActivity::overline(input.session, ClaudeStartup::ready()), QStringLiteral("Ready · gpt-5"));
+
+        input.session = session(SessionStatus::idle);
+        input.startup = ClaudeStartup::trustFolder(std::nullopt);
+        std::vector<std::vector<KeyName>> pressed;
+        input.press = [&](const std::vector<KeyName> &keys) { pressed.push_back(keys); };
+        feed.setInput(input);
+        auto *trust = qobject_cast<TrustFolderCard *>(feed.placeholderCard());
+        QVERIFY(trust);
+        QVERIFY(!trust->trustButton()->isEnabled());
+        trust->exitButton()->click();
+        QCOMPARE(pressed, (std::vector<std::vector<KeyName>> {{KeyName::escape}}));
+
+        input.session.status = SessionStatus::gone;
+        feed.setInput(input);
+        QVERIFY(qobject_cast<EmptyActivity *>(feed.placeholderCard()));
+        QCOMPARE(EmptyActivity::sentences(input.session, input.startup).first, QStringLiteral("This session has ended."));
+    }
+
+    void stoppedTurn()
+    {
+        PaneHost host;
+        PaneActivity feed(&host);
+        QStringList sent;
+        PaneActivity::Input input;
+        input.session = session(SessionStatus::waiting, WaitingFor::stopped);
+        input.session.stoppedBecause = StoppedBecause::quiet;
+        input.entries = {entry(ActivityEntry::Kind::asked, QStringLiteral("  Fix it \n"), t0.addSecs(-90)),
+                         entry(ActivityEntry::Kind::said, QStringLiteral("Half way"), t0.addSecs(-10))};
+        input.send = [&](const QString &text) { sent << text; };
+        feed.setInput(input);
+        auto *card = qobject_cast<StoppedTurnCard *>(feed.row(QStringLiteral("now")));
+        QVERIFY(card);
+        QCOMPARE(card->turn().overline, QStringLiteral("Stopped · after 1 min"));
+        card->continueButton()->click();
+        card->resendButton()->click();
+        QCOMPARE(sent, (QStringList {QStringLiteral("continue"), QStringLiteral("  Fix it \n")}));
+        input.isSending = true;
+        input.entries.push_back(entry(ActivityEntry::Kind::said, QStringLiteral("More"), t0.addSecs(-5)));
+        feed.setInput(input);
+        card = qobject_cast<StoppedTurnCard *>(feed.row(QStringLiteral("now")));
+        QVERIFY(!card->continueButton()->isEnabled());
+    }
+
+    void receiptLifetime()
+    {
+        PromptReceipt r {QStringLiteral("p1"), QStringLiteral("s1"), QStringLiteral("Allowed"), QStringLiteral("clock"), PromptReceipt::Tone::elsewhere};
+        QCOMPARE(PaneReceipt::text(r), QStringLiteral("Too late for this card"));
+        r.symbol = QStringLiteral("iphone");
+        QCOMPARE(PaneReceipt::text(r), QStringLiteral("Answered elsewhere"));
+        r.tone = PromptReceipt::Tone::went;
+        QCOMPARE(PaneReceipt::text(r), QStringLiteral("Allowed"));
+        int done = 0;
+        {
+            PaneReceipt view(r, [&] { ++done; });
+            QTest::qWait(PaneReceipt::lifetimeMs / 2);
+            PromptReceipt newer = r;
+            newer.id = QStringLiteral("p2");
+            view.setReceipt(newer);
+            QCOMPARE(done, 1); // the old one ended, the new one starts its full time
+            QTest::qWait(PaneReceipt::lifetimeMs / 2 + 300);
+            QCOMPARE(done, 1);
+            QTRY_COMPARE_WITH_TIMEOUT(done, 2, PaneReceipt::lifetimeMs);
+        }
+        {
+            PaneReceipt view(r, [&] { ++done; });
+        }
+        // Gone early: still ended.
+        QCOMPARE(done, 3);
+    }
+
+    // ---- a pane on a real link ---------------------------------------------------------------
+
+    void livePane()
+    {
+        Service service;
+        const QJsonObject script = QJsonDocument::fromJson(test::jq(
+            "{'daemon':{'name':'Studio','id':'studio'},'tokens':['dev-token'],'sessions':["
+            "{'session':{'id':'s1','name':'fix-login','agent':'claude','cwd':'/home/ada/app','status':'working',"
+            "'statusSince':'now-30s','lastLine':'','createdAt':'now-5m'},"
+            "'activity':[{'kind':'asked','text':'Fix the login','at':'now-2m'},{'kind':'said','text':'Looking.','at':'now-90s'}],"
+            "'screen':['\\u276f ','\\u2500\\u2500\\u2500'],"
+            "'grow':{'everyMs':2500,'entries':[{'kind':'said','text':'Found the cause.'},{'kind':'said','text':'Writing the fix.'}]}},"
+            "{'session':{'id':'s2','name':'ask','agent':'claude','cwd':'/home/ada/app','status':'waiting','waitingFor':'answer',"
+            "'statusSince':'now-5s','lastLine':'','createdAt':'now-5m'},"
+            "'activity':[{'kind':'asked','text':'Delete it?','at':'now-1m'}],"
+            "'prompts':[{'promptId':'q1','since':'now-5s','kind':'permission','tool':'Bash','detail':'rm -rf build'}]}"
+            "]}")).object();
+        QVERIFY(service.start(script));
+        MacLink link(service.record());
+        link.connect();
+        QTRY_VERIFY_WITH_TIMEOUT(link.isConnected(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(link.session(QStringLiteral("s1")).has_value(), 5000);
+
+        PaneHost host;
+        host.setLocalLink(&link);
+        host.setSelection(QStringLiteral("s1"));
+        GroupPanesView panes(&link, {*link.session(QStringLiteral("s1")), *link.session(QStringLiteral("s2"))}, &host);
+        panes.resize(1000, 700);
+        panes.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panes));
+        QCOMPARE(panes.panes().size(), 2);
+        PaneView *pane = panes.panes().at(0);
+        QVERIFY(link.subscriptions().count(QStringLiteral("s1")));
+
+        // The feed follows the growing activity.
+        QTRY_VERIFY_WITH_TIMEOUT(pane->activity()->rowIds().contains(QStringLiteral("now")), 5000);
+        auto *now = qobject_cast<NowCard *>(pane->activity()->row(QStringLiteral("now")));
+        QVERIFY(now);
+        QTRY_VERIFY_WITH_TIMEOUT(now->textView() && now->textView()->markdown() == QStringLiteral("Writing the fix."), 12000);
+        QCOMPARE(pane->activity()->row(QStringLiteral("now")), now);
+
+        // Its clock runs on its own.
+        const QString before = now->shownLabel();
+        QTRY_VERIFY_WITH_TIMEOUT(now->shownLabel() != before, 2400);
+        QVERIFY(now->shownLabel().startsWith(QStringLiteral("Working · ")));
+
+        // The waiting pane shows its prompt's slot, marks the session seen, and shows the
+        // receipt when the prompt closes.
+        PaneView *asking = panes.panes().at(1);
+        QTRY_VERIFY_WITH_TIMEOUT(asking->foot().kind == PaneState::Foot::Kind::prompt, 5000);
+        QVERIFY(asking->promptCardSlot()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!service.received(QStringLiteral("seen")).isEmpty(), 5000);
+        asking->answer(true, std::nullopt, QStringLiteral("go ahead"));
+        QTRY_VERIFY_WITH_TIMEOUT(asking->receiptView() != nullptr, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!service.received(QStringLiteral("prompt.answer")).isEmpty(), 5000);
+        const QJsonObject answer = service.received(QStringLiteral("prompt.answer")).first().toObject();
+        QCOMPARE(answer.value(QLatin1String("feedback")).toString(), QStringLiteral("go ahead"));
+        QVERIFY(!answer.contains(QLatin1String("note")));
+        // Dismissed after its lifetime.
+        QTRY_VERIFY_WITH_TIMEOUT(!link.receipt().has_value(), 5000);
+        QTRY_VERIFY(asking->receiptView() == nullptr);
+
+        // The trust-free keys of the fallback go to the service as key frames.
+        asking->press({KeyName::down, KeyName::enter});
+        QTRY_COMPARE_WITH_TIMEOUT(service.received(QStringLiteral("key")).size(), 2, 5000);
+
+        test::saveArtifact(&panes, QStringLiteral("pane-live"));
+        panes.hide();
+        QVERIFY(!link.subscriptions().count(QStringLiteral("s1")));
+    }
+
+    // ---- pictures --------------------------------------------------------------------------
+
+    void pictures_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void pictures()
+    {
+        QFETCH(bool, dark);
+        ui::EffectiveAppearance::instance().setChosenScheme(dark ? ui::ColorScheme::dark : ui::ColorScheme::light);
+        PaneHost host;
+        host.setSelection(QStringLiteral("s1"));
+        QWidget frame;
+        frame.setAutoFillBackground(true);
+        QPalette pal = frame.palette();
+        pal.setColor(QPalette::Window, ui::Palette::surface.current());
+        frame.setPalette(pal);
+        auto *scroll = new QScrollArea(&frame);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto *feed = new PaneActivity(&host);
+        feed->setContentsMargins(16, 16, 16, 16);
+        setActivityClock(feed, t0.addSecs(42));
+        const QString answer = QStringLiteral(
+            "## What changed\n\nThe login form sent the password **twice**: once in the body and once in the query. "
+            "I removed the query copy and added a test.\n\n- `auth/form.ts`: one request\n- `auth/form.test.ts`: new\n\n"
+            "| File | Lines |\n|---|---|\n| auth/form.ts | +4 −9 |\n| auth/form.test.ts | +31 |\n\n"
+            "```ts\nexport function submit(form: Form) {\n  return post('/login', form.body());\n}\n```\n");
+        PaneActivity::Input input;
+        input.session = session(SessionStatus::working);
+        SessionStep step;
+        step.text = QStringLiteral("npm test");
+        step.at = t0.addSecs(20);
+        input.session.step = step;
+        input.entries = {entry(ActivityEntry::Kind::asked, QStringLiteral("Why does login fail?"), t0.addSecs(-300)),
+                         entry(ActivityEntry::Kind::said, answer, t0.addSecs(-200)),
+                         entry(ActivityEntry::Kind::asked, QStringLiteral("Run the tests"), t0.addSecs(-120)),
+                         entry(ActivityEntry::Kind::stopped, QString(), t0.addSecs(-100)),
+                         entry(ActivityEntry::Kind::asked, QStringLiteral("Run them again"), t0.addSecs(-60)),
+                         entry(ActivityEntry::Kind::said, QStringLiteral("Running the suite now."), t0)};
+        feed->setInput(input);
+        scroll->setWidget(feed);
+        auto *layout = new QVBoxLayout(&frame);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(scroll);
+        frame.resize(560, 1400);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QTest::qWait(50);
+        test::saveArtifact(&frame, dark ? QStringLiteral("pane-feed-dark") : QStringLiteral("pane-feed-light"));
+
+        // A turn that stopped partway.
+        PaneActivity::Input stopped = input;
+        stopped.session.status = SessionStatus::waiting;
+        stopped.session.waitingFor = WaitingFor::stopped;
+        stopped.session.stoppedBecause = StoppedBecause::sleep;
+        stopped.session.statusSince = t0.addSecs(10);
+        feed->setInput(stopped);
+        QTest::qWait(50);
+        test::saveArtifact(&frame, dark ? QStringLiteral("pane-stopped-dark") : QStringLiteral("pane-stopped-light"));
+        ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
+    }
+};
+
+QTEST_MAIN(TestPane)
+#include "test_pane.moc"
