@@ -1,0 +1,214 @@
+// What a sent prompt shows besides its text, the quote chips and their popover, and the drop
+// zone over a pane with its overlay.
+
+#include "ComposerViewSupport.h"
+
+#include "Features/Composer/Views/PaneComposer.h"
+#include "Features/Composer/Views/PaneDropZone.h"
+#include "Features/Composer/Views/SentViews.h"
+#include "Features/Sidebar/Model/SidebarDrop.h"
+#include "Link/MacLink.h"
+
+#include <QBuffer>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quorvel;
+using namespace quorvel::test;
+using namespace quorvel::views;
+
+namespace {
+
+QString writePicture(const QTemporaryDir &dir, const QString &name)
+{
+    QImage image(800, 400, QImage::Format_RGB32);
+    image.fill(QColor(0x5b, 0x9c, 0xf6));
+    const QString path = dir.filePath(name);
+    image.save(path, "PNG");
+    return path;
+}
+
+Session session(const QString &id, SessionStatus status)
+{
+    Session s;
+    s.id = id;
+    s.name = id;
+    s.agent = AgentKind::claude();
+    s.status = status;
+    return s;
+}
+
+} // namespace
+
+class TestSentAndDrop : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { prepareViews(); }
+
+    void sentPromptRows()
+    {
+        QTemporaryDir dir;
+        const QString shot = writePicture(dir, QStringLiteral("header.png"));
+        const QString text = QStringLiteral("Match the header to the docs\n\n"
+                                            "<picked-text url=\"https://www.example.com/guide\" title=\"Style guide\">\n"
+                                            "Headers use the display face at 26 points.\n</picked-text>\n\n"
+                                            "<design-canvas folder=\"/home/me/.quorvel/canvas/a\">board</design-canvas>"
+                                            " (attached images: %1, /nowhere/missing.png) (attached file: /home/me/spec.pdf)")
+                                 .arg(shot);
+        const SentPrompt sent = SentPrompt::parse(text);
+        QCOMPARE(sent.imagePaths.size(), 2);
+        SentAttachments view(sent);
+        view.resize(640, 600);
+        view.show();
+        QVERIFY(view.chipRow());
+        QCOMPARE(view.chipTitles(), (std::vector<QString> {QStringLiteral("Canvas"), QStringLiteral("\u201CHeaders use the display face at 26 points.\u201D")}));
+        const auto images = view.imageRow()->findChildren<SentImage *>();
+        QCOMPARE(images.size(), 2);
+        QTRY_VERIFY(images[0]->hasImage());
+        QTRY_VERIFY(images[1]->isMissing());
+        QCOMPARE(images[1]->accessibleName(), QStringLiteral("Attached image missing.png"));
+        const auto files = view.fileRow()->findChildren<SentFile *>();
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(files[0]->toolTip(), QStringLiteral("/home/me/spec.pdf"));
+        screenshotBoth(&view, QStringLiteral("sent-attachments"), 640);
+
+        // Files only: no chip row, no image row; the file row is there even when empty.
+        SentAttachments filesOnly(SentPrompt::parse(QStringLiteral("Read these (attached files: /a/one.txt, /a/two.txt)")));
+        QVERIFY(!filesOnly.chipRow());
+        QVERIFY(!filesOnly.imageRow());
+        QCOMPARE(filesOnly.fileRow()->findChildren<SentFile *>().size(), 2);
+        SentAttachments nothing(SentPrompt::parse(QStringLiteral("Just text")));
+        QVERIFY(nothing.fileRow());
+        QCOMPARE(nothing.fileRow()->findChildren<SentFile *>().size(), 0);
+    }
+
+    void quoteChip_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("secure page with title") << "https://www.example.com/a" << "Docs" << "example.com" << "Docs" << "quote-link";
+        QTest::newRow("no title") << "https://news.example.org/x" << "" << "news.example.org" << "news.example.org" << "quote-link";
+        QTest::newRow("no scheme") << "example.com/page" << "" << "example.com/page" << "example.com/page" << "quote-address";
+        QTest::newRow("no address") << "" << "Notes" << "" << "Notes" << "";
+    }
+    void quoteChip()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, title);
+        QFETCH(QString, source);
+        QFETCH(QString, header);
+        QFETCH(QString, address);
+        SentQuote q {QStringLiteral("\n\nFirst line with text\nsecond line"), url, title};
+        QuoteChip chip(q);
+        chip.resize(chip.sizeHint());
+        chip.show();
+        QCOMPARE(chip.toolTip(), QStringLiteral("Quote from ") + source + QStringLiteral(" · click to read it"));
+        QCOMPARE(chip.accessibleName(), QStringLiteral("Quote from ") + source + QStringLiteral(": First line with text"));
+        QCOMPARE(chip.excerptText(), QStringLiteral("\u201CFirst line with text\u201D"));
+        QTest::mouseClick(&chip, Qt::LeftButton);
+        QVERIFY(chip.showsDetails());
+        QCOMPARE(chip.details()->titleText(), header);
+        QCOMPARE(chip.details()->addressView() ? chip.details()->addressView()->objectName() : QString(), address);
+        QTest::mouseClick(&chip, Qt::LeftButton);
+        QVERIFY(!chip.showsDetails());
+    }
+
+    void dropClassification_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("sessionDrag");
+        QTest::addColumn<bool>("ended");
+        QTest::addColumn<int>("hover"); // -1 none, 0 session, n attachments
+        QTest::newRow("three files") << QStringList {"/a/one.pdf", "/a/two.png", "/a/folder"} << false << false << 3;
+        QTest::newRow("files on an ended session") << QStringList {"/a/one.pdf"} << false << true << -1;
+        QTest::newRow("session over an ended session") << QStringList {} << true << true << 0;
+        QTest::newRow("nothing it takes") << QStringList {} << false << false << -1;
+    }
+    void dropClassification()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(bool, sessionDrag);
+        QFETCH(bool, ended);
+        QFETCH(int, hover);
+        PairedDaemon d;
+        d.id = QStringLiteral("attic");
+        d.name = QStringLiteral("Attic");
+        MacLink link(d);
+        QWidget pane;
+        std::vector<std::pair<QString, PendingAttachment>> inbox;
+        std::optional<PaneDrop::Hover> shown;
+        PaneDropZone zone(&link, &pane,
+                          {[&] { return session(QStringLiteral("s1"), ended ? SessionStatus::gone : SessionStatus::idle); },
+                           [&](std::optional<PaneDrop::Hover> h) { shown = h; },
+                           [&](const QString &id, PendingAttachment a) { inbox.emplace_back(id, std::move(a)); }});
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const QString &f : files)
+            urls << QUrl::fromLocalFile(f);
+        if (!urls.isEmpty())
+            mime.setUrls(urls);
+        if (sessionDrag)
+            mime.setData(SessionDragItem::mimeType, SessionDragItem {QStringLiteral("s2"), {}, {}}.toJson());
+        const auto h = zone.hover(&mime);
+        if (hover < 0)
+            QVERIFY(!h);
+        else if (hover == 0)
+            QVERIFY(h && h->what == PaneDrop::Hover::Case::session);
+        else
+            QVERIFY(h && *h == PaneDrop::Hover::attachments(hover));
+        const bool taken = zone.perform(&mime);
+        QCOMPARE(taken, hover >= 0);
+        QCOMPARE(int(inbox.size()), hover > 0 ? hover : 0);
+        for (size_t i = 0; i < inbox.size(); ++i) {
+            QCOMPARE(inbox[i].first, QStringLiteral("s1"));
+            QCOMPARE(*inbox[i].second.asFile(), urls[int(i)]);
+        }
+    }
+
+    void droppedImageData()
+    {
+        PairedDaemon d;
+        MacLink link(d);
+        QWidget pane;
+        std::vector<PendingAttachment> inbox;
+        PaneDropZone zone(&link, &pane,
+                          {[&] { return session(QStringLiteral("s1"), SessionStatus::working); }, {},
+                           [&](const QString &, PendingAttachment a) { inbox.push_back(std::move(a)); }});
+        QMimeData mime;
+        QImage image(10, 10, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        mime.setImageData(image);
+        QVERIFY(zone.perform(&mime));
+        QCOMPARE(inbox.size(), size_t(1));
+        QCOMPARE(inbox[0].asImage()->name, QStringLiteral("image"));
+        QVERIFY(!QImage::fromData(inbox[0].asImage()->data).isNull());
+    }
+
+    void overlays()
+    {
+        QWidget pane;
+        pane.resize(420, 360);
+        PaneDropOverlay files(PaneDrop::Hover::attachments(4), QStringLiteral("Fix the checkout"), QStringLiteral("Attic"), &pane);
+        QCOMPARE(files.title(), QStringLiteral("Drop to attach to Fix the checkout"));
+        QCOMPARE(files.hintText(), QStringLiteral("4 items. Images are uploaded to Attic; other files stay on this computer."));
+        pane.show();
+        QTest::qWait(20);
+        QCOMPARE(files.geometry(), pane.rect());
+        for (auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
+            ui::EffectiveAppearance::instance().setChosenScheme(scheme);
+            QTest::qWait(20);
+            saveArtifact(&pane, QStringLiteral("pane-drop-overlay-") + (scheme == ui::ColorScheme::light ? QStringLiteral("light") : QStringLiteral("dark")));
+        }
+        ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
+        PaneDropOverlay one(PaneDrop::Hover::attachments(1), QStringLiteral("api"), std::nullopt);
+        QCOMPARE(one.hintText(), QStringLiteral("1 item. Images are uploaded; other files are passed by their path on this computer."));
+    }
+};
+
+QTEST_MAIN(TestSentAndDrop)
+#include "test_sent_and_drop.moc"
