@@ -67,7 +67,9 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        SettingsStore::standard()->remove(QString::fromLatin1(AppState::kSidebarCollapsedKey));
+        // Every case starts from empty settings: the test's home outlives one run.
+        for (const QString &key : SettingsStore::standard()->keys())
+            SettingsStore::standard()->remove(key);
         AppState::Environment environment = AppState::Environment::standard();
         environment.folder = m_dir->path();
         environment.underTest = true;

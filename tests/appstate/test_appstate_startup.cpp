@@ -127,6 +127,9 @@ private slots:
         m_wsPort = freePort();
         m_controlPort = freePort();
         m_service = std::make_unique<StandinProcess>(m_dir->path(), m_wsPort, m_controlPort);
+        // Every case starts from empty settings: the test's home outlives one run.
+        for (const QString &key : SettingsStore::standard()->keys())
+            SettingsStore::standard()->remove(key);
         allow(false);
         SettingsStore::standard()->setBool(QStringLiteral("quorvel.mac.onboarded"), true);
     }
