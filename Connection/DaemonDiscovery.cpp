@@ -1,5 +1,7 @@
 #include "Connection/DaemonDiscovery.h"
 
+#include "Protocol/WireCoding.h"
+
 #include <QHostAddress>
 #include <QPointer>
 #include <QSet>
@@ -676,19 +678,7 @@ void DaemonDiscovery::setBrowsing(bool browsing)
 
 std::optional<qint64> DaemonDiscovery::parseProtocolVersion(QStringView text)
 {
-    QStringView digits = text;
-    if (!digits.isEmpty() && (digits.front() == u'+' || digits.front() == u'-'))
-        digits = digits.sliced(1);
-    if (digits.isEmpty())
-        return std::nullopt;
-    for (QChar c : digits)
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-    bool ok = false;
-    const qint64 n = text.toLongLong(&ok, 10);
-    if (!ok)
-        return std::nullopt;
-    return n;
+    return wire::parseDecimalInteger(text);
 }
 
 DaemonDiscovery::ResultSnapshot DaemonDiscovery::parseResult(const ServiceEndpoint &endpoint, const std::optional<TxtRecord> &txt)

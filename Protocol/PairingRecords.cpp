@@ -95,23 +95,6 @@ bool isSecretCharacter(QChar c)
     return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-' || u == '_';
 }
 
-// One optional sign, then ASCII digits only; nothing for anything else or an overflow.
-std::optional<qint64> decimalInteger(QStringView text)
-{
-    QStringView digits = text;
-    if (!digits.isEmpty() && (digits.front() == u'+' || digits.front() == u'-'))
-        digits = digits.sliced(1);
-    if (digits.isEmpty())
-        return std::nullopt;
-    for (QChar c : digits)
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-    bool ok = false;
-    const qint64 n = text.toLongLong(&ok, 10);
-    if (!ok)
-        return std::nullopt;
-    return n;
-}
 
 } // namespace
 
@@ -177,7 +160,7 @@ std::variant<PairingOffer, PairingOffer::Problem> PairingOffer::parse(QStringVie
     offer.secret = *secret;
 
     const auto portText = present("p");
-    const auto port = portText ? decimalInteger(*portText) : std::nullopt;
+    const auto port = portText ? wire::parseDecimalInteger(*portText) : std::nullopt;
     if (!port || *port < 1 || *port >= 65536)
         return Problem::badOffer;
     offer.port = *port;

@@ -226,6 +226,23 @@ std::optional<QByteArray> parseBase64(QStringView text)
 }
 
 
+std::optional<qint64> parseDecimalInteger(QStringView text)
+{
+    QStringView digits = text;
+    if (!digits.isEmpty() && (digits.front() == u'+' || digits.front() == u'-'))
+        digits = digits.sliced(1);
+    if (digits.isEmpty())
+        return std::nullopt;
+    for (QChar c : digits)
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return n;
+}
+
 // ---- scalar codings ------------------------------------------------------------------------
 
 bool Coding<bool>::decode(const QJsonValue &v, const Path &p)
