@@ -25,6 +25,28 @@ namespace quorvel::standin {
 
 namespace {
 
+// Lower-case ASCII letters and digits, runs of anything else as one "-", at most 40 long.
+QString slugOf(const QString &name)
+{
+    QString out;
+    bool gap = false;
+    for (const QChar c : name.toLower()) {
+        if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) {
+            if (gap && !out.isEmpty())
+                out += u'-';
+            gap = false;
+            out += c;
+        } else {
+            gap = true;
+        }
+    }
+    out.truncate(40);
+    while (out.endsWith(u'-'))
+        out.chop(1);
+    return out.isEmpty() ? QStringLiteral("session") : out;
+}
+
+
 constexpr int kWrongCodesBeforePause = 5;
 constexpr qint64 kPauseMs = 60 * 1000;
 constexpr qint64 kCodeLifetimeMs = 120 * 1000;
@@ -397,8 +419,13 @@ void StandinService::handleRequest(Client &client, const QString &type, const QJ
             }
         broadcast(QJsonObject { { QStringLiteral("type"), QStringLiteral("session.removed") }, { QStringLiteral("sessionId"), sessionId } });
     } else if (type == QLatin1String("session.create")) {
+        // The service names a session "qv-" and the slug of its name; the app predicts that id.
+        const QString id = QStringLiteral("qv-") + slugOf(frame.value(QLatin1String("name")).toString());
+        for (const auto &existing : m_sessions)
+            if (existing->session.value(QLatin1String("id")).toString() == id)
+                return sendError(client, "bad_request", QStringLiteral("A session with that name is running."), type);
+        ++m_createdCount;
         auto s = std::make_unique<Scripted>();
-        const QString id = QStringLiteral("standin-%1").arg(++m_createdCount);
         QJsonObject session { { QStringLiteral("id"), id }, { QStringLiteral("name"), frame.value(QLatin1String("name")) },
                               { QStringLiteral("agent"), frame.value(QLatin1String("agent")) }, { QStringLiteral("cwd"), frame.value(QLatin1String("cwd")) },
                               { QStringLiteral("status"), QStringLiteral("waiting") }, { QStringLiteral("waitingFor"), QStringLiteral("done") },
