@@ -257,6 +257,42 @@ private slots:
                  parse(jq("{'type':'input','sessionId':'s4','submit':true,'text':'Run the tests'}")));
     }
 
+    // A computer that offers plans: the card views the plan outside itself and builds it.
+    void planBuiltWhereThePlansAreOffered()
+    {
+        LinkService service;
+        Standin::Setup setup;
+        setup.script = jq("{'daemon':{'name':'Studio','id':'studio','plans':1},'tokens':['dev-token'],'sessions':["
+                          "{'session':{'id':'s9','name':'plan','agent':'claude','cwd':'/home/me/plan','status':'waiting','waitingFor':'answer',"
+                          "'statusSince':'now-1m','lastLine':'','createdAt':'now-1h'},"
+                          "'prompts':[{'promptId':'b1','kind':'plan','plan':'Refunds get a table.\\n\\n1. Table\\n2. Endpoint','since':'now-1m'}]}]}");
+        QVERIFY(service.standin().start(setup));
+        MacLink link(service.record());
+        link.setConnectionTimings(fastTimings());
+        link.connect();
+        QVERIFY(waitConnected(link));
+        QTRY_COMPARE(link.prompts().all.size(), size_t(1));
+        service.forget();
+        int opened = 0;
+        PanePromptSlot slot(&link, QStringLiteral("s9"));
+        slot.setOpenPlan([&opened] { ++opened; });
+        slot.resize(520, 300);
+        slot.show();
+        PanePromptCard *card = cardOf(slot);
+        QVERIFY(card);
+        QTRY_COMPARE(card->primaryButton()->text(), QStringLiteral("Build"));
+        card = slot.card();
+        QCOMPARE(card->secondaryButton()->text(), QStringLiteral("View Plan"));
+        QTest::mouseClick(card->secondaryButton(), Qt::LeftButton);
+        QCOMPARE(opened, 1);
+        QTest::mouseClick(card->primaryButton(), Qt::LeftButton);
+        QTRY_COMPARE(service.received(QStringLiteral("prompt.answer")).size(), 1);
+        QCOMPARE(service.received(QStringLiteral("prompt.answer")).first().toObject(),
+                 parse(jq("{'type':'prompt.answer','sessionId':'s9','promptId':'b1','allow':true,'build':'acceptEdits'}")));
+        QTRY_VERIFY(slot.card() == nullptr);
+        QCOMPARE(link.receipt()->text, QStringLiteral("Approved"));
+    }
+
     void cleanupTestCase()
     {
         m_link.reset();
