@@ -724,6 +724,7 @@ private Q_SLOTS:
                          entry(ActivityEntry::Kind::said, QStringLiteral("Running the suite now."), t0)};
         feed->setInput(input);
         scroll->setWidget(feed);
+        feed->setAutoFillBackground(false);
         auto *layout = new QVBoxLayout(&frame);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(scroll);

@@ -61,24 +61,19 @@ public:
 // The marker of a finished reply, with the rail down to the next one.
 class PastRail : public QWidget {
 public:
-    PastRail(bool isLast, QWidget *parent) : QWidget(parent), m_isLast(isLast) { setFixedWidth(18); }
+    explicit PastRail(QWidget *parent) : QWidget(parent) { setFixedWidth(18); }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (!m_isLast)
-            p.fillRect(QRectF(8.5, 18, 1, height() - 18), Palette::lineStrong.current());
         const QRectF marker(0, 0, 18, 18);
         p.setBrush(Palette::line.current());
         p.setPen(QPen(Palette::lineBold.current(), 1));
         p.drawEllipse(marker.adjusted(0.5, 0.5, -0.5, -0.5));
         icons::paint(p, Iconoir::check, marker.adjusted(4, 4, -4, -4), Palette::inkMuted.current(), 2.0);
     }
-
-private:
-    bool m_isLast;
 };
 
 class PastRow : public QWidget {
@@ -90,7 +85,8 @@ public:
         // The rail runs on through the 16-point gap to the next reply's marker.
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(12);
-        row->addWidget(new PastRail(isLast, this));
+        row->addWidget(new PastRail(this));
+        setProperty("railContinues", !isLast);
         auto *col = new QVBoxLayout;
         col->setSpacing(2);
         col->addWidget(new ActivityText(entry.text, Palette::inkSecondary, 12, false, this));
@@ -309,6 +305,19 @@ QWidget *PaneActivity::row(const QString &id) const
         if (row.id == id)
             return row.view;
     return nullptr;
+}
+
+void PaneActivity::paintEvent(QPaintEvent *)
+{
+    // The rail from a reply's marker down across the gap to the next reply's marker; drawn
+    // here because it reaches beyond the row.
+    QPainter p(this);
+    for (const Row &row : m_rows) {
+        if (!row.view || !row.view->property("railContinues").toBool())
+            continue;
+        const QRect g = row.view->geometry();
+        p.fillRect(QRectF(g.x() + 8.5, g.y() + 18, 1, g.height() - 18 + m_column->spacing()), Palette::lineStrong.current());
+    }
 }
 
 void PaneActivity::showEvent(QShowEvent *event)

@@ -60,6 +60,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QWidget *makeRow(const ActivityTimeline::Item &item, bool isLast);

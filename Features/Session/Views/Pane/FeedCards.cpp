@@ -62,6 +62,26 @@ private:
     QTimer m_timer;
 };
 
+// The pause mark: two bars, as the system's "pause.fill" symbol draws it.
+class PauseMark : public QWidget {
+public:
+    PauseMark(QColor color, QWidget *parent) : QWidget(parent), m_color(color) { setFixedSize(13, 13); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_color);
+        p.drawRoundedRect(QRectF(2.5, 1.5, 3, 10), 1, 1);
+        p.drawRoundedRect(QRectF(7.5, 1.5, 3, 10), 1, 1);
+    }
+
+private:
+    QColor m_color;
+};
+
 void keepHole(QWidget *control)
 {
     markSelectionSurfaceHole(control);
@@ -363,8 +383,7 @@ StoppedTurnCard::StoppedTurnCard(std::optional<QString> text, ActivityTimeline::
     card->setObjectName(QStringLiteral("activity-stopped-turn"));
     outer->addWidget(card);
 
-    auto *icon = new IconImage(icons::standInForSymbol(u"pause.fill"), 13, card);
-    icon->setColor(Palette::gold.color());
+    auto *icon = new PauseMark(Palette::gold.color(), card);
     auto *over = new Overline(m_turn.overline, Palette::gold, card);
     card->column()->addLayout(headerRow(icon, over));
     auto *words = new QVBoxLayout;

@@ -210,6 +210,7 @@ GroupPanesView::GroupPanesView(MacLink *link, std::vector<Session> members, Pane
     m_row = new QWidget;
     m_row->setObjectName(QStringLiteral("GroupPanesRow"));
     m_scroll->setWidget(m_row);
+    m_row->setAutoFillBackground(false);
     m_watcher = new Watcher([this] { relayout(); }, this);
     if (m_host) {
         m_watcher->watch(m_host, &PaneHost::expandedPaneChanged);

@@ -41,6 +41,7 @@ PaneHeader::PaneHeader(MacLink *link, PaneHost *host, QWidget *parent) : QWidget
 
     auto *left = new QVBoxLayout;
     left->setSpacing(2);
+    left->addStretch(1);
     auto *top = new QHBoxLayout;
     top->setSpacing(8);
     m_agent = new AgentGlyph(AgentKind::claude(), 11, this);
@@ -54,11 +55,13 @@ PaneHeader::PaneHeader(MacLink *link, PaneHost *host, QWidget *parent) : QWidget
     m_folder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_folder->setContentsMargins(21, 0, 0, 0);
     left->addWidget(m_folder);
+    left->addStretch(1);
     row->addLayout(left, 1);
     row->addSpacing(8);
 
     auto *right = new QVBoxLayout;
     right->setSpacing(2);
+    right->addStretch(1);
     auto *statusLine = new QHBoxLayout;
     statusLine->setSpacing(8);
     statusLine->addStretch(1);
@@ -70,6 +73,7 @@ PaneHeader::PaneHeader(MacLink *link, PaneHost *host, QWidget *parent) : QWidget
     m_model = new PaneLabel({}, Typography::caption, Palette::inkMuted, this);
     m_model->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     right->addWidget(m_model, 0, Qt::AlignRight);
+    right->addStretch(1);
     row->addLayout(right, 0);
 
     m_more = new QToolButton(this);

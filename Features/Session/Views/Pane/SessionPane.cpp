@@ -134,6 +134,8 @@ PaneView::PaneView(MacLink *link, Session session, PaneHost *host, QWidget *pare
     column->rows()->addWidget(m_foot_column);
     column->rows()->addStretch(1);
     m_feedScroll->setWidget(column);
+    // The pane's own colour shows through the scroller.
+    column->setAutoFillBackground(false);
     anchorBottom(m_feedScroll);
     m_bodies->addWidget(m_feedScroll);
 
