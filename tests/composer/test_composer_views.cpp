@@ -232,6 +232,50 @@ private slots:
         screenshotBoth(&row, QStringLiteral("queued-prompt-") + QString::fromLatin1(QTest::currentDataTag()), 480);
     }
 
+    void swipeToDelete_data()
+    {
+        QTest::addColumn<int>("distance");
+        QTest::addColumn<int>("stepMs");
+        QTest::addColumn<bool>("deletes");
+        QTest::newRow("slow past 96 points") << 120 << 40 << true;
+        QTest::newRow("slow and short springs back") << 60 << 40 << false;
+        QTest::newRow("quick flick from a short drag") << 40 << 1 << true;
+    }
+    void swipeToDelete()
+    {
+        QFETCH(int, distance);
+        QFETCH(int, stepMs);
+        QFETCH(bool, deletes);
+        OutgoingPrompt p;
+        p.id = QStringLiteral("o1");
+        p.text = QStringLiteral("Rename the module");
+        p.state = OutgoingPrompt::State::waiting();
+        int deleted = 0;
+        QWidget host;
+        auto *row = new PaneQueuedPromptRow(p, QStringLiteral("Queued"), [&] { ++deleted; }, [] {}, &host);
+        host.resize(600, 80);
+        row->setGeometry(0, 10, 480, 50);
+        host.show();
+        QTest::qWait(10);
+        // Pointer events with their screen positions, as the window system delivers them.
+        const auto send = [row](QEvent::Type type, QPointF global, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, row->mapFromGlobal(global), global, Qt::LeftButton, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(row, &e);
+        };
+        const QPointF start(300, 300);
+        send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+        const int steps = 10;
+        for (int i = 1; i <= steps; ++i) {
+            if (stepMs > 1)
+                QTest::qWait(stepMs);
+            send(QEvent::MouseMove, start + QPointF(distance * i / steps, 1), Qt::LeftButton);
+        }
+        send(QEvent::MouseButtonRelease, start + QPointF(distance, 1), Qt::NoButton);
+        QCOMPARE(deleted, deletes ? 1 : 0);
+        if (!deletes)
+            QTRY_COMPARE(row->offset(), 0.0);
+    }
+
     void draftsAreSharedAndHistoryWalks()
     {
         MacLink link(attic());

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace quorvel::views {
@@ -203,9 +204,7 @@ void PaneQueuedPromptRow::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && QueuedPrompts::canDelete(status(m_prompt))) {
         m_pressAt = event->globalPosition();
-        m_lastX = event->globalPosition().x();
-        m_lastMoveMs = QDateTime::currentMSecsSinceEpoch();
-        m_velocity = 0;
+        m_samples = {{QDateTime::currentMSecsSinceEpoch(), event->globalPosition().x()}};
     }
     RoundedFrame::mousePressEvent(event);
 }
@@ -218,10 +217,8 @@ void PaneQueuedPromptRow::mouseMoveEvent(QMouseEvent *event)
     if (std::hypot(d.x(), d.y()) < QueuedPrompts::kMinimumDrag && m_offset == 0)
         return;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now > m_lastMoveMs)
-        m_velocity = (event->globalPosition().x() - m_lastX) * 1000.0 / double(now - m_lastMoveMs);
-    m_lastX = event->globalPosition().x();
-    m_lastMoveMs = now;
+    m_samples.emplace_back(now, event->globalPosition().x());
+    std::erase_if(m_samples, [now](const auto &s) { return now - s.first > 100; });
     setOffset(QueuedPrompts::dragOffset(m_offset, d.x(), d.y()));
 }
 
@@ -230,13 +227,28 @@ void PaneQueuedPromptRow::mouseReleaseEvent(QMouseEvent *event)
     if (m_pressAt) {
         const QPointF d = event->globalPosition() - *m_pressAt;
         m_pressAt.reset();
-        // A fling's end is predicted from its last speed, as a quarter second more of it.
-        const qreal predicted = d.x() + m_velocity * 0.25;
+        // A fling's end is predicted from its speed over the last tenth of a second, as a
+        // quarter second more of it.
+        qreal velocity = 0;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        std::erase_if(m_samples, [now](const auto &s) { return now - s.first > 100; });
+        if (m_samples.size() >= 2) {
+            const auto &first = m_samples.front();
+            const qint64 span = qMax<qint64>(16, now - first.first);
+            velocity = (event->globalPosition().x() - first.second) * 1000.0 / double(span);
+        }
+        const qreal predicted = d.x() + velocity * 0.25;
         if (QueuedPrompts::releaseDeletes(m_offset, predicted)) {
             deleteAction();
             return;
         }
-        setOffset(0);
+        // Back to rest on the row's spring.
+        auto *back = new QVariantAnimation(this);
+        Motion::gentle.configure(*back);
+        back->setStartValue(m_offset);
+        back->setEndValue(0.0);
+        connect(back, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { setOffset(v.toDouble()); });
+        back->start(QAbstractAnimation::DeleteWhenStopped);
     }
     RoundedFrame::mouseReleaseEvent(event);
 }

@@ -54,9 +54,8 @@ private:
     IconButton *m_delete;
     qreal m_offset = 0;
     std::optional<QPointF> m_pressAt;
-    qint64 m_lastMoveMs = 0;
-    qreal m_velocity = 0;
-    qreal m_lastX = 0;
+    // Recent pointer positions (ms, x), for the speed a fling ends with.
+    std::vector<std::pair<qint64, qreal>> m_samples;
 };
 
 class PaneQueuedPrompts : public QWidget {
