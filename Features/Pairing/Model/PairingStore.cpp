@@ -1,4 +1,4 @@
-#include "Features/Computers/Model/PairingStore.h"
+#include "Features/Pairing/Model/PairingStore.h"
 
 #include "Protocol/WireCoding.h"
 

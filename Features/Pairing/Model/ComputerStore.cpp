@@ -1,6 +1,6 @@
-#include "Features/Computers/Model/ComputerStore.h"
+#include "Features/Pairing/Model/ComputerStore.h"
 
-#include "Features/Computers/Model/PairingStore.h"
+#include "Features/Pairing/Model/PairingStore.h"
 #include "Protocol/WireCoding.h"
 
 #include <QFile>
