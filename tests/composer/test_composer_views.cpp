@@ -7,10 +7,13 @@
 #include "Features/Composer/Model/PromptHistory.h"
 #include "Features/Composer/Views/ComposerControls.h"
 #include "Features/Composer/Views/PaneComposer.h"
+#include "Features/Composer/Views/PaneSlots.h"
+#include "Features/Composer/Views/PromptSlot.h"
 #include "Features/Composer/Views/QueuedPromptsView.h"
 #include "Link/MacLink.h"
 
 #include <QBuffer>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -274,6 +277,27 @@ private slots:
         QCOMPARE(deleted, deletes ? 1 : 0);
         if (!deletes)
             QTRY_COMPARE(row->offset(), 0.0);
+    }
+
+    void paneSlotsFilled()
+    {
+        MacLink link(attic());
+        QWidget pane;
+        auto *column = new QVBoxLayout(&pane);
+        auto *cardSlot = new QWidget(&pane);
+        cardSlot->setLayout(new QVBoxLayout);
+        auto *composerSlot = new QWidget(&pane);
+        composerSlot->setLayout(new QVBoxLayout);
+        column->addWidget(cardSlot);
+        column->addWidget(composerSlot);
+        PromptHistory history(nullptr, {});
+        const PaneSlotViews views = fillPaneSlots(cardSlot, composerSlot, &link, QStringLiteral("s1"), &history, {});
+        QVERIFY(views.card && views.composer);
+        QCOMPARE(views.card->parentWidget(), cardSlot);
+        QCOMPARE(views.composer->parentWidget(), composerSlot);
+        // No open prompt: no card.
+        QVERIFY(!views.card->card());
+        QCOMPARE(views.composer->textField()->objectName(), QStringLiteral("composer-s1"));
     }
 
     void draftsAreSharedAndHistoryWalks()

@@ -1,0 +1,33 @@
+#pragma once
+
+// The session pane leaves two places for this feature: one at the end of its feed for the
+// card of the agent's open prompt, one under its body for the composer. This fills both.
+
+#include "Features/Composer/Views/LinkComposer.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace quorvel {
+class MacLink;
+class PromptHistory;
+}
+
+namespace quorvel::views {
+
+class PanePromptSlot;
+class PaneComposer;
+
+struct PaneSlotViews {
+    PanePromptSlot *card = nullptr;
+    PaneComposer *composer = nullptr;
+};
+
+// Each slot needs a layout of its own; `openPlan` shows the session's plan (empty: the plan
+// card offers no viewer).
+PaneSlotViews fillPaneSlots(QWidget *cardSlot, QWidget *composerSlot, MacLink *link, const QString &sessionId,
+                            PromptHistory *history, ComposerHooks hooks, std::function<void()> openPlan = {});
+
+} // namespace quorvel::views
