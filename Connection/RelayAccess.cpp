@@ -86,6 +86,9 @@ QCoro::Task<RelayPresenceClient::Result> RelayPresenceClient::presence(RelayInfo
     QNetworkRequest request(*url);
     request.setRawHeader("Authorization", relayAuthorization(accessToken));
     request.setTransferTimeout(kTimeoutMs);
+    // The bearer token is for the relay alone: a redirect is answered as a bad response rather
+    // than followed with the token to wherever it points.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(session->get(request), [](QNetworkReply *r) { r->deleteLater(); });
     co_await reply.get();

@@ -235,6 +235,18 @@ private slots:
         QCOMPARE(relay.requests.size(), 1);
     }
 
+    void redirectIsNotFollowedWithTheToken()
+    {
+        CannedRelay elsewhere;
+        elsewhere.response = CannedRelay::answer(200, "OK", test::jq(kPresenceBody));
+        CannedRelay relay;
+        const QByteArray location = elsewhere.url().toUtf8() + "/v1/presence/abc";
+        relay.response = "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        QCOMPARE(failureOf(query(relay.url())), Failure::badResponse());
+        QTest::qWait(50);
+        QCOMPARE(elsewhere.connections, 0);
+    }
+
     void optionalFieldsMayBeMissing()
     {
         CannedRelay relay;
