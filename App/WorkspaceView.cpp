@@ -2,6 +2,7 @@
 
 #include "App/AppState.h"
 #include "App/Placeholder.h"
+#include "App/SessionPanesArea.h"
 #include "App/WindowTopRow.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "Features/System/Model/SettingsStore.h"
@@ -162,7 +163,7 @@ WorkspaceView::WorkspaceView(AppState *app, QWidget *parent) : QWidget(parent), 
     m_areas->addWidget(new Placeholder(QStringLiteral("ComponentGallery"), m_area));
     m_areas->addWidget(new Placeholder(QStringLiteral("CommandCenterPage"), m_area));
     m_areas->addWidget(new Placeholder(QStringLiteral("ConversationDetail"), m_area));
-    m_areas->addWidget(new Placeholder(QStringLiteral("GroupPanesView"), m_area));
+    m_areas->addWidget(new SessionPanesArea(app, m_area));
     m_areas->addWidget(new EmptyWorkspace(app, m_area));
     sessionsStack->addWidget(m_area, 1);
 

@@ -9,6 +9,7 @@
 #include "Features/Session/Model/ClaudeStartup.h"
 #include "Features/Session/Model/PaneState.h"
 #include "Features/Session/Model/SessionViewMode.h"
+#include "Features/Session/Views/Pane/FeedCards.h"
 #include "Protocol/Session.h"
 
 #include <QPointer>

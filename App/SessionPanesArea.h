@@ -1,0 +1,62 @@
+#pragma once
+
+// The sessions area's group panes: the selected group's sessions on the shown computer, with
+// the central state handed to the panes as their host.
+
+#include "Features/Session/Views/Pane/PaneHost.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace quorvel {
+
+class AppState;
+class GroupPanesView;
+class Watcher;
+
+// The central state as the panes' host.
+class AppPaneHost : public PaneHost {
+    Q_OBJECT
+public:
+    explicit AppPaneHost(AppState *app, QObject *parent = nullptr);
+
+    std::optional<QString> selection() const override;
+    void setSelection(const std::optional<QString> &id) override;
+    void select(const std::optional<QString> &id) override;
+    std::optional<QString> expandedPane() const override;
+    void setExpandedPane(const std::optional<QString> &id) override;
+    const std::map<QString, double> &paneWeights() const override;
+    void setPaneWeights(const std::vector<double> &weights, const std::vector<QString> &ids) override;
+    void resetPaneWeights(const std::vector<QString> &ids) override;
+    bool isActive() const override;
+    bool isBrowserFullScreen() const override;
+    bool isSearching() const override;
+    MacLink *localLink() const override;
+    MacLink *shownLink() const override;
+    void openInClaudeDesktop(const Session &session, MacLink *link) override;
+
+private:
+    AppState *m_app;
+};
+
+class SessionPanesArea : public QWidget {
+    Q_OBJECT
+public:
+    explicit SessionPanesArea(AppState *app, QWidget *parent = nullptr);
+    GroupPanesView *groupPanes() const { return m_panes; }
+    PaneHost *host() const { return m_host; }
+    void refresh();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    AppState *m_app;
+    AppPaneHost *m_host;
+    GroupPanesView *m_panes = nullptr;
+    QPointer<MacLink> m_watchedLink;
+    Watcher *m_watcher;
+};
+
+} // namespace quorvel
