@@ -212,6 +212,10 @@ private slots:
         QVERIFY(!q->optionRow(0, QStringLiteral("SQLite"))->isChosen());
         QTest::mouseClick(q->optionRow(0, QStringLiteral("Postgres")), Qt::LeftButton);
         QCOMPARE(q->typedField(0)->text(), QString());
+        // A single choice cannot be taken back by choosing it again.
+        QTest::mouseClick(q->optionRow(0, QStringLiteral("Postgres")), Qt::LeftButton);
+        QVERIFY(q->optionRow(0, QStringLiteral("Postgres"))->isChosen());
+        QVERIFY(q->optionRow(0, QStringLiteral("Postgres"))->isChecked());
         QVERIFY(!card.primaryButton()->isEnabled());
         QTest::mouseClick(q->optionRow(1, QStringLiteral("Type check")), Qt::LeftButton);
         QTest::mouseClick(q->optionRow(1, QStringLiteral("Lint")), Qt::LeftButton);

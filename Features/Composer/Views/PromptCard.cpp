@@ -144,6 +144,8 @@ PromptOptionRow::PromptOptionRow(Prompt::Option option, bool isMultiple, QWidget
 {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
+    // Checkable only so that assistive tools read the chosen state; the draft decides it.
+    setCheckable(true);
     setAccessibleName(m_option.label);
     setAccessibleDescription(m_option.description.value_or(QString()));
     auto *column = new QVBoxLayout(this);
@@ -165,6 +167,9 @@ PromptOptionRow::PromptOptionRow(Prompt::Option option, bool isMultiple, QWidget
 
 void PromptOptionRow::setChosen(bool chosen)
 {
+    // A click toggles the check on its own; the draft's answer puts it right.
+    if (isChecked() != chosen)
+        setChecked(chosen);
     if (m_chosen == chosen)
         return;
     m_chosen = chosen;
@@ -471,10 +476,14 @@ PanePromptCard::PanePromptCard(Prompt prompt, bool isSending, int waiting, Answe
     buildButtons(row);
     column->addWidget(row);
 
+    // Every 5 seconds on a schedule that starts at the prompt's moment, not at the card's.
     m_tick = new QTimer(this);
-    m_tick->setInterval(5000);
-    connect(m_tick, &QTimer::timeout, this, &PanePromptCard::updateWaiting);
-    m_tick->start();
+    connect(m_tick, &QTimer::timeout, this, [this] {
+        updateWaiting();
+        m_tick->start(5000);
+    });
+    const qint64 since = m_prompt.since.isValid() ? m_prompt.since.msecsTo(m_now()) : 0;
+    m_tick->start(int(5000 - ((since % 5000) + 5000) % 5000));
     updateWaiting();
     setWaiting(m_waiting);
     updateButtons();
