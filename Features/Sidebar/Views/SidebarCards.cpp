@@ -367,19 +367,9 @@ SidebarGroupHeader::SidebarGroupHeader(const SessionGroup &group, QWidget *paren
     setObjectName(QStringLiteral("SidebarGroupHeader"));
     setAcceptDrops(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 6, 10, 4);
-    row->setSpacing(6);
     m_icon = new TintedIcon(Iconoir::viewColumns2, icons::sideForFont(semibold13()), [this] {
         return m_targeted ? Palette::gold.color() : Palette::inkMuted.current();
     }, this);
-    row->addWidget(m_icon);
-    m_name = new QLabel(this);
-    m_name->setFont(Typography::bodyStrong.font());
-    m_name->setTextFormat(Qt::PlainText);
-    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->addWidget(m_name, 1);
     m_more = new HeaderIconButton(Iconoir::moreHoriz, this);
     m_more->setObjectName(QStringLiteral("groupMore"));
     m_moreMenu = new QMenu(m_more);
@@ -388,18 +378,16 @@ SidebarGroupHeader::SidebarGroupHeader(const SessionGroup &group, QWidget *paren
             rename();
     });
     m_more->setMenu(m_moreMenu);
-    m_more->setContentsMargins(0, -6, 0, -6);
-    row->addWidget(m_more);
     m_add = new HeaderIconButton(Iconoir::plus, this);
     m_add->setObjectName(QStringLiteral("groupAdd"));
     connect(m_add, &QToolButton::clicked, this, [this] {
         if (add)
             add();
     });
-    row->addWidget(m_add);
-    // The 28-point buttons must not make the row taller than its text.
-    const int text = QFontMetrics(m_name->font()).height();
-    setFixedHeight(std::max(text, 28 - 12) + 10);
+    // 6 above and 4 below the name; the 28-point buttons overhang the row instead of making
+    // it taller.
+    const int text = qCeil(QFontMetricsF(Typography::bodyStrong.font()).height());
+    setFixedHeight(std::max<int>(text, qCeil(m_icon->height())) + 10);
     m_tracker = MouseDownTracker {[this] {
                     if (select)
                         select();
@@ -449,8 +437,7 @@ QString SidebarGroupHeader::shownName() const
 void SidebarGroupHeader::refresh()
 {
     const QString name = m_group.name();
-    m_name->setText(QFontMetrics(m_name->font()).elidedText(name, Qt::ElideRight, std::max(0, m_name->width())));
-    m_name->setToolTip(name);
+    setToolTip(name);
     m_more->setVisible(m_canRename);
     m_more->setToolTip(QStringLiteral("Rename ") + name);
     m_more->setAccessibleName(QStringLiteral("More for ") + name);
@@ -458,23 +445,43 @@ void SidebarGroupHeader::refresh()
     m_add->setToolTip(QStringLiteral("New session in ") + name);
     m_add->setAccessibleName(QStringLiteral("New session in ") + name);
     setAccessibleName(name);
+    layOut();
+    update();
+}
+
+void SidebarGroupHeader::layOut()
+{
+    const qreal mid = 6 + (height() - 10) / 2.0;
+    m_icon->move(10, qRound(mid - m_icon->height() / 2.0));
+    int right = width() - 10;
+    if (!m_add->isHidden()) {
+        m_add->move(right - 28, qRound(mid - 14));
+        right -= 28 + 6;
+    }
+    if (!m_more->isHidden()) {
+        m_more->move(right - 28, qRound(mid - 14));
+        right -= 28 + 6;
+    }
+    m_nameRight = right;
 }
 
 void SidebarGroupHeader::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const QString name = m_group.name();
-    m_name->setText(QFontMetrics(m_name->font()).elidedText(name, Qt::ElideRight, std::max(0, m_name->width())));
+    layOut();
 }
 
 void SidebarGroupHeader::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    QPalette pal = m_name->palette();
-    if (pal.color(QPalette::WindowText) != Palette::ink.current()) {
-        pal.setColor(QPalette::WindowText, Palette::ink.current());
-        m_name->setPalette(pal);
-    }
+    const QFont font = Typography::bodyStrong.font();
+    const QFontMetricsF fm(font);
+    const qreal left = 10 + m_icon->width() + 6;
+    p.setFont(font);
+    p.setPen(Palette::ink.current());
+    const qreal mid = 6 + (height() - 10) / 2.0;
+    p.drawText(QPointF(left, mid - fm.height() / 2 + fm.ascent()),
+               fm.elidedText(m_group.name(), Qt::ElideRight, std::max<qreal>(0, m_nameRight - left)));
 }
 
 void SidebarGroupHeader::setTargeted(bool targeted)

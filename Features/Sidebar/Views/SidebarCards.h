@@ -161,14 +161,15 @@ protected:
 
 private:
     void refresh();
+    void layOut();
     void setTargeted(bool targeted);
 
     SessionGroup m_group;
+    int m_nameRight = 0;
     bool m_placeholder = false;
     bool m_canRename = false;
     bool m_targeted = false;
     TintedIcon *m_icon;
-    QLabel *m_name;
     QToolButton *m_more;
     QToolButton *m_add;
     QMenu *m_moreMenu;

@@ -258,10 +258,10 @@ SidebarView::SidebarView(SidebarContext *context, QWidget *parent)
 
     m_overlay = new Overlay(this);
 
-    QPalette pal = palette();
+    // The sidebar paints its own surface; the list lets it show through.
+    m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_content->setAutoFillBackground(false);
-    setPalette(pal);
 
     connect(m_context, &SidebarContext::changed, this, &SidebarView::schedule);
     if (GroupOrderStore *orders = m_context->groupOrders())
@@ -950,6 +950,12 @@ bool SidebarView::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void SidebarView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Palette::surface.current());
 }
 
 void SidebarView::resizeEvent(QResizeEvent *event)
