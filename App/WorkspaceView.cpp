@@ -5,6 +5,8 @@
 #include "App/SessionPanesArea.h"
 #include "App/WindowTopRow.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
+#include "Features/Sidebar/Views/AppSidebarContext.h"
+#include "Features/Sidebar/Views/SidebarView.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"
@@ -146,7 +148,7 @@ WorkspaceView::WorkspaceView(AppState *app, QWidget *parent) : QWidget(parent), 
     m_rail = new Placeholder(QStringLiteral("ComputerRail"), m_sidebar);
     m_rail->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     sidebarRow->addWidget(m_rail);
-    sidebarRow->addWidget(new Placeholder(QStringLiteral("SidebarView"), m_sidebar), 1);
+    sidebarRow->addWidget(new SidebarView(new AppSidebarContext(app, m_sidebar), m_sidebar), 1);
     sidebarStack->addLayout(sidebarRow, 1);
 
     // Sessions column: the top row over what the sessions area shows; the toolbox column
