@@ -5,13 +5,18 @@
 #include "HostContext.h"
 #include "tests/sidebar_model/SidebarFixtures.h"
 
+#include "Features/Sidebar/Views/CustomSidebarSplit.h"
 #include "Features/Sidebar/Views/SidebarCards.h"
+#include "Features/Sidebar/Views/SidebarToolbar.h"
+#include "Features/System/Model/SettingsStore.h"
+#include "Features/Toolbox/Model/ToolboxRefs.h"
 #include "Features/Sidebar/Views/SidebarRow.h"
 #include "Features/Sidebar/Views/SidebarView.h"
 #include "Link/MacLink.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 
+#include <QCheckBox>
 #include <QMenu>
 #include <QScrollArea>
 #include <QMimeData>
@@ -372,6 +377,140 @@ private slots:
         menu->actions().first()->trigger();
         QVERIFY(host.pairing);
         QVERIFY(!view.statusBar()->statusLine());
+    }
+
+    void splitLayout_data()
+    {
+        QTest::addColumn<qreal>("room");
+        QTest::addColumn<qreal>("stored");
+        QTest::addColumn<qreal>("sidebar");
+        QTest::addColumn<qreal>("detail");
+        QTest::newRow("wide window, large setting") << 1200.0 << 1000.0 << 839.0 << 360.0;
+        QTest::newRow("600 wide") << 600.0 << 600.0 << 300.0 << 299.0;
+        QTest::newRow("250 wide") << 250.0 << 600.0 << 300.0 << 0.0;
+        QTest::newRow("setting of 100") << 1200.0 << 100.0 << 300.0 << 899.0;
+    }
+    void splitLayout()
+    {
+        QFETCH(qreal, room);
+        QFETCH(qreal, stored);
+        QFETCH(qreal, sidebar);
+        QFETCH(qreal, detail);
+        CustomSidebarLayout layout {stored, false};
+        const auto frames = layout.place(QRectF(0, 0, room, 500), 3);
+        QCOMPARE(frames[0].width(), sidebar);
+        QCOMPARE(frames[1].width(), 1.0);
+        QCOMPARE(frames[2].width(), detail);
+        QCOMPARE(frames[2].left(), sidebar + 1);
+        // Hidden: sidebar and edge lie left of the bounds, the detail fills them.
+        layout.isHidden = true;
+        const auto hidden = layout.place(QRectF(0, 0, room, 500), 3);
+        QCOMPARE(hidden[1].right(), 0.0);
+        QCOMPARE(hidden[2], QRectF(0, 0, room, 500));
+        // Two children: only the first, filling the bounds.
+        QCOMPARE(layout.place(QRectF(0, 0, room, 500), 2), (std::vector<QRectF> {QRectF(0, 0, room, 500)}));
+    }
+
+    void splitDrag()
+    {
+        SettingsStore::standard()->setValue(CustomSidebarSplit::widthKey, 320.0);
+        CustomSidebarSplit split(new QWidget, new QWidget);
+        split.resize(1200, 500);
+        split.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&split));
+        QCOMPARE(split.sidebar()->width(), 320);
+        QWindow *window = split.windowHandle();
+        const QPoint edge = split.edge()->geometry().center();
+        QTest::mousePress(window, Qt::LeftButton, {}, edge);
+        QTest::mouseMove(window, edge + QPoint(20, 0));
+        QTest::mouseMove(window, edge + QPoint(50, 0));
+        QCOMPARE(split.dragWidth(), std::optional<qreal>(370));
+        QCOMPARE(split.sidebar()->width(), 370);
+        QCOMPARE(SettingsStore::standard()->value(CustomSidebarSplit::widthKey).toDouble(), 320.0);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, edge + QPoint(50, 0));
+        QCOMPARE(SettingsStore::standard()->value(CustomSidebarSplit::widthKey).toDouble(), 370.0);
+        QVERIFY(!split.dragWidth());
+        split.dragChanged(-500);
+        split.dragEnded();
+        QCOMPARE(SettingsStore::standard()->value(CustomSidebarSplit::widthKey).toDouble(), 300.0);
+        // A narrow window shows less without changing the setting.
+        SettingsStore::standard()->setValue(CustomSidebarSplit::widthKey, 800.0);
+        split.resize(900, 500);
+        QTRY_COMPARE(split.sidebar()->width(), 539);
+        QCOMPARE(SettingsStore::standard()->value(CustomSidebarSplit::widthKey).toDouble(), 800.0);
+        // Hiding slides the sidebar out and gives the detail the whole width.
+        split.setSidebarHidden(true);
+        QTRY_COMPARE(split.detail()->geometry(), QRect(0, 0, 900, 500));
+        QTRY_VERIFY(split.sidebar()->isHidden());
+        QVERIFY(split.sidebar()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        SettingsStore::standard()->setValue(CustomSidebarSplit::widthKey, QStringLiteral("wide"));
+        QCOMPARE(split.storedWidth(), 600.0);
+    }
+
+    void addMenu()
+    {
+        AddMenu::Inputs nothing;
+        auto items = AddMenu::items(nothing);
+        QCOMPARE(items.size(), size_t(4));
+        QStringList titles;
+        for (const auto &i : items)
+            titles << i.title;
+        QCOMPARE(titles, QStringList({"Session", "Browser", "Canvas", "Terminal"}));
+        QVERIFY(items[0].enabled);
+        QVERIFY(!items[1].enabled && !items[2].enabled && !items[3].enabled);
+
+        AddMenu::Inputs other;
+        other.selectedGroupHasSessions = true;
+        other.hasCurrentGroup = true;
+        other.showsThisComputer = false;
+        other.frontTool = Tool::browser;
+        items = AddMenu::items(other);
+        QVERIFY(items[1].enabled && items[1].checked);
+        QVERIFY(!items[2].enabled);
+        QCOMPARE(items[2].toolTip, QStringLiteral("The canvas is for this computer's sessions"));
+        QVERIFY(!items[3].enabled);
+        other.canOpenTerminal = true;
+        other.frontTool = Tool::terminal;
+        items = AddMenu::items(other);
+        QVERIFY(items[3].enabled && items[3].checked && !items[1].checked);
+
+        // Not ready: nothing opens. Ready: choosing Browser toggles the browser.
+        bool ready = false;
+        std::optional<Tool> toggled;
+        AddMenuButton button(AddMenu::Host {[&] { return ready; }, [&] { return other; }, [] {},
+                                            [&](Tool t) { toggled = t; }, [] {}});
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QVERIFY(!button.open());
+        ready = true;
+        QMenu *menu = button.open();
+        QVERIFY(menu);
+        menu->actions().at(1)->trigger();
+        QCOMPARE(toggled, std::optional(Tool::browser));
+        menu->close();
+        QCOMPARE(button.toolTip(), QStringLiteral("Add a session, a browser or a terminal to this group"));
+    }
+
+    void toolbarButtons()
+    {
+        HostContext host;
+        SidebarToolbarButton search(SidebarToolbarButton::Kind::search, &host);
+        QCOMPARE(search.toolTip(), QStringLiteral("Search sessions, conversations, folders and actions"));
+        SidebarToolbarButton toggle(SidebarToolbarButton::Kind::toggleSidebar, &host);
+        QCOMPARE(toggle.text(), QStringLiteral("Hide Sidebar"));
+        QCOMPARE(SidebarToolbarButton::title(SidebarToolbarButton::Kind::toggleSidebar, false), QStringLiteral("Show Sidebar"));
+        QCOMPARE(SidebarToolbarButton::help(SidebarToolbarButton::Kind::toggleSidebar, false, QStringLiteral(" (Ctrl+S)")),
+                 QStringLiteral("Show the sidebar (Ctrl+S)"));
+        SidebarToolbarButton newGroup(SidebarToolbarButton::Kind::newGroup, &host);
+        newGroup.click();
+        QVERIFY(host.newGroup);
+
+        SettingsStore::standard()->remove(SidebarSettingsView::showsToolsKey);
+        SidebarSettingsView settings;
+        QVERIFY(settings.toggle()->isChecked());
+        settings.toggle()->setChecked(false);
+        QVERIFY(!SidebarSettingsView::showsTools());
+        QCOMPARE(SettingsStore::standard()->value(SidebarSettingsView::showsToolsKey).toBool(), false);
     }
 
     // No shown computer: nothing at all.
