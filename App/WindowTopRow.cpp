@@ -1,4 +1,5 @@
 #include "App/WindowTopRow.h"
+#include "Features/Session/Views/Pane/ViewModeSwitch.h"
 
 #include "App/AppState.h"
 #include "App/Menus.h"
@@ -338,7 +339,7 @@ void SessionsTopRow::refresh()
     m_layout->addWidget(awake, 0, Qt::AlignVCenter);
 
     if (m_app->selectedGroupOffersActivity()) {
-        auto *slot = new TopRowSlot(QStringLiteral("ViewModeSwitch"), this);
+        auto *slot = new ViewModeSwitch(this);
         m_layout->addWidget(slot, 0, Qt::AlignVCenter);
     }
 

@@ -14,6 +14,8 @@
 #include "Features/Session/Views/Pane/PaneHost.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
 #include "Features/Session/Views/Pane/StatusGlyph.h"
+#include "Features/Session/Views/Pane/ViewModeSwitch.h"
+#include "UI/Controls/SegmentSwitch.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
 #include "Protocol/WireCoding.h"
@@ -30,6 +32,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -607,6 +610,86 @@ private Q_SLOTS:
         }
         // Gone early: still ended.
         QCOMPARE(done, 3);
+    }
+
+    void bodyChoice_data()
+    {
+        QTest::addColumn<QString>("agent");
+        QTest::addColumn<int>("activity"); // -1 absent
+        QTest::addColumn<bool>("terminalMode");
+        QTest::addColumn<bool>("streams");
+        QTest::addColumn<bool>("showsActivity");
+        QTest::addColumn<bool>("showsTerminal");
+        QTest::newRow("feed") << "claude" << 1 << false << true << true << false;
+        QTest::newRow("terminal mode, live") << "claude" << 1 << true << true << false << true;
+        QTest::newRow("no feed offered") << "claude" << 0 << false << true << false << true;
+        QTest::newRow("flag absent") << "claude" << -1 << false << false << false << false;
+        QTest::newRow("agent not listed") << "gemini" << 1 << false << true << false << true;
+    }
+    void bodyChoice()
+    {
+        QFETCH(QString, agent);
+        QFETCH(int, activity);
+        QFETCH(bool, terminalMode);
+        QFETCH(bool, streams);
+        QFETCH(bool, showsActivity);
+        QFETCH(bool, showsTerminal);
+        AgentCapabilities caps = AgentCapabilities::standard();
+        caps.agents.front().activity = activity < 0 ? std::nullopt : std::optional(activity == 1);
+        const auto c = PaneBodyChoice::of(caps, streams, session(SessionStatus::idle, std::nullopt, agent),
+                                          terminalMode ? SessionViewMode::terminal : SessionViewMode::activity);
+        QCOMPARE(c.showsActivity, showsActivity);
+        QCOMPARE(c.showsTerminal, showsTerminal);
+    }
+
+    void readOnlyScreenWithFoot()
+    {
+        PairedDaemon d;
+        d.id = QStringLiteral("here");
+        Session s = session(SessionStatus::waiting, WaitingFor::answer);
+        s.lastLine = QStringLiteral("Proceed? (y/n)");
+        std::unique_ptr<MacLink> link(MacLink::demo(d, {s}, std::vector<Prompt> {}));
+        Screen screen;
+        screen.sessionId = s.id;
+        screen.lines = {QStringLiteral("$ make"), QStringLiteral("Proceed? (y/n)")};
+        link->setScreen(screen);
+        link->setAgents(AgentCapabilities::standard());
+        QVERIFY(!link->streamsTerminal());
+        PaneHost host;
+        PaneView pane(link.get(), s, &host);
+        pane.resize(600, 500);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        pane.refresh();
+        auto *text = pane.findChild<QPlainTextEdit *>(QStringLiteral("PaneTerminal"));
+        QVERIFY(text && text->isVisible());
+        QCOMPARE(text->toPlainText(), QStringLiteral("$ make\nProceed? (y/n)"));
+        QCOMPARE(int(pane.foot().kind), int(PaneState::Foot::Kind::fallback));
+        QVERIFY(pane.fallbackCard());
+        QVERIFY(pane.footColumn()->isVisible());
+        QVERIFY(pane.fallbackCard()->isVisible());
+        QCOMPARE(pane.fallbackCard()->findChild<QLabel *>(QStringLiteral("fallbackMessage"))->text(), s.lastLine);
+        QVERIFY(pane.composerSlot()->isVisible());
+        // Not selected: drawn at 90 %.
+        QCOMPARE(pane.shownOpacity(), 0.9);
+        host.setSelection(s.id);
+        pane.refresh();
+        QCOMPARE(pane.shownOpacity(), 1.0);
+    }
+
+    void viewModeSwitch()
+    {
+        QTemporaryDir dir;
+        SettingsStore store(dir.filePath(QStringLiteral("s.conf")));
+        ViewModeSwitch view(nullptr, &store);
+        QCOMPARE(view.shownMode(), SessionViewMode::activity);
+        QCOMPARE(view.segments()->segments().size(), 2);
+        QCOMPARE(view.segments()->segments().at(0)->accessibleName(), QStringLiteral("Terminal view"));
+        QCOMPARE(view.toolTip(), QStringLiteral("Show every session's activity or its terminal"));
+        view.segments()->segments().at(0)->click();
+        QCOMPARE(store.value(QStringLiteral("sessionViewMode")).toString(), QStringLiteral("terminal"));
+        sessionViewMode::write(SessionViewMode::activity, &store);
+        QCOMPARE(view.shownMode(), SessionViewMode::activity);
     }
 
     // ---- a pane on a real link ---------------------------------------------------------------

@@ -27,22 +27,37 @@ namespace quorvel {
 
 using namespace ui;
 
-bool PaneBodyChoice::agentCapability(const MacLink &link, const Session &session, SessionViewMode mode)
+namespace {
+
+bool offersFeed(const AgentCapabilities &agents, const Session &session, SessionViewMode mode)
 {
     if (mode != SessionViewMode::activity)
         return false;
-    for (const AgentInfo &agent : link.agents().agents)
+    for (const AgentInfo &agent : agents.agents)
         if (agent.kind == session.agent)
             return agent.activity.value_or(false);
     return false;
 }
 
-PaneBodyChoice PaneBodyChoice::of(const MacLink &link, const Session &session, SessionViewMode mode)
+} // namespace
+
+bool PaneBodyChoice::agentCapability(const MacLink &link, const Session &session, SessionViewMode mode)
+{
+    return offersFeed(link.agents(), session, mode);
+}
+
+PaneBodyChoice PaneBodyChoice::of(const AgentCapabilities &agents, bool streamsTerminal, const Session &session,
+                                  SessionViewMode mode)
 {
     PaneBodyChoice c;
-    c.showsActivity = agentCapability(link, session, mode);
-    c.showsTerminal = !c.showsActivity && link.streamsTerminal();
+    c.showsActivity = offersFeed(agents, session, mode);
+    c.showsTerminal = !c.showsActivity && streamsTerminal;
     return c;
+}
+
+PaneBodyChoice PaneBodyChoice::of(const MacLink &link, const Session &session, SessionViewMode mode)
+{
+    return of(link.agents(), link.streamsTerminal(), session, mode);
 }
 
 namespace {
@@ -55,6 +70,25 @@ QWidget *slotWidget(const QString &name, QWidget *parent)
     w->setAccessibleName(name);
     return w;
 }
+
+// An unselected pane is drawn at 90 % opacity over the group's background: the same as a
+// veil of that background at 10 % over it, which keeps the pane's own widgets untouched.
+class Veil : public QWidget {
+public:
+    explicit Veil(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("PaneVeil"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Palette::background.opacity(0.1));
+    }
+};
 
 // The feed's column: at most 760 wide, centred, padded 16.
 class FeedColumn : public QWidget {
@@ -161,6 +195,8 @@ PaneView::PaneView(MacLink *link, Session session, PaneHost *host, QWidget *pare
     m_composerSlot->layout()->setContentsMargins(0, 0, 0, 0);
     stack->addWidget(m_composerSlot);
 
+    m_veil = new Veil(this);
+
     MouseDownTracker{[this] {
         if (m_host)
             m_host->focusPane(m_session.id);
@@ -202,6 +238,11 @@ void PaneView::refresh()
 bool PaneView::isSelected() const
 {
     return m_host && m_host->selection() == m_session.id;
+}
+
+qreal PaneView::shownOpacity() const
+{
+    return m_veil->isVisibleTo(this) ? 0.9 : 1.0;
 }
 
 bool PaneView::isFocusable() const
@@ -300,6 +341,9 @@ void PaneView::update_()
         m_bodies->setCurrentWidget(m_terminalColumn);
     }
     m_composerSlot->setVisible(!choice.showsTerminal);
+    m_veil->setVisible(!selected);
+    m_veil->setGeometry(rect());
+    m_veil->raise();
 
     // Seen marking, on appearance and on every change of the key.
     if (isVisible())
@@ -325,13 +369,18 @@ void PaneView::refreshFoot(QVBoxLayout *)
 
     // The fallback card.
     if (m_foot.kind == PaneState::Foot::Kind::fallback) {
-        delete m_fallback;
-        QPointer<PaneView> self(this);
-        m_fallback = new PaneFallbackCard(m_session, [self](KeyName key) {
-            if (self)
-                self->pressKey(key);
-        }, m_foot_column);
-        m_footRows->insertWidget(1, m_fallback);
+        // Made anew only when the line it shows changed.
+        if (!m_fallback || m_fallback->property("lastLine").toString() != m_session.lastLine) {
+            delete m_fallback;
+            QPointer<PaneView> self(this);
+            m_fallback = new PaneFallbackCard(m_session, [self](KeyName key) {
+                if (self)
+                    self->pressKey(key);
+            }, m_foot_column);
+            m_fallback->setProperty("lastLine", m_session.lastLine);
+            m_footRows->insertWidget(1, m_fallback);
+            m_fallback->show();
+        }
     } else if (m_fallback) {
         delete m_fallback;
     }
@@ -350,6 +399,7 @@ void PaneView::refreshFoot(QVBoxLayout *)
                     link->dismissReceipt(*current);
             }, m_foot_column);
             m_footRows->addWidget(m_receipt, 0, Qt::AlignHCenter);
+            m_receipt->show();
         } else if (!(m_receipt->receipt() == *receipt)) {
             m_receipt->setReceipt(*receipt);
             *m_receiptId = receipt->id;
@@ -434,6 +484,13 @@ void PaneView::hideEvent(QHideEvent *event)
         m_link->unsubscribe(m_session.id);
         m_subscribed = false;
     }
+}
+
+void PaneView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_veil->setGeometry(rect());
+    m_veil->raise();
 }
 
 void PaneView::paintEvent(QPaintEvent *)

@@ -10,6 +10,7 @@
 #include "Features/Session/Model/PaneState.h"
 #include "Features/Session/Model/SessionViewMode.h"
 #include "Features/Session/Views/Pane/FeedCards.h"
+#include "Protocol/DaemonInfo.h"
 #include "Protocol/Session.h"
 
 #include <QPointer>
@@ -41,6 +42,7 @@ struct PaneBodyChoice {
     // True when the mode is activity and the session's agent offers a feed on its computer.
     static bool agentCapability(const MacLink &link, const Session &session, SessionViewMode mode);
     static PaneBodyChoice of(const MacLink &link, const Session &session, SessionViewMode mode);
+    static PaneBodyChoice of(const AgentCapabilities &agents, bool streamsTerminal, const Session &session, SessionViewMode mode);
 };
 
 class PaneView : public QWidget {
@@ -89,6 +91,8 @@ public:
     PaneReceipt *receiptView() const { return m_receipt; }
     QWidget *fallbackCard() const { return m_fallback; }
     int seenSent() const { return m_seenSent; }
+    // 1 for the selected pane, 0.9 for the others.
+    qreal shownOpacity() const;
 
 Q_SIGNALS:
     // The prompt card for this prompt should be made anew in the slot (another prompt).
@@ -98,6 +102,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -123,6 +128,7 @@ private:
     QWidget *m_terminalFoot;
     QVBoxLayout *m_terminalFootRows;
     QWidget *m_composerSlot;
+    QWidget *m_veil = nullptr;
     QPointer<QWidget> m_fallback;
     QPointer<PaneReceipt> m_receipt;
     std::shared_ptr<QString> m_receiptId;
