@@ -202,6 +202,8 @@ private slots:
         pull(view.card("d"), between);
         QCOMPARE(view.drag()->move(), std::optional(SessionDrop::Move {"d", QString("g1"), 1}));
         QVERIFY(view.placeholderCard());
+        settle(30);
+        saveArtifact(&view, QStringLiteral("sidebar-dragging"));
         QCOMPARE(SidebarView::badgeText(view.drag()->move(), link->sessions()), std::optional<QString>("Join project"));
         QTest::mouseRelease(handle(d), Qt::LeftButton, {}, between);
         QVERIFY(!view.drag()->draggingId());
