@@ -160,7 +160,6 @@ QStringList SidebarRow::wrapSummary(int width) const
     QStringList lines;
     QTextLayout layout(text, font);
     layout.beginLayout();
-    int consumed = 0;
     while (lines.size() < 2) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
@@ -170,14 +169,11 @@ QStringList SidebarRow::wrapSummary(int width) const
             // The second line takes the rest, cut at the end.
             const QString rest = text.mid(line.textStart()).simplified();
             lines << fm.elidedText(rest, Qt::ElideRight, width);
-            consumed = text.size();
             break;
         }
         lines << text.mid(line.textStart(), line.textLength()).trimmed();
-        consumed = line.textStart() + line.textLength();
     }
     layout.endLayout();
-    Q_UNUSED(consumed);
     if (lines.isEmpty())
         lines << QString();
     return lines;

@@ -568,8 +568,7 @@ void SidebarView::refresh()
         for (Block *b : m_blockOrder)
             m_column->removeWidget(b->container);
         for (Block *b : order)
-            if (std::find(m_blockOrder.begin(), m_blockOrder.end(), b) != m_blockOrder.end() || true)
-                m_column->removeWidget(b->container);
+            m_column->removeWidget(b->container);
         const int base = m_column->indexOf(m_empty->parentWidget()) + 1;
         for (size_t i = 0; i < order.size(); ++i) {
             m_column->insertWidget(base + int(i), order[i]->container);
