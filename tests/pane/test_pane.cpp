@@ -826,6 +826,26 @@ private Q_SLOTS:
         feed->setInput(stopped);
         QTest::qWait(50);
         test::saveArtifact(&frame, dark ? QStringLiteral("pane-stopped-dark") : QStringLiteral("pane-stopped-light"));
+
+        // The whole pane on a link: header, feed with its live card, and the composer's place.
+        PairedDaemon d;
+        d.id = QStringLiteral("here");
+        Session live = input.session;
+        live.title = QStringLiteral("Fix the login form");
+        live.model = QStringLiteral("opus");
+        std::unique_ptr<MacLink> link(MacLink::demo(d, {live}, std::vector<Prompt> {}));
+        AgentCapabilities caps = AgentCapabilities::standard();
+        caps.agents.front().activity = true;
+        link->setAgents(caps);
+        link->applyActivity(live.id, input.entries, true);
+        PaneView pane(link.get(), live, &host);
+        setActivityClock(&pane, t0.addSecs(42));
+        pane.resize(560, 1200);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        pane.refresh();
+        QTest::qWait(50);
+        test::saveArtifact(&pane, dark ? QStringLiteral("pane-whole-dark") : QStringLiteral("pane-whole-light"));
         ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
     }
 };

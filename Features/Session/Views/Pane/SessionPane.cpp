@@ -505,8 +505,15 @@ bool PaneView::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonRelease && watched->isWidgetType()) {
         auto *w = static_cast<QWidget *>(watched);
         auto *me = static_cast<QMouseEvent *>(event);
-        if (me->button() == Qt::LeftButton && (w == this || isAncestorOf(w)) && m_host)
-            QMetaObject::invokeMethod(this, [this] { m_host->select(m_session.id); }, Qt::QueuedConnection);
+        if (me->button() == Qt::LeftButton && (w == this || isAncestorOf(w)) && m_host) {
+            // After the tapped view has had the release; the pane may be gone by then.
+            QPointer<PaneHost> host(m_host);
+            const QString id = m_session.id;
+            QMetaObject::invokeMethod(host, [host, id] {
+                if (host)
+                    host->select(id);
+            }, Qt::QueuedConnection);
+        }
     }
     return false;
 }
