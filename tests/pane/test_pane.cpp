@@ -718,6 +718,8 @@ private Q_SLOTS:
         PaneHost host;
         host.setLocalLink(&link);
         host.setSelection(QStringLiteral("s1"));
+        // While the application is not active, nothing is marked seen.
+        host.setActive(false);
         GroupPanesView panes(&link, {*link.session(QStringLiteral("s1")), *link.session(QStringLiteral("s2"))}, &host);
         panes.resize(1000, 700);
         panes.show();
@@ -743,7 +745,11 @@ private Q_SLOTS:
         PaneView *asking = panes.panes().at(1);
         QTRY_VERIFY_WITH_TIMEOUT(asking->foot().kind == PaneState::Foot::Kind::prompt, 5000);
         QVERIFY(asking->promptCardSlot()->isVisible());
+        QTest::qWait(300);
+        QVERIFY(service.received(QStringLiteral("seen")).isEmpty());
+        host.setActive(true);
         QTRY_VERIFY_WITH_TIMEOUT(!service.received(QStringLiteral("seen")).isEmpty(), 5000);
+        QCOMPARE(service.received(QStringLiteral("seen")).first().toObject().value(QLatin1String("sessionId")).toString(), QStringLiteral("s2"));
         asking->answer(true, std::nullopt, QStringLiteral("go ahead"));
         QTRY_VERIFY_WITH_TIMEOUT(asking->receiptView() != nullptr, 3000);
         QTRY_VERIFY_WITH_TIMEOUT(!service.received(QStringLiteral("prompt.answer")).isEmpty(), 5000);
