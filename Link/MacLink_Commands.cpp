@@ -5,6 +5,7 @@
 #include "Link/MacLink.h"
 
 #include "Features/Plans/Model/MacPlans.h"
+#include "Features/Sidebar/Model/GroupOrderStore.h"
 
 #include <algorithm>
 
@@ -64,12 +65,8 @@ bool MacLink::moveGroup(const QString &group, qint64 index, const std::vector<QS
         return false;
     if (notConnectedForCommand())
         return false;
-    std::vector<QString> order;
-    for (const QString &g : shownOrder)
-        if (g != group)
-            order.push_back(g);
-    const qint64 at = std::clamp<qint64>(index, 0, qint64(order.size()));
-    order.insert(order.begin() + at, group);
+    const std::vector<QString> order = moved(group, index, shownOrder);
+    const qint64 at = qint64(std::find(order.begin(), order.end(), group) - order.begin());
     write(m_groupOrder, order, &MacLink::groupOrderChanged);
     send(ClientFrame::GroupMove {group, at});
     return true;
@@ -81,34 +78,8 @@ bool MacLink::moveSession(const QString &sessionId, const std::optional<QString>
         return false;
     send(ClientFrame::SessionGroup {sessionId, group, index});
     if (group) {
-        std::vector<const Session *> members;
-        for (const Session &s : m_sessions)
-            if (s.group == group)
-                members.push_back(&s);
-        std::stable_sort(members.begin(), members.end(), [](const Session *a, const Session *b) {
-            if (a->order.has_value() != b->order.has_value())
-                return a->order.has_value();
-            if (a->order && *a->order != *b->order)
-                return *a->order < *b->order;
-            if (a->createdAt != b->createdAt)
-                return a->createdAt < b->createdAt;
-            return a->id < b->id;
-        });
-        std::vector<QString> ids;
-        for (const Session *s : members)
-            if (s->id != sessionId)
-                ids.push_back(s->id);
-        const qint64 at = std::clamp<qint64>(index.value_or(qint64(ids.size())), 0, qint64(ids.size()));
-        ids.insert(ids.begin() + at, sessionId);
-        changeSessions([&](std::vector<Session> &list) {
-            for (Session &s : list) {
-                const auto it = std::find(ids.begin(), ids.end(), s.id);
-                if (it == ids.end())
-                    continue;
-                s.group = *group;
-                s.order = qint64(it - ids.begin());
-            }
-        });
+        // Shown at once the way the service will place it; its answer then confirms it.
+        changeSessions([&](std::vector<Session> &list) { list = placing(sessionId, *group, index, list); });
     } else if (m_isDemo) {
         const QString fresh = QStringLiteral("g-demo-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().left(6);
         changeSessions([&](std::vector<Session> &list) {
