@@ -1,7 +1,9 @@
 #include "App/SessionPanesArea.h"
 
 #include "App/AppState.h"
+#include "Features/Composer/Views/PaneSlots.h"
 #include "Features/Session/Views/Pane/GroupPanes.h"
+#include "Features/Session/Views/Pane/SessionPane.h"
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"
 
@@ -33,6 +35,22 @@ bool AppPaneHost::isSearching() const { return m_app->isSearching(); }
 MacLink *AppPaneHost::localLink() const { return m_app->localLink(); }
 MacLink *AppPaneHost::shownLink() const { return m_app->shownLink(); }
 void AppPaneHost::openInClaudeDesktop(const Session &session, MacLink *link) { m_app->openInClaudeDesktop(session, link); }
+
+void AppPaneHost::paneMade(PaneView *pane)
+{
+    const QString id = pane->session().id;
+    QPointer<MacLink> link(pane->link());
+    views::ComposerHooks hooks;
+    hooks.select = [this, id] { select(id); };
+    hooks.keymap = m_app->keymap();
+    hooks.sessionIsLocal = [this, link] { return link && link == m_app->localLink(); };
+    QPointer<PaneView> guarded(pane);
+    views::fillPaneSlots(pane->promptCardSlot(), pane->composerSlot(), pane->link(), id, m_app->promptHistory(),
+                         std::move(hooks), [this, guarded] {
+                             if (guarded)
+                                 openPlan(guarded->session());
+                         });
+}
 
 SessionPanesArea::SessionPanesArea(AppState *app, QWidget *parent) : QWidget(parent), m_app(app)
 {

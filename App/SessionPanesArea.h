@@ -34,6 +34,7 @@ public:
     MacLink *localLink() const override;
     MacLink *shownLink() const override;
     void openInClaudeDesktop(const Session &session, MacLink *link) override;
+    void paneMade(PaneView *pane) override;
 
 private:
     AppState *m_app;

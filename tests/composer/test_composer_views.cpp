@@ -161,7 +161,7 @@ private slots:
             attachment(PaneDrop::Kind::image, QStringLiteral("screenshot"), QStringLiteral("Uploading…"), State::uploading),
             attachment(PaneDrop::Kind::image, QStringLiteral("header.png"), QStringLiteral("PNG · 48 KB · uploaded"), State::ready,
                        QStringLiteral("/home/me/.quorvel/attachments/s1/header.png")),
-            attachment(PaneDrop::Kind::file, QStringLiteral("a-very-long-specification-name-for-the-checkout.pdf"),
+            attachment(PaneDrop::Kind::file, QStringLiteral("a-very-long-requirements-name-for-the-checkout.pdf"),
                        QStringLiteral("PDF · 340 KB · by path"), State::ready, dir.filePath(QStringLiteral("spec.pdf"))),
             attachment(PaneDrop::Kind::file, QStringLiteral("notes.txt"), QStringLiteral("Stays on this computer: only images go to Attic"),
                        State::failed),

@@ -244,6 +244,8 @@ void GroupPanesView::setMembers(MacLink *link, std::vector<Session> members)
         } else {
             auto *pane = new PaneView(link, s, m_host, m_row);
             kept[s.id] = pane;
+            if (m_host)
+                m_host->paneMade(pane);
         }
     }
     for (auto &[id, pane] : m_panes)

@@ -19,6 +19,7 @@
 namespace quorvel {
 
 class MacLink;
+class PaneView;
 
 class PaneHost : public QObject {
     Q_OBJECT
@@ -65,6 +66,9 @@ public:
     // "Planning", "Designing" or "Building" for a working session on such a turn.
     std::optional<QString> designWord(const Session &session) const;
     virtual void openInClaudeDesktop(const Session &, MacLink *) {}
+    // A new pane exists: the application fills its prompt-card and composer places, which need
+    // state the pane does not see (prompt history, keymap, the attachment inbox).
+    virtual void paneMade(PaneView *) {}
 
     int composerFocusRequest() const { return m_focusRequests; }
 
