@@ -56,13 +56,13 @@ public:
         }
     }
 
-    QString start(const QString &script)
+    QString start(const QString &script, const QStringList &extra = {})
     {
         const QString program = qEnvironmentVariable("QUORVEL_STANDIN");
         if (program.isEmpty() || !QFileInfo(program).isExecutable())
             return QStringLiteral("the stand-in service is not built");
         m_process.setProgram(program);
-        m_process.setArguments({"--ws-port", "0", "--control-port", "0", "--script", script, "--state-dir", m_state.path()});
+        m_process.setArguments(QStringList {"--ws-port", "0", "--control-port", "0", "--script", script, "--state-dir", m_state.path()} + extra);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start();
         if (!m_process.waitForStarted(5000))
@@ -377,6 +377,18 @@ private slots:
         // The sample has a session at work, so only a forced restart goes ahead.
         QCOMPARE(QCoro::waitFor(d.restart(false)), Outcome::busy);
         QCOMPARE(QCoro::waitFor(d.restart(true)), Outcome::restarting);
+    }
+
+    void standInThatCannotRestart()
+    {
+        StandIn standin;
+        const QString problem = standin.start(QStringLiteral(QUORVEL_SOURCE_DIR "/tools/standin/sample-sessions.json"), {"--no-restart"});
+        if (!problem.isEmpty())
+            QSKIP(qPrintable(problem));
+        const LocalDaemon d(&m_session, standin.wsPort, standin.controlPort);
+        // Forcing does not help a service that cannot restart itself.
+        QCOMPARE(QCoro::waitFor(d.restart(false)), Outcome::cannotRestart);
+        QCOMPARE(QCoro::waitFor(d.restart(true)), Outcome::cannotRestart);
     }
 };
 

@@ -695,7 +695,7 @@ qint64 StandinService::pausedUntilMs() const { return m_pausedUntilMs; }
 QJsonObject StandinService::statusObject() const
 {
     QJsonObject update { { QStringLiteral("installed"), m_options.version }, { QStringLiteral("latest"), m_options.version },
-                         { QStringLiteral("restarts"), true } };
+                         { QStringLiteral("restarts"), m_options.restarts } };
     if (!m_installState.isEmpty())
         update.insert(QLatin1String("install"), QJsonObject { { QStringLiteral("state"), m_installState }, { QStringLiteral("version"), m_options.version } });
     QJsonObject pause { { QStringLiteral("strikes"), m_strikes } };
@@ -778,6 +778,8 @@ HttpResponse StandinService::control(const HttpRequest &request)
         bool busy = false;
         for (const auto &s : m_sessions)
             busy = busy || s->session.value(QLatin1String("status")).toString() == QLatin1String("working");
+        if (!m_options.restarts)
+            return {409, "{\"error\":\"cannot_restart\",\"message\":\"The service was started by hand.\"}"};
         if (busy && !force)
             return {409, "{\"error\":\"busy\"}"};
         // A restart drops every client; they reconnect by themselves.

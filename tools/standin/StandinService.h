@@ -36,6 +36,7 @@ struct Options {
     QString stateDir;      // empty: nothing is kept between runs
     bool welcome = true;   // false: hellos are never answered
     bool pong = true;      // false: pings are never answered
+    bool restarts = true;  // false: started by hand, so it cannot restart itself
 };
 
 class StandinService : public QObject {

@@ -94,7 +94,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption stateDir(QStringLiteral("state-dir"), QStringLiteral("Folder for pairings kept between runs."), QStringLiteral("folder"));
     const QCommandLineOption noWelcome(QStringLiteral("no-welcome"), QStringLiteral("Never answer a hello (a service that hangs)."));
     const QCommandLineOption noPong(QStringLiteral("no-pong"), QStringLiteral("Never answer a ping (a service that stopped answering)."));
-    parser.addOptions({ wsPort, controlPort, script, keyFile, version, stateDir, noWelcome, noPong });
+    const QCommandLineOption noRestart(QStringLiteral("no-restart"), QStringLiteral("Refuse restarts with cannot_restart (a service started by hand)."));
+    parser.addOptions({ wsPort, controlPort, script, keyFile, version, stateDir, noWelcome, noPong, noRestart });
     parser.process(app);
 
     Options options;
@@ -106,6 +107,7 @@ int main(int argc, char *argv[])
     options.stateDir = parser.value(stateDir);
     options.welcome = !parser.isSet(noWelcome);
     options.pong = !parser.isSet(noPong);
+    options.restarts = !parser.isSet(noRestart);
 
     Script loaded;
     if (parser.isSet(script)) {
