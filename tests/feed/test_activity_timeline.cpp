@@ -71,6 +71,8 @@ private slots:
     void elapsed_data();
     void elapsed();
     void stoppedTurn();
+    void stoppedTurnNamesTheAgent_data();
+    void stoppedTurnNamesTheAgent();
     void runningTimesAcrossClocks();
 };
 
@@ -228,32 +230,64 @@ void TestActivityTimeline::elapsed()
 void TestActivityTimeline::stoppedTurn()
 {
     using R = StoppedBecause;
+    const AgentKind claude = AgentKind::claude();
     const auto asked = entry(Kind::asked, 0, "Fix the build");
-    auto turn = ActivityTimeline::stoppedTurn({entry(Kind::said, 0, "x")}, std::nullopt, t0.addSecs(5));
+    auto turn = ActivityTimeline::stoppedTurn({entry(Kind::said, 0, "x")}, std::nullopt, t0.addSecs(5), claude);
     QCOMPARE(turn, (ActivityTimeline::StoppedTurn{"Stopped", "It won't go on by itself.", std::nullopt}));
 
-    turn = ActivityTimeline::stoppedTurn({asked}, R::quiet, t0.addSecs(-5));
+    turn = ActivityTimeline::stoppedTurn({asked}, R::quiet, t0.addSecs(-5), claude);
     QCOMPARE(turn.overline, QStringLiteral("Stopped"));
     QCOMPARE(turn.reason, QStringLiteral("Nothing has happened for a while."));
     QCOMPARE(turn.resend, std::optional<QString>("Fix the build"));
 
-    turn = ActivityTimeline::stoppedTurn({asked}, R::sleep, t0.addSecs(125));
+    turn = ActivityTimeline::stoppedTurn({asked}, R::sleep, t0.addSecs(125), claude);
     QCOMPARE(turn.overline, QStringLiteral("Stopped · after 2 min"));
     QCOMPARE(turn.reason, QStringLiteral("Your computer went to sleep, and the request didn't come back."));
 
-    turn = ActivityTimeline::stoppedTurn({entry(Kind::asked, 0, "   \n")}, std::nullopt, std::nullopt);
+    turn = ActivityTimeline::stoppedTurn({entry(Kind::asked, 0, "   \n")}, std::nullopt, std::nullopt, claude);
     QVERIFY(!turn.resend);
 
     turn = ActivityTimeline::stoppedTurn({asked, entry(Kind::errored, 3, "  rate limited\n")}, R::error,
-                                         std::nullopt);
+                                         std::nullopt, claude);
     QCOMPARE(turn.reason, QStringLiteral("rate limited"));
-    turn = ActivityTimeline::stoppedTurn({asked, entry(Kind::errored, 3, " \n")}, R::error, std::nullopt);
-    QCOMPARE(turn.reason, QStringLiteral("Claude Code hit an error."));
-    turn = ActivityTimeline::stoppedTurn({entry(Kind::errored, 3, "x"), asked}, R::error, std::nullopt);
-    QCOMPARE(turn.reason, QStringLiteral("Claude Code hit an error."));
     // The resend text is the prompt as typed.
-    turn = ActivityTimeline::stoppedTurn({entry(Kind::asked, 0, " again ")}, R::quiet, std::nullopt);
+    turn = ActivityTimeline::stoppedTurn({entry(Kind::asked, 0, " again ")}, R::quiet, std::nullopt, claude);
     QCOMPARE(turn.resend, std::optional<QString>(" again "));
+}
+
+void TestActivityTimeline::stoppedTurnNamesTheAgent_data()
+{
+    QTest::addColumn<QString>("agent");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("headline");
+    QTest::newRow("claude") << "claude" << "Claude Code hit an error." << "Claude stopped partway through this reply.";
+    QTest::newRow("codex") << "codex" << "Codex hit an error." << "Codex stopped partway through this reply.";
+    QTest::newRow("shell") << "shell" << "Shell hit an error." << "Shell stopped partway through this reply.";
+    // An agent this build does not know goes by its capitalised raw name.
+    QTest::newRow("unknown") << "gemini" << "Gemini hit an error." << "Gemini stopped partway through this reply.";
+}
+
+void TestActivityTimeline::stoppedTurnNamesTheAgent()
+{
+    QFETCH(QString, agent);
+    QFETCH(QString, error);
+    QFETCH(QString, headline);
+    const AgentKind kind{agent};
+    const auto asked = entry(Kind::asked, 0, "Fix the build");
+    // An error entry without words, and an error entry that is not the last: the agent's sentence.
+    auto turn = ActivityTimeline::stoppedTurn({asked, entry(Kind::errored, 3, " \n")}, StoppedBecause::error,
+                                              std::nullopt, kind);
+    QCOMPARE(turn.reason, error);
+    turn = ActivityTimeline::stoppedTurn({entry(Kind::errored, 3, "x"), asked}, StoppedBecause::error, std::nullopt, kind);
+    QCOMPARE(turn.reason, error);
+    // The error's own words win over the agent's sentence.
+    turn = ActivityTimeline::stoppedTurn({asked, entry(Kind::errored, 3, " quota spent ")}, StoppedBecause::error,
+                                         std::nullopt, kind);
+    QCOMPARE(turn.reason, QStringLiteral("quota spent"));
+    // Reasons that are not about the agent do not name it.
+    turn = ActivityTimeline::stoppedTurn({asked}, StoppedBecause::quiet, std::nullopt, kind);
+    QCOMPARE(turn.reason, QStringLiteral("Nothing has happened for a while."));
+    QCOMPARE(ActivityTimeline::stoppedHeadline(kind), headline);
 }
 
 void TestActivityTimeline::runningTimesAcrossClocks()

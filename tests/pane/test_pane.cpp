@@ -585,6 +585,35 @@ private Q_SLOTS:
         QVERIFY(!card->continueButton()->isEnabled());
     }
 
+    void stoppedTurnNamesTheAgent_data()
+    {
+        QTest::addColumn<QString>("agent");
+        QTest::addColumn<QString>("headline");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("claude") << "claude" << "Claude stopped partway through this reply." << "Claude Code hit an error.";
+        QTest::newRow("codex") << "codex" << "Codex stopped partway through this reply." << "Codex hit an error.";
+        QTest::newRow("shell") << "shell" << "Shell stopped partway through this reply." << "Shell hit an error.";
+    }
+    void stoppedTurnNamesTheAgent()
+    {
+        QFETCH(QString, agent);
+        QFETCH(QString, headline);
+        QFETCH(QString, reason);
+        PaneHost host;
+        PaneActivity feed(&host);
+        PaneActivity::Input input;
+        input.session = session(SessionStatus::waiting, WaitingFor::stopped, agent);
+        input.session.stoppedBecause = StoppedBecause::error;
+        input.entries = {entry(ActivityEntry::Kind::asked, QStringLiteral("Fix it"), t0.addSecs(-90)),
+                         entry(ActivityEntry::Kind::errored, QString(), t0.addSecs(-10))};
+        feed.setInput(input);
+        auto *card = qobject_cast<StoppedTurnCard *>(feed.row(QStringLiteral("now")));
+        QVERIFY(card);
+        QCOMPARE(card->findChild<QLabel *>(QStringLiteral("stoppedHeadline"))->text(), headline);
+        QCOMPARE(card->findChild<QLabel *>(QStringLiteral("stoppedReason"))->text(), reason);
+        QCOMPARE(card->turn().reason, reason);
+    }
+
     void receiptLifetime()
     {
         PromptReceipt r {QStringLiteral("p1"), QStringLiteral("s1"), QStringLiteral("Allowed"), QStringLiteral("clock"), PromptReceipt::Tone::elsewhere};

@@ -18,6 +18,13 @@ bool isTrimmedEmpty(const QString &s)
     return s.trimmed().isEmpty();
 }
 
+// The agent as the error sentence names it: Claude's program goes by its full name, as the
+// service's own list of agents calls it; every other agent by its display name.
+QString programName(const AgentKind &agent)
+{
+    return agent == AgentKind::claude() ? u"Claude Code"_s : agent.displayName();
+}
+
 } // namespace
 
 ActivityTimeline::Item ActivityTimeline::Item::asked(const ActivityEntry &entry)
@@ -214,7 +221,8 @@ std::vector<ActivityTimeline::Item> ActivityTimeline::items(const std::vector<Ac
 
 ActivityTimeline::StoppedTurn ActivityTimeline::stoppedTurn(const std::vector<ActivityEntry> &entries,
                                                             std::optional<StoppedBecause> reason,
-                                                            const std::optional<QDateTime> &since)
+                                                            const std::optional<QDateTime> &since,
+                                                            const AgentKind &agent)
 {
     const ActivityEntry *asked = nullptr;
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
@@ -237,7 +245,7 @@ ActivityTimeline::StoppedTurn ActivityTimeline::stoppedTurn(const std::vector<Ac
             QString text;
             if (!entries.empty() && entries.back().kind == ActivityEntry::Kind::errored)
                 text = entries.back().text.trimmed();
-            turn.reason = text.isEmpty() ? u"Claude Code hit an error."_s : text;
+            turn.reason = text.isEmpty() ? programName(agent) + u" hit an error."_s : text;
             break;
         }
         case StoppedBecause::sleep:
@@ -252,6 +260,11 @@ ActivityTimeline::StoppedTurn ActivityTimeline::stoppedTurn(const std::vector<Ac
     if (asked && !isTrimmedEmpty(asked->text))
         turn.resend = asked->text;
     return turn;
+}
+
+QString ActivityTimeline::stoppedHeadline(const AgentKind &agent)
+{
+    return agent.displayName() + u" stopped partway through this reply."_s;
 }
 
 QString ActivityTimeline::stepText(const SessionStep &step, const QDateTime &now)

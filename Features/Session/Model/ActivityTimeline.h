@@ -59,9 +59,12 @@ struct ActivityTimeline {
 
     static std::vector<Item> items(const std::vector<ActivityEntry> &entries, SessionStatus status,
                                    std::optional<WaitingFor> waitingFor, bool background);
+    // `agent` is the session's own agent, which the texts name.
     static StoppedTurn stoppedTurn(const std::vector<ActivityEntry> &entries,
                                    std::optional<StoppedBecause> reason,
-                                   const std::optional<QDateTime> &since);
+                                   const std::optional<QDateTime> &since, const AgentKind &agent);
+    // The card's first sentence: "Codex stopped partway through this reply." for a Codex session.
+    static QString stoppedHeadline(const AgentKind &agent);
     static QString stepText(const SessionStep &step, const QDateTime &now);
 
     // Seconds from `from` to `to`, 0 when `to` is earlier: clocks of different computers

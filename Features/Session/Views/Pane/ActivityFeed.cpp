@@ -281,8 +281,9 @@ QWidget *PaneActivity::makeRow(const ActivityTimeline::Item &item, bool isLast)
         return new BackgroundTasksCard(item.text, s.backgroundTasks(), this);
     if (item.now == ActivityTimeline::Now::stopped) {
         const auto send = m_input.send;
-        return new StoppedTurnCard(item.text, ActivityTimeline::stoppedTurn(m_input.entries, s.stoppedBecause, s.statusSince),
-                                   m_input.isSending, [send] {
+        return new StoppedTurnCard(item.text,
+                                   ActivityTimeline::stoppedTurn(m_input.entries, s.stoppedBecause, s.statusSince, s.agent),
+                                   s.agent, m_input.isSending, [send] {
                                        if (send)
                                            send(QStringLiteral("continue"));
                                    },

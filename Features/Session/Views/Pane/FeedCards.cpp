@@ -368,9 +368,9 @@ void NowCard::refreshLabel()
 
 // ---- StoppedTurnCard -----------------------------------------------------------------------------
 
-StoppedTurnCard::StoppedTurnCard(std::optional<QString> text, ActivityTimeline::StoppedTurn turn, bool isSending,
-                                 std::function<void()> onContinue, std::function<void(const QString &)> onResend,
-                                 QWidget *parent)
+StoppedTurnCard::StoppedTurnCard(std::optional<QString> text, ActivityTimeline::StoppedTurn turn,
+                                 const AgentKind &agent, bool isSending, std::function<void()> onContinue,
+                                 std::function<void(const QString &)> onResend, QWidget *parent)
     : QWidget(parent), m_turn(std::move(turn))
 {
     tagComponent(this, QStringLiteral("StoppedTurnCard"), ComponentTagPlace::above);
@@ -388,10 +388,12 @@ StoppedTurnCard::StoppedTurnCard(std::optional<QString> text, ActivityTimeline::
     card->column()->addLayout(headerRow(icon, over));
     auto *words = new QVBoxLayout;
     words->setSpacing(6);
-    auto *first = new PaneLabel(QStringLiteral("Claude stopped partway through this reply."),
+    auto *first = new PaneLabel(ActivityTimeline::stoppedHeadline(agent),
                                 fontForPostScriptName(QStringLiteral("IBMPlexSans"), 13), Palette::ink, card);
+    first->setObjectName(QStringLiteral("stoppedHeadline"));
     first->setWordWrap(true);
     auto *reason = new PaneLabel(m_turn.reason, Typography::footnote, Palette::inkMuted, card);
+    reason->setObjectName(QStringLiteral("stoppedReason"));
     reason->setWordWrap(true);
     reason->setTextInteractionFlags(Qt::TextSelectableByMouse);
     words->addWidget(first);

@@ -130,9 +130,10 @@ private:
 class StoppedTurnCard : public QWidget {
     Q_OBJECT
 public:
-    StoppedTurnCard(std::optional<QString> text, ActivityTimeline::StoppedTurn turn, bool isSending,
-                    std::function<void()> onContinue, std::function<void(const QString &)> onResend,
-                    QWidget *parent = nullptr);
+    // `agent` is the session's agent, which the card names.
+    StoppedTurnCard(std::optional<QString> text, ActivityTimeline::StoppedTurn turn, const AgentKind &agent,
+                    bool isSending, std::function<void()> onContinue,
+                    std::function<void(const QString &)> onResend, QWidget *parent = nullptr);
     ui::CapsuleButton *continueButton() const { return m_continue; }
     ui::CapsuleButton *resendButton() const { return m_resend; }
     const ActivityTimeline::StoppedTurn &turn() const { return m_turn; }
