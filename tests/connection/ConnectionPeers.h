@@ -1,9 +1,10 @@
 #pragma once
 
-// Real peers for the connection tests: the stand-in service as a child process, a recording
-// WebSocket tap in front of it, and a TCP listener that notes every connection and drops it.
+// Real peers for the connection tests: the stand-in service (Standin.h), a recording WebSocket
+// tap in front of it, and a TCP listener that notes every connection and drops it.
 
 #include "Connection/Crypto.h"
+#include "Standin.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,82 +34,6 @@ inline int openFileDescriptors()
 {
     return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
 }
-
-// One run of quorvel-standin. Stopping it kills that one process by its id and waits for it.
-class Standin {
-public:
-    struct Setup {
-        QByteArray script = "{}";
-        QStringList extraArgs;
-        quint16 wsPort = 0;
-    };
-
-    explicit Standin(QString folder) : m_folder(std::move(folder))
-    {
-        m_privateKey = crypto::x25519GeneratePrivateKey();
-        m_publicKey = *crypto::x25519PublicKey(m_privateKey);
-        QFile key(keyPath());
-        if (key.open(QIODevice::WriteOnly))
-            key.write(m_privateKey.toBase64() + '\n');
-    }
-    ~Standin() { stop(); }
-
-    bool start(const Setup &setup)
-    {
-        stop();
-        QFile script(m_folder + QStringLiteral("/script.json"));
-        if (!script.open(QIODevice::WriteOnly))
-            return false;
-        script.write(setup.script);
-        script.close();
-        m_process = std::make_unique<QProcess>();
-        m_process->setProcessChannelMode(QProcess::SeparateChannels);
-        m_process->setReadChannel(QProcess::StandardOutput);
-        QStringList args { QStringLiteral("--ws-port"), QString::number(setup.wsPort), QStringLiteral("--control-port"), QStringLiteral("0"),
-                           QStringLiteral("--script"), script.fileName(), QStringLiteral("--key-file"), keyPath(),
-                           QStringLiteral("--state-dir"), m_folder + QStringLiteral("/state") };
-        args << setup.extraArgs;
-        m_process->start(QString::fromLocal8Bit(qgetenv("QUORVEL_STANDIN")), args);
-        if (!m_process->waitForStarted(5000))
-            return false;
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_process->canReadLine() && clock.elapsed() < 5000 && m_process->state() == QProcess::Running)
-            m_process->waitForReadyRead(100);
-        const QJsonObject ports = QJsonDocument::fromJson(m_process->readLine()).object();
-        m_wsPort = quint16(ports.value(QLatin1String("wsPort")).toInt());
-        m_controlPort = quint16(ports.value(QLatin1String("controlPort")).toInt());
-        return m_wsPort != 0;
-    }
-
-    // SIGKILL: the service vanishes mid-whatever, as a crash or power loss would leave it.
-    void kill()
-    {
-        if (!m_process)
-            return;
-        if (m_process->state() != QProcess::NotRunning) {
-            m_process->kill();
-            m_process->waitForFinished(5000);
-        }
-        m_process.reset();
-    }
-    void stop() { kill(); }
-
-    QString errors() const { return m_process ? QString::fromLocal8Bit(m_process->readAllStandardError()) : QString(); }
-    quint16 wsPort() const { return m_wsPort; }
-    quint16 controlPort() const { return m_controlPort; }
-    QString keyPath() const { return m_folder + QStringLiteral("/identity.key"); }
-    QString publicKeyBase64() const { return QString::fromLatin1(m_publicKey.toBase64()); }
-    const QByteArray &publicKey() const { return m_publicKey; }
-
-private:
-    QString m_folder;
-    QByteArray m_privateKey;
-    QByteArray m_publicKey;
-    std::unique_ptr<QProcess> m_process;
-    quint16 m_wsPort = 0;
-    quint16 m_controlPort = 0;
-};
 
 // A WebSocket tap: accepts the application's socket, opens one to the target and passes text
 // messages both ways, noting what the application wrote and how it closed.

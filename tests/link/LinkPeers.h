@@ -73,16 +73,7 @@ public:
 
     QJsonObject control(const QByteArray &method, const QString &path, const QJsonObject &body = {})
     {
-        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_standin.controlPort()).arg(path)));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        QNetworkReply *reply = m_network.sendCustomRequest(request, method, QJsonDocument(body).toJson(QJsonDocument::Compact));
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        loop.exec();
-        const QJsonObject answer = parse(reply->readAll());
-        reply->deleteLater();
-        return answer;
+        return m_standin.control(method, path, body).body;
     }
 
     void push(const QJsonArray &frames) { control("POST", QStringLiteral("/test/push"), {{QStringLiteral("frames"), frames}}); }
@@ -121,7 +112,6 @@ public:
 private:
     QTemporaryDir m_dir;
     Standin m_standin;
-    QNetworkAccessManager m_network;
 };
 
 inline ConnectionTimings fastTimings()

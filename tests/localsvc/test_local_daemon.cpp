@@ -4,6 +4,7 @@
 
 #include "Await.h"
 #include "LoopbackHttp.h"
+#include "Standin.h"
 #include "TestSupport.h"
 
 #include <QCoro/QCoroTask>
@@ -16,6 +17,7 @@
 using namespace quorvel;
 using quorvel::test::jq;
 using quorvel::test::LoopbackHttp;
+using quorvel::test::Standin;
 using Problem = LocalDaemon::Problem;
 using Outcome = LocalDaemon::RestartOutcome;
 using Failure = PairingClient::Failure;
@@ -43,58 +45,20 @@ std::optional<Failure> failureOf(QCoro::Task<T> task)
     return std::nullopt;
 }
 
-// The stand-in service on free loopback ports, stopped by its process id.
-class StandIn {
-public:
-    ~StandIn()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-            m_process.waitForFinished(2000);
-        }
-    }
-
-    QString start(const QString &script, const QStringList &extra = {})
-    {
-        const QString program = qEnvironmentVariable("QUORVEL_STANDIN");
-        if (program.isEmpty() || !QFileInfo(program).isExecutable())
-            return QStringLiteral("the stand-in service is not built");
-        m_process.setProgram(program);
-        m_process.setArguments(QStringList {"--ws-port", "0", "--control-port", "0", "--script", script, "--state-dir", m_state.path()} + extra);
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start();
-        if (!m_process.waitForStarted(5000))
-            return QStringLiteral("the stand-in did not start");
-        QByteArray line;
-        for (int i = 0; i < 100 && !line.contains('\n'); ++i) {
-            m_process.waitForReadyRead(100);
-            line += m_process.readAllStandardOutput();
-        }
-        const QJsonObject ports = QJsonDocument::fromJson(line.left(line.indexOf('\n'))).object();
-        wsPort = ports.value("wsPort").toInt();
-        controlPort = ports.value("controlPort").toInt();
-        if (wsPort <= 0 || controlPort <= 0)
-            return QStringLiteral("the stand-in gave no ports: ") + QString::fromUtf8(line + m_process.readAllStandardError());
-        return {};
-    }
-
-    int wsPort = 0;
-    int controlPort = 0;
-
-private:
-    QProcess m_process;
-    QTemporaryDir m_state;
-};
-
-QString writeScript(const QTemporaryDir &dir, const QByteArray &json)
+QByteArray sampleSessions()
 {
-    const QString path = dir.filePath("script.json");
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(json);
-    return path;
+    QFile file(QStringLiteral(QUORVEL_SOURCE_DIR "/tools/standin/sample-sessions.json"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The stand-in with the given script, or why it could not start.
+QString startStandin(Standin &standin, const QByteArray &script, const QStringList &extra = {})
+{
+    if (!QFileInfo(qEnvironmentVariable("QUORVEL_STANDIN")).isExecutable())
+        return QStringLiteral("the stand-in service is not built");
+    if (!standin.start({script, extra}))
+        return QStringLiteral("the stand-in gave no ports: ") + standin.errors();
+    return {};
 }
 
 const char *kInfo = "{'id':'svc-1','name':'Studio','version':'0.1.12'}";
@@ -296,11 +260,11 @@ private slots:
     void againstTheStandIn()
     {
         QTemporaryDir dir;
-        StandIn standin;
-        const QString problem = standin.start(writeScript(dir, jq("{'daemon':{'id':'standin-local'},'tokens':[],'sessions':[]}")));
+        Standin standin(dir.path());
+        const QString problem = startStandin(standin, jq("{'daemon':{'id':'standin-local'},'tokens':[],'sessions':[]}"));
         if (!problem.isEmpty())
             QSKIP(qPrintable(problem));
-        const LocalDaemon d(&m_session, standin.wsPort, standin.controlPort);
+        const LocalDaemon d(&m_session, standin.wsPort(), standin.controlPort());
 
         const auto status = QCoro::waitFor(d.status());
         QVERIFY(status);
@@ -321,7 +285,7 @@ private slots:
         QVERIFY(code.expiresAt > QDateTime::currentMSecsSinceEpoch());
 
         // Pairing end to end: minted offer, sealed exchange on the offer's port.
-        const auto info = QCoro::waitFor(probeHealth("127.0.0.1", standin.wsPort, &m_session));
+        const auto info = QCoro::waitFor(probeHealth("127.0.0.1", standin.wsPort(), &m_session));
         QVERIFY(info);
         const auto paired = problemOr(d.pairLocally(ClientInfo::current()));
         QVERIFY(std::holds_alternative<PairedDaemon>(paired));
@@ -330,7 +294,7 @@ private slots:
         QCOMPARE(record.id, info->id);
         QCOMPARE(record.name, info->name);
         QCOMPARE(record.host, QString("127.0.0.1"));
-        QCOMPARE(record.port, standin.wsPort);
+        QCOMPARE(record.port, standin.wsPort());
         QVERIFY(!record.token.isEmpty());
         QVERIFY(record.key);
         QCOMPARE(wire::parseBase64(*record.key), wire::parseBase64(*info->key));
@@ -340,13 +304,13 @@ private slots:
         // The record's only route is the sealed local one.
         const auto tried = routes(record, ConnectionRoute::Kind::lan);
         QCOMPARE(tried.size(), size_t(1));
-        QCOMPARE(tried[0], ConnectionRoute::lan(Endpoint {"127.0.0.1", standin.wsPort}, record.key));
+        QCOMPARE(tried[0], ConnectionRoute::lan(Endpoint {"127.0.0.1", standin.wsPort()}, record.key));
 
         QCOMPARE(QCoro::waitFor(d.restart(false)), Outcome::restarting);
 
         // Wrong codes: each is refused, and enough of them pause pairing.
         const auto offer = std::get<PairingOffer>(problemOr(d.mintOffer()));
-        const auto route = SealedPairingClient::Route::lan(Endpoint {"127.0.0.1", standin.wsPort});
+        const auto route = SealedPairingClient::Route::lan(Endpoint {"127.0.0.1", standin.wsPort()});
         std::optional<Failure> last;
         for (int i = 0; i < 10; ++i) {
             last = failureOf(SealedPairingClient::pair(SealedPairingClient::Credential::code("000000"), route, offer.key,
@@ -369,11 +333,12 @@ private slots:
 
     void busyStandIn()
     {
-        StandIn standin;
-        const QString problem = standin.start(QStringLiteral(QUORVEL_SOURCE_DIR "/tools/standin/sample-sessions.json"));
+        QTemporaryDir dir;
+        Standin standin(dir.path());
+        const QString problem = startStandin(standin, sampleSessions());
         if (!problem.isEmpty())
             QSKIP(qPrintable(problem));
-        const LocalDaemon d(&m_session, standin.wsPort, standin.controlPort);
+        const LocalDaemon d(&m_session, standin.wsPort(), standin.controlPort());
         // The sample has a session at work, so only a forced restart goes ahead.
         QCOMPARE(QCoro::waitFor(d.restart(false)), Outcome::busy);
         QCOMPARE(QCoro::waitFor(d.restart(true)), Outcome::restarting);
@@ -381,11 +346,12 @@ private slots:
 
     void standInThatCannotRestart()
     {
-        StandIn standin;
-        const QString problem = standin.start(QStringLiteral(QUORVEL_SOURCE_DIR "/tools/standin/sample-sessions.json"), {"--no-restart"});
+        QTemporaryDir dir;
+        Standin standin(dir.path());
+        const QString problem = startStandin(standin, sampleSessions(), {"--no-restart"});
         if (!problem.isEmpty())
             QSKIP(qPrintable(problem));
-        const LocalDaemon d(&m_session, standin.wsPort, standin.controlPort);
+        const LocalDaemon d(&m_session, standin.wsPort(), standin.controlPort());
         // Forcing does not help a service that cannot restart itself.
         QCOMPARE(QCoro::waitFor(d.restart(false)), Outcome::cannotRestart);
         QCOMPARE(QCoro::waitFor(d.restart(true)), Outcome::cannotRestart);

@@ -1,0 +1,118 @@
+#pragma once
+
+// The stand-in service as a child process of a test, on ports the test chooses or free ones.
+
+#include "Connection/Crypto.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTimer>
+
+#include <memory>
+
+namespace quorvel::test {
+
+// One run of quorvel-standin. Stopping it kills that one process by its id and waits for it.
+class Standin {
+public:
+    struct Setup {
+        QByteArray script = "{}";
+        QStringList extraArgs;
+        quint16 wsPort = 0;
+        quint16 controlPort = 0;
+    };
+
+    explicit Standin(QString folder) : m_folder(std::move(folder))
+    {
+        m_privateKey = crypto::x25519GeneratePrivateKey();
+        m_publicKey = *crypto::x25519PublicKey(m_privateKey);
+        QFile key(keyPath());
+        if (key.open(QIODevice::WriteOnly))
+            key.write(m_privateKey.toBase64() + '\n');
+    }
+    ~Standin() { stop(); }
+
+    bool start(const Setup &setup)
+    {
+        stop();
+        QFile script(m_folder + QStringLiteral("/script.json"));
+        if (!script.open(QIODevice::WriteOnly))
+            return false;
+        script.write(setup.script);
+        script.close();
+        m_process = std::make_unique<QProcess>();
+        m_process->setProcessChannelMode(QProcess::SeparateChannels);
+        m_process->setReadChannel(QProcess::StandardOutput);
+        QStringList args { QStringLiteral("--ws-port"), QString::number(setup.wsPort), QStringLiteral("--control-port"), QString::number(setup.controlPort),
+                           QStringLiteral("--script"), script.fileName(), QStringLiteral("--key-file"), keyPath(),
+                           QStringLiteral("--state-dir"), m_folder + QStringLiteral("/state") };
+        args << setup.extraArgs;
+        m_process->start(QString::fromLocal8Bit(qgetenv("QUORVEL_STANDIN")), args);
+        if (!m_process->waitForStarted(5000))
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_process->canReadLine() && clock.elapsed() < 5000 && m_process->state() == QProcess::Running)
+            m_process->waitForReadyRead(100);
+        const QJsonObject ports = QJsonDocument::fromJson(m_process->readLine()).object();
+        m_wsPort = quint16(ports.value(QLatin1String("wsPort")).toInt());
+        m_controlPort = quint16(ports.value(QLatin1String("controlPort")).toInt());
+        return m_wsPort != 0;
+    }
+
+    // SIGKILL: the service vanishes mid-whatever, as a crash or power loss would leave it.
+    void kill()
+    {
+        if (!m_process)
+            return;
+        if (m_process->state() != QProcess::NotRunning) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+        m_process.reset();
+    }
+    void stop() { kill(); }
+
+    struct Answer {
+        int status = 0; // 0: no answer
+        QJsonObject body;
+    };
+    // One request to the control port, waited for (at most ten seconds).
+    Answer control(const QByteArray &method, const QString &path, const QJsonObject &body = {}) const
+    {
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_controlPort).arg(path)));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        QNetworkReply *reply = network.sendCustomRequest(request, method, QJsonDocument(body).toJson(QJsonDocument::Compact));
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        Answer answer {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), QJsonDocument::fromJson(reply->readAll()).object()};
+        reply->deleteLater();
+        return answer;
+    }
+
+    QString errors() const { return m_process ? QString::fromLocal8Bit(m_process->readAllStandardError()) : QString(); }
+    quint16 wsPort() const { return m_wsPort; }
+    quint16 controlPort() const { return m_controlPort; }
+    QString keyPath() const { return m_folder + QStringLiteral("/identity.key"); }
+    QString publicKeyBase64() const { return QString::fromLatin1(m_publicKey.toBase64()); }
+    const QByteArray &publicKey() const { return m_publicKey; }
+
+private:
+    QString m_folder;
+    QByteArray m_privateKey;
+    QByteArray m_publicKey;
+    std::unique_ptr<QProcess> m_process;
+    quint16 m_wsPort = 0;
+    quint16 m_controlPort = 0;
+};
+
+} // namespace quorvel::test
