@@ -2,7 +2,11 @@
 #include "Features/Composer/Model/SentAttachments.h"
 #include "Features/Composer/Model/SentPrompt.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace quorvel;
 
@@ -26,6 +30,10 @@ private slots:
     void excerpt_data();
     void excerpt();
     void sentChips();
+    void readingAPathFromTheText_data();
+    void readingAPathFromTheText();
+    void elementDetailRows_data();
+    void elementDetailRows();
     void flowRow_data();
     void flowRow();
     void flowRowPlaces();
@@ -251,6 +259,87 @@ void SentPromptTest::sentChips()
     QCOMPARE(chips[3].kind, Chip::Kind::element);
     QCOMPARE(chips[4].kind, Chip::Kind::quote);
     QVERIFY(SentAttachments::showsImageRow(all));
+}
+
+void SentPromptTest::readingAPathFromTheText_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<int>("outcome");
+    using O = SentAttachments::SentFileRead::Outcome;
+    QTest::newRow("small regular file") << "file" << qint64(1000) << int(O::read);
+    QTest::newRow("exactly the limit") << "file" << qint64(4096) << int(O::read);
+    QTest::newRow("one byte over the limit") << "file" << qint64(4097) << int(O::tooLarge);
+    QTest::newRow("link to a regular file") << "link" << qint64(10) << int(O::read);
+    QTest::newRow("FIFO") << "fifo" << qint64(0) << int(O::notRegular);
+    QTest::newRow("folder") << "dir" << qint64(0) << int(O::notRegular);
+    QTest::newRow("character device") << "device" << qint64(0) << int(O::notRegular);
+    QTest::newRow("link to a FIFO") << "fifolink" << qint64(0) << int(O::notRegular);
+    QTest::newRow("nothing there") << "none" << qint64(0) << int(O::missing);
+    QTest::newRow("relative path") << "relative" << qint64(0) << int(O::missing);
+}
+
+void SentPromptTest::readingAPathFromTheText()
+{
+    QFETCH(QString, what);
+    QFETCH(qint64, bytes);
+    QFETCH(int, outcome);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("item"));
+    const QByteArray content(bytes, 'q');
+    const auto writeFile = [&](const QString &p) {
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    };
+    if (what == QLatin1String("file")) {
+        writeFile(path);
+    } else if (what == QLatin1String("link")) {
+        writeFile(dir.filePath(QStringLiteral("target")));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("target")), path));
+    } else if (what == QLatin1String("fifo") || what == QLatin1String("fifolink")) {
+        // A FIFO with no writer: an ordinary open of it would wait for ever.
+        const QString fifo = dir.filePath(QStringLiteral("pipe"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        if (what == QLatin1String("fifo"))
+            path = fifo;
+        else
+            QVERIFY(QFile::link(fifo, path));
+    } else if (what == QLatin1String("dir")) {
+        path = dir.path();
+    } else if (what == QLatin1String("device")) {
+        path = QStringLiteral("/dev/zero");
+    } else if (what == QLatin1String("relative")) {
+        path = QStringLiteral("item");
+    }
+    const auto read = SentAttachments::readSentFile(path, 4096);
+    QCOMPARE(int(read.outcome), outcome);
+    if (outcome == int(SentAttachments::SentFileRead::Outcome::read))
+        QCOMPARE(read.data, content);
+    else
+        QVERIFY(read.data.isEmpty());
+}
+
+void SentPromptTest::elementDetailRows_data()
+{
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<QStringList>("rows"); // key=value
+    QTest::newRow("selector only") << "<picked-element name=\"b\">\nselector: main > button · 120×32\n</picked-element>"
+                                   << QStringList {"selector=main > button · 120×32"};
+    QTest::newRow("first colon splits") << "text: \"Save: now\"\n:empty key\nno colon here"
+                                        << QStringList {"text=\"Save: now\"", "=empty key"};
+    QTest::newRow("screenshot line never a row") << "component: Header\nscreenshot: /up/a.png\n\t\nsource: src/App.tsx:12"
+                                                 << QStringList {"component=Header", "source=src/App.tsx:12"};
+}
+
+void SentPromptTest::elementDetailRows()
+{
+    QFETCH(QString, block);
+    QFETCH(QStringList, rows);
+    QStringList got;
+    for (const auto &row : SentAttachments::elementDetailRows(block))
+        got << row.key + QLatin1Char('=') + row.value;
+    QCOMPARE(got, rows);
 }
 
 void SentPromptTest::flowRow_data()

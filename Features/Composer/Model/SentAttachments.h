@@ -5,6 +5,7 @@
 
 #include "Features/Composer/Model/SentPrompt.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <vector>
@@ -28,5 +29,29 @@ inline bool showsImageRow(const SentPrompt &p) { return !p.imagePaths.isEmpty();
 
 QString imageLabel(const QString &path);
 QString fileLabel(const QString &path);
+
+// The labelled lines of a picked-element block, in their order: each line with a colon that
+// is neither a tag line nor the screenshot line, split at its first colon.
+struct DetailRow {
+    QString key;
+    QString value;
+    bool operator==(const DetailRow &) const = default;
+};
+std::vector<DetailRow> elementDetailRows(const QString &block);
+
+// What a thumbnail or screenshot shows when its path names a file on the session's own
+// computer, not on this one.
+inline const QString kNotHere = QStringLiteral("Not on this computer");
+
+// Reading a file whose path came with a sent prompt's text. The text comes from the service,
+// so the path may name anything: only a regular file (a link to one counts) is opened, never
+// a FIFO, device, socket or folder, and only when it holds at most `maxBytes`. Blocking:
+// call it off the main thread.
+struct SentFileRead {
+    enum class Outcome { read, missing, notRegular, tooLarge, unreadable };
+    Outcome outcome = Outcome::missing;
+    QByteArray data;
+};
+SentFileRead readSentFile(const QString &path, qint64 maxBytes);
 
 } // namespace quorvel::SentAttachments
