@@ -10,9 +10,14 @@
 #include "Link/MacLink.h"
 
 #include <QBuffer>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -38,6 +43,15 @@ Session session(const QString &id, SessionStatus status)
     s.status = status;
     return s;
 }
+
+// Stands in for the desktop's opener of a scheme, so that nothing is launched.
+class Opener : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
 
 } // namespace
 
@@ -82,6 +96,161 @@ private slots:
         SentAttachments nothing(SentPrompt::parse(QStringLiteral("Just text")));
         QVERIFY(nothing.fileRow());
         QCOMPARE(nothing.fileRow()->findChildren<SentFile *>().size(), 0);
+    }
+
+    // A path from the service's text names anything it likes: only a regular image within
+    // the upload limit becomes a thumbnail, and nothing on this computer is opened for a
+    // session on another one.
+    void sentImagePaths_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<bool>("here");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("shown");
+        using S = SentImage::State;
+        QTest::newRow("small image") << "image" << true << int(S::shown) << "";
+        QTest::newRow("FIFO") << "fifo" << true << int(S::missing) << "pipe.png";
+        QTest::newRow("folder") << "dir" << true << int(S::missing) << "shots.png";
+        QTest::newRow("device") << "device" << true << int(S::missing) << "zero";
+        QTest::newRow("over the upload limit") << "large" << true << int(S::missing) << "large.png";
+        QTest::newRow("session on another computer") << "image" << false << int(S::elsewhere) << "small.png\nNot on this computer";
+    }
+    void sentImagePaths()
+    {
+        QFETCH(QString, what);
+        QFETCH(bool, here);
+        QFETCH(int, state);
+        QFETCH(QString, shown);
+        QTemporaryDir dir;
+        QString path;
+        if (what == QLatin1String("image")) {
+            path = writePicture(dir, QStringLiteral("small.png"));
+        } else if (what == QLatin1String("fifo")) {
+            path = dir.filePath(QStringLiteral("pipe.png"));
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (what == QLatin1String("dir")) {
+            path = dir.filePath(QStringLiteral("shots.png"));
+            QVERIFY(QDir().mkpath(path));
+        } else if (what == QLatin1String("device")) {
+            path = QStringLiteral("/dev/zero");
+        } else if (what == QLatin1String("large")) {
+            // A picture that decodes, padded past the limit after its end.
+            path = writePicture(dir, QStringLiteral("large.png"));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::Append));
+            f.write(QByteArray(int(MacLink::kMaxUploadBytes), '\0'));
+            f.close();
+            QVERIFY(!QImage(path).isNull());
+        }
+        bool asked = false;
+        SentImage view(path, [&] {
+            asked = true;
+            return here;
+        });
+        QCOMPARE(view.state(), SentImage::State::waiting);
+        QVERIFY(!asked);
+        view.show();
+        QTRY_VERIFY(view.state() != SentImage::State::waiting);
+        QVERIFY(asked);
+        QCOMPARE(int(view.state()), state);
+        QCOMPARE(view.shownText(), shown);
+        QCOMPARE(view.toolTip(), path);
+        if (!here) {
+            QCOMPARE(view.accessibleDescription(), QStringLiteral("Not on this computer"));
+            saveArtifact(&view, QStringLiteral("sent-image-elsewhere"));
+        }
+    }
+
+    void sentElementScreenshots_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<bool>("here");
+        QTest::addColumn<bool>("image");
+        QTest::newRow("screenshot here") << "image" << true << true;
+        QTest::newRow("screenshot on another computer") << "image" << false << false;
+        QTest::newRow("FIFO for a screenshot") << "fifo" << true << false;
+        QTest::newRow("no screenshot line") << "none" << true << false;
+    }
+    void sentElementScreenshots()
+    {
+        QFETCH(QString, what);
+        QFETCH(bool, here);
+        QFETCH(bool, image);
+        QTemporaryDir dir;
+        QString shot;
+        if (what == QLatin1String("image")) {
+            shot = writePicture(dir, QStringLiteral("element-1.png"));
+        } else if (what == QLatin1String("fifo")) {
+            shot = dir.filePath(QStringLiteral("element-2.png"));
+            QCOMPARE(::mkfifo(QFile::encodeName(shot).constData(), 0600), 0);
+        }
+        const QString block = QStringLiteral("<picked-element name=\"SaveButton\">\nselector: main > button\n")
+            + (shot.isEmpty() ? QString() : QStringLiteral("screenshot: ") + shot + QLatin1Char('\n')) + QStringLiteral("</picked-element>");
+        const SentPrompt sent = SentPrompt::parse(QStringLiteral("Make it gold\n\n") + block);
+        QCOMPARE(sent.elements.size(), size_t(1));
+        SentAttachments view(sent, [here] { return here; });
+        view.resize(520, 80);
+        view.show();
+        const auto chips = view.chipRow()->findChildren<SentElementChip *>();
+        QCOMPARE(chips.size(), 1);
+        SentElementChip *chip = chips[0];
+        QCOMPARE(chip->accessibleName(), QStringLiteral("Picked element SaveButton"));
+        QTRY_VERIFY(chip->isSettled());
+        QCOMPARE(chip->hasImage(), image);
+        QCOMPARE(chip->isElsewhere(), what == QLatin1String("image") && !here);
+        QTest::mouseClick(chip, Qt::LeftButton);
+        QVERIFY(chip->showsDetails());
+        QCOMPARE(bool(chip->details()->findChild<QLabel *>(QStringLiteral("element-screenshot"))), image);
+        QCOMPARE(bool(chip->details()->findChild<QLabel *>(QStringLiteral("element-screenshot-elsewhere"))), chip->isElsewhere());
+        if (image)
+            saveArtifact(chip->details(), QStringLiteral("sent-element-details"));
+        chip->details()->close();
+    }
+
+    // The popover's address opens only what the feed opens; anything else is text.
+    void quoteLinkSchemes_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("link");
+        QTest::newRow("https") << "https://www.example.com/guide" << true;
+        QTest::newRow("http") << "http://example.org/a" << true;
+        QTest::newRow("mailto") << "mailto:ada@example.com" << true;
+        QTest::newRow("capital scheme") << "HTTPS://example.com/b" << true;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("ftp") << "ftp://example.com/x" << false;
+        QTest::newRow("custom scheme") << "vscode://file/home/ada/x" << false;
+    }
+    void quoteLinkSchemes()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, link);
+        Opener opener;
+        const QStringList schemes {"https", "http", "mailto", "file", "javascript", "ftp", "vscode"};
+        for (const QString &scheme : schemes)
+            QDesktopServices::setUrlHandler(scheme, &opener, "open");
+        QuoteDetails details(SentQuote {QStringLiteral("A passage"), url, QStringLiteral("Page")});
+        details.show();
+        auto *address = qobject_cast<QLabel *>(details.addressView());
+        QVERIFY(address);
+        QVERIFY(!address->openExternalLinks());
+        QCOMPARE(address->objectName(), link ? QStringLiteral("quote-link") : QStringLiteral("quote-address"));
+        QCOMPARE(QuoteDetails::opensAddress(QUrl(url)), link);
+        if (link) {
+            // A click on the address's first letters follows the link.
+            QTest::mouseClick(address, Qt::LeftButton, {}, QPoint(3, address->fontMetrics().height() / 2));
+            QTRY_COMPARE(opener.opened.size(), 1);
+            QCOMPARE(opener.opened.first(), QUrl(url));
+        } else {
+            QTest::mouseClick(address, Qt::LeftButton, {}, QPoint(3, address->fontMetrics().height() / 2));
+            Q_EMIT address->linkActivated(url);
+            QVERIFY(!details.openAddress());
+            QTest::qWait(20);
+            QVERIFY(opener.opened.isEmpty());
+            QCOMPARE(address->text(), url);
+        }
+        for (const QString &scheme : schemes)
+            QDesktopServices::unsetUrlHandler(scheme);
     }
 
     void quoteChip_data()

@@ -1,6 +1,9 @@
 #include "Features/Composer/Views/SentViews.h"
 
+#include "Features/Composer/Model/SentAttachments.h"
 #include "Features/Composer/Views/PaneComposer.h"
+#include "Features/Session/Model/AgentText.h"
+#include "Link/MacLink.h"
 #include "UI/Controls/ComponentTag.h"
 
 #include <QDesktopServices>
@@ -8,6 +11,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMimeDatabase>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -60,12 +64,15 @@ QuoteDetails::QuoteDetails(SentQuote quote, QWidget *parent) : QWidget(parent, Q
         auto *address = new ToneLabel(QString(), Palette::inkMuted, Typography::mono.font(), this);
         address->setWordWrap(true);
         address->setMaximumHeight(address->fontMetrics().lineSpacing() * 2 + 2);
-        if (url.isValid() && !url.scheme().isEmpty()) {
+        if (url.isValid() && !url.scheme().isEmpty() && opensAddress(url)) {
             address->setTextFormat(Qt::RichText);
             address->setText(QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration:none\">%3</a>")
                                  .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(), QColor(Palette::inkMuted.current()).name(),
                                       m_quote.url.toHtmlEscaped()));
-            address->setOpenExternalLinks(true);
+            // Opened here, after the scheme is checked again, never by the label itself.
+            address->setOpenExternalLinks(false);
+            address->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+            connect(address, &QLabel::linkActivated, this, [this] { openAddress(); });
             address->setObjectName(QStringLiteral("quote-link"));
         } else {
             address->setText(m_quote.url);
@@ -81,6 +88,23 @@ QuoteDetails::QuoteDetails(SentQuote quote, QWidget *parent) : QWidget(parent, Q
 QString QuoteDetails::titleText() const
 {
     return m_quote.title.isEmpty() ? m_quote.source() : m_quote.title;
+}
+
+bool QuoteDetails::opensAddress(const QUrl &url)
+{
+    // The feed's rule for links in agent text, so both places open the same schemes.
+    AttributedText probe;
+    probe.append(QStringLiteral("address"), {}, url);
+    const AttributedText kept = AgentText::findLinks(probe);
+    return !kept.runs.isEmpty() && kept.runs.front().link.has_value();
+}
+
+bool QuoteDetails::openAddress()
+{
+    const QUrl url(m_quote.url);
+    if (!url.isValid() || url.scheme().isEmpty() || !opensAddress(url))
+        return false;
+    return QDesktopServices::openUrl(url);
 }
 
 // ---- QuoteChip -------------------------------------------------------------------------------
@@ -171,34 +195,83 @@ void QuoteChip::paintEvent(QPaintEvent *)
     p.drawText(QRectF(x, 0, sourceWidth, 24), Qt::AlignLeft | Qt::AlignVCenter, m_quote.source());
 }
 
-// ---- SentImage, SentFile ---------------------------------------------------------------------
+// ---- loading pictures named by a sent prompt --------------------------------------------------
 
-SentImage::SentImage(QString path, QWidget *parent) : QWidget(parent), m_path(std::move(path))
+namespace {
+
+// Reads the picture at a path of a sent prompt off the main thread (a regular file of at
+// most the upload limit), decodes it at most `maxPixels` on its longer side (0: whole), and
+// hands the result back on the main thread while `owner` lives.
+void loadSentPicture(QObject *owner, const QString &path, int maxPixels, std::function<void(std::optional<QImage>)> done)
 {
-    setFixedSize(280, 160);
-    setToolTip(m_path);
-    setAccessibleName(QStringLiteral("Attached image ") + QFileInfo(m_path).fileName());
-    // The file is read off the main thread; the answer comes back only while the view lives.
-    QPointer<SentImage> self = this;
-    const QString p = m_path;
-    QThreadPool::globalInstance()->start([self, p] {
+    QPointer<QObject> guard(owner);
+    QThreadPool::globalInstance()->start([guard, path, maxPixels, done = std::move(done)] {
         std::optional<QImage> image;
-        QFile file(p);
-        if (file.open(QIODevice::ReadOnly))
-            image = ImageEncoder::decode(file.readAll(), 560);
+        const auto read = quorvel::SentAttachments::readSentFile(path, MacLink::kMaxUploadBytes);
+        if (read.outcome == quorvel::SentAttachments::SentFileRead::Outcome::read)
+            image = ImageEncoder::decode(read.data, maxPixels);
         QMetaObject::invokeMethod(
             qApp,
-            [self, image] {
-                if (!self)
-                    return;
-                if (image && !image->isNull())
-                    self->m_image = *image;
-                else
-                    self->m_missing = true;
-                self->update();
+            [guard, image, done] {
+                if (guard)
+                    done(image && !image->isNull() ? image : std::nullopt);
             },
             Qt::QueuedConnection);
     });
+}
+
+bool pathsAreHere(const PathsAreHere &here)
+{
+    return !here || here();
+}
+
+} // namespace
+
+// ---- SentImage -------------------------------------------------------------------------------
+
+SentImage::SentImage(QString path, PathsAreHere here, QWidget *parent)
+    : QWidget(parent), m_path(std::move(path)), m_here(std::move(here))
+{
+    setFixedSize(280, 160);
+    setToolTip(m_path);
+    setAccessibleName(quorvel::SentAttachments::imageLabel(m_path));
+}
+
+void SentImage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    if (!pathsAreHere(m_here)) {
+        // The path names a file on the session's computer; one here by that name is another.
+        m_state = State::elsewhere;
+        setAccessibleDescription(quorvel::SentAttachments::kNotHere);
+        update();
+        return;
+    }
+    QPointer<SentImage> self(this);
+    loadSentPicture(this, m_path, quorvel::SentAttachments::kThumbnailPixels, [self](std::optional<QImage> image) {
+        if (!self)
+            return;
+        if (image) {
+            self->m_image = *image;
+            self->m_state = State::shown;
+        } else {
+            self->m_state = State::missing;
+        }
+        self->update();
+    });
+}
+
+QString SentImage::shownText() const
+{
+    const QString name = QFileInfo(m_path).fileName();
+    switch (m_state) {
+    case State::missing: return name;
+    case State::elsewhere: return name + QLatin1Char('\n') + quorvel::SentAttachments::kNotHere;
+    default: return QString();
+    }
 }
 
 void SentImage::paintEvent(QPaintEvent *)
@@ -212,40 +285,176 @@ void SentImage::paintEvent(QPaintEvent *)
     p.save();
     p.setClipPath(clip);
     p.fillRect(box, QColor(Palette::raised.current()));
-    if (!m_image.isNull()) {
+    if (m_state == State::shown) {
         const QSizeF s = QSizeF(m_image.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
         p.drawImage(QRectF(QPointF(0, 0), s), m_image);
-    } else if (m_missing) {
+    } else if (const QString text = shownText(); !text.isEmpty()) {
         p.setFont(Typography::caption.font());
         p.setPen(QColor(Palette::inkMuted.current()));
-        p.drawText(box.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, QFileInfo(m_path).fileName());
+        p.drawText(box.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, text);
     }
     p.restore();
     p.setPen(QPen(QColor(Palette::lineStrong.current()), 1));
     p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 11.5, 11.5);
 }
 
-SentFile::SentFile(QString path, QWidget *parent) : RoundedFrame(8, Palette::raised, Palette::lineStrong, parent)
+// ---- SentElementChip -------------------------------------------------------------------------
+
+SentElementDetails::SentElementDetails(const SentElement &element, const QImage &image, bool elsewhere, QWidget *parent)
+    : QWidget(parent, Qt::Popup)
+{
+    setObjectName(QStringLiteral("ElementDetails"));
+    setFixedWidth(352);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(10);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(6);
+    auto *mark = new IconImage(Iconoir::frameSelect, 13, this);
+    mark->setColor(Palette::gold.color());
+    header->addWidget(mark);
+    header->addWidget(new ToneLabel(element.name, Palette::ink, Typography::bodyStrong.font(), this), 1);
+    column->addLayout(header);
+    if (!image.isNull()) {
+        auto *picture = new QLabel(this);
+        picture->setObjectName(QStringLiteral("element-screenshot"));
+        picture->setPixmap(QPixmap::fromImage(image.scaled(QSize(320, 180), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        column->addWidget(picture);
+    } else if (elsewhere && element.screenshot) {
+        auto *note = new ToneLabel(quorvel::SentAttachments::kNotHere, Palette::inkMuted, Typography::caption.font(), this);
+        note->setObjectName(QStringLiteral("element-screenshot-elsewhere"));
+        column->addWidget(note);
+    }
+    auto *rows = new QVBoxLayout;
+    rows->setSpacing(6);
+    for (const auto &row : quorvel::SentAttachments::elementDetailRows(element.context)) {
+        auto *pair = new QVBoxLayout;
+        pair->setSpacing(2);
+        pair->addWidget(new ToneLabel(row.key, Palette::inkFaint, Typography::overline.font(), this));
+        auto *value = new ToneLabel(row.value, Palette::inkSecondary, Typography::mono.font(), this);
+        value->setWordWrap(true);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        value->setMaximumHeight(value->fontMetrics().lineSpacing() * (row.key == QLatin1String("html") ? 4 : 2) + 2);
+        pair->addWidget(value);
+        rows->addLayout(pair);
+    }
+    column->addLayout(rows);
+    setAutoFillBackground(true);
+}
+
+SentElementChip::SentElementChip(SentElement element, PathsAreHere here, QWidget *parent)
+    : QAbstractButton(parent), m_element(std::move(element)), m_here(std::move(here))
+{
+    tagComponent(this, QStringLiteral("ElementChip"), ComponentTagPlace::inside);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setFixedHeight(24);
+    setToolTip(QStringLiteral("Picked element · click for details"));
+    setAccessibleName(QStringLiteral("Picked element ") + m_element.name);
+    connect(this, &QAbstractButton::clicked, this, &SentElementChip::toggle);
+}
+
+QSize SentElementChip::sizeHint() const
+{
+    const QFontMetrics fm(Typography::captionStrong.font());
+    return {8 + 14 + 4 + qMin(140, fm.horizontalAdvance(m_element.name) + 1) + 10, 24};
+}
+
+void SentElementChip::showEvent(QShowEvent *event)
+{
+    QAbstractButton::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    if (!m_element.screenshot) {
+        m_settled = true;
+        return;
+    }
+    if (!pathsAreHere(m_here)) {
+        m_elsewhere = true;
+        m_settled = true;
+        return;
+    }
+    QPointer<SentElementChip> self(this);
+    loadSentPicture(this, *m_element.screenshot, 0, [self](std::optional<QImage> image) {
+        if (!self)
+            return;
+        if (image)
+            self->m_image = *image;
+        self->m_settled = true;
+    });
+}
+
+void SentElementChip::toggle()
+{
+    if (showsDetails()) {
+        m_details->close();
+        return;
+    }
+    // Made afresh, so a screenshot that arrived since is in it.
+    delete m_details.data();
+    m_details = new SentElementDetails(m_element, m_image, m_elsewhere, this);
+    m_details->adjustSize();
+    const QPoint top = mapToGlobal(QPoint(width() / 2, 0));
+    m_details->move(top.x() - m_details->width() / 2, top.y() - m_details->height() - 6);
+    m_details->show();
+    update();
+}
+
+void SentElementChip::enterEvent(QEnterEvent *)
+{
+    m_hovering = true;
+    update();
+}
+
+void SentElementChip::leaveEvent(QEvent *)
+{
+    m_hovering = false;
+    update();
+}
+
+void SentElementChip::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath capsule;
+    capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
+    p.fillPath(capsule, QColor(Palette::goldWash.current()));
+    p.setPen(QPen((m_hovering || showsDetails()) ? Palette::gold.color() : Palette::gold.opacity(0.45), 1));
+    p.drawPath(capsule);
+    const qreal side = 10.0 * 4 / 3;
+    icons::paint(p, Iconoir::frameSelect, QRectF(8 + (14 - side) / 2, (24 - side) / 2, side, side), Palette::gold.color(),
+                 icons::strokeWidthForWeight(QFont::DemiBold));
+    const QFont strong = Typography::captionStrong.font();
+    const QFontMetrics fm(strong);
+    const int room = qMax(0, qMin(140, width() - 8 - 14 - 4 - 10));
+    p.setFont(strong);
+    p.setPen(QColor(Palette::ink.current()));
+    p.drawText(QRectF(8 + 14 + 4, 0, room, 24), Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(m_element.name, Qt::ElideMiddle, room));
+}
+
+// ---- SentFile --------------------------------------------------------------------------------
+
+SentFile::SentFile(QString path, PathsAreHere here, QWidget *parent)
+    : RoundedFrame(8, Palette::raised, Palette::lineStrong, parent), m_path(std::move(path)), m_here(std::move(here))
 {
     setFixedHeight(28);
-    setToolTip(path);
-    const QString name = QFileInfo(path).fileName();
-    setAccessibleName(QStringLiteral("Attached file ") + name);
+    setToolTip(m_path);
+    const QString name = QFileInfo(m_path).fileName();
+    setAccessibleName(quorvel::SentAttachments::fileLabel(m_path));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 0, 10, 0);
     row->setSpacing(6);
-    const QPixmap pixmap = QFileIconProvider().icon(QFileInfo(path)).pixmap(16, 16);
-    if (!pixmap.isNull()) {
-        auto *icon = new QLabel(this);
-        icon->setPixmap(pixmap);
-        icon->setFixedSize(16, 16);
-        row->addWidget(icon);
-    } else {
-        // No icon theme to ask: the application's own page icon.
-        auto *icon = new IconImage(Iconoir::page, 16, this);
-        icon->setColor(QColor(Palette::inkMuted.current()));
-        row->addWidget(icon);
-    }
+    m_icon = new QLabel(this);
+    m_icon->setFixedSize(16, 16);
+    m_icon->hide();
+    row->addWidget(m_icon);
+    // No icon theme to ask: the application's own page icon.
+    m_fallback = new IconImage(Iconoir::page, 16, this);
+    m_fallback->setColor(QColor(Palette::inkMuted.current()));
+    row->addWidget(m_fallback);
     auto *label = new ToneLabel(QString(), Palette::ink, Typography::caption.font(), this);
     label->setFullText(name);
     label->setElide(Qt::ElideMiddle);
@@ -255,9 +464,32 @@ SentFile::SentFile(QString path, QWidget *parent) : RoundedFrame(8, Palette::rai
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+void SentFile::showEvent(QShowEvent *event)
+{
+    RoundedFrame::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    // Asking the icon provider for the path itself would read the file to guess its type;
+    // the type of its name is enough, and a folder is told by a look that opens nothing.
+    QIcon icon;
+    if (pathsAreHere(m_here) && QFileInfo(m_path).isDir())
+        icon = QFileIconProvider().icon(QAbstractFileIconProvider::Folder);
+    else
+        icon = QIcon::fromTheme(QMimeDatabase().mimeTypeForFile(m_path, QMimeDatabase::MatchExtension).iconName());
+    const QPixmap pixmap = icon.isNull() ? QPixmap() : icon.pixmap(16, 16);
+    if (!pixmap.isNull()) {
+        m_icon->setPixmap(pixmap);
+        m_icon->show();
+        m_fallback->hide();
+    }
+}
+
 // ---- SentAttachments -------------------------------------------------------------------------
 
-SentAttachments::SentAttachments(SentPrompt prompt, QWidget *parent) : QWidget(parent), m_prompt(std::move(prompt))
+SentAttachments::SentAttachments(SentPrompt prompt, QWidget *parent) : SentAttachments(std::move(prompt), PathsAreHere(), parent) {}
+
+SentAttachments::SentAttachments(SentPrompt prompt, PathsAreHere here, QWidget *parent) : QWidget(parent), m_prompt(std::move(prompt))
 {
     tagComponent(this, QStringLiteral("SentAttachments"), ComponentTagPlace::onEdge);
     auto *column = new QVBoxLayout(this);
@@ -281,11 +513,8 @@ SentAttachments::SentAttachments(SentPrompt prompt, QWidget *parent) : QWidget(p
                 title += QStringLiteral(" · ") + s.name;
             flow->addWidget(new ComposerChip(Iconoir::chatBubble, title, {}, m_chips));
         }
-        for (const SentElement &e : m_prompt.elements) {
-            auto *chip = new ComposerChip(Iconoir::frameSelect, e.name, {}, m_chips);
-            chip->setToolTip(e.context);
-            flow->addWidget(chip);
-        }
+        for (const SentElement &e : m_prompt.elements)
+            flow->addWidget(new SentElementChip(e, here, m_chips));
         for (const SentQuote &q : m_prompt.quotes)
             flow->addWidget(new QuoteChip(q, m_chips));
         column->addWidget(m_chips);
@@ -294,13 +523,13 @@ SentAttachments::SentAttachments(SentPrompt prompt, QWidget *parent) : QWidget(p
         m_images = new QWidget(this);
         auto *flow = new FlowLayout(m_images);
         for (const QString &p : m_prompt.imagePaths)
-            flow->addWidget(new SentImage(p, m_images));
+            flow->addWidget(new SentImage(p, here, m_images));
         column->addWidget(m_images);
     }
     m_files = new QWidget(this);
     auto *flow = new FlowLayout(m_files);
     for (const QString &p : m_prompt.filePaths)
-        flow->addWidget(new SentFile(p, m_files));
+        flow->addWidget(new SentFile(p, here, m_files));
     column->addWidget(m_files);
 }
 
@@ -312,6 +541,8 @@ std::vector<QString> SentAttachments::chipTitles() const
     for (QWidget *w : m_chips->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         if (auto *c = qobject_cast<ComposerChip *>(w))
             out.push_back(c->title());
+        else if (auto *e = qobject_cast<SentElementChip *>(w))
+            out.push_back(e->element().name);
         else if (auto *q = qobject_cast<QuoteChip *>(w))
             out.push_back(q->excerptText());
     }

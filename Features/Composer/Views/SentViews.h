@@ -8,13 +8,21 @@
 #include "Features/Composer/Views/ComposerKit.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 namespace quorvel::views {
 
 class ComposerChip;
+
+// Whether the paths in a sent prompt name files on this computer, asked when a view first
+// appears. For a session on another computer they name files there, and nothing is opened
+// here. Empty: this computer.
+using PathsAreHere = std::function<bool()>;
 
 // The popover of a quote: its page's title, the whole passage and the address.
 class QuoteDetails : public QWidget {
@@ -24,6 +32,11 @@ public:
     QString titleText() const;
     // The address line: a link, plain text, or none.
     QWidget *addressView() const { return m_address; }
+    // Only the schemes the feed itself opens (web pages and mail) become a link; any other
+    // address is shown as text, since it came from the agent's side.
+    static bool opensAddress(const QUrl &url);
+    // Opens the quote's address when it is one of those; false otherwise.
+    bool openAddress();
 
 private:
     SentQuote m_quote;
@@ -54,35 +67,97 @@ private:
     QPointer<QuoteDetails> m_details;
 };
 
-// One attached image: a thumbnail of at most 560 pixels, or the file's name when none.
+// One attached image: a thumbnail of at most 560 pixels, or the file's name when none. Only
+// a regular file of at most the upload limit is read, off the main thread.
 class SentImage : public QWidget {
     Q_OBJECT
 public:
-    explicit SentImage(QString path, QWidget *parent = nullptr);
-    bool isMissing() const { return m_missing; }
-    bool hasImage() const { return !m_image.isNull(); }
+    enum class State { waiting, shown, missing, elsewhere };
+    explicit SentImage(QString path, PathsAreHere here = {}, QWidget *parent = nullptr);
+    State state() const { return m_state; }
+    bool isMissing() const { return m_state == State::missing; }
+    bool hasImage() const { return m_state == State::shown; }
+    // The session runs on another computer: the picture is there, not here.
+    bool isElsewhere() const { return m_state == State::elsewhere; }
+    // The words shown in the box: none, the file's name, or the name and where it is.
+    QString shownText() const;
     QSize sizeHint() const override { return {280, 160}; }
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QString m_path;
+    PathsAreHere m_here;
     QImage m_image;
-    bool m_missing = false;
+    State m_state = State::waiting;
+    bool m_started = false;
 };
 
-// One attached file: its icon and name.
+// The popover of a picked element: its name, its screenshot, and its block's lines.
+class SentElementDetails : public QWidget {
+    Q_OBJECT
+public:
+    SentElementDetails(const SentElement &element, const QImage &image, bool elsewhere, QWidget *parent = nullptr);
+};
+
+// A picked element of a sent prompt, with its screenshot in the popover once loaded.
+class SentElementChip : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit SentElementChip(SentElement element, PathsAreHere here = {}, QWidget *parent = nullptr);
+    const SentElement &element() const { return m_element; }
+    bool hasImage() const { return !m_image.isNull(); }
+    const QImage &image() const { return m_image; }
+    bool isElsewhere() const { return m_elsewhere; }
+    // Loading has ended (or there was nothing to load).
+    bool isSettled() const { return m_settled; }
+    bool showsDetails() const { return m_details != nullptr && m_details->isVisible(); }
+    SentElementDetails *details() const { return m_details; }
+    QSize sizeHint() const override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void toggle();
+    SentElement m_element;
+    PathsAreHere m_here;
+    QImage m_image;
+    bool m_elsewhere = false;
+    bool m_started = false;
+    bool m_settled = false;
+    bool m_hovering = false;
+    QPointer<SentElementDetails> m_details;
+};
+
+// One attached file: its icon and name. The icon comes from the name's type (and, on this
+// computer, from whether the path is a folder); the file itself is not opened.
 class SentFile : public RoundedFrame {
     Q_OBJECT
 public:
-    explicit SentFile(QString path, QWidget *parent = nullptr);
+    explicit SentFile(QString path, PathsAreHere here = {}, QWidget *parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QString m_path;
+    PathsAreHere m_here;
+    QLabel *m_icon = nullptr;
+    ui::IconImage *m_fallback = nullptr;
+    bool m_started = false;
 };
 
 class SentAttachments : public QWidget {
     Q_OBJECT
 public:
     explicit SentAttachments(SentPrompt prompt, QWidget *parent = nullptr);
+    SentAttachments(SentPrompt prompt, PathsAreHere here, QWidget *parent = nullptr);
     QWidget *chipRow() const { return m_chips; }
     QWidget *imageRow() const { return m_images; }
     QWidget *fileRow() const { return m_files; }
