@@ -33,7 +33,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QVariantAnimation>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -719,6 +723,139 @@ private Q_SLOTS:
         QCOMPARE(store.value(QStringLiteral("sessionViewMode")).toString(), QStringLiteral("terminal"));
         sessionViewMode::write(SessionViewMode::activity, &store);
         QCOMPARE(view.shownMode(), SessionViewMode::activity);
+    }
+
+    // ---- springs of the group panes ----------------------------------------------------------
+
+    void expansionSprings_data()
+    {
+        QTest::addColumn<bool>("terminalMode");
+        QTest::addColumn<QString>("otherAgent");
+        QTest::addColumn<bool>("springs");
+        QTest::newRow("every pane on its feed") << false << "claude" << true;
+        QTest::newRow("terminal mode") << true << "claude" << false;
+        QTest::newRow("an agent without a feed") << false << "codex" << false;
+        QTest::newRow("an agent the computer does not list") << false << "gemini" << false;
+    }
+    void expansionSprings()
+    {
+        QFETCH(bool, terminalMode);
+        QFETCH(QString, otherAgent);
+        QFETCH(bool, springs);
+        sessionViewMode::write(terminalMode ? SessionViewMode::terminal : SessionViewMode::activity);
+        const auto restore = qScopeGuard([] { sessionViewMode::write(SessionViewMode::activity); });
+        Session a = session(SessionStatus::idle);
+        Session b = session(SessionStatus::idle, std::nullopt, otherAgent);
+        b.id = QStringLiteral("s2");
+        PairedDaemon d;
+        d.id = QStringLiteral("here");
+        std::unique_ptr<MacLink> link(MacLink::demo(d, {a, b}, std::vector<Prompt> {}));
+        AgentCapabilities caps = AgentCapabilities::standard();
+        caps.agents.front().activity = true;
+        link->setAgents(caps);
+        PaneHost host;
+        host.setSelection(a.id);
+        GroupPanesView panes(link.get(), {a, b}, &host);
+        panes.resize(1500, 500);
+        panes.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panes));
+        QCOMPARE(panes.everyPaneShowsFeed(), springs);
+        QCOMPARE(panes.shownWidths(), (std::vector<double> {750, 750}));
+        QCOMPARE(panes.expansionSpring()->duration(), ui::Motion::standard.durationMs());
+        QCOMPARE(panes.expansionSpring()->easingCurve(), ui::Motion::standard.easingCurve());
+
+        const auto sprang = [](const QSignalSpy &spy) {
+            for (const QList<QVariant> &args : spy)
+                if (args.at(0).value<QAbstractAnimation::State>() == QAbstractAnimation::Running)
+                    return true;
+            return false;
+        };
+        const auto settled = [&](const std::vector<double> &widths) {
+            QTRY_COMPARE_WITH_TIMEOUT(panes.expansionSpring()->state(), QAbstractAnimation::Stopped, 5000);
+            QCOMPARE(panes.shownWidths(), widths);
+            QCOMPARE(panes.panes().at(0)->width(), int(widths[0]));
+            QCOMPARE(panes.panes().at(1)->geometry().left(), int(widths[0]));
+            QCOMPARE(panes.edges().at(0)->geometry().center().x(), int(widths[0]) - 1);
+        };
+
+        QSignalSpy spy(panes.expansionSpring(), &QAbstractAnimation::stateChanged);
+        host.setExpandedPane(a.id);
+        QTRY_COMPARE(panes.expandedIndex(), std::optional<int>(0));
+        QCOMPARE(sprang(spy), springs);
+        if (!springs)
+            QCOMPARE(panes.shownWidths(), (std::vector<double> {1140, 360}));
+        settled({1140, 360});
+        if (QTest::currentTestFailed())
+            return;
+
+        // A double click on the edge ends the expansion, and springs the same way.
+        spy.clear();
+        panes.resetWidths();
+        QTRY_COMPARE(panes.expandedIndex(), std::optional<int>());
+        QCOMPARE(sprang(spy), springs);
+        settled({750, 750});
+        if (QTest::currentTestFailed())
+            return;
+
+        // Widths that change while the expanded pane stays as it was never spring.
+        spy.clear();
+        host.setPaneWeights({900, 600}, {a.id, b.id});
+        QTRY_COMPARE(panes.shownWidths(), (std::vector<double> {900, 600}));
+        QVERIFY(!sprang(spy));
+    }
+
+    void selectedPaneScrollsIntoView()
+    {
+        PairedDaemon d;
+        d.id = QStringLiteral("here");
+        std::vector<Session> members;
+        for (const char *id : {"s1", "s2", "s3"}) {
+            Session s = session(SessionStatus::idle);
+            s.id = QString::fromLatin1(id);
+            members.push_back(s);
+        }
+        std::unique_ptr<MacLink> link(MacLink::demo(d, members, std::vector<Prompt> {}));
+        PaneHost host;
+        host.setSelection(QStringLiteral("s1"));
+        GroupPanesView panes(link.get(), members, &host);
+        panes.resize(800, 500);
+        panes.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panes));
+        QVERIFY(panes.scrollsSideways());
+        QScrollBar *bar = panes.scroller()->horizontalScrollBar();
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(panes.scrollSpring()->duration(), ui::Motion::standard.durationMs());
+        QSignalSpy spy(panes.scrollSpring(), &QAbstractAnimation::stateChanged);
+
+        // The last pane (720 to 1080) comes wholly into view by the least scroll, and springs there.
+        host.setSelection(QStringLiteral("s3"));
+        QCoreApplication::processEvents();
+        QVERIFY(!spy.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(panes.scrollSpring()->state(), QAbstractAnimation::Stopped, 5000);
+        QCOMPARE(spy.first().at(0).value<QAbstractAnimation::State>(), QAbstractAnimation::Running);
+        QCOMPARE(bar->value(), 1080 - 800);
+
+        // A pane already in view does not move the row.
+        spy.clear();
+        host.setSelection(QStringLiteral("s2"));
+        // The layout runs on the next turn of the event loop.
+        QCoreApplication::processEvents();
+        QVERIFY(spy.isEmpty());
+        QCOMPARE(bar->value(), 1080 - 800);
+
+        host.setSelection(QStringLiteral("s1"));
+        QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 0, 5000);
+
+        // Two panes in a room of 700, the second expanded and selected: 360 and 700 wide, and
+        // the row ends scrolled to the second, after the row itself grew.
+        panes.setMembers(link.get(), {members[0], members[1]});
+        panes.resize(700, 500);
+        host.setSelection(QStringLiteral("s2"));
+        host.setExpandedPane(QStringLiteral("s2"));
+        QTRY_COMPARE_WITH_TIMEOUT(panes.shownWidths(), (std::vector<double> {360, 700}), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(panes.scrollSpring()->state(), QAbstractAnimation::Stopped, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 360, 5000);
+        QCOMPARE(panes.panes().at(1)->geometry(), QRect(360, 0, 700, 500));
     }
 
     // ---- a pane on a real link ---------------------------------------------------------------

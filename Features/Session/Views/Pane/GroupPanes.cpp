@@ -1,5 +1,6 @@
 #include "Features/Session/Views/Pane/GroupPanes.h"
 
+#include "Features/Session/Model/SessionViewMode.h"
 #include "Features/Session/Views/Pane/FeedCards.h"
 #include "Features/Session/Views/Pane/PaneHost.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
@@ -8,11 +9,13 @@
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/ResizeLine.h"
 #include "UI/Palette.h"
+#include "UI/Typography.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVariantAnimation>
 
 #include <cmath>
 #include <numeric>
@@ -211,6 +214,34 @@ GroupPanesView::GroupPanesView(MacLink *link, std::vector<Session> members, Pane
     m_row->setObjectName(QStringLiteral("GroupPanesRow"));
     m_scroll->setWidget(m_row);
     m_row->setAutoFillBackground(false);
+
+    // Expanding and collapsing spring from the widths on screen to the layout's.
+    m_expansionSpring = new QVariantAnimation(this);
+    ui::Motion::standard.configure(*m_expansionSpring);
+    m_expansionSpring->setStartValue(0.0);
+    m_expansionSpring->setEndValue(1.0);
+    connect(m_expansionSpring, &QVariantAnimation::valueChanged, this, [this] { placePanes(); });
+    connect(m_expansionSpring, &QVariantAnimation::finished, this, [this] {
+        m_springFrom.clear();
+        placePanes();
+        // The row has its final width now, so a scroll that was held back by it can land.
+        if (m_scrollTarget && m_scrollSpring->state() != QAbstractAnimation::Running) {
+            m_scroll->horizontalScrollBar()->setValue(*m_scrollTarget);
+            m_scrollTarget.reset();
+        }
+    });
+    m_scrollSpring = new QVariantAnimation(this);
+    ui::Motion::standard.configure(*m_scrollSpring);
+    connect(m_scrollSpring, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &v) { m_scroll->horizontalScrollBar()->setValue(int(std::lround(v.toDouble()))); });
+    connect(m_scrollSpring, &QVariantAnimation::finished, this, [this] {
+        if (!m_scrollTarget)
+            return;
+        m_scroll->horizontalScrollBar()->setValue(*m_scrollTarget);
+        if (m_expansionSpring->state() != QAbstractAnimation::Running)
+            m_scrollTarget.reset();
+    });
+
     m_watcher = new Watcher([this] { relayout(); }, this);
     if (m_host) {
         m_watcher->watch(m_host, &PaneHost::expandedPaneChanged);
@@ -305,37 +336,98 @@ QList<PaneView *> GroupPanesView::panes() const
     return out;
 }
 
+bool GroupPanesView::everyPaneShowsFeed() const
+{
+    if (!m_link)
+        return false;
+    const SessionViewMode mode = sessionViewMode::read();
+    for (const Session &s : m_members)
+        if (!PaneBodyChoice::agentCapability(*m_link, s, mode))
+            return false;
+    return true;
+}
+
+std::vector<double> GroupPanesView::shownWidths() const
+{
+    std::vector<double> out;
+    for (const Session &s : m_members) {
+        auto it = m_shown.find(s.id);
+        out.push_back(it != m_shown.end() ? it->second : 0.0);
+    }
+    return out;
+}
+
 void GroupPanesView::relayout()
 {
     m_scroll->setGeometry(rect());
+    const auto list = ids();
     m_widths = currentWidths();
-    const int h = height();
-    int x = 0;
-    const QList<PaneView *> list = panes();
-    for (int i = 0; i < list.size(); ++i) {
-        const int w = int(std::round(m_widths[size_t(i)]));
-        list[i]->setGeometry(x, 0, w, h);
-        list[i]->show();
-        x += w;
+    std::optional<int> index;
+    if (const auto expanded = m_host ? m_host->expandedPane() : std::nullopt) {
+        if (auto it = std::find(list.begin(), list.end(), *expanded); it != list.end())
+            index = int(it - list.begin());
     }
-    // Each edge lies over the trailing edge of its pane, above both neighbours.
-    int edgeX = 0;
-    for (int i = 0; i < m_edges.size() && i < list.size(); ++i) {
-        edgeX += int(std::round(m_widths[size_t(i)]));
-        m_edges[i]->setGeometry(edgeX - PaneEdgePress::width / 2 - 1, 0, PaneEdgePress::width + 1, h);
-        m_edges[i]->show();
-        m_edges[i]->raise();
+    if (m_laidOut && index != m_expandedIndex) {
+        // Everything that changes with the expanded pane springs along with it, but a pane
+        // showing a terminal would redraw its screen at every step, so then it jumps.
+        m_expansionSpring->stop();
+        m_springFrom.clear();
+        if (isVisible() && everyPaneShowsFeed()) {
+            m_springFrom = m_shown;
+            m_expansionSpring->start();
+        }
     }
-    m_row->resize(std::max(x, 0), h);
+    m_expandedIndex = index;
+    m_laidOut = true;
+    placePanes();
     m_scroll->setHorizontalScrollBarPolicy(scrollsSideways() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     const std::optional<QString> target = m_host ? m_host->selection() : std::nullopt;
     QString key = target.value_or(QString()) + u'|' + (m_host && m_host->expandedPane() ? *m_host->expandedPane() : QString());
-    for (const QString &id : ids())
+    for (const QString &id : list)
         key += u',' + id;
     if (key != m_lastTarget) {
         m_lastTarget = key;
         revealSelection();
     }
+}
+
+void GroupPanesView::placePanes()
+{
+    const bool springing = m_expansionSpring->state() == QAbstractAnimation::Running;
+    const double t = springing ? m_expansionSpring->currentValue().toDouble() : 1.0;
+    const int h = height();
+    std::map<QString, double> shown;
+    std::vector<int> placed;
+    int x = 0;
+    for (size_t i = 0; i < m_members.size() && i < m_widths.size(); ++i) {
+        const QString &id = m_members[i].id;
+        double w = m_widths[i];
+        // A pane that joined during the change starts at its place in the new layout.
+        if (springing)
+            if (auto from = m_springFrom.find(id); from != m_springFrom.end())
+                w = from->second + (w - from->second) * t;
+        shown[id] = w;
+        const int wi = int(std::round(w));
+        placed.push_back(wi);
+        if (auto pane = m_panes.find(id); pane != m_panes.end() && pane->second) {
+            pane->second->setGeometry(x, 0, wi, h);
+            pane->second->show();
+        }
+        x += wi;
+    }
+    m_shown = std::move(shown);
+    // Each edge lies over the trailing edge of its pane, above both neighbours.
+    int edgeX = 0;
+    for (int i = 0; i < m_edges.size() && size_t(i) < placed.size(); ++i) {
+        edgeX += placed[size_t(i)];
+        m_edges[i]->setGeometry(edgeX - PaneEdgePress::width / 2 - 1, 0, PaneEdgePress::width + 1, h);
+        m_edges[i]->show();
+        m_edges[i]->raise();
+    }
+    m_row->resize(std::max(x, 0), h);
+    // A scroll under way may have been cut short by a row that is still growing.
+    if (m_scrollSpring->state() == QAbstractAnimation::Running)
+        m_scroll->horizontalScrollBar()->setValue(int(std::lround(m_scrollSpring->currentValue().toDouble())));
 }
 
 void GroupPanesView::revealSelection()
@@ -348,8 +440,49 @@ void GroupPanesView::revealSelection()
     auto it = std::find(list.begin(), list.end(), *m_host->selection());
     if (sum <= double(width()) + fitTolerance || it == list.end())
         return;
-    if (auto pane = m_panes.find(*it); pane != m_panes.end() && pane->second)
-        m_scroll->ensureWidgetVisible(pane->second, 0, 0);
+    // The least scroll that shows the whole pane where the layout puts it, which is where a
+    // springing row is heading.
+    const size_t k = size_t(it - list.begin());
+    int left = 0;
+    int total = 0;
+    for (size_t j = 0; j < m_widths.size(); ++j) {
+        const int w = int(std::round(m_widths[j]));
+        if (j < k)
+            left += w;
+        total += w;
+    }
+    const int right = k < m_widths.size() ? left + int(std::round(m_widths[k])) : left;
+    const int room = width();
+    const int from = m_scrollTarget ? *m_scrollTarget : m_scroll->horizontalScrollBar()->value();
+    int to = from;
+    if (left < from)
+        to = left;
+    else if (right > from + room)
+        to = right - room;
+    to = std::clamp(to, 0, std::max(0, total - room));
+    if (to != from)
+        scrollTo(to);
+}
+
+void GroupPanesView::scrollTo(int value)
+{
+    QScrollBar *bar = m_scroll->horizontalScrollBar();
+    m_scrollSpring->stop();
+    if (!isVisible()) {
+        bar->setValue(value);
+        m_scrollTarget.reset();
+        return;
+    }
+    m_scrollTarget = value;
+    m_scrollSpring->setStartValue(double(bar->value()));
+    m_scrollSpring->setEndValue(double(value));
+    m_scrollSpring->start();
+}
+
+void GroupPanesView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    revealSelection();
 }
 
 void GroupPanesView::resizeEvent(QResizeEvent *event)

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QScrollArea;
+class QVariantAnimation;
 
 namespace quorvel {
 
@@ -103,6 +104,15 @@ public:
     void resetWidths();
     void revealSelection();
     bool scrollsSideways() const;
+    // True when every member shows its activity feed, not a terminal: only then does a change
+    // of the expanded pane spring.
+    bool everyPaneShowsFeed() const;
+    // The expanded member's index as of the last layout, none when no member is expanded.
+    std::optional<int> expandedIndex() const { return m_expandedIndex; }
+    // The widths on screen: the layout's, or on their way to them while the expansion springs.
+    std::vector<double> shownWidths() const;
+    QVariantAnimation *expansionSpring() const { return m_expansionSpring; }
+    QVariantAnimation *scrollSpring() const { return m_scrollSpring; }
 
     QList<PaneView *> panes() const;
     QList<PaneEdge *> edges() const { return m_edges; }
@@ -112,9 +122,12 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void relayout();
+    void placePanes();
+    void scrollTo(int value);
     std::vector<QString> ids() const;
 
     MacLink *m_link;
@@ -125,7 +138,17 @@ private:
     std::map<QString, QPointer<PaneView>> m_panes;
     QList<PaneEdge *> m_edges;
     std::optional<std::vector<double>> m_dragStart;
+    // The widths of the current layout; the drag base and the scroll rule use these.
     std::vector<double> m_widths;
+    // Where each pane's width sprang from, by session id.
+    std::map<QString, double> m_springFrom;
+    std::map<QString, double> m_shown;
+    std::optional<int> m_expandedIndex;
+    bool m_laidOut = false;
+    QVariantAnimation *m_expansionSpring;
+    QVariantAnimation *m_scrollSpring;
+    // Where the row is scrolling to, until it is there.
+    std::optional<int> m_scrollTarget;
     std::optional<QString> m_lastTarget;
     Watcher *m_watcher;
 };
