@@ -1,6 +1,8 @@
 #include "Features/Session/Views/Pane/ActivityFeed.h"
 
 #include "Features/Composer/Model/SentPrompt.h"
+#include "Features/Composer/Views/PaneFill.h"
+#include "Features/Composer/Views/SentViews.h"
 #include "Features/Session/Model/PaneState.h"
 #include "Features/Session/Views/ActivityText.h"
 #include "Features/Session/Views/BackgroundTasksCard.h"
@@ -42,11 +44,11 @@ public:
         col->addWidget(new Overline(QStringLiteral("You · ") + PaneActivity::timeText(entry.at), Palette::inkFaint, this));
         const SentPrompt sent = SentPrompt::parse(entry.text);
         if (sent.hasAttachments()) {
-            QStringList names;
-            for (const QString &p : sent.imagePaths + sent.filePaths)
-                names << p.section(u'/', -1);
-            if (!names.isEmpty())
-                col->addWidget(new PaneLabel(names.join(QStringLiteral(" · ")), Typography::caption, Palette::inkMuted, this));
+            // The paths name files on the session's computer: read here only when that is
+            // this one, which the filled pane around the row knows once it is shown.
+            QPointer<QWidget> self(this);
+            col->addWidget(new views::SentAttachments(
+                sent, [self] { return self && views::paneSessionIsLocal(self).value_or(false); }, this));
         }
         if (!sent.text.isEmpty()) {
             auto *bubble = new RoundedCard(12, Palette::sunken, Palette::well, this);
