@@ -179,6 +179,17 @@ private slots:
         // Leaving takes the overlay away; a drop takes it away and hands the file over.
         drag(&pane, nullptr, QEvent::DragLeave);
         QVERIFY(!paneDropOverlay(&pane));
+        // Over the composer's field too, the pane takes the file rather than the field its
+        // path as text, which file managers send along.
+        QMimeData withText;
+        withText.setUrls({QUrl::fromLocalFile(notes)});
+        withText.setText(notes);
+        QDragEnterEvent overField(QPoint(20, 10), Qt::CopyAction, &withText, Qt::LeftButton, {});
+        QApplication::sendEvent(fill.composer->textField()->viewport(), &overField);
+        QVERIFY(overField.isAccepted());
+        QVERIFY(paneDropOverlay(&pane));
+        drag(&pane, nullptr, QEvent::DragLeave);
+        QVERIFY(!paneDropOverlay(&pane));
         drag(&pane, &mime, QEvent::DragEnter);
         QVERIFY(paneDropOverlay(&pane));
         QDropEvent drop(QPointF(120, 120), Qt::CopyAction, &mime, Qt::LeftButton, {});

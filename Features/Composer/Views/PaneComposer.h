@@ -44,6 +44,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Files and images dragged over the field are left to the pane's drop zone, which makes
+    // them attachments; only text drops into the field.
+    void dragEnterEvent(QDragEnterEvent *event) override;
 
 private:
     void fit();
