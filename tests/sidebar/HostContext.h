@@ -22,6 +22,9 @@ public:
     bool newGroup = false;
     bool commandCenter = false;
     VoicePhase phase;
+    bool muted = false;
+    bool settingsOpen = false;
+    int ended = 0;
     bool pairing = false, adding = false;
     std::optional<QString> restyling;
     std::optional<QString> shown;
@@ -53,6 +56,9 @@ public:
     }
     bool isReady() const override { return true; }
     bool isSidebarShown() const override { return true; }
+    bool isCommandCenterMuted() const override { return muted; }
+    void setCommandCenterSettingsOpen(bool open) override { settingsOpen = open; }
+    void endConversation() override { ++ended; }
 
     void setSelection(const std::optional<QString> &id) override { selected = id; emit changed(); }
     void setCreatingSession(bool c) override { creating = c; }

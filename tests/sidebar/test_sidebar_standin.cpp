@@ -9,11 +9,14 @@
 #include "Features/Sidebar/Views/AppSidebarContext.h"
 #include "Features/Sidebar/Views/SidebarView.h"
 #include "Features/System/Model/SettingsStore.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolDropZones.h"
 #include "TestArtifacts.h"
 #include "UI/Appearance.h"
 #include "UI/Typography.h"
 
 #include <QDialog>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -66,15 +69,47 @@ QWindow *handle(QWidget *w)
     return w->window()->windowHandle();
 }
 
-void sendDrop(QWidget *target, const SessionDragItem &item)
+// Drops an item at a height of the target (the middle by default), with keys held; answers
+// whether the target took it.
+bool sendDrop(QWidget *target, const SessionDragItem &item, Qt::KeyboardModifiers keys = {}, int y = -1)
 {
     QMimeData mime;
     mime.setData(SessionDragItem::mimeType, item.toJson());
-    const QPoint at(target->width() / 2, target->height() / 2);
-    QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, {});
+    const QPoint at(target->width() / 2, y < 0 ? target->height() / 2 : y);
+    QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, keys);
     QCoreApplication::sendEvent(target, &enter);
-    QDropEvent drop(QPointF(at), Qt::MoveAction, &mime, Qt::LeftButton, {});
+    QDragMoveEvent move(at, Qt::MoveAction, &mime, Qt::LeftButton, keys);
+    QCoreApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), Qt::MoveAction, &mime, Qt::LeftButton, keys);
     QCoreApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+SessionDragItem toolItem(const char *tab, const char *group)
+{
+    return SessionDragItem {std::nullopt, QString::fromLatin1(tab), QString::fromLatin1(group)};
+}
+
+QStringList tabTexts(const std::vector<ToolTab> &tabs)
+{
+    QStringList out;
+    for (const ToolTab &t : tabs)
+        out << t.text();
+    return out;
+}
+
+QStringList rowTabs(const SidebarView &view, const QString &group)
+{
+    QStringList out;
+    for (SidebarToolRow *row : view.toolRows(group))
+        out << row->tab().text();
+    return out;
+}
+
+// The toolbox state as stored, read back from the settings.
+QJsonObject storedToolboxes()
+{
+    return QJsonDocument::fromJson(SettingsStore::standard()->value(BrowserStore::key).toByteArray()).object();
 }
 
 } // namespace
@@ -155,11 +190,25 @@ class TestSidebarStandin : public QObject {
         }
     }
 
+    // Two groups' stored toolboxes, written by hand as the settings keep them: g1 has its
+    // browser and a terminal in the main window, g2 a browser with an id and a plan in a tool
+    // window of its own. A group whose state cannot be read is kept as it was.
+    static void storeToolboxes()
+    {
+        SettingsStore::standard()->setValue(BrowserStore::key, jq(
+            "{'g1':{'isOpen':true,'tools':['browser','terminal:a'],'front':'browser','url':'https://example.com/',"
+            "'width':480,'scheme':'dark'},"
+            "'g2':{'isOpen':false,'tools':[],'windows':[{'id':'w1','boxes':[{'id':'B1','tabs':['browser:x2','plan:d']}],"
+            "'frame':[10,20,720,560]}],'moreBrowsers':{'x2':{'url':'https://docs.example.org/guide?q=1','scheme':'light'}}},"
+            "'old':{'tools':['browser']}}"));
+    }
+
 private slots:
     void initTestCase()
     {
         ui::loadFonts();
         SettingsStore::standard()->remove(GroupOrderStore::key);
+        SettingsStore::standard()->remove(BrowserStore::key);
     }
 
     void cleanup()
@@ -170,7 +219,10 @@ private slots:
         m_service.reset();
         m_far.reset();
         ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
+        SettingsStore::standard()->remove(BrowserStore::key);
+        SettingsStore::standard()->remove(SidebarView::showsToolsKey);
     }
+
 
     // A card pulled between two cards of another group joins it there; the service's answer
     // is what the list then shows. Escape ends a drag without sending anything.
@@ -216,6 +268,39 @@ private slots:
         QTRY_COMPARE(memberIds(view, "g1").size(), 4);
         QTRY_COMPARE(memberIds(view, "g2"), QStringList({"e"}));
         QVERIFY(memberIds(view, "g1").contains("d"));
+    }
+
+    // A card pulled by the pointer onto another group's header joins that group at its top;
+    // the service's answer is what the list then shows.
+    void dragOntoHeader()
+    {
+        m_service = std::make_unique<LinkService>();
+        MacLink *link = connect(*m_service, {}, standardSessions());
+        QVERIFY(link);
+        SidebarView &view = showSidebar(link);
+        SidebarRowButton *a = view.card("a");
+        SidebarGroupHeader *g2 = view.header("g2");
+        QVERIFY(a && g2);
+        const QPoint start = inWindow(a, QPoint(a->width() / 2, a->height() / 2));
+        // Straight down: a pull far to the side would take a out of its group.
+        const QPoint onHeader(start.x(), inWindow(g2, QPoint(0, g2->height() / 2)).y());
+        QTest::mousePress(handle(a), Qt::LeftButton, {}, start);
+        QTest::mouseMove(handle(a), start + QPoint(0, 6));
+        settle(10);
+        QTest::mouseMove(handle(a), onHeader);
+        settle(20);
+        QCOMPARE(view.drag()->move(), std::optional(SessionDrop::Move {"a", QString("g2"), 0}));
+        QVERIFY(view.placeholderCard());
+        QTest::mouseRelease(handle(a), Qt::LeftButton, {}, onHeader);
+        QVERIFY(!view.drag()->draggingId());
+        QTRY_COMPARE(m_service->received("session.group").size(), 1);
+        const QJsonObject frame = m_service->received("session.group").first().toObject();
+        QCOMPARE(frame.value("sessionId").toString(), QStringLiteral("a"));
+        QCOMPARE(frame.value("group").toString(), QStringLiteral("g2"));
+        QCOMPARE(frame.value("index").toInt(), 0);
+        QTRY_COMPARE(memberIds(view, "g2").size(), 3);
+        QVERIFY(memberIds(view, "g2").contains("a"));
+        QCOMPARE(memberIds(view, "g1"), QStringList({"b", "c"}));
     }
 
     // Dragged items dropped on a card take that card's place; on a header, the group's end.
@@ -368,6 +453,182 @@ private slots:
         MacLink *again = MacLink::demo(d, sessions, std::vector<Prompt> {});
         SidebarView &restarted = showSidebar(again);
         QCOMPARE(groupIds(restarted.shownGroups()), QStringList({"g3", "g1", "g2"}));
+    }
+
+    // The rows a group shows for its stored toolbox: the main window's tabs first, then the
+    // tool windows'; what each says; the setting that hides them.
+    void toolRowsOfStoredToolboxes()
+    {
+        storeToolboxes();
+        m_service = std::make_unique<LinkService>();
+        QJsonArray sessions = standardSessions();
+        QJsonObject d = sessions[3].toObject();
+        d.insert("title", "Login flow");
+        QJsonObject plan;
+        plan.insert("file", "plans/login.md");
+        plan.insert("planning", false);
+        plan.insert("writing", true);
+        d.insert("plan", plan);
+        d.insert("status", "working");
+        sessions[3] = d;
+        // b works on a plan: its row says so, as its pane does.
+        QJsonObject b = sessions[1].toObject();
+        b.insert("plan", parse(jq("{'planning':true,'writing':false}")));
+        sessions[1] = b;
+        MacLink *link = connect(*m_service, {}, sessions);
+        QVERIFY(link);
+        SidebarView &view = showSidebar(link);
+
+        QVERIFY(view.card("b") && view.card("c"));
+        QCOMPARE(view.card("b")->row()->accessibleName(), QStringLiteral("b, Claude, Planning"));
+        QCOMPARE(view.card("c")->row()->accessibleName(), QStringLiteral("c, Claude, Idle"));
+
+        QCOMPARE(rowTabs(view, "g1"), QStringList({"browser", "terminal:a"}));
+        QCOMPARE(rowTabs(view, "g2"), QStringList({"browser:x2", "plan:d"}));
+        QVERIFY(rowTabs(view, "f").isEmpty());
+
+        const ToolRowContent browser = view.toolRow("g1", ToolTab {Tool::browser, {}})->content();
+        QCOMPARE(browser.title, QStringLiteral("Browser"));
+        QCOMPARE(browser.secondLine, std::optional<QString>("https://example.com"));
+        QCOMPARE(browser.accessibleLabel, QStringLiteral("Browser, https://example.com"));
+        QVERIFY(!browser.windowMark);
+        const ToolRowContent terminal = view.toolRow("g1", ToolTab {Tool::terminal, QString("a")})->content();
+        QCOMPARE(terminal.title, QStringLiteral("project"));
+        QCOMPARE(terminal.help, QStringLiteral("/home/me/project"));
+        QCOMPARE(terminal.accessibleLabel, QStringLiteral("Terminal project"));
+        // a is waiting, not working: no spinner.
+        QVERIFY(!terminal.spinner);
+        const ToolRowContent far = view.toolRow("g2", ToolTab {Tool::browser, QString("x2")})->content();
+        QCOMPARE(far.secondLine, std::optional<QString>("https://docs.example.org/guide?q=1"));
+        QVERIFY(far.windowMark);
+        const ToolRowContent planRow = view.toolRow("g2", ToolTab {Tool::plan, QString("d")})->content();
+        QCOMPARE(planRow.title, QStringLiteral("Login flow"));
+        QCOMPARE(planRow.secondLine, std::optional<QString>("plans/login.md"));
+        QVERIFY(planRow.spinner);
+        QCOMPARE(planRow.accessibleLabel, QStringLiteral("Plan Login flow"));
+        // Every tool card is at least a session card's height.
+        QVERIFY(view.toolRow("g1", ToolTab {Tool::browser, {}})->height() >= view.card("c")->height() - 1);
+
+        // The menu of a tab in the main window: no way back to it, and the browser's groups.
+        std::unique_ptr<QMenu> menu(view.toolMenu("g1", ToolTab {Tool::browser, {}}, nullptr));
+        QStringList titles;
+        for (QAction *a : menu->actions())
+            titles << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(titles, QStringList({"Move to New Window", "Move to Group", "-", "Close Browser"}));
+        menu.reset(view.toolMenu("g2", ToolTab {Tool::plan, QString("d")}, nullptr));
+        titles.clear();
+        for (QAction *a : menu->actions())
+            titles << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(titles, QStringList({"Move to Main Window", "Move to New Window", "-", "Close Plan"}));
+
+        // A press on a row selects its tab: the group's first member, the tab in front.
+        SidebarToolRow *row = view.toolRow("g1", ToolTab {Tool::terminal, QString("a")});
+        QTest::mousePress(handle(row), Qt::LeftButton, {}, inWindow(row, QPoint(30, 10)));
+        QCOMPARE(m_app->selection(), std::optional<QString>("a"));
+        QVERIFY(m_app->isBrowserFocused());
+        QTest::mouseRelease(handle(row), Qt::LeftButton, {}, inWindow(row, QPoint(30, 10)));
+        QTRY_VERIFY(view.toolRow("g1", ToolTab {Tool::terminal, QString("a")})->isSelected());
+        QVERIFY(!view.toolRow("g1", ToolTab {Tool::browser, {}})->isSelected());
+        QVERIFY(!view.card("a")->look().isSelected);
+
+        // Closing the browser stores the change and keeps what this build does not work with.
+        view.closeTool(ToolTab {Tool::browser, {}}, "g1");
+        QTRY_COMPARE(rowTabs(view, "g1"), QStringList({"terminal:a"}));
+        const QJsonObject stored = storedToolboxes();
+        QCOMPARE(stored.value("g1").toObject().value("tools").toArray(), QJsonArray({"terminal:a"}));
+        QCOMPARE(stored.value("g1").toObject().value("width").toInt(), 480);
+        QCOMPARE(stored.value("g1").toObject().value("scheme").toString(), QStringLiteral("dark"));
+        QCOMPARE(stored.value("g2").toObject().value("windows").toArray().first().toObject().value("frame").toArray().size(), 4);
+        QCOMPARE(stored.value("old").toObject(), parse(jq("{'tools':['browser']}")));
+
+        // Hidden in the settings: no rows, the tabs stay stored.
+        SettingsStore::standard()->setBool(SidebarView::showsToolsKey, false);
+        QTRY_VERIFY(rowTabs(view, "g2").isEmpty());
+        QCOMPARE(tabTexts(m_app->browsers()->state("g2").layout().allTabs()), QStringList({"browser:x2", "plan:d"}));
+        SettingsStore::standard()->setBool(SidebarView::showsToolsKey, true);
+        QTRY_COMPARE(rowTabs(view, "g2"), QStringList({"browser:x2", "plan:d"}));
+    }
+
+    // Tool tabs dropped on a header or a card go to that group (copied with Alt held); a tab
+    // that must stay is refused with its reason; on a row of its own group it goes beside it.
+    void toolDropsOnHeadersCardsAndRows()
+    {
+        storeToolboxes();
+        m_service = std::make_unique<LinkService>();
+        MacLink *link = connect(*m_service, {}, standardSessions());
+        QVERIFY(link);
+        SidebarView &view = showSidebar(link);
+        BrowserStore *store = m_app->browsers();
+
+        // g2's browser onto g1's header: it leaves g2 and joins g1, its address with it.
+        QVERIFY(sendDrop(view.header("g1"), toolItem("browser:x2", "g2")));
+        QCOMPARE(tabTexts(store->state("g1").layout().allTabs()), QStringList({"browser", "terminal:a", "browser:x2"}));
+        QCOMPARE(tabTexts(store->state("g2").layout().allTabs()), QStringList({"plan:d"}));
+        QCOMPARE(store->url(QString("x2"), "g1"), std::optional(QUrl("https://docs.example.org/guide?q=1")));
+        QCOMPARE(store->state("g1").moreBrowsers->at("x2").value("scheme").toString(), QStringLiteral("light"));
+        QVERIFY(!store->url(QString("x2"), "g2"));
+        QTRY_COMPARE(rowTabs(view, "g1"), QStringList({"browser", "terminal:a", "browser:x2"}));
+        QCOMPARE(rowTabs(view, "g2"), QStringList({"plan:d"}));
+        QVERIFY(m_service->received("session.group").isEmpty());
+
+        // g1's own browser onto a card of g2 with Alt held: copied, g1 keeps it.
+        QVERIFY(sendDrop(view.card("e"), toolItem("browser", "g1"), Qt::AltModifier));
+        QCOMPARE(tabTexts(store->state("g2").layout().mainTabs()), QStringList({"browser"}));
+        QCOMPARE(store->url(std::nullopt, "g2"), std::optional(QUrl("https://example.com/")));
+        QVERIFY(store->state("g2").isOpen);
+        QCOMPARE(tabTexts(store->state("g1").layout().allTabs()), QStringList({"browser", "terminal:a", "browser:x2"}));
+        // Again without Alt: g2 has a browser without an id already, so it arrives with one.
+        QVERIFY(sendDrop(view.card("d"), toolItem("browser", "g1")));
+        const auto g2 = store->state("g2").layout().mainTabs();
+        QCOMPARE(g2.size(), size_t(2));
+        QVERIFY(g2[1].tool == Tool::browser && g2[1].id);
+        QCOMPARE(store->url(g2[1].id, "g2"), std::optional(QUrl("https://example.com/")));
+        QCOMPARE(tabTexts(store->state("g1").layout().allTabs()), QStringList({"terminal:a", "browser:x2"}));
+
+        // Refused: a plan stays; a tab onto its own group's header; the reason is shown.
+        QVERIFY(!sendDrop(view.header("g1"), toolItem("plan:d", "g2")));
+        QCOMPARE(m_app->toolMoveProblem(), std::optional<QString>("A plan stays with its session's group."));
+        m_app->setToolMoveProblem(std::nullopt);
+        QVERIFY(!sendDrop(view.header("g1"), toolItem("terminal:a", "g1")));
+        QVERIFY(!m_app->toolMoveProblem());
+        QCOMPARE(tabTexts(store->state("g1").layout().allTabs()), QStringList({"terminal:a", "browser:x2"}));
+
+        // On a row of its own group: before the row's tab over its upper half, after over its
+        // lower half; the line shows while the drag hovers.
+        QTRY_COMPARE(rowTabs(view, "g1"), QStringList({"terminal:a", "browser:x2"}));
+        SidebarToolRow *terminal = view.toolRow("g1", ToolTab {Tool::terminal, QString("a")});
+        QVERIFY(sendDrop(terminal, toolItem("browser:x2", "g1"), {}, 3));
+        QCOMPARE(tabTexts(store->state("g1").layout().allTabs()), QStringList({"browser:x2", "terminal:a"}));
+        QVERIFY(!terminal->dropSide());
+        QVERIFY(sendDrop(terminal, toolItem("browser:x2", "g1"), {}, terminal->height() - 3));
+        QCOMPARE(tabTexts(store->state("g1").layout().allTabs()), QStringList({"terminal:a", "browser:x2"}));
+        // A session over a tool row is taken and changes nothing.
+        QMimeData mime;
+        mime.setData(SessionDragItem::mimeType, SessionDragItem {QString("f"), {}, {}}.toJson());
+        QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, &mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(terminal, &enter);
+        QDragMoveEvent over(QPoint(5, terminal->height() - 2), Qt::MoveAction, &mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(terminal, &over);
+        QCOMPARE(terminal->dropSide(), std::optional<bool>(true));
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(terminal, &leave);
+        QVERIFY(!terminal->dropSide());
+        QVERIFY(sendDrop(terminal, SessionDragItem {QString("f"), {}, {}}));
+        QCOMPARE(tabTexts(store->state("g1").layout().allTabs()), QStringList({"terminal:a", "browser:x2"}));
+        settle(50);
+        QVERIFY(m_service->received("session.group").isEmpty());
+
+        // A tool drag hovering a group's block lights it; refused, it turns grey.
+        m_app->setToolDrag(ToolDrag {"g2", "plan:d", QString("g1"), QString("A plan stays with its session's group.")});
+        QTRY_COMPARE(view.toolDropHighlight("g1"), std::optional<bool>(true));
+        QVERIFY(!view.toolDropHighlight("g2"));
+        m_app->setToolDrag(ToolDrag {"g1", "browser:x2", QString("g2"), std::nullopt});
+        QTRY_COMPARE(view.toolDropHighlight("g2"), std::optional<bool>(false));
+        QTRY_VERIFY(!view.toolDropHighlight("g1"));
+        m_app->setToolDrag(std::nullopt);
+        QTRY_VERIFY(!view.toolDropHighlight("g2"));
+        // The blocks are registered as the groups' drop zones.
+        QVERIFY(m_app->dropZones()->zones.count(ToolDropZones::Key {"g1", BoxRef {ToolPlace::main(), "main"}, "group", "group"}.text()));
     }
 
     // The sidebar in both appearances with waiting, working and idle sessions.

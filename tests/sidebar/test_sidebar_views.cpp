@@ -11,11 +11,13 @@
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Toolbox/Model/ToolboxRefs.h"
 #include "Features/Sidebar/Views/SidebarRow.h"
+#include "Features/Sidebar/Views/SidebarToolRows.h"
 #include "Features/Sidebar/Views/SidebarView.h"
 #include "Link/MacLink.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QMenu>
 #include <QScrollArea>
@@ -302,6 +304,77 @@ private slots:
         }
         QCOMPARE(SidebarCommandCenterRow::statusLine(VoicePhase {VoicePhaseKind(phase), {}}, muted, true, offered, busy, lines),
                  line);
+    }
+
+    // The command center row's secondary-click menu, and its line while muted.
+    void commandCenterMenu_data()
+    {
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<double>("cost");
+        QTest::addColumn<QStringList>("titles");
+        const QString settings = QStringLiteral("Settings\u2026");
+        QTest::newRow("ready") << int(VoicePhaseKind::ready) << false << 0.0
+                               << QStringList({"Today $0.00", "-", "Open Command Center", "-", settings});
+        QTest::newRow("failed is not live") << int(VoicePhaseKind::failed) << true << 3.456
+                                            << QStringList({"Today $3.46", "-", "Close Command Center", "-", settings});
+        QTest::newRow("paused is live") << int(VoicePhaseKind::paused) << false << -2.0
+                                        << QStringList({"Today $0.00", "-", "Open Command Center", "End Conversation", "-", settings});
+    }
+    void commandCenterMenu()
+    {
+        QFETCH(int, phase);
+        QFETCH(bool, shown);
+        QFETCH(double, cost);
+        QFETCH(QStringList, titles);
+        QStringList got;
+        for (const auto &item : CommandCenterMenuItems::items(shown, VoicePhase {VoicePhaseKind(phase), {}}, cost))
+            got << (item.kind == CommandCenterMenuItems::Item::Kind::divider ? QStringLiteral("-") : item.title);
+        QCOMPARE(got, titles);
+    }
+
+    void commandCenterRowMenuAndMute()
+    {
+        MacLink link(daemon(QStringLiteral("c1"), QStringLiteral("Desk")));
+        HostContext host(&link);
+        SidebarView view(&host);
+        view.resize(360, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        SidebarCommandCenterRow *row = view.commandCenterRow();
+        // A right click opens the menu and leaves the page as it was.
+        clickAt(row, QPoint(20, 10), Qt::RightButton);
+        QVERIFY(!host.commandCenter);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QApplication::activePopupWidget()->close();
+
+        std::unique_ptr<QMenu> menu(row->buildMenu(nullptr));
+        QStringList titles;
+        for (QAction *a : menu->actions())
+            titles << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(titles.first(), QStringLiteral("Today $0.00"));
+        QVERIFY(!menu->actions().first()->isEnabled());
+        menu->actions().at(2)->trigger();
+        QVERIFY(host.commandCenter);
+        menu->actions().last()->trigger();
+        QVERIFY(host.settingsOpen);
+
+        // Listening with the microphone muted: gold and "Active, but muted"; ending it from the
+        // menu asks the controller.
+        host.phase = VoicePhase {VoicePhaseKind::listening, {}};
+        host.muted = true;
+        emit host.changed();
+        QTRY_COMPARE(row->shownStatus(), QStringLiteral("Active, but muted"));
+        QVERIFY(row->isLive());
+        QCOMPARE(row->accessibleName(), QStringLiteral("Command Center, Active, but muted"));
+        // Muting does not change the other live phases' words.
+        host.phase = VoicePhase {VoicePhaseKind::thinking, {}};
+        emit host.changed();
+        QTRY_COMPARE(row->shownStatus(), QStringLiteral("Thinking"));
+        menu.reset(row->buildMenu(nullptr));
+        QCOMPARE(menu->actions().at(3)->text(), QStringLiteral("End Conversation"));
+        menu->actions().at(3)->trigger();
+        QCOMPARE(host.ended, 1);
     }
 
     void badgeTexts()

@@ -57,6 +57,18 @@ public:
         emit phaseChanged();
     }
 
+    // The microphone is muted while a conversation is under way.
+    bool isMuted() const { return m_isMuted; }
+    void setMuted(bool muted)
+    {
+        if (m_isMuted == muted)
+            return;
+        m_isMuted = muted;
+        emit mutedChanged();
+    }
+    // Ends a conversation under way: the phase goes back to ready.
+    void end() { setPhase(VoicePhase {}); }
+
     bool hasKey() const { return m_hasKey; }
     void setHasKey(bool hasKey)
     {
@@ -74,6 +86,7 @@ public:
 
 signals:
     void phaseChanged();
+    void mutedChanged();
     void hasKeyChanged();
     void sessionsChangedDuringTalk();
 
@@ -81,6 +94,7 @@ private:
     Environment m_environment;
     VoicePhase m_phase;
     bool m_hasKey = false;
+    bool m_isMuted = false;
 };
 
 } // namespace quorvel

@@ -99,4 +99,17 @@ QString PaneStatusText::text(const Session &s, TurnKind turn, const QDateTime &a
     return timed(turnKind::finishedWord(turn));
 }
 
+std::optional<QString> turnKind::designWord(const Session &session, TurnKind turn)
+{
+    if (session.status != SessionStatus::working || session.hasBackgroundWork())
+        return std::nullopt;
+    switch (turn) {
+    case TurnKind::plan: return QStringLiteral("Planning");
+    case TurnKind::design: return QStringLiteral("Designing");
+    case TurnKind::build: return QStringLiteral("Building");
+    default: break;
+    }
+    return std::nullopt;
+}
+
 } // namespace quorvel

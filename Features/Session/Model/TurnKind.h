@@ -22,6 +22,9 @@ QString workingWord(TurnKind turn);
 QString finishedWord(TurnKind turn);
 // Whether the last prompt asked for a canvas design, or a reply after it worked on one.
 bool askedForCanvas(const std::vector<ActivityEntry> &entries);
+// "Planning", "Designing" or "Building" for a working session without background work on
+// such a turn; none otherwise. The panes and the sidebar rows both show it.
+std::optional<QString> designWord(const Session &session, TurnKind turn);
 
 } // namespace turnKind
 

@@ -6,9 +6,13 @@
 
 #include "App/AppState.h"
 #include "Features/Sidebar/Views/SidebarContext.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolDropZones.h"
+#include "Features/Toolbox/Model/ToolMoves.h"
 #include "Link/MacLink.h"
 
 #include <QPointer>
+#include <QUuid>
 
 namespace quorvel {
 
@@ -20,10 +24,16 @@ public:
                             &AppState::remoteLinksChanged, &AppState::remoteComputersChanged, &AppState::shownComputerChanged,
                             &AppState::isBrowserFocusedChanged, &AppState::keyToolWindowChanged,
                             &AppState::showsCommandCenterChanged, &AppState::phaseChanged,
-                            &AppState::isSidebarCollapsedChanged, &AppState::showsEmptySidebarChanged})
+                            &AppState::isSidebarCollapsedChanged, &AppState::showsEmptySidebarChanged,
+                            &AppState::canvasBusyChanged, &AppState::canvasBoardCountsChanged,
+                            &AppState::canvasNamesChanged, &AppState::canvasesDrawnOnChanged, &AppState::toolDragChanged})
             connect(app, signal, this, &SidebarContext::changed);
-        if (app->commandCenter())
+        if (app->commandCenter()) {
             connect(app->commandCenter(), &CommandCenterController::phaseChanged, this, &SidebarContext::changed);
+            connect(app->commandCenter(), &CommandCenterController::mutedChanged, this, &SidebarContext::changed);
+        }
+        if (app->browsers())
+            connect(app->browsers(), &BrowserStore::statesChanged, this, &SidebarContext::changed);
     }
 
     AppState *app() const { return m_app; }
@@ -60,6 +70,147 @@ public:
     }
     bool isReady() const override { return m_app->phase().isReady(); }
     bool isSidebarShown() const override { return !m_app->looksSidebarCollapsed(); }
+
+    bool isCommandCenterMuted() const override { return m_app->commandCenter() && m_app->commandCenter()->isMuted(); }
+
+    // ---- toolboxes ----------------------------------------------------------------------------
+    BrowserStore *browsers() const override { return m_app->browsers(); }
+    // The front tab of the key tool window, else of the selected group's open main toolbox.
+    std::optional<std::pair<QString, ToolTab>> frontToolTab() const
+    {
+        if (const auto key = m_app->keyToolWindow())
+            if (const auto tab = m_app->browsers()->state(key->group).layout().activeTab(key->id))
+                return std::pair {key->group, *tab};
+        const auto group = m_app->selectedGroup();
+        if (!group || m_app->keyToolWindow())
+            return std::nullopt;
+        const BrowserStore::State state = m_app->browsers()->state(*group);
+        if (!state.isOpen)
+            return std::nullopt;
+        if (const auto tab = state.layout().activeTab())
+            return std::pair {*group, *tab};
+        return std::nullopt;
+    }
+    bool isToolRowSelected(const QString &group, const ToolTab &tab) const override
+    {
+        if (!m_app->isBrowserFocused())
+            return false;
+        const auto inFocus = m_app->keyToolWindow() ? std::optional(m_app->keyToolWindow()->group) : m_app->selectedGroup();
+        const auto front = frontToolTab();
+        return inFocus == group && front && front->second == tab;
+    }
+    std::optional<QString> livePageTitle(const QString &key) const override
+    {
+        const auto it = m_app->livePages.find(key);
+        if (it == m_app->livePages.end() || !it->second)
+            return std::nullopt;
+        return it->second->property("title").toString();
+    }
+    QString canvasName(const QString &group, const ToolTab &tab) const override
+    {
+        const auto it = m_app->canvasNames().find(toolMoves::pageKey(group, tab.id));
+        return it != m_app->canvasNames().end() ? it->second : SidebarContext::canvasName(group, tab);
+    }
+    std::optional<int> canvasBoardCount(const QString &key) const override
+    {
+        const auto it = m_app->canvasBoardCounts().find(key);
+        return it == m_app->canvasBoardCounts().end() ? std::nullopt : std::optional(it->second);
+    }
+    bool isCanvasBusy(const QString &key) const override { return m_app->canvasBusy().count(key) > 0; }
+    std::optional<QString> canvasFolder(const QString &group, const ToolTab &tab) const override
+    {
+        const auto root = m_app->browsers()->state(group).canvasFolder;
+        if (!root)
+            return std::nullopt;
+        const QString canvas = tab.canvasId().value_or(QStringLiteral("shared"));
+        return canvas == QLatin1String("shared") ? *root : *root + QLatin1Char('/') + group + QLatin1Char('/') + canvas;
+    }
+    std::optional<Session> sessionNamed(const QString &id) const override
+    {
+        for (MacLink *link : m_app->allLinks())
+            if (auto s = link->session(id))
+                return s;
+        return std::nullopt;
+    }
+    std::optional<QString> moveRefusal(const ToolTab &tab, const QString &from) const override
+    {
+        // Drawn on: a session of that group on the shown computer draws on this canvas.
+        bool drawnOn = false;
+        if (MacLink *link = m_app->shownLink())
+            for (const auto &[sessionId, key] : m_app->canvasesDrawnOn())
+                if (key == toolMoves::pageKey(from, tab.id))
+                    if (const auto s = link->session(sessionId); s && s->group.value_or(s->id) == from)
+                        drawnOn = true;
+        return toolMoves::refusal(tab, drawnOn);
+    }
+    bool canOpenToolWindows() const override { return bool(m_app->openToolWindowAction); }
+    std::optional<ToolDrag> toolDragOver(const QString &group) const override
+    {
+        const auto drag = m_app->toolDrag();
+        return drag && drag->overGroup == group ? drag : std::nullopt;
+    }
+
+    bool moveTool(const ToolTab &tab, const QString &from, const QString &to, bool copy) override
+    {
+        if (from == to)
+            return false;
+        if (const auto refusal = moveRefusal(tab, from)) {
+            m_app->setToolMoveProblem(refusal);
+            return false;
+        }
+        // A canvas is a folder of its own; this build does not move folders between groups.
+        if (tab.tool == Tool::canvas) {
+            m_app->setToolMoveProblem(QStringLiteral("The canvas could not be moved: moving a canvas's folder to "
+                                                     "another group is not available here yet."));
+            return false;
+        }
+        BrowserStore *store = m_app->browsers();
+        const ToolTab arriving = toolMoves::arriving(tab, store->state(to).layout());
+        store->transfer(tab, from, to, arriving, copy);
+        if (!copy && store->state(from).layout().mainTabs().empty()) {
+            // The source group's main toolbox was left empty.
+            if (m_app->selectedGroup() == from && !m_app->keyToolWindow()) {
+                m_app->setBrowserFullScreen(false);
+                m_app->setBrowserFocused(false);
+            }
+            if (m_app->designGroup() == from)
+                m_app->setDesignGroup(std::nullopt);
+        }
+        return true;
+    }
+    void focusTool(const ToolTab &tab, const SessionGroup &group) override
+    {
+        const auto selected = m_app->selection();
+        const bool member = selected && std::any_of(group.members.begin(), group.members.end(),
+                                                    [&](const Session &s) { return s.id == *selected; });
+        if (!member)
+            m_app->setSelection(group.members.empty() ? std::nullopt : std::optional(group.members.front().id));
+        m_app->browsers()->show(tab, group.id);
+        m_app->setBrowserFocused(true);
+    }
+    void closeTab(const ToolTab &tab, const QString &group) override { m_app->browsers()->close(tab, group); }
+    void moveToolToNewWindow(const ToolTab &tab, const QString &group) override
+    {
+        if (!m_app->openToolWindowAction)
+            return;
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        m_app->browsers()->moveToWindow(tab, id, group);
+        m_app->openToolWindowAction(ToolWindowRef {group, id});
+    }
+    void moveToolToMainWindow(const ToolTab &tab, const QString &group) override { m_app->browsers()->moveToMain(tab, group); }
+    void setToolDropZone(const QString &group, const QRectF &frame) override
+    {
+        if (ToolDropZones *zones = m_app->dropZones())
+            zones->set(ToolDropZones::Key {group, BoxRef {ToolPlace::main(), QStringLiteral("main")}, QStringLiteral("group"),
+                                           QStringLiteral("group")},
+                       frame);
+    }
+    void setCommandCenterSettingsOpen(bool open) override { m_app->setCommandCenterSettingsOpen(open); }
+    void endConversation() override
+    {
+        if (m_app->commandCenter())
+            m_app->commandCenter()->end();
+    }
 
     void setSelection(const std::optional<QString> &sessionId) override { m_app->setSelection(sessionId); }
     void setCreatingSession(bool creating) override { m_app->setCreatingSession(creating); }

@@ -1,6 +1,7 @@
 #include "Features/Sidebar/Views/SidebarCards.h"
 
 #include "Features/Sidebar/Views/SidebarContext.h"
+#include "Features/Sidebar/Views/SidebarToolRows.h"
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
 #include "Link/MacLink.h"
 #include "UI/Captions.h"
@@ -13,6 +14,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -78,6 +80,29 @@ std::vector<SessionDragItem> dragItems(const QMimeData *mime)
 bool carriesDragItems(const QMimeData *mime)
 {
     return mime && mime->hasFormat(SessionDragItem::mimeType);
+}
+
+namespace {
+std::optional<Qt::KeyboardModifiers> &heldAtDrop()
+{
+    static std::optional<Qt::KeyboardModifiers> held;
+    return held;
+}
+} // namespace
+
+Qt::KeyboardModifiers dropModifiers()
+{
+    return heldAtDrop().value_or(QGuiApplication::queryKeyboardModifiers());
+}
+
+DropScope::DropScope(Qt::KeyboardModifiers modifiers) : m_outer(heldAtDrop())
+{
+    heldAtDrop() = modifiers;
+}
+
+DropScope::~DropScope()
+{
+    heldAtDrop() = m_outer;
 }
 
 // ---- TintedIcon --------------------------------------------------------------------------------
@@ -228,6 +253,7 @@ void SidebarRowButton::dragLeaveEvent(QDragLeaveEvent *)
 void SidebarRowButton::dropEvent(QDropEvent *event)
 {
     setTargeted(false);
+    DropScope scope(event->modifiers());
     const bool taken = drop && drop(dragItems(event->mimeData()));
     if (taken)
         event->acceptProposedAction();
@@ -508,6 +534,7 @@ void SidebarGroupHeader::dragLeaveEvent(QDragLeaveEvent *)
 void SidebarGroupHeader::dropEvent(QDropEvent *event)
 {
     setTargeted(false);
+    DropScope scope(event->modifiers());
     if (drop && drop(dragItems(event->mimeData())))
         event->acceptProposedAction();
     else
@@ -640,7 +667,7 @@ void SidebarCommandCenterRow::refresh()
     MacLink *link = m_context->shownLink();
     MacCommandCenterThread *thread = link ? link->commandCenterThread() : nullptr;
     static const std::vector<CommandCenterEntry> none;
-    const QString status = statusLine(phase, false, link != nullptr, thread && thread->isOffered(),
+    const QString status = statusLine(phase, m_context->isCommandCenterMuted(), link != nullptr, thread && thread->isOffered(),
                                       thread && thread->isBusy(), thread ? thread->entries() : none);
     const bool live = phase.isLive();
     const bool shown = m_context->showsCommandCenter();
@@ -651,6 +678,18 @@ void SidebarCommandCenterRow::refresh()
     m_shown = shown;
     setAccessibleName(QStringLiteral("Command Center, ") + m_status);
     update();
+}
+
+QMenu *SidebarCommandCenterRow::buildMenu(QWidget *parent)
+{
+    return CommandCenterMenuItems::build(m_context, parent);
+}
+
+void SidebarCommandCenterRow::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = buildMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 void SidebarCommandCenterRow::toggle()

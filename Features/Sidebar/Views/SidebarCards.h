@@ -35,6 +35,19 @@ using DropHandler = std::function<bool(const std::vector<SessionDragItem> &)>;
 // The dragged items a drop carries: one SessionDragItem per readable payload.
 std::vector<SessionDragItem> dragItems(const QMimeData *mime);
 bool carriesDragItems(const QMimeData *mime);
+// The keys held at the moment of the drop being handled; the keyboard's now outside a drop.
+Qt::KeyboardModifiers dropModifiers();
+// Marks the drop being handled while it lives.
+class DropScope {
+public:
+    explicit DropScope(Qt::KeyboardModifiers modifiers);
+    ~DropScope();
+    DropScope(const DropScope &) = delete;
+    DropScope &operator=(const DropScope &) = delete;
+
+private:
+    std::optional<Qt::KeyboardModifiers> m_outer;
+};
 
 // A small icon drawn in a colour that is asked for at paint time (so it follows hovers and
 // the appearance).
@@ -209,10 +222,13 @@ public:
 
     void refresh();
     void toggle();
+    // The secondary-click menu, the command center's own.
+    QMenu *buildMenu(QWidget *parent);
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void contextMenuEvent(QContextMenuEvent *) override;
 
 private:
     SidebarContext *m_context;

@@ -6,16 +6,21 @@
 // coalesce it into one update per event-loop turn.
 
 #include "Features/CommandCenter/Model/CommandCenterController.h"
+#include "Features/Sidebar/Model/SessionGroups.h"
+#include "Features/Toolbox/Model/ToolboxLayout.h"
 #include "Protocol/Session.h"
 
 #include <QObject>
+#include <QRectF>
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 #include <vector>
 
 namespace quorvel {
 
+class BrowserStore;
 class GroupOrderStore;
 class KeymapSettings;
 class MacLink;
@@ -42,6 +47,32 @@ public:
     virtual QString computerName(const QString &computerId) const = 0;
     virtual bool isReady() const = 0;
     virtual bool isSidebarShown() const = 0;
+    virtual bool isCommandCenterMuted() const { return false; }
+    // What the command center has cost today, in dollars.
+    virtual double commandCenterCostToday() const { return 0; }
+    // "Planning", "Designing" or "Building" while the session works on such a turn.
+    virtual std::optional<QString> designWord(const Session &session) const;
+
+    // ---- the groups' toolboxes -------------------------------------------------------------------
+    virtual BrowserStore *browsers() const { return nullptr; }
+    // The tab is the front tool of the group in focus while a tool holds the keyboard.
+    virtual bool isToolRowSelected(const QString &, const ToolTab &) const { return false; }
+    virtual std::optional<QString> livePageTitle(const QString &) const { return std::nullopt; }
+    virtual QString canvasName(const QString &group, const ToolTab &tab) const;
+    virtual std::optional<int> canvasBoardCount(const QString &) const { return std::nullopt; }
+    virtual bool isCanvasBusy(const QString &) const { return false; }
+    // The tab's canvas folder, once the group's canvas folder is known.
+    virtual std::optional<QString> canvasFolder(const QString &, const ToolTab &) const { return std::nullopt; }
+    virtual std::optional<QUrl> publishedLink(const QString &, const ToolTab &) const { return std::nullopt; }
+    virtual int unreadCommentCount(const QString &, const ToolTab &) const { return 0; }
+    // The session of that id on whichever computer lists it.
+    virtual std::optional<Session> sessionNamed(const QString &id) const;
+    virtual QString planTitle(const ToolTab &tab) const;
+    virtual std::optional<QString> moveRefusal(const ToolTab &, const QString &) const { return std::nullopt; }
+    virtual bool canOpenToolWindows() const { return false; }
+    // The tool-tab drag under way while it hovers that group's block.
+    virtual std::optional<ToolDrag> toolDragOver(const QString &) const { return std::nullopt; }
+    virtual QString homePath() const;
 
     // ---- act -----------------------------------------------------------------------------------
     virtual void setSelection(const std::optional<QString> &sessionId) = 0;
@@ -54,6 +85,16 @@ public:
     virtual void showComputer(const std::optional<QString> &computerId) = 0;
     virtual void setSidebarCollapsed(bool collapse) = 0;
     virtual void toggleSearch() = 0;
+    virtual void setCommandCenterSettingsOpen(bool) {}
+    virtual void endConversation() {}
+    // Moves (or copies) a tool tab to another group; false when it did not move.
+    virtual bool moveTool(const ToolTab &, const QString &, const QString &, bool) { return false; }
+    virtual void focusTool(const ToolTab &, const SessionGroup &) {}
+    virtual void closeTab(const ToolTab &, const QString &) {}
+    virtual void moveToolToNewWindow(const ToolTab &, const QString &) {}
+    virtual void moveToolToMainWindow(const ToolTab &, const QString &) {}
+    // A group's block, in global coordinates, as the area where a dragged tool tab joins it.
+    virtual void setToolDropZone(const QString &, const QRectF &) {}
 
 signals:
     void changed();

@@ -188,6 +188,11 @@ SidebarSettingsView::SidebarSettingsView(QWidget *parent) : QWidget(parent)
     layout->addStretch(1);
     connect(m_toggle, &QCheckBox::toggled, this,
             [](bool on) { SettingsStore::standard()->setBool(showsToolsKey, on); });
+    // Changed elsewhere (another settings window): the switch follows.
+    connect(SettingsStore::standard(), &SettingsStore::valueChanged, m_toggle, [this](const QString &key) {
+        if (key == showsToolsKey)
+            m_toggle->setChecked(showsTools());
+    });
     tagComponent(this, objectName(), ComponentTagPlace::inside, Qt::LeftEdge);
 }
 

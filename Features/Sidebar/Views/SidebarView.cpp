@@ -5,6 +5,7 @@
 #include "Features/Sidebar/Model/GroupOrderStore.h"
 #include "Features/Sidebar/Views/SidebarContext.h"
 #include "Features/System/Model/SettingsStore.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
 #include "Link/MacLink.h"
 #include "UI/Captions.h"
 #include "UI/Controls/ComponentTag.h"
@@ -13,12 +14,15 @@
 #include "UI/Typography.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -71,19 +75,38 @@ public:
         update();
     }
     bool isSelected() const { return m_selected; }
+    // A tool-tab drag hovers the block: whether it is refused here.
+    void setToolOver(std::optional<bool> refused)
+    {
+        if (refused == m_toolOver)
+            return;
+        m_toolOver = refused;
+        update();
+    }
+    std::optional<bool> toolOver() const { return m_toolOver; }
     QVBoxLayout *layout;
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!m_selected)
-            return;
         QPainter p(this);
-        p.fillRect(rect(), Palette::line.opacity(0.55));
+        if (m_selected)
+            p.fillRect(rect(), Palette::line.opacity(0.55));
+        if (m_toolOver) {
+            p.setRenderHint(QPainter::Antialiasing);
+            // The block's content, 4 points larger on every side.
+            const QRectF area = QRectF(rect()).adjusted(4, 2, -4, -10);
+            QPainterPath shape;
+            shape.addRoundedRect(area, 10, 10);
+            p.fillPath(shape, *m_toolOver ? Palette::sunken.current() : Palette::goldWash.current());
+            p.setPen(QPen(*m_toolOver ? Palette::inkMuted.current() : Palette::gold.color(), 1.5));
+            p.drawPath(shape);
+        }
     }
 
 private:
     bool m_selected = false;
+    std::optional<bool> m_toolOver;
 };
 
 // The placeholder card: where the dragged session would land in another group.
@@ -119,6 +142,9 @@ struct SidebarView::Block {
     Hairline *rule = nullptr;
     // What the stack shows, in order, to skip relaying when nothing moved.
     std::vector<QWidget *> shown;
+    // The tool rows by tab, and the tabs as last listed.
+    std::map<QString, SidebarToolRow *> tools;
+    std::vector<ToolTab> tabs;
 };
 
 // The floating copy of a dragged card or group, and the badge above it. It takes no mouse
@@ -236,6 +262,7 @@ SidebarView::SidebarView(SidebarContext *context, QWidget *parent)
     m_column->addWidget(emptyBox);
     m_column->addStretch(1);
     m_scroll->setWidget(m_content);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &SidebarView::registerToolZones);
     outer->addWidget(m_scroll, 1);
 
     m_foot = new QWidget(this);
@@ -271,6 +298,12 @@ SidebarView::SidebarView(SidebarContext *context, QWidget *parent)
         connect(m_drag, signal, this, &SidebarView::schedule);
     connect(m_drag, &SessionDragState::locationChanged, m_overlay, qOverload<>(&QWidget::update));
     connect(m_rename, &GroupRenameAlert::groupChanged, this, &SidebarView::schedule);
+    if (BrowserStore *store = m_context->browsers())
+        connect(store, &BrowserStore::statesChanged, this, &SidebarView::schedule);
+    connect(SettingsStore::standard(), &SettingsStore::valueChanged, this, [this](const QString &key) {
+        if (key == showsToolsKey)
+            schedule();
+    });
     m_renameDialog = new GroupRenameDialog(m_rename, this);
     if (KeymapSettings *keymap = m_context->keymap())
         m_empty->setKeyHint(keymap->menuHint(MenuCommand::groupNew));
@@ -309,7 +342,7 @@ void SidebarView::watchLink(MacLink *link)
         return;
     for (auto signal : {&MacLink::sessionsChanged, &MacLink::groupOrderChanged, &MacLink::promptsChanged,
                         &MacLink::namesGroupsChanged, &MacLink::isDemoChanged, &MacLink::commandCenterThreadChanged,
-                        &MacLink::connectionStateChanged})
+                        &MacLink::connectionStateChanged, &MacLink::activityChanged})
         m_linkConnections.push_back(connect(link, signal, this, &SidebarView::schedule));
 }
 
@@ -422,6 +455,7 @@ SidebarRowButton *SidebarView::cardFor(const Session &session, MacLink *link)
     SidebarRowButton *&slot = m_cards[session.id];
     if (slot) {
         slot->set(session, asking);
+        slot->row()->setDesignWord(m_context->designWord(session));
         return slot;
     }
     slot = new SidebarRowButton(session, asking, m_content);
@@ -440,6 +474,22 @@ SidebarRowButton *SidebarView::cardFor(const Session &session, MacLink *link)
             return nullptr;
         const Session s = c->session();
         return SidebarRowMenu::build(s, shown, m_context->localLink() == shown, [this, s] { endSession(s); }, parent);
+    };
+    slot->row()->setDesignWord(m_context->designWord(session));
+    return slot;
+}
+
+SidebarToolRow *SidebarView::toolRowFor(Block &block, const ToolTab &tab)
+{
+    SidebarToolRow *&slot = block.tools[tab.text()];
+    if (slot)
+        return slot;
+    slot = new SidebarToolRow(block.id, tab, block.stack);
+    const QString group = block.id;
+    slot->select = [this, group, tab] { selectTool(tab, group); };
+    slot->menu = [this, group, tab](QWidget *parent) { return toolMenu(group, tab, parent); };
+    slot->drop = [this, group, tab](const std::vector<SessionDragItem> &items, bool after) {
+        return dropOnToolRow(items, after, group, tab);
     };
     return slot;
 }
@@ -476,6 +526,39 @@ void SidebarView::layBlock(Block &block, const SessionGroup &group, const Sessio
     if (joiningHere && preview.joining->index >= qint64(group.members.size()))
         want.push_back(m_placeholder);
 
+    // The group's tool tabs: the main window's first, then the tool windows'.
+    std::vector<ToolTab> tabs;
+    if (BrowserStore *store = m_context->browsers(); store && showsTools())
+        tabs = store->state(group.id).layout().allTabs();
+    std::set<QString> keep;
+    for (const ToolTab &tab : tabs) {
+        SidebarToolRow *row = toolRowFor(block, tab);
+        row->setContent(ToolRowContent::of(*m_context, group.id, tab));
+        row->setSelected(m_context->isToolRowSelected(group.id, tab));
+        fade(row, groupDragged);
+        keep.insert(tab.text());
+        want.push_back(row);
+    }
+    for (auto it = block.tools.begin(); it != block.tools.end();) {
+        if (!keep.count(it->first)) {
+            it->second->hide();
+            it->second->deleteLater();
+            it = block.tools.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // A changed list of tabs clears the drop line of every row.
+    if (tabs != block.tabs) {
+        for (const auto &[key, row] : block.tools)
+            row->clearDropSide();
+        block.tabs = tabs;
+    }
+    if (const auto over = m_context->toolDragOver(group.id))
+        block.stack->setToolOver(over->refused.has_value());
+    else
+        block.stack->setToolOver(std::nullopt);
+
     if (want != block.shown) {
         while (block.stack->layout->count() > 0)
             block.stack->layout->takeAt(0);
@@ -483,8 +566,8 @@ void SidebarView::layBlock(Block &block, const SessionGroup &group, const Sessio
             if (w->parentWidget() != block.stack)
                 w->setParent(block.stack);
             block.stack->layout->addWidget(w);
-            if (w != m_placeholder && !(w != block.header && static_cast<SidebarRowButton *>(w)->look().isPlaceholder
-                                        && preview.joining))
+            auto *card = qobject_cast<SidebarRowButton *>(w);
+            if (w != m_placeholder && !(card && card->look().isPlaceholder && preview.joining))
                 w->show();
         }
         block.shown = std::move(want);
@@ -543,7 +626,7 @@ void SidebarView::refresh()
         if (std::find(order.begin(), order.end(), it->second.get()) == order.end()) {
             Block *gone = it->second.get();
             for (QWidget *w : gone->shown)
-                if (w != gone->header)
+                if (w != gone->header && !qobject_cast<SidebarToolRow *>(w))
                     w->setParent(m_content);
             if (m_placeholder->parentWidget() == gone->stack)
                 m_placeholder->setParent(m_content);
@@ -582,6 +665,8 @@ void SidebarView::refresh()
     }
     m_shown = std::move(shown);
     m_overlay->update();
+    // Once the list has laid itself out, the blocks are where tool tabs join their groups.
+    QMetaObject::invokeMethod(this, &SidebarView::registerToolZones, Qt::QueuedConnection);
 }
 
 // ---- callbacks ---------------------------------------------------------------------------------------
@@ -615,8 +700,10 @@ bool SidebarView::dropOnHeader(const std::vector<SessionDragItem> &items, const 
         return false;
     const SessionDragItem &item = items.front();
     MacLink *link = m_context->shownLink();
+    if (const auto tool = draggedTool(item))
+        return m_context->moveTool(tool->first, tool->second, group.id, dropModifiers() & Qt::AltModifier);
     if (item.tool && item.toolGroup)
-        return false; // tool tabs move through the toolbox, which is not part of this build yet
+        return false;
     if (item.sessionId && link) {
         if (const auto move = SessionDrop::moveIntoGroup(*item.sessionId, group.id, link->sessions()))
             return link->moveSession(move->sessionId, move->group, move->index);
@@ -630,6 +717,8 @@ bool SidebarView::dropOnCard(const std::vector<SessionDragItem> &items, const Se
         return false;
     const SessionDragItem &item = items.front();
     MacLink *link = m_context->shownLink();
+    if (const auto tool = draggedTool(item))
+        return m_context->moveTool(tool->first, tool->second, groupKey(session), dropModifiers() & Qt::AltModifier);
     if (item.tool && item.toolGroup)
         return false;
     if (item.sessionId && link) {
@@ -637,6 +726,131 @@ bool SidebarView::dropOnCard(const std::vector<SessionDragItem> &items, const Se
             return link->moveSession(move->sessionId, move->group, move->index);
     }
     return false;
+}
+
+std::optional<std::pair<ToolTab, QString>> SidebarView::draggedTool(const SessionDragItem &item)
+{
+    if (!item.tool || !item.toolGroup)
+        return std::nullopt;
+    const auto tab = ToolTab::fromText(*item.tool);
+    if (!tab)
+        return std::nullopt;
+    return std::pair {*tab, *item.toolGroup};
+}
+
+bool SidebarView::dropOnToolRow(const std::vector<SessionDragItem> &items, bool after, const QString &groupId,
+                                const ToolTab &tab)
+{
+    if (items.empty())
+        return false;
+    // Taken whatever it carries; a dragged session changes nothing here.
+    const auto tool = draggedTool(items.front());
+    if (!tool)
+        return true;
+    if (tool->second != groupId) {
+        m_context->moveTool(tool->first, tool->second, groupId, dropModifiers() & Qt::AltModifier);
+        return true;
+    }
+    if (BrowserStore *store = m_context->browsers())
+        store->move(tool->first, tab, after, groupId);
+    return true;
+}
+
+void SidebarView::selectTool(const ToolTab &tab, const QString &groupId)
+{
+    for (const SessionGroup &g : m_shown)
+        if (g.id == groupId)
+            return m_context->focusTool(tab, g);
+}
+
+void SidebarView::closeTool(const ToolTab &tab, const QString &groupId)
+{
+    m_context->closeTab(tab, groupId);
+}
+
+bool SidebarView::showsTools()
+{
+    return SettingsStore::standard()->boolValue(showsToolsKey, true);
+}
+
+QMenu *SidebarView::toolMenu(const QString &groupId, const ToolTab &tab, QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("SidebarToolMenu"));
+    menu->setToolTipsVisible(true);
+    const ToolRowContent content = ToolRowContent::of(*m_context, groupId, tab);
+    if (tab.tool == Tool::canvas && content.published) {
+        const QUrl link = *content.published;
+        connect(menu->addAction(QStringLiteral("Copy Published Link")), &QAction::triggered, menu, [link] {
+            if (QClipboard *board = QGuiApplication::clipboard()) {
+                board->clear();
+                board->setText(link.toString(QUrl::FullyEncoded));
+            }
+        });
+        menu->addSeparator();
+    }
+    // Where the tab lives.
+    BrowserStore *store = m_context->browsers();
+    const auto ref = store ? store->state(groupId).layout().ref(tab) : std::nullopt;
+    if (ref && !ref->place.isMain())
+        connect(menu->addAction(QStringLiteral("Move to Main Window")), &QAction::triggered, this,
+                [this, tab, groupId] { m_context->moveToolToMainWindow(tab, groupId); });
+    QAction *newWindow = menu->addAction(QStringLiteral("Move to New Window"));
+    newWindow->setEnabled(m_context->canOpenToolWindows());
+    connect(newWindow, &QAction::triggered, this, [this, tab, groupId] { m_context->moveToolToNewWindow(tab, groupId); });
+    // The groups it may go to.
+    if (tab.tool == Tool::browser || tab.tool == Tool::canvas) {
+        std::vector<SessionGroup> others;
+        for (const SessionGroup &g : m_shown)
+            if (g.id != groupId)
+                others.push_back(g);
+        const auto refusal = m_context->moveRefusal(tab, groupId);
+        auto groupsMenu = [&](const QString &title, bool copy, const std::optional<QString> &reason) {
+            QMenu *sub = menu->addMenu(title);
+            sub->setToolTipsVisible(true);
+            for (const SessionGroup &g : others) {
+                const QString target = g.id;
+                connect(sub->addAction(g.name()), &QAction::triggered, this,
+                        [this, tab, groupId, target, copy] { m_context->moveTool(tab, groupId, target, copy); });
+            }
+            sub->menuAction()->setEnabled(!others.empty() && !reason);
+            if (reason)
+                sub->menuAction()->setToolTip(*reason);
+        };
+        groupsMenu(QStringLiteral("Move to Group"), false, refusal);
+        if (tab.tool == Tool::canvas && tab.id)
+            groupsMenu(QStringLiteral("Copy to Group"), true, std::nullopt);
+    }
+    menu->addSeparator();
+    connect(menu->addAction(content.closeTitle()), &QAction::triggered, this,
+            [this, tab, groupId] { closeTool(tab, groupId); });
+    return menu;
+}
+
+std::vector<SidebarToolRow *> SidebarView::toolRows(const QString &groupId) const
+{
+    std::vector<SidebarToolRow *> out;
+    const auto it = m_blocks.find(groupId);
+    if (it == m_blocks.end())
+        return out;
+    for (QWidget *w : it->second->shown)
+        if (auto *row = qobject_cast<SidebarToolRow *>(w))
+            out.push_back(row);
+    return out;
+}
+
+SidebarToolRow *SidebarView::toolRow(const QString &groupId, const ToolTab &tab) const
+{
+    for (SidebarToolRow *row : toolRows(groupId))
+        if (row->tab() == tab)
+            return row;
+    return nullptr;
+}
+
+std::optional<bool> SidebarView::toolDropHighlight(const QString &groupId) const
+{
+    const auto it = m_blocks.find(groupId);
+    return it == m_blocks.end() ? std::nullopt : static_cast<GroupStack *>(it->second->stack)->toolOver();
 }
 
 void SidebarView::endSession(const Session &session)
@@ -659,6 +873,14 @@ void SidebarView::updateFrames()
             frames[QStringLiteral("m:") + id] = FrameReporter::frameOf(c);
     if (m_placeholder->isVisible() && m_drag->draggingId())
         frames[QStringLiteral("p:") + *m_drag->draggingId()] = FrameReporter::frameOf(m_placeholder);
+    registerToolZones();
+}
+
+void SidebarView::registerToolZones()
+{
+    for (const auto &[id, block] : m_blocks)
+        if (block->stack->isVisible())
+            m_context->setToolDropZone(id, FrameReporter::frameOf(block->stack));
 }
 
 std::optional<QRectF> SidebarView::groupFrame(const SessionGroup &group) const
@@ -962,6 +1184,7 @@ void SidebarView::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     m_height = height();
     m_overlay->setGeometry(rect());
+    registerToolZones();
 }
 
 // ---- rename alert -------------------------------------------------------------------------------------

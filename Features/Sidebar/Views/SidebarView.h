@@ -12,6 +12,7 @@
 #include "Features/Sidebar/Model/GroupRename.h"
 #include "Features/Sidebar/Model/SidebarDrop.h"
 #include "Features/Sidebar/Views/SidebarCards.h"
+#include "Features/Sidebar/Views/SidebarToolRows.h"
 #include "Link/MacLink.h"
 
 #include <QPointer>
@@ -63,6 +64,11 @@ public:
     // ---- the list's pieces (tests and the floating copies read them) ----------------------------
     SidebarRowButton *card(const QString &sessionId) const;
     SidebarGroupHeader *header(const QString &groupId) const;
+    // A group's tool rows in order, and one of them.
+    std::vector<SidebarToolRow *> toolRows(const QString &groupId) const;
+    SidebarToolRow *toolRow(const QString &groupId, const ToolTab &tab) const;
+    // The group block's tool-drop highlight: none, or whether the hovering drag is refused.
+    std::optional<bool> toolDropHighlight(const QString &groupId) const;
     QWidget *placeholderCard() const;
     SidebarCommandCenterRow *commandCenterRow() const { return m_commandCenter; }
     SidebarEmptyRow *emptyRow() const { return m_empty; }
@@ -77,6 +83,13 @@ public:
     void beginRename(const SessionGroup &group);
     bool dropOnHeader(const std::vector<SessionDragItem> &items, const SessionGroup &group);
     bool dropOnCard(const std::vector<SessionDragItem> &items, const Session &session);
+    // A dragged item dropped on a tool row, before or after that row's tab.
+    bool dropOnToolRow(const std::vector<SessionDragItem> &items, bool after, const QString &groupId, const ToolTab &tab);
+    void selectTool(const ToolTab &tab, const QString &groupId);
+    void closeTool(const ToolTab &tab, const QString &groupId);
+    // A tool row's context menu: where the tab lives, the groups it may move to, closing it.
+    QMenu *toolMenu(const QString &groupId, const ToolTab &tab, QWidget *parent);
+    static bool showsTools();
     void endSession(const Session &session);
 
     // ---- the in-list drag -----------------------------------------------------------------------
@@ -91,6 +104,8 @@ public:
     static std::optional<QString> badgeText(const std::optional<SessionDrop::Move> &move, const std::vector<Session> &sessions);
     // Writes the current frames of the headers, cards, placeholder and the list into drag().
     void updateFrames();
+    // Tells the application where each group's block is, for tool tabs dragged onto it.
+    void registerToolZones();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -106,6 +121,9 @@ private:
     void watchLink(MacLink *link);
     Block *blockFor(const SessionGroup &group);
     SidebarRowButton *cardFor(const Session &session, MacLink *link);
+    SidebarToolRow *toolRowFor(Block &block, const ToolTab &tab);
+    // A dropped item's tool tab and the group it comes from.
+    static std::optional<std::pair<ToolTab, QString>> draggedTool(const SessionDragItem &item);
     void layBlock(Block &block, const SessionGroup &group, const SessionDrop::Preview &preview, MacLink *link);
     void startPress(QObject *target, QPointF windowPoint);
     void finishPress(bool commit);

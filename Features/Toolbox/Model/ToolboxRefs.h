@@ -6,10 +6,29 @@
 #include <QUuid>
 
 #include <map>
+#include <optional>
 
 namespace quorvel {
 
 enum class Tool { browser, canvas, plan, terminal, changes };
+
+// The tool's stored name ("browser", "canvas", ...), and back; names match exactly.
+QString toolName(Tool tool);
+std::optional<Tool> toolNamed(const QString &name);
+
+// One open tool of a group's toolbox. Stored and dragged as one text: the tool's name, or the
+// name, a colon and the id.
+struct ToolTab {
+    Tool tool = Tool::browser;
+    std::optional<QString> id;
+
+    QString text() const;
+    // Split at the first colon, empty pieces dropped; none when the first piece names no tool.
+    static std::optional<ToolTab> fromText(const QString &text);
+    // A canvas tab's canvas: its id, or "shared" for the group's own; none for other tools.
+    std::optional<QString> canvasId() const;
+    bool operator==(const ToolTab &) const = default;
+};
 
 // Which tool tab of which group a tool window shows.
 struct ToolWindowRef {
@@ -22,6 +41,9 @@ struct ToolWindowRef {
 struct ToolDrag {
     QString group;
     QString tab;
+    // The group whose sidebar block the drag hovers, and why the tab may not go there.
+    std::optional<QString> overGroup;
+    std::optional<QString> refused;
     bool operator==(const ToolDrag &) const = default;
 };
 

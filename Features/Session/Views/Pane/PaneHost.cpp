@@ -160,15 +160,7 @@ TurnKind PaneHost::designState(const Session &session) const
 
 std::optional<QString> PaneHost::designWord(const Session &session) const
 {
-    if (session.status != SessionStatus::working || session.hasBackgroundWork())
-        return std::nullopt;
-    switch (designState(session)) {
-    case TurnKind::plan: return QStringLiteral("Planning");
-    case TurnKind::design: return QStringLiteral("Designing");
-    case TurnKind::build: return QStringLiteral("Building");
-    default: break;
-    }
-    return std::nullopt;
+    return turnKind::designWord(session, designState(session));
 }
 
 } // namespace quorvel
