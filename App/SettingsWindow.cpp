@@ -2,10 +2,9 @@
 
 #include "App/AppState.h"
 #include "App/Placeholder.h"
-#include "Features/System/Model/SettingsStore.h"
+#include "Features/Sidebar/Views/SidebarToolbar.h"
 #include "UI/Icons.h"
 
-#include <QCheckBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -30,20 +29,8 @@ SettingsWindow::SettingsWindow(AppState *app, QWidget *parent) : QWidget(parent)
                    QStringLiteral("Sharing"));
 
     // The Sidebar page is one stored switch that the sidebar reads as well.
-    auto *sidebarPage = new QWidget(m_tabs);
-    sidebarPage->setObjectName(QStringLiteral("SidebarSettingsView"));
-    auto *sidebarLayout = new QVBoxLayout(sidebarPage);
-    m_showsTools = new QCheckBox(QStringLiteral("Show tools in the sidebar"), sidebarPage);
-    SettingsStore *store = SettingsStore::standard();
-    m_showsTools->setChecked(store->boolValue(QLatin1String(showsToolsKey), true));
-    connect(m_showsTools, &QCheckBox::toggled, this,
-            [store](bool on) { store->setBool(QLatin1String(showsToolsKey), on); });
-    connect(store, &SettingsStore::valueChanged, m_showsTools, [this, store](const QString &key) {
-        if (key == QLatin1String(showsToolsKey))
-            m_showsTools->setChecked(store->boolValue(QLatin1String(showsToolsKey), true));
-    });
-    sidebarLayout->addWidget(m_showsTools);
-    sidebarLayout->addStretch(1);
+    auto *sidebarPage = new SidebarSettingsView(m_tabs);
+    m_showsTools = sidebarPage->toggle();
     m_tabs->addTab(sidebarPage, ui::icons::icon(Iconoir::sidebarExpand, 16), QStringLiteral("Sidebar"));
     m_tabs->setCurrentIndex(0);
     resize(640, 480);

@@ -3,6 +3,8 @@
 
 #include "App/AppState.h"
 #include "App/Menus.h"
+#include "Features/Sidebar/Views/AppSidebarContext.h"
+#include "Link/MacLink.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "UI/Appearance.h"
@@ -216,20 +218,70 @@ protected:
     }
 };
 
-TopRowCluster *sidebarButtons(QWidget *parent, bool togglesOnly)
+// A sidebar button in a cluster: icon only, at least the top row's button size.
+SidebarToolbarButton *clusterButton(SidebarToolbarButton::Kind kind, SidebarContext *context, QWidget *parent)
+{
+    auto *button = new SidebarToolbarButton(kind, context, parent);
+    button->setMinimumSize(toprow::buttonMinWidth, toprow::buttonMinHeight);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+TopRowCluster *sidebarButtons(QWidget *parent, bool togglesOnly, SidebarContext *context)
 {
     auto *cluster = new TopRowCluster(true, parent);
-    cluster->add(new TopRowSlot(QStringLiteral("SidebarToggleButton"), cluster));
+    cluster->add(clusterButton(SidebarToolbarButton::Kind::toggleSidebar, context, cluster));
     if (!togglesOnly) {
-        cluster->add(new TopRowSlot(QStringLiteral("SearchButton"), cluster));
-        cluster->add(new TopRowSlot(QStringLiteral("NewGroupButton"), cluster));
+        cluster->add(clusterButton(SidebarToolbarButton::Kind::search, context, cluster));
+        cluster->add(clusterButton(SidebarToolbarButton::Kind::newGroup, context, cluster));
     }
     return cluster;
 }
 
 } // namespace
 
-SidebarTopRow::SidebarTopRow(QWidget *parent) : QWidget(parent)
+AddMenu::Host addMenuHost(AppState *app)
+{
+    AddMenu::Host host;
+    host.isReady = [app] { return app->phase().isReady(); };
+    host.inputs = [app] {
+        AddMenu::Inputs in;
+        in.hasKeyToolWindow = app->keyToolWindow().has_value();
+        in.selectedGroupHasSessions = !app->selectedGroupSessions().empty();
+        in.showsThisComputer = !app->shownComputer().has_value();
+        const std::optional<QString> group =
+            app->keyToolWindow() ? std::optional(app->keyToolWindow()->group) : app->selectedGroup();
+        in.hasCurrentGroup = group.has_value();
+        // A terminal needs the group's computer to stream terminals and offer the shell agent.
+        if (group) {
+            MacLink *link = nullptr;
+            for (MacLink *l : app->allLinks())
+                for (const Session &s : l->sessions())
+                    if (!link && s.group.value_or(s.id) == *group)
+                        link = l;
+            if (link) {
+                const auto kinds = link->agents().kinds();
+                in.canOpenTerminal = link->streamsTerminal()
+                    && std::find(kinds.begin(), kinds.end(), AgentKind::shell()) != kinds.end();
+            }
+        }
+        in.frontTool = app->frontTool();
+        return in;
+    };
+    host.newSession = [app] { app->setCreatingSession(true); };
+    host.toggleTool = [app](Tool tool) {
+        const ToolboxHooks::Action &action = tool == Tool::canvas ? ToolboxHooks::toggleCanvas : ToolboxHooks::toggleBrowser;
+        if (action)
+            action(app);
+    };
+    host.showTerminal = [app] {
+        if (ToolboxHooks::newTerminal)
+            ToolboxHooks::newTerminal(app);
+    };
+    return host;
+}
+
+SidebarTopRow::SidebarTopRow(SidebarContext *context, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("SidebarTopRow"));
     setFixedHeight(toprow::height);
@@ -240,10 +292,11 @@ SidebarTopRow::SidebarTopRow(QWidget *parent) : QWidget(parent)
     room->setFixedWidth(toprow::sidebarDragRoom);
     row->addWidget(room);
     row->addWidget(new WindowDragArea(this), 1);
-    row->addWidget(sidebarButtons(this, false), 0, Qt::AlignVCenter);
+    row->addWidget(sidebarButtons(this, false, context), 0, Qt::AlignVCenter);
 }
 
-WindowLeadButtons::WindowLeadButtons(bool togglesOnly, QWidget *parent) : QWidget(parent), m_togglesOnly(togglesOnly)
+WindowLeadButtons::WindowLeadButtons(bool togglesOnly, SidebarContext *context, QWidget *parent)
+    : QWidget(parent), m_togglesOnly(togglesOnly)
 {
     setObjectName(QStringLiteral("WindowLeadButtons"));
     setFixedSize(togglesOnly ? toprow::leadWidthTogglesOnly : toprow::leadWidth, toprow::height);
@@ -253,11 +306,12 @@ WindowLeadButtons::WindowLeadButtons(bool togglesOnly, QWidget *parent) : QWidge
     auto *room = new WindowDragArea(this);
     room->setFixedWidth(toprow::leadDragRoom);
     row->addWidget(room);
-    row->addWidget(sidebarButtons(this, togglesOnly), 0, Qt::AlignVCenter);
+    row->addWidget(sidebarButtons(this, togglesOnly, context), 0, Qt::AlignVCenter);
     row->addStretch(1);
 }
 
-SessionsTopRow::SessionsTopRow(AppState *app, QWidget *parent) : QWidget(parent), m_app(app)
+SessionsTopRow::SessionsTopRow(AppState *app, QWidget *parent)
+    : QWidget(parent), m_app(app), m_sidebarContext(new AppSidebarContext(app, this))
 {
     setObjectName(QStringLiteral("SessionsTopRow"));
     setFixedHeight(toprow::height);
@@ -326,7 +380,7 @@ void SessionsTopRow::refresh()
     const bool lead = m_app->isSidebarCollapsed() || (m_app->isShownComputerEmpty() && !m_app->showsEmptySidebar());
 
     if (lead) {
-        m_lead = new WindowLeadButtons(false, this);
+        m_lead = new WindowLeadButtons(false, m_sidebarContext, this);
         m_layout->addWidget(m_lead);
     }
     m_titleBlock->layout()->setContentsMargins(lead ? 0 : toprow::titleInset, 0, 0, 0);
@@ -348,8 +402,15 @@ void SessionsTopRow::refresh()
         m_layout->addWidget(divider, 0, Qt::AlignVCenter);
 
         auto *tools = new TopRowCluster(true, this);
-        auto *add = new TopRowSlot(QStringLiteral("AddMenuButton"), tools);
+        auto *add = new AddMenuButton(addMenuHost(m_app), tools);
+        add->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        add->setMinimumSize(toprow::buttonMinWidth, toprow::buttonMinHeight);
+        add->setFocusPolicy(Qt::NoFocus);
         add->setEnabled(ready);
+        if (KeymapSettings *keymap = m_app->keymap())
+            add->setKeyHint(keymap->menuHint(MenuCommand::addMenu));
+        // The Add… command asks for the menu by counting up.
+        connect(m_app, &AppState::addMenuRequestChanged, add, [add] { add->open(); });
         tools->add(add);
         auto *toggle = new ToolboxToggleButton(m_app, tools);
         toggle->setEnabled(ready && bool(ToolboxHooks::toggleToolbox));

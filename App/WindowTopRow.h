@@ -4,6 +4,8 @@
 // with the title of what the sessions area shows, and their shared pieces (glass clusters of
 // small icon buttons, empty stretches that move the window).
 
+#include "Features/Sidebar/Views/SidebarToolbar.h"
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPointer>
@@ -17,6 +19,7 @@ class QHBoxLayout;
 namespace quorvel {
 
 class AppState;
+class SidebarContext;
 
 namespace toprow {
 inline constexpr int height = 44;
@@ -90,6 +93,10 @@ public:
     QSize sizeHint() const override;
 };
 
+// The window's Add menu as the state fills it: the current group, its front tool, whether a
+// terminal can be opened there.
+AddMenu::Host addMenuHost(AppState *app);
+
 class ToolboxToggleButton : public TopRowButton {
     Q_OBJECT
 public:
@@ -100,16 +107,18 @@ private:
     AppState *m_app;
 };
 
+// The sidebar's toggle, search and new-group buttons read and act through the sidebar's
+// context.
 class SidebarTopRow : public QWidget {
     Q_OBJECT
 public:
-    explicit SidebarTopRow(QWidget *parent = nullptr);
+    explicit SidebarTopRow(SidebarContext *context, QWidget *parent = nullptr);
 };
 
 class WindowLeadButtons : public QWidget {
     Q_OBJECT
 public:
-    explicit WindowLeadButtons(bool togglesOnly, QWidget *parent = nullptr);
+    WindowLeadButtons(bool togglesOnly, SidebarContext *context, QWidget *parent = nullptr);
     bool togglesOnly() const { return m_togglesOnly; }
 
 private:
@@ -131,6 +140,7 @@ public:
 
 private:
     AppState *m_app;
+    SidebarContext *m_sidebarContext;
     QHBoxLayout *m_layout;
     QLabel *m_title;
     QLabel *m_subtitle;

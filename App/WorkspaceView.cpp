@@ -6,6 +6,7 @@
 #include "App/WindowTopRow.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "Features/Sidebar/Views/AppSidebarContext.h"
+#include "Features/Sidebar/Views/CustomSidebarSplit.h"
 #include "Features/Sidebar/Views/SidebarView.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
@@ -19,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPainter>
-#include <QSplitter>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -46,18 +46,20 @@ protected:
     }
 };
 
-// The sidebar column: the background with a hairline along its trailing edge, where it
-// meets the sessions column.
-class SidebarColumn : public Background {
+// The sidebar column, on the sidebar's surface; the split's edge draws the line beside it.
+class SidebarColumn : public QWidget {
 public:
-    explicit SidebarColumn(QWidget *parent) : Background(QStringLiteral("SidebarColumn"), parent) {}
+    explicit SidebarColumn(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("SidebarColumn"));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
 
 protected:
-    void paintEvent(QPaintEvent *event) override
+    void paintEvent(QPaintEvent *) override
     {
-        Background::paintEvent(event);
         QPainter p(this);
-        p.fillRect(QRect(width() - 1, 0, 1, height()), ui::Palette::line.current());
+        p.fillRect(rect(), ui::Palette::surface.current());
     }
 };
 
@@ -117,8 +119,7 @@ bool WorkspaceView::hidesSidebar(const AppState &app)
 
 int WorkspaceView::clampSidebarWidth(double stored, int available)
 {
-    const int most = std::max(300, std::min(840, available - 361));
-    return std::clamp(int(stored), 300, most);
+    return int(CustomSidebarLayout::clamp(stored, available));
 }
 
 WorkspaceView::WorkspaceView(AppState *app, QWidget *parent) : QWidget(parent), m_app(app)
@@ -128,19 +129,14 @@ WorkspaceView::WorkspaceView(AppState *app, QWidget *parent) : QWidget(parent), 
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    m_split = new QSplitter(Qt::Horizontal, this);
-    m_split->setObjectName(QStringLiteral("CustomSidebarSplit"));
-    m_split->setChildrenCollapsible(false);
-    m_split->setHandleWidth(1);
-    outer->addWidget(m_split);
+    m_sidebarContext = new AppSidebarContext(app, this);
 
     // Sidebar column: its top row over the computer rail and the sidebar list.
-    m_sidebar = new SidebarColumn(m_split);
-    m_sidebar->setMinimumWidth(300);
+    m_sidebar = new SidebarColumn(nullptr);
     auto *sidebarStack = new QVBoxLayout(m_sidebar);
     sidebarStack->setContentsMargins(0, 0, 0, 0);
     sidebarStack->setSpacing(0);
-    m_sidebarTop = new SidebarTopRow(m_sidebar);
+    m_sidebarTop = new SidebarTopRow(m_sidebarContext, m_sidebar);
     sidebarStack->addWidget(m_sidebarTop);
     auto *sidebarRow = new QHBoxLayout;
     sidebarRow->setContentsMargins(0, 0, 0, 0);
@@ -148,12 +144,13 @@ WorkspaceView::WorkspaceView(AppState *app, QWidget *parent) : QWidget(parent), 
     m_rail = new Placeholder(QStringLiteral("ComputerRail"), m_sidebar);
     m_rail->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     sidebarRow->addWidget(m_rail);
-    sidebarRow->addWidget(new SidebarView(new AppSidebarContext(app, m_sidebar), m_sidebar), 1);
+    m_sidebarView = new SidebarView(m_sidebarContext, m_sidebar);
+    sidebarRow->addWidget(m_sidebarView, 1);
     sidebarStack->addLayout(sidebarRow, 1);
 
     // Sessions column: the top row over what the sessions area shows; the toolbox column
     // joins it beside the area once the toolbox exists.
-    m_sessionsColumn = new Background(QStringLiteral("BrowserColumn"), m_split);
+    m_sessionsColumn = new Background(QStringLiteral("BrowserColumn"));
     auto *sessionsStack = new QVBoxLayout(m_sessionsColumn);
     sessionsStack->setContentsMargins(0, 0, 0, 0);
     sessionsStack->setSpacing(0);
@@ -169,13 +166,10 @@ WorkspaceView::WorkspaceView(AppState *app, QWidget *parent) : QWidget(parent), 
     m_areas->addWidget(new EmptyWorkspace(app, m_area));
     sessionsStack->addWidget(m_area, 1);
 
-    m_split->addWidget(m_sidebar);
-    m_split->addWidget(m_sessionsColumn);
-    m_split->setStretchFactor(0, 0);
-    m_split->setStretchFactor(1, 1);
-    connect(m_split, &QSplitter::splitterMoved, this, [this](int pos, int) {
-        SettingsStore::standard()->setValue(QLatin1String(sidebarWidthKey), double(pos));
-    });
+    // The split takes both columns; it keeps the sidebar's width as a setting, written when a
+    // drag of its edge ends.
+    m_split = new CustomSidebarSplit(m_sidebar, m_sessionsColumn, this);
+    outer->addWidget(m_split);
 
     m_watcher = new Watcher([this] { refresh(); }, this);
     for (auto signal : {&AppState::isSidebarCollapsedChanged, &AppState::showsEmptySidebarChanged,
@@ -208,16 +202,6 @@ WorkspaceView::~WorkspaceView()
         delete d->data();
 }
 
-void WorkspaceView::showEvent(QShowEvent *)
-{
-    if (m_sizedOnce)
-        return;
-    m_sizedOnce = true;
-    const double stored = SettingsStore::standard()->value(QLatin1String(sidebarWidthKey), defaultSidebarWidth).toDouble();
-    const int w = clampSidebarWidth(stored, width());
-    m_split->setSizes({w, std::max(1, width() - w)});
-}
-
 void WorkspaceView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -226,7 +210,9 @@ void WorkspaceView::paintEvent(QPaintEvent *)
 
 void WorkspaceView::refresh()
 {
-    m_sidebar->setVisible(!hidesSidebar(*m_app));
+    // The first layout places the sidebar at once; later changes slide it.
+    m_split->setSidebarHidden(hidesSidebar(*m_app), m_laidOut && isVisible());
+    m_laidOut = true;
     m_rail->setVisible(!m_app->remoteComputers().empty());
     const AreaChoice choice = chooseArea(*m_app);
     m_shown = choice.area;

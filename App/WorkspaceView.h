@@ -12,12 +12,14 @@
 #include <optional>
 
 class QDialog;
-class QSplitter;
 class QStackedLayout;
 
 namespace quorvel {
 
 class AppState;
+class CustomSidebarSplit;
+class SidebarContext;
+class SidebarView;
 class SessionsTopRow;
 class SidebarTopRow;
 class Watcher;
@@ -50,12 +52,13 @@ public:
     QWidget *sessionsArea() const { return m_area; }
     Area shownArea() const { return m_shown; }
     QWidget *computerRail() const { return m_rail; }
+    CustomSidebarSplit *split() const { return m_split; }
+    SidebarView *sidebarView() const { return m_sidebarView; }
 
     // Brings everything up to date at once (tests and callers that cannot wait a turn).
     void refresh();
 
 protected:
-    void showEvent(QShowEvent *) override;
     void paintEvent(QPaintEvent *) override;
 
 private:
@@ -63,7 +66,9 @@ private:
     QDialog *sheet(const QString &viewName, bool shown, std::function<void()> dismiss, QPointer<QDialog> &slot);
 
     AppState *m_app;
-    QSplitter *m_split;
+    SidebarContext *m_sidebarContext;
+    CustomSidebarSplit *m_split;
+    SidebarView *m_sidebarView;
     QWidget *m_sidebar;
     SidebarTopRow *m_sidebarTop;
     QWidget *m_rail;
@@ -73,7 +78,7 @@ private:
     QStackedLayout *m_areas;
     Area m_shown = Area::empty;
     Watcher *m_watcher;
-    bool m_sizedOnce = false;
+    bool m_laidOut = false;
 
     QPointer<QDialog> m_newSession, m_publishedLinks, m_pairPhone, m_commandCenterSettings, m_addComputer,
         m_restyle, m_moveProblem;

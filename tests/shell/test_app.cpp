@@ -6,6 +6,11 @@
 #include "App/WindowTopRow.h"
 #include "App/WorkspaceView.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
+#include "Features/Session/Views/Pane/GroupPanes.h"
+#include "Features/Session/Views/Pane/SessionPane.h"
+#include "Features/Sidebar/Views/CustomSidebarSplit.h"
+#include "Features/Sidebar/Views/SidebarToolbar.h"
+#include "Features/Sidebar/Views/SidebarView.h"
 #include "Features/System/Model/Recovery.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
@@ -22,6 +27,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace quorvel;
 using Kind = AppState::Phase::Kind;
@@ -293,6 +299,43 @@ private slots:
         QCOMPARE(SettingsStore::standard()->value(QString::fromLatin1(SettingsWindow::showsToolsKey)).toBool(), false);
     }
 
+    // The sidebar's width set by dragging its edge is the width the next start shows.
+    void sidebarWidthSurvivesRestart()
+    {
+        SettingsStore::standard()->remove(QString::fromLatin1(WorkspaceView::sidebarWidthKey));
+        makeApp();
+        m_state->setPhase(AppState::Phase::ready());
+        MainWindow *window = m_app->mainWindow();
+        window->resize(1400, 800);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        WorkspaceView *workspace = window->rootView()->workspace();
+        QTRY_COMPARE(workspace->sidebarColumn()->width(), 600);
+        SidebarEdge *edge = workspace->split()->edge();
+        const QPoint at = edge->mapTo(window, edge->rect().center());
+        QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, at);
+        QTest::mouseMove(window->windowHandle(), at + QPoint(40, 0));
+        QTest::mouseMove(window->windowHandle(), at + QPoint(80, 0));
+        QCOMPARE(workspace->sidebarColumn()->width(), 680);
+        // Written once, when the drag ends.
+        QVERIFY(!SettingsStore::standard()->contains(QString::fromLatin1(WorkspaceView::sidebarWidthKey)));
+        QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, at + QPoint(80, 0));
+        QCOMPARE(SettingsStore::standard()->value(QString::fromLatin1(WorkspaceView::sidebarWidthKey)).toDouble(), 680.0);
+
+        makeApp();
+        m_state->setPhase(AppState::Phase::ready());
+        window = m_app->mainWindow();
+        window->resize(1400, 800);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_COMPARE(window->rootView()->workspace()->sidebarColumn()->width(), 680);
+        // A narrower window shows it clamped and leaves the setting alone.
+        window->resize(1000, 800);
+        QTRY_COMPARE(window->rootView()->workspace()->sidebarColumn()->width(), 639);
+        QCOMPARE(SettingsStore::standard()->value(QString::fromLatin1(WorkspaceView::sidebarWidthKey)).toDouble(), 680.0);
+        SettingsStore::standard()->remove(QString::fromLatin1(WorkspaceView::sidebarWidthKey));
+    }
+
     void doubleClickRule()
     {
         QWidget w;
@@ -334,13 +377,33 @@ private slots:
         QCOMPARE(workspace->sessionsTopRow()->height(), toprow::height);
         QCOMPARE(workspace->sidebarTopRow()->height(), toprow::height);
         QVERIFY(workspace->findChild<QWidget *>(QStringLiteral("SidebarView"))->isVisible());
+        // The top rows carry the sidebar's own buttons, in their order, and the Add button.
+        QStringList buttons;
+        for (QToolButton *b : workspace->sidebarTopRow()->findChildren<QToolButton *>())
+            buttons << b->objectName();
+        QCOMPARE(buttons, QStringList({"SidebarToggleButton", "SearchButton", "NewGroupButton"}));
+        QVERIFY(!workspace->findChild<TopRowSlot *>(QStringLiteral("SidebarToggleButton")));
+        QVERIFY(!workspace->findChild<TopRowSlot *>(QStringLiteral("AddMenuButton")));
+        auto *toggle = workspace->sidebarTopRow()->findChild<QToolButton *>(QStringLiteral("SidebarToggleButton"));
+        QVERIFY(toggle->toolTip().startsWith(QStringLiteral("Hide the sidebar")));
+        AddMenuButton *add = workspace->sessionsTopRow()->findChild<AddMenuButton *>();
+        QVERIFY(add && add->isEnabled());
+        QVERIFY(add->toolTip().startsWith(QStringLiteral("Add a session, a browser or a terminal to this group")));
+        // Pressing the toggle collapses the sidebar, and the sessions row takes the buttons.
+        toggle->click();
+        QVERIFY(m_state->isSidebarCollapsed());
+        QTRY_VERIFY(workspace->split()->isSidebarHidden());
+        QTRY_VERIFY(workspace->sessionsTopRow()->hasLeadButtons());
+        QTRY_VERIFY(workspace->sessionsTopRow()->findChild<QToolButton *>(QStringLiteral("SidebarToggleButton")));
+        m_state->setSidebarCollapsedByPerson(false);
+        QTRY_VERIFY(!workspace->split()->isSidebarHidden());
+        QTRY_VERIFY(workspace->sidebarColumn()->isVisible());
         QCOMPARE(workspace->sessionsTopRow()->titleInset(), toprow::titleInset);
         m_state->setSelection(std::nullopt);
         settle();
         QCOMPARE(workspace->shownArea(), WorkspaceView::Area::empty);
         QCOMPARE(workspace->sessionsTopRow()->title(), QStringLiteral("Quorvel"));
         QCOMPARE(workspace->sessionsTopRow()->subtitle(), QString());
-
         // The File items are enabled once ready, and Next Session walks the shown sessions.
         QVERIFY(item(QStringLiteral("New Session…"))->isEnabled());
         const auto order = sessionsInSidebarOrder(*m_state);
@@ -385,6 +448,26 @@ private slots:
                     return s.status == SessionStatus::gone;
             return true;
         }, 5000));
+
+        // A press on a session's card selects it, and the sessions area shows its pane.
+        {
+            m_state->setSelection(std::nullopt);
+            settle();
+            const QString first = workspace->sidebarView()->shownGroups().front().members.front().id;
+            SidebarRowButton *card = workspace->sidebarView()->card(first);
+            QVERIFY(card);
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, card->mapTo(window, QPoint(20, 10)));
+            QCOMPARE(m_state->selection(), std::optional<QString>(first));
+            QTRY_COMPARE(workspace->shownArea(), WorkspaceView::Area::groupPanes);
+            GroupPanesView *panes = workspace->findChild<GroupPanesView *>();
+            QVERIFY(panes);
+            QTRY_VERIFY([&] {
+                for (PaneView *pane : panes->panes())
+                    if (pane->session().id == first && pane->isVisible())
+                        return true;
+                return false;
+            }());
+        }
 
         // The window in both appearances, kept for people to look at.
         window->resize(1440, 900);
