@@ -349,6 +349,33 @@ std::optional<QString> AppState::selectedGroup() const
     return m_selection;
 }
 
+// ---- composers ---------------------------------------------------------------------------------
+
+void AppState::queueAttachment(PendingAttachment attachment, const QString &sessionId)
+{
+    changeAttachmentInbox([&](auto &inbox) { inbox[sessionId].push_back(std::move(attachment)); });
+    bumpAttachmentInboxRevision();
+}
+
+std::vector<PendingAttachment> AppState::takeAttachments(const QString &sessionId)
+{
+    const auto it = m_attachmentInbox.find(sessionId);
+    if (it == m_attachmentInbox.end())
+        return {};
+    std::vector<PendingAttachment> taken = std::move(it->second);
+    changeAttachmentInbox([&](auto &inbox) { inbox.erase(sessionId); });
+    return taken;
+}
+
+bool AppState::showsPlan(const Session &session) const
+{
+    // The toolbox says which tool of a group is in front; until it keeps tabs no plan is.
+    if (frontTool() != Tool::plan)
+        return false;
+    const std::optional<QString> focused = m_keyToolWindow ? std::optional<QString>(m_keyToolWindow->group) : selectedGroup();
+    return focused == groupKey(session);
+}
+
 // ---- hooks of later features -------------------------------------------------------------------
 
 void AppState::startDesignWatcher() {}
@@ -357,7 +384,35 @@ void AppState::startTerminalWatch() {}
 void AppState::watchCommentNotifications() {}
 void AppState::installInterruptMonitor() {}
 void AppState::registerShelfHotKey() {}
-void AppState::trackWaitingSessions() {}
+void AppState::trackWaitingSessions()
+{
+    if (!m_waitingWatcher)
+        m_waitingWatcher = new Watcher([this] { noteWaitingSessions(); }, this);
+    noteWaitingSessions();
+}
+
+void AppState::noteWaitingSessions()
+{
+    std::set<QString> wanting;
+    for (MacLink *link : allLinks())
+        for (const Session &session : link->sessions())
+            if (session.status != SessionStatus::gone
+                && (session.status == SessionStatus::waiting || link->prompts().prompt(session.id)))
+                wanting.insert(session.id);
+    for (const QString &id : wanting)
+        if (!wantingSessions.count(id))
+            recentSessions.touch(id);
+    wantingSessions = std::move(wanting);
+
+    // The links come and go: watch the ones there are now.
+    m_waitingWatcher->stop();
+    m_waitingWatcher->watch(this, &AppState::localLinkChanged);
+    m_waitingWatcher->watch(this, &AppState::remoteLinksChanged);
+    for (MacLink *link : allLinks()) {
+        m_waitingWatcher->watch(link, &MacLink::sessionsChanged);
+        m_waitingWatcher->watch(link, &MacLink::promptsChanged);
+    }
+}
 void AppState::noteFinishedDesignTurns(const std::vector<Session> &, const std::vector<Session> &) {}
 void AppState::announceAgentBrowser(MacLink *) {}
 

@@ -369,6 +369,14 @@ public:
     // The list without the shell sessions that back toolbox terminal tabs, order kept.
     std::vector<Session> withoutTerminalSessions(const std::vector<Session> &sessions) const;
 
+    // ---- composers: the attachment inbox and the plan in front -----------------------------------
+    // Appends to the session's waiting attachments, then raises the inbox revision.
+    void queueAttachment(PendingAttachment attachment, const QString &sessionId);
+    // Removes the session's waiting attachments and answers them; empty when there are none.
+    std::vector<PendingAttachment> takeAttachments(const QString &sessionId);
+    // The focused group is the session's group and its front tool is the plan.
+    bool showsPlan(const Session &session) const;
+
     // ---- selection, panes and view-state actions ------------------------------------------------
     void select(const std::optional<QString> &sessionId);
     void clearExpandedPane();
@@ -508,6 +516,9 @@ Q_SIGNALS:
     void planPublishPopoverChanged();
 private:
     void updateDesignEscapeMonitor();
+    // Touches each session that newly needs the person, keeps the new set, and watches every
+    // link again for the next change.
+    void noteWaitingSessions();
     void setWatcher(std::optional<TaskHandle> watcher);
     QCoro::Task<> runLoop(Loop loop, TaskHandle handle);
     bool isUnderTest() const;
@@ -602,6 +613,7 @@ private:
     ToolboxTerminalViews *m_toolboxTerminals = nullptr;
     QNetworkAccessManager *m_network = nullptr;
     QObject *m_designEscape = nullptr;
+    Watcher *m_waitingWatcher = nullptr;
 };
 
 } // namespace quorvel

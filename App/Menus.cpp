@@ -59,7 +59,7 @@ CloseTarget target(const AppState &app)
     return CloseTarget::window();
 }
 
-QString toolName(Tool tool)
+QString toolTitle(Tool tool)
 {
     switch (tool) {
     case Tool::browser: return QStringLiteral("Browser");
@@ -74,7 +74,7 @@ QString toolName(Tool tool)
 QString title(const CloseTarget &t)
 {
     switch (t.kind) {
-    case CloseTarget::Kind::tool: return QStringLiteral("Close ") + toolName(t.tool);
+    case CloseTarget::Kind::tool: return QStringLiteral("Close ") + toolTitle(t.tool);
     case CloseTarget::Kind::session:
         return t.session && t.session->status == SessionStatus::gone ? QStringLiteral("Remove Session")
                                                                      : QStringLiteral("End Session");

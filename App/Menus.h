@@ -63,7 +63,8 @@ namespace CloseCommand {
 bool isWebPageFocused(const AppState &app);
 CloseTarget target(const AppState &app);
 QString title(const CloseTarget &target);
-QString toolName(Tool tool);
+// The tool as the Close item names it.
+QString toolTitle(Tool tool);
 void perform(AppState &app);
 } // namespace CloseCommand
 

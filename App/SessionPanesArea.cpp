@@ -1,13 +1,44 @@
 #include "App/SessionPanesArea.h"
 
 #include "App/AppState.h"
-#include "Features/Composer/Views/PaneSlots.h"
+#include "Features/Composer/Views/PaneComposer.h"
+#include "Features/Composer/Views/PaneFill.h"
 #include "Features/Session/Views/Pane/GroupPanes.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"
 
+#include <QFocusEvent>
+#include <QScopedValueRollback>
+
+#include <memory>
+
 namespace quorvel {
+
+namespace {
+
+// How the composer's field last gained the keyboard focus.
+struct FocusGate {
+    Qt::FocusReason reason = Qt::OtherFocusReason;
+    bool handingOver = false;
+};
+
+class FocusReasonFilter : public QObject {
+public:
+    FocusReasonFilter(std::shared_ptr<FocusGate> gate, QObject *parent) : QObject(parent), m_gate(std::move(gate)) {}
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            m_gate->reason = static_cast<QFocusEvent *>(event)->reason();
+        return false;
+    }
+
+private:
+    std::shared_ptr<FocusGate> m_gate;
+};
+
+} // namespace
 
 AppPaneHost::AppPaneHost(AppState *app, QObject *parent) : PaneHost(parent), m_app(app)
 {
@@ -40,16 +71,79 @@ void AppPaneHost::paneMade(PaneView *pane)
 {
     const QString id = pane->session().id;
     QPointer<MacLink> link(pane->link());
+    QPointer<AppState> app(m_app);
     views::ComposerHooks hooks;
-    hooks.select = [this, id] { select(id); };
+    // Focus in the composer selects its pane, and only when another pane was selected. Only
+    // focus the person moved there counts, or the focus that comes with handed-over text: not
+    // a focus the composer asked for when it was selected a moment ago, nor one that Qt hands
+    // on while panes are taken away.
+    auto gate = std::make_shared<FocusGate>();
+    QPointer<AppPaneHost> self(this);
+    hooks.select = [self, app, id, gate] {
+        if (!app || !self || self->m_reshaping || app->selection() == id)
+            return;
+        if (gate->reason == Qt::OtherFocusReason && !gate->handingOver)
+            return;
+        app->setSelection(id);
+    };
     hooks.keymap = m_app->keymap();
-    hooks.sessionIsLocal = [this, link] { return link && link == m_app->localLink(); };
-    QPointer<PaneView> guarded(pane);
-    views::fillPaneSlots(pane->promptCardSlot(), pane->composerSlot(), pane->link(), id, m_app->promptHistory(),
-                         std::move(hooks), [this, guarded] {
-                             if (guarded)
-                                 openPlan(guarded->session());
-                         });
+    hooks.sessionIsLocal = [app, link] { return app && link && link == app->localLink(); };
+    // Whether a prompt may keep its line breaks is the local service's version, whichever
+    // computer runs the session.
+    hooks.localDaemonVersion = [app] { return app ? app->daemonVersion() : std::nullopt; };
+    hooks.touchRecent = [app, id] {
+        if (app)
+            app->recentSessions.touch(id);
+    };
+    hooks.showsPlan = [app, link, id] {
+        if (!app || !link)
+            return false;
+        const std::optional<Session> session = link->session(id);
+        return session && app->showsPlan(*session);
+    };
+    hooks.takeAttachments = [app, id] { return app ? app->takeAttachments(id) : std::vector<PendingAttachment> {}; };
+
+    // The prompt card, the composer and the drop zone over the pane. The plan card offers no
+    // viewer: there is no plan tab to open yet.
+    const views::PaneFill made = views::fillPane(pane, pane->link(), id, m_app->promptHistory(), std::move(hooks));
+    views::PaneComposer *composer = made.composer;
+    if (!composer)
+        return;
+    // Installed after the composer's own filter, so it sees each focus first.
+    composer->textField()->installEventFilter(new FocusReasonFilter(gate, composer));
+
+    // The composer of the selected pane looks selected and takes the keyboard focus when its
+    // pane becomes the selected one, and again on each focus request.
+    composer->setSelected(m_app->selection() == id);
+    connect(m_app, &AppState::selectionChanged, composer, [app, composer, id] {
+        if (!app)
+            return;
+        const bool selected = app->selection() == id;
+        composer->setSelected(selected);
+        // The keyboard stays with the selected pane: a composer left holding it would take the
+        // selection back when its window is next activated.
+        QWidget *field = composer->textField();
+        if (!selected && (field->hasFocus() || field->window()->focusWidget() == field))
+            field->clearFocus();
+    });
+    connect(this, &PaneHost::composerFocusRequested, composer, &views::PaneComposer::focusRequested);
+    connect(m_app, &AppState::attachmentInboxRevisionChanged, composer, &views::PaneComposer::takeInbox);
+
+    // Text that another view hands to the session's composer: the first composer to see it
+    // takes it out of the hand-over.
+    auto takeDraft = [app, composer, id, gate] {
+        if (!app)
+            return;
+        const auto it = app->composerDrafts().find(id);
+        if (it == app->composerDrafts().end())
+            return;
+        const QString handed = it->second;
+        app->changeComposerDrafts([&](auto &drafts) { drafts.erase(id); });
+        const QScopedValueRollback handing(gate->handingOver, true);
+        composer->appendHandedDraft(handed);
+    };
+    connect(m_app, &AppState::composerDraftsChanged, composer, takeDraft);
+    takeDraft();
 }
 
 SessionPanesArea::SessionPanesArea(AppState *app, QWidget *parent) : QWidget(parent), m_app(app)
@@ -62,6 +156,21 @@ SessionPanesArea::SessionPanesArea(AppState *app, QWidget *parent) : QWidget(par
     for (auto signal : {&AppState::selectionChanged, &AppState::shownComputerChanged, &AppState::localLinkChanged,
                         &AppState::remoteLinksChanged})
         m_watcher->watch(app, signal);
+    // A replaced link is deleted later in this same turn: its panes go at once, not on the
+    // next refresh, so that none of them reads a link that is gone.
+    for (auto signal : {&AppState::shownComputerChanged, &AppState::localLinkChanged, &AppState::remoteLinksChanged})
+        connect(app, signal, this, [this] {
+            if (m_panes && m_panesLink != m_app->shownLink())
+                dropPanes();
+        });
+}
+
+void SessionPanesArea::dropPanes()
+{
+    const QScopedValueRollback reshaping(m_host->m_reshaping, true);
+    delete m_panes;
+    m_panes = nullptr;
+    m_panesLink = nullptr;
 }
 
 void SessionPanesArea::refresh()
@@ -73,11 +182,12 @@ void SessionPanesArea::refresh()
             m_watcher->watch(link, &MacLink::sessionsChanged);
     }
     std::vector<Session> members = link ? m_app->selectedGroupSessions() : std::vector<Session> {};
+    const QScopedValueRollback reshaping(m_host->m_reshaping, true);
     if (!link || !isVisible()) {
-        delete m_panes;
-        m_panes = nullptr;
+        dropPanes();
         return;
     }
+    m_panesLink = link;
     if (!m_panes) {
         m_panes = new GroupPanesView(link, std::move(members), m_host, this);
         m_panes->setGeometry(rect());

@@ -37,7 +37,10 @@ public:
     void paneMade(PaneView *pane) override;
 
 private:
+    friend class SessionPanesArea;
     AppState *m_app;
+    // True while the sessions area makes and takes away panes.
+    bool m_reshaping = false;
 };
 
 class SessionPanesArea : public QWidget {
@@ -53,9 +56,13 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void dropPanes();
+
     AppState *m_app;
     AppPaneHost *m_host;
     GroupPanesView *m_panes = nullptr;
+    // The link the panes show.
+    MacLink *m_panesLink = nullptr;
     QPointer<MacLink> m_watchedLink;
     Watcher *m_watcher;
 };

@@ -528,6 +528,25 @@ private slots:
         QVERIFY(s.isCreatingSession());
     }
 
+    void attachmentInbox()
+    {
+        AppState &s = state();
+        QSignalSpy revisions(&s, &AppState::attachmentInboxRevisionChanged);
+        QVERIFY(s.takeAttachments(QStringLiteral("a")).empty());
+        const auto first = PendingAttachment::file(QUrl::fromLocalFile(QStringLiteral("/tmp/one.txt")));
+        const auto second = PendingAttachment::image({QUuid::createUuid(), QByteArray("png"), QStringLiteral("shot")});
+        s.queueAttachment(first, QStringLiteral("a"));
+        s.queueAttachment(second, QStringLiteral("a"));
+        s.queueAttachment(first, QStringLiteral("b"));
+        QCOMPARE(revisions.count(), 3);
+        QCOMPARE(s.attachmentInboxRevision(), 3);
+        // Two deliveries before one take come back in the order they were put in.
+        QCOMPARE(s.takeAttachments(QStringLiteral("a")), (std::vector<PendingAttachment> {first, second}));
+        QVERIFY(s.takeAttachments(QStringLiteral("a")).empty());
+        QCOMPARE(s.attachmentInbox().size(), size_t(1));
+        QCOMPARE(s.attachmentInboxRevision(), 3);
+    }
+
     void resumeWithoutAComputer()
     {
         AppState &s = state();

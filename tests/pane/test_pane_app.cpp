@@ -4,12 +4,15 @@
 
 #include "App/AppState.h"
 #include "App/SessionPanesArea.h"
+#include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Session/Views/Pane/GroupPanes.h"
 #include "Features/Session/Views/Pane/PaneHeader.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
 #include "Link/MacLink.h"
 #include "UI/Typography.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -92,6 +95,100 @@ private Q_SLOTS:
         app.setSelection(QStringLiteral("c"));
         QTRY_COMPARE(panes->panes().size(), 1);
         QCOMPARE(panes->edges().size(), 0);
+    }
+
+    // Each pane's composer, filled by the application: its selected look and focus follow
+    // the selection, focus in it selects its pane, text handed over through the state and
+    // attachments waiting in the inbox reach it once.
+    void composersFollowTheCentralState()
+    {
+        QTemporaryDir dir;
+        AppState::Environment environment = AppState::Environment::standard();
+        environment.folder = dir.path() + QStringLiteral("/app");
+        environment.daemon.port = 1;
+        environment.daemon.controlPort = 1;
+        environment.underTest = false;
+        AppState app(environment);
+        PairedDaemon d;
+        d.id = QStringLiteral("here");
+        d.name = QStringLiteral("Here");
+        MacLink *link = MacLink::demo(d, {member(QStringLiteral("a"), QStringLiteral("g")), member(QStringLiteral("b"), QStringLiteral("g")),
+                                          member(QStringLiteral("c"), QStringLiteral("other"))},
+                                      std::nullopt, LinkClock::system(), &app);
+        AgentCapabilities agents = AgentCapabilities::standard();
+        agents.agents.front().activity = true;
+        link->setAgents(agents);
+        app.setLocalLink(link);
+        // Handed over before the pane exists: taken when its composer first shows.
+        app.changeComposerDrafts([](auto &drafts) { drafts[QStringLiteral("b")] = QStringLiteral("from the changes view"); });
+        app.setSelection(QStringLiteral("a"));
+
+        SessionPanesArea area(&app);
+        area.resize(1000, 600);
+        area.show();
+        area.activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QTRY_VERIFY(area.groupPanes() && area.groupPanes()->panes().size() == 2);
+        auto composerOf = [&](int i) { return area.groupPanes()->panes().at(i)->composerSlot()->findChild<views::PaneComposer *>(); };
+        views::PaneComposer *a = composerOf(0);
+        views::PaneComposer *b = composerOf(1);
+        QVERIFY(a && b);
+        // Each pane takes dropped files and images for its composer.
+        QVERIFY(area.groupPanes()->panes().at(0)->acceptDrops());
+        QVERIFY(a->isSelected());
+        QVERIFY(!b->isSelected());
+        QVERIFY(a->field()->isSelected());
+        QCOMPARE(b->model()->text(), QStringLiteral("from the changes view"));
+        QVERIFY(app.composerDrafts().empty());
+
+        // A hand-over to a composer that holds text goes after a line break.
+        a->model()->setText(QStringLiteral("typed"));
+        app.changeComposerDrafts([](auto &drafts) { drafts[QStringLiteral("a")] = QStringLiteral("handed"); });
+        QCOMPARE(a->model()->text(), QStringLiteral("typed\nhanded"));
+        QVERIFY(app.composerDrafts().empty());
+
+        // Selecting the other pane moves the selected look and, when the window has the
+        // keyboard, the focus.
+        app.select(QStringLiteral("b"));
+        QVERIFY(b->isSelected());
+        QVERIFY(!a->isSelected());
+        QVERIFY(!a->field()->isSelected());
+        const bool hasKeyboard = QTest::qWaitForWindowActive(&area, 2000);
+        if (hasKeyboard)
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(b->textField()));
+
+        // Focus in a composer selects its pane without asking for the focus again.
+        const int requests = app.composerFocusRequest();
+        a->textField()->setFocus(Qt::MouseFocusReason);
+        if (hasKeyboard) {
+            QTRY_COMPARE(app.selection(), std::optional<QString>(QStringLiteral("a")));
+            QCOMPARE(app.composerFocusRequest(), requests);
+            QVERIFY(a->field()->isSelected());
+        }
+
+        // Attachments waiting in the inbox: a file of this computer goes by its path; the
+        // inbox keeps nothing once the composer took it.
+        QTemporaryDir files;
+        QFile file(files.path() + QStringLiteral("/notes.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("notes");
+        file.close();
+        const int revision = app.attachmentInboxRevision();
+        app.queueAttachment(PendingAttachment::file(QUrl::fromLocalFile(file.fileName())), QStringLiteral("b"));
+        QCOMPARE(app.attachmentInboxRevision(), revision + 1);
+        QTRY_COMPARE(b->attachments()->attachments().size(), size_t(1));
+        QCOMPARE(b->attachments()->attachments().front().path, std::optional<QString>(file.fileName()));
+        QVERIFY(app.attachmentInbox().empty());
+        QVERIFY(a->attachments()->attachments().empty());
+
+        // The composer of a pane made later takes what waited for its session meanwhile.
+        app.queueAttachment(PendingAttachment::file(QUrl::fromLocalFile(file.fileName())), QStringLiteral("c"));
+        app.setSelection(QStringLiteral("c"));
+        QTRY_VERIFY(area.groupPanes()->panes().size() == 1);
+        views::PaneComposer *c = composerOf(0);
+        QVERIFY(c && c->isSelected());
+        QTRY_COMPARE(c->attachments()->attachments().size(), size_t(1));
+        QVERIFY(app.attachmentInbox().empty());
     }
 };
 
