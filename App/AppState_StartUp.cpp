@@ -7,6 +7,7 @@
 #include "App/MoveToApplications.h"
 
 #include "Connection/HealthCheck.h"
+#include "Connection/Pairing.h"
 #include "Features/CommandCenter/Model/CommandCenterController.h"
 #include "Features/System/Model/MacNotifier.h"
 #include "Features/System/Model/Recovery.h"
@@ -25,9 +26,13 @@ namespace {
 QString pairingFailureText(const LocalDaemon::Problem &problem)
 {
     switch (problem.kind()) {
-    case LocalDaemon::Problem::Kind::paused:
-        return QStringLiteral("Pairing is paused until %1.")
-            .arg(QLocale().toString(problem.until().toLocalTime().time(), QLocale::ShortFormat));
+    case LocalDaemon::Problem::Kind::paused: {
+        // The time of day alone while the pause ends today; with its date otherwise.
+        const QDateTime until = problem.until().toLocalTime();
+        const QString when = until.date() == QDate::currentDate() ? QLocale().toString(until.time(), QLocale::ShortFormat)
+                                                                  : QLocale().toString(until, QLocale::ShortFormat);
+        return QStringLiteral("Pairing is paused until %1.").arg(when);
+    }
     case LocalDaemon::Problem::Kind::notRunning:
         return QStringLiteral("The Quorvel service on this computer is not running.");
     case LocalDaemon::Problem::Kind::badAnswer:
@@ -37,6 +42,36 @@ QString pairingFailureText(const LocalDaemon::Problem &problem)
 }
 
 bool keysAgree(const std::optional<QString> &a, const std::optional<QString> &b) { return a == b; }
+
+// Pairs with this computer's service: a pairing code from its control port, then the sealed
+// first exchange on 127.0.0.1 at the offer's port. The code is asked for as a pairing code,
+// whose refusal tells a paused pairing (409 "paused") from an answer that cannot be used.
+QCoro::Task<PairedDaemon> pairWithThisComputer(LocalDaemon daemon, ClientInfo client)
+{
+    const PhonePairing::Code code = co_await daemon.pairCode();
+    const auto parsed = PairingOffer::parse(code.offer);
+    const PairingOffer *offer = std::get_if<PairingOffer>(&parsed);
+    if (!offer)
+        throw LocalDaemon::Problem::badAnswer();
+    // Named, not temporaries in the awaited call: GCC 12 destroys those twice.
+    const QString host = QString::fromLatin1(AppState::kServiceHost);
+    SealedPairingClient::Credential credential = SealedPairingClient::Credential::secret(offer->secret);
+    SealedPairingClient::Route route = SealedPairingClient::Route::lan(Endpoint {host, offer->port});
+    QString key = offer->key;
+    const PairResponse answer = co_await SealedPairingClient::pair(std::move(credential), std::move(route), std::move(key),
+                                                                   std::move(client));
+    if (answer.daemon.id != offer->id)
+        throw PairingClient::Failure::keyMismatch();
+    PairedDaemon paired;
+    paired.id = answer.daemon.id;
+    paired.name = answer.daemon.name;
+    paired.host = host;
+    paired.port = offer->port;
+    paired.token = answer.token;
+    paired.key = offer->key;
+    paired.e2e = true;
+    co_return paired;
+}
 
 } // namespace
 
@@ -112,8 +147,8 @@ QCoro::Task<> AppState::connectLocalDaemon()
 {
     QPointer<AppState> self(this);
     const LocalDaemon daemon = m_daemon;
-    const std::optional<DaemonInfo> health =
-        co_await DaemonDiscovery::probeHealth(QString::fromLatin1(kServiceHost), daemon.port, daemon.session);
+    const QString host = QString::fromLatin1(kServiceHost);
+    const std::optional<DaemonInfo> health = co_await DaemonDiscovery::probeHealth(host, daemon.port, daemon.session);
     if (!self)
         co_return;
     if (!health) {
@@ -145,8 +180,9 @@ QCoro::Task<> AppState::pairLocalDaemon()
     std::optional<PairedDaemon> paired;
     std::optional<QString> failure;
     bool notRunning = false;
+    ClientInfo client = ClientInfo::current();
     try {
-        paired = co_await daemon.pairLocally(ClientInfo::current());
+        paired = co_await pairWithThisComputer(daemon, std::move(client));
     } catch (const LocalDaemon::Problem &problem) {
         if (problem.kind() == LocalDaemon::Problem::Kind::notRunning)
             notRunning = true;

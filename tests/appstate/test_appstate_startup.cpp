@@ -271,7 +271,9 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("text");
         QTest::newRow("pairing paused") << 409 << jq("{'error':'paused','pausedUntil':4102444800000}")
-                                        << "Quorvel could not start here. The Quorvel service on this computer gave an answer Quorvel could not read.";
+                                        << "Quorvel could not start here. Pairing is paused until ";
+        QTest::newRow("a refusal that is not a pause") << 409 << jq("{'error':'busy'}")
+                                                       << "Quorvel could not start here. The Quorvel service on this computer gave an answer Quorvel could not read.";
         QTest::newRow("an answer that is not an offer") << 500 << QByteArray("{}")
                                                         << "Quorvel could not start here. The Quorvel service on this computer gave an answer Quorvel could not read.";
         QTest::newRow("an offer that does not parse") << 200 << jq("{'offer':'https://example.invalid/'}")
