@@ -8,6 +8,7 @@
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
@@ -99,6 +100,18 @@ void RootView::resizeEvent(QResizeEvent *)
         m_paletteWidget->setGeometry(rect());
     if (m_coverWidget)
         m_coverWidget->setGeometry(rect());
+    for (const QPointer<QWidget> &w : m_leaving)
+        if (w)
+            w->setGeometry(rect());
+}
+
+std::vector<QWidget *> RootView::leavingLayers() const
+{
+    std::vector<QWidget *> out;
+    for (const QPointer<QWidget> &w : m_leaving)
+        if (w)
+            out.push_back(w);
+    return out;
 }
 
 void RootView::fadeIn(QWidget *w)
@@ -107,20 +120,46 @@ void RootView::fadeIn(QWidget *w)
     effect->setOpacity(0);
     w->setGraphicsEffect(effect);
     auto *anim = new QPropertyAnimation(effect, "opacity", w);
-    anim->setDuration(200);
-    anim->setEasingCurve(QEasingCurve::OutCubic);
+    ui::Motion::fade.configure(*anim);
     anim->setStartValue(0.0);
     anim->setEndValue(1.0);
-    // The effect only serves the fade; without it the screen paints directly.
-    connect(anim, &QPropertyAnimation::finished, w, [w] { w->setGraphicsEffect(nullptr); });
+    // The effect only serves the fade; without it the screen paints directly. A fade-out
+    // that took over meanwhile keeps its own.
+    QPointer<QGraphicsOpacityEffect> own(effect);
+    connect(anim, &QPropertyAnimation::finished, w, [w, own] {
+        if (own && w->graphicsEffect() == own)
+            w->setGraphicsEffect(nullptr);
+    });
     anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void RootView::fadeOut(QWidget *w)
+{
+    // From where a fade-in left it, when one is still under way.
+    const auto *current = qobject_cast<QGraphicsOpacityEffect *>(w->graphicsEffect());
+    const qreal from = current ? current->opacity() : 1.0;
+    w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (QWidget *focus = QApplication::focusWidget(); focus && w->isAncestorOf(focus))
+        focus->clearFocus();
+    auto *effect = new QGraphicsOpacityEffect(w);
+    effect->setOpacity(from);
+    w->setGraphicsEffect(effect);
+    auto *anim = new QPropertyAnimation(effect, "opacity", w);
+    ui::Motion::fade.configure(*anim);
+    anim->setStartValue(from);
+    anim->setEndValue(0.0);
+    connect(anim, &QPropertyAnimation::finished, w, &QObject::deleteLater);
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+    std::erase_if(m_leaving, [](const QPointer<QWidget> &p) { return p.isNull(); });
+    m_leaving.emplace_back(w);
 }
 
 void RootView::refresh()
 {
     const Palette palette = choosePalette(*m_app);
     if (palette != m_palette) {
-        delete m_paletteWidget;
+        if (m_paletteWidget)
+            fadeOut(m_paletteWidget);
         m_paletteWidget = nullptr;
         m_palette = palette;
         if (palette != Palette::none) {
@@ -129,11 +168,15 @@ void RootView::refresh()
             m_paletteWidget->setGeometry(rect());
             m_paletteWidget->show();
             fadeIn(m_paletteWidget);
+            // The covering screens stay above the palettes.
+            if (m_coverWidget)
+                m_coverWidget->raise();
         }
     }
     const Cover cover = chooseCover(*m_app);
     if (cover != m_cover) {
-        delete m_coverWidget;
+        if (m_coverWidget)
+            fadeOut(m_coverWidget);
         m_coverWidget = nullptr;
         m_cover = cover;
         if (cover == Cover::setup)

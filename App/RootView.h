@@ -6,8 +6,10 @@
 
 #include <QPointer>
 
-#include <functional>
 #include <QWidget>
+
+#include <functional>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -35,6 +37,8 @@ public:
     Palette shownPalette() const { return m_palette; }
     Cover shownCover() const { return m_cover; }
     QWidget *coverWidget() const { return m_coverWidget; }
+    // Layers that left and are still fading out.
+    std::vector<QWidget *> leavingLayers() const;
     void refresh();
 
 protected:
@@ -43,6 +47,8 @@ protected:
 
 private:
     void fadeIn(QWidget *w);
+    // Fades the layer out, taking no input meanwhile, then deletes it.
+    void fadeOut(QWidget *w);
 
     AppState *m_app;
     WorkspaceView *m_workspace;
@@ -51,6 +57,7 @@ private:
     Palette m_palette = Palette::none;
     Cover m_cover = Cover::none;
     Watcher *m_watcher;
+    std::vector<QPointer<QWidget>> m_leaving;
 };
 
 // The set-up screen's place while the start-up phase is not ready. The walk-through that

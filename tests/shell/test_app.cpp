@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QGraphicsOpacityEffect>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -192,6 +193,38 @@ private slots:
         m_state->setSearching(false);
         settle();
         QCOMPARE(root->shownPalette(), RootView::Palette::shortcuts);
+    }
+
+    // A layer that goes fades out, taking no clicks meanwhile, as a new one fades in.
+    void layersFadeOutAsWellAsIn()
+    {
+        makeApp();
+        RootView *root = m_app->mainWindow()->rootView();
+        m_app->mainWindow()->show();
+        settle();
+        QPointer<QWidget> setup = root->coverWidget();
+        QVERIFY(setup);
+        m_state->setPhase(AppState::Phase::ready());
+        m_state->setSearching(true);
+        root->refresh();
+        QCOMPARE(root->shownCover(), RootView::Cover::none);
+        QVERIFY(!root->coverWidget());
+        QVERIFY(setup);
+        QVERIFY(qobject_cast<QGraphicsOpacityEffect *>(setup->graphicsEffect()));
+        QVERIFY(setup->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QCOMPARE(root->leavingLayers(), std::vector<QWidget *> {setup.data()});
+        QTRY_VERIFY(setup.isNull());
+        QVERIFY(root->leavingLayers().empty());
+
+        QPointer<QWidget> search = root->findChild<QWidget *>(QStringLiteral("SearchPalette"));
+        QVERIFY(search);
+        QTRY_VERIFY(!search->graphicsEffect()); // faded in
+        m_state->setSearching(false);
+        root->refresh();
+        QCOMPARE(root->shownPalette(), RootView::Palette::none);
+        QVERIFY(search);
+        QVERIFY(qobject_cast<QGraphicsOpacityEffect *>(search->graphicsEffect()));
+        QTRY_VERIFY(search.isNull());
     }
 
     void menusTakeTheKeymapsKeys()
