@@ -534,6 +534,52 @@ private Q_SLOTS:
         QCOMPARE(now->shownLabel(), QStringLiteral("Working · 2 min"));
     }
 
+    void feedKeepsRowsInOrder()
+    {
+        PaneHost host;
+        PaneActivity feed(&host);
+        setActivityClock(&feed, t0.addSecs(30));
+        const auto inColumn = [&feed] {
+            QStringList out;
+            for (int i = 0; i < feed.layout()->count(); ++i)
+                if (QWidget *w = feed.layout()->itemAt(i)->widget())
+                    for (const QString &id : feed.rowIds())
+                        if (feed.row(id) == w)
+                            out << id;
+            return out;
+        };
+        PaneActivity::Input input;
+        input.session = session(SessionStatus::working);
+        input.entries = {entry(ActivityEntry::Kind::asked, QStringLiteral("Fix the login"), t0.addSecs(-100)),
+                         entry(ActivityEntry::Kind::said, QStringLiteral("Looking at it."), t0.addSecs(-60)),
+                         entry(ActivityEntry::Kind::said, QStringLiteral("Found it."), t0)};
+        const PaneActivity::Input first = input;
+        feed.setInput(input);
+        const QString asked = QStringLiteral("asked-") + ActivityTimeline::entryTime(t0.addSecs(-100));
+        const QString looking = QStringLiteral("past-") + ActivityTimeline::entryTime(t0.addSecs(-60));
+        QWidget *askedRow = feed.row(asked);
+        QCOMPARE(inColumn(), feed.rowIds());
+
+        // A push in the middle and a new reply at the end: the rows that stay are the same
+        // widgets, and the column holds every row in the feed's order.
+        ActivityEntry push = entry(ActivityEntry::Kind::push, QString(), t0.addSecs(-80));
+        input.entries.insert(input.entries.begin() + 1, push);
+        input.entries.push_back(entry(ActivityEntry::Kind::said, QStringLiteral("Fixed."), t0.addSecs(20)));
+        feed.setInput(input);
+        QCOMPARE(feed.rowIds(),
+                 (QStringList {asked, QStringLiteral("pushed-") + ActivityTimeline::entryTime(t0.addSecs(-80)), looking,
+                               QStringLiteral("past-") + ActivityTimeline::entryTime(t0), QStringLiteral("now")}));
+        QCOMPARE(inColumn(), feed.rowIds());
+        QCOMPARE(feed.row(asked), askedRow);
+
+        // And back: the rows that went are gone from the column.
+        feed.setInput(first);
+        QCOMPARE(feed.rowIds(), (QStringList {asked, looking, QStringLiteral("now")}));
+        QCOMPARE(inColumn(), feed.rowIds());
+        QCOMPARE(feed.layout()->count(), 4); // the rows and the room below them
+        QCOMPARE(feed.row(asked), askedRow);
+    }
+
     void feedPlaceholders()
     {
         PaneHost host;

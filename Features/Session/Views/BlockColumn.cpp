@@ -99,11 +99,14 @@ QList<QRect> BlockColumn::frames(int width) const
 
 QSize BlockColumn::sizeHint() const
 {
+    if (m_sizeHint)
+        return *m_sizeHint;
     int w = 0;
     for (const Entry &e : m_entries)
         if (!e.item->isEmpty())
             w = std::max(w, naturalWidth(e));
-    return {w, heightForWidth(w)};
+    m_sizeHint = QSize(w, heightForWidth(w));
+    return *m_sizeHint;
 }
 
 QSize BlockColumn::minimumSize() const
@@ -113,11 +116,24 @@ QSize BlockColumn::minimumSize() const
 
 int BlockColumn::heightForWidth(int width) const
 {
+    for (const auto &[w, h] : m_heights)
+        if (w == width)
+            return h;
     int h = 0;
     for (const QRect &r : frames(width))
         if (!r.isNull())
             h = std::max(h, r.bottom() + 1);
+    if (m_heights.size() >= 4)
+        m_heights.removeFirst();
+    m_heights.append({width, h});
     return h;
+}
+
+void BlockColumn::invalidate()
+{
+    m_sizeHint.reset();
+    m_heights.clear();
+    QLayout::invalidate();
 }
 
 void BlockColumn::setGeometry(const QRect &rect)

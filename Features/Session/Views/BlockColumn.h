@@ -7,6 +7,9 @@
 #include <QLayout>
 #include <QList>
 
+#include <optional>
+#include <utility>
+
 namespace quorvel {
 
 class BlockColumn : public QLayout {
@@ -30,6 +33,7 @@ public:
     int heightForWidth(int width) const override;
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
     void setGeometry(const QRect &rect) override;
+    void invalidate() override;
 
     // The frame each block gets within `width`.
     QList<QRect> frames(int width) const;
@@ -44,6 +48,11 @@ private:
     static int heightAt(const Entry &e, int width);
 
     QList<Entry> m_entries;
+    // A feed asks every answer for its height on each of its own layouts, at more than one
+    // width when its scroll bar comes and goes; the answers stay until a block changes,
+    // which invalidates the column.
+    mutable std::optional<QSize> m_sizeHint;
+    mutable QList<std::pair<int, int>> m_heights;
 };
 
 } // namespace quorvel

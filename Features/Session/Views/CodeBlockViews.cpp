@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -40,7 +41,14 @@ QFont applicationFontOr(const char *postScriptName, qreal pixelSize)
 {
     loadFonts();
     QFont font = fontForPostScriptName(QString::fromLatin1(postScriptName), pixelSize);
-    if (hasFace(font))
+    // Asking the font database goes through fontconfig, and every text block asks this for
+    // each of its faces; the answer does not change once the fonts are loaded.
+    static QHash<QByteArray, bool> known;
+    const QByteArray key(postScriptName);
+    auto found = known.constFind(key);
+    if (found == known.constEnd())
+        found = known.insert(key, hasFace(font));
+    if (*found)
         return font;
     QFont system = QApplication::font();
     system.setPixelSize(std::max(1, int(std::lround(pixelSize))));

@@ -237,8 +237,9 @@ void PaneActivity::setInput(Input input)
                     row.view = old.view;
                     old.view = nullptr;
                 }
-            } else if (old.item == row.item && old.isLast == row.isLast
-                       && row.item.kind != ActivityTimeline::Item::Case::now) {
+            } else if (old.item == row.item && row.item.kind != ActivityTimeline::Item::Case::now
+                       // Only a reply's row draws the rail on to the next reply.
+                       && (row.item.kind != ActivityTimeline::Item::Case::past || old.isLast == row.isLast)) {
                 row.view = old.view;
                 old.view = nullptr;
             }
@@ -246,11 +247,15 @@ void PaneActivity::setInput(Input input)
         }
     }
     clearRows();
+    // Only new rows and rows that moved go into the column: taking a kept row out and back
+    // in would make the column measure every row again.
     for (size_t i = 0; i < next.size(); ++i) {
         Row &row = next[i];
         if (!row.view)
             row.view = makeRow(row.item, row.isLast);
-        m_column->insertWidget(int(i), row.view);
+        const QLayoutItem *at = m_column->itemAt(int(i));
+        if (!at || at->widget() != row.view)
+            m_column->insertWidget(int(i), row.view);
     }
     m_rows = std::move(next);
     refreshSurface();
