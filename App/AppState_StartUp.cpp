@@ -43,36 +43,6 @@ QString pairingFailureText(const LocalDaemon::Problem &problem)
 
 bool keysAgree(const std::optional<QString> &a, const std::optional<QString> &b) { return a == b; }
 
-// Pairs with this computer's service: a pairing code from its control port, then the sealed
-// first exchange on 127.0.0.1 at the offer's port. The code is asked for as a pairing code,
-// whose refusal tells a paused pairing (409 "paused") from an answer that cannot be used.
-QCoro::Task<PairedDaemon> pairWithThisComputer(LocalDaemon daemon, ClientInfo client)
-{
-    const PhonePairing::Code code = co_await daemon.pairCode();
-    const auto parsed = PairingOffer::parse(code.offer);
-    const PairingOffer *offer = std::get_if<PairingOffer>(&parsed);
-    if (!offer)
-        throw LocalDaemon::Problem::badAnswer();
-    // Named, not temporaries in the awaited call: GCC 12 destroys those twice.
-    const QString host = QString::fromLatin1(AppState::kServiceHost);
-    SealedPairingClient::Credential credential = SealedPairingClient::Credential::secret(offer->secret);
-    SealedPairingClient::Route route = SealedPairingClient::Route::lan(Endpoint {host, offer->port});
-    QString key = offer->key;
-    const PairResponse answer = co_await SealedPairingClient::pair(std::move(credential), std::move(route), std::move(key),
-                                                                   std::move(client));
-    if (answer.daemon.id != offer->id)
-        throw PairingClient::Failure::keyMismatch();
-    PairedDaemon paired;
-    paired.id = answer.daemon.id;
-    paired.name = answer.daemon.name;
-    paired.host = host;
-    paired.port = offer->port;
-    paired.token = answer.token;
-    paired.key = offer->key;
-    paired.e2e = true;
-    co_return paired;
-}
-
 } // namespace
 
 bool AppState::isUsable(const PairedDaemon &record, const DaemonInfo &health)
@@ -182,7 +152,7 @@ QCoro::Task<> AppState::pairLocalDaemon()
     bool notRunning = false;
     ClientInfo client = ClientInfo::current();
     try {
-        paired = co_await pairWithThisComputer(daemon, std::move(client));
+        paired = co_await daemon.pairLocally(std::move(client));
     } catch (const LocalDaemon::Problem &problem) {
         if (problem.kind() == LocalDaemon::Problem::Kind::notRunning)
             notRunning = true;

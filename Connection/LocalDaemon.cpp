@@ -165,6 +165,17 @@ QCoro::Task<std::optional<AgentSetup::Answer>> agentsOf(LocalDaemon d)
     co_return decodeAnswer<AgentSetup::Answer>(answer->body);
 }
 
+// A 409 that is the wrong-code pause fails with its end; any other 409 cannot be used.
+void throwIfPaused(const LocalDaemon::Answer &answer)
+{
+    if (answer.httpStatus != 409)
+        return;
+    const auto refusal = decodeAnswer<PausedPairing::Refusal>(answer.body);
+    if (refusal && refusal->error == QStringLiteral("paused"))
+        throw LocalDaemon::Problem::paused(instantFromMilliseconds(refusal->pausedUntil));
+    throw LocalDaemon::Problem::badAnswer();
+}
+
 QCoro::Task<PhonePairing::Code> pairCodeOf(LocalDaemon d)
 {
     const std::optional<LocalDaemon::Answer> answer = co_await answerOrNothing(d, "POST", QStringLiteral("/pair-code"), 5);
@@ -172,12 +183,7 @@ QCoro::Task<PhonePairing::Code> pairCodeOf(LocalDaemon d)
         throw LocalDaemon::Problem::notRunning();
     if (!answer->httpStatus)
         throw LocalDaemon::Problem::badAnswer();
-    if (*answer->httpStatus == 409) {
-        const auto refusal = decodeAnswer<PausedPairing::Refusal>(answer->body);
-        if (refusal && refusal->error == QStringLiteral("paused"))
-            throw LocalDaemon::Problem::paused(instantFromMilliseconds(refusal->pausedUntil));
-        throw LocalDaemon::Problem::badAnswer();
-    }
+    throwIfPaused(*answer);
     if (*answer->httpStatus == 200) {
         if (auto code = decodeAnswer<PhonePairing::Code>(answer->body))
             co_return *code;
@@ -194,6 +200,8 @@ QCoro::Task<PairingOffer> mintOfferOf(LocalDaemon d)
     }
     if (!answer)
         throw LocalDaemon::Problem::notRunning();
+    // A paused service says so, rather than reading as an answer that cannot be used.
+    throwIfPaused(*answer);
     if (answer->httpStatus != 200)
         throw LocalDaemon::Problem::badAnswer();
     const auto minted = decodeAnswer<LocalDaemon::Minted>(answer->body);
@@ -242,9 +250,12 @@ QCoro::Task<LocalDaemon::RestartOutcome> restartOf(LocalDaemon d, bool force)
 QCoro::Task<PairedDaemon> pairLocallyOf(LocalDaemon d, ClientInfo client)
 {
     const PairingOffer offer = co_await mintOfferOf(d);
-    const PairResponse answer = co_await SealedPairingClient::pair(
-        SealedPairingClient::Credential::secret(offer.secret),
-        SealedPairingClient::Route::lan(Endpoint {QStringLiteral("127.0.0.1"), offer.port}), offer.key, std::move(client));
+    // Named, not temporaries in the awaited call: GCC 12 destroys those twice.
+    SealedPairingClient::Credential credential = SealedPairingClient::Credential::secret(offer.secret);
+    SealedPairingClient::Route route = SealedPairingClient::Route::lan(Endpoint {QStringLiteral("127.0.0.1"), offer.port});
+    QString key = offer.key;
+    const PairResponse answer = co_await SealedPairingClient::pair(std::move(credential), std::move(route), std::move(key),
+                                                                   std::move(client));
     if (answer.daemon.id != offer.id)
         throw PairingClient::Failure::keyMismatch();
 

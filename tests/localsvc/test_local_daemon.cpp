@@ -193,7 +193,12 @@ private slots:
         server.answer("POST", "/pair-code", 200, jq("{'offer':'quorvel://pair?v=1&id=a','typed':'1','expiresAt':1}"));
         QCOMPARE(std::get<Problem>(problemOr(d.mintOffer())), Problem::badAnswer());
         QCOMPARE(std::get<Problem>(problemOr(d.pairLocally(ClientInfo::current()))), Problem::badAnswer());
+        // A paused service says until when, for minting and for pairing; another refusal cannot be used.
         server.answer("POST", "/pair-code", 409, jq("{'error':'paused','pausedUntil':90000}"));
+        QCOMPARE(std::get<Problem>(problemOr(d.mintOffer())), Problem::paused(QDateTime::fromSecsSinceEpoch(90, Qt::UTC)));
+        QCOMPARE(std::get<Problem>(problemOr(d.pairLocally(ClientInfo::current()))),
+                 Problem::paused(QDateTime::fromSecsSinceEpoch(90, Qt::UTC)));
+        server.answer("POST", "/pair-code", 409, jq("{'error':'busy'}"));
         QCOMPARE(std::get<Problem>(problemOr(d.mintOffer())), Problem::badAnswer());
     }
 
