@@ -221,7 +221,9 @@ SelectablePieceView::SelectablePieceView(bool wraps, QWidget *parent)
     Q_UNUSED(factoryInstalled);
     // The surface over the feed takes the mouse; a piece only draws.
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // A wrapping piece is as tall as its width needs: box layouts cap a fixed policy at the
+    // one-line size hint, which would cut every line after the first.
+    QSizePolicy policy(QSizePolicy::Preferred, wraps ? QSizePolicy::Preferred : QSizePolicy::Fixed);
     policy.setHeightForWidth(wraps);
     setSizePolicy(policy);
     if (parent)

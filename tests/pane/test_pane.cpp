@@ -23,6 +23,7 @@
 #include "TestSupport.h"
 #include "UI/Appearance.h"
 #include "UI/Controls/CapsuleButton.h"
+#include "UI/Selection/SelectableText.h"
 #include "UI/Typography.h"
 #include "tests/connection/ConnectionPeers.h"
 
@@ -532,6 +533,36 @@ private Q_SLOTS:
         // Moving the clock on moves every card's time.
         setActivityClock(&feed, t0.addSecs(90 + 125));
         QCOMPARE(now->shownLabel(), QStringLiteral("Working · 2 min"));
+    }
+
+    // A sent prompt longer than the pane is wide wraps inside its bubble, every line shown.
+    void askedTextWrapsInANarrowFeed()
+    {
+        PaneHost host;
+        QWidget window;
+        window.resize(280, 600);
+        auto *scroll = new QScrollArea(&window);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->resize(280, 600);
+        auto *feed = new PaneActivity(&host);
+        scroll->setWidget(feed);
+        PaneActivity::Input input;
+        input.session = session(SessionStatus::idle);
+        input.entries = {entry(ActivityEntry::Kind::asked, QStringLiteral("Our builds fetch images from two registries. Pin them to one, and say which."),
+                               t0)};
+        feed->setInput(input);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Narrow it after the first layout, as the group's panes do when they share the width.
+        window.resize(240, 600);
+        scroll->resize(240, 600);
+        QCoreApplication::processEvents();
+        auto *piece = feed->findChild<ui::SelectablePieceView *>();
+        QVERIFY(piece);
+        QTRY_VERIFY(piece->width() < 240);
+        QVERIFY(piece->heightForWidth(piece->width()) > piece->sizeHint().height());
+        QTRY_COMPARE(piece->height(), piece->heightForWidth(piece->width()));
     }
 
     void feedKeepsRowsInOrder()
