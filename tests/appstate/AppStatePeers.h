@@ -1,8 +1,9 @@
 #pragma once
 
-// Peers of the application state's tests: the stand-in service run as a child process on
-// ports the test chooses (so that it can be stopped and started again where the state looks
-// for it), and a loopback HTTP listener that answers every request with one canned answer.
+// Peers of the application state's tests: the stand-in service on ports the test chooses, and a
+// loopback HTTP listener that answers every request with one canned answer.
+
+#include "Standin.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -30,48 +31,19 @@ inline quint16 freePort()
     return probe.serverPort();
 }
 
+// The stand-in on the ports the test chose, so that it can be stopped and started again where
+// the state looks for it; one identity for every run, so a restart is the same service.
 class StandinProcess {
 public:
-    StandinProcess(QString folder, quint16 wsPort, quint16 controlPort)
-        : m_folder(std::move(folder)), m_wsPort(wsPort), m_controlPort(controlPort)
+    StandinProcess(QString folder, quint16 wsPort, quint16 controlPort) : m_standin(std::move(folder)), m_wsPort(wsPort), m_controlPort(controlPort)
     {
     }
-    ~StandinProcess() { stop(); }
 
     bool start(const QString &version, const QByteArray &script = QByteArray("{\"daemon\":{\"id\":\"standin-app\",\"name\":\"Desk\"}}"))
     {
-        stop();
-        QFile file(m_folder + QStringLiteral("/script.json"));
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        file.write(script);
-        file.close();
-        m_process = std::make_unique<QProcess>();
-        m_process->setReadChannel(QProcess::StandardOutput);
-        // One identity for every run of this test, so a restart is the same service.
-        const QStringList args {QStringLiteral("--ws-port"), QString::number(m_wsPort), QStringLiteral("--control-port"),
-                                QString::number(m_controlPort), QStringLiteral("--script"), file.fileName(),
-                                QStringLiteral("--key-file"), m_folder + QStringLiteral("/identity.key"),
-                                QStringLiteral("--state-dir"), m_folder + QStringLiteral("/state"),
-                                QStringLiteral("--version"), version};
-        m_process->start(QString::fromLocal8Bit(qgetenv("QUORVEL_STANDIN")), args);
-        if (!m_process->waitForStarted(5000))
-            return false;
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_process->canReadLine() && clock.elapsed() < 5000 && m_process->state() == QProcess::Running)
-            m_process->waitForReadyRead(100);
-        return m_process->canReadLine();
+        return m_standin.start({script, {QStringLiteral("--version"), version}, m_wsPort, m_controlPort});
     }
-
-    void stop()
-    {
-        if (!m_process)
-            return;
-        m_process->kill(); // this one child, by its process id
-        m_process->waitForFinished(5000);
-        m_process.reset();
-    }
+    void stop() { m_standin.stop(); }
 
     quint16 wsPort() const { return m_wsPort; }
     quint16 controlPort() const { return m_controlPort; }
@@ -79,23 +51,13 @@ public:
     // POST to the control port; the answer's status, 0 without one.
     int post(const QString &path, const QByteArray &body)
     {
-        QNetworkAccessManager manager;
-        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_controlPort).arg(path)));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        QNetworkReply *reply = manager.post(request, body);
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        reply->deleteLater();
-        return status;
+        return m_standin.control("POST", path, QJsonDocument::fromJson(body).object()).status;
     }
 
 private:
-    QString m_folder;
+    Standin m_standin;
     quint16 m_wsPort;
     quint16 m_controlPort;
-    std::unique_ptr<QProcess> m_process;
 };
 
 // Answers every HTTP request with the same status and body, and counts the requests.

@@ -16,6 +16,9 @@
 
 #include <memory>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace quorvel::test {
 
 // One run of quorvel-standin. Stopping it kills that one process by its id and waits for it.
@@ -53,6 +56,8 @@ public:
                            QStringLiteral("--script"), script.fileName(), QStringLiteral("--key-file"), keyPath(),
                            QStringLiteral("--state-dir"), m_folder + QStringLiteral("/state") };
         args << setup.extraArgs;
+        // A test that crashes takes its stand-in with it, rather than leaving it running.
+        m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         m_process->start(QString::fromLocal8Bit(qgetenv("QUORVEL_STANDIN")), args);
         if (!m_process->waitForStarted(5000))
             return false;
