@@ -300,6 +300,33 @@ private slots:
         QCOMPARE(views.composer->textField()->objectName(), QStringLiteral("composer-s1"));
     }
 
+    // Selecting a pane focuses its field once the selection settles, and only while it holds it.
+    void focusFollowsTheSettledSelection()
+    {
+        MacLink link(attic());
+        PromptHistory history(nullptr, {});
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *a = new PaneComposer(&link, QStringLiteral("s1"), &history);
+        auto *b = new PaneComposer(&link, QStringLiteral("s2"), &history);
+        column->addWidget(a);
+        column->addWidget(b);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        a->setSelected(true);
+        QTRY_VERIFY(a->textField()->hasFocus());
+
+        // Moved on before the event loop ran: the pane left behind does not take the focus back.
+        b->setSelected(true);
+        a->setSelected(false);
+        a->setSelected(true);
+        a->setSelected(false);
+        QTRY_VERIFY(b->textField()->hasFocus());
+        QTest::qWait(20);
+        QVERIFY(b->textField()->hasFocus());
+    }
+
     void draftsAreSharedAndHistoryWalks()
     {
         MacLink link(attic());

@@ -266,8 +266,10 @@ void PaneComposer::setSelected(bool selected)
         return;
     m_selected = selected;
     m_field->setSelected(selected);
+    // Once the selection has settled, and only if this pane still holds it: a late focus on a
+    // pane the person moved away from would select it again.
     if (selected)
-        QTimer::singleShot(0, this, &PaneComposer::focusField);
+        QTimer::singleShot(0, this, &PaneComposer::focusRequested);
 }
 
 void PaneComposer::setTakesAttachments(bool takes)
