@@ -34,6 +34,34 @@ Session member(const QString &id, const QString &group)
     return s;
 }
 
+// A state that looks for no service, in a folder of the test's own.
+AppState::Environment environmentIn(const QTemporaryDir &dir)
+{
+    AppState::Environment environment = AppState::Environment::standard();
+    environment.folder = dir.path() + QStringLiteral("/app");
+    environment.daemon.port = 1;
+    environment.daemon.controlPort = 1;
+    environment.underTest = false;
+    return environment;
+}
+
+// This computer's link: a demo with sessions a and b in group g and c in another, whose agent
+// shows its activity; the state owns it.
+MacLink *demoLink(AppState &app)
+{
+    PairedDaemon d;
+    d.id = QStringLiteral("here");
+    d.name = QStringLiteral("Here");
+    MacLink *link = MacLink::demo(d, {member(QStringLiteral("a"), QStringLiteral("g")), member(QStringLiteral("b"), QStringLiteral("g")),
+                                      member(QStringLiteral("c"), QStringLiteral("other"))},
+                                  std::nullopt, LinkClock::system(), &app);
+    AgentCapabilities agents = AgentCapabilities::standard();
+    agents.agents.front().activity = true;
+    link->setAgents(agents);
+    app.setLocalLink(link);
+    return link;
+}
+
 } // namespace
 
 class TestPaneApp : public QObject {
@@ -45,22 +73,8 @@ private Q_SLOTS:
     void panesFollowTheCentralState()
     {
         QTemporaryDir dir;
-        AppState::Environment environment = AppState::Environment::standard();
-        environment.folder = dir.path() + QStringLiteral("/app");
-        environment.daemon.port = 1;
-        environment.daemon.controlPort = 1;
-        environment.underTest = false;
-        AppState app(environment);
-        PairedDaemon d;
-        d.id = QStringLiteral("here");
-        d.name = QStringLiteral("Here");
-        MacLink *link = MacLink::demo(d, {member(QStringLiteral("a"), QStringLiteral("g")), member(QStringLiteral("b"), QStringLiteral("g")),
-                                          member(QStringLiteral("c"), QStringLiteral("other"))},
-                                      std::nullopt, LinkClock::system(), &app);
-        AgentCapabilities agents = AgentCapabilities::standard();
-        agents.agents.front().activity = true;
-        link->setAgents(agents);
-        app.setLocalLink(link);
+        AppState app(environmentIn(dir));
+        MacLink *link = demoLink(app);
         app.setSelection(QStringLiteral("a"));
 
         SessionPanesArea area(&app);
@@ -103,22 +117,8 @@ private Q_SLOTS:
     void composersFollowTheCentralState()
     {
         QTemporaryDir dir;
-        AppState::Environment environment = AppState::Environment::standard();
-        environment.folder = dir.path() + QStringLiteral("/app");
-        environment.daemon.port = 1;
-        environment.daemon.controlPort = 1;
-        environment.underTest = false;
-        AppState app(environment);
-        PairedDaemon d;
-        d.id = QStringLiteral("here");
-        d.name = QStringLiteral("Here");
-        MacLink *link = MacLink::demo(d, {member(QStringLiteral("a"), QStringLiteral("g")), member(QStringLiteral("b"), QStringLiteral("g")),
-                                          member(QStringLiteral("c"), QStringLiteral("other"))},
-                                      std::nullopt, LinkClock::system(), &app);
-        AgentCapabilities agents = AgentCapabilities::standard();
-        agents.agents.front().activity = true;
-        link->setAgents(agents);
-        app.setLocalLink(link);
+        AppState app(environmentIn(dir));
+        MacLink *link = demoLink(app);
         // Handed over before the pane exists: taken when its composer first shows.
         app.changeComposerDrafts([](auto &drafts) { drafts[QStringLiteral("b")] = QStringLiteral("from the changes view"); });
         app.setSelection(QStringLiteral("a"));

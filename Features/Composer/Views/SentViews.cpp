@@ -109,7 +109,28 @@ bool QuoteDetails::openAddress()
 
 // ---- QuoteChip -------------------------------------------------------------------------------
 
-QuoteChip::QuoteChip(SentQuote quote, QWidget *parent) : QAbstractButton(parent), m_quote(std::move(quote))
+void PopoverChip::enterEvent(QEnterEvent *)
+{
+    m_hovering = true;
+    update();
+}
+
+void PopoverChip::leaveEvent(QEvent *)
+{
+    m_hovering = false;
+    update();
+}
+
+void PopoverChip::showAbove(QWidget *popover)
+{
+    popover->adjustSize();
+    const QPoint top = mapToGlobal(QPoint(width() / 2, 0));
+    popover->move(top.x() - popover->width() / 2, top.y() - popover->height() - 6);
+    popover->show();
+    update();
+}
+
+QuoteChip::QuoteChip(SentQuote quote, QWidget *parent) : PopoverChip(parent), m_quote(std::move(quote))
 {
     tagComponent(this, QStringLiteral("QuoteChip"), ComponentTagPlace::inside);
     setCursor(Qt::PointingHandCursor);
@@ -143,24 +164,7 @@ void QuoteChip::toggle()
         m_details = new QuoteDetails(m_quote, this);
         m_details->setAttribute(Qt::WA_DeleteOnClose, false);
     }
-    m_details->adjustSize();
-    // Above the chip, its arrow's place on the chip's top edge.
-    const QPoint top = mapToGlobal(QPoint(width() / 2, 0));
-    m_details->move(top.x() - m_details->width() / 2, top.y() - m_details->height() - 6);
-    m_details->show();
-    update();
-}
-
-void QuoteChip::enterEvent(QEnterEvent *)
-{
-    m_hovering = true;
-    update();
-}
-
-void QuoteChip::leaveEvent(QEvent *)
-{
-    m_hovering = false;
-    update();
+    showAbove(m_details);
 }
 
 void QuoteChip::paintEvent(QPaintEvent *)
@@ -171,7 +175,7 @@ void QuoteChip::paintEvent(QPaintEvent *)
     QPainterPath capsule;
     capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
     p.fillPath(capsule, QColor(Palette::raised.current()));
-    p.setPen(QPen(QColor((m_hovering || showsDetails()) ? Palette::lineBold.current() : Palette::lineStrong.current()), 1));
+    p.setPen(QPen(QColor((isHovering() || showsDetails()) ? Palette::lineBold.current() : Palette::lineStrong.current()), 1));
     p.drawPath(capsule);
     qreal x = 10;
     const qreal side = 10.0 * 4 / 3;
@@ -344,7 +348,7 @@ SentElementDetails::SentElementDetails(const SentElement &element, const QImage 
 }
 
 SentElementChip::SentElementChip(SentElement element, PathsAreHere here, QWidget *parent)
-    : QAbstractButton(parent), m_element(std::move(element)), m_here(std::move(here))
+    : PopoverChip(parent), m_element(std::move(element)), m_here(std::move(here))
 {
     tagComponent(this, QStringLiteral("ElementChip"), ComponentTagPlace::inside);
     setCursor(Qt::PointingHandCursor);
@@ -395,23 +399,7 @@ void SentElementChip::toggle()
     // Made afresh, so a screenshot that arrived since is in it.
     delete m_details.data();
     m_details = new SentElementDetails(m_element, m_image, m_elsewhere, this);
-    m_details->adjustSize();
-    const QPoint top = mapToGlobal(QPoint(width() / 2, 0));
-    m_details->move(top.x() - m_details->width() / 2, top.y() - m_details->height() - 6);
-    m_details->show();
-    update();
-}
-
-void SentElementChip::enterEvent(QEnterEvent *)
-{
-    m_hovering = true;
-    update();
-}
-
-void SentElementChip::leaveEvent(QEvent *)
-{
-    m_hovering = false;
-    update();
+    showAbove(m_details);
 }
 
 void SentElementChip::paintEvent(QPaintEvent *)
@@ -422,7 +410,7 @@ void SentElementChip::paintEvent(QPaintEvent *)
     QPainterPath capsule;
     capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
     p.fillPath(capsule, QColor(Palette::goldWash.current()));
-    p.setPen(QPen((m_hovering || showsDetails()) ? Palette::gold.color() : Palette::gold.opacity(0.45), 1));
+    p.setPen(QPen((isHovering() || showsDetails()) ? Palette::gold.color() : Palette::gold.opacity(0.45), 1));
     p.drawPath(capsule);
     const qreal side = 10.0 * 4 / 3;
     icons::paint(p, Iconoir::frameSelect, QRectF(8 + (14 - side) / 2, (24 - side) / 2, side, side), Palette::gold.color(),

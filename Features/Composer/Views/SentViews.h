@@ -44,26 +44,40 @@ private:
 };
 
 // A passage picked from a web page: its excerpt in quotation marks and its site.
-class QuoteChip : public QAbstractButton {
+// A capsule chip whose click shows a popover above it, outlined more strongly while the mouse
+// is over it or its popover shows.
+class PopoverChip : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit PopoverChip(QWidget *parent = nullptr) : QAbstractButton(parent) {}
+    bool isHovering() const { return m_hovering; }
+
+protected:
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    // Sized to its content and placed with its arrow's place on the chip's top edge.
+    void showAbove(QWidget *popover);
+
+private:
+    bool m_hovering = false;
+};
+
+class QuoteChip : public PopoverChip {
     Q_OBJECT
 public:
     explicit QuoteChip(SentQuote quote, QWidget *parent = nullptr);
     const SentQuote &quote() const { return m_quote; }
     bool showsDetails() const { return m_details != nullptr && m_details->isVisible(); }
-    bool isHovering() const { return m_hovering; }
     QuoteDetails *details() const { return m_details; }
     QString excerptText() const;
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     void toggle();
     SentQuote m_quote;
-    bool m_hovering = false;
     QPointer<QuoteDetails> m_details;
 };
 
@@ -103,7 +117,7 @@ public:
 };
 
 // A picked element of a sent prompt, with its screenshot in the popover once loaded.
-class SentElementChip : public QAbstractButton {
+class SentElementChip : public PopoverChip {
     Q_OBJECT
 public:
     explicit SentElementChip(SentElement element, PathsAreHere here = {}, QWidget *parent = nullptr);
@@ -120,8 +134,6 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     void toggle();
@@ -131,7 +143,6 @@ private:
     bool m_elsewhere = false;
     bool m_started = false;
     bool m_settled = false;
-    bool m_hovering = false;
     QPointer<SentElementDetails> m_details;
 };
 
