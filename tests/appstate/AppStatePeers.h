@@ -5,12 +5,17 @@
 
 #include "Standin.h"
 
+#include "App/AppState.h"
+#include "Features/System/Model/SettingsStore.h"
+#include "Link/MacLink.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -59,6 +64,32 @@ private:
     quint16 m_wsPort;
     quint16 m_controlPort;
 };
+
+// A stand-in of this version serving these scripted sessions, and the application state
+// started against it in `folder` with consent given; true once its local link is connected and
+// lists every session.
+inline bool startStateAgainstStandin(const QString &folder, const QString &version, const QJsonArray &sessions,
+                                     std::unique_ptr<StandinProcess> &service, std::unique_ptr<AppState> &state)
+{
+    const QJsonObject script {{QStringLiteral("daemon"), QJsonObject {{QStringLiteral("id"), QStringLiteral("standin-app")},
+                                                                      {QStringLiteral("name"), QStringLiteral("Desk")}}},
+                              {QStringLiteral("sessions"), sessions}};
+    service = std::make_unique<StandinProcess>(folder, freePort(), freePort());
+    if (!service->start(version, QJsonDocument(script).toJson(QJsonDocument::Compact)))
+        return false;
+    SettingsStore::standard()->setBool(QString::fromLatin1(AppState::kAllowedKey), true);
+    AppState::Environment environment = AppState::Environment::standard();
+    environment.folder = folder + QStringLiteral("/app");
+    environment.daemon.port = service->wsPort();
+    environment.daemon.controlPort = service->controlPort();
+    environment.underTest = false;
+    state = std::make_unique<AppState>(environment);
+    state->start();
+    return QTest::qWaitFor([&] {
+        MacLink *link = state->localLink();
+        return link && link->isConnected() && link->sessions().size() == size_t(sessions.size());
+    }, 15000);
+}
 
 // Answers every HTTP request with the same status and body, and counts the requests.
 class CannedHttp : public QObject {

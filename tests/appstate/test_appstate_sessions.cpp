@@ -46,24 +46,7 @@ class TestAppStateSessions : public QObject {
     // The state started against a stand-in that lists these sessions, once its link lists them.
     bool startWith(const QJsonArray &sessions)
     {
-        const QJsonObject script {{QStringLiteral("daemon"), QJsonObject {{QStringLiteral("id"), QStringLiteral("standin-app")},
-                                                                          {QStringLiteral("name"), QStringLiteral("Desk")}}},
-                                  {QStringLiteral("sessions"), sessions}};
-        m_service = std::make_unique<StandinProcess>(m_dir->path(), freePort(), freePort());
-        if (!m_service->start(QStringLiteral("0.2.0"), QJsonDocument(script).toJson(QJsonDocument::Compact)))
-            return false;
-        SettingsStore::standard()->setBool(QString::fromLatin1(AppState::kAllowedKey), true);
-        AppState::Environment environment = AppState::Environment::standard();
-        environment.folder = m_dir->path() + QStringLiteral("/app");
-        environment.daemon.port = m_service->wsPort();
-        environment.daemon.controlPort = m_service->controlPort();
-        environment.underTest = false;
-        m_state = std::make_unique<AppState>(environment);
-        m_state->start();
-        return QTest::qWaitFor([&] {
-            MacLink *link = m_state->localLink();
-            return link && link->isConnected() && link->sessions().size() == size_t(sessions.size());
-        }, 15000);
+        return startStateAgainstStandin(m_dir->path(), QStringLiteral("0.2.0"), sessions, m_service, m_state);
     }
 
     bool lists(const QString &id) const

@@ -65,24 +65,7 @@ class TestRecentTouches : public QObject {
                                      sessionJson(QStringLiteral("b"), QStringLiteral("idle"), QStringLiteral("g")),
                                      sessionJson(QStringLiteral("w"), QStringLiteral("waiting"), QStringLiteral("h"))})
             sessions.append(QJsonObject {{QStringLiteral("session"), s}});
-        const QJsonObject script {{QStringLiteral("daemon"), QJsonObject {{QStringLiteral("id"), QStringLiteral("standin-app")},
-                                                                          {QStringLiteral("name"), QStringLiteral("Desk")}}},
-                                  {QStringLiteral("sessions"), sessions}};
-        m_service = std::make_unique<StandinProcess>(m_dir->path(), freePort(), freePort());
-        if (!m_service->start(version, QJsonDocument(script).toJson(QJsonDocument::Compact)))
-            return false;
-        SettingsStore::standard()->setBool(QString::fromLatin1(AppState::kAllowedKey), true);
-        AppState::Environment environment = AppState::Environment::standard();
-        environment.folder = m_dir->path() + QStringLiteral("/app");
-        environment.daemon.port = m_service->wsPort();
-        environment.daemon.controlPort = m_service->controlPort();
-        environment.underTest = false;
-        m_state = std::make_unique<AppState>(environment);
-        m_state->start();
-        return QTest::qWaitFor([&] {
-            MacLink *link = m_state->localLink();
-            return link && link->isConnected() && link->sessions().size() == 3;
-        }, 15000);
+        return startStateAgainstStandin(m_dir->path(), version, sessions, m_service, m_state);
     }
 
     void push(const QJsonObject &frame)
