@@ -5,6 +5,7 @@
 #include "Features/Session/Views/Pane/ActivityFeed.h"
 #include "Features/Session/Views/Pane/PaneHost.h"
 #include "UI/Typography.h"
+#include "bench/support/WidgetBenchMain.h"
 
 #include <QApplication>
 #include <QScrollArea>
@@ -137,13 +138,4 @@ BENCHMARK(BM_AddOneEntry)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ui::loadFonts();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVEL_WIDGET_BENCHMARK_MAIN()

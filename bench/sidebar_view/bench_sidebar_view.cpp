@@ -7,6 +7,7 @@
 #include "Link/MacLink.h"
 #include "Protocol/DaemonFrame.h"
 #include "UI/Typography.h"
+#include "bench/support/WidgetBenchMain.h"
 
 #include <QApplication>
 
@@ -78,13 +79,4 @@ BENCHMARK(BM_BuildWholeList)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ui::loadFonts();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVEL_WIDGET_BENCHMARK_MAIN()

@@ -130,6 +130,17 @@ void PopoverChip::showAbove(QWidget *popover)
     update();
 }
 
+void PopoverChip::paintCapsule(QPainter &p, const QColor &fill, const QColor &stroke) const
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath capsule;
+    capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
+    p.fillPath(capsule, fill);
+    p.setPen(QPen(stroke, 1));
+    p.drawPath(capsule);
+}
+
 QuoteChip::QuoteChip(SentQuote quote, QWidget *parent) : PopoverChip(parent), m_quote(std::move(quote))
 {
     tagComponent(this, QStringLiteral("QuoteChip"), ComponentTagPlace::inside);
@@ -170,13 +181,8 @@ void QuoteChip::toggle()
 void QuoteChip::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath capsule;
-    capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
-    p.fillPath(capsule, QColor(Palette::raised.current()));
-    p.setPen(QPen(QColor((isHovering() || showsDetails()) ? Palette::lineBold.current() : Palette::lineStrong.current()), 1));
-    p.drawPath(capsule);
+    paintCapsule(p, QColor(Palette::raised.current()),
+                 QColor((isHovering() || showsDetails()) ? Palette::lineBold.current() : Palette::lineStrong.current()));
     qreal x = 10;
     const qreal side = 10.0 * 4 / 3;
     icons::paint(p, Iconoir::globe, QRectF(x, (24 - side) / 2, side, side), QColor(Palette::inkMuted.current()),
@@ -405,13 +411,7 @@ void SentElementChip::toggle()
 void SentElementChip::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath capsule;
-    capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
-    p.fillPath(capsule, QColor(Palette::goldWash.current()));
-    p.setPen(QPen((isHovering() || showsDetails()) ? Palette::gold.color() : Palette::gold.opacity(0.45), 1));
-    p.drawPath(capsule);
+    paintCapsule(p, QColor(Palette::goldWash.current()), (isHovering() || showsDetails()) ? Palette::gold.color() : Palette::gold.opacity(0.45));
     const qreal side = 10.0 * 4 / 3;
     icons::paint(p, Iconoir::frameSelect, QRectF(8 + (14 - side) / 2, (24 - side) / 2, side, side), Palette::gold.color(),
                  icons::strokeWidthForWeight(QFont::DemiBold));

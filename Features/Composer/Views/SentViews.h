@@ -15,6 +15,8 @@
 
 #include <functional>
 
+class QPainter;
+
 namespace quorvel::views {
 
 class ComposerChip;
@@ -57,6 +59,8 @@ protected:
     void leaveEvent(QEvent *event) override;
     // Sized to its content and placed with its arrow's place on the chip's top edge.
     void showAbove(QWidget *popover);
+    // The chip's capsule, filled and outlined.
+    void paintCapsule(QPainter &p, const QColor &fill, const QColor &stroke) const;
 
 private:
     bool m_hovering = false;
