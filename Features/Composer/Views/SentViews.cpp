@@ -27,12 +27,23 @@ using namespace ui;
 
 // ---- QuoteDetails ----------------------------------------------------------------------------
 
-QuoteDetails::QuoteDetails(SentQuote quote, QWidget *parent) : QWidget(parent, Qt::Popup), m_quote(std::move(quote))
+namespace {
+
+// A chip's popover: 352 wide, its rows 10 apart inside a 16-point margin.
+QVBoxLayout *popoverColumn(QWidget *popover)
 {
-    setFixedWidth(352);
-    auto *column = new QVBoxLayout(this);
+    popover->setFixedWidth(352);
+    auto *column = new QVBoxLayout(popover);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
+    return column;
+}
+
+} // namespace
+
+QuoteDetails::QuoteDetails(SentQuote quote, QWidget *parent) : QWidget(parent, Qt::Popup), m_quote(std::move(quote))
+{
+    auto *column = popoverColumn(this);
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
     auto *globe = new IconImage(Iconoir::globe, 13, this);
@@ -314,10 +325,7 @@ SentElementDetails::SentElementDetails(const SentElement &element, const QImage 
     : QWidget(parent, Qt::Popup)
 {
     setObjectName(QStringLiteral("ElementDetails"));
-    setFixedWidth(352);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(10);
+    auto *column = popoverColumn(this);
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
     auto *mark = new IconImage(Iconoir::frameSelect, 13, this);

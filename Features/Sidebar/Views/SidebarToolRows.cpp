@@ -5,6 +5,7 @@
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
 #include "UI/Controls/ComponentTag.h"
+#include "UI/Controls/MiniSpinner.h"
 #include "UI/Controls/MouseDownTracker.h"
 #include "UI/Typography.h"
 
@@ -36,37 +37,6 @@ QString trimmed(const std::optional<QString> &text)
 {
     return text ? text->trimmed() : QString();
 }
-
-// The mini progress spinner after a row's title: an arc that turns while it is shown.
-class MiniSpinner : public QWidget {
-public:
-    explicit MiniSpinner(QWidget *parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("ToolRowSpinner"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFixedSize(10, 10);
-        m_timer.setInterval(80);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 30) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent *) override { m_timer.start(); }
-    void hideEvent(QHideEvent *) override { m_timer.stop(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Palette::inkMuted.current(), 1.5, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(1, 1, 8, 8), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer m_timer;
-    int m_angle = 0;
-};
 
 } // namespace
 
@@ -245,7 +215,8 @@ SidebarToolRow::SidebarToolRow(const QString &group, const ToolTab &tab, QWidget
     setObjectName(QStringLiteral("SidebarToolRow"));
     setAcceptDrops(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_spinner = new MiniSpinner(this);
+    m_spinner = new MiniSpinner(10, 1, this);
+    m_spinner->setObjectName(QStringLiteral("ToolRowSpinner"));
     m_spinner->hide();
     m_tracker = MouseDownTracker {[this] {
                     if (select)

@@ -1,4 +1,5 @@
 #include "Features/Session/Views/Pane/FeedCards.h"
+#include "UI/Controls/MiniSpinner.h"
 
 #include "Features/Session/Views/ActivityText.h"
 #include "Features/Session/Views/Pane/RoundedCard.h"
@@ -35,32 +36,6 @@ QHBoxLayout *headerRow(QWidget *glyph, QWidget *label)
     row->addStretch(1);
     return row;
 }
-
-// A small spinner for a running step: the glyph's turning arc, without its track.
-class MiniSpinner : public QWidget {
-public:
-    explicit MiniSpinner(QWidget *parent) : QWidget(parent)
-    {
-        setFixedSize(12, 12);
-        m_timer.setInterval(1000 / 30);
-        connect(&m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void showEvent(QShowEvent *) override { m_timer.start(); }
-    void hideEvent(QHideEvent *) override { m_timer.stop(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Palette::inkMuted.current(), 1.5, Qt::SolidLine, Qt::RoundCap));
-        const double t = double(QDateTime::currentMSecsSinceEpoch() % 1000) / 1000.0;
-        p.drawArc(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), int(-t * 360 * 16), int(-270 * 16));
-    }
-
-private:
-    QTimer m_timer;
-};
 
 // The pause mark: two bars, as the system's "pause.fill" symbol draws it.
 class PauseMark : public QWidget {
@@ -164,7 +139,7 @@ StepLine::StepLine(SessionStep step, QWidget *parent) : QWidget(parent), m_step(
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    m_spinner = new MiniSpinner(this);
+    m_spinner = new MiniSpinner(12, 1.5, this);
     m_label = new PaneLabel({}, Typography::subheadline.font(1.0), Palette::inkMuted, this);
     m_label->setFont(fontForPostScriptName(QStringLiteral("IBMPlexSans"), 12));
     m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
