@@ -2,6 +2,26 @@
 
 set(QUORVEL_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 
+# Debian's ccache, when installed: paths taken relative to the checkout so that clones in other
+# folders (CI's fresh clone, work trees) share one cache; the sloppiness lets it cache
+# precompiled headers.
+find_program(QUORVEL_CCACHE ccache)
+if(QUORVEL_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  get_filename_component(quorvel_root_abs ${QUORVEL_ROOT} ABSOLUTE)
+  set(launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${quorvel_root_abs} CCACHE_NOHASHDIR=1
+    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime,system_headers
+    ${QUORVEL_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
+  set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+endif()
+
+# Precompiled Qt headers: one set for the Qt Core layers, one for everything with widgets.
+set(QUORVEL_PCH_CORE <QObject> <QString> <QStringList> <QByteArray> <QList> <QHash> <QMap>
+  <QSet> <QVariant> <QDateTime> <QJsonDocument> <QJsonObject> <QJsonArray> <QJsonValue>
+  <QPointer> <QTimer> <QFile> <QDir> <QUrl> <memory> <optional> <functional> <vector>)
+set(QUORVEL_PCH_WIDGETS ${QUORVEL_PCH_CORE} <QWidget> <QPainter> <QPainterPath>
+  <QApplication> <QVBoxLayout> <QHBoxLayout> <QLabel> <QFontMetricsF> <QEvent> <QMouseEvent>)
+
 # quorvel_layer(NAME DIRS <dir>... [EXCLUDE <regex>] [LIBS <lib>...])
 # One static library made of every source under the given folders.
 function(quorvel_layer name)
@@ -24,6 +44,32 @@ function(quorvel_layer name)
   target_include_directories(${name} PUBLIC ${QUORVEL_ROOT})
   target_link_libraries(${name} PUBLIC ${L_LIBS})
   target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  if(TARGET Qt6::Widgets AND "Qt6::Widgets" IN_LIST L_LIBS)
+    target_precompile_headers(${name} PRIVATE ${QUORVEL_PCH_WIDGETS})
+  elseif(TARGET Qt6::Core)
+    target_precompile_headers(${name} PRIVATE ${QUORVEL_PCH_CORE})
+  endif()
+endfunction()
+
+# Tests and benchmarks share one precompiled header, built once with their own flags.
+function(quorvel_tool_pch)
+  if(TARGET quorvel_tool_pch)
+    return()
+  endif()
+  file(WRITE ${CMAKE_BINARY_DIR}/quorvel_tool_pch.cpp "// precompiled headers of tests and benchmarks\n")
+  add_library(quorvel_tool_pch STATIC ${CMAKE_BINARY_DIR}/quorvel_tool_pch.cpp)
+  target_link_libraries(quorvel_tool_pch PRIVATE Qt6::Widgets)
+  target_compile_options(quorvel_tool_pch PRIVATE -pthread)
+  quorvel_tool_flags(quorvel_tool_pch)
+  target_precompile_headers(quorvel_tool_pch PRIVATE ${QUORVEL_PCH_WIDGETS})
+endfunction()
+
+function(quorvel_tool_flags name)
+  target_include_directories(${name} PRIVATE ${QUORVEL_ROOT} ${QUORVEL_ROOT}/tests/support)
+  target_compile_definitions(${name} PRIVATE
+    QUORVEL_SOURCE_DIR="${QUORVEL_ROOT}"
+    QUORVEL_SHARED_DIR="${QUORVEL_ROOT}/../shared"
+    QUORVEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
 endfunction()
 
 # quorvel_test(NAME SOURCES <file>... [LIBS <lib>...] [TIMEOUT s])
@@ -31,12 +77,13 @@ endfunction()
 function(quorvel_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
-  target_include_directories(${name} PRIVATE ${QUORVEL_ROOT} ${QUORVEL_ROOT}/tests/support)
-  target_compile_definitions(${name} PRIVATE
-    QUORVEL_SOURCE_DIR="${QUORVEL_ROOT}"
-    QUORVEL_SHARED_DIR="${QUORVEL_ROOT}/../shared"
-    QUORVEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # The same -pthread and Qt modules in every test, so that the shared header fits them all.
+  target_link_libraries(${name} PRIVATE Qt6::Test Qt6::Widgets ${T_LIBS})
+  target_compile_options(${name} PRIVATE -pthread)
+  target_link_options(${name} PRIVATE -pthread)
+  quorvel_tool_flags(${name})
+  quorvel_tool_pch()
+  target_precompile_headers(${name} REUSE_FROM quorvel_tool_pch)
   add_test(NAME ${name} COMMAND ${name})
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
   if(NOT T_TIMEOUT)

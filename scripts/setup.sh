@@ -7,7 +7,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 debs=(
   # build
-  cmake ninja-build g++ pkg-config git curl ca-certificates
+  cmake ninja-build g++ ccache pkg-config git curl ca-certificates
   # Qt and its modules
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-svg-dev
   qt6-webengine-dev qt6-webchannel-dev qt6-multimedia-dev

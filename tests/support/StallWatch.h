@@ -1,0 +1,114 @@
+#pragma once
+// Measures how long the main thread's event loop was kept from running: a probe thread posts
+// a queued call to the application's thread every period and times how long it takes to run.
+// The longest such wait is the longest stall while the watch ran.
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace test {
+
+class StallWatch {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit StallWatch(std::chrono::milliseconds period = std::chrono::milliseconds(10))
+        : m_period(period) {}
+    StallWatch(const StallWatch &) = delete;
+    StallWatch &operator=(const StallWatch &) = delete;
+    ~StallWatch() { stop(); }
+
+    void start()
+    {
+        stop();
+        m_state = std::make_shared<State>();
+        m_thread = std::thread([state = m_state, period = m_period] { run(state, period); });
+    }
+
+    // Stops the probe thread. A probe still waiting counts with the time it has waited so far.
+    void stop()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::lock_guard lock(m_state->mutex);
+            m_state->stopping = true;
+        }
+        m_state->wake.notify_all();
+        m_thread.join();
+    }
+
+    // The longest time a probe waited for the main thread, in milliseconds.
+    double longestMs() const { return m_state ? m_state->longestUs.load() / 1000.0 : 0.0; }
+    // How many probes ran (a watch whose probes never ran measured nothing).
+    int probes() const { return m_state ? m_state->probes.load() : 0; }
+    // How many probes waited longer than the given bound.
+    int probesOver(double ms) const
+    {
+        if (!m_state)
+            return 0;
+        std::lock_guard lock(m_state->mutex);
+        return int(std::count_if(m_state->waitsUs.begin(), m_state->waitsUs.end(),
+                                 [ms](long long us) { return us > ms * 1000.0; }));
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool stopping = false;
+        bool answered = false;
+        std::atomic<long long> longestUs{0};
+        std::atomic<int> probes{0};
+        std::vector<long long> waitsUs;
+    };
+
+    static void record(State &state, Clock::duration waited)
+    {
+        const long long us = std::chrono::duration_cast<std::chrono::microseconds>(waited).count();
+        long long seen = state.longestUs.load();
+        while (us > seen && !state.longestUs.compare_exchange_weak(seen, us)) {
+        }
+        state.waitsUs.push_back(us);
+        ++state.probes;
+    }
+
+    static void run(std::shared_ptr<State> state, std::chrono::milliseconds period)
+    {
+        std::unique_lock lock(state->mutex);
+        while (!state->stopping) {
+            state->answered = false;
+            const Clock::time_point posted = Clock::now();
+            // The call holds the state, so it may safely run after the watch is gone.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [state] {
+                    {
+                        std::lock_guard inner(state->mutex);
+                        state->answered = true;
+                    }
+                    state->wake.notify_all();
+                },
+                Qt::QueuedConnection);
+            state->wake.wait(lock, [&] { return state->answered || state->stopping; });
+            record(*state, Clock::now() - posted);
+            if (state->stopping)
+                break;
+            state->wake.wait_for(lock, period, [&] { return state->stopping; });
+        }
+    }
+
+    std::chrono::milliseconds m_period;
+    std::shared_ptr<State> m_state;
+    std::thread m_thread;
+};
+
+} // namespace test
