@@ -303,6 +303,45 @@ private slots:
         QCOMPARE(memberIds(view, "g1"), QStringList({"b", "c"}));
     }
 
+    // A card pulled just past the last card of another group joins it at its end; held still
+    // over the placeholder that opens there, it keeps that target, and the drop sends it.
+    void dragToGroupEndHoldsStill()
+    {
+        m_service = std::make_unique<LinkService>();
+        MacLink *link = connect(*m_service, {}, standardSessions());
+        QVERIFY(link);
+        SidebarView &view = showSidebar(link);
+        QPointer<SidebarRowButton> d = view.card("d");
+        SidebarRowButton *c = view.card("c");
+        QVERIFY(d && c);
+        const SessionDrop::Move atEnd {"d", QString("g1"), 3};
+        const QPoint start = inWindow(d, QPoint(d->width() / 2, d->height() / 2));
+        const QPoint belowLast(start.x(), inWindow(c, QPoint(0, c->height() + 4)).y());
+        pull(d, belowLast);
+        QCOMPARE(view.drag()->move(), std::optional(atEnd));
+        settle(30);
+        QPointer<QWidget> placeholder = view.placeholderCard();
+        QVERIFY(placeholder && placeholder->isVisible());
+
+        // Down into the placeholder, as a hand that overshoots a little, then still.
+        const QPoint onPlaceholder(start.x(), inWindow(placeholder, QPoint(0, placeholder->height() * 3 / 4)).y());
+        QVERIFY(onPlaceholder.y() > inWindow(c, QPoint(0, c->height() + 8)).y());
+        for (int i = 0; i < 6; ++i) {
+            QTest::mouseMove(handle(d), onPlaceholder);
+            settle(20);
+            QCOMPARE(view.drag()->move(), std::optional(atEnd));
+            QVERIFY(view.placeholderCard() && view.placeholderCard()->isVisible());
+        }
+        QTest::mouseRelease(handle(d), Qt::LeftButton, {}, onPlaceholder);
+        QVERIFY(!view.drag()->draggingId());
+        QTRY_COMPARE(m_service->received("session.group").size(), 1);
+        const QJsonObject frame = m_service->received("session.group").first().toObject();
+        QCOMPARE(frame.value("sessionId").toString(), QStringLiteral("d"));
+        QCOMPARE(frame.value("group").toString(), QStringLiteral("g1"));
+        QCOMPARE(frame.value("index").toInt(), 3);
+        QTRY_COMPARE(memberIds(view, "g1"), QStringList({"a", "b", "c", "d"}));
+    }
+
     // Dragged items dropped on a card take that card's place; on a header, the group's end.
     void dropsOnCardsAndHeaders()
     {

@@ -901,15 +901,31 @@ std::optional<QRectF> SidebarView::groupFrame(const SessionGroup &group) const
 SessionDrop::Layout SidebarView::dropLayout(MacLink *link) const
 {
     SessionDrop::Layout layout;
+    if (!link)
+        return layout;
+    const auto &frames = m_drag->frames;
+    const std::optional<QString> &dragging = m_drag->draggingId();
+    const SessionDrop::Preview preview = SessionDrop::preview(dragging, m_drag->move(), link->sessions());
+    // The placeholder's row belongs to the layout: without it a pointer held over the
+    // placeholder at a group's end falls outside that group, the move goes, the placeholder
+    // with it, and the next pointer event brings both back.
+    const auto placeholder = dragging ? frames.find(QStringLiteral("p:") + *dragging) : frames.end();
     for (const SessionGroup &g : groups(link)) {
+        // A group without a reported header has no place in the list yet.
+        const auto head = frames.find(QStringLiteral("h:") + g.id);
+        if (head == frames.end())
+            continue;
         SessionDrop::Layout::Group entry;
         entry.id = g.id;
-        const auto head = m_drag->frames.find(QStringLiteral("h:") + g.id);
-        entry.top = head == m_drag->frames.end() ? 0 : head->second.top();
+        entry.top = head->second.top();
         for (const Session &m : g.members) {
-            const auto f = m_drag->frames.find(QStringLiteral("m:") + m.id);
-            if (f != m_drag->frames.end())
+            const auto f = frames.find(QStringLiteral("m:") + m.id);
+            if (f != frames.end())
                 entry.cards.push_back({m.id, f->second});
+        }
+        if (preview.joining && preview.joining->group == g.id && placeholder != frames.end()) {
+            const auto at = std::min<qint64>(preview.joining->index, qint64(entry.cards.size()));
+            entry.cards.insert(entry.cards.begin() + at, {*dragging, placeholder->second});
         }
         layout.groups.push_back(std::move(entry));
     }
