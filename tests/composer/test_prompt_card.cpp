@@ -7,6 +7,9 @@
 #include "Features/Composer/Views/PromptTexts.h"
 #include "UI/Controls/CapsuleButton.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -233,6 +236,71 @@ private slots:
         // The note never opens for questions.
         QVERIFY(!card.showsNote());
         QVERIFY(!card.linkButton());
+    }
+
+    // The note's 2000 and the typed answer's 500 are characters as the person sees them: an
+    // emoji, a flag, a family or a letter with its accent counts once and is kept whole or
+    // left out whole, whether it is typed, pasted or set.
+    void limitsCountCharacters_data()
+    {
+        QTest::addColumn<QString>("unit"); // one character
+        QTest::addColumn<QString>("filler"); // one character before it
+        QTest::newRow("letter") << QStringLiteral("x") << QStringLiteral("y");
+        QTest::newRow("emoji") << QString::fromUtf8("\xF0\x9F\x98\x80") << QStringLiteral("y");
+        QTest::newRow("flag") << QString::fromUtf8("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7") << QStringLiteral("y");
+        QTest::newRow("family") << QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7")
+                                << QStringLiteral("y");
+        QTest::newRow("accent") << QString::fromUtf8("e\xCC\x81") << QString::fromUtf8("\xF0\x9F\x98\x80");
+    }
+
+    void limitsCountCharacters()
+    {
+        QFETCH(QString, unit);
+        QFETCH(QString, filler);
+        auto repeated = [](const QString &s, int n) {
+            QString out;
+            for (int i = 0; i < n; ++i)
+                out += s;
+            return out;
+        };
+
+        // The note: exactly at the limit it stays whole, past it the extra characters go.
+        Recorder r;
+        PanePromptCard card(promptFrom(kPermission), false, 0, r.answer());
+        card.show();
+        QTest::mouseClick(card.linkButton(), Qt::LeftButton);
+        card.noteField()->setPlainText(repeated(unit, 2000));
+        QCOMPARE(card.note(), repeated(unit, 2000));
+        card.noteField()->setPlainText(repeated(filler, 1999) + unit + unit);
+        QCOMPARE(card.note(), repeated(filler, 1999) + unit);
+        // Typed (as an input method or the emoji picker commits it), the last character that
+        // fits is taken whole and the next is refused whole.
+        card.noteField()->setPlainText(repeated(filler, 1999));
+        for (int i = 0; i < 2; ++i) {
+            card.noteField()->moveCursor(QTextCursor::End);
+            QInputMethodEvent typed;
+            typed.setCommitString(unit);
+            QApplication::sendEvent(card.noteField(), &typed);
+            QCOMPARE(card.note(), repeated(filler, 1999) + unit);
+        }
+        QTest::mouseClick(card.secondaryButton(), Qt::LeftButton);
+        QCOMPARE(r.calls.back().note, std::optional<QString>(repeated(filler, 1999) + unit));
+
+        // The typed answer, pasted into the field and set on the draft.
+        PanePromptCard questions(promptFrom(kQuestions), false, 0, r.answer());
+        questions.show();
+        QLineEdit *field = questions.questionView()->typedField(0);
+        QApplication::clipboard()->setText(repeated(filler, 499) + unit + unit);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(field->text(), repeated(filler, 499) + unit);
+        QCOMPARE(questions.draft().typedAnswer(0), repeated(filler, 499) + unit);
+
+        PromptDraft draft(promptFrom(kQuestions).questions.value_or(std::vector<Prompt::Question> {}));
+        draft.setTyped(repeated(unit, 500), 1);
+        QCOMPARE(draft.typedAnswer(1), repeated(unit, 500));
+        draft.setTyped(repeated(unit, 501), 1);
+        QCOMPARE(draft.typedAnswer(1), repeated(unit, 500));
     }
 
     void noQuestionsAnswerAnEmptyList()

@@ -1,5 +1,7 @@
 #include "Features/Composer/Model/PromptDraft.h"
 
+#include "Protocol/Characters.h"
+
 namespace quorvel {
 
 PromptDraft::PromptDraft(const std::vector<Prompt::Question> &questions)
@@ -32,7 +34,7 @@ void PromptDraft::setTyped(const QString &text, qsizetype question)
 {
     if (!has(question))
         return;
-    typed[question] = text.left(kTypedLimit);
+    typed[question] = firstCharacters(text, kTypedLimit);
     if (!multiSelect[size_t(question)] && !text.trimmed().isEmpty())
         chosen[size_t(question)].clear();
 }

@@ -26,7 +26,7 @@ struct PromptDraft {
     // A single choice replaces the pick and clears the typed answer; a multiple choice
     // toggles the label. Indexes outside the draft change nothing.
     void choose(const QString &label, qsizetype question);
-    // Keeps the first 500 characters; text in a single-choice question clears its pick.
+    // Keeps the first 500 characters (grapheme clusters); text in a single-choice question clears its pick.
     void setTyped(const QString &text, qsizetype question);
 
     bool isChosen(const QString &label, qsizetype question) const;

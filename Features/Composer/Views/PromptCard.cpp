@@ -2,6 +2,7 @@
 
 #include "Features/Composer/Views/PromptTexts.h"
 #include "Features/Session/Views/AgentTextView.h"
+#include "Protocol/Characters.h"
 #include "Protocol/SessionTexts.h"
 #include "UI/Appearance.h"
 #include "UI/Controls/AgentGlyph.h"
@@ -462,8 +463,8 @@ PanePromptCard::PanePromptCard(Prompt prompt, bool isSending, int waiting, Answe
     noteLayout->addWidget(m_noteField);
     connect(m_noteField, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = m_noteField->toPlainText();
-        if (text.size() > kNoteLimit) {
-            m_noteField->setPlainText(text.left(kNoteLimit));
+        if (characterCount(text) > kNoteLimit) {
+            m_noteField->setPlainText(firstCharacters(text, kNoteLimit));
             m_noteField->moveCursor(QTextCursor::End);
         }
         fitNote();

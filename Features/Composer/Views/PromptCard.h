@@ -111,6 +111,7 @@ public:
     // allow, the answers (one list per question) or none, the trimmed note or none.
     using Answer = std::function<void(bool, std::optional<std::vector<QStringList>>, std::optional<QString>)>;
 
+    // In characters (grapheme clusters).
     static constexpr qsizetype kNoteLimit = 2000;
 
     PanePromptCard(Prompt prompt, bool isSending, int waiting, Answer answer,

@@ -1,0 +1,31 @@
+#include "Protocol/Characters.h"
+
+#include <QTextBoundaryFinder>
+
+namespace quorvel {
+
+qsizetype characterCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype n = 0;
+    while (finder.toNextBoundary() > 0)
+        ++n;
+    return n;
+}
+
+QString firstCharacters(const QString &text, qsizetype count)
+{
+    if (count <= 0)
+        return QString();
+    // A character is at least one UTF-16 unit, so a text this short has no more than count.
+    if (text.size() <= count)
+        return text;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype seen = 0;
+    for (qsizetype end = finder.toNextBoundary(); end > 0; end = finder.toNextBoundary())
+        if (++seen == count)
+            return text.left(end);
+    return text;
+}
+
+} // namespace quorvel
