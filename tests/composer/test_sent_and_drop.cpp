@@ -358,6 +358,38 @@ private slots:
         QVERIFY(!QImage::fromData(inbox[0].asImage()->data).isNull());
     }
 
+    // Files and a picture dragged together from a page: each is an item, the files by path in
+    // their order and then the picture, named after its address.
+    void filesWithImageData()
+    {
+        PairedDaemon d;
+        MacLink link(d);
+        QWidget pane;
+        std::vector<PendingAttachment> inbox;
+        PaneDropZone zone(&link, &pane,
+                          {[&] { return session(QStringLiteral("s1"), SessionStatus::idle); }, {},
+                           [&](const QString &, PendingAttachment a) { inbox.push_back(std::move(a)); }});
+        QMimeData mime;
+        const QList<QUrl> urls {QUrl::fromLocalFile("/a/one.pdf"), QUrl::fromLocalFile("/a/two.txt"), QUrl::fromLocalFile("/a/folder")};
+        mime.setUrls(urls);
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        mime.setImageData(image);
+        mime.setText(QStringLiteral("https://example.com/pictures/harbour.jpeg"));
+        const auto h = zone.hover(&mime);
+        QVERIFY(h);
+        QCOMPARE(*h, PaneDrop::Hover::attachments(4));
+        QVERIFY(zone.perform(&mime));
+        QCOMPARE(inbox.size(), size_t(4));
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(inbox[size_t(i)].asFile());
+            QCOMPARE(*inbox[size_t(i)].asFile(), urls[i]);
+        }
+        QVERIFY(inbox[3].asImage());
+        QCOMPARE(inbox[3].asImage()->name, QStringLiteral("harbour"));
+        QVERIFY(!QImage::fromData(inbox[3].asImage()->data).isNull());
+    }
+
     void overlays()
     {
         QWidget pane;

@@ -31,7 +31,8 @@ PaneDrop::DragSummary summary(const QMimeData *mime)
     for (const QUrl &u : mime->urls())
         if (u.isLocalFile())
             ++files;
-    s.attachmentItems = files > 0 ? files : (mime->hasImage() ? 1 : 0);
+    // Image data is an item of its own beside the files (a page's picture with its files).
+    s.attachmentItems = files + (mime->hasImage() ? 1 : 0);
     return s;
 }
 
@@ -76,7 +77,7 @@ bool PaneDropZone::perform(const QMimeData *mime)
     for (const QUrl &u : mime->urls())
         if (u.isLocalFile())
             items.push_back(PendingAttachment::file(u));
-    if (items.empty() && mime->hasImage()) {
+    if (mime->hasImage()) {
         QByteArray data = mime->data(QStringLiteral("image/png"));
         if (data.isEmpty()) {
             const QImage image = qvariant_cast<QImage>(mime->imageData());
