@@ -8,10 +8,19 @@
 #include "Features/Session/Views/Pane/GroupPanes.h"
 #include "Features/Session/Views/Pane/PaneHeader.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
+#include "Features/Sidebar/Model/SidebarDrop.h"
+#include "Features/Sidebar/Views/AppSidebarContext.h"
+#include "Features/Sidebar/Views/SidebarCards.h"
+#include "Features/Sidebar/Views/SidebarView.h"
 #include "Link/MacLink.h"
+#include "TestArtifacts.h"
 #include "UI/Typography.h"
 
 #include <QApplication>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPointer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,6 +71,54 @@ MacLink *demoLink(AppState &app)
     return link;
 }
 
+// The drag a widget starts. Its child is still a bare QObject when it is added, so the
+// watch keeps the child and asks for the drag once it is built.
+class DragWatch : public QObject {
+public:
+    explicit DragWatch(QWidget *source) { source->installEventFilter(this); }
+    QDrag *drag() const
+    {
+        for (const QPointer<QObject> &c : m_children)
+            if (auto *d = qobject_cast<QDrag *>(c.data()))
+                return d;
+        return nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded)
+            m_children.push_back(static_cast<QChildEvent *>(event)->child());
+        return false;
+    }
+
+private:
+    std::vector<QPointer<QObject>> m_children;
+};
+
+// Hands dragged data to a drop target the way the window system does: enter, move, drop.
+bool dropOn(QWidget *target, const QMimeData *mime)
+{
+    const QPoint at(target->width() / 2, target->height() / 2);
+    QDragEnterEvent enter(at, Qt::MoveAction | Qt::CopyAction, mime, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDragMoveEvent move(at, Qt::MoveAction | Qt::CopyAction, mime, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(at, Qt::MoveAction | Qt::CopyAction, mime, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+QStringList groupOrder(MacLink *link, const QString &member)
+{
+    QStringList out;
+    for (const Session &s : SessionGroup::membersOf(member, link->sessions()))
+        out << s.id;
+    return out;
+}
+
 } // namespace
 
 class TestPaneApp : public QObject {
@@ -109,6 +166,63 @@ private Q_SLOTS:
         app.setSelection(QStringLiteral("c"));
         QTRY_COMPARE(panes->panes().size(), 1);
         QCOMPARE(panes->edges().size(), 0);
+    }
+
+    // A pane's header pulled past the drag distance starts a drag of its session; what it
+    // carries lands on another pane (taking that session's place) and on a sidebar card.
+    void headerDragCarriesTheSession()
+    {
+        QTemporaryDir dir;
+        AppState app(environmentIn(dir));
+        MacLink *link = demoLink(app);
+        app.setSelection(QStringLiteral("a"));
+        SessionPanesArea area(&app);
+        area.resize(1000, 600);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QTRY_VERIFY(area.groupPanes() && area.groupPanes()->panes().size() == 2);
+        PaneView *first = area.groupPanes()->panes().at(0);
+        PaneHeader *header = area.groupPanes()->panes().at(1)->header();
+        QCOMPARE(area.groupPanes()->panes().at(1)->session().id, QStringLiteral("b"));
+
+        // A press and a twitch shorter than the drag distance start nothing.
+        DragWatch watch(header);
+        const QPoint press(60, 20);
+        QTest::mousePress(header, Qt::LeftButton, {}, press);
+        QMouseEvent twitch(QEvent::MouseMove, QPointF(press + QPoint(1, 1)), header->mapToGlobal(QPointF(press + QPoint(1, 1))),
+                           Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(header, &twitch);
+        QVERIFY(!watch.drag());
+        QMouseEvent pull(QEvent::MouseMove, QPointF(press + QPoint(30, 12)), header->mapToGlobal(QPointF(press + QPoint(30, 12))),
+                         Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(header, &pull);
+        QVERIFY(watch.drag());
+        QVERIFY(watch.drag()->mimeData());
+        QCOMPARE(SessionDragItem::fromJson(watch.drag()->mimeData()->data(SessionDragItem::mimeType)),
+                 std::optional(SessionDragItem {QStringLiteral("b"), std::nullopt, std::nullopt}));
+        QVERIFY(!watch.drag()->pixmap().isNull());
+        watch.drag()->pixmap().save(test::artifactsDir() + QStringLiteral("/pane-header-drag.png"));
+        // The same data the header's own drag carries, kept past the drag's end.
+        std::unique_ptr<QMimeData> carried(PaneHeader::dragData(QStringLiteral("b")));
+        QCOMPARE(carried->formats(), watch.drag()->mimeData()->formats());
+        QCOMPARE(carried->data(SessionDragItem::mimeType), watch.drag()->mimeData()->data(SessionDragItem::mimeType));
+        QTest::mouseRelease(header, Qt::LeftButton, {}, press + QPoint(30, 12));
+
+        // On the pane of a: b takes a's place in the group.
+        QCOMPARE(groupOrder(link, "a"), QStringList({"a", "b"}));
+        QVERIFY(dropOn(first, carried.get()));
+        QTRY_COMPARE(groupOrder(link, "a"), QStringList({"b", "a"}));
+
+        // On the sidebar's card of c: b joins c's group at c's place.
+        AppSidebarContext context(&app);
+        SidebarView sidebar(&context);
+        sidebar.resize(320, 600);
+        sidebar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
+        sidebar.refresh();
+        QTRY_VERIFY(sidebar.card(QStringLiteral("c")));
+        QVERIFY(dropOn(sidebar.card(QStringLiteral("c")), carried.get()));
+        QTRY_COMPARE(groupOrder(link, "c"), QStringList({"b", "c"}));
     }
 
     // Each pane's composer, filled by the application: its selected look and focus follow

@@ -4,6 +4,7 @@
 #include "Features/Session/Views/Pane/FeedCards.h"
 #include "Features/Session/Views/Pane/PaneHost.h"
 #include "Features/Session/Views/Pane/StatusGlyph.h"
+#include "Features/Sidebar/Model/SidebarDrop.h"
 #include "Link/MacLink.h"
 #include "Protocol/SessionTexts.h"
 #include "UI/Captions.h"
@@ -12,11 +13,15 @@
 #include "UI/Icons.h"
 #include "UI/Typography.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QDrag>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -209,6 +214,67 @@ void PaneHeader::mouseDoubleClickEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && !m_more->geometry().contains(event->position().toPoint()))
         toggleExpanded();
     QWidget::mouseDoubleClickEvent(event);
+}
+
+// ---- dragging the session ----------------------------------------------------------------------
+
+QMimeData *PaneHeader::dragData(const QString &sessionId)
+{
+    auto *mime = new QMimeData;
+    mime->setData(SessionDragItem::mimeType, SessionDragItem {sessionId, std::nullopt, std::nullopt}.toJson());
+    return mime;
+}
+
+QPixmap PaneHeader::dragPicture() const
+{
+    const QFont font = Typography::bodyStrong.font();
+    const QFontMetricsF fm(font);
+    const QString text = title(m_session);
+    const QSizeF size(12 + fm.horizontalAdvance(text) + 12, 6 + fm.height() + 6);
+    const qreal dpr = devicePixelRatioF();
+    QPixmap picture((size * dpr).toSize());
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(QPointF(0, 0), size).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    p.fillPath(card, Palette::raised.current());
+    p.setPen(QPen(Palette::lineBold.current(), 1));
+    p.drawPath(card);
+    p.setFont(font);
+    p.setPen(Palette::ink.current());
+    p.drawText(QPointF(12, 6 + fm.ascent()), text);
+    return picture;
+}
+
+void PaneHeader::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_pressAt = event->position().toPoint();
+    // Left unaccepted, so that the press still selects the pane.
+    QWidget::mousePressEvent(event);
+}
+
+void PaneHeader::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressAt || !(event->buttons() & Qt::LeftButton) || m_session.id.isEmpty())
+        return QWidget::mouseMoveEvent(event);
+    if ((event->position().toPoint() - *m_pressAt).manhattanLength() < QApplication::startDragDistance())
+        return;
+    m_pressAt.reset();
+    auto *drag = new QDrag(this);
+    drag->setMimeData(dragData(m_session.id));
+    const QPixmap picture = dragPicture();
+    drag->setPixmap(picture);
+    drag->setHotSpot(QPoint(12, int(picture.deviceIndependentSize().height() / 2)));
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+}
+
+void PaneHeader::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_pressAt.reset();
+    QWidget::mouseReleaseEvent(event);
 }
 
 void PaneHeader::paintEvent(QPaintEvent *)

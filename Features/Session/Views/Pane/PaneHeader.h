@@ -13,6 +13,7 @@
 #include <optional>
 
 class QMenu;
+class QMimeData;
 class QToolButton;
 
 namespace quorvel {
@@ -53,6 +54,11 @@ public:
     QMenu *menu() const { return m_menu; }
     void toggleExpanded();
 
+    // What dragging the header carries: the session, for the sidebar and the other panes.
+    static QMimeData *dragData(const QString &sessionId);
+    // The picture under the pointer while the header is dragged: the title on a small card.
+    QPixmap dragPicture() const;
+
     PaneLabel *titleLabel() const { return m_title; }
     PaneLabel *folderLabel() const { return m_folder; }
     ui::Overline *statusWord() const { return m_word; }
@@ -61,6 +67,9 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -80,6 +89,7 @@ private:
     PaneLabel *m_model;
     QToolButton *m_more;
     QMenu *m_menu;
+    std::optional<QPoint> m_pressAt;
 };
 
 } // namespace quorvel
