@@ -119,6 +119,17 @@ QStringList groupOrder(MacLink *link, const QString &member)
     return out;
 }
 
+// Shows the sessions area and waits until it holds `count` panes of the selected group.
+GroupPanesView *shownPanes(SessionPanesArea &area, int count)
+{
+    area.resize(1000, 600);
+    area.show();
+    if (!QTest::qWaitForWindowExposed(&area))
+        return nullptr;
+    const bool shown = QTest::qWaitFor([&] { return area.groupPanes() && area.groupPanes()->panes().size() == count; });
+    return shown ? area.groupPanes() : nullptr;
+}
+
 } // namespace
 
 class TestPaneApp : public QObject {
@@ -135,12 +146,8 @@ private Q_SLOTS:
         app.setSelection(QStringLiteral("a"));
 
         SessionPanesArea area(&app);
-        area.resize(1000, 600);
-        area.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&area));
-        QTRY_VERIFY(area.groupPanes());
-        GroupPanesView *panes = area.groupPanes();
-        QTRY_COMPARE(panes->panes().size(), 2);
+        GroupPanesView *panes = shownPanes(area, 2);
+        QVERIFY(panes);
         QCOMPARE(panes->panes().at(1)->session().id, QStringLiteral("b"));
         QCOMPARE(panes->currentWidths(), (std::vector<double> {500, 500}));
 
@@ -177,13 +184,11 @@ private Q_SLOTS:
         MacLink *link = demoLink(app);
         app.setSelection(QStringLiteral("a"));
         SessionPanesArea area(&app);
-        area.resize(1000, 600);
-        area.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&area));
-        QTRY_VERIFY(area.groupPanes() && area.groupPanes()->panes().size() == 2);
-        PaneView *first = area.groupPanes()->panes().at(0);
-        PaneHeader *header = area.groupPanes()->panes().at(1)->header();
-        QCOMPARE(area.groupPanes()->panes().at(1)->session().id, QStringLiteral("b"));
+        GroupPanesView *panes = shownPanes(area, 2);
+        QVERIFY(panes);
+        PaneView *first = panes->panes().at(0);
+        PaneHeader *header = panes->panes().at(1)->header();
+        QCOMPARE(panes->panes().at(1)->session().id, QStringLiteral("b"));
 
         // A press and a twitch shorter than the drag distance start nothing.
         DragWatch watch(header);

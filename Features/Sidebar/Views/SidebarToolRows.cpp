@@ -5,6 +5,7 @@
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
 #include "UI/Controls/ComponentTag.h"
+#include "UI/Controls/DragPicture.h"
 #include "UI/Controls/MiniSpinner.h"
 #include "UI/Controls/MouseDownTracker.h"
 #include "UI/Typography.h"
@@ -378,25 +379,7 @@ void SidebarToolRow::mouseMoveEvent(QMouseEvent *event)
         return;
     m_pressAt.reset();
     // The drag's picture: the tool's icon and the row's title on a rounded card.
-    const QFont font = Typography::bodyStrong.font();
-    const QFontMetricsF fm(font);
-    const QSizeF size(12 + kIconSlot + kGap + fm.horizontalAdvance(m_content.title) + 12, fm.height() + 12);
-    const qreal dpr = devicePixelRatioF();
-    QPixmap picture((size * dpr).toSize());
-    picture.setDevicePixelRatio(dpr);
-    picture.fill(Qt::transparent);
-    {
-        QPainter p(&picture);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath card;
-        card.addRoundedRect(QRectF(QPointF(0, 0), size), 8, 8);
-        p.fillPath(card, Palette::line.current());
-        icons::paint(p, m_content.icon(), QRectF(12, (size.height() - kIconSlot) / 2, kIconSlot, kIconSlot),
-                     Palette::ink.current(), icons::strokeWidthForWeight(QFont::DemiBold));
-        p.setFont(font);
-        p.setPen(Palette::ink.current());
-        p.drawText(QPointF(12 + kIconSlot + kGap, 6 + fm.ascent()), m_content.title);
-    }
+    const QPixmap picture = DragPicture {m_content.title, Palette::line.current(), std::nullopt, m_content.icon()}.render(devicePixelRatioF());
     auto *drag = new QDrag(this);
     drag->setMimeData(toolDragData(m_group, m_tab));
     drag->setPixmap(picture);

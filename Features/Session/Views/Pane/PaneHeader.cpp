@@ -10,6 +10,7 @@
 #include "UI/Captions.h"
 #include "UI/Controls/AgentGlyph.h"
 #include "UI/Controls/ComponentTag.h"
+#include "UI/Controls/DragPicture.h"
 #include "UI/Icons.h"
 #include "UI/Typography.h"
 
@@ -21,7 +22,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -227,25 +227,7 @@ QMimeData *PaneHeader::dragData(const QString &sessionId)
 
 QPixmap PaneHeader::dragPicture() const
 {
-    const QFont font = Typography::bodyStrong.font();
-    const QFontMetricsF fm(font);
-    const QString text = title(m_session);
-    const QSizeF size(12 + fm.horizontalAdvance(text) + 12, 6 + fm.height() + 6);
-    const qreal dpr = devicePixelRatioF();
-    QPixmap picture((size * dpr).toSize());
-    picture.setDevicePixelRatio(dpr);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(QPointF(0, 0), size).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    p.fillPath(card, Palette::raised.current());
-    p.setPen(QPen(Palette::lineBold.current(), 1));
-    p.drawPath(card);
-    p.setFont(font);
-    p.setPen(Palette::ink.current());
-    p.drawText(QPointF(12, 6 + fm.ascent()), text);
-    return picture;
+    return DragPicture {title(m_session), Palette::raised.current(), Palette::lineBold.current(), std::nullopt}.render(devicePixelRatioF());
 }
 
 void PaneHeader::mousePressEvent(QMouseEvent *event)
