@@ -406,6 +406,50 @@ private slots:
         QCOMPARE(ids(SidebarView::liveOrder(groups, QString("nope"), 0)), QStringList({"g1", "g2", "g3"}));
     }
 
+    // The drop layout from the reported frames: a group whose header reported none is left
+    // out, members without a frame are left out, and the dragged session's placeholder is a
+    // row of the group it joins, at the joining place or at the end.
+    void dropLayoutFromFrames_data()
+    {
+        QTest::addColumn<int>("joinAt"); // -1: no move
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("no move") << -1 << QStringList {"a", "b"};
+        QTest::newRow("at the top") << 0 << QStringList {"d", "a", "b"};
+        QTest::newRow("between") << 1 << QStringList {"a", "d", "b"};
+        QTest::newRow("past the end") << 9 << QStringList {"a", "b", "d"};
+    }
+
+    void dropLayoutFromFrames()
+    {
+        QFETCH(int, joinAt);
+        QFETCH(QStringList, rows);
+        std::unique_ptr<MacLink> link(MacLink::demo(daemon(QStringLiteral("c1"), QStringLiteral("Desk")),
+                                                    list({S("a").group("g1").order(0), S("b").group("g1").order(1), S("c").group("g1").order(2),
+                                                          S("d").group("g2").order(0), S("e").group("g2").order(1)}),
+                                                    std::nullopt));
+        HostContext host(link.get());
+        SidebarView view(&host);
+        SessionDragState *drag = view.drag();
+        // c has no frame yet, nor has g2's header; e's card has one all the same.
+        drag->frames = {{"h:g1", QRectF(0, 100, 300, 24)}, {"m:a", QRectF(0, 124, 300, 50)}, {"m:b", QRectF(0, 174, 300, 50)},
+                        {"m:d", QRectF(0, 300, 300, 50)}, {"m:e", QRectF(0, 350, 300, 50)}, {"p:d", QRectF(0, 224, 300, 50)}};
+        drag->setDraggingId(QStringLiteral("d"));
+        if (joinAt >= 0)
+            drag->setMove(SessionDrop::Move {"d", QString("g1"), joinAt});
+        const SessionDrop::Layout layout = view.dropLayout(link.get());
+        QCOMPARE(layout.groups.size(), size_t(1));
+        QCOMPARE(layout.groups[0].id, QStringLiteral("g1"));
+        QCOMPARE(layout.groups[0].top, 100.0);
+        QStringList shown;
+        for (const SessionDrop::Layout::Row &row : layout.groups[0].cards)
+            shown << row.id;
+        QCOMPARE(shown, rows);
+        if (joinAt >= 0)
+            QCOMPARE(layout.groups[0].cards[size_t(rows.indexOf("d"))].frame, QRectF(0, 224, 300, 50));
+        QVERIFY(layout.singles.empty());
+        QVERIFY(!layout.zone);
+    }
+
     // An empty computer: the command center row, the rule and the invitation, nothing else.
     void emptyComputer()
     {
