@@ -52,6 +52,17 @@ namespace {
 
 const QDateTime t0 = QDateTime(QDate(2026, 3, 1), QTime(12, 0, 0), Qt::UTC);
 
+// The pane shown and laid out; its read-only screen, when it has one.
+QPlainTextEdit *shownScreen(PaneView &pane)
+{
+    pane.resize(600, 500);
+    pane.show();
+    if (!QTest::qWaitForWindowExposed(&pane))
+        return nullptr;
+    pane.refresh();
+    return pane.findChild<QPlainTextEdit *>(QStringLiteral("PaneTerminal"));
+}
+
 Session session(SessionStatus status, std::optional<WaitingFor> waiting = std::nullopt, QString agent = QStringLiteral("claude"))
 {
     Session s;
@@ -769,11 +780,7 @@ private Q_SLOTS:
         QVERIFY(!link->streamsTerminal());
         PaneHost host;
         PaneView pane(link.get(), s, &host);
-        pane.resize(600, 500);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        pane.refresh();
-        auto *text = pane.findChild<QPlainTextEdit *>(QStringLiteral("PaneTerminal"));
+        QPlainTextEdit *text = shownScreen(pane);
         QVERIFY(text && text->isVisible());
         QCOMPARE(text->toPlainText(), QStringLiteral("$ make\nProceed? (y/n)"));
         QCOMPARE(int(pane.foot().kind), int(PaneState::Foot::Kind::fallback));
@@ -803,11 +810,7 @@ private Q_SLOTS:
         link->setScreen(screen);
         PaneHost host;
         PaneView pane(link.get(), s, &host);
-        pane.resize(600, 500);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        pane.refresh();
-        auto *text = pane.findChild<QPlainTextEdit *>(QStringLiteral("PaneTerminal"));
+        QPlainTextEdit *text = shownScreen(pane);
         QVERIFY(text);
         QCOMPARE(text->toPlainText(), QStringLiteral("ok fail"));
         // The styled row's colour and weight reach the text; the escapes do not.

@@ -763,12 +763,19 @@ private:
         return c.unicode();
     }
 
+    // How many times `ch` repeats from `at` on.
+    qsizetype runLength(qsizetype at, QChar ch) const
+    {
+        qsizetype len = 0;
+        while (at + len < m_s.size() && m_s.at(at + len) == ch)
+            ++len;
+        return len;
+    }
+
     void codeSpan()
     {
         const qsizetype n = m_s.size();
-        qsizetype open = 0;
-        while (m_pos + open < n && m_s.at(m_pos + open) == u'`')
-            ++open;
+        const qsizetype open = runLength(m_pos, u'`');
         // Without a run of the same length further on there is no closer: say so at once
         // rather than scanning the rest of the text for every opener.
         if (!m_lastRun) {
@@ -778,9 +785,7 @@ private:
                     ++k;
                     continue;
                 }
-                qsizetype len = 0;
-                while (k + len < n && m_s.at(k + len) == u'`')
-                    ++len;
+                const qsizetype len = runLength(k, u'`');
                 m_lastRun->insert(len, k);
                 k += len;
             }
@@ -793,9 +798,7 @@ private:
                 ++j;
                 continue;
             }
-            qsizetype close = 0;
-            while (j + close < n && m_s.at(j + close) == u'`')
-                ++close;
+            const qsizetype close = runLength(j, u'`');
             if (close == open) {
                 QString content = m_s.mid(m_pos + open, j - m_pos - open);
                 content.replace(u'\n', u' ');
@@ -814,10 +817,7 @@ private:
 
     void delimiterRun(QChar ch)
     {
-        const qsizetype n = m_s.size();
-        qsizetype len = 0;
-        while (m_pos + len < n && m_s.at(m_pos + len) == ch)
-            ++len;
+        const qsizetype len = runLength(m_pos, ch);
         const char32_t before = scalarBefore(m_pos);
         const char32_t after = scalarAt(m_pos + len);
         const bool wsBefore = isUnicodeWhitespace(before);
