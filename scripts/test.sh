@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite (and the 60-second fuzz run).
+# Installs what is missing, builds, and runs the whole test suite (and the fuzz runs).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${QUORVEL_BUILD_DIR:-$here/build}
 bash "$here/scripts/setup.sh"
 bash "$here/scripts/build.sh"
 
-# Fuzz the frame decoder with libFuzzer, ASan and UBSan, starting from the wire fixtures.
+# Fuzz with libFuzzer, ASan and UBSan: the frame decoder from the wire fixtures, then the
+# markdown parser and the ANSI renderer from their seeds, where a slow input fails too.
 if [ -f "$here/tests/fuzz/CMakeLists.txt" ]; then
-  bash "$here/scripts/fuzz.sh" 60
+  bash "$here/scripts/fuzz.sh" fuzz_daemon_frame tests/fixtures/frames 60 10
+  bash "$here/scripts/fuzz.sh" fuzz_agent_text tests/fuzz/seeds/agent_text 30
+  bash "$here/scripts/fuzz.sh" fuzz_ansi_renderer tests/fuzz/seeds/ansi_renderer 30
 fi
 
 cd "$build"

@@ -9,6 +9,7 @@
 #include <QTest>
 
 using namespace quorvel;
+using namespace Qt::StringLiterals;
 using quorvel::test::dumpBlocks;
 using quorvel::test::dumpRuns;
 
@@ -289,6 +290,10 @@ private slots:
     void malformedInlineFallsBackToPlain();
     void addresses_data();
     void addresses();
+    void longInputs_data();
+    void longInputs();
+    void wideTableKeepsItsFirstColumns();
+    void deepNestingReadsAsText();
     void commonMarkExamples();
 };
 
@@ -506,6 +511,123 @@ void TestAgentText::addresses()
     for (const auto &f : AgentText::findAddresses(text))
         got << text.mid(f.start, f.end - f.start);
     QCOMPARE(got, found);
+}
+
+// Inputs whose reading once grew with the square of their length: each is long enough that
+// the old reading would not finish within the test's time, and keeps its meaning.
+void TestAgentText::longInputs_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qsizetype>("emphasized");
+    QTest::addColumn<qsizetype>("code");
+    QTest::addColumn<qsizetype>("linked");
+
+    const auto rep = [](const char *s, qsizetype k) { return QString::fromUtf8(s).repeated(k); };
+    {
+        const qsizetype k = 250000;
+        const QString text = rep("a ", 2 * k).trimmed();
+        QTest::newRow("nested emphasis") << rep("*a ", k) + rep("a* ", k) << text << text.size() << qsizetype(0)
+                                         << qsizetype(0);
+    }
+    {
+        const qsizetype k = 300000;
+        const QString text = rep("a ", k) + u'b';
+        QTest::newRow("one closing run for many openers")
+            << rep("*a ", k) + u'b' + QString(k, u'*') << text << text.size() << qsizetype(0) << qsizetype(0);
+    }
+    {
+        const qsizetype k = 100000;
+        const QString text = (u"x "_s + rep("a ", k) + rep("b ", k) + rep("a ", k)).trimmed();
+        QTest::newRow("spent delimiters between opener and closer")
+            << u"x "_s + rep("*a ", k) + rep("_b_ ", k) + rep("a* ", k) << text << text.size() - 2 << qsizetype(0)
+            << qsizetype(0);
+    }
+    {
+        const QString markdown = rep("[](a", 300000);
+        QTest::newRow("unclosed link destinations") << markdown << markdown << qsizetype(0) << qsizetype(0)
+                                                    << qsizetype(0);
+    }
+    {
+        const QString address = u"https://a.b/"_s;
+        const QString text = address + QString(1000000, u')');
+        QTest::newRow("closing parentheses after an address in code")
+            << u'`' + text + u'`' << text << qsizetype(0) << text.size() << address.size();
+    }
+    {
+        const QString text = rep("http://a^", 100000);
+        QTest::newRow("rejected addresses in code") << u'`' + text + u'`' << text << qsizetype(0) << text.size()
+                                                    << qsizetype(0);
+    }
+    {
+        QString markdown;
+        for (int len = 1; len <= 1400; ++len)
+            markdown += QString(len, u'`') + u'a';
+        QTest::newRow("backtick runs that close nothing") << markdown << markdown << qsizetype(0) << qsizetype(0)
+                                                          << qsizetype(0);
+    }
+}
+
+void TestAgentText::longInputs()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QString, text);
+    QFETCH(qsizetype, emphasized);
+    QFETCH(qsizetype, code);
+    QFETCH(qsizetype, linked);
+    const auto blocks = AgentText::parse(markdown);
+    QCOMPARE(blocks.size(), 1);
+    QCOMPARE(blocks.first().kind, AgentText::Block::Kind::text);
+    const AttributedText &styled = blocks.first().styled;
+    QCOMPARE(styled.string(), text);
+    qsizetype e = 0, c = 0, l = 0;
+    for (const auto &run : styled.runs) {
+        e += run.intent.testFlag(InlineIntent::emphasized) ? run.text.size() : 0;
+        c += run.intent.testFlag(InlineIntent::code) ? run.text.size() : 0;
+        l += run.link ? run.text.size() : 0;
+    }
+    QCOMPARE(e, emphasized);
+    QCOMPARE(c, code);
+    QCOMPARE(l, linked);
+}
+
+void TestAgentText::wideTableKeepsItsFirstColumns()
+{
+    // Every row has a cell per column: a header of 20,000 columns over 20,000 short rows
+    // would make 400 million cells. The table keeps its first 64 columns.
+    const qsizetype k = 20000;
+    const QString markdown = u'|' + u"h|"_s.repeated(k) + u"\n|"_s + u"-|"_s.repeated(k - 1) + u":-:|\n"_s
+                             + u"|x|y\n"_s.repeated(k);
+    const auto blocks = AgentText::parse(markdown);
+    QCOMPARE(blocks.size(), 1);
+    const auto &t = blocks.first().table;
+    QCOMPARE(t.header.size(), 64);
+    QCOMPARE(t.aligns.size(), 64);
+    QCOMPARE(t.aligns.last(), AgentText::Table::Align::leading);
+    QCOMPARE(t.rows.size(), k);
+    for (const auto &row : t.rows)
+        QCOMPARE(row.size(), 64);
+    QCOMPARE(dumpRuns(t.rows.last()[1]), QStringLiteral("y"));
+    QVERIFY(t.rows.last()[2].isEmpty());
+    // Narrow tables are untouched.
+    QCOMPARE(dumpBlocks(AgentText::parse("|a|b|\n|-|-:|\n|1|2|")), QStringLiteral("TB:l,t:a|b;1|2"));
+}
+
+void TestAgentText::deepNestingReadsAsText()
+{
+    // Parentheses inside a link destination nest up to 32 deep; deeper ones make no link.
+    const QString deep32 = QString(32, u'(') + QString(32, u')');
+    QCOMPARE(dumpBlocks(AgentText::parse(u"[a](https://x.org/"_s + deep32 + u')')),
+             u"T:<https://x.org/"_s + deep32 + u"|a>"_s);
+    const QString deep33 = QString(33, u'(') + QString(33, u')');
+    QCOMPARE(dumpBlocks(AgentText::parse(u"[a](https://x.org/"_s + deep33 + u')')),
+             u"T:[a](https://x.org/"_s + deep33 + u')');
+    // Up to 32 brackets are open at once; the ones past that are text, and so are the
+    // brackets that close them.
+    QCOMPARE(dumpBlocks(AgentText::parse(QString(31, u'[') + u"[a](https://x.org)"_s)),
+             u"T:"_s + QString(31, u'[') + u"<https://x.org|a>"_s);
+    QCOMPARE(dumpBlocks(AgentText::parse(QString(32, u'[') + u"[a](https://x.org)"_s)),
+             u"T:"_s + QString(31, u'[') + u"<https://x.org|[a>"_s);
 }
 
 void TestAgentText::commonMarkExamples()

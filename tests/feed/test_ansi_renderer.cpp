@@ -104,6 +104,14 @@ void TestAnsiRenderer::render_data()
         << "a" + esc("[31m") + esc("[39m") + "b" << plain << Segments{{"a", plain}, {"b", plain}} << plain;
     QTest::newRow("control characters kept")
         << QStringLiteral("a\r\b\x07z") << plain << Segments{{QStringLiteral("a\r\b\x07z"), plain}} << plain;
+    // A peer's sequences are bounded: one longer than 256 parameter bytes is dropped whole,
+    // whatever its final byte, and none of it shows as text.
+    QTest::newRow("overlong SGR dropped whole")
+        << "a" + esc("[") + QStringLiteral("1;").repeated(200) + "31mb" << plain << Segments{{"ab", plain}} << plain;
+    QTest::newRow("overlong cursor move dropped whole")
+        << "a" + esc("[") + QString(100000, u'9') + "Hb" << plain << Segments{{"ab", plain}} << plain;
+    QTest::newRow("longest SGR still read")
+        << esc("[") + QString(253, u'0') + "1mb" << plain << Segments{{"b", bold}} << bold;
     QTest::newRow("non-BMP text kept")
         << QString::fromUtf8("\xF0\x9F\x98\x80") + esc("[1m") + "x" << plain
         << Segments{{QString::fromUtf8("\xF0\x9F\x98\x80"), plain}, {"x", bold}} << bold;
@@ -165,6 +173,10 @@ void TestAnsiRenderer::apply_data()
            })
         << plain;
     QTest::newRow("21 underlines") << "21" << plain << with([](Style &s) { s.underline = true; });
+    QTest::newRow("first 32 parameters only")
+        << QStringLiteral("0;").repeated(31) + "1;4" << plain << bold;
+    QTest::newRow("huge values clamped") << "38;5;99999999999" << plain << fg(Color::indexed(255));
+    QTest::newRow("huge negative values clamped") << "48;2;-99999999999;7;8" << plain << bg(Color::rgb(0x000708));
     QTest::newRow("ignored codes") << "5;8;53;-3" << red << red;
 }
 

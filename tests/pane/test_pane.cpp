@@ -41,6 +41,8 @@
 #include <QVariantAnimation>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 using namespace quorvel;
@@ -49,6 +51,17 @@ using pane::StatusGlyph;
 namespace {
 
 const QDateTime t0 = QDateTime(QDate(2026, 3, 1), QTime(12, 0, 0), Qt::UTC);
+
+// The pane shown and laid out; its read-only screen, when it has one.
+QPlainTextEdit *shownScreen(PaneView &pane)
+{
+    pane.resize(600, 500);
+    pane.show();
+    if (!QTest::qWaitForWindowExposed(&pane))
+        return nullptr;
+    pane.refresh();
+    return pane.findChild<QPlainTextEdit *>(QStringLiteral("PaneTerminal"));
+}
 
 Session session(SessionStatus status, std::optional<WaitingFor> waiting = std::nullopt, QString agent = QStringLiteral("claude"))
 {
@@ -767,11 +780,7 @@ private Q_SLOTS:
         QVERIFY(!link->streamsTerminal());
         PaneHost host;
         PaneView pane(link.get(), s, &host);
-        pane.resize(600, 500);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        pane.refresh();
-        auto *text = pane.findChild<QPlainTextEdit *>(QStringLiteral("PaneTerminal"));
+        QPlainTextEdit *text = shownScreen(pane);
         QVERIFY(text && text->isVisible());
         QCOMPARE(text->toPlainText(), QStringLiteral("$ make\nProceed? (y/n)"));
         QCOMPARE(int(pane.foot().kind), int(PaneState::Foot::Kind::fallback));
@@ -785,6 +794,41 @@ private Q_SLOTS:
         host.setSelection(s.id);
         pane.refresh();
         QCOMPARE(pane.shownOpacity(), 1.0);
+    }
+
+    void readOnlyScreenDrawsStyledRows()
+    {
+        PairedDaemon d;
+        d.id = QStringLiteral("here");
+        Session s = session(SessionStatus::working);
+        std::unique_ptr<MacLink> link(MacLink::demo(d, {s}, std::vector<Prompt> {}));
+        link->setAgents(AgentCapabilities::standard());
+        Screen screen;
+        screen.sessionId = s.id;
+        screen.lines = {QStringLiteral("ok fail"), QStringLiteral("")};
+        screen.styled = std::vector<QString> {QStringLiteral("ok \x1b[1;31mfail\x1b[0m"), QString()};
+        link->setScreen(screen);
+        PaneHost host;
+        PaneView pane(link.get(), s, &host);
+        QPlainTextEdit *text = shownScreen(pane);
+        QVERIFY(text);
+        QCOMPARE(text->toPlainText(), QStringLiteral("ok fail"));
+        // The styled row's colour and weight reach the text; the escapes do not.
+        const QTextBlock row = text->document()->firstBlock();
+        QList<QTextFragment> fragments;
+        for (auto it = row.begin(); !it.atEnd(); ++it)
+            fragments << it.fragment();
+        QCOMPARE(fragments.size(), 2);
+        QCOMPARE(fragments[1].text(), QStringLiteral("fail"));
+        QCOMPARE(fragments[1].charFormat().fontWeight(), int(QFont::Bold));
+        QVERIFY(fragments[1].charFormat().foreground().color() != fragments[0].charFormat().foreground().color());
+        // A newer screen replaces the text.
+        screen.seq = 2;
+        screen.lines = {QStringLiteral("done")};
+        screen.styled = std::vector<QString> {QStringLiteral("\x1b[32mdone")};
+        link->setScreen(screen);
+        pane.refresh();
+        QCOMPARE(text->toPlainText(), QStringLiteral("done"));
     }
 
     void viewModeSwitch()

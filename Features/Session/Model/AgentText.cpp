@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <vector>
 
@@ -125,6 +126,10 @@ QString trimLineBreaks(const QString &s)
 
 // ---- blocks ----------------------------------------------------------------------------
 
+namespace {
+constexpr qsizetype kMaxTableColumns = 64;
+} // namespace
+
 QList<AgentText::Block> AgentText::parse(const QString &markdown)
 {
     const QStringList lines = trimWhitespace(markdown).split(u'\n');
@@ -156,11 +161,13 @@ QList<AgentText::Block> AgentText::parse(const QString &markdown)
             const auto aligns = header ? tableAligns(lines[i + 1]) : std::nullopt;
             if (header && aligns && aligns->size() == header->size()) {
                 flushParagraph(pending, blocks);
-                const qsizetype n = header->size();
+                // Every row gets a cell per column, so a wide header over many short rows would
+                // grow with their product: columns past the cap are cut.
+                const qsizetype n = std::min(header->size(), kMaxTableColumns);
                 Table table;
-                for (const QString &cell : *header)
-                    table.header.append(inlineText(cell));
-                table.aligns = *aligns;
+                for (qsizetype c = 0; c < n; ++c)
+                    table.header.append(inlineText(header->at(c)));
+                table.aligns = aligns->mid(0, n);
                 qsizetype j = i + 2;
                 for (; j < lines.size(); ++j) {
                     auto cells = tableCells(lines[j]);
@@ -410,8 +417,12 @@ QList<AgentText::FoundLink> AgentText::findAddresses(const QString &text)
     QList<FoundLink> out;
     const qsizetype n = text.size();
     const char16_t *u = reinterpret_cast<const char16_t *>(text.utf16());
+    // Each candidate costs the length of its word; a text that packs many rejected candidates
+    // into one long word would cost its length squared. Past this much work the rest of the
+    // text is left without links.
+    qsizetype budget = 4 * n + 65536;
     qsizetype s = 0;
-    while (s < n) {
+    while (s < n && budget > 0) {
         std::optional<FoundLink> found;
         for (const auto &p : prefixes) {
             if (s + p.size() > n)
@@ -439,32 +450,37 @@ QList<AgentText::FoundLink> AgentText::findAddresses(const QString &text)
             qsizetype j = e;
             while (j < n && !isStopUnit(u[j]))
                 ++j;
+            budget -= j - s;
+            // Brackets inside the candidate, kept up to date as its end moves back.
+            static constexpr char16_t closers[] = {u')', u']', u'}'};
+            static constexpr char16_t openers[] = {u'(', u'[', u'{'};
+            int closing[3] = {};
+            int opening[3] = {};
+            for (qsizetype k = s; k < j; ++k) {
+                for (int b = 0; b < 3; ++b) {
+                    closing[b] += u[k] == closers[b];
+                    opening[b] += u[k] == openers[b];
+                }
+            }
+            auto drop = [&](char16_t c) {
+                for (int b = 0; b < 3; ++b) {
+                    closing[b] -= c == closers[b];
+                    opening[b] -= c == openers[b];
+                }
+            };
             qsizetype end = j;
             while (end > s) {
                 const char16_t last = u[end - 1];
                 if (isTrailingPunctuation(last)) {
+                    drop(last);
                     --end;
                     continue;
                 }
-                char16_t opener = 0;
-                if (last == u')')
-                    opener = u'(';
-                else if (last == u']')
-                    opener = u'[';
-                else if (last == u'}')
-                    opener = u'{';
-                if (!opener)
+                const int b = int(std::find(std::begin(closers), std::end(closers), last) - std::begin(closers));
+                if (b == 3 || closing[b] <= opening[b])
                     break;
-                int closers = 0;
-                int openers = 0;
-                for (qsizetype k = s; k < end; ++k) {
-                    closers += u[k] == last;
-                    openers += u[k] == opener;
-                }
-                if (closers > openers)
-                    --end;
-                else
-                    break;
+                drop(last);
+                --end;
             }
             QString address = text.mid(s, end - s);
             if (p == "www."_L1)
@@ -644,9 +660,25 @@ public:
             }
         }
         processEmphasis(0);
+        std::vector<std::array<int, 3>> depth(m_items.size() + 1, {0, 0, 0});
+        auto slot = [](InlineIntent f) { return f == InlineIntent::emphasized ? 0 : f == InlineIntent::stronglyEmphasized ? 1 : 2; };
+        for (const Span &span : m_spans) {
+            ++depth[size_t(span.from)][slot(span.flag)];
+            --depth[size_t(span.to)][slot(span.flag)];
+        }
+        static constexpr InlineIntent flags[] = {InlineIntent::emphasized, InlineIntent::stronglyEmphasized,
+                                                 InlineIntent::strikethrough};
+        std::array<int, 3> open = {0, 0, 0};
         AttributedText out;
-        for (const Item &item : m_items)
-            out.append(item.text, item.intent, item.link);
+        for (size_t k = 0; k < m_items.size(); ++k) {
+            Item &item = m_items[k];
+            for (int f = 0; f < 3; ++f) {
+                open[f] += depth[k][f];
+                if (open[f] > 0)
+                    item.intent |= flags[f];
+            }
+            out.append(item.keep < 0 ? item.text : item.text.left(item.keep), item.intent, item.link);
+        }
         return out;
     }
 
@@ -656,6 +688,7 @@ private:
         InlineIntents intent;
         std::optional<QUrl> link;
         bool special = false; // delimiter runs, brackets, code, autolinks: never merged
+        qsizetype keep = -1;  // a delimiter run: how many of its characters are left unmatched
     };
     struct Delimiter {
         int item;
@@ -665,14 +698,25 @@ private:
         bool canOpen;
         bool canClose;
         int seq;
+        long prev;         // the delimiter before, or one before it that is gone too
         bool gone = false; // matched up or dropped; removed when the run is done
     };
     struct Bracket {
         int item;
         bool image;
-        bool active;
+        int links;        // links closed before it opened: a later link makes it inactive
         int delimiterSeq; // delimiters from this one on lie inside the brackets
     };
+    // Emphasis over the items [from, to), applied once at the end so that nesting stays linear.
+    struct Span {
+        int from;
+        int to;
+        InlineIntent flag;
+    };
+
+    // Brackets open at once and parentheses inside a link destination: deeper ones read as text.
+    static constexpr size_t kMaxBrackets = 32;
+    static constexpr int kMaxParentheses = 32;
 
     static bool isSpecial(QChar c)
     {
@@ -719,21 +763,42 @@ private:
         return c.unicode();
     }
 
+    // How many times `ch` repeats from `at` on.
+    qsizetype runLength(qsizetype at, QChar ch) const
+    {
+        qsizetype len = 0;
+        while (at + len < m_s.size() && m_s.at(at + len) == ch)
+            ++len;
+        return len;
+    }
+
     void codeSpan()
     {
         const qsizetype n = m_s.size();
-        qsizetype open = 0;
-        while (m_pos + open < n && m_s.at(m_pos + open) == u'`')
-            ++open;
+        const qsizetype open = runLength(m_pos, u'`');
+        // Without a run of the same length further on there is no closer: say so at once
+        // rather than scanning the rest of the text for every opener.
+        if (!m_lastRun) {
+            m_lastRun.emplace();
+            for (qsizetype k = 0; k < n;) {
+                if (m_s.at(k) != u'`') {
+                    ++k;
+                    continue;
+                }
+                const qsizetype len = runLength(k, u'`');
+                m_lastRun->insert(len, k);
+                k += len;
+            }
+        }
         qsizetype j = m_pos + open;
+        if (m_lastRun->value(open, -1) < j)
+            j = n;
         while (j < n) {
             if (m_s.at(j) != u'`') {
                 ++j;
                 continue;
             }
-            qsizetype close = 0;
-            while (j + close < n && m_s.at(j + close) == u'`')
-                ++close;
+            const qsizetype close = runLength(j, u'`');
             if (close == open) {
                 QString content = m_s.mid(m_pos + open, j - m_pos - open);
                 content.replace(u'\n', u' ');
@@ -752,10 +817,7 @@ private:
 
     void delimiterRun(QChar ch)
     {
-        const qsizetype n = m_s.size();
-        qsizetype len = 0;
-        while (m_pos + len < n && m_s.at(m_pos + len) == ch)
-            ++len;
+        const qsizetype len = runLength(m_pos, ch);
         const char32_t before = scalarBefore(m_pos);
         const char32_t after = scalarAt(m_pos + len);
         const bool wsBefore = isUnicodeWhitespace(before);
@@ -773,14 +835,20 @@ private:
         const int item = addSpecial(m_s.mid(m_pos, len));
         // Strikethrough takes runs of one or two tildes only.
         if ((canOpen || canClose) && !(ch == u'~' && len > 2))
-            m_delimiters.push_back({item, ch, int(len), int(len), canOpen, canClose, m_nextSeq++});
+            m_delimiters.push_back({item, ch, int(len), int(len), canOpen, canClose, m_nextSeq++,
+                                    long(m_delimiters.size()) - 1});
         m_pos += len;
     }
 
     void openBracket(bool image, int length)
     {
+        if (m_brackets.size() >= kMaxBrackets) {
+            addText(m_s.mid(m_pos, length));
+            m_pos += length;
+            return;
+        }
         const int item = addSpecial(m_s.mid(m_pos, length));
-        m_brackets.push_back({item, image, true, m_nextSeq});
+        m_brackets.push_back({item, image, m_links, m_nextSeq});
         m_pos += length;
     }
 
@@ -792,7 +860,7 @@ private:
             return;
         }
         const Bracket bracket = m_brackets.back();
-        if (!bracket.active) {
+        if (!bracket.image && bracket.links != m_links) {
             m_brackets.pop_back();
             addText(u"]"_s);
             return;
@@ -809,10 +877,8 @@ private:
             const QUrl url(*destination);
             for (size_t k = size_t(bracket.item) + 1; k < m_items.size(); ++k)
                 m_items[k].link = url;
-            // Links do not contain links.
-            for (Bracket &b : m_brackets)
-                if (!b.image)
-                    b.active = false;
+            // Links do not contain links: every bracket still open becomes inactive.
+            ++m_links;
         }
         m_brackets.pop_back();
     }
@@ -857,7 +923,8 @@ private:
                 if (c.unicode() <= 0x20 || c.unicode() == 0x7F)
                     break;
                 if (c == u'(') {
-                    ++depth;
+                    if (++depth > kMaxParentheses)
+                        return std::nullopt;
                 } else if (c == u')') {
                     if (depth == 0)
                         break;
@@ -924,6 +991,21 @@ private:
         return false;
     }
 
+    // The nearest delimiter at or before `j` that is not gone, or one below `bottom`. The
+    // links past gone delimiters are shortened on the way, so that each is walked over once.
+    long live(long j, long bottom)
+    {
+        long root = j;
+        while (root >= bottom && m_delimiters[size_t(root)].gone)
+            root = m_delimiters[size_t(root)].prev;
+        while (j >= bottom && j != root) {
+            const long next = m_delimiters[size_t(j)].prev;
+            m_delimiters[size_t(j)].prev = root;
+            j = next;
+        }
+        return root;
+    }
+
     // The delimiter algorithm of CommonMark over the delimiters from `bottomSeq` on. Spent
     // delimiters are marked, not erased one by one, so long lines stay linear.
     void processEmphasis(int bottomSeq)
@@ -944,9 +1026,10 @@ private:
             const auto found = openersBottom.find(key);
             const int floorSeq = found == openersBottom.end() ? bottomSeq : std::max(bottomSeq, found->second);
             long oi = -1;
-            for (long j = long(ci) - 1; j >= long(bottom) && m_delimiters[size_t(j)].seq >= floorSeq; --j) {
+            for (long j = live(long(ci) - 1, long(bottom)); j >= long(bottom) && m_delimiters[size_t(j)].seq >= floorSeq;
+                 j = live(m_delimiters[size_t(j)].prev, long(bottom))) {
                 const Delimiter &o = m_delimiters[size_t(j)];
-                if (o.gone || o.ch != closer.ch || !o.canOpen)
+                if (o.ch != closer.ch || !o.canOpen)
                     continue;
                 if (ch == u'~') {
                     if (o.count != closer.count)
@@ -970,15 +1053,15 @@ private:
             const InlineIntent flag = ch == u'~' ? InlineIntent::strikethrough
                                       : used == 2 ? InlineIntent::stronglyEmphasized
                                                   : InlineIntent::emphasized;
-            for (int k = opener.item + 1; k < closer.item; ++k)
-                m_items[size_t(k)].intent |= flag;
+            m_spans.push_back({opener.item + 1, closer.item, flag});
+            // A run is all one character, so what is left of it is its first `count` ones.
             opener.count -= used;
-            m_items[size_t(opener.item)].text.chop(used);
+            m_items[size_t(opener.item)].keep = opener.count;
             closer.count -= used;
-            m_items[size_t(closer.item)].text.remove(0, used);
+            m_items[size_t(closer.item)].keep = closer.count;
             // Delimiters inside the emphasis can no longer match anything outside it.
-            for (size_t k = size_t(oi) + 1; k < ci; ++k)
-                m_delimiters[k].gone = true;
+            for (long k = live(long(ci) - 1, long(bottom)); k > oi; k = live(m_delimiters[size_t(k)].prev, long(bottom)))
+                m_delimiters[size_t(k)].gone = true;
             if (opener.count == 0)
                 opener.gone = true;
             if (closer.count == 0) {
@@ -994,7 +1077,11 @@ private:
     std::vector<Item> m_items;
     std::vector<Delimiter> m_delimiters;
     std::vector<Bracket> m_brackets;
+    std::vector<Span> m_spans;
     int m_nextSeq = 0;
+    int m_links = 0;
+    // Where the last backtick run of each length starts; filled on the first code span.
+    std::optional<QHash<qsizetype, qsizetype>> m_lastRun;
 };
 
 bool isWellFormed(const QString &s)

@@ -10,6 +10,12 @@ namespace {
 constexpr char32_t ESC = 27;
 constexpr char32_t BEL = 7;
 
+// What a peer may send is bounded: an SGR sequence takes its first parameters only, values
+// are clamped, and a control sequence longer than this is dropped whole, to its final byte.
+constexpr qsizetype kMaxParameters = 32;
+constexpr qint64 kMaxParameterValue = 65535;
+constexpr qsizetype kMaxSequence = 256;
+
 // A decimal integer with an optional sign; anything else, or out of range, reads as 0.
 qint64 parameterValue(const std::u32string &piece)
 {
@@ -36,9 +42,9 @@ qint64 parameterValue(const std::u32string &piece)
     if (!negative) {
         if (value == lowest)
             return 0;
-        return -value;
+        value = -value;
     }
-    return value;
+    return std::clamp(value, -kMaxParameterValue, kMaxParameterValue);
 }
 
 qint64 clampByte(qint64 v)
@@ -111,10 +117,7 @@ QList<AnsiRenderer::Segment> AnsiRenderer::render(const QString &text, Style &st
         out.append({buffer, style});
         buffer.clear();
     };
-    auto appendScalar = [&](uint s) {
-        const char32_t c = char32_t(s);
-        buffer.append(QString::fromUcs4(&c, 1));
-    };
+    auto appendScalar = [&](uint s) { buffer.append(QStringView(QChar::fromUcs4(char32_t(s)))); };
 
     qsizetype i = 0;
     while (i < n) {
@@ -150,11 +153,11 @@ QList<AnsiRenderer::Segment> AnsiRenderer::render(const QString &text, Style &st
                 ++k;
             if (k >= n)
                 break;
-            if (scalars[k] == U'm') {
+            if (scalars[k] == U'm' && k - (i + 2) <= kMaxSequence) {
                 flush();
                 QList<qint64> codes;
                 std::u32string piece;
-                for (qsizetype p = i + 2; p < k; ++p) {
+                for (qsizetype p = i + 2; p < k && codes.size() < kMaxParameters; ++p) {
                     if (scalars[p] == U';' || scalars[p] == U':') {
                         codes.append(parameterValue(piece));
                         piece.clear();
@@ -162,7 +165,8 @@ QList<AnsiRenderer::Segment> AnsiRenderer::render(const QString &text, Style &st
                         piece.push_back(char32_t(scalars[p]));
                     }
                 }
-                codes.append(parameterValue(piece));
+                if (codes.size() < kMaxParameters)
+                    codes.append(parameterValue(piece));
                 apply(codes, style);
             }
             i = k + 1;

@@ -1,6 +1,7 @@
 #include "Features/Session/Views/Pane/SessionPane.h"
 
 #include "Features/Plans/Model/MacPlans.h"
+#include "Features/Session/Model/ScreenText.h"
 #include "Features/Session/Views/Pane/ActivityFeed.h"
 #include "Features/Session/Views/Pane/FeedCards.h"
 #include "Features/Session/Views/Pane/PaneHeader.h"
@@ -307,6 +308,7 @@ void PaneView::update_()
             if (m_screen) {
                 delete m_screen;
                 m_screen = nullptr;
+                m_shownScreen.reset();
             }
             if (m_terminal->layout()->count() == 0)
                 m_terminal->layout()->addWidget(slotWidget(QStringLiteral("PaneLiveTerminal"), m_terminal));
@@ -325,13 +327,21 @@ void PaneView::update_()
                 m_screen->setLineWrapMode(QPlainTextEdit::NoWrap);
                 m_terminal->layout()->addWidget(m_screen);
             }
-            QStringList lines;
-            if (auto it = m_link->screens().find(m_session.id); it != m_link->screens().end())
-                for (const QString &l : it->second.lines)
-                    lines << l;
-            const QString text = lines.join(u'\n');
-            if (m_screen->toPlainText() != text)
-                m_screen->setPlainText(text);
+            // The latest screen, styled rows through the ANSI renderer; redrawn only when it
+            // or the theme changed, and kept when the link no longer holds one.
+            if (auto it = m_link->screens().find(m_session.id); it != m_link->screens().end()) {
+                const bool light = QApplication::palette().color(QPalette::Window).lightness() >= 128;
+                const ScreenText::Theme &theme = light ? ScreenText::Theme::agentLight() : ScreenText::Theme::agentDark();
+                if (!m_shownScreen || m_shownScreen->first.lines != it->second.lines
+                    || m_shownScreen->first.styled != it->second.styled || m_shownScreen->second != light) {
+                    m_shownScreen.emplace(it->second, light);
+                    QPalette colours = m_screen->palette();
+                    colours.setColor(QPalette::Base, QColor::fromRgb(theme.background));
+                    colours.setColor(QPalette::Text, QColor::fromRgb(theme.text));
+                    m_screen->setPalette(colours);
+                    ScreenText::render(it->second, theme, *m_screen->document());
+                }
+            }
             if (m_foot_column->parentWidget() != m_terminalFoot)
                 m_terminalFootRows->addWidget(m_foot_column);
             refreshFoot(m_terminalFootRows);

@@ -12,6 +12,7 @@
 #include "Features/Session/Views/Pane/FeedCards.h"
 #include "Protocol/DaemonInfo.h"
 #include "Protocol/Session.h"
+#include "Protocol/TerminalScreen.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -125,6 +126,8 @@ private:
     QWidget *m_terminalColumn;
     QWidget *m_terminal;
     QPlainTextEdit *m_screen = nullptr;
+    // The screen the read-only text shows, and whether it was drawn in the light theme.
+    std::optional<std::pair<Screen, bool>> m_shownScreen;
     QWidget *m_terminalFoot;
     QVBoxLayout *m_terminalFootRows;
     QWidget *m_composerSlot;

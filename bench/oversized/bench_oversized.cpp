@@ -1,0 +1,315 @@
+// Oversized text from a service: one session at a time whose title or answer is far larger
+// than normal, served by the stand-in and shown in the real main window, offscreen. For each
+// kind of input it reports the longest main-thread stall once the session's pane was first
+// laid out, the CPU used per second once settled, and the proportional set size, each beside
+// the same figures for a normal session measured in the same run.
+//
+// Every case runs in a child process of its own (this program with --case=NAME), so that
+// one case's memory never counts in another's.
+//
+//   bench_oversized [benchmark flags]
+
+#include "App/AppState.h"
+#include "App/MainWindow.h"
+#include "Link/MacLink.h"
+#include "Features/System/Model/SettingsStore.h"
+#include "StallWatch.h"
+#include "UI/Typography.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr auto kSessionId = "oversized";
+
+// ---- the inputs ------------------------------------------------------------------------
+
+struct Case {
+    QString title = u"Fix the checkout total rounding"_s;
+    QString said;
+};
+
+QString normalAnswer()
+{
+    return u"Each line total is rounded before summing. I will round **once**, on the cart total, and add "
+           "a test with three items at `0.335`.\n\n| Item | Price |\n|---|--:|\n| Tea | 3.35 |\n| Cake | 4.10 |\n\n"
+           "```ts\nexport const total = (lines: Line[]) => round(sum(lines));\n```\n\nSee https://example.org/cart."_s;
+}
+
+QString minifiedJson(qsizetype bytes)
+{
+    QString out = u"{\"items\":["_s;
+    for (int i = 0; out.size() < bytes; ++i)
+        out += u"{\"id\":%1,\"name\":\"item %1\",\"tags\":[\"a\",\"b\"],\"price\":%2},"_s.arg(i).arg(i * 0.25);
+    out.chop(1);
+    return out + u"]}"_s;
+}
+
+const std::map<QString, std::function<Case()>> &cases()
+{
+    static const std::map<QString, std::function<Case()>> all = {
+        {u"normal"_s, [] { return Case{.said = normalAnswer()}; }},
+        {u"title 100,000 characters"_s,
+         [] { return Case{.title = u"Fix the checkout "_s.repeated(100000 / 17 + 1).left(100000), .said = normalAnswer()}; }},
+        {u"table of 20,000 rows"_s,
+         [] {
+             QString t = u"| # | name | value |\n|---|---|--:|\n"_s;
+             for (int i = 0; i < 20000; ++i)
+                 t += u"| %1 | row %1 | %2 |\n"_s.arg(i).arg(i * 3);
+             return Case{.said = t};
+         }},
+        {u"code block of 200,000 lines"_s, [] { return Case{.said = u"```\n"_s + u"i++;\n"_s.repeated(200000) + u"```"_s}; }},
+        {u"438 KB one-line JSON in code"_s,
+         [] { return Case{.said = u"```json\n"_s + minifiedJson(438 * 1024) + u"\n```"_s}; }},
+        {u"long runs of markdown characters"_s,
+         [] {
+             QStringList runs;
+             for (const QString &r : {u"*"_s, u"**"_s, u"["_s, u"> "_s, u"- "_s, u"#"_s, u"`"_s})
+                 runs << r.repeated(50000 / r.size());
+             return Case{.said = runs.join(u"\n\n"_s)};
+         }},
+        {u"50,000 combining accents"_s, [] { return Case{.said = u"e"_s + QString(50000, QChar(0x0301))}; }},
+        {u"address of 100,000 characters"_s,
+         [] { return Case{.said = u"See https://example.org/"_s + u"abcdefghij"_s.repeated(10000) + u" for more."_s}; }},
+    };
+    return all;
+}
+
+QByteArray scriptFor(const Case &c)
+{
+    const QJsonObject session {
+        {u"id"_s, QString::fromLatin1(kSessionId)}, {u"name"_s, u"oversized"_s}, {u"agent"_s, u"claude"_s},
+        {u"cwd"_s, u"/home/demo/src/web-shop"_s}, {u"status"_s, u"idle"_s}, {u"statusSince"_s, u"now-2m"_s},
+        {u"lastLine"_s, u"Done."_s}, {u"title"_s, c.title}, {u"createdAt"_s, u"now-1h"_s}, {u"order"_s, 0},
+    };
+    const QJsonArray activity {
+        QJsonObject {{u"kind"_s, u"asked"_s}, {u"text"_s, u"Go ahead."_s}, {u"at"_s, u"now-10m"_s}},
+        QJsonObject {{u"kind"_s, u"said"_s}, {u"text"_s, c.said}, {u"at"_s, u"now-5m"_s}},
+    };
+    const QJsonObject script {
+        {u"daemon"_s, QJsonObject {{u"name"_s, u"Stand-in"_s}}}, {u"tokens"_s, QJsonArray {}},
+        {u"sessions"_s, QJsonArray {QJsonObject {{u"session"_s, session}, {u"activity"_s, activity}}}},
+    };
+    return QJsonDocument(script).toJson(QJsonDocument::Compact);
+}
+
+// ---- what is measured ------------------------------------------------------------------
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+double cpuSeconds()
+{
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double pssMegabytes()
+{
+    QFile f(u"/proc/self/smaps_rollup"_s);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("Pss:"))
+            return line.mid(4).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+struct Figures {
+    double shownMs = -1;   // from phase ready to the session's pane laid out
+    double stallMs = 0;    // longest main-thread stall after that
+    double cpuPercent = 0; // CPU per second once settled, in % of one core
+    double pssMb = 0;
+};
+
+// The child: one case, the stand-in serving it, the application window offscreen.
+int runCase(const QString &name, int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", (home.path() + u"/config"_s).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + u"/data"_s).toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (home.path() + u"/cache"_s).toLocal8Bit());
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(u"Quorvel"_s);
+    QApplication::setStyle(u"Fusion"_s);
+
+    const auto found = cases().find(name);
+    if (found == cases().end()) {
+        std::fprintf(stderr, "no case named %s\n", qPrintable(name));
+        return 2;
+    }
+    QFile script(home.filePath(u"script.json"_s));
+    if (!script.open(QIODevice::WriteOnly) || script.write(scriptFor(found->second())) < 0)
+        return 2;
+    script.close();
+
+    const quint16 ws = freePort();
+    const quint16 control = freePort();
+    QProcess service;
+    service.setProgram(QStringLiteral(QUORVEL_STANDIN_PATH));
+    service.setArguments({u"--ws-port"_s, QString::number(ws), u"--control-port"_s, QString::number(control),
+                          u"--script"_s, script.fileName(), u"--state-dir"_s, home.path() + u"/standin"_s});
+    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    service.start();
+    service.waitForStarted(5000);
+    service.waitForReadyRead(5000);
+
+    quorvel::ui::loadFonts();
+    quorvel::SettingsStore::standard()->setBool(u"quorvel.mac.allowed"_s, true);
+    quorvel::SettingsStore::standard()->setBool(u"quorvel.mac.onboarded"_s, true);
+    quorvel::AppState::Environment environment = quorvel::AppState::Environment::standard();
+    environment.daemon.port = ws;
+    environment.daemon.controlPort = control;
+    environment.underTest = false;
+    Figures fig;
+    {
+        auto state = std::make_unique<quorvel::AppState>(environment);
+        auto app = std::make_unique<quorvel::QuorvelApp>(state.get());
+        app->mainWindow()->resize(1280, 800);
+        app->mainWindow()->show();
+        app->launch();
+        if (!QTest::qWaitFor([&] { return state->phase().isReady(); }, 15000))
+            std::fprintf(stderr, "the application did not get ready\n");
+        auto known = [&] {
+            quorvel::MacLink *link = state->shownLink();
+            if (!link)
+                return false;
+            const auto &sessions = link->sessions();
+            return std::any_of(sessions.begin(), sessions.end(),
+                               [](const quorvel::Session &s) { return s.id == QLatin1String(kSessionId); });
+        };
+        if (!QTest::qWaitFor(known, 15000))
+        {
+            std::fprintf(stderr, "the session did not arrive (shown link %p)\n", (void *)state->shownLink());
+            for (quorvel::MacLink *l : state->allLinks())
+                std::fprintf(stderr, "  link %p: %d sessions, connected %d\n", (void *)l, int(l->sessions().size()),
+                             int(l->isConnected()));
+        }
+        state->select(QString::fromLatin1(kSessionId));
+        QElapsedTimer shown;
+        shown.start();
+        // The pane's first layout: it is on screen and the feed holds the session's rows.
+        auto paneShown = [&] {
+            const auto panes = app->mainWindow()->findChildren<QWidget *>(u"PaneView"_s);
+            return std::any_of(panes.begin(), panes.end(), [](QWidget *w) { return w->isVisible(); });
+        };
+        if (!QTest::qWaitFor(paneShown, 60000))
+            std::fprintf(stderr, "the session's pane was not shown (%d panes)\n",
+                         int(app->mainWindow()->findChildren<QWidget *>(u"PaneView"_s).size()));
+        QCoreApplication::processEvents();
+        fig.shownMs = paneShown() ? double(shown.elapsed()) : -1;
+
+        test::StallWatch watch;
+        watch.start();
+        QTest::qWait(3000); // settling: whatever the answer's arrival set going
+        const double cpuStart = cpuSeconds();
+        QElapsedTimer window;
+        window.start();
+        QTest::qWait(3000);
+        fig.cpuPercent = 100.0 * (cpuSeconds() - cpuStart) / (double(window.elapsed()) / 1000.0);
+        watch.stop();
+        fig.stallMs = watch.longestMs();
+        fig.pssMb = pssMegabytes();
+    }
+    service.kill();
+    service.waitForFinished(5000);
+    std::printf("FIGURES %.1f %.1f %.2f %.1f\n", fig.shownMs, fig.stallMs, fig.cpuPercent, fig.pssMb);
+    std::fflush(stdout);
+    return 0;
+}
+
+// ---- the parent: one benchmark per case --------------------------------------------------
+
+QString g_self;
+std::optional<Figures> g_normal;
+
+std::optional<Figures> measure(const QString &name)
+{
+    QProcess child;
+    child.setProgram(g_self);
+    child.setArguments({u"--case="_s + name});
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start();
+    if (!child.waitForFinished(180000)) {
+        child.kill();
+        child.waitForFinished(5000);
+        return std::nullopt;
+    }
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        if (!line.startsWith("FIGURES "))
+            continue;
+        const QList<QByteArray> v = line.mid(8).split(' ');
+        if (v.size() == 4)
+            return Figures {v[0].toDouble(), v[1].toDouble(), v[2].toDouble(), v[3].toDouble()};
+    }
+    return std::nullopt;
+}
+
+void BM_Oversized(benchmark::State &state, QString name)
+{
+    std::optional<Figures> fig;
+    for (auto _ : state)
+        fig = measure(name);
+    if (!fig) {
+        state.SkipWithError("the case did not finish");
+        return;
+    }
+    if (name == u"normal"_s)
+        g_normal = fig;
+    state.counters["shown_ms"] = fig->shownMs;
+    state.counters["stall_ms"] = fig->stallMs;
+    state.counters["cpu_pct"] = fig->cpuPercent;
+    state.counters["pss_mb"] = fig->pssMb;
+    if (g_normal && name != u"normal"_s) {
+        state.counters["cpu_pct_over_normal"] = fig->cpuPercent - g_normal->cpuPercent;
+        state.counters["pss_mb_over_normal"] = fig->pssMb - g_normal->pssMb;
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(u"--case="_s))
+            return runCase(arg.mid(7), argc, argv);
+    }
+    g_self = QString::fromLocal8Bit(argv[0]);
+    // The normal session first, so that every other case is reported beside it.
+    benchmark::RegisterBenchmark("oversized/normal", BM_Oversized, u"normal"_s)->Iterations(1)->Unit(benchmark::kMillisecond);
+    for (const auto &[name, make] : cases())
+        if (name != u"normal"_s)
+            benchmark::RegisterBenchmark(("oversized/" + name.toStdString()).c_str(), BM_Oversized, name)
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
