@@ -1,4 +1,5 @@
 #include "Features/Composer/Model/PromptAssembly.h"
+#include "Protocol/Characters.h"
 #include "Features/Composer/Model/SentPrompt.h"
 
 #include <QTest>
@@ -198,6 +199,10 @@ void PromptAssemblyTest::planFeedbackFits_data()
     QTest::newRow("typed alone is too long") << QString(2001, QLatin1Char('a')) << QStringList {} << false << "" << 0;
     QTest::newRow("exactly the limit") << QString(2000, QLatin1Char('a')) << QStringList {} << true << QString(2000, QLatin1Char('a')) << 0;
     QTest::newRow("white space is not counted") << "  " + QString(2000, QLatin1Char('a')) + "\n" << QStringList {} << true << "  " + QString(2000, QLatin1Char('a')) + "\n" << 0;
+    // 2000 emoji are 4000 UTF-16 units and still 2000 characters.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80").repeated(2000);
+    QTest::newRow("emoji count once") << emoji << QStringList {} << true << emoji << 0;
+    QTest::newRow("one emoji too many") << emoji + QString::fromUtf8("\xF0\x9F\x98\x80") << QStringList {} << false << QString() << 0;
     QTest::newRow("sentence with comments") << " " << QStringList {shortBlock} << true << kShareSentence + "\n\n" + shortBlock << 1;
 }
 
@@ -217,7 +222,7 @@ void PromptAssemblyTest::planFeedbackFits()
     if (sent) {
         QCOMPARE(*r.text, feedback);
         QCOMPARE(int(r.commentsTaken), taken);
-        QVERIFY(r.text->trimmed().size() <= PA::kPlanFeedbackLimit);
+        QVERIFY(quorvel::characterCount(r.text->trimmed()) <= PA::kPlanFeedbackLimit);
     }
 }
 

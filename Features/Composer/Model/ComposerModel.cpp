@@ -1,5 +1,7 @@
 #include "Features/Composer/Model/ComposerModel.h"
 
+#include "Protocol/Characters.h"
+
 #include <algorithm>
 
 namespace quorvel {
@@ -349,7 +351,7 @@ void ComposerModel::send()
         });
         if (!fitted.text) {
             const QString whole = share ? prompt + QStringLiteral("\n\n") + *share : prompt;
-            m_notice = PromptAssembly::planFeedbackTooLong(whole.trimmed().size());
+            m_notice = PromptAssembly::planFeedbackTooLong(characterCount(whole.trimmed()));
             emit stateChanged();
             return;
         }

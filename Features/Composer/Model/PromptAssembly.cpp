@@ -1,6 +1,7 @@
 #include "Features/Composer/Model/PromptAssembly.h"
 
 #include "Connection/HealthCheck.h"
+#include "Protocol/Characters.h"
 
 namespace quorvel::PromptAssembly {
 
@@ -110,7 +111,7 @@ PlanFeedback planFeedback(const QString &typed, qsizetype queuedComments,
                           const std::function<std::optional<QString>(qsizetype)> &shareTextFor)
 {
     // The answer trims the feedback before it counts, so measure it the same way.
-    auto fits = [](const QString &t) { return t.trimmed().size() <= kPlanFeedbackLimit; };
+    auto fits = [](const QString &t) { return characterCount(t.trimmed()) <= kPlanFeedbackLimit; };
     for (qsizetype n = queuedComments; n > 0; --n) {
         const std::optional<QString> share = shareTextFor ? shareTextFor(n) : std::nullopt;
         if (!share)

@@ -3,6 +3,7 @@
 #include "Features/Composer/Model/PromptAssembly.h"
 #include "Features/Plans/Model/MacPlans.h"
 #include "Features/Session/Model/ClaudeStartup.h"
+#include "Protocol/Characters.h"
 #include "Link/MacLink.h"
 #include "UI/ImageEncoder.h"
 
@@ -140,7 +141,7 @@ bool LinkComposerEnvironment::sendPlanFeedback(const QString &feedback)
     for (const Prompt &p : m_link->prompts().all) {
         if (p.sessionId != m_sessionId || p.kind != Prompt::Kind::plan)
             continue;
-        m_link->answer(p, false, std::nullopt, feedback.trimmed().left(PromptAssembly::kPlanFeedbackLimit));
+        m_link->answer(p, false, std::nullopt, firstCharacters(feedback.trimmed(), PromptAssembly::kPlanFeedbackLimit));
         return true;
     }
     return false;
