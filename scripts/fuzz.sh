@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fuzzes one target with libFuzzer, ASan and UBSan for the given number of seconds, starting
 # from a folder of hand-written seeds. An input that crashes, trips a sanitizer or takes
-# longer than the per-input limit (seconds, 2 unless given) fails the run.
+# longer than the per-input limit (seconds, 2 unless given) fails the run. Inputs reach the
+# full 64 KiB from the start, so that slow paths show within a short run.
 # Usage: bash scripts/fuzz.sh TARGET SEED_FOLDER SECONDS [PER_INPUT_SECONDS]
 set -euo pipefail
 target=${1:?usage: fuzz.sh TARGET SEED_FOLDER SECONDS [PER_INPUT_SECONDS]}
@@ -25,7 +26,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
 "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout="$per_input" -rss_limit_mb=2048 \
-  -max_len=65536 -artifact_prefix="$run/artifacts/" "$run/corpus" || status=$?
+  -max_len=65536 -len_control=0 -artifact_prefix="$run/artifacts/" "$run/corpus" || status=$?
 if [ "$status" -ne 0 ]; then
   echo "fuzz: $target failed; inputs are in $run/artifacts" >&2
   exit "$status"

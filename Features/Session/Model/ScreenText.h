@@ -31,9 +31,10 @@ struct ScreenText {
     };
 
     // Rows drawn at most; the ones above them only bring the style up to date.
-    static constexpr qsizetype kMaxRows = 5000;
-    // Characters drawn of one row; the rest is cut.
-    static constexpr qsizetype kMaxColumns = 2000;
+    static constexpr qsizetype kMaxRows = 2000;
+    // Characters drawn of one row (the service formats rows at 500 columns at most); the rest
+    // is cut.
+    static constexpr qsizetype kMaxColumns = 1000;
     // Characters of one styled row read through the renderer; the rest is cut.
     static constexpr qsizetype kMaxStyledRow = 65536;
 
