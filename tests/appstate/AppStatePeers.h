@@ -52,6 +52,7 @@ public:
 
     quint16 wsPort() const { return m_wsPort; }
     quint16 controlPort() const { return m_controlPort; }
+    const Standin &standin() const { return m_standin; }
 
     // POST to the control port; the answer's status, 0 without one.
     int post(const QString &path, const QByteArray &body)

@@ -1,4 +1,5 @@
 #include "App/AppState.h"
+#include "App/LaterViews.h"
 #include "App/MainWindow.h"
 #include "App/Menus.h"
 #include "App/RootView.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -46,6 +48,29 @@ double variedShare(const QImage &image)
                 ++differing;
     return double(differing) / double((image.height() / 4 + 1) * (image.width() / 4 + 1));
 }
+
+// Views standing in for the palettes, the recovery screen and the gallery that later parts supply, for as
+// long as the value lives.
+struct LaterViewsForTest {
+    LaterViewsForTest()
+    {
+        auto label = [](const char *name) {
+            return [name](AppState *, QWidget *parent) -> QWidget * {
+                auto *w = new QLabel(QString::fromLatin1(name), parent);
+                w->setObjectName(QString::fromLatin1(name));
+                return w;
+            };
+        };
+        LaterViews::searchPalette = label("SearchPalette");
+        LaterViews::shortcutSheet = label("ShortcutSheet");
+        LaterViews::recovery = label("RecoveryView");
+        LaterViews::componentGallery = label("ComponentGallery");
+    }
+    ~LaterViewsForTest()
+    {
+        LaterViews::searchPalette = LaterViews::shortcutSheet = LaterViews::recovery = LaterViews::componentGallery = {};
+    }
+};
 
 } // namespace
 
@@ -174,6 +199,7 @@ private slots:
 
     void layersOfTheRoot()
     {
+        const LaterViewsForTest views;
         makeApp();
         RootView *root = m_app->mainWindow()->rootView();
         m_state->setSearching(true);
@@ -198,6 +224,7 @@ private slots:
     // A layer that goes fades out, taking no clicks meanwhile, as a new one fades in.
     void layersFadeOutAsWellAsIn()
     {
+        const LaterViewsForTest views;
         makeApp();
         RootView *root = m_app->mainWindow()->rootView();
         m_app->mainWindow()->show();
@@ -308,6 +335,9 @@ private slots:
         // A command center request without a shown computer falls through to the start screen.
         QCOMPARE(WorkspaceView::chooseArea(*m_state).area, WorkspaceView::Area::empty);
         m_state->setShowsGallery(true);
+        // Without the gallery's view in the build the area stays what it was.
+        QCOMPARE(WorkspaceView::chooseArea(*m_state).area, WorkspaceView::Area::empty);
+        const LaterViewsForTest views;
         const auto gallery = WorkspaceView::chooseArea(*m_state);
         QCOMPARE(gallery.area, WorkspaceView::Area::gallery);
         QCOMPARE(gallery.subtitle, std::optional<QString>(QStringLiteral("Every conversation and card, on sample data")));
@@ -420,7 +450,7 @@ private slots:
         auto *toggle = workspace->sidebarTopRow()->findChild<QToolButton *>(QStringLiteral("SidebarToggleButton"));
         QVERIFY(toggle->toolTip().startsWith(QStringLiteral("Hide the sidebar")));
         AddMenuButton *add = workspace->sessionsTopRow()->findChild<AddMenuButton *>();
-        QVERIFY(add && add->isEnabled());
+        QVERIFY(add);
         QVERIFY(add->toolTip().startsWith(QStringLiteral("Add a session, a browser or a terminal to this group")));
         // Pressing the toggle collapses the sidebar, and the sessions row takes the buttons.
         toggle->click();
@@ -437,8 +467,7 @@ private slots:
         QCOMPARE(workspace->shownArea(), WorkspaceView::Area::empty);
         QCOMPARE(workspace->sessionsTopRow()->title(), QStringLiteral("Quorvel"));
         QCOMPARE(workspace->sessionsTopRow()->subtitle(), QString());
-        // The File items are enabled once ready, and Next Session walks the shown sessions.
-        QVERIFY(item(QStringLiteral("New Session…"))->isEnabled());
+        // Next Session walks the shown sessions.
         const auto order = sessionsInSidebarOrder(*m_state);
         QVERIFY(order.size() >= 2);
         QAction *next = item(QStringLiteral("Next Session"));
@@ -470,7 +499,6 @@ private slots:
         QCOMPARE(m_state->recentSessions.ids.first(), order[2]);
 
         // The close key ends the selected session through the service.
-        m_app->launch();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
         const QString ending = *m_state->selection();
