@@ -20,6 +20,8 @@ struct LaterViews {
     static inline Make newSession, publishedLinks, pairPhone, commandCenterSettings, addComputer, restyleComputer;
     // What the sessions area shows in place of the group panes.
     static inline Make componentGallery, commandCenterPage;
+    // Pages of the settings window.
+    static inline Make keyboardSettings, shelfSettings, sharingSettings;
     // The covering screen while recovery has a reason to show.
     static inline Make recovery;
 };

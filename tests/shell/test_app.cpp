@@ -49,8 +49,8 @@ double variedShare(const QImage &image)
     return double(differing) / double((image.height() / 4 + 1) * (image.width() / 4 + 1));
 }
 
-// Views standing in for the palettes, the recovery screen and the gallery that later parts supply, for as
-// long as the value lives.
+// Views standing in for those that later parts supply (palettes, recovery screen, gallery,
+// settings pages), for as long as the value lives.
 struct LaterViewsForTest {
     LaterViewsForTest()
     {
@@ -65,10 +65,16 @@ struct LaterViewsForTest {
         LaterViews::shortcutSheet = label("ShortcutSheet");
         LaterViews::recovery = label("RecoveryView");
         LaterViews::componentGallery = label("ComponentGallery");
+        LaterViews::keyboardSettings = label("KeyboardSettingsView");
+        LaterViews::shelfSettings = label("ShelfSettingsView");
+        LaterViews::sharingSettings = label("SharingSettingsView");
     }
     ~LaterViewsForTest()
     {
-        LaterViews::searchPalette = LaterViews::shortcutSheet = LaterViews::recovery = LaterViews::componentGallery = {};
+        for (LaterViews::Make *make : {&LaterViews::searchPalette, &LaterViews::shortcutSheet, &LaterViews::recovery,
+                                       &LaterViews::componentGallery, &LaterViews::keyboardSettings,
+                                       &LaterViews::shelfSettings, &LaterViews::sharingSettings})
+            *make = {};
     }
 };
 
@@ -351,11 +357,17 @@ private slots:
     {
         makeApp();
         SettingsStore::standard()->remove(QString::fromLatin1(SettingsWindow::showsToolsKey));
+        auto labels = [](const SettingsWindow &window) {
+            QStringList out;
+            for (int i = 0; i < window.tabs()->count(); ++i)
+                out << window.tabs()->tabText(i);
+            return out;
+        };
+        // Only pages whose views are in the build have a tab.
+        QCOMPARE(labels(SettingsWindow(m_state.get())), QStringList {"Sidebar"});
+        const LaterViewsForTest views;
         SettingsWindow window(m_state.get());
-        QStringList labels;
-        for (int i = 0; i < window.tabs()->count(); ++i)
-            labels << window.tabs()->tabText(i);
-        QCOMPARE(labels, (QStringList{"Keyboard", "Session Shelf", "Sharing", "Sidebar"}));
+        QCOMPARE(labels(window), (QStringList {"Keyboard", "Session Shelf", "Sharing", "Sidebar"}));
         QCOMPARE(window.tabs()->currentIndex(), 0);
         QVERIFY(window.showsToolsToggle()->isChecked());
         window.showsToolsToggle()->setChecked(false);
