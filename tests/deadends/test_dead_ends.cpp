@@ -186,9 +186,15 @@ class TestDeadEnds : public QObject {
         }
         bool somewhere = placeholders.isEmpty()
             && (stateChanged || windowWithContent || m_watch->pagesOpened != pagesBefore || m_watch->quitRequests != quitsBefore);
-        // What travels to the service: only looked for when nothing else showed.
+        // What travels to the service: only looked for when nothing else showed. Subscribing
+        // and marking seen follow what is on screen, not a command.
         if (placeholders.isEmpty() && !somewhere)
-            somewhere = QTest::qWaitFor([&] { return !m_running->receivedFrames().isEmpty(); }, 2000);
+            somewhere = QTest::qWaitFor([&] {
+                for (const QJsonValue &frame : m_running->receivedFrames())
+                    if (!QStringList {"subscribe", "unsubscribe", "seen"}.contains(frame[QLatin1String("type")].toString()))
+                        return true;
+                return false;
+            }, 2000);
         if (!somewhere)
             m_deadEnds << where + (placeholders.isEmpty() ? QStringLiteral(": does nothing")
                                                          : QStringLiteral(": shows ") + placeholders.join(QStringLiteral(", ")));
@@ -243,6 +249,8 @@ class TestDeadEnds : public QObject {
     // The state every walk starts from: the sidebar shown and the first live session selected.
     void resetState()
     {
+        state()->setSearching(false);
+        state()->setShowingShortcuts(false);
         state()->setSidebarCollapsedByPerson(false);
         for (const Session &s : state()->localLink()->sessions())
             if (s.status != SessionStatus::gone) {
