@@ -55,22 +55,14 @@ public:
         QJsonArray listed;
         for (const QJsonValue &s : sessions)
             listed.append(QJsonObject {{QStringLiteral("session"), s}});
-        QJsonObject script {{QStringLiteral("daemon"), QJsonObject {{QStringLiteral("id"), QStringLiteral("standin-app")},
-                                                                    {QStringLiteral("name"), QStringLiteral("Desk")}}},
-                            {QStringLiteral("sessions"), listed}};
+        QJsonObject script = standinScript(listed);
         if (groups)
             script.insert(QStringLiteral("groups"), QJsonArray::fromStringList(*groups));
-        m_service = std::make_unique<StandinProcess>(m_folder, freePort(), freePort());
-        if (!m_service->start(QStringLiteral("0.2.0"), QJsonDocument(script).toJson(QJsonDocument::Compact)))
+        const auto environment = startStandinFor(m_folder, QStringLiteral("0.2.0"), script, m_service);
+        if (!environment)
             return false;
-        SettingsStore::standard()->setBool(QString::fromLatin1(AppState::kAllowedKey), true);
         SettingsStore::standard()->setBool(QStringLiteral("quorvel.mac.onboarded"), true);
-        AppState::Environment environment = AppState::Environment::standard();
-        environment.folder = m_folder + QStringLiteral("/app");
-        environment.daemon.port = m_service->wsPort();
-        environment.daemon.controlPort = m_service->controlPort();
-        environment.underTest = false;
-        m_state = std::make_unique<AppState>(environment);
+        m_state = std::make_unique<AppState>(*environment);
         m_app = std::make_unique<QuorvelApp>(m_state.get());
         m_app->mainWindow()->show();
         m_app->launch();
@@ -80,10 +72,8 @@ public:
                 && link->sessions().size() == size_t(sessions.size());
         }, 15000);
         if (!up)
-            qWarning() << "not up: phase" << int(m_state->phase().kind) << m_state->phase().text << "link"
-                       << bool(m_state->localLink()) << "sessions"
-                       << (m_state->localLink() ? int(m_state->localLink()->sessions().size()) : -1)
-                       << m_service->standin().errors();
+            qWarning() << "The application did not come up: phase" << int(m_state->phase().kind) << m_state->phase().text
+                       << "sessions" << (m_state->localLink() ? int(m_state->localLink()->sessions().size()) : -1);
         return up;
     }
 
