@@ -1,10 +1,13 @@
 #include "App/Menus.h"
 
 #include "App/AppState.h"
+#include "App/LaterViews.h"
 #include "App/MainWindow.h"
 #include "App/SettingsWindow.h"
+#include "App/WindowTopRow.h"
 #include "Connection/HealthCheck.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
+#include "Features/Sidebar/Model/GroupOrderStore.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "Features/Sidebar/Model/SessionStepping.h"
 #include "Link/MacLink.h"
@@ -164,25 +167,11 @@ std::vector<QString> sessionsInSidebarOrder(const AppState &app)
     MacLink *link = app.shownLink();
     if (!link)
         return out;
-    // Groups (a key shared by several sessions, or named by the service) in the service's
-    // group order, then the sessions that stand alone.
-    std::vector<SessionGroup> groups = SessionGroup::groups(link->sessions());
-    std::vector<SessionGroup> grouped;
-    std::vector<SessionGroup> single;
-    for (auto &g : groups)
-        (g.members.size() > 1 || g.lead.group ? grouped : single).push_back(std::move(g));
-    if (const auto &order = link->groupOrder()) {
-        auto rank = [&](const SessionGroup &g) {
-            const auto it = std::find(order->begin(), order->end(), g.id);
-            return it == order->end() ? order->size() : size_t(it - order->begin());
-        };
-        std::stable_sort(grouped.begin(), grouped.end(),
-                         [&](const SessionGroup &a, const SessionGroup &b) { return rank(a) < rank(b); });
-    }
-    for (const auto *list : {&grouped, &single})
-        for (const auto &g : *list)
-            for (const auto &s : g.members)
-                out.push_back(s.id);
+    GroupOrderStore *orders = app.groupOrders();
+    for (const SessionGroup &g : sidebarGroups(app.withoutTerminalSessions(link->sessions()),
+                                               orders ? orders->order(link) : std::vector<QString> {}))
+        for (const Session &s : g.members)
+            out.push_back(s.id);
     return out;
 }
 
@@ -311,22 +300,29 @@ void AppCommands::buildFile()
     m_file->clear();
     const bool ready = m_app->phase().isReady();
     AppState *app = m_app;
-    addItem(m_file, QStringLiteral("New Group\u2026"), QStringLiteral("group.new"), ready, [app] { app->startNewGroup(); });
-    addItem(m_file, QStringLiteral("New Session\u2026"), QStringLiteral("session.new"), ready,
+    // An item whose view is not in this build yet is disabled: it would open an empty sheet.
+    const bool launcher = ready && bool(LaterViews::newSession);
+    addItem(m_file, QStringLiteral("New Group\u2026"), QStringLiteral("group.new"), launcher, [app] { app->startNewGroup(); });
+    addItem(m_file, QStringLiteral("New Session\u2026"), QStringLiteral("session.new"), launcher,
             [app] { app->setCreatingSession(true); });
-    addItem(m_file, QStringLiteral("Pair a Phone or Computer\u2026"), QStringLiteral("phone.pair"), ready,
-            [app] { app->setPairingPhone(true); });
-    addItem(m_file, QStringLiteral("Published Links\u2026"), QStringLiteral("publish.links"), ready,
-            [app] { app->setShowingPublishedLinks(true); });
-    addItem(m_file, QStringLiteral("Add Computer\u2026"), QStringLiteral("computer.add"), ready,
+    addItem(m_file, QStringLiteral("Pair a Phone or Computer\u2026"), QStringLiteral("phone.pair"),
+            ready && bool(LaterViews::pairPhone), [app] { app->setPairingPhone(true); });
+    addItem(m_file, QStringLiteral("Published Links\u2026"), QStringLiteral("publish.links"),
+            ready && bool(LaterViews::publishedLinks), [app] { app->setShowingPublishedLinks(true); });
+    addItem(m_file, QStringLiteral("Add Computer\u2026"), QStringLiteral("computer.add"), ready && bool(LaterViews::addComputer),
             [app] { app->setAddingComputer(true); });
-    addItem(m_file, QStringLiteral("New Session Here"), QStringLiteral("session.newHere"), ready, [app] {
+    // Beside a selected session it starts one in the same folder at once; without one it
+    // needs the launcher.
+    const bool here = launcher || (ready && app->shownLink() && app->selectedListedSession());
+    addItem(m_file, QStringLiteral("New Session Here"), QStringLiteral("session.newHere"), here, [app] {
         // A focused toolbox terminal splits instead.
         if (ToolboxHooks::splitTerminal && ToolboxHooks::splitTerminal(app))
             return;
         app->newSessionHere();
     });
-    addItem(m_file, QStringLiteral("Add\u2026"), QStringLiteral("add.menu"), ready, [app] {
+    const bool toolboxAdds = ToolboxHooks::isMainToolboxOpen && ToolboxHooks::isMainToolboxOpen(app) && ToolboxHooks::openToolboxAddMenu;
+    addItem(m_file, QStringLiteral("Add\u2026"), QStringLiteral("add.menu"), ready && (toolboxAdds || AddMenu::offersAny(addMenuHost(app))),
+            [app] {
         if (ToolboxHooks::isMainToolboxOpen && ToolboxHooks::isMainToolboxOpen(app) && ToolboxHooks::openToolboxAddMenu)
             ToolboxHooks::openToolboxAddMenu(app);
         else
@@ -347,7 +343,7 @@ void AppCommands::buildView()
     const bool ready = app->phase().isReady();
     const auto ids = sessionsInSidebarOrder(*app);
 
-    addItem(m_view, QStringLiteral("Search\u2026"), QStringLiteral("search"), ready, [app] {
+    addItem(m_view, QStringLiteral("Search\u2026"), QStringLiteral("search"), ready && bool(LaterViews::searchPalette), [app] {
         if (app->phase().isReady())
             app->setSearching(!app->isSearching());
     });
@@ -372,7 +368,7 @@ void AppCommands::buildView()
     m_view->addSeparator();
     // Without the command center's controller its phase reads ready and no key is reachable,
     // so the item offers the set-up and opens the command center's settings.
-    addItem(m_view, QStringLiteral("Set up voice"), QStringLiteral("talk.toggle"), ready,
+    addItem(m_view, QStringLiteral("Set up voice"), QStringLiteral("talk.toggle"), ready && bool(LaterViews::commandCenterSettings),
             [app] { app->setCommandCenterSettingsOpen(true); });
 
     // The computers, keep-awake, shelf and debug items.
@@ -409,7 +405,8 @@ void AppCommands::buildView()
         debug->setCheckable(true);
         debug->setChecked(app->isDebugMode());
         debug->setIcon(ui::icons::icon(ui::Iconoir::bug, 16));
-        QAction *gallery = addItem(m_view, QStringLiteral("Component Gallery"), QStringLiteral("debug.gallery"), ready,
+        QAction *gallery = addItem(m_view, QStringLiteral("Component Gallery"), QStringLiteral("debug.gallery"),
+                                   ready && bool(LaterViews::componentGallery),
                                    [app] { app->setShowsGallery(!app->showsGallery()); });
         gallery->setCheckable(true);
         gallery->setChecked(app->showsGallery());
@@ -438,7 +435,8 @@ void AppCommands::buildHelp()
         if (url.isValid() && !url.scheme().isEmpty())
             QDesktopServices::openUrl(url);
     });
-    addItem(m_help, QStringLiteral("Keyboard Shortcuts"), QStringLiteral("shortcuts.sheet"), app->phase().isReady(),
+    addItem(m_help, QStringLiteral("Keyboard Shortcuts"), QStringLiteral("shortcuts.sheet"),
+            app->phase().isReady() && bool(LaterViews::shortcutSheet),
             [app] { app->setShowingShortcuts(!app->isShowingShortcuts()); });
     m_help->addSeparator();
     // The problem report and the reset belong to the recovery object, which this build does

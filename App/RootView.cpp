@@ -1,6 +1,7 @@
 #include "App/RootView.h"
 
 #include "App/AppState.h"
+#include "App/LaterViews.h"
 #include "App/Placeholder.h"
 #include "App/WorkspaceView.h"
 #include "Features/System/Model/Recovery.h"
@@ -18,38 +19,21 @@
 
 namespace quorvel {
 
-namespace {
-
-// A covering screen whose view a later part supplies: it hides the workspace under the
-// palette's background until then.
-class CoverPlaceholder : public Placeholder {
-public:
-    CoverPlaceholder(const QString &name, QWidget *parent) : Placeholder(name, parent) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), ui::Palette::background.current());
-    }
-};
-
-} // namespace
-
 RootView::Palette RootView::choosePalette(const AppState &app)
 {
     if (!app.phase().isReady())
         return Palette::none;
+    // A palette whose view is not in this build shows nothing, and takes no clicks.
     if (app.isSearching())
-        return Palette::search;
-    if (app.isShowingShortcuts())
+        return LaterViews::searchPalette ? Palette::search : Palette::none;
+    if (app.isShowingShortcuts() && LaterViews::shortcutSheet)
         return Palette::shortcuts;
     return Palette::none;
 }
 
 RootView::Cover RootView::chooseCover(const AppState &app)
 {
-    if (app.recovery() && app.recovery()->screen())
+    if (app.recovery() && app.recovery()->screen() && LaterViews::recovery)
         return Cover::recovery;
     if (app.onboarding() && makeOnboardingView)
         return Cover::onboarding;
@@ -163,8 +147,7 @@ void RootView::refresh()
         m_paletteWidget = nullptr;
         m_palette = palette;
         if (palette != Palette::none) {
-            m_paletteWidget = new Placeholder(palette == Palette::search ? QStringLiteral("SearchPalette")
-                                                                          : QStringLiteral("ShortcutSheet"), this);
+            m_paletteWidget = (palette == Palette::search ? LaterViews::searchPalette : LaterViews::shortcutSheet)(m_app, this);
             m_paletteWidget->setGeometry(rect());
             m_paletteWidget->show();
             fadeIn(m_paletteWidget);
@@ -182,7 +165,7 @@ void RootView::refresh()
         if (cover == Cover::setup)
             m_coverWidget = new SetupScreen(m_app, this);
         else if (cover == Cover::recovery)
-            m_coverWidget = new CoverPlaceholder(QStringLiteral("RecoveryView"), this);
+            m_coverWidget = LaterViews::recovery(m_app, this);
         else if (cover == Cover::onboarding)
             m_coverWidget = makeOnboardingView(m_app, this);
         if (m_coverWidget) {

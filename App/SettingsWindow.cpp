@@ -1,7 +1,7 @@
 #include "App/SettingsWindow.h"
 
 #include "App/AppState.h"
-#include "App/Placeholder.h"
+#include "App/LaterViews.h"
 #include "Features/Sidebar/Views/SidebarToolbar.h"
 #include "UI/Icons.h"
 
@@ -21,12 +21,14 @@ SettingsWindow::SettingsWindow(AppState *app, QWidget *parent) : QWidget(parent)
     layout->addWidget(m_tabs);
 
     using ui::Iconoir;
-    m_tabs->addTab(new Placeholder(QStringLiteral("KeyboardSettingsView"), m_tabs), ui::icons::icon(Iconoir::keyCommand, 16),
-                   QStringLiteral("Keyboard"));
-    m_tabs->addTab(new Placeholder(QStringLiteral("ShelfSettingsView"), m_tabs), ui::icons::icon(Iconoir::moreVert, 16),
-                   QStringLiteral("Session Shelf"));
-    m_tabs->addTab(new Placeholder(QStringLiteral("SharingSettingsView"), m_tabs), ui::icons::icon(Iconoir::globe, 16),
-                   QStringLiteral("Sharing"));
+    // A page whose view is not in this build yet has no tab, rather than an empty one.
+    const auto page = [&](const LaterViews::Make &make, Iconoir icon, const QString &title) {
+        if (make)
+            m_tabs->addTab(make(app, m_tabs), ui::icons::icon(icon, 16), title);
+    };
+    page(LaterViews::keyboardSettings, Iconoir::keyCommand, QStringLiteral("Keyboard"));
+    page(LaterViews::shelfSettings, Iconoir::moreVert, QStringLiteral("Session Shelf"));
+    page(LaterViews::sharingSettings, Iconoir::globe, QStringLiteral("Sharing"));
 
     // The Sidebar page is one stored switch that the sidebar reads as well.
     auto *sidebarPage = new SidebarSettingsView(m_tabs);
@@ -34,7 +36,6 @@ SettingsWindow::SettingsWindow(AppState *app, QWidget *parent) : QWidget(parent)
     m_tabs->addTab(sidebarPage, ui::icons::icon(Iconoir::sidebarExpand, 16), QStringLiteral("Sidebar"));
     m_tabs->setCurrentIndex(0);
     resize(640, 480);
-    Q_UNUSED(app);
 }
 
 } // namespace quorvel

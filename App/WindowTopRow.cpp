@@ -2,6 +2,7 @@
 #include "Features/Session/Views/Pane/ViewModeSwitch.h"
 
 #include "App/AppState.h"
+#include "App/LaterViews.h"
 #include "App/Menus.h"
 #include "Features/Sidebar/Views/AppSidebarContext.h"
 #include "Link/MacLink.h"
@@ -268,7 +269,18 @@ AddMenu::Host addMenuHost(AppState *app)
         in.frontTool = app->frontTool();
         return in;
     };
-    host.newSession = [app] { app->setCreatingSession(true); };
+    if (LaterViews::newSession)
+        host.newSession = [app] { app->setCreatingSession(true); };
+    host.hasTool = [](Tool tool) {
+        switch (tool) {
+        case Tool::browser: return bool(ToolboxHooks::toggleBrowser);
+        case Tool::canvas: return bool(ToolboxHooks::toggleCanvas);
+        case Tool::terminal: return bool(ToolboxHooks::newTerminal);
+        case Tool::plan:
+        case Tool::changes: return false;
+        }
+        return false;
+    };
     host.toggleTool = [app](Tool tool) {
         const ToolboxHooks::Action &action = tool == Tool::canvas ? ToolboxHooks::toggleCanvas : ToolboxHooks::toggleBrowser;
         if (action)
@@ -402,11 +414,14 @@ void SessionsTopRow::refresh()
         m_layout->addWidget(divider, 0, Qt::AlignVCenter);
 
         auto *tools = new TopRowCluster(true, this);
-        auto *add = new AddMenuButton(addMenuHost(m_app), tools);
+        const AddMenu::Host host = addMenuHost(m_app);
+        // A menu with nothing to choose would lead nowhere.
+        const bool offers = ready && AddMenu::offersAny(host);
+        auto *add = new AddMenuButton(host, tools);
         add->setToolButtonStyle(Qt::ToolButtonIconOnly);
         add->setMinimumSize(toprow::buttonMinWidth, toprow::buttonMinHeight);
         add->setFocusPolicy(Qt::NoFocus);
-        add->setEnabled(ready);
+        add->setEnabled(offers);
         if (KeymapSettings *keymap = m_app->keymap())
             add->setKeyHint(keymap->menuHint(MenuCommand::addMenu));
         // The Add… command asks for the menu by counting up.

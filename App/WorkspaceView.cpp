@@ -1,6 +1,7 @@
 #include "App/WorkspaceView.h"
 
 #include "App/AppState.h"
+#include "App/LaterViews.h"
 #include "App/Placeholder.h"
 #include "App/SessionPanesArea.h"
 #include "App/WindowTopRow.h"
@@ -86,10 +87,11 @@ private:
 
 WorkspaceView::AreaChoice WorkspaceView::chooseArea(const AppState &app)
 {
-    if (app.showsGallery())
+    // The gallery and the command center page take the area only once their views exist.
+    if (app.showsGallery() && LaterViews::componentGallery)
         return {Area::gallery, QStringLiteral("Components"), QStringLiteral("Every conversation and card, on sample data")};
     MacLink *link = app.shownLink();
-    if (app.showsCommandCenter() && link)
+    if (app.showsCommandCenter() && link && LaterViews::commandCenterPage)
         // The status word follows the controller's phase; without one it reads ready.
         return {Area::commandCenter, QStringLiteral("Command Center"), QStringLiteral("Talk it through")};
     if (link && app.previewing() && link->conversations()) {
@@ -159,8 +161,11 @@ WorkspaceView::WorkspaceView(AppState *app, QWidget *parent) : QWidget(parent), 
     m_area = new QWidget(m_sessionsColumn);
     m_area->setObjectName(QStringLiteral("SessionsArea"));
     m_areas = new QStackedLayout(m_area);
-    m_areas->addWidget(new Placeholder(QStringLiteral("ComponentGallery"), m_area));
-    m_areas->addWidget(new Placeholder(QStringLiteral("CommandCenterPage"), m_area));
+    auto areaOf = [&](const LaterViews::Make &make, const QString &name) -> QWidget * {
+        return make ? make(app, m_area) : new Placeholder(name, m_area);
+    };
+    m_areas->addWidget(areaOf(LaterViews::componentGallery, QStringLiteral("ComponentGallery")));
+    m_areas->addWidget(areaOf(LaterViews::commandCenterPage, QStringLiteral("CommandCenterPage")));
     m_areas->addWidget(new Placeholder(QStringLiteral("ConversationDetail"), m_area));
     m_areas->addWidget(new SessionPanesArea(app, m_area));
     m_areas->addWidget(new EmptyWorkspace(app, m_area));
@@ -228,8 +233,15 @@ void WorkspaceView::refresh()
     refreshSheets();
 }
 
-QDialog *WorkspaceView::sheet(const QString &viewName, bool shown, std::function<void()> dismiss, QPointer<QDialog> &slot)
+QDialog *WorkspaceView::sheet(const QString &viewName, const LaterViews::Make &make, bool shown,
+                              std::function<void()> dismiss, QPointer<QDialog> &slot)
 {
+    // Without its view the sheet would be an empty dialog that only blocks the window: the
+    // request is dismissed at once instead.
+    if (shown && !slot && !make) {
+        dismiss();
+        return nullptr;
+    }
     if (!shown) {
         if (slot) {
             slot->hide();
@@ -245,7 +257,9 @@ QDialog *WorkspaceView::sheet(const QString &viewName, bool shown, std::function
     d->setWindowTitle(QStringLiteral("Quorvel"));
     auto *layout = new QVBoxLayout(d);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new Placeholder(viewName, d));
+    QWidget *content = make(m_app, d);
+    content->setObjectName(viewName);
+    layout->addWidget(content);
     d->resize(520, 360);
     connect(d, &QDialog::finished, this, [dismiss = std::move(dismiss)] { dismiss(); });
     slot = d;
@@ -258,18 +272,18 @@ void WorkspaceView::refreshSheets()
     if (!isVisible())
         return;
     AppState *app = m_app;
-    sheet(QStringLiteral("NewSessionSheet"), app->isCreatingSession(), [app] {
+    sheet(QStringLiteral("NewSessionSheet"), LaterViews::newSession, app->isCreatingSession(), [app] {
         app->setCreatingSession(false);
         app->setCreatingGroup(false);
     }, m_newSession);
-    sheet(QStringLiteral("PublishedLinksSheet"), app->isShowingPublishedLinks(),
+    sheet(QStringLiteral("PublishedLinksSheet"), LaterViews::publishedLinks, app->isShowingPublishedLinks(),
           [app] { app->setShowingPublishedLinks(false); }, m_publishedLinks);
-    sheet(QStringLiteral("PairPhoneSheet"), app->isPairingPhone(), [app] { app->setPairingPhone(false); }, m_pairPhone);
-    sheet(QStringLiteral("CommandCenterSettingsSheet"), app->isCommandCenterSettingsOpen(),
+    sheet(QStringLiteral("PairPhoneSheet"), LaterViews::pairPhone, app->isPairingPhone(), [app] { app->setPairingPhone(false); }, m_pairPhone);
+    sheet(QStringLiteral("CommandCenterSettingsSheet"), LaterViews::commandCenterSettings, app->isCommandCenterSettingsOpen(),
           [app] { app->setCommandCenterSettingsOpen(false); }, m_commandCenterSettings);
-    sheet(QStringLiteral("AddComputerSheet"), app->isAddingComputer(), [app] { app->setAddingComputer(false); },
+    sheet(QStringLiteral("AddComputerSheet"), LaterViews::addComputer, app->isAddingComputer(), [app] { app->setAddingComputer(false); },
           m_addComputer);
-    sheet(QStringLiteral("RestyleComputerSheet"), app->restylingComputer().has_value(),
+    sheet(QStringLiteral("RestyleComputerSheet"), LaterViews::restyleComputer, app->restylingComputer().has_value(),
           [app] { app->setRestylingComputer(std::nullopt); }, m_restyle);
 
     if (app->toolMoveProblem() && !m_moveProblem) {

@@ -5,6 +5,8 @@
 // conversation, the selected group's panes, the start screen), each under the sessions top row,
 // and the sheets and the alert that hang on the window while the state asks for them.
 
+#include "App/LaterViews.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -63,7 +65,8 @@ protected:
 
 private:
     void refreshSheets();
-    QDialog *sheet(const QString &viewName, bool shown, std::function<void()> dismiss, QPointer<QDialog> &slot);
+    QDialog *sheet(const QString &viewName, const LaterViews::Make &make, bool shown, std::function<void()> dismiss,
+                   QPointer<QDialog> &slot);
 
     AppState *m_app;
     SidebarContext *m_sidebarContext;

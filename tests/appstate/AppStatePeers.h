@@ -25,6 +25,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 namespace quorvel::test {
 
@@ -52,6 +53,7 @@ public:
 
     quint16 wsPort() const { return m_wsPort; }
     quint16 controlPort() const { return m_controlPort; }
+    const Standin &standin() const { return m_standin; }
 
     // POST to the control port; the answer's status, 0 without one.
     int post(const QString &path, const QByteArray &body)
@@ -65,25 +67,41 @@ private:
     quint16 m_controlPort;
 };
 
-// A stand-in of this version serving these scripted sessions, and the application state
-// started against it in `folder` with consent given; true once its local link is connected and
-// lists every session.
-inline bool startStateAgainstStandin(const QString &folder, const QString &version, const QJsonArray &sessions,
-                                     std::unique_ptr<StandinProcess> &service, std::unique_ptr<AppState> &state)
+// The script of a stand-in that lists these sessions (each {"session": ...}).
+inline QJsonObject standinScript(const QJsonArray &sessions)
 {
-    const QJsonObject script {{QStringLiteral("daemon"), QJsonObject {{QStringLiteral("id"), QStringLiteral("standin-app")},
-                                                                      {QStringLiteral("name"), QStringLiteral("Desk")}}},
-                              {QStringLiteral("sessions"), sessions}};
+    return {{QStringLiteral("daemon"), QJsonObject {{QStringLiteral("id"), QStringLiteral("standin-app")},
+                                                    {QStringLiteral("name"), QStringLiteral("Desk")}}},
+            {QStringLiteral("sessions"), sessions}};
+}
+
+// Starts a stand-in of this version with the script; gives the environment of a state that
+// finds it, with its folder in `folder` and consent given, or nothing when it did not start.
+inline std::optional<AppState::Environment> startStandinFor(const QString &folder, const QString &version, const QJsonObject &script,
+                                                            std::unique_ptr<StandinProcess> &service)
+{
     service = std::make_unique<StandinProcess>(folder, freePort(), freePort());
     if (!service->start(version, QJsonDocument(script).toJson(QJsonDocument::Compact)))
-        return false;
+        return std::nullopt;
     SettingsStore::standard()->setBool(QString::fromLatin1(AppState::kAllowedKey), true);
     AppState::Environment environment = AppState::Environment::standard();
     environment.folder = folder + QStringLiteral("/app");
     environment.daemon.port = service->wsPort();
     environment.daemon.controlPort = service->controlPort();
     environment.underTest = false;
-    state = std::make_unique<AppState>(environment);
+    return environment;
+}
+
+// A stand-in of this version serving these scripted sessions, and the application state
+// started against it in `folder` with consent given; true once its local link is connected and
+// lists every session.
+inline bool startStateAgainstStandin(const QString &folder, const QString &version, const QJsonArray &sessions,
+                                     std::unique_ptr<StandinProcess> &service, std::unique_ptr<AppState> &state)
+{
+    const auto environment = startStandinFor(folder, version, standinScript(sessions), service);
+    if (!environment)
+        return false;
+    state = std::make_unique<AppState>(*environment);
     state->start();
     return QTest::qWaitFor([&] {
         MacLink *link = state->localLink();

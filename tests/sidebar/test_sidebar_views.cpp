@@ -221,7 +221,7 @@ private slots:
         QVERIFY(header.moreButton()->isHidden());
         int selects = 0, adds = 0;
         header.select = [&] { ++selects; };
-        header.add = [&] { ++adds; };
+        header.setAdd([&] { ++adds; });
         group.members[1].status = SessionStatus::idle;
         header.setGroup(group);
         QVERIFY(!header.addButton()->isHidden());

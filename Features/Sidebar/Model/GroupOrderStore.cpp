@@ -173,6 +173,11 @@ std::vector<SessionGroup> orderGroups(const std::vector<SessionGroup> &groups, c
     return unknown;
 }
 
+std::vector<SessionGroup> sidebarGroups(const std::vector<Session> &listed, const std::vector<QString> &order)
+{
+    return orderGroups(SessionGroup::groups(listed), order);
+}
+
 std::vector<QString> moved(const QString &id, qint64 index, const std::vector<QString> &ids)
 {
     std::vector<QString> out;

@@ -80,6 +80,10 @@ private:
 // then the others by their first position in the order.
 std::vector<SessionGroup> orderGroups(const std::vector<SessionGroup> &groups, const std::vector<QString> &order);
 
+// A computer's listed sessions grouped as the sidebar shows them, in the group order of
+// GroupOrderStore::order. Next and Previous Session step through the same list.
+std::vector<SessionGroup> sidebarGroups(const std::vector<Session> &listed, const std::vector<QString> &order);
+
 // The list with every occurrence of the id removed and the id inserted at the index, clamped.
 std::vector<QString> moved(const QString &id, qint64 index, const std::vector<QString> &ids);
 

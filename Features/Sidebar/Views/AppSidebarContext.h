@@ -5,6 +5,7 @@
 // this and compile it.
 
 #include "App/AppState.h"
+#include "App/LaterViews.h"
 #include "Features/Sidebar/Views/SidebarContext.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Model/ToolDropZones.h"
@@ -37,6 +38,20 @@ public:
     }
 
     AppState *app() const { return m_app; }
+
+    bool hasView(View view) const override
+    {
+        switch (view) {
+        case View::searchPalette: return bool(LaterViews::searchPalette);
+        case View::newSession: return bool(LaterViews::newSession);
+        case View::pairPhone: return bool(LaterViews::pairPhone);
+        case View::addComputer: return bool(LaterViews::addComputer);
+        case View::restyleComputer: return bool(LaterViews::restyleComputer);
+        case View::commandCenter: return bool(LaterViews::commandCenterPage);
+        case View::commandCenterSettings: return bool(LaterViews::commandCenterSettings);
+        }
+        return false;
+    }
 
     MacLink *shownLink() const override { return m_app->shownLink(); }
     MacLink *localLink() const override { return m_app->localLink(); }

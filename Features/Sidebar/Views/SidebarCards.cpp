@@ -407,8 +407,8 @@ SidebarGroupHeader::SidebarGroupHeader(const SessionGroup &group, QWidget *paren
     m_add = new HeaderIconButton(Iconoir::plus, this);
     m_add->setObjectName(QStringLiteral("groupAdd"));
     connect(m_add, &QToolButton::clicked, this, [this] {
-        if (add)
-            add();
+        if (m_addAction)
+            m_addAction();
     });
     // 6 above and 4 below the name; the 28-point buttons overhang the row instead of making
     // it taller.
@@ -436,6 +436,12 @@ void SidebarGroupHeader::setGroup(const SessionGroup &group)
     if (group == m_group)
         return;
     m_group = group;
+    refresh();
+}
+
+void SidebarGroupHeader::setAdd(std::function<void()> action)
+{
+    m_addAction = std::move(action);
     refresh();
 }
 
@@ -467,7 +473,7 @@ void SidebarGroupHeader::refresh()
     m_more->setVisible(m_canRename);
     m_more->setToolTip(QStringLiteral("Rename ") + name);
     m_more->setAccessibleName(QStringLiteral("More for ") + name);
-    m_add->setVisible(hasLiveMember(m_group));
+    m_add->setVisible(m_addAction && hasLiveMember(m_group));
     m_add->setToolTip(QStringLiteral("New session in ") + name);
     m_add->setAccessibleName(QStringLiteral("New session in ") + name);
     setAccessibleName(name);
@@ -795,6 +801,7 @@ std::optional<QString> LinkStatusBar::statusLine() const
 
 void LinkStatusBar::refresh()
 {
+    setEnabled(offersAnything());
     setToolTip(isThisComputer() ? QStringLiteral("Pair a phone or computer with this computer, or add a computer")
                                 : name() + QStringLiteral(": add a computer, or rename this one"));
     setAccessibleName(isConnected() ? name() + QStringLiteral(", computer menu")
@@ -804,26 +811,39 @@ void LinkStatusBar::refresh()
 
 QMenu *LinkStatusBar::buildMenu(QWidget *parent)
 {
+    using View = SidebarContext::View;
     auto *menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("LinkStatusMenu"));
     if (isThisComputer()) {
-        menu->addAction(QStringLiteral("Pair a Phone or Computer…"), this, [this] { m_context->setPairingPhone(true); });
+        menu->addAction(QStringLiteral("Pair a Phone or Computer…"), this, [this] { m_context->setPairingPhone(true); })
+            ->setEnabled(m_context->hasView(View::pairPhone));
     } else {
         if (const auto line = statusLine()) {
             QAction *status = menu->addAction(*line);
             status->setEnabled(false);
         }
         const QString id = m_link ? m_link->id() : QString();
-        menu->addAction(QStringLiteral("Rename and Color…"), this, [this, id] { m_context->setRestylingComputer(id); });
+        menu->addAction(QStringLiteral("Rename and Color…"), this, [this, id] { m_context->setRestylingComputer(id); })
+            ->setEnabled(m_context->hasView(View::restyleComputer));
         menu->addAction(QStringLiteral("Show This Computer"), this, [this] { m_context->showComputer(std::nullopt); });
     }
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Add Computer…"), this, [this] { m_context->setAddingComputer(true); });
+    menu->addAction(QStringLiteral("Add Computer…"), this, [this] { m_context->setAddingComputer(true); })
+        ->setEnabled(m_context->hasView(View::addComputer));
     return menu;
+}
+
+bool LinkStatusBar::offersAnything() const
+{
+    using View = SidebarContext::View;
+    // Another computer's menu always offers to show this one.
+    return !isThisComputer() || m_context->hasView(View::pairPhone) || m_context->hasView(View::addComputer);
 }
 
 void LinkStatusBar::openMenu()
 {
+    if (!offersAnything())
+        return;
     QMenu *menu = buildMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(mapToGlobal(QPoint(0, 0)) - QPoint(0, menu->sizeHint().height()));

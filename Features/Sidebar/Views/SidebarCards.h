@@ -158,8 +158,9 @@ public:
 
     DropHandler drop;
     std::function<void()> select;
-    std::function<void()> add;
     std::function<void()> rename;
+    // What the add button does; without it the header shows no add button.
+    void setAdd(std::function<void()> action);
 
     QToolButton *moreButton() const { return m_more; }
     QToolButton *addButton() const { return m_add; }
@@ -185,6 +186,7 @@ private:
     TintedIcon *m_icon;
     QToolButton *m_more;
     QToolButton *m_add;
+    std::function<void()> m_addAction;
     QMenu *m_moreMenu;
     ui::MouseDownTrackerView *m_tracker = nullptr;
 };
@@ -266,6 +268,8 @@ protected:
 
 private:
     void openMenu();
+    // Whether the menu holds anything to choose; without it the bar takes no clicks.
+    bool offersAnything() const;
 
     SidebarContext *m_context;
     MacLink *m_link = nullptr;

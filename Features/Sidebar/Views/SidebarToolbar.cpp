@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quorvel {
 
 using namespace ui;
@@ -75,6 +77,11 @@ void SidebarToolbarButton::refresh()
         : m_kind == Kind::search                              ? MenuCommand::search
                                                               : MenuCommand::groupNew;
     const QString hint = m_context->keymap() ? m_context->keymap()->menuHint(command) : QString();
+    // Search and New Group stay disabled until the views they open are in the build.
+    if (m_kind == Kind::search)
+        setEnabled(m_context->hasView(SidebarContext::View::searchPalette));
+    else if (m_kind == Kind::newGroup)
+        setEnabled(m_context->hasView(SidebarContext::View::newSession));
     setText(title(m_kind, shown));
     setAccessibleName(title(m_kind, shown));
     setToolTip(help(m_kind, shown, hint));
@@ -106,12 +113,29 @@ std::vector<AddMenu::Item> AddMenu::items(const Inputs &in)
     };
 }
 
+std::vector<AddMenu::Item> AddMenu::offered(const Host &host)
+{
+    auto list = items(host.inputs ? host.inputs() : Inputs {});
+    const auto tool = [&](Tool t) { return !host.hasTool || host.hasTool(t); };
+    const bool can[] = {bool(host.newSession), host.toggleTool && tool(Tool::browser), host.toggleTool && tool(Tool::canvas),
+                        host.showTerminal && tool(Tool::terminal)};
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i].enabled = list[i].enabled && can[i];
+    return list;
+}
+
+bool AddMenu::offersAny(const Host &host)
+{
+    const auto list = offered(host);
+    return std::any_of(list.begin(), list.end(), [](const Item &item) { return item.enabled; });
+}
+
 QMenu *AddMenu::build(const Host &host, QWidget *parent)
 {
     auto *menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("AddMenu"));
     menu->setToolTipsVisible(true);
-    const auto list = items(host.inputs ? host.inputs() : Inputs {});
+    const auto list = offered(host);
     for (size_t i = 0; i < list.size(); ++i) {
         const Item &item = list[i];
         QAction *action = menu->addAction(icons::icon(item.icon, 16), item.title);
@@ -155,7 +179,7 @@ void AddMenuButton::setKeyHint(const QString &hint)
 
 QMenu *AddMenuButton::open()
 {
-    if (!isVisible() || !m_host.isReady || !m_host.isReady())
+    if (!isVisible() || !isEnabled() || !m_host.isReady || !m_host.isReady())
         return nullptr;
     QMenu *menu = AddMenu::build(m_host, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -67,7 +67,12 @@ struct AddMenu {
         std::function<void()> newSession;
         std::function<void(Tool)> toggleTool;
         std::function<void()> showTerminal;
+        // Which tools this build can open; without it, every tool.
+        std::function<bool(Tool)> hasTool;
     };
+    // The items as the host can act on them: an item whose operation is missing is disabled.
+    static std::vector<Item> offered(const Host &host);
+    static bool offersAny(const Host &host);
     static QMenu *build(const Host &host, QWidget *parent);
 };
 

@@ -353,9 +353,9 @@ std::vector<SessionGroup> SidebarView::groups(MacLink *link) const
     if (!link)
         return {};
     const SessionDrop::Preview preview = SessionDrop::preview(m_drag->draggingId(), m_drag->move(), link->sessions());
-    auto grouped = SessionGroup::groups(m_context->withoutTerminalSessions(preview.sessions));
     GroupOrderStore *orders = m_context->groupOrders();
-    return orderGroups(grouped, orders ? orders->order(link) : std::vector<QString> {});
+    return sidebarGroups(m_context->withoutTerminalSessions(preview.sessions),
+                         orders ? orders->order(link) : std::vector<QString> {});
 }
 
 std::vector<SessionGroup> SidebarView::liveOrder(std::vector<SessionGroup> groups, const std::optional<QString> &dragging,
@@ -426,11 +426,12 @@ SidebarView::Block *SidebarView::blockFor(const SessionGroup &group)
             if (g.id == id)
                 return selectGroup(g);
     };
-    b->header->add = [this, id] {
-        for (const SessionGroup &g : m_shown)
-            if (g.id == id)
-                return newSession(g);
-    };
+    if (m_context->hasView(SidebarContext::View::newSession))
+        b->header->setAdd([this, id] {
+            for (const SessionGroup &g : m_shown)
+                if (g.id == id)
+                    return newSession(g);
+        });
     b->header->rename = [this, id] {
         for (const SessionGroup &g : m_shown)
             if (g.id == id)
@@ -583,6 +584,11 @@ void SidebarView::refresh()
     m_foot->setVisible(link != nullptr);
     m_status->setLink(link);
     m_commandCenter->refresh();
+    // Without the command center's page the row would open nothing.
+    const bool commandCenter = m_context->hasView(SidebarContext::View::commandCenter);
+    m_commandCenter->parentWidget()->setVisible(commandCenter);
+    m_topRule->setVisible(commandCenter);
+    m_empty->setEnabled(m_context->hasView(SidebarContext::View::newSession));
     if (KeymapSettings *keymap = m_context->keymap())
         m_empty->setKeyHint(keymap->menuHint(MenuCommand::groupNew));
 

@@ -479,6 +479,10 @@ void PaneView::press(const std::vector<KeyName> &keys)
 void PaneView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // A spontaneous show is the window coming back from minimised or covered: the pane never
+    // left it, so it stays subscribed and its session is not marked seen again.
+    if (event->spontaneous())
+        return;
     if (m_link) {
         m_link->subscribe(m_session.id);
         m_subscribed = true;
@@ -490,6 +494,10 @@ void PaneView::showEvent(QShowEvent *event)
 void PaneView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    // Minimising or covering the window hides it spontaneously; only leaving the window
+    // (another group selected, the pane closed) ends the subscription.
+    if (event->spontaneous())
+        return;
     if (m_link && m_subscribed) {
         m_link->unsubscribe(m_session.id);
         m_subscribed = false;

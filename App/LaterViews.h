@@ -1,0 +1,29 @@
+#pragma once
+
+// The views that later parts of the application supply. A part sets its view's maker when it
+// is built; until then nothing takes the view's place on screen and every command that would
+// open it is disabled, so that no click leads to an empty layer or sheet.
+
+#include <QWidget>
+
+#include <functional>
+
+namespace quorvel {
+
+class AppState;
+
+struct LaterViews {
+    using Make = std::function<QWidget *(AppState *, QWidget *parent)>;
+    // The palettes over the workspace.
+    static inline Make searchPalette, shortcutSheet;
+    // The sheets on the main window.
+    static inline Make newSession, publishedLinks, pairPhone, commandCenterSettings, addComputer, restyleComputer;
+    // What the sessions area shows in place of the group panes.
+    static inline Make componentGallery, commandCenterPage;
+    // Pages of the settings window.
+    static inline Make keyboardSettings, shelfSettings, sharingSettings;
+    // The covering screen while recovery has a reason to show.
+    static inline Make recovery;
+};
+
+} // namespace quorvel

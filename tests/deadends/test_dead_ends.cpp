@@ -1,0 +1,458 @@
+// Every command the window offers leads somewhere: each enabled menu item, top-row button and
+// sidebar button or context-menu item, run against the stand-in service, has an effect one can
+// observe (a window or dialog with content, a change of the application's state or settings, a
+// frame sent to the service, a page or a menu opened, the application asked to quit) and shows
+// no empty stand-in of a view that is not in the build.
+
+#include "../shell/RunningApp.h"
+
+#include "App/Menus.h"
+#include "App/Placeholder.h"
+#include "App/RootView.h"
+#include "App/WindowTopRow.h"
+#include "App/WorkspaceView.h"
+#include "Features/Sidebar/Views/SidebarCards.h"
+#include "Features/Sidebar/Views/SidebarView.h"
+#include "UI/Typography.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaMethod>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+// Counts the signals of the objects it watches, the pages opened through the desktop and the
+// application's requests to quit (which it swallows).
+class EffectWatch : public QObject {
+    Q_OBJECT
+public:
+    int signalCount = 0;
+    int pagesOpened = 0;
+    int quitRequests = 0;
+
+    void watchSignals(QObject *object)
+    {
+        const QMetaObject *meta = object->metaObject();
+        const QMetaMethod hit = staticMetaObject.method(staticMetaObject.indexOfSlot("hit()"));
+        for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i)
+            if (meta->method(i).methodType() == QMetaMethod::Signal)
+                connect(object, meta->method(i), this, hit);
+    }
+
+public slots:
+    void hit() { ++signalCount; }
+    void openPage(const QUrl &) { ++pagesOpened; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Quit)
+            return false;
+        ++quitRequests;
+        return true;
+    }
+};
+
+bool isPlaceholder(const QWidget *w) { return qobject_cast<const Placeholder *>(w) != nullptr; }
+
+// Whether any widget up to the window is a placeholder.
+bool insidePlaceholder(const QWidget *w)
+{
+    for (; w; w = w->parentWidget())
+        if (isPlaceholder(w))
+            return true;
+    return false;
+}
+
+// A window has content when it holds a visible widget with nothing inside it (one that draws
+// itself: a label, a field, a button) that is not a placeholder's.
+bool hasContent(const QWidget *window)
+{
+    if (const auto *menu = qobject_cast<const QMenu *>(window)) {
+        for (const QAction *a : menu->actions())
+            if (!a->isSeparator() && a->isEnabled())
+                return true;
+        return false;
+    }
+    for (const QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisible() || insidePlaceholder(w))
+            continue;
+        bool leaf = true;
+        for (const QWidget *child : w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible())
+                leaf = false;
+        if (leaf)
+            return true;
+    }
+    return false;
+}
+
+QList<QPointer<QWidget>> shown(const std::function<bool(const QWidget *)> &which)
+{
+    QList<QPointer<QWidget>> out;
+    for (QWidget *w : QApplication::allWidgets())
+        if (w->isVisible() && which(w))
+            out << w;
+    return out;
+}
+
+} // namespace
+
+class TestDeadEnds : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<RunningApp> m_running;
+    EffectWatch *m_watch = nullptr;
+    QStringList m_deadEnds;
+
+    AppState *state() const { return m_running->state(); }
+    WorkspaceView *workspace() const { return m_running->window()->rootView()->workspace(); }
+
+    // Runs one command and notes it when it leads nowhere. Menus it opens are walked too.
+    void check(const QString &where, const std::function<void()> &act)
+    {
+        m_running->forgetFrames();
+        const auto windowsBefore = shown([](const QWidget *w) { return w->isWindow(); });
+        const auto placeholdersBefore = shown(isPlaceholder);
+        const int signalsBefore = m_watch->signalCount;
+        const int pagesBefore = m_watch->pagesOpened;
+        const int quitsBefore = m_watch->quitRequests;
+
+        // A dialog or menu that runs its own loop is looked at and closed from inside it.
+        QList<QPointer<QWidget>> opened;
+        QStringList placeholders;
+        bool windowWithContent = false;
+        QTimer closer;
+        closer.setInterval(20);
+        connect(&closer, &QTimer::timeout, &closer, [&] {
+            for (QWidget *w : {QApplication::activeModalWidget(), QApplication::activePopupWidget()}) {
+                if (!w || windowsBefore.contains(w) || opened.contains(w))
+                    continue;
+                opened << w;
+                if (hasContent(w))
+                    windowWithContent = true;
+                else
+                    placeholders << w->objectName() + QStringLiteral(" (empty)");
+                w->close();
+            }
+        });
+        closer.start();
+        // Inside the application's own loop, where asking it to quit is heard.
+        QTimer::singleShot(0, qApp, [&] {
+            act();
+            QCoreApplication::exit(0);
+        });
+        QCoreApplication::exec();
+        closer.stop();
+        const bool stateChanged = m_watch->signalCount != signalsBefore;
+        QTest::qWait(50);
+
+        const qsizetype closedInside = opened.size();
+        for (const QPointer<QWidget> &w : shown([](const QWidget *w) { return w->isWindow(); }))
+            if (!windowsBefore.contains(w) && !opened.contains(w))
+                opened << w;
+        for (const QPointer<QWidget> &w : shown(isPlaceholder))
+            if (!placeholdersBefore.contains(w))
+                placeholders << w->objectName();
+        QList<QPointer<QMenu>> menus;
+        for (qsizetype i = 0; i < opened.size(); ++i) {
+            const QPointer<QWidget> &w = opened[i];
+            if (!w)
+                continue;
+            if (auto *menu = qobject_cast<QMenu *>(w.data()))
+                menus << menu;
+            if (i < closedInside)
+                continue;
+            if (hasContent(w))
+                windowWithContent = true;
+            else
+                placeholders << w->objectName() + QStringLiteral(" (empty)");
+        }
+        bool somewhere = placeholders.isEmpty()
+            && (stateChanged || windowWithContent || m_watch->pagesOpened != pagesBefore || m_watch->quitRequests != quitsBefore);
+        // What travels to the service: only looked for when nothing else showed. Subscribing
+        // and marking seen follow what is on screen, not a command.
+        if (placeholders.isEmpty() && !somewhere)
+            somewhere = QTest::qWaitFor([&] {
+                for (const QJsonValue &frame : m_running->receivedFrames())
+                    if (!QStringList {"subscribe", "unsubscribe", "seen"}.contains(frame[QLatin1String("type")].toString()))
+                        return true;
+                return false;
+            }, 2000);
+        if (!somewhere)
+            m_deadEnds << where + (placeholders.isEmpty() ? QStringLiteral(": does nothing")
+                                                         : QStringLiteral(": shows ") + placeholders.join(QStringLiteral(", ")));
+
+        for (const QPointer<QWidget> &w : opened)
+            if (w && !qobject_cast<QMenu *>(w.data()) && w != m_running->window())
+                w->close();
+        // A menu is put away, kept, before its items are run one by one; one that was to go
+        // when closed goes after.
+        QList<QPointer<QMenu>> passing;
+        for (const QPointer<QMenu> &menu : menus) {
+            if (!menu)
+                continue;
+            if (menu->testAttribute(Qt::WA_DeleteOnClose))
+                passing << menu;
+            menu->setAttribute(Qt::WA_DeleteOnClose, false);
+            menu->hide();
+        }
+        QTest::qWait(20);
+        for (const QPointer<QMenu> &menu : menus)
+            if (menu)
+                walkMenu(where, menu);
+        for (const QPointer<QMenu> &menu : passing)
+            if (menu)
+                menu->deleteLater();
+    }
+
+    // Every enabled item of a menu and its submenus; the current choice of a picker is left
+    // alone, as choosing it again changes nothing by design.
+    void walkMenu(const QString &where, QMenu *menu)
+    {
+        QList<QPointer<QAction>> items;
+        for (QAction *a : menu->actions())
+            items << a;
+        for (const QPointer<QAction> &a : items) {
+            if (!a || a->isSeparator() || !a->isEnabled())
+                continue;
+            const QString path = where + QStringLiteral(" \u25b8 ") + a->text();
+            if (a->menu()) {
+                walkMenu(path, a->menu());
+                continue;
+            }
+            if (a->isChecked() && a->actionGroup() && a->actionGroup()->isExclusive())
+                continue;
+            check(path, [a] {
+                if (a)
+                    a->trigger();
+            });
+        }
+    }
+
+    // The state every walk starts from: the sidebar shown and the first live session selected.
+    void resetState()
+    {
+        state()->setSearching(false);
+        state()->setShowingShortcuts(false);
+        state()->setSidebarCollapsedByPerson(false);
+        for (const Session &s : state()->localLink()->sessions())
+            if (s.status != SessionStatus::gone) {
+                state()->setSelection(s.id);
+                break;
+            }
+        QTest::qWait(50);
+        workspace()->refresh();
+        // The rows' old items go now, not while a command runs.
+        QTest::qWait(20);
+    }
+
+    // The chosen one of a set of choices (a segment of a switch): choosing it again changes
+    // nothing by design.
+    static bool isCurrentChoice(const QAbstractButton *b)
+    {
+        if (!b->isCheckable() || !b->isChecked() || !b->parentWidget())
+            return false;
+        int choices = 0;
+        for (const QAbstractButton *other : b->parentWidget()->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly))
+            choices += other->isCheckable();
+        return choices > 1;
+    }
+
+    // A button's name for the report and for finding it again.
+    static QString nameOf(const QAbstractButton *b)
+    {
+        if (!b->objectName().isEmpty())
+            return b->objectName();
+        return QString::fromLatin1(b->metaObject()->className()) + QLatin1Char(' ')
+            + (b->accessibleName().isEmpty() ? b->text() : b->accessibleName());
+    }
+
+    // The buttons of a row, found again by name each time from the same starting state, as
+    // the rows rebuild their items.
+    void walkButtons(const QString &where, const std::function<QWidget *()> &row, const std::function<void()> &prepare)
+    {
+        prepare();
+        QStringList names;
+        for (QAbstractButton *b : row()->findChildren<QAbstractButton *>())
+            if (b->isVisible() && !names.contains(nameOf(b)))
+                names << nameOf(b);
+        for (const QString &name : names) {
+            prepare();
+            QPointer<QAbstractButton> button;
+            for (QAbstractButton *b : row()->findChildren<QAbstractButton *>())
+                if (nameOf(b) == name && b->isVisible())
+                    button = b;
+            if (!button || !button->isEnabled() || isCurrentChoice(button))
+                continue;
+            check(where + QStringLiteral(" \u25b8 ") + name, [button] {
+                if (button)
+                    button->click();
+            });
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setApplicationName(QStringLiteral("Quorvel"));
+        QApplication::setApplicationVersion(QStringLiteral("1.2"));
+        ui::loadFonts();
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_running = std::make_unique<RunningApp>(m_dir->path());
+        QVERIFY(m_running->start({standinSession(QStringLiteral("a"), QStringLiteral("idle"), QStringLiteral("g")),
+                                  standinSession(QStringLiteral("b"), QStringLiteral("idle"), QStringLiteral("g")),
+                                  standinSession(QStringLiteral("c"), QStringLiteral("waiting"), QStringLiteral("h")),
+                                  standinSession(QStringLiteral("d"), QStringLiteral("idle"), QStringLiteral("k"))}));
+        QVERIFY(QTest::qWaitForWindowExposed(m_running->window()));
+        m_watch = new EffectWatch;
+        m_watch->watchSignals(state());
+        m_watch->watchSignals(m_running->app());
+        m_watch->watchSignals(SettingsStore::standard());
+        qApp->installEventFilter(m_watch);
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), m_watch, "openPage");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), m_watch, "openPage");
+        m_deadEnds.clear();
+    }
+
+    void cleanup()
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        qApp->removeEventFilter(m_watch);
+        delete m_watch;
+        m_watch = nullptr;
+        m_running.reset();
+        m_dir.reset();
+    }
+
+    void menuItemsLeadSomewhere()
+    {
+        AppCommands *commands = m_running->app()->commands();
+        const QList<QAction *> menus = m_running->window()->menuBar()->actions();
+        for (int m = 0; m < menus.size(); ++m) {
+            // Items by their place, as titles change with the state (Hide or Show Sidebar).
+            for (int i = 0;; ++i) {
+                resetState();
+                commands->rebuild();
+                QMenu *menu = m_running->window()->menuBar()->actions().at(m)->menu();
+                if (i >= menu->actions().size())
+                    break;
+                QAction *item = menu->actions().at(i);
+                const QString where = menu->title() + QStringLiteral(" \u25b8 ") + item->text();
+                if (item->menu()) {
+                    walkMenu(where, item->menu());
+                    continue;
+                }
+                if (item->isSeparator() || !item->isEnabled()
+                    || (item->isChecked() && item->actionGroup() && item->actionGroup()->isExclusive()))
+                    continue;
+                QPointer<QAction> target(item);
+                check(where, [target] {
+                    if (target)
+                        target->trigger();
+                });
+            }
+        }
+        QVERIFY2(m_deadEnds.isEmpty(), qPrintable(m_deadEnds.join(QLatin1Char('\n'))));
+    }
+
+    void topRowButtonsLeadSomewhere()
+    {
+        const auto sidebarRow = [this] { return workspace()->sidebarTopRow(); };
+        const auto sessionsRow = [this] { return workspace()->sessionsTopRow(); };
+        walkButtons(QStringLiteral("sidebar row"), sidebarRow, [this] { resetState(); });
+        walkButtons(QStringLiteral("sessions row"), sessionsRow, [this] { resetState(); });
+        // With the sidebar collapsed the sessions row carries the sidebar's buttons.
+        walkButtons(QStringLiteral("collapsed sessions row"), sessionsRow, [this] {
+            resetState();
+            state()->setSidebarCollapsedByPerson(true);
+            QTest::qWait(20);
+            workspace()->refresh();
+            QTest::qWait(20);
+        });
+        QVERIFY2(m_deadEnds.isEmpty(), qPrintable(m_deadEnds.join(QLatin1Char('\n'))));
+    }
+
+    // The sidebar's own buttons (cards, group headers, the status bar) and the context menu of
+    // a session's card.
+    void sidebarLeadsSomewhere()
+    {
+        resetState();
+        SidebarView *sidebar = workspace()->sidebarView();
+        QList<QPointer<QAbstractButton>> buttons;
+        for (QAbstractButton *b : sidebar->findChildren<QAbstractButton *>())
+            if (b->isVisible() && b->isEnabled())
+                buttons << b;
+        for (const QPointer<QAbstractButton> &button : buttons) {
+            resetState();
+            if (!button || !button->isVisible() || !button->isEnabled())
+                continue;
+            const QString name = button->objectName().isEmpty() ? QString::fromLatin1(button->metaObject()->className())
+                                                                 : button->objectName();
+            check(QStringLiteral("sidebar \u25b8 ") + name, [button] {
+                if (button)
+                    button->click();
+            });
+        }
+        resetState();
+        QPointer<SidebarRowButton> card = sidebar->card(*state()->selection());
+        QVERIFY(card);
+        check(QStringLiteral("card menu"), [card] {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), card->mapToGlobal(QPoint(10, 10)));
+            QApplication::sendEvent(card, &event);
+        });
+        QVERIFY2(m_deadEnds.isEmpty(), qPrintable(m_deadEnds.join(QLatin1Char('\n'))));
+    }
+
+    // A palette whose view is not in the build lays nothing over the window: a click on a
+    // session's card still selects it.
+    void paletteWithoutViewTakesNoClicks_data()
+    {
+        QTest::addColumn<bool>("searching");
+        QTest::newRow("search") << true;
+        QTest::newRow("shortcuts") << false;
+    }
+
+    void paletteWithoutViewTakesNoClicks()
+    {
+        QFETCH(bool, searching);
+        resetState();
+        if (searching)
+            state()->setSearching(true);
+        else
+            state()->setShowingShortcuts(true);
+        QTest::qWait(50);
+        m_running->window()->rootView()->refresh();
+        const QString target = QStringLiteral("d");
+        QVERIFY(state()->selection() != target);
+        SidebarRowButton *card = workspace()->sidebarView()->card(target);
+        QVERIFY(card);
+        MainWindow *window = m_running->window();
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, card->mapTo(window, QPoint(20, 10)));
+        QCOMPARE(state()->selection(), std::optional<QString>(target));
+    }
+};
+
+QTEST_MAIN(TestDeadEnds)
+#include "test_dead_ends.moc"

@@ -1,0 +1,113 @@
+#pragma once
+
+// The whole application with its main window, paired through its own start-up with a stand-in
+// service that serves the sessions a test writes, and what the service received from it.
+
+#include "../appstate/AppStatePeers.h"
+
+#include "App/AppState.h"
+#include "App/MainWindow.h"
+#include "Features/System/Model/SettingsStore.h"
+#include "Link/MacLink.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace quorvel::test {
+
+// A session record as the service sends it; an empty group leaves the field out.
+inline QJsonObject standinSession(const QString &id, const QString &status, const QString &group = {})
+{
+    const QString since = QStringLiteral("2026-01-01T10:00:00.000Z");
+    QJsonObject s {{QStringLiteral("id"), id},
+                   {QStringLiteral("name"), id},
+                   {QStringLiteral("agent"), QStringLiteral("claude")},
+                   {QStringLiteral("cwd"), QStringLiteral("/home/ada/") + id},
+                   {QStringLiteral("status"), status},
+                   {QStringLiteral("statusSince"), since},
+                   {QStringLiteral("lastLine"), QString()},
+                   {QStringLiteral("createdAt"), since}};
+    if (!group.isEmpty())
+        s.insert(QStringLiteral("group"), group);
+    return s;
+}
+
+class RunningApp {
+public:
+    explicit RunningApp(const QString &folder) : m_folder(folder) {}
+    ~RunningApp()
+    {
+        m_app.reset();
+        m_state.reset();
+        if (m_service)
+            m_service->stop();
+    }
+
+    // Starts the service with these sessions (and the service's group order, when given),
+    // then the application; true once its window shows them.
+    bool start(const QJsonArray &sessions, const std::optional<QStringList> &groups = std::nullopt)
+    {
+        QJsonArray listed;
+        for (const QJsonValue &s : sessions)
+            listed.append(QJsonObject {{QStringLiteral("session"), s}});
+        QJsonObject script = standinScript(listed);
+        if (groups)
+            script.insert(QStringLiteral("groups"), QJsonArray::fromStringList(*groups));
+        const auto environment = startStandinFor(m_folder, QStringLiteral("0.2.0"), script, m_service);
+        if (!environment)
+            return false;
+        SettingsStore::standard()->setBool(QStringLiteral("quorvel.mac.onboarded"), true);
+        m_state = std::make_unique<AppState>(*environment);
+        m_app = std::make_unique<QuorvelApp>(m_state.get());
+        m_app->mainWindow()->show();
+        m_app->launch();
+        const bool up = QTest::qWaitFor([&] {
+            MacLink *link = m_state->localLink();
+            return m_state->phase().isReady() && link && link->isConnected()
+                && link->sessions().size() == size_t(sessions.size());
+        }, 15000);
+        if (!up)
+            qWarning() << "The application did not come up: phase" << int(m_state->phase().kind) << m_state->phase().text
+                       << "sessions" << (m_state->localLink() ? int(m_state->localLink()->sessions().size()) : -1);
+        return up;
+    }
+
+    AppState *state() const { return m_state.get(); }
+    QuorvelApp *app() const { return m_app.get(); }
+    MainWindow *window() const { return m_app->mainWindow(); }
+
+    // Forgets what the service received so far.
+    void forgetFrames() { m_service->post(QStringLiteral("/test/forget"), "{}"); }
+    // Every frame the service received since it started or last forgot, in order.
+    QJsonArray receivedFrames() const
+    {
+        Standin::Answer answer = standin().control("GET", QStringLiteral("/test/received"));
+        return answer.body.value(QLatin1String("frames")).toArray();
+    }
+    // Those of one type for one session.
+    int framesFor(const QString &type, const QString &sessionId) const
+    {
+        int n = 0;
+        for (const QJsonValue &v : receivedFrames()) {
+            const QJsonObject f = v.toObject();
+            if (f.value(QLatin1String("type")) == type && f.value(QLatin1String("sessionId")) == sessionId)
+                ++n;
+        }
+        return n;
+    }
+
+private:
+    const Standin &standin() const { return m_service->standin(); }
+
+    QString m_folder;
+    std::unique_ptr<StandinProcess> m_service;
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<QuorvelApp> m_app;
+};
+
+} // namespace quorvel::test
