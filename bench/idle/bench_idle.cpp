@@ -6,6 +6,8 @@
 //
 //   bench_idle [--seconds N]          runs both cases and prints one line each
 //   bench_idle --case idle|working    one case (what the first form runs)
+//
+// With QUORVEL_BENCH_PAINTS set it also lists the widgets that paint most.
 
 #include "App/AppState.h"
 #include "App/MainWindow.h"
@@ -15,6 +17,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,6 +26,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -88,6 +92,7 @@ QByteArray script(bool working)
 class PaintCounter : public QObject {
 public:
     qint64 paints = 0;
+    bool byWidget = false;
     std::map<QByteArray, qint64> byClass;
 
 protected:
@@ -95,11 +100,20 @@ protected:
     {
         if (event->type() == QEvent::Paint) {
             ++paints;
-            ++byClass[QByteArray(watched->metaObject()->className()) + ' ' + watched->objectName().toUtf8()];
+            if (byWidget)
+                ++byClass[QByteArray(watched->metaObject()->className()) + ' ' + watched->objectName().toUtf8()];
         }
         return false;
     }
 };
+
+// Runs the event loop for a while without waking up on its own (QTest::qWait polls).
+void idleFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 double cpuSeconds()
 {
@@ -182,20 +196,21 @@ int runCase(int argc, char **argv, bool working, int seconds)
             status = 1;
         } else {
             // Let the subscriptions' activity arrive and the first layouts and paints pass.
-            QTest::qWait(3000);
+            idleFor(3000);
             PaintCounter counter;
+            counter.byWidget = qEnvironmentVariableIsSet("QUORVEL_BENCH_PAINTS");
             qapp.installEventFilter(&counter);
             const double cpu0 = cpuSeconds();
             QElapsedTimer wall;
             wall.start();
-            QTest::qWait(seconds * 1000);
+            idleFor(seconds * 1000);
             const double elapsed = double(wall.elapsed()) / 1000.0;
             const double cpu = (cpuSeconds() - cpu0) / elapsed;
             qapp.removeEventFilter(&counter);
             std::printf("%-8s %3d sessions, %3d working: %.4f CPU s/s (%.2f %% of a core), %.1f paints/s, PSS %.1f MiB\n",
                         working ? "working" : "idle", sessionCount, working ? (sessionCount + 2) / 3 : 0, cpu, cpu * 100,
                         double(counter.paints) / elapsed, pssMiB());
-            if (qEnvironmentVariableIsSet("QUORVEL_BENCH_PAINTS")) {
+            if (counter.byWidget) {
                 // Which widgets paint, for finding the ones that should not.
                 std::vector<std::pair<qint64, QByteArray>> top;
                 for (const auto &[name, n] : counter.byClass)

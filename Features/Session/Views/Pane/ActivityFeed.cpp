@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QRegularExpression>
 #include <QLocale>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -315,16 +316,20 @@ QWidget *PaneActivity::row(const QString &id) const
     return nullptr;
 }
 
-void PaneActivity::paintEvent(QPaintEvent *)
+void PaneActivity::paintEvent(QPaintEvent *event)
 {
     // The rail from a reply's marker down across the gap to the next reply's marker; drawn
-    // here because it reaches beyond the row.
+    // here because it reaches beyond the row. Only the rails in the repainted part: a
+    // spinner in the live card repaints a few points of the feed many times a second.
     QPainter p(this);
+    const QRect dirty = event->rect();
     for (const Row &row : m_rows) {
-        if (!row.view || !row.view->property("railContinues").toBool())
+        if (!row.view || row.item.kind != ActivityTimeline::Item::Case::past || row.isLast)
             continue;
         const QRect g = row.view->geometry();
-        p.fillRect(QRectF(g.x() + 8.5, g.y() + 18, 1, g.height() - 18 + m_column->spacing()), Palette::lineStrong.current());
+        const QRectF rail(g.x() + 8.5, g.y() + 18, 1, g.height() - 18 + m_column->spacing());
+        if (rail.intersects(dirty))
+            p.fillRect(rail, Palette::lineStrong.current());
     }
 }
 

@@ -149,6 +149,11 @@ StepLine::StepLine(SessionStep step, QWidget *parent) : QWidget(parent), m_step(
     refresh();
 }
 
+void StepLine::setBackdrop(std::optional<ThemedColor> color)
+{
+    m_spinner->setBackdrop(std::move(color));
+}
+
 void StepLine::setStep(SessionStep step)
 {
     m_step = std::move(step);
@@ -292,8 +297,11 @@ void NowCard::rebuild()
             waiting = WaitingFor::stopped;
         else if (!working)
             waiting = WaitingFor::done;
-        gl->addWidget(new StatusGlyph(working ? SessionStatus::working : SessionStatus::waiting, 17, waiting,
-                                      m_kind == Kind::background, m_glyphSlot));
+        auto *glyph = new StatusGlyph(working ? SessionStatus::working : SessionStatus::waiting, 17, waiting,
+                                      m_kind == Kind::background, m_glyphSlot);
+        // It sits on the card's plain fill: its frames need not repaint the feed under it.
+        glyph->setBackdrop(m_card->fill());
+        gl->addWidget(glyph);
     }
 
     // The body and the step line.
@@ -325,6 +333,7 @@ void NowCard::rebuild()
     if (shownStep) {
         if (!m_stepLine) {
             m_stepLine = new StepLine(*shownStep, m_card);
+            m_stepLine->setBackdrop(m_card->fill());
             m_card->column()->addWidget(m_stepLine);
         } else {
             m_stepLine->setStep(*shownStep);
