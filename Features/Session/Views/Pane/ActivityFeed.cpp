@@ -158,6 +158,13 @@ public:
     }
 };
 
+// Working, asking, finished and error are one card whose content changes; a stopped turn and
+// background work have cards of their own.
+bool showsNowCard(ActivityTimeline::Now kind)
+{
+    return kind != ActivityTimeline::Now::background && kind != ActivityTimeline::Now::stopped;
+}
+
 } // namespace
 
 PaneActivity::PaneActivity(PaneHost *host, QWidget *parent) : QWidget(parent), m_host(host)
@@ -230,7 +237,7 @@ void PaneActivity::setInput(Input input)
         for (Row &old : m_rows) {
             if (!old.view || old.id != row.id)
                 continue;
-            if (row.item.kind == ActivityTimeline::Item::Case::now && old.item.now == row.item.now) {
+            if (row.item.kind == ActivityTimeline::Item::Case::now && showsNowCard(old.item.now) && showsNowCard(row.item.now)) {
                 if (auto *card = qobject_cast<NowCard *>(old.view.data())) {
                     const Session &s = m_input.session;
                     card->setContent(row.item.text, row.item.since, row.item.now,
