@@ -615,6 +615,33 @@ private Q_SLOTS:
         QCOMPARE(QPointer<QWidget>(feed.row(asked)), askedRow);
     }
 
+    // A reply that another reply now follows keeps its row; only the rail runs on from it.
+    void feedKeepsAReplyThatIsFollowed()
+    {
+        PaneHost host;
+        PaneActivity feed(&host);
+        setActivityClock(&feed, t0.addSecs(60));
+        PaneActivity::Input input;
+        input.session = session(SessionStatus::working);
+        input.entries = {entry(ActivityEntry::Kind::asked, QStringLiteral("Fix the login"), t0.addSecs(-100)),
+                         entry(ActivityEntry::Kind::said, QStringLiteral("Looking at it."), t0.addSecs(-60)),
+                         entry(ActivityEntry::Kind::said, QStringLiteral("Found it."), t0.addSecs(-30))};
+        feed.setInput(input);
+        const QString looking = QStringLiteral("past-") + ActivityTimeline::entryTime(t0.addSecs(-60));
+        const QPointer<QWidget> lookingRow = feed.row(looking);
+        QVERIFY(lookingRow);
+        QVERIFY(!lookingRow->property("railContinues").toBool());
+
+        input.entries.push_back(entry(ActivityEntry::Kind::said, QStringLiteral("Fixed."), t0));
+        feed.setInput(input);
+        QCOMPARE(feed.rowIds(), (QStringList {QStringLiteral("asked-") + ActivityTimeline::entryTime(t0.addSecs(-100)), looking,
+                                              QStringLiteral("past-") + ActivityTimeline::entryTime(t0.addSecs(-30)),
+                                              QStringLiteral("now")}));
+        QVERIFY2(lookingRow, "the reply's row was built again");
+        QCOMPARE(QPointer<QWidget>(feed.row(looking)), lookingRow);
+        QVERIFY(lookingRow->property("railContinues").toBool());
+    }
+
     void feedPlaceholders()
     {
         PaneHost host;

@@ -21,6 +21,7 @@
 #include "UI/Typography.h"
 
 #include <QDir>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QRegularExpression>
 #include <QLocale>
@@ -233,25 +234,34 @@ void PaneActivity::setInput(Input input)
         next.push_back({item.id(), item, isLast, nullptr});
     }
     // Reuse the rows whose identity and content stayed; the live card changes in place.
+    QHash<QString, size_t> oldAt;
+    oldAt.reserve(qsizetype(m_rows.size()));
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (!oldAt.contains(m_rows[i].id))
+            oldAt.insert(m_rows[i].id, i);
     for (Row &row : next) {
-        for (Row &old : m_rows) {
-            if (!old.view || old.id != row.id)
-                continue;
-            if (row.item.kind == ActivityTimeline::Item::Case::now && showsNowCard(old.item.now) && showsNowCard(row.item.now)) {
-                if (auto *card = qobject_cast<NowCard *>(old.view.data())) {
-                    const Session &s = m_input.session;
-                    card->setContent(row.item.text, row.item.since, row.item.now,
-                                     m_host ? m_host->designState(s) : TurnKind::work, s.step);
-                    row.view = old.view;
-                    old.view = nullptr;
-                }
-            } else if (old.item == row.item && row.item.kind != ActivityTimeline::Item::Case::now
-                       // Only a reply's row draws the rail on to the next reply.
-                       && (row.item.kind != ActivityTimeline::Item::Case::past || old.isLast == row.isLast)) {
+        const auto found = oldAt.constFind(row.id);
+        if (found == oldAt.cend())
+            continue;
+        Row &old = m_rows[*found];
+        if (!old.view)
+            continue;
+        if (row.item.kind == ActivityTimeline::Item::Case::now && showsNowCard(old.item.now) && showsNowCard(row.item.now)) {
+            if (auto *card = qobject_cast<NowCard *>(old.view.data())) {
+                const Session &s = m_input.session;
+                card->setContent(row.item.text, row.item.since, row.item.now,
+                                 m_host ? m_host->designState(s) : TurnKind::work, s.step);
                 row.view = old.view;
                 old.view = nullptr;
             }
-            break;
+        } else if (old.item == row.item && row.item.kind != ActivityTimeline::Item::Case::now) {
+            // A reply followed now by another one keeps its row: the feed draws the rail.
+            if (old.isLast != row.isLast) {
+                old.view->setProperty("railContinues", !row.isLast);
+                update();
+            }
+            row.view = old.view;
+            old.view = nullptr;
         }
     }
     clearRows();

@@ -278,16 +278,19 @@ void NowCard::rebuild()
     m_card->setStroke(accent(m_kind, m_turn).opacity(0.45));
     m_overline->setColor(accent(m_kind, m_turn));
 
-    // The glyph.
+    // The glyph: the one shown stays and changes state, so a moving one keeps moving.
     QLayout *gl = m_glyphSlot->layout();
-    while (QLayoutItem *item = gl->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    auto *glyph = gl->count() ? qobject_cast<StatusGlyph *>(gl->itemAt(0)->widget()) : nullptr;
     if (m_kind == Kind::error) {
-        auto *icon = new IconImage(Iconoir::warningCircleSolid, 13, m_glyphSlot);
-        icon->setColor(Palette::red.color());
-        gl->addWidget(icon);
+        if (glyph || !gl->count()) {
+            while (QLayoutItem *item = gl->takeAt(0)) {
+                delete item->widget();
+                delete item;
+            }
+            auto *icon = new IconImage(Iconoir::warningCircleSolid, 13, m_glyphSlot);
+            icon->setColor(Palette::red.color());
+            gl->addWidget(icon);
+        }
     } else {
         const bool working = m_kind == Kind::working || m_kind == Kind::background;
         std::optional<WaitingFor> waiting;
@@ -297,11 +300,19 @@ void NowCard::rebuild()
             waiting = WaitingFor::stopped;
         else if (!working)
             waiting = WaitingFor::done;
-        auto *glyph = new StatusGlyph(working ? SessionStatus::working : SessionStatus::waiting, 17, waiting,
-                                      m_kind == Kind::background, m_glyphSlot);
-        // It sits on the card's plain fill: its frames need not repaint the feed under it.
-        glyph->setBackdrop(m_card->fill());
-        gl->addWidget(glyph);
+        const SessionStatus status = working ? SessionStatus::working : SessionStatus::waiting;
+        if (glyph) {
+            glyph->setState(status, waiting, m_kind == Kind::background);
+        } else {
+            while (QLayoutItem *item = gl->takeAt(0)) {
+                delete item->widget();
+                delete item;
+            }
+            glyph = new StatusGlyph(status, 17, waiting, m_kind == Kind::background, m_glyphSlot);
+            // It sits on the card's plain fill: its frames need not repaint the feed under it.
+            glyph->setBackdrop(m_card->fill());
+            gl->addWidget(glyph);
+        }
     }
 
     // The body and the step line.
