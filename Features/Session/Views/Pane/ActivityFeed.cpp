@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QHash>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QRegularExpression>
 #include <QLocale>
 #include <QPaintEvent>
@@ -159,6 +160,128 @@ public:
     }
 };
 
+} // namespace
+
+// The feed's column: rows the full width, top to bottom, 16 points apart, and the room below
+// them left empty. A box layout walks every row through its size rules on each change; this
+// one asks each row only for its height at the width given, which the row's layout item
+// keeps, so a new or changed row costs about one row's layout and not the feed's.
+class FeedColumnLayout : public QLayout {
+public:
+    explicit FeedColumnLayout(QWidget *parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
+    ~FeedColumnLayout() override
+    {
+        while (QLayoutItem *item = takeAt(0))
+            delete item;
+    }
+
+    void insertWidget(int index, QWidget *widget)
+    {
+        addChildWidget(widget);
+        m_items.insert(qBound(0, index, int(m_items.size())), new QWidgetItemV2(widget));
+        invalidate();
+    }
+    void addRoom() { addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding)); }
+
+    void addItem(QLayoutItem *item) override
+    {
+        m_items.append(item);
+        invalidate();
+    }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem *takeAt(int index) override
+    {
+        if (index < 0 || index >= m_items.size())
+            return nullptr;
+        QLayoutItem *item = m_items.takeAt(index);
+        invalidate();
+        return item;
+    }
+
+    Qt::Orientations expandingDirections() const override { return Qt::Vertical; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        if (width != m_hfwWidth) {
+            m_hfwWidth = width;
+            m_hfw = measure(width);
+        }
+        return m_hfw;
+    }
+    QSize sizeHint() const override
+    {
+        if (!m_hint.isValid()) {
+            int w = 0;
+            for (QLayoutItem *item : m_items)
+                if (!item->isEmpty() && !item->spacerItem())
+                    w = std::max(w, item->sizeHint().width());
+            m_hint = QSize(w, measure(w));
+        }
+        return m_hint;
+    }
+    QSize minimumSize() const override
+    {
+        if (!m_minimum.isValid()) {
+            int w = 0;
+            for (QLayoutItem *item : m_items)
+                if (!item->isEmpty() && !item->spacerItem())
+                    w = std::max(w, item->minimumSize().width());
+            const QMargins m = contentsMargins();
+            m_minimum = QSize(w + m.left() + m.right(), m.top() + m.bottom());
+        }
+        return m_minimum;
+    }
+    void invalidate() override
+    {
+        m_hfwWidth = -1;
+        m_hint = QSize();
+        m_minimum = QSize();
+        QLayout::invalidate();
+    }
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        const QRect r = rect.marginsRemoved(contentsMargins());
+        int y = r.top();
+        for (QLayoutItem *item : m_items) {
+            if (item->isEmpty() || item->spacerItem())
+                continue;
+            const int h = rowHeight(item, r.width());
+            item->setGeometry(QRect(r.left(), y, r.width(), h));
+            y += h + spacing();
+        }
+    }
+
+private:
+    static int rowHeight(QLayoutItem *item, int width)
+    {
+        return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+    }
+    int measure(int width) const
+    {
+        const QMargins m = contentsMargins();
+        const int inner = width - m.left() - m.right();
+        int h = 0;
+        int rows = 0;
+        for (QLayoutItem *item : m_items) {
+            if (item->isEmpty() || item->spacerItem())
+                continue;
+            h += rowHeight(item, inner);
+            ++rows;
+        }
+        return h + std::max(0, rows - 1) * spacing() + m.top() + m.bottom();
+    }
+
+    QList<QLayoutItem *> m_items;
+    mutable int m_hfwWidth = -1;
+    mutable int m_hfw = 0;
+    mutable QSize m_hint;
+    mutable QSize m_minimum;
+};
+
+namespace {
+
 // Working, asking, finished and error are one card whose content changes; a stopped turn and
 // background work have cards of their own.
 bool showsNowCard(ActivityTimeline::Now kind)
@@ -171,11 +294,10 @@ bool showsNowCard(ActivityTimeline::Now kind)
 PaneActivity::PaneActivity(PaneHost *host, QWidget *parent) : QWidget(parent), m_host(host)
 {
     setObjectName(QStringLiteral("PaneActivity"));
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column = new FeedColumnLayout(this);
     m_column->setSpacing(16);
     // Rows keep their own heights; the room below them stays empty.
-    m_column->addStretch(1);
+    m_column->addRoom();
     m_group = new TextSelectionGroup(this);
     setTextSelectionGroup(this, m_group);
     installCodeCopyButtons(this, [](const CodeCopyBlock &block, bool compact, QWidget *parent) -> QWidget * {

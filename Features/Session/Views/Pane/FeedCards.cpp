@@ -324,7 +324,13 @@ void NowCard::rebuild()
             m_text = new ActivityText(*m_textValue, Palette::ink, 13, true, m_card);
             m_card->column()->insertWidget(1, m_text);
         } else if (m_text->markdown() != *m_textValue) {
-            m_text->setMarkdown(*m_textValue);
+            // A fresh text built out of sight and put in the old one's place: a text on
+            // screen that is built again lays itself out after each of its blocks.
+            auto *text = new ActivityText(*m_textValue, Palette::ink, 13, true, m_card);
+            delete m_card->column()->replaceWidget(m_text, text);
+            delete m_text;
+            m_text = text;
+            m_text->show();
         }
     } else {
         delete m_text;
