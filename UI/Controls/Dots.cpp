@@ -1,5 +1,7 @@
 #include "UI/Controls/Dots.h"
 
+#include "UI/Controls/AnimationTick.h"
+
 #include <QDateTime>
 #include <QPainter>
 
@@ -61,9 +63,6 @@ PulseDot::PulseDot(ThemedColor color, qreal size, QWidget *parent)
     : QWidget(parent), m_color(color), m_size(size)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_frames.setInterval(1000 / 30);
-    m_frames.setTimerType(Qt::PreciseTimer);
-    connect(&m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 
 void PulseDot::setColor(ThemedColor color)
@@ -93,16 +92,6 @@ QSize PulseDot::sizeHint() const
     return {side(2.5 * m_size), side(2.5 * m_size)};
 }
 
-void PulseDot::showEvent(QShowEvent *)
-{
-    m_frames.start();
-}
-
-void PulseDot::hideEvent(QHideEvent *)
-{
-    m_frames.stop();
-}
-
 void PulseDot::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -124,6 +113,7 @@ void PulseDot::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(color);
     p.drawEllipse(centre, m_size / 2, m_size / 2);
+    AnimationTick::requestFrame(this);
 }
 
 } // namespace quorvel::ui

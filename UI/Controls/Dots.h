@@ -1,11 +1,11 @@
 #pragma once
 
 // Two small round marks: Dot, a still dot (filled or a ring), and PulseDot, a filled dot
-// that sends out an expanding, fading ring. Both take colour and size from the caller.
+// that sends out an expanding, fading ring (its frames come from the shared animation tick).
+// Both take colour and size from the caller.
 
 #include "UI/Palette.h"
 
-#include <QTimer>
 #include <QWidget>
 
 namespace quorvel::ui {
@@ -58,13 +58,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void showEvent(QShowEvent *) override;
-    void hideEvent(QHideEvent *) override;
 
 private:
     ThemedColor m_color;
     qreal m_size;
-    QTimer m_frames;
 };
 
 } // namespace quorvel::ui

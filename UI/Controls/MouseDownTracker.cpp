@@ -8,6 +8,48 @@
 
 namespace quorvel::ui {
 
+namespace {
+
+// One application event filter for all trackers: a filter of its own for each would put
+// every event of the application (paints included) through each of them.
+class WindowPressMonitor : public QObject {
+public:
+    static WindowPressMonitor *instance()
+    {
+        static QPointer<WindowPressMonitor> monitor;
+        if (!monitor) {
+            monitor = new WindowPressMonitor;
+            monitor->setParent(qApp);
+            qApp->installEventFilter(monitor);
+        }
+        return monitor;
+    }
+
+    void add(MouseDownTrackerView *view) { m_views.emplace_back(view); }
+    void remove(MouseDownTrackerView *view)
+    {
+        std::erase_if(m_views, [view](const QPointer<MouseDownTrackerView> &v) { return !v || v == view; });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress || !watched->isWindowType())
+            return false;
+        // Newest first, as separate filters would see the press; an action may remove trackers.
+        const std::vector<QPointer<MouseDownTrackerView>> views = m_views;
+        for (auto it = views.rbegin(); it != views.rend(); ++it)
+            if (*it)
+                (*it)->windowPressed(watched, static_cast<QMouseEvent *>(event));
+        return false;
+    }
+
+private:
+    std::vector<QPointer<MouseDownTrackerView>> m_views;
+};
+
+} // namespace
+
 MouseDownTrackerView::MouseDownTrackerView(QWidget *parent) : QWidget(parent)
 {
     // It never takes a mouse event itself: hit testing passes through it.
@@ -19,8 +61,8 @@ MouseDownTrackerView::MouseDownTrackerView(QWidget *parent) : QWidget(parent)
 
 MouseDownTrackerView::~MouseDownTrackerView()
 {
-    if (m_monitoring)
-        qApp->removeEventFilter(this);
+    if (m_monitoring && qApp)
+        WindowPressMonitor::instance()->remove(this);
 }
 
 bool MouseDownTrackerView::event(QEvent *event)
@@ -34,29 +76,25 @@ bool MouseDownTrackerView::event(QEvent *event)
 void MouseDownTrackerView::moveToWindow()
 {
     if (m_monitoring) {
-        qApp->removeEventFilter(this);
+        WindowPressMonitor::instance()->remove(this);
         m_monitoring = false;
     }
     // In a window: part of some other widget's tree, so it has a window of its own.
     if (parentWidget() && qApp) {
-        qApp->installEventFilter(this);
+        WindowPressMonitor::instance()->add(this);
         m_monitoring = true;
     }
 }
 
-bool MouseDownTrackerView::eventFilter(QObject *watched, QEvent *event)
+void MouseDownTrackerView::windowPressed(QObject *window, QMouseEvent *mouse)
 {
-    if (event->type() != QEvent::MouseButtonPress || !watched->isWindowType())
-        return false;
-    auto *mouse = static_cast<QMouseEvent *>(event);
     if (mouse->button() != Qt::LeftButton)
-        return false;
-    QWidget *top = window();
-    if (!top || top == this || top->windowHandle() != watched)
-        return false;
+        return;
+    QWidget *top = this->window();
+    if (!top || top == this || top->windowHandle() != window)
+        return;
     if (isInside(mouse->position()) && action)
         action();
-    return false;
 }
 
 bool MouseDownTrackerView::isInside(QPointF windowPoint) const

@@ -5,7 +5,7 @@
 // clicks and the tracker's action runs as well.
 //
 // MouseDownTrackerView is an invisible, mouse-transparent widget laid over the area. While
-// it belongs to a window it watches that window's left-button presses through an
+// it belongs to a window it watches that window's left-button presses through one shared
 // application event filter (it sees each press once, as it reaches the window) and lets
 // every event through unchanged. MouseDownTracker::install() lays one over a widget and
 // keeps it covering it.
@@ -14,6 +14,8 @@
 #include <QWidget>
 
 #include <functional>
+
+class QMouseEvent;
 
 namespace quorvel::ui {
 
@@ -28,10 +30,11 @@ public:
     // Whether a point in the coordinates of this view's window counts as inside the view.
     bool isInside(QPointF windowPoint) const;
     bool isMonitoring() const { return m_monitoring; }
+    // A left-button press as it reaches a window of the application.
+    void windowPressed(QObject *window, QMouseEvent *mouse);
 
 protected:
     bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void moveToWindow();

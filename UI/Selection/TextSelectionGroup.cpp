@@ -92,15 +92,29 @@ void TextSelectionGroup::add(SelectablePieceView *piece)
     assertMainThread();
     if (!piece || contains(piece))
         return;
-    m_members.removeAll(nullptr);
+    m_memberSet.insert(piece);
     m_members.append(piece);
+    // A piece in this group leaves it on its way out; one added without joining is
+    // followed, so that no address of a piece that is gone stays among the members.
+    if (piece->group() != this)
+        connect(piece, &QObject::destroyed, this, [this, piece] {
+            m_memberSet.remove(piece);
+            m_members.removeAll(nullptr);
+        });
 }
 
 void TextSelectionGroup::remove(SelectablePieceView *piece)
 {
     assertMainThread();
-    m_members.removeAll(piece);
-    m_members.removeAll(nullptr);
+    if (m_memberSet.remove(piece)) {
+        // A feed replaces its newest pieces most often: look from the end.
+        for (qsizetype i = m_members.size() - 1; i >= 0; --i) {
+            if (m_members.at(i).data() == piece) {
+                m_members.removeAt(i);
+                break;
+            }
+        }
+    }
     pieceWillChange(piece);
     m_painted.removeAll(piece);
 }
@@ -123,8 +137,7 @@ QList<SelectablePieceView *> TextSelectionGroup::members() const
 
 bool TextSelectionGroup::contains(const SelectablePieceView *piece) const
 {
-    return std::any_of(m_members.begin(), m_members.end(),
-                       [piece](const auto &p) { return p.data() == piece; });
+    return m_memberSet.contains(piece);
 }
 
 QList<SelectablePieceView *> TextSelectionGroup::order() const

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+#include <QSet>
 #include <QRectF>
 #include <QString>
 #include <QUrl>
@@ -106,6 +107,8 @@ signals:
 
 private:
     QList<QPointer<SelectablePieceView>> m_members;
+    // The same pieces, for asking whether one is a member without going through the list.
+    QSet<const SelectablePieceView *> m_memberSet;
     QList<QPointer<SelectablePieceView>> m_order;
     std::optional<SpanSelection> m_selection;
     // Pieces that carried a highlight at the last paint, so a new order still clears them.

@@ -517,7 +517,7 @@ private Q_SLOTS:
                  (QStringList {QStringLiteral("asked-") + ActivityTimeline::entryTime(t0.addSecs(-100)),
                                QStringLiteral("past-") + ActivityTimeline::entryTime(t0.addSecs(-60)),
                                QStringLiteral("resumed"), QStringLiteral("now")}));
-        auto *now = qobject_cast<NowCard *>(feed.row(QStringLiteral("now")));
+        QPointer<NowCard> now = qobject_cast<NowCard *>(feed.row(QStringLiteral("now")));
         QVERIFY(now);
         QCOMPARE(now->shownLabel(), QStringLiteral("Working · 1 min"));
         QVERIFY(now->stepLine());
@@ -530,7 +530,8 @@ private Q_SLOTS:
         input.session.status = SessionStatus::waiting;
         input.session.waitingFor = WaitingFor::done;
         feed.setInput(input);
-        QCOMPARE(feed.row(QStringLiteral("now")), now);
+        QVERIFY2(now, "the live card was made anew");
+        QCOMPARE(QPointer<QWidget>(feed.row(QStringLiteral("now"))), QPointer<QWidget>(now));
         QCOMPARE(now->shownLabel(), QStringLiteral("Done · 5 s"));
         QVERIFY(!now->stepLine());
 
@@ -540,6 +541,7 @@ private Q_SLOTS:
         input.session.waitingFor.reset();
         input.session.step->at = t0.addSecs(120);
         feed.setInput(input);
+        QVERIFY2(now, "the live card was made anew");
         QCOMPARE(now->shownLabel(), QStringLiteral("Working · 0 s"));
         QCOMPARE(now->stepLine()->shownText(), QStringLiteral("Running tests · 0 s"));
 
@@ -588,7 +590,7 @@ private Q_SLOTS:
             for (int i = 0; i < feed.layout()->count(); ++i)
                 if (QWidget *w = feed.layout()->itemAt(i)->widget())
                     for (const QString &id : feed.rowIds())
-                        if (feed.row(id) == w)
+                        if (QPointer<QWidget>(feed.row(id)) == QPointer<QWidget>(w))
                             out << id;
             return out;
         };
@@ -601,7 +603,7 @@ private Q_SLOTS:
         feed.setInput(input);
         const QString asked = QStringLiteral("asked-") + ActivityTimeline::entryTime(t0.addSecs(-100));
         const QString looking = QStringLiteral("past-") + ActivityTimeline::entryTime(t0.addSecs(-60));
-        QWidget *askedRow = feed.row(asked);
+        const QPointer<QWidget> askedRow = feed.row(asked);
         QCOMPARE(inColumn(), feed.rowIds());
 
         // A push in the middle and a new reply at the end: the rows that stay are the same
@@ -614,14 +616,43 @@ private Q_SLOTS:
                  (QStringList {asked, QStringLiteral("pushed-") + ActivityTimeline::entryTime(t0.addSecs(-80)), looking,
                                QStringLiteral("past-") + ActivityTimeline::entryTime(t0), QStringLiteral("now")}));
         QCOMPARE(inColumn(), feed.rowIds());
-        QCOMPARE(feed.row(asked), askedRow);
+        QVERIFY(askedRow);
+        QCOMPARE(QPointer<QWidget>(feed.row(asked)), askedRow);
 
         // And back: the rows that went are gone from the column.
         feed.setInput(first);
         QCOMPARE(feed.rowIds(), (QStringList {asked, looking, QStringLiteral("now")}));
         QCOMPARE(inColumn(), feed.rowIds());
         QCOMPARE(feed.layout()->count(), 4); // the rows and the room below them
-        QCOMPARE(feed.row(asked), askedRow);
+        QVERIFY(askedRow);
+        QCOMPARE(QPointer<QWidget>(feed.row(asked)), askedRow);
+    }
+
+    // A reply that another reply now follows keeps its row; only the rail runs on from it.
+    void feedKeepsAReplyThatIsFollowed()
+    {
+        PaneHost host;
+        PaneActivity feed(&host);
+        setActivityClock(&feed, t0.addSecs(60));
+        PaneActivity::Input input;
+        input.session = session(SessionStatus::working);
+        input.entries = {entry(ActivityEntry::Kind::asked, QStringLiteral("Fix the login"), t0.addSecs(-100)),
+                         entry(ActivityEntry::Kind::said, QStringLiteral("Looking at it."), t0.addSecs(-60)),
+                         entry(ActivityEntry::Kind::said, QStringLiteral("Found it."), t0.addSecs(-30))};
+        feed.setInput(input);
+        const QString looking = QStringLiteral("past-") + ActivityTimeline::entryTime(t0.addSecs(-60));
+        const QPointer<QWidget> lookingRow = feed.row(looking);
+        QVERIFY(lookingRow);
+        QVERIFY(!lookingRow->property("railContinues").toBool());
+
+        input.entries.push_back(entry(ActivityEntry::Kind::said, QStringLiteral("Fixed."), t0));
+        feed.setInput(input);
+        QCOMPARE(feed.rowIds(), (QStringList {QStringLiteral("asked-") + ActivityTimeline::entryTime(t0.addSecs(-100)), looking,
+                                              QStringLiteral("past-") + ActivityTimeline::entryTime(t0.addSecs(-30)),
+                                              QStringLiteral("now")}));
+        QVERIFY2(lookingRow, "the reply's row was built again");
+        QCOMPARE(QPointer<QWidget>(feed.row(looking)), lookingRow);
+        QVERIFY(lookingRow->property("railContinues").toBool());
     }
 
     void feedPlaceholders()
@@ -1017,14 +1048,15 @@ private Q_SLOTS:
 
         // The feed follows the growing activity.
         QTRY_VERIFY_WITH_TIMEOUT(pane->activity()->rowIds().contains(QStringLiteral("now")), 5000);
-        auto *now = qobject_cast<NowCard *>(pane->activity()->row(QStringLiteral("now")));
+        QPointer<NowCard> now = qobject_cast<NowCard *>(pane->activity()->row(QStringLiteral("now")));
         QVERIFY(now);
-        QTRY_VERIFY_WITH_TIMEOUT(now->textView() && now->textView()->markdown() == QStringLiteral("Writing the fix."), 12000);
-        QCOMPARE(pane->activity()->row(QStringLiteral("now")), now);
+        QTRY_VERIFY_WITH_TIMEOUT(now && now->textView() && now->textView()->markdown() == QStringLiteral("Writing the fix."), 12000);
+        QCOMPARE(QPointer<QWidget>(pane->activity()->row(QStringLiteral("now"))), QPointer<QWidget>(now));
 
         // Its clock runs on its own.
         const QString before = now->shownLabel();
-        QTRY_VERIFY_WITH_TIMEOUT(now->shownLabel() != before, 2400);
+        QTRY_VERIFY_WITH_TIMEOUT(!now || now->shownLabel() != before, 2400);
+        QVERIFY(now);
         QVERIFY(now->shownLabel().startsWith(QStringLiteral("Working · ")));
 
         // The waiting pane shows its prompt's slot, marks the session seen, and shows the

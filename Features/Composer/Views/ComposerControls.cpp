@@ -1,8 +1,10 @@
 #include "Features/Composer/Views/ComposerControls.h"
 
 #include "Features/Keyboard/Model/KeymapSettings.h"
+#include "UI/Controls/AnimationTick.h"
 #include "UI/Controls/ComponentTag.h"
 
+#include <QDateTime>
 #include <QEvent>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -164,11 +166,6 @@ public:
     explicit PictureBox(QWidget *parent) : QWidget(parent)
     {
         setFixedSize(168, 96);
-        m_spin.setInterval(50);
-        QObject::connect(&m_spin, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 30) % 360;
-            update();
-        });
     }
     void set(const ComposerAttachment &a)
     {
@@ -178,10 +175,6 @@ public:
             const QIcon icon = a.path ? provider.icon(QFileInfo(*a.path)) : provider.icon(QFileIconProvider::File);
             m_fileIcon = icon.pixmap(48, 48, QIcon::Normal);
         }
-        if (a.state == ComposerAttachment::State::uploading)
-            m_spin.start();
-        else
-            m_spin.stop();
         update();
     }
 
@@ -219,7 +212,11 @@ protected:
         if (m_attachment.state == ComposerAttachment::State::uploading) {
             QPen pen(QColor(Palette::ink.current()), 2, Qt::SolidLine, Qt::RoundCap);
             p.setPen(pen);
-            p.drawArc(QRectF(box.center().x() - 8, box.center().y() - 8, 16, 16), -m_angle * 16, 270 * 16);
+            // One turn in 0.6 s, from the clock; only the spinner's square is repainted.
+            const int angle = int(QDateTime::currentMSecsSinceEpoch() % 600 * 360 / 600);
+            const QRectF spinner(box.center().x() - 8, box.center().y() - 8, 16, 16);
+            p.drawArc(spinner, -angle * 16, 270 * 16);
+            ui::AnimationTick::requestFrame(this, spinner.toAlignedRect().adjusted(-2, -2, 2, 2));
         } else if (m_attachment.state == ComposerAttachment::State::failed) {
             const qreal side = 22;
             icons::paint(p, Iconoir::warningTriangleSolid, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side),
@@ -230,8 +227,6 @@ protected:
 private:
     ComposerAttachment m_attachment;
     QPixmap m_fileIcon;
-    QTimer m_spin;
-    int m_angle = 0;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Features/Composer/Model/QueuedPrompts.h"
 #include "Link/MacLink.h"
+#include "UI/Controls/AnimationTick.h"
 #include "UI/Controls/ComponentTag.h"
 
 #include <QContextMenuEvent>
@@ -54,19 +55,10 @@ public:
     explicit StatusMark(QWidget *parent) : QWidget(parent)
     {
         setFixedSize(17, 17);
-        m_spin.setInterval(60);
-        QObject::connect(&m_spin, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 30) % 360;
-            update();
-        });
     }
     void set(QueuedPrompts::Status s)
     {
         m_status = s;
-        if (s == QueuedPrompts::Status::sending)
-            m_spin.start();
-        else
-            m_spin.stop();
         update();
     }
 
@@ -78,7 +70,10 @@ protected:
         const QColor c = tintColor(QueuedPrompts::tint(m_status)).current();
         if (m_status == QueuedPrompts::Status::sending) {
             p.setPen(QPen(QColor(Palette::inkMuted.current()), 1.6, Qt::SolidLine, Qt::RoundCap));
-            p.drawArc(QRectF(3, 3, 11, 11), -m_angle * 16, 270 * 16);
+            // One turn in 0.72 s, from the clock.
+            const int angle = int(QDateTime::currentMSecsSinceEpoch() % 720 / 2);
+            p.drawArc(QRectF(3, 3, 11, 11), -angle * 16, 270 * 16);
+            ui::AnimationTick::requestFrame(this);
             return;
         }
         Iconoir icon = Iconoir::clock;
@@ -91,8 +86,6 @@ protected:
 
 private:
     QueuedPrompts::Status m_status = QueuedPrompts::Status::waiting;
-    QTimer m_spin;
-    int m_angle = 0;
 };
 
 // "Send again": plain caption text.

@@ -21,9 +21,12 @@
 #include "UI/Typography.h"
 
 #include <QDir>
+#include <QHash>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QRegularExpression>
 #include <QLocale>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -159,14 +162,142 @@ public:
 
 } // namespace
 
+// The feed's column: rows the full width, top to bottom, 16 points apart, and the room below
+// them left empty. A box layout walks every row through its size rules on each change; this
+// one asks each row only for its height at the width given, which the row's layout item
+// keeps, so a new or changed row costs about one row's layout and not the feed's.
+class FeedColumnLayout : public QLayout {
+public:
+    explicit FeedColumnLayout(QWidget *parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
+    ~FeedColumnLayout() override
+    {
+        while (QLayoutItem *item = takeAt(0))
+            delete item;
+    }
+
+    void insertWidget(int index, QWidget *widget)
+    {
+        addChildWidget(widget);
+        m_items.insert(qBound(0, index, int(m_items.size())), new QWidgetItemV2(widget));
+        invalidate();
+    }
+    void addRoom() { addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding)); }
+
+    void addItem(QLayoutItem *item) override
+    {
+        m_items.append(item);
+        invalidate();
+    }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem *takeAt(int index) override
+    {
+        if (index < 0 || index >= m_items.size())
+            return nullptr;
+        QLayoutItem *item = m_items.takeAt(index);
+        invalidate();
+        return item;
+    }
+
+    Qt::Orientations expandingDirections() const override { return Qt::Vertical; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        if (width != m_hfwWidth) {
+            m_hfwWidth = width;
+            m_hfw = measure(width);
+        }
+        return m_hfw;
+    }
+    QSize sizeHint() const override
+    {
+        if (!m_hint.isValid()) {
+            int w = 0;
+            for (QLayoutItem *item : m_items)
+                if (!item->isEmpty() && !item->spacerItem())
+                    w = std::max(w, item->sizeHint().width());
+            m_hint = QSize(w, measure(w));
+        }
+        return m_hint;
+    }
+    QSize minimumSize() const override
+    {
+        if (!m_minimum.isValid()) {
+            int w = 0;
+            for (QLayoutItem *item : m_items)
+                if (!item->isEmpty() && !item->spacerItem())
+                    w = std::max(w, item->minimumSize().width());
+            const QMargins m = contentsMargins();
+            m_minimum = QSize(w + m.left() + m.right(), m.top() + m.bottom());
+        }
+        return m_minimum;
+    }
+    void invalidate() override
+    {
+        m_hfwWidth = -1;
+        m_hint = QSize();
+        m_minimum = QSize();
+        QLayout::invalidate();
+    }
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        const QRect r = rect.marginsRemoved(contentsMargins());
+        int y = r.top();
+        for (QLayoutItem *item : m_items) {
+            if (item->isEmpty() || item->spacerItem())
+                continue;
+            const int h = rowHeight(item, r.width());
+            item->setGeometry(QRect(r.left(), y, r.width(), h));
+            y += h + spacing();
+        }
+    }
+
+private:
+    static int rowHeight(QLayoutItem *item, int width)
+    {
+        return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+    }
+    int measure(int width) const
+    {
+        const QMargins m = contentsMargins();
+        const int inner = width - m.left() - m.right();
+        int h = 0;
+        int rows = 0;
+        for (QLayoutItem *item : m_items) {
+            if (item->isEmpty() || item->spacerItem())
+                continue;
+            h += rowHeight(item, inner);
+            ++rows;
+        }
+        return h + std::max(0, rows - 1) * spacing() + m.top() + m.bottom();
+    }
+
+    QList<QLayoutItem *> m_items;
+    mutable int m_hfwWidth = -1;
+    mutable int m_hfw = 0;
+    mutable QSize m_hint;
+    mutable QSize m_minimum;
+};
+
+namespace {
+
+// Working, asking, finished and error are one card whose content changes; a stopped turn and
+// background work have cards of their own.
+bool showsNowCard(ActivityTimeline::Now kind)
+{
+    return kind != ActivityTimeline::Now::background && kind != ActivityTimeline::Now::stopped;
+}
+
+} // namespace
+
 PaneActivity::PaneActivity(PaneHost *host, QWidget *parent) : QWidget(parent), m_host(host)
 {
     setObjectName(QStringLiteral("PaneActivity"));
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column = new FeedColumnLayout(this);
     m_column->setSpacing(16);
     // Rows keep their own heights; the room below them stays empty.
-    m_column->addStretch(1);
+    m_column->addRoom();
     m_group = new TextSelectionGroup(this);
     setTextSelectionGroup(this, m_group);
     installCodeCopyButtons(this, [](const CodeCopyBlock &block, bool compact, QWidget *parent) -> QWidget * {
@@ -225,25 +356,34 @@ void PaneActivity::setInput(Input input)
         next.push_back({item.id(), item, isLast, nullptr});
     }
     // Reuse the rows whose identity and content stayed; the live card changes in place.
+    QHash<QString, size_t> oldAt;
+    oldAt.reserve(qsizetype(m_rows.size()));
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (!oldAt.contains(m_rows[i].id))
+            oldAt.insert(m_rows[i].id, i);
     for (Row &row : next) {
-        for (Row &old : m_rows) {
-            if (!old.view || old.id != row.id)
-                continue;
-            if (row.item.kind == ActivityTimeline::Item::Case::now && old.item.now == row.item.now) {
-                if (auto *card = qobject_cast<NowCard *>(old.view.data())) {
-                    const Session &s = m_input.session;
-                    card->setContent(row.item.text, row.item.since, row.item.now,
-                                     m_host ? m_host->designState(s) : TurnKind::work, s.step);
-                    row.view = old.view;
-                    old.view = nullptr;
-                }
-            } else if (old.item == row.item && row.item.kind != ActivityTimeline::Item::Case::now
-                       // Only a reply's row draws the rail on to the next reply.
-                       && (row.item.kind != ActivityTimeline::Item::Case::past || old.isLast == row.isLast)) {
+        const auto found = oldAt.constFind(row.id);
+        if (found == oldAt.cend())
+            continue;
+        Row &old = m_rows[*found];
+        if (!old.view)
+            continue;
+        if (row.item.kind == ActivityTimeline::Item::Case::now && showsNowCard(old.item.now) && showsNowCard(row.item.now)) {
+            if (auto *card = qobject_cast<NowCard *>(old.view.data())) {
+                const Session &s = m_input.session;
+                card->setContent(row.item.text, row.item.since, row.item.now,
+                                 m_host ? m_host->designState(s) : TurnKind::work, s.step);
                 row.view = old.view;
                 old.view = nullptr;
             }
-            break;
+        } else if (old.item == row.item && row.item.kind != ActivityTimeline::Item::Case::now) {
+            // A reply followed now by another one keeps its row: the feed draws the rail.
+            if (old.isLast != row.isLast) {
+                old.view->setProperty("railContinues", !row.isLast);
+                update();
+            }
+            row.view = old.view;
+            old.view = nullptr;
         }
     }
     clearRows();
@@ -315,16 +455,20 @@ QWidget *PaneActivity::row(const QString &id) const
     return nullptr;
 }
 
-void PaneActivity::paintEvent(QPaintEvent *)
+void PaneActivity::paintEvent(QPaintEvent *event)
 {
     // The rail from a reply's marker down across the gap to the next reply's marker; drawn
-    // here because it reaches beyond the row.
+    // here because it reaches beyond the row. Only the rails in the repainted part: a
+    // spinner in the live card repaints a few points of the feed many times a second.
     QPainter p(this);
+    const QRect dirty = event->rect();
     for (const Row &row : m_rows) {
-        if (!row.view || !row.view->property("railContinues").toBool())
+        if (!row.view || row.item.kind != ActivityTimeline::Item::Case::past || row.isLast)
             continue;
         const QRect g = row.view->geometry();
-        p.fillRect(QRectF(g.x() + 8.5, g.y() + 18, 1, g.height() - 18 + m_column->spacing()), Palette::lineStrong.current());
+        const QRectF rail(g.x() + 8.5, g.y() + 18, 1, g.height() - 18 + m_column->spacing());
+        if (rail.intersects(dirty))
+            p.fillRect(rail, Palette::lineStrong.current());
     }
 }
 

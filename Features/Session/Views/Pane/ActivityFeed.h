@@ -18,10 +18,9 @@
 #include <map>
 #include <vector>
 
-class QVBoxLayout;
-
 namespace quorvel {
 
+class FeedColumnLayout;
 class PaneHost;
 namespace ui {
 class TextSelectionGroup;
@@ -68,7 +67,7 @@ private:
 
     PaneHost *m_host;
     Input m_input;
-    QVBoxLayout *m_column;
+    FeedColumnLayout *m_column;
     ui::TextSelectionGroup *m_group;
     ui::SelectionSurfaceView *m_surface = nullptr;
     QWidget *m_placeholder = nullptr;

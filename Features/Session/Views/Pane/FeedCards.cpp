@@ -149,6 +149,11 @@ StepLine::StepLine(SessionStep step, QWidget *parent) : QWidget(parent), m_step(
     refresh();
 }
 
+void StepLine::setBackdrop(std::optional<ThemedColor> color)
+{
+    m_spinner->setBackdrop(std::move(color));
+}
+
 void StepLine::setStep(SessionStep step)
 {
     m_step = std::move(step);
@@ -273,16 +278,19 @@ void NowCard::rebuild()
     m_card->setStroke(accent(m_kind, m_turn).opacity(0.45));
     m_overline->setColor(accent(m_kind, m_turn));
 
-    // The glyph.
+    // The glyph: the one shown stays and changes state, so a moving one keeps moving.
     QLayout *gl = m_glyphSlot->layout();
-    while (QLayoutItem *item = gl->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    auto *glyph = gl->count() ? qobject_cast<StatusGlyph *>(gl->itemAt(0)->widget()) : nullptr;
     if (m_kind == Kind::error) {
-        auto *icon = new IconImage(Iconoir::warningCircleSolid, 13, m_glyphSlot);
-        icon->setColor(Palette::red.color());
-        gl->addWidget(icon);
+        if (glyph || !gl->count()) {
+            while (QLayoutItem *item = gl->takeAt(0)) {
+                delete item->widget();
+                delete item;
+            }
+            auto *icon = new IconImage(Iconoir::warningCircleSolid, 13, m_glyphSlot);
+            icon->setColor(Palette::red.color());
+            gl->addWidget(icon);
+        }
     } else {
         const bool working = m_kind == Kind::working || m_kind == Kind::background;
         std::optional<WaitingFor> waiting;
@@ -292,8 +300,19 @@ void NowCard::rebuild()
             waiting = WaitingFor::stopped;
         else if (!working)
             waiting = WaitingFor::done;
-        gl->addWidget(new StatusGlyph(working ? SessionStatus::working : SessionStatus::waiting, 17, waiting,
-                                      m_kind == Kind::background, m_glyphSlot));
+        const SessionStatus status = working ? SessionStatus::working : SessionStatus::waiting;
+        if (glyph) {
+            glyph->setState(status, waiting, m_kind == Kind::background);
+        } else {
+            while (QLayoutItem *item = gl->takeAt(0)) {
+                delete item->widget();
+                delete item;
+            }
+            glyph = new StatusGlyph(status, 17, waiting, m_kind == Kind::background, m_glyphSlot);
+            // It sits on the card's plain fill: its frames need not repaint the feed under it.
+            glyph->setBackdrop(m_card->fill());
+            gl->addWidget(glyph);
+        }
     }
 
     // The body and the step line.
@@ -305,7 +324,13 @@ void NowCard::rebuild()
             m_text = new ActivityText(*m_textValue, Palette::ink, 13, true, m_card);
             m_card->column()->insertWidget(1, m_text);
         } else if (m_text->markdown() != *m_textValue) {
-            m_text->setMarkdown(*m_textValue);
+            // A fresh text built out of sight and put in the old one's place: a text on
+            // screen that is built again lays itself out after each of its blocks.
+            auto *text = new ActivityText(*m_textValue, Palette::ink, 13, true, m_card);
+            delete m_card->column()->replaceWidget(m_text, text);
+            delete m_text;
+            m_text = text;
+            m_text->show();
         }
     } else {
         delete m_text;
@@ -325,6 +350,7 @@ void NowCard::rebuild()
     if (shownStep) {
         if (!m_stepLine) {
             m_stepLine = new StepLine(*shownStep, m_card);
+            m_stepLine->setBackdrop(m_card->fill());
             m_card->column()->addWidget(m_stepLine);
         } else {
             m_stepLine->setStep(*shownStep);

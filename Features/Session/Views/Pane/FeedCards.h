@@ -31,6 +31,7 @@ class StatusGlyph;
 }
 namespace ui {
 class CapsuleButton;
+class MiniSpinner;
 class IconImage;
 class Overline;
 }
@@ -74,6 +75,8 @@ class StepLine : public QWidget {
 public:
     explicit StepLine(SessionStep step, QWidget *parent = nullptr);
     void setStep(SessionStep step);
+    // The plain colour under the spinner (see ui::Backdrop).
+    void setBackdrop(std::optional<ui::ThemedColor> color);
     const SessionStep &step() const { return m_step; }
     QString shownText() const;
     bool showsSpinner() const;
@@ -81,7 +84,7 @@ public:
 private:
     void refresh();
     SessionStep m_step;
-    QWidget *m_spinner;
+    ui::MiniSpinner *m_spinner;
     PaneLabel *m_label;
     FeedClock *m_clock;
 };

@@ -1,8 +1,11 @@
 #include "Features/Session/Views/Pane/RoundedCard.h"
 
 #include <QChildEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <cmath>
 
 namespace quorvel {
 
@@ -16,8 +19,11 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
+        // The line runs along the edge: a repaint inside (a spinner on the card) misses it.
+        if (m_card->isInside(event->rect()))
+            return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPen pen(m_card->m_stroke.current(), 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
@@ -71,9 +77,30 @@ QPainterPath RoundedCard::shape(const QRectF &frame, qreal radius)
     return path;
 }
 
-void RoundedCard::paintEvent(QPaintEvent *)
+bool RoundedCard::isInside(const QRect &area) const
+{
+    // Away from the edge by more than the line and its smoothing, and out of the four
+    // corner squares where the edge curves.
+    const int edge = 2;
+    const int c = int(std::ceil(m_radius));
+    const QRect r = rect();
+    if (!r.adjusted(edge, edge, -edge, -edge).contains(area))
+        return false;
+    for (const QRect &corner : {QRect(r.left(), r.top(), c, c), QRect(r.right() - c + 1, r.top(), c, c),
+                                QRect(r.left(), r.bottom() - c + 1, c, c), QRect(r.right() - c + 1, r.bottom() - c + 1, c, c)})
+        if (corner.intersects(area))
+            return false;
+    return true;
+}
+
+void RoundedCard::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
+    if (isInside(event->rect())) {
+        // All fill there: no path to flatten for the few points a spinner repaints.
+        p.fillRect(event->rect(), m_fill.current());
+        return;
+    }
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(m_fill.current());

@@ -29,6 +29,9 @@ public:
     // The card's shape for a frame: corners of the given radius.
     static QPainterPath shape(const QRectF &frame, qreal radius);
 
+    // Whether an area of the card lies all in its fill, clear of the edge line and corners.
+    bool isInside(const QRect &area) const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -8,6 +8,7 @@
 #include <QTimeZone>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 
 #include <cmath>
 
@@ -30,8 +31,6 @@ StatusGlyph::StatusGlyph(SessionStatus status, qreal size, std::optional<Waiting
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_frames.setInterval(1000 / 30);
-    connect(&m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     setAccessibleName(look().label);
 }
 
@@ -43,7 +42,6 @@ void StatusGlyph::setState(SessionStatus status, std::optional<WaitingFor> waiti
     m_waitingFor = waitingFor;
     m_inBackground = inBackground;
     setAccessibleName(look().label);
-    updateTimer();
     update();
 }
 
@@ -95,30 +93,60 @@ QSize StatusGlyph::sizeHint() const
     return {side, side};
 }
 
-void StatusGlyph::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    updateTimer();
-}
-
-void StatusGlyph::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    m_frames.stop();
-}
-
-void StatusGlyph::updateTimer()
+bool StatusGlyph::moves() const
 {
     const Drawing d = look().drawing;
-    if (isVisible() && (d == Drawing::pulse || d == Drawing::spinner))
-        m_frames.start();
-    else
-        m_frames.stop();
+    return d == Drawing::pulse || d == Drawing::spinner;
+}
+
+bool StatusGlyph::isAnimating() const
+{
+    return moves() && ui::AnimationTick::instance()->isWaiting(this);
+}
+
+const QPixmap &StatusGlyph::stillLayers(const Look &l)
+{
+    const qreal dpr = devicePixelRatioF();
+    const QColor track = ui::Palette::blueWash.current();
+    const StillKey key{l.drawing, l.color.rgba(), track.rgba(), size(), dpr};
+    if (m_still.isNull() || !(key == m_stillKey)) {
+        m_stillKey = key;
+        m_still = QPixmap((QSizeF(size()) * dpr).toSize());
+        m_still.setDevicePixelRatio(dpr);
+        m_still.fill(Qt::transparent);
+        QPainter p(&m_still);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal s = m_size;
+        const QRectF square((width() - s) / 2, (height() - s) / 2, s, s);
+        const QPointF centre = square.center();
+        const qreal w = lineWidth(s);
+        if (l.drawing == Drawing::pulse) {
+            // The pulse's own dot, the ring and the centre dot.
+            const qreal dot = 0.5 * s;
+            p.setPen(Qt::NoPen);
+            p.setBrush(l.color);
+            p.drawEllipse(centre, dot / 2, dot / 2);
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(l.color, w));
+            const qreal r = (s - w) / 2;
+            p.drawEllipse(centre, r, r);
+            p.setPen(Qt::NoPen);
+            p.setBrush(l.color);
+            p.drawEllipse(centre, 0.15 * s, 0.15 * s);
+        } else {
+            const QRectF box = square.adjusted(spinnerPadding(s), spinnerPadding(s), -spinnerPadding(s), -spinnerPadding(s));
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(track, w, Qt::SolidLine, Qt::FlatCap));
+            p.drawEllipse(box.adjusted(w / 2, w / 2, -w / 2, -w / 2));
+        }
+    }
+    return m_still;
 }
 
 void StatusGlyph::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    m_backdrop.paint(p, this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal s = m_size;
     const QRectF square((width() - s) / 2, (height() - s) / 2, s, s);
@@ -126,6 +154,7 @@ void StatusGlyph::paintEvent(QPaintEvent *)
     const Look l = look();
     switch (l.drawing) {
     case Drawing::pulse: {
+        // The growing ring at the bottom; the still layers over it come from a picture.
         const qreal dot = 0.5 * s;
         const auto ring = ui::PulseDot::ringAt(referenceSeconds());
         QColor faded = l.color;
@@ -134,27 +163,15 @@ void StatusGlyph::paintEvent(QPaintEvent *)
         p.setBrush(Qt::NoBrush);
         const qreal grown = dot * ring.scale / 2;
         p.drawEllipse(centre, grown, grown);
-        QColor soft = l.color;
-        p.setPen(Qt::NoPen);
-        p.setBrush(soft);
-        p.drawEllipse(centre, dot / 2, dot / 2);
-        const qreal w = lineWidth(s);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(l.color, w));
-        const qreal r = (s - w) / 2;
-        p.drawEllipse(centre, r, r);
-        p.setPen(Qt::NoPen);
-        p.setBrush(l.color);
-        p.drawEllipse(centre, 0.15 * s, 0.15 * s);
+        p.drawPixmap(0, 0, stillLayers(l));
         break;
     }
     case Drawing::spinner: {
+        // The track from a picture, the turning arc over it.
+        p.drawPixmap(0, 0, stillLayers(l));
         const qreal w = lineWidth(s);
         const QRectF box = square.adjusted(spinnerPadding(s), spinnerPadding(s), -spinnerPadding(s), -spinnerPadding(s));
         const QRectF circle = box.adjusted(w / 2, w / 2, -w / 2, -w / 2);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(ui::Palette::blueWash.current(), w, Qt::SolidLine, Qt::FlatCap));
-        p.drawEllipse(circle);
         p.setPen(QPen(l.color, w, Qt::SolidLine, Qt::RoundCap));
         // Qt's angles turn anticlockwise from three o'clock; the arc starts there and turns clockwise.
         const qreal angle = spinnerAngle(referenceSeconds());
@@ -184,6 +201,10 @@ void StatusGlyph::paintEvent(QPaintEvent *)
         break;
     }
     }
+    // The moving states ask for their next frame; the still ones are painted only when
+    // something changes.
+    if (l.drawing == Drawing::pulse || l.drawing == Drawing::spinner)
+        ui::AnimationTick::requestFrame(this);
 }
 
 } // namespace quorvel::pane

@@ -5,9 +5,10 @@
 // dashed ring once it has ended.
 
 #include "Protocol/Session.h"
+#include "UI/Controls/AnimationTick.h"
 
 #include <QColor>
-#include <QTimer>
+#include <QPixmap>
 #include <QWidget>
 
 #include <optional>
@@ -28,12 +29,15 @@ public:
                 bool inBackground = false, QWidget *parent = nullptr);
 
     void setState(SessionStatus status, std::optional<WaitingFor> waitingFor, bool inBackground);
+    // The plain colour under the glyph, when its owner knows it (see ui::Backdrop).
+    void setBackdrop(std::optional<ui::ThemedColor> color) { m_backdrop.set(this, std::move(color)); }
     SessionStatus status() const { return m_status; }
     std::optional<WaitingFor> waitingFor() const { return m_waitingFor; }
     bool inBackground() const { return m_inBackground; }
     qreal glyphSize() const { return m_size; }
     Look look() const { return lookFor(m_status, m_waitingFor, m_inBackground); }
-    bool isAnimating() const { return m_frames.isActive(); }
+    // Whether it waits for its next frame: only a moving glyph that was painted on screen.
+    bool isAnimating() const;
 
     static Look lookFor(SessionStatus status, std::optional<WaitingFor> waitingFor, bool inBackground);
     static QString accessibilityLabel(SessionStatus status, bool inBackground);
@@ -47,17 +51,27 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
-    void updateTimer();
+    bool moves() const;
+    // The layers of a moving state that do not move, drawn once for the look and size.
+    const QPixmap &stillLayers(const Look &look);
 
     SessionStatus m_status;
     qreal m_size;
     std::optional<WaitingFor> m_waitingFor;
     bool m_inBackground;
-    QTimer m_frames;
+    struct StillKey {
+        Drawing drawing = Drawing::moon;
+        QRgb color = 0;
+        QRgb track = 0;
+        QSize size;
+        qreal dpr = 0;
+        bool operator==(const StillKey &) const = default;
+    };
+    StillKey m_stillKey;
+    ui::Backdrop m_backdrop;
+    QPixmap m_still;
 };
 
 } // namespace quorvel::pane
