@@ -4,12 +4,14 @@
 #include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QPaintEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextBoundaryFinder>
 #include <QThread>
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 namespace quorvel::ui {
@@ -92,30 +94,31 @@ QAccessibleInterface *pieceAccessibleFactory(const QString &, QObject *object)
 // ---- layout ----------------------------------------------------------------------------
 
 // The text laid out as one QTextLayout per paragraph, stacked top to bottom.
+//
+// Text that does not wrap and has very many paragraphs (a long log or listing in a code block)
+// keeps only where each paragraph starts: every line is one font line high, and a paragraph is
+// laid out only when it is drawn or hit, in a bounded cache. Its natural width is that of its
+// longest paragraphs by length, which is exact for the monospaced faces such text comes in.
 class PieceLayout {
 public:
-    void setText(const StyledText &text, const QFont &font)
+    // Above this many paragraphs a text that does not wrap is laid out only where it is seen.
+    static constexpr int lazyParagraphs = 2000;
+
+    void setText(const StyledText &text, const QFont &font, bool lazyAllowed)
     {
         m_paragraphs.clear();
+        m_lazy.clear();
+        m_cache.clear();
+        m_source = text;
+        m_font = font;
         const QString &s = text.text;
+        std::vector<std::pair<int, int>> spans;
         int start = 0;
         while (true) {
             int end = start;
             while (end < s.size() && !isParagraphEnd(s.at(end)))
                 ++end;
-            Paragraph p;
-            p.start = start;
-            p.layout = std::make_unique<QTextLayout>(s.mid(start, end - start), font);
-            QList<QTextLayout::FormatRange> formats;
-            for (const auto &f : text.formats) {
-                const int lo = std::max(f.start, start);
-                const int hi = std::min(f.start + f.length, end);
-                if (lo < hi)
-                    formats.append({lo - start, hi - lo, f.format});
-            }
-            p.layout->setFormats(formats);
-            p.layout->setCacheEnabled(true);
-            m_paragraphs.push_back(std::move(p));
+            spans.emplace_back(start, end - start);
             if (end >= s.size())
                 break;
             start = end + ((s.at(end) == QLatin1Char('\r') && end + 1 < s.size()
@@ -124,6 +127,17 @@ public:
                                : 1);
             if (start > s.size())
                 break;
+        }
+        m_isLazy = lazyAllowed && spans.size() > size_t(lazyParagraphs);
+        if (m_isLazy) {
+            m_lazy = std::move(spans);
+        } else {
+            for (const auto &[at, length] : spans) {
+                Paragraph p;
+                p.start = at;
+                p.layout = makeLayout(at, length);
+                m_paragraphs.push_back(std::move(p));
+            }
         }
         m_laidOut = false;
     }
@@ -134,26 +148,18 @@ public:
             return;
         m_width = width;
         m_wrap = wrap;
+        if (m_isLazy) {
+            layoutLazily();
+            m_laidOut = true;
+            return;
+        }
         QTextOption option;
         option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
         qreal y = 0;
         m_usedWidth = 0;
         for (auto &p : m_paragraphs) {
             p.y = y;
-            p.layout->setTextOption(option);
-            p.layout->beginLayout();
-            qreal h = 0;
-            while (true) {
-                QTextLine line = p.layout->createLine();
-                if (!line.isValid())
-                    break;
-                line.setLineWidth(width);
-                line.setPosition(QPointF(0, h));
-                h += line.height();
-                m_usedWidth = std::max(m_usedWidth, line.naturalTextWidth());
-            }
-            p.layout->endLayout();
-            y += h;
+            y += layOut(*p.layout, option, width);
         }
         m_usedHeight = y;
         m_laidOut = true;
@@ -163,6 +169,11 @@ public:
 
     int hit(QPointF local) const
     {
+        if (m_isLazy) {
+            const int i = std::clamp(int(std::floor(local.y() / m_lineHeight)), 0, int(m_lazy.size()) - 1);
+            const QTextLine line = lazyLayout(i).lineAt(0);
+            return m_lazy[size_t(i)].first + (line.isValid() ? line.xToCursor(local.x(), QTextLine::CursorBetweenCharacters) : 0);
+        }
         const Paragraph *lastPara = nullptr;
         QTextLine lastLine;
         for (const auto &p : m_paragraphs) {
@@ -179,11 +190,11 @@ public:
         return lastPara->start + lastLine.xToCursor(local.x(), QTextLine::CursorBetweenCharacters);
     }
 
-    void draw(QPainter *painter, const QList<QTextLayout::FormatRange> &extra) const
+    // Draws the paragraphs; a lazy text draws only those that cross `exposed`.
+    void draw(QPainter *painter, const QList<QTextLayout::FormatRange> &extra, const QRectF &exposed) const
     {
-        for (const auto &p : m_paragraphs) {
-            const int start = p.start;
-            const int end = start + int(p.layout->text().size());
+        const auto drawOne = [&](const QTextLayout &layout, int start, qreal y) {
+            const int end = start + int(layout.text().size());
             QList<QTextLayout::FormatRange> mine;
             for (const auto &f : extra) {
                 const int lo = std::max(f.start, start);
@@ -191,8 +202,20 @@ public:
                 if (lo < hi)
                     mine.append({lo - start, hi - lo, f.format});
             }
-            p.layout->draw(painter, QPointF(0, p.y), mine);
+            layout.draw(painter, QPointF(0, y), mine);
+        };
+        if (m_isLazy) {
+            if (m_lazy.empty() || m_lineHeight <= 0)
+                return;
+            const int last = int(m_lazy.size()) - 1;
+            const int first = std::clamp(int(std::floor(exposed.top() / m_lineHeight)), 0, last);
+            const int end = std::clamp(int(std::ceil(exposed.bottom() / m_lineHeight)), 0, last);
+            for (int i = first; i <= end; ++i)
+                drawOne(lazyLayout(i), m_lazy[size_t(i)].first, i * m_lineHeight);
+            return;
         }
+        for (const auto &p : m_paragraphs)
+            drawOne(*p.layout, p.start, p.y);
     }
 
 private:
@@ -201,7 +224,95 @@ private:
         qreal y = 0;
         std::unique_ptr<QTextLayout> layout;
     };
+
+    std::unique_ptr<QTextLayout> makeLayout(int start, int length) const
+    {
+        const int end = start + length;
+        auto layout = std::make_unique<QTextLayout>(m_source.text.mid(start, length), m_font);
+        QList<QTextLayout::FormatRange> formats;
+        for (const auto &f : m_source.formats) {
+            const int lo = std::max(f.start, start);
+            const int hi = std::min(f.start + f.length, end);
+            if (lo < hi)
+                formats.append({lo - start, hi - lo, f.format});
+        }
+        layout->setFormats(formats);
+        layout->setCacheEnabled(true);
+        return layout;
+    }
+
+    // Lays one paragraph out within `width` and returns its height.
+    qreal layOut(QTextLayout &layout, const QTextOption &option, qreal width)
+    {
+        layout.setTextOption(option);
+        layout.beginLayout();
+        qreal h = 0;
+        while (true) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, h));
+            h += line.height();
+            m_usedWidth = std::max(m_usedWidth, line.naturalTextWidth());
+        }
+        layout.endLayout();
+        return h;
+    }
+
+    void layoutLazily()
+    {
+        m_cache.clear();
+        m_usedWidth = 0;
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        // The line height of the text's own face; the longest paragraphs give the width.
+        std::vector<int> longest(m_lazy.size());
+        for (size_t i = 0; i < m_lazy.size(); ++i)
+            longest[i] = int(i);
+        const size_t measured = std::min<size_t>(32, longest.size());
+        std::partial_sort(longest.begin(), longest.begin() + qsizetype(measured), longest.end(),
+                          [&](int a, int b) { return m_lazy[size_t(a)].second > m_lazy[size_t(b)].second; });
+        m_lineHeight = 0;
+        for (size_t k = 0; k < measured; ++k) {
+            const auto &[at, length] = m_lazy[size_t(longest[k])];
+            auto layout = makeLayout(at, length);
+            m_lineHeight = std::max(m_lineHeight, layOut(*layout, option, m_width));
+        }
+        if (m_lineHeight <= 0)
+            m_lineHeight = QFontMetricsF(m_source.formats.isEmpty() ? m_font : m_source.formats.first().format.font()).height();
+        m_usedHeight = m_lineHeight * qreal(m_lazy.size());
+    }
+
+    const QTextLayout &lazyLayout(int i) const
+    {
+        if (auto found = m_cache.find(i); found != m_cache.end())
+            return *found->second;
+        // Enough for several screens of lines; a scroll far away starts the cache again.
+        if (m_cache.size() >= 1024)
+            m_cache.clear();
+        const auto &[at, length] = m_lazy[size_t(i)];
+        auto layout = makeLayout(at, length);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout->setTextOption(option);
+        layout->beginLayout();
+        QTextLine line = layout->createLine();
+        if (line.isValid()) {
+            line.setLineWidth(m_width);
+            line.setPosition(QPointF(0, 0));
+        }
+        layout->endLayout();
+        return *m_cache.emplace(i, std::move(layout)).first->second;
+    }
+
+    StyledText m_source;
+    QFont m_font;
     std::vector<Paragraph> m_paragraphs;
+    bool m_isLazy = false;
+    std::vector<std::pair<int, int>> m_lazy;
+    qreal m_lineHeight = 0;
+    mutable std::unordered_map<int, std::unique_ptr<QTextLayout>> m_cache;
     bool m_laidOut = false;
     qreal m_width = 0;
     bool m_wrap = false;
@@ -279,7 +390,7 @@ PieceLayout &SelectablePieceView::display() const
 {
     if (!m_display) {
         m_display = std::make_unique<PieceLayout>();
-        m_display->setText(m_text, font());
+        m_display->setText(m_text, font(), !m_wraps);
     }
     m_display->layout(m_containerWidth, m_wraps);
     return *m_display;
@@ -290,7 +401,7 @@ QSizeF SelectablePieceView::size(qreal width)
     assertMainThread();
     if (!m_measuring) {
         m_measuring = std::make_unique<PieceLayout>();
-        m_measuring->setText(m_text, font());
+        m_measuring->setText(m_text, font(), !m_wraps);
     }
     if (!m_naturalSize) {
         m_measuring->layout(unlimited, false);
@@ -392,7 +503,7 @@ void SelectablePieceView::changeEvent(QEvent *event)
         textChanged();
 }
 
-void SelectablePieceView::paintEvent(QPaintEvent *)
+void SelectablePieceView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
@@ -408,7 +519,7 @@ void SelectablePieceView::paintEvent(QPaintEvent *)
         linkFormat.setFontUnderline(true);
         extra.append({link.location, link.length, linkFormat});
     }
-    display().draw(&painter, extra);
+    display().draw(&painter, extra, QRectF(event->rect()));
 }
 
 // ---- declarative form ------------------------------------------------------------------

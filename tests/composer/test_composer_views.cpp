@@ -181,8 +181,8 @@ private slots:
         tray.show();
         QTest::qWait(20);
         // Long names keep their extension.
-        QVERIFY(tiles[2]->nameLabel()->text().endsWith(QStringLiteral(".pdf")));
-        QVERIFY(tiles[2]->nameLabel()->text().contains(QChar(0x2026)));
+        QVERIFY(tiles[2]->nameLabel()->shownText().endsWith(QStringLiteral(".pdf")));
+        QVERIFY(tiles[2]->nameLabel()->shownText().contains(QChar(0x2026)));
         QTest::mouseClick(tiles[2]->removeButton(), Qt::LeftButton);
         QCOMPARE(removed, std::vector<QUuid> {list[2].id});
         // The same list again keeps the tiles that stay.

@@ -201,7 +201,7 @@ private slots:
         QTest::mouseClick(chip, Qt::LeftButton);
         QVERIFY(chip->showsDetails());
         QCOMPARE(bool(chip->details()->findChild<QLabel *>(QStringLiteral("element-screenshot"))), image);
-        QCOMPARE(bool(chip->details()->findChild<QLabel *>(QStringLiteral("element-screenshot-elsewhere"))), chip->isElsewhere());
+        QCOMPARE(bool(chip->details()->findChild<QWidget *>(QStringLiteral("element-screenshot-elsewhere"))), chip->isElsewhere());
         if (image)
             saveArtifact(chip->details(), QStringLiteral("sent-element-details"));
         chip->details()->close();

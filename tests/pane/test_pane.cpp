@@ -523,7 +523,7 @@ private Q_SLOTS:
         QVERIFY(now->stepLine());
         QCOMPARE(now->stepLine()->shownText(), QStringLiteral("Running tests · 45 s"));
         auto *past = feed.row(QStringLiteral("past-") + ActivityTimeline::entryTime(t0.addSecs(-60)));
-        QCOMPARE(past->findChild<QLabel *>(QStringLiteral("took"))->text(), QStringLiteral("1 min"));
+        QCOMPARE(past->findChild<PaneLabel *>(QStringLiteral("took"))->text(), QStringLiteral("1 min"));
 
         // The live card keeps its identity while its content changes.
         input.entries.push_back(entry(ActivityEntry::Kind::said, QStringLiteral("Fixed."), t0.addSecs(70)));
@@ -734,7 +734,7 @@ private Q_SLOTS:
         feed.setInput(input);
         auto *card = qobject_cast<StoppedTurnCard *>(feed.row(QStringLiteral("now")));
         QVERIFY(card);
-        QCOMPARE(card->findChild<QLabel *>(QStringLiteral("stoppedHeadline"))->text(), headline);
+        QCOMPARE(card->findChild<PaneLabel *>(QStringLiteral("stoppedHeadline"))->text(), headline);
         QCOMPARE(card->findChild<QLabel *>(QStringLiteral("stoppedReason"))->text(), reason);
         QCOMPARE(card->turn().reason, reason);
     }

@@ -9,10 +9,9 @@ namespace quorvel::views {
 // ---- ToneLabel -------------------------------------------------------------------------------
 
 ToneLabel::ToneLabel(const QString &text, ui::ThemedColor color, const QFont &font, QWidget *parent)
-    : QLabel(text, parent), m_color(color), m_full(text)
+    : ui::ElidedLabel(text, parent), m_color(color)
 {
     setFont(font);
-    setTextFormat(Qt::PlainText);
 }
 
 void ToneLabel::setTone(ui::ThemedColor color)
@@ -25,61 +24,45 @@ void ToneLabel::setTone(ui::ThemedColor color)
 
 void ToneLabel::setElide(std::optional<Qt::TextElideMode> mode)
 {
-    m_elide = mode;
+    setElideMode(mode.value_or(Qt::ElideNone));
     if (mode) {
         setWordWrap(false);
         setSizePolicy(QSizePolicy::Ignored, sizePolicy().verticalPolicy());
     }
-    refit();
 }
 
-void ToneLabel::setFullText(const QString &text)
+namespace {
+
+// The colour is resolved when drawn, so it follows the appearance.
+void applyTone(QWidget *label, const ui::ThemedColor &color)
 {
-    m_full = text;
-    if (m_elide)
-        refit();
-    else
-        setText(text);
+    const QColor c = color.current();
+    if (label->palette().color(QPalette::WindowText) != c) {
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, c);
+        p.setColor(QPalette::Text, c);
+        label->setPalette(p);
+    }
 }
 
-QSize ToneLabel::minimumSizeHint() const
-{
-    if (m_elide)
-        return {0, fontMetrics().height()};
-    return QLabel::minimumSizeHint();
-}
-
-QSize ToneLabel::sizeHint() const
-{
-    if (m_elide)
-        return {fontMetrics().horizontalAdvance(m_full) + 1, fontMetrics().height()};
-    return QLabel::sizeHint();
-}
-
-void ToneLabel::refit()
-{
-    if (!m_elide)
-        return;
-    const QString shown = fontMetrics().elidedText(m_full, *m_elide, qMax(0, width()));
-    if (shown != text())
-        QLabel::setText(shown);
-}
-
-void ToneLabel::resizeEvent(QResizeEvent *event)
-{
-    QLabel::resizeEvent(event);
-    refit();
-}
+} // namespace
 
 void ToneLabel::paintEvent(QPaintEvent *event)
 {
-    const QColor c = m_color.current();
-    if (palette().color(QPalette::WindowText) != c) {
-        QPalette p = palette();
-        p.setColor(QPalette::WindowText, c);
-        p.setColor(QPalette::Text, c);
-        setPalette(p);
-    }
+    applyTone(this, m_color);
+    ui::ElidedLabel::paintEvent(event);
+}
+
+ToneText::ToneText(const QString &text, ui::ThemedColor color, const QFont &font, QWidget *parent)
+    : QLabel(text, parent), m_color(color)
+{
+    setFont(font);
+    setTextFormat(Qt::PlainText);
+}
+
+void ToneText::paintEvent(QPaintEvent *event)
+{
+    applyTone(this, m_color);
     QLabel::paintEvent(event);
 }
 

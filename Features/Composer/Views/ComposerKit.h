@@ -4,6 +4,7 @@
 // colour across appearance switches, a rounded frame drawn from palette colours, an icon
 // button, and the flow layout that wraps chips into rows.
 
+#include "UI/Controls/ElidedLabel.h"
 #include "UI/Icons.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
@@ -19,7 +20,7 @@
 namespace quorvel::views {
 
 // A label in one palette colour, resolved when drawn so it follows the appearance.
-class ToneLabel : public QLabel {
+class ToneLabel : public ui::ElidedLabel {
     Q_OBJECT
 public:
     ToneLabel(const QString &text, ui::ThemedColor color, const QFont &font, QWidget *parent = nullptr);
@@ -27,20 +28,27 @@ public:
     ui::ThemedColor tone() const { return m_color; }
     // Cut in the middle or at the end to the label's width, on one line.
     void setElide(std::optional<Qt::TextElideMode> mode);
-    void setFullText(const QString &text);
-    const QString &fullText() const { return m_full; }
-    QSize minimumSizeHint() const override;
-    QSize sizeHint() const override;
+    void setFullText(const QString &text) { setText(text); }
+    const QString &fullText() const { return text(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void refit();
     ui::ThemedColor m_color;
-    std::optional<Qt::TextElideMode> m_elide;
-    QString m_full;
+};
+
+// Selectable or rich text in one palette colour: a plain label, for the popovers' details.
+class ToneText : public QLabel {
+    Q_OBJECT
+public:
+    ToneText(const QString &text, ui::ThemedColor color, const QFont &font, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    ui::ThemedColor m_color;
 };
 
 // Overline text: upper-cased, semibold 10 points, letter spacing 0.5.

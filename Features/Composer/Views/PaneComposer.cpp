@@ -141,7 +141,7 @@ void ComposerTextEdit::paintEvent(QPaintEvent *event)
         p.setFont(font());
         const QRect r = viewport()->rect();
         p.drawText(QRect(r.left() + 1, r.top(), r.width() - 2, fontMetrics().lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
-                   fontMetrics().elidedText(m_placeholder, Qt::ElideRight, r.width() - 2));
+                   m_placeholderElision.elided(m_placeholder, font(), r.width() - 2));
     }
 }
 

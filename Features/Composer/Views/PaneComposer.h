@@ -6,6 +6,7 @@
 // takes the keys, the paste and the picked files.
 
 #include "Features/Composer/Model/ComposerAttachments.h"
+#include "UI/Controls/ElidedLabel.h"
 #include "Features/Composer/Model/ComposerModel.h"
 #include "Features/Composer/Views/ComposerControls.h"
 #include "Features/Composer/Views/LinkComposer.h"
@@ -51,6 +52,7 @@ protected:
 private:
     void fit();
     QString m_placeholder;
+    mutable ui::ElidedText m_placeholderElision;
 };
 
 // A chip of the composer's row: a capsule with a title and, when it can go, a remove button.

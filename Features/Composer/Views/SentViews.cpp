@@ -55,7 +55,7 @@ QuoteDetails::QuoteDetails(SentQuote quote, QWidget *parent) : QWidget(parent, Q
     header->addWidget(title, 1);
     column->addLayout(header);
 
-    auto *text = new ToneLabel(m_quote.text, Palette::inkSecondary, Typography::footnote.font());
+    auto *text = new ToneText(m_quote.text, Palette::inkSecondary, Typography::footnote.font());
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -72,7 +72,7 @@ QuoteDetails::QuoteDetails(SentQuote quote, QWidget *parent) : QWidget(parent, Q
 
     const QUrl url(m_quote.url);
     if (!m_quote.url.isEmpty()) {
-        auto *address = new ToneLabel(QString(), Palette::inkMuted, Typography::mono.font(), this);
+        auto *address = new ToneText(QString(), Palette::inkMuted, Typography::mono.font(), this);
         address->setWordWrap(true);
         address->setMaximumHeight(address->fontMetrics().lineSpacing() * 2 + 2);
         if (url.isValid() && !url.scheme().isEmpty() && opensAddress(url)) {
@@ -205,7 +205,7 @@ void QuoteChip::paintEvent(QPaintEvent *)
     const QFontMetrics pm(plain);
     const int sourceWidth = pm.horizontalAdvance(m_quote.source()) + 1;
     const int room = qMax(0, qMin(360, int(width() - x - 6 - sourceWidth - 10)));
-    const QString excerpt = sm.elidedText(excerptText(), Qt::ElideRight, room);
+    const QString excerpt = m_excerptElision.elided(excerptText(), strong, room);
     p.setFont(strong);
     p.setPen(QColor(Palette::ink.current()));
     const int excerptWidth = sm.horizontalAdvance(excerpt);
@@ -350,7 +350,7 @@ SentElementDetails::SentElementDetails(const SentElement &element, const QImage 
         auto *pair = new QVBoxLayout;
         pair->setSpacing(2);
         pair->addWidget(new ToneLabel(row.key, Palette::inkFaint, Typography::overline.font(), this));
-        auto *value = new ToneLabel(row.value, Palette::inkSecondary, Typography::mono.font(), this);
+        auto *value = new ToneText(row.value, Palette::inkSecondary, Typography::mono.font(), this);
         value->setWordWrap(true);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setMaximumHeight(value->fontMetrics().lineSpacing() * (row.key == QLatin1String("html") ? 4 : 2) + 2);
@@ -428,7 +428,7 @@ void SentElementChip::paintEvent(QPaintEvent *)
     const int room = qMax(0, qMin(140, width() - 8 - 14 - 4 - 10));
     p.setFont(strong);
     p.setPen(QColor(Palette::ink.current()));
-    p.drawText(QRectF(8 + 14 + 4, 0, room, 24), Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(m_element.name, Qt::ElideMiddle, room));
+    p.drawText(QRectF(8 + 14 + 4, 0, room, 24), Qt::AlignLeft | Qt::AlignVCenter, m_nameElision.elided(m_element.name, strong, room, Qt::ElideMiddle));
 }
 
 // ---- SentFile --------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // cards. Read-only.
 
 #include "Features/Composer/Model/SentPrompt.h"
+#include "UI/Controls/ElidedLabel.h"
 #include "Features/Composer/Views/ComposerKit.h"
 
 #include <QAbstractButton>
@@ -83,6 +84,7 @@ private:
     void toggle();
     SentQuote m_quote;
     QPointer<QuoteDetails> m_details;
+    mutable ui::ElidedText m_excerptElision;
 };
 
 // One attached image: a thumbnail of at most 560 pixels, or the file's name when none. Only
@@ -148,6 +150,7 @@ private:
     bool m_started = false;
     bool m_settled = false;
     QPointer<SentElementDetails> m_details;
+    mutable ui::ElidedText m_nameElision;
 };
 
 // One attached file: its icon and name. The icon comes from the name's type (and, on this

@@ -28,8 +28,10 @@ constexpr int kTileSide = 32;
 constexpr int kRowSpacing = 12;
 
 // Lays `text` out in at most `maxLines` lines of `width`, the last one elided at its end.
-QList<QString> wrappedLines(const QString &text, const QFont &font, qreal width, int maxLines)
+QList<QString> wrappedLines(const QString &whole, const QFont &font, qreal width, int maxLines)
 {
+    // A few lines show far less than the display limit of one.
+    const QString text = ui::displayCut(whole);
     QList<QString> lines;
     QTextLayout layout(text, font);
     QTextOption option;
@@ -268,7 +270,7 @@ void BackgroundTaskRow::paintEvent(QPaintEvent *)
         p.setPen(Palette::inkMuted.current());
         const Qt::TextElideMode mode = m_task.command ? Qt::ElideMiddle : Qt::ElideRight;
         p.drawText(g.subtitle, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(f).elidedText(*sub, mode, g.subtitle.width()));
+                   m_subtitleElision.elided(*sub, f, g.subtitle.width(), mode));
     }
 
     p.setFont(Typography::mono.font());

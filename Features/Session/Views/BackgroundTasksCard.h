@@ -5,6 +5,7 @@
 // note that the session finishes when they end. The agent's latest text may stand above it.
 
 #include "Protocol/Session.h"
+#include "UI/Controls/ElidedLabel.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -60,6 +61,7 @@ private:
     BackgroundTask m_task;
     QDateTime m_now;
     bool m_isLast;
+    mutable ui::ElidedText m_subtitleElision;
 };
 
 class BackgroundTasksCard : public QWidget {

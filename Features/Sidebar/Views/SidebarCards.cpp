@@ -513,7 +513,7 @@ void SidebarGroupHeader::paintEvent(QPaintEvent *)
     p.setPen(Palette::ink.current());
     const qreal mid = 6 + (height() - 10) / 2.0;
     p.drawText(QPointF(left, mid - fm.height() / 2 + fm.ascent()),
-               fm.elidedText(m_group.name(), Qt::ElideRight, std::max<qreal>(0, m_nameRight - left)));
+               m_nameElision.elided(m_group.name(), font, std::max<qreal>(0, m_nameRight - left)));
 }
 
 void SidebarGroupHeader::setTargeted(bool targeted)
@@ -732,7 +732,7 @@ void SidebarCommandCenterRow::paintEvent(QPaintEvent *)
     p.setFont(Typography::subheadline.font());
     p.setPen(Palette::inkMuted.current());
     p.drawText(QPointF(10 + 19, 8 + titleH + 2 + sub.ascent()),
-               sub.elidedText(m_status, Qt::ElideRight, std::max(0, width() - 10 - 19 - 10)));
+               m_statusElision.elided(m_status, Typography::subheadline.font(), std::max(0, width() - 10 - 19 - 10)));
 }
 
 // ---- LinkStatusBar -----------------------------------------------------------------------------
@@ -886,7 +886,7 @@ void LinkStatusBar::paintEvent(QPaintEvent *)
     const qreal textRight = width() - 16 - iconSide - 8;
     const QString main = title();
     const QString suffix = isRelayed() ? QStringLiteral(" · via relay") : QString();
-    const QString shownMain = fm.elidedText(main, Qt::ElideRight, std::max<qreal>(0, textRight - textLeft - fm.horizontalAdvance(suffix)));
+    const QString shownMain = m_titleElision.elided(main, font, std::max<qreal>(0, textRight - textLeft - fm.horizontalAdvance(suffix)));
     const qreal baseline = cy - fm.height() / 2 + fm.ascent();
     p.setPen(m_hovered ? Palette::ink.current() : Palette::inkMuted.current());
     p.drawText(QPointF(textLeft, baseline), shownMain);

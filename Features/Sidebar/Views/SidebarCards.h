@@ -4,6 +4,7 @@
 // an empty computer, the command center row and the computer's status bar at the foot.
 
 #include "Features/CommandCenter/Model/CommandCenterController.h"
+#include "UI/Controls/ElidedLabel.h"
 #include "Features/Sidebar/Model/SidebarDrop.h"
 #include "Features/Sidebar/Views/SidebarRow.h"
 #include "Protocol/CommandCenterRecords.h"
@@ -189,6 +190,7 @@ private:
     std::function<void()> m_addAction;
     QMenu *m_moreMenu;
     ui::MouseDownTrackerView *m_tracker = nullptr;
+    mutable ui::ElidedText m_nameElision;
 };
 
 // ---- empty computer ------------------------------------------------------------------------------
@@ -238,6 +240,7 @@ private:
     bool m_live = false;
     bool m_shown = false;
     ui::MouseDownTrackerView *m_tracker = nullptr;
+    mutable ui::ElidedText m_statusElision;
 };
 
 // ---- link status bar -----------------------------------------------------------------------------
@@ -274,6 +277,7 @@ private:
     SidebarContext *m_context;
     MacLink *m_link = nullptr;
     bool m_hovered = false;
+    mutable ui::ElidedText m_titleElision;
 };
 
 } // namespace quorvel

@@ -156,7 +156,8 @@ QStringList SidebarRow::wrapSummary(int width) const
 {
     const QFont font = Typography::subheadline.font();
     const QFontMetricsF fm(font);
-    const QString text = *m_session.summary;
+    // Two lines show far less than the display limit of one.
+    const QString text = ui::displayCut(*m_session.summary);
     QStringList lines;
     QTextLayout layout(text, font);
     layout.beginLayout();
@@ -186,7 +187,7 @@ QStringList SidebarRow::detailLines() const
         return wrapSummary(width);
     const QFontMetricsF fm(Typography::mono.font());
     const QString line = m_session.lastLine.isEmpty() ? QStringLiteral(" ") : m_session.lastLine;
-    return {fm.elidedText(line, Qt::ElideRight, width)};
+    return {m_lineElision.elided(line, Typography::mono.font(), width)};
 }
 
 QString SidebarRow::shownTitle() const
@@ -197,8 +198,7 @@ QString SidebarRow::shownTitle() const
         const QFontMetricsF over(Overline::captionFont());
         reserved += over.horizontalAdvance(word->toUpper()) + kSpacing;
     }
-    const QFontMetricsF fm(Typography::bodyStrong.font());
-    return fm.elidedText(title(m_session), Qt::ElideRight, std::max<qreal>(0, width() - kLead - reserved));
+    return m_titleElision.elided(title(m_session), Typography::bodyStrong.font(), std::max<qreal>(0, width() - kLead - reserved));
 }
 
 int SidebarRow::heightForWidth(int width) const

@@ -6,6 +6,7 @@
 // SidebarRowButton.
 
 #include "Protocol/Prompt.h"
+#include "UI/Controls/ElidedLabel.h"
 #include "Protocol/Session.h"
 #include "UI/Palette.h"
 
@@ -84,6 +85,8 @@ private:
     std::optional<QString> m_designWord;
     ui::AgentGlyph *m_glyph;
     pane::StatusGlyph *m_status;
+    mutable ui::ElidedText m_titleElision;
+    mutable ui::ElidedText m_lineElision;
 };
 
 } // namespace quorvel

@@ -322,7 +322,7 @@ void SidebarToolRow::paintEvent(QPaintEvent *)
         room -= 10 + kGap;
     if (m_content.spinner)
         room -= 10 + kGap;
-    const QString title = strong.elidedText(m_content.title, Qt::ElideRight, std::max<qreal>(0, room));
+    const QString title = m_titleElision.elided(m_content.title, strongFont, std::max<qreal>(0, room));
     p.setFont(strongFont);
     p.setPen(Palette::ink.current());
     p.drawText(QPointF(titleX, top + strong.ascent()), title);
@@ -342,7 +342,7 @@ void SidebarToolRow::paintEvent(QPaintEvent *)
         p.setPen(Palette::inkMuted.current());
         const qreal x = left + kIconSlot + kGap;
         p.drawText(QPointF(x, top + titleH + 2 + sub.ascent()),
-                   sub.elidedText(*m_content.secondLine, m_content.secondElide, std::max<qreal>(0, right - x)));
+                   m_secondElision.elided(*m_content.secondLine, Typography::subheadline.font(), std::max<qreal>(0, right - x), m_content.secondElide));
     }
 
     // Where a dropped tab would go: a blue line across the top or bottom edge.

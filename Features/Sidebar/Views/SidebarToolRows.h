@@ -6,6 +6,7 @@
 // the row's own tab.
 
 #include "Features/Sidebar/Views/SidebarCards.h"
+#include "UI/Controls/ElidedLabel.h"
 #include "Features/Toolbox/Model/ToolboxLayout.h"
 #include "UI/Icons.h"
 #include "UI/Palette.h"
@@ -104,6 +105,8 @@ private:
     std::optional<QPoint> m_pressAt;
     QWidget *m_spinner = nullptr;
     ui::MouseDownTrackerView *m_tracker = nullptr;
+    mutable ui::ElidedText m_titleElision;
+    mutable ui::ElidedText m_secondElision;
 };
 
 // The command center's menu: today's cost, opening or closing its page, ending a conversation

@@ -66,34 +66,56 @@ void keepHole(QWidget *control)
 
 // ---- PaneLabel -----------------------------------------------------------------------------------
 
+PaneTone::PaneTone(QWidget *widget, ThemedColor color) : QObject(widget), m_widget(widget), m_color(std::move(color))
+{
+    apply();
+    widget->installEventFilter(this);
+    connect(&EffectiveAppearance::instance(), &EffectiveAppearance::schemeChanged, this, [this] { apply(); });
+}
+
+void PaneTone::setColor(ThemedColor color)
+{
+    m_color = std::move(color);
+    apply();
+}
+
+void PaneTone::apply()
+{
+    QPalette pal = m_widget->palette();
+    pal.setColor(QPalette::WindowText, m_color.current());
+    pal.setColor(QPalette::Text, m_color.current());
+    m_widget->setPalette(pal);
+}
+
+bool PaneTone::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_widget && event->type() == QEvent::PaletteChange
+        && m_widget->palette().color(QPalette::WindowText) != m_color.current())
+        apply();
+    return false;
+}
+
 PaneLabel::PaneLabel(const QString &text, const QFont &font, ThemedColor color, QWidget *parent)
-    : QLabel(text, parent), m_color(std::move(color))
+    : ui::ElidedLabel(text, parent)
+{
+    setFont(font);
+    m_tone = new PaneTone(this, std::move(color));
+}
+
+PaneText::PaneText(const QString &text, const QFont &font, ThemedColor color, QWidget *parent) : QLabel(parent)
 {
     setFont(font);
     setTextFormat(Qt::PlainText);
-    applyColor();
-    connect(&EffectiveAppearance::instance(), &EffectiveAppearance::schemeChanged, this, [this] { applyColor(); });
+    setWordWrap(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_tone = new PaneTone(this, std::move(color));
+    setFullText(text);
 }
 
-void PaneLabel::setColor(ThemedColor color)
+void PaneText::setFullText(const QString &text)
 {
-    m_color = std::move(color);
-    applyColor();
-}
-
-void PaneLabel::applyColor()
-{
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, m_color.current());
-    pal.setColor(QPalette::Text, m_color.current());
-    setPalette(pal);
-}
-
-void PaneLabel::changeEvent(QEvent *event)
-{
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && palette().color(QPalette::WindowText) != m_color.current())
-        applyColor();
+    m_full = text;
+    setText(ui::displayCut(text, Qt::ElideRight, ui::wrappedDisplayLimit));
 }
 
 // ---- FeedClock -----------------------------------------------------------------------------------
@@ -143,6 +165,8 @@ StepLine::StepLine(SessionStep step, QWidget *parent) : QWidget(parent), m_step(
     m_label = new PaneLabel({}, Typography::subheadline.font(1.0), Palette::inkMuted, this);
     m_label->setFont(fontForPostScriptName(QStringLiteral("IBMPlexSans"), 12));
     m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_label->setElideMode(Qt::ElideRight);
+    m_label->setSteadyDigits(true);
     row->addWidget(m_spinner, 0, Qt::AlignVCenter);
     row->addWidget(m_label, 1);
     m_clock = new FeedClock(this, [this] { refresh(); });
@@ -176,9 +200,7 @@ void StepLine::refresh()
     m_spinner->setVisible(running);
     m_label->setColor(running ? ThemedColor(Palette::inkMuted) : ThemedColor(Palette::inkFaint));
     const QString text = shownText();
-    m_label->setText(m_label->fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, m_label->width())));
-    if (m_label->width() <= 0)
-        m_label->setText(text);
+    m_label->setText(text);
     m_label->setToolTip(m_step.text);
     setToolTip(m_step.text);
     setAccessibleName(text);
@@ -393,10 +415,8 @@ StoppedTurnCard::StoppedTurnCard(std::optional<QString> text, ActivityTimeline::
                                 fontForPostScriptName(QStringLiteral("IBMPlexSans"), 13), Palette::ink, card);
     first->setObjectName(QStringLiteral("stoppedHeadline"));
     first->setWordWrap(true);
-    auto *reason = new PaneLabel(m_turn.reason, Typography::footnote, Palette::inkMuted, card);
+    auto *reason = new PaneText(m_turn.reason, Typography::footnote, Palette::inkMuted, card);
     reason->setObjectName(QStringLiteral("stoppedReason"));
-    reason->setWordWrap(true);
-    reason->setTextInteractionFlags(Qt::TextSelectableByMouse);
     words->addWidget(first);
     words->addWidget(reason);
     card->column()->addLayout(words);
@@ -491,9 +511,9 @@ TrustFolderCard::TrustFolderCard(QString folder, std::optional<std::vector<KeyNa
     ask->setWordWrap(true);
     words->addWidget(ask);
     if (!folder.isEmpty()) {
-        auto *path = new PaneLabel(folder, Typography::footnote, Palette::inkMuted, card);
+        auto *path = new PaneText(folder, Typography::footnote, Palette::inkMuted, card);
         path->setObjectName(QStringLiteral("trustFolderPath"));
-        path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        path->setWordWrap(false);
         words->addWidget(path);
     }
     if (!keys)
@@ -549,20 +569,15 @@ PaneStatusCard::PaneStatusCard(Session session, TurnKind turn, QWidget *parent)
     m_overline = new Overline({}, statusColor(m_session), card);
     card->column()->addLayout(headerRow(glyph, m_overline));
     if (m_session.summary) {
-        auto *summary = new PaneLabel(*m_session.summary, Typography::body, Palette::ink, card);
-        summary->setWordWrap(true);
-        summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        auto *summary = new PaneText(*m_session.summary, Typography::body, Palette::ink, card);
         card->column()->addWidget(summary);
     }
     if (!m_session.lastLine.isEmpty()) {
         auto *box = new RoundedCard(8, Palette::sunken, Palette::well, card);
         box->column()->setContentsMargins(10, 8, 10, 8);
-        auto *line = new PaneLabel({}, Typography::mono, Palette::inkSecondary, box);
-        line->setWordWrap(true);
-        line->setTextInteractionFlags(Qt::TextSelectableByMouse);
         // At most three lines.
         const QStringList lines = m_session.lastLine.split(u'\n');
-        line->setText(lines.mid(0, 3).join(u'\n'));
+        auto *line = new PaneText(lines.mid(0, 3).join(u'\n'), Typography::mono, Palette::inkSecondary, box);
         box->column()->addWidget(line);
         card->column()->addWidget(box);
     }
@@ -593,10 +608,8 @@ PaneFallbackCard::PaneFallbackCard(const Session &session, std::function<void(Ke
     outer->addWidget(card);
     auto *glyph = new StatusGlyph(SessionStatus::waiting, 13, WaitingFor::answer, false, card);
     card->column()->addLayout(headerRow(glyph, new Overline(QStringLiteral("Needs you"), Palette::gold, card)));
-    auto *line = new PaneLabel(message(session), Typography::body, Palette::ink, card);
+    auto *line = new PaneText(message(session), Typography::body, Palette::ink, card);
     line->setObjectName(QStringLiteral("fallbackMessage"));
-    line->setWordWrap(true);
-    line->setTextInteractionFlags(Qt::TextSelectableByMouse);
     card->column()->addWidget(line);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);

@@ -10,6 +10,7 @@
 #include "Link/LinkRecords.h"
 #include "Protocol/Session.h"
 #include "Protocol/TerminalScreen.h"
+#include "UI/Controls/ElidedLabel.h"
 #include "UI/Palette.h"
 
 #include <QDateTime>
@@ -36,19 +37,44 @@ class IconImage;
 class Overline;
 }
 
-// A label in one font and one of the palette's colours, following the appearance.
-class PaneLabel : public QLabel {
-    Q_OBJECT
+// Keeps a widget's text in one of the palette's colours as the appearance changes.
+class PaneTone : public QObject {
 public:
-    PaneLabel(const QString &text, const QFont &font, ui::ThemedColor color, QWidget *parent = nullptr);
+    PaneTone(QWidget *widget, ui::ThemedColor color);
     void setColor(ui::ThemedColor color);
 
 protected:
-    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void applyColor();
+    void apply();
+    QWidget *m_widget;
     ui::ThemedColor m_color;
+};
+
+// A label of one line in one font and one of the palette's colours, following the
+// appearance; wrapped where its card wraps it.
+class PaneLabel : public ui::ElidedLabel {
+    Q_OBJECT
+public:
+    PaneLabel(const QString &text, const QFont &font, ui::ThemedColor color, QWidget *parent = nullptr);
+    void setColor(ui::ThemedColor color) { m_tone->setColor(std::move(color)); }
+
+private:
+    PaneTone *m_tone;
+};
+
+// Wrapped text of a card that the person can select: shown up to the wrapped display limit.
+class PaneText : public QLabel {
+    Q_OBJECT
+public:
+    PaneText(const QString &text, const QFont &font, ui::ThemedColor color, QWidget *parent = nullptr);
+    void setFullText(const QString &text);
+    const QString &fullText() const { return m_full; }
+
+private:
+    PaneTone *m_tone;
+    QString m_full;
 };
 
 // Ticks once a second while its owner is on screen, unless the feed's clock fixes the time.

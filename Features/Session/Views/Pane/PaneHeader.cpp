@@ -59,6 +59,7 @@ PaneHeader::PaneHeader(MacLink *link, PaneHost *host, QWidget *parent) : QWidget
     m_folder = new PaneLabel({}, Typography::caption, Palette::inkMuted, this);
     m_folder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_folder->setContentsMargins(21, 0, 0, 0);
+    m_folder->setElideMode(Qt::ElideLeft);
     left->addWidget(m_folder);
     left->addStretch(1);
     row->addLayout(left, 1);
@@ -149,9 +150,8 @@ void PaneHeader::setState(const Session &session, bool isSelected, std::optional
 
 void PaneHeader::elideFolder()
 {
-    const QString path = shortPath(m_session.cwd);
-    const int room = std::max(0, m_folder->width() - 21);
-    m_folder->setText(room > 0 ? m_folder->fontMetrics().elidedText(path, Qt::ElideLeft, room) : path);
+    // The label elides the path to the room after its margin.
+    m_folder->setText(shortPath(m_session.cwd));
 }
 
 void PaneHeader::resizeEvent(QResizeEvent *event)
