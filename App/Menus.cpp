@@ -88,6 +88,24 @@ QString title(const CloseTarget &t)
     return {};
 }
 
+QWidget *closableWindow()
+{
+    QWidget *w = QApplication::activeWindow();
+    return w && !w->objectName().startsWith(QLatin1String("main")) ? w : nullptr;
+}
+
+bool canPerform(const AppState &app, const CloseTarget &t)
+{
+    switch (t.kind) {
+    case CloseTarget::Kind::tool: return bool(ToolboxHooks::closeFrontTab);
+    case CloseTarget::Kind::session: return app.shownLink() != nullptr;
+    case CloseTarget::Kind::gallery:
+    case CloseTarget::Kind::conversation: return true;
+    case CloseTarget::Kind::window: return closableWindow() != nullptr;
+    }
+    return false;
+}
+
 void perform(AppState &app)
 {
     const CloseTarget t = target(app);
@@ -103,13 +121,10 @@ void perform(AppState &app)
         return;
     case CloseTarget::Kind::gallery: app.setShowsGallery(!app.showsGallery()); return;
     case CloseTarget::Kind::conversation: app.setPreviewing(std::nullopt); return;
-    case CloseTarget::Kind::window: {
-        QWidget *w = QApplication::activeWindow();
-        if (!w || w->objectName().startsWith(QLatin1String("main")))
-            return;
-        w->close();
+    case CloseTarget::Kind::window:
+        if (QWidget *w = closableWindow())
+            w->close();
         return;
-    }
     }
 }
 
@@ -220,6 +235,8 @@ AppCommands::AppCommands(QuorvelApp *application, QMenuBar *bar, QObject *parent
     if (m_app->keymap())
         m_watcher->watch(m_app->keymap(), &KeymapSettings::keymapChanged);
     m_watcher->watch(application, &QuorvelApp::appearanceChanged);
+    // What Close Window closes follows the active window.
+    m_watcher->watch(qApp, &QApplication::focusChanged);
     // What a menu shows can also follow values without a signal of their own (the links'
     // sessions, focus); it is brought up to date whenever a menu opens.
     for (QMenu *menu : {m_file, m_view, m_help, m_toolbox})
@@ -329,7 +346,10 @@ void AppCommands::buildFile()
             app->bumpAddMenuRequest();
     });
     m_file->addSeparator();
-    QAction *close = addItem(m_file, CloseCommand::title(CloseCommand::target(*app)), QStringLiteral("close"), true,
+    // Disabled when it would close nothing (the main window stays open); the close key
+    // does not go through the item.
+    const CloseTarget target = CloseCommand::target(*app);
+    QAction *close = addItem(m_file, CloseCommand::title(target), QStringLiteral("close"), CloseCommand::canPerform(*app, target),
                              [app] { CloseCommand::perform(*app); });
     close->setObjectName(QStringLiteral("closeCommand"));
     // Close also reaches the settings window and other windows of the application.

@@ -65,6 +65,11 @@ CloseTarget target(const AppState &app);
 QString title(const CloseTarget &target);
 // The tool as the Close item names it.
 QString toolTitle(Tool tool);
+// The window that Close Window closes: the active window unless it is the main one, which
+// stays open; nothing when there is none.
+QWidget *closableWindow();
+// Whether performing Close on the target would close something.
+bool canPerform(const AppState &app, const CloseTarget &target);
 void perform(AppState &app);
 } // namespace CloseCommand
 

@@ -246,14 +246,17 @@ class TestDeadEnds : public QObject {
         }
     }
 
-    // The state every walk starts from: the sidebar shown and the first live session selected.
+    // The state every walk starts from: no palette asked for, the sidebar shown and the first
+    // live session selected, or none.
+    bool m_selects = true;
     void resetState()
     {
         state()->setSearching(false);
         state()->setShowingShortcuts(false);
         state()->setSidebarCollapsedByPerson(false);
+        state()->setSelection(std::nullopt);
         for (const Session &s : state()->localLink()->sessions())
-            if (s.status != SessionStatus::gone) {
+            if (m_selects && s.status != SessionStatus::gone) {
                 state()->setSelection(s.id);
                 break;
             }
@@ -333,6 +336,7 @@ private slots:
         QDesktopServices::setUrlHandler(QStringLiteral("https"), m_watch, "openPage");
         QDesktopServices::setUrlHandler(QStringLiteral("http"), m_watch, "openPage");
         m_deadEnds.clear();
+        m_selects = true;
     }
 
     void cleanup()
@@ -346,8 +350,17 @@ private slots:
         m_dir.reset();
     }
 
+    void menuItemsLeadSomewhere_data()
+    {
+        QTest::addColumn<bool>("selects");
+        QTest::newRow("a session selected") << true;
+        QTest::newRow("nothing selected") << false;
+    }
+
     void menuItemsLeadSomewhere()
     {
+        QFETCH(bool, selects);
+        m_selects = selects;
         AppCommands *commands = m_running->app()->commands();
         const QList<QAction *> menus = m_running->window()->menuBar()->actions();
         for (int m = 0; m < menus.size(); ++m) {

@@ -193,10 +193,11 @@ private slots:
             QVERIFY2(a, title);
             QVERIFY2(!a->isEnabled(), title);
         }
+        // Close Window would close the main window, which stays open: the item is disabled.
         QAction *close = item(QStringLiteral("Close Window"));
         QVERIFY(close);
-        QVERIFY(close->isEnabled());
-        close->trigger();
+        QVERIFY(!close->isEnabled());
+        CloseCommand::perform(*m_state);
         QVERIFY(m_app->mainWindow()->isVisible());
         // The set-up screen covers the workspace while the phase is not ready.
         QCOMPARE(m_app->mainWindow()->rootView()->shownCover(), RootView::Cover::setup);
