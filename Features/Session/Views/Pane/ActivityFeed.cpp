@@ -212,10 +212,7 @@ public:
     QSize sizeHint() const override
     {
         if (!m_hint.isValid()) {
-            int w = 0;
-            for (QLayoutItem *item : m_items)
-                if (!item->isEmpty() && !item->spacerItem())
-                    w = std::max(w, item->sizeHint().width());
+            const int w = widest(&QLayoutItem::sizeHint);
             m_hint = QSize(w, measure(w));
         }
         return m_hint;
@@ -223,12 +220,8 @@ public:
     QSize minimumSize() const override
     {
         if (!m_minimum.isValid()) {
-            int w = 0;
-            for (QLayoutItem *item : m_items)
-                if (!item->isEmpty() && !item->spacerItem())
-                    w = std::max(w, item->minimumSize().width());
             const QMargins m = contentsMargins();
-            m_minimum = QSize(w + m.left() + m.right(), m.top() + m.bottom());
+            m_minimum = QSize(widest(&QLayoutItem::minimumSize) + m.left() + m.right(), m.top() + m.bottom());
         }
         return m_minimum;
     }
@@ -254,6 +247,15 @@ public:
     }
 
 private:
+    // The widest of the rows by one of their sizes.
+    int widest(QSize (QLayoutItem::*size)() const) const
+    {
+        int w = 0;
+        for (QLayoutItem *item : m_items)
+            if (!item->isEmpty() && !item->spacerItem())
+                w = std::max(w, (item->*size)().width());
+        return w;
+    }
     static int rowHeight(QLayoutItem *item, int width)
     {
         return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();

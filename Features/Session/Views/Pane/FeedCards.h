@@ -81,9 +81,14 @@ public:
     QString shownText() const;
     bool showsSpinner() const;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void refresh();
+    void refreshText();
     SessionStep m_step;
+    QString m_shown;
     ui::MiniSpinner *m_spinner;
     PaneLabel *m_label;
     FeedClock *m_clock;
