@@ -241,7 +241,10 @@ public:
             if (item->isEmpty() || item->spacerItem())
                 continue;
             const int h = rowHeight(item, r.width());
-            item->setGeometry(QRect(r.left(), y, r.width(), h));
+            // Rows above a change keep their place: leave them be.
+            const QRect place(r.left(), y, r.width(), h);
+            if (item->geometry() != place)
+                item->setGeometry(place);
             y += h + spacing();
         }
     }
