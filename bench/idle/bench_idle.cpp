@@ -11,9 +11,8 @@
 
 #include "App/AppState.h"
 #include "App/MainWindow.h"
-#include "Features/System/Model/SettingsStore.h"
+#include "bench/support/AppBench.h"
 #include "Link/MacLink.h"
-#include "UI/Typography.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,7 +22,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -40,13 +38,6 @@ namespace {
 constexpr int sessionCount = 200;
 constexpr int groupCount = 20;
 constexpr int entriesPerSession = 40;
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // The stand-in's script: every third session works (when asked to), the others are idle after
 // a finished turn. Nothing grows.
@@ -155,8 +146,8 @@ int runCase(int argc, char **argv, bool working, int seconds)
             return 1;
         }
     }
-    const quint16 ws = freePort();
-    const quint16 control = freePort();
+    const quint16 ws = quorvel::bench::freePort();
+    const quint16 control = quorvel::bench::freePort();
     QProcess service;
     service.setProgram(QStringLiteral(QUORVEL_STANDIN_PATH));
     service.setArguments({QStringLiteral("--ws-port"), QString::number(ws), QStringLiteral("--control-port"),
@@ -169,13 +160,7 @@ int runCase(int argc, char **argv, bool working, int seconds)
         return 1;
     }
 
-    quorvel::ui::loadFonts();
-    quorvel::SettingsStore::standard()->setBool(QStringLiteral("quorvel.mac.allowed"), true);
-    quorvel::SettingsStore::standard()->setBool(QStringLiteral("quorvel.mac.onboarded"), true);
-    quorvel::AppState::Environment environment = quorvel::AppState::Environment::standard();
-    environment.daemon.port = ws;
-    environment.daemon.controlPort = control;
-    environment.underTest = false;
+    const quorvel::AppState::Environment environment = quorvel::bench::consentedEnvironment(ws, control);
     int status = 0;
     {
         auto state = std::make_unique<quorvel::AppState>(environment);

@@ -6,6 +6,7 @@
 
 #include "App/AppState.h"
 #include "App/MainWindow.h"
+#include "bench/support/AppBench.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "UI/Typography.h"
 
@@ -27,13 +28,6 @@ namespace {
 
 QElapsedTimer g_sinceMain;
 quorvel::AppState *g_state = nullptr;
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 void BM_MainWindowToFirstPaint(benchmark::State &state)
 {
@@ -62,8 +56,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setStyle(QStringLiteral("Fusion"));
 
-    const quint16 ws = freePort();
-    const quint16 control = freePort();
+    const quint16 ws = quorvel::bench::freePort();
+    const quint16 control = quorvel::bench::freePort();
     QProcess service;
     service.setProgram(QStringLiteral(QUORVEL_STANDIN_PATH));
     service.setArguments({QStringLiteral("--ws-port"), QString::number(ws), QStringLiteral("--control-port"),
@@ -76,13 +70,7 @@ int main(int argc, char **argv)
     const qint64 serviceUp = g_sinceMain.elapsed();
 
     // The cold path, as main.cpp runs it: fonts, the state, the application object, show.
-    quorvel::ui::loadFonts();
-    quorvel::SettingsStore::standard()->setBool(QStringLiteral("quorvel.mac.allowed"), true);
-    quorvel::SettingsStore::standard()->setBool(QStringLiteral("quorvel.mac.onboarded"), true);
-    quorvel::AppState::Environment environment = quorvel::AppState::Environment::standard();
-    environment.daemon.port = ws;
-    environment.daemon.controlPort = control;
-    environment.underTest = false;
+    const quorvel::AppState::Environment environment = quorvel::bench::consentedEnvironment(ws, control);
     auto state = std::make_unique<quorvel::AppState>(environment);
     g_state = state.get();
     qint64 firstPaint = -1;

@@ -12,6 +12,7 @@
 #include "Features/Session/Views/Pane/GroupPanes.h"
 #include "Features/Session/Views/Pane/PaneHeader.h"
 #include "Features/Session/Views/Pane/PaneHost.h"
+#include "Features/Session/Views/Pane/RoundedCard.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
 #include "Features/Session/Views/Pane/StatusGlyph.h"
 #include "Features/Session/Views/Pane/ViewModeSwitch.h"
@@ -22,6 +23,7 @@
 #include "TestArtifacts.h"
 #include "TestSupport.h"
 #include "UI/Appearance.h"
+#include "UI/Captions.h"
 #include "UI/Controls/CapsuleButton.h"
 #include "UI/Selection/SelectableText.h"
 #include "UI/Typography.h"
@@ -383,6 +385,44 @@ private Q_SLOTS:
         QFETCH(QColor, accent);
         QCOMPARE(NowCard::label(NowCard::Kind(kind), TurnKind(turn), t0, t0.addSecs(seconds)), label);
         QCOMPARE(NowCard::accent(NowCard::Kind(kind), TurnKind(turn)).current(), accent);
+    }
+
+    // The live card's time changes every second: its label keeps its size, so the card is
+    // not laid out again for it.
+    void nowCardClockLaysOutNothing()
+    {
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *card = new NowCard(std::nullopt, t0, NowCard::Kind::working, TurnKind::work, std::nullopt, &window);
+        column->addWidget(card);
+        setActivityClock(&window, t0.addSecs(41));
+        window.resize(400, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(card->shownLabel(), QStringLiteral("Working · 41 s"));
+        auto *overline = card->findChild<ui::Overline *>();
+        QVERIFY(overline);
+        QCoreApplication::processEvents();
+
+        struct LayoutRequests : QObject {
+            int count = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::LayoutRequest)
+                    ++count;
+                return false;
+            }
+        } requests;
+        card->card()->installEventFilter(&requests);
+        const QSize size = overline->size();
+        for (int second : {42, 47, 51, 58}) {
+            setActivityClock(&window, t0.addSecs(second));
+            QCOMPARE(card->shownLabel(), QStringLiteral("Working · %1 s").arg(second));
+            QCoreApplication::processEvents();
+            QCOMPARE(overline->size(), size);
+        }
+        QCOMPARE(requests.count, 0);
+        card->card()->removeEventFilter(&requests);
     }
 
     void statusCardText_data()

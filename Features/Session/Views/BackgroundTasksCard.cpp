@@ -153,7 +153,11 @@ void BackgroundTaskRow::setNow(const QDateTime &now)
 {
     if (now == m_now)
         return;
+    // The clock ticks every second; past the first minute the time shown changes less often.
+    const QString shown = runningTime();
     m_now = now;
+    if (runningTime() == shown)
+        return;
     setAccessibleName(m_task.summary(m_now));
     update();
 }

@@ -212,10 +212,7 @@ public:
     QSize sizeHint() const override
     {
         if (!m_hint.isValid()) {
-            int w = 0;
-            for (QLayoutItem *item : m_items)
-                if (!item->isEmpty() && !item->spacerItem())
-                    w = std::max(w, item->sizeHint().width());
+            const int w = widest(&QLayoutItem::sizeHint);
             m_hint = QSize(w, measure(w));
         }
         return m_hint;
@@ -223,12 +220,8 @@ public:
     QSize minimumSize() const override
     {
         if (!m_minimum.isValid()) {
-            int w = 0;
-            for (QLayoutItem *item : m_items)
-                if (!item->isEmpty() && !item->spacerItem())
-                    w = std::max(w, item->minimumSize().width());
             const QMargins m = contentsMargins();
-            m_minimum = QSize(w + m.left() + m.right(), m.top() + m.bottom());
+            m_minimum = QSize(widest(&QLayoutItem::minimumSize) + m.left() + m.right(), m.top() + m.bottom());
         }
         return m_minimum;
     }
@@ -248,12 +241,24 @@ public:
             if (item->isEmpty() || item->spacerItem())
                 continue;
             const int h = rowHeight(item, r.width());
-            item->setGeometry(QRect(r.left(), y, r.width(), h));
+            // Rows above a change keep their place: leave them be.
+            const QRect place(r.left(), y, r.width(), h);
+            if (item->geometry() != place)
+                item->setGeometry(place);
             y += h + spacing();
         }
     }
 
 private:
+    // The widest of the rows by one of their sizes.
+    int widest(QSize (QLayoutItem::*size)() const) const
+    {
+        int w = 0;
+        for (QLayoutItem *item : m_items)
+            if (!item->isEmpty() && !item->spacerItem())
+                w = std::max(w, (item->*size)().width());
+        return w;
+    }
     static int rowHeight(QLayoutItem *item, int width)
     {
         return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
@@ -281,6 +286,13 @@ private:
 };
 
 namespace {
+
+// A row's identity as the item's kind and entry time, which its id is written from: cheaper
+// to compare than the written id.
+RowKey rowKey(const ActivityTimeline::Item &item)
+{
+    return {int(item.kind), item.entry ? item.entry->at.toMSecsSinceEpoch() : -1};
+}
 
 // Working, asking, finished and error are one card whose content changes; a stopped turn and
 // background work have cards of their own.
@@ -353,16 +365,16 @@ void PaneActivity::setInput(Input input)
     for (size_t i = 0; i < items.size(); ++i) {
         const auto &item = items[i];
         const bool isLast = i + 1 == items.size() || items[i + 1].kind != ActivityTimeline::Item::Case::past;
-        next.push_back({item.id(), item, isLast, nullptr});
+        next.push_back({rowKey(item), item, isLast, nullptr});
     }
     // Reuse the rows whose identity and content stayed; the live card changes in place.
-    QHash<QString, size_t> oldAt;
+    QHash<RowKey, size_t> oldAt;
     oldAt.reserve(qsizetype(m_rows.size()));
     for (size_t i = 0; i < m_rows.size(); ++i)
-        if (!oldAt.contains(m_rows[i].id))
-            oldAt.insert(m_rows[i].id, i);
+        if (!oldAt.contains(m_rows[i].key))
+            oldAt.insert(m_rows[i].key, i);
     for (Row &row : next) {
-        const auto found = oldAt.constFind(row.id);
+        const auto found = oldAt.constFind(row.key);
         if (found == oldAt.cend())
             continue;
         Row &old = m_rows[*found];
@@ -443,14 +455,14 @@ QStringList PaneActivity::rowIds() const
 {
     QStringList out;
     for (const Row &row : m_rows)
-        out << row.id;
+        out << row.item.id();
     return out;
 }
 
 QWidget *PaneActivity::row(const QString &id) const
 {
     for (const Row &row : m_rows)
-        if (row.id == id)
+        if (row.item.id() == id)
             return row.view;
     return nullptr;
 }

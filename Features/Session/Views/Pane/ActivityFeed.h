@@ -16,11 +16,13 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace quorvel {
 
 class FeedColumnLayout;
+using RowKey = std::pair<int, qint64>;
 class PaneHost;
 namespace ui {
 class TextSelectionGroup;
@@ -72,7 +74,7 @@ private:
     ui::SelectionSurfaceView *m_surface = nullptr;
     QWidget *m_placeholder = nullptr;
     struct Row {
-        QString id;
+        RowKey key;
         ActivityTimeline::Item item;
         bool isLast = false;
         QPointer<QWidget> view;

@@ -14,10 +14,13 @@
 #include "UI/Typography.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace quorvel {
 
@@ -153,6 +156,36 @@ bool FeedClock::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
+namespace {
+
+// A clock's overline keeps its size while its digits change: room for the widest digit in
+// every digit's place, grown (never shrunk) when the text grows. A widget of fixed size that
+// changes its text repaints itself and lays out nothing around it.
+void setClockText(Overline *overline, const QString &text)
+{
+    if (text == overline->text())
+        return;
+    const QFontMetricsF fm(overline->font());
+    QChar widest = u'0';
+    for (char16_t d = u'1'; d <= u'9'; ++d)
+        if (fm.horizontalAdvance(QChar(d)) > fm.horizontalAdvance(widest))
+            widest = QChar(d);
+    QString room = text.toUpper();
+    for (QChar &c : room)
+        if (c.isDigit())
+            c = widest;
+    const bool held = overline->minimumSize() == overline->maximumSize();
+    int width = int(std::ceil(fm.horizontalAdvance(room)));
+    if (held)
+        width = std::max(width, overline->minimumWidth());
+    const int height = int(std::ceil(fm.height()));
+    if (!held || width != overline->minimumWidth() || height != overline->minimumHeight())
+        overline->setFixedSize(width, height);
+    overline->setText(text);
+}
+
+} // namespace
+
 // ---- StepLine ------------------------------------------------------------------------------------
 
 StepLine::StepLine(SessionStep step, QWidget *parent) : QWidget(parent), m_step(std::move(step))
@@ -169,7 +202,7 @@ StepLine::StepLine(SessionStep step, QWidget *parent) : QWidget(parent), m_step(
     m_label->setSteadyDigits(true);
     row->addWidget(m_spinner, 0, Qt::AlignVCenter);
     row->addWidget(m_label, 1);
-    m_clock = new FeedClock(this, [this] { refresh(); });
+    m_clock = new FeedClock(this, [this] { refreshText(); });
     refresh();
 }
 
@@ -199,10 +232,20 @@ void StepLine::refresh()
     const bool running = showsSpinner();
     m_spinner->setVisible(running);
     m_label->setColor(running ? ThemedColor(Palette::inkMuted) : ThemedColor(Palette::inkFaint));
-    const QString text = shownText();
-    m_label->setText(text);
     m_label->setToolTip(m_step.text);
     setToolTip(m_step.text);
+    m_shown.clear();
+    refreshText();
+}
+
+void StepLine::refreshText()
+{
+    // Each second of the clock: only when the words change, and only the label.
+    const QString text = shownText();
+    if (text == m_shown)
+        return;
+    m_shown = text;
+    m_label->setText(text);
     setAccessibleName(text);
 }
 
@@ -386,7 +429,7 @@ void NowCard::rebuild()
 
 void NowCard::refreshLabel()
 {
-    m_overline->setText(label(m_kind, m_turn, m_since, m_clock->now()));
+    setClockText(m_overline, label(m_kind, m_turn, m_since, m_clock->now()));
 }
 
 // ---- StoppedTurnCard -----------------------------------------------------------------------------
@@ -581,8 +624,8 @@ PaneStatusCard::PaneStatusCard(Session session, TurnKind turn, QWidget *parent)
         box->column()->addWidget(line);
         card->column()->addWidget(box);
     }
-    m_clock = new FeedClock(this, [this] { m_overline->setText(statusText(m_clock->now())); });
-    m_overline->setText(statusText(m_clock->now()));
+    m_clock = new FeedClock(this, [this] { setClockText(m_overline, statusText(m_clock->now())); });
+    setClockText(m_overline, statusText(m_clock->now()));
 }
 
 QString PaneStatusCard::shownStatus() const

@@ -107,9 +107,13 @@ public:
     QString shownText() const;
     bool showsSpinner() const;
 
+protected:
+
 private:
     void refresh();
+    void refreshText();
     SessionStep m_step;
+    QString m_shown;
     ui::MiniSpinner *m_spinner;
     PaneLabel *m_label;
     FeedClock *m_clock;
