@@ -6,6 +6,8 @@
 // its own, where that port is free whatever else runs on this computer; where no namespace
 // can be made, runs of this test take turns through a lock file.
 
+#include "PrivateNetwork.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -23,57 +25,13 @@
 #include <QTest>
 #include <QTimer>
 
-#include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
-#include <net/if.h>
-#include <sched.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
-
-bool writeProcFile(const char *path, const QByteArray &text)
-{
-    const int fd = ::open(path, O_WRONLY);
-    if (fd < 0)
-        return false;
-    const bool ok = ::write(fd, text.constData(), size_t(text.size())) == text.size();
-    ::close(fd);
-    return ok;
-}
-
-bool bringLoopbackUp()
-{
-    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-    if (s < 0)
-        return false;
-    ifreq ifr {};
-    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
-    bool ok = ::ioctl(s, SIOCGIFFLAGS, &ifr) == 0;
-    ifr.ifr_flags |= IFF_UP;
-    ok = ok && ::ioctl(s, SIOCSIFFLAGS, &ifr) == 0;
-    ::close(s);
-    return ok;
-}
-
-// A private loopback: as root a network namespace; otherwise a user namespace that maps this
-// user to root, with a network namespace in it. Must run while the process has one thread.
-bool enterPrivateNetwork()
-{
-    if (::unshare(CLONE_NEWNET) == 0)
-        return bringLoopbackUp();
-    const uid_t uid = ::getuid();
-    const gid_t gid = ::getgid();
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
-        return false;
-    return writeProcFile("/proc/self/setgroups", "deny") && writeProcFile("/proc/self/uid_map", "0 " + QByteArray::number(uid) + " 1")
-        && writeProcFile("/proc/self/gid_map", "0 " + QByteArray::number(gid) + " 1") && bringLoopbackUp();
-}
 
 bool g_privateNetwork = false;
 
@@ -301,7 +259,7 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    g_privateNetwork = enterPrivateNetwork();
+    g_privateNetwork = quorvel::test::enterPrivateNetwork();
     QCoreApplication app(argc, argv);
     FirstRunTest test;
     return QTest::qExec(&test, argc, argv);
