@@ -25,6 +25,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -110,7 +112,7 @@ class FirstRunTest : public QObject {
     }
 
     QNetworkAccessManager m_network;
-    QTemporaryDir m_home;
+    std::unique_ptr<QTemporaryDir> m_home;
     QProcess m_run;
     QList<qint64> m_children;
     int m_lock = -1;
@@ -119,7 +121,6 @@ private slots:
     void initTestCase()
     {
         m_network.setProxy(QNetworkProxy::NoProxy);
-        QVERIFY(m_home.isValid());
         if (!g_privateNetwork) {
             qInfo("No private network here: waiting for other runs of this test to end.");
             m_lock = ::open("/tmp/quorvel-first-run.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -131,6 +132,12 @@ private slots:
 
     void cleanupTestCase()
     {
+        if (m_lock >= 0)
+            ::close(m_lock);
+    }
+
+    void cleanup()
+    {
         // Whatever a failed check left behind, stopped by its process id.
         if (m_run.state() != QProcess::NotRunning) {
             m_children = descendants(m_run.processId()).values();
@@ -140,13 +147,24 @@ private slots:
         for (qint64 pid : std::as_const(m_children))
             if (isRunning(pid))
                 ::kill(pid_t(pid), SIGKILL);
-        if (m_lock >= 0)
-            ::close(m_lock);
+        m_children.clear();
+    }
+
+    // The signals a terminal, a session's end or a process manager stop the script with.
+    void startsStandinAndAppAndStopsBoth_data()
+    {
+        QTest::addColumn<int>("stopSignal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
     }
 
     void startsStandinAndAppAndStopsBoth()
     {
-        const QString home = m_home.path();
+        QFETCH(int, stopSignal);
+        m_home = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_home->isValid());
+        const QString home = m_home->path();
         const QString shims = home + QStringLiteral("/shims");
         const QString calls = home + QStringLiteral("/installer-calls");
         for (const QString &dir : {QStringLiteral("/.config/Quorvel"), QStringLiteral("/.local/share"), QStringLiteral("/.local/state"),
@@ -247,7 +265,7 @@ private slots:
         QVERIFY2(sampleIds.contains(subscribed), qPrintable(QStringList(subscribed.values()).join(u' ')));
 
         // Stopping the script stops both.
-        QCOMPARE(::kill(pid_t(m_run.processId()), SIGTERM), 0);
+        QCOMPARE(::kill(pid_t(m_run.processId()), stopSignal), 0);
         QVERIFY(m_run.waitForFinished(30000));
         for (qint64 pid : std::as_const(m_children))
             QTRY_VERIFY2_WITH_TIMEOUT(!isRunning(pid), qPrintable(QStringLiteral("%1 (%2) still runs").arg(pid).arg(commandOf(pid))), 10000);
