@@ -135,6 +135,19 @@ public:
         p->waitForFinished(5000);
     }
 
+    // Between tests: nothing published, and a daemon that has never heard of what was. avahi
+    // keeps reporting a withdrawn service for a while, so a daemon that published anything is
+    // started afresh.
+    QString reset()
+    {
+        const bool published = !m_publishers.isEmpty();
+        unpublishAll();
+        if (!published || !m_daemon)
+            return {};
+        stopDaemon();
+        return startDaemon();
+    }
+
     void unpublishAll()
     {
         for (QProcess *p : std::as_const(m_publishers)) {
@@ -209,7 +222,7 @@ class TestDiscovery : public QObject {
 
 private slots:
     void initTestCase() { m_avahiProblem = m_avahi.start(); }
-    void cleanup() { m_avahi.unpublishAll(); }
+    void cleanup() { QCOMPARE(m_avahi.reset(), QString()); }
     void cleanupTestCase() { m_avahi.stop(); }
 
     void readsTxt_data()
@@ -482,8 +495,7 @@ private slots:
             QSKIP(qPrintable(QStringLiteral("nothing can listen on %1 here").arg(address)));
         const Endpoint expected {address, listening.serverPort()};
         const QString id = QStringLiteral("family-") + address;
-        // A name and id of their own per row: avahi keeps reporting a withdrawn service for a
-        // while, with its old port.
+        // A name and id per row, so that one row's answers cannot pass for another's.
         m_avahi.publish(QStringLiteral("Listens on %1").arg(address), listening.serverPort(), {"id=" + id});
 
         DaemonDiscovery discovery;
