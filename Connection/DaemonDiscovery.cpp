@@ -21,6 +21,7 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 // ---- avahi's poll interface on the Qt event loop --------------------------------------------
@@ -432,27 +433,85 @@ struct DaemonDiscovery::Browser {
 
 // ---- one resolution ----------------------------------------------------------------------------
 
-// Learns a service's host and port: avahi resolves the instance to an address, and a short
-// TCP connection confirms that the service answers there; the connected peer is the address.
+// Learns a service's host and port: avahi resolves the instance once per address family, and
+// a short TCP connection to each address found confirms that the service answers there; the
+// peer of the first connection made is the address. A host name carries an IPv4 and an IPv6
+// address alike (avahi publishes both over either family), while a service may listen on only
+// one of them, so the resolution fails only once every address has failed.
 struct DaemonDiscovery::Resolver {
+    // One address family: its avahi lookup, then its connection.
+    struct Attempt {
+        Resolver *resolver = nullptr;
+        AvahiServiceResolver *lookup = nullptr;
+        QTcpSocket *socket = nullptr;
+        bool over = false;
+    };
+
     DaemonDiscovery *owner = nullptr;
     QString id;
-    AvahiServiceResolver *lookup = nullptr;
-    QTcpSocket *socket = nullptr;
+    Attempt attempts[2];
+    bool handedOver = false;
 
     ~Resolver()
     {
-        if (lookup)
-            avahi_service_resolver_free(lookup);
-        if (socket) {
-            QObject::disconnect(socket, nullptr, nullptr, nullptr);
-            socket->abort();
-            socket->deleteLater();
+        for (Attempt &attempt : attempts)
+            end(attempt);
+    }
+
+    static void end(Attempt &attempt)
+    {
+        attempt.over = true;
+        if (attempt.lookup) {
+            avahi_service_resolver_free(attempt.lookup);
+            attempt.lookup = nullptr;
         }
+        if (attempt.socket) {
+            QObject::disconnect(attempt.socket, nullptr, nullptr, nullptr);
+            attempt.socket->abort();
+            attempt.socket->deleteLater();
+            attempt.socket = nullptr;
+        }
+    }
+
+    // Starts one lookup per address family; false when avahi refused them all.
+    bool start(AvahiClient *client, const ResultSnapshot &snapshot)
+    {
+        const QByteArray name = snapshot.endpoint.name.toUtf8();
+        const QByteArray type = snapshot.endpoint.type.toUtf8();
+        const QByteArray domain = snapshot.endpoint.domain.toUtf8();
+        const AvahiProtocol families[2] = {AVAHI_PROTO_INET, AVAHI_PROTO_INET6};
+        bool any = false;
+        for (int i = 0; i < 2; ++i) {
+            attempts[i].resolver = this;
+            attempts[i].lookup = avahi_service_resolver_new(client, AvahiIfIndex(snapshot.endpoint.interfaceIndex), AVAHI_PROTO_UNSPEC,
+                                                            name.constData(), type.constData(), domain.constData(), families[i],
+                                                            AvahiLookupFlags(0), &Resolver::onResolved, &attempts[i]);
+            attempts[i].over = !attempts[i].lookup;
+            any = any || attempts[i].lookup;
+        }
+        return any;
+    }
+
+    void succeed(std::optional<Endpoint> address)
+    {
+        for (Attempt &attempt : attempts)
+            end(attempt);
+        handOver(std::move(address), true);
+    }
+
+    void failOne(Attempt &attempt)
+    {
+        end(attempt);
+        for (const Attempt &other : attempts)
+            if (!other.over)
+                return;
+        handOver(std::nullopt, false);
     }
 
     void handOver(std::optional<Endpoint> address, bool ok)
     {
+        if (std::exchange(handedOver, true))
+            return;
         QPointer<DaemonDiscovery> target(owner);
         const QString key = id;
         QMetaObject::invokeMethod(
@@ -468,15 +527,16 @@ struct DaemonDiscovery::Resolver {
             Qt::QueuedConnection);
     }
 
-    static void onResolved(AvahiServiceResolver *resolver, AvahiIfIndex interface, AvahiProtocol, AvahiResolverEvent event,
+    static void onResolved(AvahiServiceResolver *lookup, AvahiIfIndex interface, AvahiProtocol, AvahiResolverEvent event,
                            const char *, const char *, const char *, const char *, const AvahiAddress *address,
                            uint16_t port, AvahiStringList *, AvahiLookupResultFlags, void *userdata)
     {
-        auto *self = static_cast<Resolver *>(userdata);
-        avahi_service_resolver_free(resolver);
-        self->lookup = nullptr;
+        auto *attempt = static_cast<Attempt *>(userdata);
+        Resolver *self = attempt->resolver;
+        avahi_service_resolver_free(lookup);
+        attempt->lookup = nullptr;
         if (event != AVAHI_RESOLVER_FOUND || !address) {
-            self->handOver(std::nullopt, false);
+            self->failOne(*attempt);
             return;
         }
         char text[AVAHI_ADDRESS_STR_MAX] = {};
@@ -487,23 +547,20 @@ struct DaemonDiscovery::Resolver {
             if (if_indextoname(unsigned(interface), name))
                 host.setScopeId(QString::fromLatin1(name));
         }
-        self->socket = new QTcpSocket;
-        QTcpSocket *socket = self->socket;
+        attempt->socket = new QTcpSocket;
+        QTcpSocket *socket = attempt->socket;
         QObject::connect(socket, &QTcpSocket::connected, socket, [self, socket] {
             const QString peer = hostString(socket->peerAddress().toString());
             const quint16 peerPort = socket->peerPort();
-            QObject::disconnect(socket, nullptr, nullptr, nullptr);
-            socket->abort();
             std::optional<Endpoint> endpoint;
             if (!peer.isEmpty())
                 endpoint = Endpoint {peer, qint64(peerPort)};
-            self->handOver(endpoint, true);
+            self->succeed(std::move(endpoint));
         });
-        QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [self, socket] {
+        QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [self, attempt, socket] {
             if (socket->state() == QAbstractSocket::ConnectedState)
                 return;
-            QObject::disconnect(socket, nullptr, nullptr, nullptr);
-            self->handOver(std::nullopt, false);
+            self->failOne(*attempt);
         });
         socket->connectToHost(host, port);
     }
@@ -627,16 +684,9 @@ void DaemonDiscovery::resolve(const ResultSnapshot &snapshot)
     auto resolver = std::make_unique<Resolver>();
     resolver->owner = this;
     resolver->id = snapshot.id;
-    const QByteArray name = snapshot.endpoint.name.toUtf8();
-    const QByteArray type = snapshot.endpoint.type.toUtf8();
-    const QByteArray domain = snapshot.endpoint.domain.toUtf8();
     Resolver *raw = resolver.get();
     m_resolvers.emplace(snapshot.id, std::move(resolver));
-    raw->lookup = avahi_service_resolver_new(m_browser->client, AvahiIfIndex(snapshot.endpoint.interfaceIndex),
-                                             AVAHI_PROTO_UNSPEC, name.constData(), type.constData(),
-                                             domain.constData(), AVAHI_PROTO_UNSPEC, AvahiLookupFlags(0),
-                                             &Resolver::onResolved, raw);
-    if (!raw->lookup)
+    if (!raw->start(m_browser->client, snapshot))
         raw->handOver(std::nullopt, false);
 }
 

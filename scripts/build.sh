@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Configures and builds the project into build/ (or $QUORVEL_BUILD_DIR).
+# Configures and builds the project into build/ (or $QUORVEL_BUILD_DIR): every target, or only
+# the targets named as arguments.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${QUORVEL_BUILD_DIR:-$here/build}
-jobs=$(nproc)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+targets=()
+if [ $# -gt 0 ]; then targets=(--target "$@"); fi
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$jobs" "$@"
+cmake --build "$build" -j "$jobs" "${targets[@]}"

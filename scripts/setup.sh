@@ -45,9 +45,10 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # npm packages live in the project's own node_modules under third_party/ (not committed).
+# `npm ls` checks, offline, that what is installed fits package.json; a checkout's file times
+# say nothing about that.
 if [ -f "$here/third_party/package.json" ]; then
-  if [ ! -d "$here/third_party/node_modules" ] || \
-     [ "$here/third_party/package.json" -nt "$here/third_party/node_modules/.stamp" ]; then
-    (cd "$here/third_party" && npm install --no-audit --no-fund --loglevel=error && touch node_modules/.stamp)
+  if ! (cd "$here/third_party" && npm ls --depth=0 >/dev/null 2>&1); then
+    (cd "$here/third_party" && npm install --no-audit --no-fund --loglevel=error)
   fi
 fi

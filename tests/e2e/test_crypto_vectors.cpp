@@ -1,7 +1,7 @@
-// The crypto wrappers against the Wycheproof vectors, read at run time. Every case of every
-// group must give its expected result: valid ones the exact output, invalid ones a refusal
-// or a mismatch, acceptable ones (X25519) either the exact output or, for the all-zero shared
-// secret, a refusal.
+// The crypto wrappers against the Wycheproof vectors kept in tests/e2e/wycheproof, read at run
+// time. Every case of every group must give its expected result: valid ones the exact output,
+// invalid ones a refusal or a mismatch, acceptable ones (X25519) either the exact output or,
+// for the all-zero shared secret, a refusal.
 
 #include "Connection/Crypto.h"
 
@@ -9,6 +9,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <utility>
@@ -17,12 +19,12 @@ using namespace quorvel;
 
 namespace {
 
-QJsonObject loadVectors(const char *name)
+// QUORVEL_VECTOR_DIR points the cases at another folder; only this test's own check that
+// missing and empty files fail uses it.
+QString vectorPath(const char *name)
 {
-    QFile file(QStringLiteral(QUORVEL_SHARED_DIR "/testdata/wycheproof/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
+    const QString folder = qEnvironmentVariable("QUORVEL_VECTOR_DIR", QStringLiteral(QUORVEL_SOURCE_DIR "/tests/e2e/wycheproof"));
+    return folder + u'/' + QLatin1String(name);
 }
 
 QByteArray hex(const QJsonObject &test, const char *key)
@@ -38,8 +40,6 @@ QStringList flags(const QJsonObject &test)
     return out;
 }
 
-// Calls check(group, test) for every test and counts them, so that an empty or unread file
-// fails instead of passing vacuously.
 template <class F>
 int forEachTest(const QJsonObject &file, F check)
 {
@@ -69,6 +69,20 @@ private:
 
     void fail(const QJsonObject &test, const QString &why) { m_failures << caseName(test) + QStringLiteral(": ") + why; }
 
+    // Runs check(group, test) on every case of one vector file. A file that cannot be read,
+    // holds no case or fewer cases than it announces fails rather than passing vacuously.
+    template <class F>
+    void checkVectors(const char *name, F check)
+    {
+        QFile file(vectorPath(name));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(QStringLiteral("cannot read ") + file.fileName()));
+        const QJsonObject vectors = QJsonDocument::fromJson(file.readAll()).object();
+        const int seen = forEachTest(vectors, check);
+        QVERIFY2(seen > 0, qPrintable(QStringLiteral("no case in ") + file.fileName()));
+        QCOMPARE(seen, vectors.value(QLatin1String("numberOfTests")).toInt());
+        reportFailures();
+    }
+
     void reportFailures()
     {
         const QStringList failures = std::exchange(m_failures, {});
@@ -82,8 +96,7 @@ private slots:
 
     void x25519()
     {
-        const QJsonObject file = loadVectors("x25519_test.json");
-        const int seen = forEachTest(file, [&](const QJsonObject &, const QJsonObject &test) {
+        checkVectors("x25519_test.json", [&](const QJsonObject &, const QJsonObject &test) {
             const QString result = test.value(QLatin1String("result")).toString();
             const QByteArray priv = hex(test, "private");
             const QByteArray pub = hex(test, "public");
@@ -110,9 +123,6 @@ private slots:
                 fail(test, QStringLiteral("invalid case accepted"));
             }
         });
-        QVERIFY(seen > 0);
-        QCOMPARE(seen, file.value(QLatin1String("numberOfTests")).toInt());
-        reportFailures();
     }
 
     void x25519PublicKeys()
@@ -134,8 +144,7 @@ private slots:
 
     void hkdf()
     {
-        const QJsonObject file = loadVectors("hkdf_sha256_test.json");
-        const int seen = forEachTest(file, [&](const QJsonObject &, const QJsonObject &test) {
+        checkVectors("hkdf_sha256_test.json", [&](const QJsonObject &, const QJsonObject &test) {
             const QString result = test.value(QLatin1String("result")).toString();
             const auto okm = crypto::hkdfSha256(hex(test, "ikm"), hex(test, "salt"), hex(test, "info"),
                                                 test.value(QLatin1String("size")).toInt());
@@ -149,14 +158,11 @@ private slots:
                 fail(test, QStringLiteral("invalid case gave output"));
             }
         });
-        QCOMPARE(seen, file.value(QLatin1String("numberOfTests")).toInt());
-        reportFailures();
     }
 
     void hmac()
     {
-        const QJsonObject file = loadVectors("hmac_sha256_test.json");
-        const int seen = forEachTest(file, [&](const QJsonObject &group, const QJsonObject &test) {
+        checkVectors("hmac_sha256_test.json", [&](const QJsonObject &group, const QJsonObject &test) {
             const QString result = test.value(QLatin1String("result")).toString();
             const int tagBytes = group.value(QLatin1String("tagSize")).toInt() / 8;
             const QByteArray mac = crypto::hmacSha256(hex(test, "key"), hex(test, "msg"));
@@ -170,14 +176,11 @@ private slots:
             else if (result != QLatin1String("valid") && matches)
                 fail(test, QStringLiteral("modified tag verified"));
         });
-        QCOMPARE(seen, file.value(QLatin1String("numberOfTests")).toInt());
-        reportFailures();
     }
 
     void chachaPoly()
     {
-        const QJsonObject file = loadVectors("chacha20_poly1305_test.json");
-        const int seen = forEachTest(file, [&](const QJsonObject &, const QJsonObject &test) {
+        checkVectors("chacha20_poly1305_test.json", [&](const QJsonObject &, const QJsonObject &test) {
             const QString result = test.value(QLatin1String("result")).toString();
             const QByteArray key = hex(test, "key");
             const QByteArray iv = hex(test, "iv");
@@ -205,8 +208,39 @@ private slots:
                     fail(test, QStringLiteral("sealed with a nonce of the wrong size"));
             }
         });
-        QCOMPARE(seen, file.value(QLatin1String("numberOfTests")).toInt());
-        reportFailures();
+    }
+
+    // Every vector case fails, each on its own, when its file is missing or empty: this
+    // program runs them again against a folder without usable files.
+    void missingOrEmptyFilesFail_data()
+    {
+        QTest::addColumn<bool>("emptyFiles");
+        QTest::newRow("missing") << false;
+        QTest::newRow("empty") << true;
+    }
+
+    void missingOrEmptyFilesFail()
+    {
+        QFETCH(bool, emptyFiles);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QStringList cases {"x25519", "hkdf", "hmac", "chachaPoly"};
+        if (emptyFiles)
+            for (const char *name : {"x25519_test.json", "hkdf_sha256_test.json", "hmac_sha256_test.json", "chacha20_poly1305_test.json"}) {
+                QFile file(folder.filePath(QLatin1String(name)));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+            }
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUORVEL_VECTOR_DIR"), folder.path());
+        run.setProcessEnvironment(env);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QCoreApplication::applicationFilePath(), cases);
+        QVERIFY(run.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(run.readAll());
+        for (const QString &name : cases)
+            QVERIFY2(output.contains(QStringLiteral("FAIL!  : CryptoVectors::%1()").arg(name)), qPrintable(output));
+        QCOMPARE(run.exitCode(), int(cases.size()));
     }
 };
 

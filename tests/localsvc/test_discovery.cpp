@@ -1,5 +1,7 @@
 #include "Connection/DaemonDiscovery.h"
 
+#include "PrivateNetwork.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -8,8 +10,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 #include <csignal>
-#include <sys/wait.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 using namespace quorvel;
@@ -45,8 +49,11 @@ DiscoveredDaemon daemonEntry(const QString &id, const QString &name, std::option
     return d;
 }
 
-// A private system bus and an avahi-daemon limited to the loopback interface, both stopped by
-// their process ids.
+// A private system bus and an avahi-daemon of the test's own: in a network namespace of its
+// own, so that no other avahi-daemon on this computer (another run of this test, in this
+// build tree or another) hears its mDNS traffic on the loopback or answers for its services,
+// and with a /run of its own, so that the machine-wide pid file is not shared either. Both
+// are stopped by their process ids.
 class PrivateAvahi {
 public:
     ~PrivateAvahi() { stop(); }
@@ -61,8 +68,6 @@ public:
                 return QStringLiteral("%1 is not installed").arg(QLatin1String(tool));
         if (!m_dir.isValid())
             return QStringLiteral("no temporary folder");
-        if (QProcess::execute(avahiDaemon(), {"-c"}) == 0)
-            return QStringLiteral("another avahi-daemon is running on this machine");
 
         QProcess bus;
         bus.start("dbus-daemon", {"--config-file=/usr/share/dbus-1/system.conf",
@@ -76,7 +81,8 @@ public:
         return startDaemon();
     }
 
-    // Starts (or starts again) avahi-daemon on the private bus.
+    // Starts (or starts again) avahi-daemon on the private bus, in the foreground as a child of
+    // this test, and waits until it has taken its host name.
     QString startDaemon()
     {
         QFile conf(m_dir.filePath("avahi.conf"));
@@ -87,21 +93,28 @@ public:
                    "[publish]\npublish-workstation=no\n");
         conf.close();
 
-        QProcess avahi;
-        avahi.setProcessEnvironment(environment());
-        avahi.start(avahiDaemon(), {"-f", conf.fileName(), "--no-chroot", "--no-drop-root", "-D"});
-        if (!avahi.waitForFinished(10000) || avahi.exitCode() != 0)
-            return QStringLiteral("avahi-daemon did not start: ") + QString::fromLocal8Bit(avahi.readAllStandardError());
-        for (int i = 0; i < 100; ++i) {
-            if (QProcess::execute(avahiDaemon(), {"-c"}) == 0)
-                break;
-            QThread::msleep(100);
+        m_daemon = std::make_unique<QProcess>();
+        m_daemon->setProcessEnvironment(environment());
+        m_daemon->setProcessChannelMode(QProcess::MergedChannels);
+        m_daemon->setChildProcessModifier([] {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (!test::enterPrivateNetworkAndRun()) {
+                static const char why[] = "no network namespace for avahi-daemon\n";
+                [[maybe_unused]] const auto written = ::write(STDERR_FILENO, why, sizeof why - 1);
+                ::_exit(97);
+            }
+        });
+        m_daemon->start(avahiDaemon(), {"-f", conf.fileName(), "--no-chroot", "--no-drop-root", "--no-rlimits"});
+        if (!m_daemon->waitForStarted(10000))
+            return QStringLiteral("avahi-daemon did not start");
+        QByteArray output;
+        while (!output.contains("Server startup complete") && m_daemon->state() == QProcess::Running
+               && m_daemon->waitForReadyRead(10000))
+            output += m_daemon->readAll();
+        if (!output.contains("Server startup complete")) {
+            stopDaemon();
+            return QStringLiteral("avahi-daemon did not answer: ") + QString::fromLocal8Bit(output);
         }
-        QFile pid("/run/avahi-daemon/pid");
-        if (pid.open(QIODevice::ReadOnly))
-            m_avahiPid = pid.readAll().trimmed().toInt();
-        if (m_avahiPid <= 0)
-            return QStringLiteral("avahi-daemon did not answer");
         return {};
     }
 
@@ -122,6 +135,19 @@ public:
         p->waitForFinished(5000);
     }
 
+    // Between tests: nothing published, and a daemon that has never heard of what was. avahi
+    // keeps reporting a withdrawn service for a while, so a daemon that published anything is
+    // started afresh.
+    QString reset()
+    {
+        const bool published = !m_publishers.isEmpty();
+        unpublishAll();
+        if (!published || !m_daemon)
+            return {};
+        stopDaemon();
+        return startDaemon();
+    }
+
     void unpublishAll()
     {
         for (QProcess *p : std::as_const(m_publishers)) {
@@ -134,23 +160,22 @@ public:
 
     void stopDaemon()
     {
-        if (m_avahiPid > 0) {
-            ::kill(m_avahiPid, SIGTERM);
-            for (int i = 0; i < 50 && alive(m_avahiPid); ++i)
-                QThread::msleep(100);
-            m_avahiPid = 0;
+        if (!m_daemon)
+            return;
+        if (m_daemon->state() != QProcess::NotRunning) {
+            m_daemon->terminate();
+            if (!m_daemon->waitForFinished(5000)) {
+                m_daemon->kill();
+                m_daemon->waitForFinished(5000);
+            }
         }
+        m_daemon.reset();
     }
 
     void stop()
     {
         unpublishAll();
-        if (m_avahiPid > 0) {
-            ::kill(m_avahiPid, SIGTERM);
-            for (int i = 0; i < 50 && alive(m_avahiPid); ++i)
-                QThread::msleep(100);
-            m_avahiPid = 0;
-        }
+        stopDaemon();
         if (m_busPid > 0) {
             ::kill(m_busPid, SIGTERM);
             m_busPid = 0;
@@ -158,15 +183,6 @@ public:
     }
 
 private:
-    // Running, not merely a zombie that nobody has reaped yet.
-    static bool alive(pid_t pid)
-    {
-        if (::kill(pid, 0) != 0)
-            return false;
-        QFile stat(QString("/proc/%1/stat").arg(pid));
-        return stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
-    }
-
     static QString avahiDaemon()
     {
         const QString found = QStandardPaths::findExecutable("avahi-daemon", {"/usr/sbin", "/sbin"});
@@ -182,7 +198,7 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_address;
     pid_t m_busPid = 0;
-    pid_t m_avahiPid = 0;
+    std::unique_ptr<QProcess> m_daemon;
     QList<QProcess *> m_publishers;
 };
 
@@ -206,7 +222,7 @@ class TestDiscovery : public QObject {
 
 private slots:
     void initTestCase() { m_avahiProblem = m_avahi.start(); }
-    void cleanup() { m_avahi.unpublishAll(); }
+    void cleanup() { QCOMPARE(m_avahi.reset(), QString()); }
     void cleanupTestCase() { m_avahi.stop(); }
 
     void readsTxt_data()
@@ -457,6 +473,40 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(discovery.isBrowsing(), 15000);
         QTRY_COMPARE_WITH_TIMEOUT(discovery.daemons().size(), 1, 15000);
         QTRY_COMPARE_WITH_TIMEOUT(discovery.daemons()[0].endpoint, std::optional<Endpoint>(Endpoint {"127.0.0.1", port}), 15000);
+        discovery.stop();
+    }
+
+    // The host name carries both 127.0.0.1 and ::1, and avahi hands out either first; a
+    // service that listens on one family only is reached there, on every resolution.
+    void reachesTheFamilyThatListens_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("IPv4 only") << QStringLiteral("127.0.0.1");
+        QTest::newRow("IPv6 only") << QStringLiteral("::1");
+    }
+
+    void reachesTheFamilyThatListens()
+    {
+        if (!m_avahiProblem.isEmpty())
+            QSKIP(qPrintable(m_avahiProblem));
+        QFETCH(QString, address);
+        QTcpServer listening;
+        if (!listening.listen(QHostAddress(address), 0))
+            QSKIP(qPrintable(QStringLiteral("nothing can listen on %1 here").arg(address)));
+        const Endpoint expected {address, listening.serverPort()};
+        const QString id = QStringLiteral("family-") + address;
+        // A name and id per row, so that one row's answers cannot pass for another's.
+        m_avahi.publish(QStringLiteral("Listens on %1").arg(address), listening.serverPort(), {"id=" + id});
+
+        DaemonDiscovery discovery;
+        discovery.start();
+        QTRY_VERIFY_WITH_TIMEOUT(findById(discovery.daemons(), id) && findById(discovery.daemons(), id)->endpoint, 15000);
+        QCOMPARE(findById(discovery.daemons(), id)->endpoint, std::optional<Endpoint>(expected));
+        for (int again = 0; again < 5; ++again) {
+            discovery.absorb(id);
+            QTRY_VERIFY_WITH_TIMEOUT(findById(discovery.daemons(), id)->endpoint, 15000);
+            QCOMPARE(findById(discovery.daemons(), id)->endpoint, std::optional<Endpoint>(expected));
+        }
         discovery.stop();
     }
 

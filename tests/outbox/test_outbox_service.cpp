@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace quorvel;
@@ -71,6 +72,16 @@ public:
                 held.push_back(f);
             else
                 apply(f);
+        });
+    }
+
+    // True once a state other than connected waits among the held events: the connection's
+    // own state() changes at once, but its event reaches the link a turn of the loop later.
+    bool holdsLostConnection() const
+    {
+        return std::any_of(held.begin(), held.end(), [](const auto &event) {
+            const auto *state = std::get_if<DaemonConnection::State>(&event);
+            return state && state->kind != ConnKind::connected;
         });
     }
 
@@ -248,7 +259,7 @@ private slots:
         // frame is not written, so it must not read "Sent": it waits for the next welcome.
         link.holding = true;
         m_standin->kill();
-        QTRY_VERIFY_WITH_TIMEOUT(connection.state().kind != ConnKind::connected, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(link.holdsLostConnection(), 5000);
         QVERIFY(link.connected);
         const QString late = *link.outbox->enqueue("s1", "late");
         QCOMPARE(link.outbox->outbox().prompts.size(), size_t(1));

@@ -32,6 +32,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+
 using namespace quorvel;
 using Kind = AppState::Phase::Kind;
 
@@ -515,6 +517,13 @@ private slots:
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
         const QString ending = *m_state->selection();
+        // The launch made a new local link: the key acts on it once it holds the sessions,
+        // and a wait on a link without them would pass at once.
+        const auto linkHolds = [&](const QString &id) {
+            MacLink *link = m_state->localLink();
+            return link && std::any_of(link->sessions().begin(), link->sessions().end(), [&](const Session &s) { return s.id == id; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(linkHolds(ending), 10000);
         QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
         QVERIFY(QTest::qWaitFor([&] {
             for (const Session &s : m_state->localLink()->sessions())
@@ -527,7 +536,9 @@ private slots:
         {
             m_state->setSelection(std::nullopt);
             settle();
-            const QString first = workspace->sidebarView()->shownGroups().front().members.front().id;
+            const auto &groups = workspace->sidebarView()->shownGroups();
+            QTRY_VERIFY(!groups.empty() && !groups.front().members.empty());
+            const QString first = groups.front().members.front().id;
             SidebarRowButton *card = workspace->sidebarView()->card(first);
             QVERIFY(card);
             QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, card->mapTo(window, QPoint(20, 10)));
