@@ -1,10 +1,11 @@
-// Long texts from a peer (titles, last lines, summaries, code blocks and runs of markdown
-// marks) shown by the real window against the stand-in: the main thread keeps
+// Long texts from a peer (titles, last lines, summaries, tables, code blocks and runs of
+// markdown marks) shown by the real window against the stand-in: the main thread keeps
 // answering while the session arrives and is laid out, and the texts stay whole where they are
 // stored and copied.
 
 #include "App/AppState.h"
 #include "App/MainWindow.h"
+#include "Features/Session/Views/AgentTableLayout.h"
 #include "Features/Session/Views/CodeBlockViews.h"
 #include "Features/Session/Views/Pane/PaneHeader.h"
 #include "Features/Session/Views/Pane/FeedCards.h"
@@ -23,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -72,6 +74,14 @@ QString repeated(const QString &piece, int times)
     out.reserve(piece.size() * times);
     for (int i = 0; i < times; ++i)
         out += piece;
+    return out;
+}
+
+QString table(int rows)
+{
+    QString out = QStringLiteral("| name | size | note |\n|---|---:|:---:|\n");
+    for (int i = 0; i < rows; ++i)
+        out += QStringLiteral("| row %1 | %2 | ok |\n").arg(i).arg(i * 7);
     return out;
 }
 
@@ -186,6 +196,7 @@ private Q_SLOTS:
         QTest::newRow("100,000-character title") << "title" << repeated(QStringLiteral("Title words "), 8334).left(100000) << QString();
         QTest::newRow("100,000-character last line") << "lastLine" << repeated(QStringLiteral("output "), 14286).left(100000) << QString();
         QTest::newRow("100,000-character summary") << "summary" << repeated(QStringLiteral("summary "), 12500) << QString();
+        QTest::newRow("20,000-row table") << "said" << table(20000) << QString();
         const QString lines = codeLines(200000);
         QTest::newRow("200,000-line code block") << "said" << QStringLiteral("```\n") + lines + QStringLiteral("\n```") << lines;
         QTest::newRow("run of > ") << "said" << repeated(QStringLiteral("> "), 25000) << QString();
@@ -224,6 +235,31 @@ private Q_SLOTS:
 
         QVERIFY(watch.probes() > 0);
         QVERIFY2(watch.probesOver(100) == 0, qPrintable(QStringLiteral("the longest wait was %1 ms").arg(watch.longestMs())));
+        QVERIFY(shownPane(id));
+
+        // A long table shows a page of rows, and each press of its control one page more.
+        QList<AgentTableView *> tables;
+        for (AgentTableView *t : window->findChildren<AgentTableView *>())
+            if (t->isVisible() && t->table().rows.size() > AgentTableView::rowPage)
+                tables << t;
+        if (field == QLatin1String("said") && text.startsWith(u'|')) {
+            QCOMPARE(tables.size(), 1);
+            const QPointer<AgentTableView> shown = tables.first();
+            QCOMPARE(shown->table().rows.size(), 20000);
+            QCOMPARE(shown->shownRows(), AgentTableView::rowPage);
+            QVERIFY(shown->moreButton() && shown->moreButton()->isVisible());
+            QCOMPARE(shown->moreButton()->text(), QStringLiteral("Show 100 more rows"));
+            ::test::StallWatch press;
+            press.start();
+            shown->moreButton()->click();
+            QTest::qWait(1000);
+            press.stop();
+            QVERIFY2(press.probesOver(100) == 0, qPrintable(QStringLiteral("the longest wait was %1 ms").arg(press.longestMs())));
+            QVERIFY(shown);
+            QCOMPARE(shown->shownRows(), 2 * AgentTableView::rowPage);
+        } else {
+            QVERIFY(tables.isEmpty());
+        }
         const QPointer<PaneView> pane = shownPane(id);
         QVERIFY(pane);
 
