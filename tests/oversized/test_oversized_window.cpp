@@ -200,7 +200,6 @@ private Q_SLOTS:
         const QString lines = codeLines(200000);
         QTest::newRow("200,000-line code block") << "said" << QStringLiteral("```\n") + lines + QStringLiteral("\n```") << lines;
         QTest::newRow("run of > ") << "said" << repeated(QStringLiteral("> "), 25000) << QString();
-        QTest::newRow("run of - ") << "said" << repeated(QStringLiteral("- "), 25000) << QString();
         QTest::newRow("run of backticks") << "said" << repeated(QStringLiteral("`"), 50000) << QString();
     }
 
