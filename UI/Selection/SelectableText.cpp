@@ -135,6 +135,7 @@ public:
             for (const auto &[at, length] : spans) {
                 Paragraph p;
                 p.start = at;
+                p.unbroken = hasLongUnbrokenRun(QStringView(s).mid(at, length));
                 p.layout = makeLayout(at, length);
                 m_paragraphs.push_back(std::move(p));
             }
@@ -155,11 +156,15 @@ public:
         }
         QTextOption option;
         option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+        // Looking for a word's end again on every line of a word far wider than the text costs
+        // time in the square of its length: such a paragraph breaks anywhere.
+        QTextOption anywhere;
+        anywhere.setWrapMode(wrap ? QTextOption::WrapAnywhere : QTextOption::NoWrap);
         qreal y = 0;
         m_usedWidth = 0;
         for (auto &p : m_paragraphs) {
             p.y = y;
-            y += layOut(*p.layout, option, width);
+            y += layOut(*p.layout, p.unbroken ? anywhere : option, width);
         }
         m_usedHeight = y;
         m_laidOut = true;
@@ -219,8 +224,23 @@ public:
     }
 
 private:
+    // Longer than any word of prose or any line a window shows.
+    static constexpr int longRun = 512;
+
+    static bool hasLongUnbrokenRun(QStringView text)
+    {
+        int run = 0;
+        for (const QChar c : text) {
+            run = c.isSpace() ? 0 : run + 1;
+            if (run > longRun)
+                return true;
+        }
+        return false;
+    }
+
     struct Paragraph {
         int start = 0;
+        bool unbroken = false;
         qreal y = 0;
         std::unique_ptr<QTextLayout> layout;
     };

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -139,6 +140,8 @@ private slots:
     void headingSizes();
     void followsAppearance();
     void tableCellsInActivityText();
+    void longTableShowsRowsInPages_data();
+    void longTableShowsRowsInPages();
     void tableLayoutNaturalWidths();
     void tableLayoutShrinksAndAligns();
     void tableLayoutHeaderOnly();
@@ -286,6 +289,41 @@ void TestFeedViews::tableCellsInActivityText()
     // The trailing column sits against its right edge: the narrower cell starts further right.
     QVERIFY(cells[7]->x() > cells[4]->x());
     QCOMPARE(cells[7]->geometry().right(), cells[4]->geometry().right());
+}
+
+void TestFeedViews::longTableShowsRowsInPages_data()
+{
+    QTest::addColumn<bool>("feed"); // the feed's selectable text, or the markdown view outside it
+    QTest::newRow("feed") << true;
+    QTest::newRow("markdown view") << false;
+}
+
+void TestFeedViews::longTableShowsRowsInPages()
+{
+    QFETCH(bool, feed);
+    QString markdown = QStringLiteral("| a | b |\n|---|---|\n");
+    for (int i = 0; i < 250; ++i)
+        markdown += QStringLiteral("| %1 | x |\n").arg(i);
+    Page page(600);
+    QWidget *text = feed ? static_cast<QWidget *>(new ActivityText(markdown, Palette::ink, 13, false)) : new AgentTextView(markdown);
+    page.hold(text);
+    page.fit();
+    const QPointer<AgentTableView> table = text->findChild<AgentTableView *>();
+    QVERIFY(table);
+    QCOMPARE(table->table().rows.size(), 250);
+    QCOMPARE(table->shownRows(), 100);
+    QVERIFY(table->moreButton());
+    QCOMPARE(table->moreButton()->text(), QStringLiteral("Show 100 more rows"));
+    const int before = table->height();
+    table->moreButton()->click();
+    page.fit();
+    QCOMPARE(table->shownRows(), 200);
+    QVERIFY(table->height() > before);
+    QCOMPARE(table->moreButton()->text(), QStringLiteral("Show the last 50 rows"));
+    table->moreButton()->click();
+    QCOMPARE(table->shownRows(), 250);
+    QVERIFY(table->moreButton()->isHidden());
+    QCOMPARE(AgentTableView::moreRowsText(1), QStringLiteral("Show the last row"));
 }
 
 void TestFeedViews::tableLayoutNaturalWidths()

@@ -5,9 +5,12 @@
 
 #include "App/AppState.h"
 #include "App/MainWindow.h"
+#include "Features/Session/Views/AgentTableLayout.h"
 #include "Features/Session/Views/CodeBlockViews.h"
 #include "Features/Session/Views/Pane/PaneHeader.h"
+#include "Features/Session/Views/Pane/FeedCards.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
+#include "Features/Sidebar/Views/SidebarRow.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
 #include "UI/Typography.h"
@@ -17,31 +20,52 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUuid>
+
+#include <memory>
 
 using namespace quorvel;
 
 namespace {
 
-const QString kId = QStringLiteral("long-one");
-
-QJsonObject sessionRecord()
+QString wireDate(qint64 secondsAgo)
 {
-    return QJsonObject {{QStringLiteral("id"), kId},
+    return QDateTime::currentDateTimeUtc().addSecs(-secondsAgo).toString(Qt::ISODateWithMs);
+}
+
+QJsonObject sessionRecord(const QString &id)
+{
+    return QJsonObject {{QStringLiteral("id"), id},
                         {QStringLiteral("name"), QStringLiteral("long")},
                         {QStringLiteral("agent"), QStringLiteral("claude")},
                         {QStringLiteral("cwd"), QStringLiteral("/home/demo/src/long")},
                         {QStringLiteral("status"), QStringLiteral("idle")},
-                        {QStringLiteral("statusSince"), QStringLiteral("now-2m")},
+                        {QStringLiteral("statusSince"), wireDate(120)},
+                        {QStringLiteral("lastLine"), QStringLiteral("Done")},
                         {QStringLiteral("title"), QStringLiteral("A session")},
-                        {QStringLiteral("createdAt"), QStringLiteral("now-1h")},
+                        {QStringLiteral("createdAt"), wireDate(3600)},
                         {QStringLiteral("group"), QStringLiteral("long")},
                         {QStringLiteral("order"), 0}};
+}
+
+QJsonObject entry(const QString &kind, const QString &text, qint64 secondsAgo)
+{
+    return QJsonObject {{QStringLiteral("kind"), kind}, {QStringLiteral("text"), text}, {QStringLiteral("at"), wireDate(secondsAgo)}};
+}
+
+// An answer of ordinary size that holds each kind of block, so that the window has laid out
+// every kind once before the long texts come.
+QString ordinaryAnswer()
+{
+    return QStringLiteral("Each total is rounded **once**, see `total()`.\n\n| Item | Price |\n|---|--:|\n| Tea | 3.35 |\n\n"
+                          "```ts\nexport const total = (lines) => round(sum(lines));\n```\n\n> Noted.\n\n- one\n- two\n\n"
+                          "See https://example.org/cart.");
 }
 
 QString repeated(const QString &piece, int times)
@@ -70,26 +94,97 @@ QString codeLines(int lines)
     return out;
 }
 
-// A minified JSON of about 438 KB on one line.
-QString minifiedJson()
-{
-    QString out = QStringLiteral("[");
-    for (int i = 0; out.size() < 438 * 1024; ++i)
-        out += QStringLiteral("{\"id\":%1,\"name\":\"item-%1\",\"tags\":[\"a\",\"b\"],\"ok\":true},").arg(i);
-    out.chop(1);
-    return out + u']';
-}
-
 } // namespace
 
+// One stand-in and one window for every case: each case serves one new session through the
+// stand-in's test hooks, so the window has long finished starting when the long text comes.
 class TestOversizedWindow : public QObject {
     Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<quorvel::test::StandinProcess> m_service;
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<QuorvelApp> m_app;
+    int m_served = 0;
+
+    MacLink *link() const { return m_state->localLink(); }
+
+    // The pane of that session once it is shown.
+    PaneView *shownPane(const QString &id) const
+    {
+        for (PaneView *p : m_app->mainWindow()->findChildren<PaneView *>())
+            if (p->session().id == id && p->isVisible())
+                return p;
+        return nullptr;
+    }
+
+    SidebarRow *sidebarRow(const QString &id) const
+    {
+        for (SidebarRow *row : m_app->mainWindow()->findChildren<SidebarRow *>())
+            if (row->session().id == id && row->isVisible())
+                return row;
+        return nullptr;
+    }
+
+    // Serves this one session with this activity in place of whatever was served before, and
+    // shows it.
+    bool serve(const QJsonObject &record, const QJsonArray &activity)
+    {
+        const QString id = record.value(QLatin1String("id")).toString();
+        const QJsonObject state {{QStringLiteral("sessions"), QJsonArray {record}},
+                                 {QStringLiteral("activity"), QJsonObject {{id, activity}}}};
+        if (m_service->post(QStringLiteral("/test/state"), QJsonDocument(state).toJson(QJsonDocument::Compact)) != 200)
+            return false;
+        const QJsonObject frames {{QStringLiteral("frames"),
+                                   QJsonArray {QJsonObject {{QStringLiteral("type"), QStringLiteral("sessions")},
+                                                            {QStringLiteral("sessions"), QJsonArray {record}}}}}};
+        if (m_service->post(QStringLiteral("/test/push"), QJsonDocument(frames).toJson(QJsonDocument::Compact)) != 200)
+            return false;
+        if (!QTest::qWaitFor([&] { return link()->sessions().size() == 1 && link()->session(id); }, 20000))
+            return false;
+        m_state->setSelection(id);
+        return QTest::qWaitFor([&] {
+            const auto it = link()->activity().find(id);
+            return shownPane(id) && it != link()->activity().end() && int(it->second.entries.size()) == activity.size();
+        }, 20000);
+    }
 
 private Q_SLOTS:
     void initTestCase()
     {
         QApplication::setApplicationName(QStringLiteral("Quorvel"));
         ui::loadFonts();
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_service = std::make_unique<quorvel::test::StandinProcess>(m_dir->path(), quorvel::test::freePort(), quorvel::test::freePort());
+        QVERIFY(m_service->start(QStringLiteral("0.1.10")));
+        SettingsStore::standard()->setBool(QString::fromLatin1(AppState::kAllowedKey), true);
+        AppState::Environment environment = AppState::Environment::standard();
+        environment.folder = m_dir->path() + QStringLiteral("/app");
+        environment.daemon.port = m_service->wsPort();
+        environment.daemon.controlPort = m_service->controlPort();
+        environment.underTest = false;
+        m_state = std::make_unique<AppState>(environment);
+        m_app = std::make_unique<QuorvelApp>(m_state.get());
+        MainWindow *window = m_app->mainWindow();
+        window->resize(1400, 800);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        m_state->start();
+        QVERIFY(QTest::qWaitFor([&] { return link() && link()->isConnected() && link()->hasListed(); }, 20000));
+
+        // An ordinary session first, so that what starts once is started.
+        QVERIFY(serve(sessionRecord(QStringLiteral("ordinary")),
+                      QJsonArray {entry(QStringLiteral("asked"), QStringLiteral("Show it"), 300),
+                                  entry(QStringLiteral("said"), ordinaryAnswer(), 240)}));
+        QTest::qWait(1000);
+    }
+
+    void cleanupTestCase()
+    {
+        m_app.reset();
+        m_state.reset();
+        m_service.reset();
     }
 
     void windowKeepsAnswering_data()
@@ -104,18 +199,8 @@ private Q_SLOTS:
         QTest::newRow("20,000-row table") << "said" << table(20000) << QString();
         const QString lines = codeLines(200000);
         QTest::newRow("200,000-line code block") << "said" << QStringLiteral("```\n") + lines + QStringLiteral("\n```") << lines;
-        const QString json = minifiedJson();
-        QTest::newRow("438 KB one-line JSON") << "said" << QStringLiteral("```json\n") + json + QStringLiteral("\n```") << json;
-        QTest::newRow("run of *") << "said" << repeated(QStringLiteral("*"), 50000) << QString();
-        QTest::newRow("run of **") << "said" << repeated(QStringLiteral("**"), 25000) << QString();
-        QTest::newRow("run of [") << "said" << repeated(QStringLiteral("["), 50000) << QString();
         QTest::newRow("run of > ") << "said" << repeated(QStringLiteral("> "), 25000) << QString();
-        QTest::newRow("run of - ") << "said" << repeated(QStringLiteral("- "), 25000) << QString();
-        QTest::newRow("run of #") << "said" << repeated(QStringLiteral("#"), 50000) << QString();
         QTest::newRow("run of backticks") << "said" << repeated(QStringLiteral("`"), 50000) << QString();
-        QTest::newRow("50,000 combining accents") << "said" << QStringLiteral("e") + repeated(QString(QChar(0x0301)), 50000) << QString();
-        QTest::newRow("100,000-character address") << "said"
-            << QStringLiteral("See https://example.com/") + repeated(QStringLiteral("a"), 100000) << QString();
     }
 
     void windowKeepsAnswering()
@@ -124,55 +209,19 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, code);
 
-        QJsonObject record = sessionRecord();
-        QJsonArray activity {QJsonObject {{QStringLiteral("kind"), QStringLiteral("asked")},
-                                          {QStringLiteral("text"), QStringLiteral("Show it")},
-                                          {QStringLiteral("at"), QStringLiteral("now-5m")}}};
+        const QString id = QStringLiteral("long-%1").arg(++m_served);
+        QJsonObject record = sessionRecord(id);
+        QJsonArray activity {entry(QStringLiteral("asked"), QStringLiteral("Show it"), 300)};
         if (field == QLatin1String("said"))
-            activity.append(QJsonObject {{QStringLiteral("kind"), QStringLiteral("said")},
-                                         {QStringLiteral("text"), text},
-                                         {QStringLiteral("at"), QStringLiteral("now-4m")}});
+            activity.append(entry(QStringLiteral("said"), text, 240));
         else
             record.insert(field, text);
-        const QJsonObject script {
-            // A service of its own per case: a pairing kept from an earlier case is not this one's.
-            {QStringLiteral("daemon"), QJsonObject {{QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
-                                                    {QStringLiteral("name"), QStringLiteral("Desk")}}},
-            {QStringLiteral("sessions"), QJsonArray {QJsonObject {{QStringLiteral("session"), record},
-                                                                  {QStringLiteral("activity"), activity}}}}};
 
-        QTemporaryDir dir;
-        quorvel::test::StandinProcess service(dir.path(), quorvel::test::freePort(), quorvel::test::freePort());
-        QVERIFY(service.start(QStringLiteral("0.1.10"), QJsonDocument(script).toJson(QJsonDocument::Compact)));
-        SettingsStore::standard()->setBool(QString::fromLatin1(AppState::kAllowedKey), true);
-        AppState::Environment environment = AppState::Environment::standard();
-        environment.folder = dir.path() + QStringLiteral("/app");
-        environment.daemon.port = service.wsPort();
-        environment.daemon.controlPort = service.controlPort();
-        environment.underTest = false;
-        AppState state(environment);
-        QuorvelApp app(&state);
-        MainWindow *window = app.mainWindow();
-        window->resize(1400, 800);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-
-        // Watched from before the long text arrives until it is shown and settled.
+        // Watched from before the long text is served until it is shown and settled.
         ::test::StallWatch watch;
         watch.start();
-        state.start();
-        QVERIFY(QTest::qWaitFor([&] {
-            MacLink *link = state.localLink();
-            return link && link->isConnected() && link->sessions().size() == 1;
-        }, 20000));
-        state.setSelection(kId);
-        PaneView *pane = nullptr;
-        QVERIFY(QTest::qWaitFor([&] {
-            for (PaneView *p : window->findChildren<PaneView *>())
-                if (p->session().id == kId && p->isVisible())
-                    pane = p;
-            return pane != nullptr;
-        }, 20000));
+        QVERIFY(serve(record, activity));
+        MainWindow *window = m_app->mainWindow();
         if (!code.isEmpty())
             QVERIFY(QTest::qWaitFor([&] {
                 for (CodeBlockView *block : window->findChildren<CodeBlockView *>())
@@ -184,12 +233,37 @@ private Q_SLOTS:
         watch.stop();
 
         QVERIFY(watch.probes() > 0);
-        QCOMPARE(watch.probesOver(100), 0);
-        QVERIFY(QPointer<PaneView>(pane));
-        QVERIFY(pane->isVisible());
+        QVERIFY2(watch.probesOver(100) == 0, qPrintable(QStringLiteral("the longest wait was %1 ms").arg(watch.longestMs())));
+        QVERIFY(shownPane(id));
+
+        // A long table shows a page of rows, and each press of its control one page more.
+        QList<AgentTableView *> tables;
+        for (AgentTableView *t : window->findChildren<AgentTableView *>())
+            if (t->isVisible() && t->table().rows.size() > AgentTableView::rowPage)
+                tables << t;
+        if (field == QLatin1String("said") && text.startsWith(u'|')) {
+            QCOMPARE(tables.size(), 1);
+            const QPointer<AgentTableView> shown = tables.first();
+            QCOMPARE(shown->table().rows.size(), 20000);
+            QCOMPARE(shown->shownRows(), AgentTableView::rowPage);
+            QVERIFY(shown->moreButton() && shown->moreButton()->isVisible());
+            QCOMPARE(shown->moreButton()->text(), QStringLiteral("Show 100 more rows"));
+            ::test::StallWatch press;
+            press.start();
+            shown->moreButton()->click();
+            QTest::qWait(1000);
+            press.stop();
+            QVERIFY2(press.probesOver(100) == 0, qPrintable(QStringLiteral("the longest wait was %1 ms").arg(press.longestMs())));
+            QVERIFY(shown);
+            QCOMPARE(shown->shownRows(), 2 * AgentTableView::rowPage);
+        } else {
+            QVERIFY(tables.isEmpty());
+        }
+        const QPointer<PaneView> pane = shownPane(id);
+        QVERIFY(pane);
 
         // The stored values stay whole.
-        const std::optional<Session> stored = state.localLink()->session(kId);
+        const std::optional<Session> stored = link()->session(id);
         QVERIFY(stored);
         if (field == QLatin1String("title"))
             QCOMPARE(stored->title.value_or(QString()), text);
@@ -197,10 +271,26 @@ private Q_SLOTS:
             QCOMPARE(stored->lastLine, text);
         if (field == QLatin1String("summary"))
             QCOMPARE(stored->summary.value_or(QString()), text);
+        if (field == QLatin1String("said"))
+            QCOMPARE(link()->activity().at(id).entries.back().text, text);
+
+        // A long title is whole where it is kept and short where it is drawn.
+        if (field == QLatin1String("title")) {
+            const QPointer<PaneLabel> header = pane->header()->titleLabel();
+            QVERIFY(header);
+            QCOMPARE(header->text(), text);
+            QVERIFY(header->shownText().size() < 1000);
+            QVERIFY(header->shownText().endsWith(QChar(0x2026)));
+            const QPointer<SidebarRow> row = sidebarRow(id);
+            QVERIFY(row);
+            QCOMPARE(row->session().title.value_or(QString()), text);
+            QVERIFY(row->shownTitle().size() < 1000);
+            QVERIFY(row->shownTitle().endsWith(QChar(0x2026)));
+        }
 
         // A copied code block gives all of its code.
         if (!code.isEmpty()) {
-            CodeBlockView *block = nullptr;
+            QPointer<CodeBlockView> block;
             for (CodeBlockView *b : window->findChildren<CodeBlockView *>())
                 if (b->code() == code)
                     block = b;

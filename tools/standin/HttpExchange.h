@@ -40,7 +40,7 @@ void writeResponse(QTcpSocket *socket, const HttpResponse &response);
 
 // Largest head and body the stand-in accepts; anything larger is answered 413.
 inline constexpr qsizetype kMaxHeadBytes = 16 * 1024;
-inline constexpr qsizetype kMaxBodyBytes = 1024 * 1024;
+inline constexpr qsizetype kMaxBodyBytes = 8 * 1024 * 1024;
 
 // Reads one request from a freshly accepted socket and hands it to the handler, which
 // answers it. The socket is owned by the caller (usually parented to the server).

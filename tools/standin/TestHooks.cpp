@@ -6,8 +6,9 @@
 //   POST /test/forget                                forgets the frames noted so far
 //   POST /test/quiet   {"types":["input",...]}       notes those requests but answers none
 //   POST /test/drop                                  closes every client's socket
-//   POST /test/state   {"sessions":[...],"prompts":[...]}
-//                                                    replaces the sessions and open prompts
+//   POST /test/state   {"sessions":[...],"prompts":[...],"activity":{"<id>":[...]}}
+//                                                    replaces the sessions, open prompts and
+//                                                    the activity a subscription is sent
 //   POST /test/version {"version":"0.1.10"}          the version reported from now on
 
 #include "HttpExchange.h"
@@ -76,6 +77,10 @@ HttpResponse StandinService::testHook(const HttpRequest &request)
             s->session = v.toObject();
             m_sessions.push_back(std::move(s));
         }
+        const QJsonObject activity = body.value(QLatin1String("activity")).toObject();
+        for (auto it = activity.begin(); it != activity.end(); ++it)
+            if (Scripted *s = find(it.key()))
+                s->activity = it.value().toArray();
         for (const QJsonValue &v : body.value(QLatin1String("prompts")).toArray()) {
             const QJsonObject prompt = v.toObject();
             if (Scripted *s = find(prompt.value(QLatin1String("sessionId")).toString()))

@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QPainter>
 
 namespace quorvel {
 
@@ -56,46 +55,6 @@ StyledText plainPiece(const QString &text, const QColor &color, const QFont &fon
     out.append(text, format);
     return out;
 }
-
-// ---- table ---------------------------------------------------------------------------
-
-namespace {
-
-class Divider : public QWidget {
-public:
-    Divider() { setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); }
-    QSize sizeHint() const override { return {0, 1}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), Palette::lineStrong.current());
-    }
-};
-
-class TableHost : public QWidget {
-public:
-    TableHost(const AgentText::Table &table, const PieceStyle &style, QWidget *parent) : QWidget(parent)
-    {
-        auto *layout = new AgentTableLayout(horizontal(table.aligns), QSizeF(12, 6), this);
-        auto addPiece = [&](const AttributedText &cell, bool heading) {
-            auto *piece = SelectableText{style.piece(cell, heading), true}.make(this);
-            piece->setFont(style.regular);
-            layout->addWidget(piece);
-        };
-        for (const auto &cell : table.header)
-            addPiece(cell, true);
-        layout->addWidget(new Divider);
-        for (const auto &row : table.rows)
-            for (const auto &cell : row)
-                addPiece(cell, false);
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-};
-
-} // namespace
 
 // ---- the view ------------------------------------------------------------------------
 
@@ -157,7 +116,11 @@ void ActivityText::rebuild()
             break;
         }
         case AgentText::Block::Kind::table:
-            view = new TableHost(block.table, style, this);
+            view = new AgentTableView(block.table, [style](const AttributedText &cell, bool heading, QWidget *parent) -> QWidget * {
+                auto *piece = SelectableText{style.piece(cell, heading), true}.make(parent);
+                piece->setFont(style.regular);
+                return piece;
+            }, this);
             break;
         case AgentText::Block::Kind::code:
             view = new CodeBlockView(block.code, block.language,

@@ -3,6 +3,11 @@
 #include "UI/Controls/ColumnFitting.h"
 #include "UI/Selection/SelectableText.h"
 
+#include "UI/Palette.h"
+
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <cmath>
@@ -217,6 +222,72 @@ void AgentTableLayout::setGeometry(const QRect &rect)
         }
         y += heights[r] + m_spacing.height();
     }
+}
+
+// ---- the paged view -------------------------------------------------------------------
+
+namespace {
+
+class Divider : public QWidget {
+public:
+    Divider() { setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); }
+    QSize sizeHint() const override { return {0, 1}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), ui::Palette::lineStrong.current()); }
+};
+
+QSizePolicy tablePolicy()
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    return policy;
+}
+
+} // namespace
+
+AgentTableView::AgentTableView(AgentText::Table table, CellFactory cell, QWidget *parent)
+    : QWidget(parent), m_table(std::move(table)), m_cell(std::move(cell)), m_cells(new QWidget(this)),
+      m_layout(new AgentTableLayout(horizontal(m_table.aligns), QSizeF(12, 6), m_cells))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(m_cells);
+    for (const auto &c : m_table.header)
+        m_layout->addWidget(m_cell(c, true, m_cells));
+    m_layout->addWidget(new Divider);
+    m_cells->setSizePolicy(tablePolicy());
+    setSizePolicy(tablePolicy());
+    if (m_table.rows.size() > rowPage) {
+        m_more = new QPushButton(this);
+        m_more->setFlat(true);
+        m_more->setCursor(Qt::PointingHandCursor);
+        connect(m_more, &QPushButton::clicked, this, &AgentTableView::showMoreRows);
+        column->addWidget(m_more, 0, Qt::AlignLeft);
+    }
+    showMoreRows();
+}
+
+void AgentTableView::showMoreRows()
+{
+    const int total = int(m_table.rows.size());
+    const int until = std::min(total, m_shown + rowPage);
+    for (; m_shown < until; ++m_shown)
+        for (const auto &c : m_table.rows.at(m_shown))
+            m_layout->addWidget(m_cell(c, false, m_cells));
+    if (m_more) {
+        m_more->setVisible(m_shown < total);
+        m_more->setText(moreRowsText(total - m_shown));
+    }
+    updateGeometry();
+}
+
+QString AgentTableView::moreRowsText(qsizetype remaining)
+{
+    if (remaining > rowPage)
+        return QStringLiteral("Show %1 more rows").arg(rowPage);
+    return remaining == 1 ? QStringLiteral("Show the last row") : QStringLiteral("Show the last %1 rows").arg(remaining);
 }
 
 } // namespace quorvel

@@ -10,8 +10,12 @@
 #include <QLayout>
 #include <QList>
 #include <QSizeF>
+#include <QWidget>
 
+#include <functional>
 #include <optional>
+
+class QPushButton;
 
 namespace quorvel {
 
@@ -57,6 +61,36 @@ private:
     QList<Qt::AlignmentFlag> m_aligns;
     QSizeF m_spacing;
     QList<QLayoutItem *> m_items;
+};
+
+// A markdown table whose body rows are laid out a page at a time: a table of any length costs
+// one page of cells when it is shown, and a control under it adds the next page on demand. A
+// table within one page shows no control.
+class AgentTableView : public QWidget {
+    Q_OBJECT
+public:
+    // Makes the view of one cell; `heading` for the header row.
+    using CellFactory = std::function<QWidget *(const AttributedText &cell, bool heading, QWidget *parent)>;
+    static constexpr int rowPage = 100;
+
+    AgentTableView(AgentText::Table table, CellFactory cell, QWidget *parent = nullptr);
+
+    const AgentText::Table &table() const { return m_table; }
+    int shownRows() const { return m_shown; }
+    // The control that shows more rows; null when every row is shown.
+    QPushButton *moreButton() const { return m_more; }
+    void showMoreRows();
+
+    // "Show 100 more rows", or "Show the last 35 rows" when less than a page is left.
+    static QString moreRowsText(qsizetype remaining);
+
+private:
+    AgentText::Table m_table;
+    CellFactory m_cell;
+    QWidget *m_cells;
+    AgentTableLayout *m_layout;
+    QPushButton *m_more = nullptr;
+    int m_shown = 0;
 };
 
 } // namespace quorvel

@@ -8,7 +8,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
-#include <QPainter>
 #include <QTextDocument>
 
 #include <cmath>
@@ -93,42 +92,6 @@ int MarkdownLabel::heightForWidth(int width) const
     return int(std::ceil(documentSize(text(), font(), qreal(width)).height()));
 }
 
-// ---- table and heading ---------------------------------------------------------------
-
-namespace {
-
-class Divider : public QWidget {
-public:
-    Divider() { setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); }
-    QSize sizeHint() const override { return {0, 1}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), Palette::lineStrong.current());
-    }
-};
-
-class TableHost : public QWidget {
-public:
-    TableHost(const AgentText::Table &table, QWidget *parent) : QWidget(parent)
-    {
-        auto *layout = new AgentTableLayout(horizontal(table.aligns), QSizeF(12, 6), this);
-        // Header cells are all bold: no code or italic styling shows there.
-        for (const auto &cell : table.header)
-            layout->addWidget(new MarkdownLabel(cell.withIntent(InlineIntent::stronglyEmphasized), this));
-        layout->addWidget(new Divider);
-        for (const auto &row : table.rows)
-            for (const auto &cell : row)
-                layout->addWidget(new MarkdownLabel(cell, this));
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-};
-
-} // namespace
-
 // ---- the view ------------------------------------------------------------------------
 
 AgentTextView::AgentTextView(QString markdown, bool largeHeadings, QWidget *parent)
@@ -173,7 +136,10 @@ void AgentTextView::rebuild()
             break;
         }
         case AgentText::Block::Kind::table:
-            view = new TableHost(block.table, this);
+            // Header cells are all bold: no code or italic styling shows there.
+            view = new AgentTableView(block.table, [](const AttributedText &cell, bool heading, QWidget *parent) -> QWidget * {
+                return new MarkdownLabel(heading ? cell.withIntent(InlineIntent::stronglyEmphasized) : cell, parent);
+            }, this);
             fills = false;
             break;
         case AgentText::Block::Kind::code:

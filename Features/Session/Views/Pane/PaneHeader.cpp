@@ -53,6 +53,7 @@ PaneHeader::PaneHeader(MacLink *link, PaneHost *host, QWidget *parent) : QWidget
     m_agent->setFixedWidth(13);
     m_title = new PaneLabel({}, Typography::bodyStrong, Palette::ink, this);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_title->setElideMode(Qt::ElideRight);
     top->addWidget(m_agent);
     top->addWidget(m_title, 1);
     left->addLayout(top);
