@@ -262,13 +262,8 @@ private:
     }
 
     // Lays one paragraph out within `width` and returns its height.
-    qreal layOut(QTextLayout &layout, QTextOption option, qreal width)
+    qreal layOut(QTextLayout &layout, const QTextOption &option, qreal width)
     {
-        // Qt looks for the end of a word on every line it breaks inside that word, which is
-        // quadratic in a long unbroken run (a minified file, a long address): such a paragraph
-        // breaks anywhere instead. Words of ordinary text are far shorter than the bound.
-        if (option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere && hasLongRun(layout.text()))
-            option.setWrapMode(QTextOption::WrapAnywhere);
         layout.setTextOption(option);
         layout.beginLayout();
         qreal h = 0;
@@ -283,18 +278,6 @@ private:
         }
         layout.endLayout();
         return h;
-    }
-
-    static bool hasLongRun(const QString &text)
-    {
-        constexpr int kLongRun = 512;
-        int run = 0;
-        for (const QChar c : text) {
-            run = c.isSpace() ? 0 : run + 1;
-            if (run > kLongRun)
-                return true;
-        }
-        return false;
     }
 
     void layoutLazily()
