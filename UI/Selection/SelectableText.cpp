@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QPaintEvent>
 #include <QFontMetricsF>
+#include <QLocale>
 #include <QPainter>
 #include <QTextBoundaryFinder>
 #include <QThread>
@@ -51,6 +52,27 @@ TextRange paragraphAround(const QString &s, int i)
             end += 1;
     }
     return {start, end - start};
+}
+
+// Where to cut a paragraph to at most `limit` characters: never inside a surrogate pair, and
+// inside a grapheme cluster only when that cluster alone runs past the limit.
+qsizetype cutPoint(QStringView paragraph, qsizetype limit)
+{
+    qsizetype at = limit;
+    if (at > 0 && paragraph.at(at - 1).isHighSurrogate() && paragraph.at(at).isLowSurrogate())
+        --at;
+    // Clusters are short but for pathological ones: a window around the cut is enough.
+    const qsizetype from = std::max<qsizetype>(0, at - 64);
+    const qsizetype to = std::min<qsizetype>(paragraph.size(), at + 64);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, paragraph.mid(from, to - from).toString());
+    finder.setPosition(at - from);
+    if (finder.isAtBoundary())
+        return at;
+    const qsizetype previous = finder.toPreviousBoundary();
+    // At the window's start the cluster may be longer than the window, or start the paragraph.
+    if (previous > 0)
+        return from + previous;
+    return at;
 }
 
 TextRange wordAround(const QString &s, int i)
@@ -104,8 +126,13 @@ public:
     // Above this many paragraphs a text that does not wrap is laid out only where it is seen.
     static constexpr int lazyParagraphs = 2000;
 
-    void setText(const StyledText &text, const QFont &font, bool lazyAllowed)
+    // `hidden` holds, by paragraph index, how many characters were cut from that paragraph.
+    void setText(const StyledText &text, const QFont &font, bool lazyAllowed,
+                 const std::map<int, qsizetype> &hidden = {}, bool markerBelow = false)
     {
+        m_hidden = hidden;
+        m_markerBelow = markerBelow;
+        m_markers.clear();
         m_paragraphs.clear();
         m_lazy.clear();
         m_cache.clear();
@@ -134,6 +161,7 @@ public:
         } else {
             for (const auto &[at, length] : spans) {
                 Paragraph p;
+                p.index = int(m_paragraphs.size());
                 p.start = at;
                 p.unbroken = hasLongUnbrokenRun(QStringView(s).mid(at, length));
                 p.layout = makeLayout(at, length);
@@ -165,6 +193,16 @@ public:
         for (auto &p : m_paragraphs) {
             p.y = y;
             y += layOut(*p.layout, p.unbroken ? anywhere : option, width);
+            if (const QTextLayout *mark = marker(p.index)) {
+                // A wrapping paragraph's marker takes a line of its own; a line's ends it.
+                if (m_markerBelow) {
+                    y += mark->boundingRect().height();
+                } else {
+                    const QTextLine last = p.layout->lineAt(std::max(0, p.layout->lineCount() - 1));
+                    const qreal end = last.isValid() ? last.naturalTextWidth() : 0;
+                    m_usedWidth = std::max(m_usedWidth, end + mark->boundingRect().width());
+                }
+            }
         }
         m_usedHeight = y;
         m_laidOut = true;
@@ -175,6 +213,8 @@ public:
     int hit(QPointF local) const
     {
         if (m_isLazy) {
+            if (m_lazy.empty() || m_lineHeight <= 0)
+                return 0;
             const int i = std::clamp(int(std::floor(local.y() / m_lineHeight)), 0, int(m_lazy.size()) - 1);
             const QTextLine line = lazyLayout(i).lineAt(0);
             return m_lazy[size_t(i)].first + (line.isValid() ? line.xToCursor(local.x(), QTextLine::CursorBetweenCharacters) : 0);
@@ -196,9 +236,10 @@ public:
     }
 
     // Draws the paragraphs; a lazy text draws only those that cross `exposed`.
-    void draw(QPainter *painter, const QList<QTextLayout::FormatRange> &extra, const QRectF &exposed) const
+    void draw(QPainter *painter, const QList<QTextLayout::FormatRange> &extra, const QRectF &exposed,
+              const QColor &markerColor) const
     {
-        const auto drawOne = [&](const QTextLayout &layout, int start, qreal y) {
+        const auto drawOne = [&](const QTextLayout &layout, int index, int start, qreal y) {
             const int end = start + int(layout.text().size());
             QList<QTextLayout::FormatRange> mine;
             for (const auto &f : extra) {
@@ -208,6 +249,17 @@ public:
                     mine.append({lo - start, hi - lo, f.format});
             }
             layout.draw(painter, QPointF(0, y), mine);
+            if (const QTextLayout *mark = marker(index)) {
+                const QTextLine last = layout.lineAt(std::max(0, layout.lineCount() - 1));
+                QPointF at(0, y);
+                if (last.isValid())
+                    at = m_markerBelow ? QPointF(0, y + last.y() + last.height())
+                                : QPointF(last.naturalTextWidth(), y + last.y());
+                const QPen pen = painter->pen();
+                painter->setPen(markerColor);
+                mark->draw(painter, at);
+                painter->setPen(pen);
+            }
         };
         if (m_isLazy) {
             if (m_lazy.empty() || m_lineHeight <= 0)
@@ -216,11 +268,11 @@ public:
             const int first = std::clamp(int(std::floor(exposed.top() / m_lineHeight)), 0, last);
             const int end = std::clamp(int(std::ceil(exposed.bottom() / m_lineHeight)), 0, last);
             for (int i = first; i <= end; ++i)
-                drawOne(lazyLayout(i), m_lazy[size_t(i)].first, i * m_lineHeight);
+                drawOne(lazyLayout(i), i, m_lazy[size_t(i)].first, i * m_lineHeight);
             return;
         }
         for (const auto &p : m_paragraphs)
-            drawOne(*p.layout, p.start, p.y);
+            drawOne(*p.layout, p.index, p.start, p.y);
     }
 
 private:
@@ -239,6 +291,7 @@ private:
     }
 
     struct Paragraph {
+        int index = 0;
         int start = 0;
         bool unbroken = false;
         qreal y = 0;
@@ -302,6 +355,12 @@ private:
         if (m_lineHeight <= 0)
             m_lineHeight = QFontMetricsF(m_source.formats.isEmpty() ? m_font : m_source.formats.first().format.font()).height();
         m_usedHeight = m_lineHeight * qreal(m_lazy.size());
+        // A cut line is as long as the limit, so among the longest: its marker adds to the width.
+        for (const auto &[index, count] : m_hidden)
+            if (const QTextLayout *mark = marker(index))
+                m_usedWidth = std::max(m_usedWidth, QFontMetricsF(m_font).horizontalAdvance(
+                                                        m_source.text.mid(m_lazy[size_t(index)].first, m_lazy[size_t(index)].second))
+                                                        + mark->boundingRect().width());
     }
 
     const QTextLayout &lazyLayout(int i) const
@@ -326,6 +385,31 @@ private:
         return *m_cache.emplace(i, std::move(layout)).first->second;
     }
 
+    // The marker after a cut paragraph: where a line ends, how much is left out; under a
+    // wrapping paragraph, an ellipsis (its control to show more stands below the text).
+    const QTextLayout *marker(int index) const
+    {
+        const auto found = m_hidden.find(index);
+        if (found == m_hidden.end())
+            return nullptr;
+        auto &mark = m_markers[index];
+        if (!mark) {
+            const QString text = m_markerBelow ? QString(QChar(0x2026))
+                                        : QStringLiteral(" \u2026 %1 more characters")
+                                              .arg(QLocale(QLocale::English).toString(qlonglong(found->second)));
+            mark = std::make_unique<QTextLayout>(text, m_font);
+            mark->beginLayout();
+            QTextLine line = mark->createLine();
+            if (line.isValid())
+                line.setPosition(QPointF(0, 0));
+            mark->endLayout();
+        }
+        return mark.get();
+    }
+
+    std::map<int, qsizetype> m_hidden;
+    bool m_markerBelow = false;
+    mutable std::map<int, std::unique_ptr<QTextLayout>> m_markers;
     StyledText m_source;
     QFont m_font;
     std::vector<Paragraph> m_paragraphs;
@@ -343,7 +427,7 @@ private:
 // ---- piece -----------------------------------------------------------------------------
 
 SelectablePieceView::SelectablePieceView(bool wraps, QWidget *parent)
-    : QWidget(parent), m_wraps(wraps)
+    : QWidget(parent), m_wraps(wraps), m_limit(wraps ? wrappedLimit : lineLimit)
 {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(pieceAccessibleFactory);
@@ -387,11 +471,83 @@ void SelectablePieceView::setText(const StyledText &text)
     if (m_group)
         m_group->pieceWillChange(this);
     m_text = text;
+    m_limit = m_wraps ? wrappedLimit : lineLimit;
+    cut();
+    textChanged();
+}
+
+void SelectablePieceView::showMore()
+{
+    assertMainThread();
+    if (!m_cut)
+        return;
+    if (m_group)
+        m_group->pieceWillChange(this);
+    m_limit += wrappedLimit;
+    cut();
+    textChanged();
+    Q_EMIT shownChanged();
+}
+
+void SelectablePieceView::cut()
+{
+    m_hidden.clear();
     m_links.clear();
-    for (const auto &f : m_text.formats)
+    m_cut = false;
+    const QString &s = m_text.text;
+    // The whole text as stretches that are kept or left out, split where paragraphs go past
+    // the limit; paragraphs are found as the layout finds them (\r\n ends one).
+    struct Stretch {
+        qsizetype start;
+        qsizetype length;
+    };
+    std::vector<Stretch> kept;
+    qsizetype start = 0;
+    qsizetype keptFrom = 0;
+    int index = 0;
+    while (true) {
+        qsizetype end = start;
+        while (end < s.size() && !isParagraphEnd(s.at(end)))
+            ++end;
+        if (end - start > m_limit) {
+            const qsizetype keep = cutPoint(QStringView(s).mid(start, end - start), m_limit);
+            m_hidden.emplace(index, end - start - keep);
+            kept.push_back({keptFrom, start + keep - keptFrom});
+            keptFrom = end;
+            m_cut = true;
+        }
+        if (end >= s.size())
+            break;
+        start = end + ((s.at(end) == QLatin1Char('\r') && end + 1 < s.size() && s.at(end + 1) == QLatin1Char('\n')) ? 2 : 1);
+        ++index;
+    }
+    if (!m_cut) {
+        m_shown = m_text;
+    } else {
+        kept.push_back({keptFrom, s.size() - keptFrom});
+        m_shown = StyledText();
+        std::vector<qsizetype> shownAt;
+        for (const Stretch &k : kept) {
+            shownAt.push_back(m_shown.text.size());
+            m_shown.text += QStringView(s).mid(k.start, k.length);
+        }
+        // Each run keeps its part in every kept stretch it crosses.
+        for (const auto &f : m_text.formats) {
+            auto k = std::upper_bound(kept.begin(), kept.end(), qsizetype(f.start),
+                                      [](qsizetype at, const Stretch &st) { return at < st.start; });
+            if (k != kept.begin())
+                --k;
+            for (; k != kept.end() && k->start < f.start + f.length; ++k) {
+                const qsizetype lo = std::max<qsizetype>(f.start, k->start);
+                const qsizetype hi = std::min<qsizetype>(f.start + f.length, k->start + k->length);
+                if (lo < hi)
+                    m_shown.formats.append({int(shownAt[size_t(k - kept.begin())] + lo - k->start), int(hi - lo), f.format});
+            }
+        }
+    }
+    for (const auto &f : m_shown.formats)
         if (f.format.isAnchor())
             m_links.append({f.start, f.length});
-    textChanged();
 }
 
 void SelectablePieceView::textChanged()
@@ -410,7 +566,7 @@ PieceLayout &SelectablePieceView::display() const
 {
     if (!m_display) {
         m_display = std::make_unique<PieceLayout>();
-        m_display->setText(m_text, font(), !m_wraps);
+        m_display->setText(m_shown, font(), !m_wraps, m_hidden, m_wraps);
     }
     m_display->layout(m_containerWidth, m_wraps);
     return *m_display;
@@ -421,7 +577,7 @@ QSizeF SelectablePieceView::size(qreal width)
     assertMainThread();
     if (!m_measuring) {
         m_measuring = std::make_unique<PieceLayout>();
-        m_measuring->setText(m_text, font(), !m_wraps);
+        m_measuring->setText(m_shown, font(), !m_wraps, m_hidden, m_wraps);
     }
     if (!m_naturalSize) {
         m_measuring->layout(unlimited, false);
@@ -442,7 +598,7 @@ QSizeF SelectablePieceView::size(qreal width)
 int SelectablePieceView::characterIndex(QPointF windowPoint) const
 {
     assertMainThread();
-    if (m_text.text.isEmpty())
+    if (m_shown.text.isEmpty())
         return 0;
     const QPointF origin = TextSelectionGroup::windowFrame(this).topLeft();
     const int index = display().hit(windowPoint - origin);
@@ -451,14 +607,14 @@ int SelectablePieceView::characterIndex(QPointF windowPoint) const
 
 TextRange SelectablePieceView::range(int offset, SelectionGranularity granularity) const
 {
-    if (m_text.text.isEmpty())
+    if (m_shown.text.isEmpty())
         return {offset, 0};
     const int i = std::clamp(offset, 0, length() - 1);
     switch (granularity) {
     case SelectionGranularity::paragraph:
-        return paragraphAround(m_text.text, i);
+        return paragraphAround(m_shown.text, i);
     case SelectionGranularity::word:
-        return wordAround(m_text.text, i);
+        return wordAround(m_shown.text, i);
     case SelectionGranularity::character:
         break;
     }
@@ -470,7 +626,7 @@ std::optional<QUrl> SelectablePieceView::link(int offset) const
     if (offset < 0 || offset >= length())
         return std::nullopt;
     // The run drawn last decides, as it does for the other attributes.
-    for (auto it = m_text.formats.crbegin(); it != m_text.formats.crend(); ++it) {
+    for (auto it = m_shown.formats.crbegin(); it != m_shown.formats.crend(); ++it) {
         if (offset < it->start || offset >= it->start + it->length || !it->format.isAnchor())
             continue;
         const QString href = it->format.anchorHref();
@@ -539,7 +695,7 @@ void SelectablePieceView::paintEvent(QPaintEvent *event)
         linkFormat.setFontUnderline(true);
         extra.append({link.location, link.length, linkFormat});
     }
-    display().draw(&painter, extra, QRectF(event->rect()));
+    display().draw(&painter, extra, QRectF(event->rect()), palette().color(QPalette::PlaceholderText));
 }
 
 // ---- declarative form ------------------------------------------------------------------

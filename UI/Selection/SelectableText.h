@@ -18,6 +18,7 @@
 #include <QSizeF>
 #include <QWidget>
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -41,8 +42,20 @@ public:
     void setText(const StyledText &text);
 
     bool wraps() const { return m_wraps; }
-    QString string() const { return m_text.text; }
-    int length() const { return int(m_text.text.size()); }
+    // What is shown, and so what a selection covers and copies: the text with each paragraph
+    // cut at the display limit.
+    QString string() const { return m_shown.text; }
+    int length() const { return int(m_shown.text.size()); }
+
+    // A paragraph longer than this is laid out only up to it (a wrapping piece shows more on
+    // demand): one very long paragraph would otherwise hold the window for its whole layout.
+    static constexpr int wrappedLimit = 8192;
+    static constexpr int lineLimit = 4096;
+    // Whether some paragraph is cut, and how far paragraphs are shown.
+    bool isCut() const { return m_cut; }
+    int shownLimit() const { return m_limit; }
+    // Shows the next wrappedLimit characters of every cut paragraph.
+    void showMore();
 
     // The size of the text laid out within `width` (a very large width for no limit),
     // rounded up to whole points. Measured apart from the displayed layout and cached.
@@ -72,13 +85,22 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
+Q_SIGNALS:
+    void shownChanged();
+
 private:
     void textChanged();
+    void cut();
     PieceLayout &display() const;
 
     QPointer<TextSelectionGroup> m_group;
     StyledText m_text;
+    StyledText m_shown;
+    // Characters left out, by paragraph index, for the paragraphs that are cut.
+    std::map<int, qsizetype> m_hidden;
+    bool m_cut = false;
     const bool m_wraps;
+    int m_limit;
     qreal m_containerWidth = unlimited;
     mutable std::unique_ptr<PieceLayout> m_display;
     mutable std::unique_ptr<PieceLayout> m_measuring;

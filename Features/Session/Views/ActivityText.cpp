@@ -5,10 +5,12 @@
 #include "Features/Session/Views/CodeBlockViews.h"
 #include "UI/Appearance.h"
 #include "UI/Selection/SelectableText.h"
+#include "UI/Selection/SelectionSurface.h"
 #include "UI/Typography.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QPushButton>
 
 namespace quorvel {
 
@@ -131,8 +133,30 @@ void ActivityText::rebuild()
         m_column->addBlock(view, fills, extra);
         view->show();
         m_blocks.append(view);
+        if (auto *piece = qobject_cast<SelectablePieceView *>(view); piece && piece->isCut())
+            addShowMore(piece);
     }
     updateGeometry();
+}
+
+void ActivityText::addShowMore(SelectablePieceView *piece)
+{
+    auto *more = new QPushButton(QStringLiteral("Show more"), this);
+    more->setObjectName(QStringLiteral("show-more"));
+    more->setFlat(true);
+    more->setCursor(Qt::PointingHandCursor);
+    markSelectionSurfaceHole(more);
+    const QPointer<SelectablePieceView> shown = piece;
+    connect(more, &QPushButton::clicked, this, [this, shown, more] {
+        if (!shown)
+            return;
+        shown->showMore();
+        more->setVisible(shown->isCut());
+        m_column->invalidate();
+        updateGeometry();
+    });
+    m_column->addBlock(more, false, 0);
+    more->show();
 }
 
 QSize ActivityText::sizeHint() const

@@ -18,6 +18,9 @@
 namespace quorvel {
 
 class BlockColumn;
+namespace ui {
+class SelectablePieceView;
+}
 
 // The fonts and colour of a piece.
 struct PieceStyle {
@@ -63,6 +66,8 @@ protected:
 
 private:
     void rebuild();
+    // A control under a cut paragraph that shows the next stretch of it.
+    void addShowMore(ui::SelectablePieceView *piece);
 
     QString m_markdown;
     ui::ThemedColor m_color;
