@@ -507,10 +507,18 @@ void SelectablePieceView::cut()
     int index = 0;
     while (true) {
         qsizetype end = start;
-        while (end < s.size() && !isParagraphEnd(s.at(end)))
+        // Shaping one cluster costs far more per character than text does: no real one comes
+        // near a 32nd of the limit, so a run of marks longer than that is cut there.
+        qsizetype marks = 0;
+        qsizetype limit = m_limit;
+        while (end < s.size() && !isParagraphEnd(s.at(end))) {
+            marks = s.at(end).isMark() ? marks + 1 : 0;
+            if (marks > m_limit / 32 && end - start < limit)
+                limit = end - start;
             ++end;
-        if (end - start > m_limit) {
-            const qsizetype keep = cutPoint(QStringView(s).mid(start, end - start), m_limit);
+        }
+        if (end - start > limit) {
+            const qsizetype keep = limit < m_limit ? limit : cutPoint(QStringView(s).mid(start, end - start), m_limit);
             m_hidden.emplace(index, end - start - keep);
             kept.push_back({keptFrom, start + keep - keptFrom});
             keptFrom = end;

@@ -149,6 +149,8 @@ private slots:
     void codeBlockButtonOutsideGroup();
     void codeBlockInGroupKeepsButtonClickable();
     void codeNeverWraps();
+    void longParagraphShowsMoreOnDemand();
+    void longCodeLineEndsInAMarker();
     void copyAcrossBlocks();
     void agentTextView();
     void backgroundCardTexts();
@@ -513,6 +515,57 @@ void TestFeedViews::codeNeverWraps()
     block->scroller()->horizontalScrollBar()->setValue(block->scroller()->horizontalScrollBar()->maximum());
     QVERIFY(block->scroller()->horizontalScrollBar()->value() > 0);
     QCOMPARE(runFont(block->codePiece()->text(), 0).pixelSize(), 11);
+}
+
+void TestFeedViews::longParagraphShowsMoreOnDemand()
+{
+    Page page(600);
+    const QString paragraph = QStringLiteral("words ").repeated(3000);
+    auto *text = new ActivityText(QStringLiteral("Intro\n\n") + paragraph.trimmed() + QStringLiteral("\n\nAfter"),
+                                  Palette::ink, 13, false);
+    page.hold(text);
+    page.fit();
+    QCOMPARE(text->blockViews().size(), 3);
+    auto *piece = qobject_cast<SelectablePieceView *>(text->blockViews().at(1));
+    QVERIFY(piece);
+    QVERIFY(piece->isCut());
+    QCOMPARE(piece->length(), SelectablePieceView::wrappedLimit);
+    // Only the cut paragraph has the control.
+    const QList<QPushButton *> controls = text->findChildren<QPushButton *>(QStringLiteral("show-more"));
+    QCOMPARE(controls.size(), 1);
+    const QPointer<QPushButton> more = controls.first();
+    QVERIFY(more->isVisible());
+    QCOMPARE(more->text(), QStringLiteral("Show more"));
+    QVERIFY(more->geometry().top() >= piece->geometry().bottom());
+    QVERIFY(more->geometry().bottom() < text->blockViews().at(2)->geometry().top());
+    const int before = piece->height();
+    more->click();
+    page.fit();
+    QCOMPARE(piece->length(), 2 * SelectablePieceView::wrappedLimit);
+    QVERIFY(piece->height() > before);
+    more->click();
+    page.fit();
+    QCOMPARE(piece->string(), paragraph.trimmed());
+    QVERIFY(more && !more->isVisible());
+}
+
+void TestFeedViews::longCodeLineEndsInAMarker()
+{
+    Page page(600);
+    const QString line = QStringLiteral("{\"a\":1},").repeated(1000);
+    auto *text = new ActivityText(QStringLiteral("```json\n") + line + QStringLiteral("\n```"), Palette::ink, 13, false);
+    page.hold(text);
+    page.fit();
+    auto *block = text->findChild<CodeBlockView *>();
+    QVERIFY(block);
+    QCOMPARE(block->code(), line);
+    QVERIFY(block->codePiece()->isCut());
+    QCOMPARE(block->codePiece()->string(), line.left(SelectablePieceView::lineLimit));
+    // The marker follows the kept part on the same line.
+    const QFontMetricsF metrics(block->codePiece()->font());
+    QVERIFY(block->codePiece()->width() > metrics.horizontalAdvance(line.left(SelectablePieceView::lineLimit)));
+    QCOMPARE(block->codePiece()->height(), int(std::ceil(metrics.height())));
+    QVERIFY(text->findChildren<QPushButton *>(QStringLiteral("show-more")).isEmpty());
 }
 
 void TestFeedViews::copyAcrossBlocks()

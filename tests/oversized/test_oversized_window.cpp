@@ -94,6 +94,15 @@ QString codeLines(int lines)
     return out;
 }
 
+QString minifiedJson()
+{
+    QString out = QStringLiteral("[");
+    for (int i = 0; out.size() < 438 * 1024; ++i)
+        out += QStringLiteral("{\"id\":%1,\"name\":\"item-%1\",\"tags\":[\"a\",\"b\"],\"ok\":true},").arg(i);
+    out.chop(1);
+    return out + u']';
+}
+
 } // namespace
 
 // One stand-in and one window for every case: each case serves one new session through the
@@ -201,6 +210,16 @@ private Q_SLOTS:
         QTest::newRow("200,000-line code block") << "said" << QStringLiteral("```\n") + lines + QStringLiteral("\n```") << lines;
         QTest::newRow("run of > ") << "said" << repeated(QStringLiteral("> "), 25000) << QString();
         QTest::newRow("run of backticks") << "said" << repeated(QStringLiteral("`"), 50000) << QString();
+        const QString json = minifiedJson();
+        QTest::newRow("438 KB one-line JSON") << "said" << QStringLiteral("```json\n") + json + QStringLiteral("\n```") << json;
+        QTest::newRow("run of *") << "said" << repeated(QStringLiteral("*"), 50000) << QString();
+        QTest::newRow("run of **") << "said" << repeated(QStringLiteral("**"), 25000) << QString();
+        QTest::newRow("run of [") << "said" << repeated(QStringLiteral("["), 50000) << QString();
+        QTest::newRow("run of #") << "said" << repeated(QStringLiteral("#"), 50000) << QString();
+        QTest::newRow("run of - ") << "said" << repeated(QStringLiteral("- "), 25000) << QString();
+        QTest::newRow("50,000 combining accents") << "said" << QStringLiteral("e") + repeated(QString(QChar(0x0301)), 50000) << QString();
+        QTest::newRow("100,000-character address") << "said"
+            << QStringLiteral("See https://example.com/") + repeated(QStringLiteral("a"), 100000) << QString();
     }
 
     void windowKeepsAnswering()
@@ -295,7 +314,13 @@ private Q_SLOTS:
                 if (b->code() == code)
                     block = b;
             QVERIFY(block);
-            QCOMPARE(block->codePiece()->string(), code);
+            // A line past the display limit is shown only in part; the copy is whole.
+            if (block->codePiece()->isCut()) {
+                QVERIFY(block->codePiece()->length() < code.size());
+                QVERIFY(code.startsWith(block->codePiece()->string()));
+            } else {
+                QCOMPARE(block->codePiece()->string(), code);
+            }
             CodeCopyButton button(block->code(), block->compact());
             button.click();
             QCOMPARE(QGuiApplication::clipboard()->text(), code);

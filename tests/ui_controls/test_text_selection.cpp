@@ -93,6 +93,9 @@ private slots:
     void highlightIsPaintedOnlyWhereSelected();
     void measuringCache();
     void linksUnderTheMouse();
+    void longParagraphsAreShownUpToALimit_data();
+    void longParagraphsAreShownUpToALimit();
+    void showingMoreOfACutParagraph();
 
     void surfaceDragAcrossPiecesAndHoles();
     void surfaceDoubleAndTripleClick();
@@ -457,6 +460,82 @@ void TestTextSelection::linksUnderTheMouse()
     QCOMPARE(feed.group.link(feed.at(1 * w, 8)), std::nullopt);
     QCOMPARE(feed.group.link(feed.at(10, 35)), std::nullopt);
     QCOMPARE(feed.group.link(feed.at(10, 25)), std::nullopt);  // between pieces
+}
+
+void TestTextSelection::longParagraphsAreShownUpToALimit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("wraps");
+    QTest::addColumn<QString>("shown");
+
+    const QString words = QStringLiteral("word ").repeated(2000);
+    QTest::newRow("wrapped paragraph") << words << true << words.left(SelectablePieceView::wrappedLimit);
+    const QString line = QString(5000, u'x');
+    QTest::newRow("line that does not wrap") << line << false << line.left(SelectablePieceView::lineLimit);
+    QTest::newRow("at the limit") << QString(8192, u'x') << true << QString(8192, u'x');
+    const QString pair = QString(8191, u'a') + QString::fromUcs4(U"\U0001F600") + QString(100, u'b');
+    QTest::newRow("surrogate pair across the cut") << pair << true << QString(8191, u'a');
+    const QString cluster = QString(8190, u'a') + u'e' + QString(3, QChar(0x0301)) + QString(100, u'b');
+    QTest::newRow("cluster across the cut") << cluster << true << QString(8190, u'a');
+    const QString giant = u'e' + QString(50000, QChar(0x0301));
+    QTest::newRow("cluster of very many marks") << giant << true << giant.left(1 + 8192 / 32);
+    QTest::newRow("only the long paragraph") << QStringLiteral("short\r\n") + line + QStringLiteral("\nend") << false
+                                              << QStringLiteral("short\r\n") + line.left(4096) + QStringLiteral("\nend");
+}
+
+void TestTextSelection::longParagraphsAreShownUpToALimit()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, wraps);
+    QFETCH(QString, shown);
+    Feed feed;
+    auto *piece = feed.add(text, QRect(0, 0, 350, 200), wraps);
+    feed.show();
+    QCOMPARE(piece->text().text, text);
+    QCOMPARE(piece->string(), shown);
+    QCOMPARE(piece->isCut(), shown != text);
+    // What a selection covers and copies is what is shown.
+    feed.group.selectAll();
+    QCOMPARE(feed.group.selectedText(), shown);
+    QVERIFY(piece->characterIndex(feed.at(349, 199)) <= shown.size());
+    // A cut line is as wide as its kept part and its marker together.
+    if (!wraps && shown != text)
+        QVERIFY(piece->sizeHint().width() > QFontMetricsF(testFont()).horizontalAdvance(QString(4096, u'x')));
+}
+
+void TestTextSelection::showingMoreOfACutParagraph()
+{
+    Feed feed;
+    StyledText text;
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    text.append(QString(20000, u'x'), bold).append(QStringLiteral("\nsee "));
+    text.appendLink("the docs", "https://example.org/docs");
+    auto *piece = feed.add(text, QRect(0, 0, 350, 200));
+    feed.show();
+    const int kept = SelectablePieceView::wrappedLimit;
+    QCOMPARE(piece->length(), kept + 13);
+    // The runs after a cut move with the text.
+    QCOMPARE(piece->link(kept + 6), std::optional<QUrl>(QUrl("https://example.org/docs")));
+    QCOMPARE(piece->link(kept + 2), std::nullopt);
+
+    feed.group.selectAll();
+    QSignalSpy shown(piece, &SelectablePieceView::shownChanged);
+    piece->showMore();
+    QCOMPARE(shown.count(), 1);
+    QVERIFY(!feed.group.selection());
+    QCOMPARE(piece->length(), 2 * kept + 13);
+    QVERIFY(piece->isCut());
+    piece->showMore();
+    QCOMPARE(piece->string(), text.text);
+    QVERIFY(!piece->isCut());
+    QCOMPARE(piece->link(20006), std::optional<QUrl>(QUrl("https://example.org/docs")));
+    piece->showMore();
+    QCOMPARE(shown.count(), 2);
+
+    // A new text starts from the limit again.
+    piece->setText(StyledText(QString(20000, u'y')));
+    QCOMPARE(piece->length(), kept);
 }
 
 // ---- surface ---------------------------------------------------------------------------
