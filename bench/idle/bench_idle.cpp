@@ -106,25 +106,6 @@ void idleFor(int ms)
     loop.exec();
 }
 
-double cpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Proportional set size in MiB, from the kernel's summary of this process's mappings.
-double pssMiB()
-{
-    QFile f(QStringLiteral("/proc/self/smaps_rollup"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("Pss:"))
-            return line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
-
 int runCase(int argc, char **argv, bool working, int seconds)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -185,16 +166,16 @@ int runCase(int argc, char **argv, bool working, int seconds)
             PaintCounter counter;
             counter.byWidget = qEnvironmentVariableIsSet("QUORVEL_BENCH_PAINTS");
             qapp.installEventFilter(&counter);
-            const double cpu0 = cpuSeconds();
+            const double cpu0 = quorvel::bench::cpuSeconds();
             QElapsedTimer wall;
             wall.start();
             idleFor(seconds * 1000);
             const double elapsed = double(wall.elapsed()) / 1000.0;
-            const double cpu = (cpuSeconds() - cpu0) / elapsed;
+            const double cpu = (quorvel::bench::cpuSeconds() - cpu0) / elapsed;
             qapp.removeEventFilter(&counter);
             std::printf("%-8s %3d sessions, %3d working: %.4f CPU s/s (%.2f %% of a core), %.1f paints/s, PSS %.1f MiB\n",
                         working ? "working" : "idle", sessionCount, working ? (sessionCount + 2) / 3 : 0, cpu, cpu * 100,
-                        double(counter.paints) / elapsed, pssMiB());
+                        double(counter.paints) / elapsed, quorvel::bench::pssMiB());
             if (counter.byWidget) {
                 // Which widgets paint, for finding the ones that should not.
                 std::vector<std::pair<qint64, QByteArray>> top;

@@ -11,6 +11,7 @@
 
 #include "App/AppState.h"
 #include "App/MainWindow.h"
+#include "bench/support/AppBench.h"
 #include "Link/MacLink.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "StallWatch.h"
@@ -114,31 +115,6 @@ QByteArray scriptFor(const Case &c)
 
 // ---- what is measured ------------------------------------------------------------------
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-double cpuSeconds()
-{
-    rusage u {};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double pssMegabytes()
-{
-    QFile f(u"/proc/self/smaps_rollup"_s);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("Pss:"))
-            return line.mid(4).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
-
 struct Figures {
     double shownMs = -1;   // from phase ready to the session's pane laid out
     double stallMs = 0;    // longest main-thread stall after that
@@ -168,8 +144,8 @@ int runCase(const QString &name, int argc, char **argv)
         return 2;
     script.close();
 
-    const quint16 ws = freePort();
-    const quint16 control = freePort();
+    const quint16 ws = quorvel::bench::freePort();
+    const quint16 control = quorvel::bench::freePort();
     QProcess service;
     service.setProgram(QStringLiteral(QUORVEL_STANDIN_PATH));
     service.setArguments({u"--ws-port"_s, QString::number(ws), u"--control-port"_s, QString::number(control),
@@ -179,13 +155,7 @@ int runCase(const QString &name, int argc, char **argv)
     service.waitForStarted(5000);
     service.waitForReadyRead(5000);
 
-    quorvel::ui::loadFonts();
-    quorvel::SettingsStore::standard()->setBool(u"quorvel.mac.allowed"_s, true);
-    quorvel::SettingsStore::standard()->setBool(u"quorvel.mac.onboarded"_s, true);
-    quorvel::AppState::Environment environment = quorvel::AppState::Environment::standard();
-    environment.daemon.port = ws;
-    environment.daemon.controlPort = control;
-    environment.underTest = false;
+    const quorvel::AppState::Environment environment = quorvel::bench::consentedEnvironment(ws, control);
     Figures fig;
     {
         auto state = std::make_unique<quorvel::AppState>(environment);
@@ -227,14 +197,14 @@ int runCase(const QString &name, int argc, char **argv)
         test::StallWatch watch;
         watch.start();
         QTest::qWait(3000); // settling: whatever the answer's arrival set going
-        const double cpuStart = cpuSeconds();
+        const double cpuStart = quorvel::bench::cpuSeconds();
         QElapsedTimer window;
         window.start();
         QTest::qWait(3000);
-        fig.cpuPercent = 100.0 * (cpuSeconds() - cpuStart) / (double(window.elapsed()) / 1000.0);
+        fig.cpuPercent = 100.0 * (quorvel::bench::cpuSeconds() - cpuStart) / (double(window.elapsed()) / 1000.0);
         watch.stop();
         fig.stallMs = watch.longestMs();
-        fig.pssMb = pssMegabytes();
+        fig.pssMb = quorvel::bench::pssMiB();
     }
     service.kill();
     service.waitForFinished(5000);

@@ -1,15 +1,18 @@
 #pragma once
 
 // What the benchmarks that run the real application share: a free loopback port for the
-// stand-in, and the state's environment as main() would have it once the person has
+// stand-in, the process's CPU time and PSS, and the state's environment as main() would have it once the person has
 // consented, pointed at the stand-in's ports.
 
 #include "App/AppState.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "UI/Typography.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
+
+#include <sys/resource.h>
 
 namespace quorvel::bench {
 
@@ -18,6 +21,27 @@ inline quint16 freePort()
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
+}
+
+// CPU seconds this process has used, user and system.
+inline double cpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Proportional set size in MiB, from the kernel's summary of this process's mappings.
+inline double pssMiB()
+{
+    QFile f(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("Pss:"))
+            return line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
 }
 
 // Loads the fonts, marks this computer allowed and onboarded, and returns the environment.

@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -240,8 +241,11 @@ void SidebarRow::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
-void SidebarRow::paintEvent(QPaintEvent *)
+void SidebarRow::paintEvent(QPaintEvent *event)
 {
+    // A working glyph's frames repaint the row under it, where the row draws nothing.
+    if (m_status->geometry().contains(event->rect()) || m_glyph->geometry().contains(event->rect()))
+        return;
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     const int title = titleLineHeight();
