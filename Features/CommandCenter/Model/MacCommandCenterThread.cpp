@@ -1,10 +1,10 @@
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
 
+#include "Protocol/Characters.h"
 #include "Protocol/Observation.h"
 
 #include <QDate>
 #include <QSet>
-#include <QTextBoundaryFinder>
 #include <QTimer>
 
 #include <algorithm>
@@ -63,15 +63,7 @@ void MacCommandCenterThread::setOffered(bool offered)
 
 QString MacCommandCenterThread::cleanText(const QString &words)
 {
-    const QString trimmed = words.trimmed();
-    if (trimmed.size() <= maxSayCharacters)
-        return trimmed;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, trimmed);
-    qsizetype seen = 0;
-    while (finder.toNextBoundary() != -1)
-        if (++seen == maxSayCharacters)
-            return trimmed.left(finder.position());
-    return trimmed;
+    return firstCharacters(words.trimmed(), maxSayCharacters);
 }
 
 std::optional<QString> MacCommandCenterThread::say(const QString &words, const QString &id, const QDateTime &at)

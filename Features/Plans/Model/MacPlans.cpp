@@ -1,27 +1,9 @@
 #include "Features/Plans/Model/MacPlans.h"
 
+#include "Protocol/Characters.h"
 #include "Protocol/Observation.h"
 
-#include <QTextBoundaryFinder>
-
 namespace quorvel {
-
-namespace {
-
-QString firstCharacters(const QString &text, qsizetype count)
-{
-    if (text.size() <= count)
-        return text;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype seen = 0;
-    while (finder.toNextBoundary() != -1) {
-        if (++seen == count)
-            return text.left(finder.position());
-    }
-    return text;
-}
-
-} // namespace
 
 MacPlans::MacPlans(QObject *parent) : QObject(parent) {}
 

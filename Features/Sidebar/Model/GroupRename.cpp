@@ -1,30 +1,13 @@
 #include "Features/Sidebar/Model/GroupRename.h"
 
+#include "Protocol/Characters.h"
 #include "Protocol/Observation.h"
-
-#include <QTextBoundaryFinder>
 
 namespace quorvel {
 
 namespace {
 
 constexpr int kMaxNameLength = 60;
-
-// The first `count` user-perceived characters.
-QString firstCharacters(const QString &text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    qsizetype end = 0;
-    while (seen < count) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        end = next;
-        ++seen;
-    }
-    return text.left(end);
-}
 
 } // namespace
 
