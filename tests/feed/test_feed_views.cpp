@@ -4,6 +4,7 @@
 #include "Features/Session/Views/ActivityText.h"
 #include "Features/Session/Views/AgentTableLayout.h"
 #include "Features/Session/Views/AgentTextView.h"
+#include "UI/Controls/ElidedLabel.h"
 #include "Features/Session/Views/BackgroundTasksCard.h"
 #include "Features/Session/Views/BlockColumn.h"
 #include "Features/Session/Views/CodeBlockViews.h"
@@ -606,6 +607,16 @@ void TestFeedViews::agentTextView()
     auto *heading = qobject_cast<MarkdownLabel *>(large.blockViews().first());
     QCOMPARE(heading->font().weight(), QFont::DemiBold);
     QVERIFY(!heading->styled().runs.first().intent);
+
+    // An endless paragraph is laid out only up to the display limit, and ends in an ellipsis;
+    // the paragraph itself stays whole.
+    const QString endless = QStringLiteral("word ").repeated(40000);
+    AgentTextView plan(QStringLiteral("**Plan** ") + endless);
+    auto *paragraph = qobject_cast<MarkdownLabel *>(plan.blockViews().first());
+    QVERIFY(paragraph);
+    QVERIFY(paragraph->text().size() < 2 * ui::wrappedDisplayLimit);
+    QVERIFY(paragraph->text().endsWith(QChar(0x2026)));
+    QCOMPARE(paragraph->styled().runs.last().text.size(), endless.trimmed().size() + 1);
 }
 
 void TestFeedViews::backgroundCardTexts()

@@ -3,6 +3,7 @@
 #include "Features/Session/Views/AgentTableLayout.h"
 #include "Features/Session/Views/BlockColumn.h"
 #include "Features/Session/Views/CodeBlockViews.h"
+#include "UI/Controls/ElidedLabel.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 
@@ -46,6 +47,30 @@ QString AgentTextView::html(const AttributedText &text)
     return out;
 }
 
+namespace {
+
+// A paragraph is laid out as one rich text document: only the first runs up to the wrapped
+// display limit go into it, so an agent's endless line cannot hold the window.
+AttributedText shownPart(const AttributedText &text)
+{
+    AttributedText out;
+    qsizetype left = ui::wrappedDisplayLimit;
+    for (const AttributedText::Run &run : text.runs) {
+        if (run.text.size() <= left) {
+            out.append(run);
+            left -= run.text.size();
+            continue;
+        }
+        AttributedText::Run cut = run;
+        cut.text = ui::displayCut(run.text, Qt::ElideRight, int(left)) + QChar(0x2026);
+        out.append(cut);
+        break;
+    }
+    return out;
+}
+
+} // namespace
+
 MarkdownLabel::MarkdownLabel(const AttributedText &text, QWidget *parent)
     : QLabel(parent), m_text(text)
 {
@@ -54,7 +79,7 @@ MarkdownLabel::MarkdownLabel(const AttributedText &text, QWidget *parent)
     setOpenExternalLinks(true);
     setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     setContentsMargins(0, 0, 0, 0);
-    setText(AgentTextView::html(text));
+    setText(AgentTextView::html(shownPart(text)));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -76,9 +101,26 @@ QSizeF documentSize(const QString &html, const QFont &font, qreal width)
 
 } // namespace
 
+QSizeF MarkdownLabel::measured(int width) const
+{
+    // Layouts ask again and again at the same few widths; the document is built once per width.
+    const QString key = font().key();
+    if (key != m_measuredFont) {
+        m_measured.clear();
+        m_measuredFont = key;
+    }
+    if (const auto found = m_measured.constFind(width); found != m_measured.constEnd())
+        return *found;
+    if (m_measured.size() > 8)
+        m_measured.clear();
+    const QSizeF size = documentSize(text(), font(), width < 0 ? -1 : qreal(width));
+    m_measured.insert(width, size);
+    return size;
+}
+
 QSize MarkdownLabel::sizeHint() const
 {
-    const QSizeF s = documentSize(text(), font(), -1);
+    const QSizeF s = measured(-1);
     return {int(std::ceil(s.width())), int(std::ceil(s.height()))};
 }
 
@@ -89,7 +131,7 @@ QSize MarkdownLabel::minimumSizeHint() const
 
 int MarkdownLabel::heightForWidth(int width) const
 {
-    return int(std::ceil(documentSize(text(), font(), qreal(width)).height()));
+    return int(std::ceil(measured(width).height()));
 }
 
 // ---- the view ------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "Features/Session/Model/AgentText.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QWidget>
 
@@ -54,7 +55,10 @@ public:
     int heightForWidth(int width) const override;
 
 private:
+    QSizeF measured(int width) const;
     AttributedText m_text;
+    mutable QHash<int, QSizeF> m_measured;
+    mutable QString m_measuredFont;
 };
 
 } // namespace quorvel
