@@ -55,6 +55,8 @@ MouseDownTrackerView::MouseDownTrackerView(QWidget *parent) : QWidget(parent)
     // It never takes a mouse event itself: hit testing passes through it.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
+    // It draws nothing: spared the paint events that every repaint beneath it would send.
+    setUpdatesEnabled(false);
     setFocusPolicy(Qt::NoFocus);
     moveToWindow();
 }
