@@ -1,27 +1,21 @@
 #pragma once
 
 // What the benchmarks that run the real application share: a free loopback port for the
-// stand-in, the process's CPU time and PSS, and the state's environment as main() would have it once the person has
-// consented, pointed at the stand-in's ports.
+// stand-in, the process's CPU time and PSS, and the state's environment as main() would have
+// it once the person has consented, pointed at the stand-in's ports.
 
 #include "App/AppState.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "UI/Typography.h"
+#include "tests/support/Standin.h"
 
 #include <QFile>
-#include <QHostAddress>
-#include <QTcpServer>
 
 #include <sys/resource.h>
 
 namespace quorvel::bench {
 
-inline quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
+using test::freePort;
 
 // CPU seconds this process has used, user and system.
 inline double cpuSeconds()

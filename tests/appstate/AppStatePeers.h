@@ -29,14 +29,6 @@
 
 namespace quorvel::test {
 
-// A port nothing listens on right now.
-inline quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 // The stand-in on the ports the test chose, so that it can be stopped and started again where
 // the state looks for it; one identity for every run, so a restart is the same service.
 class StandinProcess {

@@ -25,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 using namespace quorvel;
 
 namespace {
@@ -130,6 +132,22 @@ GroupPanesView *shownPanes(SessionPanesArea &area, int count)
     return shown ? area.groupPanes() : nullptr;
 }
 
+// The demo link's sessions in a sessions area, a of the two-pane group a and b selected.
+struct DemoPanes {
+    QTemporaryDir dir;
+    AppState app;
+    MacLink *link;
+    std::unique_ptr<SessionPanesArea> area;
+    GroupPanesView *panes = nullptr;
+
+    DemoPanes() : app(environmentIn(dir)), link(demoLink(app))
+    {
+        app.setSelection(QStringLiteral("a"));
+        area = std::make_unique<SessionPanesArea>(&app);
+        panes = shownPanes(*area, 2);
+    }
+};
+
 } // namespace
 
 class TestPaneApp : public QObject {
@@ -140,13 +158,9 @@ private Q_SLOTS:
 
     void panesFollowTheCentralState()
     {
-        QTemporaryDir dir;
-        AppState app(environmentIn(dir));
-        MacLink *link = demoLink(app);
-        app.setSelection(QStringLiteral("a"));
-
-        SessionPanesArea area(&app);
-        GroupPanesView *panes = shownPanes(area, 2);
+        DemoPanes demo;
+        AppState &app = demo.app;
+        GroupPanesView *panes = demo.panes;
         QVERIFY(panes);
         QCOMPARE(panes->panes().at(1)->session().id, QStringLiteral("b"));
         QCOMPARE(panes->currentWidths(), (std::vector<double> {500, 500}));
@@ -179,12 +193,10 @@ private Q_SLOTS:
     // carries lands on another pane (taking that session's place) and on a sidebar card.
     void headerDragCarriesTheSession()
     {
-        QTemporaryDir dir;
-        AppState app(environmentIn(dir));
-        MacLink *link = demoLink(app);
-        app.setSelection(QStringLiteral("a"));
-        SessionPanesArea area(&app);
-        GroupPanesView *panes = shownPanes(area, 2);
+        DemoPanes demo;
+        AppState &app = demo.app;
+        MacLink *link = demo.link;
+        GroupPanesView *panes = demo.panes;
         QVERIFY(panes);
         PaneView *first = panes->panes().at(0);
         PaneHeader *header = panes->panes().at(1)->header();

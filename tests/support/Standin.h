@@ -11,7 +11,9 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QHostAddress>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTimer>
 
 #include <memory>
@@ -20,6 +22,14 @@
 #include <sys/prctl.h>
 
 namespace quorvel::test {
+
+// A loopback port nothing listens on right now.
+inline quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
 
 // One run of quorvel-standin. Stopping it kills that one process by its id and waits for it.
 class Standin {
