@@ -1,0 +1,58 @@
+#pragma once
+
+// A private D-Bus session bus for one test: the test's own services on it, nothing of the desktop's.
+// Started without forking so the daemon is our child and dies with a test that crashes.
+
+#include <QByteArray>
+#include <QDir>
+#include <QProcess>
+#include <QString>
+
+#include <memory>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace quorvel::test {
+
+class PrivateBus {
+public:
+    // Also sets DBUS_SESSION_BUS_ADDRESS for this process: call before the first QDBusConnection.
+    bool start(const QString &folder)
+    {
+        stop();
+        QDir().mkpath(folder);
+        m_address = QStringLiteral("unix:path=") + folder + QStringLiteral("/bus");
+        m_process = std::make_unique<QProcess>();
+        m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        m_process->start(QStringLiteral("dbus-daemon"),
+                         {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-pid"),
+                          QStringLiteral("--address=") + m_address});
+        // The pid is printed once the bus accepts connections.
+        if (!m_process->waitForStarted(5000) || !m_process->waitForReadyRead(5000)) {
+            stop();
+            return false;
+        }
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toLatin1());
+        return true;
+    }
+
+    void stop()
+    {
+        if (m_process && m_process->state() != QProcess::NotRunning) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+        m_process.reset();
+    }
+    ~PrivateBus() { stop(); }
+
+    QString address() const { return m_address; }
+    qint64 pid() const { return m_process ? m_process->processId() : 0; }
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    QString m_address;
+};
+
+} // namespace quorvel::test
