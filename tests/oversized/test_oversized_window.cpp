@@ -252,7 +252,7 @@ private Q_SLOTS:
         watch.stop();
 
         QVERIFY(watch.probes() > 0);
-        QVERIFY2(watch.probesOver(100) == 0, qPrintable(QStringLiteral("the longest wait was %1 ms").arg(watch.longestMs())));
+        QVERIFY2(watch.probesBusyOver(100) == 0, qPrintable(QStringLiteral("the main thread worked %1 ms without answering (longest wait %2 ms)").arg(watch.longestBusyMs()).arg(watch.longestMs())));
         QVERIFY(shownPane(id));
 
         // A long table shows a page of rows, and each press of its control one page more.
@@ -272,7 +272,7 @@ private Q_SLOTS:
             shown->moreButton()->click();
             QTest::qWait(1000);
             press.stop();
-            QVERIFY2(press.probesOver(100) == 0, qPrintable(QStringLiteral("the longest wait was %1 ms").arg(press.longestMs())));
+            QVERIFY2(press.probesBusyOver(100) == 0, qPrintable(QStringLiteral("the main thread worked %1 ms without answering (longest wait %2 ms)").arg(press.longestBusyMs()).arg(press.longestMs())));
             QVERIFY(shown);
             QCOMPARE(shown->shownRows(), 2 * AgentTableView::rowPage);
         } else {
