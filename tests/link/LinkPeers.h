@@ -39,8 +39,9 @@ class LinkService {
 public:
     LinkService() : m_standin(m_dir.path()) {}
 
-    // daemonOverrides is merged into the service's self-description ("term": 1, ...).
-    bool start(const QJsonObject &daemonOverrides = {}, const QJsonArray &sessions = {})
+    // daemonOverrides is merged into the service's self-description ("term": 1, ...);
+    // scriptExtras into the script's top level ("models", "limits", ...).
+    bool start(const QJsonObject &daemonOverrides = {}, const QJsonArray &sessions = {}, const QJsonObject &scriptExtras = {})
     {
         QJsonObject daemon = daemonOverrides;
         if (!daemon.contains(QLatin1String("name")))
@@ -53,8 +54,11 @@ public:
         const QJsonObject script {{QStringLiteral("daemon"), daemon},
                                   {QStringLiteral("tokens"), QJsonArray {QStringLiteral("dev-token")}},
                                   {QStringLiteral("sessions"), scripted}};
+        QJsonObject full = script;
+        for (auto it = scriptExtras.begin(); it != scriptExtras.end(); ++it)
+            full.insert(it.key(), it.value());
         Standin::Setup setup;
-        setup.script = QJsonDocument(script).toJson(QJsonDocument::Compact);
+        setup.script = QJsonDocument(full).toJson(QJsonDocument::Compact);
         return m_standin.start(setup);
     }
 
