@@ -143,10 +143,6 @@ ModelPopover::ModelPopover(MacLink *link, QString sessionId, QWidget *parent)
     setObjectName(QStringLiteral("ModelPopover"));
     tagComponent(this, QStringLiteral("ModelPopover"), ComponentTagPlace::inside);
     setFixedWidth(264);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Palette::raised.current());
-    setPalette(pal);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSizeConstraint(QLayout::SetFixedSize);
@@ -170,6 +166,11 @@ ModelPopover::ModelPopover(MacLink *link, QString sessionId, QWidget *parent)
     m_watcher->watch(m_switcher, &ModelSwitcher::draftChanged);
     m_watcher->watch(m_switcher, &ModelSwitcher::errorChanged);
     rebuild();
+}
+
+void ModelPopover::paintEvent(QPaintEvent *)
+{
+    paintPopoverFace(this);
 }
 
 bool ModelPopover::hasOpenPrompt() const
@@ -401,7 +402,7 @@ ModelButton::ModelButton(MacLink *link, Session session, bool isSelected, QWidge
     row->setContentsMargins(0, 0, 0, 0);
     m_label = new ModelLabel(this);
     row->addWidget(m_label);
-    connect(this, &HeaderChip::openChanged, this, [this] { m_label->setState(text(m_session), isOpen(), isHovering()); });
+    connect(this, &HeaderChip::lookChanged, this, [this] { m_label->setState(text(m_session), isOpen(), isHovering()); });
     setSession(session, isSelected);
 }
 
@@ -433,12 +434,6 @@ QWidget *ModelButton::makePopover()
     if (!m_link)
         return nullptr;
     return new ModelPopover(m_link, m_session.id, this);
-}
-
-void ModelButton::paintEvent(QPaintEvent *event)
-{
-    m_label->setState(text(m_session), isOpen(), isHovering());
-    HeaderChip::paintEvent(event);
 }
 
 } // namespace quorvel

@@ -56,6 +56,9 @@ public:
     void clickEffort(const QString &effort);
     void setHovered(std::optional<QString> model);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void rebuild();
 
@@ -82,7 +85,6 @@ public:
 
 protected:
     QWidget *makePopover() override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     QPointer<MacLink> m_link;

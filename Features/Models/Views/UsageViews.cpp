@@ -291,10 +291,6 @@ UsagePopover::UsagePopover(MacLink *link, QString sessionId, UsageClock clock, Q
     setObjectName(QStringLiteral("UsagePopover"));
     tagComponent(this, QStringLiteral("UsagePopover"), ComponentTagPlace::inside);
     setFixedWidth(300);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Palette::raised.current());
-    setPalette(pal);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSizeConstraint(QLayout::SetFixedSize);
@@ -311,6 +307,19 @@ UsagePopover::UsagePopover(MacLink *link, QString sessionId, UsageClock clock, Q
     m_watcher->watch(link, &MacLink::limitsChanged);
     m_watcher->watch(link, &MacLink::agentsChanged);
     m_watcher->watch(link, &MacLink::daemonChanged);
+}
+
+void UsagePopover::paintEvent(QPaintEvent *)
+{
+    paintPopoverFace(this);
+}
+
+void paintPopoverFace(QWidget *popover)
+{
+    QPainter p(popover);
+    p.fillRect(popover->rect(), Palette::raised.current());
+    p.setPen(QPen(Palette::lineStrong.current(), 1));
+    p.drawRect(QRectF(popover->rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 // ---- ContextPercent --------------------------------------------------------------------------
@@ -394,7 +403,7 @@ void HeaderChip::toggle()
     popover->move(at);
     popover->show();
     update();
-    emit openChanged();
+    emit lookChanged();
 }
 
 void HeaderChip::close()
@@ -416,7 +425,7 @@ bool HeaderChip::eventFilter(QObject *watched, QEvent *event)
             m_popover->deleteLater();
             m_popover = nullptr;
             update();
-            emit openChanged();
+            emit lookChanged();
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -438,12 +447,14 @@ void HeaderChip::enterEvent(QEnterEvent *)
 {
     m_hovering = true;
     update();
+    emit lookChanged();
 }
 
 void HeaderChip::leaveEvent(QEvent *)
 {
     m_hovering = false;
     update();
+    emit lookChanged();
 }
 
 void HeaderChip::mousePressEvent(QMouseEvent *event)

@@ -28,6 +28,9 @@ class Watcher;
 // The colour of a tone: orange, red, or the element's own.
 ui::ThemedColor toneColor(UsageTone tone, ui::ThemedColor normal);
 
+// A popover's face: the raised colour inside a strong outline, as the appearance is now.
+void paintPopoverFace(QWidget *popover);
+
 // One fraction as a capsule over a capsule track, as wide as it is offered.
 class UsageBar : public QWidget {
     Q_OBJECT
@@ -36,6 +39,7 @@ public:
     void setFraction(double fraction, ui::ThemedColor color);
     // The fraction drawn: clamped to 0...1, not a number as 0.
     double shownFraction() const;
+    QColor color() const { return m_color.current(); }
     QSize sizeHint() const override { return {40, m_height}; }
 
 protected:
@@ -98,6 +102,9 @@ public:
     UsageSummary *summary() const { return m_summary; }
     LimitsPolling *polling() const { return m_polling; }
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     QPointer<MacLink> m_link;
     QString m_sessionId;
@@ -139,7 +146,8 @@ public:
     void close();
 
 signals:
-    void openChanged();
+    // The popover opened or closed, or the pointer came or went.
+    void lookChanged();
 
 protected:
     virtual QWidget *makePopover() = 0;
