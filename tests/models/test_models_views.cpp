@@ -442,23 +442,14 @@ private slots:
             popover.show();
             saveArtifact(&popover, QStringLiteral("models-popover-blocked") + look);
         }
-        for (const auto &[name, vals] : std::initializer_list<std::pair<const char *, UsageSummary::Values>> {
-                 {"loading", values(SessionContext {74000, 200000}, true, std::nullopt)},
-                 {"no-limits", values(SessionContext {181000, 200000}, true, std::vector<PlanLimit> {})},
-                 {"limits", values(SessionContext {160000, 200000}, true,
-                                   std::vector<PlanLimit> {limit("codex", 300, 11, t0.addSecs(15120)), limit("claude", 10080, 84, t0.addSecs(345600)),
-                                                           limit("claude", 300, 92, t0.addSecs(13200))})}}) {
-            QWidget popover(nullptr, Qt::Popup);
-            popover.setFixedWidth(300);
-            popover.setAutoFillBackground(true);
-            QPalette face = popover.palette();
-            face.setColor(QPalette::Window, ui::Palette::raised.current());
-            popover.setPalette(face);
-            auto *column = new QVBoxLayout(&popover);
-            column->setContentsMargins(16, 16, 16, 16);
-            column->addWidget(new UsageSummary(vals, manualUsageClock(), &popover));
-            popover.adjustSize();
+        const std::vector<PlanLimit> limits {limit("codex", 300, 11, t0.addSecs(15120)), limit("claude", 10080, 84, t0.addSecs(345600)),
+                                             limit("claude", 300, 92, t0.addSecs(13200))};
+        for (const auto &[name, shown] : std::initializer_list<std::pair<const char *, std::optional<std::vector<PlanLimit>>>> {
+                 {"loading", std::nullopt}, {"no-limits", std::vector<PlanLimit> {}}, {"limits", limits}}) {
+            link->setLimits(shown);
+            UsagePopover popover(link.get(), "s1", manualUsageClock());
             popover.show();
+            QCOMPARE(popover.width(), 300);
             saveArtifact(&popover, QStringLiteral("models-usage-") + QLatin1String(name) + look);
         }
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);

@@ -116,7 +116,8 @@ QColor ModelLabel::inkColor() const
 QSize ModelLabel::sizeHint() const
 {
     const QFontMetrics m(Typography::captionStrong.font());
-    return {6 + m.horizontalAdvance(m_text.left(200)) + 4 + 10 + 6, 20};
+    // One point of slack: the advance is rounded, the eliding is not.
+    return {6 + m.horizontalAdvance(m_text.left(200)) + 1 + 4 + 10 + 6, 20};
 }
 
 void ModelLabel::paintEvent(QPaintEvent *)
@@ -129,10 +130,15 @@ void ModelLabel::paintEvent(QPaintEvent *)
     const QRect textRect(6, 0, width() - 6 - 4 - 10 - 6, height());
     p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(font).elidedText(m_text.left(200), Qt::ElideRight, textRect.width()));
     const QRect chevron(width() - 6 - 10, (height() - 10) / 2, 10, 10);
-    icons::icon(Iconoir::navArrowDown, 10).paint(&p, chevron);
-    // The icon draws in its own ink; tint it to the label's.
-    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(chevron, inkColor());
+    // The icon draws in its own ink; it is tinted to the label's on a picture of its own.
+    const qreal dpr = devicePixelRatioF();
+    QPixmap mark = icons::icon(Iconoir::navArrowDown, 10).pixmap(QSize(10, 10), dpr);
+    {
+        QPainter tint(&mark);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(mark.rect(), inkColor());
+    }
+    p.drawPixmap(chevron, mark);
 }
 
 // ---- ModelPopover ----------------------------------------------------------------------------
@@ -145,7 +151,6 @@ ModelPopover::ModelPopover(MacLink *link, QString sessionId, QWidget *parent)
     setFixedWidth(264);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSizeConstraint(QLayout::SetFixedSize);
     m_switcher = new ModelSwitcher(link, m_sessionId, this);
     m_hadPrompt = hasOpenPrompt();
     m_watcher = new Watcher([this] {
