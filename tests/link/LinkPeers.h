@@ -278,4 +278,20 @@ inline bool waitConnected(MacLink &link, int ms = 10000)
     return QTest::qWaitFor([&] { return link.isConnected(); }, ms);
 }
 
+// A link on the given clock connected to a freshly started stand-in; none when either fails.
+inline std::unique_ptr<MacLink> connectToNewService(std::unique_ptr<LinkService> &service, LinkClock *clock, const QJsonObject &overrides = {},
+                                                    const QJsonArray &sessions = {}, const QJsonObject &scriptExtras = {})
+{
+    service = std::make_unique<LinkService>();
+    if (!service->start(overrides, sessions, scriptExtras))
+        return nullptr;
+    auto link = std::make_unique<MacLink>(service->record(), clock);
+    link->setConnectionTimings(fastTimings());
+    link->connect();
+    if (!waitConnected(*link))
+        return nullptr;
+    settle(100);
+    return link;
+}
+
 } // namespace quorvel::test

@@ -39,16 +39,10 @@ private:
 
     std::unique_ptr<MacLink> connectedLink(const QJsonObject &overrides = {}, const QJsonArray &sessions = {}, const QJsonObject &extras = {})
     {
-        m_service = std::make_unique<LinkService>();
-        if (!m_service->start(overrides, sessions, extras))
-            return nullptr;
-        auto link = std::make_unique<MacLink>(m_service->record(), &m_clock);
-        link->setConnectionTimings(fastTimings());
-        link->connect();
-        if (!waitConnected(*link))
+        auto link = connectToNewService(m_service, &m_clock, overrides, sessions, extras);
+        if (!link)
             return nullptr;
         QTest::qWaitFor([&] { return link->sessions().size() == size_t(sessions.size()); }, 5000);
-        settle(100);
         m_service->forget();
         return link;
     }

@@ -1,4 +1,5 @@
-// The rules of models and usage as tables: the context figure, the usage texts and tones,
+// The rules of models and usage as tables (the context figure has its table with the
+// records): the usage texts and tones,
 // the grouping of limits, the reset texts in a 12-hour and a 24-hour locale, and the model
 // picker's choices, preferred efforts, requests and blocked sentences.
 
@@ -79,33 +80,6 @@ class TestModelsRules : public QObject {
     Q_OBJECT
 
 private slots:
-    void percentLeft_data()
-    {
-        QTest::addColumn<qint64>("used");
-        QTest::addColumn<qint64>("size");
-        QTest::addColumn<int>("left");
-        QTest::newRow("empty") << qint64(0) << qint64(200) << 100;
-        QTest::newRow("quarter") << qint64(50) << qint64(200) << 75;
-        QTest::newRow("ten left") << qint64(180) << qint64(200) << 10;
-        QTest::newRow("21 left") << qint64(158) << qint64(200) << 21;
-        QTest::newRow("79.5 rounds up") << qint64(159) << qint64(200) << 20;
-        QTest::newRow("99.5 rounds up") << qint64(199) << qint64(200) << 0;
-        QTest::newRow("0.5 rounds up") << qint64(1) << qint64(200) << 99;
-        QTest::newRow("over") << qint64(300) << qint64(200) << 0;
-        QTest::newRow("negative") << qint64(-5) << qint64(100) << 100;
-        QTest::newRow("no window") << qint64(5) << qint64(0) << 0;
-        QTest::newRow("negative window") << qint64(5) << qint64(-3) << 0;
-        QTest::newRow("extreme") << std::numeric_limits<qint64>::max() << qint64(1) << 0;
-        QTest::newRow("extreme negative") << std::numeric_limits<qint64>::min() << qint64(1) << 100;
-    }
-    void percentLeft()
-    {
-        QFETCH(qint64, used);
-        QFETCH(qint64, size);
-        QFETCH(int, left);
-        QCOMPARE((SessionContext {used, size}).percentLeft(), left);
-    }
-
     void compactCount_data()
     {
         QTest::addColumn<qint64>("n");

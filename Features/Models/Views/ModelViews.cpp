@@ -224,31 +224,32 @@ void ModelPopover::setHovered(std::optional<QString> model)
     }
 }
 
+namespace {
+
+// Applies the choice just made; a failure clears the draft so that the marks fall back to
+// what the session runs while the sentence stays. Runs to its end even when the popover
+// closes meanwhile.
+QCoro::Task<> applyChoice(QPointer<ModelSwitcher> switcher)
+{
+    if (!switcher)
+        co_return;
+    const bool ok = co_await switcher->apply();
+    if (!ok && switcher)
+        switcher->setDraft(std::nullopt);
+}
+
+} // namespace
+
 void ModelPopover::clickModel(const QString &model)
 {
-    QPointer<ModelSwitcher> switcher(m_switcher);
-    switcher->chooseModel(model);
-    // The task runs to its end even when the popover closes meanwhile.
-    [](QPointer<ModelSwitcher> s) -> QCoro::Task<> {
-        if (!s)
-            co_return;
-        const bool ok = co_await s->apply();
-        if (!ok && s)
-            s->setDraft(std::nullopt);
-    }(switcher);
+    m_switcher->chooseModel(model);
+    applyChoice(m_switcher);
 }
 
 void ModelPopover::clickEffort(const QString &effort)
 {
-    QPointer<ModelSwitcher> switcher(m_switcher);
-    switcher->chooseEffort(effort);
-    [](QPointer<ModelSwitcher> s) -> QCoro::Task<> {
-        if (!s)
-            co_return;
-        const bool ok = co_await s->apply();
-        if (!ok && s)
-            s->setDraft(std::nullopt);
-    }(switcher);
+    m_switcher->chooseEffort(effort);
+    applyChoice(m_switcher);
 }
 
 void ModelPopover::rebuild()
