@@ -171,8 +171,18 @@ private slots:
         QVERIFY(link->modelSwitches().empty());
     }
 
-    void unansweredSwitchTimesOut()
+    // A switch the service leaves unanswered ends after 15 seconds, or when the connection drops.
+    void unansweredSwitchFails_data()
     {
+        QTest::addColumn<bool>("drop");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("time-out") << false << "Your computer did not answer.";
+        QTest::newRow("dropped") << true << "Lost the connection to Studio.";
+    }
+    void unansweredSwitchFails()
+    {
+        QFETCH(bool, drop);
+        QFETCH(QString, sentence);
         auto link = connectedLink({}, QJsonArray {claudeSession("s1")});
         QVERIFY(link);
         m_service->quiet({"session.model"});
@@ -180,11 +190,16 @@ private slots:
         popover.show();
         popover.clickModel("Opus 5.5");
         QTRY_COMPARE(m_service->received("session.model").size(), 1);
-        m_clock.advance(MacLink::kModelTimeout - 1ms);
-        settle();
-        QVERIFY(popover.switcher()->isSwitching());
-        m_clock.advance(1ms);
-        QTRY_COMPARE(popover.messages(), QStringList {"Your computer did not answer."});
+        if (drop) {
+            m_service->drop();
+        } else {
+            m_clock.advance(MacLink::kModelTimeout - 1ms);
+            settle();
+            QVERIFY(popover.switcher()->isSwitching());
+            m_clock.advance(1ms);
+        }
+        QTRY_COMPARE(popover.messages(), QStringList {sentence});
+        QVERIFY(!popover.switcher()->isSwitching());
         QVERIFY(marked(popover, "Sonnet 5.5"));
     }
 
@@ -203,20 +218,6 @@ private slots:
         m_clock.advance(MacLink::kModelTimeout - 1ms);
         settle();
         QVERIFY(!second.done());
-    }
-
-    void droppedConnectionEndsTheSwitch()
-    {
-        auto link = connectedLink({}, QJsonArray {claudeSession("s1")});
-        QVERIFY(link);
-        m_service->quiet({"session.model"});
-        ModelPopover popover(link.get(), "s1");
-        popover.show();
-        popover.clickModel("Opus 5.5");
-        QTRY_VERIFY(popover.switcher()->isSwitching());
-        m_service->drop();
-        QTRY_COMPARE(popover.messages(), QStringList {"Lost the connection to Studio."});
-        QVERIFY(!popover.switcher()->isSwitching());
     }
 
     void demoLinkSwitchesAfterAPause()
