@@ -90,6 +90,11 @@ std::optional<ModelPicker::Switch> ModelPicker::switchRequest(const Selection &s
     return std::nullopt;
 }
 
+QString shownModel(const Session &session)
+{
+    return session.model.value_or(session.agent.displayName());
+}
+
 bool isRunning(const Session &session, const QString &model, const std::optional<QString> &effort)
 {
     if (session.model != model)

@@ -50,6 +50,9 @@ struct ModelPicker {
     bool operator==(const ModelPicker &) const = default;
 };
 
+// The model the session reports, else its agent's built-in name.
+QString shownModel(const Session &session);
+
 // The session reports that model, and that effort when one is given.
 bool isRunning(const Session &session, const QString &model, const std::optional<QString> &effort);
 

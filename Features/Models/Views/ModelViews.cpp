@@ -414,7 +414,7 @@ ModelButton::ModelButton(MacLink *link, Session session, bool isSelected, QWidge
 
 QString ModelButton::text(const Session &session)
 {
-    return session.model.value_or(session.agent.displayName());
+    return shownModel(session);
 }
 
 QString ModelButton::accessibleLabel(const Session &session)

@@ -1,5 +1,6 @@
 #include "Features/Models/Views/UsageViews.h"
 
+#include "Features/Models/Model/ModelPicker.h"
 #include "Features/Models/Views/LimitsPolling.h"
 #include "Features/Session/Views/Pane/FeedCards.h"
 #include "Link/LinkRecords.h"
@@ -113,7 +114,7 @@ UsageSummary::Values UsageSummary::Values::of(const MacLink &link, const QString
     for (const Session &s : link.sessions())
         if (s.id == sessionId) {
             v.context = s.context;
-            v.modelLabel = s.model.value_or(s.agent.displayName());
+            v.modelLabel = shownModel(s);
             break;
         }
     v.offersLimits = link.hasLimits();
