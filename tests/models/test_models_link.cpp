@@ -58,7 +58,10 @@ private slots:
     {
         auto link = connectedLink({}, QJsonArray {claudeSession("s1")});
         QVERIFY(link);
+        // The welcome offers limits and the demo data's models; the session carries its context.
+        QVERIFY(link->hasLimits());
         QVERIFY(ModelPicker::make(*link->session("s1"), link->agents()));
+        QCOMPARE(link->session("s1")->context, std::optional<SessionContext>(SessionContext {74000, 200000}));
         m_service->quiet({"session.model"});
         ModelPopover popover(link.get(), "s1");
         popover.show();
@@ -89,7 +92,8 @@ private slots:
         QTRY_VERIFY(!popover.spinner());
         QVERIFY(marked(popover, "Opus 5.5"));
         QVERIFY(!marked(popover, "Sonnet 5.5"));
-        QVERIFY(!popover.switcher()->draft());
+        // The waiting caller is resumed on a later turn of the event loop, and clears the draft then.
+        QTRY_VERIFY(!popover.switcher()->draft());
         QVERIFY(!popover.switcher()->error());
     }
 
@@ -142,7 +146,7 @@ private slots:
         QTRY_COMPARE(popover.messages(), QStringList {kRefusal});
         QTRY_VERIFY(!popover.switcher()->draft());
         // The marks fall back to what the session runs; the sentence stays until a new choice.
-        QVERIFY(marked(popover, "Sonnet 5.5"));
+        QTRY_VERIFY(marked(popover, "Sonnet 5.5"));
         QVERIFY(!marked(popover, "Opus 5.5"));
         popover.clickModel("Sonnet 5.5");
         settle();
@@ -200,7 +204,7 @@ private slots:
         }
         QTRY_COMPARE(popover.messages(), QStringList {sentence});
         QVERIFY(!popover.switcher()->isSwitching());
-        QVERIFY(marked(popover, "Sonnet 5.5"));
+        QTRY_VERIFY(marked(popover, "Sonnet 5.5"));
     }
 
     void newerSwitchReplacesTheOlder()
