@@ -93,6 +93,9 @@ ModelLabel::ModelLabel(QWidget *parent) : QWidget(parent)
 {
     setFixedHeight(20);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_chevron = new IconImage(Iconoir::navArrowDown, 10, this);
+    m_chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_chevron->setColor(inkColor());
 }
 
 void ModelLabel::setState(const QString &text, bool isOpen, bool isHovering)
@@ -103,6 +106,7 @@ void ModelLabel::setState(const QString &text, bool isOpen, bool isHovering)
     m_text = text;
     m_open = isOpen;
     m_hovering = isHovering;
+    m_chevron->setColor(inkColor());
     if (resize)
         updateGeometry();
     update();
@@ -129,16 +133,11 @@ void ModelLabel::paintEvent(QPaintEvent *)
     p.setPen(inkColor());
     const QRect textRect(6, 0, width() - 6 - 4 - 10 - 6, height());
     p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(font).elidedText(m_text.left(200), Qt::ElideRight, textRect.width()));
-    const QRect chevron(width() - 6 - 10, (height() - 10) / 2, 10, 10);
-    // The icon draws in its own ink; it is tinted to the label's on a picture of its own.
-    const qreal dpr = devicePixelRatioF();
-    QPixmap mark = icons::icon(Iconoir::navArrowDown, 10).pixmap(QSize(10, 10), dpr);
-    {
-        QPainter tint(&mark);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(mark.rect(), inkColor());
-    }
-    p.drawPixmap(chevron, mark);
+}
+
+void ModelLabel::resizeEvent(QResizeEvent *)
+{
+    m_chevron->setGeometry(width() - 6 - 10, (height() - 10) / 2, 10, 10);
 }
 
 // ---- ModelPopover ----------------------------------------------------------------------------

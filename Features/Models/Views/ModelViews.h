@@ -30,8 +30,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    ui::IconImage *m_chevron;
     QString m_text;
     bool m_open = false;
     bool m_hovering = false;
