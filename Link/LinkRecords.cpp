@@ -147,13 +147,6 @@ PromptReceipt PromptReceipt::closing(const Prompt &prompt, PromptClosed::Reason 
 
 // ---- helpers ---------------------------------------------------------------------------------
 
-bool isRunning(const Session &session, const QString &model, const std::optional<QString> &effort)
-{
-    if (session.model != model)
-        return false;
-    return !effort || session.effort == effort;
-}
-
 QString sessionSlug(const QString &text)
 {
     const QString lower = text.toLower();

@@ -4,6 +4,7 @@
 // notice of how a prompt was settled, a requested model switch, and the helpers that name a
 // new session and order the routes to a computer.
 
+#include "Features/Models/Model/ModelPicker.h"
 #include "Protocol/CoreRecords.h"
 #include "Protocol/Endpoint.h"
 #include "Protocol/PairingRecords.h"
@@ -66,17 +67,6 @@ struct PromptReceipt {
 
     bool operator==(const PromptReceipt &) const = default;
 };
-
-namespace ModelPicker {
-struct Switch {
-    QString model;
-    std::optional<QString> effort;
-    bool operator==(const Switch &) const = default;
-};
-} // namespace ModelPicker
-
-// The session runs that model, and that effort when one is given.
-bool isRunning(const Session &session, const QString &model, const std::optional<QString> &effort);
 
 // Lower case, each run outside a-z and 0-9 one "-" (none at either end), at most 40
 // characters, "session" when nothing is left.

@@ -461,7 +461,7 @@ void MacLink::adopt(const DaemonInfo &info)
         connect(ConnectionRoute::Kind::lan);
 }
 
-void MacLink::completeModelSwitch(const Session &session)
+void MacLink::settleModelSwitch(const Session &session)
 {
     const auto it = m_modelSwitches.find(session.id);
     if (it == m_modelSwitches.end())

@@ -143,7 +143,7 @@ public:
     // without a word when there is no connection or it is not connected.
     void send(const ClientFrame &frame);
     void adopt(const DaemonInfo &info);
-    void completeModelSwitch(const Session &session);
+    void settleModelSwitch(const Session &session);
     // The connection's events, as the event loop hands them over one at a time.
     void handleRoute(ConnectionRoute::Kind kind, bool sealed);
     void handleState(const State &state);

@@ -272,7 +272,7 @@ void MacLink::mergeSession(const Session &session)
         storeSessions(std::move(list));
         settleCreate();
     }
-    completeModelSwitch(session);
+    settleModelSwitch(session);
 }
 
 void MacLink::forgetSessionViews(const QString &sessionId)

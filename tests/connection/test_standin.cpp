@@ -29,7 +29,7 @@ using Kind = DaemonConnection::State::Kind;
 namespace {
 
 const char *kScript =
-    "{'daemon':{'id':'standin-test','name':'Test Box'},'tokens':['test-token'],"
+    "{'daemon':{'id':'standin-test','name':'Test Box'},'tokens':['test-token'],'models':{'claude':[{'name':'opus'}]},"
     "'sessions':[{'session':{'id':'s1','name':'api','agent':'claude','cwd':'/tmp/api','status':'waiting','waitingFor':'answer',"
     "'statusSince':'now-5m','lastLine':'Allow?','createdAt':'now-1h'},"
     "'prompts':[{'promptId':'p1','kind':'permission','tool':'Bash','detail':'make test'}]}]}";

@@ -39,8 +39,9 @@ class LinkService {
 public:
     LinkService() : m_standin(m_dir.path()) {}
 
-    // daemonOverrides is merged into the service's self-description ("term": 1, ...).
-    bool start(const QJsonObject &daemonOverrides = {}, const QJsonArray &sessions = {})
+    // daemonOverrides is merged into the service's self-description ("term": 1, ...);
+    // scriptExtras into the script's top level ("models", "limits", ...).
+    bool start(const QJsonObject &daemonOverrides = {}, const QJsonArray &sessions = {}, const QJsonObject &scriptExtras = {})
     {
         QJsonObject daemon = daemonOverrides;
         if (!daemon.contains(QLatin1String("name")))
@@ -53,8 +54,11 @@ public:
         const QJsonObject script {{QStringLiteral("daemon"), daemon},
                                   {QStringLiteral("tokens"), QJsonArray {QStringLiteral("dev-token")}},
                                   {QStringLiteral("sessions"), scripted}};
+        QJsonObject full = script;
+        for (auto it = scriptExtras.begin(); it != scriptExtras.end(); ++it)
+            full.insert(it.key(), it.value());
         Standin::Setup setup;
-        setup.script = QJsonDocument(script).toJson(QJsonDocument::Compact);
+        setup.script = QJsonDocument(full).toJson(QJsonDocument::Compact);
         return m_standin.start(setup);
     }
 
@@ -272,6 +276,22 @@ inline QJsonObject typed(const char *type, QJsonObject fields)
 inline bool waitConnected(MacLink &link, int ms = 10000)
 {
     return QTest::qWaitFor([&] { return link.isConnected(); }, ms);
+}
+
+// A link on the given clock connected to a freshly started stand-in; none when either fails.
+inline std::unique_ptr<MacLink> connectToNewService(std::unique_ptr<LinkService> &service, LinkClock *clock, const QJsonObject &overrides = {},
+                                                    const QJsonArray &sessions = {}, const QJsonObject &scriptExtras = {})
+{
+    service = std::make_unique<LinkService>();
+    if (!service->start(overrides, sessions, scriptExtras))
+        return nullptr;
+    auto link = std::make_unique<MacLink>(service->record(), clock);
+    link->setConnectionTimings(fastTimings());
+    link->connect();
+    if (!waitConnected(*link))
+        return nullptr;
+    settle(100);
+    return link;
 }
 
 } // namespace quorvel::test

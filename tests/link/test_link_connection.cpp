@@ -23,15 +23,9 @@ private:
 
     std::unique_ptr<MacLink> connectedLink(const QJsonObject &overrides = {}, const QJsonArray &sessions = {})
     {
-        m_service = std::make_unique<LinkService>();
-        if (!m_service->start(overrides, sessions))
+        auto link = connectToNewService(m_service, &m_clock, overrides, sessions);
+        if (!link)
             return nullptr;
-        auto link = std::make_unique<MacLink>(m_service->record(), &m_clock);
-        link->setConnectionTimings(fastTimings());
-        link->connect();
-        if (!waitConnected(*link))
-            return nullptr;
-        settle(100);
         return link;
     }
 

@@ -67,6 +67,11 @@ ScriptLoad parseScript(const QByteArray &json)
         if (g.isString())
             script.groups << g.toString();
 
+    script.models = top.value(QLatin1String("models")).toObject();
+    for (const QJsonValue &m : top.value(QLatin1String("refuseModels")).toArray())
+        script.refusedModels << m.toString();
+    script.limits = top.value(QLatin1String("limits")).toArray();
+
     const QJsonValue sessions = top.value(QLatin1String("sessions"));
     if (!sessions.isUndefined() && !sessions.isArray()) {
         load.error = QStringLiteral("\"sessions\" must be a list");

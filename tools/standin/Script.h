@@ -6,6 +6,7 @@
 //   "daemon":   { "name": "...", "id": "..." },      optional overrides of the self-description
 //   "tokens":   [ "dev-token" ],                      tokens accepted in a hello without pairing
 //   "groups":   [ "group-id", ... ],                  optional order of the groups
+//   "models", "refuseModels", "limits"                 the agents' models and plan limits (Models.cpp)
 //   "sessions": [ {
 //       "session":  { a session record as the wire carries it },
 //       "activity": [ activity entries, oldest first ],
@@ -43,6 +44,9 @@ struct Script {
     QStringList tokens;
     QStringList groups;
     std::vector<ScriptedSession> sessions;
+    QJsonObject models;
+    QStringList refusedModels;
+    QJsonArray limits;
 };
 
 struct ScriptLoad {

@@ -439,7 +439,7 @@ void StandinService::handleRequest(Client &client, const QString &type, const QJ
     } else if (type == QLatin1String("conversations")) {
         send(client, QJsonObject { { QStringLiteral("type"), QStringLiteral("conversations") }, { QStringLiteral("conversations"), QJsonArray() } });
     } else if (type == QLatin1String("limits")) {
-        send(client, QJsonObject { { QStringLiteral("type"), QStringLiteral("limits") }, { QStringLiteral("limits"), QJsonArray() } });
+        answerLimits(client);
     } else if (type == QLatin1String("history")) {
         if (!needSession())
             return;
@@ -470,15 +470,8 @@ void StandinService::handleRequest(Client &client, const QString &type, const QJ
         m_groups.move(from, std::clamp<qsizetype>(frame.value(QLatin1String("index")).toInteger(), 0, m_groups.size() - 1));
         broadcast(QJsonObject { { QStringLiteral("type"), QStringLiteral("groups") }, { QStringLiteral("order"), QJsonArray::fromStringList(m_groups) } });
     } else if (type == QLatin1String("session.model")) {
-        Scripted *s = needSession();
-        if (!s)
-            return;
-        s->session.insert(QLatin1String("model"), frame.value(QLatin1String("model")));
-        if (frame.value(QLatin1String("effort")).isString())
-            s->session.insert(QLatin1String("effort"), frame.value(QLatin1String("effort")));
-        else
-            s->session.remove(QLatin1String("effort"));
-        broadcast(QJsonObject { { QStringLiteral("type"), QStringLiteral("session.updated") }, { QStringLiteral("session"), s->session } });
+        if (Scripted *s = needSession())
+            switchModel(client, *s, frame);
     } else if (type == QLatin1String("key")) {
         Scripted *s = needSession();
         const QString key = frame.value(QLatin1String("key")).toString();
@@ -636,6 +629,7 @@ QJsonObject StandinService::daemonInfo() const
                             { QStringLiteral("activity"), true } },
               QJsonObject { { QStringLiteral("kind"), QStringLiteral("shell") }, { QStringLiteral("name"), QStringLiteral("Shell") } } } },
     };
+    addModels(info);
     for (auto it = m_script.daemon.begin(); it != m_script.daemon.end(); ++it)
         if (it.key() != QLatin1String("key") && it.key() != QLatin1String("version"))
             info.insert(it.key(), it.value());

@@ -107,6 +107,12 @@ private:
     void saveTokens();
     qint64 pausedUntilMs() const;
 
+    // ---- models and plan limits (Models.cpp)
+    QJsonObject scriptModels() const;
+    void addModels(QJsonObject &info) const;
+    void answerLimits(Client &client);
+    void switchModel(Client &client, Scripted &s, const QJsonObject &frame);
+
     // ---- control interface
     HttpResponse control(const HttpRequest &request);
     HttpResponse health(const HttpRequest &request);

@@ -1,6 +1,7 @@
 #include "Features/Session/Views/Pane/PaneHeader.h"
 
 #include "Features/Changes/Model/MacChanges.h"
+#include "Features/Models/Views/ModelViews.h"
 #include "Features/Session/Views/Pane/FeedCards.h"
 #include "Features/Session/Views/Pane/PaneHost.h"
 #include "Features/Session/Views/Pane/StatusGlyph.h"
@@ -77,9 +78,20 @@ PaneHeader::PaneHeader(MacLink *link, PaneHost *host, QWidget *parent) : QWidget
     statusLine->addWidget(m_word);
     statusLine->addWidget(m_glyph);
     right->addLayout(statusLine);
-    m_model = new PaneLabel({}, Typography::caption, Palette::inkMuted, this);
-    m_model->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    right->addWidget(m_model, 0, Qt::AlignRight);
+    // The context chip, then the model chip, under the status; each shows only when it applies.
+    m_chips = new QWidget(this);
+    auto *chips = new QHBoxLayout(m_chips);
+    chips->setContentsMargins(0, 0, 0, 0);
+    chips->setSpacing(4);
+    m_context = new ContextButton(link, Session {}, m_chips);
+    m_modelChip = new ModelButton(link, Session {}, false, m_chips);
+    chips->addWidget(m_context);
+    chips->addWidget(m_modelChip);
+    m_context->hide();
+    m_modelChip->hide();
+    right->addWidget(m_chips, 0, Qt::AlignRight);
+    if (link)
+        connect(link, &MacLink::agentsChanged, this, &PaneHeader::updateChips);
     right->addStretch(1);
     row->addLayout(right, 0);
 
@@ -95,6 +107,31 @@ PaneHeader::PaneHeader(MacLink *link, PaneHost *host, QWidget *parent) : QWidget
     m_more->setMenu(m_menu);
     connect(m_menu, &QMenu::aboutToShow, this, &PaneHeader::rebuildMenu);
     row->addWidget(m_more);
+}
+
+ContextButton *PaneHeader::contextChip() const
+{
+    return m_context->isVisibleTo(const_cast<PaneHeader *>(this)) ? m_context : nullptr;
+}
+
+ModelButton *PaneHeader::modelChip() const
+{
+    return m_modelChip->isVisibleTo(const_cast<PaneHeader *>(this)) ? m_modelChip : nullptr;
+}
+
+void PaneHeader::updateChips()
+{
+    const bool hasContext = m_session.context.has_value();
+    const bool hasPicker = m_link && ModelPicker::make(m_session, m_link->agents()).has_value();
+    m_context->setSession(m_session);
+    m_modelChip->setSession(m_session, m_selected);
+    // A chip that goes away takes its open popover with it.
+    if (!hasContext)
+        m_context->close();
+    if (!hasPicker)
+        m_modelChip->close();
+    m_context->setVisible(hasContext);
+    m_modelChip->setVisible(hasPicker);
 }
 
 PaneHeader::Status PaneHeader::status(const Session &s, std::optional<Prompt::Kind> asking, std::optional<QString> designWord)
@@ -144,7 +181,7 @@ void PaneHeader::setState(const Session &session, bool isSelected, std::optional
     m_word->setText(st.word.value_or(QString()));
     m_word->setColor(st.color);
     m_glyph->setState(st.glyphStatus, st.glyphWaitingFor, st.glyphInBackground);
-    m_model->setText(modelText(session));
+    updateChips();
     setAccessibleDescription(m_host && m_host->expandedPane() == session.id ? QStringLiteral("Default Width") : QStringLiteral("Expand"));
     update();
 }

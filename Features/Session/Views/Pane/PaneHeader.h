@@ -1,7 +1,7 @@
 #pragma once
 
 // The strip at the top of a session pane: the agent's mark, the title and folder, the status
-// word with the session's glyph, the model text, and the "More" menu. A double click expands
+// word with the session's glyph, the context and model chips, and the "More" menu. A double click expands
 // the pane to fill its group or gives it back its default width.
 
 #include "Protocol/Prompt.h"
@@ -18,7 +18,9 @@ class QToolButton;
 
 namespace quorvel {
 
+class ContextButton;
 class MacLink;
+class ModelButton;
 class PaneHost;
 class PaneLabel;
 namespace pane {
@@ -47,7 +49,6 @@ public:
     // The status word, its colour and the glyph's inputs; the design word comes from the host.
     static Status status(const Session &session, std::optional<Prompt::Kind> asking, std::optional<QString> designWord);
     static QString title(const Session &session) { return session.title.value_or(session.name); }
-    static QString modelText(const Session &session) { return session.model.value_or(session.agent.displayName()); }
 
     // The menu's items as they stand now (texts, in order, an empty text for a divider).
     QStringList menuItems() const;
@@ -63,6 +64,9 @@ public:
     PaneLabel *folderLabel() const { return m_folder; }
     ui::Overline *statusWord() const { return m_word; }
     pane::StatusGlyph *glyph() const { return m_glyph; }
+    // Present only while the session has a context, and a model picker.
+    ContextButton *contextChip() const;
+    ModelButton *modelChip() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -75,6 +79,7 @@ protected:
 private:
     void rebuildMenu();
     void elideFolder();
+    void updateChips();
 
     MacLink *m_link;
     PaneHost *m_host;
@@ -86,7 +91,9 @@ private:
     PaneLabel *m_folder;
     ui::Overline *m_word;
     pane::StatusGlyph *m_glyph;
-    PaneLabel *m_model;
+    QWidget *m_chips;
+    ContextButton *m_context;
+    ModelButton *m_modelChip;
     QToolButton *m_more;
     QMenu *m_menu;
     std::optional<QPoint> m_pressAt;
