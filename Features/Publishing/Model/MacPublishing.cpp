@@ -4,6 +4,7 @@
 
 #include <QTimer>
 #include <QUrl>
+#include <QUuid>
 
 namespace quorvel {
 
@@ -59,6 +60,128 @@ QFuture<FeatureResult<MacPublishing::Links>> MacPublishing::unpublish(const QStr
         return finishedFeatureResult<Links>(kept);
     }
     return request([&token](const QString &id) { return ClientFrame(ClientFrame::PublishRemove {.id = id, .token = token}); });
+}
+
+namespace {
+
+std::optional<QDateTime> expiresFor(PublishExpiry expiry, const QDateTime &now)
+{
+    switch (expiry) {
+    case PublishExpiry::never:
+        return std::nullopt;
+    case PublishExpiry::sevenDays:
+        return now.addSecs(604800);
+    case PublishExpiry::thirtyDays:
+        return now.addSecs(2592000);
+    }
+    return std::nullopt;
+}
+
+QString freshToken()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).remove(QLatin1Char('-')).left(16);
+}
+
+} // namespace
+
+QFuture<FeatureResult<MacPublishing::Links>> MacPublishing::demoPublish(const std::function<bool(const PublishedLink &)> &mine,
+                                                                        const std::function<void(PublishedLink &)> &update,
+                                                                        const std::function<PublishedLink()> &make, bool newLink)
+{
+    Links links = m_links.value_or(Links {});
+    auto found = std::find_if(links.begin(), links.end(), mine);
+    if (found != links.end() && !newLink) {
+        update(*found);
+    } else {
+        std::erase_if(links, mine);
+        links.insert(links.begin(), make());
+    }
+    setLinks(links);
+    return finishedFeatureResult<Links>(links);
+}
+
+QFuture<FeatureResult<MacPublishing::Links>> MacPublishing::publishCanvas(const QString &cwd, const std::optional<QString> &group,
+                                                                          const std::optional<QString> &canvas, PublishScope scope,
+                                                                          std::optional<PublishExpiry> expiry, bool newLink,
+                                                                          const std::optional<QString> &token)
+{
+    if (m_demo) {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QString project = cwd;
+        if (project.endsWith(QLatin1Char('/')))
+            project.chop(1);
+        const QString folder = project + QStringLiteral("/.quorvel/canvas");
+        return demoPublish(
+            [folder](const PublishedLink &l) { return l.folder == folder; },
+            [&](PublishedLink &l) {
+                l.scope = scope;
+                if (expiry) {
+                    l.expiry = *expiry;
+                    l.expires = expiresFor(*expiry, now);
+                }
+                l.updated = now;
+            },
+            [&] {
+                PublishedLink l;
+                l.token = freshToken();
+                l.kind = QStringLiteral("canvas");
+                l.cwd = cwd;
+                l.folder = folder;
+                l.title = project.section(QLatin1Char('/'), -1);
+                l.url = QUrl(demoShareBase + QStringLiteral("/c/") + l.token);
+                l.scope = scope;
+                l.expiry = expiry.value_or(PublishExpiry::never);
+                l.expires = expiresFor(l.expiry, now);
+                l.boards = 4;
+                l.created = l.updated = now;
+                l.state = PublishState::live;
+                return l;
+            },
+            newLink);
+    }
+    return request([&](const QString &id) {
+        return ClientFrame(ClientFrame::PublishCanvas {.id = id, .cwd = cwd, .scope = scope, .expiry = expiry, .newLink = newLink,
+                                                       .group = group, .canvas = canvas, .token = token});
+    });
+}
+
+QFuture<FeatureResult<MacPublishing::Links>> MacPublishing::publishPlan(const QString &sessionId, const QString &title,
+                                                                        std::optional<PublishExpiry> expiry, bool newLink)
+{
+    if (m_demo) {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        return demoPublish(
+            [sessionId](const PublishedLink &l) { return l.kind == QLatin1StringView("plan") && l.sessionId == sessionId; },
+            [&](PublishedLink &l) {
+                if (expiry) {
+                    l.expiry = *expiry;
+                    l.expires = expiresFor(*expiry, now);
+                }
+                l.updated = now;
+            },
+            [&] {
+                PublishedLink l;
+                l.token = freshToken();
+                l.kind = QStringLiteral("plan");
+                l.cwd = QStringLiteral("/Users/demo/projects/quorvel");
+                l.folder = QStringLiteral("/Users/demo/.quorvel/plans");
+                l.sessionId = sessionId;
+                l.file = QStringLiteral("publish-links.md");
+                l.title = title;
+                l.url = QUrl(demoShareBase + QStringLiteral("/p/") + l.token);
+                l.scope = PublishScope::newest;
+                l.expiry = expiry.value_or(PublishExpiry::never);
+                l.expires = expiresFor(l.expiry, now);
+                l.boards = 0;
+                l.created = l.updated = now;
+                l.state = PublishState::live;
+                return l;
+            },
+            newLink);
+    }
+    return request([&](const QString &id) {
+        return ClientFrame(ClientFrame::PublishPlan {.id = id, .sessionId = sessionId, .expiry = expiry, .newLink = newLink});
+    });
 }
 
 namespace {
