@@ -12,7 +12,9 @@
 //       "prompts":  [ open prompts; "sessionId" is filled in ],
 //       "screen":   [ "line", ... ]                   optional text screen
 //       "grow":     { "everyMs": 4000, "entries": [ entries appended in turn ] }
-//   } ]
+//   } ],
+//   "highlights": { "<highlight id>": "/path/picture.jpg" or {"file","mime","width","height"} },
+//   "plans":      { "<session id>": {"title","text","cwd","folder","file"} }
 // }
 //
 // Any string of the form "now", "now-90s", "now-5m", "now-2h" or "now-1d" is replaced by that
@@ -43,6 +45,8 @@ struct Script {
     QStringList tokens;
     QStringList groups;
     std::vector<ScriptedSession> sessions;
+    QJsonObject highlights;
+    QJsonObject plans;
 };
 
 struct ScriptLoad {
