@@ -1,8 +1,7 @@
 #include "App/MainWindow.h"
 
-#include "App/LaterViews.h"
-
 #include "App/AppState.h"
+#include "App/LaterViews.h"
 #include "App/Menus.h"
 #include "App/RootView.h"
 #include "App/SettingsWindow.h"

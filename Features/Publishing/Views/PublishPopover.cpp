@@ -225,6 +225,9 @@ void PublishPopover::refresh()
     m_unpublish->setVisible(published);
     m_unpublish->setEnabled(!m_working);
     m_open->setVisible(published);
+    // The popover takes the height of what it now shows.
+    if (isWindow())
+        adjustSize();
 }
 
 QFuture<FeatureResult<std::vector<PublishedLink>>> PublishPopover::publishRequest(PublishScope scope, std::optional<PublishExpiry> expiry)
