@@ -33,7 +33,7 @@ std::optional<QByteArray> HighlightCache::data(const QString &id) const
         return std::nullopt;
     QByteArray bytes = file.readAll();
     // A file that does not read as a picture would stand in for the real one for a week.
-    if (!HighlightPicture::isReadable(bytes)) {
+    if (!HighlightPicture::hasReadableHeader(bytes)) {
         file.close();
         QFile::remove(path(id));
         return std::nullopt;

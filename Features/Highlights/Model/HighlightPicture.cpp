@@ -37,6 +37,17 @@ std::optional<QSize> headerSize(QImageReader &reader)
 
 } // namespace
 
+bool hasReadableHeader(const QByteArray &bytes)
+{
+    if (bytes.isEmpty() || (isJpeg(bytes) && !hasJpegEnd(bytes)))
+        return false;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return headerSize(reader).has_value();
+}
+
 bool isReadable(const QByteArray &bytes)
 {
     if (bytes.isEmpty() || (isJpeg(bytes) && !hasJpegEnd(bytes)))

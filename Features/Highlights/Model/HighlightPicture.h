@@ -15,6 +15,9 @@ namespace quorvel::HighlightPicture {
 // Whether Qt can read the bytes as a whole picture within its allocation limit. A JPEG must
 // carry its end marker, so that a cut-off answer does not pass as a grey-filled picture.
 bool isReadable(const QByteArray &bytes);
+// The same checks without decoding: a known format, a size within Qt's limit and, for a JPEG,
+// its end marker. Enough for files this client wrote after checking them whole.
+bool hasReadableHeader(const QByteArray &bytes);
 
 // The picture decoded at the size that covers (cover) or fits inside (whole) the box, never
 // larger than the picture itself; a null image when the bytes do not read.

@@ -346,6 +346,7 @@ void HighlightMosaic::build()
     QWidget *line = captionLine(kind, shown ? m_pictures.front().caption : QString(), std::nullopt, this);
     static_cast<QVBoxLayout *>(layout())->addWidget(line);
     m_caption = line;
+    layout()->activate();
     place();
 }
 
@@ -460,6 +461,7 @@ public:
             cover->setObjectName(QStringLiteral("cover"));
             cover->setAccessibleName(HighlightJourney::coverLabel(stage));
             cover->setBadge(stage.more);
+            cover->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
             QObject::connect(cover, &QAbstractButton::clicked, cover, [open, id = stage.cover->id] { open(id); });
             body->addWidget(cover);
         } else {

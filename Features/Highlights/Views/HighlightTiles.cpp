@@ -173,7 +173,8 @@ void HighlightTileView::load()
         return;
     if (auto known = m_highlights->picture(m_tile.id)) {
         m_data = known;
-        decode();
+        m_pixmapFor = QSize();
+        update();
         return;
     }
     auto future = m_highlights->fetch(m_tile.id);
@@ -183,7 +184,8 @@ void HighlightTileView::load()
             return;
         self->m_data = bytes;
         self->m_missing = !bytes;
-        self->decode();
+        self->m_pixmapFor = QSize();
+        self->update();
     };
     if (future.isFinished())
         settle(future.resultCount() ? future.result() : std::nullopt);
@@ -191,11 +193,18 @@ void HighlightTileView::load()
         future.then(this, settle);
 }
 
+void HighlightTileView::ensureDecoded()
+{
+    // Decoded when drawn, at the size drawn: layouts may resize a tile many times before.
+    if (m_data && size() != m_pixmapFor)
+        decode();
+}
+
 void HighlightTileView::decode()
 {
     const QSize box = size() * devicePixelRatioF();
-    m_pixmapFor = size();
     m_pixmap = QPixmap();
+    m_pixmapFor = size();
     if (m_data && !box.isEmpty()) {
         const QImage image = HighlightPicture::decode(*m_data, box, m_fit == Fit::cover);
         if (!image.isNull()) {
@@ -210,8 +219,6 @@ void HighlightTileView::resizeEvent(QResizeEvent *)
 {
     if (m_card)
         m_card->setGeometry(rect());
-    if (m_data && size() != m_pixmapFor)
-        decode();
 }
 
 void HighlightTileView::paintEvent(QPaintEvent *)
@@ -230,6 +237,7 @@ void HighlightTileView::paintEvent(QPaintEvent *)
     }
     if (!m_tile.isPicture())
         return;
+    ensureDecoded();
     p.fillRect(r, color(Palette::sunken));
     if (!m_pixmap.isNull()) {
         const QSizeF shown = m_pixmap.deviceIndependentSize();

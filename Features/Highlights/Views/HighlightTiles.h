@@ -42,10 +42,14 @@ public:
     Fit fit() const { return m_fit; }
 
     // Whether a decoded picture is drawn (false: the placeholder, the board's name or a card).
-    bool showsPicture() const { return !m_pixmap.isNull(); }
+    bool showsPicture() const { return !pixmap().isNull(); }
     bool isMissing() const { return m_missing; }
     // The pixmap held for the tile's current size; never the whole decode.
-    const QPixmap &pixmap() const { return m_pixmap; }
+    const QPixmap &pixmap() const
+    {
+        const_cast<HighlightTileView *>(this)->ensureDecoded();
+        return m_pixmap;
+    }
     QString boardName() const;
 
 protected:
@@ -55,6 +59,7 @@ protected:
 private:
     void load();
     void decode();
+    void ensureDecoded();
     QColor color(const ui::AdaptiveColor &c) const;
 
     HighlightTile m_tile;
