@@ -238,6 +238,26 @@ private slots:
         QCOMPARE(W::opens(linkOf(QStringLiteral("canvas"), PublishState(state), boards)), opens);
     }
 
+    // ---- readiness ---------------------------------------------------------------------
+
+    void requestsNeedAConnectedOfferingService()
+    {
+        MacPublishing client;
+        int sent = 0;
+        client.send = [&](const ClientFrame &) { ++sent; };
+        client.mac = [] { return QStringLiteral("Studio"); };
+        client.setOffered(true);
+        auto offline = client.publishCanvas(QStringLiteral("/p"), std::nullopt, std::nullopt, PublishScope::newest, std::nullopt, false);
+        QCOMPARE(offline.result().sentence(), QStringLiteral("Not connected to Studio."));
+        client.isConnected = [] { return true; };
+        client.setOffered(false);
+        sent = 0;
+        auto old = client.publishPlan(QStringLiteral("qv-1"), QStringLiteral("t"), PublishExpiry::sevenDays, true);
+        QCOMPARE(old.result().sentence(), QStringLiteral("Update Quorvel on Studio: run quorvel update there."));
+        QCOMPARE(sent, 0);
+        QCOMPARE(client.requests(), qint64(0));
+    }
+
     // ---- demo client ---------------------------------------------------------------------
 
     void demoPublishesInPlaceOrUnderANewToken()

@@ -228,6 +228,29 @@ private slots:
         QTRY_COMPARE(sheet.message(), QStringLiteral("Nothing is published. Open a group's canvas and click Publish in its bar."));
     }
 
+    void theButtonOpensOnePopover()
+    {
+        QTRY_VERIFY(publishing()->links().has_value());
+        PublishButton button(m_context.get(), QStringLiteral("g1"), std::nullopt, m_folder);
+        button.show();
+        QVERIFY(button.isEnabled());
+        QCOMPARE(button.text(), QStringLiteral("Publish"));
+        QCOMPARE(button.accessibleName(), QStringLiteral("Publish canvas"));
+        button.click();
+        QCOMPARE(m_context->popoverGroup(), std::optional<QString>(QStringLiteral("g1")));
+        QTRY_VERIFY(button.popover() && button.popover()->isVisible());
+        button.popover()->publish();
+        QTRY_COMPARE(button.text(), QStringLiteral("Published"));
+        QTRY_COMPARE(stateWordOf(button.popover()), QStringLiteral("Live"));
+        // Another group's popover closes this one.
+        m_context->setPopoverGroup(QStringLiteral("g2"));
+        QTRY_VERIFY(!button.popover());
+        // With another computer shown the button keeps its help but is off.
+        m_context->setShowsOtherComputer(true);
+        QTRY_VERIFY(!button.isEnabled());
+        QCOMPARE(button.toolTip(), QStringLiteral("Publish this canvas to a secret link anyone can open"));
+    }
+
     void sheetMessagesAndPlanMenu()
     {
         // An older service offers no publishing.
