@@ -6,6 +6,7 @@
 #include "Features/Highlights/Views/HighlightBlocks.h"
 #include "Features/Highlights/Views/HighlightTiles.h"
 #include "bench/support/WidgetBenchMain.h"
+#include "tests/highlights/Pictures.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -26,18 +27,7 @@ constexpr int kPictures = 100;
 
 QByteArray picture(int n)
 {
-    QImage image(1600, 1000, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv((n * 37) % 360, 160, 200));
-    QPainter p(&image);
-    p.setPen(QPen(Qt::white, 6));
-    for (int i = 0; i < 12; ++i)
-        p.drawLine(0, i * 90 + n, 1600, 1000 - i * 80);
-    p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 85);
-    return bytes;
+    return test::jpeg(1600, 1000, QColor::fromHsv((n * 37) % 360, 160, 200));
 }
 
 struct Fixture {

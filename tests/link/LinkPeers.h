@@ -39,8 +39,9 @@ class LinkService {
 public:
     LinkService() : m_standin(m_dir.path()) {}
 
-    // daemonOverrides is merged into the service's self-description ("term": 1, ...).
-    bool start(const QJsonObject &daemonOverrides = {}, const QJsonArray &sessions = {})
+    // daemonOverrides is merged into the service's self-description ("term": 1, ...);
+    // extraScript adds top-level script keys ("highlights", "plans").
+    bool start(const QJsonObject &daemonOverrides = {}, const QJsonArray &sessions = {}, const QJsonObject &extraScript = {})
     {
         QJsonObject daemon = daemonOverrides;
         if (!daemon.contains(QLatin1String("name")))
@@ -50,9 +51,11 @@ public:
         QJsonArray scripted;
         for (const QJsonValue &s : sessions)
             scripted.append(QJsonObject {{QStringLiteral("session"), s}});
-        const QJsonObject script {{QStringLiteral("daemon"), daemon},
-                                  {QStringLiteral("tokens"), QJsonArray {QStringLiteral("dev-token")}},
-                                  {QStringLiteral("sessions"), scripted}};
+        QJsonObject script {{QStringLiteral("daemon"), daemon},
+                            {QStringLiteral("tokens"), QJsonArray {QStringLiteral("dev-token")}},
+                            {QStringLiteral("sessions"), scripted}};
+        for (auto it = extraScript.begin(); it != extraScript.end(); ++it)
+            script.insert(it.key(), it.value());
         Standin::Setup setup;
         setup.script = QJsonDocument(script).toJson(QJsonDocument::Compact);
         return m_standin.start(setup);

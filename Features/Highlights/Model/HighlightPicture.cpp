@@ -10,6 +10,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <memory>
+
 namespace quorvel::HighlightPicture {
 
 namespace {
@@ -23,64 +25,59 @@ bool hasJpegEnd(const QByteArray &bytes)
     return bytes.indexOf("\xFF\xD9", from) >= 0;
 }
 
-// The size Qt would allocate for the picture, when it is within Qt's limit.
-std::optional<QSize> headerSize(QImageReader &reader)
-{
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty())
-        return std::nullopt;
-    const double megabytes = double(size.width()) * double(size.height()) * 4.0 / (1024.0 * 1024.0);
-    if (QImageReader::allocationLimit() > 0 && megabytes > QImageReader::allocationLimit())
-        return std::nullopt;
-    return size;
-}
+// A reader over the bytes with the picture's size, when the bytes may be read at all: not a
+// JPEG without its end marker, nor a picture larger than Qt's allocation limit.
+struct Reader {
+    QBuffer buffer;
+    QImageReader reader;
+    QSize size;
+
+    static std::unique_ptr<Reader> open(const QByteArray &bytes)
+    {
+        if (bytes.isEmpty() || (isJpeg(bytes) && !hasJpegEnd(bytes)))
+            return nullptr;
+        auto r = std::make_unique<Reader>();
+        r->buffer.setData(bytes);
+        r->buffer.open(QIODevice::ReadOnly);
+        r->reader.setDevice(&r->buffer);
+        r->size = r->reader.size();
+        if (!r->size.isValid() || r->size.isEmpty())
+            return nullptr;
+        const double megabytes = double(r->size.width()) * double(r->size.height()) * 4.0 / (1024.0 * 1024.0);
+        if (QImageReader::allocationLimit() > 0 && megabytes > QImageReader::allocationLimit())
+            return nullptr;
+        return r;
+    }
+};
 
 } // namespace
 
 bool hasReadableHeader(const QByteArray &bytes)
 {
-    if (bytes.isEmpty() || (isJpeg(bytes) && !hasJpegEnd(bytes)))
-        return false;
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return headerSize(reader).has_value();
+    return Reader::open(bytes) != nullptr;
 }
 
 bool isReadable(const QByteArray &bytes)
 {
-    if (bytes.isEmpty() || (isJpeg(bytes) && !hasJpegEnd(bytes)))
-        return false;
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const auto size = headerSize(reader);
-    if (!size)
+    const auto r = Reader::open(bytes);
+    if (!r)
         return false;
     // A small decode proves the data past the header reads too (JPEG scales while decoding).
-    reader.setScaledSize(size->scaled(QSize(64, 64), Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    return !reader.read().isNull();
+    r->reader.setScaledSize(r->size.scaled(QSize(64, 64), Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    return !r->reader.read().isNull();
 }
 
 QImage decode(const QByteArray &bytes, const QSize &box, bool cover)
 {
-    if (bytes.isEmpty() || (isJpeg(bytes) && !hasJpegEnd(bytes)))
-        return {};
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const auto size = headerSize(reader);
-    if (!size)
+    const auto r = Reader::open(bytes);
+    if (!r)
         return {};
     if (box.isValid() && !box.isEmpty()) {
-        QSize scaled = size->scaled(box, cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
-        if (scaled.width() < size->width())
-            reader.setScaledSize(scaled.expandedTo(QSize(1, 1)));
+        const QSize scaled = r->size.scaled(box, cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+        if (scaled.width() < r->size.width())
+            r->reader.setScaledSize(scaled.expandedTo(QSize(1, 1)));
     }
-    return reader.read();
+    return r->reader.read();
 }
 
 QString shareFolder()

@@ -17,9 +17,7 @@ namespace quorvel {
 
 using namespace ui;
 
-namespace {
-
-QLabel *text(const QString &t, const FontSpec &font, const QColor &color, QWidget *parent, int lines = 1)
+QLabel *highlightLabel(const QString &t, const FontSpec &font, const QColor &color, QWidget *parent, int lines)
 {
     auto *l = new QLabel(t, parent);
     l->setTextFormat(Qt::PlainText);
@@ -32,8 +30,6 @@ QLabel *text(const QString &t, const FontSpec &font, const QColor &color, QWidge
         l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return l;
 }
-
-} // namespace
 
 // ---- shipped card ------------------------------------------------------------------------
 
@@ -84,7 +80,7 @@ HighlightShippedCard::HighlightShippedCard(HighlightTile tile, bool compact, QWi
         mark->setPixmap(pm);
     }
     header->addWidget(mark, 0, Qt::AlignTop);
-    QLabel *titleLabel = text(title(tile), Typography::captionStrong, Palette::ink.current(), this, compact ? 1 : 2);
+    QLabel *titleLabel = highlightLabel(title(tile), Typography::captionStrong, Palette::ink.current(), this, compact ? 1 : 2);
     titleLabel->setObjectName(QStringLiteral("title"));
     header->addWidget(titleLabel, 1);
     column->addLayout(header);
@@ -93,20 +89,20 @@ HighlightShippedCard::HighlightShippedCard(HighlightTile tile, bool compact, QWi
         const auto &c = (*tile.commits)[size_t(i)];
         auto *row = new QHBoxLayout;
         row->setSpacing(6);
-        row->addWidget(text(c.hash, Typography::mono, Palette::blue.color(), this));
-        QLabel *subject = text(c.subject, Typography::caption, Palette::inkSecondary.current(), this);
+        row->addWidget(highlightLabel(c.hash, Typography::mono, Palette::blue.color(), this));
+        QLabel *subject = highlightLabel(c.subject, Typography::caption, Palette::inkSecondary.current(), this);
         subject->setObjectName(QStringLiteral("commit"));
         row->addWidget(subject, 1);
         column->addLayout(row);
     }
     if (const QString more = overflow(tile, compact); !more.isEmpty()) {
-        QLabel *line = text(more, Typography::caption, Palette::inkMuted.current(), this);
+        QLabel *line = highlightLabel(more, Typography::caption, Palette::inkMuted.current(), this);
         line->setObjectName(QStringLiteral("overflow"));
         column->addWidget(line);
     }
     column->addStretch(1);
     if (compact && tile.upstream) {
-        QLabel *up = text(*tile.upstream, Typography::mono, Palette::inkFaint.current(), this);
+        QLabel *up = highlightLabel(*tile.upstream, Typography::mono, Palette::inkFaint.current(), this);
         up->setObjectName(QStringLiteral("upstream"));
         column->addWidget(up);
     }

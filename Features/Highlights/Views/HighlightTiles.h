@@ -8,6 +8,7 @@
 #include "Protocol/HighlightRecords.h"
 #include "UI/Palette.h"
 
+#include <QLabel>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
@@ -17,6 +18,12 @@
 namespace quorvel {
 
 class MacHighlights;
+namespace ui {
+struct FontSpec;
+}
+
+// A plain-text label in a font and a resolved colour; one line is cut, more wrap.
+QLabel *highlightLabel(const QString &text, const ui::FontSpec &font, const QColor &color, QWidget *parent, int lines = 1);
 
 class HighlightShippedCard : public QWidget {
     Q_OBJECT

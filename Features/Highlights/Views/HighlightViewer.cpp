@@ -40,14 +40,11 @@ QColor dark(const AdaptiveColor &c) { return c.resolve(kDark); }
 
 QString shortTime(const QDateTime &at) { return QLocale().toString(at.toLocalTime().time(), QLocale::ShortFormat); }
 
+// Labels here may wrap: they are laid out by width.
 QLabel *text(const QString &t, const FontSpec &font, const QColor &color, QWidget *parent)
 {
-    auto *l = new QLabel(t, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(font.font());
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
+    QLabel *l = highlightLabel(t, font, color, parent);
+    l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     return l;
 }
 

@@ -77,9 +77,32 @@ std::optional<QDateTime> expiresFor(PublishExpiry expiry, const QDateTime &now)
     return std::nullopt;
 }
 
+// An expiry chosen again sets the date anew from now; none chosen leaves both as they are.
+void applyExpiry(PublishedLink &l, std::optional<PublishExpiry> expiry, const QDateTime &now)
+{
+    if (!expiry)
+        return;
+    l.expiry = *expiry;
+    l.expires = expiresFor(*expiry, now);
+}
+
 QString freshToken()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).remove(QLatin1Char('-')).left(16);
+}
+
+// A new live demo link of the kind, under the share service's "/c/" or "/p/".
+PublishedLink freshLink(const QString &kind, std::optional<PublishExpiry> expiry, const QDateTime &now)
+{
+    PublishedLink l;
+    l.token = freshToken();
+    l.kind = kind;
+    l.url = QUrl(MacPublishing::demoShareBase + (kind == QLatin1StringView("plan") ? QStringLiteral("/p/") : QStringLiteral("/c/")) + l.token);
+    l.expiry = expiry.value_or(PublishExpiry::never);
+    l.expires = expiresFor(l.expiry, now);
+    l.created = l.updated = now;
+    l.state = PublishState::live;
+    return l;
 }
 
 } // namespace
@@ -115,26 +138,16 @@ QFuture<FeatureResult<MacPublishing::Links>> MacPublishing::publishCanvas(const 
             [folder](const PublishedLink &l) { return l.folder == folder; },
             [&](PublishedLink &l) {
                 l.scope = scope;
-                if (expiry) {
-                    l.expiry = *expiry;
-                    l.expires = expiresFor(*expiry, now);
-                }
+                applyExpiry(l, expiry, now);
                 l.updated = now;
             },
             [&] {
-                PublishedLink l;
-                l.token = freshToken();
-                l.kind = QStringLiteral("canvas");
+                PublishedLink l = freshLink(QStringLiteral("canvas"), expiry, now);
                 l.cwd = cwd;
                 l.folder = folder;
                 l.title = project.section(QLatin1Char('/'), -1);
-                l.url = QUrl(demoShareBase + QStringLiteral("/c/") + l.token);
                 l.scope = scope;
-                l.expiry = expiry.value_or(PublishExpiry::never);
-                l.expires = expiresFor(l.expiry, now);
                 l.boards = 4;
-                l.created = l.updated = now;
-                l.state = PublishState::live;
                 return l;
             },
             newLink);
@@ -153,28 +166,17 @@ QFuture<FeatureResult<MacPublishing::Links>> MacPublishing::publishPlan(const QS
         return demoPublish(
             [sessionId](const PublishedLink &l) { return l.kind == QLatin1StringView("plan") && l.sessionId == sessionId; },
             [&](PublishedLink &l) {
-                if (expiry) {
-                    l.expiry = *expiry;
-                    l.expires = expiresFor(*expiry, now);
-                }
+                applyExpiry(l, expiry, now);
                 l.updated = now;
             },
             [&] {
-                PublishedLink l;
-                l.token = freshToken();
-                l.kind = QStringLiteral("plan");
+                PublishedLink l = freshLink(QStringLiteral("plan"), expiry, now);
                 l.cwd = QStringLiteral("/Users/demo/projects/quorvel");
                 l.folder = QStringLiteral("/Users/demo/.quorvel/plans");
                 l.sessionId = sessionId;
                 l.file = QStringLiteral("publish-links.md");
                 l.title = title;
-                l.url = QUrl(demoShareBase + QStringLiteral("/p/") + l.token);
                 l.scope = PublishScope::newest;
-                l.expiry = expiry.value_or(PublishExpiry::never);
-                l.expires = expiresFor(l.expiry, now);
-                l.boards = 0;
-                l.created = l.updated = now;
-                l.state = PublishState::live;
                 return l;
             },
             newLink);

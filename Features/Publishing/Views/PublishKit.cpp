@@ -60,6 +60,17 @@ ui::ThemedColor stateColor(PublishState state)
     return ui::Palette::inkMuted;
 }
 
+QFrame *rule(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette p = line->palette();
+    p.setColor(QPalette::Window, ui::Palette::line.current());
+    line->setPalette(p);
+    return line;
+}
+
 StateDot::StateDot(QWidget *parent) : QWidget(parent) { setFixedSize(6, 6); }
 
 void StateDot::setColor(const ui::ThemedColor &color)

@@ -8,6 +8,7 @@
 #include "UI/Icons.h"
 #include "UI/Typography.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QStringList>
 #include <QUrl>
@@ -23,6 +24,8 @@ QLabel *label(const QString &text, const ui::FontSpec &font, const ui::ThemedCol
 void setColor(QWidget *w, const ui::ThemedColor &color);
 QLabel *icon(ui::Iconoir which, int side, const ui::ThemedColor &color, QWidget *parent);
 ui::ThemedColor stateColor(PublishState state);
+// A one-point rule in Palette::line across its parent.
+QFrame *rule(QWidget *parent);
 
 // A small filled circle in one colour.
 class StateDot : public QWidget {

@@ -34,16 +34,6 @@ const QString kUnpublished = QStringLiteral(
 const QString kPublished = QStringLiteral(
     "Anyone with the link can view it, no sign-in. It isn't listed or searchable, and it follows the canvas: a board saved here shows there within seconds. Notes and comments never go with it.");
 
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window, ui::Palette::line.current());
-    line->setPalette(p);
-    return line;
-}
 
 } // namespace
 
@@ -149,7 +139,7 @@ PublishPopover::PublishPopover(MacPublishing *publishing, QString group, std::op
     m_problemLine->setObjectName(QStringLiteral("problem"));
     m_problemLine->setWordWrap(true);
     column->addWidget(m_problemLine);
-    column->addWidget(divider(this));
+    column->addWidget(rule(this));
 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);

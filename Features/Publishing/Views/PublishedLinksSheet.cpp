@@ -30,16 +30,6 @@ namespace {
 
 const QString kFooter = QStringLiteral("Kept by Quorvel on this computer, so `quorvel publish` in a terminal lists the same.");
 
-QFrame *rule(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window, ui::Palette::line.current());
-    line->setPalette(p);
-    return line;
-}
 
 } // namespace
 
