@@ -4,6 +4,7 @@
 #include "SharePeers.h"
 #include "TestArtifacts.h"
 
+#include "Features/Comments/Model/MacComments.h"
 #include "Features/Publishing/Model/MacPublishing.h"
 #include "Features/Publishing/Views/PublishPopover.h"
 #include "Features/Publishing/Views/PublishedLinksSheet.h"
@@ -290,6 +291,41 @@ private slots:
             link.url = QUrl(QString::fromLatin1(url));
             QVERIFY2(!publishkit::open(link.url), url);
         }
+    }
+
+    void sharingPageSavesOnlyChangedNames()
+    {
+        MacComments comments;
+        std::vector<ClientFrame::OwnerName> named;
+        comments.send = [&](const ClientFrame &f) {
+            if (auto *o = f.as<ClientFrame::OwnerName>(); o && o->name)
+                named.push_back(*o);
+        };
+        comments.isConnected = [] { return true; };
+        comments.setOffered(true);
+        FixedPublishingContext context(nullptr, &comments);
+        SharingSettingsView view(&context);
+        view.show();
+        // Before the service told its name, nothing is saved, and the name then replaces the text.
+        view.field()->setText(QStringLiteral("Typed early"));
+        view.save();
+        QVERIFY(named.empty());
+        comments.received(QStringLiteral("Ada"), std::nullopt);
+        QTRY_COMPARE(view.field()->text(), QStringLiteral("Ada"));
+        QVERIFY(view.isLoaded());
+
+        view.field()->setText(QStringLiteral("  Ada\t"));
+        view.save();
+        QVERIFY(named.empty());
+        view.field()->setText(QStringLiteral(" Grace "));
+        view.save();
+        QCOMPARE(named.size(), size_t(1));
+        QCOMPARE(*named[0].name, QStringLiteral(" Grace "));
+        QVERIFY(view.isSaving());
+        comments.received(QStringLiteral("Grace"), named[0].id);
+        QTRY_VERIFY(!view.isSaving());
+        QVERIFY(!view.problem());
+        QCOMPARE(view.findChild<QLabel *>(QStringLiteral("shownName"))->text(), QStringLiteral("Grace"));
     }
 
     void sharingPage()
