@@ -60,6 +60,16 @@ ui::ThemedColor stateColor(PublishState state)
     return ui::Palette::inkMuted;
 }
 
+void relayout(QWidget *w)
+{
+    const QList<QWidget *> children = w->findChildren<QWidget *>();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        if ((*it)->layout())
+            (*it)->layout()->activate();
+    if (w->layout())
+        w->layout()->activate();
+}
+
 QFrame *rule(QWidget *parent)
 {
     auto *line = new QFrame(parent);

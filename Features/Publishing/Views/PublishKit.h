@@ -24,6 +24,9 @@ QLabel *label(const QString &text, const ui::FontSpec &font, const ui::ThemedCol
 void setColor(QWidget *w, const ui::ThemedColor &color);
 QLabel *icon(ui::Iconoir which, int side, const ui::ThemedColor &color, QWidget *parent);
 ui::ThemedColor stateColor(PublishState state);
+// Lays the widget out now, nested layouts first, so that a size read or a grab right after a
+// change of text sees the new sizes.
+void relayout(QWidget *w);
 // A one-point rule in Palette::line across its parent.
 QFrame *rule(QWidget *parent);
 

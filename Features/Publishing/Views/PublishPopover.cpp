@@ -215,7 +215,8 @@ void PublishPopover::refresh()
     m_unpublish->setVisible(published);
     m_unpublish->setEnabled(!m_working);
     m_open->setVisible(published);
-    // The popover takes the height of what it now shows.
+    // The popover takes the size of what it now shows.
+    relayout(this);
     if (isWindow())
         adjustSize();
 }

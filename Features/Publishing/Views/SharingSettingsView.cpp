@@ -181,6 +181,7 @@ void SharingSettingsView::refresh()
     m_hint->setText(hint(offered, name));
     m_problemLine->setText(m_problem.value_or(QString()));
     m_problemLine->setVisible(m_problem.has_value());
+    relayout(this);
 }
 
 } // namespace quorvel
