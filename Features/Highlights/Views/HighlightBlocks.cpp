@@ -3,6 +3,7 @@
 #include "Features/Highlights/Model/MacHighlights.h"
 #include "Features/Highlights/Views/HighlightTiles.h"
 #include "UI/Captions.h"
+#include "UI/Controls/ElidedLabel.h"
 #include "UI/Glass.h"
 #include "UI/Icons.h"
 #include "UI/Typography.h"
@@ -85,7 +86,7 @@ QWidget *captionLine(const QString &kind, const QString &caption, const std::opt
     auto *overline = new Overline(kind, Palette::inkFaint, row);
     overline->setObjectName(QStringLiteral("kind"));
     layout->addWidget(overline);
-    auto *text = new QLabel(caption, row);
+    auto *text = new QLabel(displayCut(caption, Qt::ElideRight, singleLineDisplayLimit), row);
     text->setObjectName(QStringLiteral("caption"));
     text->setTextFormat(Qt::PlainText);
     text->setFont(Typography::caption.font());
@@ -191,7 +192,7 @@ protected:
         p.setPen(Palette::white.color());
         p.setFont(Typography::caption.font());
         const QRectF textRect(10, band.top() + 24, r.width() - 20, fm.height());
-        p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(t.caption, Qt::ElideRight, textRect.width()));
+        p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(displayCut(t.caption, Qt::ElideRight, singleLineDisplayLimit), Qt::ElideRight, textRect.width()));
         if (several) {
             const int n = int(m_pictures->size());
             const qreal total = n * 6 + (n - 1) * 4;
@@ -439,7 +440,7 @@ public:
         auto *body = new QHBoxLayout;
         body->setContentsMargins(0, 0, 8, 0);
         const auto box = [this](const QString &text, const ThemedColor &fill, const ThemedColor &stroke) {
-            auto *l = new QLabel(text, this);
+            auto *l = new QLabel(displayCut(text, Qt::ElideRight, wrappedDisplayLimit), this);
             l->setObjectName(QStringLiteral("box"));
             l->setTextFormat(Qt::PlainText);
             l->setWordWrap(true);

@@ -4,6 +4,7 @@
 #include "Features/Highlights/Model/HighlightLayout.h"
 #include "Features/Highlights/Model/HighlightPicture.h"
 #include "Features/Highlights/Model/MacHighlights.h"
+#include "UI/Controls/ElidedLabel.h"
 #include "UI/Icons.h"
 #include "UI/Typography.h"
 
@@ -19,7 +20,8 @@ using namespace ui;
 
 QLabel *highlightLabel(const QString &t, const FontSpec &font, const QColor &color, QWidget *parent, int lines)
 {
-    auto *l = new QLabel(t, parent);
+    // A peer's text may be huge: only what can be shown is laid out.
+    auto *l = new QLabel(displayCut(t, Qt::ElideRight, wrappedDisplayLimit), parent);
     l->setTextFormat(Qt::PlainText);
     l->setFont(font.font());
     QPalette p = l->palette();
@@ -228,7 +230,7 @@ void HighlightTileView::paintEvent(QPaintEvent *)
         p.fillRect(r, color(Palette::surface));
         p.setFont(Typography::caption.font());
         p.setPen(color(m_missing ? Palette::inkSecondary : Palette::inkDisabled));
-        p.drawText(r.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, boardName());
+        p.drawText(r.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, displayCut(boardName(), Qt::ElideRight, singleLineDisplayLimit));
         return;
     }
     if (!m_tile.isPicture())

@@ -208,7 +208,8 @@ void PublishPopover::refresh()
     QString problemText = m_problem.value_or(QString());
     if (!m_problem && published && l->state == PublishState::failed && l->error)
         problemText = *l->error;
-    m_problemLine->setText(problemText);
+    // The service's sentence may be huge: only what can be shown is laid out.
+    m_problemLine->setText(ui::displayCut(problemText, Qt::ElideRight, ui::wrappedDisplayLimit));
     m_problemLine->setVisible(!problemText.isEmpty());
     m_publish->setVisible(!published);
     m_publish->setEnabled(!m_working);

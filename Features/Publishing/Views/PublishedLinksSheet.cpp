@@ -134,7 +134,7 @@ void PublishedLinksSheet::refresh()
         }
     }
     m_rowsLayout->addStretch(1);
-    m_footer->setText(m_problem.value_or(kFooter));
+    m_footer->setText(ui::displayCut(m_problem.value_or(kFooter), Qt::ElideRight, ui::wrappedDisplayLimit));
     setColor(m_footer, m_problem ? ui::ThemedColor(ui::Palette::red) : ui::ThemedColor(ui::Palette::inkFaint));
 }
 
@@ -169,7 +169,7 @@ QWidget *PublishedLinksSheet::row(const PublishedLink &link, const QDateTime &no
     address->setObjectName(QStringLiteral("address"));
     address->setFont(ui::Typography::mono.font());
     address->setElideMode(Qt::ElideMiddle);
-    address->setToolTip(link.folder);
+    address->setToolTip(ui::displayCut(link.folder, Qt::ElideRight, ui::singleLineDisplayLimit));
     setColor(address, ui::Palette::inkFaint);
     names->addWidget(address);
     layout->addLayout(names, 1);
@@ -200,7 +200,7 @@ QWidget *PublishedLinksSheet::row(const PublishedLink &link, const QDateTime &no
     scope->setElideMode(Qt::ElideRight);
     setColor(scope, ui::Palette::inkFaint);
     statusLayout->addWidget(scope);
-    status->setToolTip(link.state == PublishState::failed ? link.error.value_or(QString()) : W::status(link, now));
+    status->setToolTip(ui::displayCut(link.state == PublishState::failed ? link.error.value_or(QString()) : W::status(link, now), Qt::ElideRight, ui::wrappedDisplayLimit));
     layout->addWidget(status);
 
     auto *copyButton = new ui::CapsuleButton(m_copied == link.token ? QStringLiteral("Copied") : QStringLiteral("Copy"),
