@@ -252,6 +252,56 @@ private slots:
         QCOMPARE(button.toolTip(), QStringLiteral("Publish this canvas to a secret link anyone can open"));
     }
 
+    void planLinksInTheSheet()
+    {
+        // A service whose script has a plan for session qv-1.
+        cleanup();
+        m_service = std::make_unique<ShareService>();
+        const QJsonObject plans {{QStringLiteral("qv-1"), QJsonObject {{QStringLiteral("title"), QStringLiteral("Login plan")},
+                                                                      {QStringLiteral("text"), QStringLiteral("1. Build the <form>")},
+                                                                      {QStringLiteral("cwd"), m_project.path()},
+                                                                      {QStringLiteral("folder"), m_project.path() + QStringLiteral("/plans")},
+                                                                      {QStringLiteral("file"), QStringLiteral("login.md")}}}};
+        QVERIFY(m_service->start({{QStringLiteral("plans"), plans}}));
+        m_link = m_service->connectedLink(LinkClock::system());
+        QVERIFY(m_link);
+        m_context = std::make_unique<FixedPublishingContext>(m_link->publishing(), m_link->comments());
+        QTRY_VERIFY(publishing()->links().has_value());
+
+        auto planned = publishing()->publishPlan(QStringLiteral("qv-1"), QStringLiteral("Login plan"), std::nullopt, false);
+        QTRY_VERIFY(planned.isFinished());
+        QVERIFY(planned.result().ok());
+        QCOMPARE(keysOf(m_service->received(QStringLiteral("publish.plan"))[0]), (QStringList {"id", "sessionId", "type"}));
+        QTRY_VERIFY(publishing()->linkForPlanSession(QStringLiteral("qv-1")) &&
+                    publishing()->linkForPlanSession(QStringLiteral("qv-1"))->state == PublishState::live);
+        const PublishedLink plan = *publishing()->linkForPlanSession(QStringLiteral("qv-1"));
+        QVERIFY(plan.url.path().startsWith(QStringLiteral("/p/")));
+        const Page page = fetchPage(plan.url);
+        QCOMPARE(page.status, 200);
+        QVERIFY(page.body.contains("1. Build the &lt;form&gt;"));
+
+        PublishedLinksSheet sheet(m_context.get(), [] {});
+        QTRY_VERIFY(sheet.findChild<QWidget *>(QStringLiteral("row-") + plan.token));
+        QMenu *menu = sheet.findChild<QWidget *>(QStringLiteral("row-") + plan.token)->findChild<QToolButton *>(QStringLiteral("more"))->menu();
+        QVERIFY(!action(menu, QStringLiteral("Shows")));
+        QCOMPARE(PublishedLinksSheet::revealedPath(plan), m_project.path() + QStringLiteral("/plans/login.md"));
+        action(menu, QStringLiteral("In 7 days"))->trigger();
+        QTRY_COMPARE(m_service->received(QStringLiteral("publish.plan")).size(), 2);
+        const QJsonObject again = m_service->received(QStringLiteral("publish.plan"))[1].toObject();
+        QCOMPARE(again.value(QLatin1String("expiry")).toString(), QStringLiteral("7d"));
+        QVERIFY(!again.contains(QLatin1String("newLink")));
+        QTRY_VERIFY(sheet.working().isEmpty());
+
+        // A later copy takes the "Copied" from an earlier one at once.
+        PublishedLink other = plan;
+        other.token = QStringLiteral("otherToken123456");
+        sheet.copyLink(plan);
+        QCOMPARE(sheet.copied(), std::optional<QString>(plan.token));
+        sheet.copyLink(other);
+        QCOMPARE(sheet.copied(), std::optional<QString>(other.token));
+        QCOMPARE(QGuiApplication::clipboard()->text(), other.url.toString());
+    }
+
     void sheetMessagesAndPlanMenu()
     {
         // An older service offers no publishing.
