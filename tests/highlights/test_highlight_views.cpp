@@ -14,6 +14,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -299,10 +301,22 @@ private slots:
 
     void viewerSwipes()
     {
+        // Its first showing prunes the picture cache.
+        QDir().mkpath(m_highlights->cache().folder());
+        QFile stale(QDir(m_highlights->cache().folder()).filePath(QStringLiteral("old.jpg")));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("x");
+        stale.flush();
+        QVERIFY(stale.setFileTime(QDateTime::currentDateTime().addDays(-8), QFileDevice::FileModificationTime));
+        stale.close();
+
         const CommandCenterLine line = lineOf(screens(2));
         HighlightViewerView viewer(line, m_highlights, std::nullopt, std::nullopt, {});
         viewer.resize(880, 550);
+        QVERIFY(stale.exists());
         viewer.show();
+        QVERIFY(!stale.exists());
+        QCOMPARE(viewer.objectName(), QStringLiteral("highlights-viewer"));
         QVERIFY(!viewer.isReel());
         QCOMPARE(viewer.frames().size(), size_t(2));
         // Picture mode: clicks do not step.
