@@ -26,4 +26,7 @@ struct LaterViews {
     static inline Make recovery;
 };
 
+// Each built view sets its makers here; the application calls them once at start.
+void registerPublishingViews();
+
 } // namespace quorvel

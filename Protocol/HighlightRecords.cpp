@@ -199,3 +199,27 @@ void HighlightImage::encode(wire::ObjectWriter &w) const
 }
 
 } // namespace quorvel
+
+namespace quorvel {
+
+std::optional<CommandCenterLine> CommandCenterLine::merged(const std::vector<CommandCenterLine> &lines)
+{
+    if (lines.empty())
+        return std::nullopt;
+    CommandCenterLine result = lines.back();
+    bool any = false;
+    std::vector<HighlightTile> tiles;
+    std::vector<HighlightWord> words;
+    for (const CommandCenterLine &line : lines) {
+        if (!line.highlights)
+            continue;
+        any = true;
+        tiles.insert(tiles.end(), line.highlights->tiles.begin(), line.highlights->tiles.end());
+        words.insert(words.end(), line.highlights->words.begin(), line.highlights->words.end());
+    }
+    if (any)
+        result.highlights = Highlights {Highlights::reelTiles(tiles), Highlights::reelWords(words)};
+    return result;
+}
+
+} // namespace quorvel

@@ -107,3 +107,24 @@ struct Coding<Highlights::Lenient<T>> {
 } // namespace wire
 
 } // namespace quorvel
+
+namespace quorvel {
+
+// A line of the command center's thread as far as highlights need it: the line that reports
+// finished work, with the highlights of the entries it stands for.
+struct CommandCenterLine {
+    QString id;
+    QDateTime at;
+    QString kind;
+    QString text;
+    std::optional<QString> session;
+    std::optional<QString> title;
+    std::optional<Highlights> highlights;
+
+    // One line for the lines about one session, in thread order: the last one, carrying the
+    // joined highlights of all of them through the reel rules. Nothing for no lines.
+    static std::optional<CommandCenterLine> merged(const std::vector<CommandCenterLine> &lines);
+    bool operator==(const CommandCenterLine &) const = default;
+};
+
+} // namespace quorvel

@@ -11,7 +11,9 @@
 #include "Features/Publishing/Model/MacPublishing.h"
 #include "Features/Voice/Model/MacVoiceKeys.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -673,6 +675,13 @@ private slots:
         MacHighlights highlights {HighlightCache(dir.filePath(QStringLiteral("Highlights")))};
         ClientWire wire;
         wire.attach(highlights);
+        // Only bytes that read as a picture are kept on disk.
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "JPG"));
 
         QVERIFY(!resultOf(highlights.fetch(QStringLiteral("h-1"))).has_value()); // not offered: nothing asked
         QVERIFY(wire.sent.empty());
@@ -682,14 +691,14 @@ private slots:
         auto shared = highlights.fetch(QStringLiteral("h-1"));
         QCOMPARE(wire.sent.size(), size_t(1));
         QCOMPARE(wire.sent[0].as<ClientFrame::HighlightImage>()->id, QStringLiteral("h_1"));
-        highlights.received(imageOf(QStringLiteral("h_1"), QStringLiteral("h-1"), "jpegbytes"));
-        QCOMPARE(resultOf(first), std::optional<QByteArray>("jpegbytes"));
-        QCOMPARE(resultOf(shared), std::optional<QByteArray>("jpegbytes"));
+        highlights.received(imageOf(QStringLiteral("h_1"), QStringLiteral("h-1"), jpeg));
+        QCOMPARE(resultOf(first), std::optional<QByteArray>(jpeg));
+        QCOMPARE(resultOf(shared), std::optional<QByteArray>(jpeg));
         QVERIFY(QFile::exists(highlights.cache().path(QStringLiteral("h-1"))));
 
         // Another client over the same folder reads it from disk without asking.
         MacHighlights other {HighlightCache(dir.filePath(QStringLiteral("Highlights")))};
-        QCOMPARE(resultOf(other.fetch(QStringLiteral("h-1"))), std::optional<QByteArray>("jpegbytes"));
+        QCOMPARE(resultOf(other.fetch(QStringLiteral("h-1"))), std::optional<QByteArray>(jpeg));
 
         highlights.remove(QStringLiteral("h-1"), QStringLiteral("demo-f5"));
         QVERIFY(!highlights.picture(QStringLiteral("h-1")));

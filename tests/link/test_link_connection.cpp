@@ -72,9 +72,11 @@ private slots:
 
         link.connect();
         QVERIFY(waitConnected(link));
-        QTRY_COMPARE(m_service->receivedTypes().size(), 7);
+        // The stand-in offers publishing, so the welcome also asks for the published links.
+        QTRY_COMPARE(m_service->receivedTypes().size(), 8);
         settle(200);
-        QCOMPARE(m_service->receivedTypes(), (QStringList {"subscribe", "resize", "subscribe", "push.register", "board.register", "term.open", "input"}));
+        QCOMPARE(m_service->receivedTypes(),
+                 (QStringList {"subscribe", "resize", "subscribe", "push.register", "board.register", "publish.list", "term.open", "input"}));
         const QJsonArray frames = m_service->received();
         QCOMPARE(frames[0].toObject().value("sessionId").toString(), QStringLiteral("s1"));
         const QJsonObject resize = frames[1].toObject();
@@ -82,9 +84,9 @@ private slots:
         QCOMPARE(resize.value("cols").toInt(), 100);
         QVERIFY(resize.value("rows").isNull() || resize.value("rows").isUndefined());
         QCOMPARE(frames[2].toObject().value("sessionId").toString(), QStringLiteral("s2"));
-        QCOMPARE(frames[5].toObject().value("cols").toInt(), 90);
-        QCOMPARE(frames[5].toObject().value("rows").toInt(), 30);
-        QCOMPARE(frames[6].toObject().value("id").toString(), *queued);
+        QCOMPARE(frames[6].toObject().value("cols").toInt(), 90);
+        QCOMPARE(frames[6].toObject().value("rows").toInt(), 30);
+        QCOMPARE(frames[7].toObject().value("id").toString(), *queued);
         QCOMPARE(welcomes, 1);
         QVERIFY(link.hasBoard());
         QVERIFY(link.streamsTerminal());

@@ -367,7 +367,7 @@ private slots:
             return out;
         };
         // Only pages whose views are in the build have a tab.
-        QCOMPARE(labels(SettingsWindow(m_state.get())), QStringList {"Sidebar"});
+        QCOMPARE(labels(SettingsWindow(m_state.get())), (QStringList {"Sharing", "Sidebar"}));
         const LaterViewsForTest views;
         SettingsWindow window(m_state.get());
         QCOMPARE(labels(window), (QStringList {"Keyboard", "Session Shelf", "Sharing", "Sidebar"}));

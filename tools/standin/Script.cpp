@@ -60,6 +60,8 @@ ScriptLoad parseScript(const QByteArray &json)
     const QJsonObject top = doc.object();
     Script script;
     script.daemon = top.value(QLatin1String("daemon")).toObject();
+    script.highlights = top.value(QLatin1String("highlights")).toObject();
+    script.plans = top.value(QLatin1String("plans")).toObject();
     for (const QJsonValue &t : top.value(QLatin1String("tokens")).toArray())
         if (t.isString() && !t.toString().isEmpty())
             script.tokens << t.toString();

@@ -13,7 +13,9 @@
 //       "prompts":  [ open prompts; "sessionId" is filled in ],
 //       "screen":   [ "line", ... ]                   optional text screen
 //       "grow":     { "everyMs": 4000, "entries": [ entries appended in turn ] }
-//   } ]
+//   } ],
+//   "highlights": { "<highlight id>": "/path/picture.jpg" or {"file","mime","width","height"} },
+//   "plans":      { "<session id>": {"title","text","cwd","folder","file"} }
 // }
 //
 // Any string of the form "now", "now-90s", "now-5m", "now-2h" or "now-1d" is replaced by that
@@ -47,6 +49,8 @@ struct Script {
     QJsonObject models;
     QStringList refusedModels;
     QJsonArray limits;
+    QJsonObject highlights;
+    QJsonObject plans;
 };
 
 struct ScriptLoad {

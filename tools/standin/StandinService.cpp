@@ -1,6 +1,7 @@
 #include "StandinService.h"
 
 #include "HttpExchange.h"
+#include "Publishing.h"
 
 #include "Connection/Crypto.h"
 #include "Protocol/WireCoding.h"
@@ -105,6 +106,8 @@ StandinService::StandinService(Options options, Script script, Identity identity
         m_sessions.push_back(std::move(scripted));
     }
     loadTokens();
+    m_publishing = new Publishing(m_options.stateDir, m_options.sharePort, m_script.highlights, m_script.plans, this);
+    m_publishing->broadcast = [this](const QJsonObject &frame) { broadcast(frame); };
 }
 
 StandinService::~StandinService() = default;
@@ -131,11 +134,12 @@ bool StandinService::listen(QString *error)
         *error = QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(m_options.controlPort).arg(m_controlListener->errorString());
         return false;
     }
-    return true;
+    return m_publishing->listen(error);
 }
 
 quint16 StandinService::wsPort() const { return m_wsListener ? m_wsListener->serverPort() : 0; }
 quint16 StandinService::controlPort() const { return m_controlListener ? m_controlListener->serverPort() : 0; }
+quint16 StandinService::sharePort() const { return m_publishing->sharePort(); }
 
 // ---- the web socket port -------------------------------------------------------------------
 
@@ -487,6 +491,10 @@ void StandinService::handleRequest(Client &client, const QString &type, const QJ
                || type == QLatin1String("board.register") || type == QLatin1String("board.unregister")
                || type == QLatin1String("browser.host") || type == QLatin1String("browser.result")) {
         // accepted and forgotten
+    } else if (m_publishing->handle(
+                   type, frame, [&](const QJsonObject &f) { send(client, f); },
+                   [&](const char *code, const QString &message, const QString &ref, const QString &id) { sendError(client, code, message, ref, id); })) {
+        // share links and highlight pictures
     } else {
         sendError(client, "bad_frame", QStringLiteral("The stand-in service does not handle %1.").arg(type), type, frame.value(QLatin1String("id")).toString());
     }
@@ -622,6 +630,8 @@ QJsonObject StandinService::daemonInfo() const
         { QStringLiteral("e2e"), 1 },
         { QStringLiteral("inputSent"), 1 },
         { QStringLiteral("conversations"), 1 },
+        { QStringLiteral("publish"), 1 },
+        { QStringLiteral("highlights"), 1 },
         { QStringLiteral("agents"), QJsonArray {
               QJsonObject { { QStringLiteral("kind"), QStringLiteral("claude") }, { QStringLiteral("name"), QStringLiteral("Claude Code") },
                             { QStringLiteral("activity"), true }, { QStringLiteral("conversations"), true } },

@@ -37,6 +37,7 @@ struct Options {
     bool welcome = true;   // false: hellos are never answered
     bool pong = true;      // false: pings are never answered
     bool restarts = true;  // false: started by hand, so it cannot restart itself
+    quint16 sharePort = 0; // the share-link service's port (0 picks a free one)
 };
 
 class StandinService : public QObject {
@@ -48,6 +49,7 @@ public:
     bool listen(QString *error);
     quint16 wsPort() const;
     quint16 controlPort() const;
+    quint16 sharePort() const;
 
 private:
     struct Client {
@@ -141,6 +143,7 @@ private:
     int m_createdCount = 0;
     QJsonArray m_received;   // every frame clients sent, in order (test hooks)
     QSet<QString> m_quiet;   // request types noted but left unanswered (test hooks)
+    class Publishing *m_publishing = nullptr; // share links and highlight pictures (Publishing.cpp)
 };
 
 } // namespace quorvel::standin

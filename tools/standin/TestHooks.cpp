@@ -10,8 +10,10 @@
 //                                                    replaces the sessions, open prompts and
 //                                                    the activity a subscription is sent
 //   POST /test/version {"version":"0.1.10"}          the version reported from now on
+//   /test/publish, /test/highlights                  share links and pictures (Publishing.h)
 
 #include "HttpExchange.h"
+#include "Publishing.h"
 #include "StandinService.h"
 
 #include <QJsonDocument>
@@ -34,6 +36,8 @@ HttpResponse StandinService::testHook(const HttpRequest &request)
     const QString &path = request.path;
     const bool post = request.method == "POST";
     const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    if (auto answered = m_publishing->testHook(request))
+        return *answered;
 
     if (path == QLatin1String("/test/received") && request.method == "GET")
         return answer(QJsonObject {{QStringLiteral("frames"), m_received}});

@@ -95,11 +95,13 @@ int main(int argc, char *argv[])
     const QCommandLineOption noWelcome(QStringLiteral("no-welcome"), QStringLiteral("Never answer a hello (a service that hangs)."));
     const QCommandLineOption noPong(QStringLiteral("no-pong"), QStringLiteral("Never answer a ping (a service that stopped answering)."));
     const QCommandLineOption noRestart(QStringLiteral("no-restart"), QStringLiteral("Refuse restarts with cannot_restart (a service started by hand)."));
-    parser.addOptions({ wsPort, controlPort, script, keyFile, version, stateDir, noWelcome, noPong, noRestart });
+    const QCommandLineOption sharePort(QStringLiteral("share-port"), QStringLiteral("Port of the share-link pages (0 picks a free one)."), QStringLiteral("port"), QStringLiteral("0"));
+    parser.addOptions({ wsPort, controlPort, script, keyFile, version, stateDir, noWelcome, noPong, noRestart, sharePort });
     parser.process(app);
 
     Options options;
-    if (!readPort(parser.value(wsPort), &options.wsPort) || !readPort(parser.value(controlPort), &options.controlPort)) {
+    if (!readPort(parser.value(wsPort), &options.wsPort) || !readPort(parser.value(controlPort), &options.controlPort)
+        || !readPort(parser.value(sharePort), &options.sharePort)) {
         std::fprintf(stderr, "quorvel-standin: ports are numbers from 0 to 65535\n");
         return 2;
     }
@@ -142,7 +144,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     const QByteArray ports = QJsonDocument(QJsonObject { { QStringLiteral("wsPort"), service.wsPort() },
-                                                         { QStringLiteral("controlPort"), service.controlPort() } })
+                                                         { QStringLiteral("controlPort"), service.controlPort() },
+                                                         { QStringLiteral("sharePort"), service.sharePort() } })
                                  .toJson(QJsonDocument::Compact);
     std::fprintf(stdout, "%s\n", ports.constData());
     std::fflush(stdout);

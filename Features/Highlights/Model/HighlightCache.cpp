@@ -1,5 +1,7 @@
 #include "Features/Highlights/Model/HighlightCache.h"
 
+#include "Features/Highlights/Model/HighlightPicture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,12 +31,19 @@ std::optional<QByteArray> HighlightCache::data(const QString &id) const
     QFile file(path(id));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return file.readAll();
+    QByteArray bytes = file.readAll();
+    // A file that does not read as a picture would stand in for the real one for a week.
+    if (!HighlightPicture::hasReadableHeader(bytes)) {
+        file.close();
+        QFile::remove(path(id));
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 void HighlightCache::store(const QByteArray &data, const QString &id) const
 {
-    if (id.isEmpty() || id.contains(QLatin1Char('/')) || id == QLatin1StringView(".."))
+    if (id.isEmpty() || id.contains(QLatin1Char('/')) || id == QLatin1StringView("..") || !HighlightPicture::isReadable(data))
         return;
     QDir().mkpath(m_folder);
     QSaveFile file(path(id));

@@ -2,7 +2,8 @@
 
 // Highlight pictures kept on disk: one file per highlight id (the id and ".jpg") in one folder
 // shared by every computer's client. Every failure here is ignored: a picture that cannot be
-// kept is asked for again.
+// kept is asked for again. Only bytes that read as a picture are written, and a file that does
+// not read counts as absent and is removed.
 
 #include <QByteArray>
 #include <QDateTime>

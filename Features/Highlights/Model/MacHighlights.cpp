@@ -53,7 +53,7 @@ QFuture<MacHighlights::Picture> MacHighlights::fetch(const QString &id)
         return finished(known);
     const auto running = m_loading.find(id);
     if (running != m_loading.end())
-        return running->second;
+        return join(running->second);
 
     if (m_demo) {
         const Picture bytes = m_demo(id);
@@ -69,11 +69,8 @@ QFuture<MacHighlights::Picture> MacHighlights::fetch(const QString &id)
         return finished(Picture());
 
     const QString requestId = QStringLiteral("h_") + QString::number(++m_requests);
-    auto promise = std::make_shared<QPromise<Picture>>();
-    promise->start();
-    QFuture<Picture> future = promise->future();
-    m_pending[requestId] = Request {id, promise};
-    m_loading[id] = future;
+    m_pending[requestId] = Request {id};
+    QFuture<Picture> future = join(m_loading[id]);
     send(ClientFrame::HighlightImage {.id = requestId, .highlight = id});
     const QString name = mac();
     QTimer::singleShot(m_timeout, this, [this, requestId, name] { end(requestId, std::nullopt, Failure::noAnswer(name)); });
@@ -87,7 +84,7 @@ void MacHighlights::end(const QString &requestId, const std::optional<HighlightI
         return;
     Request request = std::move(it->second);
     m_pending.erase(it);
-    m_loading.erase(request.highlight);
+    auto waiting = m_loading.extract(request.highlight);
     Picture bytes;
     if (image) {
         bytes = image->data;
@@ -95,8 +92,11 @@ void MacHighlights::end(const QString &requestId, const std::optional<HighlightI
         m_cache.store(image->data, request.highlight);
     }
     // The failure's sentence is not shown: a picture that cannot be had is simply missing.
-    request.promise->addResult(bytes);
-    request.promise->finish();
+    if (waiting)
+        for (const auto &promise : waiting.mapped()) {
+            promise->addResult(bytes);
+            promise->finish();
+        }
 }
 
 QFuture<std::optional<QString>> MacHighlights::boardFor(const HighlightTile &tile)
@@ -110,21 +110,21 @@ QFuture<std::optional<QString>> MacHighlights::boardFor(const HighlightTile &til
         return finished(std::optional<QString>(known->second));
     const auto running = m_loadingBoards.find(key);
     if (running != m_loadingBoards.end())
-        return running->second;
+        return join(running->second);
 
+    QFuture<std::optional<QString>> future = join(m_loadingBoards[key]);
     QFuture<std::optional<QString>> asked = board(CanvasRef {*tile.cwd, tile.group, tile.canvas}, *tile.file);
-    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
-    promise->start();
-    QFuture<std::optional<QString>> future = promise->future();
-    m_loadingBoards[key] = future;
-    const auto settle = [this, key, promise](std::optional<QString> html) {
-        m_loadingBoards.erase(key);
+    const auto settle = [this, key](std::optional<QString> html) {
+        auto waiting = m_loadingBoards.extract(key);
         if (html) {
             m_boards[key] = *html;
             emit boardsChanged();
         }
-        promise->addResult(html);
-        promise->finish();
+        if (waiting)
+            for (const auto &promise : waiting.mapped()) {
+                promise->addResult(html);
+                promise->finish();
+            }
     };
     if (asked.isFinished()) {
         settle(asked.resultCount() > 0 ? asked.result() : std::optional<QString>());

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quorvel {
 
@@ -84,8 +85,19 @@ signals:
 private:
     struct Request {
         QString highlight;
-        std::shared_ptr<QPromise<Picture>> promise;
     };
+    template <class T>
+    using Waiters = std::vector<std::shared_ptr<QPromise<T>>>;
+    // A future of its own for each caller: a QFuture runs only one continuation, so callers
+    // that join a load must not share one.
+    template <class T>
+    static QFuture<T> join(Waiters<T> &waiters)
+    {
+        auto promise = std::make_shared<QPromise<T>>();
+        promise->start();
+        waiters.push_back(promise);
+        return promise->future();
+    }
     void keep(const QString &id, const QByteArray &data);
     void end(const QString &requestId, const std::optional<HighlightImage> &image, const std::optional<Failure> &failure);
 
@@ -95,8 +107,8 @@ private:
     std::map<QString, QByteArray> m_pictures;
     std::map<QString, QString> m_boards;
     std::map<QString, Request> m_pending;
-    std::map<QString, QFuture<Picture>> m_loading;
-    std::map<QString, QFuture<std::optional<QString>>> m_loadingBoards;
+    std::map<QString, Waiters<Picture>> m_loading;
+    std::map<QString, Waiters<std::optional<QString>>> m_loadingBoards;
     qint64 m_requests = 0;
     std::chrono::milliseconds m_timeout {30000};
 };

@@ -4,6 +4,7 @@
 
 #include <QTimer>
 #include <QUrl>
+#include <QUuid>
 
 namespace quorvel {
 
@@ -59,6 +60,130 @@ QFuture<FeatureResult<MacPublishing::Links>> MacPublishing::unpublish(const QStr
         return finishedFeatureResult<Links>(kept);
     }
     return request([&token](const QString &id) { return ClientFrame(ClientFrame::PublishRemove {.id = id, .token = token}); });
+}
+
+namespace {
+
+std::optional<QDateTime> expiresFor(PublishExpiry expiry, const QDateTime &now)
+{
+    switch (expiry) {
+    case PublishExpiry::never:
+        return std::nullopt;
+    case PublishExpiry::sevenDays:
+        return now.addSecs(604800);
+    case PublishExpiry::thirtyDays:
+        return now.addSecs(2592000);
+    }
+    return std::nullopt;
+}
+
+// An expiry chosen again sets the date anew from now; none chosen leaves both as they are.
+void applyExpiry(PublishedLink &l, std::optional<PublishExpiry> expiry, const QDateTime &now)
+{
+    if (!expiry)
+        return;
+    l.expiry = *expiry;
+    l.expires = expiresFor(*expiry, now);
+}
+
+QString freshToken()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).remove(QLatin1Char('-')).left(16);
+}
+
+// A new live demo link of the kind, under the share service's "/c/" or "/p/".
+PublishedLink freshLink(const QString &kind, std::optional<PublishExpiry> expiry, const QDateTime &now)
+{
+    PublishedLink l;
+    l.token = freshToken();
+    l.kind = kind;
+    l.url = QUrl(MacPublishing::demoShareBase + (kind == QLatin1StringView("plan") ? QStringLiteral("/p/") : QStringLiteral("/c/")) + l.token);
+    l.expiry = expiry.value_or(PublishExpiry::never);
+    l.expires = expiresFor(l.expiry, now);
+    l.created = l.updated = now;
+    l.state = PublishState::live;
+    return l;
+}
+
+} // namespace
+
+QFuture<FeatureResult<MacPublishing::Links>> MacPublishing::demoPublish(const std::function<bool(const PublishedLink &)> &mine,
+                                                                        const std::function<void(PublishedLink &)> &update,
+                                                                        const std::function<PublishedLink()> &make, bool newLink)
+{
+    Links links = m_links.value_or(Links {});
+    auto found = std::find_if(links.begin(), links.end(), mine);
+    if (found != links.end() && !newLink) {
+        update(*found);
+    } else {
+        std::erase_if(links, mine);
+        links.insert(links.begin(), make());
+    }
+    setLinks(links);
+    return finishedFeatureResult<Links>(links);
+}
+
+QFuture<FeatureResult<MacPublishing::Links>> MacPublishing::publishCanvas(const QString &cwd, const std::optional<QString> &group,
+                                                                          const std::optional<QString> &canvas, PublishScope scope,
+                                                                          std::optional<PublishExpiry> expiry, bool newLink,
+                                                                          const std::optional<QString> &token)
+{
+    if (m_demo) {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QString project = cwd;
+        if (project.endsWith(QLatin1Char('/')))
+            project.chop(1);
+        const QString folder = project + QStringLiteral("/.quorvel/canvas");
+        return demoPublish(
+            [folder](const PublishedLink &l) { return l.folder == folder; },
+            [&](PublishedLink &l) {
+                l.scope = scope;
+                applyExpiry(l, expiry, now);
+                l.updated = now;
+            },
+            [&] {
+                PublishedLink l = freshLink(QStringLiteral("canvas"), expiry, now);
+                l.cwd = cwd;
+                l.folder = folder;
+                l.title = project.section(QLatin1Char('/'), -1);
+                l.scope = scope;
+                l.boards = 4;
+                return l;
+            },
+            newLink);
+    }
+    return request([&](const QString &id) {
+        return ClientFrame(ClientFrame::PublishCanvas {.id = id, .cwd = cwd, .scope = scope, .expiry = expiry, .newLink = newLink,
+                                                       .group = group, .canvas = canvas, .token = token});
+    });
+}
+
+QFuture<FeatureResult<MacPublishing::Links>> MacPublishing::publishPlan(const QString &sessionId, const QString &title,
+                                                                        std::optional<PublishExpiry> expiry, bool newLink)
+{
+    if (m_demo) {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        return demoPublish(
+            [sessionId](const PublishedLink &l) { return l.kind == QLatin1StringView("plan") && l.sessionId == sessionId; },
+            [&](PublishedLink &l) {
+                applyExpiry(l, expiry, now);
+                l.updated = now;
+            },
+            [&] {
+                PublishedLink l = freshLink(QStringLiteral("plan"), expiry, now);
+                l.cwd = QStringLiteral("/Users/demo/projects/quorvel");
+                l.folder = QStringLiteral("/Users/demo/.quorvel/plans");
+                l.sessionId = sessionId;
+                l.file = QStringLiteral("publish-links.md");
+                l.title = title;
+                l.scope = PublishScope::newest;
+                return l;
+            },
+            newLink);
+    }
+    return request([&](const QString &id) {
+        return ClientFrame(ClientFrame::PublishPlan {.id = id, .sessionId = sessionId, .expiry = expiry, .newLink = newLink});
+    });
 }
 
 namespace {

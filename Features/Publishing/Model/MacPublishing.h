@@ -52,6 +52,15 @@ public:
 
     // Asks for the current list without waiting for it.
     void refresh();
+    // Publishes a canvas folder, or again in place (token) or under a fresh address (newLink).
+    // No expiry asks for no change of expiry. Each answers the computer's whole new list.
+    QFuture<FeatureResult<Links>> publishCanvas(const QString &cwd, const std::optional<QString> &group,
+                                                const std::optional<QString> &canvas, PublishScope scope,
+                                                std::optional<PublishExpiry> expiry, bool newLink,
+                                                const std::optional<QString> &token = std::nullopt);
+    // The title is only used in demo mode.
+    QFuture<FeatureResult<Links>> publishPlan(const QString &sessionId, const QString &title,
+                                              std::optional<PublishExpiry> expiry, bool newLink);
     // Takes a link down; answers the computer's remaining links.
     QFuture<FeatureResult<Links>> unpublish(const QString &token);
 
@@ -75,6 +84,9 @@ signals:
 private:
     QFuture<FeatureResult<Links>> request(const std::function<ClientFrame(const QString &id)> &frame);
     QString nextId();
+    QFuture<FeatureResult<Links>> demoPublish(const std::function<bool(const PublishedLink &)> &mine,
+                                              const std::function<void(PublishedLink &)> &update,
+                                              const std::function<PublishedLink()> &make, bool newLink);
 
     bool m_offered = false;
     std::optional<Links> m_links;

@@ -1,0 +1,300 @@
+#include "Features/Highlights/Views/HighlightTiles.h"
+
+#include "Features/Canvas/Model/MacCanvas.h"
+#include "Features/Highlights/Model/HighlightLayout.h"
+#include "Features/Highlights/Model/HighlightPicture.h"
+#include "Features/Highlights/Model/MacHighlights.h"
+#include "UI/Controls/ElidedLabel.h"
+#include "UI/Icons.h"
+#include "UI/Typography.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+using namespace ui;
+
+QLabel *highlightLabel(const QString &t, const FontSpec &font, const QColor &color, QWidget *parent, int lines)
+{
+    // A peer's text may be huge: only what can be shown is laid out.
+    auto *l = new QLabel(displayCut(t, Qt::ElideRight, wrappedDisplayLimit), parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(font.font());
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+    l->setWordWrap(lines > 1);
+    if (lines == 1)
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return l;
+}
+
+// ---- shipped card ------------------------------------------------------------------------
+
+QString HighlightShippedCard::title(const HighlightTile &tile)
+{
+    return tile.caption.isEmpty() ? QStringLiteral("Pushed") : tile.caption;
+}
+
+int HighlightShippedCard::shownCommits(const HighlightTile &tile, bool compact)
+{
+    const int n = tile.commits ? int(tile.commits->size()) : 0;
+    return std::min(n, compact ? 1 : 3);
+}
+
+QString HighlightShippedCard::overflow(const HighlightTile &tile, bool compact)
+{
+    const int n = tile.commits ? int(tile.commits->size()) : 0;
+    if (compact || n < 4)
+        return {};
+    return QStringLiteral("+") + QString::number(n - 3) + QStringLiteral(" more");
+}
+
+HighlightShippedCard::HighlightShippedCard(HighlightTile tile, bool compact, QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Palette::surface.current());
+    setPalette(pal);
+    setAccessibleName(highlightKindLabel(tile.kind) + QStringLiteral(": ") + title(tile));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(10, 8, 10, 8);
+    column->setSpacing(4);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(6);
+    auto *mark = new QLabel(this);
+    mark->setFixedSize(20, 20);
+    {
+        QPixmap pm(40, 40);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Palette::green.opacity(0.08));
+        p.drawEllipse(pm.rect());
+        icons::paint(p, Iconoir::check, QRectF(10, 10, 20, 20), Palette::green.color());
+        pm.setDevicePixelRatio(2);
+        mark->setPixmap(pm);
+    }
+    header->addWidget(mark, 0, Qt::AlignTop);
+    QLabel *titleLabel = highlightLabel(title(tile), Typography::captionStrong, Palette::ink.current(), this, compact ? 1 : 2);
+    titleLabel->setObjectName(QStringLiteral("title"));
+    header->addWidget(titleLabel, 1);
+    column->addLayout(header);
+    const int shown = shownCommits(tile, compact);
+    for (int i = 0; i < shown; ++i) {
+        const auto &c = (*tile.commits)[size_t(i)];
+        auto *row = new QHBoxLayout;
+        row->setSpacing(6);
+        row->addWidget(highlightLabel(c.hash, Typography::mono, Palette::blue.color(), this));
+        QLabel *subject = highlightLabel(c.subject, Typography::caption, Palette::inkSecondary.current(), this);
+        subject->setObjectName(QStringLiteral("commit"));
+        row->addWidget(subject, 1);
+        column->addLayout(row);
+    }
+    if (const QString more = overflow(tile, compact); !more.isEmpty()) {
+        QLabel *line = highlightLabel(more, Typography::caption, Palette::inkMuted.current(), this);
+        line->setObjectName(QStringLiteral("overflow"));
+        column->addWidget(line);
+    }
+    column->addStretch(1);
+    if (compact && tile.upstream) {
+        QLabel *up = highlightLabel(*tile.upstream, Typography::mono, Palette::inkFaint.current(), this);
+        up->setObjectName(QStringLiteral("upstream"));
+        column->addWidget(up);
+    }
+}
+
+// ---- tile ------------------------------------------------------------------------------
+
+HighlightTileView::HighlightTileView(HighlightTile tile, MacHighlights *highlights, Fit fit, QWidget *parent, std::optional<ColorScheme> scheme)
+    : QWidget(parent), m_highlights(highlights), m_fit(fit), m_scheme(scheme)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    setTile(std::move(tile));
+}
+
+QColor HighlightTileView::color(const AdaptiveColor &c) const
+{
+    return m_scheme ? c.resolve(m_scheme) : c.current();
+}
+
+void HighlightTileView::setTile(HighlightTile tile)
+{
+    const bool sameId = tile.id == m_tile.id && !m_tile.id.isEmpty();
+    m_tile = std::move(tile);
+    setAccessibleName(highlightKindLabel(m_tile.kind) + QStringLiteral(": ") + m_tile.caption);
+    delete m_card;
+    m_card = nullptr;
+    if (m_tile.kind == QLatin1StringView("shipped")) {
+        m_card = new HighlightShippedCard(m_tile, m_fit == Fit::cover, this);
+        m_card->setGeometry(rect());
+        m_card->show();
+    }
+    if (!sameId)
+        load();
+    update();
+}
+
+QString HighlightTileView::boardName() const
+{
+    return m_tile.caption.isEmpty() ? boardDisplayName(m_tile.file.value_or(QString())) : m_tile.caption;
+}
+
+void HighlightTileView::load()
+{
+    const quint64 run = ++m_run;
+    if (!m_highlights)
+        return;
+    const QPointer<HighlightTileView> self(this);
+    if (m_tile.kind == QLatin1StringView("board")) {
+        auto future = m_highlights->boardFor(m_tile);
+        auto settle = [self, run](const std::optional<QString> &html) {
+            if (!self || self->m_run != run)
+                return;
+            self->m_missing = !html;
+            self->update();
+        };
+        if (future.isFinished())
+            settle(future.resultCount() ? future.result() : std::nullopt);
+        else
+            future.then(this, settle);
+        return;
+    }
+    if (!m_tile.isPicture())
+        return;
+    if (auto known = m_highlights->picture(m_tile.id)) {
+        m_data = known;
+        m_pixmapFor = QSize();
+        update();
+        return;
+    }
+    auto future = m_highlights->fetch(m_tile.id);
+    auto settle = [self, run](const MacHighlights::Picture &bytes) {
+        // A slower load for an earlier tile stores nothing here.
+        if (!self || self->m_run != run)
+            return;
+        self->m_data = bytes;
+        self->m_missing = !bytes;
+        self->m_pixmapFor = QSize();
+        self->update();
+    };
+    if (future.isFinished())
+        settle(future.resultCount() ? future.result() : std::nullopt);
+    else
+        future.then(this, settle);
+}
+
+void HighlightTileView::ensureDecoded()
+{
+    // Decoded when drawn, at the size drawn: layouts may resize a tile many times before.
+    if (m_data && size() != m_pixmapFor)
+        decode();
+}
+
+void HighlightTileView::decode()
+{
+    const QSize box = size() * devicePixelRatioF();
+    m_pixmap = QPixmap();
+    m_pixmapFor = size();
+    if (m_data && !box.isEmpty()) {
+        const QImage image = HighlightPicture::decode(*m_data, box, m_fit == Fit::cover);
+        if (!image.isNull()) {
+            m_pixmap = QPixmap::fromImage(image);
+            m_pixmap.setDevicePixelRatio(devicePixelRatioF());
+        }
+    }
+    update();
+}
+
+void HighlightTileView::resizeEvent(QResizeEvent *)
+{
+    if (m_card)
+        m_card->setGeometry(rect());
+}
+
+void HighlightTileView::paintEvent(QPaintEvent *)
+{
+    if (m_card)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF r = rect();
+    if (m_tile.kind == QLatin1StringView("board")) {
+        p.fillRect(r, color(Palette::surface));
+        p.setFont(Typography::caption.font());
+        p.setPen(color(m_missing ? Palette::inkSecondary : Palette::inkDisabled));
+        p.drawText(r.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, displayCut(boardName(), Qt::ElideRight, singleLineDisplayLimit));
+        return;
+    }
+    if (!m_tile.isPicture())
+        return;
+    ensureDecoded();
+    p.fillRect(r, color(Palette::sunken));
+    if (!m_pixmap.isNull()) {
+        const QSizeF shown = m_pixmap.deviceIndependentSize();
+        const QSizeF target = shown.scaled(r.size(), m_fit == Fit::cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+        const QRectF place(r.center().x() - target.width() / 2, r.center().y() - target.height() / 2, target.width(), target.height());
+        p.setClipRect(r);
+        p.drawPixmap(place, m_pixmap, QRectF(QPointF(0, 0), m_pixmap.size()));
+        return;
+    }
+    const QRectF symbol(r.center().x() - 8.5, r.center().y() - 8.5, 17, 17);
+    icons::paint(p, icons::standInForSymbol(u"photo"), symbol, color(Palette::inkDisabled));
+}
+
+// ---- marks -------------------------------------------------------------------------------
+
+HighlightMoreBadge::HighlightMoreBadge(int count, QWidget *parent) : QWidget(parent), m_count(count)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setVisible(count >= 1);
+    resize(sizeHint());
+}
+
+QSize HighlightMoreBadge::sizeHint() const
+{
+    if (m_count < 1)
+        return {0, 0};
+    const QFontMetrics fm(Typography::captionStrong.font());
+    return {fm.horizontalAdvance(QStringLiteral("+") + QString::number(m_count)) + 12, fm.height() + 4};
+}
+
+void HighlightMoreBadge::paintEvent(QPaintEvent *)
+{
+    if (m_count < 1)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Palette::black.opacity(0.85));
+    p.drawRoundedRect(rect(), height() / 2.0, height() / 2.0);
+    p.setPen(Palette::white.color());
+    p.setFont(Typography::captionStrong.font());
+    p.drawText(rect(), Qt::AlignCenter, QStringLiteral("+") + QString::number(m_count));
+}
+
+HighlightMoreVeil::HighlightMoreVeil(int count, QWidget *parent) : QWidget(parent), m_count(count)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setVisible(count >= 1);
+}
+
+void HighlightMoreVeil::paintEvent(QPaintEvent *)
+{
+    if (m_count < 1)
+        return;
+    QPainter p(this);
+    p.fillRect(rect(), Palette::black.opacity(0.55));
+    p.setPen(Palette::white.color());
+    p.setFont(Typography::title.font());
+    p.drawText(rect(), Qt::AlignCenter, QStringLiteral("+") + QString::number(m_count));
+}
+
+} // namespace quorvel

@@ -1,0 +1,128 @@
+#include "Features/Publishing/Views/PublishKit.h"
+
+#include "Features/Publishing/Model/PublishWording.h"
+#include "UI/Icons.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDesktopServices>
+#include <QDir>
+#include <QMimeData>
+#include <QPainter>
+#include <QUuid>
+
+namespace quorvel::publishkit {
+
+void setColor(QWidget *w, const ui::ThemedColor &color)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, color.current());
+    p.setColor(QPalette::Text, color.current());
+    p.setColor(QPalette::ButtonText, color.current());
+    w->setPalette(p);
+}
+
+QLabel *label(const QString &text, const ui::FontSpec &font, const ui::ThemedColor &color, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setFont(font.font());
+    l->setTextFormat(Qt::PlainText);
+    setColor(l, color);
+    return l;
+}
+
+QLabel *icon(ui::Iconoir which, int side, const ui::ThemedColor &color, QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    const qreal dpr = parent ? parent->devicePixelRatioF() : qApp->devicePixelRatio();
+    QPixmap pixmap = QPixmap::fromImage(ui::icons::image(which, side, color.current(), dpr));
+    pixmap.setDevicePixelRatio(dpr);
+    l->setPixmap(pixmap);
+    l->setFixedSize(side, side);
+    return l;
+}
+
+ui::ThemedColor stateColor(PublishState state)
+{
+    switch (state) {
+    case PublishState::uploading:
+        return ui::Palette::blue;
+    case PublishState::live:
+        return ui::Palette::green;
+    case PublishState::failed:
+        return ui::Palette::red;
+    case PublishState::expired:
+        return ui::Palette::inkMuted;
+    }
+    return ui::Palette::inkMuted;
+}
+
+void relayout(QWidget *w)
+{
+    const QList<QWidget *> children = w->findChildren<QWidget *>();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        if ((*it)->layout())
+            (*it)->layout()->activate();
+    if (w->layout())
+        w->layout()->activate();
+}
+
+QFrame *rule(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette p = line->palette();
+    p.setColor(QPalette::Window, ui::Palette::line.current());
+    line->setPalette(p);
+    return line;
+}
+
+StateDot::StateDot(QWidget *parent) : QWidget(parent) { setFixedSize(6, 6); }
+
+void StateDot::setColor(const ui::ThemedColor &color)
+{
+    m_color = color;
+    update();
+}
+
+void StateDot::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_color.current());
+    p.drawEllipse(rect());
+}
+
+QStringList boardFiles(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.html"), QStringLiteral("*.htm")}, QDir::Files, QDir::Name);
+}
+
+void copy(const QUrl &url)
+{
+    QClipboard *board = QGuiApplication::clipboard();
+    board->clear();
+    board->setText(url.toString(QUrl::FullyEncoded));
+}
+
+bool open(const QUrl &url)
+{
+    if (!PublishWording::isOpenable(url))
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
+void showInFiles(const QString &path)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+                                                       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList {QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
+    QDBusConnection::sessionBus().asyncCall(call);
+}
+
+} // namespace quorvel::publishkit

@@ -1,0 +1,422 @@
+#include "Features/Publishing/Views/PublishPopover.h"
+
+#include "Features/Publishing/Model/MacPublishing.h"
+#include "Features/Publishing/Model/PublishWording.h"
+#include "Features/Publishing/Views/PublishKit.h"
+#include "Features/Publishing/Views/PublishingContext.h"
+#include "Protocol/Observation.h"
+#include "UI/Controls/CapsuleButton.h"
+#include "UI/Controls/ComponentTag.h"
+#include "UI/Controls/ElidedLabel.h"
+#include "UI/Controls/MiniSpinner.h"
+#include "UI/Controls/SegmentSwitch.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+using namespace publishkit;
+namespace W = PublishWording;
+using ui::Iconoir;
+
+namespace {
+
+const QString kUnpublished = QStringLiteral(
+    "Gets a secret link anyone can open, no sign-in. It stays up to date by itself as boards are saved. Unpublish any time and the link stops working.");
+const QString kPublished = QStringLiteral(
+    "Anyone with the link can view it, no sign-in. It isn't listed or searchable, and it follows the canvas: a board saved here shows there within seconds. Notes and comments never go with it.");
+
+
+} // namespace
+
+PublishPopover::PublishPopover(MacPublishing *publishing, QString group, std::optional<QString> canvas, QString folder, QWidget *parent)
+    : QFrame(parent), m_publishing(publishing), m_group(std::move(group)), m_canvas(std::move(canvas)), m_folder(std::move(folder))
+{
+    ui::tagComponent(this, QStringLiteral("PublishPopover"));
+    setFixedWidth(360);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, ui::Palette::raised.current());
+    setPalette(pal);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    header->addWidget(icon(Iconoir::globe, 13, ui::Palette::inkSecondary, this));
+    header->addWidget(label(QStringLiteral("Publish Canvas"), ui::Typography::bodyStrong, ui::Palette::ink, this));
+    header->addStretch(1);
+    m_spinner = new ui::MiniSpinner(14, 1.5, this);
+    header->addWidget(m_spinner);
+    m_stateMark = new QWidget(this);
+    auto *mark = new QHBoxLayout(m_stateMark);
+    mark->setContentsMargins(0, 0, 0, 0);
+    mark->setSpacing(4);
+    m_stateDot = new StateDot(m_stateMark);
+    m_stateWord = label({}, ui::Typography::captionStrong, ui::Palette::green, m_stateMark);
+    m_stateWord->setObjectName(QStringLiteral("stateWord"));
+    mark->addWidget(m_stateDot);
+    mark->addWidget(m_stateWord);
+    header->addWidget(m_stateMark);
+    column->addLayout(header);
+
+    m_linkRow = new QFrame(this);
+    m_linkRow->setObjectName(QStringLiteral("linkRow"));
+    m_linkRow->setFixedHeight(34);
+    m_linkRow->setStyleSheet(QStringLiteral("#linkRow { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                                 .arg(ui::Palette::sunken.current().name(), ui::Palette::lineStrong.current().name()));
+    auto *linkLayout = new QHBoxLayout(m_linkRow);
+    linkLayout->setContentsMargins(10, 0, 4, 0);
+    linkLayout->setSpacing(8);
+    m_address = new ui::ElidedLabel({}, m_linkRow);
+    m_address->setObjectName(QStringLiteral("address"));
+    m_address->setFont(ui::Typography::mono.font());
+    m_address->setElideMode(Qt::ElideRight);
+    setColor(m_address, ui::Palette::inkSecondary);
+    linkLayout->addWidget(m_address, 1);
+    m_copy = new QPushButton(m_linkRow);
+    m_copy->setObjectName(QStringLiteral("copy"));
+    m_copy->setToolTip(QStringLiteral("Copy the link"));
+    m_copy->setFixedHeight(26);
+    m_copy->setFont(ui::Typography::captionStrong.font());
+    m_copy->setCursor(Qt::PointingHandCursor);
+    m_copy->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 8px; padding: 0 10px; }")
+                              .arg(ui::Palette::background.current().name(), ui::Palette::ink.current().name()));
+    connect(m_copy, &QPushButton::clicked, this, &PublishPopover::copyLink);
+    linkLayout->addWidget(m_copy);
+    column->addWidget(m_linkRow);
+
+    auto *shows = new QVBoxLayout;
+    shows->setSpacing(6);
+    QLabel *caption = label(QStringLiteral("WHAT IT SHOWS"), ui::Typography::overline, ui::Palette::inkMuted, this);
+    QFont capFont = caption->font();
+    capFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    caption->setFont(capFont);
+    shows->addWidget(caption);
+    m_picker = new ui::SegmentSwitch(QStringLiteral("What it shows"),
+                                     {ui::SegmentOption::of(int(PublishScope::newest), QStringLiteral("Newest revision")),
+                                      ui::SegmentOption::of(int(PublishScope::all), QStringLiteral("All revisions"))},
+                                     this);
+    m_picker->setObjectName(QStringLiteral("scope"));
+    connect(m_picker, &ui::SegmentSwitch::chosen, this, [this](const QVariant &v) { chooseScope(PublishScope(v.toInt())); });
+    shows->addWidget(m_picker);
+    column->addLayout(shows);
+
+    m_expiryRow = new QWidget(this);
+    auto *expiryLayout = new QHBoxLayout(m_expiryRow);
+    expiryLayout->setContentsMargins(0, 0, 0, 0);
+    expiryLayout->setSpacing(8);
+    expiryLayout->addWidget(icon(Iconoir::clock, 10, ui::Palette::inkSecondary, m_expiryRow));
+    expiryLayout->addWidget(label(QStringLiteral("Link expires"), ui::Typography::caption, ui::Palette::inkSecondary, m_expiryRow));
+    m_expiry = new QToolButton(m_expiryRow);
+    m_expiry->setObjectName(QStringLiteral("expiry"));
+    m_expiry->setAutoRaise(true);
+    m_expiry->setPopupMode(QToolButton::InstantPopup);
+    m_expiry->setFont(ui::Typography::caption.font());
+    setColor(m_expiry, ui::Palette::inkMuted);
+    auto *menu = new QMenu(m_expiry);
+    for (auto [expiry, title] : {std::pair {PublishExpiry::never, "Never"}, std::pair {PublishExpiry::sevenDays, "In 7 days"},
+                                 std::pair {PublishExpiry::thirtyDays, "In 30 days"}})
+        menu->addAction(QString::fromLatin1(title), this, [this, e = expiry] { chooseExpiry(e); });
+    m_expiry->setMenu(menu);
+    expiryLayout->addWidget(m_expiry);
+    expiryLayout->addStretch(1);
+    column->addWidget(m_expiryRow);
+
+    m_explanation = label({}, ui::Typography::caption, ui::Palette::inkFaint, this);
+    m_explanation->setWordWrap(true);
+    column->addWidget(m_explanation);
+    m_problemLine = label({}, ui::Typography::caption, ui::Palette::red, this);
+    m_problemLine->setObjectName(QStringLiteral("problem"));
+    m_problemLine->setWordWrap(true);
+    column->addWidget(m_problemLine);
+    column->addWidget(rule(this));
+
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    m_summary = label({}, ui::Typography::caption, ui::Palette::inkMuted, this);
+    m_summary->setObjectName(QStringLiteral("summary"));
+    actions->addWidget(m_summary);
+    actions->addStretch(1);
+    m_unpublish = new QPushButton(QStringLiteral("Unpublish"), this);
+    m_unpublish->setFlat(true);
+    m_unpublish->setFont(ui::Typography::captionStrong.font());
+    m_unpublish->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; } QPushButton:disabled { color: %2; }")
+                                   .arg(ui::Palette::red.color().name(), ui::Palette::inkDisabled.current().name()));
+    connect(m_unpublish, &QPushButton::clicked, this, &PublishPopover::askToUnpublish);
+    actions->addWidget(m_unpublish);
+    m_open = new ui::CapsuleButton(QStringLiteral("Open"), {.kind = ui::CapsuleButtonStyle::Kind::secondary}, this);
+    m_open->setIcon(ui::icons::icon(Iconoir::openNewWindow, 10));
+    connect(m_open, &QPushButton::clicked, this, &PublishPopover::openLink);
+    actions->addWidget(m_open);
+    m_publish = new ui::CapsuleButton(QStringLiteral("Publish"), {.kind = ui::CapsuleButtonStyle::Kind::primary}, this);
+    m_publish->setDefault(true);
+    connect(m_publish, &QPushButton::clicked, this, &PublishPopover::publish);
+    actions->addWidget(m_publish);
+    column->addLayout(actions);
+
+    m_watch = new Watcher([this] { refresh(); }, this);
+    if (m_publishing) {
+        m_watch->watch(m_publishing.get(), &MacPublishing::linksChanged);
+        m_watch->watch(m_publishing.get(), &MacPublishing::isOfferedChanged);
+    }
+    refresh();
+}
+
+std::optional<PublishedLink> PublishPopover::link() const
+{
+    return m_publishing ? m_publishing->link(m_folder) : std::nullopt;
+}
+
+void PublishPopover::refresh()
+{
+    const auto l = link();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const bool published = l.has_value();
+    m_spinner->setVisible(m_working);
+    m_stateMark->setVisible(!m_working && published);
+    if (published) {
+        m_stateDot->setColor(stateColor(l->state));
+        m_stateWord->setText(W::stateWord(l->state));
+        setColor(m_stateWord, stateColor(l->state));
+        m_address->setText(W::shownAddress(l->url));
+        m_expiry->setText(l->expires ? upperFirst(W::expiry(*l->expires, now)) : QStringLiteral("Never"));
+        m_summary->setText(W::status(*l, now));
+        const bool opens = W::opens(*l);
+        m_open->setEnabled(opens);
+        m_open->setToolTip(opens ? QStringLiteral("Open the page in your browser") : QStringLiteral("The page opens once its boards are uploaded"));
+    } else {
+        m_summary->setText(W::boards(boardFiles(m_folder), m_scope));
+    }
+    m_copy->setText(m_copied ? QStringLiteral("Copied") : QStringLiteral("Copy"));
+    m_copy->setIcon(ui::icons::icon(m_copied ? Iconoir::check : Iconoir::copy, 10));
+    m_linkRow->setVisible(published);
+    m_expiryRow->setVisible(published);
+    m_picker->setSelection(int(published ? l->scope : m_scope));
+    m_picker->setEnabled(!m_working);
+    m_expiry->setEnabled(!m_working);
+    m_explanation->setText(published ? kPublished : kUnpublished);
+    QString problemText = m_problem.value_or(QString());
+    if (!m_problem && published && l->state == PublishState::failed && l->error)
+        problemText = *l->error;
+    // The service's sentence may be huge: only what can be shown is laid out.
+    m_problemLine->setText(ui::displayCut(problemText, Qt::ElideRight, ui::wrappedDisplayLimit));
+    m_problemLine->setVisible(!problemText.isEmpty());
+    m_publish->setVisible(!published);
+    m_publish->setEnabled(!m_working);
+    m_unpublish->setVisible(published);
+    m_unpublish->setEnabled(!m_working);
+    m_open->setVisible(published);
+    // The popover takes the size of what it now shows.
+    relayout(this);
+    if (isWindow())
+        adjustSize();
+}
+
+QFuture<FeatureResult<std::vector<PublishedLink>>> PublishPopover::publishRequest(PublishScope scope, std::optional<PublishExpiry> expiry)
+{
+    return m_publishing->publishCanvas(W::projectPath(m_folder), m_canvas ? std::optional<QString>(m_group) : std::nullopt, m_canvas,
+                                       scope, expiry, false);
+}
+
+void PublishPopover::run(QFuture<FeatureResult<std::vector<PublishedLink>>> request)
+{
+    m_working = true;
+    m_problem.reset();
+    refresh();
+    const QPointer<PublishPopover> self(this);
+    auto settle = [self](const FeatureResult<std::vector<PublishedLink>> &result) {
+        if (!self)
+            return;
+        if (!result.ok())
+            self->m_problem = result.sentence();
+        self->m_working = false;
+        self->refresh();
+    };
+    if (request.isFinished())
+        return settle(request.result());
+    request.then(this, settle);
+}
+
+void PublishPopover::publish()
+{
+    if (m_publishing && !m_working && !link())
+        run(publishRequest(m_scope, PublishExpiry::never));
+}
+
+void PublishPopover::chooseScope(PublishScope scope)
+{
+    m_scope = scope;
+    const auto l = link();
+    if (!l || l->scope == scope || !m_publishing || m_working) {
+        refresh();
+        return;
+    }
+    run(publishRequest(scope, std::nullopt));
+}
+
+void PublishPopover::chooseExpiry(PublishExpiry expiry)
+{
+    const auto l = link();
+    if (l && m_publishing && !m_working)
+        run(publishRequest(l->scope, expiry));
+}
+
+void PublishPopover::copyLink()
+{
+    const auto l = link();
+    if (!l)
+        return;
+    copy(l->url);
+    m_copied = true;
+    refresh();
+    QTimer::singleShot(1500, this, [this] {
+        m_copied = false;
+        refresh();
+    });
+}
+
+void PublishPopover::openLink()
+{
+    if (const auto l = link())
+        open(l->url);
+}
+
+QMessageBox *PublishPopover::askToUnpublish()
+{
+    auto *alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Unpublish this canvas?"),
+                                  QStringLiteral("The link stops working for everyone who has it. Publishing again makes a new link."),
+                                  QMessageBox::NoButton, this);
+    alert->setObjectName(QStringLiteral("unpublishAlert"));
+    alert->addButton(QMessageBox::Cancel);
+    QPushButton *go = alert->addButton(QStringLiteral("Unpublish"), QMessageBox::DestructiveRole);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    connect(go, &QPushButton::clicked, this, [this] {
+        if (const auto l = link(); l && m_publishing)
+            run(m_publishing->unpublish(l->token));
+    });
+    alert->open();
+    return alert;
+}
+
+void PublishPopover::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_publish->isVisible() && m_publish->isEnabled()) {
+        publish();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+// ---- the button ----------------------------------------------------------------------------
+
+PublishButton::PublishButton(PublishingContext *context, QString group, std::optional<QString> canvas, QString folder, QWidget *parent)
+    : QPushButton(parent), m_context(context), m_group(std::move(group)), m_canvas(std::move(canvas)), m_folder(std::move(folder))
+{
+    ui::tagComponent(this, QStringLiteral("PublishButton"));
+    setFlat(true);
+    setCursor(Qt::PointingHandCursor);
+    setFixedHeight(28);
+    m_watch = new Watcher([this] { refresh(); }, this);
+    m_watch->watch(context, &PublishingContext::changed);
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (m_context)
+            m_context->setPopoverGroup(m_context->popoverGroup() == m_group ? std::nullopt : std::optional<QString>(m_group));
+    });
+    refresh();
+}
+
+std::optional<PublishedLink> PublishButton::link() const
+{
+    MacPublishing *p = m_context ? m_context->publishing() : nullptr;
+    return p ? p->link(m_folder) : std::nullopt;
+}
+
+void PublishButton::refresh()
+{
+    MacPublishing *p = m_context ? m_context->publishing() : nullptr;
+    if (p) {
+        m_watch->watch(p, &MacPublishing::linksChanged);
+        m_watch->watch(p, &MacPublishing::isOfferedChanged);
+    }
+    const bool offered = p && p->isOffered();
+    setEnabled(offered && !(m_context && m_context->showsOtherComputer()));
+    setToolTip(offered ? QStringLiteral("Publish this canvas to a secret link anyone can open")
+                       : QStringLiteral("Update Quorvel on this computer to publish: run quorvel update"));
+    const auto l = link();
+    setAccessibleName(l ? QStringLiteral("Published canvas") : QStringLiteral("Publish canvas"));
+    setText(W::title(l));
+    updateGeometry();
+    update();
+    showPopover(m_context && p && m_context->popoverGroup() == m_group);
+}
+
+void PublishButton::showPopover(bool shown)
+{
+    if (!shown) {
+        if (m_popover) {
+            m_popover->hide();
+            m_popover->deleteLater();
+        }
+        return;
+    }
+    if (m_popover)
+        return;
+    m_popover = new PublishPopover(m_context->publishing(), m_group, m_canvas, m_folder, this);
+    m_popover->setWindowFlags(Qt::Popup);
+    m_popover->setAttribute(Qt::WA_DeleteOnClose);
+    // A click outside closes the popover; the flag follows.
+    connect(m_popover, &QObject::destroyed, this, [this, group = m_group] {
+        if (m_context && m_context->popoverGroup() == group)
+            QTimer::singleShot(0, this, [this, group] {
+                if (m_context && m_context->popoverGroup() == group && !m_popover)
+                    m_context->setPopoverGroup(std::nullopt);
+            });
+    });
+    m_popover->adjustSize();
+    const QPoint anchor = mapToGlobal(QPoint(width() / 2 - m_popover->width() / 2, height() + 4));
+    m_popover->move(anchor);
+    m_popover->show();
+}
+
+QSize PublishButton::sizeHint() const
+{
+    const QFontMetrics fm(ui::FontSpec {"IBMPlexSans-SmBld", 11, ui::TextStyle::caption}.font());
+    const bool uploading = link() && link()->state == PublishState::uploading;
+    return {10 + 10 + 6 + fm.horizontalAdvance(text()) + (uploading ? 6 + 12 : 0) + 10, 28};
+}
+
+void PublishButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto l = link();
+    QColor ink = ui::Palette::ink.current(), fill = ui::Palette::line.current(), border = ui::Palette::lineBold.current();
+    if (l) {
+        ink = l->state == PublishState::failed ? ui::Palette::red.color() : ui::Palette::green.color();
+        fill = ui::Palette::green.opacity(0.12);
+        border = ui::Palette::green.opacity(0.35);
+    }
+    if (!isEnabled())
+        p.setOpacity(0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    p.fillPath(shape, fill);
+    p.setPen(QPen(border, 1));
+    p.drawPath(shape);
+    ui::icons::paint(p, ui::Iconoir::globe, QRectF(10, (height() - 10) / 2.0, 10, 10), ink);
+    p.setPen(ink);
+    p.setFont(ui::FontSpec {"IBMPlexSans-SmBld", 11, ui::TextStyle::caption}.font());
+    p.drawText(QRectF(26, 0, width() - 26, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+} // namespace quorvel

@@ -1,0 +1,115 @@
+#pragma once
+
+// The canvas bar's publish button and its popover: publish a canvas folder to a secret link,
+// copy or open the link, choose what it shows and when it expires, unpublish it. Both read
+// this computer's publishing client each time its list changes and keep no copy of it.
+
+#include "Protocol/FeatureFailure.h"
+#include "Protocol/PublishingRecords.h"
+
+#include <QFrame>
+#include <QPointer>
+#include <QPushButton>
+
+#include <optional>
+
+class QLabel;
+class QMessageBox;
+class QToolButton;
+
+namespace quorvel {
+
+class MacPublishing;
+class PublishingContext;
+class Watcher;
+namespace ui {
+class CapsuleButton;
+class ElidedLabel;
+class MiniSpinner;
+class SegmentSwitch;
+} // namespace ui
+namespace publishkit {
+class StateDot;
+}
+
+class PublishPopover : public QFrame {
+    Q_OBJECT
+public:
+    PublishPopover(MacPublishing *publishing, QString group, std::optional<QString> canvas, QString folder, QWidget *parent = nullptr);
+
+    std::optional<PublishedLink> link() const;
+    bool isWorking() const { return m_working; }
+    const std::optional<QString> &problem() const { return m_problem; }
+    bool isCopied() const { return m_copied; }
+
+    // The actions, as the controls run them.
+    void publish();
+    void chooseScope(PublishScope scope);
+    void chooseExpiry(PublishExpiry expiry);
+    void copyLink();
+    void openLink();
+    // Shows the confirmation; Unpublish there takes the link down.
+    QMessageBox *askToUnpublish();
+
+    void refresh();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void run(QFuture<FeatureResult<std::vector<PublishedLink>>> request);
+    QFuture<FeatureResult<std::vector<PublishedLink>>> publishRequest(PublishScope scope, std::optional<PublishExpiry> expiry);
+
+    QPointer<MacPublishing> m_publishing;
+    QString m_group;
+    std::optional<QString> m_canvas;
+    QString m_folder;
+    PublishScope m_scope = PublishScope::newest;
+    bool m_working = false;
+    std::optional<QString> m_problem;
+    bool m_copied = false;
+
+    Watcher *m_watch = nullptr;
+    ui::MiniSpinner *m_spinner = nullptr;
+    QWidget *m_stateMark = nullptr;
+    publishkit::StateDot *m_stateDot = nullptr;
+    QLabel *m_stateWord = nullptr;
+    QWidget *m_linkRow = nullptr;
+    ui::ElidedLabel *m_address = nullptr;
+    QPushButton *m_copy = nullptr;
+    ui::SegmentSwitch *m_picker = nullptr;
+    QWidget *m_expiryRow = nullptr;
+    QToolButton *m_expiry = nullptr;
+    QLabel *m_explanation = nullptr;
+    QLabel *m_problemLine = nullptr;
+    QLabel *m_summary = nullptr;
+    ui::CapsuleButton *m_publish = nullptr;
+    QPushButton *m_unpublish = nullptr;
+    ui::CapsuleButton *m_open = nullptr;
+};
+
+class PublishButton : public QPushButton {
+    Q_OBJECT
+public:
+    PublishButton(PublishingContext *context, QString group, std::optional<QString> canvas, QString folder, QWidget *parent = nullptr);
+
+    std::optional<PublishedLink> link() const;
+    PublishPopover *popover() const { return m_popover; }
+    QSize sizeHint() const override;
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void showPopover(bool shown);
+
+    QPointer<PublishingContext> m_context;
+    QString m_group;
+    std::optional<QString> m_canvas;
+    QString m_folder;
+    Watcher *m_watch = nullptr;
+    QPointer<PublishPopover> m_popover;
+};
+
+} // namespace quorvel

@@ -1,0 +1,74 @@
+#pragma once
+
+// The stand-in's share links and highlight pictures. It keeps the published links in the state
+// folder, answers the "publish." requests with the whole list, plays the share-link service on
+// a port of its own (GET /c/<token> and /p/<token>, loopback only), and answers picture
+// requests from the files its script names per highlight id.
+//
+// Test hooks (control port):
+//   GET  /test/publish                               {"sharePort":n,"sharing":b,"links":[...]}
+//   POST /test/publish {"sharing":false}             switches the share port off (uploads fail)
+//   POST /test/publish {"advanceSeconds":604801}     moves this service's clock forward
+//   GET  /test/highlights                            {"removed":[{"row":..,"highlight":..}]}
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QTcpServer;
+
+namespace quorvel::standin {
+
+struct HttpRequest;
+struct HttpResponse;
+
+class Publishing : public QObject {
+    Q_OBJECT
+public:
+    using Reply = std::function<void(const QJsonObject &frame)>;
+    using Refuse = std::function<void(const char *code, const QString &message, const QString &ref, const QString &id)>;
+
+    // pictures: highlight id -> a file path, or {"file","mime","width","height"}.
+    // plans: session id -> {"title","text"}.
+    Publishing(QString stateDir, quint16 sharePort, QJsonObject pictures, QJsonObject plans, QObject *parent = nullptr);
+
+    bool listen(QString *error);
+    quint16 sharePort() const { return m_port; }
+
+    // Frames a client sent; false when the type is none of this part's.
+    bool handle(const QString &type, const QJsonObject &frame, const Reply &reply, const Refuse &refuse);
+    // Every welcomed client gets frames that no request asked for (finished uploads, expiry).
+    std::function<void(const QJsonObject &frame)> broadcast = [](const QJsonObject &) {};
+
+    // Test hooks; nothing when the path is not this part's.
+    std::optional<HttpResponse> testHook(const HttpRequest &request);
+
+private:
+    QDateTime now() const;
+    QJsonObject listFrame(const QString &id) const;
+    QString newToken() const;
+    void upload(const QString &token);
+    void expire();
+    void load();
+    void save() const;
+    QStringList boardFiles(const QJsonObject &link) const;
+    HttpResponse page(const HttpRequest &request);
+    bool openSharePort(QString *error);
+
+    QString m_stateDir;
+    quint16 m_port = 0;
+    QJsonObject m_pictures;
+    QJsonObject m_plans;
+    QTcpServer *m_share = nullptr;
+    bool m_sharing = true;
+    qint64 m_clockOffsetSecs = 0;
+    QJsonArray m_links;
+    QJsonArray m_removed;
+};
+
+} // namespace quorvel::standin
