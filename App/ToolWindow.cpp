@@ -165,6 +165,11 @@ QString ToolWindow::titleText() const
 
 void ToolWindow::refresh()
 {
+    // The title names the group by its sessions, on whichever computer lists them.
+    if (m_app)
+        for (MacLink *link : m_app->allLinks())
+            if (m_watchedLinks.insert(link).second)
+                m_watcher->watch(link, &MacLink::sessionsChanged);
     const bool listed = isListed();
     setWindowTitle(titleText());
     m_back->setVisible(listed);

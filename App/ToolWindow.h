@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <set>
 #include <optional>
 
 class QAbstractButton;
@@ -21,6 +22,7 @@ class QAbstractButton;
 namespace quorvel {
 
 class AppState;
+class MacLink;
 class Watcher;
 
 class ToolWindow : public QWidget {
@@ -72,6 +74,8 @@ private:
     QWidget *m_body = nullptr;
     QWidget *m_content = nullptr;
     Watcher *m_watcher = nullptr;
+    // Links watched for the sessions that name the group; a link that goes takes its connection.
+    std::set<MacLink *> m_watchedLinks;
     std::optional<bool> m_listed;
     bool m_restored = false;
     bool m_closing = false;
