@@ -446,12 +446,6 @@ QString AppState::currentScreenName() const
     return QStringLiteral("workspace");
 }
 
-std::optional<Tool> AppState::frontTool() const
-{
-    // The toolbox keeps no open tabs until its feature is built.
-    return std::nullopt;
-}
-
 bool AppState::isUnderTest() const
 {
     if (m_environment.underTest)

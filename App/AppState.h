@@ -21,7 +21,8 @@
 #include "Features/Pairing/Model/ComputerStore.h"
 #include "Features/Pairing/Model/PairingStore.h"
 #include "Features/Shelf/Model/ShelfHide.h"
-#include "Features/Toolbox/Model/ToolboxRefs.h"
+#include "Features/Sidebar/Model/SessionGroups.h"
+#include "Features/Toolbox/Model/ToolboxLayout.h"
 #include "Protocol/ConversationRecords.h"
 #include "Protocol/Observation.h"
 #include "Protocol/PairingRecords.h"
@@ -34,6 +35,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QUuid>
 
 #include <QCoroTask>
@@ -368,6 +370,65 @@ public:
     std::optional<QString> selectedGroup() const;
     // The list without the shell sessions that back toolbox terminal tabs, order kept.
     std::vector<Session> withoutTerminalSessions(const std::vector<Session> &sessions) const;
+
+    // ---- toolbox (App/AppState_Toolbox.cpp) ----------------------------------------------------
+    // The toolbox's tab and focus operations; the layout and its storage are the BrowserStore's.
+    struct FrontToolTab {
+        QString group;
+        ToolTab tab;
+        bool operator==(const FrontToolTab &) const = default;
+    };
+    // A canvas of the group that no tab shows.
+    struct ClosedCanvas {
+        ToolTab tab;
+        QString name;
+        int boards = 0;
+        bool operator==(const ClosedCanvas &) const = default;
+    };
+    // The group the toolbox commands act on: the key tool window's, else the selected one.
+    std::optional<QString> focusedGroup() const;
+    bool isToolboxShown() const;
+    // The selected group's toolbox is open and has a tab in the main window.
+    bool isMainToolboxOpen() const;
+    bool isToolFocused(const QString &group) const;
+    // The front tab of the key tool window, else of the selected group's open main toolbox.
+    std::optional<FrontToolTab> frontToolTab() const;
+    // The front tab's index plus the offset stays inside its box.
+    bool hasNeighbourTab(int offset) const;
+    // A browser tab's live page, and a canvas's entries: the group id, "/" and the tab id.
+    static QString pageKey(const QString &group, const ToolTab &tab);
+    void focusTool(const ToolTab &tab, const SessionGroup &group);
+    // Takes the tab out of the group's toolbox wherever it lies.
+    void closeTab(const ToolTab &tab, const QString &group);
+    // After a tab left a group whose main toolbox now has no tabs.
+    void mainToolboxEmptied(const QString &group);
+    // A browser tab with a fresh id, shown (or put last into the box), its address bar focused.
+    ToolTab newBrowser(const QString &group, const std::optional<BoxRef> &box = std::nullopt,
+                       const std::optional<QUrl> &address = std::nullopt);
+    // The group's next canvas folder and a tab for it; none when the folder cannot be made.
+    std::optional<ToolTab> addCanvas(const QString &group, const std::optional<BoxRef> &box = std::nullopt);
+    std::vector<ClosedCanvas> closedCanvases(const QString &group) const;
+    // The folder the group's canvases live in, remembered once worked out.
+    QString canvasRoot(const QString &group);
+    // The shared canvas's folder is the root; a canvas with an id has root/group/id.
+    std::optional<QString> canvasFolder(const ToolTab &tab, const QString &group) const;
+    QString canvasName(const QString &group, const ToolTab &tab) const;
+    // Why the tab may not leave its group; none when it may.
+    std::optional<QString> moveRefusal(const ToolTab &tab, const QString &from) const;
+    // Moves (or, for a canvas, copies) the tab into the other group's toolbox, last in its
+    // active main box; false with `toolMoveProblem` set when it may not or could not move.
+    bool moveTool(const ToolTab &tab, const QString &from, const QString &to, bool copy = false);
+    // The shown computer's other groups that still have a member not gone, in sidebar order.
+    std::vector<SessionGroup> toolMoveGroups(const QString &from) const;
+    std::optional<Session> terminalSession(const ToolTab &tab) const;
+    QString terminalTitle(const ToolTab &tab) const;
+    QString planTitle(const ToolTab &tab) const;
+    // Opens or hides the selected group's main toolbox, with a browser tab when it is empty.
+    void toggleToolbox();
+    void cycleFrontTab(int step);
+    void moveFrontTab(int offset);
+    // Every tool window's tabs of the selected group back into the main window.
+    void mergeToolWindows();
 
     // ---- composers: the attachment inbox and the plan in front -----------------------------------
     // Appends to the session's waiting attachments, then raises the inbox revision.

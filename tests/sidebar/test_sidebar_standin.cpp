@@ -604,7 +604,7 @@ private slots:
         QCOMPARE(tabTexts(store->state("g1").layout().allTabs()), QStringList({"browser", "terminal:a", "browser:x2"}));
         QCOMPARE(tabTexts(store->state("g2").layout().allTabs()), QStringList({"plan:d"}));
         QCOMPARE(store->url(QString("x2"), "g1"), std::optional(QUrl("https://docs.example.org/guide?q=1")));
-        QCOMPARE(store->state("g1").moreBrowsers->at("x2").value("scheme").toString(), QStringLiteral("light"));
+        QCOMPARE(store->state("g1").moreBrowsers->at("x2").scheme, std::optional(BrowserScheme::light));
         QVERIFY(!store->url(QString("x2"), "g2"));
         QTRY_COMPARE(rowTabs(view, "g1"), QStringList({"browser", "terminal:a", "browser:x2"}));
         QCOMPARE(rowTabs(view, "g2"), QStringList({"plan:d"}));

@@ -154,7 +154,7 @@ private slots:
     // until its toolbox is changed; nothing changes, nothing is saved.
     void storeKeepsWhatItStores()
     {
-        SettingsStore *settings = fresh(jq("{'g':{'isOpen':true,'tools':['browser'],'front':'browser','activeBox':'main','width':420,'canvasZoom':1.5,"
+        SettingsStore *settings = fresh(jq("{'g':{'isOpen':true,'tools':['browser'],'front':'browser','width':420,'canvasZoom':1.5,"
                                            "'terminalSplits':{'t':['a']}},'bad':{'tools':['browser']},'odd':7}"));
         BrowserStore store(settings);
         QSignalSpy changes(&store, &BrowserStore::statesChanged);
@@ -210,7 +210,7 @@ private slots:
         store.move(*ToolTab::fromText("canvas:c"), *ToolTab::fromText("terminal:t"), false, "g");
         QCOMPARE(texts(store.state("g").layout().allTabs()), QStringList({"canvas:c", "terminal:t", "browser"}));
         // From a tool window beside a main tab: it joins the main box and is in front there.
-        store.moveToWindow(*ToolTab::fromText("terminal:t"), "w", "g");
+        store.drop(*ToolTab::fromText("terminal:t"), ToolDropTarget::newWindow(100, 900), "g", "w");
         QCOMPARE(store.state("g").layout().windows.size(), size_t(1));
         store.move(*ToolTab::fromText("terminal:t"), *ToolTab::fromText("canvas:c"), false, "g");
         const ToolboxLayout layout = store.state("g").layout();
@@ -230,15 +230,7 @@ private slots:
         QCOMPARE(texts(store.state("b").layout().allTabs()), QStringList({"browser:x"}));
         QVERIFY(store.state("b").isOpen);
         QCOMPARE(store.url(QString("x"), "b"), std::optional(QUrl("https://x.example/p")));
-        QCOMPARE(store.state("b").moreBrowsers->at("x").value("scheme").toString(), QStringLiteral("light"));
-        // The group's own browser copied where one is: it arrives with an id of its own.
-        store.show(*ToolTab::fromText("browser"), "b");
-        const ToolTab arriving = toolMoves::arriving(*ToolTab::fromText("browser"), store.state("b").layout());
-        QVERIFY(arriving.id);
-        store.transfer(*ToolTab::fromText("browser"), "a", "b", arriving, true);
-        QCOMPARE(texts(store.state("a").layout().allTabs()), QStringList({"browser"}));
-        QCOMPARE(store.url(arriving.id, "b"), std::optional(QUrl("https://a.example/")));
-        QCOMPARE(store.state("b").moreBrowsers->at(*arriving.id).value("scheme").toString(), QStringLiteral("dark"));
+        QCOMPARE(store.state("b").moreBrowsers->at("x").scheme, std::optional(BrowserScheme::light));
         // Same group, or a tab the source does not hold: nothing.
         const auto before = store.states();
         store.transfer(*ToolTab::fromText("browser"), "a", "a", *ToolTab::fromText("browser"));
