@@ -7,6 +7,7 @@
 // Dropped web addresses become browser tabs of its box. It keeps no stored data: everything
 // is derived from the toolbox store and the drag in progress on every refresh.
 
+#include "Features/Toolbox/Model/ToolDropZones.h"
 #include "Features/Toolbox/Model/ToolboxLayout.h"
 
 #include <QDateTime>
@@ -79,6 +80,7 @@ private:
     // The row's width from the leading padding to the end of the add button.
     qreal rowWidth(bool compact) const;
     void registerMids();
+    ToolDropZones::Key stripKey() const;
 
     ToolboxContext *m_context;
     QString m_group;
@@ -101,6 +103,9 @@ private:
     QWidget *m_dragArea = nullptr;
     ToolboxFullScreenButton *m_fullScreen = nullptr;
     std::map<QString, qreal> m_mids;
+    bool m_midsPublished = false;
+    // Each tab's frame as last measured, in the full (false) and the compact (true) row.
+    std::map<bool, std::map<QString, QRectF>> m_frames;
     // The caret's opening, 0 to 1, and the slot it opens before.
     QVariantAnimation m_caret;
     qreal m_caretOpen = 0;

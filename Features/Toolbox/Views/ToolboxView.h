@@ -33,9 +33,9 @@ class SplitHighlight : public QWidget {
     Q_OBJECT
 public:
     explicit SplitHighlight(QWidget *parent = nullptr);
-    // 0: none, 1: a new box to the right, 2: a new box below.
-    void setAxis(std::optional<int> axis);
-    std::optional<int> axis() const { return m_axis; }
+    // row: a new box to the right; column: a new box below; none: nothing.
+    void setAxis(std::optional<BoxAxis> axis);
+    std::optional<BoxAxis> axis() const { return m_axis; }
     // The zone in this widget's coordinates while one shows.
     std::optional<QRectF> zone() const;
     QString label() const;
@@ -45,8 +45,9 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
-    std::optional<int> m_axis;
-    std::optional<int> m_shownAxis;
+    std::optional<BoxAxis> m_axis;
+    // What shows while the highlight fades out.
+    std::optional<BoxAxis> m_shownAxis;
     qreal m_opacity = 0;
     QVariantAnimation m_fade;
 };
@@ -84,6 +85,7 @@ private:
     SplitHighlight *m_highlight;
     QPointer<QWidget> m_pane;
     std::optional<ToolTab> m_shownTab;
+    bool m_paneAsked = false;
     ui::MouseDownTrackerView *m_tracker;
 };
 
