@@ -22,6 +22,7 @@
 #include "Features/Pairing/Model/PairingStore.h"
 #include "Features/Shelf/Model/ShelfHide.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
+#include "Features/Toolbox/Model/ToolDrag.h"
 #include "Features/Toolbox/Model/ToolboxLayout.h"
 #include "Protocol/ConversationRecords.h"
 #include "Protocol/Observation.h"
@@ -67,6 +68,7 @@ class RecentFolderStore;
 class Recovery;
 class ShelfController;
 class ShelfSettings;
+class ToolDragGhost;
 class ToolDropZones;
 class ToolboxTerminalViews;
 class VoiceKeyHandover;
@@ -310,9 +312,10 @@ public:
     RelayUpgrades relayUpgrades;
     std::optional<QMetaObject::Connection> screenWatcher;
     std::function<void(const ToolWindowRef &)> openToolWindowAction;
+    // The window showing each open tool window, by tool-window id; an entry may outlive it.
     std::map<QString, QPointer<QWidget>> toolWindows;
-    QPointer<QWidget> toolDragGhost;
-    std::optional<QPointF> toolDragPoint;
+    // The ghost of the drag in progress.
+    std::unique_ptr<ToolDragGhost> toolDragGhost;
     int addressBarAnswered = 0;
     std::map<QString, QPointer<QObject>> livePages;
     std::map<QString, QPointer<QObject>> canvasPages;
@@ -497,13 +500,52 @@ public:
     void openCommentThread(const QString &token, const QString &thread);
     QString currentScreenName() const;
     std::optional<Tool> frontTool() const;
-    // A tool tab's drag: application-wide filters that hand the pointer's screen position to
-    // `move` while the left button is held and to `drop` when it is let go, and call `cancel`
-    // on Escape (which they consume). One list for every state; installing clears it first.
-    static void installToolDragMonitors(std::function<void(QPointF)> move, std::function<void(QPointF)> drop,
-                                        std::function<void()> cancel);
+    // ---- tool drags ----------------------------------------------------------------------------
+    // Starts a drag of a tab (or an address) of `group` held by `from`, unless one is under
+    // way: the ghost shows at once at the pointer, and the drag monitors follow it.
+    void startToolDrag(const QString &group, const ToolDragPayload &payload, const BoxRef &from, const QString &title,
+                       Tool tool);
+    // Recomputes the drag's target for a point in Qt's global coordinates (the pointer's
+    // position when none) and moves the ghost there. Nothing without a drag.
+    void moveToolDrag(const std::optional<QPointF> &point = std::nullopt);
+    // Carries out the drag's drop, or reports its refusal in `toolMoveProblem`.
+    void endToolDrag();
+    // Ends the drag in progress, if any, dropping nothing.
+    void cancelToolDrag();
+    // Hides and forgets the ghost, clears `toolDrag` and removes the drag monitors.
+    void finishToolDrag();
+    // Carries out a drop of a payload from group `from` at the target in group `into`; also
+    // the way the menus move a tab to a new window or back to the main window.
+    void drop(const ToolDragPayload &payload, const QString &from, const ToolDropTarget &target, const QString &into);
+    // Application-wide filters that hand the pointer's global position to `move` while the
+    // left button is held and to `end` when it is let go, and call `cancel` on Escape (which
+    // they consume). One list for every state; installing clears it first.
+    static void installDragMonitors(std::function<void(QPointF)> move, std::function<void(QPointF)> end,
+                                    std::function<void()> cancel);
     static void removeKeyMonitors();
     static size_t keyMonitorCount();
+
+    // ---- tool windows ------------------------------------------------------------------------
+    // Brings the tool window holding the tab forward, opening it when it is not open.
+    void reveal(const ToolTab &tab, const QString &group);
+    // "Move to New Window": a new tool window 60 px below the top of the main window, centred.
+    void moveToNewWindow(const ToolTab &tab, const QString &group);
+    // "Move to Main Window": the end of the main toolbox's active box.
+    void moveToMainWindow(const ToolTab &tab, const QString &group);
+    // "Back to main window": every tab of the window into the main toolbox; the window closes.
+    void backToMain(const ToolWindowRef &ref);
+    void toolWindowBecameKey(const ToolWindowRef &ref);
+    void toolWindowResignedKey(const ToolWindowRef &ref);
+    // Forgets the window and, unless the application is terminating, closes its tabs.
+    void toolWindowWillClose(const ToolWindowRef &ref);
+    // Marks the application as terminating when the session manager asks it to commit its
+    // data; installed once per process. The Quit command marks it itself, before Qt closes
+    // any window.
+    static void watchTermination();
+    static void markTerminating();
+    static bool isTerminating();
+    // The main window: the first top-level whose object name starts with "main".
+    static QWidget *mainWindow();
 
     // True while `designGroup` holds its Escape-key filter.
     bool hasDesignEscape() const { return m_designEscape != nullptr; }

@@ -308,7 +308,11 @@ void AppCommands::buildApplication()
     addItem(m_appMenu, QStringLiteral("Settings\u2026"), QStringLiteral("settings"), true,
             [this] { m_application->showSettings(); });
     m_appMenu->addSeparator();
-    QAction *quit = addItem(m_appMenu, QStringLiteral("Quit Quorvel"), {}, true, [] { QApplication::quit(); });
+    // Marked before Qt closes any window, so the tool windows that quitting closes keep their tabs.
+    QAction *quit = addItem(m_appMenu, QStringLiteral("Quit Quorvel"), {}, true, [] {
+        AppState::markTerminating();
+        QApplication::quit();
+    });
     quit->setShortcut(QKeySequence::Quit);
 }
 

@@ -8,7 +8,7 @@
 #include "App/LaterViews.h"
 #include "Features/Sidebar/Views/SidebarContext.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
-#include "Features/Toolbox/Model/ToolDropZones.h"
+#include "Features/Toolbox/Drag/ToolDropZones.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
 #include "Link/MacLink.h"
 
@@ -148,41 +148,12 @@ public:
     }
     void focusTool(const ToolTab &tab, const SessionGroup &group) override { m_app->focusTool(tab, group); }
     void closeTab(const ToolTab &tab, const QString &group) override { m_app->closeTab(tab, group); }
-    // A new tool window where the main window's toolbox is, its top-left corner 60 points below
-    // the main window's top edge and centred on it.
-    void moveToolToNewWindow(const ToolTab &tab, const QString &group) override
-    {
-        if (!m_app->openToolWindowAction)
-            return;
-        QPointF point(0, 0);
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->objectName().startsWith(QLatin1String("main")) || w->inherits("quorvel::MainWindow")) {
-                const QRect frame = w->frameGeometry();
-                const QRect screen = w->screen() ? w->screen()->geometry() : QRect();
-                // Stored frames count from the bottom left of the screen.
-                point = QPointF(frame.center().x(), screen.bottom() + 1 - (frame.top() + 60));
-                break;
-            }
-        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-        m_app->browsers()->dropMoved(tab, ToolDropTarget::newWindow(point.x(), point.y()), group, id);
-        m_app->openToolWindowAction(ToolWindowRef {group, id});
-    }
-    void moveToolToMainWindow(const ToolTab &tab, const QString &group) override
-    {
-        BrowserStore *store = m_app->browsers();
-        const ToolboxLayout layout = store->state(group).layout();
-        const auto active = layout.activeRef();
-        if (!active)
-            return;
-        const ToolBox *box = layout.box(*active);
-        store->dropMoved(tab, ToolDropTarget::strip(*active, box ? qsizetype(box->tabs.size()) : 0), group, QString());
-    }
-    void setToolDropZone(const QString &group, const QRectF &frame) override
+    void moveToolToNewWindow(const ToolTab &tab, const QString &group) override { m_app->moveToNewWindow(tab, group); }
+    void moveToolToMainWindow(const ToolTab &tab, const QString &group) override { m_app->moveToMainWindow(tab, group); }
+    void registerToolDropZone(const QString &group, QWidget *block) override
     {
         if (ToolDropZones *zones = m_app->dropZones())
-            zones->set(ToolDropZones::Key {group, BoxRef {ToolPlace::main(), QStringLiteral("main")}, QStringLiteral("group"),
-                                           QStringLiteral("group")},
-                       frame);
+            zones->registerZone(block, ToolDropZones::Key::sidebarGroup(group));
     }
     void setCommandCenterSettingsOpen(bool open) override { m_app->setCommandCenterSettingsOpen(open); }
     void endConversation() override
