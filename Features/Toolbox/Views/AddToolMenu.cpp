@@ -55,9 +55,8 @@ QMenu *AddToolMenu::makeMenu(QWidget *parent)
                                 [context, group, box, tab = c.tab] {
                                     // Last into this box as its front tab; nothing when the box is gone.
                                     BrowserStore *store = context->browsers();
-                                    const ToolBox *b = nullptr;
                                     const ToolboxLayout layout = store->state(group).layout();
-                                    b = layout.box(box);
+                                    const ToolBox *b = layout.box(box);
                                     store->drop(tab, ToolDropTarget::strip(box, b ? qsizetype(b->tabs.size()) : 0), group,
                                                 newBoxId());
                                     context->setBrowserFocused(true);

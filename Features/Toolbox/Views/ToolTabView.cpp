@@ -1,5 +1,6 @@
 #include "Features/Toolbox/Views/ToolTabView.h"
 
+#include "Features/Toolbox/Drag/TabPress.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
 #include "Features/Toolbox/Views/TabPlacement.h"
@@ -130,6 +131,22 @@ ToolTabView::ToolTabView(ToolboxContext *context, QString group, ToolTab tab, QW
     connect(m_close, &QAbstractButton::clicked, this, [this] { m_context->closeTab(m_tab, m_group); });
     m_spinner = new MiniSpinner(int(kIconBox), 2, this);
     m_spinner->hide();
+    // The press tracker tells a click from a drag and hands both on.
+    m_press = new TabPress(this);
+    m_press->onClick = [this] { select(); };
+    m_press->onDrag = [this](QPointF, QSizeF) {
+        if (onDrag)
+            onDrag();
+    };
+    m_press->onDragEnd = [this] {
+        if (onDragEnd)
+            onDragEnd();
+    };
+    m_press->onHover = [this](bool inside) {
+        m_hoveringLabel = inside;
+        placeChildren();
+        update();
+    };
     refresh();
 }
 
@@ -171,10 +188,10 @@ qreal ToolTabView::badgeWidth() const
     return std::max(kBadgeMin, QFontMetricsF(badgeFont()).horizontalAdvance(QString::number(m_content.comments)) + 8);
 }
 
-qreal ToolTabView::labelWidth() const
+qreal ToolTabView::labelWidth(bool isFront, bool compact) const
 {
-    qreal w = kLead + kIconBox + (m_isFront ? kTrailFront : kTrail);
-    if (m_compact)
+    qreal w = kLead + kIconBox + (isFront ? kTrailFront : kTrail);
+    if (compact)
         return w;
     w += kGap + QFontMetricsF(titleFont()).horizontalAdvance(m_content.title);
     if (m_content.secondary)
@@ -186,10 +203,10 @@ qreal ToolTabView::labelWidth() const
     return w;
 }
 
-QSize ToolTabView::sizeHint() const
+QSize ToolTabView::sizeFor(bool isFront, bool compact) const
 {
-    qreal w = labelWidth();
-    if (m_isFront && !m_compact)
+    qreal w = labelWidth(isFront, compact);
+    if (isFront && !compact)
         w += kPartGap + kCloseSide + kClosePad;
     return {int(std::ceil(w)), height};
 }
@@ -197,7 +214,7 @@ QSize ToolTabView::sizeHint() const
 void ToolTabView::placeChildren()
 {
     const bool inRow = m_isFront && !m_compact;
-    const bool over = !m_isFront && m_hovering && !m_compact;
+    const bool over = !m_isFront && isHovered() && !m_compact;
     m_close->setVisible(inRow || over);
     const int x = int(width() - kClosePad - kCloseSide);
     m_close->setGeometry(x, (height - int(kCloseSide)) / 2, int(kCloseSide), int(kCloseSide));
@@ -228,7 +245,7 @@ void ToolTabView::paintEvent(QPaintEvent *)
     shape.addRoundedRect(bounds, 8, 8);
     if (m_isFront)
         p.fillPath(shape, Palette::sunken.current());
-    else if (m_hovering)
+    else if (isHovered())
         p.fillPath(shape, Palette::sunken.opacity(0.5));
     if (m_isFront) {
         QPainterPath inner;
@@ -239,8 +256,8 @@ void ToolTabView::paintEvent(QPaintEvent *)
 
     // The label's content, faded over its last 26 points while a hovered tab shows its close
     // button over it.
-    const qreal labelEnd = labelWidth();
-    const bool fades = !m_isFront && m_hovering && !m_compact;
+    const qreal labelEnd = labelWidth(m_isFront, m_compact);
+    const bool fades = !m_isFront && isHovered() && !m_compact;
     QImage layer(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
     layer.setDevicePixelRatio(devicePixelRatioF());
     layer.fill(Qt::transparent);
@@ -315,44 +332,6 @@ void ToolTabView::select()
     if (BrowserStore *store = m_context->browsers())
         store->show(m_tab, m_group);
     m_context->setBrowserFocused(true);
-}
-
-void ToolTabView::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    m_pressAt = event->globalPosition();
-    m_dragged = false;
-    event->accept();
-}
-
-void ToolTabView::mouseMoveEvent(QMouseEvent *event)
-{
-    if (!m_pressAt || !(event->buttons() & Qt::LeftButton))
-        return;
-    const QPointF d = event->globalPosition() - *m_pressAt;
-    if (!m_dragged && std::hypot(d.x(), d.y()) <= dragDistance)
-        return;
-    m_dragged = true;
-    if (onDrag)
-        onDrag();
-}
-
-void ToolTabView::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton || !m_pressAt)
-        return;
-    m_pressAt.reset();
-    if (m_dragged) {
-        m_dragged = false;
-        if (onDragEnd)
-            onDragEnd();
-        return;
-    }
-    if (rect().contains(event->position().toPoint()))
-        select();
 }
 
 QMenu *ToolTabView::makeContextMenu(QWidget *parent)

@@ -20,6 +20,7 @@ class QMenu;
 
 namespace quorvel {
 
+class TabPress;
 class ToolboxContext;
 
 namespace ui {
@@ -46,7 +47,7 @@ public:
     void setState(std::vector<ToolTab> tools, bool isFront, bool compact);
     bool isFront() const { return m_isFront; }
     bool isCompact() const { return m_compact; }
-    bool isHovered() const { return m_hovering; }
+    bool isHovered() const { return m_hovering || m_hoveringLabel; }
     const Content &content() const { return m_content; }
     // Reads what the tab shows again.
     void refresh();
@@ -63,27 +64,24 @@ public:
     // The click's effect: to the front, and the keyboard to the toolbox.
     void select();
 
-    QSize sizeHint() const override;
+    QSize sizeHint() const override { return sizeFor(m_isFront, m_compact); }
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // The size the tab would have in front or not, compact or not.
+    QSize sizeFor(bool isFront, bool compact) const;
 
     static constexpr int height = 32;
-    // A press becomes a drag once the pointer is this far from where it went down.
-    static constexpr int dragDistance = 4;
 
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
     void enterEvent(QEnterEvent *) override;
     void leaveEvent(QEvent *) override;
-    void mousePressEvent(QMouseEvent *) override;
-    void mouseMoveEvent(QMouseEvent *) override;
-    void mouseReleaseEvent(QMouseEvent *) override;
     void contextMenuEvent(QContextMenuEvent *) override;
 
 private:
     void placeChildren();
     void setHovering(bool on);
-    qreal labelWidth() const;
+    qreal labelWidth(bool isFront, bool compact) const;
     qreal badgeWidth() const;
 
     ToolboxContext *m_context;
@@ -96,8 +94,8 @@ private:
     Content m_content;
     QAbstractButton *m_close;
     ui::MiniSpinner *m_spinner;
-    std::optional<QPointF> m_pressAt;
-    bool m_dragged = false;
+    bool m_hoveringLabel = false;
+    TabPress *m_press;
 };
 
 } // namespace quorvel

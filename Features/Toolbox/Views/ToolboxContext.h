@@ -5,6 +5,7 @@
 // views sit below the application layer; the application implements this over its state
 // (AppToolboxContext.h) and tests do the same over a real application state.
 
+#include "Features/Toolbox/Model/ToolDrag.h"
 #include "Features/Toolbox/Model/ToolboxLayout.h"
 #include "Protocol/Session.h"
 

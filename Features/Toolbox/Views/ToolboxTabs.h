@@ -7,7 +7,7 @@
 // Dropped web addresses become browser tabs of its box. It keeps no stored data: everything
 // is derived from the toolbox store and the drag in progress on every refresh.
 
-#include "Features/Toolbox/Model/ToolDropZones.h"
+#include "Features/Toolbox/Drag/ToolDropZones.h"
 #include "Features/Toolbox/Model/ToolboxLayout.h"
 
 #include <QDateTime>
