@@ -444,6 +444,206 @@ private slots:
             QCOMPARE(saved().value("other").toObject(), object(jq("{'isOpen':true}")));
     }
 
+    // Every group back into one closed box, one write per group that changed.
+    void resetting()
+    {
+        SettingsStore *settings = fresh(jq(
+            "{'g':{'isOpen':true,'tools':['plan:a'],'boxes':[{'id':'k','tabs':['plan:b'],'share':0.5}],'firstShare':0.5,'axis':'row',"
+            "'activeBox':'k','windows':[{'id':'W','boxes':[{'id':'x','tabs':['plan:c']}]}],'lastWindow':'W','width':300},"
+            "'h':{'isOpen':false,'tools':['browser']},'bad':{'tools':7}}"));
+        BrowserStore store(settings);
+        QSignalSpy written(settings, &SettingsStore::valueChanged);
+        store.resetLayouts();
+        QCOMPARE(written.count(), 1);
+        QCOMPARE(saved().value("g").toObject(), object(jq("{'isOpen':false,'tools':['plan:a','plan:c','plan:b'],'front':'plan:a','width':300}")));
+        QCOMPARE(saved().value("h").toObject(), object(jq("{'isOpen':false,'tools':['browser']}")));
+        QCOMPARE(saved().value("bad").toObject(), object(jq("{'tools':7}")));
+        store.resetLayouts();
+        QCOMPARE(written.count(), 1);
+    }
+
+    void listingWindows()
+    {
+        BrowserStore store(fresh(jq("{'b':{'isOpen':false,'windows':[{'id':'w1','boxes':[{'id':'x','tabs':['plan:p']}]},"
+                                    "{'id':'w2','boxes':[{'id':'y','tabs':['plan:q']}]}]},"
+                                    "'a':{'isOpen':false,'windows':[{'id':'w3','boxes':[{'id':'z','tabs':['plan:r']}]}]},'c':{'isOpen':true}}")));
+        const std::vector<ToolWindowRef> want {{"a", "w3"}, {"b", "w1"}, {"b", "w2"}};
+        QCOMPARE(store.allToolWindows(), want);
+        QCOMPARE(toJson(ToolWindowRef {"g", "w"}), object(jq("{'group':'g','id':'w'}")));
+        QCOMPARE(windowRefFromJson(object(jq("{'id':'w','group':'g'}"))), std::optional(ToolWindowRef {"g", "w"}));
+        QVERIFY(!windowRefFromJson(object(jq("{'group':'g'}"))));
+    }
+
+    void transfers_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("as");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QByteArray>("target");
+        QTest::newRow("system scheme stays absent")
+            << jq("{'a':{'isOpen':true,'tools':['browser','browser:x'],'moreBrowsers':{'x':{'url':'https://x.example/'}}},'b':{'isOpen':false}}")
+            << "browser:x" << "browser:x" << "b" << jq("{'isOpen':true,'tools':['browser']}")
+            << jq("{'isOpen':true,'tools':['browser:x'],'front':'browser:x','moreBrowsers':{'x':{'url':'https://x.example/'}}}");
+        QTest::newRow("dark arrives dark")
+            << jq("{'a':{'isOpen':true,'tools':['browser','plan:p'],'url':'https://a.example/','scheme':'dark'},'b':{'isOpen':true,'tools':['browser']}}")
+            << "browser" << "browser:n" << "b"
+            << jq("{'isOpen':true,'tools':['plan:p'],'front':'plan:p','url':'https://a.example/','scheme':'dark'}")
+            << jq("{'isOpen':true,'tools':['browser','browser:n'],'front':'browser:n','moreBrowsers':{'n':{'url':'https://a.example/','scheme':'dark'}}}");
+        QTest::newRow("only tab closes source, opens target")
+            << jq("{'a':{'isOpen':true,'tools':['browser:x']}}") << "browser:x" << "browser:x" << "b"
+            << jq("{'isOpen':false,'tools':[]}") << jq("{'isOpen':true,'tools':['browser:x'],'front':'browser:x','moreBrowsers':{'x':{}}}");
+        QTest::newRow("canvas with its view")
+            << jq("{'a':{'isOpen':true,'tools':['browser','canvas:c'],'moreCanvases':{'c':{'zoom':2,'scheme':'light'}}}}") << "canvas:c"
+            << "canvas:c" << "b" << jq("{'isOpen':true,'tools':['browser'],'moreCanvases':{}}")
+            << jq("{'isOpen':true,'tools':['canvas:c'],'front':'canvas:c','moreCanvases':{'c':{'zoom':2,'scheme':'light'}}}");
+        QTest::newRow("from a tool window")
+            << jq("{'a':{'isOpen':false,'tools':[],'windows':[{'id':'W','boxes':[{'id':'x','tabs':['browser:x']}]}],'lastWindow':'W'}}")
+            << "browser:x" << "browser:x" << "b" << jq("{'isOpen':false,'tools':[]}")
+            << jq("{'isOpen':true,'tools':['browser:x'],'front':'browser:x','moreBrowsers':{'x':{}}}");
+        QTest::newRow("same group") << jq("{'a':{'isOpen':true,'tools':['browser:x']}}") << "browser:x" << "browser:x" << "a"
+                                    << jq("{'isOpen':true,'tools':['browser:x']}") << QByteArray();
+        QTest::newRow("not held") << jq("{'a':{'isOpen':true,'tools':['browser']}}") << "canvas:c" << "canvas:c" << "b"
+                                  << jq("{'isOpen':true,'tools':['browser']}") << QByteArray();
+    }
+    void transfers()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, tab);
+        QFETCH(QString, as);
+        QFETCH(QString, to);
+        QFETCH(QByteArray, source);
+        QFETCH(QByteArray, target);
+        SettingsStore *settings = fresh(stored);
+        BrowserStore store(settings);
+        QSignalSpy written(settings, &SettingsStore::valueChanged);
+        store.transfer(*ToolTab::fromText(tab), "a", to, *ToolTab::fromText(as));
+        if (target.isNull()) {
+            QCOMPARE(written.count(), 0);
+            return;
+        }
+        QCOMPARE(saved().value("a").toObject(), object(source));
+        QCOMPARE(saved().value(to).toObject(), object(target));
+    }
+
+    // Every stored field, and what the store does not know at every level, comes back as written.
+    void everyFieldRoundTrips()
+    {
+        const QByteArray full = jq(
+            "{'isOpen':true,'tools':['browser','canvas','plan:p:1','terminal::t','changes:c','browser:x'],'front':'plan:p:1',"
+            "'url':'https://a.example/path?q=1%202#top','width':412.5,'scheme':'dark',"
+            "'moreBrowsers':{'x':{'url':'https://x.example/','scheme':'light','pinned':true},'y':{}},"
+            "'canvasFolder':'/home/ada/canvases','canvasZoom':1.25,'canvasScheme':'system',"
+            "'moreCanvases':{'canvas-2':{'zoom':0.5,'scheme':'dark','grid':[1,2]},'canvas-3':{}},"
+            "'boxes':[{'id':'K','tabs':['canvas:canvas-2'],'front':'canvas:canvas-2','share':0.6}],'axis':'column','activeBox':'K',"
+            "'windows':[{'id':'W','boxes':[{'id':'x','tabs':['canvas:canvas-3']},{'id':'y','tabs':['changes:d'],'share':0.5}],"
+            "'axis':'row','active':'y','frame':[10,20.5,720,560]}],'lastWindow':'W','firstShare':0.4,"
+            "'terminalSplits':{':t':['s2','s3']},'future':{'nested':[1,'two']}}");
+        const QJsonObject written = object(full);
+        DecodeProblem why;
+        const auto state = BrowserStore::State::fromJson(written, &why);
+        QVERIFY2(state, qPrintable(why));
+        QCOMPARE(state->toJson(), written);
+        QCOMPARE(state->width, std::optional(412.5));
+        QCOMPARE(state->scheme, std::optional(BrowserScheme::dark));
+        QCOMPARE(state->canvasScheme, std::optional(BrowserScheme::system));
+        QCOMPARE(state->axis, std::optional(BoxAxis::column));
+        QCOMPARE(state->moreCanvases->at("canvas-2").zoom, std::optional(0.5));
+        QCOMPARE(state->terminalSplits->at(":t"), QStringList({"s2", "s3"}));
+        QCOMPARE(state->rest.keys(), QStringList({"future"}));
+        QCOMPARE(BrowserStore::State().toJson(), object(jq("{'isOpen':false}")));
+
+        // Through the settings file and a new store, after a change of another group.
+        SettingsStore *settings = fresh("{\"g\":" + full + "}");
+        {
+            BrowserStore store(settings);
+            store.show(tabNamed("plan:q"), "h");
+        }
+        settings->sync();
+        SettingsStore again(settings->path());
+        BrowserStore reread(&again);
+        QVERIFY(reread.state("g") == *state);
+        QCOMPARE(QJsonDocument::fromJson(again.value(BrowserStore::key).toByteArray()).object().value("g").toObject(), written);
+    }
+
+    void unreadableValues_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("no isOpen") << jq("{'tools':['browser']}") << "No value associated with key isOpen.";
+        QTest::newRow("isOpen not bool") << jq("{'isOpen':1}") << "No value associated with key isOpen.";
+        QTest::newRow("no tool") << jq("{'isOpen':true,'tools':['web']}") << "No tool web";
+        QTest::newRow("front no tool") << jq("{'isOpen':true,'front':'Browser'}") << "No tool Browser";
+        QTest::newRow("scheme") << jq("{'isOpen':true,'scheme':'sepia'}") << "Cannot initialize BrowserScheme from invalid value sepia";
+        QTest::newRow("entry scheme") << jq("{'isOpen':true,'moreBrowsers':{'x':{'scheme':'blue'}}}")
+                                      << "Cannot initialize BrowserScheme from invalid value blue";
+        QTest::newRow("axis") << jq("{'isOpen':true,'axis':'diagonal'}") << "Cannot initialize BoxAxis from invalid value diagonal";
+        QTest::newRow("url") << jq("{'isOpen':true,'url':'http://exa mple.com/'}") << "Invalid URL string.";
+        QTest::newRow("width text") << jq("{'isOpen':true,'width':'wide'}") << "Unreadable value under width.";
+        QTest::newRow("box without tabs") << jq("{'isOpen':true,'boxes':[{'id':'k'}]}") << "Expected a list of tool tabs.";
+        QTest::newRow("splits not texts") << jq("{'isOpen':true,'terminalSplits':{'t':[1]}}") << "Unreadable value under terminalSplits.";
+        QTest::newRow("not an object") << jq("[1]") << "Expected a toolbox state object.";
+    }
+    void unreadableValues()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, problem);
+        DecodeProblem why;
+        QVERIFY(!BrowserStore::State::fromJson(QJsonDocument::fromJson(json).isArray() ? QJsonValue(QJsonDocument::fromJson(json).array())
+                                                                                        : QJsonValue(object(json)),
+                                               &why));
+        QCOMPARE(why, problem);
+    }
+
+    // One group that cannot be read: the others load, and after an edit of another group it is
+    // still on disk exactly as it was.
+    void oneUnreadableGroup()
+    {
+        const QByteArray bad = jq("{'isOpen':true,'tools':['web'],'width':3}");
+        SettingsStore *settings = fresh("{\"bad\":" + bad + ",\"g\":" + jq("{'isOpen':true,'tools':['plan:p']}") + ",\"odd\":7}");
+        BrowserStore store(settings);
+        QCOMPARE(store.states().size(), size_t(1));
+        QCOMPARE(store.unreadable().size(), size_t(2));
+        QVERIFY(store.state("bad") == BrowserStore::State());
+        store.show(tabNamed("plan:q"), "g");
+        QCOMPARE(saved().value("bad").toObject(), object(bad));
+        QCOMPARE(saved().value("odd"), QJsonValue(7));
+        QCOMPARE(saved().value("g").toObject().value("tools").toArray(), QJsonArray({"plan:p", "plan:q"}));
+        // A change of that group gives its unreadable state way.
+        store.setWidth(500, "bad");
+        QCOMPARE(saved().value("bad").toObject(), object(jq("{'isOpen':false,'width':500}")));
+    }
+
+    // Without defaults the store works in memory and touches no settings.
+    void inMemory()
+    {
+        SettingsStore *settings = fresh(jq("{'g':{'isOpen':true}}"));
+        BrowserStore store(nullptr);
+        QVERIFY(store.states().empty());
+        QSignalSpy written(settings, &SettingsStore::valueChanged);
+        QSignalSpy told(&store, &BrowserStore::statesChanged);
+        store.show(tabNamed("plan:p"), "g");
+        QCOMPARE(told.count(), 1);
+        QCOMPARE(written.count(), 0);
+        QCOMPARE(saved(), object(jq("{'g':{'isOpen':true}}")));
+    }
+
+    // A change to one group rewrites the stored entries of all groups, unchanged.
+    void oneChangeRewritesAll()
+    {
+        SettingsStore *settings = fresh(jq("{'a':{'isOpen':true,'tools':['plan:p'],'width':250},'b':{'isOpen':false,'canvasZoom':2}}"));
+        BrowserStore store(settings);
+        QSignalSpy written(settings, &SettingsStore::valueChanged);
+        store.setLayout("a", [](ToolboxLayout &) {});
+        QCOMPARE(written.count(), 0);
+        store.setLayout("a", [](ToolboxLayout &l) { l.cycle(BoxRef {ToolPlace::main(), "main"}, 1); });
+        QCOMPARE(written.count(), 0);
+        store.show(tabNamed("plan:q"), "a");
+        QCOMPARE(written.count(), 1);
+        QCOMPARE(saved().value("b").toObject(), object(jq("{'isOpen':false,'canvasZoom':2}")));
+    }
+
     void refusals()
     {
         QVERIFY(!toolMoves::refusal(ToolTab {Tool::browser, {}}, true));
