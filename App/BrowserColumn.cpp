@@ -1,6 +1,7 @@
 #include "App/BrowserColumn.h"
 
 #include "App/AppState.h"
+#include "App/Menus.h"
 #include "App/WindowTopRow.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Views/AppToolboxContext.h"
@@ -10,6 +11,8 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
+
+#include <QUuid>
 
 #include <algorithm>
 
@@ -94,6 +97,7 @@ BrowserColumn::BrowserColumn(AppState *app, SidebarContext *sidebar, QWidget *co
     : QWidget(parent), m_app(app), m_sidebar(sidebar), m_content(content)
 {
     setObjectName(QStringLiteral("BrowserColumn"));
+    installToolboxHooks();
     m_content->setParent(this);
     m_edge = new Edge(this);
     m_watcher = new Watcher([this] { refresh(); }, this);
@@ -103,6 +107,32 @@ BrowserColumn::BrowserColumn(AppState *app, SidebarContext *sidebar, QWidget *co
     if (app->browsers())
         m_watcher->watch(app->browsers(), &BrowserStore::statesChanged);
     refresh();
+}
+
+void BrowserColumn::installToolboxHooks()
+{
+    ToolboxHooks::installModelOperations();
+    ToolboxHooks::addToToolbox = &BrowserColumn::addToToolbox;
+    ToolboxHooks::openToolboxAddMenu = &BrowserColumn::addToToolbox;
+    ToolboxHooks::toggleToolboxFullScreen = [](AppState *app) { AppToolboxContext::of(app)->toggleToolboxAnimated(); };
+}
+
+void BrowserColumn::addToToolbox(AppState *app)
+{
+    if (const auto key = app->keyToolWindow()) {
+        if (const auto ref = app->browsers()->state(key->group).layout().activeRef(key->id))
+            app->setToolboxAddRequest(ToolboxAddRequest {key->group, ref->box, QUuid::createUuid()});
+        return;
+    }
+    const auto group = app->selectedGroup();
+    if (!group)
+        return;
+    app->setBrowserFocused(true);
+    if (!app->isMainToolboxOpen())
+        app->toggleToolbox();
+    // The box's add button answers once its strip is on screen.
+    if (const auto ref = app->browsers()->state(*group).layout().activeRef())
+        app->setToolboxAddRequest(ToolboxAddRequest {*group, ref->box, QUuid::createUuid()});
 }
 
 double BrowserColumn::maxBrowserWidth(double room)

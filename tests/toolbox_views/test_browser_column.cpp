@@ -6,10 +6,12 @@
 
 #include "App/AppState.h"
 #include "App/BrowserColumn.h"
+#include "App/Menus.h"
 #include "App/WorkspaceView.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Views/ToolboxView.h"
+#include "Features/Toolbox/Views/AddToolMenu.h"
 #include "Features/Toolbox/Views/ToolTabView.h"
 #include "Features/Toolbox/Views/ToolboxTabs.h"
 #include "UI/Typography.h"
@@ -195,6 +197,22 @@ private slots:
         QVERIFY(column()->toolbox() != first.data());
         QCOMPARE(column()->toolbox()->group(), QStringLiteral("g2"));
         QCOMPARE(column()->columnWidth(), 450);
+    }
+
+    void addToToolboxOpensTheToolboxAndItsMenu()
+    {
+        // The command opens the closed toolbox, and the active box's add button answers once
+        // it is on screen.
+        start();
+        QVERIFY(!column()->toolbox());
+        QVERIFY(ToolboxHooks::addToToolbox);
+        ToolboxHooks::addToToolbox(m_app.get());
+        QTRY_VERIFY(column()->toolbox());
+        AddToolMenu *add = column()->toolbox()->boxViews()[0]->strip()->addButton();
+        QTRY_VERIFY(add->openMenu());
+        QVERIFY(!m_app->toolboxAddRequest());
+        QVERIFY(m_app->isBrowserFocused());
+        add->openMenu()->close();
     }
 
     void fullScreenTakesTheWholeWidth()
