@@ -5,6 +5,7 @@
 
 #include "App/AppState.h"
 #include "Features/System/Model/SettingsStore.h"
+#include "Features/Toolbox/Drag/ToolDropZones.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Views/AddToolMenu.h"
 #include "Features/Toolbox/Views/AppToolboxContext.h"
@@ -18,6 +19,7 @@
 #include "UI/Typography.h"
 
 #include <QJsonDocument>
+#include <QMimeData>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -505,6 +507,33 @@ private slots:
         QCOMPARE(storedToolboxes(), before);
     }
 
+    void refusedAddressDropEvent()
+    {
+        // The drop event itself is refused, so the source keeps what it offered.
+        setMain({ToolBox {QStringLiteral("main"), {browser("A")}, {}, {}}});
+        auto *s = new ToolboxTabs(context(), G, mainBox(QStringLiteral("GONE")), 0, false, host());
+        s->resize(600, 44);
+        show();
+        QMimeData mime;
+        mime.setUrls({QUrl("https://example.org/")});
+        // As the window system delivers a drop: entered, moved over, then dropped.
+        auto sendDrop = [&mime](QWidget *target) {
+            QDragEnterEvent enter(QPoint(30, 20), Qt::CopyAction, &mime, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(target, &enter);
+            QDragMoveEvent move(QPoint(30, 20), Qt::CopyAction, &mime, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(target, &move);
+            QDropEvent drop(QPointF(30, 20), Qt::CopyAction, &mime, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(target, &drop);
+            return drop.isAccepted();
+        };
+        QVERIFY(!sendDrop(s));
+        auto *placed = new ToolboxTabs(context(), G, mainBox(), 0, false, m_host.get());
+        placed->setGeometry(0, 50, 600, 44);
+        placed->show();
+        QVERIFY(sendDrop(placed));
+        QCOMPARE(store()->state(G).layout().allTabs().size(), size_t(2));
+    }
+
     // ---- drag marks -------------------------------------------------------------------------
 
     void stripMarksFollowTheDrag()
@@ -543,6 +572,95 @@ private slots:
         settle();
         QCOMPARE(s->shownTabs().size(), size_t(3));
         QVERIFY(!s->isRefusedHere());
+    }
+
+    // A tab pulled by the pointer: it leaves its strip at once, the other box's strip shows
+    // where it would land, and the release puts it there.
+    void pullingATabIntoAnotherStrip()
+    {
+        setMain({ToolBox {QStringLiteral("main"), {browser("A"), browser("B")}, browser("A"), {}},
+                 ToolBox {QStringLiteral("B2"), {browser("C"), browser("D")}, browser("C"), {}}});
+        auto *view = new ToolboxView(context(), G, ToolPlace::main(), 0, host({1000, 500}));
+        view->setGeometry(0, 0, 1000, 500);
+        show();
+        ToolboxTabs *from = view->boxViews()[0]->strip();
+        ToolboxTabs *to = view->boxViews()[1]->strip();
+        QWindow *window = m_host->windowHandle();
+        ToolTabView *b = from->tabView(browser("B"));
+        const QPoint start = b->mapTo(m_host.get(), QPoint(12, 16));
+        QTest::mousePress(window, Qt::LeftButton, {}, start);
+        QTest::mouseMove(window, start + QPoint(2, 0));
+        settle();
+        QVERIFY(!m_app->toolDrag());
+        QTest::mouseMove(window, start + QPoint(8, 0));
+        settle();
+        QVERIFY(m_app->toolDrag());
+        QCOMPARE(texts(from->shownTabs()), QStringList({"browser:A"}));
+        QVERIFY(from->hasLeftStrip());
+        // Between C and D of the other strip.
+        const QPoint between = to->mapTo(m_host.get(), QPoint(int((to->publishedMids().at("browser:C") + to->publishedMids().at("browser:D")) / 2), 22));
+        QTest::mouseMove(window, between);
+        settle(300);
+        QCOMPARE(to->dropIndex(), std::optional<qsizetype>(1));
+        QVERIFY(to->caretRect());
+        QTest::mouseRelease(window, Qt::LeftButton, {}, between);
+        settle();
+        QVERIFY(!m_app->toolDrag());
+        const ToolboxLayout layout = store()->state(G).layout();
+        QCOMPARE(texts(layout.box(mainBox())->tabs), QStringList({"browser:A"}));
+        QCOMPARE(texts(layout.box(mainBox(QStringLiteral("B2")))->tabs), QStringList({"browser:C", "browser:B", "browser:D"}));
+        QVERIFY(!from->hasLeftStrip());
+        // A click right after the drag ended does not count.
+        QVERIFY(!from->mayClick());
+    }
+
+    void escapeCancelsAPulledTab()
+    {
+        ToolboxTabs *s = strip({browser("A"), browser("B")}, browser("A"));
+        QWindow *window = m_host->windowHandle();
+        const QPoint start = s->tabView(browser("B"))->mapTo(m_host.get(), QPoint(12, 16));
+        QTest::mousePress(window, Qt::LeftButton, {}, start);
+        QTest::mouseMove(window, start + QPoint(10, 0));
+        settle();
+        QVERIFY(m_app->toolDrag());
+        QCOMPARE(s->shownTabs().size(), size_t(1));
+        QTest::keyClick(window, Qt::Key_Escape);
+        settle();
+        QVERIFY(!m_app->toolDrag());
+        QCOMPARE(texts(s->shownTabs()), QStringList({"browser:A", "browser:B"}));
+        QVERIFY(!s->hasLeftStrip());
+        QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(10, 0));
+        QCOMPARE(texts(store()->state(G).layout().allTabs()), QStringList({"browser:A", "browser:B"}));
+    }
+
+    void stripPublishesItsMidpoints()
+    {
+        ToolboxTabs *s = strip({browser("A"), browser("B")}, browser("A"));
+        const auto zones = m_app->dropZones()->zones();
+        const auto it = zones.find(ToolDropZones::Key::strip(G, mainBox()));
+        QVERIFY(it != zones.end());
+        QCOMPARE(it->view.data(), static_cast<QWidget *>(s));
+        QCOMPARE(it->mids.size(), size_t(2));
+        QCOMPARE(it->mids[0].first, browser("A"));
+        QCOMPARE(it->mids[0].second, QRectF(s->tabView(browser("A"))->geometry()).center().x());
+        QVERIFY(zones.contains(ToolDropZones::Key::strip(G, mainBox())));
+    }
+
+    void hoverShowsTheCloseButtonOverTheEdge()
+    {
+        ToolboxTabs *s = strip({browser("A"), browser("B")}, browser("A"));
+        ToolTabView *b = s->tabView(browser("B"));
+        QVERIFY(!b->closeButton()->isVisible());
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(b, &enter);
+        QVERIFY(b->isHovered());
+        QVERIFY(b->closeButton()->isVisible());
+        // Laid over the trailing edge: the tab keeps its width.
+        QCOMPARE(b->width(), b->sizeHint().width());
+        QCOMPARE(b->closeButton()->geometry().right(), b->width() - 7);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(b, &leave);
+        QVERIFY(!b->closeButton()->isVisible());
     }
 
     // ---- the box view -----------------------------------------------------------------------

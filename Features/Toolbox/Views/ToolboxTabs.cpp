@@ -105,8 +105,12 @@ void ToolboxTabs::refresh()
     m_boxTabs = box ? box->tabs : std::vector<ToolTab> {};
 
     const std::optional<ToolDrag> drag = m_context->toolDrag();
-    if (m_hadDrag && !drag)
+    if (m_hadDrag && !drag && m_leftStrip) {
+        // The dragged tab's view was out of the strip when the button came up, so its own
+        // release never arrived: the drag's end is that release.
         m_leftStrip = false;
+        m_dragEnded = QDateTime::currentDateTimeUtc();
+    }
     m_hadDrag = drag.has_value();
     std::optional<ToolTab> dragged;
     if (drag && drag->group == m_group && drag->payload.isTab())
