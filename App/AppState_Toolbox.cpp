@@ -3,6 +3,7 @@
 // Every layout change goes through the BrowserStore, which stores and saves only real changes.
 
 #include "App/AppState.h"
+#include "App/Menus.h"
 #include "Features/Sidebar/Model/GroupOrderStore.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
@@ -424,6 +425,38 @@ void AppState::mergeToolWindows()
         return;
     m_browsers->gatherWindows(*group);
     setBrowserFocused(true);
+}
+
+// ---- menu hooks ---------------------------------------------------------------------------------
+
+void ToolboxHooks::installModelOperations()
+{
+    isMainToolboxOpen = [](const AppState *app) { return app->isMainToolboxOpen(); };
+    isToolboxShown = [](const AppState *app) { return app->isToolboxShown(); };
+    canMoveTab = [](const AppState *app, int offset) { return app->hasNeighbourTab(offset); };
+    hasToolWindows = [](const AppState *app) {
+        const auto group = app->selectedGroup();
+        return group && !app->browsers()->state(*group).layout().windows.empty();
+    };
+    closeFrontTab = [](AppState *app) {
+        if (const auto front = app->frontToolTab())
+            app->closeTab(front->tab, front->group);
+    };
+    toggleToolbox = [](AppState *app) { app->toggleToolbox(); };
+    newBrowserTab = [](AppState *app) {
+        if (const auto group = app->focusedGroup())
+            app->newBrowser(*group);
+    };
+    nextTool = [](AppState *app) { app->cycleFrontTab(1); };
+    previousTool = [](AppState *app) { app->cycleFrontTab(-1); };
+    moveTabLeft = [](AppState *app) { app->moveFrontTab(-1); };
+    moveTabRight = [](AppState *app) { app->moveFrontTab(1); };
+    mergeToolWindows = [](AppState *app) { app->mergeToolWindows(); };
+    // Fit Canvas forgets the front canvas's stored zoom.
+    fitCanvas = [](AppState *app) {
+        if (const auto front = app->frontToolTab(); front && front->tab.tool == Tool::canvas)
+            app->browsers()->setCanvasZoom(std::nullopt, front->tab.id, front->group);
+    };
 }
 
 } // namespace quorvel

@@ -502,10 +502,13 @@ void AppCommands::buildToolbox()
          "toolbox.fullScreen", !(noTarget && !keyWindow), ToolboxHooks::toggleToolboxFullScreen);
     item(QStringLiteral("Show Next Tool"), "tool.next", shown, ToolboxHooks::nextTool);
     item(QStringLiteral("Show Previous Tool"), "tool.previous", shown, ToolboxHooks::previousTool);
-    item(QStringLiteral("Move Tab Left"), "tab.moveLeft", false, ToolboxHooks::moveTabLeft);
-    item(QStringLiteral("Move Tab Right"), "tab.moveRight", false, ToolboxHooks::moveTabRight);
+    const auto canMove = [app](int offset) { return ToolboxHooks::canMoveTab && ToolboxHooks::canMoveTab(app, offset); };
+    item(QStringLiteral("Move Tab Left"), "tab.moveLeft", canMove(-1), ToolboxHooks::moveTabLeft);
+    item(QStringLiteral("Move Tab Right"), "tab.moveRight", canMove(1), ToolboxHooks::moveTabRight);
     // "Move Tab to New Window" and "Move Tab to Main Window" exist only with a front tab.
-    item(QStringLiteral("Merge All Toolbox Windows"), nullptr, false, ToolboxHooks::mergeToolWindows);
+    // Merging looks at the selected group only, never at the key tool window.
+    item(QStringLiteral("Merge All Toolbox Windows"), nullptr,
+         ready && ToolboxHooks::hasToolWindows && ToolboxHooks::hasToolWindows(app), ToolboxHooks::mergeToolWindows);
     m_toolbox->addSeparator();
     item(QStringLiteral("Open Location\u2026"), "browser.location", !noTarget, ToolboxHooks::toggleBrowser);
     const bool canvasFront = front == Tool::canvas;
