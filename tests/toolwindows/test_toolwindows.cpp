@@ -1,8 +1,10 @@
 // Tool windows of the running application against the stand-in service, under an X server the
 // test starts itself: a window comes back at its stored frame and stores it again when moved;
 // its close button (the window manager's close request) closes its tabs; "Back to main window"
-// keeps them; and quitting through the Quit command keeps the windows, which the next start
-// opens again where they were.
+// keeps them; tabs dragged with the X server's own pointer (xdotool) into a tool window and
+// back, over the desktop, over another program's window (xmessage) covering our strip, and
+// refused over another group's strip; and quitting through the Quit command keeps the windows,
+// which the next start opens again where they were.
 
 #include "../shell/RunningApp.h"
 #include "../support/TestArtifacts.h"
@@ -11,6 +13,10 @@
 #include "App/Menus.h"
 #include "App/ScreenFrames.h"
 #include "App/ToolWindow.h"
+#include "Features/Toolbox/Drag/ToolDragGhost.h"
+#include "Features/Toolbox/Views/ToolTabView.h"
+#include "Features/Toolbox/Views/ToolboxTabs.h"
+#include "Features/Toolbox/Views/ToolboxView.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "UI/Appearance.h"
 #include "UI/Typography.h"
@@ -20,6 +26,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QProcess>
 #include <QTimer>
 
 #include <xcb/xcb.h>
@@ -211,6 +218,179 @@ private slots:
         // The window's group is selected, and the main window is in front.
         QCOMPARE(state->selection(), std::optional<QString>("b"));
         QTRY_VERIFY(QApplication::activeWindow() == running.window());
+    }
+
+    // ---- drags across windows, with the X server's own pointer ------------------------------------
+
+    // The main window at the top left with g's toolbox open, and g's and h's tool windows.
+    std::unique_ptr<RunningApp> startWithToolbox()
+    {
+        auto running = std::make_unique<RunningApp>(m_dir->path());
+        if (!running->start(sessions()))
+            return nullptr;
+        AppState *state = running->state();
+        running->window()->setGeometry(QRect(0, 0, 1000, 700));
+        state->browsers()->setLayout("g", [](ToolboxLayout &l) {
+            l.main.front().tabs = {tab("browser:x1"), tab("plan:p"), tab("browser:x2")};
+            l.windows = {windowOf("W1", {"browser:w1"}, QRect(1040, 60, 520, 400))};
+        });
+        state->browsers()->setLayout("h", [](ToolboxLayout &l) {
+            l.main.front().tabs = {tab("browser:y")};
+            l.windows = {windowOf("W2", {"browser:y2"}, QRect(1040, 520, 520, 400))};
+        });
+        state->browsers()->setOpen(true, "g");
+        state->setSelection(QStringLiteral("a"));
+        state->openToolWindowAction(ToolWindowRef {"g", "W1"});
+        state->openToolWindowAction(ToolWindowRef {"h", "W2"});
+        const bool up = QTest::qWaitFor([&] {
+            ToolWindow *one = openWindow("W1");
+            ToolWindow *two = openWindow("W2");
+            return one && two && one->frameGeometry() == QRect(1040, 60, 520, 400) && two->frameGeometry().topLeft() == QPoint(1040, 520)
+                && mainStrip(state) && mainStrip(state)->tabView(tab("browser:x2"));
+        }, 10000);
+        if (!up)
+            return nullptr;
+        QTest::qWait(200);
+        return running;
+    }
+    static ToolboxTabs *mainStrip(AppState *state)
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("main"))
+                for (ToolboxTabs *strip : w->findChildren<ToolboxTabs *>())
+                    if (strip->isVisible())
+                        return strip;
+        return nullptr;
+    }
+    static ToolboxTabs *windowStrip(const QString &id)
+    {
+        ToolWindow *w = openWindow(id);
+        return w && w->content() && !w->content()->boxViews().empty() ? w->content()->boxViews().front()->strip() : nullptr;
+    }
+    static QPoint tabCentre(ToolboxTabs *strip, const char *t)
+    {
+        QWidget *view = strip->tabView(tab(t));
+        return view->mapToGlobal(QPoint(14, view->height() / 2));
+    }
+    static QPoint stripEnd(ToolboxTabs *strip)
+    {
+        const auto &mids = strip->publishedMids();
+        qreal last = 0;
+        for (const auto &[key, x] : mids)
+            last = std::max(last, x);
+        return strip->mapToGlobal(QPoint(int(last) + 40, strip->height() / 2));
+    }
+    // Pointer steps of the X server's own pointer, each given time to arrive.
+    static void pointerTo(QPoint p)
+    {
+        QVERIFY(xserver->xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())}));
+        QTest::qWait(60);
+    }
+    static void button(bool down)
+    {
+        QVERIFY(xserver->xdotool({down ? "mousedown" : "mouseup", "1"}));
+        QTest::qWait(80);
+    }
+    // Press on `from`, pull past 4 px and over to `to`; released unless told.
+    static void pull(AppState *state, QPoint from, QPoint to, bool release = true)
+    {
+        pointerTo(from);
+        button(true);
+        pointerTo(from + QPoint(10, 0));
+        QTRY_VERIFY(state->toolDrag());
+        pointerTo((from + to) / 2);
+        pointerTo(to);
+        if (release) {
+            button(false);
+            QTRY_VERIFY(!state->toolDrag());
+        }
+    }
+
+    void dragIntoAToolWindowAndBack()
+    {
+        auto running = startWithToolbox();
+        QVERIFY(running);
+        AppState *state = running->state();
+        pull(state, tabCentre(mainStrip(state), "browser:x2"), stripEnd(windowStrip("W1")));
+        QCOMPARE(layout(state, "g").mainTabs(), (std::vector<ToolTab> {tab("browser:x1"), tab("plan:p")}));
+        QCOMPARE(layout(state, "g").windows.front().boxes.front().tabs, (std::vector<ToolTab> {tab("browser:w1"), tab("browser:x2")}));
+
+        // Both tabs back into the main window: the emptied tool window closes itself.
+        QTRY_VERIFY(windowStrip("W1") && windowStrip("W1")->tabView(tab("browser:w1")) && windowStrip("W1")->mayClick());
+        pull(state, tabCentre(windowStrip("W1"), "browser:w1"), stripEnd(mainStrip(state)));
+        QTRY_VERIFY(windowStrip("W1") && windowStrip("W1")->tabView(tab("browser:x2")) && windowStrip("W1")->mayClick());
+        pull(state, tabCentre(windowStrip("W1"), "browser:x2"), stripEnd(mainStrip(state)));
+        QTRY_VERIFY(!openWindow("W1"));
+        const ToolboxLayout l = layout(state, "g");
+        QCOMPARE(l.windows.size(), size_t(0));
+        QCOMPARE(l.mainTabs(), (std::vector<ToolTab> {tab("browser:x1"), tab("plan:p"), tab("browser:w1"), tab("browser:x2")}));
+    }
+
+    void releaseOverTheDesktop()
+    {
+        auto running = startWithToolbox();
+        QVERIFY(running);
+        AppState *state = running->state();
+        const QPoint desktop(400, 850);
+        pull(state, tabCentre(mainStrip(state), "browser:x2"), desktop);
+        const ToolboxLayout l = layout(state, "g");
+        QCOMPARE(l.windows.size(), size_t(2));
+        QCOMPARE(l.windows.back().boxes.front().tabs, (std::vector<ToolTab> {tab("browser:x2")}));
+        QCOMPARE(screenFrames::fromStored(*l.windows.back().frame)->topLeft(), desktop);
+        QTRY_VERIFY(openWindow(l.windows.back().id));
+    }
+
+    // Another program's window over our strip: the release goes to a new tool window there, not
+    // into the strip beneath.
+    void releaseOverAnotherProgramsWindow()
+    {
+        auto running = startWithToolbox();
+        QVERIFY(running);
+        AppState *state = running->state();
+        const QPoint over = stripEnd(windowStrip("W1"));
+        QProcess other;
+        other.setProcessEnvironment(xserver->environment());
+        other.start(QStringLiteral("xmessage"), {"-geometry", QStringLiteral("420x160+%1+%2").arg(over.x() - 200).arg(over.y() - 60),
+                                                  "another program"});
+        QVERIFY(other.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(xserver->xdotool({"search", "--onlyvisible", "--class", "Xmessage"}), 10000);
+        QTest::qWait(200);
+        pull(state, tabCentre(mainStrip(state), "browser:x2"), over);
+        other.kill();
+        other.waitForFinished();
+        const ToolboxLayout l = layout(state, "g");
+        QCOMPARE(l.windows.front().boxes.front().tabs, (std::vector<ToolTab> {tab("browser:w1")}));
+        QCOMPARE(l.windows.size(), size_t(2));
+        QCOMPARE(l.windows.back().boxes.front().tabs, (std::vector<ToolTab> {tab("browser:x2")}));
+        QCOMPARE(screenFrames::fromStored(*l.windows.back().frame)->topLeft(), over);
+    }
+
+    // A plan held over another group's strip: refused there, with the ghost in gold; released,
+    // it stays and the sentence is shown.
+    void refusedOverAnotherGroupsStrip()
+    {
+        auto running = startWithToolbox();
+        QVERIFY(running);
+        AppState *state = running->state();
+        ToolboxTabs *other = windowStrip("W2");
+        pull(state, tabCentre(mainStrip(state), "plan:p"), stripEnd(other), false);
+        QCOMPARE(state->toolDrag()->refused, std::optional<QString>("A plan stays with its session's group."));
+        QTRY_VERIFY(other->isRefusedHere());
+        QVERIFY(state->toolDragGhost && state->toolDragGhost->refused() && !state->toolDragGhost->grows());
+        QVERIFY(state->toolDragGhost->panel()->isVisible());
+        for (const auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
+            ui::EffectiveAppearance::instance().setChosenScheme(scheme);
+            QTest::qWait(200);
+            const QString look = scheme == ui::ColorScheme::light ? "light" : "dark";
+            saveArtifact(openWindow("W2"), "tool-drag-refused-over-strip-" + look);
+            saveArtifact(state->toolDragGhost->panel(), "tool-drag-ghost-refused-xvfb-" + look);
+        }
+        ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
+        button(false);
+        QTRY_VERIFY(!state->toolDrag());
+        QCOMPARE(state->toolMoveProblem(), std::optional<QString>("A plan stays with its session's group."));
+        QCOMPARE(layout(state, "g").mainTabs(), (std::vector<ToolTab> {tab("browser:x1"), tab("plan:p"), tab("browser:x2")}));
+        QCOMPARE(layout(state, "h").windows.front().boxes.front().tabs, (std::vector<ToolTab> {tab("browser:y2")}));
     }
 
     // Last: quitting marks the application as terminating for the rest of the process.
