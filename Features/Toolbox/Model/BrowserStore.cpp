@@ -443,48 +443,46 @@ void BrowserStore::save()
 
 // ---- view settings ------------------------------------------------------------------------------------
 
+namespace {
+
+// A tab without an id keeps its settings in the state's own fields; one with an id in its
+// entry of `moreBrowsers` or `moreCanvases`.
+template <class Entry, class Value>
+std::optional<Value> readSetting(const std::optional<Value> &own, const std::optional<std::map<QString, Entry>> &entries,
+                                 std::optional<Value> Entry::*field, const std::optional<QString> &tabId)
+{
+    if (!tabId)
+        return own;
+    if (!entries)
+        return std::nullopt;
+    const auto it = entries->find(*tabId);
+    return it == entries->end() ? std::nullopt : it->second.*field;
+}
+
+} // namespace
+
 std::optional<QUrl> BrowserStore::url(const std::optional<QString> &tabId, const QString &group) const
 {
     const State s = state(group);
-    if (!tabId)
-        return s.url;
-    if (!s.moreBrowsers)
-        return std::nullopt;
-    const auto it = s.moreBrowsers->find(*tabId);
-    return it == s.moreBrowsers->end() ? std::nullopt : it->second.url;
+    return readSetting(s.url, s.moreBrowsers, &Browser::url, tabId);
 }
 
 BrowserScheme BrowserStore::scheme(const std::optional<QString> &tabId, const QString &group) const
 {
     const State s = state(group);
-    if (!tabId)
-        return s.scheme.value_or(BrowserScheme::system);
-    if (!s.moreBrowsers)
-        return BrowserScheme::system;
-    const auto it = s.moreBrowsers->find(*tabId);
-    return it == s.moreBrowsers->end() ? BrowserScheme::system : it->second.scheme.value_or(BrowserScheme::system);
+    return readSetting(s.scheme, s.moreBrowsers, &Browser::scheme, tabId).value_or(BrowserScheme::system);
 }
 
 std::optional<double> BrowserStore::canvasZoom(const std::optional<QString> &tabId, const QString &group) const
 {
     const State s = state(group);
-    if (!tabId)
-        return s.canvasZoom;
-    if (!s.moreCanvases)
-        return std::nullopt;
-    const auto it = s.moreCanvases->find(*tabId);
-    return it == s.moreCanvases->end() ? std::nullopt : it->second.zoom;
+    return readSetting(s.canvasZoom, s.moreCanvases, &CanvasView::zoom, tabId);
 }
 
 BrowserScheme BrowserStore::canvasScheme(const std::optional<QString> &tabId, const QString &group) const
 {
     const State s = state(group);
-    if (!tabId)
-        return s.canvasScheme.value_or(BrowserScheme::system);
-    if (!s.moreCanvases)
-        return BrowserScheme::system;
-    const auto it = s.moreCanvases->find(*tabId);
-    return it == s.moreCanvases->end() ? BrowserScheme::system : it->second.scheme.value_or(BrowserScheme::system);
+    return readSetting(s.canvasScheme, s.moreCanvases, &CanvasView::scheme, tabId).value_or(BrowserScheme::system);
 }
 
 void BrowserStore::setOpen(bool open, const QString &group)
@@ -504,8 +502,8 @@ void BrowserStore::setCanvasFolder(const QString &folder, const QString &group)
 
 namespace {
 
-// A tab without an id keeps its setting in the state's own field; one with an id in its entry,
-// made (with nothing set) when missing and kept when it ends up empty.
+// A write to a tab's entry makes the entry (with nothing set) when it is missing and keeps it
+// when it ends up empty.
 template <class Entry, class Value>
 void writeSetting(std::optional<Value> &own, std::optional<std::map<QString, Entry>> &entries,
                   std::optional<Value> Entry::*field, const std::optional<QString> &tabId, const std::optional<Value> &value)
