@@ -7,6 +7,8 @@
 
 #include "LayoutNotation.h"
 #include "App/Menus.h"
+#include "Features/Sidebar/Views/SidebarCards.h"
+#include "Features/Sidebar/Views/SidebarView.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "UI/Typography.h"
 
@@ -26,6 +28,18 @@ namespace {
 ToolTab tab(const char *text)
 {
     return tabNamed(QString::fromLatin1(text));
+}
+
+// The tool rows the main window's sidebar lists for a group, once they are there.
+QStringList sidebarTabs(RunningApp &running, const QString &group)
+{
+    SidebarView *view = running.window()->findChild<SidebarView *>();
+    if (!view)
+        return {};
+    QStringList out;
+    for (SidebarToolRow *row : view->toolRows(group))
+        out << row->tab().text();
+    return out;
 }
 
 QJsonArray groupSessions()
@@ -61,6 +75,7 @@ private slots:
     void restartShowsTheSameToolbox()
     {
         std::map<QString, BrowserStore::State> built;
+        QStringList shown;
         {
             RunningApp running(m_dir->path());
             QVERIFY(running.start(groupSessions()));
@@ -83,6 +98,8 @@ private slots:
             QCOMPARE(layout.main.size(), size_t(2));
             QCOMPARE(layout.windows.size(), size_t(1));
             QVERIFY(state->isMainToolboxOpen());
+            QTRY_COMPARE(sidebarTabs(running, QStringLiteral("g1")), tabTexts(layout.allTabs()));
+            shown = sidebarTabs(running, QStringLiteral("g1"));
         }
         RunningApp again(m_dir->path());
         QVERIFY(again.start(groupSessions()));
@@ -96,6 +113,8 @@ private slots:
         again.state()->setSelection(QStringLiteral("a"));
         QVERIFY(again.state()->isMainToolboxOpen());
         QCOMPARE(again.state()->frontToolTab()->tab, tab("plan:a"));
+        QTRY_COMPARE(sidebarTabs(again, QStringLiteral("g1")), shown);
+        QCOMPARE(sidebarTabs(again, QStringLiteral("g2")), QStringList({"changes:c"}));
     }
 
     // Moving a tab to another group: a browser goes last into the target's active main box;
