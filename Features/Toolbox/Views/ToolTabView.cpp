@@ -11,6 +11,7 @@
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -71,6 +72,51 @@ protected:
     }
 };
 
+// The tab to accessibility: a page tab named for its tool, selected while in front, with the
+// press as its default action and its moves as named actions, offered whatever its position.
+class TabAccessible : public QAccessibleWidget {
+public:
+    explicit TabAccessible(ToolTabView *tab) : QAccessibleWidget(tab, QAccessible::PageTab) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = view()->isFront();
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        return {pressAction(), moveLeft(), moveRight(), moveToNewWindow()};
+    }
+    void doAction(const QString &name) override
+    {
+        ToolTabView *tab = view();
+        if (name == pressAction())
+            tab->select();
+        else if (name == moveLeft())
+            tab->moveBy(-1);
+        else if (name == moveRight())
+            tab->moveBy(1);
+        else if (name == moveToNewWindow())
+            tab->moveToNewWindow();
+    }
+
+    static QString moveLeft() { return QStringLiteral("Move left"); }
+    static QString moveRight() { return QStringLiteral("Move right"); }
+    static QString moveToNewWindow() { return QStringLiteral("Move to new window"); }
+
+private:
+    ToolTabView *view() const { return static_cast<ToolTabView *>(widget()); }
+};
+
+QAccessibleInterface *tabAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("quorvel::ToolTabView") && object && object->isWidgetType())
+        return new TabAccessible(static_cast<ToolTabView *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 ToolTabView::Content ToolTabView::contentOf(const ToolboxContext &context, const QString &group, const ToolTab &tab)
@@ -119,6 +165,8 @@ ToolTabView::Content ToolTabView::contentOf(const ToolboxContext &context, const
 ToolTabView::ToolTabView(ToolboxContext *context, QString group, ToolTab tab, QWidget *parent)
     : QWidget(parent), m_context(context), m_group(std::move(group)), m_tab(std::move(tab))
 {
+    static const bool installed = (QAccessible::installFactory(&tabAccessible), true);
+    (void)installed;
     setObjectName(QStringLiteral("ToolTabView"));
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
@@ -323,6 +371,17 @@ void ToolTabView::paintEvent(QPaintEvent *)
         }
     }
     p.drawImage(QPointF(0, 0), layer);
+}
+
+void ToolTabView::moveBy(int offset)
+{
+    if (BrowserStore *store = m_context->browsers())
+        store->moveTab(m_tab, offset, m_group);
+}
+
+void ToolTabView::moveToNewWindow()
+{
+    m_context->moveToNewWindow(m_tab, m_group);
 }
 
 void ToolTabView::select()
