@@ -1,6 +1,7 @@
 #include "Features/Toolbox/Views/ToolTabView.h"
 
 #include "Features/Toolbox/Drag/TabPress.h"
+#include "Features/Toolbox/Drag/ToolDragGhost.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
 #include "Features/Toolbox/Views/TabPlacement.h"
@@ -38,18 +39,6 @@ constexpr qreal kPartGap = 2;
 constexpr qreal kFade = 26;
 constexpr qreal kFadeRamp = 12;
 constexpr qreal kBadgeMin = 16;
-
-Iconoir iconOf(Tool tool)
-{
-    switch (tool) {
-    case Tool::browser: return Iconoir::globe;
-    case Tool::canvas: return Iconoir::viewGrid;
-    case Tool::plan: return Iconoir::clipboardCheck;
-    case Tool::terminal: return Iconoir::terminal;
-    case Tool::changes: return Iconoir::gitFork;
-    }
-    return Iconoir::globe;
-}
 
 QFont titleFont() { return Typography::captionStrong.font(); }
 QFont secondaryFont() { return Typography::caption.font(); }
@@ -320,7 +309,7 @@ void ToolTabView::paintEvent(QPaintEvent *)
                 : m_tab.tool == Tool::browser  ? Palette::ink.current()
                                                : Palette::gold.color();
             const qreal side = 13 * 4.0 / 3.0;
-            icons::paint(l, iconOf(m_tab.tool), QRectF(x + (kIconBox - side) / 2, mid - side / 2, side, side), iconColor,
+            icons::paint(l, toolIcon(m_tab.tool), QRectF(x + (kIconBox - side) / 2, mid - side / 2, side, side), iconColor,
                          icons::strokeWidthForWeight(QFont::DemiBold));
         }
         x += kIconBox;
