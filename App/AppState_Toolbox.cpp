@@ -387,7 +387,6 @@ void AppState::toggleToolbox()
         return;
     if (isMainToolboxOpen()) {
         m_browsers->setOpen(false, *group);
-        mainToolboxEmptied(*group);
         return;
     }
     // Opening an empty toolbox gives it a browser tab.

@@ -25,11 +25,6 @@ class TestMainWindow : public QObject {
 
     std::unique_ptr<QTemporaryDir> m_dir;
 
-    static QAction *item(RunningApp &running, const QString &title)
-    {
-        running.app()->commands()->rebuild();
-        return running.app()->commands()->action(title);
-    }
 
 private slots:
     void initTestCase()
@@ -121,7 +116,7 @@ private slots:
         state->setSelection(std::nullopt);
         std::vector<QString> forward;
         for (size_t i = 0; i < listed.size(); ++i) {
-            item(running, QStringLiteral("Next Session"))->trigger();
+            running.menuItem(QStringLiteral("Next Session"))->trigger();
             forward.push_back(state->selection().value_or(QString()));
         }
         QCOMPARE(forward, listed);
@@ -129,7 +124,7 @@ private slots:
         state->setSelection(std::nullopt);
         std::vector<QString> backward;
         for (size_t i = 0; i < listed.size(); ++i) {
-            item(running, QStringLiteral("Previous Session"))->trigger();
+            running.menuItem(QStringLiteral("Previous Session"))->trigger();
             backward.insert(backward.begin(), state->selection().value_or(QString()));
         }
         QCOMPARE(backward, listed);

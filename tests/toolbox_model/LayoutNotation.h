@@ -33,6 +33,15 @@ inline QString tabWord(const ToolTab &tab)
     return tab.text();
 }
 
+// Tabs as their stored texts, for comparing lists of tabs.
+inline QStringList tabTexts(const std::vector<ToolTab> &tabs)
+{
+    QStringList out;
+    for (const ToolTab &t : tabs)
+        out << t.text();
+    return out;
+}
+
 inline ToolBox boxNamed(const QString &token)
 {
     static const QRegularExpression form(QStringLiteral("^([^\\[]+)\\[([^\\]]*)\\](?:=([0-9.]+))?$"));

@@ -5,7 +5,10 @@
 
 #include "../shell/RunningApp.h"
 
+#include "LayoutNotation.h"
 #include "App/Menus.h"
+#include "Features/Sidebar/Views/SidebarCards.h"
+#include "Features/Sidebar/Views/SidebarView.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "UI/Typography.h"
 
@@ -24,14 +27,18 @@ namespace {
 
 ToolTab tab(const char *text)
 {
-    return *ToolTab::fromText(QString::fromLatin1(text));
+    return tabNamed(QString::fromLatin1(text));
 }
 
-QStringList texts(const std::vector<ToolTab> &tabs)
+// The tool rows the main window's sidebar lists for a group, once they are there.
+QStringList sidebarTabs(RunningApp &running, const QString &group)
 {
+    SidebarView *view = running.window()->findChild<SidebarView *>();
+    if (!view)
+        return {};
     QStringList out;
-    for (const ToolTab &t : tabs)
-        out << t.text();
+    for (SidebarToolRow *row : view->toolRows(group))
+        out << row->tab().text();
     return out;
 }
 
@@ -49,12 +56,6 @@ class TestToolboxApp : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
-
-    static QAction *item(RunningApp &running, const QString &title)
-    {
-        running.app()->commands()->rebuild();
-        return running.app()->commands()->action(title);
-    }
 
 private slots:
     void initTestCase()
@@ -74,6 +75,7 @@ private slots:
     void restartShowsTheSameToolbox()
     {
         std::map<QString, BrowserStore::State> built;
+        QStringList shown;
         {
             RunningApp running(m_dir->path());
             QVERIFY(running.start(groupSessions()));
@@ -96,6 +98,8 @@ private slots:
             QCOMPARE(layout.main.size(), size_t(2));
             QCOMPARE(layout.windows.size(), size_t(1));
             QVERIFY(state->isMainToolboxOpen());
+            QTRY_COMPARE(sidebarTabs(running, QStringLiteral("g1")), tabTexts(layout.allTabs()));
+            shown = sidebarTabs(running, QStringLiteral("g1"));
         }
         RunningApp again(m_dir->path());
         QVERIFY(again.start(groupSessions()));
@@ -109,6 +113,8 @@ private slots:
         again.state()->setSelection(QStringLiteral("a"));
         QVERIFY(again.state()->isMainToolboxOpen());
         QCOMPARE(again.state()->frontToolTab()->tab, tab("plan:a"));
+        QTRY_COMPARE(sidebarTabs(again, QStringLiteral("g1")), shown);
+        QCOMPARE(sidebarTabs(again, QStringLiteral("g2")), QStringList({"changes:c"}));
     }
 
     // Moving a tab to another group: a browser goes last into the target's active main box;
@@ -136,7 +142,7 @@ private slots:
         store->show(tab("plan:c"), QStringLiteral("g2"));
 
         QVERIFY(state->moveTool(tab("browser:x"), QStringLiteral("g1"), QStringLiteral("g2")));
-        QCOMPARE(texts(store->state(QStringLiteral("g2")).layout().mainTabs()), QStringList({"plan:c", "browser:x"}));
+        QCOMPARE(tabTexts(store->state(QStringLiteral("g2")).layout().mainTabs()), QStringList({"plan:c", "browser:x"}));
         QCOMPARE(store->state(QStringLiteral("g2")).layout().activeTab(), std::optional(tab("browser:x")));
 
         QVERIFY(!state->moveTool(tab("plan:a"), QStringLiteral("g1"), QStringLiteral("g2")));
@@ -147,7 +153,7 @@ private slots:
         QVERIFY(!QDir(root + QStringLiteral("/g1/canvas-1")).exists());
         QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("other/g2/canvas-1/Home.html"))));
         QCOMPARE(store->canvasZoom(canvas->id, QStringLiteral("g2")), std::optional(1.5));
-        QCOMPARE(texts(store->state(QStringLiteral("g1")).layout().allTabs()), QStringList({"plan:a"}));
+        QCOMPARE(tabTexts(store->state(QStringLiteral("g1")).layout().allTabs()), QStringList({"plan:a"}));
 
         // The canvas no tab shows any more is among g1's closed canvases once it is back on disk.
         QVERIFY(QDir().mkpath(root + QStringLiteral("/g1/canvas-4")));
@@ -193,25 +199,25 @@ private slots:
         BrowserStore *store = state->browsers();
         state->setSelection(QStringLiteral("a"));
         QVERIFY(!state->isMainToolboxOpen());
-        item(running, QStringLiteral("Show Toolbox"))->trigger();
+        running.menuItem(QStringLiteral("Show Toolbox"))->trigger();
         QVERIFY(state->isMainToolboxOpen());
-        QCOMPARE(texts(store->state(QStringLiteral("g1")).layout().mainTabs()), QStringList({"browser"}));
-        item(running, QStringLiteral("New Browser Tab"))->trigger();
+        QCOMPARE(tabTexts(store->state(QStringLiteral("g1")).layout().mainTabs()), QStringList({"browser"}));
+        running.menuItem(QStringLiteral("New Browser Tab"))->trigger();
         QCOMPARE(store->state(QStringLiteral("g1")).layout().mainTabs().size(), size_t(2));
         const ToolTab added = state->frontToolTab()->tab;
         QVERIFY(added.id);
-        QVERIFY(!item(running, QStringLiteral("Move Tab Right"))->isEnabled());
-        QVERIFY(item(running, QStringLiteral("Move Tab Left"))->isEnabled());
-        item(running, QStringLiteral("Move Tab Left"))->trigger();
-        QCOMPARE(texts(store->state(QStringLiteral("g1")).layout().mainTabs()), QStringList({added.text(), "browser"}));
-        item(running, QStringLiteral("Show Next Tool"))->trigger();
+        QVERIFY(!running.menuItem(QStringLiteral("Move Tab Right"))->isEnabled());
+        QVERIFY(running.menuItem(QStringLiteral("Move Tab Left"))->isEnabled());
+        running.menuItem(QStringLiteral("Move Tab Left"))->trigger();
+        QCOMPARE(tabTexts(store->state(QStringLiteral("g1")).layout().mainTabs()), QStringList({added.text(), "browser"}));
+        running.menuItem(QStringLiteral("Show Next Tool"))->trigger();
         QCOMPARE(state->frontToolTab()->tab, tab("browser"));
-        item(running, QStringLiteral("Show Previous Tool"))->trigger();
+        running.menuItem(QStringLiteral("Show Previous Tool"))->trigger();
         QCOMPARE(state->frontToolTab()->tab, added);
-        QVERIFY(!item(running, QStringLiteral("Merge All Toolbox Windows"))->isEnabled());
+        QVERIFY(!running.menuItem(QStringLiteral("Merge All Toolbox Windows"))->isEnabled());
         store->drop(tab("browser"), ToolDropTarget::newWindow(100, 900), QStringLiteral("g1"), QStringLiteral("W"));
-        QVERIFY(item(running, QStringLiteral("Merge All Toolbox Windows"))->isEnabled());
-        item(running, QStringLiteral("Merge All Toolbox Windows"))->trigger();
+        QVERIFY(running.menuItem(QStringLiteral("Merge All Toolbox Windows"))->isEnabled());
+        running.menuItem(QStringLiteral("Merge All Toolbox Windows"))->trigger();
         QVERIFY(store->state(QStringLiteral("g1")).layout().windows.empty());
         QCOMPARE(store->state(QStringLiteral("g1")).layout().mainTabs().size(), size_t(2));
         // The Close command closes the focused front tab.
@@ -225,7 +231,7 @@ private slots:
         QVERIFY(close && close->isEnabled());
         close->trigger();
         QVERIFY(!store->state(QStringLiteral("g1")).layout().ref(front));
-        item(running, QStringLiteral("Hide Toolbox"))->trigger();
+        running.menuItem(QStringLiteral("Hide Toolbox"))->trigger();
         QVERIFY(!state->isMainToolboxOpen());
     }
 };

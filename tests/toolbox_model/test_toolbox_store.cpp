@@ -21,6 +21,7 @@ using namespace quorvel;
 using quorvel::test::jq;
 using quorvel::test::refNamed;
 using quorvel::test::tabNamed;
+using quorvel::test::tabTexts;
 
 
 namespace {
@@ -33,14 +34,6 @@ QJsonObject object(const QByteArray &json)
 ToolTab t(const char *text)
 {
     return *ToolTab::fromText(QString::fromLatin1(text));
-}
-
-QStringList texts(const std::vector<ToolTab> &tabs)
-{
-    QStringList out;
-    for (const ToolTab &t : tabs)
-        out << t.text();
-    return out;
 }
 
 } // namespace
@@ -154,7 +147,7 @@ private slots:
         // Open with no tabs listed: one browser without an id.
         auto open = BrowserStore::State::fromJson(object(jq("{'isOpen':true}")));
         QVERIFY(open);
-        QCOMPARE(texts(open->layout().allTabs()), QStringList({"browser"}));
+        QCOMPARE(tabTexts(open->layout().allTabs()), QStringList({"browser"}));
         QVERIFY(!open->layout().main.front().front);
         // Main boxes, then the windows' boxes.
         auto state = BrowserStore::State::fromJson(object(jq(
@@ -163,8 +156,8 @@ private slots:
             "'windows':[{'id':'w','boxes':[{'id':'b','tabs':['terminal:s2']},{'id':'b2','tabs':['changes:s3']}],'axis':'row'}]}")));
         QVERIFY(state);
         const ToolboxLayout layout = state->layout();
-        QCOMPARE(texts(layout.allTabs()), QStringList({"browser", "canvas:c1", "plan:s1", "terminal:s2", "changes:s3"}));
-        QCOMPARE(texts(layout.mainTabs()), QStringList({"browser", "canvas:c1", "plan:s1"}));
+        QCOMPARE(tabTexts(layout.allTabs()), QStringList({"browser", "canvas:c1", "plan:s1", "terminal:s2", "changes:s3"}));
+        QCOMPARE(tabTexts(layout.mainTabs()), QStringList({"browser", "canvas:c1", "plan:s1"}));
         const BoxRef inWindow {ToolPlace::inWindow("w"), "b2"};
         QCOMPARE(layout.ref(t("changes:s3")), std::optional(inWindow));
         QVERIFY(!layout.ref(t("browser:nope")));
@@ -209,7 +202,7 @@ private slots:
                                            "'terminalSplits':{'t':['a']}},'bad':{'tools':['browser']},'odd':7}"));
         BrowserStore store(settings);
         QSignalSpy changes(&store, &BrowserStore::statesChanged);
-        QCOMPARE(texts(store.state("g").layout().allTabs()), QStringList({"browser"}));
+        QCOMPARE(tabTexts(store.state("g").layout().allTabs()), QStringList({"browser"}));
         QVERIFY(store.state("bad") == BrowserStore::State());
         // Showing the front tab again changes nothing: nothing is saved.
         const QVariant before = settings->value(BrowserStore::key);
@@ -229,7 +222,7 @@ private slots:
         QCOMPARE(all.value("odd").toInt(), 7);
         // A new store reads it back.
         BrowserStore again(settings);
-        QCOMPARE(texts(again.state("g").layout().allTabs()), QStringList({"browser", "plan:s"}));
+        QCOMPARE(tabTexts(again.state("g").layout().allTabs()), QStringList({"browser", "plan:s"}));
         // Closing the last tab closes the toolbox; the person's change replaces the unreadable.
         store.show(ToolTab {Tool::browser, {}}, "bad");
         QVERIFY(saved().value("bad").toObject().value("isOpen").toBool());
@@ -256,16 +249,16 @@ private slots:
         for (const char *t : {"browser", "canvas:c", "terminal:t"})
             store.show(*ToolTab::fromText(t), "g");
         store.move(*ToolTab::fromText("browser"), *ToolTab::fromText("terminal:t"), true, "g");
-        QCOMPARE(texts(store.state("g").layout().allTabs()), QStringList({"canvas:c", "terminal:t", "browser"}));
+        QCOMPARE(tabTexts(store.state("g").layout().allTabs()), QStringList({"canvas:c", "terminal:t", "browser"}));
         // Beside its right neighbour, before it: where it was.
         store.move(*ToolTab::fromText("canvas:c"), *ToolTab::fromText("terminal:t"), false, "g");
-        QCOMPARE(texts(store.state("g").layout().allTabs()), QStringList({"canvas:c", "terminal:t", "browser"}));
+        QCOMPARE(tabTexts(store.state("g").layout().allTabs()), QStringList({"canvas:c", "terminal:t", "browser"}));
         // From a tool window beside a main tab: it joins the main box and is in front there.
         store.drop(*ToolTab::fromText("terminal:t"), ToolDropTarget::newWindow(100, 900), "g", "w");
         QCOMPARE(store.state("g").layout().windows.size(), size_t(1));
         store.move(*ToolTab::fromText("terminal:t"), *ToolTab::fromText("canvas:c"), false, "g");
         const ToolboxLayout layout = store.state("g").layout();
-        QCOMPARE(texts(layout.allTabs()), QStringList({"terminal:t", "canvas:c", "browser"}));
+        QCOMPARE(tabTexts(layout.allTabs()), QStringList({"terminal:t", "canvas:c", "browser"}));
         QVERIFY(layout.windows.empty());
         QCOMPARE(layout.main.front().front, ToolTab::fromText("terminal:t"));
     }
@@ -276,9 +269,9 @@ private slots:
                                     "'scheme':'dark','moreBrowsers':{'x':{'url':'https://x.example/p','scheme':'light'}}},"
                                     "'b':{'isOpen':false}}")));
         store.transfer(*ToolTab::fromText("browser:x"), "a", "b", *ToolTab::fromText("browser:x"));
-        QCOMPARE(texts(store.state("a").layout().allTabs()), QStringList({"browser"}));
+        QCOMPARE(tabTexts(store.state("a").layout().allTabs()), QStringList({"browser"}));
         QVERIFY(!store.state("a").moreBrowsers);
-        QCOMPARE(texts(store.state("b").layout().allTabs()), QStringList({"browser:x"}));
+        QCOMPARE(tabTexts(store.state("b").layout().allTabs()), QStringList({"browser:x"}));
         QVERIFY(store.state("b").isOpen);
         QCOMPARE(store.url(QString("x"), "b"), std::optional(QUrl("https://x.example/p")));
         QCOMPARE(store.state("b").moreBrowsers->at("x").scheme, std::optional(BrowserScheme::light));

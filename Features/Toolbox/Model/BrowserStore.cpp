@@ -121,34 +121,32 @@ QJsonObject restWithout(const QJsonObject &o, const QStringList &typed)
     return rest;
 }
 
-std::optional<BrowserStore::Browser> browser(const QJsonValue &v, DecodeProblem *problem)
+// A tab's view settings: one setting of its own and the page appearance, and what else is kept.
+template <class Entry, class Value, class Decode>
+std::optional<Entry> viewSettings(const QJsonValue &v, DecodeProblem *problem, const QString &key,
+                                  std::optional<Value> Entry::*field, Decode decode)
 {
     if (!v.isObject())
         return std::nullopt;
     const QJsonObject o = v.toObject();
     Reader r {o, problem};
-    BrowserStore::Browser b;
-    r.read(QStringLiteral("url"), b.url, address);
-    r.read(QStringLiteral("scheme"), b.scheme, decodeScheme);
+    Entry entry;
+    r.read(key, entry.*field, decode);
+    r.read(QStringLiteral("scheme"), entry.scheme, decodeScheme);
     if (!r.ok)
         return std::nullopt;
-    b.rest = restWithout(o, {QStringLiteral("url"), QStringLiteral("scheme")});
-    return b;
+    entry.rest = restWithout(o, {key, QStringLiteral("scheme")});
+    return entry;
+}
+
+std::optional<BrowserStore::Browser> browser(const QJsonValue &v, DecodeProblem *problem)
+{
+    return viewSettings(v, problem, QStringLiteral("url"), &BrowserStore::Browser::url, address);
 }
 
 std::optional<BrowserStore::CanvasView> canvasView(const QJsonValue &v, DecodeProblem *problem)
 {
-    if (!v.isObject())
-        return std::nullopt;
-    const QJsonObject o = v.toObject();
-    Reader r {o, problem};
-    BrowserStore::CanvasView c;
-    r.read(QStringLiteral("zoom"), c.zoom, number);
-    r.read(QStringLiteral("scheme"), c.scheme, decodeScheme);
-    if (!r.ok)
-        return std::nullopt;
-    c.rest = restWithout(o, {QStringLiteral("zoom"), QStringLiteral("scheme")});
-    return c;
+    return viewSettings(v, problem, QStringLiteral("zoom"), &BrowserStore::CanvasView::zoom, number);
 }
 
 std::optional<QStringList> texts(const QJsonValue &v, DecodeProblem *)
@@ -268,11 +266,18 @@ QJsonObject BrowserStore::State::toJson() const
     };
     const auto same = [](const auto &v) { return QJsonValue(v); };
     const auto schemeText = [](BrowserScheme s) { return QJsonValue(schemeName(s)); };
-    const auto withRest = [](QJsonObject entry, const QJsonObject &extra) {
-        for (auto it = extra.begin(); it != extra.end(); ++it)
-            if (!entry.contains(it.key()))
-                entry.insert(it.key(), it.value());
-        return entry;
+    // Each tab's entry: its own setting, its appearance, and what else it kept.
+    const auto entries = [](const auto &all, const QString &key, auto own) {
+        QJsonObject out;
+        for (const auto &[id, e] : all) {
+            QJsonObject entry = e.rest;
+            if (const QJsonValue v = own(e); !v.isNull())
+                entry.insert(key, v);
+            if (e.scheme)
+                entry.insert(QStringLiteral("scheme"), schemeName(*e.scheme));
+            out.insert(id, entry);
+        }
+        return out;
     };
     put(QStringLiteral("tools"), tools, tabs);
     put(QStringLiteral("front"), front, [](const ToolTab &t) { return QJsonValue(t.text()); });
@@ -280,31 +285,13 @@ QJsonObject BrowserStore::State::toJson() const
     put(QStringLiteral("width"), width, same);
     put(QStringLiteral("scheme"), scheme, schemeText);
     put(QStringLiteral("moreBrowsers"), moreBrowsers, [&](const std::map<QString, Browser> &all) {
-        QJsonObject out;
-        for (const auto &[id, b] : all) {
-            QJsonObject entry;
-            if (b.url)
-                entry.insert(QStringLiteral("url"), urlText(*b.url));
-            if (b.scheme)
-                entry.insert(QStringLiteral("scheme"), schemeName(*b.scheme));
-            out.insert(id, withRest(entry, b.rest));
-        }
-        return out;
+        return entries(all, QStringLiteral("url"), [](const Browser &b) { return b.url ? QJsonValue(urlText(*b.url)) : QJsonValue(); });
     });
     put(QStringLiteral("canvasFolder"), canvasFolder, same);
     put(QStringLiteral("canvasZoom"), canvasZoom, same);
     put(QStringLiteral("canvasScheme"), canvasScheme, schemeText);
     put(QStringLiteral("moreCanvases"), moreCanvases, [&](const std::map<QString, CanvasView> &all) {
-        QJsonObject out;
-        for (const auto &[id, c] : all) {
-            QJsonObject entry;
-            if (c.zoom)
-                entry.insert(QStringLiteral("zoom"), *c.zoom);
-            if (c.scheme)
-                entry.insert(QStringLiteral("scheme"), schemeName(*c.scheme));
-            out.insert(id, withRest(entry, c.rest));
-        }
-        return out;
+        return entries(all, QStringLiteral("zoom"), [](const CanvasView &c) { return c.zoom ? QJsonValue(*c.zoom) : QJsonValue(); });
     });
     put(QStringLiteral("boxes"), boxes, [](const std::vector<ToolBox> &list) {
         QJsonArray out;
@@ -443,48 +430,46 @@ void BrowserStore::save()
 
 // ---- view settings ------------------------------------------------------------------------------------
 
+namespace {
+
+// A tab without an id keeps its settings in the state's own fields; one with an id in its
+// entry of `moreBrowsers` or `moreCanvases`.
+template <class Entry, class Value>
+std::optional<Value> readSetting(const std::optional<Value> &own, const std::optional<std::map<QString, Entry>> &entries,
+                                 std::optional<Value> Entry::*field, const std::optional<QString> &tabId)
+{
+    if (!tabId)
+        return own;
+    if (!entries)
+        return std::nullopt;
+    const auto it = entries->find(*tabId);
+    return it == entries->end() ? std::nullopt : it->second.*field;
+}
+
+} // namespace
+
 std::optional<QUrl> BrowserStore::url(const std::optional<QString> &tabId, const QString &group) const
 {
     const State s = state(group);
-    if (!tabId)
-        return s.url;
-    if (!s.moreBrowsers)
-        return std::nullopt;
-    const auto it = s.moreBrowsers->find(*tabId);
-    return it == s.moreBrowsers->end() ? std::nullopt : it->second.url;
+    return readSetting(s.url, s.moreBrowsers, &Browser::url, tabId);
 }
 
 BrowserScheme BrowserStore::scheme(const std::optional<QString> &tabId, const QString &group) const
 {
     const State s = state(group);
-    if (!tabId)
-        return s.scheme.value_or(BrowserScheme::system);
-    if (!s.moreBrowsers)
-        return BrowserScheme::system;
-    const auto it = s.moreBrowsers->find(*tabId);
-    return it == s.moreBrowsers->end() ? BrowserScheme::system : it->second.scheme.value_or(BrowserScheme::system);
+    return readSetting(s.scheme, s.moreBrowsers, &Browser::scheme, tabId).value_or(BrowserScheme::system);
 }
 
 std::optional<double> BrowserStore::canvasZoom(const std::optional<QString> &tabId, const QString &group) const
 {
     const State s = state(group);
-    if (!tabId)
-        return s.canvasZoom;
-    if (!s.moreCanvases)
-        return std::nullopt;
-    const auto it = s.moreCanvases->find(*tabId);
-    return it == s.moreCanvases->end() ? std::nullopt : it->second.zoom;
+    return readSetting(s.canvasZoom, s.moreCanvases, &CanvasView::zoom, tabId);
 }
 
 BrowserScheme BrowserStore::canvasScheme(const std::optional<QString> &tabId, const QString &group) const
 {
     const State s = state(group);
-    if (!tabId)
-        return s.canvasScheme.value_or(BrowserScheme::system);
-    if (!s.moreCanvases)
-        return BrowserScheme::system;
-    const auto it = s.moreCanvases->find(*tabId);
-    return it == s.moreCanvases->end() ? BrowserScheme::system : it->second.scheme.value_or(BrowserScheme::system);
+    return readSetting(s.canvasScheme, s.moreCanvases, &CanvasView::scheme, tabId).value_or(BrowserScheme::system);
 }
 
 void BrowserStore::setOpen(bool open, const QString &group)
@@ -504,8 +489,8 @@ void BrowserStore::setCanvasFolder(const QString &folder, const QString &group)
 
 namespace {
 
-// A tab without an id keeps its setting in the state's own field; one with an id in its entry,
-// made (with nothing set) when missing and kept when it ends up empty.
+// A write to a tab's entry makes the entry (with nothing set) when it is missing and keeps it
+// when it ends up empty.
 template <class Entry, class Value>
 void writeSetting(std::optional<Value> &own, std::optional<std::map<QString, Entry>> &entries,
                   std::optional<Value> Entry::*field, const std::optional<QString> &tabId, const std::optional<Value> &value)
