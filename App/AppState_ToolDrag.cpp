@@ -183,6 +183,10 @@ void AppState::moveToolDrag(const std::optional<QPointF> &point)
     ToolDrag d = *m_toolDrag;
     d.refused.reset();
     d.overGroup.reset();
+    // Out from under the pointer first: a window system that does not pass the pointer
+    // through the ghost would otherwise report it as the window there.
+    if (toolDragGhost)
+        toolDragGhost->place(p);
     const std::optional<ToolDropZones::Hit> hit = m_dropZones->hit(p);
     const bool isTab = d.payload.isTab();
     if (!hit) {

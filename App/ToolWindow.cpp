@@ -6,6 +6,8 @@
 #include "Features/Sidebar/Views/AppSidebarContext.h"
 #include "Features/Sidebar/Views/SidebarToolRows.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Views/AppToolboxContext.h"
+#include "Features/Toolbox/Views/ToolboxView.h"
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"
 #include "UI/Icons.h"
@@ -136,6 +138,11 @@ ToolWindow::ToolWindow(AppState *app, const ToolWindowRef &ref) : QWidget(nullpt
 
 ToolWindow::~ToolWindow() = default;
 
+ToolboxView *ToolWindow::content() const
+{
+    return m_content;
+}
+
 bool ToolWindow::isListed() const
 {
     if (!m_app || !m_app->browsers())
@@ -165,11 +172,16 @@ QString ToolWindow::titleText() const
 
 void ToolWindow::refresh()
 {
+    // The title names the group by its sessions, on whichever computer lists them.
+    if (m_app)
+        for (MacLink *link : m_app->allLinks())
+            if (m_watchedLinks.insert(link).second)
+                m_watcher->watch(link, &MacLink::sessionsChanged);
     const bool listed = isListed();
     setWindowTitle(titleText());
     m_back->setVisible(listed);
-    if (listed && !m_content && makeContent && m_app) {
-        m_content = makeContent(m_app, m_ref, m_body);
+    if (listed && !m_content && m_app) {
+        m_content = new ToolboxView(AppToolboxContext::of(m_app), m_ref.group, ToolPlace::inWindow(m_ref.id), 0, m_body);
         m_body->layout()->addWidget(m_content);
     }
     const bool wasListed = m_listed.value_or(listed);

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <set>
 #include <optional>
 
 class QAbstractButton;
@@ -21,6 +22,8 @@ class QAbstractButton;
 namespace quorvel {
 
 class AppState;
+class MacLink;
+class ToolboxView;
 class Watcher;
 
 class ToolWindow : public QWidget {
@@ -36,11 +39,6 @@ public:
     static ToolWindow *open(AppState *app, const ToolWindowRef &ref);
     // Opens every tool window the stored layouts list, as a launch does.
     static void reopenAll(AppState *app);
-    // Makes the box views of a place; set by the toolbox views when they are built, until then
-    // the window shows its plain background.
-    using MakeContent = std::function<QWidget *(AppState *, const ToolWindowRef &, QWidget *parent)>;
-    static inline MakeContent makeContent;
-
     ToolWindow(AppState *app, const ToolWindowRef &ref);
     ~ToolWindow() override;
 
@@ -50,7 +48,8 @@ public:
     // The group's name, and " · " and the shown tab's title when there is one.
     QString titleText() const;
     QAbstractButton *backButton() const { return m_back; }
-    QWidget *content() const { return m_content; }
+    // The window's boxes, while it is listed.
+    ToolboxView *content() const;
 
     // Stores the window's frame, converted to the stored form; writes only on a change.
     void saveFrame();
@@ -70,8 +69,10 @@ private:
     ToolWindowRef m_ref;
     QAbstractButton *m_back = nullptr;
     QWidget *m_body = nullptr;
-    QWidget *m_content = nullptr;
+    QPointer<ToolboxView> m_content;
     Watcher *m_watcher = nullptr;
+    // Links watched for the sessions that name the group; a link that goes takes its connection.
+    std::set<MacLink *> m_watchedLinks;
     std::optional<bool> m_listed;
     bool m_restored = false;
     bool m_closing = false;

@@ -183,10 +183,15 @@ void ToolDragGhost::move(const QPointF &point, bool grows, bool refused)
         panel->update();
         Q_EMIT refusedChanged();
     }
-    // Right of and below the pointer, so the pointer is never over the ghost.
-    panel->move(QPoint(qRound(point.x()) + 8, qRound(point.y()) + 8));
+    place(point);
     if (!panel->isVisible())
         panel->show();
+}
+
+void ToolDragGhost::place(const QPointF &point)
+{
+    // Right of and below the pointer, so the pointer is never over the ghost.
+    m_panel->move(QPoint(qRound(point.x()) + 8, qRound(point.y()) + 8));
 }
 
 void ToolDragGhost::hide()

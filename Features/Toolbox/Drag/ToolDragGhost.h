@@ -41,6 +41,8 @@ public:
     // the ghost when hidden, without activating it.
     void move(const QPointF &point, bool grows, bool refused);
     void hide();
+    // Only the position, right of and below the pointer.
+    void place(const QPointF &point);
 
     // The top-level that shows the ghost.
     QWidget *panel() const;

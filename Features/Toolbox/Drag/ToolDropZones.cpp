@@ -36,6 +36,20 @@ void ToolDropZones::unregisterZone(const Key &key, QWidget *ifView)
         m_zones.erase(it);
 }
 
+namespace {
+
+// Within every ancestor's rectangle up to the window; children and siblings over the widget
+// do not count, as a page is covered by its own pane.
+bool insideAncestors(const QWidget *view, const QPointF &global)
+{
+    for (const QWidget *w = view->parentWidget(); w && !w->isWindow(); w = w->parentWidget())
+        if (!QRectF(w->rect()).contains(w->mapFromGlobal(global)))
+            return false;
+    return true;
+}
+
+} // namespace
+
 std::optional<ToolDropZones::Hit> ToolDropZones::hit(const QPointF &global) const
 {
     // On X11 this asks the server, so a window of another program over ours is what is there.
@@ -54,7 +68,7 @@ std::optional<ToolDropZones::Hit> ToolDropZones::hit(const QPointF &global) cons
         if (!QRectF(view->rect()).contains(local))
             continue;
         // A zone scrolled out of its scroll area is under something else.
-        if (!view->visibleRegion().contains(local.toPoint()))
+        if (!insideAncestors(view, global))
             continue;
         if (!result || it.key().part == Part::strip)
             result = Hit {it.key(), it.value(), local, QSizeF(view->size())};
