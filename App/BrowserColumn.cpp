@@ -10,7 +10,6 @@
 #include "UI/Controls/ResizeLine.h"
 
 #include <QGraphicsOpacityEffect>
-#include <QMouseEvent>
 
 #include <QUuid>
 
@@ -18,88 +17,17 @@
 
 namespace quorvel {
 
-// The draggable edge: a lit line while hovered or dragged, reacting 4 points beyond it on
-// either side.
-class BrowserColumn::Edge : public QWidget {
-public:
-    static constexpr int grip = 4;
-
-    explicit Edge(BrowserColumn *column) : QWidget(column), m_column(column)
-    {
-        setObjectName(QStringLiteral("BrowserEdge"));
-        setAttribute(Qt::WA_Hover);
-        setCursor(Qt::SplitHCursor);
-        m_line = new ui::ResizeLine(Qt::Vertical, false, column);
-        m_line->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    ~Edge() override { delete m_line; }
-
-    ui::ResizeLine *line() const { return m_line; }
-    void setDragging(bool on)
-    {
-        m_dragging = on;
-        m_line->setLit(m_hovered || m_dragging);
-    }
-    // The line's place; the widget reaches `grip` beyond it.
-    void place(int x, int height)
-    {
-        setGeometry(x - grip, 0, 1 + 2 * grip, height);
-        m_line->setGeometry(x, 0, 1, height);
-        raise();
-        m_line->raise();
-    }
-
-protected:
-    void enterEvent(QEnterEvent *) override
-    {
-        m_hovered = true;
-        m_line->setLit(true);
-    }
-    void leaveEvent(QEvent *) override
-    {
-        m_hovered = false;
-        m_line->setLit(m_dragging);
-    }
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton)
-            m_pressAt = event->globalPosition();
-    }
-    void mouseMoveEvent(QMouseEvent *event) override
-    {
-        if (!m_pressAt)
-            return;
-        const QPointF d = event->globalPosition() - *m_pressAt;
-        if (!m_moving && std::abs(d.x()) < 1 && std::abs(d.y()) < 1)
-            return;
-        m_moving = true;
-        m_column->dragEdge(d.x());
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() != Qt::LeftButton || !m_pressAt)
-            return;
-        m_pressAt.reset();
-        if (std::exchange(m_moving, false))
-            m_column->endEdgeDrag();
-    }
-
-private:
-    BrowserColumn *m_column;
-    ui::ResizeLine *m_line;
-    bool m_hovered = false;
-    bool m_dragging = false;
-    bool m_moving = false;
-    std::optional<QPointF> m_pressAt;
-};
-
 BrowserColumn::BrowserColumn(AppState *app, SidebarContext *sidebar, QWidget *content, QWidget *parent)
     : QWidget(parent), m_app(app), m_sidebar(sidebar), m_content(content)
 {
     setObjectName(QStringLiteral("BrowserColumn"));
     installToolboxHooks();
     m_content->setParent(this);
-    m_edge = new Edge(this);
+    // The edge is the boxes' divider: a lit line reacting 4 points beyond it on either side.
+    m_edge = new BoxDivider(true, this);
+    m_edge->setObjectName(QStringLiteral("BrowserEdge"));
+    m_edge->onMove = [this](qreal moved) { dragEdge(moved); };
+    m_edge->onEnd = [this] { endEdgeDrag(); };
     m_watcher = new Watcher([this] { refresh(); }, this);
     for (auto signal : {&AppState::selectionChanged, &AppState::isBrowserFullScreenChanged, &AppState::isSidebarCollapsedChanged,
                         &AppState::showsEmptySidebarChanged, &AppState::shownComputerChanged, &AppState::localLinkChanged})
@@ -148,11 +76,6 @@ double BrowserColumn::preferredWidth(const QString &group) const
     const double minimum = double(std::max<size_t>(n, 1)) * minimumBoxWidth + double(n > 0 ? n - 1 : 0);
     const double base = m_dragWidth ? *m_dragWidth : state.width.value_or(defaultWidth);
     return std::max(base, minimum);
-}
-
-QWidget *BrowserColumn::edge() const
-{
-    return m_edge;
 }
 
 int BrowserColumn::columnWidth() const
@@ -246,7 +169,9 @@ void BrowserColumn::layoutChildren()
     const int c = std::max(0, W - 1 - w);
     m_content->setGeometry(0, 0, c, H);
     m_toolbox->setGeometry(W - w, 0, w, H);
-    m_edge->place(c, H);
+    m_edge->setGeometry(c - BoxDivider::grip, 0, 1 + 2 * BoxDivider::grip, H);
+    m_edge->raise();
+    m_edge->line()->raise();
 }
 
 void BrowserColumn::resizeEvent(QResizeEvent *)

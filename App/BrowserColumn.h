@@ -20,10 +20,6 @@ class AppState;
 class SidebarContext;
 class Watcher;
 
-namespace ui {
-class ResizeLine;
-}
-
 class BrowserColumn : public QWidget {
     Q_OBJECT
 public:
@@ -50,7 +46,7 @@ public:
     QWidget *content() const { return m_content; }
     // The toolbox shown now, none while the selected group's main toolbox is closed.
     ToolboxView *toolbox() const { return m_toolbox; }
-    QWidget *edge() const;
+    BoxDivider *edge() const { return m_edge; }
     // The toolbox column's width as laid out.
     int columnWidth() const;
 
@@ -64,13 +60,12 @@ protected:
     void resizeEvent(QResizeEvent *) override;
 
 private:
-    class Edge;
     void layoutChildren();
 
     AppState *m_app;
     SidebarContext *m_sidebar;
     QWidget *m_content;
-    Edge *m_edge;
+    BoxDivider *m_edge;
     QPointer<ToolboxView> m_toolbox;
     QPointer<QWidget> m_leadButtons;
     std::optional<QString> m_group;

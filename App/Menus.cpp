@@ -10,6 +10,7 @@
 #include "Features/Sidebar/Model/GroupOrderStore.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "Features/Sidebar/Model/SessionStepping.h"
+#include "Features/Toolbox/Views/ToolboxRules.h"
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"
 #include "UI/Icons.h"
@@ -64,14 +65,7 @@ CloseTarget target(const AppState &app)
 
 QString toolTitle(Tool tool)
 {
-    switch (tool) {
-    case Tool::browser: return QStringLiteral("Browser");
-    case Tool::canvas: return QStringLiteral("Canvas");
-    case Tool::plan: return QStringLiteral("Plan");
-    case Tool::terminal: return QStringLiteral("Terminal");
-    case Tool::changes: return QStringLiteral("Changes");
-    }
-    return {};
+    return toolboxRules::toolTitle(tool);
 }
 
 QString title(const CloseTarget &t)

@@ -14,6 +14,7 @@
 #include "Features/Toolbox/Views/AddToolMenu.h"
 #include "Features/Toolbox/Views/ToolTabView.h"
 #include "Features/Toolbox/Views/ToolboxTabs.h"
+#include "TestArtifacts.h"
 #include "UI/Typography.h"
 
 #include <QSignalSpy>
@@ -135,6 +136,7 @@ private slots:
         // The column stands at the right edge; the content ends at the edge's line.
         QCOMPARE(column()->toolbox()->geometry().right(), column()->width() - 1);
         QCOMPARE(column()->content()->width(), column()->width() - 700 - 1);
+        saveArtifact(m_view.get(), QStringLiteral("browser-column"));
     }
 
     void defaultWidthAndTheMinimumPerBox()

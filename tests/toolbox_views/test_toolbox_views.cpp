@@ -18,6 +18,7 @@
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 
+#include <QAccessible>
 #include <QJsonDocument>
 #include <QMimeData>
 #include <QMenu>
@@ -292,6 +293,28 @@ private slots:
         menu.reset(s->tabView(browser("B"))->makeContextMenu(nullptr));
         action(menu.get(), "Move Right")->trigger();
         QCOMPARE(texts(store()->state(G).layout().box(mainBox())->tabs), QStringList({"browser:C", "browser:A", "browser:B"}));
+    }
+
+    void accessibleTab()
+    {
+        ToolboxTabs *s = strip({browser("A"), browser("B")}, browser("A"));
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(s->tabView(browser("A")));
+        QVERIFY(a);
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Browser"));
+        QVERIFY(a->state().selected);
+        QVERIFY(!QAccessible::queryAccessibleInterface(s->tabView(browser("B")))->state().selected);
+        QAccessibleActionInterface *actions = a->actionInterface();
+        QVERIFY(actions);
+        QVERIFY(actions->actionNames().contains("Move right"));
+        QVERIFY(actions->actionNames().contains("Move to new window"));
+        // Past the start nothing moves; to the right it does.
+        actions->doAction("Move left");
+        QCOMPARE(texts(store()->state(G).layout().allTabs()), QStringList({"browser:A", "browser:B"}));
+        actions->doAction("Move right");
+        QCOMPARE(texts(store()->state(G).layout().allTabs()), QStringList({"browser:B", "browser:A"}));
+        settle();
+        QAccessible::queryAccessibleInterface(s->tabView(browser("B")))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(store()->state(G).layout().box(mainBox())->front, std::optional(browser("B")));
     }
 
     void closingFromTheMenuAndTheButton()

@@ -2,6 +2,7 @@
 
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Views/ToolboxContext.h"
+#include "UI/Controls/ComponentTag.h"
 #include "UI/Icons.h"
 #include "UI/Palette.h"
 
@@ -81,6 +82,7 @@ ToolboxFullScreenButton::ToolboxFullScreenButton(ToolboxContext *context, ToolPl
     : QWidget(parent), m_context(context), m_place(std::move(place))
 {
     setObjectName(QStringLiteral("ToolboxFullScreenButton"));
+    ui::tagComponent(this, QStringLiteral("ToolboxFullScreenButton"), ui::ComponentTagPlace::below, Qt::RightEdge);
     m_button = new FullScreenSquare(this);
     m_button->setObjectName(QStringLiteral("ToolboxFullScreenSquare"));
     m_button->setAccessibleName(QStringLiteral("Full screen toolbox"));

@@ -1,6 +1,7 @@
 #include "Features/Toolbox/Views/ToolTabView.h"
 
 #include "Features/Toolbox/Drag/TabPress.h"
+#include "Features/Toolbox/Drag/ToolDragGhost.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
 #include "Features/Toolbox/Views/TabPlacement.h"
@@ -11,6 +12,7 @@
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -38,18 +40,6 @@ constexpr qreal kFade = 26;
 constexpr qreal kFadeRamp = 12;
 constexpr qreal kBadgeMin = 16;
 
-Iconoir iconOf(Tool tool)
-{
-    switch (tool) {
-    case Tool::browser: return Iconoir::globe;
-    case Tool::canvas: return Iconoir::viewGrid;
-    case Tool::plan: return Iconoir::clipboardCheck;
-    case Tool::terminal: return Iconoir::terminal;
-    case Tool::changes: return Iconoir::gitFork;
-    }
-    return Iconoir::globe;
-}
-
 QFont titleFont() { return Typography::captionStrong.font(); }
 QFont secondaryFont() { return Typography::caption.font(); }
 QFont badgeFont() { return FontSpec {"IBMPlexSans-SmBld", 10, TextStyle::caption2}.font(); }
@@ -70,6 +60,51 @@ protected:
                      Palette::inkMuted.current(), icons::strokeWidthForWeight(QFont::DemiBold));
     }
 };
+
+// The tab to accessibility: a page tab named for its tool, selected while in front, with the
+// press as its default action and its moves as named actions, offered whatever its position.
+class TabAccessible : public QAccessibleWidget {
+public:
+    explicit TabAccessible(ToolTabView *tab) : QAccessibleWidget(tab, QAccessible::PageTab) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = view()->isFront();
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        return {pressAction(), moveLeft(), moveRight(), moveToNewWindow()};
+    }
+    void doAction(const QString &name) override
+    {
+        ToolTabView *tab = view();
+        if (name == pressAction())
+            tab->select();
+        else if (name == moveLeft())
+            tab->moveBy(-1);
+        else if (name == moveRight())
+            tab->moveBy(1);
+        else if (name == moveToNewWindow())
+            tab->moveToNewWindow();
+    }
+
+    static QString moveLeft() { return QStringLiteral("Move left"); }
+    static QString moveRight() { return QStringLiteral("Move right"); }
+    static QString moveToNewWindow() { return QStringLiteral("Move to new window"); }
+
+private:
+    ToolTabView *view() const { return static_cast<ToolTabView *>(widget()); }
+};
+
+QAccessibleInterface *tabAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("quorvel::ToolTabView") && object && object->isWidgetType())
+        return new TabAccessible(static_cast<ToolTabView *>(object));
+    return nullptr;
+}
 
 } // namespace
 
@@ -119,6 +154,8 @@ ToolTabView::Content ToolTabView::contentOf(const ToolboxContext &context, const
 ToolTabView::ToolTabView(ToolboxContext *context, QString group, ToolTab tab, QWidget *parent)
     : QWidget(parent), m_context(context), m_group(std::move(group)), m_tab(std::move(tab))
 {
+    static const bool installed = (QAccessible::installFactory(&tabAccessible), true);
+    (void)installed;
     setObjectName(QStringLiteral("ToolTabView"));
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
@@ -272,7 +309,7 @@ void ToolTabView::paintEvent(QPaintEvent *)
                 : m_tab.tool == Tool::browser  ? Palette::ink.current()
                                                : Palette::gold.color();
             const qreal side = 13 * 4.0 / 3.0;
-            icons::paint(l, iconOf(m_tab.tool), QRectF(x + (kIconBox - side) / 2, mid - side / 2, side, side), iconColor,
+            icons::paint(l, toolIcon(m_tab.tool), QRectF(x + (kIconBox - side) / 2, mid - side / 2, side, side), iconColor,
                          icons::strokeWidthForWeight(QFont::DemiBold));
         }
         x += kIconBox;
@@ -323,6 +360,17 @@ void ToolTabView::paintEvent(QPaintEvent *)
         }
     }
     p.drawImage(QPointF(0, 0), layer);
+}
+
+void ToolTabView::moveBy(int offset)
+{
+    if (BrowserStore *store = m_context->browsers())
+        store->moveTab(m_tab, offset, m_group);
+}
+
+void ToolTabView::moveToNewWindow()
+{
+    m_context->moveToNewWindow(m_tab, m_group);
 }
 
 void ToolTabView::select()

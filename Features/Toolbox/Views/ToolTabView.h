@@ -63,6 +63,9 @@ public:
     QMenu *makeContextMenu(QWidget *parent);
     // The click's effect: to the front, and the keyboard to the toolbox.
     void select();
+    // Within the strip by the offset (nothing past either end), or into a new tool window.
+    void moveBy(int offset);
+    void moveToNewWindow();
 
     QSize sizeHint() const override { return sizeFor(m_isFront, m_compact); }
     QSize minimumSizeHint() const override { return sizeHint(); }

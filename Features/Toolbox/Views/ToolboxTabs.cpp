@@ -8,6 +8,7 @@
 #include "Features/Toolbox/Views/ToolTabView.h"
 #include "Features/Toolbox/Views/ToolboxContext.h"
 #include "Features/Toolbox/Views/ToolboxRules.h"
+#include "UI/Controls/ComponentTag.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 
@@ -33,6 +34,7 @@ ToolboxTabs::ToolboxTabs(ToolboxContext *context, QString group, BoxRef ref, qre
       m_carriesFullScreen(carriesFullScreen)
 {
     setObjectName(QStringLiteral("ToolboxTabs"));
+    ui::tagComponent(this, QStringLiteral("ToolboxTabs"));
     setAcceptDrops(true);
     m_dragEnded = QDateTime::fromMSecsSinceEpoch(0);
     m_add = new AddToolMenu(m_context, m_group, m_ref, this);

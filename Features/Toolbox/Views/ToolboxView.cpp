@@ -5,6 +5,7 @@
 #include "Features/Toolbox/Views/ToolboxContext.h"
 #include "Features/Toolbox/Views/ToolboxRules.h"
 #include "Features/Toolbox/Views/ToolboxTabs.h"
+#include "UI/Controls/ComponentTag.h"
 #include "UI/Captions.h"
 #include "UI/Controls/MouseDownTracker.h"
 #include "UI/Controls/ResizeLine.h"
@@ -123,6 +124,7 @@ ToolBoxView::ToolBoxView(ToolboxContext *context, QString group, BoxRef ref, QWi
     : QWidget(parent), m_context(context), m_group(std::move(group)), m_ref(std::move(ref))
 {
     setObjectName(QStringLiteral("ToolBoxView"));
+    ui::tagComponent(this, QStringLiteral("ToolBoxView"));
     m_strip = new ToolboxTabs(m_context, m_group, m_ref, 0, false, this);
     m_page = new Page(this);
     m_highlight = new SplitHighlight(m_page);
@@ -300,6 +302,7 @@ ToolboxView::ToolboxView(ToolboxContext *context, QString group, ToolPlace place
     : QWidget(parent), m_context(context), m_group(std::move(group)), m_place(std::move(place)), m_stripLead(stripLead)
 {
     setObjectName(QStringLiteral("ToolboxView"));
+    ui::tagComponent(this, QStringLiteral("ToolboxView"));
     if (BrowserStore *store = m_context->browsers())
         connect(store, &BrowserStore::statesChanged, this, &ToolboxView::refresh);
     refresh();
