@@ -406,7 +406,12 @@ void AppState::toolWindowBecameKey(const ToolWindowRef &ref)
 {
     setKeyToolWindow(ref);
     setBrowserFocused(true);
-    if (const auto box = m_browsers->state(ref.group).layout().activeRef(ref.id))
+    const ToolboxLayout layout = m_browsers->state(ref.group).layout();
+    const auto box = layout.activeRef(ref.id);
+    // The box is its window's active one already; activating it only records the window as
+    // used last, so when it is that already, nothing is written (a start that reopens it
+    // writes nothing).
+    if (box && layout.lastWindowId() != ref.id)
         m_browsers->activate(*box, ref.group);
 }
 

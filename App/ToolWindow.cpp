@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace quorvel {
 
@@ -66,7 +67,7 @@ protected:
 
 } // namespace
 
-ToolWindow *ToolWindow::open(AppState *app, const ToolWindowRef &ref)
+ToolWindow *ToolWindow::open(AppState *app, const ToolWindowRef &ref, bool activate)
 {
     AppState::watchTermination();
     const auto it = app->toolWindows.find(ref.id);
@@ -79,9 +80,13 @@ ToolWindow *ToolWindow::open(AppState *app, const ToolWindowRef &ref)
     }
     auto *window = new ToolWindow(app, ref);
     app->toolWindows[ref.id] = window;
+    if (!activate)
+        window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->show();
-    window->raise();
-    window->activateWindow();
+    if (activate) {
+        window->raise();
+        window->activateWindow();
+    }
     return window;
 }
 
@@ -89,8 +94,9 @@ void ToolWindow::reopenAll(AppState *app)
 {
     if (!app->browsers())
         return;
+    // Behind the main window, which stays the active one at a start.
     for (const ToolWindowRef &ref : app->browsers()->allToolWindows())
-        open(app, ref);
+        open(app, ref, false);
 }
 
 ToolWindow::ToolWindow(AppState *app, const ToolWindowRef &ref) : QWidget(nullptr, Qt::Window), m_app(app), m_ref(ref)
@@ -216,9 +222,8 @@ void ToolWindow::restoreFrame()
         if (w.id == m_ref.id && w.frame)
             if (const auto frame = screenFrames::fromStored(*w.frame)) {
                 // The stored frame holds the title bar too.
-                const QSize margins = frameGeometry().size() - geometry().size();
-                move(frame->topLeft());
-                resize(frame->size() - margins);
+                const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+                setGeometry(frame->marginsRemoved(margins));
             }
     saveFrame();
 }

@@ -36,7 +36,7 @@ public:
 
     // Opens the window for the ref, or brings the one already open forward. Installed as the
     // application state's `openToolWindowAction`.
-    static ToolWindow *open(AppState *app, const ToolWindowRef &ref);
+    static ToolWindow *open(AppState *app, const ToolWindowRef &ref, bool activate = true);
     // Opens every tool window the stored layouts list, as a launch does.
     static void reopenAll(AppState *app);
     ToolWindow(AppState *app, const ToolWindowRef &ref);

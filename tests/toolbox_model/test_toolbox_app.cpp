@@ -88,7 +88,8 @@ private slots:
             store->drop(tab("plan:a"), ToolDropTarget::split(BoxRef {ToolPlace::main(), QStringLiteral("main")}, BoxAxis::row),
                         QStringLiteral("g1"), QString());
             store->dropMoved(tab("terminal:t1"), ToolDropTarget::newWindow(200, 900), QStringLiteral("g1"), QStringLiteral("W1"));
-            store->setFrame(QRectF(210, 330, 700, 500), QStringLiteral("W1"), QStringLiteral("g1"));
+            // On the test platform's 800 by 600 screen: the window opens again there at the start.
+            store->setFrame(QRectF(50, 40, 700, 500), QStringLiteral("W1"), QStringLiteral("g1"));
             store->addSplit(QStringLiteral("t2"), QStringLiteral("t1"), std::nullopt, QStringLiteral("g1"));
             store->setScheme(BrowserScheme::dark, browser.id, QStringLiteral("g1"));
             store->setWidth(480, QStringLiteral("g1"));
@@ -108,7 +109,7 @@ private slots:
         const std::vector<ToolWindowRef> windows {{QStringLiteral("g1"), QStringLiteral("W1")}};
         QCOMPARE(store->allToolWindows(), windows);
         const ToolboxLayout layout = store->state(QStringLiteral("g1")).layout();
-        QCOMPARE(layout.windows.front().frame, std::optional(std::vector<double> {210, 330, 700, 500}));
+        QCOMPARE(layout.windows.front().frame, std::optional(std::vector<double> {50, 40, 700, 500}));
         QCOMPARE(store->terminalSplits(tab("terminal:t1"), QStringLiteral("g1")), QStringList({"t2"}));
         again.state()->setSelection(QStringLiteral("a"));
         QVERIFY(again.state()->isMainToolboxOpen());

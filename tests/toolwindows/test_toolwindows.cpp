@@ -70,10 +70,15 @@ ToolWindow *openWindow(const QString &id)
     return nullptr;
 }
 
-// What a window manager sends when its close button is pressed.
-void sendCloseRequest(QWidget *window)
+// What a window manager sends when its close button is pressed; false when the server did
+// not take it.
+bool sendCloseRequest(QWidget *window)
 {
     xcb_connection_t *c = xcb_connect(xserver->display().toLatin1().constData(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
     auto atom = [c](const char *name) {
         xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(name), name), nullptr);
         const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
@@ -87,9 +92,14 @@ void sendCloseRequest(QWidget *window)
     event.type = atom("WM_PROTOCOLS");
     event.data.data32[0] = atom("WM_DELETE_WINDOW");
     event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
-    xcb_flush(c);
+    xcb_generic_error_t *error = xcb_request_check(
+        c, xcb_send_event_checked(c, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event)));
+    const bool sent = !error && event.type != XCB_ATOM_NONE && event.data.data32[0] != XCB_ATOM_NONE;
+    if (error)
+        qWarning() << "close request refused, error" << error->error_code;
+    free(error);
     xcb_disconnect(c);
+    return sent;
 }
 
 QJsonArray sessions()
@@ -188,7 +198,7 @@ private slots:
         QTRY_VERIFY(openWindow("W1"));
         QPointer<ToolWindow> window = openWindow("W1");
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        sendCloseRequest(window);
+        QVERIFY(sendCloseRequest(window));
         QTRY_VERIFY(!window);
         QVERIFY(layout(state, "g").windows.empty());
         QCOMPARE(layout(state, "g").allTabs(), (std::vector<ToolTab> {tab("browser:m")}));
