@@ -14,10 +14,13 @@
 #include "Features/Toolbox/Model/ToolDrag.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cmath>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -187,6 +190,60 @@ private slots:
         QFETCH(qreal, x);
         QFETCH(qsizetype, index);
         QCOMPARE(insertionIndex(mids, x), index);
+    }
+
+    // ---- stored frames ------------------------------------------------------------------------
+
+    // The offscreen screen is 800 by 800: stored numbers count up from its bottom edge.
+    void storedFrames_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<std::vector<double>>("stored");
+        QTest::newRow("top left") << QRect(0, 0, 720, 560) << std::vector<double> {0, 240, 720, 560};
+        QTest::newRow("inside") << QRect(100, 50, 300, 200) << std::vector<double> {100, 550, 300, 200};
+        QTest::newRow("below the screen") << QRect(10, 900, 100, 100) << std::vector<double> {10, -200, 100, 100};
+    }
+    void storedFrames()
+    {
+        QFETCH(QRect, frame);
+        QFETCH(std::vector<double>, stored);
+        QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 800, 800));
+        QCOMPARE(screenFrames::toStored(frame), stored);
+        QCOMPARE(screenFrames::fromStored(stored), std::optional(frame));
+        QCOMPARE(screenFrames::toStored(QPointF(frame.topLeft())), QPointF(stored[0], stored[1] + stored[3]));
+        QCOMPARE(screenFrames::fromStored(QPointF(stored[0], stored[1] + stored[3])), QPointF(frame.topLeft()));
+    }
+
+    void unusableStoredFrames()
+    {
+        QVERIFY(!screenFrames::fromStored(std::vector<double> {1, 2, 3}));
+        QVERIFY(!screenFrames::fromStored(std::vector<double> {1, 2, 3, 4, 5}));
+        QVERIFY(!screenFrames::fromStored(std::vector<double> {1, 2, 0, 4}));
+        QVERIFY(!screenFrames::fromStored(std::vector<double> {1, std::nan(""), 3, 4}));
+    }
+
+    // "Move to New Window": the new window's top-left corner is centred on the main window, 60
+    // below its top edge.
+    void moveToNewWindowUnderTheMainWindowsTop()
+    {
+        setBoxes("g1", {box("main", {"browser:a", "browser:b"})});
+        QWidget main;
+        main.setObjectName(QStringLiteral("main"));
+        main.setGeometry(200, 0, 400, 300);
+        main.show();
+        std::vector<ToolWindowRef> opened;
+        m_app->openToolWindowAction = [&](const ToolWindowRef &ref) { opened.push_back(ref); };
+        m_app->moveToNewWindow(tab("browser:b"), "g1");
+        const ToolboxLayout l = layout("g1");
+        QCOMPARE(l.windows.size(), size_t(1));
+        QCOMPARE(opened, (std::vector<ToolWindowRef> {{"g1", l.windows.front().id}}));
+        const QPoint corner(main.frameGeometry().center().x() + (main.frameGeometry().width() % 2 ? 0 : 1), main.frameGeometry().top() + 60);
+        QCOMPARE(screenFrames::fromStored(*l.windows.front().frame)->topLeft().y(), corner.y());
+        QVERIFY(qAbs(screenFrames::fromStored(*l.windows.front().frame)->topLeft().x() - corner.x()) <= 1);
+        // "Move to Main Window" puts it after the main box's last tab.
+        m_app->moveToMainWindow(tab("browser:b"), "g1");
+        QCOMPARE(layout("g1").windows.size(), size_t(0));
+        QCOMPARE(layout("g1").main.front().tabs, (std::vector<ToolTab> {tab("browser:a"), tab("browser:b")}));
     }
 
     // ---- the registry ---------------------------------------------------------------------------

@@ -254,7 +254,7 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    // The offscreen screen is 800 by 600 unless told, and a point off every screen hits no
+    // The offscreen screen is 800 by 800 unless told, and a point off every screen hits no
     // window: a screen that holds the main window and room beside it.
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" QUORVEL_LARGE_SCREEN);
     QApplication app(argc, argv);

@@ -88,7 +88,7 @@ private slots:
             store->drop(tab("plan:a"), ToolDropTarget::split(BoxRef {ToolPlace::main(), QStringLiteral("main")}, BoxAxis::row),
                         QStringLiteral("g1"), QString());
             store->dropMoved(tab("terminal:t1"), ToolDropTarget::newWindow(200, 900), QStringLiteral("g1"), QStringLiteral("W1"));
-            // On the test platform's 800 by 600 screen: the window opens again there at the start.
+            // On the test platform's 800 by 800 screen: the window opens again there at the start.
             store->setFrame(QRectF(50, 40, 700, 500), QStringLiteral("W1"), QStringLiteral("g1"));
             store->addSplit(QStringLiteral("t2"), QStringLiteral("t1"), std::nullopt, QStringLiteral("g1"));
             store->setScheme(BrowserScheme::dark, browser.id, QStringLiteral("g1"));
