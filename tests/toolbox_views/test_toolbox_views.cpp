@@ -226,6 +226,7 @@ private slots:
         QCOMPARE(bool(s->fullScreenButton()), hasButton);
         if (hasButton) {
             QCOMPARE(s->fullScreenButton()->geometry().right(), s->width() - 1);
+            QCOMPARE(s->fullScreenButton()->height(), s->height());
             QVERIFY(s->fullScreenButton()->toggle() != nullptr);
         }
     }

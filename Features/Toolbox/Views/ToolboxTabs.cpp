@@ -217,7 +217,8 @@ void ToolboxTabs::layoutRow()
         m_dragArea->setGeometry(int(x), 0, std::max(0, int(room - x)), height());
     if (m_fullScreen) {
         const QSize s = m_fullScreen->sizeHint();
-        m_fullScreen->setGeometry(width() - s.width(), (height() - s.height()) / 2, s.width(), s.height());
+        // It fills the strip's height, so that tabs running under it fade out whole.
+        m_fullScreen->setGeometry(width() - s.width(), 0, s.width(), height());
         m_fullScreen->raise();
     }
     // Measured frames of this row: the dragged tab keeps the frame it had.
