@@ -33,6 +33,22 @@ private slots:
         ui::loadFonts();
     }
     void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+
+    // Each state's close-key monitor goes with it: a second start in the same process gets its
+    // own, and a key press after the first state is gone reads only the live one.
+    void closeKeyMonitorBelongsToItsState()
+    {
+        {
+            RunningApp first(m_dir->path());
+            QVERIFY(first.start({standinSession(QStringLiteral("a"), QStringLiteral("idle"))}));
+            QVERIFY(first.state()->findChild<CloseKeyMonitor *>());
+        }
+        RunningApp second(m_dir->path());
+        QVERIFY(second.start({standinSession(QStringLiteral("a"), QStringLiteral("idle"))}));
+        QCOMPARE(second.state()->findChildren<CloseKeyMonitor *>().size(), 1);
+        QVERIFY(QTest::qWaitForWindowExposed(second.window()));
+        QTest::keyClick(second.window()->windowHandle(), Qt::Key_Escape);
+    }
     void cleanup() { m_dir.reset(); }
 
     // The panes stay on screen while the window is minimised: no unsubscribe, and on restoring

@@ -2,6 +2,8 @@
 // hit test over real widgets, the press that tells a click from a drag, the ghost, and the
 // application state's recomputation, drop and refusal with zones of plain widgets.
 
+#include "../support/ToolTabs.h"
+
 #include "App/AppState.h"
 #include "App/ScreenFrames.h"
 #include "Features/System/Model/SettingsStore.h"
@@ -18,32 +20,36 @@
 #include <QtTest>
 
 using namespace quorvel;
+using namespace quorvel::test;
 
 namespace {
-
-ToolTab tab(const char *text)
-{
-    return *ToolTab::fromText(QString::fromLatin1(text));
-}
 
 const BoxRef mainBox {ToolPlace::main(), QStringLiteral("main")};
 const BoxRef sideBox {ToolPlace::main(), QStringLiteral("B")};
 const BoxRef windowBox {ToolPlace::inWindow(QStringLiteral("W")), QStringLiteral("main")};
-
-ToolBox box(const QString &id, const std::vector<const char *> &tabs)
-{
-    ToolBox b;
-    b.id = id;
-    for (const char *t : tabs)
-        b.tabs.push_back(tab(t));
-    return b;
-}
 
 ToolDrag dragOf(const char *tabText, const QString &group = QStringLiteral("g1"))
 {
     const ToolTab t = tab(tabText);
     return ToolDrag {group, ToolDragPayload::ofTab(t), mainBox, QStringLiteral("Tab"), t.tool, {}, {}, {}, {}};
 }
+
+// A page holding its strip, in a window of their own.
+struct StripInPage {
+    QWidget window;
+    QWidget *page;
+    QWidget *strip;
+
+    StripInPage()
+    {
+        window.setGeometry(100, 100, 300, 300);
+        page = new QWidget(&window);
+        page->setGeometry(0, 0, 300, 300);
+        strip = new QWidget(page);
+        strip->setGeometry(0, 0, 300, 30);
+        window.show();
+    }
+};
 
 // A window with a strip over a page, registered as one box's zones.
 struct BoxWindow {
@@ -188,13 +194,10 @@ private slots:
     void stripWinsOverItsPage()
     {
         ToolDropZones zones;
-        QWidget window;
-        window.setGeometry(100, 100, 300, 300);
-        auto *page = new QWidget(&window);
-        page->setGeometry(0, 0, 300, 300);
-        auto *strip = new QWidget(page);
-        strip->setGeometry(0, 0, 300, 30);
-        window.show();
+        StripInPage scene;
+        QWidget &window = scene.window;
+        QWidget *page = scene.page;
+        QWidget *strip = scene.strip;
         // Registered in both orders: the strip is the answer either way.
         for (bool stripFirst : {true, false}) {
             zones.unregisterZone(ToolDropZones::Key::strip("g", mainBox), strip);
@@ -220,13 +223,10 @@ private slots:
     void zonesThatCannotBeHit()
     {
         ToolDropZones zones;
-        QWidget window;
-        window.setGeometry(100, 100, 300, 300);
-        auto *holder = new QWidget(&window);
-        holder->setGeometry(0, 0, 300, 300);
-        auto *strip = new QWidget(holder);
-        strip->setGeometry(0, 0, 300, 30);
-        window.show();
+        StripInPage scene;
+        QWidget &window = scene.window;
+        QWidget *holder = scene.page;
+        QWidget *strip = scene.strip;
         const auto key = ToolDropZones::Key::strip("g", mainBox);
         const QPointF at = window.mapToGlobal(QPointF(20, 10));
 

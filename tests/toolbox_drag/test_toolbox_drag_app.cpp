@@ -6,6 +6,7 @@
 
 #include "../shell/RunningApp.h"
 #include "../support/TestArtifacts.h"
+#include "../support/ToolTabs.h"
 
 #include "App/BrowserColumn.h"
 #include "App/RootView.h"
@@ -29,28 +30,6 @@ using namespace quorvel;
 using namespace quorvel::test;
 
 namespace {
-
-ToolTab tab(const char *text)
-{
-    return *ToolTab::fromText(QString::fromLatin1(text));
-}
-
-QStringList texts(const std::vector<ToolTab> &tabs)
-{
-    QStringList out;
-    for (const ToolTab &t : tabs)
-        out << t.text();
-    return out;
-}
-
-ToolBox box(const QString &id, std::vector<const char *> tabs)
-{
-    ToolBox b;
-    b.id = id;
-    for (const char *t : tabs)
-        b.tabs.push_back(tab(t));
-    return b;
-}
 
 const BoxRef mainBox {ToolPlace::main(), QStringLiteral("main")};
 

@@ -8,6 +8,7 @@
 
 #include "../shell/RunningApp.h"
 #include "../support/TestArtifacts.h"
+#include "../support/ToolTabs.h"
 #include "../support/Xvfb.h"
 
 #include "App/Menus.h"
@@ -37,11 +38,6 @@ using namespace quorvel::test;
 namespace {
 
 Xvfb *xserver = nullptr;
-
-ToolTab tab(const char *text)
-{
-    return *ToolTab::fromText(QString::fromLatin1(text));
-}
 
 ToolWindowState windowOf(const QString &id, std::vector<const char *> tabs, std::optional<QRect> frame)
 {
