@@ -226,6 +226,7 @@ private slots:
         QCOMPARE(bool(s->fullScreenButton()), hasButton);
         if (hasButton) {
             QCOMPARE(s->fullScreenButton()->geometry().right(), s->width() - 1);
+            QCOMPARE(s->fullScreenButton()->height(), s->height());
             QVERIFY(s->fullScreenButton()->toggle() != nullptr);
         }
     }
@@ -652,7 +653,15 @@ private slots:
         QVERIFY(!m_app->toolDrag());
         QCOMPARE(texts(s->shownTabs()), QStringList({"browser:A", "browser:B"}));
         QVERIFY(!s->hasLeftStrip());
-        QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(10, 0));
+        // The button is still down: pulling further starts a new drag, which Escape ends too.
+        QTest::mouseMove(window, start + QPoint(20, 0));
+        settle();
+        QVERIFY(m_app->toolDrag());
+        QVERIFY(s->hasLeftStrip());
+        QTest::keyClick(window, Qt::Key_Escape);
+        settle();
+        QVERIFY(!m_app->toolDrag());
+        QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(20, 0));
         QCOMPARE(texts(store()->state(G).layout().allTabs()), QStringList({"browser:A", "browser:B"}));
     }
 

@@ -153,10 +153,10 @@ void ToolboxTabs::refresh()
     }
     for (ToolTabView *old : m_tabs)
         if (std::find(views.begin(), views.end(), old) == views.end()) {
-            // A tab being dragged keeps its view (and the press it tracks) while it is out of
-            // the strip; it only stops showing.
+            // A tab being dragged keeps its view while it is out of the strip, folded to no
+            // size but not hidden: it keeps the press it tracks, so its release ends the drag
+            // and, after Escape, pulling further starts a new one.
             if (dragged && old->tab() == *dragged && m_leftStrip) {
-                old->hide();
                 views.push_back(old);
                 continue;
             }
@@ -164,11 +164,8 @@ void ToolboxTabs::refresh()
             old->hide();
         }
     m_tabs = views;
-    for (ToolTabView *v : m_tabs) {
-        if (!v->isVisible() && std::find(m_shown.begin(), m_shown.end(), v->tab()) != m_shown.end())
-            v->show();
+    for (ToolTabView *v : m_tabs)
         v->refresh();
-    }
     if (m_fullScreen)
         m_fullScreen->refresh();
     layoutRow();
@@ -217,14 +214,19 @@ void ToolboxTabs::layoutRow()
         m_dragArea->setGeometry(int(x), 0, std::max(0, int(room - x)), height());
     if (m_fullScreen) {
         const QSize s = m_fullScreen->sizeHint();
-        m_fullScreen->setGeometry(width() - s.width(), (height() - s.height()) / 2, s.width(), s.height());
+        // It fills the strip's height, so that tabs running under it fade out whole.
+        m_fullScreen->setGeometry(width() - s.width(), 0, s.width(), height());
         m_fullScreen->raise();
     }
-    // Measured frames of this row: the dragged tab keeps the frame it had.
+    // Measured frames of this row: the dragged tab, folded away, keeps the frame it had.
     auto &frames = m_frames[compact];
-    for (ToolTabView *v : m_tabs)
-        if (v->isVisibleTo(this))
-            frames[v->tab().text()] = QRectF(v->geometry());
+    for (ToolTabView *v : m_tabs) {
+        if (std::find(m_shown.begin(), m_shown.end(), v->tab()) == m_shown.end()) {
+            v->setGeometry(QRect(v->geometry().topLeft(), QSize(0, 0)));
+            continue;
+        }
+        frames[v->tab().text()] = QRectF(v->geometry());
+    }
     registerMids();
 }
 
