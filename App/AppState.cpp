@@ -15,7 +15,8 @@
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Terminal/Model/ToolboxTerminalViews.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
-#include "Features/Toolbox/Model/ToolDropZones.h"
+#include "Features/Toolbox/Drag/ToolDragGhost.h"
+#include "Features/Toolbox/Drag/ToolDropZones.h"
 #include "Features/Voice/Model/Dictation.h"
 #include "Features/Voice/Model/VoiceKeyHandover.h"
 #include "Link/MacLink.h"
@@ -444,12 +445,6 @@ QString AppState::currentScreenName() const
     if (m_showsCommandCenter)
         return QStringLiteral("commandCenter");
     return QStringLiteral("workspace");
-}
-
-std::optional<Tool> AppState::frontTool() const
-{
-    // The toolbox keeps no open tabs until its feature is built.
-    return std::nullopt;
 }
 
 bool AppState::isUnderTest() const

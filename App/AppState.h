@@ -21,7 +21,9 @@
 #include "Features/Pairing/Model/ComputerStore.h"
 #include "Features/Pairing/Model/PairingStore.h"
 #include "Features/Shelf/Model/ShelfHide.h"
-#include "Features/Toolbox/Model/ToolboxRefs.h"
+#include "Features/Sidebar/Model/SessionGroups.h"
+#include "Features/Toolbox/Model/ToolDrag.h"
+#include "Features/Toolbox/Model/ToolboxLayout.h"
 #include "Protocol/ConversationRecords.h"
 #include "Protocol/Observation.h"
 #include "Protocol/PairingRecords.h"
@@ -34,6 +36,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QUuid>
 
 #include <QCoroTask>
@@ -65,6 +68,7 @@ class RecentFolderStore;
 class Recovery;
 class ShelfController;
 class ShelfSettings;
+class ToolDragGhost;
 class ToolDropZones;
 class ToolboxTerminalViews;
 class VoiceKeyHandover;
@@ -308,9 +312,10 @@ public:
     RelayUpgrades relayUpgrades;
     std::optional<QMetaObject::Connection> screenWatcher;
     std::function<void(const ToolWindowRef &)> openToolWindowAction;
+    // The window showing each open tool window, by tool-window id; an entry may outlive it.
     std::map<QString, QPointer<QWidget>> toolWindows;
-    QPointer<QWidget> toolDragGhost;
-    std::optional<QPointF> toolDragPoint;
+    // The ghost of the drag in progress.
+    std::unique_ptr<ToolDragGhost> toolDragGhost;
     int addressBarAnswered = 0;
     std::map<QString, QPointer<QObject>> livePages;
     std::map<QString, QPointer<QObject>> canvasPages;
@@ -368,6 +373,65 @@ public:
     std::optional<QString> selectedGroup() const;
     // The list without the shell sessions that back toolbox terminal tabs, order kept.
     std::vector<Session> withoutTerminalSessions(const std::vector<Session> &sessions) const;
+
+    // ---- toolbox (App/AppState_Toolbox.cpp) ----------------------------------------------------
+    // The toolbox's tab and focus operations; the layout and its storage are the BrowserStore's.
+    struct FrontToolTab {
+        QString group;
+        ToolTab tab;
+        bool operator==(const FrontToolTab &) const = default;
+    };
+    // A canvas of the group that no tab shows.
+    struct ClosedCanvas {
+        ToolTab tab;
+        QString name;
+        int boards = 0;
+        bool operator==(const ClosedCanvas &) const = default;
+    };
+    // The group the toolbox commands act on: the key tool window's, else the selected one.
+    std::optional<QString> focusedGroup() const;
+    bool isToolboxShown() const;
+    // The selected group's toolbox is open and has a tab in the main window.
+    bool isMainToolboxOpen() const;
+    bool isToolFocused(const QString &group) const;
+    // The front tab of the key tool window, else of the selected group's open main toolbox.
+    std::optional<FrontToolTab> frontToolTab() const;
+    // The front tab's index plus the offset stays inside its box.
+    bool hasNeighbourTab(int offset) const;
+    // A browser tab's live page, and a canvas's entries: the group id, "/" and the tab id.
+    static QString pageKey(const QString &group, const ToolTab &tab);
+    void focusTool(const ToolTab &tab, const SessionGroup &group);
+    // Takes the tab out of the group's toolbox wherever it lies.
+    void closeTab(const ToolTab &tab, const QString &group);
+    // After a tab left a group whose main toolbox now has no tabs.
+    void mainToolboxEmptied(const QString &group);
+    // A browser tab with a fresh id, shown (or put last into the box), its address bar focused.
+    ToolTab newBrowser(const QString &group, const std::optional<BoxRef> &box = std::nullopt,
+                       const std::optional<QUrl> &address = std::nullopt);
+    // The group's next canvas folder and a tab for it; none when the folder cannot be made.
+    std::optional<ToolTab> addCanvas(const QString &group, const std::optional<BoxRef> &box = std::nullopt);
+    std::vector<ClosedCanvas> closedCanvases(const QString &group) const;
+    // The folder the group's canvases live in, remembered once worked out.
+    QString canvasRoot(const QString &group);
+    // The shared canvas's folder is the root; a canvas with an id has root/group/id.
+    std::optional<QString> canvasFolder(const ToolTab &tab, const QString &group) const;
+    QString canvasName(const QString &group, const ToolTab &tab) const;
+    // Why the tab may not leave its group; none when it may.
+    std::optional<QString> moveRefusal(const ToolTab &tab, const QString &from) const;
+    // Moves (or, for a canvas, copies) the tab into the other group's toolbox, last in its
+    // active main box; false with `toolMoveProblem` set when it may not or could not move.
+    bool moveTool(const ToolTab &tab, const QString &from, const QString &to, bool copy = false);
+    // The shown computer's other groups that still have a member not gone, in sidebar order.
+    std::vector<SessionGroup> toolMoveGroups(const QString &from) const;
+    std::optional<Session> terminalSession(const ToolTab &tab) const;
+    QString terminalTitle(const ToolTab &tab) const;
+    QString planTitle(const ToolTab &tab) const;
+    // Opens or hides the selected group's main toolbox, with a browser tab when it is empty.
+    void toggleToolbox();
+    void cycleFrontTab(int step);
+    void moveFrontTab(int offset);
+    // Every tool window's tabs of the selected group back into the main window.
+    void mergeToolWindows();
 
     // ---- composers: the attachment inbox and the plan in front -----------------------------------
     // Appends to the session's waiting attachments, then raises the inbox revision.
@@ -436,13 +500,52 @@ public:
     void openCommentThread(const QString &token, const QString &thread);
     QString currentScreenName() const;
     std::optional<Tool> frontTool() const;
-    // A tool tab's drag: application-wide filters that hand the pointer's screen position to
-    // `move` while the left button is held and to `drop` when it is let go, and call `cancel`
-    // on Escape (which they consume). One list for every state; installing clears it first.
-    static void installToolDragMonitors(std::function<void(QPointF)> move, std::function<void(QPointF)> drop,
-                                        std::function<void()> cancel);
+    // ---- tool drags ----------------------------------------------------------------------------
+    // Starts a drag of a tab (or an address) of `group` held by `from`, unless one is under
+    // way: the ghost shows at once at the pointer, and the drag monitors follow it.
+    void startToolDrag(const QString &group, const ToolDragPayload &payload, const BoxRef &from, const QString &title,
+                       Tool tool);
+    // Recomputes the drag's target for a point in Qt's global coordinates (the pointer's
+    // position when none) and moves the ghost there. Nothing without a drag.
+    void moveToolDrag(const std::optional<QPointF> &point = std::nullopt);
+    // Carries out the drag's drop, or reports its refusal in `toolMoveProblem`.
+    void endToolDrag();
+    // Ends the drag in progress, if any, dropping nothing.
+    void cancelToolDrag();
+    // Hides and forgets the ghost, clears `toolDrag` and removes the drag monitors.
+    void finishToolDrag();
+    // Carries out a drop of a payload from group `from` at the target in group `into`; also
+    // the way the menus move a tab to a new window or back to the main window.
+    void drop(const ToolDragPayload &payload, const QString &from, const ToolDropTarget &target, const QString &into);
+    // Application-wide filters that hand the pointer's global position to `move` while the
+    // left button is held and to `end` when it is let go, and call `cancel` on Escape (which
+    // they consume). One list for every state; installing clears it first.
+    static void installDragMonitors(std::function<void(QPointF)> move, std::function<void(QPointF)> end,
+                                    std::function<void()> cancel);
     static void removeKeyMonitors();
     static size_t keyMonitorCount();
+
+    // ---- tool windows ------------------------------------------------------------------------
+    // Brings the tool window holding the tab forward, opening it when it is not open.
+    void reveal(const ToolTab &tab, const QString &group);
+    // "Move to New Window": a new tool window 60 px below the top of the main window, centred.
+    void moveToNewWindow(const ToolTab &tab, const QString &group);
+    // "Move to Main Window": the end of the main toolbox's active box.
+    void moveToMainWindow(const ToolTab &tab, const QString &group);
+    // "Back to main window": every tab of the window into the main toolbox; the window closes.
+    void backToMain(const ToolWindowRef &ref);
+    void toolWindowBecameKey(const ToolWindowRef &ref);
+    void toolWindowResignedKey(const ToolWindowRef &ref);
+    // Forgets the window and, unless the application is terminating, closes its tabs.
+    void toolWindowWillClose(const ToolWindowRef &ref);
+    // Marks the application as terminating when the session manager asks it to commit its
+    // data; installed once per process. The Quit command marks it itself, before Qt closes
+    // any window.
+    static void watchTermination();
+    static void markTerminating();
+    static bool isTerminating();
+    // The main window: the first top-level whose object name starts with "main".
+    static QWidget *mainWindow();
 
     // True while `designGroup` holds its Escape-key filter.
     bool hasDesignEscape() const { return m_designEscape != nullptr; }

@@ -149,10 +149,10 @@ void QuorvelApp::applyAppearance()
 void QuorvelApp::launch()
 {
     m_app->start();
-    if (!s_keyMonitorInstalled) {
-        s_keyMonitorInstalled = true;
-        qApp->installEventFilter(new CloseKeyMonitor(m_app, qApp));
-    }
+    // Once per state and gone with it: a monitor left behind by an earlier state would read
+    // that state after it was freed.
+    if (!m_app->findChild<CloseKeyMonitor *>(QString(), Qt::FindDirectChildrenOnly))
+        qApp->installEventFilter(new CloseKeyMonitor(m_app, m_app));
 }
 
 QVariantMap QuorvelApp::buildInfo()

@@ -92,7 +92,6 @@ private:
     MainWindow *m_main;
     AppCommands *m_commands;
     QPointer<SettingsWindow> m_settings;
-    static inline bool s_keyMonitorInstalled = false;
 };
 
 } // namespace quorvel

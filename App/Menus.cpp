@@ -10,6 +10,7 @@
 #include "Features/Sidebar/Model/GroupOrderStore.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "Features/Sidebar/Model/SessionStepping.h"
+#include "Features/Toolbox/Views/ToolboxRules.h"
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"
 #include "UI/Icons.h"
@@ -64,14 +65,7 @@ CloseTarget target(const AppState &app)
 
 QString toolTitle(Tool tool)
 {
-    switch (tool) {
-    case Tool::browser: return QStringLiteral("Browser");
-    case Tool::canvas: return QStringLiteral("Canvas");
-    case Tool::plan: return QStringLiteral("Plan");
-    case Tool::terminal: return QStringLiteral("Terminal");
-    case Tool::changes: return QStringLiteral("Changes");
-    }
-    return {};
+    return toolboxRules::toolTitle(tool);
 }
 
 QString title(const CloseTarget &t)
@@ -308,7 +302,11 @@ void AppCommands::buildApplication()
     addItem(m_appMenu, QStringLiteral("Settings\u2026"), QStringLiteral("settings"), true,
             [this] { m_application->showSettings(); });
     m_appMenu->addSeparator();
-    QAction *quit = addItem(m_appMenu, QStringLiteral("Quit Quorvel"), {}, true, [] { QApplication::quit(); });
+    // Marked before Qt closes any window, so the tool windows that quitting closes keep their tabs.
+    QAction *quit = addItem(m_appMenu, QStringLiteral("Quit Quorvel"), {}, true, [] {
+        AppState::markTerminating();
+        QApplication::quit();
+    });
     quit->setShortcut(QKeySequence::Quit);
 }
 
@@ -498,10 +496,13 @@ void AppCommands::buildToolbox()
          "toolbox.fullScreen", !(noTarget && !keyWindow), ToolboxHooks::toggleToolboxFullScreen);
     item(QStringLiteral("Show Next Tool"), "tool.next", shown, ToolboxHooks::nextTool);
     item(QStringLiteral("Show Previous Tool"), "tool.previous", shown, ToolboxHooks::previousTool);
-    item(QStringLiteral("Move Tab Left"), "tab.moveLeft", false, ToolboxHooks::moveTabLeft);
-    item(QStringLiteral("Move Tab Right"), "tab.moveRight", false, ToolboxHooks::moveTabRight);
+    const auto canMove = [app](int offset) { return ToolboxHooks::canMoveTab && ToolboxHooks::canMoveTab(app, offset); };
+    item(QStringLiteral("Move Tab Left"), "tab.moveLeft", canMove(-1), ToolboxHooks::moveTabLeft);
+    item(QStringLiteral("Move Tab Right"), "tab.moveRight", canMove(1), ToolboxHooks::moveTabRight);
     // "Move Tab to New Window" and "Move Tab to Main Window" exist only with a front tab.
-    item(QStringLiteral("Merge All Toolbox Windows"), nullptr, false, ToolboxHooks::mergeToolWindows);
+    // Merging looks at the selected group only, never at the key tool window.
+    item(QStringLiteral("Merge All Toolbox Windows"), nullptr,
+         ready && ToolboxHooks::hasToolWindows && ToolboxHooks::hasToolWindows(app), ToolboxHooks::mergeToolWindows);
     m_toolbox->addSeparator();
     item(QStringLiteral("Open Location\u2026"), "browser.location", !noTarget, ToolboxHooks::toggleBrowser);
     const bool canvasFront = front == Tool::canvas;

@@ -41,6 +41,15 @@ struct ToolboxHooks {
         toggleCanvas, newBrowserTab, newTerminal, splitFrontTerminal, toggleToolboxFullScreen, nextTool,
         previousTool, moveTabLeft, moveTabRight, mergeToolWindows, toggleDesign, togglePageScheme, fitCanvas,
         reloadPage, back, forward, showWebInspector;
+    // Whether Move Tab Left / Right would move the front tab (offset -1 or +1).
+    static inline std::function<bool(const AppState *, int)> canMoveTab;
+    // Whether Merge All Toolbox Windows has windows to merge in the selected group.
+    static inline Query hasToolWindows;
+
+    // Sets the hooks that the toolbox model and the application state's toolbox operations
+    // carry out on their own. The toolbox's view calls it once it is built, so that no item is
+    // enabled before a view shows what it does.
+    static void installModelOperations();
 };
 
 // What Close acts on.

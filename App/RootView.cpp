@@ -3,6 +3,7 @@
 #include "App/AppState.h"
 #include "App/LaterViews.h"
 #include "App/Placeholder.h"
+#include "App/ToolWindow.h"
 #include "App/WorkspaceView.h"
 #include "Features/System/Model/Recovery.h"
 #include "Protocol/Observation.h"
@@ -60,21 +61,10 @@ void RootView::showEvent(QShowEvent *)
     // The first appearance installs the one way to open tool windows.
     if (m_app->openToolWindowAction)
         return;
-    m_app->openToolWindowAction = [this](const ToolWindowRef &ref) {
-        const QString id = QStringLiteral("toolbox-") + ref.group + QLatin1Char('-') + ref.id;
-        auto &slot = m_app->toolWindows[id];
-        if (!slot) {
-            auto *w = new Placeholder(QStringLiteral("ToolWindowView"));
-            w->setObjectName(id);
-            w->setAttribute(Qt::WA_DeleteOnClose);
-            w->setWindowTitle(QStringLiteral("Toolbox"));
-            w->resize(720, 560);
-            slot = w;
-        }
-        slot->show();
-        slot->raise();
-        slot->activateWindow();
-    };
+    AppState *app = m_app;
+    m_app->openToolWindowAction = [app](const ToolWindowRef &ref) { ToolWindow::open(app, ref); };
+    // The tool windows open at the last quit are opened again, at their stored frames.
+    ToolWindow::reopenAll(app);
 }
 
 void RootView::resizeEvent(QResizeEvent *)

@@ -1,6 +1,7 @@
 #include "App/WorkspaceView.h"
 
 #include "App/AppState.h"
+#include "App/BrowserColumn.h"
 #include "App/LaterViews.h"
 #include "App/Placeholder.h"
 #include "App/SessionPanesArea.h"
@@ -150,9 +151,9 @@ WorkspaceView::WorkspaceView(AppState *app, QWidget *parent) : QWidget(parent), 
     sidebarRow->addWidget(m_sidebarView, 1);
     sidebarStack->addLayout(sidebarRow, 1);
 
-    // Sessions column: the top row over what the sessions area shows; the toolbox column
-    // joins it beside the area once the toolbox exists.
-    m_sessionsColumn = new Background(QStringLiteral("BrowserColumn"));
+    // Sessions column: the top row over what the sessions area shows; the browser column
+    // lays the selected group's toolbox beside it.
+    m_sessionsColumn = new Background(QStringLiteral("SessionsColumn"));
     auto *sessionsStack = new QVBoxLayout(m_sessionsColumn);
     sessionsStack->setContentsMargins(0, 0, 0, 0);
     sessionsStack->setSpacing(0);
@@ -173,7 +174,8 @@ WorkspaceView::WorkspaceView(AppState *app, QWidget *parent) : QWidget(parent), 
 
     // The split takes both columns; it keeps the sidebar's width as a setting, written when a
     // drag of its edge ends.
-    m_split = new CustomSidebarSplit(m_sidebar, m_sessionsColumn, this);
+    m_browserColumn = new BrowserColumn(app, m_sidebarContext, m_sessionsColumn);
+    m_split = new CustomSidebarSplit(m_sidebar, m_browserColumn, this);
     outer->addWidget(m_split);
 
     m_watcher = new Watcher([this] { refresh(); }, this);

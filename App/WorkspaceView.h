@@ -19,6 +19,7 @@ class QStackedLayout;
 namespace quorvel {
 
 class AppState;
+class BrowserColumn;
 class CustomSidebarSplit;
 class SidebarContext;
 class SidebarView;
@@ -56,6 +57,7 @@ public:
     QWidget *computerRail() const { return m_rail; }
     CustomSidebarSplit *split() const { return m_split; }
     SidebarView *sidebarView() const { return m_sidebarView; }
+    BrowserColumn *browserColumn() const { return m_browserColumn; }
 
     // Brings everything up to date at once (tests and callers that cannot wait a turn).
     void refresh();
@@ -76,6 +78,7 @@ private:
     SidebarTopRow *m_sidebarTop;
     QWidget *m_rail;
     QWidget *m_sessionsColumn;
+    BrowserColumn *m_browserColumn;
     SessionsTopRow *m_sessionsTop;
     QWidget *m_area;
     QStackedLayout *m_areas;

@@ -293,8 +293,8 @@ private slots:
         std::vector<QPointF> moved, dropped;
         int cancelled = 0;
         auto install = [&] {
-            AppState::installToolDragMonitors([&](QPointF p) { moved.push_back(p); }, [&](QPointF p) { dropped.push_back(p); },
-                                              [&] { ++cancelled; });
+            AppState::installDragMonitors([&](QPointF p) { moved.push_back(p); }, [&](QPointF p) { dropped.push_back(p); },
+                                          [&] { ++cancelled; });
         };
         install();
         install(); // a new drag replaces the old monitors

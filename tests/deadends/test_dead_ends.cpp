@@ -13,6 +13,8 @@
 #include "App/WorkspaceView.h"
 #include "Features/Sidebar/Views/SidebarCards.h"
 #include "Features/Sidebar/Views/SidebarView.h"
+#include "Features/System/Model/SettingsStore.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
 #include "UI/Typography.h"
 
 #include <QAbstractButton>
@@ -321,6 +323,9 @@ private slots:
 
     void init()
     {
+        // Each case starts without stored toolboxes: the commands of earlier cases (and runs)
+        // add tabs, whose rows would push the sidebar's cards out of view.
+        SettingsStore::standard()->remove(BrowserStore::key);
         m_dir = std::make_unique<QTemporaryDir>();
         m_running = std::make_unique<RunningApp>(m_dir->path());
         QVERIFY(m_running->start({standinSession(QStringLiteral("a"), QStringLiteral("idle"), QStringLiteral("g")),

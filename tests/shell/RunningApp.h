@@ -7,6 +7,7 @@
 
 #include "App/AppState.h"
 #include "App/MainWindow.h"
+#include "App/Menus.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
 
@@ -78,6 +79,12 @@ public:
     }
 
     AppState *state() const { return m_state.get(); }
+    // The menu item with this title, the menus built anew from the current state first.
+    QAction *menuItem(const QString &title) const
+    {
+        m_app->commands()->rebuild();
+        return m_app->commands()->action(title);
+    }
     QuorvelApp *app() const { return m_app.get(); }
     MainWindow *window() const { return m_app->mainWindow(); }
 

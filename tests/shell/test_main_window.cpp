@@ -25,11 +25,6 @@ class TestMainWindow : public QObject {
 
     std::unique_ptr<QTemporaryDir> m_dir;
 
-    static QAction *item(RunningApp &running, const QString &title)
-    {
-        running.app()->commands()->rebuild();
-        return running.app()->commands()->action(title);
-    }
 
 private slots:
     void initTestCase()
@@ -38,6 +33,22 @@ private slots:
         ui::loadFonts();
     }
     void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+
+    // Each state's close-key monitor goes with it: a second start in the same process gets its
+    // own, and a key press after the first state is gone reads only the live one.
+    void closeKeyMonitorBelongsToItsState()
+    {
+        {
+            RunningApp first(m_dir->path());
+            QVERIFY(first.start({standinSession(QStringLiteral("a"), QStringLiteral("idle"))}));
+            QVERIFY(first.state()->findChild<CloseKeyMonitor *>());
+        }
+        RunningApp second(m_dir->path());
+        QVERIFY(second.start({standinSession(QStringLiteral("a"), QStringLiteral("idle"))}));
+        QCOMPARE(second.state()->findChildren<CloseKeyMonitor *>().size(), 1);
+        QVERIFY(QTest::qWaitForWindowExposed(second.window()));
+        QTest::keyClick(second.window()->windowHandle(), Qt::Key_Escape);
+    }
     void cleanup() { m_dir.reset(); }
 
     // The panes stay on screen while the window is minimised: no unsubscribe, and on restoring
@@ -121,7 +132,7 @@ private slots:
         state->setSelection(std::nullopt);
         std::vector<QString> forward;
         for (size_t i = 0; i < listed.size(); ++i) {
-            item(running, QStringLiteral("Next Session"))->trigger();
+            running.menuItem(QStringLiteral("Next Session"))->trigger();
             forward.push_back(state->selection().value_or(QString()));
         }
         QCOMPARE(forward, listed);
@@ -129,7 +140,7 @@ private slots:
         state->setSelection(std::nullopt);
         std::vector<QString> backward;
         for (size_t i = 0; i < listed.size(); ++i) {
-            item(running, QStringLiteral("Previous Session"))->trigger();
+            running.menuItem(QStringLiteral("Previous Session"))->trigger();
             backward.insert(backward.begin(), state->selection().value_or(QString()));
         }
         QCOMPARE(backward, listed);

@@ -10,7 +10,7 @@
 #include "Features/Sidebar/Views/SidebarView.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
-#include "Features/Toolbox/Model/ToolDropZones.h"
+#include "Features/Toolbox/Drag/ToolDropZones.h"
 #include "TestArtifacts.h"
 #include "UI/Appearance.h"
 #include "UI/Typography.h"
@@ -604,7 +604,7 @@ private slots:
         QCOMPARE(tabTexts(store->state("g1").layout().allTabs()), QStringList({"browser", "terminal:a", "browser:x2"}));
         QCOMPARE(tabTexts(store->state("g2").layout().allTabs()), QStringList({"plan:d"}));
         QCOMPARE(store->url(QString("x2"), "g1"), std::optional(QUrl("https://docs.example.org/guide?q=1")));
-        QCOMPARE(store->state("g1").moreBrowsers->at("x2").value("scheme").toString(), QStringLiteral("light"));
+        QCOMPARE(store->state("g1").moreBrowsers->at("x2").scheme, std::optional(BrowserScheme::light));
         QVERIFY(!store->url(QString("x2"), "g2"));
         QTRY_COMPARE(rowTabs(view, "g1"), QStringList({"browser", "terminal:a", "browser:x2"}));
         QCOMPARE(rowTabs(view, "g2"), QStringList({"plan:d"}));
@@ -658,16 +658,25 @@ private slots:
         QVERIFY(m_service->received("session.group").isEmpty());
 
         // A tool drag hovering a group's block lights it; refused, it turns grey.
-        m_app->setToolDrag(ToolDrag {"g2", "plan:d", QString("g1"), QString("A plan stays with its session's group.")});
+        const BoxRef mainBox {ToolPlace::main(), "main"};
+        ToolDrag plan {"g2", ToolDragPayload::ofTab(*ToolTab::fromText("plan:d")), mainBox, "Plan", Tool::plan};
+        plan.target = ToolDropTarget::strip(mainBox, 0);
+        plan.targetGroup = plan.overGroup = QString("g1");
+        plan.refused = QString("A plan stays with its session's group.");
+        m_app->setToolDrag(plan);
         QTRY_COMPARE(view.toolDropHighlight("g1"), std::optional<bool>(true));
         QVERIFY(!view.toolDropHighlight("g2"));
-        m_app->setToolDrag(ToolDrag {"g1", "browser:x2", QString("g2"), std::nullopt});
+        ToolDrag browser {"g1", ToolDragPayload::ofTab(*ToolTab::fromText("browser:x2")), mainBox, "Page", Tool::browser};
+        browser.target = ToolDropTarget::strip(mainBox, 0);
+        browser.targetGroup = browser.overGroup = QString("g2");
+        m_app->setToolDrag(browser);
         QTRY_COMPARE(view.toolDropHighlight("g2"), std::optional<bool>(false));
         QTRY_VERIFY(!view.toolDropHighlight("g1"));
         m_app->setToolDrag(std::nullopt);
         QTRY_VERIFY(!view.toolDropHighlight("g2"));
         // The blocks are registered as the groups' drop zones.
-        QVERIFY(m_app->dropZones()->zones.count(ToolDropZones::Key {"g1", BoxRef {ToolPlace::main(), "main"}, "group", "group"}.text()));
+        const auto zone = m_app->dropZones()->zones().value(ToolDropZones::Key::sidebarGroup("g1"));
+        QVERIFY(zone.view);
     }
 
     // The sidebar in both appearances with waiting, working and idle sessions.

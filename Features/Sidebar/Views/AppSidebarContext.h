@@ -8,11 +8,14 @@
 #include "App/LaterViews.h"
 #include "Features/Sidebar/Views/SidebarContext.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
-#include "Features/Toolbox/Model/ToolDropZones.h"
+#include "Features/Toolbox/Drag/ToolDropZones.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
 #include "Link/MacLink.h"
 
+#include <QApplication>
 #include <QPointer>
+#include <QScreen>
+#include <QWidget>
 #include <QUuid>
 
 namespace quorvel {
@@ -90,21 +93,10 @@ public:
 
     // ---- toolboxes ----------------------------------------------------------------------------
     BrowserStore *browsers() const override { return m_app->browsers(); }
-    // The front tab of the key tool window, else of the selected group's open main toolbox.
     std::optional<std::pair<QString, ToolTab>> frontToolTab() const
     {
-        if (const auto key = m_app->keyToolWindow())
-            if (const auto tab = m_app->browsers()->state(key->group).layout().activeTab(key->id))
-                return std::pair {key->group, *tab};
-        const auto group = m_app->selectedGroup();
-        if (!group || m_app->keyToolWindow())
-            return std::nullopt;
-        const BrowserStore::State state = m_app->browsers()->state(*group);
-        if (!state.isOpen)
-            return std::nullopt;
-        if (const auto tab = state.layout().activeTab())
-            return std::pair {*group, *tab};
-        return std::nullopt;
+        const auto front = m_app->frontToolTab();
+        return front ? std::optional(std::pair {front->group, front->tab}) : std::nullopt;
     }
     bool isToolRowSelected(const QString &group, const ToolTab &tab) const override
     {
@@ -121,11 +113,7 @@ public:
             return std::nullopt;
         return it->second->property("title").toString();
     }
-    QString canvasName(const QString &group, const ToolTab &tab) const override
-    {
-        const auto it = m_app->canvasNames().find(toolMoves::pageKey(group, tab.id));
-        return it != m_app->canvasNames().end() ? it->second : SidebarContext::canvasName(group, tab);
-    }
+    QString canvasName(const QString &group, const ToolTab &tab) const override { return m_app->canvasName(group, tab); }
     std::optional<int> canvasBoardCount(const QString &key) const override
     {
         const auto it = m_app->canvasBoardCounts().find(key);
@@ -134,11 +122,7 @@ public:
     bool isCanvasBusy(const QString &key) const override { return m_app->canvasBusy().count(key) > 0; }
     std::optional<QString> canvasFolder(const QString &group, const ToolTab &tab) const override
     {
-        const auto root = m_app->browsers()->state(group).canvasFolder;
-        if (!root)
-            return std::nullopt;
-        const QString canvas = tab.canvasId().value_or(QStringLiteral("shared"));
-        return canvas == QLatin1String("shared") ? *root : *root + QLatin1Char('/') + group + QLatin1Char('/') + canvas;
+        return m_app->canvasFolder(tab, group);
     }
     std::optional<Session> sessionNamed(const QString &id) const override
     {
@@ -149,14 +133,7 @@ public:
     }
     std::optional<QString> moveRefusal(const ToolTab &tab, const QString &from) const override
     {
-        // Drawn on: a session of that group on the shown computer draws on this canvas.
-        bool drawnOn = false;
-        if (MacLink *link = m_app->shownLink())
-            for (const auto &[sessionId, key] : m_app->canvasesDrawnOn())
-                if (key == toolMoves::pageKey(from, tab.id))
-                    if (const auto s = link->session(sessionId); s && s->group.value_or(s->id) == from)
-                        drawnOn = true;
-        return toolMoves::refusal(tab, drawnOn);
+        return m_app->moveRefusal(tab, from);
     }
     bool canOpenToolWindows() const override { return bool(m_app->openToolWindowAction); }
     std::optional<ToolDrag> toolDragOver(const QString &group) const override
@@ -167,58 +144,16 @@ public:
 
     bool moveTool(const ToolTab &tab, const QString &from, const QString &to, bool copy) override
     {
-        if (from == to)
-            return false;
-        if (const auto refusal = moveRefusal(tab, from)) {
-            m_app->setToolMoveProblem(refusal);
-            return false;
-        }
-        // A canvas is a folder of its own; this build does not move folders between groups.
-        if (tab.tool == Tool::canvas) {
-            m_app->setToolMoveProblem(QStringLiteral("The canvas could not be moved: moving a canvas's folder to "
-                                                     "another group is not available here yet."));
-            return false;
-        }
-        BrowserStore *store = m_app->browsers();
-        const ToolTab arriving = toolMoves::arriving(tab, store->state(to).layout());
-        store->transfer(tab, from, to, arriving, copy);
-        if (!copy && store->state(from).layout().mainTabs().empty()) {
-            // The source group's main toolbox was left empty.
-            if (m_app->selectedGroup() == from && !m_app->keyToolWindow()) {
-                m_app->setBrowserFullScreen(false);
-                m_app->setBrowserFocused(false);
-            }
-            if (m_app->designGroup() == from)
-                m_app->setDesignGroup(std::nullopt);
-        }
-        return true;
+        return m_app->moveTool(tab, from, to, copy);
     }
-    void focusTool(const ToolTab &tab, const SessionGroup &group) override
-    {
-        const auto selected = m_app->selection();
-        const bool member = selected && std::any_of(group.members.begin(), group.members.end(),
-                                                    [&](const Session &s) { return s.id == *selected; });
-        if (!member)
-            m_app->setSelection(group.members.empty() ? std::nullopt : std::optional(group.members.front().id));
-        m_app->browsers()->show(tab, group.id);
-        m_app->setBrowserFocused(true);
-    }
-    void closeTab(const ToolTab &tab, const QString &group) override { m_app->browsers()->close(tab, group); }
-    void moveToolToNewWindow(const ToolTab &tab, const QString &group) override
-    {
-        if (!m_app->openToolWindowAction)
-            return;
-        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-        m_app->browsers()->moveToWindow(tab, id, group);
-        m_app->openToolWindowAction(ToolWindowRef {group, id});
-    }
-    void moveToolToMainWindow(const ToolTab &tab, const QString &group) override { m_app->browsers()->moveToMain(tab, group); }
-    void setToolDropZone(const QString &group, const QRectF &frame) override
+    void focusTool(const ToolTab &tab, const SessionGroup &group) override { m_app->focusTool(tab, group); }
+    void closeTab(const ToolTab &tab, const QString &group) override { m_app->closeTab(tab, group); }
+    void moveToolToNewWindow(const ToolTab &tab, const QString &group) override { m_app->moveToNewWindow(tab, group); }
+    void moveToolToMainWindow(const ToolTab &tab, const QString &group) override { m_app->moveToMainWindow(tab, group); }
+    void registerToolDropZone(const QString &group, QWidget *block) override
     {
         if (ToolDropZones *zones = m_app->dropZones())
-            zones->set(ToolDropZones::Key {group, BoxRef {ToolPlace::main(), QStringLiteral("main")}, QStringLiteral("group"),
-                                           QStringLiteral("group")},
-                       frame);
+            zones->registerZone(block, ToolDropZones::Key::sidebarGroup(group));
     }
     void setCommandCenterSettingsOpen(bool open) override { m_app->setCommandCenterSettingsOpen(open); }
     void endConversation() override

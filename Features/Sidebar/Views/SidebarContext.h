@@ -7,6 +7,7 @@
 
 #include "Features/CommandCenter/Model/CommandCenterController.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
+#include "Features/Toolbox/Model/ToolDrag.h"
 #include "Features/Toolbox/Model/ToolboxLayout.h"
 #include "Protocol/Session.h"
 
@@ -17,6 +18,8 @@
 
 #include <optional>
 #include <vector>
+
+class QWidget;
 
 namespace quorvel {
 
@@ -97,8 +100,8 @@ public:
     virtual void closeTab(const ToolTab &, const QString &) {}
     virtual void moveToolToNewWindow(const ToolTab &, const QString &) {}
     virtual void moveToolToMainWindow(const ToolTab &, const QString &) {}
-    // A group's block, in global coordinates, as the area where a dragged tool tab joins it.
-    virtual void setToolDropZone(const QString &, const QRectF &) {}
+    // A group's block, as the area where a dragged tool tab joins it; held weakly.
+    virtual void registerToolDropZone(const QString &, QWidget *) {}
 
 signals:
     void changed();

@@ -2,6 +2,7 @@
 
 #include "Features/Sidebar/Views/SidebarContext.h"
 #include "Features/Sidebar/Views/SidebarRow.h"
+#include "Features/Toolbox/Drag/ToolDragGhost.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
 #include "UI/Controls/ComponentTag.h"
@@ -155,14 +156,7 @@ ToolRowContent ToolRowContent::of(const SidebarContext &context, const QString &
 
 Iconoir ToolRowContent::icon() const
 {
-    switch (tool) {
-    case Tool::browser: return Iconoir::globe;
-    case Tool::canvas: return Iconoir::viewGrid;
-    case Tool::plan: return Iconoir::clipboardCheck;
-    case Tool::terminal: return Iconoir::terminal;
-    case Tool::changes: return Iconoir::gitFork;
-    }
-    return Iconoir::globe;
+    return toolIcon(tool);
 }
 
 ThemedColor ToolRowContent::iconColor() const

@@ -886,7 +886,7 @@ void SidebarView::registerToolZones()
 {
     for (const auto &[id, block] : m_blocks)
         if (block->stack->isVisible())
-            m_context->setToolDropZone(id, FrameReporter::frameOf(block->stack));
+            m_context->registerToolDropZone(id, block->stack);
 }
 
 std::optional<QRectF> SidebarView::groupFrame(const SessionGroup &group) const

@@ -1,6 +1,7 @@
 #include "Features/Toolbox/Model/ToolboxLayout.h"
 
 #include <QJsonArray>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -57,17 +58,86 @@ std::optional<QString> ToolTab::canvasId() const
     return id ? *id : QStringLiteral("shared");
 }
 
+size_t qHash(const ToolTab &tab, size_t seed) noexcept
+{
+    return tab.id ? qHashMulti(seed, toolName(tab.tool), 1, *tab.id) : qHashMulti(seed, toolName(tab.tool), 0);
+}
+
+QJsonValue toJson(const ToolTab &tab)
+{
+    return tab.text();
+}
+
+std::optional<ToolTab> tabFromJson(const QJsonValue &value, DecodeProblem *problem)
+{
+    if (!value.isString()) {
+        if (problem)
+            *problem = QStringLiteral("Expected a tool tab text.");
+        return std::nullopt;
+    }
+    auto tab = ToolTab::fromText(value.toString());
+    if (!tab && problem)
+        *problem = QStringLiteral("No tool ") + value.toString();
+    return tab;
+}
+
+QString schemeName(BrowserScheme scheme)
+{
+    switch (scheme) {
+    case BrowserScheme::system: return QStringLiteral("system");
+    case BrowserScheme::light: return QStringLiteral("light");
+    case BrowserScheme::dark: return QStringLiteral("dark");
+    }
+    return {};
+}
+
+std::optional<BrowserScheme> schemeNamed(const QString &name)
+{
+    for (BrowserScheme s : {BrowserScheme::system, BrowserScheme::light, BrowserScheme::dark})
+        if (schemeName(s) == name)
+            return s;
+    return std::nullopt;
+}
+
+QString axisName(BoxAxis axis)
+{
+    return axis == BoxAxis::row ? QStringLiteral("row") : QStringLiteral("column");
+}
+
+std::optional<BoxAxis> axisNamed(const QString &name)
+{
+    if (name == QLatin1String("row"))
+        return BoxAxis::row;
+    if (name == QLatin1String("column"))
+        return BoxAxis::column;
+    return std::nullopt;
+}
+
+QString newBoxId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
 // ---- records and their stored form ----------------------------------------------------------------
 
 namespace {
 
-std::optional<std::vector<ToolTab>> tabsFrom(const QJsonValue &value)
+bool fail(DecodeProblem *problem, const QString &why)
 {
-    if (!value.isArray())
+    if (problem)
+        *problem = why;
+    return false;
+}
+
+std::optional<std::vector<ToolTab>> tabsFrom(const QJsonValue &value, DecodeProblem *problem)
+{
+    if (!value.isArray()) {
+        fail(problem, QStringLiteral("Expected a list of tool tabs."));
         return std::nullopt;
+    }
     std::vector<ToolTab> out;
     for (const QJsonValue &v : value.toArray()) {
-        const auto tab = v.isString() ? ToolTab::fromText(v.toString()) : std::nullopt;
+        auto tab = tabFromJson(v, problem);
         if (!tab)
             return std::nullopt;
         out.push_back(*tab);
@@ -83,12 +153,108 @@ QJsonArray tabsJson(const std::vector<ToolTab> &tabs)
     return out;
 }
 
-bool isAxis(const QJsonValue &v)
+// An optional key: absent stays absent; present must decode.
+template <class T, class Decode>
+bool optionalKey(const QJsonObject &o, const QString &key, std::optional<T> &out, DecodeProblem *problem, Decode decode)
 {
-    return v.isString() && (v.toString() == QLatin1String("row") || v.toString() == QLatin1String("column"));
+    if (!o.contains(key))
+        return true;
+    if (problem)
+        problem->clear();
+    out = decode(o.value(key));
+    if (out)
+        return true;
+    // The decoder's own reason, when it gave one.
+    return problem && !problem->isEmpty() ? false : fail(problem, QStringLiteral("Unreadable value under ") + key + QLatin1Char('.'));
+}
+
+std::optional<QString> asText(const QJsonValue &v)
+{
+    return v.isString() ? std::optional(v.toString()) : std::nullopt;
+}
+
+std::optional<double> asNumber(const QJsonValue &v)
+{
+    return v.isDouble() ? std::optional(v.toDouble()) : std::nullopt;
+}
+
+std::optional<BoxAxis> asAxis(const QJsonValue &v)
+{
+    return v.isString() ? axisNamed(v.toString()) : std::nullopt;
 }
 
 } // namespace
+
+QJsonObject ToolPlace::toJson() const
+{
+    if (!window)
+        return QJsonObject {{QStringLiteral("main"), QJsonObject {}}};
+    return QJsonObject {{QStringLiteral("window"), QJsonObject {{QStringLiteral("_0"), *window}}}};
+}
+
+std::optional<ToolPlace> ToolPlace::fromJson(const QJsonValue &value, DecodeProblem *problem)
+{
+    const QJsonObject o = value.toObject();
+    const bool hasMain = o.contains(QStringLiteral("main"));
+    const bool hasWindow = o.contains(QStringLiteral("window"));
+    if (!value.isObject() || hasMain == hasWindow) {
+        fail(problem, QStringLiteral("Invalid number of keys found, expected one."));
+        return std::nullopt;
+    }
+    if (hasMain) {
+        if (!o.value(QStringLiteral("main")).isObject()) {
+            fail(problem, QStringLiteral("Expected an object under main."));
+            return std::nullopt;
+        }
+        return ToolPlace::main();
+    }
+    const QJsonValue id = o.value(QStringLiteral("window")).toObject().value(QStringLiteral("_0"));
+    if (!id.isString()) {
+        fail(problem, QStringLiteral("Expected a window id under _0."));
+        return std::nullopt;
+    }
+    return ToolPlace::inWindow(id.toString());
+}
+
+size_t qHash(const ToolPlace &place, size_t seed) noexcept
+{
+    return place.window ? qHashMulti(seed, 1, *place.window) : qHashMulti(seed, 0);
+}
+
+QJsonObject BoxRef::toJson() const
+{
+    return QJsonObject {{QStringLiteral("place"), place.toJson()}, {QStringLiteral("box"), box}};
+}
+
+std::optional<BoxRef> BoxRef::fromJson(const QJsonValue &value, DecodeProblem *problem)
+{
+    const QJsonObject o = value.toObject();
+    const auto place = ToolPlace::fromJson(o.value(QStringLiteral("place")), problem);
+    if (!place)
+        return std::nullopt;
+    if (!o.value(QStringLiteral("box")).isString()) {
+        fail(problem, QStringLiteral("Expected a box id."));
+        return std::nullopt;
+    }
+    return BoxRef {*place, o.value(QStringLiteral("box")).toString()};
+}
+
+size_t qHash(const BoxRef &ref, size_t seed) noexcept
+{
+    return qHashMulti(seed, ref.place, ref.box);
+}
+
+bool ToolDropTarget::operator==(const ToolDropTarget &other) const
+{
+    if (kind != other.kind)
+        return false;
+    switch (kind) {
+    case Kind::strip: return ref == other.ref && index == other.index;
+    case Kind::split: return ref == other.ref && axis == other.axis;
+    case Kind::newWindow: return x == other.x && y == other.y;
+    }
+    return false;
+}
 
 std::optional<ToolTab> ToolBox::shownTab() const
 {
@@ -97,6 +263,28 @@ std::optional<ToolTab> ToolBox::shownTab() const
     if (tabs.empty())
         return std::nullopt;
     return tabs.front();
+}
+
+void ToolBox::remove(const ToolTab &tab)
+{
+    const auto it = std::find(tabs.begin(), tabs.end(), tab);
+    if (it == tabs.end())
+        return;
+    const bool wasShown = shownTab() == tab;
+    const qsizetype at = it - tabs.begin();
+    tabs.erase(it);
+    if (wasShown)
+        front = tabs.empty() ? std::nullopt : std::optional<ToolTab>(tabs[std::min<qsizetype>(at, qsizetype(tabs.size()) - 1)]);
+}
+
+void ToolBox::replace(const ToolTab &old, const ToolTab &with)
+{
+    const auto it = std::find(tabs.begin(), tabs.end(), old);
+    if (it == tabs.end())
+        return;
+    *it = with;
+    if (front == old)
+        front = with;
 }
 
 QJsonObject ToolBox::toJson() const
@@ -111,25 +299,20 @@ QJsonObject ToolBox::toJson() const
     return o;
 }
 
-std::optional<ToolBox> ToolBox::fromJson(const QJsonObject &o)
+std::optional<ToolBox> ToolBox::fromJson(const QJsonValue &value, DecodeProblem *problem)
 {
-    if (!o.value(QStringLiteral("id")).isString())
+    const QJsonObject o = value.toObject();
+    if (!value.isObject() || !o.value(QStringLiteral("id")).isString()) {
+        fail(problem, QStringLiteral("Expected a box with an id."));
         return std::nullopt;
-    const auto tabs = tabsFrom(o.value(QStringLiteral("tabs")));
+    }
+    const auto tabs = tabsFrom(o.value(QStringLiteral("tabs")), problem);
     if (!tabs)
         return std::nullopt;
     ToolBox box {o.value(QStringLiteral("id")).toString(), *tabs, {}, {}};
-    if (o.contains(QStringLiteral("front"))) {
-        const QJsonValue f = o.value(QStringLiteral("front"));
-        box.front = f.isString() ? ToolTab::fromText(f.toString()) : std::nullopt;
-        if (!box.front)
-            return std::nullopt;
-    }
-    if (o.contains(QStringLiteral("share"))) {
-        if (!o.value(QStringLiteral("share")).isDouble())
-            return std::nullopt;
-        box.share = o.value(QStringLiteral("share")).toDouble();
-    }
+    if (!optionalKey(o, QStringLiteral("front"), box.front, problem, [&](const QJsonValue &v) { return tabFromJson(v, problem); })
+        || !optionalKey(o, QStringLiteral("share"), box.share, problem, asNumber))
+        return std::nullopt;
     return box;
 }
 
@@ -142,7 +325,7 @@ QJsonObject ToolWindowState::toJson() const
         list.append(b.toJson());
     o.insert(QStringLiteral("boxes"), list);
     if (axis)
-        o.insert(QStringLiteral("axis"), *axis);
+        o.insert(QStringLiteral("axis"), axisName(*axis));
     if (active)
         o.insert(QStringLiteral("active"), *active);
     if (frame) {
@@ -154,39 +337,36 @@ QJsonObject ToolWindowState::toJson() const
     return o;
 }
 
-std::optional<ToolWindowState> ToolWindowState::fromJson(const QJsonObject &o)
+std::optional<ToolWindowState> ToolWindowState::fromJson(const QJsonValue &value, DecodeProblem *problem)
 {
-    if (!o.value(QStringLiteral("id")).isString() || !o.value(QStringLiteral("boxes")).isArray())
+    const QJsonObject o = value.toObject();
+    if (!value.isObject() || !o.value(QStringLiteral("id")).isString() || !o.value(QStringLiteral("boxes")).isArray()) {
+        fail(problem, QStringLiteral("Expected a tool window with an id and boxes."));
         return std::nullopt;
+    }
     ToolWindowState w;
     w.id = o.value(QStringLiteral("id")).toString();
     for (const QJsonValue &v : o.value(QStringLiteral("boxes")).toArray()) {
-        const auto box = v.isObject() ? ToolBox::fromJson(v.toObject()) : std::nullopt;
+        const auto box = ToolBox::fromJson(v, problem);
         if (!box)
             return std::nullopt;
         w.boxes.push_back(*box);
     }
-    if (o.contains(QStringLiteral("axis"))) {
-        if (!isAxis(o.value(QStringLiteral("axis"))))
-            return std::nullopt;
-        w.axis = o.value(QStringLiteral("axis")).toString();
-    }
-    if (o.contains(QStringLiteral("active"))) {
-        if (!o.value(QStringLiteral("active")).isString())
-            return std::nullopt;
-        w.active = o.value(QStringLiteral("active")).toString();
-    }
-    if (o.contains(QStringLiteral("frame"))) {
-        if (!o.value(QStringLiteral("frame")).isArray())
+    const auto frame = [](const QJsonValue &v) -> std::optional<std::vector<double>> {
+        if (!v.isArray())
             return std::nullopt;
         std::vector<double> f;
-        for (const QJsonValue &v : o.value(QStringLiteral("frame")).toArray()) {
-            if (!v.isDouble())
+        for (const QJsonValue &n : v.toArray()) {
+            if (!n.isDouble())
                 return std::nullopt;
-            f.push_back(v.toDouble());
+            f.push_back(n.toDouble());
         }
-        w.frame = f;
-    }
+        return f;
+    };
+    if (!optionalKey(o, QStringLiteral("axis"), w.axis, problem, asAxis)
+        || !optionalKey(o, QStringLiteral("active"), w.active, problem, asText)
+        || !optionalKey(o, QStringLiteral("frame"), w.frame, problem, frame))
+        return std::nullopt;
     return w;
 }
 
@@ -201,6 +381,26 @@ const std::vector<ToolBox> &ToolboxLayout::boxes(const ToolPlace &place) const
         if (w.id == *place.window)
             return w.boxes;
     return none;
+}
+
+std::vector<ToolBox> *ToolboxLayout::mutableBoxes(const ToolPlace &place)
+{
+    if (place.isMain())
+        return &main;
+    for (ToolWindowState &w : windows)
+        if (w.id == *place.window)
+            return &w.boxes;
+    return nullptr;
+}
+
+BoxAxis ToolboxLayout::axis(const ToolPlace &place) const
+{
+    if (place.isMain())
+        return mainAxis.value_or(BoxAxis::row);
+    for (const ToolWindowState &w : windows)
+        if (w.id == *place.window)
+            return w.axis.value_or(BoxAxis::row);
+    return BoxAxis::row;
 }
 
 const ToolBox *ToolboxLayout::box(const BoxRef &ref) const
@@ -273,23 +473,52 @@ std::vector<ToolTab> ToolboxLayout::allTabs() const
     return out;
 }
 
-// ---- edits ---------------------------------------------------------------------------------------------
+std::optional<QString> ToolboxLayout::lastWindowId() const
+{
+    if (lastWindow && std::any_of(windows.begin(), windows.end(), [&](const ToolWindowState &w) { return w.id == *lastWindow; }))
+        return lastWindow;
+    return std::nullopt;
+}
+
+// ---- box edits -------------------------------------------------------------------------------------
 
 void ToolboxLayout::remove(const ToolTab &tab, const BoxRef &from)
 {
-    ToolBox *b = mutableBox(from);
+    if (ToolBox *b = mutableBox(from))
+        b->remove(tab);
+}
+
+void ToolboxLayout::insert(const ToolTab &tab, const BoxRef &into, std::optional<qsizetype> index)
+{
+    ToolBox *b = mutableBox(into);
+    if (!b)
+        return;
+    const qsizetype count = qsizetype(b->tabs.size());
+    const qsizetype i = index ? std::clamp<qsizetype>(*index, 0, count) : count;
+    b->tabs.insert(b->tabs.begin() + i, tab);
+    b->front = tab;
+}
+
+void ToolboxLayout::reorder(const ToolTab &tab, const BoxRef &in, qsizetype index)
+{
+    ToolBox *b = mutableBox(in);
     if (!b)
         return;
     const auto it = std::find(b->tabs.begin(), b->tabs.end(), tab);
     if (it == b->tabs.end())
         return;
-    const bool wasShown = b->shownTab() == tab;
-    const qsizetype at = it - b->tabs.begin();
     b->tabs.erase(it);
-    // The neighbour takes the front of a shown tab that leaves.
-    if (wasShown)
-        b->front = b->tabs.empty() ? std::nullopt
-                                   : std::optional<ToolTab>(b->tabs[std::min<qsizetype>(at, qsizetype(b->tabs.size()) - 1)]);
+    b->tabs.insert(b->tabs.begin() + std::clamp<qsizetype>(index, 0, qsizetype(b->tabs.size())), tab);
+}
+
+void ToolboxLayout::append(const std::vector<ToolTab> &tabs, const BoxRef &into, const std::optional<ToolTab> &front)
+{
+    ToolBox *b = mutableBox(into);
+    if (!b)
+        return;
+    b->tabs.insert(b->tabs.end(), tabs.begin(), tabs.end());
+    if (front)
+        b->front = front;
 }
 
 void ToolboxLayout::setFront(const ToolTab &tab, const BoxRef &in)
@@ -298,12 +527,21 @@ void ToolboxLayout::setFront(const ToolTab &tab, const BoxRef &in)
         b->front = tab;
 }
 
+void ToolboxLayout::replace(const ToolTab &old, const ToolTab &with, const BoxRef &in)
+{
+    if (ToolBox *b = mutableBox(in))
+        b->replace(old, with);
+}
+
+// ---- layout edits ----------------------------------------------------------------------------------
+
 void ToolboxLayout::activate(const BoxRef &ref)
 {
     if (!box(ref))
         return;
     if (ref.place.isMain()) {
-        mainActive = ref.box;
+        // The first box is the active one by default: "main" is stored as no active box.
+        mainActive = ref.box == QLatin1String("main") ? std::nullopt : std::optional(ref.box);
         lastWindow.reset();
         return;
     }
@@ -321,11 +559,7 @@ void ToolboxLayout::place(const ToolTab &tab, const BoxRef &at, std::optional<qs
         return;
     if (const auto from = ref(tab))
         remove(tab, *from);
-    ToolBox *b = mutableBox(at);
-    const qsizetype count = qsizetype(b->tabs.size());
-    const qsizetype i = index ? std::clamp<qsizetype>(*index, 0, count) : count;
-    b->tabs.insert(b->tabs.begin() + i, tab);
-    b->front = tab;
+    insert(tab, at, index);
     activate(at);
     normalize();
 }
@@ -338,26 +572,30 @@ void ToolboxLayout::move(const ToolTab &tab, const ToolTab &beside, bool after)
     const auto to = ref(beside);
     if (!from || !to)
         return;
-    const ToolBox *target = box(*to);
     std::vector<ToolTab> others;
-    for (const ToolTab &t : target->tabs)
+    for (const ToolTab &t : box(*to)->tabs)
         if (!(t == tab))
             others.push_back(t);
     const qsizetype k = std::find(others.begin(), others.end(), beside) - others.begin();
     const qsizetype index = k + (after ? 1 : 0);
-    if (*from == *to) {
-        ToolBox *b = mutableBox(*to);
-        others.insert(others.begin() + std::clamp<qsizetype>(index, 0, qsizetype(others.size())), tab);
-        b->tabs = others;
-        return;
-    }
-    place(tab, *to, index);
+    if (*from == *to)
+        reorder(tab, *to, index);
+    else
+        place(tab, *to, index);
 }
 
-namespace {
+void ToolboxLayout::cycle(const BoxRef &ref, int step)
+{
+    const ToolBox *b = box(ref);
+    if (!b || b->tabs.size() < 2)
+        return;
+    const qsizetype n = qsizetype(b->tabs.size());
+    const qsizetype i = std::find(b->tabs.begin(), b->tabs.end(), *b->shownTab()) - b->tabs.begin();
+    const qsizetype next = ((i + step) % n + n) % n;
+    setFront(b->tabs[size_t(next)], ref);
+}
 
-// Empty boxes leave; their share goes to the neighbour before them (or the new first box).
-std::vector<ToolBox> pruned(std::vector<ToolBox> list, bool keepingOne)
+std::vector<ToolBox> ToolboxLayout::pruned(std::vector<ToolBox> list, bool keepingOne)
 {
     size_t i = 0;
     while (i < list.size()) {
@@ -377,11 +615,10 @@ std::vector<ToolBox> pruned(std::vector<ToolBox> list, bool keepingOne)
     return list;
 }
 
-} // namespace
-
 void ToolboxLayout::normalize()
 {
     main = pruned(main, true);
+    // No layout is built without a main box; should one be, it gets its empty "main" box back.
     if (main.empty())
         main.push_back(ToolBox {QStringLiteral("main"), {}, {}, {}});
     if (main.front().id != QLatin1String("main")) {
@@ -405,8 +642,123 @@ void ToolboxLayout::normalize()
         kept.push_back(std::move(w));
     }
     windows = std::move(kept);
-    if (lastWindow && std::none_of(windows.begin(), windows.end(), [&](const ToolWindowState &w) { return w.id == *lastWindow; }))
+    if (lastWindow && !lastWindowId())
         lastWindow.reset();
+}
+
+// ---- splits and windows ------------------------------------------------------------------------------
+
+std::optional<BoxRef> ToolboxLayout::split(const ToolTab &tab, const BoxRef &at, BoxAxis along, const QString &newBox)
+{
+    const std::vector<ToolBox> &list = boxes(at.place);
+    const ToolBox *target = box(at);
+    if (!target || list.size() >= 3 || (list.size() == 2 && axis(at.place) != along))
+        return std::nullopt;
+    if (target->tabs.size() == 1 && target->tabs.front() == tab)
+        return std::nullopt;
+    if (const auto from = ref(tab))
+        remove(tab, *from);
+    std::vector<ToolBox> *place = mutableBoxes(at.place);
+    auto after = std::find_if(place->begin(), place->end(), [&](const ToolBox &b) { return b.id == at.box; });
+    const auto inserted = place->insert(after == place->end() ? place->end() : after + 1, ToolBox {newBox, {tab}, tab, {}});
+    if (inserted != place->begin()) {
+        ToolBox &before = *(inserted - 1);
+        const double half = before.share.value_or(1) * 0.5;
+        before.share = half;
+        inserted->share = half;
+    }
+    if (place->size() == 2) {
+        if (at.place.isMain())
+            mainAxis = along;
+        else
+            for (ToolWindowState &w : windows)
+                if (w.id == *at.place.window) {
+                    w.axis = along;
+                    break;
+                }
+    }
+    const BoxRef made {at.place, newBox};
+    activate(made);
+    normalize();
+    return box(made) ? std::optional(made) : std::nullopt;
+}
+
+void ToolboxLayout::setShares(const std::vector<double> &shares, std::vector<ToolBox> &list)
+{
+    if (shares.empty() || shares.size() != list.size())
+        return;
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i].share = shares[i];
+}
+
+void ToolboxLayout::mergeBoxes(std::vector<ToolBox> &list, std::optional<BoxAxis> &axis)
+{
+    if (list.size() < 2)
+        return;
+    ToolBox merged {list.front().id, {}, list.front().shownTab(), {}};
+    for (const ToolBox &b : list)
+        merged.tabs.insert(merged.tabs.end(), b.tabs.begin(), b.tabs.end());
+    list = {merged};
+    axis.reset();
+}
+
+QString ToolboxLayout::moveToNewWindow(const ToolTab &tab, const QString &id, const std::optional<std::vector<double>> &frame)
+{
+    if (const auto from = ref(tab))
+        remove(tab, *from);
+    ToolWindowState window;
+    window.id = id;
+    window.boxes.push_back(ToolBox {newBoxId(), {tab}, tab, {}});
+    window.frame = frame;
+    windows.push_back(std::move(window));
+    lastWindow = id;
+    normalize();
+    return id;
+}
+
+void ToolboxLayout::closeWindow(const QString &id)
+{
+    const auto it = std::find_if(windows.begin(), windows.end(), [&](const ToolWindowState &w) { return w.id == id; });
+    if (it == windows.end())
+        return;
+    std::vector<ToolTab> tabs;
+    for (const ToolBox &b : it->boxes)
+        tabs.insert(tabs.end(), b.tabs.begin(), b.tabs.end());
+    std::optional<ToolTab> shown;
+    const auto active = std::find_if(it->boxes.begin(), it->boxes.end(), [&](const ToolBox &b) { return it->active == b.id; });
+    if (active != it->boxes.end() && !active->tabs.empty())
+        shown = active->shownTab();
+    else if (!it->boxes.empty())
+        shown = it->boxes.front().shownTab();
+    std::erase_if(windows, [&](const ToolWindowState &w) { return w.id == id; });
+    if (lastWindow == id)
+        lastWindow.reset();
+    const auto target = activeRef();
+    if (!target)
+        return;
+    append(tabs, *target, shown);
+    activate(*target);
+}
+
+void ToolboxLayout::gatherWindows()
+{
+    std::vector<ToolTab> tabs;
+    for (const ToolWindowState &w : windows)
+        for (const ToolBox &b : w.boxes)
+            tabs.insert(tabs.end(), b.tabs.begin(), b.tabs.end());
+    windows.clear();
+    lastWindow.reset();
+    if (!main.empty())
+        main.front().tabs.insert(main.front().tabs.end(), tabs.begin(), tabs.end());
+}
+
+void ToolboxLayout::setFrame(const std::optional<std::vector<double>> &frame, const QString &window)
+{
+    for (ToolWindowState &w : windows)
+        if (w.id == window) {
+            w.frame = frame;
+            return;
+        }
 }
 
 } // namespace quorvel

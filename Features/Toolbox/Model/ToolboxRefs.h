@@ -1,6 +1,6 @@
 #pragma once
 
-// The small values by which the application state names tools, tool windows and tab drags.
+// The small values by which the application state names tools, and tool windows.
 
 #include <QString>
 #include <QUuid>
@@ -35,16 +35,6 @@ struct ToolWindowRef {
     QString group;
     QString id;
     bool operator==(const ToolWindowRef &) const = default;
-};
-
-// The tool tab being dragged.
-struct ToolDrag {
-    QString group;
-    QString tab;
-    // The group whose sidebar block the drag hovers, and why the tab may not go there.
-    std::optional<QString> overGroup;
-    std::optional<QString> refused;
-    bool operator==(const ToolDrag &) const = default;
 };
 
 // A pending "Add to Toolbox" request of one box of a group.

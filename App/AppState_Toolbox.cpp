@@ -1,0 +1,461 @@
+// The application state's toolbox operations: what the toolbox is focused on, which tab is in
+// front, closing and adding tabs, the group's canvases, and moving a tab to another group.
+// Every layout change goes through the BrowserStore, which stores and saves only real changes.
+
+#include "App/AppState.h"
+#include "App/Menus.h"
+#include "Features/Sidebar/Model/GroupOrderStore.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolMoves.h"
+#include "Link/MacLink.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace quorvel {
+
+namespace {
+
+const QRegularExpression &numberedCanvas()
+{
+    static const QRegularExpression re(QStringLiteral("^canvas-([0-9]{1,4})$"));
+    return re;
+}
+
+int boardCount(const QString &folder)
+{
+    return int(QDir(folder).entryList({QStringLiteral("*.html")}, QDir::Files).size());
+}
+
+bool holds(const std::vector<ToolTab> &tabs, const ToolTab &tab)
+{
+    return std::find(tabs.begin(), tabs.end(), tab) != tabs.end();
+}
+
+// Copies a folder and what it holds; false at the first file that does not copy.
+bool copyFolder(const QString &from, const QString &to, QString *why)
+{
+    if (!QDir().mkpath(to)) {
+        *why = QStringLiteral("could not make ") + to;
+        return false;
+    }
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(it.filePath());
+        if (it.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(it.filePath(), target)) {
+            *why = QStringLiteral("could not copy ") + it.fileName();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QString> AppState::focusedGroup() const
+{
+    if (m_keyToolWindow)
+        return m_keyToolWindow->group;
+    return selectedGroup();
+}
+
+bool AppState::isMainToolboxOpen() const
+{
+    const auto group = selectedGroup();
+    if (!group)
+        return false;
+    const BrowserStore::State state = m_browsers->state(*group);
+    return state.isOpen && !state.layout().mainTabs().empty();
+}
+
+bool AppState::isToolboxShown() const
+{
+    return m_keyToolWindow.has_value() || isMainToolboxOpen();
+}
+
+bool AppState::isToolFocused(const QString &group) const
+{
+    return m_isBrowserFocused && isMainToolboxOpen() && !m_keyToolWindow && selectedGroup() == group;
+}
+
+std::optional<AppState::FrontToolTab> AppState::frontToolTab() const
+{
+    if (m_keyToolWindow) {
+        const auto tab = m_browsers->state(m_keyToolWindow->group).layout().activeTab(m_keyToolWindow->id);
+        return tab ? std::optional(FrontToolTab {m_keyToolWindow->group, *tab}) : std::nullopt;
+    }
+    const auto group = selectedGroup();
+    if (!group || !isMainToolboxOpen())
+        return std::nullopt;
+    const auto tab = m_browsers->state(*group).layout().activeTab();
+    return tab ? std::optional(FrontToolTab {*group, *tab}) : std::nullopt;
+}
+
+std::optional<Tool> AppState::frontTool() const
+{
+    const auto front = frontToolTab();
+    return front ? std::optional(front->tab.tool) : std::nullopt;
+}
+
+bool AppState::hasNeighbourTab(int offset) const
+{
+    const auto front = frontToolTab();
+    if (!front)
+        return false;
+    const ToolboxLayout layout = m_browsers->state(front->group).layout();
+    const auto ref = layout.ref(front->tab);
+    const ToolBox *box = ref ? layout.box(*ref) : nullptr;
+    if (!box)
+        return false;
+    const qsizetype at = std::find(box->tabs.begin(), box->tabs.end(), front->tab) - box->tabs.begin();
+    return at + offset >= 0 && at + offset < qsizetype(box->tabs.size());
+}
+
+QString AppState::pageKey(const QString &group, const ToolTab &tab)
+{
+    return toolMoves::pageKey(group, tab.id);
+}
+
+void AppState::focusTool(const ToolTab &tab, const SessionGroup &group)
+{
+    const bool member = m_selection && std::any_of(group.members.begin(), group.members.end(),
+                                                   [&](const Session &s) { return s.id == *m_selection; });
+    if (!member)
+        setSelection(group.members.empty() ? std::nullopt : std::optional(group.members.front().id));
+    m_browsers->show(tab, group.id);
+    setBrowserFocused(true);
+}
+
+void AppState::closeTab(const ToolTab &tab, const QString &group)
+{
+    // Whether the tab was in front where the person worked last, before it goes.
+    const ToolboxLayout before = m_browsers->state(group).layout();
+    const bool wasFront = before.activeTab(before.lastWindowId()) == tab;
+    m_browsers->close(tab, group);
+    if (tab.tool == Tool::browser && tab.id)
+        livePages.erase(pageKey(group, tab));
+    const BrowserStore::State after = m_browsers->state(group);
+    if (after.isOpen && !after.layout().mainTabs().empty()) {
+        if (wasFront && m_designGroup == group)
+            setDesignGroup(std::nullopt);
+        return;
+    }
+    mainToolboxEmptied(group);
+}
+
+void AppState::mainToolboxEmptied(const QString &group)
+{
+    if (selectedGroup() == group && !m_keyToolWindow) {
+        setBrowserFullScreen(false);
+        setBrowserFocused(false);
+    }
+    if (m_designGroup == group)
+        setDesignGroup(std::nullopt);
+}
+
+ToolTab AppState::newBrowser(const QString &group, const std::optional<BoxRef> &box, const std::optional<QUrl> &address)
+{
+    const ToolTab tab {Tool::browser, QUuid::createUuid().toString(QUuid::WithoutBraces)};
+    if (address)
+        m_browsers->setURL(address, tab.id, group);
+    if (box) {
+        const ToolBox *b = m_browsers->state(group).layout().box(*box);
+        m_browsers->drop(tab, ToolDropTarget::strip(*box, b ? qsizetype(b->tabs.size()) : 0), group, QString());
+    } else {
+        m_browsers->show(tab, group);
+    }
+    if (m_designGroup == group)
+        setDesignGroup(std::nullopt);
+    setBrowserFocused(true);
+    bumpAddressBarRequest();
+    return tab;
+}
+
+QString AppState::canvasRoot(const QString &group)
+{
+    if (const auto stored = m_browsers->state(group).canvasFolder)
+        return *stored;
+    // Canvases live with the application's data, never inside the sessions' own folders.
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QString name = group;
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("-"));
+    const QString root = base + QStringLiteral("/Canvases/") + name;
+    m_browsers->setCanvasFolder(root, group);
+    return root;
+}
+
+std::optional<QString> AppState::canvasFolder(const ToolTab &tab, const QString &group) const
+{
+    const auto root = m_browsers->state(group).canvasFolder;
+    const auto canvas = tab.canvasId();
+    if (!root || !canvas)
+        return std::nullopt;
+    return *canvas == QLatin1String("shared") ? *root : *root + QLatin1Char('/') + group + QLatin1Char('/') + *canvas;
+}
+
+std::optional<ToolTab> AppState::addCanvas(const QString &group, const std::optional<BoxRef> &box)
+{
+    const QString folder = canvasRoot(group) + QLatin1Char('/') + group;
+    const ToolboxLayout layout = m_browsers->state(group).layout();
+    const auto tabs = layout.allTabs();
+    // The next number after every canvas there is, on disk or in a tab.
+    int highest = 0;
+    for (const QString &name : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (const auto m = numberedCanvas().match(name); m.hasMatch())
+            highest = std::max(highest, m.captured(1).toInt());
+    for (const ToolTab &t : tabs)
+        if (const auto m = numberedCanvas().match(t.canvasId().value_or(QString())); m.hasMatch())
+            highest = std::max(highest, m.captured(1).toInt());
+    if (highest >= 9999)
+        return std::nullopt;
+    const ToolTab tab {Tool::canvas, QStringLiteral("canvas-%1").arg(highest + 1)};
+    if (!QDir().mkpath(folder + QLatin1Char('/') + *tab.id)) {
+        setToolMoveProblem(QStringLiteral("The canvas folder could not be made in ") + folder + QLatin1Char('.'));
+        return std::nullopt;
+    }
+    if (box) {
+        const ToolBox *b = layout.box(*box);
+        m_browsers->drop(tab, ToolDropTarget::strip(*box, b ? qsizetype(b->tabs.size()) : 0), group, QString());
+    } else {
+        m_browsers->show(tab, group);
+    }
+    if (m_designGroup == group)
+        setDesignGroup(std::nullopt);
+    return tab;
+}
+
+std::vector<AppState::ClosedCanvas> AppState::closedCanvases(const QString &group) const
+{
+    const auto root = m_browsers->state(group).canvasFolder;
+    if (!root)
+        return {};
+    const auto tabs = m_browsers->state(group).layout().allTabs();
+    std::vector<std::pair<int, QString>> numbered;
+    for (const QString &name : QDir(*root + QLatin1Char('/') + group).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (const auto m = numberedCanvas().match(name); m.hasMatch())
+            numbered.emplace_back(m.captured(1).toInt(), name);
+    std::sort(numbered.begin(), numbered.end());
+    std::vector<ClosedCanvas> out;
+    for (const auto &[n, name] : numbered) {
+        const ToolTab tab {Tool::canvas, name};
+        if (!holds(tabs, tab))
+            out.push_back({tab, canvasName(group, tab), boardCount(*canvasFolder(tab, group))});
+    }
+    const ToolTab shared {Tool::canvas, std::nullopt};
+    if (!holds(tabs, shared))
+        if (const int boards = boardCount(*root); boards > 0)
+            out.push_back({shared, canvasName(group, shared), boards});
+    return out;
+}
+
+QString AppState::canvasName(const QString &group, const ToolTab &tab) const
+{
+    const auto it = m_canvasNames.find(pageKey(group, tab));
+    return it != m_canvasNames.end() ? it->second : toolMoves::canvasName(tab);
+}
+
+std::optional<QString> AppState::moveRefusal(const ToolTab &tab, const QString &from) const
+{
+    // Drawn on: a session of that group on the shown computer draws on this canvas now.
+    bool drawnOn = false;
+    if (MacLink *link = shownLink())
+        for (const auto &[sessionId, key] : m_canvasesDrawnOn)
+            if (key == pageKey(from, tab))
+                if (const auto s = link->session(sessionId); s && s->group.value_or(s->id) == from)
+                    drawnOn = true;
+    return toolMoves::refusal(tab, drawnOn);
+}
+
+bool AppState::moveTool(const ToolTab &tab, const QString &from, const QString &to, bool copy)
+{
+    if (from == to)
+        return false;
+    if (const auto refusal = moveRefusal(tab, from)) {
+        setToolMoveProblem(refusal);
+        return false;
+    }
+    ToolTab arriving = toolMoves::arriving(tab, m_browsers->state(to).layout());
+    if (tab.tool == Tool::canvas) {
+        // The canvas's folder goes with it, under a number the target does not use yet.
+        const auto source = canvasFolder(tab, from);
+        const QString targetFolder = canvasRoot(to) + QLatin1Char('/') + to;
+        if (QDir(targetFolder + QLatin1Char('/') + *tab.id).exists() || holds(m_browsers->state(to).layout().allTabs(), tab)) {
+            int n = 1;
+            while (QDir(targetFolder + QStringLiteral("/canvas-%1").arg(n)).exists()
+                   || holds(m_browsers->state(to).layout().allTabs(), ToolTab {Tool::canvas, QStringLiteral("canvas-%1").arg(n)}))
+                ++n;
+            arriving = ToolTab {Tool::canvas, QStringLiteral("canvas-%1").arg(n)};
+        }
+        const QString target = targetFolder + QLatin1Char('/') + *arriving.id;
+        QString why;
+        bool done = false;
+        if (source && QDir(*source).exists()) {
+            QDir().mkpath(targetFolder);
+            done = copy ? copyFolder(*source, target, &why) : QDir().rename(*source, target);
+            if (!done && why.isEmpty())
+                why = QStringLiteral("the folder could not be renamed to ") + target;
+        } else {
+            done = QDir().mkpath(target);
+            if (!done)
+                why = QStringLiteral("could not make ") + target;
+        }
+        if (!done) {
+            setToolMoveProblem(QStringLiteral("The canvas could not be moved: ") + why);
+            return false;
+        }
+    }
+    if (copy) {
+        // A copy keeps the tab where it is and carries its view settings along.
+        m_browsers->show(arriving, to);
+        if (tab.tool == Tool::browser) {
+            m_browsers->setURL(m_browsers->url(tab.id, from), arriving.id, to);
+            m_browsers->setScheme(m_browsers->scheme(tab.id, from), arriving.id, to);
+        } else if (tab.tool == Tool::canvas) {
+            m_browsers->setCanvasZoom(m_browsers->canvasZoom(tab.id, from), arriving.id, to);
+            const BrowserScheme look = m_browsers->canvasScheme(tab.id, from);
+            m_browsers->setCanvasScheme(look == BrowserScheme::system ? std::nullopt : std::optional(look), arriving.id, to);
+        }
+    } else {
+        m_browsers->transfer(tab, from, to, arriving);
+    }
+    // Shown last in the target's main toolbox, in front of its active box.
+    const ToolboxLayout target = m_browsers->state(to).layout();
+    if (const auto active = target.activeRef()) {
+        const ToolBox *box = target.box(*active);
+        m_browsers->drop(arriving, ToolDropTarget::strip(*active, box ? qsizetype(box->tabs.size()) : 0), to, QString());
+    }
+    if (!copy && m_browsers->state(from).layout().mainTabs().empty())
+        mainToolboxEmptied(from);
+    return true;
+}
+
+std::vector<SessionGroup> AppState::toolMoveGroups(const QString &from) const
+{
+    MacLink *link = shownLink();
+    if (!link)
+        return {};
+    std::vector<SessionGroup> out;
+    for (const SessionGroup &g : orderGroups(SessionGroup::groups(link->sessions()), m_groupOrders->order(link)))
+        if (g.id != from && std::any_of(g.members.begin(), g.members.end(), [](const Session &s) { return isLive(s); }))
+            out.push_back(g);
+    return out;
+}
+
+std::optional<Session> AppState::terminalSession(const ToolTab &tab) const
+{
+    if (tab.tool != Tool::terminal || !tab.id)
+        return std::nullopt;
+    for (MacLink *l : allLinks())
+        if (auto s = l->session(*tab.id))
+            return s;
+    return std::nullopt;
+}
+
+QString AppState::terminalTitle(const ToolTab &tab) const
+{
+    const auto session = terminalSession(tab);
+    if (!session)
+        return QStringLiteral("Terminal");
+    QString folder = session->cwd;
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    const QString last = folder.section(QLatin1Char('/'), -1);
+    return last.isEmpty() || last == QLatin1String("~") ? QStringLiteral("Terminal") : last;
+}
+
+QString AppState::planTitle(const ToolTab &tab) const
+{
+    // The plan's own heading comes with the plans feature; until then the session's name.
+    if (tab.tool == Tool::plan && tab.id)
+        if (MacLink *l = link(*tab.id))
+            if (const auto s = l->session(*tab.id); s && !s->name.isEmpty())
+                return s->name;
+    return QStringLiteral("Plan");
+}
+
+void AppState::toggleToolbox()
+{
+    const auto group = selectedGroup();
+    if (!group)
+        return;
+    if (isMainToolboxOpen()) {
+        m_browsers->setOpen(false, *group);
+        return;
+    }
+    // Opening an empty toolbox gives it a browser tab.
+    if (m_browsers->state(*group).layout().mainTabs().empty())
+        m_browsers->show(ToolTab {Tool::browser, std::nullopt}, *group);
+    m_browsers->setOpen(true, *group);
+}
+
+void AppState::cycleFrontTab(int step)
+{
+    if (!isToolboxShown())
+        return;
+    const auto group = focusedGroup();
+    if (!group)
+        return;
+    const auto window = m_keyToolWindow ? std::optional(m_keyToolWindow->id) : std::nullopt;
+    if (const auto ref = m_browsers->state(*group).layout().activeRef(window))
+        m_browsers->cycle(*ref, step, *group);
+    if (m_designGroup == group)
+        setDesignGroup(std::nullopt);
+    setBrowserFocused(true);
+}
+
+void AppState::moveFrontTab(int offset)
+{
+    const auto front = frontToolTab();
+    if (front && hasNeighbourTab(offset))
+        m_browsers->moveTab(front->tab, offset, front->group);
+}
+
+void AppState::mergeToolWindows()
+{
+    const auto group = selectedGroup();
+    if (!group)
+        return;
+    m_browsers->gatherWindows(*group);
+    setBrowserFocused(true);
+}
+
+// ---- menu hooks ---------------------------------------------------------------------------------
+
+void ToolboxHooks::installModelOperations()
+{
+    isMainToolboxOpen = [](const AppState *app) { return app->isMainToolboxOpen(); };
+    isToolboxShown = [](const AppState *app) { return app->isToolboxShown(); };
+    canMoveTab = [](const AppState *app, int offset) { return app->hasNeighbourTab(offset); };
+    hasToolWindows = [](const AppState *app) {
+        const auto group = app->selectedGroup();
+        return group && !app->browsers()->state(*group).layout().windows.empty();
+    };
+    closeFrontTab = [](AppState *app) {
+        if (const auto front = app->frontToolTab())
+            app->closeTab(front->tab, front->group);
+    };
+    toggleToolbox = [](AppState *app) { app->toggleToolbox(); };
+    newBrowserTab = [](AppState *app) {
+        if (const auto group = app->focusedGroup())
+            app->newBrowser(*group);
+    };
+    nextTool = [](AppState *app) { app->cycleFrontTab(1); };
+    previousTool = [](AppState *app) { app->cycleFrontTab(-1); };
+    moveTabLeft = [](AppState *app) { app->moveFrontTab(-1); };
+    moveTabRight = [](AppState *app) { app->moveFrontTab(1); };
+    mergeToolWindows = [](AppState *app) { app->mergeToolWindows(); };
+    // Fit Canvas forgets the front canvas's stored zoom.
+    fitCanvas = [](AppState *app) {
+        if (const auto front = app->frontToolTab(); front && front->tab.tool == Tool::canvas)
+            app->browsers()->setCanvasZoom(std::nullopt, front->tab.id, front->group);
+    };
+}
+
+} // namespace quorvel

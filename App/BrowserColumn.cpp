@@ -1,0 +1,182 @@
+#include "App/BrowserColumn.h"
+
+#include "App/AppState.h"
+#include "App/Menus.h"
+#include "App/WindowTopRow.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Views/AppToolboxContext.h"
+#include "Features/Toolbox/Views/ToolboxView.h"
+#include "Protocol/Observation.h"
+#include "UI/Controls/ResizeLine.h"
+
+#include <QGraphicsOpacityEffect>
+
+#include <QUuid>
+
+#include <algorithm>
+
+namespace quorvel {
+
+BrowserColumn::BrowserColumn(AppState *app, SidebarContext *sidebar, QWidget *content, QWidget *parent)
+    : QWidget(parent), m_app(app), m_sidebar(sidebar), m_content(content)
+{
+    setObjectName(QStringLiteral("BrowserColumn"));
+    installToolboxHooks();
+    m_content->setParent(this);
+    // The edge is the boxes' divider: a lit line reacting 4 points beyond it on either side.
+    m_edge = new BoxDivider(true, this);
+    m_edge->setObjectName(QStringLiteral("BrowserEdge"));
+    m_edge->onMove = [this](qreal moved) { dragEdge(moved); };
+    m_edge->onEnd = [this] { endEdgeDrag(); };
+    m_watcher = new Watcher([this] { refresh(); }, this);
+    for (auto signal : {&AppState::selectionChanged, &AppState::isBrowserFullScreenChanged, &AppState::isSidebarCollapsedChanged,
+                        &AppState::showsEmptySidebarChanged, &AppState::shownComputerChanged, &AppState::localLinkChanged})
+        m_watcher->watch(app, signal);
+    if (app->browsers())
+        m_watcher->watch(app->browsers(), &BrowserStore::statesChanged);
+    refresh();
+}
+
+void BrowserColumn::installToolboxHooks()
+{
+    ToolboxHooks::installModelOperations();
+    ToolboxHooks::addToToolbox = &BrowserColumn::addToToolbox;
+    ToolboxHooks::openToolboxAddMenu = &BrowserColumn::addToToolbox;
+    ToolboxHooks::toggleToolboxFullScreen = [](AppState *app) { AppToolboxContext::of(app)->toggleToolboxAnimated(); };
+}
+
+void BrowserColumn::addToToolbox(AppState *app)
+{
+    if (const auto key = app->keyToolWindow()) {
+        if (const auto ref = app->browsers()->state(key->group).layout().activeRef(key->id))
+            app->setToolboxAddRequest(ToolboxAddRequest {key->group, ref->box, QUuid::createUuid()});
+        return;
+    }
+    const auto group = app->selectedGroup();
+    if (!group)
+        return;
+    app->setBrowserFocused(true);
+    if (!app->isMainToolboxOpen())
+        app->toggleToolbox();
+    // The box's add button answers once its strip is on screen.
+    if (const auto ref = app->browsers()->state(*group).layout().activeRef())
+        app->setToolboxAddRequest(ToolboxAddRequest {*group, ref->box, QUuid::createUuid()});
+}
+
+double BrowserColumn::maxBrowserWidth(double room)
+{
+    return std::max(minimumBoxWidth, std::min(room - roomForPanes - 1, maximumWidth));
+}
+
+double BrowserColumn::preferredWidth(const QString &group) const
+{
+    const BrowserStore::State state = m_app->browsers()->state(group);
+    const ToolboxLayout layout = state.layout();
+    const size_t n = layout.axis(ToolPlace::main()) == BoxAxis::row ? layout.main.size() : 1;
+    const double minimum = double(std::max<size_t>(n, 1)) * minimumBoxWidth + double(n > 0 ? n - 1 : 0);
+    const double base = m_dragWidth ? *m_dragWidth : state.width.value_or(defaultWidth);
+    return std::max(base, minimum);
+}
+
+int BrowserColumn::columnWidth() const
+{
+    return m_toolbox && m_toolbox->isVisible() ? m_toolbox->width() : 0;
+}
+
+void BrowserColumn::refresh()
+{
+    const std::optional<QString> group = m_app->isMainToolboxOpen() ? m_app->selectedGroup() : std::nullopt;
+    m_full = group && m_app->isBrowserFullScreen();
+    if (group != m_group || (group && !m_toolbox)) {
+        // Another group gets a toolbox view of its own.
+        delete m_toolbox.data();
+        delete m_leadButtons.data();
+        m_group = group;
+        m_dragWidth.reset();
+        m_dragStart.reset();
+        if (group) {
+            m_toolbox = new ToolboxView(AppToolboxContext::of(m_app), *group, ToolPlace::main(), 0, this);
+            m_toolbox->show();
+        }
+    }
+    m_edge->setVisible(bool(m_toolbox) && !m_full);
+    m_edge->line()->setVisible(m_edge->isVisible());
+
+    // In full screen the window's buttons stand over the strip while the sidebar is hidden.
+    const bool buttons = m_full
+        && (m_app->isSidebarCollapsed() || (m_app->isShownComputerEmpty() && !m_app->showsEmptySidebar()));
+    if (m_toolbox)
+        m_toolbox->setStripLead(buttons ? windowButtonsInset : 0);
+    if (buttons && !m_leadButtons && m_toolbox && m_sidebar) {
+        m_leadButtons = new WindowLeadButtons(true, m_sidebar, m_toolbox);
+        m_leadButtons->move(0, 0);
+        m_leadButtons->show();
+    } else if (!buttons && m_leadButtons) {
+        delete m_leadButtons.data();
+    }
+
+    // The content stays in place under a full-screen toolbox, invisible and out of reach.
+    m_content->setAttribute(Qt::WA_TransparentForMouseEvents, m_full);
+    if (m_full && !m_content->graphicsEffect()) {
+        auto *clear = new QGraphicsOpacityEffect(m_content);
+        clear->setOpacity(0);
+        m_content->setGraphicsEffect(clear);
+    } else if (!m_full && m_content->graphicsEffect()) {
+        m_content->setGraphicsEffect(nullptr);
+    }
+    layoutChildren();
+}
+
+void BrowserColumn::dragEdge(double moved)
+{
+    if (!m_group)
+        return;
+    const double max = maxBrowserWidth(width());
+    if (!m_dragStart)
+        m_dragStart = std::min(std::max(preferredWidth(*m_group), minimumBoxWidth), max);
+    m_dragWidth = std::min(std::max(*m_dragStart - moved, minimumBoxWidth), max);
+    m_edge->setDragging(true);
+    layoutChildren();
+}
+
+void BrowserColumn::endEdgeDrag()
+{
+    m_edge->setDragging(false);
+    if (m_dragWidth && m_group)
+        m_app->browsers()->setWidth(*m_dragWidth, *m_group);
+    m_dragWidth.reset();
+    m_dragStart.reset();
+    layoutChildren();
+}
+
+void BrowserColumn::layoutChildren()
+{
+    const int W = width();
+    const int H = height();
+    if (!m_toolbox) {
+        m_content->setGeometry(0, 0, W, H);
+        return;
+    }
+    if (m_full) {
+        m_content->setGeometry(0, 0, W, H);
+        m_toolbox->setGeometry(0, 0, W, H);
+        m_toolbox->raise();
+        if (m_leadButtons)
+            m_leadButtons->raise();
+        return;
+    }
+    const int w = int(std::round(std::min(std::max(preferredWidth(*m_group), minimumBoxWidth), maxBrowserWidth(W))));
+    const int c = std::max(0, W - 1 - w);
+    m_content->setGeometry(0, 0, c, H);
+    m_toolbox->setGeometry(W - w, 0, w, H);
+    m_edge->setGeometry(c - BoxDivider::grip, 0, 1 + 2 * BoxDivider::grip, H);
+    m_edge->raise();
+    m_edge->line()->raise();
+}
+
+void BrowserColumn::resizeEvent(QResizeEvent *)
+{
+    layoutChildren();
+}
+
+} // namespace quorvel

@@ -1,0 +1,78 @@
+#pragma once
+
+// The sessions column with the selected group's toolbox beside it: the content (the sessions
+// area) on the left, a one-point draggable edge, and the toolbox column at the group's stored
+// width (320 to 2400 points, leaving the content at least 360). Dragging the edge to the left
+// widens the column; the width is stored for the group once, when the drag ends. In the
+// toolbox's full screen the column takes the whole width and the content stays underneath,
+// hidden.
+
+#include "Features/Toolbox/Views/ToolboxView.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+namespace quorvel {
+
+class AppState;
+class SidebarContext;
+class Watcher;
+
+class BrowserColumn : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double minimumBoxWidth = 320;
+    static constexpr double maximumWidth = 2400;
+    static constexpr double defaultWidth = 520;
+    static constexpr double roomForPanes = 360;
+    static constexpr double windowButtonsInset = 122;
+
+    BrowserColumn(AppState *app, SidebarContext *sidebar, QWidget *content, QWidget *parent = nullptr);
+
+    // The menus' toolbox operations, now that a toolbox view shows what they do.
+    static void installToolboxHooks();
+    // "Add to Toolbox…": asks the focused toolbox's active box to open its add-tool menu,
+    // opening the selected group's main toolbox first when it is closed.
+    static void addToToolbox(AppState *app);
+
+    // max(320, min(width - 361, 2400)).
+    static double maxBrowserWidth(double room);
+    // The group's wanted width: the live drag width, else the stored one, else 520; at least
+    // 320 per box side by side and a point per divider.
+    double preferredWidth(const QString &group) const;
+
+    QWidget *content() const { return m_content; }
+    // The toolbox shown now, none while the selected group's main toolbox is closed.
+    ToolboxView *toolbox() const { return m_toolbox; }
+    BoxDivider *edge() const { return m_edge; }
+    // The toolbox column's width as laid out.
+    int columnWidth() const;
+
+    // The edge moved by `moved` points (to the right) since its drag began; then it ended.
+    void dragEdge(double moved);
+    void endEdgeDrag();
+
+    void refresh();
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    void layoutChildren();
+
+    AppState *m_app;
+    SidebarContext *m_sidebar;
+    QWidget *m_content;
+    BoxDivider *m_edge;
+    QPointer<ToolboxView> m_toolbox;
+    QPointer<QWidget> m_leadButtons;
+    std::optional<QString> m_group;
+    bool m_full = false;
+    std::optional<double> m_dragWidth;
+    std::optional<double> m_dragStart;
+    Watcher *m_watcher;
+};
+
+} // namespace quorvel

@@ -1,0 +1,83 @@
+#pragma once
+
+// A tool window: one top-level per `ToolWindowRef`, showing the boxes that the group's layout
+// keeps under that window's id, with a "Back to main window" button. It registers itself in
+// the application state, restores its stored frame when it opens and stores it again when it
+// moves or is resized, reports becoming and leaving the active window, and reports its
+// closing, which closes its tabs unless the application is quitting. When its id leaves the
+// layout it closes itself.
+
+#include "Features/Toolbox/Model/ToolboxRefs.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <set>
+#include <optional>
+
+class QAbstractButton;
+
+namespace quorvel {
+
+class AppState;
+class MacLink;
+class ToolboxView;
+class Watcher;
+
+class ToolWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kDefaultWidth = 720;
+    static constexpr int kDefaultHeight = 560;
+    static constexpr int kMinimumSide = 320;
+
+    // Opens the window for the ref, or brings the one already open forward. Installed as the
+    // application state's `openToolWindowAction`.
+    static ToolWindow *open(AppState *app, const ToolWindowRef &ref, bool activate = true);
+    // Opens every tool window the stored layouts list, as a launch does.
+    static void reopenAll(AppState *app);
+    ToolWindow(AppState *app, const ToolWindowRef &ref);
+    ~ToolWindow() override;
+
+    const ToolWindowRef &ref() const { return m_ref; }
+    // The group's layout has a window of this id.
+    bool isListed() const;
+    // The group's name, and " · " and the shown tab's title when there is one.
+    QString titleText() const;
+    QAbstractButton *backButton() const { return m_back; }
+    // The window's boxes, while it is listed.
+    ToolboxView *content() const;
+
+    // Stores the window's frame, converted to the stored form; writes only on a change.
+    void saveFrame();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void refresh();
+    void restoreFrame();
+
+    QPointer<AppState> m_app;
+    ToolWindowRef m_ref;
+    QAbstractButton *m_back = nullptr;
+    QWidget *m_body = nullptr;
+    QPointer<ToolboxView> m_content;
+    Watcher *m_watcher = nullptr;
+    // Links watched for the sessions that name the group; a link that goes takes its connection.
+    std::set<MacLink *> m_watchedLinks;
+    std::optional<bool> m_listed;
+    bool m_restored = false;
+    bool m_closing = false;
+    // The end of a move or resize: a frame is stored once the window holds still.
+    QTimer m_settle;
+};
+
+} // namespace quorvel

@@ -1,0 +1,129 @@
+#include "Features/Toolbox/Views/AddToolMenu.h"
+
+#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Views/ToolboxContext.h"
+#include "Features/Toolbox/Views/ToolboxRules.h"
+#include "UI/Icons.h"
+#include "UI/Palette.h"
+
+#include <QMenu>
+#include <QPainter>
+#include <QTimer>
+
+namespace quorvel {
+
+using namespace ui;
+
+AddToolMenu::AddToolMenu(ToolboxContext *context, QString group, BoxRef box, QWidget *parent)
+    : QAbstractButton(parent), m_context(context), m_group(std::move(group)), m_box(std::move(box))
+{
+    setObjectName(QStringLiteral("AddToolMenu"));
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(QStringLiteral("Add a tool"));
+    setToolTip(QStringLiteral("Add a tool") + m_context->menuHint(QStringLiteral("toolbox.add")));
+    connect(this, &QAbstractButton::clicked, this, &AddToolMenu::popUp);
+    connect(m_context, &ToolboxContext::changed, this, [this] {
+        setToolTip(QStringLiteral("Add a tool") + m_context->menuHint(QStringLiteral("toolbox.add")));
+        answerRequest();
+    });
+}
+
+QMenu *AddToolMenu::makeMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    ToolboxContext *context = m_context;
+    const QString group = m_group;
+    const BoxRef box = m_box;
+    menu->addAction(icons::icon(Iconoir::globe, 16), QStringLiteral("New Browser"), menu,
+                    [context, group, box] { context->newBrowser(group, box); });
+    QAction *canvas = menu->addAction(icons::icon(Iconoir::viewGrid, 16), QStringLiteral("New Canvas"), menu, [context, group, box] {
+        context->addCanvas(group, box);
+        context->setBrowserFocused(true);
+    });
+    canvas->setEnabled(context->showsThisComputer());
+    QAction *terminal = menu->addAction(icons::icon(Iconoir::terminal, 16), QStringLiteral("New Terminal"), menu,
+                                        [context, group, box] { context->newTerminal(group, box); });
+    terminal->setEnabled(context->canOpenTerminal(group));
+    if (context->showsThisComputer()) {
+        const std::vector<ToolboxContext::ClosedCanvas> closed = context->closedCanvases(group);
+        if (!closed.empty()) {
+            menu->addSeparator();
+            menu->addSection(QStringLiteral("Closed Canvases"));
+            for (const ToolboxContext::ClosedCanvas &c : closed)
+                menu->addAction(c.name + QStringLiteral(" \u00B7 ") + toolboxRules::boardsText(c.boards), menu,
+                                [context, group, box, tab = c.tab] {
+                                    // Last into this box as its front tab; nothing when the box is gone.
+                                    BrowserStore *store = context->browsers();
+                                    const ToolboxLayout layout = store->state(group).layout();
+                                    const ToolBox *b = layout.box(box);
+                                    store->drop(tab, ToolDropTarget::strip(box, b ? qsizetype(b->tabs.size()) : 0), group,
+                                                newBoxId());
+                                    context->setBrowserFocused(true);
+                                });
+        }
+    }
+    return menu;
+}
+
+void AddToolMenu::popUp()
+{
+    if (!window() || !window()->windowHandle())
+        return;
+    QMenu *menu = makeMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    m_open = menu;
+    menu->popup(mapToGlobal(QPoint(0, height() + 6)));
+}
+
+bool AddToolMenu::isVisibleInWindow() const
+{
+    QWidget *w = window();
+    if (!w || !w->isVisible() || !isVisible() || width() <= 0)
+        return false;
+    const QRect inWindow(mapTo(w, QPoint(0, 0)), size());
+    return inWindow.intersects(w->rect());
+}
+
+void AddToolMenu::answerRequest()
+{
+    const std::optional<ToolboxAddRequest> request = m_context->toolboxAddRequest();
+    // The request names the box by its id within the group's focused place.
+    if (!request || request->group != m_group || request->box != m_box.box)
+        return;
+    tryAnswer(request->id, tries);
+}
+
+void AddToolMenu::tryAnswer(QUuid id, int left)
+{
+    const std::optional<ToolboxAddRequest> request = m_context->toolboxAddRequest();
+    if (!request || request->id != id || left <= 0)
+        return;
+    if (isVisibleInWindow()) {
+        m_context->clearToolboxAddRequest();
+        popUp();
+        return;
+    }
+    QPointer<AddToolMenu> self(this);
+    QTimer::singleShot(tryMs, this, [self, id, left] {
+        if (self)
+            self->tryAnswer(id, left - 1);
+    });
+}
+
+void AddToolMenu::showEvent(QShowEvent *event)
+{
+    QAbstractButton::showEvent(event);
+    answerRequest();
+}
+
+void AddToolMenu::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = 13 * 4.0 / 3.0;
+    icons::paint(p, Iconoir::plus, QRectF((width() - s) / 2, (height() - s) / 2, s, s), Palette::inkSecondary.current(),
+                 icons::strokeWidthForWeight(QFont::DemiBold));
+}
+
+} // namespace quorvel

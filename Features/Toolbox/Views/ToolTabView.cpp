@@ -1,0 +1,426 @@
+#include "Features/Toolbox/Views/ToolTabView.h"
+
+#include "Features/Toolbox/Drag/TabPress.h"
+#include "Features/Toolbox/Drag/ToolDragGhost.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolMoves.h"
+#include "Features/Toolbox/Views/TabPlacement.h"
+#include "Features/Toolbox/Views/ToolboxContext.h"
+#include "Features/Toolbox/Views/ToolboxRules.h"
+#include "UI/Controls/MiniSpinner.h"
+#include "UI/Icons.h"
+#include "UI/Palette.h"
+#include "UI/Typography.h"
+
+#include <QAccessibleWidget>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvel {
+
+using namespace ui;
+
+namespace {
+
+constexpr qreal kLead = 10;
+constexpr qreal kTrailFront = 2;
+constexpr qreal kTrail = 10;
+constexpr qreal kIconBox = 16;
+constexpr qreal kGap = 6;
+constexpr qreal kCloseSide = 20;
+constexpr qreal kClosePad = 6;
+constexpr qreal kPartGap = 2;
+constexpr qreal kFade = 26;
+constexpr qreal kFadeRamp = 12;
+constexpr qreal kBadgeMin = 16;
+
+QFont titleFont() { return Typography::captionStrong.font(); }
+QFont secondaryFont() { return Typography::caption.font(); }
+QFont badgeFont() { return FontSpec {"IBMPlexSans-SmBld", 10, TextStyle::caption2}.font(); }
+
+// The close button: an xmark in a 20-point square, named for the tool.
+class CloseButton : public QAbstractButton {
+public:
+    CloseButton(QWidget *parent) : QAbstractButton(parent) { setFocusPolicy(Qt::NoFocus); }
+    QSize sizeHint() const override { return {int(kCloseSide), int(kCloseSide)}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal side = 10 * 4.0 / 3.0;
+        icons::paint(p, Iconoir::xmark, QRectF((width() - side) / 2, (height() - side) / 2, side, side),
+                     Palette::inkMuted.current(), icons::strokeWidthForWeight(QFont::DemiBold));
+    }
+};
+
+// The tab to accessibility: a page tab named for its tool, selected while in front, with the
+// press as its default action and its moves as named actions, offered whatever its position.
+class TabAccessible : public QAccessibleWidget {
+public:
+    explicit TabAccessible(ToolTabView *tab) : QAccessibleWidget(tab, QAccessible::PageTab) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = view()->isFront();
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        return {pressAction(), moveLeft(), moveRight(), moveToNewWindow()};
+    }
+    void doAction(const QString &name) override
+    {
+        ToolTabView *tab = view();
+        if (name == pressAction())
+            tab->select();
+        else if (name == moveLeft())
+            tab->moveBy(-1);
+        else if (name == moveRight())
+            tab->moveBy(1);
+        else if (name == moveToNewWindow())
+            tab->moveToNewWindow();
+    }
+
+    static QString moveLeft() { return QStringLiteral("Move left"); }
+    static QString moveRight() { return QStringLiteral("Move right"); }
+    static QString moveToNewWindow() { return QStringLiteral("Move to new window"); }
+
+private:
+    ToolTabView *view() const { return static_cast<ToolTabView *>(widget()); }
+};
+
+QAccessibleInterface *tabAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("quorvel::ToolTabView") && object && object->isWidgetType())
+        return new TabAccessible(static_cast<ToolTabView *>(object));
+    return nullptr;
+}
+
+} // namespace
+
+ToolTabView::Content ToolTabView::contentOf(const ToolboxContext &context, const QString &group, const ToolTab &tab)
+{
+    Content c;
+    const QString key = toolMoves::pageKey(group, tab.id);
+    const std::optional<Session> session = tab.tool == Tool::plan || tab.tool == Tool::terminal || tab.tool == Tool::changes
+        ? context.tabSession(tab)
+        : std::nullopt;
+    switch (tab.tool) {
+    case Tool::browser: {
+        const std::optional<QUrl> url = context.browsers() ? context.browsers()->url(tab.id, group) : std::nullopt;
+        c.title = toolboxRules::tabTitle(context.livePageTitle(key), url);
+        c.secondary = toolboxRules::localPort(url);
+        c.busy = context.isPageLoading(key);
+        break;
+    }
+    case Tool::canvas:
+        c.title = toolboxRules::tabTitle(context.canvasName(group, tab));
+        if (const auto boards = context.canvasBoardCount(key); boards && *boards > 0)
+            c.secondary = toolboxRules::boardsText(*boards);
+        c.busy = context.isCanvasBusy(key);
+        c.published = context.isPublished(group, tab);
+        break;
+    case Tool::plan:
+        c.title = toolboxRules::tabTitle(context.planTitle(tab));
+        c.busy = session && session->plan && session->plan->writing;
+        c.published = tab.id && context.isPublished(group, tab);
+        break;
+    case Tool::terminal:
+        c.title = toolboxRules::tabTitle(context.terminalTitle(tab));
+        c.busy = session && session->status == SessionStatus::working;
+        break;
+    case Tool::changes:
+        c.title = toolboxRules::tabTitle(!session ? QStringLiteral("Changes") : session->title ? *session->title : session->name);
+        if (session && session->changes)
+            c.secondary = toolboxRules::filesText(session->changes->files);
+        c.busy = session && session->changes && session->changes->pushing;
+        break;
+    }
+    if (tab.tool != Tool::browser)
+        c.comments = context.commentCount(group, tab);
+    return c;
+}
+
+ToolTabView::ToolTabView(ToolboxContext *context, QString group, ToolTab tab, QWidget *parent)
+    : QWidget(parent), m_context(context), m_group(std::move(group)), m_tab(std::move(tab))
+{
+    static const bool installed = (QAccessible::installFactory(&tabAccessible), true);
+    (void)installed;
+    setObjectName(QStringLiteral("ToolTabView"));
+    setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
+    m_close = new CloseButton(this);
+    m_close->setObjectName(QStringLiteral("ToolTabClose"));
+    const QString closeTitle = QStringLiteral("Close ") + toolboxRules::toolTitle(m_tab.tool);
+    m_close->setToolTip(closeTitle);
+    m_close->setAccessibleName(closeTitle);
+    m_close->hide();
+    connect(m_close, &QAbstractButton::clicked, this, [this] { m_context->closeTab(m_tab, m_group); });
+    m_spinner = new MiniSpinner(int(kIconBox), 2, this);
+    m_spinner->hide();
+    // The press tracker tells a click from a drag and hands both on.
+    m_press = new TabPress(this);
+    m_press->onClick = [this] { select(); };
+    m_press->onDrag = [this](QPointF, QSizeF) {
+        if (onDrag)
+            onDrag();
+    };
+    m_press->onDragEnd = [this] {
+        if (onDragEnd)
+            onDragEnd();
+    };
+    m_press->onHover = [this](bool inside) {
+        m_hoveringLabel = inside;
+        placeChildren();
+        update();
+    };
+    refresh();
+}
+
+void ToolTabView::setState(std::vector<ToolTab> tools, bool isFront, bool compact)
+{
+    m_tools = std::move(tools);
+    if (isFront == m_isFront && compact == m_compact)
+        return;
+    m_isFront = isFront;
+    m_compact = compact;
+    refresh();
+}
+
+void ToolTabView::refresh()
+{
+    m_content = contentOf(*m_context, m_group, m_tab);
+    const QString name = toolboxRules::toolTitle(m_tab.tool);
+    setAccessibleName(m_compact ? name + QStringLiteral(", ") + m_content.title : name);
+    setToolTip(m_compact ? m_content.title : QString());
+    m_spinner->setVisible(m_content.busy);
+    updateGeometry();
+    placeChildren();
+    update();
+}
+
+void ToolTabView::setHovering(bool on)
+{
+    if (on == m_hovering)
+        return;
+    m_hovering = on;
+    placeChildren();
+    update();
+}
+
+qreal ToolTabView::badgeWidth() const
+{
+    if (m_content.comments < 1)
+        return 0;
+    return std::max(kBadgeMin, QFontMetricsF(badgeFont()).horizontalAdvance(QString::number(m_content.comments)) + 8);
+}
+
+qreal ToolTabView::labelWidth(bool isFront, bool compact) const
+{
+    qreal w = kLead + kIconBox + (isFront ? kTrailFront : kTrail);
+    if (compact)
+        return w;
+    w += kGap + QFontMetricsF(titleFont()).horizontalAdvance(m_content.title);
+    if (m_content.secondary)
+        w += kGap + QFontMetricsF(secondaryFont()).horizontalAdvance(*m_content.secondary);
+    if (m_content.published)
+        w += kGap + 10 * 4.0 / 3.0;
+    if (m_content.comments > 0)
+        w += kGap + badgeWidth();
+    return w;
+}
+
+QSize ToolTabView::sizeFor(bool isFront, bool compact) const
+{
+    qreal w = labelWidth(isFront, compact);
+    if (isFront && !compact)
+        w += kPartGap + kCloseSide + kClosePad;
+    return {int(std::ceil(w)), height};
+}
+
+void ToolTabView::placeChildren()
+{
+    const bool inRow = m_isFront && !m_compact;
+    const bool over = !m_isFront && isHovered() && !m_compact;
+    m_close->setVisible(inRow || over);
+    const int x = int(width() - kClosePad - kCloseSide);
+    m_close->setGeometry(x, (height - int(kCloseSide)) / 2, int(kCloseSide), int(kCloseSide));
+    m_spinner->setGeometry(int(kLead), (height - int(kIconBox)) / 2, int(kIconBox), int(kIconBox));
+}
+
+void ToolTabView::resizeEvent(QResizeEvent *)
+{
+    placeChildren();
+}
+
+void ToolTabView::enterEvent(QEnterEvent *)
+{
+    setHovering(true);
+}
+
+void ToolTabView::leaveEvent(QEvent *)
+{
+    setHovering(false);
+}
+
+void ToolTabView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = QRectF(rect());
+    QPainterPath shape;
+    shape.addRoundedRect(bounds, 8, 8);
+    if (m_isFront)
+        p.fillPath(shape, Palette::sunken.current());
+    else if (isHovered())
+        p.fillPath(shape, Palette::sunken.opacity(0.5));
+    if (m_isFront) {
+        QPainterPath inner;
+        inner.addRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
+        p.setPen(QPen(m_context->isBrowserFocused() ? Palette::gold.opacity(0.45) : Palette::lineStrong.current(), 1));
+        p.drawPath(inner);
+    }
+
+    // The label's content, faded over its last 26 points while a hovered tab shows its close
+    // button over it.
+    const qreal labelEnd = labelWidth(m_isFront, m_compact);
+    const bool fades = !m_isFront && isHovered() && !m_compact;
+    QImage layer(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(devicePixelRatioF());
+    layer.fill(Qt::transparent);
+    {
+        QPainter l(&layer);
+        l.setRenderHint(QPainter::Antialiasing);
+        l.setRenderHint(QPainter::TextAntialiasing);
+        qreal x = kLead;
+        const qreal mid = height / 2.0;
+        if (!m_content.busy) {
+            const QColor iconColor = !m_isFront ? Palette::inkMuted.current()
+                : m_tab.tool == Tool::browser  ? Palette::ink.current()
+                                               : Palette::gold.color();
+            const qreal side = 13 * 4.0 / 3.0;
+            icons::paint(l, toolIcon(m_tab.tool), QRectF(x + (kIconBox - side) / 2, mid - side / 2, side, side), iconColor,
+                         icons::strokeWidthForWeight(QFont::DemiBold));
+        }
+        x += kIconBox;
+        if (!m_compact) {
+            x += kGap;
+            const QFont tf = titleFont();
+            const QFontMetricsF tm(tf);
+            l.setFont(tf);
+            l.setPen(m_isFront ? Palette::ink.current() : Palette::inkSecondary.current());
+            l.drawText(QPointF(x, mid - tm.height() / 2 + tm.ascent()), m_content.title);
+            x += tm.horizontalAdvance(m_content.title);
+            if (m_content.secondary) {
+                x += kGap;
+                const QFont sf = secondaryFont();
+                const QFontMetricsF sm(sf);
+                l.setFont(sf);
+                l.setPen(Palette::inkFaint.current());
+                l.drawText(QPointF(x, mid - sm.height() / 2 + sm.ascent()), *m_content.secondary);
+                x += sm.horizontalAdvance(*m_content.secondary);
+            }
+            if (m_content.published) {
+                x += kGap;
+                const qreal side = 10 * 4.0 / 3.0;
+                icons::paint(l, Iconoir::globe, QRectF(x, mid - side / 2, side, side), Palette::green.color(),
+                             icons::strokeWidthForWeight(QFont::DemiBold));
+                x += side;
+            }
+            if (m_content.comments > 0) {
+                x += kGap;
+                const QRectF badge(x, mid - 8, badgeWidth(), 16);
+                QPainterPath pill;
+                pill.addRoundedRect(badge, 8, 8);
+                l.fillPath(pill, Palette::blue.color());
+                l.setFont(badgeFont());
+                l.setPen(Palette::nearBlack.color());
+                l.drawText(badge, Qt::AlignCenter, QString::number(m_content.comments));
+            }
+        }
+        if (fades) {
+            // Full strength up to a 12-point ramp, then 14 points gone, inside the padding.
+            const qreal end = labelEnd - kTrail;
+            QLinearGradient mask(end - kFade, 0, end - kFade + kFadeRamp, 0);
+            mask.setColorAt(0, Qt::black);
+            mask.setColorAt(1, Qt::transparent);
+            l.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            l.fillRect(QRectF(end - kFade, 0, kFadeRamp, height), mask);
+            l.fillRect(QRectF(end - kFade + kFadeRamp, 0, width(), height), Qt::transparent);
+        }
+    }
+    p.drawImage(QPointF(0, 0), layer);
+}
+
+void ToolTabView::moveBy(int offset)
+{
+    if (BrowserStore *store = m_context->browsers())
+        store->moveTab(m_tab, offset, m_group);
+}
+
+void ToolTabView::moveToNewWindow()
+{
+    m_context->moveToNewWindow(m_tab, m_group);
+}
+
+void ToolTabView::select()
+{
+    if (mayClick && !mayClick())
+        return;
+    if (BrowserStore *store = m_context->browsers())
+        store->show(m_tab, m_group);
+    m_context->setBrowserFocused(true);
+}
+
+QMenu *ToolTabView::makeContextMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    BrowserStore *store = m_context->browsers();
+    const auto at = std::find(m_tools.begin(), m_tools.end(), m_tab);
+    const qsizetype index = at == m_tools.end() ? 0 : at - m_tools.begin();
+    const qsizetype count = qsizetype(m_tools.size());
+    const toolboxRules::OrderItems order = toolboxRules::orderItems(index, count);
+    const QString group = m_group;
+    const ToolTab tab = m_tab;
+    if (order.shown) {
+        auto moveTo = [store, group, tab](qsizetype to) {
+            store->setLayout(group, [&](ToolboxLayout &layout) {
+                if (const auto ref = layout.ref(tab))
+                    layout.reorder(tab, *ref, to);
+            });
+        };
+        menu->addAction(QStringLiteral("Move Left"), menu, [store, group, tab] { store->moveTab(tab, -1, group); })
+            ->setEnabled(order.left);
+        menu->addAction(QStringLiteral("Move Right"), menu, [store, group, tab] { store->moveTab(tab, 1, group); })
+            ->setEnabled(order.right);
+        menu->addAction(QStringLiteral("Move to Start"), menu, [moveTo] { moveTo(0); })->setEnabled(order.start);
+        menu->addAction(QStringLiteral("Move to End"), menu, [moveTo, count] { moveTo(count - 1); })->setEnabled(order.end);
+        menu->addSeparator();
+    }
+    addToolPlaceItems(menu, m_context, m_group, m_tab);
+    addMoveToGroupItems(menu, m_context, m_group, m_tab);
+    menu->addSeparator();
+    ToolboxContext *context = m_context;
+    menu->addAction(QStringLiteral("Close ") + toolboxRules::toolTitle(m_tab.tool), menu,
+                    [context, group, tab] { context->closeTab(tab, group); });
+    return menu;
+}
+
+void ToolTabView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = makeContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+} // namespace quorvel

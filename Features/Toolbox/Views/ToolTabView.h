@@ -1,0 +1,104 @@
+#pragma once
+
+// One tab of a box's strip: the tool's icon (a spinner while it is busy), its title, a short
+// secondary text, the published mark and the new-comment badge, and the close button of the
+// front tab (or of a hovered one). A click brings it to the front and gives the toolbox the
+// keyboard; a press pulled more than 4 points away is handed to the strip as a drag. It keeps
+// nothing but its hover state: what it shows is read from the context on every refresh.
+
+#include "Features/Toolbox/Model/ToolboxLayout.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QMenu;
+
+namespace quorvel {
+
+class TabPress;
+class ToolboxContext;
+
+namespace ui {
+class MiniSpinner;
+}
+
+class ToolTabView : public QWidget {
+    Q_OBJECT
+public:
+    // What the tab shows, derived from the context.
+    struct Content {
+        QString title;
+        std::optional<QString> secondary;
+        bool busy = false;
+        bool published = false;
+        int comments = 0;
+    };
+    static Content contentOf(const ToolboxContext &context, const QString &group, const ToolTab &tab);
+
+    ToolTabView(ToolboxContext *context, QString group, ToolTab tab, QWidget *parent = nullptr);
+
+    const ToolTab &tab() const { return m_tab; }
+    // Set by the strip before every layout.
+    void setState(std::vector<ToolTab> tools, bool isFront, bool compact);
+    bool isFront() const { return m_isFront; }
+    bool isCompact() const { return m_compact; }
+    bool isHovered() const { return m_hovering || m_hoveringLabel; }
+    const Content &content() const { return m_content; }
+    // Reads what the tab shows again.
+    void refresh();
+
+    std::function<bool()> mayClick;
+    std::function<void()> onDrag;
+    std::function<void()> onDragEnd;
+
+    // The close button laid in the row (front) or over the trailing edge (hovered); hidden
+    // otherwise.
+    QAbstractButton *closeButton() const { return m_close; }
+    // The context menu as it opens now; the caller owns it.
+    QMenu *makeContextMenu(QWidget *parent);
+    // The click's effect: to the front, and the keyboard to the toolbox.
+    void select();
+    // Within the strip by the offset (nothing past either end), or into a new tool window.
+    void moveBy(int offset);
+    void moveToNewWindow();
+
+    QSize sizeHint() const override { return sizeFor(m_isFront, m_compact); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    // The size the tab would have in front or not, compact or not.
+    QSize sizeFor(bool isFront, bool compact) const;
+
+    static constexpr int height = 32;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+    void enterEvent(QEnterEvent *) override;
+    void leaveEvent(QEvent *) override;
+    void contextMenuEvent(QContextMenuEvent *) override;
+
+private:
+    void placeChildren();
+    void setHovering(bool on);
+    qreal labelWidth(bool isFront, bool compact) const;
+    qreal badgeWidth() const;
+
+    ToolboxContext *m_context;
+    QString m_group;
+    ToolTab m_tab;
+    std::vector<ToolTab> m_tools;
+    bool m_isFront = false;
+    bool m_compact = false;
+    bool m_hovering = false;
+    Content m_content;
+    QAbstractButton *m_close;
+    ui::MiniSpinner *m_spinner;
+    bool m_hoveringLabel = false;
+    TabPress *m_press;
+};
+
+} // namespace quorvel

@@ -1,0 +1,241 @@
+// The application state's toolbox operations against the stand-in service: the toolbox a
+// person built comes back the same after a restart, a tab moves to another group (or is held
+// back with its sentence), closing the last main tab gives up the toolbox's focus, and the
+// Toolbox menu's items that the model carries out do what they say.
+
+#include "../shell/RunningApp.h"
+
+#include "LayoutNotation.h"
+#include "App/Menus.h"
+#include "Features/Sidebar/Views/SidebarCards.h"
+#include "Features/Sidebar/Views/SidebarView.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
+#include "UI/Typography.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+ToolTab tab(const char *text)
+{
+    return tabNamed(QString::fromLatin1(text));
+}
+
+// The tool rows the main window's sidebar lists for a group, once they are there.
+QStringList sidebarTabs(RunningApp &running, const QString &group)
+{
+    SidebarView *view = running.window()->findChild<SidebarView *>();
+    if (!view)
+        return {};
+    QStringList out;
+    for (SidebarToolRow *row : view->toolRows(group))
+        out << row->tab().text();
+    return out;
+}
+
+QJsonArray groupSessions()
+{
+    return {standinSession(QStringLiteral("a"), QStringLiteral("idle"), QStringLiteral("g1")),
+            standinSession(QStringLiteral("b"), QStringLiteral("idle"), QStringLiteral("g1")),
+            standinSession(QStringLiteral("c"), QStringLiteral("idle"), QStringLiteral("g2")),
+            standinSession(QStringLiteral("d"), QStringLiteral("gone"), QStringLiteral("g3"))};
+}
+
+} // namespace
+
+class TestToolboxApp : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setApplicationName(QStringLiteral("Quorvel"));
+        ui::loadFonts();
+    }
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        SettingsStore::standard()->remove(BrowserStore::key);
+    }
+    void cleanup() { m_dir.reset(); }
+
+    // A toolbox with two main boxes, a tool window with its frame, view settings and terminal
+    // splits: the application started again against the service shows the same toolbox.
+    void restartShowsTheSameToolbox()
+    {
+        std::map<QString, BrowserStore::State> built;
+        QStringList shown;
+        {
+            RunningApp running(m_dir->path());
+            QVERIFY(running.start(groupSessions()));
+            AppState *state = running.state();
+            BrowserStore *store = state->browsers();
+            state->setSelection(QStringLiteral("a"));
+            const ToolTab browser = state->newBrowser(QStringLiteral("g1"), std::nullopt, QUrl(QStringLiteral("https://docs.example.org/")));
+            store->show(tab("plan:a"), QStringLiteral("g1"));
+            store->show(tab("terminal:t1"), QStringLiteral("g1"));
+            store->drop(tab("plan:a"), ToolDropTarget::split(BoxRef {ToolPlace::main(), QStringLiteral("main")}, BoxAxis::row),
+                        QStringLiteral("g1"), QString());
+            store->dropMoved(tab("terminal:t1"), ToolDropTarget::newWindow(200, 900), QStringLiteral("g1"), QStringLiteral("W1"));
+            // On the test platform's 800 by 800 screen: the window opens again there at the start.
+            store->setFrame(QRectF(50, 40, 700, 500), QStringLiteral("W1"), QStringLiteral("g1"));
+            store->addSplit(QStringLiteral("t2"), QStringLiteral("t1"), std::nullopt, QStringLiteral("g1"));
+            store->setScheme(BrowserScheme::dark, browser.id, QStringLiteral("g1"));
+            store->setWidth(480, QStringLiteral("g1"));
+            store->show(tab("changes:c"), QStringLiteral("g2"));
+            built = store->states();
+            const ToolboxLayout layout = store->state(QStringLiteral("g1")).layout();
+            QCOMPARE(layout.main.size(), size_t(2));
+            QCOMPARE(layout.windows.size(), size_t(1));
+            QVERIFY(state->isMainToolboxOpen());
+            QTRY_COMPARE(sidebarTabs(running, QStringLiteral("g1")), tabTexts(layout.allTabs()));
+            shown = sidebarTabs(running, QStringLiteral("g1"));
+        }
+        RunningApp again(m_dir->path());
+        QVERIFY(again.start(groupSessions()));
+        BrowserStore *store = again.state()->browsers();
+        QVERIFY(store->states() == built);
+        const std::vector<ToolWindowRef> windows {{QStringLiteral("g1"), QStringLiteral("W1")}};
+        QCOMPARE(store->allToolWindows(), windows);
+        const ToolboxLayout layout = store->state(QStringLiteral("g1")).layout();
+        QCOMPARE(layout.windows.front().frame, std::optional(std::vector<double> {50, 40, 700, 500}));
+        QCOMPARE(store->terminalSplits(tab("terminal:t1"), QStringLiteral("g1")), QStringList({"t2"}));
+        again.state()->setSelection(QStringLiteral("a"));
+        QVERIFY(again.state()->isMainToolboxOpen());
+        QCOMPARE(again.state()->frontToolTab()->tab, tab("plan:a"));
+        QTRY_COMPARE(sidebarTabs(again, QStringLiteral("g1")), shown);
+        QCOMPARE(sidebarTabs(again, QStringLiteral("g2")), QStringList({"changes:c"}));
+    }
+
+    // Moving a tab to another group: a browser goes last into the target's active main box;
+    // a plan is held back with its sentence; a canvas takes its folder with it.
+    void movingToAnotherGroup()
+    {
+        RunningApp running(m_dir->path());
+        QVERIFY(running.start(groupSessions()));
+        AppState *state = running.state();
+        BrowserStore *store = state->browsers();
+        const QString root = m_dir->filePath(QStringLiteral("canvases"));
+        store->setCanvasFolder(root, QStringLiteral("g1"));
+        store->setCanvasFolder(m_dir->filePath(QStringLiteral("other")), QStringLiteral("g2"));
+        for (const char *t : {"browser:x", "plan:a"})
+            store->show(tab(t), QStringLiteral("g1"));
+        const auto canvas = state->addCanvas(QStringLiteral("g1"));
+        QVERIFY(canvas);
+        QCOMPARE(*canvas, tab("canvas:canvas-1"));
+        QVERIFY(QDir(root + QStringLiteral("/g1/canvas-1")).exists());
+        QFile board(root + QStringLiteral("/g1/canvas-1/Home.html"));
+        QVERIFY(board.open(QIODevice::WriteOnly));
+        board.write("<p>home</p>");
+        board.close();
+        store->setCanvasZoom(1.5, canvas->id, QStringLiteral("g1"));
+        store->show(tab("plan:c"), QStringLiteral("g2"));
+
+        QVERIFY(state->moveTool(tab("browser:x"), QStringLiteral("g1"), QStringLiteral("g2")));
+        QCOMPARE(tabTexts(store->state(QStringLiteral("g2")).layout().mainTabs()), QStringList({"plan:c", "browser:x"}));
+        QCOMPARE(store->state(QStringLiteral("g2")).layout().activeTab(), std::optional(tab("browser:x")));
+
+        QVERIFY(!state->moveTool(tab("plan:a"), QStringLiteral("g1"), QStringLiteral("g2")));
+        QCOMPARE(state->toolMoveProblem(), std::optional<QString>("A plan stays with its session's group."));
+        QVERIFY(!state->moveTool(tab("browser"), QStringLiteral("g1"), QStringLiteral("g1")));
+
+        QVERIFY(state->moveTool(*canvas, QStringLiteral("g1"), QStringLiteral("g2")));
+        QVERIFY(!QDir(root + QStringLiteral("/g1/canvas-1")).exists());
+        QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("other/g2/canvas-1/Home.html"))));
+        QCOMPARE(store->canvasZoom(canvas->id, QStringLiteral("g2")), std::optional(1.5));
+        QCOMPARE(tabTexts(store->state(QStringLiteral("g1")).layout().allTabs()), QStringList({"plan:a"}));
+
+        // The canvas no tab shows any more is among g1's closed canvases once it is back on disk.
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/g1/canvas-4")));
+        const auto closed = state->closedCanvases(QStringLiteral("g1"));
+        QCOMPARE(closed.size(), size_t(1));
+        QCOMPARE(closed.front().tab, tab("canvas:canvas-4"));
+        QCOMPARE(closed.front().name, QStringLiteral("Canvas 4"));
+
+        // The groups a tab may move to: the shown computer's others with a member not gone.
+        const auto groups = state->toolMoveGroups(QStringLiteral("g1"));
+        QCOMPARE(groups.size(), size_t(1));
+        QCOMPARE(groups.front().id, QStringLiteral("g2"));
+    }
+
+    // Closing the selected group's last main tab while no tool window is key: the toolbox leaves
+    // full screen and gives up the keyboard, and design mode ends for the group.
+    void closingTheLastTab()
+    {
+        RunningApp running(m_dir->path());
+        QVERIFY(running.start(groupSessions()));
+        AppState *state = running.state();
+        state->setSelection(QStringLiteral("a"));
+        const ToolTab browser = state->newBrowser(QStringLiteral("g1"));
+        QVERIFY(state->isBrowserFocused());
+        state->setBrowserFullScreen(true);
+        state->setDesignGroup(QStringLiteral("g1"));
+        state->livePages[AppState::pageKey(QStringLiteral("g1"), browser)] = new QObject(state);
+        state->closeTab(browser, QStringLiteral("g1"));
+        QVERIFY(!state->isBrowserFullScreen());
+        QVERIFY(!state->isBrowserFocused());
+        QVERIFY(!state->designGroup());
+        QVERIFY(!state->livePages.count(AppState::pageKey(QStringLiteral("g1"), browser)));
+        QVERIFY(!state->browsers()->state(QStringLiteral("g1")).isOpen);
+    }
+
+    // The Toolbox menu items the model carries out, once the toolbox installs them.
+    void toolboxMenu()
+    {
+        RunningApp running(m_dir->path());
+        QVERIFY(running.start(groupSessions()));
+        ToolboxHooks::installModelOperations();
+        AppState *state = running.state();
+        BrowserStore *store = state->browsers();
+        state->setSelection(QStringLiteral("a"));
+        QVERIFY(!state->isMainToolboxOpen());
+        running.menuItem(QStringLiteral("Show Toolbox"))->trigger();
+        QVERIFY(state->isMainToolboxOpen());
+        QCOMPARE(tabTexts(store->state(QStringLiteral("g1")).layout().mainTabs()), QStringList({"browser"}));
+        running.menuItem(QStringLiteral("New Browser Tab"))->trigger();
+        QCOMPARE(store->state(QStringLiteral("g1")).layout().mainTabs().size(), size_t(2));
+        const ToolTab added = state->frontToolTab()->tab;
+        QVERIFY(added.id);
+        QVERIFY(!running.menuItem(QStringLiteral("Move Tab Right"))->isEnabled());
+        QVERIFY(running.menuItem(QStringLiteral("Move Tab Left"))->isEnabled());
+        running.menuItem(QStringLiteral("Move Tab Left"))->trigger();
+        QCOMPARE(tabTexts(store->state(QStringLiteral("g1")).layout().mainTabs()), QStringList({added.text(), "browser"}));
+        running.menuItem(QStringLiteral("Show Next Tool"))->trigger();
+        QCOMPARE(state->frontToolTab()->tab, tab("browser"));
+        running.menuItem(QStringLiteral("Show Previous Tool"))->trigger();
+        QCOMPARE(state->frontToolTab()->tab, added);
+        QVERIFY(!running.menuItem(QStringLiteral("Merge All Toolbox Windows"))->isEnabled());
+        store->drop(tab("browser"), ToolDropTarget::newWindow(100, 900), QStringLiteral("g1"), QStringLiteral("W"));
+        QVERIFY(running.menuItem(QStringLiteral("Merge All Toolbox Windows"))->isEnabled());
+        running.menuItem(QStringLiteral("Merge All Toolbox Windows"))->trigger();
+        QVERIFY(store->state(QStringLiteral("g1")).layout().windows.empty());
+        QCOMPARE(store->state(QStringLiteral("g1")).layout().mainTabs().size(), size_t(2));
+        // The Close command closes the focused front tab.
+        QVERIFY(state->isBrowserFocused());
+        const ToolTab front = state->frontToolTab()->tab;
+        running.app()->commands()->rebuild();
+        QAction *close = nullptr;
+        for (QAction *a : running.app()->commands()->fileMenu()->actions())
+            if (a->text() == QLatin1String("Close Browser"))
+                close = a;
+        QVERIFY(close && close->isEnabled());
+        close->trigger();
+        QVERIFY(!store->state(QStringLiteral("g1")).layout().ref(front));
+        running.menuItem(QStringLiteral("Hide Toolbox"))->trigger();
+        QVERIFY(!state->isMainToolboxOpen());
+    }
+};
+
+QTEST_MAIN(TestToolboxApp)
+#include "test_toolbox_app.moc"
