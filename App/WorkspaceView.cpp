@@ -15,6 +15,7 @@
 #include "Protocol/SessionTexts.h"
 #include "UI/Appearance.h"
 #include "UI/Palette.h"
+#include "UI/Controls/Sheet.h"
 
 #include <QDialog>
 #include <QDir>
@@ -251,9 +252,8 @@ QDialog *WorkspaceView::sheet(const QString &viewName, const LaterViews::Make &m
     }
     if (slot)
         return slot;
-    auto *d = new QDialog(window());
+    auto *d = new ui::Sheet(window());
     d->setObjectName(viewName + QStringLiteral("Sheet"));
-    d->setWindowModality(Qt::WindowModal);
     d->setWindowTitle(QStringLiteral("Quorvel"));
     auto *layout = new QVBoxLayout(d);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -263,7 +263,7 @@ QDialog *WorkspaceView::sheet(const QString &viewName, const LaterViews::Make &m
     d->resize(520, 360);
     connect(d, &QDialog::finished, this, [dismiss = std::move(dismiss)] { dismiss(); });
     slot = d;
-    d->open();
+    d->present();
     return d;
 }
 
