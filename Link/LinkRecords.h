@@ -4,6 +4,7 @@
 // notice of how a prompt was settled, a requested model switch, and the helpers that name a
 // new session and order the routes to a computer.
 
+#include "Features/Launcher/Model/SessionNames.h" // sessionSlug
 #include "Protocol/CoreRecords.h"
 #include "Protocol/Endpoint.h"
 #include "Protocol/PairingRecords.h"
@@ -77,10 +78,6 @@ struct Switch {
 
 // The session runs that model, and that effort when one is given.
 bool isRunning(const Session &session, const QString &model, const std::optional<QString> &effort);
-
-// Lower case, each run outside a-z and 0-9 one "-" (none at either end), at most 40
-// characters, "session" when nothing is left.
-QString sessionSlug(const QString &text);
 
 // The routes to try for a paired computer, the preferred kind first: a sealed LAN route when
 // the key is known, a plain LAN route unless the computer takes only sealed channels, and the

@@ -40,9 +40,7 @@ QString slugOf(const QString &name)
             gap = true;
         }
     }
-    out.truncate(40);
-    while (out.endsWith(u'-'))
-        out.chop(1);
+    out.truncate(40); // a "-" the cut leaves stays, as the app predicts
     return out.isEmpty() ? QStringLiteral("session") : out;
 }
 
