@@ -29,6 +29,39 @@ bool matches(const QString &text, const QStringList &words)
     return std::all_of(words.cbegin(), words.cend(), [&](const QString &w) { return folded.contains(w); });
 }
 
+// The file browser's order of names: case ignored, runs of digits by their value. (Qt's
+// collator gives no numeric mode without ICU, so digit runs are compared here.)
+int compareNames(const QCollator &collator, const QString &a, const QString &b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool da = a[i].isDigit(), db = b[j].isDigit();
+        qsizetype ei = i, ej = j;
+        while (ei < a.size() && a[ei].isDigit() == da)
+            ++ei;
+        while (ej < b.size() && b[ej].isDigit() == db)
+            ++ej;
+        const QStringView ca = QStringView(a).mid(i, ei - i), cb = QStringView(b).mid(j, ej - j);
+        int order = 0;
+        if (da && db) {
+            qsizetype za = 0, zb = 0;
+            while (za + 1 < ca.size() && ca[za] == u'0')
+                ++za;
+            while (zb + 1 < cb.size() && cb[zb] == u'0')
+                ++zb;
+            const QStringView na = ca.mid(za), nb = cb.mid(zb);
+            order = na.size() != nb.size() ? (na.size() < nb.size() ? -1 : 1) : na.compare(nb);
+        } else {
+            order = collator.compare(ca, cb);
+        }
+        if (order != 0)
+            return order;
+        i = ei;
+        j = ej;
+    }
+    return (a.size() - i > 0) - (b.size() - j > 0);
+}
+
 QString childPath(const QString &base, const QString &name) { return base == "/"_L1 ? u'/' + name : base + u'/' + name; }
 
 FolderChoice choice(FolderChoice::Kind kind, const QString &path, const QString &name, std::optional<QString> context, bool pinned)
@@ -198,13 +231,12 @@ std::vector<FolderSection> folderSections(const QString &query, const QStringLis
             }
         }
         QCollator collator;
-        collator.setNumericMode(true);
         collator.setCaseSensitivity(Qt::CaseInsensitive);
         std::vector<std::pair<QString, QString>> named;
         named.reserve(candidates.size());
         for (const QString &c : candidates)
             named.emplace_back(folderName(c), c);
-        std::stable_sort(named.begin(), named.end(), [&](const auto &a, const auto &b) { return collator.compare(a.first, b.first) < 0; });
+        std::stable_sort(named.begin(), named.end(), [&](const auto &a, const auto &b) { return compareNames(collator, a.first, b.first) < 0; });
         candidates.clear();
         for (size_t i = 0; i < named.size() && i < 20; ++i)
             candidates.append(named[i].second);

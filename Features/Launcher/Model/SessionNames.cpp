@@ -1,7 +1,8 @@
 #include "Features/Launcher/Model/SessionNames.h"
 
+#include "Protocol/Characters.h"
+
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 using namespace Qt::StringLiterals;
 
@@ -31,28 +32,6 @@ QString freeName(const QString &name, const QSet<QString> &taken)
 
 } // namespace
 
-qsizetype characterCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
-
-QString leadingCharacters(const QString &text, qsizetype limit)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (qsizetype n = 0; n < limit; ++n) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            break;
-        end = next;
-    }
-    return text.left(end);
-}
-
 QString sessionSlug(const QString &text)
 {
     QString out;
@@ -77,7 +56,7 @@ QString launcherSessionName(const QString &folder, const QSet<QString> &taken)
 {
     const QString stem = folderStem(folder);
     auto cut = [&](qsizetype room) {
-        QString piece = leadingCharacters(stem, room);
+        QString piece = firstCharacters(stem, room);
         while (!piece.isEmpty() && piece.back().isSpace())
             piece.chop(1);
         return piece;
@@ -122,7 +101,7 @@ QString resumedSessionName(const Conversation &conversation, const QSet<QString>
         base = candidate;
     }
     if (base.isEmpty())
-        base = leadingCharacters(conversation.title, kRoom - 1);
+        base = firstCharacters(conversation.title, kRoom - 1);
     const QString name = sessionSlug(base) == "session"_L1 ? QStringLiteral("resumed") : base;
     return freeName(name, taken);
 }

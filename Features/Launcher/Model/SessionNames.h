@@ -35,8 +35,4 @@ bool isNewSessionComplete(const QString &name, const QString &folder);
 // characters ("resumed" when they slug to nothing), with "-2", "-3", ... until free.
 QString resumedSessionName(const Conversation &conversation, const QSet<QString> &taken);
 
-// The count of user-perceived characters, and the text cut to at most `limit` of them.
-qsizetype characterCount(const QString &text);
-QString leadingCharacters(const QString &text, qsizetype limit);
-
 } // namespace quorvel
