@@ -60,6 +60,7 @@ ScriptLoad parseScript(const QByteArray &json)
     const QJsonObject top = doc.object();
     Script script;
     script.daemon = top.value(QLatin1String("daemon")).toObject();
+    script.launcher = resolveRelativeDates(top.value(QLatin1String("launcher"))).toObject();
     for (const QJsonValue &t : top.value(QLatin1String("tokens")).toArray())
         if (t.isString() && !t.toString().isEmpty())
             script.tokens << t.toString();

@@ -12,7 +12,8 @@
 //       "prompts":  [ open prompts; "sessionId" is filled in ],
 //       "screen":   [ "line", ... ]                   optional text screen
 //       "grow":     { "everyMs": 4000, "entries": [ entries appended in turn ] }
-//   } ]
+//   } ],
+//   "launcher": { ... }                               conversations and agents (Launcher.h)
 // }
 //
 // Any string of the form "now", "now-90s", "now-5m", "now-2h" or "now-1d" is replaced by that
@@ -43,6 +44,7 @@ struct Script {
     QStringList tokens;
     QStringList groups;
     std::vector<ScriptedSession> sessions;
+    QJsonObject launcher; // conversations, previews, refusals, agents (Launcher.h)
 };
 
 struct ScriptLoad {

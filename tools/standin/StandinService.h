@@ -4,6 +4,7 @@
 // control interface on another, pairing by minted code, the sealed channel, and scripted
 // sessions. Everything runs on the main event loop of the quorvel-standin process.
 
+#include "Launcher.h"
 #include "Script.h"
 #include "ServiceChannel.h"
 
@@ -37,6 +38,7 @@ struct Options {
     bool welcome = true;   // false: hellos are never answered
     bool pong = true;      // false: pings are never answered
     bool restarts = true;  // false: started by hand, so it cannot restart itself
+    QString foldersHome;   // the folder that "~" lists; empty: the home folder
 };
 
 class StandinService : public QObject {
@@ -135,6 +137,7 @@ private:
     int m_createdCount = 0;
     QJsonArray m_received;   // every frame clients sent, in order (test hooks)
     QSet<QString> m_quiet;   // request types noted but left unanswered (test hooks)
+    std::unique_ptr<Launcher> m_launcher; // folders, conversations, agents (Launcher.cpp)
 };
 
 } // namespace quorvel::standin

@@ -10,6 +10,8 @@
 //                                                    replaces the sessions, open prompts and
 //                                                    the activity a subscription is sent
 //   POST /test/version {"version":"0.1.10"}          the version reported from now on
+//   POST /test/launcher {"conversations":[...],...}  replaces the launcher's script keys given
+//                                                    (Launcher.h), e.g. the agents' set-up
 
 #include "HttpExchange.h"
 #include "StandinService.h"
@@ -58,6 +60,10 @@ HttpResponse StandinService::testHook(const HttpRequest &request)
                 send(client, f.toObject());
         }
         return answer({{QStringLiteral("clients"), clients}});
+    }
+    if (path == QLatin1String("/test/launcher") && post) {
+        m_launcher->change(body);
+        return answer({});
     }
     if (path == QLatin1String("/test/drop") && post) {
         QList<QWebSocket *> sockets;

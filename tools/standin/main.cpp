@@ -95,7 +95,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption noWelcome(QStringLiteral("no-welcome"), QStringLiteral("Never answer a hello (a service that hangs)."));
     const QCommandLineOption noPong(QStringLiteral("no-pong"), QStringLiteral("Never answer a ping (a service that stopped answering)."));
     const QCommandLineOption noRestart(QStringLiteral("no-restart"), QStringLiteral("Refuse restarts with cannot_restart (a service started by hand)."));
-    parser.addOptions({ wsPort, controlPort, script, keyFile, version, stateDir, noWelcome, noPong, noRestart });
+    const QCommandLineOption foldersHome(QStringLiteral("folders-home"), QStringLiteral("The folder that \"~\" lists (default: the home folder)."), QStringLiteral("folder"));
+    parser.addOptions({ wsPort, controlPort, script, keyFile, version, stateDir, noWelcome, noPong, noRestart, foldersHome });
     parser.process(app);
 
     Options options;
@@ -108,6 +109,7 @@ int main(int argc, char *argv[])
     options.welcome = !parser.isSet(noWelcome);
     options.pong = !parser.isSet(noPong);
     options.restarts = !parser.isSet(noRestart);
+    options.foldersHome = parser.value(foldersHome);
 
     Script loaded;
     if (parser.isSet(script)) {
