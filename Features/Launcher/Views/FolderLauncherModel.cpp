@@ -241,7 +241,7 @@ std::optional<AgentKind> FolderLauncherModel::fallbackAgent() const
 
 QString FolderLauncherModel::setupMessage(const AgentSetup &setup)
 {
-    return setup.name + (setup.installed ? " isn\u2019t signed in on this computer."_L1 : " isn\u2019t installed on this computer."_L1);
+    return setup.name + (setup.installed ? QStringLiteral(" isn\u2019t signed in on this computer.") : QStringLiteral(" isn\u2019t installed on this computer."));
 }
 
 void FolderLauncherModel::runSetup(const AgentSetup &setup) const
