@@ -73,7 +73,7 @@ public:
     {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        m_start = new Placeholder(QStringLiteral("StartSessionView"), this);
+        m_start = LaterViews::startSession ? LaterViews::startSession(app, this) : new Placeholder(QStringLiteral("StartSessionView"), this);
         layout->addWidget(m_start);
         refresh();
     }
@@ -81,7 +81,7 @@ public:
 
 private:
     AppState *m_app;
-    Placeholder *m_start;
+    QWidget *m_start;
 };
 
 } // namespace
@@ -150,6 +150,8 @@ WorkspaceView::WorkspaceView(AppState *app, QWidget *parent) : QWidget(parent), 
     m_sidebarView = new SidebarView(m_sidebarContext, m_sidebar);
     sidebarRow->addWidget(m_sidebarView, 1);
     sidebarStack->addLayout(sidebarRow, 1);
+    if (LaterViews::recentConversations)
+        m_sidebarView->setFootTop(LaterViews::recentConversations(app, m_sidebarView));
 
     // Sessions column: the top row over what the sessions area shows; the toolbox column
     // joins it beside the area once the toolbox exists.
@@ -167,7 +169,7 @@ WorkspaceView::WorkspaceView(AppState *app, QWidget *parent) : QWidget(parent), 
     };
     m_areas->addWidget(areaOf(LaterViews::componentGallery, QStringLiteral("ComponentGallery")));
     m_areas->addWidget(areaOf(LaterViews::commandCenterPage, QStringLiteral("CommandCenterPage")));
-    m_areas->addWidget(new Placeholder(QStringLiteral("ConversationDetail"), m_area));
+    m_areas->addWidget(areaOf(LaterViews::conversationDetail, QStringLiteral("ConversationDetail")));
     m_areas->addWidget(new SessionPanesArea(app, m_area));
     m_areas->addWidget(new EmptyWorkspace(app, m_area));
     sessionsStack->addWidget(m_area, 1);

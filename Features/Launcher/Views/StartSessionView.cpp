@@ -231,4 +231,25 @@ void StartSessionView::resume(const Conversation &conversation)
 
 void StartSessionView::show(const Conversation &conversation) { m_host->setPreviewing(conversation.id); }
 
+StartSessionArea::StartSessionArea(LauncherHost *host, QWidget *parent) : QWidget(parent), m_host(host)
+{
+    setObjectName(QStringLiteral("StartSessionArea"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    connect(host, &LauncherHost::changed, this, &StartSessionArea::refresh);
+    refresh();
+}
+
+void StartSessionArea::refresh()
+{
+    MacLink *link = m_host->shownLink();
+    if (m_view && m_view->link() == link)
+        return;
+    delete m_view.data();
+    if (!link)
+        return;
+    m_view = new StartSessionView(m_host, link, this);
+    layout()->addWidget(m_view);
+}
+
 } // namespace quorvel

@@ -51,4 +51,20 @@ private:
     std::optional<QString> m_resuming;
 };
 
+// The workspace's place for the start screen: a fresh StartSessionView whenever the shown
+// computer changes, nothing while none is shown.
+class StartSessionArea : public QWidget {
+    Q_OBJECT
+
+public:
+    StartSessionArea(LauncherHost *host, QWidget *parent = nullptr);
+    StartSessionView *view() const { return m_view; }
+
+private:
+    void refresh();
+
+    LauncherHost *m_host;
+    QPointer<StartSessionView> m_view;
+};
+
 } // namespace quorvel
