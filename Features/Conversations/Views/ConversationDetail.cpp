@@ -203,9 +203,9 @@ QString ConversationDetail::caption() const
 {
     if (m_error)
         return *m_error;
-    return shortPath(m_conversation.cwd) + " \u00b7 "_L1 + ConversationList::ageText(m_conversation.updatedAt, QDateTime::currentDateTime())
-           + (m_conversation.isRunning() ? " \u00b7 still open in another terminal; Resume opens a copy here."_L1
-                                         : " \u00b7 Resume opens a copy; the original stays as it is in Claude."_L1);
+    return shortPath(m_conversation.cwd) + QStringLiteral(" \u00b7 ") + ConversationList::ageText(m_conversation.updatedAt, QDateTime::currentDateTime())
+           + (m_conversation.isRunning() ? QStringLiteral(" \u00b7 still open in another terminal; Resume opens a copy here.")
+                                         : QStringLiteral(" \u00b7 Resume opens a copy; the original stays as it is in Claude."));
 }
 
 void ConversationDetail::refresh()
@@ -277,9 +277,9 @@ void ConversationDetail::resume()
 void ConversationDetail::confirmMoveToTrash()
 {
     const QString agent = m_conversation.agent.value_or(AgentKind::claude()).displayName();
-    auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Move \u201c") + m_conversation.title + QStringLiteral("\u201d to the Trash?"),
-                                "It goes from Quorvel and from "_L1 + agent + " too. You can put it back from the Trash in Files."_L1,
-                                QMessageBox::NoButton, this);
+    auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Quorvel"),
+                                QStringLiteral("Move \u201c") + m_conversation.title + QStringLiteral("\u201d to the Trash?"), QMessageBox::NoButton, this);
+    box->setInformativeText("It goes from Quorvel and from "_L1 + agent + " too. You can put it back from the Trash in Files."_L1);
     box->setObjectName(QStringLiteral("ConversationTrashConfirm"));
     QPushButton *move = box->addButton(QStringLiteral("Move to Trash"), QMessageBox::DestructiveRole);
     box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
@@ -298,7 +298,10 @@ void ConversationDetail::moveToTrash()
         self->m_isDeleting = true;
         self->refresh();
         QPointer<LauncherHost> hostGuard(host);
-        const std::optional<QString> failure = link ? co_await link->deleteConversation(id) : std::optional<QString>(QStringLiteral("Not connected."));
+        // No co_await inside a conditional expression: GCC 12 miscompiles it.
+        std::optional<QString> failure = QStringLiteral("Not connected.");
+        if (link)
+            failure = co_await link->deleteConversation(id);
         if (self) {
             self->m_isDeleting = false;
             if (failure)

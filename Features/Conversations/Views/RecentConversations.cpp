@@ -417,9 +417,9 @@ void RecentConversations::showMenu(const Conversation &conversation, const QPoin
 
 void RecentConversations::confirmDelete(const Conversation &conversation)
 {
-    auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Move \u201c") + conversation.title + QStringLiteral("\u201d to the Trash?"),
-                                QStringLiteral("It goes from Quorvel, Claude Code and the Claude app. You can put it back from the Trash in Files."),
-                                QMessageBox::NoButton, this);
+    auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Quorvel"),
+                                QStringLiteral("Move \u201c") + conversation.title + QStringLiteral("\u201d to the Trash?"), QMessageBox::NoButton, this);
+    box->setInformativeText(QStringLiteral("It goes from Quorvel, Claude Code and the Claude app. You can put it back from the Trash in Files."));
     box->setObjectName(QStringLiteral("RecentConversationTrashConfirm"));
     QPushButton *move = box->addButton(QStringLiteral("Move to Trash"), QMessageBox::DestructiveRole);
     box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
@@ -446,7 +446,9 @@ void RecentConversations::moveToTrash(const Conversation &conversation)
         }
         if (!self)
             co_return;
-        auto *alert = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Couldn\u2019t move it to the Trash"), *failure, QMessageBox::NoButton, self);
+        auto *alert = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Quorvel"), QStringLiteral("Couldn\u2019t move it to the Trash"),
+                                      QMessageBox::NoButton, self);
+        alert->setInformativeText(*failure);
         alert->setObjectName(QStringLiteral("RecentConversationTrashFailed"));
         alert->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
         alert->setWindowModality(Qt::WindowModal);

@@ -573,25 +573,29 @@ void FolderLauncher::chooseFolder()
 
 void FolderLauncher::showMenu(const FolderChoice &choice, const QPoint &global)
 {
-    if (choice.kind == FolderChoice::Kind::typed)
-        return;
+    if (std::unique_ptr<QMenu> menu = rowMenu(choice))
+        menu->exec(global);
+}
+
+std::unique_ptr<QMenu> FolderLauncher::rowMenu(const FolderChoice &choice)
+{
     MacLink *link = m_model->link();
-    if (!link)
-        return;
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("LauncherRowMenu"));
+    if (choice.kind == FolderChoice::Kind::typed || !link)
+        return nullptr;
+    auto menu = std::make_unique<QMenu>(this);
+    menu->setObjectName(QStringLiteral("LauncherRowMenu"));
     const QString computer = link->id();
     RecentFolderStore *store = m_model->store();
-    menu.addAction(choice.isPinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"), this,
-                   [store, choice, computer] { store->setPinned(!choice.isPinned, choice.path, computer); });
+    menu->addAction(choice.isPinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"), this,
+                    [store, choice, computer] { store->setPinned(!choice.isPinned, choice.path, computer); });
     // The same path on a paired computer is another folder, or none, here.
     if (m_host->isThisComputer(link))
-        menu.addAction(QStringLiteral("Show in Files"), this, [path = choice.path] { revealInFiles(path); });
+        menu->addAction(QStringLiteral("Show in Files"), this, [path = choice.path] { revealInFiles(path); });
     if (choice.kind == FolderChoice::Kind::known && !choice.isPinned) {
-        menu.addSeparator();
-        menu.addAction(QStringLiteral("Remove from Recents"), this, [store, choice, computer] { store->remove(choice.path, computer); });
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("Remove from Recents"), this, [store, choice, computer] { store->remove(choice.path, computer); });
     }
-    menu.exec(global);
+    return menu;
 }
 
 } // namespace quorvel

@@ -7,10 +7,13 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class QButtonGroup;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QScrollArea;
 class QTimer;
@@ -36,6 +39,8 @@ public:
 
     // Create as Return and the Create button start it; the answer arrives later.
     void startCreate();
+    // A row's context menu; none for a typed path.
+    std::unique_ptr<QMenu> rowMenu(const FolderChoice &choice);
 
 signals:
     void cancelled();

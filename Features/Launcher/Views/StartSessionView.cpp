@@ -181,7 +181,7 @@ void StartSessionView::refreshRecents()
         colored(title, ui::Typography::body, ui::Palette::ink.current());
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
         labels->addWidget(title);
-        auto *meta = new ui::ElidedLabel(shortPath(c.cwd) + " \u00b7 "_L1 + ConversationList::ageText(c.updatedAt, QDateTime::currentDateTime()), show);
+        auto *meta = new ui::ElidedLabel(shortPath(c.cwd) + QStringLiteral(" \u00b7 ") + ConversationList::ageText(c.updatedAt, QDateTime::currentDateTime()), show);
         meta->setElideMode(Qt::ElideLeft);
         colored(meta, ui::Typography::caption, ui::Palette::inkMuted.current());
         meta->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -196,7 +196,7 @@ void StartSessionView::refreshRecents()
         resume->setEnabled(!resuming && !elsewhere);
         resume->setToolTip(elsewhere ? QStringLiteral("Open in another terminal") : QStringLiteral("Resume a copy of it in a new session"));
         h->addWidget(resume);
-        connect(show, &QPushButton::clicked, this, [this, c] { this->show(c); });
+        connect(show, &QPushButton::clicked, this, [this, c] { showConversation(c); });
         connect(resume, &QPushButton::clicked, this, [this, c] { this->resume(c); });
         m_recentRows->addWidget(row);
         if (i + 1 < list.size()) {
@@ -229,7 +229,7 @@ void StartSessionView::resume(const Conversation &conversation)
     task(QPointer<StartSessionView>(this), m_host, conversation);
 }
 
-void StartSessionView::show(const Conversation &conversation) { m_host->setPreviewing(conversation.id); }
+void StartSessionView::showConversation(const Conversation &conversation) { m_host->setPreviewing(conversation.id); }
 
 StartSessionArea::StartSessionArea(LauncherHost *host, QWidget *parent) : QWidget(parent), m_host(host)
 {

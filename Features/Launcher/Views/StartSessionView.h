@@ -31,7 +31,7 @@ public:
     // The conversations offered: resumable, not archived, newest first, at most three.
     std::vector<Conversation> recents() const;
     void resume(const Conversation &conversation);
-    void show(const Conversation &conversation);
+    void showConversation(const Conversation &conversation);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
