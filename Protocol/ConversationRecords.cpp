@@ -55,6 +55,11 @@ std::optional<QString> Conversation::liveSessionId(const std::vector<Session> &s
 
 QString searchFolded(const QString &text)
 {
+    // Plain ASCII has nothing to decompose: folding is lower-casing (the launcher folds every
+    // listed folder name at every keystroke).
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii)
+        return text.toLower();
     const QString decomposed = text.normalized(QString::NormalizationForm_D);
     QString out;
     out.reserve(decomposed.size());

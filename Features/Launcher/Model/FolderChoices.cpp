@@ -12,6 +12,8 @@ namespace quorvel {
 
 namespace {
 
+constexpr qsizetype kMoreFolders = 20;
+
 // Words split at space characters only; each matched case- and diacritic-insensitively.
 QStringList queryWords(const QString &query)
 {
@@ -232,14 +234,24 @@ std::vector<FolderSection> folderSections(const QString &query, const QStringLis
         }
         QCollator collator;
         collator.setCaseSensitivity(Qt::CaseInsensitive);
-        std::vector<std::pair<QString, QString>> named;
+        // Only the first 20 are kept: a partial sort, equal names in the order found.
+        struct Named {
+            QString name;
+            qsizetype found;
+        };
+        std::vector<Named> named;
         named.reserve(candidates.size());
-        for (const QString &c : candidates)
-            named.emplace_back(folderName(c), c);
-        std::stable_sort(named.begin(), named.end(), [&](const auto &a, const auto &b) { return compareNames(collator, a.first, b.first) < 0; });
-        candidates.clear();
-        for (size_t i = 0; i < named.size() && i < 20; ++i)
-            candidates.append(named[i].second);
+        for (qsizetype i = 0; i < candidates.size(); ++i)
+            named.push_back({folderName(candidates[i]), i});
+        const auto kept = named.begin() + std::min<qsizetype>(kMoreFolders, qsizetype(named.size()));
+        std::partial_sort(named.begin(), kept, named.end(), [&](const Named &a, const Named &b) {
+            const int order = compareNames(collator, a.name, b.name);
+            return order != 0 ? order < 0 : a.found < b.found;
+        });
+        QStringList first;
+        for (auto it = named.begin(); it != kept; ++it)
+            first.append(candidates[it->found]);
+        candidates = first;
     }
 
     const auto contexts = folderContexts(keptPinned + keptRecent + candidates);
