@@ -85,6 +85,20 @@ private:
     Standin m_standin;
 };
 
+// A link connected to the service, with the frames of its start forgotten; none when it did
+// not connect.
+inline std::unique_ptr<MacLink> connectLink(LauncherService &service, LinkClock *clock)
+{
+    auto link = std::make_unique<MacLink>(service.record(), clock);
+    link->setConnectionTimings(fastTimings());
+    link->connect();
+    if (!waitConnected(*link))
+        return nullptr;
+    settle(100);
+    service.forget();
+    return link;
+}
+
 // Runs a task without a value; the flag turns true when it has finished.
 inline std::shared_ptr<bool> run(QCoro::Task<> &&task)
 {

@@ -35,13 +35,9 @@ class TestLauncherModel : public QObject {
         m_service->makeFolders(folders);
         if (!m_service->start(launcher, sessions))
             return false;
-        m_link = std::make_unique<MacLink>(m_service->record(), &m_clock);
-        m_link->setConnectionTimings(fastTimings());
-        m_link->connect();
-        if (!waitConnected(*m_link))
+        m_link = connectLink(*m_service, &m_clock);
+        if (!m_link)
             return false;
-        settle(100);
-        m_service->forget();
         m_settings = std::make_unique<SettingsStore>(m_dir.filePath(QStringLiteral("s%1.conf").arg(++m_count)));
         m_store = std::make_unique<RecentFolderStore>(m_settings.get());
         return true;

@@ -90,13 +90,9 @@ class TestConversationViews : public QObject {
         m_service = std::make_unique<LauncherService>();
         if (!m_service->start(launcher, sessions))
             return false;
-        m_link = std::make_unique<MacLink>(m_service->record(), &m_clock);
-        m_link->setConnectionTimings(fastTimings());
-        m_link->connect();
-        if (!waitConnected(*m_link))
+        m_link = connectLink(*m_service, &m_clock);
+        if (!m_link)
             return false;
-        settle(100);
-        m_service->forget();
         m_host = std::make_unique<ViewHost>(m_link.get(), m_dir.filePath(QStringLiteral("c%1.conf").arg(++m_count)),
                                             m_service->standin().controlPort());
         return true;
@@ -227,16 +223,13 @@ private slots:
         QCOMPARE(open.trashRefusal(), QStringLiteral("Quit Claude Code in the other terminal first"));
         QVERIFY(open.caption().endsWith(QStringLiteral(" \u00b7 still open in another terminal; Resume opens a copy here.")));
 
-        QVERIFY(connect({{"conversations", QJsonArray {conversation("c", "/srv/p", "C", minutesAgo(1))}}}));
-        m_service->standin(); // a service without deletes
+        // A service without conversation deletes.
         m_link.reset();
         m_service = std::make_unique<LauncherService>();
         QVERIFY(m_service->start({{"conversations", QJsonArray {conversation("c", "/srv/p", "C", minutesAgo(1))}}}, {},
                                  {{"conversationDelete", 0}}));
-        m_link = std::make_unique<MacLink>(m_service->record(), &m_clock);
-        m_link->setConnectionTimings(fastTimings());
-        m_link->connect();
-        QVERIFY(waitConnected(*m_link));
+        m_link = connectLink(*m_service, &m_clock);
+        QVERIFY(m_link);
         loadList();
         ConversationDetail old(m_host.get(), m_link.get(), m_link->conversations()->at(0));
         QCOMPARE(old.trashRefusal(), QStringLiteral("Update the Quorvel CLI to move conversations to the Trash"));

@@ -43,13 +43,9 @@ class TestLauncherViews : public QObject {
         m_service->makeFolders(folders);
         if (!m_service->start(launcher))
             return false;
-        m_link = std::make_unique<MacLink>(m_service->record(), &m_clock);
-        m_link->setConnectionTimings(fastTimings());
-        m_link->connect();
-        if (!waitConnected(*m_link))
+        m_link = connectLink(*m_service, &m_clock);
+        if (!m_link)
             return false;
-        settle(100);
-        m_service->forget();
         m_host = std::make_unique<ViewHost>(m_link.get(), m_dir.filePath(QStringLiteral("v%1.conf").arg(++m_count)),
                                             m_service->standin().controlPort());
         return true;

@@ -1,10 +1,12 @@
 #include "Features/Conversations/Views/ConversationDetail.h"
 
 #include "Features/Launcher/Views/LauncherHost.h"
+#include "Features/Launcher/Views/ViewLooks.h"
 #include "Features/Session/Model/ActivityTimeline.h"
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"
 #include "Protocol/SessionTexts.h"
+#include "UI/Captions.h"
 #include "UI/Controls/AgentGlyph.h"
 #include "UI/Controls/CapsuleButton.h"
 #include "UI/Controls/ElidedLabel.h"
@@ -28,14 +30,6 @@ using namespace Qt::StringLiterals;
 namespace quorvel {
 
 namespace {
-
-void colored(QWidget *w, const QFont &font, const QColor &color)
-{
-    w->setFont(font);
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, color);
-    w->setPalette(p);
-}
 
 // A read-only row of the feed: who spoke and what, cut to the display limit.
 QWidget *feedRow(const ActivityTimeline::Item &item, QWidget *parent)
@@ -71,13 +65,13 @@ QWidget *feedRow(const ActivityTimeline::Item &item, QWidget *parent)
         auto *label = new QLabel(who.toUpper(), row);
         QFont f = ui::Typography::overline;
         f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-        colored(label, f, ui::Palette::inkMuted.current());
+        setTextLook(label, f, ui::Palette::inkMuted.current());
         v->addWidget(label);
     }
     auto *body = new QLabel(text.left(20000), row);
     body->setWordWrap(true);
     body->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    colored(body, item.kind == Case::asked ? ui::Typography::bodyStrong : ui::Typography::body, ui::Palette::ink.current());
+    setTextLook(body, item.kind == Case::asked ? ui::Typography::bodyStrong : ui::Typography::body, ui::Palette::ink.current());
     v->addWidget(body);
     return row;
 }
@@ -102,7 +96,7 @@ ConversationDetail::ConversationDetail(LauncherHost *host, MacLink *link, Conver
     texts->setSpacing(2);
     auto *title = new ui::ElidedLabel(m_conversation.title, header);
     title->setObjectName(QStringLiteral("ConversationTitle"));
-    colored(title, ui::Typography::title, ui::Palette::ink.current());
+    setTextLook(title, ui::Typography::title, ui::Palette::ink.current());
     texts->addWidget(title);
     m_caption = new QLabel(header);
     m_caption->setObjectName(QStringLiteral("ConversationCaption"));
@@ -121,13 +115,7 @@ ConversationDetail::ConversationDetail(LauncherHost *host, MacLink *link, Conver
     m_resume->setToolTip(QStringLiteral("Open a copy of this conversation in Quorvel"));
     h->addWidget(m_resume);
     outer->addWidget(header);
-    auto *line = new QWidget(this);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette lp = line->palette();
-    lp.setColor(QPalette::Window, ui::Palette::line.current());
-    line->setPalette(lp);
-    outer->addWidget(line);
+    outer->addWidget(new ui::Hairline(Qt::Horizontal, this));
 
     auto *feed = new QWidget(this);
     m_feedArea = new QStackedLayout(feed);
@@ -141,7 +129,7 @@ ConversationDetail::ConversationDetail(LauncherHost *host, MacLink *link, Conver
     auto *failed = new QVBoxLayout(m_failedBox);
     failed->setSpacing(8);
     auto *failedText = new QLabel(QStringLiteral("Could not read this conversation."), m_failedBox);
-    colored(failedText, ui::Typography::body, ui::Palette::inkSecondary.current());
+    setTextLook(failedText, ui::Typography::body, ui::Palette::inkSecondary.current());
     failed->addWidget(failedText, 0, Qt::AlignHCenter);
     auto *again = new QPushButton(QStringLiteral("Try Again"), m_failedBox);
     again->setObjectName(QStringLiteral("ConversationTryAgain"));
@@ -211,7 +199,7 @@ QString ConversationDetail::caption() const
 void ConversationDetail::refresh()
 {
     m_caption->setText(caption());
-    colored(m_caption, ui::Typography::caption, m_error ? ui::Palette::gold.color() : ui::Palette::inkMuted.current());
+    setTextLook(m_caption, ui::Typography::caption, m_error ? ui::Palette::gold.color() : ui::Palette::inkMuted.current());
     const bool connected = m_link && m_link->isConnected();
     const auto refusal = trashRefusal();
     m_trash->setEnabled(!m_isDeleting && !m_isResuming && (connected || (m_link && m_link->isDemo())) && !refusal);
@@ -224,11 +212,7 @@ void ConversationDetail::refresh()
 
 void ConversationDetail::showEntries()
 {
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    clearLayout(m_rows);
     if (!m_entries)
         return;
     for (const ActivityTimeline::Item &item : ActivityTimeline::items(*m_entries, SessionStatus::idle, std::nullopt, false))

@@ -1,10 +1,12 @@
 #include "Features/Conversations/Views/RecentConversations.h"
 
 #include "Features/Launcher/Views/LauncherHost.h"
+#include "Features/Launcher/Views/ViewLooks.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"
 #include "Protocol/SessionTexts.h"
+#include "UI/Captions.h"
 #include "UI/Controls/AgentGlyph.h"
 #include "UI/Controls/Dots.h"
 #include "UI/Controls/ElidedLabel.h"
@@ -33,14 +35,6 @@ using namespace Qt::StringLiterals;
 namespace quorvel {
 
 namespace {
-
-void colored(QWidget *w, const QFont &font, const QColor &color)
-{
-    w->setFont(font);
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, color);
-    w->setPalette(p);
-}
 
 ui::ThemedColor statusColor(const MacLink &link, const QString &sessionId)
 {
@@ -87,11 +81,11 @@ public:
         glyph->setFixedWidth(13);
         h->addWidget(glyph);
         auto *title = new ui::ElidedLabel(c.title, this);
-        colored(title, ui::Typography::subheadline, ui::Palette::ink.current());
+        setTextLook(title, ui::Typography::subheadline, ui::Palette::ink.current());
         h->addWidget(title, 1);
         h->addSpacing(4);
         auto *age = new QLabel(ConversationList::ageText(c.updatedAt, QDateTime::currentDateTime()), this);
-        colored(age, ui::Typography::caption, ui::Palette::inkFaint.current());
+        setTextLook(age, ui::Typography::caption, ui::Palette::inkFaint.current());
         h->addWidget(age);
     }
     std::function<void()> open;
@@ -102,11 +96,7 @@ protected:
     {
         if (!m_selected)
             return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 8, 8);
-        p.fillPath(path, ui::Palette::line.current());
+        fillRounded(this, ui::Palette::line.current(), 8);
     }
     void mousePressEvent(QMouseEvent *event) override
     {
@@ -132,13 +122,7 @@ RecentConversations::RecentConversations(LauncherHost *host, QWidget *measured, 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(8, 0, 8, 0);
     column->setSpacing(2);
-    auto *line = new QWidget(this);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette lp = line->palette();
-    lp.setColor(QPalette::Window, ui::Palette::line.current());
-    line->setPalette(lp);
-    column->addWidget(line);
+    column->addWidget(new ui::Hairline(Qt::Horizontal, this));
     column->addSpacing(4);
     m_header = new QPushButton(this);
     m_header->setObjectName(QStringLiteral("RecentConversationsHeader"));
@@ -148,7 +132,7 @@ RecentConversations::RecentConversations(LauncherHost *host, QWidget *measured, 
     auto *overline = new QLabel(QStringLiteral("RECENT CONVERSATIONS"), m_header);
     QFont f = ui::Typography::overline;
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-    colored(overline, f, ui::Palette::inkMuted.current());
+    setTextLook(overline, f, ui::Palette::inkMuted.current());
     hl->addWidget(overline);
     hl->addStretch(1);
     m_header->setMinimumHeight(26);
@@ -310,11 +294,7 @@ void RecentConversations::rebuild()
 
     m_header->setAccessibleName(isOpen() ? QStringLiteral("Hide recent conversations") : QStringLiteral("Show recent conversations"));
     m_scroll->setVisible(isOpen());
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    clearLayout(m_rows);
     const std::vector<Conversation> all = visible();
     if (!link->conversations()) {
         auto *spinner = new ui::MiniSpinner(12, 1.5, m_content);
@@ -329,7 +309,7 @@ void RecentConversations::rebuild()
         auto *none = new QLabel(QStringLiteral("No conversations yet."), m_content);
         none->setObjectName(QStringLiteral("RecentConversationsEmpty"));
         none->setContentsMargins(10, 0, 10, 0);
-        colored(none, ui::Typography::caption, ui::Palette::inkFaint.current());
+        setTextLook(none, ui::Typography::caption, ui::Palette::inkFaint.current());
         m_rows->addWidget(none);
     }
     std::vector<Conversation> shown = all;
@@ -355,11 +335,11 @@ void RecentConversations::rebuild()
         h->addWidget(arrow);
         auto *path = new ui::ElidedLabel(shortPath(section.cwd), header);
         path->setElideMode(Qt::ElideLeft);
-        colored(path, ui::Typography::mono, ui::Palette::inkFaint.current());
+        setTextLook(path, ui::Typography::mono, ui::Palette::inkFaint.current());
         h->addWidget(path, 1);
         if (folded) {
             auto *count = new QLabel(QString::number(section.conversations.size()), header);
-            colored(count, ui::Typography::caption, ui::Palette::inkFaint.current());
+            setTextLook(count, ui::Typography::caption, ui::Palette::inkFaint.current());
             h->addWidget(count);
         }
         header->setMinimumHeight(24);
@@ -380,7 +360,7 @@ void RecentConversations::rebuild()
         auto *more = new QPushButton(m_showsAll ? QStringLiteral("Show fewer") : "Show all "_L1 + QString::number(all.size()), m_content);
         more->setObjectName(QStringLiteral("RecentConversationsShowAll"));
         more->setFlat(true);
-        colored(more, ui::Typography::caption, ui::Palette::inkMuted.current());
+        setTextLook(more, ui::Typography::caption, ui::Palette::inkMuted.current());
         connect(more, &QPushButton::clicked, this, [this] { setShowsAll(!m_showsAll); });
         m_rows->addWidget(more, 0, Qt::AlignLeft);
     }

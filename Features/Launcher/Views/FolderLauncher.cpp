@@ -3,10 +3,12 @@
 #include "Features/Launcher/Model/RecentFolderStore.h"
 #include "Features/Launcher/Views/FolderLauncherModel.h"
 #include "Features/Launcher/Views/LauncherHost.h"
+#include "Features/Launcher/Views/ViewLooks.h"
 #include "Features/Launcher/Views/RevealInFiles.h"
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"
 #include "Protocol/SessionTexts.h"
+#include "UI/Captions.h"
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Icons.h"
 #include "UI/Palette.h"
@@ -35,25 +37,6 @@ namespace quorvel {
 namespace {
 
 QString colorCss(const QColor &c) { return c.name(QColor::HexArgb); }
-
-void styleLabel(QLabel *label, const QFont &font, const QColor &color)
-{
-    label->setFont(font);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-}
-
-QWidget *hairline(QWidget *parent)
-{
-    auto *line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window, ui::Palette::line.current());
-    line->setPalette(p);
-    return line;
-}
 
 QString prefixOf(const FolderChoice &c)
 {
@@ -166,11 +149,7 @@ protected:
     {
         if (!m_highlighted)
             return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 8, 8);
-        p.fillPath(path, ui::Palette::blueWash.current());
+        fillRounded(this, ui::Palette::blueWash.current(), 8);
     }
     void mousePressEvent(QMouseEvent *event) override
     {
@@ -233,7 +212,7 @@ FolderLauncher::FolderLauncher(FolderLauncherModel *model, LauncherHost *host, b
     connect(choose, &QPushButton::clicked, this, &FolderLauncher::chooseFolder);
     search->addWidget(choose);
     outer->addLayout(search);
-    outer->addWidget(hairline(this));
+    outer->addWidget(new ui::Hairline(Qt::Horizontal, this));
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("LauncherList"));
@@ -249,7 +228,7 @@ FolderLauncher::FolderLauncher(FolderLauncherModel *model, LauncherHost *host, b
     m_scroll->setWidget(m_listContent);
     m_scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(m_scroll);
-    outer->addWidget(hairline(this));
+    outer->addWidget(new ui::Hairline(Qt::Horizontal, this));
 
     auto *footer = new QVBoxLayout;
     footer->setContentsMargins(16, 12, 16, 12);
@@ -289,7 +268,7 @@ FolderLauncher::FolderLauncher(FolderLauncherModel *model, LauncherHost *host, b
     m_problem = new QLabel(this);
     m_problem->setObjectName(QStringLiteral("LauncherProblem"));
     m_problem->setWordWrap(true);
-    styleLabel(m_problem, ui::Typography::caption, ui::Palette::red.color());
+    setTextLook(m_problem, ui::Typography::caption, ui::Palette::red.color());
     footer->addWidget(m_problem);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
@@ -408,18 +387,14 @@ void FolderLauncher::rebuildRows()
         return;
     m_rowsKey = rowsKey;
 
-    while (QLayoutItem *item = m_list->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    clearLayout(m_list);
     QWidget *highlightedRow = nullptr;
     for (const FolderSection &s : sections) {
         auto *title = new QLabel(s.title.toUpper(), m_listContent);
         title->setObjectName(QStringLiteral("LauncherSectionTitle"));
         QFont f = ui::Typography::captionStrong;
         f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-        styleLabel(title, f, ui::Palette::inkMuted.current());
+        setTextLook(title, f, ui::Palette::inkMuted.current());
         title->setContentsMargins(8, 10, 8, 4);
         m_list->addWidget(title);
         for (const FolderChoice &c : s.choices) {
@@ -450,7 +425,7 @@ void FolderLauncher::rebuildRows()
         none->setObjectName(QStringLiteral("LauncherNoMatch"));
         none->setWordWrap(true);
         none->setContentsMargins(12, 12, 12, 12);
-        styleLabel(none, ui::Typography::body, ui::Palette::inkSecondary.current());
+        setTextLook(none, ui::Typography::body, ui::Palette::inkSecondary.current());
         m_list->addWidget(none);
     }
     m_list->addStretch(1);

@@ -3,9 +3,11 @@
 #include "Features/Launcher/Views/FolderLauncher.h"
 #include "Features/Launcher/Views/FolderLauncherModel.h"
 #include "Features/Launcher/Views/LauncherHost.h"
+#include "Features/Launcher/Views/ViewLooks.h"
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"
 #include "Protocol/SessionTexts.h"
+#include "UI/Captions.h"
 #include "UI/Controls/AgentGlyph.h"
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Palette.h"
@@ -26,14 +28,6 @@ using namespace Qt::StringLiterals;
 namespace quorvel {
 
 namespace {
-
-void colored(QWidget *w, const QFont &font, const QColor &color)
-{
-    w->setFont(font);
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, color);
-    w->setPalette(p);
-}
 
 // A card: surface fill, radius 12, a one-point border in the well colour.
 class Card : public QWidget {
@@ -82,11 +76,11 @@ StartSessionView::StartSessionView(LauncherHost *host, MacLink *link, QWidget *p
     auto *header = new QVBoxLayout;
     header->setSpacing(6);
     auto *title = new QLabel(QStringLiteral("New Session"), content);
-    colored(title, ui::Typography::display, ui::Palette::ink.current());
+    setTextLook(title, ui::Typography::display, ui::Palette::ink.current());
     header->addWidget(title);
     auto *subtitle = new QLabel(QStringLiteral("Run an agent in a folder on this computer. Follow it here, or from your phone."), content);
     subtitle->setWordWrap(true);
-    colored(subtitle, ui::Typography::body, ui::Palette::inkSecondary.current());
+    setTextLook(subtitle, ui::Typography::body, ui::Palette::inkSecondary.current());
     header->addWidget(subtitle);
     column->addLayout(header);
 
@@ -102,7 +96,7 @@ StartSessionView::StartSessionView(LauncherHost *host, MacLink *link, QWidget *p
     m_failureLine = new QLabel(content);
     m_failureLine->setObjectName(QStringLiteral("StartFailure"));
     m_failureLine->setWordWrap(true);
-    colored(m_failureLine, ui::Typography::caption, ui::Palette::red.color());
+    setTextLook(m_failureLine, ui::Typography::caption, ui::Palette::red.color());
     m_failureLine->hide();
     column->addWidget(m_failureLine);
 
@@ -114,7 +108,7 @@ StartSessionView::StartSessionView(LauncherHost *host, MacLink *link, QWidget *p
     auto *recentsTitle = new QLabel(QStringLiteral("Or pick up a recent conversation").toUpper(), m_recentsBlock);
     QFont f = ui::Typography::captionStrong;
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-    colored(recentsTitle, f, ui::Palette::inkMuted.current());
+    setTextLook(recentsTitle, f, ui::Palette::inkMuted.current());
     recents->addWidget(recentsTitle);
     auto *recentsCard = new Card(m_recentsBlock);
     m_recentRows = new QVBoxLayout(recentsCard);
@@ -152,11 +146,7 @@ std::vector<Conversation> StartSessionView::recents() const
 
 void StartSessionView::refreshRecents()
 {
-    while (QLayoutItem *item = m_recentRows->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    clearLayout(m_recentRows);
     const std::vector<Conversation> list = recents();
     m_recentsBlock->setVisible(!list.empty());
     for (size_t i = 0; i < list.size(); ++i) {
@@ -178,12 +168,12 @@ void StartSessionView::refreshRecents()
         labels->setContentsMargins(0, 0, 0, 0);
         labels->setSpacing(2);
         auto *title = new ui::ElidedLabel(c.title, show);
-        colored(title, ui::Typography::body, ui::Palette::ink.current());
+        setTextLook(title, ui::Typography::body, ui::Palette::ink.current());
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
         labels->addWidget(title);
         auto *meta = new ui::ElidedLabel(shortPath(c.cwd) + QStringLiteral(" \u00b7 ") + ConversationList::ageText(c.updatedAt, QDateTime::currentDateTime()), show);
         meta->setElideMode(Qt::ElideLeft);
-        colored(meta, ui::Typography::caption, ui::Palette::inkMuted.current());
+        setTextLook(meta, ui::Typography::caption, ui::Palette::inkMuted.current());
         meta->setAttribute(Qt::WA_TransparentForMouseEvents);
         labels->addWidget(meta);
         show->setMinimumHeight(34);
@@ -200,13 +190,7 @@ void StartSessionView::refreshRecents()
         connect(resume, &QPushButton::clicked, this, [this, c] { this->resume(c); });
         m_recentRows->addWidget(row);
         if (i + 1 < list.size()) {
-            auto *line = new QWidget;
-            line->setFixedHeight(1);
-            line->setAutoFillBackground(true);
-            QPalette p = line->palette();
-            p.setColor(QPalette::Window, ui::Palette::line.current());
-            line->setPalette(p);
-            m_recentRows->addWidget(line);
+            m_recentRows->addWidget(new ui::Hairline(Qt::Horizontal));
         }
     }
     m_failureLine->setVisible(m_failure.has_value());
