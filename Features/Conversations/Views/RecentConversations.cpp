@@ -150,6 +150,7 @@ RecentConversations::RecentConversations(LauncherHost *host, QWidget *measured, 
     m_rows->setSpacing(2);
     m_scroll->setWidget(m_content);
     column->addWidget(m_scroll);
+    column->addStretch(1);
 
     m_reload = new QTimer(this);
     connect(m_reload, &QTimer::timeout, this, &RecentConversations::reload);
@@ -201,17 +202,7 @@ void RecentConversations::reload()
         m_link->loadConversations();
 }
 
-std::vector<Conversation> RecentConversations::visible() const
-{
-    std::vector<Conversation> out;
-    if (!m_link)
-        return out;
-    for (const Conversation &c : m_link->resumableConversations().value_or(std::vector<Conversation> {}))
-        if (!c.isArchived())
-            out.push_back(c);
-    std::stable_sort(out.begin(), out.end(), [](const Conversation &a, const Conversation &b) { return a.updatedAt > b.updatedAt; });
-    return out;
-}
+std::vector<Conversation> RecentConversations::visible() const { return newestResumable(m_link); }
 
 bool RecentConversations::isOpen() const
 {

@@ -21,6 +21,10 @@ class MacLink;
 class RecentFolderStore;
 class SettingsStore;
 
+// The link's resumable conversations that are not archived, newest first (equal times keep
+// the link's order).
+std::vector<Conversation> newestResumable(const MacLink *link);
+
 class LauncherHost : public QObject {
     Q_OBJECT
 

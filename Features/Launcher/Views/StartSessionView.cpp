@@ -132,13 +132,7 @@ void StartSessionView::paintEvent(QPaintEvent *)
 
 std::vector<Conversation> StartSessionView::recents() const
 {
-    std::vector<Conversation> out;
-    if (!m_link)
-        return out;
-    for (const Conversation &c : m_link->resumableConversations().value_or(std::vector<Conversation> {}))
-        if (!c.isArchived())
-            out.push_back(c);
-    std::stable_sort(out.begin(), out.end(), [](const Conversation &a, const Conversation &b) { return a.updatedAt > b.updatedAt; });
+    std::vector<Conversation> out = newestResumable(m_link);
     if (out.size() > 3)
         out.resize(3);
     return out;
