@@ -539,7 +539,7 @@ void FolderLauncher::startCreate()
 
 void FolderLauncher::chooseFolder()
 {
-    const QString chosen = QFileDialog::getExistingDirectory(this, QString(), QString(), QFileDialog::ShowDirsOnly);
+    const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Choose"), QString(), QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     if (chosen.isEmpty())
         return;
     m_model->setQuery(displayFolderPath(chosen) + u'/');
