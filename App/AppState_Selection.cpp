@@ -21,13 +21,13 @@ namespace quorvel {
 namespace {
 
 // A name is taken when the id the service would give it is a running session's.
-NameTaken takenBy(const MacLink *link)
+QSet<QString> takenBy(const MacLink *link)
 {
     QSet<QString> ids;
     for (const Session &session : link->sessions())
         if (session.status != SessionStatus::gone)
             ids.insert(session.id);
-    return [ids](const QString &name) { return ids.contains(QStringLiteral("qv-") + sessionSlug(name)); };
+    return ids;
 }
 
 // A one-line text field of the active window is being edited.
@@ -146,7 +146,7 @@ QCoro::Task<std::optional<QString>> AppState::resumeConversation(Conversation co
     QPointer<MacLink> link = shownLink();
     if (!link)
         co_return QStringLiteral("Not connected.");
-    const QString name = resumeSessionName(conversation, takenBy(link));
+    const QString name = resumedSessionName(conversation, takenBy(link));
     const MacLink::CreateResult result = co_await link->createSession(
         name, conversation.cwd, conversation.agent.value_or(AgentKind::claude()), std::nullopt, conversation.id);
     if (result.kind == MacLink::CreateResult::Kind::failed)

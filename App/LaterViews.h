@@ -19,7 +19,9 @@ struct LaterViews {
     // The sheets on the main window.
     static inline Make newSession, publishedLinks, pairPhone, commandCenterSettings, addComputer, restyleComputer;
     // What the sessions area shows in place of the group panes.
-    static inline Make componentGallery, commandCenterPage;
+    static inline Make componentGallery, commandCenterPage, conversationDetail, startSession;
+    // The top of the sidebar's foot.
+    static inline Make recentConversations;
     // Pages of the settings window.
     static inline Make keyboardSettings, shelfSettings, sharingSettings;
     // The covering screen while recovery has a reason to show.

@@ -16,6 +16,7 @@
 #include "Protocol/SessionTexts.h"
 #include "UI/Appearance.h"
 #include "UI/Palette.h"
+#include "UI/Controls/Sheet.h"
 
 #include <QDialog>
 #include <QDir>
@@ -73,7 +74,7 @@ public:
     {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        m_start = new Placeholder(QStringLiteral("StartSessionView"), this);
+        m_start = LaterViews::startSession ? LaterViews::startSession(app, this) : new Placeholder(QStringLiteral("StartSessionView"), this);
         layout->addWidget(m_start);
         refresh();
     }
@@ -81,7 +82,7 @@ public:
 
 private:
     AppState *m_app;
-    Placeholder *m_start;
+    QWidget *m_start;
 };
 
 } // namespace
@@ -150,6 +151,8 @@ WorkspaceView::WorkspaceView(AppState *app, QWidget *parent) : QWidget(parent), 
     m_sidebarView = new SidebarView(m_sidebarContext, m_sidebar);
     sidebarRow->addWidget(m_sidebarView, 1);
     sidebarStack->addLayout(sidebarRow, 1);
+    if (LaterViews::recentConversations)
+        m_sidebarView->setFootTop(LaterViews::recentConversations(app, m_sidebarView));
 
     // Sessions column: the top row over what the sessions area shows; the browser column
     // lays the selected group's toolbox beside it.
@@ -167,7 +170,7 @@ WorkspaceView::WorkspaceView(AppState *app, QWidget *parent) : QWidget(parent), 
     };
     m_areas->addWidget(areaOf(LaterViews::componentGallery, QStringLiteral("ComponentGallery")));
     m_areas->addWidget(areaOf(LaterViews::commandCenterPage, QStringLiteral("CommandCenterPage")));
-    m_areas->addWidget(new Placeholder(QStringLiteral("ConversationDetail"), m_area));
+    m_areas->addWidget(areaOf(LaterViews::conversationDetail, QStringLiteral("ConversationDetail")));
     m_areas->addWidget(new SessionPanesArea(app, m_area));
     m_areas->addWidget(new EmptyWorkspace(app, m_area));
     sessionsStack->addWidget(m_area, 1);
@@ -253,9 +256,8 @@ QDialog *WorkspaceView::sheet(const QString &viewName, const LaterViews::Make &m
     }
     if (slot)
         return slot;
-    auto *d = new QDialog(window());
+    auto *d = new ui::Sheet(window());
     d->setObjectName(viewName + QStringLiteral("Sheet"));
-    d->setWindowModality(Qt::WindowModal);
     d->setWindowTitle(QStringLiteral("Quorvel"));
     auto *layout = new QVBoxLayout(d);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -265,7 +267,7 @@ QDialog *WorkspaceView::sheet(const QString &viewName, const LaterViews::Make &m
     d->resize(520, 360);
     connect(d, &QDialog::finished, this, [dismiss = std::move(dismiss)] { dismiss(); });
     slot = d;
-    d->open();
+    d->present();
     return d;
 }
 

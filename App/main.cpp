@@ -1,4 +1,5 @@
 #include "App/AppState.h"
+#include "App/LauncherViews.h"
 #include "App/MainWindow.h"
 #include "UI/Typography.h"
 
@@ -32,6 +33,7 @@ int main(int argc, char *argv[])
     QApplication::setStyle(QStringLiteral("Fusion"));
     quorvel::ui::loadFonts();
 
+    quorvel::registerLauncherViews();
     quorvel::AppState state;
     quorvel::QuorvelApp application(&state);
     application.mainWindow()->show();

@@ -147,28 +147,6 @@ PromptReceipt PromptReceipt::closing(const Prompt &prompt, PromptClosed::Reason 
 
 // ---- helpers ---------------------------------------------------------------------------------
 
-QString sessionSlug(const QString &text)
-{
-    const QString lower = text.toLower();
-    QString out;
-    bool dash = false;
-    for (const QChar c : lower) {
-        const bool keep = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
-        if (keep) {
-            if (dash && !out.isEmpty())
-                out += QLatin1Char('-');
-            dash = false;
-            out += c;
-        } else {
-            dash = true;
-        }
-    }
-    out.truncate(40);
-    while (out.endsWith(QLatin1Char('-')))
-        out.chop(1);
-    return out.isEmpty() ? QStringLiteral("session") : out;
-}
-
 std::optional<ConnectionRoute> relayRouteFor(const PairedDaemon &daemon)
 {
     if (!daemon.relay || !daemon.key)

@@ -5,6 +5,7 @@
 // new session and order the routes to a computer.
 
 #include "Features/Models/Model/ModelPicker.h"
+#include "Features/Launcher/Model/SessionNames.h" // sessionSlug
 #include "Protocol/CoreRecords.h"
 #include "Protocol/Endpoint.h"
 #include "Protocol/PairingRecords.h"
@@ -68,9 +69,6 @@ struct PromptReceipt {
     bool operator==(const PromptReceipt &) const = default;
 };
 
-// Lower case, each run outside a-z and 0-9 one "-" (none at either end), at most 40
-// characters, "session" when nothing is left.
-QString sessionSlug(const QString &text);
 
 // The routes to try for a paired computer, the preferred kind first: a sealed LAN route when
 // the key is known, a plain LAN route unless the computer takes only sealed channels, and the

@@ -53,11 +53,13 @@ std::optional<QString> Conversation::liveSessionId(const std::vector<Session> &s
 
 // ---- list rules ----------------------------------------------------------------------------
 
-namespace {
-
-// Case-folded with combining marks removed, so that "Café" matches "cafe".
-QString searchForm(const QString &text)
+QString searchFolded(const QString &text)
 {
+    // Plain ASCII has nothing to decompose: folding is lower-casing (the launcher folds every
+    // listed folder name at every keystroke).
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii)
+        return text.toLower();
     const QString decomposed = text.normalized(QString::NormalizationForm_D);
     QString out;
     out.reserve(decomposed.size());
@@ -69,8 +71,7 @@ QString searchForm(const QString &text)
     return out.toCaseFolded();
 }
 
-// Any Unicode white space separates words, not only the ASCII kinds.
-QStringList splitAtWhitespace(const QString &text)
+QStringList whitespaceWords(const QString &text)
 {
     QStringList out;
     QString current;
@@ -87,22 +88,20 @@ QStringList splitAtWhitespace(const QString &text)
     return out;
 }
 
-} // namespace
-
 std::vector<ConversationList::Section> ConversationList::sections(const std::vector<Conversation> &conversations, const QString &query)
 {
     QStringList words;
-    for (const QString &w : splitAtWhitespace(query))
-        words.append(searchForm(w));
+    for (const QString &w : whitespaceWords(query))
+        words.append(searchFolded(w));
 
     std::vector<const Conversation *> kept;
     for (const Conversation &c : conversations) {
         if (c.isArchived())
             continue;
         if (!words.isEmpty()) {
-            const QString title = searchForm(c.title);
-            const QString prompt = searchForm(c.lastPrompt.value_or(QString()));
-            const QString cwd = searchForm(c.cwd);
+            const QString title = searchFolded(c.title);
+            const QString prompt = searchFolded(c.lastPrompt.value_or(QString()));
+            const QString cwd = searchFolded(c.cwd);
             const bool all = std::all_of(words.cbegin(), words.cend(), [&](const QString &w) {
                 return title.contains(w) || prompt.contains(w) || cwd.contains(w);
             });

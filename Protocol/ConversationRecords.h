@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <QTimeZone>
 
 #include <optional>
@@ -39,6 +40,12 @@ struct Conversation {
     void encode(wire::ObjectWriter &w) const;
     bool operator==(const Conversation &) const = default;
 };
+
+// The text case-folded with combining marks removed, for searches that ignore case and
+// diacritics ("Café" holds "cafe").
+QString searchFolded(const QString &text);
+// The text's words at any Unicode white space, empty pieces dropped.
+QStringList whitespaceWords(const QString &text);
 
 namespace ConversationList {
 

@@ -76,9 +76,9 @@ private slots:
         QTest::addColumn<QString>("newId");
         QTest::addColumn<QString>("newName");
         QTest::newRow("the predicted id, under another name") << "/home/ada/app" << "qv-app" << "older work" << "qv-app-2"
-                                                              << "app 2";
+                                                              << "app-2";
         QTest::newRow("another name with the same slug") << "/home/ada/My App" << "qv-my-app" << "my-app" << "qv-my-app-2"
-                                                         << "My App 2";
+                                                         << "My App-2";
         QTest::newRow("nothing running under it") << "/home/ada/tools" << "qv-other" << "other" << "qv-tools" << "tools";
     }
 

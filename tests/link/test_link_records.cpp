@@ -202,7 +202,7 @@ private slots:
         QTest::newRow("digits") << "api v2" << "api-v2";
         QTest::newRow("non-latin") << "Ünïcode ok" << "n-code-ok";
         QTest::newRow("long") << QString(50, QLatin1Char('a')) << QString(40, QLatin1Char('a'));
-        QTest::newRow("cut at a dash") << QString(39, QLatin1Char('a')) + " b" << QString(39, QLatin1Char('a'));
+        QTest::newRow("cut at a dash") << QString(39, QLatin1Char('a')) + " bc" << QString(39, QLatin1Char('a')) + "-";
     }
     void slugs()
     {

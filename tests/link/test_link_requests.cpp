@@ -362,7 +362,7 @@ private slots:
 
     void deleteWithoutTheCapabilityNamesTheComputer()
     {
-        auto link = connectedLink();
+        auto link = connectedLink({{QStringLiteral("conversationDelete"), 0}});
         QVERIFY(link);
         auto result = start(link->deleteConversation(QStringLiteral("c1")));
         QVERIFY(result.done());

@@ -16,6 +16,7 @@
 //   } ],
 //   "highlights": { "<highlight id>": "/path/picture.jpg" or {"file","mime","width","height"} },
 //   "plans":      { "<session id>": {"title","text","cwd","folder","file"} }
+//   "launcher": { ... }                               conversations and agents (Launcher.h)
 // }
 //
 // Any string of the form "now", "now-90s", "now-5m", "now-2h" or "now-1d" is replaced by that
@@ -51,6 +52,7 @@ struct Script {
     QJsonArray limits;
     QJsonObject highlights;
     QJsonObject plans;
+    QJsonObject launcher; // conversations, previews, refusals, agents (Launcher.h)
 };
 
 struct ScriptLoad {

@@ -41,9 +41,7 @@ QString slugOf(const QString &name)
             gap = true;
         }
     }
-    out.truncate(40);
-    while (out.endsWith(u'-'))
-        out.chop(1);
+    out.truncate(40); // a "-" the cut leaves stays, as the app predicts
     return out.isEmpty() ? QStringLiteral("session") : out;
 }
 
@@ -86,6 +84,7 @@ StandinService::StandinService(Options options, Script script, Identity identity
     : QObject(parent), m_options(std::move(options)), m_script(std::move(script)), m_identity(std::move(identity))
 {
     m_groups = m_script.groups;
+    m_launcher = std::make_unique<Launcher>(m_options.foldersHome.isEmpty() ? QDir::homePath() : m_options.foldersHome, m_script.launcher);
     for (const ScriptedSession &s : m_script.sessions) {
         auto scripted = std::make_unique<Scripted>();
         scripted->session = s.session;
@@ -349,6 +348,15 @@ void StandinService::handlePair(Client &client, const QJsonObject &frame)
 
 void StandinService::handleRequest(Client &client, const QString &type, const QJsonObject &frame)
 {
+    if (const Launcher::Reply reply = m_launcher->answer(type, frame); reply.handled) {
+        if (reply.toClient)
+            send(client, *reply.toClient);
+        if (reply.toAll)
+            broadcast(*reply.toAll);
+        if (reply.refusal)
+            sendError(client, "bad_request", *reply.refusal, type);
+        return;
+    }
     const QString sessionId = frame.value(QLatin1String("sessionId")).toString();
     auto needSession = [&]() -> Scripted * {
         Scripted *s = find(sessionId);
@@ -437,11 +445,11 @@ void StandinService::handleRequest(Client &client, const QString &type, const QJ
                               { QStringLiteral("createdAt"), nowText() } };
         if (frame.value(QLatin1String("group")).isString())
             session.insert(QLatin1String("group"), frame.value(QLatin1String("group")));
+        if (frame.value(QLatin1String("resume")).isString()) // continues that conversation as a copy
+            session.insert(QLatin1String("resumedFrom"), frame.value(QLatin1String("resume")));
         s->session = session;
         m_sessions.push_back(std::move(s));
         broadcast(QJsonObject { { QStringLiteral("type"), QStringLiteral("sessions") }, { QStringLiteral("sessions"), sessionList() } });
-    } else if (type == QLatin1String("conversations")) {
-        send(client, QJsonObject { { QStringLiteral("type"), QStringLiteral("conversations") }, { QStringLiteral("conversations"), QJsonArray() } });
     } else if (type == QLatin1String("limits")) {
         answerLimits(client);
     } else if (type == QLatin1String("history")) {
@@ -632,6 +640,8 @@ QJsonObject StandinService::daemonInfo() const
         { QStringLiteral("conversations"), 1 },
         { QStringLiteral("publish"), 1 },
         { QStringLiteral("highlights"), 1 },
+        { QStringLiteral("conversationDelete"), 1 },
+        { QStringLiteral("folders"), 1 },
         { QStringLiteral("agents"), QJsonArray {
               QJsonObject { { QStringLiteral("kind"), QStringLiteral("claude") }, { QStringLiteral("name"), QStringLiteral("Claude Code") },
                             { QStringLiteral("activity"), true }, { QStringLiteral("conversations"), true } },
@@ -741,17 +751,8 @@ HttpResponse StandinService::control(const HttpRequest &request)
         return testHook(request);
     if (path == QLatin1String("/status") && get)
         return {200, json(statusObject())};
-    if (path == QLatin1String("/agents") && get) {
-        auto agent = [](const char *kind, const char *name, const char *install, const char *signIn) {
-            return QJsonObject { { QStringLiteral("kind"), QLatin1String(kind) }, { QStringLiteral("name"), QLatin1String(name) },
-                                 { QStringLiteral("installed"), true }, { QStringLiteral("signedIn"), true },
-                                 { QStringLiteral("install"), QLatin1String(install) }, { QStringLiteral("signIn"), QLatin1String(signIn) } };
-        };
-        return {200, json(QJsonObject { { QStringLiteral("agents"), QJsonArray {
-                                             agent("claude", "Claude Code", "npm install -g @anthropic-ai/claude-code", "claude"),
-                                             agent("codex", "Codex", "npm install -g @openai/codex", "codex login"),
-                                             agent("shell", "Shell", "", "") } } })};
-    }
+    if (path == QLatin1String("/agents") && get)
+        return {200, json(m_launcher->agents())};
     if (path == QLatin1String("/pair-code") && post)
         return mintCode();
     if (path == QLatin1String("/pair-code") && get) {

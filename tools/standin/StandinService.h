@@ -4,6 +4,7 @@
 // control interface on another, pairing by minted code, the sealed channel, and scripted
 // sessions. Everything runs on the main event loop of the quorvel-standin process.
 
+#include "Launcher.h"
 #include "Script.h"
 #include "ServiceChannel.h"
 
@@ -38,6 +39,7 @@ struct Options {
     bool pong = true;      // false: pings are never answered
     bool restarts = true;  // false: started by hand, so it cannot restart itself
     quint16 sharePort = 0; // the share-link service's port (0 picks a free one)
+    QString foldersHome;   // the folder that "~" lists; empty: the home folder
 };
 
 class StandinService : public QObject {
@@ -144,6 +146,7 @@ private:
     QJsonArray m_received;   // every frame clients sent, in order (test hooks)
     QSet<QString> m_quiet;   // request types noted but left unanswered (test hooks)
     class Publishing *m_publishing = nullptr; // share links and highlight pictures (Publishing.cpp)
+    std::unique_ptr<Launcher> m_launcher; // folders, conversations, agents (Launcher.cpp)
 };
 
 } // namespace quorvel::standin

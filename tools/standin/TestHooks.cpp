@@ -11,6 +11,8 @@
 //                                                    the activity a subscription is sent
 //   POST /test/version {"version":"0.1.10"}          the version reported from now on
 //   /test/publish, /test/highlights                  share links and pictures (Publishing.h)
+//   POST /test/launcher {"conversations":[...],...}  replaces the launcher's script keys given
+//                                                    (Launcher.h), e.g. the agents' set-up
 
 #include "HttpExchange.h"
 #include "Publishing.h"
@@ -62,6 +64,10 @@ HttpResponse StandinService::testHook(const HttpRequest &request)
                 send(client, f.toObject());
         }
         return answer({{QStringLiteral("clients"), clients}});
+    }
+    if (path == QLatin1String("/test/launcher") && post) {
+        m_launcher->change(body);
+        return answer({});
     }
     if (path == QLatin1String("/test/drop") && post) {
         QList<QWebSocket *> sockets;

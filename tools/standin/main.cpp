@@ -96,7 +96,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption noPong(QStringLiteral("no-pong"), QStringLiteral("Never answer a ping (a service that stopped answering)."));
     const QCommandLineOption noRestart(QStringLiteral("no-restart"), QStringLiteral("Refuse restarts with cannot_restart (a service started by hand)."));
     const QCommandLineOption sharePort(QStringLiteral("share-port"), QStringLiteral("Port of the share-link pages (0 picks a free one)."), QStringLiteral("port"), QStringLiteral("0"));
-    parser.addOptions({ wsPort, controlPort, script, keyFile, version, stateDir, noWelcome, noPong, noRestart, sharePort });
+    const QCommandLineOption foldersHome(QStringLiteral("folders-home"), QStringLiteral("The folder that \"~\" lists (default: the home folder)."), QStringLiteral("folder"));
+    parser.addOptions({ wsPort, controlPort, script, keyFile, version, stateDir, noWelcome, noPong, noRestart, sharePort, foldersHome });
     parser.process(app);
 
     Options options;
@@ -110,6 +111,7 @@ int main(int argc, char *argv[])
     options.welcome = !parser.isSet(noWelcome);
     options.pong = !parser.isSet(noPong);
     options.restarts = !parser.isSet(noRestart);
+    options.foldersHome = parser.value(foldersHome);
 
     Script loaded;
     if (parser.isSet(script)) {

@@ -1,72 +1,73 @@
 #pragma once
 
-// Recent, pinned and removed folders per computer id, each kept as a JSON object of lists of
-// paths under its own settings key. A key that is absent or does not read keeps the fallback.
+// Per computer id: the folders sessions were recently started in (at most 5, newest first),
+// the pinned folders and the folders taken off the recent list. Each map is one settings key
+// of JSON, written after every change; a key that is absent or does not read keeps its initial
+// map, so one corrupt key loses only that list.
 
 #include "Features/System/Model/SettingsStore.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <map>
+#include <optional>
 
 namespace quorvel {
+
+// At most 5 normalised paths, none empty, none twice, the most recent first.
+struct RecentFolders {
+    QStringList paths;
+
+    static RecentFolders make(const QStringList &paths);
+    RecentFolders removing(const QString &path) const;
+    bool operator==(const RecentFolders &) const = default;
+};
 
 class RecentFolderStore : public QObject {
     Q_OBJECT
 
 public:
-    using ByMac = std::map<QString, QStringList>;
+    using Recent = std::map<QString, RecentFolders>;
+    using Lists = std::map<QString, QStringList>;
     static inline const QString recentKey = QStringLiteral("quorvel.recentFolders");
     static inline const QString pinnedKey = QStringLiteral("quorvel.pinnedFolders");
     static inline const QString removedKey = QStringLiteral("quorvel.removedFolders");
 
-    RecentFolderStore(SettingsStore *defaults, ByMac recentFallback, ByMac pinnedFallback, QObject *parent = nullptr)
-        : QObject(parent), m_defaults(defaults)
-    {
-        m_byMac = read(recentKey).value_or(std::move(recentFallback));
-        m_pinnedByMac = read(pinnedKey).value_or(std::move(pinnedFallback));
-        m_removedByMac = read(removedKey).value_or(ByMac {});
-    }
+    // Without `defaults` the store lives in memory only.
+    RecentFolderStore(SettingsStore *defaults, Recent recent = {}, Lists pinned = {}, QObject *parent = nullptr);
 
     SettingsStore *defaults() const { return m_defaults; }
-    const ByMac &byMac() const { return m_byMac; }
-    const ByMac &pinnedByMac() const { return m_pinnedByMac; }
-    const ByMac &removedByMac() const { return m_removedByMac; }
+    const Recent &byMac() const { return m_byMac; }
+    const Lists &pinnedByMac() const { return m_pinnedByMac; }
+    const Lists &removedByMac() const { return m_removedByMac; }
+
+    QStringList recent(const QString &computer) const;
+    QStringList pinned(const QString &computer) const;
+    QSet<QString> removed(const QString &computer) const;
+
+    void record(const QString &path, const QString &computer);
+    void setPinned(bool pinned, const QString &path, const QString &computer);
+    void remove(const QString &path, const QString &computer);
+    void save() const;
 
 signals:
+    void byMacChanged();
+    void pinnedByMacChanged();
+    void removedByMacChanged();
+    // Any of the three.
     void foldersChanged();
 
 private:
-    std::optional<ByMac> read(const QString &key) const
-    {
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(m_defaults->value(key).toByteArray(), &error);
-        if (error.error != QJsonParseError::NoError || !doc.isObject())
-            return std::nullopt;
-        ByMac out;
-        const QJsonObject all = doc.object();
-        for (auto it = all.begin(); it != all.end(); ++it) {
-            if (!it.value().isArray())
-                return std::nullopt;
-            QStringList paths;
-            for (const QJsonValue &path : it.value().toArray()) {
-                if (!path.isString())
-                    return std::nullopt;
-                paths.append(path.toString());
-            }
-            out[it.key()] = paths;
-        }
-        return out;
-    }
+    void setByMac(Recent value);
+    void setPinnedByMac(Lists value);
+    void setRemovedByMac(Lists value);
 
     SettingsStore *m_defaults;
-    ByMac m_byMac;
-    ByMac m_pinnedByMac;
-    ByMac m_removedByMac;
+    Recent m_byMac;
+    Lists m_pinnedByMac;
+    Lists m_removedByMac;
 };
 
 } // namespace quorvel

@@ -216,6 +216,12 @@ private:
 
 // ---- construction --------------------------------------------------------------------------------
 
+void SidebarView::setFootTop(QWidget *view)
+{
+    view->setParent(m_foot);
+    static_cast<QVBoxLayout *>(m_foot->layout())->insertWidget(0, view);
+}
+
 SidebarView::SidebarView(SidebarContext *context, QWidget *parent)
     : QWidget(parent), m_context(context), m_drag(new SessionDragState(this))
 {

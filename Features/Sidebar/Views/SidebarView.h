@@ -43,6 +43,8 @@ public:
     static constexpr qreal kDragDistance = 4;
 
     explicit SidebarView(SidebarContext *context, QWidget *parent = nullptr);
+    // Puts a view at the top of the foot's stack (the recent conversations).
+    void setFootTop(QWidget *view);
     ~SidebarView() override;
 
     SidebarContext *context() const { return m_context; }

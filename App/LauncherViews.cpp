@@ -1,0 +1,81 @@
+#include "App/LauncherViews.h"
+
+#include "App/AppState.h"
+#include "App/LaterViews.h"
+#include "Features/Conversations/Views/ConversationDetail.h"
+#include "Features/Conversations/Views/RecentConversations.h"
+#include "Features/Launcher/Views/LauncherHost.h"
+#include "Features/Launcher/Views/NewSessionSheet.h"
+#include "Features/Launcher/Views/StartSessionView.h"
+#include "Features/System/Model/SettingsStore.h"
+#include "Link/MacLink.h"
+
+namespace quorvel {
+
+namespace {
+
+class AppLauncherHost final : public LauncherHost {
+public:
+    explicit AppLauncherHost(AppState *app) : LauncherHost(app), m_app(app)
+    {
+        setObjectName(QStringLiteral("AppLauncherHost"));
+        for (auto signal : {&AppState::selectionChanged, &AppState::previewingChanged, &AppState::localLinkChanged,
+                            &AppState::remoteLinksChanged, &AppState::shownComputerChanged})
+            connect(app, signal, this, &LauncherHost::changed);
+    }
+
+    MacLink *shownLink() const override { return m_app->shownLink(); }
+    MacLink *localLink() const override { return m_app->localLink(); }
+    RecentFolderStore *folders() const override { return m_app->folders(); }
+    SettingsStore *settings() const override { return SettingsStore::standard(); }
+    LocalDaemon localDaemon() const override { return LocalDaemon(m_app->network()); }
+    std::optional<QString> selection() const override { return m_app->selection(); }
+    void select(const QString &sessionId) override { m_app->setSelection(sessionId); }
+    std::optional<QString> previewing() const override { return m_app->previewing(); }
+    void setPreviewing(const std::optional<QString> &id) override { m_app->setPreviewing(id); }
+    QCoro::Task<std::optional<QString>> resumeConversation(Conversation conversation) override
+    {
+        return m_app->resumeConversation(std::move(conversation));
+    }
+    std::optional<Session> joiningSession() const override
+    {
+        if (m_app->isCreatingGroup())
+            return std::nullopt;
+        for (const Session &s : m_app->selectedGroupSessions())
+            if (s.status != SessionStatus::gone)
+                return s;
+        return std::nullopt;
+    }
+    bool startsGroup() const override { return m_app->isCreatingGroup(); }
+    void closeNewSession() override
+    {
+        m_app->setCreatingSession(false);
+        m_app->setCreatingGroup(false);
+    }
+
+private:
+    AppState *m_app;
+};
+
+} // namespace
+
+LauncherHost *launcherHost(AppState *app)
+{
+    if (auto *host = app->findChild<AppLauncherHost *>(QStringLiteral("AppLauncherHost"), Qt::FindDirectChildrenOnly))
+        return host;
+    return new AppLauncherHost(app);
+}
+
+void registerLauncherViews()
+{
+    LaterViews::newSession = [](AppState *app, QWidget *parent) -> QWidget * { return new NewSessionSheet(launcherHost(app), parent); };
+    LaterViews::startSession = [](AppState *app, QWidget *parent) -> QWidget * { return new StartSessionArea(launcherHost(app), parent); };
+    LaterViews::conversationDetail = [](AppState *app, QWidget *parent) -> QWidget * {
+        return new ConversationDetailArea(launcherHost(app), parent);
+    };
+    LaterViews::recentConversations = [](AppState *app, QWidget *parent) -> QWidget * {
+        return new RecentConversations(launcherHost(app), parent, parent);
+    };
+}
+
+} // namespace quorvel

@@ -1,0 +1,16 @@
+#pragma once
+
+// The launcher's and the past conversations' views over the application state: the New
+// Session sheet, the start screen, the conversation detail and the sidebar's recent
+// conversations register their makers here.
+
+namespace quorvel {
+
+class AppState;
+class LauncherHost;
+
+void registerLauncherViews();
+// The one host of these views for the application state.
+LauncherHost *launcherHost(AppState *app);
+
+} // namespace quorvel

@@ -1,0 +1,432 @@
+#include "Features/Conversations/Views/RecentConversations.h"
+
+#include "Features/Launcher/Views/LauncherHost.h"
+#include "Features/Launcher/Views/ViewLooks.h"
+#include "Features/System/Model/SettingsStore.h"
+#include "Link/MacLink.h"
+#include "Protocol/Observation.h"
+#include "Protocol/SessionTexts.h"
+#include "UI/Captions.h"
+#include "UI/Controls/AgentGlyph.h"
+#include "UI/Controls/Dots.h"
+#include "UI/Controls/ElidedLabel.h"
+#include "UI/Controls/MiniSpinner.h"
+#include "UI/Icons.h"
+#include "UI/Palette.h"
+#include "UI/Typography.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace quorvel {
+
+namespace {
+
+ui::ThemedColor statusColor(const MacLink &link, const QString &sessionId)
+{
+    if (link.prompts().prompt(sessionId))
+        return ui::Palette::gold;
+    const std::optional<Session> s = link.session(sessionId);
+    if (s && s->needsYou())
+        return ui::Palette::gold;
+    if (s && s->status == SessionStatus::waiting)
+        return ui::Palette::green;
+    if (s && s->status == SessionStatus::working)
+        return ui::Palette::blue;
+    return ui::Palette::inkMuted;
+}
+
+// A conversation's row: marker, agent mark, title and age; a click opens it.
+class ConversationRow : public QWidget {
+public:
+    ConversationRow(const Conversation &c, const MacLink &link, bool selected, QWidget *parent) : QWidget(parent), m_selected(selected)
+    {
+        setObjectName(QStringLiteral("RecentConversationRow"));
+        setProperty("conversationId", c.id);
+        setAccessibleName(c.title);
+        auto *h = new QHBoxLayout(this);
+        h->setContentsMargins(10, 4, 10, 4);
+        h->setSpacing(6);
+        auto *marker = new QWidget(this);
+        marker->setFixedSize(13, 6);
+        auto *m = new QHBoxLayout(marker);
+        m->setContentsMargins(0, 0, 0, 0);
+        if (const auto live = c.liveSessionId(link.sessions())) {
+            auto *dot = new ui::Dot(statusColor(link, *live), 6, false, marker);
+            dot->setObjectName(QStringLiteral("RecentConversationDot"));
+            dot->setToolTip(QStringLiteral("In Quorvel"));
+            m->addWidget(dot, 0, Qt::AlignCenter);
+        } else if (c.isRunning()) {
+            auto *ring = new ui::Dot(ui::Palette::inkMuted, 6, true, marker);
+            ring->setObjectName(QStringLiteral("RecentConversationRing"));
+            ring->setToolTip(QStringLiteral("Open in another terminal"));
+            m->addWidget(ring, 0, Qt::AlignCenter);
+        }
+        h->addWidget(marker);
+        auto *glyph = new ui::AgentGlyph(c.agent.value_or(AgentKind::claude()), 13, this);
+        glyph->setFixedWidth(13);
+        h->addWidget(glyph);
+        auto *title = new ui::ElidedLabel(c.title, this);
+        setTextLook(title, ui::Typography::subheadline, ui::Palette::ink.current());
+        h->addWidget(title, 1);
+        h->addSpacing(4);
+        auto *age = new QLabel(ConversationList::ageText(c.updatedAt, QDateTime::currentDateTime()), this);
+        setTextLook(age, ui::Typography::caption, ui::Palette::inkFaint.current());
+        h->addWidget(age);
+    }
+    std::function<void()> open;
+    std::function<void(const QPoint &)> menu;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_selected)
+            return;
+        fillRounded(this, ui::Palette::line.current(), 8);
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && open)
+            open();
+    }
+    void contextMenuEvent(QContextMenuEvent *event) override
+    {
+        if (menu)
+            menu(event->globalPos());
+    }
+
+private:
+    bool m_selected;
+};
+
+} // namespace
+
+RecentConversations::RecentConversations(LauncherHost *host, QWidget *measured, QWidget *parent)
+    : QWidget(parent), m_host(host), m_measured(measured)
+{
+    setObjectName(QStringLiteral("RecentConversations"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 0, 8, 0);
+    column->setSpacing(2);
+    column->addWidget(new ui::Hairline(Qt::Horizontal, this));
+    column->addSpacing(4);
+    m_header = new QPushButton(this);
+    m_header->setObjectName(QStringLiteral("RecentConversationsHeader"));
+    m_header->setFlat(true);
+    auto *hl = new QHBoxLayout(m_header);
+    hl->setContentsMargins(10, 6, 10, 6);
+    auto *overline = new QLabel(QStringLiteral("RECENT CONVERSATIONS"), m_header);
+    QFont f = ui::Typography::overline;
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    setTextLook(overline, f, ui::Palette::inkMuted.current());
+    hl->addWidget(overline);
+    hl->addStretch(1);
+    m_header->setMinimumHeight(26);
+    connect(m_header, &QPushButton::clicked, this, &RecentConversations::toggleOpen);
+    column->addWidget(m_header);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("RecentConversationsList"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_content = new QWidget(m_scroll);
+    m_rows = new QVBoxLayout(m_content);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(2);
+    m_scroll->setWidget(m_content);
+    column->addWidget(m_scroll);
+    column->addStretch(1);
+
+    m_reload = new QTimer(this);
+    connect(m_reload, &QTimer::timeout, this, &RecentConversations::reload);
+    m_watcher = new Watcher([this] { rebuild(); }, this);
+    m_watcher->watch(host, &LauncherHost::changed);
+    if (SettingsStore *settings = host->settings())
+        connect(settings, &SettingsStore::valueChanged, this, [this](const QString &key) {
+            if (key == openKey || key == foldedKey)
+                rebuild();
+        });
+    if (measured)
+        measured->installEventFilter(this);
+    connect(host, &LauncherHost::changed, this, &RecentConversations::relink);
+    relink();
+}
+
+QWidget *RecentConversations::list() const { return m_scroll; }
+
+bool RecentConversations::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_measured && event->type() == QEvent::Resize)
+        rebuild();
+    return QWidget::eventFilter(watched, event);
+}
+
+void RecentConversations::relink()
+{
+    MacLink *link = m_host->shownLink();
+    if (link == m_link)
+        return;
+    for (const auto &c : m_linkConnections)
+        disconnect(c);
+    m_linkConnections.clear();
+    m_link = link;
+    m_connected.reset();
+    m_liveIds.clear();
+    if (link) {
+        for (auto signal : {&MacLink::conversationsChanged, &MacLink::sessionsChanged, &MacLink::promptsChanged,
+                            &MacLink::hasConversationsChanged, &MacLink::deletesConversationsChanged, &MacLink::agentsChanged})
+            m_linkConnections << connect(link, signal, m_watcher, [this] { m_watcher->flush(); rebuild(); });
+        m_linkConnections << connect(link, &MacLink::connectionStateChanged, this, &RecentConversations::rebuild);
+    }
+    rebuild();
+}
+
+void RecentConversations::reload()
+{
+    if (m_link)
+        m_link->loadConversations();
+}
+
+std::vector<Conversation> RecentConversations::visible() const { return newestResumable(m_link); }
+
+bool RecentConversations::isOpen() const
+{
+    SettingsStore *s = m_host->settings();
+    return s ? s->boolValue(openKey, true) : true;
+}
+
+void RecentConversations::toggleOpen()
+{
+    if (SettingsStore *s = m_host->settings())
+        s->setBool(openKey, !isOpen());
+}
+
+QStringList RecentConversations::foldedFolders() const
+{
+    SettingsStore *s = m_host->settings();
+    return (s ? s->value(foldedKey).toString() : QString()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+bool RecentConversations::isFolded(const QString &folder) const { return foldedFolders().contains(folder); }
+
+void RecentConversations::toggleFold(const QString &folder)
+{
+    QStringList pieces = foldedFolders();
+    if (pieces.contains(folder))
+        pieces.removeAt(pieces.indexOf(folder));
+    else
+        pieces.append(folder);
+    if (SettingsStore *s = m_host->settings())
+        s->setValue(foldedKey, pieces.join(u'\n'));
+}
+
+void RecentConversations::setShowsAll(bool all)
+{
+    if (all == m_showsAll)
+        return;
+    m_showsAll = all;
+    rebuild();
+}
+
+void RecentConversations::open(const Conversation &conversation)
+{
+    if (!m_link)
+        return;
+    if (const auto live = conversation.liveSessionId(m_link->sessions()))
+        m_host->select(*live);
+    else
+        m_host->setPreviewing(conversation.id);
+}
+
+void RecentConversations::rebuild()
+{
+    MacLink *link = m_link;
+    const bool offered = link && (link->hasConversations() || link->isDemo());
+    setVisible(offered);
+    if (!offered) {
+        m_reload->stop();
+        m_connected.reset();
+        return;
+    }
+    // Loading: at once on appearing and when the connection flips, then every interval.
+    const bool connected = link->isConnected();
+    if (m_connected != connected) {
+        m_connected = connected;
+        reload();
+        m_reload->start(m_host->conversationsReloadInterval);
+    }
+    QStringList live;
+    for (const Session &s : link->sessions())
+        if (s.status != SessionStatus::gone)
+            live << s.id;
+    live.sort();
+    if (live != m_liveIds) {
+        const bool first = m_liveIds.isEmpty() && !property("seenSessions").toBool();
+        setProperty("seenSessions", true);
+        m_liveIds = live;
+        if (!first)
+            reload();
+    }
+
+    m_header->setAccessibleName(isOpen() ? QStringLiteral("Hide recent conversations") : QStringLiteral("Show recent conversations"));
+    m_scroll->setVisible(isOpen());
+    clearLayout(m_rows);
+    const std::vector<Conversation> all = visible();
+    if (!link->conversations()) {
+        auto *spinner = new ui::MiniSpinner(12, 1.5, m_content);
+        spinner->setObjectName(QStringLiteral("RecentConversationsSpinner"));
+        auto *wrap = new QWidget(m_content);
+        auto *w = new QHBoxLayout(wrap);
+        w->setContentsMargins(10, 10, 10, 10);
+        w->addWidget(spinner);
+        w->addStretch(1);
+        m_rows->addWidget(wrap);
+    } else if (all.empty()) {
+        auto *none = new QLabel(QStringLiteral("No conversations yet."), m_content);
+        none->setObjectName(QStringLiteral("RecentConversationsEmpty"));
+        none->setContentsMargins(10, 0, 10, 0);
+        setTextLook(none, ui::Typography::caption, ui::Palette::inkFaint.current());
+        m_rows->addWidget(none);
+    }
+    std::vector<Conversation> shown = all;
+    if (!m_showsAll && shown.size() > kNewest)
+        shown.resize(kNewest);
+    const std::optional<QString> previewing = m_host->previewing();
+    const std::optional<QString> selection = m_host->selection();
+    for (const ConversationList::Section &section : ConversationList::sections(shown, QString())) {
+        const bool folded = isFolded(section.cwd);
+        auto *header = new QPushButton(m_content);
+        header->setObjectName(QStringLiteral("RecentConversationsFolder"));
+        header->setProperty("folder", section.cwd);
+        header->setFlat(true);
+        header->setToolTip(section.cwd);
+        header->setAccessibleName(shortPath(section.cwd) + ", "_L1 + QString::number(section.conversations.size()) + " conversations"_L1);
+        header->setAccessibleDescription(folded ? QStringLiteral("folded") : QStringLiteral("open"));
+        auto *h = new QHBoxLayout(header);
+        h->setContentsMargins(10, 6, 10, 2);
+        h->setSpacing(6);
+        auto *arrow = new ui::IconImage(folded ? ui::Iconoir::navArrowRight : ui::Iconoir::navArrowDown, header);
+        arrow->setSize(10);
+        arrow->setColor(ui::Palette::inkFaint.current());
+        h->addWidget(arrow);
+        auto *path = new ui::ElidedLabel(shortPath(section.cwd), header);
+        path->setElideMode(Qt::ElideLeft);
+        setTextLook(path, ui::Typography::mono, ui::Palette::inkFaint.current());
+        h->addWidget(path, 1);
+        if (folded) {
+            auto *count = new QLabel(QString::number(section.conversations.size()), header);
+            setTextLook(count, ui::Typography::caption, ui::Palette::inkFaint.current());
+            h->addWidget(count);
+        }
+        header->setMinimumHeight(24);
+        connect(header, &QPushButton::clicked, this, [this, cwd = section.cwd] { toggleFold(cwd); });
+        m_rows->addWidget(header);
+        if (folded)
+            continue;
+        for (const Conversation &c : section.conversations) {
+            const auto live = c.liveSessionId(link->sessions());
+            const bool selected = previewing ? *previewing == c.id : (live && selection == live);
+            auto *row = new ConversationRow(c, *link, selected, m_content);
+            row->open = [this, c] { open(c); };
+            row->menu = [this, c](const QPoint &global) { showMenu(c, global); };
+            m_rows->addWidget(row);
+        }
+    }
+    if (all.size() > kNewest) {
+        auto *more = new QPushButton(m_showsAll ? QStringLiteral("Show fewer") : "Show all "_L1 + QString::number(all.size()), m_content);
+        more->setObjectName(QStringLiteral("RecentConversationsShowAll"));
+        more->setFlat(true);
+        setTextLook(more, ui::Typography::caption, ui::Palette::inkMuted.current());
+        connect(more, &QPushButton::clicked, this, [this] { setShowsAll(!m_showsAll); });
+        m_rows->addWidget(more, 0, Qt::AlignLeft);
+    }
+    m_content->adjustSize();
+    const int listHeight = m_content->sizeHint().height();
+    const int maxHeight = m_measured ? int(0.45 * m_measured->height()) : 270;
+    m_scroll->setFixedHeight(std::min(maxHeight, listHeight));
+}
+
+void RecentConversations::showMenu(const Conversation &conversation, const QPoint &global)
+{
+    if (!m_link)
+        return;
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("RecentConversationMenu"));
+    const auto live = conversation.liveSessionId(m_link->sessions());
+    if (live) {
+        menu.addAction(QStringLiteral("Show Session"), this, [this, id = *live] { m_host->select(id); });
+    } else {
+        menu.addAction(QStringLiteral("Resume"), this, [this, conversation] {
+            [](LauncherHost *host, Conversation c) -> QCoro::Task<> { co_await host->resumeConversation(c); }(m_host, conversation);
+        });
+    }
+    if (m_link->deletesConversations() || m_link->isDemo()) {
+        menu.addSeparator();
+        const QString title = live ? QStringLiteral("Move to Trash (End Its Session First)")
+                              : conversation.isRunning() ? QStringLiteral("Move to Trash (Open in Another Terminal)")
+                                                         : QStringLiteral("Move to Trash\u2026");
+        QAction *trash = menu.addAction(title, this, [this, conversation] { confirmDelete(conversation); });
+        trash->setEnabled(!live && !conversation.isRunning());
+    }
+    menu.exec(global);
+}
+
+void RecentConversations::confirmDelete(const Conversation &conversation)
+{
+    auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Quorvel"),
+                                QStringLiteral("Move \u201c") + conversation.title + QStringLiteral("\u201d to the Trash?"), QMessageBox::NoButton, this);
+    box->setInformativeText(QStringLiteral("It goes from Quorvel, Claude Code and the Claude app. You can put it back from the Trash in Files."));
+    box->setObjectName(QStringLiteral("RecentConversationTrashConfirm"));
+    QPushButton *move = box->addButton(QStringLiteral("Move to Trash"), QMessageBox::DestructiveRole);
+    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::buttonClicked, this, [this, move, conversation](QAbstractButton *b) {
+        if (b == move)
+            moveToTrash(conversation);
+    });
+    box->open();
+}
+
+void RecentConversations::moveToTrash(const Conversation &conversation)
+{
+    auto task = [](QPointer<RecentConversations> self, QPointer<MacLink> link, LauncherHost *host, QString id) -> QCoro::Task<> {
+        if (!link)
+            co_return;
+        QPointer<LauncherHost> guard(host);
+        const std::optional<QString> failure = co_await link->deleteConversation(id);
+        if (!failure) {
+            if (guard && guard->previewing() == id)
+                guard->setPreviewing(std::nullopt);
+            co_return;
+        }
+        if (!self)
+            co_return;
+        auto *alert = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Quorvel"), QStringLiteral("Couldn\u2019t move it to the Trash"),
+                                      QMessageBox::NoButton, self);
+        alert->setInformativeText(*failure);
+        alert->setObjectName(QStringLiteral("RecentConversationTrashFailed"));
+        alert->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
+        alert->setWindowModality(Qt::WindowModal);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->open();
+    };
+    task(QPointer<RecentConversations>(this), m_link, m_host, conversation.id);
+}
+
+} // namespace quorvel

@@ -1,0 +1,74 @@
+#pragma once
+
+// The sidebar's recent conversations of the shown computer, grouped by folder, newest first:
+// the newest 12 unless "Show all", folders folded and the section opened or closed as stored
+// settings shared by every computer. The list is asked for on connect and disconnect, every
+// reload interval while on screen, and whenever the set of live sessions changes.
+
+#include "Protocol/ConversationRecords.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QTimer;
+class QVBoxLayout;
+
+namespace quorvel {
+
+class LauncherHost;
+class MacLink;
+class Watcher;
+
+class RecentConversations : public QWidget {
+    Q_OBJECT
+
+public:
+    static inline const QString openKey = QStringLiteral("recentConversationsOpen");
+    static inline const QString foldedKey = QStringLiteral("recentConversationsFolded");
+    static constexpr size_t kNewest = 12;
+
+    // `measured` is the sidebar: the list grows to 0.45 of its height.
+    RecentConversations(LauncherHost *host, QWidget *measured, QWidget *parent = nullptr);
+
+    MacLink *link() const { return m_link; }
+    std::vector<Conversation> visible() const;
+    bool isOpen() const;
+    void toggleOpen();
+    bool isFolded(const QString &folder) const;
+    void toggleFold(const QString &folder);
+    bool showsAll() const { return m_showsAll; }
+    void setShowsAll(bool all);
+    void open(const Conversation &conversation);
+    void moveToTrash(const Conversation &conversation);
+    QWidget *list() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void relink();
+    void rebuild();
+    void reload();
+    void showMenu(const Conversation &conversation, const QPoint &global);
+    void confirmDelete(const Conversation &conversation);
+    QStringList foldedFolders() const;
+
+    LauncherHost *m_host;
+    QPointer<QWidget> m_measured;
+    QPointer<MacLink> m_link;
+    Watcher *m_watcher;
+    QTimer *m_reload;
+    QPushButton *m_header;
+    QScrollArea *m_scroll;
+    QWidget *m_content;
+    QVBoxLayout *m_rows;
+    bool m_showsAll = false;
+    std::optional<bool> m_connected;
+    QStringList m_liveIds;
+    QList<QMetaObject::Connection> m_linkConnections;
+};
+
+} // namespace quorvel

@@ -1,0 +1,576 @@
+#include "Features/Launcher/Views/FolderLauncher.h"
+
+#include "Features/Launcher/Model/RecentFolderStore.h"
+#include "Features/Launcher/Views/FolderLauncherModel.h"
+#include "Features/Launcher/Views/LauncherHost.h"
+#include "Features/Launcher/Views/ViewLooks.h"
+#include "Features/Launcher/Views/RevealInFiles.h"
+#include "Link/MacLink.h"
+#include "Protocol/Observation.h"
+#include "Protocol/SessionTexts.h"
+#include "UI/Captions.h"
+#include "UI/Controls/ElidedLabel.h"
+#include "UI/Icons.h"
+#include "UI/Palette.h"
+#include "UI/Typography.h"
+
+#include <QButtonGroup>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace quorvel {
+
+namespace {
+
+QString colorCss(const QColor &c) { return c.name(QColor::HexArgb); }
+
+QString prefixOf(const FolderChoice &c)
+{
+    switch (c.kind) {
+    case FolderChoice::Kind::here:
+        return QStringLiteral("This folder \u00b7 ");
+    case FolderChoice::Kind::typed:
+        return QStringLiteral("Use ");
+    case FolderChoice::Kind::known:
+    case FolderChoice::Kind::inside:
+        return c.context ? *c.context + " / "_L1 : QString();
+    }
+    return {};
+}
+
+// One folder row: badge, prefix and name, location, pin mark, and the browse arrow.
+class LauncherRow : public QWidget {
+public:
+    LauncherRow(const FolderChoice &choice, bool highlighted, bool canBrowse, QWidget *parent)
+        : QWidget(parent), m_choice(choice), m_highlighted(highlighted)
+    {
+        setObjectName(QStringLiteral("LauncherRow"));
+        setAccessibleName("Folder "_L1 + choice.path);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(8, 6, 8, 6);
+        row->setSpacing(10);
+
+        auto *badge = new QLabel(this);
+        badge->setObjectName(QStringLiteral("LauncherRowBadge"));
+        badge->setFixedSize(36, 36);
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setStyleSheet("background:"_L1 + colorCss(ui::Palette::line.current()) + "; border-radius:8px; color:"_L1
+                             + colorCss(ui::Palette::ink.current()) + ";"_L1);
+        if (choice.kind == FolderChoice::Kind::known) {
+            badge->setFont(ui::Typography::bodyStrong);
+            badge->setText(choice.name == "Home"_L1 ? QStringLiteral("~") : choice.name.left(1).toUpper());
+        } else {
+            const ui::Iconoir icon = choice.kind == FolderChoice::Kind::typed ? ui::Iconoir::folderPlus : ui::Iconoir::folder;
+            auto *image = new ui::IconImage(icon, badge);
+            image->setSize(16);
+            image->setColor(ui::Palette::ink.current());
+            auto *center = new QHBoxLayout(badge);
+            center->setContentsMargins(0, 0, 0, 0);
+            center->addWidget(image, 0, Qt::AlignCenter);
+        }
+        row->addWidget(badge);
+
+        auto *column = new QVBoxLayout;
+        column->setSpacing(2);
+        auto *titleLine = new QHBoxLayout;
+        titleLine->setSpacing(6);
+        m_title = new QLabel(this);
+        m_title->setObjectName(QStringLiteral("LauncherRowTitle"));
+        m_title->setTextFormat(Qt::RichText);
+        m_title->setFont(ui::Typography::body);
+        m_title->setText("<span style=\"color:"_L1 + colorCss(ui::Palette::inkMuted.current()) + "\">"_L1 + prefixOf(choice).toHtmlEscaped()
+                         + "</span><span style=\"font-family:'IBMPlexSans-SmBld'; font-weight:600; color:"_L1
+                         + colorCss(ui::Palette::ink.current()) + "\">"_L1 + choice.name.left(200).toHtmlEscaped() + "</span>"_L1);
+        titleLine->addWidget(m_title);
+        if (choice.isPinned) {
+            auto *pin = new ui::IconImage(ui::Iconoir::pin, this);
+            pin->setSize(11);
+            pin->setColor(ui::Palette::inkMuted.current());
+            pin->setAccessibleName(QStringLiteral("Pinned"));
+            titleLine->addWidget(pin);
+        }
+        titleLine->addStretch(1);
+        column->addLayout(titleLine);
+        if (!choice.location.isEmpty()) {
+            auto *location = new ui::ElidedLabel(choice.location, this);
+            location->setObjectName(QStringLiteral("LauncherRowLocation"));
+            location->setElideMode(Qt::ElideLeft);
+            location->setFont(ui::Typography::mono);
+            QPalette p = location->palette();
+            p.setColor(QPalette::WindowText, ui::Palette::inkMuted.current());
+            location->setPalette(p);
+            column->addWidget(location);
+        }
+        row->addLayout(column, 1);
+
+        if (canBrowse) {
+            m_browse = new QPushButton(this);
+            m_browse->setObjectName(QStringLiteral("LauncherRowBrowse"));
+            m_browse->setFlat(true);
+            m_browse->setFixedSize(30, 30);
+            m_browse->setFocusPolicy(Qt::NoFocus);
+            m_browse->setToolTip(QStringLiteral("Show the folders inside (Tab)"));
+            m_browse->setAccessibleName("Show folders in "_L1 + choice.name);
+            auto *arrow = new ui::IconImage(ui::Iconoir::navArrowRight, m_browse);
+            arrow->setSize(13);
+            arrow->setColor(ui::Palette::inkMuted.current());
+            auto *center = new QHBoxLayout(m_browse);
+            center->setContentsMargins(0, 0, 0, 0);
+            center->addWidget(arrow, 0, Qt::AlignCenter);
+            connect(m_browse, &QPushButton::clicked, this, [this] {
+                if (browse)
+                    browse();
+            });
+            row->addWidget(m_browse);
+        }
+    }
+
+    const FolderChoice &choice() const { return m_choice; }
+    bool isHighlighted() const { return m_highlighted; }
+    std::function<void()> pick, browse, open;
+    std::function<void(const QPoint &)> menu;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_highlighted)
+            return;
+        fillRounded(this, ui::Palette::blueWash.current(), 8);
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && pick)
+            pick();
+    }
+    void mouseDoubleClickEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && open)
+            open();
+    }
+    void contextMenuEvent(QContextMenuEvent *event) override
+    {
+        if (menu)
+            menu(event->globalPos());
+    }
+
+private:
+    FolderChoice m_choice;
+    bool m_highlighted;
+    QLabel *m_title;
+    QPushButton *m_browse = nullptr;
+};
+
+QString agentText(const MacLink &link, const AgentKind &kind)
+{
+    if (kind == AgentKind::claude() || kind == AgentKind::codex() || kind == AgentKind::shell())
+        return kind.displayName();
+    return link.agents().name(kind);
+}
+
+} // namespace
+
+FolderLauncher::FolderLauncher(FolderLauncherModel *model, LauncherHost *host, bool cancellable, QWidget *parent)
+    : QWidget(parent), m_model(model), m_host(host)
+{
+    setObjectName(QStringLiteral("FolderLauncher"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto *search = new QHBoxLayout;
+    search->setContentsMargins(16, 12, 16, 12);
+    search->setSpacing(10);
+    auto *glass = new ui::IconImage(ui::Iconoir::search, this);
+    glass->setSize(13);
+    glass->setColor(ui::Palette::inkMuted.current());
+    search->addWidget(glass);
+    m_field = new QLineEdit(this);
+    m_field->setObjectName(QStringLiteral("LauncherSearchField"));
+    m_field->setFrame(false);
+    m_field->setPlaceholderText(QStringLiteral("Search, or type a path like ~/code"));
+    m_field->setFont(ui::Typography::body);
+    m_field->setAccessibleName(QStringLiteral("Search folders, or type a path"));
+    m_field->installEventFilter(this);
+    search->addWidget(m_field, 1);
+    auto *choose = new QPushButton(QStringLiteral("Choose\u2026"), this);
+    choose->setObjectName(QStringLiteral("LauncherChoose"));
+    choose->setAutoDefault(false);
+    connect(choose, &QPushButton::clicked, this, &FolderLauncher::chooseFolder);
+    search->addWidget(choose);
+    outer->addLayout(search);
+    outer->addWidget(new ui::Hairline(Qt::Horizontal, this));
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("LauncherList"));
+    m_scroll->setFixedHeight(360);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_listContent = new QWidget(m_scroll);
+    m_listContent->setAutoFillBackground(false);
+    m_list = new QVBoxLayout(m_listContent);
+    m_list->setContentsMargins(8, 6, 8, 6);
+    m_list->setSpacing(2);
+    m_scroll->setWidget(m_listContent);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(m_scroll);
+    outer->addWidget(new ui::Hairline(Qt::Horizontal, this));
+
+    auto *footer = new QVBoxLayout;
+    footer->setContentsMargins(16, 12, 16, 12);
+    footer->setSpacing(8);
+    m_setupCard = new QWidget(this);
+    m_setupCard->setObjectName(QStringLiteral("AgentSetupCard"));
+    auto *card = new QHBoxLayout(m_setupCard);
+    card->setContentsMargins(0, 0, 0, 0);
+    m_setupText = new QLabel(m_setupCard);
+    m_setupText->setWordWrap(true);
+    card->addWidget(m_setupText, 1);
+    m_setupRun = new QPushButton(m_setupCard);
+    m_setupRun->setAutoDefault(false);
+    card->addWidget(m_setupRun);
+    m_setupInstead = new QPushButton(m_setupCard);
+    m_setupInstead->setAutoDefault(false);
+    card->addWidget(m_setupInstead);
+    auto *closeCard = new QPushButton(QStringLiteral("Close"), m_setupCard);
+    closeCard->setObjectName(QStringLiteral("AgentSetupClose"));
+    closeCard->setAutoDefault(false);
+    card->addWidget(closeCard);
+    connect(closeCard, &QPushButton::clicked, this, [this] {
+        const auto pending = m_model->pendingSetup();
+        m_model->setClosedSetup(pending ? std::optional(pending->kind) : std::nullopt);
+    });
+    connect(m_setupRun, &QPushButton::clicked, this, [this] {
+        if (const auto pending = m_model->pendingSetup())
+            m_model->runSetup(*pending);
+    });
+    connect(m_setupInstead, &QPushButton::clicked, this, [this] {
+        if (const auto instead = m_model->fallbackAgent()) {
+            m_model->setPickedAgent(instead);
+            m_model->setClosedSetup(std::nullopt);
+        }
+    });
+    footer->addWidget(m_setupCard);
+    m_problem = new QLabel(this);
+    m_problem->setObjectName(QStringLiteral("LauncherProblem"));
+    m_problem->setWordWrap(true);
+    setTextLook(m_problem, ui::Typography::caption, ui::Palette::red.color());
+    footer->addWidget(m_problem);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    m_agentRow = new QHBoxLayout;
+    m_agentRow->setSpacing(0);
+    m_agents = new QButtonGroup(this);
+    m_agents->setExclusive(true);
+    buttons->addLayout(m_agentRow);
+    buttons->addStretch(1);
+    if (cancellable) {
+        m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+        m_cancel->setObjectName(QStringLiteral("LauncherCancel"));
+        m_cancel->setAutoDefault(false);
+        connect(m_cancel, &QPushButton::clicked, this, &FolderLauncher::cancelled);
+        buttons->addWidget(m_cancel);
+    }
+    m_create = new QPushButton(QStringLiteral("Create"), this);
+    m_create->setObjectName(QStringLiteral("LauncherCreate"));
+    m_create->setDefault(true);
+    connect(m_create, &QPushButton::clicked, this, &FolderLauncher::startCreate);
+    buttons->addWidget(m_create);
+    footer->addLayout(buttons);
+    outer->addLayout(footer);
+
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) { m_model->setQuery(text); });
+
+    m_poll = new QTimer(this);
+    m_poll->setSingleShot(true);
+    connect(m_poll, &QTimer::timeout, this, &FolderLauncher::pollSetup);
+
+    m_watcher = new Watcher([this] { refresh(); }, this);
+    m_watcher->watch(model, &FolderLauncherModel::changed);
+    m_watcher->watch(model->link(), &MacLink::agentsChanged);
+    refresh();
+    m_lastHighlight = m_model->highlighted() ? std::optional(m_model->highlighted()->id()) : std::nullopt;
+}
+
+QList<QWidget *> FolderLauncher::rows() const
+{
+    QList<QWidget *> out;
+    for (int i = 0; i < m_list->count(); ++i)
+        if (QWidget *w = m_list->itemAt(i)->widget(); w && w->objectName() == "LauncherRow"_L1)
+            out << w;
+    return out;
+}
+
+void FolderLauncher::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_field->setFocus();
+    pollSetup();
+}
+
+void FolderLauncher::hideEvent(QHideEvent *event)
+{
+    m_poll->stop();
+    QWidget::hideEvent(event);
+}
+
+void FolderLauncher::pollSetup()
+{
+    // Every appearance asks once; while the agent in use still needs its set-up, again every
+    // interval until it is done, and Create then enables itself.
+    if (m_polling || !isVisible())
+        return;
+    m_polling = true;
+    auto task = [](QPointer<FolderLauncher> self, QPointer<FolderLauncherModel> model) -> QCoro::Task<> {
+        co_await model->loadSetup();
+        if (!self)
+            co_return;
+        self->m_polling = false;
+        const auto pending = self->m_model->pendingSetup();
+        self->m_polledKind = pending ? std::optional(pending->kind) : std::nullopt;
+        if (pending && self->isVisible())
+            self->m_poll->start(self->m_host->setupPollInterval);
+    };
+    task(QPointer<FolderLauncher>(this), QPointer<FolderLauncherModel>(m_model));
+}
+
+void FolderLauncher::refresh()
+{
+    if (m_field->text() != m_model->query())
+        m_field->setText(m_model->query());
+    rebuildRows();
+    refreshAgents();
+    refreshSetup();
+    const auto problem = m_model->problem();
+    m_problem->setVisible(problem.has_value());
+    m_problem->setText(problem.value_or(QString()));
+    m_create->setText(m_model->isCreating() ? QStringLiteral("Creating\u2026") : QStringLiteral("Create"));
+    m_create->setEnabled(m_model->canCreate());
+    // A change of the agent in use restarts the polling at once.
+    const auto pending = m_model->pendingSetup();
+    const std::optional<QString> kind = pending ? std::optional(pending->kind) : std::nullopt;
+    if (kind != m_polledKind && !m_polling) {
+        m_poll->stop();
+        pollSetup();
+    }
+}
+
+void FolderLauncher::rebuildRows()
+{
+    const auto sections = m_model->sections();
+    const auto highlighted = m_model->highlighted();
+    const std::optional<QString> key = highlighted ? std::optional(highlighted->id()) : std::nullopt;
+    MacLink *link = m_model->link();
+    const bool browses = link && (link->browsesFolders() || link->isDemo());
+
+    QString rowsKey = key.value_or(QString()) + u'\n' + QString::number(browses);
+    for (const FolderSection &s : sections) {
+        rowsKey += u'#' + s.title;
+        for (const FolderChoice &c : s.choices)
+            rowsKey += u'\n' + c.id() + u'|' + c.context.value_or(QString()) + (c.isPinned ? u'*' : u' ');
+    }
+    if (rowsKey == m_rowsKey)
+        return;
+    m_rowsKey = rowsKey;
+
+    clearLayout(m_list);
+    QWidget *highlightedRow = nullptr;
+    for (const FolderSection &s : sections) {
+        auto *title = new QLabel(s.title.toUpper(), m_listContent);
+        title->setObjectName(QStringLiteral("LauncherSectionTitle"));
+        QFont f = ui::Typography::captionStrong;
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+        setTextLook(title, f, ui::Palette::inkMuted.current());
+        title->setContentsMargins(8, 10, 8, 4);
+        m_list->addWidget(title);
+        for (const FolderChoice &c : s.choices) {
+            const bool isHighlighted = key && *key == c.id();
+            auto *row = new LauncherRow(c, isHighlighted, browses && c.kind != FolderChoice::Kind::typed, m_listContent);
+            const QString id = c.id();
+            row->pick = [this, id] {
+                m_model->setHighlightedId(id);
+                m_model->clearFailure();
+            };
+            row->browse = [this, c] {
+                if (c.kind != FolderChoice::Kind::typed)
+                    m_model->setQuery(c.path + u'/');
+            };
+            row->open = [this, id] {
+                m_model->setHighlightedId(id);
+                m_model->clearFailure();
+                startCreate();
+            };
+            row->menu = [this, c](const QPoint &global) { showMenu(c, global); };
+            m_list->addWidget(row);
+            if (isHighlighted)
+                highlightedRow = row;
+        }
+    }
+    if (sections.empty()) {
+        auto *none = new QLabel(QStringLiteral("No folder matches. Type ~/ to browse, or Choose\u2026."), m_listContent);
+        none->setObjectName(QStringLiteral("LauncherNoMatch"));
+        none->setWordWrap(true);
+        none->setContentsMargins(12, 12, 12, 12);
+        setTextLook(none, ui::Typography::body, ui::Palette::inkSecondary.current());
+        m_list->addWidget(none);
+    }
+    m_list->addStretch(1);
+    if (key && key != m_lastHighlight && highlightedRow) {
+        m_listContent->adjustSize();
+        m_scroll->ensureWidgetVisible(highlightedRow, 0, 0);
+    }
+    m_lastHighlight = key;
+}
+
+void FolderLauncher::refreshAgents()
+{
+    MacLink *link = m_model->link();
+    if (!link)
+        return;
+    const std::vector<AgentKind> kinds = link->agents().kinds();
+    const QList<QAbstractButton *> existing = m_agents->buttons();
+    bool same = existing.size() == qsizetype(kinds.size());
+    for (qsizetype i = 0; same && i < existing.size(); ++i)
+        same = existing[i]->property("agentKind").toString() == kinds[size_t(i)].rawValue;
+    if (!same) {
+        for (QAbstractButton *b : existing) {
+            m_agents->removeButton(b);
+            b->deleteLater();
+        }
+        for (const AgentKind &kind : kinds) {
+            auto *b = new QPushButton(agentText(*link, kind), this);
+            b->setObjectName("LauncherAgent_"_L1 + kind.rawValue);
+            b->setProperty("agentKind", kind.rawValue);
+            b->setCheckable(true);
+            b->setAutoDefault(false);
+            b->setFocusPolicy(Qt::NoFocus);
+            m_agents->addButton(b);
+            m_agentRow->addWidget(b);
+            connect(b, &QPushButton::clicked, this, [this, kind] {
+                m_model->setPickedAgent(kind);
+                m_model->setClosedSetup(std::nullopt);
+            });
+        }
+    }
+    const QString current = m_model->agent().rawValue;
+    for (QAbstractButton *b : m_agents->buttons())
+        if (b->property("agentKind").toString() == current && !b->isChecked())
+            b->setChecked(true);
+}
+
+void FolderLauncher::refreshSetup()
+{
+    const auto pending = m_model->pendingSetup();
+    const bool shown = pending && pending->kind != m_model->closedSetup();
+    m_setupCard->setVisible(shown);
+    if (!shown)
+        return;
+    m_setupText->setText(FolderLauncherModel::setupMessage(*pending));
+    m_setupRun->setText(pending->installed ? QStringLiteral("Sign In\u2026") : QStringLiteral("Install\u2026"));
+    const auto instead = m_model->fallbackAgent();
+    m_setupInstead->setVisible(instead.has_value());
+    if (instead && m_model->link())
+        m_setupInstead->setText("Use "_L1 + agentText(*m_model->link(), *instead) + " Instead"_L1);
+}
+
+bool FolderLauncher::browseHighlighted()
+{
+    MacLink *link = m_model->link();
+    if (!link || !(link->browsesFolders() || link->isDemo()))
+        return false;
+    const auto h = m_model->highlighted();
+    if (!h || h->kind == FolderChoice::Kind::typed)
+        return false;
+    m_model->setQuery(h->path + u'/');
+    return true;
+}
+
+bool FolderLauncher::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_field && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        switch (key->key()) {
+        case Qt::Key_Up:
+            m_model->moveHighlight(-1);
+            return true;
+        case Qt::Key_Down:
+            m_model->moveHighlight(1);
+            return true;
+        case Qt::Key_Tab:
+            if (key->modifiers() == Qt::NoModifier && browseHighlighted())
+                return true;
+            return false;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            startCreate();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FolderLauncher::startCreate()
+{
+    auto task = [](QPointer<FolderLauncher> self, QPointer<FolderLauncherModel> model) -> QCoro::Task<> {
+        if (!model)
+            co_return;
+        const std::optional<QString> id = co_await model->create();
+        if (id && self)
+            emit self->created(*id);
+    };
+    task(QPointer<FolderLauncher>(this), QPointer<FolderLauncherModel>(m_model));
+}
+
+void FolderLauncher::chooseFolder()
+{
+    const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Choose"), QString(), QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    if (chosen.isEmpty())
+        return;
+    m_model->setQuery(displayFolderPath(chosen) + u'/');
+    m_field->setFocus();
+}
+
+void FolderLauncher::showMenu(const FolderChoice &choice, const QPoint &global)
+{
+    if (std::unique_ptr<QMenu> menu = rowMenu(choice))
+        menu->exec(global);
+}
+
+std::unique_ptr<QMenu> FolderLauncher::rowMenu(const FolderChoice &choice)
+{
+    MacLink *link = m_model->link();
+    if (choice.kind == FolderChoice::Kind::typed || !link)
+        return nullptr;
+    auto menu = std::make_unique<QMenu>(this);
+    menu->setObjectName(QStringLiteral("LauncherRowMenu"));
+    const QString computer = link->id();
+    RecentFolderStore *store = m_model->store();
+    menu->addAction(choice.isPinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"), this,
+                    [store, choice, computer] { store->setPinned(!choice.isPinned, choice.path, computer); });
+    // The same path on a paired computer is another folder, or none, here.
+    if (m_host->isThisComputer(link))
+        menu->addAction(QStringLiteral("Show in Files"), this, [path = choice.path] { revealInFiles(path); });
+    if (choice.kind == FolderChoice::Kind::known && !choice.isPinned) {
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("Remove from Recents"), this, [store, choice, computer] { store->remove(choice.path, computer); });
+    }
+    return menu;
+}
+
+} // namespace quorvel

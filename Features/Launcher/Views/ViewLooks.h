@@ -1,0 +1,43 @@
+#pragma once
+
+// Small look helpers the launcher's and the past conversations' views share.
+
+#include <QColor>
+#include <QFont>
+#include <QLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWidget>
+
+namespace quorvel {
+
+// A text's font and colour.
+inline void setTextLook(QWidget *widget, const QFont &font, const QColor &color)
+{
+    widget->setFont(font);
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, color);
+    widget->setPalette(p);
+}
+
+// Takes every item out of the layout; its widgets go at the next turn of the event loop.
+inline void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+}
+
+// Fills the widget's rectangle with rounded corners (a highlighted or selected row).
+inline void fillRounded(QWidget *widget, const QColor &color, qreal radius)
+{
+    QPainter p(widget);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(widget->rect()), radius, radius);
+    p.fillPath(path, color);
+}
+
+} // namespace quorvel
