@@ -7,6 +7,7 @@
 #include "tests/localsvc/Await.h"
 
 #include "Connection/Pairing.h"
+#include "Connection/RelayAccess.h"
 #include "Protocol/PairingRecords.h"
 
 #include <QJsonArray>
@@ -43,7 +44,11 @@ private slots:
     void initTestCase()
     {
         m_other = std::make_unique<test::Standin>(m_dir.path());
-        QVERIFY2(m_other->start({}), qPrintable(m_other->errors()));
+        test::Standin::Setup setup;
+        setup.script = test::jq("{'daemon':{'id':'standin-other','name':'Other'}}");
+        setup.extraArgs = {QStringLiteral("--relay-port"), QStringLiteral("0")};
+        QVERIFY2(m_other->start(setup), qPrintable(m_other->errors()));
+        QVERIFY(m_other->relayPort() != 0);
     }
     void cleanupTestCase() { m_other.reset(); }
 
@@ -115,6 +120,71 @@ private slots:
         const QString typed = six + pairCheckCode(six, m_other->publicKey());
         try {
             test::await(RemotePairing::pair(typed, found(), std::nullopt, ClientInfo::current()));
+            QFAIL("paired");
+        } catch (const Failure &f) {
+            QCOMPARE(f, Failure::invalidCode());
+        }
+    }
+
+    void relayWinsOverADeadHost()
+    {
+        m_other->control("POST", QStringLiteral("/test/relay"), {{QStringLiteral("refuse"), 0}});
+        QString link = m_other->control("POST", QStringLiteral("/pair-code")).body.value(QLatin1String("offer")).toString();
+        // Nothing listens on 127.0.0.3: the local route fails at once.
+        QVERIFY(link.contains(QStringLiteral("&h=127.0.0.1")));
+        link.replace(QStringLiteral("&h=127.0.0.1"), QStringLiteral("&h=127.0.0.3"));
+        const auto parsed = PairingOffer::parse(link);
+        QVERIFY(std::holds_alternative<PairingOffer>(parsed));
+        const PairingOffer offer = std::get<PairingOffer>(parsed);
+        QVERIFY(offer.relay);
+        const PairedDaemon record = test::await(RemotePairing::pair(offer, QStringLiteral("this-one"), ClientInfo::current()));
+        QCOMPARE(record.id, QStringLiteral("standin-other"));
+        QCOMPARE(record.host, QStringLiteral("127.0.0.3"));
+        QCOMPARE(record.port, offer.port);
+        QCOMPARE(record.key, std::optional<QString>(offer.key));
+        QVERIFY(record.relay);
+        QCOMPARE(record.relay->url, QStringLiteral("http://127.0.0.1:%1").arg(m_other->relayPort()));
+        const auto state = m_other->control("GET", QStringLiteral("/pair-code")).body;
+        QCOMPARE(state.value(QLatin1String("state")).toString(), QStringLiteral("paired"));
+        QCOMPARE(state.value(QLatin1String("route")).toString(), QStringLiteral("relay"));
+    }
+
+    void relayRefusals_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("401") << 401 << int(Failure::Kind::invalidCode) << QString();
+        QTest::newRow("404") << 404 << int(Failure::Kind::unreachable) << QStringLiteral("the device is not connected to its relay");
+        QTest::newRow("503") << 503 << int(Failure::Kind::unreachable) << QStringLiteral("the device is not connected to its relay");
+        QTest::newRow("429") << 429 << int(Failure::Kind::unreachable) << QStringLiteral("the relay is busy; try again in a moment");
+        QTest::newRow("500") << 500 << int(Failure::Kind::unreachable) << QStringLiteral("*");
+    }
+    void relayRefusals()
+    {
+        QFETCH(int, status);
+        QFETCH(int, kind);
+        QFETCH(QString, reason);
+        m_other->control("POST", QStringLiteral("/test/relay"), {{QStringLiteral("refuse"), status}});
+        const QString link = m_other->control("POST", QStringLiteral("/pair-code")).body.value(QLatin1String("offer")).toString();
+        const PairingOffer offer = std::get<PairingOffer>(PairingOffer::parse(link));
+        using namespace SealedPairingClient;
+        try {
+            test::await(SealedPairingClient::pair(Credential::secret(offer.secret), Route::relay(*offer.relay, relayAccessToken(offer.secret)),
+                                                  offer.key, ClientInfo::current()));
+            QFAIL("paired");
+        } catch (const Failure &f) {
+            QCOMPARE(int(f.kind()), kind);
+            if (reason == QStringLiteral("*"))
+                QVERIFY(!f.reason().isEmpty() && !f.reason().contains(QStringLiteral("relay")));
+            else if (!reason.isEmpty())
+                QCOMPARE(f.reason(), reason);
+        }
+        m_other->control("POST", QStringLiteral("/test/relay"), {{QStringLiteral("refuse"), 0}});
+        // A wrong bearer token is the relay's own 401.
+        try {
+            test::await(SealedPairingClient::pair(Credential::secret(offer.secret), Route::relay(*offer.relay, QStringLiteral("nope")),
+                                                  offer.key, ClientInfo::current()));
             QFAIL("paired");
         } catch (const Failure &f) {
             QCOMPARE(f, Failure::invalidCode());

@@ -131,7 +131,7 @@ bool StandinService::listen(QString *error)
         *error = QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(m_options.controlPort).arg(m_controlListener->errorString());
         return false;
     }
-    return true;
+    return listenRelay(error);
 }
 
 quint16 StandinService::wsPort() const { return m_wsListener ? m_wsListener->serverPort() : 0; }
@@ -211,6 +211,7 @@ void StandinService::acceptWebSocket()
         socket->setParent(this);
         socket->setMaxAllowedIncomingMessageSize(kMaxIncomingMessage);
         m_clients[socket].socket = socket;
+        m_clients[socket].viaRelay = socket->requestUrl().path().startsWith(QLatin1String("/v1/connect/"));
         connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString &text) {
             onText(socket, text.toUtf8());
         });
@@ -339,7 +340,7 @@ void StandinService::handlePair(Client &client, const QJsonObject &frame)
     saveTokens();
     m_code->state = QStringLiteral("paired");
     m_code->phone = frame.value(QLatin1String("client")).toObject().value(QLatin1String("name")).toString();
-    m_code->route = QStringLiteral("lan");
+    m_code->route = client.viaRelay ? QStringLiteral("relay") : QStringLiteral("lan");
     send(client, QJsonObject { { QStringLiteral("type"), QStringLiteral("paired") }, { QStringLiteral("token"), token }, { QStringLiteral("daemon"), daemonInfo() } });
 }
 
@@ -636,6 +637,8 @@ QJsonObject StandinService::daemonInfo() const
                             { QStringLiteral("activity"), true } },
               QJsonObject { { QStringLiteral("kind"), QStringLiteral("shell") }, { QStringLiteral("name"), QStringLiteral("Shell") } } } },
     };
+    if (m_relayListener)
+        info.insert(QLatin1String("relay"), QJsonObject { { QStringLiteral("url"), relayUrl() }, { QStringLiteral("id"), relayId() } });
     for (auto it = m_script.daemon.begin(); it != m_script.daemon.end(); ++it)
         if (it.key() != QLatin1String("key") && it.key() != QLatin1String("version"))
             info.insert(it.key(), it.value());
@@ -704,7 +707,7 @@ QJsonObject StandinService::statusObject() const
     if (!m_lastStrike.isEmpty())
         pause.insert(QLatin1String("lastStrike"), m_lastStrike);
     return QJsonObject { { QStringLiteral("version"), m_options.version }, { QStringLiteral("update"), update },
-                         { QStringLiteral("relayLink"), QJsonObject { { QStringLiteral("state"), QStringLiteral("offline") } } },
+                         { QStringLiteral("relayLink"), QJsonObject { { QStringLiteral("state"), m_relayListener ? QStringLiteral("online") : QStringLiteral("offline") } } },
                          { QStringLiteral("pairingPause"), pause } };
 }
 
@@ -723,9 +726,12 @@ HttpResponse StandinService::mintCode()
                               .arg(QString::fromUtf8(QUrl::toPercentEncoding(daemonId())), QString::fromUtf8(QUrl::toPercentEncoding(name)),
                                    QString::fromLatin1(base64Url(m_identity.publicKey)), QString::fromLatin1(code.secret))
                               .arg(wsPort());
+    QString named = offer;
+    if (m_relayListener)
+        named += QStringLiteral("&r=%1&ri=%2").arg(QString::fromUtf8(QUrl::toPercentEncoding(relayUrl())), relayId());
     const QString typed = QString::fromLatin1(code.six + pairCheckDigits(code.six, m_identity.publicKey));
     m_code = code;
-    return {200, json(QJsonObject { { QStringLiteral("offer"), offer }, { QStringLiteral("typed"), typed }, { QStringLiteral("expiresAt"), double(code.expiresAtMs) } })};
+    return {200, json(QJsonObject { { QStringLiteral("offer"), named }, { QStringLiteral("typed"), typed }, { QStringLiteral("expiresAt"), double(code.expiresAtMs) } })};
 }
 
 HttpResponse StandinService::control(const HttpRequest &request)

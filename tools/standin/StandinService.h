@@ -37,6 +37,7 @@ struct Options {
     bool welcome = true;   // false: hellos are never answered
     bool pong = true;      // false: pings are never answered
     bool restarts = true;  // false: started by hand, so it cannot restart itself
+    std::optional<quint16> relayPort; // set: the relay's connect path listens there (Relay.cpp)
 };
 
 class StandinService : public QObject {
@@ -48,6 +49,7 @@ public:
     bool listen(QString *error);
     quint16 wsPort() const;
     quint16 controlPort() const;
+    quint16 relayPort() const;
 
 private:
     struct Client {
@@ -57,6 +59,7 @@ private:
         bool welcomed = false;
         QString token;
         QSet<QString> subscriptions;
+        bool viaRelay = false;     // came through the relay's connect path
     };
     struct Scripted {
         QJsonObject session;
@@ -107,6 +110,14 @@ private:
     void saveTokens();
     qint64 pausedUntilMs() const;
 
+    // ---- the relay (Relay.cpp)
+    bool listenRelay(QString *error);
+    void routeRelayRequest(QTcpSocket *socket);
+    bool relayAccepts(const QString &bearer) const;
+    HttpResponse relayHook(const QJsonObject &body);
+    QString relayId() const;
+    QString relayUrl() const;
+
     // ---- control interface
     HttpResponse control(const HttpRequest &request);
     HttpResponse health(const HttpRequest &request);
@@ -121,6 +132,8 @@ private:
     QTcpServer *m_wsListener = nullptr;
     QWebSocketServer *m_wsServer = nullptr;
     QTcpServer *m_controlListener = nullptr;
+    QTcpServer *m_relayListener = nullptr;
+    int m_relayRefusal = 0; // a status every relay upgrade is refused with; 0: none
     std::map<QWebSocket *, Client> m_clients;
     std::vector<std::unique_ptr<Scripted>> m_sessions;
     QStringList m_groups;

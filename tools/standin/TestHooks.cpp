@@ -10,6 +10,7 @@
 //                                                    replaces the sessions, open prompts and
 //                                                    the activity a subscription is sent
 //   POST /test/version {"version":"0.1.10"}          the version reported from now on
+//   POST /test/relay   {"refuse":503}                the relay refuses every upgrade so (0: none)
 
 #include "HttpExchange.h"
 #include "StandinService.h"
@@ -35,6 +36,8 @@ HttpResponse StandinService::testHook(const HttpRequest &request)
     const bool post = request.method == "POST";
     const QJsonObject body = QJsonDocument::fromJson(request.body).object();
 
+    if (path == QLatin1String("/test/relay") && post)
+        return relayHook(body);
     if (path == QLatin1String("/test/received") && request.method == "GET")
         return answer(QJsonObject {{QStringLiteral("frames"), m_received}});
     if (path == QLatin1String("/test/forget") && post) {

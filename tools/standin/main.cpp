@@ -95,13 +95,22 @@ int main(int argc, char *argv[])
     const QCommandLineOption noWelcome(QStringLiteral("no-welcome"), QStringLiteral("Never answer a hello (a service that hangs)."));
     const QCommandLineOption noPong(QStringLiteral("no-pong"), QStringLiteral("Never answer a ping (a service that stopped answering)."));
     const QCommandLineOption noRestart(QStringLiteral("no-restart"), QStringLiteral("Refuse restarts with cannot_restart (a service started by hand)."));
-    parser.addOptions({ wsPort, controlPort, script, keyFile, version, stateDir, noWelcome, noPong, noRestart });
+    const QCommandLineOption relayPort(QStringLiteral("relay-port"), QStringLiteral("Also serve the relay's connect path on this port (0 picks a free one)."), QStringLiteral("port"));
+    parser.addOptions({ wsPort, controlPort, script, keyFile, version, stateDir, noWelcome, noPong, noRestart, relayPort });
     parser.process(app);
 
     Options options;
     if (!readPort(parser.value(wsPort), &options.wsPort) || !readPort(parser.value(controlPort), &options.controlPort)) {
         std::fprintf(stderr, "quorvel-standin: ports are numbers from 0 to 65535\n");
         return 2;
+    }
+    if (parser.isSet(relayPort)) {
+        quint16 port = 0;
+        if (!readPort(parser.value(relayPort), &port)) {
+            std::fprintf(stderr, "quorvel-standin: ports are numbers from 0 to 65535\n");
+            return 2;
+        }
+        options.relayPort = port;
     }
     options.version = parser.value(version);
     options.stateDir = parser.value(stateDir);
@@ -141,9 +150,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "quorvel-standin: %s\n", qPrintable(error));
         return 1;
     }
-    const QByteArray ports = QJsonDocument(QJsonObject { { QStringLiteral("wsPort"), service.wsPort() },
-                                                         { QStringLiteral("controlPort"), service.controlPort() } })
-                                 .toJson(QJsonDocument::Compact);
+    QJsonObject listening { { QStringLiteral("wsPort"), service.wsPort() }, { QStringLiteral("controlPort"), service.controlPort() } };
+    if (service.relayPort())
+        listening.insert(QLatin1String("relayPort"), service.relayPort());
+    const QByteArray ports = QJsonDocument(listening).toJson(QJsonDocument::Compact);
     std::fprintf(stdout, "%s\n", ports.constData());
     std::fflush(stdout);
     return app.exec();
