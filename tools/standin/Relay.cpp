@@ -1,4 +1,4 @@
-// The stand-in's relay: the relay's connect path "/v1/connect/<id>" on a port of its own
+// The stand-in's relay and its pairing hooks. The relay: the relay's connect path "/v1/connect/<id>" on a port of its own
 // (--relay-port). An upgrade whose bearer token is the access token of the current code's
 // secret (pairing) or of a paired token (later connections) is carried to the service as if
 // it had come to "/ws"; any other is refused with 401. A test can make it refuse every
@@ -122,6 +122,23 @@ void StandinService::routeRelayRequest(QTcpSocket *socket)
 HttpResponse StandinService::relayHook(const QJsonObject &body)
 {
     m_relayRefusal = body.value(QLatin1String("refuse")).toInt();
+    return {200, "{}"};
+}
+
+HttpResponse StandinService::pauseHook(const QJsonObject &body)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    m_pausedUntilMs = now + qint64(body.value(QLatin1String("seconds")).toDouble() * 1000);
+    if (m_code)
+        m_code->state = QStringLiteral("paused");
+    if (body.value(QLatin1String("strike")).toBool()) {
+        ++m_strikes;
+        m_lastStrike = QJsonObject { { QStringLiteral("strike"), m_strikes }, { QStringLiteral("at"), double(now) },
+                                     { QStringLiteral("pausedUntil"), double(m_pausedUntilMs) }, { QStringLiteral("route"), QStringLiteral("relay") },
+                                     { QStringLiteral("tries"), 5 } };
+    } else {
+        m_lastStrike = QJsonObject();
+    }
     return {200, "{}"};
 }
 

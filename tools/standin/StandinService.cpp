@@ -326,7 +326,8 @@ void StandinService::handlePair(Client &client, const QJsonObject &frame)
             ++m_strikes;
             m_pausedUntilMs = nowMs() + kPauseMs;
             m_lastStrike = QJsonObject { { QStringLiteral("strike"), m_strikes }, { QStringLiteral("at"), double(nowMs()) },
-                                         { QStringLiteral("pausedUntil"), double(m_pausedUntilMs) }, { QStringLiteral("route"), QStringLiteral("lan") },
+                                         { QStringLiteral("pausedUntil"), double(m_pausedUntilMs) },
+                                         { QStringLiteral("route"), client.viaRelay ? QStringLiteral("relay") : QStringLiteral("lan") },
                                          { QStringLiteral("tries"), m_wrongCodes } };
             m_wrongCodes = 0;
             if (m_code)

@@ -115,6 +115,7 @@ private:
     void routeRelayRequest(QTcpSocket *socket);
     bool relayAccepts(const QString &bearer) const;
     HttpResponse relayHook(const QJsonObject &body);
+    HttpResponse pauseHook(const QJsonObject &body);
     QString relayId() const;
     QString relayUrl() const;
 

@@ -11,6 +11,7 @@
 //                                                    the activity a subscription is sent
 //   POST /test/version {"version":"0.1.10"}          the version reported from now on
 //   POST /test/relay   {"refuse":503}                the relay refuses every upgrade so (0: none)
+//   POST /test/pause   {"seconds":60,"strike":true}  pairing paused from now, with a strike or none
 
 #include "HttpExchange.h"
 #include "StandinService.h"
@@ -38,6 +39,8 @@ HttpResponse StandinService::testHook(const HttpRequest &request)
 
     if (path == QLatin1String("/test/relay") && post)
         return relayHook(body);
+    if (path == QLatin1String("/test/pause") && post)
+        return pauseHook(body);
     if (path == QLatin1String("/test/received") && request.method == "GET")
         return answer(QJsonObject {{QStringLiteral("frames"), m_received}});
     if (path == QLatin1String("/test/forget") && post) {
