@@ -211,7 +211,6 @@ private slots:
         QCOMPARE(ComputerTile::inkNamed(QStringLiteral("teal")), std::optional(Ink::teal));
         QVERIFY(!ComputerTile::inkNamed(QStringLiteral("Teal")));
         QCOMPARE(ComputerTile::title(Ink::violet), QStringLiteral("Violet"));
-        QCOMPARE(ComputerTile::color(Ink::clay), QColor(0xD9, 0x77, 0x57));
     }
 
     void marks_data()

@@ -11,12 +11,11 @@ namespace {
 struct InkFacts {
     Ink ink;
     const char *raw;
-    QRgb rgb;
 };
 
 constexpr InkFacts kInks[] = {
-    {Ink::teal, "teal", 0x3DBFA8}, {Ink::clay, "clay", 0xD97757}, {Ink::violet, "violet", 0xA493F0},
-    {Ink::sand, "sand", 0xC9B78F}, {Ink::rose, "rose", 0xE08AA8}, {Ink::slate, "slate", 0xA9AEB5},
+    {Ink::teal, "teal"}, {Ink::clay, "clay"}, {Ink::violet, "violet"},
+    {Ink::sand, "sand"}, {Ink::rose, "rose"}, {Ink::slate, "slate"},
 };
 
 const InkFacts &facts(Ink ink)
@@ -68,8 +67,6 @@ QString title(Ink ink)
     raw[0] = raw[0].toUpper();
     return raw;
 }
-
-QColor color(Ink ink) { return QColor::fromRgb(facts(ink).rgb); }
 
 Ink next(const std::vector<Ink> &avoiding)
 {

@@ -1,13 +1,13 @@
 #pragma once
 
-// The vocabulary of a computer's tile, independent of any view: its colours, the mark that
+// The vocabulary of a computer's tile, independent of any view: its colours (by name; the
+// view kit's ComputerInkColors paints them), the mark that
 // tells whether anything there needs the person, the status words, the letters drawn on it,
 // and the word that names a computer in texts.
 
 #include "Protocol/PairingRecords.h"
 #include "Protocol/Session.h"
 
-#include <QColor>
 #include <QString>
 
 #include <optional>
@@ -27,8 +27,6 @@ QString rawName(Ink ink);
 std::optional<Ink> inkNamed(const QString &name);
 // The name with its first letter upper-cased ("Teal").
 QString title(Ink ink);
-// The same in light and dark appearance.
-QColor color(Ink ink);
 // The first ink not in use; when all six are, the one at the list's length modulo 6.
 Ink next(const std::vector<Ink> &avoiding);
 
