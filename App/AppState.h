@@ -407,7 +407,8 @@ public:
     void showComputer(const std::optional<QString> &computerId);
     // Reads computers.json and makes one started link per paired computer, once per run.
     void loadComputers();
-    MacLink *makeRemoteLink(const PairedDaemon &record);
+    // Without `connectNow` the link waits (for its token from the keychain).
+    MacLink *makeRemoteLink(const PairedDaemon &record, bool connectNow = true);
     // Stores a newly paired computer (or replaces the record of one paired before, keeping
     // its ink, nickname and place), connects it, saves and shows it.
     RemoteComputer addComputer(const PairedDaemon &record);
@@ -545,6 +546,7 @@ private:
     void setWatcher(std::optional<TaskHandle> watcher);
     QCoro::Task<> runLoop(Loop loop, TaskHandle handle);
     QCoro::Task<> computerWatch(TaskHandle handle);
+    QCoro::Task<> readComputerTokens(std::vector<QString> ids);
     void saveComputers();
     bool isUnderTest() const;
 

@@ -66,7 +66,7 @@ void AppState::saveComputers() { m_computerStore.save(m_remoteComputers); }
 
 // ---- loading, adding and the links -------------------------------------------------------------
 
-MacLink *AppState::makeRemoteLink(const PairedDaemon &record)
+MacLink *AppState::makeRemoteLink(const PairedDaemon &record, bool connectNow)
 {
     auto *link = new MacLink(record);
     link->setNetwork(m_network);
@@ -90,7 +90,8 @@ MacLink *AppState::makeRemoteLink(const PairedDaemon &record)
     auto links = m_remoteLinks;
     links.push_back(link);
     setRemoteLinks(links);
-    link->connect();
+    if (connectNow)
+        link->connect();
     return link;
 }
 
@@ -103,9 +104,40 @@ void AppState::loadComputers()
         if (!m_localLink || computer.daemon.id != m_localLink->id())
             computers.push_back(std::move(computer));
     setRemoteComputers(computers);
-    for (const RemoteComputer &computer : computers)
-        makeRemoteLink(computer.daemon);
+    std::vector<QString> waiting;
+    for (const RemoteComputer &computer : computers) {
+        // A record stored without its token waits for the keychain; one whose token cannot
+        // be read stays offline, its record as it was.
+        const bool hasToken = !computer.daemon.token.isEmpty();
+        makeRemoteLink(computer.daemon, hasToken);
+        if (!hasToken)
+            waiting.push_back(computer.daemon.id);
+    }
+    if (!waiting.empty())
+        readComputerTokens(waiting);
     startComputerWatch();
+}
+
+QCoro::Task<> AppState::readComputerTokens(std::vector<QString> ids)
+{
+    QPointer<AppState> self(this);
+    const ComputerStore store = m_computerStore;
+    for (const QString &id : ids) {
+        const auto token = co_await store.readToken(id);
+        if (!self || !token)
+            continue;
+        std::vector<RemoteComputer> computers = self->m_remoteComputers;
+        for (RemoteComputer &c : computers)
+            if (c.daemon.id == id && c.daemon.token.isEmpty())
+                c.daemon.token = *token;
+        self->setRemoteComputers(computers);
+        if (MacLink *link = self->remoteLink(id); link && link->daemon().token.isEmpty()) {
+            PairedDaemon record = link->daemon();
+            record.token = *token;
+            link->setDaemon(record);
+            link->connect();
+        }
+    }
 }
 
 RemoteComputer AppState::addComputer(const PairedDaemon &record)
@@ -317,6 +349,9 @@ void AppState::computerWatchPass(const QList<DiscoveredDaemon> &found, const QDa
     for (MacLink *link : links) {
         const auto seen = std::find_if(found.begin(), found.end(), [&](const DiscoveredDaemon &d) { return d.id == link->id(); });
         if (seen == found.end() || !seen->endpoint)
+            continue;
+        // Still waiting for its token, or it could not be read: the link stays as it is.
+        if (link->daemon().token.isEmpty())
             continue;
         // An advert is only believed for the computer whose key it carries.
         if (!sameKey(seen->key, link->daemon().key))
