@@ -50,6 +50,14 @@ void write(const QString &path, const QByteArray &data)
     f.write(data);
 }
 
+// Saves and waits until the file is written: tokens try the keychain first, which answers
+// later (here: never, there is no session bus).
+void save(const ComputerStore &store, const std::vector<RemoteComputer> &computers)
+{
+    store.save(computers);
+    QTRY_VERIFY(store.secrets->isSettled());
+}
+
 mode_t modeOf(const QString &path)
 {
     struct stat st {};
@@ -85,7 +93,7 @@ private slots:
     void savesAndReadsTheList()
     {
         ComputerStore store {path()};
-        QVERIFY(store.save({computer(QStringLiteral("a"), Ink::clay), computer(QStringLiteral("b"), Ink::sand, QStringLiteral("Box"))}));
+        save(store, {computer(QStringLiteral("a"), Ink::clay), computer(QStringLiteral("b"), Ink::sand, QStringLiteral("Box"))});
         const QJsonArray array = QJsonDocument::fromJson(readAll(path())).array();
         QCOMPARE(array.size(), 2);
         QVERIFY(array[0].toObject().contains(QLatin1String("daemon")));
@@ -101,10 +109,10 @@ private slots:
     void emptyListRemovesTheFile()
     {
         ComputerStore store {path()};
-        QVERIFY(store.save({}));
-        QVERIFY(store.save({computer(QStringLiteral("a"), Ink::clay)}));
+        save(store, {});
+        save(store, {computer(QStringLiteral("a"), Ink::clay)});
         QVERIFY(QFile::exists(path()));
-        QVERIFY(store.save({}));
+        save(store, {});
         QVERIFY(!QFile::exists(path()));
     }
 
@@ -121,13 +129,13 @@ private slots:
         QCOMPARE(loaded[0].daemon.id, QStringLiteral("a"));
         QCOMPARE(store.kept.size(), size_t(2));
         // A save after a change keeps both bad entries as they were, after the good ones.
-        QVERIFY(store.save({computer(QStringLiteral("a"), Ink::rose), computer(QStringLiteral("c"), Ink::clay)}));
+        save(store, {computer(QStringLiteral("a"), Ink::rose), computer(QStringLiteral("c"), Ink::clay)});
         const QJsonArray array = QJsonDocument::fromJson(readAll(path())).array();
         QCOMPARE(array.size(), 4);
         QCOMPARE(array[2].toObject().value(QLatin1String("ink")).toString(), QStringLiteral("Teal"));
         QCOMPARE(array[3].toObject().value(QLatin1String("x")).toInt(), 1);
         // Removing every good computer still keeps the file for the bad ones.
-        QVERIFY(store.save({}));
+        save(store, {});
         QCOMPARE(QJsonDocument::fromJson(readAll(path())).array().size(), 2);
     }
 
@@ -149,7 +157,7 @@ private slots:
         const QStringList aside = QDir(QFileInfo(path()).absolutePath()).entryList({QStringLiteral("computers.json.unreadable-*")});
         QCOMPARE(aside.size(), 1);
         QCOMPARE(readAll(QFileInfo(path()).absolutePath() + u'/' + aside[0]), content);
-        QVERIFY(store.save({computer(QStringLiteral("a"), Ink::clay)}));
+        save(store, {computer(QStringLiteral("a"), Ink::clay)});
         QCOMPARE(readAll(QFileInfo(path()).absolutePath() + u'/' + aside[0]), content);
     }
 

@@ -69,6 +69,13 @@ class TestComputersState : public QObject {
 
     AppState &state() { return *m_state; }
     QString file() const { return m_dir->path() + QStringLiteral("/computers.json"); }
+    // The file once the last save has written it (tokens try the keychain first).
+    QJsonArray saved()
+    {
+        if (!QTest::qWaitFor([this] { return state().computerStore().secrets->isSettled(); }, 5000))
+            return {};
+        return fileArray(file());
+    }
     std::vector<QString> remoteIds()
     {
         std::vector<QString> ids;
@@ -116,7 +123,7 @@ private slots:
             QCOMPARE(added.ink, expected[i]);
         }
         QCOMPARE(state().remoteLinks().size(), expected.size());
-        QCOMPARE(fileArray(file()).size(), qsizetype(expected.size()));
+        QCOMPARE(saved().size(), qsizetype(expected.size()));
     }
 
     void addingAgainKeepsInkNicknameAndPlace()
@@ -164,7 +171,7 @@ private slots:
         QCOMPARE(state().remoteComputers()[0].nickname, stored);
         QCOMPARE(state().remoteComputers()[0].ink, Ink::slate);
         QCOMPARE(state().computerName(QStringLiteral("a")), shown);
-        QCOMPARE(fileArray(file())[0].toObject().value(QLatin1String("ink")).toString(), QStringLiteral("slate"));
+        QCOMPARE(saved()[0].toObject().value(QLatin1String("ink")).toString(), QStringLiteral("slate"));
         // This computer and unknown ids change nothing.
         state().restyleComputer(QStringLiteral("here"), QStringLiteral("X"), Ink::rose);
         state().restyleComputer(QStringLiteral("gone"), QStringLiteral("X"), Ink::rose);
@@ -176,19 +183,19 @@ private slots:
     {
         for (const char *id : {"a", "b", "c"})
             state().addComputer(record(QString::fromLatin1(id), m_closed));
-        const auto before = fileArray(file());
+        const auto before = saved();
         QSignalSpy changes(&state(), &AppState::remoteComputersChanged);
         state().moveComputer(QStringLiteral("a"), -1);
         state().moveComputer(QStringLiteral("c"), +1);
         state().moveComputer(QStringLiteral("here"), +1);
         QCOMPARE(changes.count(), 0);
-        QCOMPARE(fileArray(file()), before);
+        QCOMPARE(saved(), before);
         state().moveComputer(QStringLiteral("a"), +1);
         QCOMPARE(remoteIds(), (std::vector<QString> {QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}));
         QCOMPARE(state().computerIds(),
                  (std::vector<QString> {QStringLiteral("here"), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}));
         QCOMPARE(state().remoteLinks()[0]->id(), QStringLiteral("a"));
-        QCOMPARE(fileArray(file())[0].toObject().value(QLatin1String("daemon")).toObject().value(QLatin1String("id")).toString(),
+        QCOMPARE(saved()[0].toObject().value(QLatin1String("daemon")).toObject().value(QLatin1String("id")).toString(),
                  QStringLiteral("b"));
     }
 
@@ -238,12 +245,12 @@ private slots:
         QCOMPARE(state().shownComputer(), std::optional<QString>());
         QVERIFY(!state().selections.count(QStringLiteral("b")));
         QCOMPARE(remoteIds(), std::vector<QString> {QStringLiteral("a")});
-        QCOMPARE(fileArray(file()).size(), 1);
+        QCOMPARE(saved().size(), 1);
         QTRY_VERIFY(!b);
         state().removeComputer(QStringLiteral("nobody"));
         state().setAddingComputer(true);
         state().removeComputer(QStringLiteral("a"));
-        QVERIFY(!QFile::exists(file()));
+        QTRY_VERIFY(!QFile::exists(file()));
         QVERIFY(!state().discoveryWatcher);
         QVERIFY(state().remoteLinks().empty());
     }
@@ -254,10 +261,11 @@ private slots:
         RemoteComputer own {record(QStringLiteral("here"), m_closed), Ink::sand, std::nullopt};
         RemoteComputer other {record(QStringLiteral("a"), m_closed), Ink::violet, QStringLiteral("Box")};
         store.save({own, other});
+        QTRY_VERIFY(store.secrets->isSettled());
         state().loadComputers();
         QCOMPARE(remoteIds(), std::vector<QString> {QStringLiteral("a")});
         QCOMPARE(state().remoteLinks().size(), size_t(1));
-        QCOMPARE(fileArray(file()).size(), 2);
+        QCOMPARE(saved().size(), 2);
         state().loadComputers();
         QCOMPARE(state().remoteLinks().size(), size_t(1));
         QVERIFY(state().discoveryWatcher);
@@ -293,8 +301,8 @@ private slots:
         QCOMPARE(stored.host, moves ? QStringLiteral("127.0.0.2") : QStringLiteral("127.0.0.1"));
         QCOMPARE(stored.port, qint64(moves ? moved : m_closed));
         QCOMPARE(stored.name, moves ? QStringLiteral("Moved Name") : QStringLiteral("a reported"));
-        const auto saved = fileArray(file())[0].toObject().value(QLatin1String("daemon")).toObject();
-        QCOMPARE(saved.value(QLatin1String("host")).toString(), stored.host);
+        const auto written = saved()[0].toObject().value(QLatin1String("daemon")).toObject();
+        QCOMPARE(written.value(QLatin1String("host")).toString(), stored.host);
         QCOMPARE(state().remoteLink(QStringLiteral("a"))->daemon(), stored);
     }
 };

@@ -16,6 +16,7 @@
 #include "Features/Pairing/Views/PairPhoneSheet.h"
 #include "Features/Pairing/Views/QRCameraView.h"
 #include "Features/Pairing/Views/QRCode.h"
+#include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
 #include "UI/Appearance.h"
@@ -51,20 +52,6 @@ PairedDaemon record(const QString &id, quint16 port)
     d.key = QString::fromLatin1(QByteArray(32, 'k').toBase64());
     d.e2e = true;
     return d;
-}
-
-Session waiting(const QString &id)
-{
-    Session s;
-    s.id = id;
-    s.name = id;
-    s.agent = AgentKind::claude();
-    s.cwd = QStringLiteral("/home/dev/") + id;
-    s.status = SessionStatus::waiting;
-    s.waitingFor = WaitingFor::answer;
-    s.statusSince = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
-    s.createdAt = s.statusSince;
-    return s;
 }
 
 // A photo-like picture: noise, with the code turned and small somewhere in it.
@@ -179,19 +166,34 @@ private slots:
         state().addComputer(record(QStringLiteral("studio"), m_closed));
         state().addComputer(record(QStringLiteral("build-box"), m_closed));
         state().restyleComputer(QStringLiteral("build-box"), QStringLiteral("Build Box"), Ink::violet);
-        state().localLink()->setSortedSessions([] {
-            std::vector<Session> many;
-            for (int i = 0; i < 12; ++i)
-                many.push_back(waiting(QStringLiteral("w%1").arg(i)));
-            return many;
-        }());
+        // This computer's link connects to a stand-in with twelve sessions waiting for answers.
+        QTemporaryDir serviceDir;
+        test::Standin service(serviceDir.path());
+        QByteArray script = "{\"tokens\":[\"t\"],\"sessions\":[";
+        for (int i = 0; i < 12; ++i)
+            script += (i ? "," : "") + test::jq("{'session':{'id':'w") + QByteArray::number(i)
+                + test::jq("','name':'w','agent':'claude','cwd':'/home/dev/w','status':'waiting','waitingFor':'answer','statusSince':'now','lastLine':'','createdAt':'now'}}");
+        script += "]}";
+        QVERIFY2(service.start({script}), qPrintable(service.errors()));
+        PairedDaemon here = state().localLink()->daemon();
+        here.host = QStringLiteral("127.0.0.1");
+        here.port = service.wsPort();
+        here.token = QStringLiteral("t");
+        here.key.reset();
+        here.e2e.reset();
+        MacLink *local = new MacLink(here);
+        state().setLocalLink(local);
+        local->connect();
+        QTRY_VERIFY_WITH_TIMEOUT(local->isConnected(), 10000);
+        QTest::qWaitFor([local] { return local->sessions().size() == 12; }, 5000);
+        QVERIFY2(local->sessions().size() == 12, qPrintable(service.errors() + QString::number(local->sessions().size()) + local->lastError().value_or(QString())));
         ComputerRail rail(m_context);
         rail.resize(64, 400);
         rail.show();
         QVERIFY(QTest::qWaitForWindowExposed(&rail));
         QTRY_COMPARE(rail.tiles().size(), size_t(3));
         const auto tiles = rail.tiles();
-        QCOMPARE(tiles[0]->name(), QStringLiteral("Workstation"));
+        QCOMPARE(tiles[0]->name(), state().localLink()->daemon().name);
         QCOMPARE(tiles[0]->badgeText(), QStringLiteral("9+"));
         QCOMPARE(tiles[2]->name(), QStringLiteral("Build Box"));
         QVERIFY(tiles[2]->isShown());
@@ -199,7 +201,7 @@ private slots:
         QVERIFY(tiles[1]->helpText().endsWith(QStringLiteral("Can\u2019t be reached")));
         QCOMPARE(tiles[1]->mark(), ComputerTile::Mark::offline());
         QVERIFY(tiles[0]->helpText().contains(QStringLiteral("This computer \u00b7 12 need you")));
-        QCOMPARE(tiles[0]->accessibleName(), QStringLiteral("Workstation, 12 need you"));
+        QCOMPARE(tiles[0]->accessibleName(), tiles[0]->name() + QStringLiteral(", 12 need you"));
         for (auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
             ui::EffectiveAppearance::instance().setChosenScheme(scheme);
             rail.update();
@@ -253,7 +255,7 @@ private slots:
             QWidget *sheet = makeRestyleComputerSheet(m_context, QStringLiteral("studio"), [&] { ++dones; }, nullptr);
             sheet->show();
             QVERIFY(QTest::qWaitForWindowExposed(sheet));
-            test::saveArtifact(sheet, QStringLiteral("restyle-sheet-") + (scheme == ui::ColorScheme::light ? u"light" : u"dark"));
+            test::saveArtifact(sheet, QStringLiteral("restyle-sheet-") + (scheme == ui::ColorScheme::light ? QStringLiteral("light") : QStringLiteral("dark")));
             delete sheet;
         }
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
@@ -398,10 +400,10 @@ private slots:
             shot.connectTo(found);
             shot.show();
             QVERIFY(QTest::qWaitForWindowExposed(&shot));
-            test::saveArtifact(&shot, QStringLiteral("add-computer-code-") + (scheme == ui::ColorScheme::light ? u"light" : u"dark"));
+            test::saveArtifact(&shot, QStringLiteral("add-computer-code-") + (scheme == ui::ColorScheme::light ? QStringLiteral("light") : QStringLiteral("dark")));
             shot.setWay(AddComputerSheet::Way::anywhere);
             shot.back();
-            test::saveArtifact(&shot, QStringLiteral("add-computer-anywhere-") + (scheme == ui::ColorScheme::light ? u"light" : u"dark"));
+            test::saveArtifact(&shot, QStringLiteral("add-computer-anywhere-") + (scheme == ui::ColorScheme::light ? QStringLiteral("light") : QStringLiteral("dark")));
         }
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
         // Return with fewer than ten digits tries, and fails before anything is sent.

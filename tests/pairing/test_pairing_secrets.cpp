@@ -115,24 +115,49 @@ class TestPairingSecrets : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    QTemporaryDir m_busDir;
     test::PrivateBus m_bus;
     QString path() const { return m_dir->path() + QStringLiteral("/Quorvel/computers.json"); }
 
 private slots:
+    // One bus for the whole run, without activation: GDBus and libsecret keep the first
+    // session connection of the process. The cases run from no keychain to a working one.
     void initTestCase()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty())
             QSKIP("gnome-keyring is not installed (scripts/setup.sh installs it)");
+        QVERIFY(m_busDir.isValid());
+        QVERIFY(m_bus.start(m_busDir.path(), false));
     }
-    void init()
+    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+    void cleanup() { m_dir.reset(); }
+    void cleanupTestCase() { m_bus.stop(); }
+
+    void noSecretService()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_bus.start(m_dir->path() + QStringLiteral("/bus"), false));
+        ComputerStore store {path()};
+        store.save({computer(QStringLiteral("studio"))});
+        QTRY_VERIFY(QFile::exists(path()));
+        QVERIFY(fileHoldsToken(path(), QStringLiteral("secret-token-studio")));
+        QCOMPARE(modeOf(path()), mode_t(0600));
+        // A service that answers later takes the token at the next save.
+        Keyring keyring;
+        QVERIFY(keyring.start(true));
+        store.save({computer(QStringLiteral("studio")), computer(QStringLiteral("box"))});
+        QTRY_VERIFY(!fileHoldsToken(path(), QStringLiteral("secret-token-studio")));
+        QVERIFY(!fileHoldsToken(path(), QStringLiteral("secret-token-box")));
+        QCOMPARE(fileArray(path()).size(), 2);
     }
-    void cleanup()
+
+    void lockedCollection()
     {
-        m_bus.stop();
-        m_dir.reset();
+        Keyring keyring;
+        QVERIFY(keyring.start(false));
+        ComputerStore store {path()};
+        store.save({computer(QStringLiteral("studio"))});
+        QTRY_VERIFY(QFile::exists(path()));
+        QVERIFY(fileHoldsToken(path(), QStringLiteral("secret-token-studio")));
+        QCOMPARE(modeOf(path()), mode_t(0600));
     }
 
     void tokensGoToTheKeychain()
@@ -165,33 +190,6 @@ private slots:
         QTRY_VERIFY(QFile::exists(pairing.url));
         QTRY_VERIFY(!fileHoldsToken(pairing.url, own.token));
         QCOMPARE(test::await(pairing.loadWithToken()), std::optional<PairedDaemon>(own));
-    }
-
-    void noSecretService()
-    {
-        ComputerStore store {path()};
-        store.save({computer(QStringLiteral("studio"))});
-        QTRY_VERIFY(QFile::exists(path()));
-        QVERIFY(fileHoldsToken(path(), QStringLiteral("secret-token-studio")));
-        QCOMPARE(modeOf(path()), mode_t(0600));
-        // A service that answers later takes the token at the next save.
-        Keyring keyring;
-        QVERIFY(keyring.start(true));
-        store.save({computer(QStringLiteral("studio")), computer(QStringLiteral("box"))});
-        QTRY_VERIFY(!fileHoldsToken(path(), QStringLiteral("secret-token-studio")));
-        QVERIFY(!fileHoldsToken(path(), QStringLiteral("secret-token-box")));
-        QCOMPARE(fileArray(path()).size(), 2);
-    }
-
-    void lockedCollection()
-    {
-        Keyring keyring;
-        QVERIFY(keyring.start(false));
-        ComputerStore store {path()};
-        store.save({computer(QStringLiteral("studio"))});
-        QTRY_VERIFY(QFile::exists(path()));
-        QVERIFY(fileHoldsToken(path(), QStringLiteral("secret-token-studio")));
-        QCOMPARE(modeOf(path()), mode_t(0600));
     }
 
     void unreadableTokenKeepsTheRecord()

@@ -5,6 +5,7 @@
 #include "Protocol/WireCoding.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -126,6 +127,7 @@ QCoro::Task<> saveComputers(QString url, std::vector<QJsonValue> kept, std::vect
     // A newer save writes the file.
     if (generation != secrets->generation)
         co_return;
+    const auto settle = qScopeGuard([&] { secrets->settled = std::max(secrets->settled, generation); });
     if (computers.empty() && kept.empty()) {
         QFile::remove(url);
     } else {

@@ -34,7 +34,10 @@ struct ComputerStore {
         // Records read without a token (it is in the keychain) whose token is not known here.
         std::set<QString> elsewhere;
         quint64 generation = 0;
+        // The newest save whose writing has finished (whether it wrote or left it to a newer one).
+        quint64 settled = 0;
         bool useKeychain = true;
+        bool isSettled() const { return settled == generation; }
     };
 
     QString url;

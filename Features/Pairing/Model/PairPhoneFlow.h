@@ -55,8 +55,18 @@ struct PairPhoneStep {
         s.strike = std::move(strike);
         return s;
     }
-    static PairPhoneStep expired() { return {Kind::expired}; }
-    static PairPhoneStep failed() { return {Kind::failed}; }
+    static PairPhoneStep expired()
+    {
+        PairPhoneStep s;
+        s.kind = Kind::expired;
+        return s;
+    }
+    static PairPhoneStep failed()
+    {
+        PairPhoneStep s;
+        s.kind = Kind::failed;
+        return s;
+    }
     bool operator==(const PairPhoneStep &) const = default;
 };
 

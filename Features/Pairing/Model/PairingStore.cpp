@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 namespace quorvel {
@@ -72,8 +73,12 @@ bool writePrivateFile(const QString &path, const QByteArray &data)
 
 namespace {
 
+int g_pendingSaves = 0;
+
 QCoro::Task<> savePairing(QString url, PairedDaemon daemon)
 {
+    ++g_pendingSaves;
+    const auto done = qScopeGuard([] { --g_pendingSaves; });
     QJsonObject object = QJsonDocument::fromJson(wire::wireEncoder.encode(daemon)).object();
     if (co_await SecretStore::write(SecretStore::pairingKey(daemon.id), daemon.token))
         object.remove(QLatin1String("token"));
@@ -83,6 +88,8 @@ QCoro::Task<> savePairing(QString url, PairedDaemon daemon)
 } // namespace
 
 void PairingStore::save(const PairedDaemon &daemon) const { savePairing(url, daemon); }
+
+int PairingStore::pendingSaves() { return g_pendingSaves; }
 
 void PairingStore::remove() const
 {

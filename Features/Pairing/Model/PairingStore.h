@@ -30,6 +30,8 @@ struct PairingStore {
     // Writes the record, creating the folder 0700 and the file 0600: the token goes to the
     // keychain first, and the file holds it only when the keychain did not take it. Silent.
     void save(const PairedDaemon &daemon) const;
+    // Saves of any store that have not written their file yet.
+    static int pendingSaves();
     // Deletes the file and the keychain's token; a missing file is no error.
     void remove() const;
 };

@@ -6,6 +6,7 @@
 // and shows the computer; the sheet then turns into the style form and closes when it is done.
 
 #include "Connection/DaemonDiscovery.h"
+#include "Features/Pairing/Views/ComputerStyleForm.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -30,7 +31,6 @@ namespace quorvel {
 
 class CodeDigitsField;
 class ComputersContext;
-class ComputerStyleForm;
 class QRCameraView;
 struct PairedDaemon;
 

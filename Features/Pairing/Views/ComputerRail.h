@@ -7,13 +7,14 @@
 
 #include "Features/Pairing/Model/ComputerTile.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
 #include <optional>
 #include <vector>
 
-class QMessageBox;
+
 class QVariantAnimation;
 class QVBoxLayout;
 

@@ -1,0 +1,191 @@
+// Pairing end to end, driving the real sheet with Qt Test against two stand-ins and a private
+// avahi-daemon on the loopback: by the ten digits the other computer shows (found on the
+// network, as avahi-publish advertises it with its key), by a pasted link whose local host is
+// dead so that the relay wins, and by a QR code drawn by the project's own QR image, grabbed,
+// and fed through the camera's reader. Each time the computer appears in the rail, its link
+// connects sealed, and it comes back after a restart.
+
+#include "PrivateAvahi.h"
+#include "Standin.h"
+#include "TestArtifacts.h"
+#include "TestSupport.h"
+
+#include "App/AppComputersContext.h"
+#include "App/AppState.h"
+#include "Features/Pairing/Views/AddComputerSheet.h"
+#include "Features/Pairing/Views/CodeDigitsField.h"
+#include "Features/Pairing/Views/ComputerStyleForm.h"
+#include "Features/Pairing/Views/ComputerRail.h"
+#include "Features/Pairing/Views/QRCameraView.h"
+#include "Features/Pairing/Views/QRCode.h"
+#include "Features/System/Model/SettingsStore.h"
+#include "Link/MacLink.h"
+#include "UI/Typography.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quorvel;
+using namespace std::chrono_literals;
+
+class TestPairingE2E : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    test::PrivateAvahi m_avahi;
+    QString m_avahiProblem;
+    std::unique_ptr<test::Standin> m_other;
+    std::unique_ptr<AppState> m_state;
+    AppComputersContext *m_context = nullptr;
+    QString m_folder;
+
+    void startState()
+    {
+        AppState::Environment environment = AppState::Environment::standard();
+        environment.folder = m_folder;
+        environment.underTest = true;
+        environment.watchPeriod = 500ms;
+        m_state = std::make_unique<AppState>(environment);
+        PairedDaemon here;
+        here.id = QStringLiteral("here");
+        here.name = QStringLiteral("Here");
+        here.host = QStringLiteral("127.0.0.1");
+        here.port = test::freePort();
+        here.token = QStringLiteral("t");
+        m_state->setLocalLink(new MacLink(here));
+        m_context = new AppComputersContext(m_state.get(), m_state.get());
+    }
+    QJsonObject mint() const { return m_other->control("POST", QStringLiteral("/pair-code")).body; }
+
+    // The computer is in the rail, its link connects sealed, and after a restart it is back.
+    void checkPaired(ComputerRail &rail, const QString &route)
+    {
+        QTRY_COMPARE(rail.tiles().size(), size_t(2));
+        QCOMPARE(rail.tiles()[1]->name(), QStringLiteral("Other"));
+        MacLink *link = m_state->remoteLink(QStringLiteral("other"));
+        QVERIFY(link);
+        QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 15000);
+        QVERIFY(link->isSealed());
+        if (route == QStringLiteral("relay"))
+            QCOMPARE(link->route(), std::optional(ConnectionRoute::Kind::relay));
+        QCOMPARE(m_state->shownComputer(), std::optional<QString>(QStringLiteral("other")));
+
+        m_state.reset();
+        startState();
+        m_state->loadComputers();
+        MacLink *again = m_state->remoteLink(QStringLiteral("other"));
+        QVERIFY(again);
+        QTRY_VERIFY_WITH_TIMEOUT(again->isConnected(), 15000);
+        QVERIFY(again->isSealed());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ui::loadFonts();
+        m_avahiProblem = m_avahi.start();
+        m_other = std::make_unique<test::Standin>(m_dir.path());
+        test::Standin::Setup setup;
+        setup.script = test::jq("{'daemon':{'id':'other','name':'Other'}}");
+        setup.extraArgs = {QStringLiteral("--relay-port"), QStringLiteral("0")};
+        QVERIFY2(m_other->start(setup), qPrintable(m_other->errors()));
+    }
+    void init()
+    {
+        for (const QString &key : SettingsStore::standard()->keys())
+            SettingsStore::standard()->remove(key);
+        m_folder = m_dir.path() + QStringLiteral("/app-") + QString::fromLatin1(QTest::currentTestFunction());
+        startState();
+    }
+    void cleanup()
+    {
+        m_state.reset();
+        QCOMPARE(m_avahi.reset(), QString());
+    }
+    void cleanupTestCase() { m_avahi.stop(); }
+
+    void byTypedCode()
+    {
+        if (!m_avahiProblem.isEmpty())
+            QSKIP(qPrintable(m_avahiProblem));
+        m_avahi.publish(QStringLiteral("Other Service"), m_other->wsPort(),
+                        {QStringLiteral("id=other"), QStringLiteral("name=Other"), QStringLiteral("key=") + m_other->publicKeyBase64(),
+                         QStringLiteral("e2e=1"), QStringLiteral("v=1")});
+        ComputerRail rail(m_context);
+        rail.show();
+        AddComputerSheet sheet(m_context, false);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.connectButtons().isEmpty() && sheet.connectButtons()[0]->isEnabled(), 20000);
+        QCOMPARE(sheet.lookingLine(), QStringLiteral("Looking for more\u2026"));
+        test::saveArtifact(&sheet, QStringLiteral("add-computer-nearby"));
+        sheet.connectButtons()[0]->click();
+        QCOMPARE(sheet.step().kind, AddComputerSheet::Step::Kind::code);
+        const QString typed = mint().value(QLatin1String("typed")).toString();
+        sheet.codeField()->input()->setFocus();
+        QTest::keyClicks(sheet.codeField()->input(), typed.left(3) + u' ' + typed.mid(3));
+        QCOMPARE(sheet.typed(), typed);
+        sheet.codeAddButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(sheet.step().kind, AddComputerSheet::Step::Kind::added, 15000);
+        test::saveArtifact(&sheet, QStringLiteral("add-computer-added"));
+        QCOMPARE(m_state->remoteComputers()[0].daemon.host, QStringLiteral("127.0.0.1"));
+        checkPaired(rail, QStringLiteral("lan"));
+    }
+
+    void byPastedLinkOverTheRelay()
+    {
+        ComputerRail rail(m_context);
+        rail.show();
+        AddComputerSheet sheet(m_context, false);
+        sheet.show();
+        sheet.setWay(AddComputerSheet::Way::anywhere);
+        QString link = mint().value(QLatin1String("offer")).toString();
+        link.replace(QStringLiteral("&h=127.0.0.1"), QStringLiteral("&h=127.0.0.3"));
+        sheet.linkField()->setText(link);
+        QVERIFY(sheet.linkAddButton()->isEnabled());
+        sheet.linkAddButton()->click();
+        QVERIFY(sheet.isPairing());
+        QTRY_COMPARE_WITH_TIMEOUT(sheet.step().kind, AddComputerSheet::Step::Kind::added, 15000);
+        const PairedDaemon stored = m_state->remoteComputers()[0].daemon;
+        QCOMPARE(stored.host, QStringLiteral("127.0.0.3"));
+        QVERIFY(stored.relay);
+        checkPaired(rail, QStringLiteral("relay"));
+    }
+
+    void byQRCode()
+    {
+        ComputerRail rail(m_context);
+        rail.show();
+        AddComputerSheet sheet(m_context, false);
+        sheet.show();
+        sheet.setWay(AddComputerSheet::Way::anywhere);
+        // A stale code first: its pairing fails once, and holding it up again tries nothing.
+        QString stale = mint().value(QLatin1String("offer")).toString();
+        const QString fresh = mint().value(QLatin1String("offer")).toString();
+        QRCodeImage staleImage(stale);
+        staleImage.resize(400, 400);
+        m_other->control("POST", QStringLiteral("/test/forget"));
+        sheet.camera()->feedFrame(staleImage.grab().toImage(), 0ms);
+        QTRY_VERIFY(sheet.isPairing());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isPairing(), 15000);
+        QCOMPARE(sheet.problem(), std::optional<QString>(PairingClient::Failure::invalidCode().description()));
+        const auto tried = m_other->control("GET", QStringLiteral("/test/received")).body.value(QLatin1String("frames")).toArray().size();
+        QTest::qWait(1200);
+        sheet.camera()->feedFrame(staleImage.grab().toImage(), 5000ms);
+        sheet.camera()->reader()->finish();
+        QTest::qWait(300);
+        QVERIFY(!sheet.isPairing());
+        QCOMPARE(m_other->control("GET", QStringLiteral("/test/received")).body.value(QLatin1String("frames")).toArray().size(), tried);
+        // The fresh code pairs.
+        QRCodeImage image(fresh);
+        image.resize(300, 300);
+        sheet.camera()->feedFrame(image.grab().toImage(), 6000ms);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet.step().kind, AddComputerSheet::Step::Kind::added, 15000);
+        checkPaired(rail, QStringLiteral("lan"));
+    }
+};
+
+QTEST_MAIN(TestPairingE2E)
+#include "test_pairing_e2e.moc"
