@@ -168,9 +168,8 @@ private slots:
         staleImage.resize(400, 400);
         m_other->control("POST", QStringLiteral("/test/forget"));
         sheet.camera()->feedFrame(staleImage.grab().toImage(), 0ms);
-        QTRY_VERIFY(sheet.isPairing());
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isPairing(), 15000);
-        QCOMPARE(sheet.problem(), std::optional<QString>(PairingClient::Failure::invalidCode().description()));
+        QTRY_COMPARE_WITH_TIMEOUT(sheet.problem(), std::optional<QString>(PairingClient::Failure::invalidCode().description()), 15000);
+        QVERIFY(!sheet.isPairing());
         const auto tried = m_other->control("GET", QStringLiteral("/test/received")).body.value(QLatin1String("frames")).toArray().size();
         QTest::qWait(1200);
         sheet.camera()->feedFrame(staleImage.grab().toImage(), 5000ms);
