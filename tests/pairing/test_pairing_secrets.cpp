@@ -1,6 +1,8 @@
 // Tokens in the desktop keychain: a private session bus with gnome-keyring's Secret Service
 // on it (unlocked with a password on standard input), one without any Secret Service, and one
 // whose collection is locked. Only with a working keychain do the files lose their tokens.
+// GDBus and libsecret keep the first session bus and service of a process, so each case runs
+// in a process of its own: the test runs itself once per case.
 
 #include "PrivateBus.h"
 #include "TestSupport.h"
@@ -111,7 +113,7 @@ QString secretToolLookup(const QString &key)
 
 } // namespace
 
-class TestPairingSecrets : public QObject {
+class SecretCases : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -120,8 +122,7 @@ class TestPairingSecrets : public QObject {
     QString path() const { return m_dir->path() + QStringLiteral("/Quorvel/computers.json"); }
 
 private slots:
-    // One bus for the whole run, without activation: GDBus and libsecret keep the first
-    // session connection of the process. The cases run from no keychain to a working one.
+    // One bus for the process, without activation.
     void initTestCase()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty())
@@ -223,5 +224,40 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPairingSecrets)
+// Runs each case of SecretCases in a child process of its own.
+class TestPairingSecrets : public QObject {
+    Q_OBJECT
+
+    static void runCase(const char *name)
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUORVEL_SECRETS_CASE"), QString::fromLatin1(name));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(name)});
+        QVERIFY(child.waitForFinished(120000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        QVERIFY2(output.contains("PASS   : SecretCases::") || output.contains("SKIP"), output.constData());
+    }
+
+private slots:
+    void noSecretService() { runCase("noSecretService"); }
+    void lockedCollection() { runCase("lockedCollection"); }
+    void tokensGoToTheKeychain() { runCase("tokensGoToTheKeychain"); }
+    void unreadableTokenKeepsTheRecord() { runCase("unreadableTokenKeepsTheRecord"); }
+};
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("QUORVEL_SECRETS_CASE")) {
+        SecretCases cases;
+        return QTest::qExec(&cases, argc, argv);
+    }
+    TestPairingSecrets driver;
+    return QTest::qExec(&driver, argc, argv);
+}
+
 #include "test_pairing_secrets.moc"
