@@ -1,9 +1,10 @@
 #include "Protocol/PairingRecords.h"
 
+#include "Protocol/Characters.h"
+
 #include <QLocale>
 #include <QMap>
 #include <QStringDecoder>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -227,15 +228,8 @@ State State::from(const StateAnswer &answer)
 
 QString groupedDigits(const QString &typed)
 {
-    QStringList characters;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, typed);
-    qsizetype start = 0;
-    while (finder.toNextBoundary() != -1) {
-        characters.append(typed.mid(start, finder.position() - start));
-        start = finder.position();
-    }
-    QStringList groups {characters.mid(0, 3).join(QString()), characters.mid(3, 3).join(QString()),
-                        characters.mid(6).join(QString())};
+    const QStringList each = characters(typed);
+    QStringList groups {each.mid(0, 3).join(QString()), each.mid(3, 3).join(QString()), each.mid(6).join(QString())};
     groups.removeAll(QString());
     return groups.join(u' ');
 }

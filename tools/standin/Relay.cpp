@@ -67,31 +67,7 @@ bool StandinService::relayAccepts(const QString &bearer) const
 
 void StandinService::routeRelayRequest(QTcpSocket *socket)
 {
-    auto decided = std::make_shared<bool>(false);
-    QTimer::singleShot(10000, socket, [socket, decided] {
-        if (!*decided)
-            socket->abort();
-    });
-    connect(socket, &QTcpSocket::disconnected, socket, [socket, decided] {
-        if (!*decided)
-            socket->deleteLater();
-    });
-    auto look = [this, socket, decided] {
-        if (*decided)
-            return;
-        const QByteArray peeked = socket->peek(kMaxRelayHead + 4);
-        const qsizetype end = peeked.indexOf("\r\n\r\n");
-        if (end < 0) {
-            if (peeked.size() > kMaxRelayHead) {
-                *decided = true;
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-                writeResponse(socket, {413, "{\"error\":\"too_large\"}"});
-            }
-            return;
-        }
-        *decided = true;
-        disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-        const auto request = parseRequestHead(peeked.left(end));
+    peekRequestHead(socket, this, kMaxRelayHead, [this, socket](const std::optional<HttpRequest> &request, qsizetype headLength) {
         const bool upgrade = request && request->header("upgrade").toLower() == "websocket"
             && request->path == QLatin1String(kConnectPrefix) + relayId();
         const QByteArray authorization = request ? request->header("authorization") : QByteArray();
@@ -107,16 +83,13 @@ void StandinService::routeRelayRequest(QTcpSocket *socket)
             status = 401;
         if (status) {
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            socket->read(end + 4);
+            socket->read(headLength);
             writeResponse(socket, {status, "{\"error\":\"refused\"}"});
             return;
         }
         m_wsServer->handleConnection(socket);
         QMetaObject::invokeMethod(socket, "readyRead", Qt::QueuedConnection);
-    };
-    connect(socket, &QTcpSocket::readyRead, this, look);
-    if (socket->bytesAvailable() > 0)
-        look();
+    });
 }
 
 HttpResponse StandinService::relayHook(const QJsonObject &body)

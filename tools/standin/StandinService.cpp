@@ -151,49 +151,21 @@ void StandinService::acceptWsPort()
 // which reads the head itself; GET "/health" is answered here.
 void StandinService::routeWsRequest(QTcpSocket *socket)
 {
-    auto decided = std::make_shared<bool>(false);
-    QTimer::singleShot(10000, socket, [socket, decided] {
-        if (!*decided)
-            socket->abort();
-    });
-    connect(socket, &QTcpSocket::disconnected, socket, [socket, decided] {
-        if (!*decided)
-            socket->deleteLater();
-    });
-    auto look = [this, socket, decided] {
-        if (*decided)
-            return;
-        const QByteArray peeked = socket->peek(kMaxHeadBytes + 4);
-        const qsizetype end = peeked.indexOf("\r\n\r\n");
-        if (end < 0) {
-            if (peeked.size() > kMaxHeadBytes) {
-                *decided = true;
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-                writeResponse(socket, {413, "{\"error\":\"too_large\"}"});
-            }
-            return;
-        }
-        *decided = true;
-        disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-        const auto request = parseRequestHead(peeked.left(end));
-        if (request && request->path == QLatin1String("/ws")
-            && request->header("upgrade").toLower() == "websocket") {
+    peekRequestHead(socket, this, kMaxHeadBytes, [this, socket](const std::optional<HttpRequest> &request, qsizetype headLength) {
+        if (request && request->path == QLatin1String("/ws") && request->header("upgrade").toLower() == "websocket") {
             m_wsServer->handleConnection(socket);
             // The server reads the head on readyRead; it has already arrived.
             QMetaObject::invokeMethod(socket, "readyRead", Qt::QueuedConnection);
             return;
         }
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        socket->read(end + 4);
+        socket->read(headLength);
         if (!request) {
             writeResponse(socket, {400, "{\"error\":\"bad_request\"}"});
             return;
         }
         writeResponse(socket, health(*request));
-    };
-    connect(socket, &QTcpSocket::readyRead, this, look);
-    if (socket->bytesAvailable() > 0)
-        look();
+    });
 }
 
 HttpResponse StandinService::health(const HttpRequest &request)

@@ -1,6 +1,6 @@
 #include "Features/Pairing/Model/ComputerTile.h"
 
-#include <QTextBoundaryFinder>
+#include "Protocol/Characters.h"
 
 #include <algorithm>
 
@@ -24,19 +24,6 @@ const InkFacts &facts(Ink ink)
         if (f.ink == ink)
             return f;
     return kInks[0];
-}
-
-// User-perceived characters.
-QStringList graphemes(const QString &text)
-{
-    QStringList out;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    while (finder.toNextBoundary() != -1) {
-        out.append(text.mid(start, finder.position() - start));
-        start = finder.position();
-    }
-    return out;
 }
 
 bool isWordBreak(QChar c)
@@ -137,20 +124,20 @@ QString letters(const QString &name)
         words.append(word);
     words.erase(std::remove_if(words.begin(), words.end(),
                                [](const QString &w) {
-                                   return graphemes(w).size() >= 3
+                                   return characters(w).size() >= 3
                                        && (w.endsWith(QStringLiteral("'s")) || w.endsWith(QStringLiteral("\u2019s")));
                                }),
                 words.end());
     QString out;
     if (words.size() >= 2) {
-        out = graphemes(words[0]).value(0) + graphemes(words[1]).value(0);
+        out = characters(words[0]).value(0) + characters(words[1]).value(0);
     } else if (words.size() == 1) {
-        out = graphemes(words[0]).mid(0, 2).join(QString());
+        out = characters(words[0]).mid(0, 2).join(QString());
     } else {
         const QStringList pieces = name.split(u' ', Qt::SkipEmptyParts);
         if (pieces.isEmpty())
             return QStringLiteral("?");
-        out = graphemes(pieces[0]).mid(0, 2).join(QString());
+        out = characters(pieces[0]).mid(0, 2).join(QString());
     }
     return out.toUpper();
 }

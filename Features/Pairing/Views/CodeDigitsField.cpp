@@ -1,5 +1,6 @@
 #include "Features/Pairing/Views/CodeDigitsField.h"
 
+#include "Protocol/Characters.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
@@ -9,25 +10,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextBoundaryFinder>
 
 namespace quorvel {
-
-namespace {
-
-QStringList graphemes(const QString &text)
-{
-    QStringList out;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    while (finder.toNextBoundary() != -1) {
-        out.append(text.mid(start, finder.position() - start));
-        start = finder.position();
-    }
-    return out;
-}
-
-} // namespace
 
 // The boxes over the field; they take no clicks.
 class CodeDigitsField::Boxes : public QWidget {
@@ -39,7 +23,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QStringList shown = graphemes(m_field->code());
+        const QStringList shown = characters(m_field->code());
         QFont font = ui::fontForPostScriptName(QStringLiteral("JetBrainsMono-Regular"), 23);
         p.setFont(font);
         for (int i = 0; i < kDigits; ++i) {
@@ -86,7 +70,7 @@ CodeDigitsField::CodeDigitsField(QWidget *parent) : QWidget(parent)
 QString CodeDigitsField::digits(const QString &text)
 {
     QString out;
-    for (const QString &c : graphemes(text)) {
+    for (const QString &c : characters(text)) {
         if (c.size() == 1 && c[0] >= u'0' && c[0] <= u'9')
             out.append(c);
         if (out.size() == kDigits)
@@ -122,7 +106,7 @@ void CodeDigitsField::inputEdited(const QString &text)
 
 bool CodeDigitsField::isActive(int index) const
 {
-    return m_input->hasFocus() && index == std::min<int>(int(graphemes(m_code).size()), kDigits - 1);
+    return m_input->hasFocus() && index == std::min<int>(int(characters(m_code).size()), kDigits - 1);
 }
 
 QRect CodeDigitsField::boxRect(int index) const
