@@ -9,6 +9,7 @@
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
 #include "Standin.h"
+#include "TestAppState.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -88,12 +89,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        for (const QString &key : SettingsStore::standard()->keys())
-            SettingsStore::standard()->remove(key);
-        AppState::Environment environment = AppState::Environment::standard();
-        environment.folder = m_dir->path();
-        environment.underTest = true;
-        m_state = std::make_unique<AppState>(environment);
+        m_state = test::makeAppState(m_dir->path());
         auto *local = new MacLink(record(QStringLiteral("here")));
         m_state->setLocalLink(local);
         m_closed = test::freePort();

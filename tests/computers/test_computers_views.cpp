@@ -4,6 +4,7 @@
 // screenshots of the rail, the sheets' steps and the style form in both appearances.
 
 #include "Standin.h"
+#include "TestAppState.h"
 #include "TestArtifacts.h"
 #include "TestSupport.h"
 
@@ -15,6 +16,7 @@
 #include "Features/Pairing/Views/ComputerStyleForm.h"
 #include "Features/Pairing/Views/PairPhoneSheet.h"
 #include "Features/Pairing/Views/QRCameraView.h"
+#include "Features/Pairing/Model/PairPhoneFlow.h"
 #include "Features/Pairing/Views/QRCode.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/System/Model/SettingsStore.h"
@@ -91,12 +93,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        for (const QString &key : SettingsStore::standard()->keys())
-            SettingsStore::standard()->remove(key);
-        AppState::Environment environment = AppState::Environment::standard();
-        environment.folder = m_dir->path();
-        environment.underTest = true;
-        m_state = std::make_unique<AppState>(environment);
+        m_state = test::makeAppState(m_dir->path());
         PairedDaemon here = record(QStringLiteral("here"), 1);
         here.name = QStringLiteral("Workstation");
         m_state->setLocalLink(new MacLink(here));
@@ -421,6 +418,51 @@ private slots:
         QCOMPARE(sheet.step().kind, AddComputerSheet::Step::Kind::choose);
         QVERIFY(!sheet.problem());
         QCOMPARE(sheet.typed(), QStringLiteral("1234567890"));
+    }
+
+    void pairPhoneSteps()
+    {
+        int dismissed = 0;
+        const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
+        for (auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
+            ui::EffectiveAppearance::instance().setChosenScheme(scheme);
+            const QString suffix = scheme == ui::ColorScheme::light ? QStringLiteral("light") : QStringLiteral("dark");
+            // The demo shows a code and sends nothing.
+            PairPhoneSheet sheet(QStringLiteral("Workstation"), LocalDaemon(nullptr, test::freePort(), test::freePort()),
+                                 PairPhoneSheetDemo {QStringLiteral("quorvel://pair?v=1&id=demo&n=Demo"), QStringLiteral("4827391056")},
+                                 [&] { ++dismissed; });
+            sheet.now = [t0] { return t0; };
+            sheet.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+            QCOMPARE(sheet.flow()->step().kind, PairPhoneStep::Kind::showing);
+            QVERIFY(sheet.qrImage() && sheet.qrImage()->image());
+            QVERIFY(sheet.stepTexts().contains(QStringLiteral("482 739 1056")));
+            QCOMPARE(sheet.footerButton()->text(), QStringLiteral("Cancel"));
+            test::saveArtifact(&sheet, QStringLiteral("pair-phone-showing-") + suffix);
+            sheet.flow()->setStep(PairPhoneStep::paired(QStringLiteral("Pixel"), true));
+            QCOMPARE(sheet.footerButton()->text(), QStringLiteral("Done"));
+            QVERIFY(sheet.stepTexts().contains(QStringLiteral("Through the relay. It can reach this computer from any network.")));
+            test::saveArtifact(&sheet, QStringLiteral("pair-phone-paired-") + suffix);
+            sheet.footerButton()->click();
+            sheet.flow()->setStep(PairPhoneStep::expired());
+            QCOMPARE(sheet.stepButton()->text(), QStringLiteral("New Code"));
+            test::saveArtifact(&sheet, QStringLiteral("pair-phone-expired-") + suffix);
+            PausedPairing::Strike strike {2, double(t0.addSecs(-19).toMSecsSinceEpoch()), double(t0.addSecs(30).toMSecsSinceEpoch()),
+                                          QStringLiteral("relay"), 5};
+            sheet.flow()->setStep(PairPhoneStep::paused(t0.addSecs(30), strike));
+            QVERIFY(sheet.stepTexts().contains(QStringLiteral("Pairing is paused for 0:30")));
+            QVERIFY(sheet.stepButton()->isHidden());
+            test::saveArtifact(&sheet, QStringLiteral("pair-phone-paused-") + suffix);
+            // New Code shows in the redraw that reads 0:00.
+            sheet.now = [t0] { return t0.addSecs(30); };
+            sheet.tick();
+            QVERIFY(sheet.stepTexts().contains(QStringLiteral("Pairing is paused for 0:00")));
+            QVERIFY(!sheet.stepButton()->isHidden());
+            sheet.flow()->setStep(PairPhoneStep::paused(t0.addSecs(90), std::nullopt));
+            QVERIFY(sheet.stepTexts().contains(QStringLiteral("Too many wrong codes were typed.")));
+        }
+        ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
+        QCOMPARE(dismissed, 2);
     }
 
     void addedLine()

@@ -7,6 +7,7 @@
 
 #include "PrivateAvahi.h"
 #include "Standin.h"
+#include "TestAppState.h"
 #include "TestArtifacts.h"
 #include "TestSupport.h"
 
@@ -43,11 +44,7 @@ class TestPairingE2E : public QObject {
 
     void startState()
     {
-        AppState::Environment environment = AppState::Environment::standard();
-        environment.folder = m_folder;
-        environment.underTest = true;
-        environment.watchPeriod = 500ms;
-        m_state = std::make_unique<AppState>(environment);
+        m_state = test::makeAppState(m_folder, 500ms);
         PairedDaemon here;
         here.id = QStringLiteral("here");
         here.name = QStringLiteral("Here");
@@ -94,8 +91,6 @@ private slots:
     }
     void init()
     {
-        for (const QString &key : SettingsStore::standard()->keys())
-            SettingsStore::standard()->remove(key);
         m_folder = m_dir.path() + QStringLiteral("/app-") + QString::fromLatin1(QTest::currentTestFunction());
         startState();
     }
