@@ -187,6 +187,8 @@ AddComputerSheet::AddComputerSheet(ComputersContext *context, bool useCamera, QW
     connect(cancelButton, &QPushButton::clicked, this, &AddComputerSheet::cancel);
     cancelRow->addWidget(cancelButton);
     choose->addLayout(cancelRow);
+    // The column keeps its spacing; a taller sheet leaves the room below it.
+    choose->addStretch(1);
     m_pages->addWidget(m_choosePage);
 
     // ---- code ------------------------------------------------------------------------------------
@@ -235,6 +237,7 @@ AddComputerSheet::AddComputerSheet(ComputersContext *context, bool useCamera, QW
     connect(m_codeAdd, &QPushButton::clicked, this, [this] { addByCode(m_step.daemon); });
     codeButtons->addWidget(m_codeAdd);
     code->addLayout(codeButtons);
+    code->addStretch(1);
     m_pages->addWidget(m_codePage);
 
     m_clock = new QTimer(this);
