@@ -149,6 +149,40 @@ private slots:
         checkPaired(rail, QStringLiteral("relay"));
     }
 
+    // The other computer has paused pairing: the pause line counts down and holds every way in
+    // until its time runs out.
+    void pausedByTheOtherComputer()
+    {
+        AddComputerSheet sheet(m_context, false);
+        sheet.show();
+        sheet.setWay(AddComputerSheet::Way::anywhere);
+        const QString link = mint().value(QLatin1String("offer")).toString();
+        m_other->control("POST", QStringLiteral("/test/pause"), {{QStringLiteral("seconds"), 30}, {QStringLiteral("strike"), true}});
+        sheet.linkField()->setText(link);
+        sheet.linkAddButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.pause().has_value(), 15000);
+        m_other->control("POST", QStringLiteral("/test/pause"), {{QStringLiteral("seconds"), 0}});
+        QCOMPARE(sheet.pause()->name, QStringLiteral("Other"));
+        QVERIFY(!sheet.problem());
+        QVERIFY(!sheet.linkAddButton()->isEnabled());
+        const QDateTime until = sheet.pause()->until;
+        sheet.now = [until] { return until.addSecs(-65); };
+        sheet.tick();
+        QCOMPARE(sheet.pauseLine(), QStringLiteral("Other has paused pairing after too many wrong codes. Try again in 1:05, with a new code."));
+        // Held in: a QR code, Return, the code step's Add.
+        m_other->control("POST", QStringLiteral("/test/forget"));
+        sheet.addFromLink(link, true);
+        sheet.addFromLink(link);
+        QVERIFY(!sheet.isPairing());
+        sheet.setWay(AddComputerSheet::Way::nearby);
+        QVERIFY(sheet.pause());
+        sheet.now = [until] { return until; };
+        sheet.tick();
+        QVERIFY(!sheet.pause());
+        QVERIFY(sheet.pauseLine().isEmpty());
+        QCOMPARE(m_other->control("GET", QStringLiteral("/test/received")).body.value(QLatin1String("frames")).toArray().size(), 0);
+    }
+
     void byQRCode()
     {
         ComputerRail rail(m_context);
