@@ -147,6 +147,26 @@ private slots:
         QCOMPARE(stored.host, QStringLiteral("127.0.0.3"));
         QVERIFY(stored.relay);
         checkPaired(rail, QStringLiteral("relay"));
+
+        // The watch: a relayed computer seen on the network is moved there at most once a
+        // minute. These addresses are dead, so the link falls back to the relay each time.
+        MacLink *relayed = m_state->remoteLink(QStringLiteral("other"));
+        QCOMPARE(relayed->route(), std::optional(ConnectionRoute::Kind::relay));
+        DiscoveredDaemon seen;
+        seen.id = QStringLiteral("other");
+        seen.name = QStringLiteral("Other");
+        seen.key = m_other->publicKeyBase64();
+        seen.e2e = true;
+        const QDateTime t0 = QDateTime::currentDateTimeUtc();
+        const std::vector<quint16> ports {test::freePort(), quint16(test::freePort() + 1), quint16(test::freePort() + 2)};
+        const std::vector<int> at {0, 30, 61};
+        const std::vector<quint16> expected {ports[0], ports[0], ports[2]};
+        for (size_t i = 0; i < 3; ++i) {
+            QTRY_VERIFY_WITH_TIMEOUT(relayed->isConnected() && relayed->route() == ConnectionRoute::Kind::relay, 20000);
+            seen.endpoint = Endpoint {QStringLiteral("127.0.0.1"), ports[i]};
+            m_state->computerWatchPass({seen}, t0.addSecs(at[i]));
+            QCOMPARE(m_state->remoteComputers()[0].daemon.port, qint64(expected[i]));
+        }
     }
 
     // The other computer has paused pairing: the pause line counts down and holds every way in
