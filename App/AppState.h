@@ -459,18 +459,42 @@ public:
     void reconcileSelection(const std::vector<Session> &current, const std::vector<Session> &previous);
 
     // ---- computers ------------------------------------------------------------------------------
+    // The nickname of a paired computer, else the name its link's service reports, else
+    // "Computer".
+    QString computerName(const QString &computerId) const;
+    // The tile colour of a paired computer; teal for this computer and any other id.
+    ComputerTile::Ink ink(const QString &computerId) const;
+    // The link of a paired computer.
+    MacLink *remoteLink(const QString &computerId) const;
     // Shows a computer (none or this computer's id: this computer), keeping each computer's
     // selection in `selections`.
     void showComputer(const std::optional<QString> &computerId);
     // Reads computers.json and makes one started link per paired computer, once per run.
     void loadComputers();
-    MacLink *makeRemoteLink(const PairedDaemon &record);
+    // Without `connectNow` the link waits (for its token from the keychain).
+    MacLink *makeRemoteLink(const PairedDaemon &record, bool connectNow = true);
+    // Stores a newly paired computer (or replaces the record of one paired before, keeping
+    // its ink, nickname and place), connects it, saves and shows it.
+    RemoteComputer addComputer(const PairedDaemon &record);
+    // The style form's Done: a trimmed nickname (none when empty or the reported name) and ink.
+    void restyleComputer(const QString &computerId, const std::optional<QString> &nickname, ComputerTile::Ink ink);
+    // Swaps a paired computer with its neighbour in the rail (-1 up, +1 down).
+    void moveComputer(const QString &computerId, int offset);
+    // The person's removal: dropped here, then its service is asked once to forget this one.
+    void removeComputer(const QString &computerId);
     // A computer whose service no longer accepts this one is removed here, without asking it.
     void dropComputer(const QString &computerId);
     // The link learned a changed record: store it.
     void replaceDaemon(const PairedDaemon &record);
     // The command center's `hasKey` after a link's voice capability changed.
     void refreshCommandCenterKey();
+    // The computer watch: discovery and a pass every watch period while computers are paired.
+    void startComputerWatch();
+    void stopComputerWatch();
+    // One pass of the watch over what discovery lists: links that are not connected follow a
+    // moved address, relayed ones are moved to the local network at most once a minute. Only
+    // an advert whose key is the stored key's bytes may move or rename a computer.
+    void computerWatchPass(const QList<DiscoveredDaemon> &found, const QDateTime &now);
 
     // ---- start-up -------------------------------------------------------------------------------
     void start();
@@ -624,6 +648,9 @@ private:
     void noteWaitingSessions();
     void setWatcher(std::optional<TaskHandle> watcher);
     QCoro::Task<> runLoop(Loop loop, TaskHandle handle);
+    QCoro::Task<> computerWatch(TaskHandle handle);
+    QCoro::Task<> readComputerTokens(std::vector<QString> ids);
+    void saveComputers();
     bool isUnderTest() const;
 
     Environment m_environment;

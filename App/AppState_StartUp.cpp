@@ -132,7 +132,10 @@ QCoro::Task<> AppState::connectLocalDaemon()
         self->restartWatcher(Loop::waitForLocalDaemon);
         co_return;
     }
-    if (const auto record = self->m_store.load(); record && isUsable(*record, *health)) {
+    const auto record = co_await self->m_store.loadWithToken();
+    if (!self)
+        co_return;
+    if (record && isUsable(*record, *health)) {
         self->openLocalLink(*record);
         co_return;
     }

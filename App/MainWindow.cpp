@@ -1,5 +1,6 @@
 #include "App/MainWindow.h"
 
+#include "App/AppComputersContext.h"
 #include "App/AppState.h"
 #include "App/LaterViews.h"
 #include "App/Menus.h"
@@ -106,6 +107,7 @@ void MainWindow::paintEvent(QPaintEvent *event)
 QuorvelApp::QuorvelApp(AppState *app, QObject *parent) : QObject(parent), m_app(app)
 {
     registerPublishingViews();
+    registerComputerViews();
     m_main = new MainWindow(app);
     m_commands = new AppCommands(this, m_main->menuBar(), this);
     connect(SettingsStore::standard(), &SettingsStore::valueChanged, this, [this](const QString &key) {

@@ -1,11 +1,13 @@
 #include "App/WorkspaceView.h"
 
+#include "App/AppComputersContext.h"
 #include "App/AppState.h"
 #include "App/BrowserColumn.h"
 #include "App/LaterViews.h"
 #include "App/Placeholder.h"
 #include "App/SessionPanesArea.h"
 #include "App/WindowTopRow.h"
+#include "Features/Pairing/Views/ComputerRail.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "Features/Sidebar/Views/AppSidebarContext.h"
 #include "Features/Sidebar/Views/CustomSidebarSplit.h"
@@ -145,7 +147,7 @@ WorkspaceView::WorkspaceView(AppState *app, QWidget *parent) : QWidget(parent), 
     auto *sidebarRow = new QHBoxLayout;
     sidebarRow->setContentsMargins(0, 0, 0, 0);
     sidebarRow->setSpacing(0);
-    m_rail = new Placeholder(QStringLiteral("ComputerRail"), m_sidebar);
+    m_rail = new ComputerRail(new AppComputersContext(app, this), m_sidebar);
     m_rail->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     sidebarRow->addWidget(m_rail);
     m_sidebarView = new SidebarView(m_sidebarContext, m_sidebar);

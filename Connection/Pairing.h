@@ -5,6 +5,7 @@
 // end-to-end channel opened against the key the application already knows, so a device that
 // does not hold the matching private key can neither read the credential nor pair.
 
+#include "Connection/DaemonDiscovery.h"
 #include "Connection/E2ESession.h"
 #include "Protocol/DaemonInfo.h"
 #include "Protocol/Endpoint.h"
@@ -26,6 +27,30 @@ namespace quorvel {
 // known, the plain local route unless the service takes only sealed channels, and the relay
 // route when both relay and key are known (first when the relay is preferred).
 std::vector<ConnectionRoute> routes(const PairedDaemon &daemon, ConnectionRoute::Kind preferring);
+
+// ---- the ten-digit code -------------------------------------------------------------------
+
+// Protocol constant shared with the services that mint the codes (21 bytes).
+inline constexpr char kPairCheckLabel[] = "quorvel-pair-check-v1";
+
+// The four check digits of a six-digit credential under a service's 32-byte key.
+QString pairCheckCode(const QString &six, QByteArrayView key);
+
+// What a typed code is worth against the key a service announced.
+struct PairCodeCheck {
+    enum class Kind { ok, mismatch, incomplete };
+    Kind kind = Kind::incomplete;
+    QString six; // ok
+
+    static PairCodeCheck ok(QString six) { return {Kind::ok, std::move(six)}; }
+    static PairCodeCheck mismatch() { return {Kind::mismatch, {}}; }
+    static PairCodeCheck incomplete() { return {Kind::incomplete, {}}; }
+    bool operator==(const PairCodeCheck &) const = default;
+};
+
+// Exactly ten ASCII digits, taken unchanged, and a key of strict base64 of 32 bytes, else
+// incomplete; then the last four must be the check of the first six.
+PairCodeCheck verifiedPairCode(const QString &typed, const QString &daemonKey);
 
 namespace SealedPairingClient {
 
@@ -64,7 +89,38 @@ inline constexpr std::chrono::seconds kTimeLimit {10};
 QCoro::Task<PairResponse> pair(Credential credential, Route route, QString daemonKey, ClientInfo client,
                                std::chrono::milliseconds limit = kTimeLimit);
 
+// The first success of a race, with the route that gave it.
+struct RaceWin {
+    PairResponse response;
+    Route route;
+};
+
+// One attempt per route, all at once; the first success wins and the others are closed with
+// 1001. When every route failed, the most telling failure: keyMismatch, paused,
+// tooManyAttempts, invalidCode, updateNeeded, badResponse, unreachable (the first to arrive
+// within a rank). No routes: unreachable with "no answer".
+QCoro::Task<RaceWin> race(std::vector<Route> routes, Credential credential, QString daemonKey, ClientInfo client,
+                          std::chrono::milliseconds limit = kTimeLimit);
+
+// The failure a race reports among the ones collected in their order of arrival.
+PairingClient::Failure rankedFailure(const std::vector<PairingClient::Failure> &failures);
+
 } // namespace SealedPairingClient
+
+// The routes of an offer: one local route per host with the offer's port, then the relay
+// with the access token of the offer's secret.
+std::vector<SealedPairingClient::Route> routes(const PairingOffer &offer);
+
+namespace RemotePairing {
+
+// Pairs with a computer found on the network by the code it shows. Throws
+// RemotePairing::Problem before anything is sent, or PairingClient::Failure.
+QCoro::Task<PairedDaemon> pair(QString typed, DiscoveredDaemon found, std::optional<QString> thisComputer,
+                               ClientInfo client);
+// Pairs from a pairing link's offer, racing its routes. Throws as above.
+QCoro::Task<PairedDaemon> pair(PairingOffer offer, std::optional<QString> thisComputer, ClientInfo client);
+
+} // namespace RemotePairing
 
 // The first exchange's state machine over one socket; no input or output of its own.
 class SealedPairingExchange {

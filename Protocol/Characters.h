@@ -4,6 +4,7 @@
 // a flag or a letter with its accents counts once and is never cut in half.
 
 #include <QString>
+#include <QStringList>
 
 namespace quorvel {
 
@@ -11,5 +12,8 @@ qsizetype characterCount(const QString &text);
 
 // The first `count` characters of text (all of it when it has no more).
 QString firstCharacters(const QString &text, qsizetype count);
+
+// Each character of text, in order.
+QStringList characters(const QString &text);
 
 } // namespace quorvel

@@ -1,5 +1,7 @@
 #include "Protocol/PairingRecords.h"
 
+#include "Protocol/Characters.h"
+
 #include <QLocale>
 #include <QMap>
 #include <QStringDecoder>
@@ -201,6 +203,43 @@ Code Code::decode(const ObjectReader &r)
     return c;
 }
 
+StateAnswer StateAnswer::decode(const ObjectReader &r)
+{
+    StateAnswer a;
+    a.state = r.required<QString>("state"_L1);
+    a.phone = r.optional<QString>("phone"_L1);
+    a.route = r.optional<QString>("route"_L1);
+    a.pausedUntil = r.optional<double>("pausedUntil"_L1);
+    return a;
+}
+
+State State::from(const StateAnswer &answer)
+{
+    if (answer.state == "waiting"_L1)
+        return waiting();
+    if (answer.state == "expired"_L1)
+        return expired();
+    if (answer.state == "paired"_L1)
+        return paired(answer.phone.value_or(QStringLiteral("your phone")), answer.route == QStringLiteral("relay"));
+    if (answer.state == "paused"_L1 && answer.pausedUntil)
+        return paused(instantFromMilliseconds(*answer.pausedUntil));
+    return noCode();
+}
+
+QString groupedDigits(const QString &typed)
+{
+    const QStringList each = characters(typed);
+    QStringList groups {each.mid(0, 3).join(QString()), each.mid(3, 3).join(QString()), each.mid(6).join(QString())};
+    groups.removeAll(QString());
+    return groups.join(u' ');
+}
+
+QString remainingText(const QDateTime &until, const QDateTime &now)
+{
+    const qint64 seconds = std::max<qint64>(0, qint64(std::ceil(double(now.msecsTo(until)) / 1000.0)));
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
 } // namespace PhonePairing
 
 namespace PausedPairing {
@@ -233,7 +272,98 @@ Refusal Refusal::decode(const ObjectReader &r)
     return f;
 }
 
+QString pauseDurationText(double from, double to)
+{
+    const qint64 minutes = std::llround((to - from) / 60000.0);
+    const qint64 shown = std::max<qint64>(minutes, 1);
+    if (minutes > 59) {
+        const qint64 hours = std::llround(double(shown) / 60.0);
+        return hours < 2 ? QStringLiteral("1 hour") : QStringLiteral("%1 hours").arg(hours);
+    }
+    return minutes < 2 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(minutes);
+}
+
+QString shortTimeText(const QDateTime &instant, const QTimeZone &zone, const QLocale &locale)
+{
+    return locale.toString(instant.toTimeZone(zone).time(), QLocale::ShortFormat);
+}
+
+QString strikeText(const std::optional<Strike> &strike, const QTimeZone &zone, const QLocale &locale)
+{
+    if (!strike)
+        return QStringLiteral("Too many wrong codes were typed.");
+    const QString route = strike->route == "relay"_L1 ? QStringLiteral("through the relay")
+                                                       : QStringLiteral("on the Wi\u2011Fi");
+    return QStringLiteral("Someone typed %1 wrong codes, %2 at %3.")
+        .arg(QString::number(strike->tries), route, shortTimeText(instantFromMilliseconds(strike->at), zone, locale));
+}
+
 } // namespace PausedPairing
+
+QString pauseCountdownText(double seconds)
+{
+    const qint64 s = qint64(std::ceil(std::max(0.0, seconds)));
+    if (s < 3600)
+        return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2:%3")
+        .arg(s / 3600)
+        .arg((s % 3600) / 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString pausedPairingSentence(const QString &name, const QDateTime &until, const QDateTime &now)
+{
+    return name + QStringLiteral(" has paused pairing after too many wrong codes. Try again in ")
+        + pauseCountdownText(std::max(0.0, double(now.msecsTo(until)) / 1000.0)) + QStringLiteral(", with a new code.");
+}
+
+namespace RemotePairing {
+
+QString Problem::description() const
+{
+    switch (m_kind) {
+    case Kind::incomplete:
+        return QStringLiteral("Type all 10 digits of the code it shows.");
+    case Kind::mismatch:
+        return QStringLiteral("That code does not belong to this computer. Check the digits. If they are right, "
+                              "something on this network is posing as it: do not add it.");
+    case Kind::olderComputer:
+        return QStringLiteral("Update Quorvel on that computer first: run quorvel update there.");
+    case Kind::notFound:
+        return QStringLiteral("It is no longer on this Wi\u2011Fi. Check that Quorvel runs there, or use its QR code.");
+    case Kind::thisMac:
+        return QStringLiteral("That is this computer. Its sessions are already here.");
+    case Kind::notALink:
+        return QStringLiteral("That is not a Quorvel pairing link. It starts with quorvel://pair");
+    case Kind::newerLink:
+        return QStringLiteral("That link is from a newer Quorvel. Update this app, then try again.");
+    case Kind::badLink:
+        return QStringLiteral("That link could not be read. Make a new one on that computer and try again.");
+    }
+    return {};
+}
+
+const char *Problem::what() const noexcept
+{
+    if (m_what.empty())
+        m_what = description().toStdString();
+    return m_what.c_str();
+}
+
+Problem Problem::of(PairingOffer::Problem problem)
+{
+    switch (problem) {
+    case PairingOffer::Problem::notAnOffer:
+        return Problem(Kind::notALink);
+    case PairingOffer::Problem::unknownVersion:
+        return Problem(Kind::newerLink);
+    case PairingOffer::Problem::badOffer:
+        break;
+    }
+    return Problem(Kind::badLink);
+}
+
+} // namespace RemotePairing
 
 // ---- PairingClient::Failure ----------------------------------------------------------------
 

@@ -8,8 +8,10 @@
 #include "Protocol/WireCoding.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 
 #include <exception>
 #include <optional>
@@ -113,6 +115,41 @@ struct Code {
     bool operator==(const Code &) const = default;
 };
 
+// What the local service says about the current code (answer of GET /pair-code).
+struct StateAnswer {
+    QString state;
+    std::optional<QString> phone;
+    std::optional<QString> route;
+    // Milliseconds since 1970.
+    std::optional<double> pausedUntil;
+
+    static StateAnswer decode(const wire::ObjectReader &r);
+    bool operator==(const StateAnswer &) const = default;
+};
+
+// What the application makes of a StateAnswer.
+struct State {
+    enum class Kind { paired, paused, waiting, expired, noCode };
+    Kind kind = Kind::noCode;
+    QString phone; // paired
+    bool overRelay = false; // paired
+    QDateTime until; // paused
+
+    static State paired(QString phone, bool overRelay) { return {Kind::paired, std::move(phone), overRelay, {}}; }
+    static State paused(QDateTime until) { return {Kind::paused, {}, false, std::move(until)}; }
+    static State waiting() { return {Kind::waiting, {}, false, {}}; }
+    static State expired() { return {Kind::expired, {}, false, {}}; }
+    static State noCode() { return {Kind::noCode, {}, false, {}}; }
+    // Exact, case-sensitive words; a pause without its end reads as no code. Never fails.
+    static State from(const StateAnswer &answer);
+    bool operator==(const State &) const = default;
+};
+
+// "123 456 7890": groups of three, three and the rest, empty groups dropped.
+QString groupedDigits(const QString &typed);
+// Time left as minutes, ":" and two digits of seconds, rounded up; 0:00 once passed.
+QString remainingText(const QDateTime &until, const QDateTime &now);
+
 } // namespace PhonePairing
 
 namespace PausedPairing {
@@ -148,7 +185,41 @@ struct Refusal {
     bool operator==(const Refusal &) const = default;
 };
 
+// The length of a pause from its start to its end (milliseconds): "1 minute", "59 minutes",
+// "1 hour", "24 hours".
+QString pauseDurationText(double from, double to);
+// One sentence about who typed how many wrong codes, by which route and when.
+QString strikeText(const std::optional<Strike> &strike, const QTimeZone &zone, const QLocale &locale);
+// The time of day in the locale's short style, without the date.
+QString shortTimeText(const QDateTime &instant, const QTimeZone &zone, const QLocale &locale);
+
 } // namespace PausedPairing
+
+// The countdown of a pause: seconds rounded up, "m:ss" under an hour, "h:mm:ss" from an hour on.
+QString pauseCountdownText(double seconds);
+// "<name> has paused pairing after too many wrong codes. Try again in <countdown>, with a new code."
+QString pausedPairingSentence(const QString &name, const QDateTime &until, const QDateTime &now);
+
+namespace RemotePairing {
+
+// What is wrong with the person's pairing input, before or around a pairing.
+class Problem : public std::exception {
+public:
+    enum class Kind { incomplete, mismatch, olderComputer, notFound, thisMac, notALink, newerLink, badLink };
+    explicit Problem(Kind kind) : m_kind(kind) {}
+    Kind kind() const { return m_kind; }
+    QString description() const;
+    const char *what() const noexcept override;
+    bool operator==(const Problem &other) const { return m_kind == other.m_kind; }
+    // The problem a link's parse problem is reported with.
+    static Problem of(PairingOffer::Problem problem);
+
+private:
+    Kind m_kind;
+    mutable std::string m_what;
+};
+
+} // namespace RemotePairing
 
 namespace PairingClient {
 

@@ -73,7 +73,9 @@ function(quorvel_tool_flags name)
 endfunction()
 
 # quorvel_test(NAME SOURCES <file>... [LIBS <lib>...] [TIMEOUT s])
-# A Qt Test executable run by CTest without a display and with a home of its own.
+# A Qt Test executable run by CTest without a display and with a home of its own, and with a
+# session bus address that leads nowhere, so that no test reaches the desktop's keychain; a test
+# that needs a session bus starts its own (tests/support/PrivateBus.h).
 function(quorvel_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -90,7 +92,7 @@ function(quorvel_test name)
     set(T_TIMEOUT 300)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT
-    "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/run;QUORVEL_TEST_ARTIFACTS=${CMAKE_BINARY_DIR}/artifacts;QUORVEL_STANDIN=${CMAKE_BINARY_DIR}/tools/standin/quorvel-standin")
+    "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/run;DBUS_SESSION_BUS_ADDRESS=unix:path=${home}/run/no-session-bus;QUORVEL_TEST_ARTIFACTS=${CMAKE_BINARY_DIR}/artifacts;QUORVEL_STANDIN=${CMAKE_BINARY_DIR}/tools/standin/quorvel-standin")
   file(MAKE_DIRECTORY ${home}/config ${home}/data ${home}/cache ${home}/run)
   file(CHMOD ${home}/run DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 endfunction()

@@ -20,6 +20,9 @@ debs=(
   libbenchmark-dev clang-14 libclang-rt-14-dev
   python3 python3-cryptography python3-websockets
   dbus-daemon avahi-daemon avahi-utils
+  # the keychain: QtKeychain loads libsecret at run time; the tests run gnome-keyring's
+  # Secret Service and read it back with secret-tool
+  libsecret-1-0 gnome-keyring libsecret-tools
   xvfb xauth xdotool x11-utils
   # resources
   fonts-jetbrains-mono nodejs npm

@@ -118,7 +118,12 @@ class TestAppStateStartup : public QObject {
         file.write(bytes);
     }
 
-    std::optional<PairedDaemon> stored() const { return PairingStore {pairingPath()}.load(); }
+    // The stored record once every save has written its file (the token tries the keychain first).
+    std::optional<PairedDaemon> stored() const
+    {
+        QTest::qWaitFor([] { return PairingStore::pendingSaves() == 0; }, 5000);
+        return PairingStore {pairingPath()}.load();
+    }
 
 private slots:
     void init()
@@ -347,7 +352,8 @@ private slots:
         record.token = QStringLiteral("stale-token");
         record.key = serviceKey();
         record.e2e = true;
-        QVERIFY(PairingStore {pairingPath()}.save(record));
+        PairingStore {pairingPath()}.save(record);
+        QTRY_VERIFY(QFile::exists(pairingPath()));
         allow(false);
         makeState();
         m_state->start();

@@ -78,6 +78,7 @@ public:
         const QJsonObject ports = QJsonDocument::fromJson(m_process->readLine()).object();
         m_wsPort = quint16(ports.value(QLatin1String("wsPort")).toInt());
         m_controlPort = quint16(ports.value(QLatin1String("controlPort")).toInt());
+        m_relayPort = quint16(ports.value(QLatin1String("relayPort")).toInt());
         return m_wsPort != 0;
     }
 
@@ -117,6 +118,8 @@ public:
     QString errors() const { return m_process ? QString::fromLocal8Bit(m_process->readAllStandardError()) : QString(); }
     quint16 wsPort() const { return m_wsPort; }
     quint16 controlPort() const { return m_controlPort; }
+    // Only with --relay-port among the extra arguments.
+    quint16 relayPort() const { return m_relayPort; }
     QString keyPath() const { return m_folder + QStringLiteral("/identity.key"); }
     QString publicKeyBase64() const { return QString::fromLatin1(m_publicKey.toBase64()); }
     const QByteArray &publicKey() const { return m_publicKey; }
@@ -128,6 +131,7 @@ private:
     std::unique_ptr<QProcess> m_process;
     quint16 m_wsPort = 0;
     quint16 m_controlPort = 0;
+    quint16 m_relayPort = 0;
 };
 
 } // namespace quorvel::test

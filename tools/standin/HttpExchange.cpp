@@ -111,4 +111,38 @@ void serveOneRequest(QTcpSocket *socket, std::function<HttpResponse(const HttpRe
         read();
 }
 
+void peekRequestHead(QTcpSocket *socket, QObject *context, qsizetype maxHead,
+                     std::function<void(const std::optional<HttpRequest> &, qsizetype headLength)> decide)
+{
+    auto decided = std::make_shared<bool>(false);
+    QTimer::singleShot(10000, socket, [socket, decided] {
+        if (!*decided)
+            socket->abort();
+    });
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, [socket, decided] {
+        if (!*decided)
+            socket->deleteLater();
+    });
+    auto look = [socket, context, maxHead, decided, decide = std::move(decide)] {
+        if (*decided)
+            return;
+        const QByteArray peeked = socket->peek(maxHead + 4);
+        const qsizetype end = peeked.indexOf("\r\n\r\n");
+        if (end < 0) {
+            if (peeked.size() > maxHead) {
+                *decided = true;
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                writeResponse(socket, {413, "{\"error\":\"too_large\"}"});
+            }
+            return;
+        }
+        *decided = true;
+        QObject::disconnect(socket, &QTcpSocket::readyRead, context, nullptr);
+        decide(parseRequestHead(peeked.left(end)), end + 4);
+    };
+    QObject::connect(socket, &QTcpSocket::readyRead, context, look);
+    if (socket->bytesAvailable() > 0)
+        look();
+}
+
 } // namespace quorvel::standin

@@ -46,4 +46,10 @@ inline constexpr qsizetype kMaxBodyBytes = 8 * 1024 * 1024;
 // answers it. The socket is owned by the caller (usually parented to the server).
 void serveOneRequest(QTcpSocket *socket, std::function<HttpResponse(const HttpRequest &)> handler);
 
+// Waits for a request head without consuming it and hands it to `decide` once: the parsed head
+// (nothing when it does not parse) and its length with the blank line. A head longer than
+// `maxHead` is answered 413 here; a socket that sends no head within 10 seconds is dropped.
+void peekRequestHead(QTcpSocket *socket, QObject *context, qsizetype maxHead,
+                     std::function<void(const std::optional<HttpRequest> &, qsizetype headLength)> decide);
+
 } // namespace quorvel::standin

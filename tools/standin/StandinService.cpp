@@ -133,6 +133,8 @@ bool StandinService::listen(QString *error)
         *error = QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(m_options.controlPort).arg(m_controlListener->errorString());
         return false;
     }
+    if (!listenRelay(error))
+        return false;
     return m_publishing->listen(error);
 }
 
@@ -154,49 +156,21 @@ void StandinService::acceptWsPort()
 // which reads the head itself; GET "/health" is answered here.
 void StandinService::routeWsRequest(QTcpSocket *socket)
 {
-    auto decided = std::make_shared<bool>(false);
-    QTimer::singleShot(10000, socket, [socket, decided] {
-        if (!*decided)
-            socket->abort();
-    });
-    connect(socket, &QTcpSocket::disconnected, socket, [socket, decided] {
-        if (!*decided)
-            socket->deleteLater();
-    });
-    auto look = [this, socket, decided] {
-        if (*decided)
-            return;
-        const QByteArray peeked = socket->peek(kMaxHeadBytes + 4);
-        const qsizetype end = peeked.indexOf("\r\n\r\n");
-        if (end < 0) {
-            if (peeked.size() > kMaxHeadBytes) {
-                *decided = true;
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-                writeResponse(socket, {413, "{\"error\":\"too_large\"}"});
-            }
-            return;
-        }
-        *decided = true;
-        disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-        const auto request = parseRequestHead(peeked.left(end));
-        if (request && request->path == QLatin1String("/ws")
-            && request->header("upgrade").toLower() == "websocket") {
+    peekRequestHead(socket, this, kMaxHeadBytes, [this, socket](const std::optional<HttpRequest> &request, qsizetype headLength) {
+        if (request && request->path == QLatin1String("/ws") && request->header("upgrade").toLower() == "websocket") {
             m_wsServer->handleConnection(socket);
             // The server reads the head on readyRead; it has already arrived.
             QMetaObject::invokeMethod(socket, "readyRead", Qt::QueuedConnection);
             return;
         }
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        socket->read(end + 4);
+        socket->read(headLength);
         if (!request) {
             writeResponse(socket, {400, "{\"error\":\"bad_request\"}"});
             return;
         }
         writeResponse(socket, health(*request));
-    };
-    connect(socket, &QTcpSocket::readyRead, this, look);
-    if (socket->bytesAvailable() > 0)
-        look();
+    });
 }
 
 HttpResponse StandinService::health(const HttpRequest &request)
@@ -214,6 +188,7 @@ void StandinService::acceptWebSocket()
         socket->setParent(this);
         socket->setMaxAllowedIncomingMessageSize(kMaxIncomingMessage);
         m_clients[socket].socket = socket;
+        m_clients[socket].viaRelay = socket->requestUrl().path().startsWith(QLatin1String("/v1/connect/"));
         connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString &text) {
             onText(socket, text.toUtf8());
         });
@@ -328,7 +303,8 @@ void StandinService::handlePair(Client &client, const QJsonObject &frame)
             ++m_strikes;
             m_pausedUntilMs = nowMs() + kPauseMs;
             m_lastStrike = QJsonObject { { QStringLiteral("strike"), m_strikes }, { QStringLiteral("at"), double(nowMs()) },
-                                         { QStringLiteral("pausedUntil"), double(m_pausedUntilMs) }, { QStringLiteral("route"), QStringLiteral("lan") },
+                                         { QStringLiteral("pausedUntil"), double(m_pausedUntilMs) },
+                                         { QStringLiteral("route"), client.viaRelay ? QStringLiteral("relay") : QStringLiteral("lan") },
                                          { QStringLiteral("tries"), m_wrongCodes } };
             m_wrongCodes = 0;
             if (m_code)
@@ -342,7 +318,7 @@ void StandinService::handlePair(Client &client, const QJsonObject &frame)
     saveTokens();
     m_code->state = QStringLiteral("paired");
     m_code->phone = frame.value(QLatin1String("client")).toObject().value(QLatin1String("name")).toString();
-    m_code->route = QStringLiteral("lan");
+    m_code->route = client.viaRelay ? QStringLiteral("relay") : QStringLiteral("lan");
     send(client, QJsonObject { { QStringLiteral("type"), QStringLiteral("paired") }, { QStringLiteral("token"), token }, { QStringLiteral("daemon"), daemonInfo() } });
 }
 
@@ -650,6 +626,8 @@ QJsonObject StandinService::daemonInfo() const
               QJsonObject { { QStringLiteral("kind"), QStringLiteral("shell") }, { QStringLiteral("name"), QStringLiteral("Shell") } } } },
     };
     addModels(info);
+    if (m_relayListener)
+        info.insert(QLatin1String("relay"), QJsonObject { { QStringLiteral("url"), relayUrl() }, { QStringLiteral("id"), relayId() } });
     for (auto it = m_script.daemon.begin(); it != m_script.daemon.end(); ++it)
         if (it.key() != QLatin1String("key") && it.key() != QLatin1String("version"))
             info.insert(it.key(), it.value());
@@ -718,7 +696,7 @@ QJsonObject StandinService::statusObject() const
     if (!m_lastStrike.isEmpty())
         pause.insert(QLatin1String("lastStrike"), m_lastStrike);
     return QJsonObject { { QStringLiteral("version"), m_options.version }, { QStringLiteral("update"), update },
-                         { QStringLiteral("relayLink"), QJsonObject { { QStringLiteral("state"), QStringLiteral("offline") } } },
+                         { QStringLiteral("relayLink"), QJsonObject { { QStringLiteral("state"), m_relayListener ? QStringLiteral("online") : QStringLiteral("offline") } } },
                          { QStringLiteral("pairingPause"), pause } };
 }
 
@@ -737,9 +715,12 @@ HttpResponse StandinService::mintCode()
                               .arg(QString::fromUtf8(QUrl::toPercentEncoding(daemonId())), QString::fromUtf8(QUrl::toPercentEncoding(name)),
                                    QString::fromLatin1(base64Url(m_identity.publicKey)), QString::fromLatin1(code.secret))
                               .arg(wsPort());
+    QString named = offer;
+    if (m_relayListener)
+        named += QStringLiteral("&r=%1&ri=%2").arg(QString::fromUtf8(QUrl::toPercentEncoding(relayUrl())), relayId());
     const QString typed = QString::fromLatin1(code.six + pairCheckDigits(code.six, m_identity.publicKey));
     m_code = code;
-    return {200, json(QJsonObject { { QStringLiteral("offer"), offer }, { QStringLiteral("typed"), typed }, { QStringLiteral("expiresAt"), double(code.expiresAtMs) } })};
+    return {200, json(QJsonObject { { QStringLiteral("offer"), named }, { QStringLiteral("typed"), typed }, { QStringLiteral("expiresAt"), double(code.expiresAtMs) } })};
 }
 
 HttpResponse StandinService::control(const HttpRequest &request)

@@ -40,6 +40,7 @@ struct Options {
     bool restarts = true;  // false: started by hand, so it cannot restart itself
     quint16 sharePort = 0; // the share-link service's port (0 picks a free one)
     QString foldersHome;   // the folder that "~" lists; empty: the home folder
+    std::optional<quint16> relayPort; // set: the relay's connect path listens there (Relay.cpp)
 };
 
 class StandinService : public QObject {
@@ -52,6 +53,7 @@ public:
     quint16 wsPort() const;
     quint16 controlPort() const;
     quint16 sharePort() const;
+    quint16 relayPort() const;
 
 private:
     struct Client {
@@ -61,6 +63,7 @@ private:
         bool welcomed = false;
         QString token;
         QSet<QString> subscriptions;
+        bool viaRelay = false;     // came through the relay's connect path
     };
     struct Scripted {
         QJsonObject session;
@@ -116,6 +119,14 @@ private:
     void addModels(QJsonObject &info) const;
     void answerLimits(Client &client);
     void switchModel(Client &client, Scripted &s, const QJsonObject &frame);
+    // ---- the relay (Relay.cpp)
+    bool listenRelay(QString *error);
+    void routeRelayRequest(QTcpSocket *socket);
+    bool relayAccepts(const QString &bearer) const;
+    HttpResponse relayHook(const QJsonObject &body);
+    HttpResponse pauseHook(const QJsonObject &body);
+    QString relayId() const;
+    QString relayUrl() const;
 
     // ---- control interface
     HttpResponse control(const HttpRequest &request);
@@ -131,6 +142,8 @@ private:
     QTcpServer *m_wsListener = nullptr;
     QWebSocketServer *m_wsServer = nullptr;
     QTcpServer *m_controlListener = nullptr;
+    QTcpServer *m_relayListener = nullptr;
+    int m_relayRefusal = 0; // a status every relay upgrade is refused with; 0: none
     std::map<QWebSocket *, Client> m_clients;
     std::vector<std::unique_ptr<Scripted>> m_sessions;
     QStringList m_groups;

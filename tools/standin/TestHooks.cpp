@@ -13,6 +13,8 @@
 //   /test/publish, /test/highlights                  share links and pictures (Publishing.h)
 //   POST /test/launcher {"conversations":[...],...}  replaces the launcher's script keys given
 //                                                    (Launcher.h), e.g. the agents' set-up
+//   POST /test/relay   {"refuse":503}                the relay refuses every upgrade so (0: none)
+//   POST /test/pause   {"seconds":60,"strike":true}  pairing paused from now, with a strike or none
 
 #include "HttpExchange.h"
 #include "Publishing.h"
@@ -41,6 +43,10 @@ HttpResponse StandinService::testHook(const HttpRequest &request)
     if (auto answered = m_publishing->testHook(request))
         return *answered;
 
+    if (path == QLatin1String("/test/relay") && post)
+        return relayHook(body);
+    if (path == QLatin1String("/test/pause") && post)
+        return pauseHook(body);
     if (path == QLatin1String("/test/received") && request.method == "GET")
         return answer(QJsonObject {{QStringLiteral("frames"), m_received}});
     if (path == QLatin1String("/test/forget") && post) {

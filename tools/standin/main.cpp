@@ -97,7 +97,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption noRestart(QStringLiteral("no-restart"), QStringLiteral("Refuse restarts with cannot_restart (a service started by hand)."));
     const QCommandLineOption sharePort(QStringLiteral("share-port"), QStringLiteral("Port of the share-link pages (0 picks a free one)."), QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption foldersHome(QStringLiteral("folders-home"), QStringLiteral("The folder that \"~\" lists (default: the home folder)."), QStringLiteral("folder"));
-    parser.addOptions({ wsPort, controlPort, script, keyFile, version, stateDir, noWelcome, noPong, noRestart, sharePort, foldersHome });
+    const QCommandLineOption relayPort(QStringLiteral("relay-port"), QStringLiteral("Also serve the relay's connect path on this port (0 picks a free one)."), QStringLiteral("port"));
+    parser.addOptions({ wsPort, controlPort, script, keyFile, version, stateDir, noWelcome, noPong, noRestart, sharePort, foldersHome, relayPort });
     parser.process(app);
 
     Options options;
@@ -105,6 +106,14 @@ int main(int argc, char *argv[])
         || !readPort(parser.value(sharePort), &options.sharePort)) {
         std::fprintf(stderr, "quorvel-standin: ports are numbers from 0 to 65535\n");
         return 2;
+    }
+    if (parser.isSet(relayPort)) {
+        quint16 port = 0;
+        if (!readPort(parser.value(relayPort), &port)) {
+            std::fprintf(stderr, "quorvel-standin: ports are numbers from 0 to 65535\n");
+            return 2;
+        }
+        options.relayPort = port;
     }
     options.version = parser.value(version);
     options.stateDir = parser.value(stateDir);
@@ -145,10 +154,11 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "quorvel-standin: %s\n", qPrintable(error));
         return 1;
     }
-    const QByteArray ports = QJsonDocument(QJsonObject { { QStringLiteral("wsPort"), service.wsPort() },
-                                                         { QStringLiteral("controlPort"), service.controlPort() },
-                                                         { QStringLiteral("sharePort"), service.sharePort() } })
-                                 .toJson(QJsonDocument::Compact);
+    QJsonObject listening { { QStringLiteral("wsPort"), service.wsPort() }, { QStringLiteral("controlPort"), service.controlPort() },
+                            { QStringLiteral("sharePort"), service.sharePort() } };
+    if (service.relayPort())
+        listening.insert(QLatin1String("relayPort"), service.relayPort());
+    const QByteArray ports = QJsonDocument(listening).toJson(QJsonDocument::Compact);
     std::fprintf(stdout, "%s\n", ports.constData());
     std::fflush(stdout);
     return app.exec();

@@ -1,11 +1,16 @@
 #include "Features/Pairing/Model/PairingStore.h"
 
+#include "Connection/SecretStore.h"
 #include "Protocol/WireCoding.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 namespace quorvel {
@@ -25,11 +30,26 @@ std::optional<PairedDaemon> PairingStore::load() const
     QFile file(url);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
+    QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+    if (!object.isEmpty() && !object.contains(QLatin1String("token")))
+        object.insert(QLatin1String("token"), QString());
     try {
-        return wire::wireDecoder.decode<PairedDaemon>(QByteArrayView(file.readAll()));
+        return wire::wireDecoder.decode<PairedDaemon>(QJsonValue(object));
     } catch (const wire::DecodeError &) {
         return std::nullopt;
     }
+}
+
+QCoro::Task<std::optional<PairedDaemon>> PairingStore::loadWithToken() const
+{
+    auto record = load();
+    if (!record || !record->token.isEmpty())
+        co_return record;
+    const auto token = co_await SecretStore::read(SecretStore::pairingKey(record->id));
+    if (!token || token->isEmpty())
+        co_return std::nullopt;
+    record->token = *token;
+    co_return record;
 }
 
 bool writePrivateFile(const QString &path, const QByteArray &data)
@@ -51,11 +71,31 @@ bool writePrivateFile(const QString &path, const QByteArray &data)
     return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-bool PairingStore::save(const PairedDaemon &daemon) const
+namespace {
+
+int g_pendingSaves = 0;
+
+QCoro::Task<> savePairing(QString url, PairedDaemon daemon)
 {
-    return writePrivateFile(url, wire::wireEncoder.encode(daemon));
+    ++g_pendingSaves;
+    const auto done = qScopeGuard([] { --g_pendingSaves; });
+    QJsonObject object = QJsonDocument::fromJson(wire::wireEncoder.encode(daemon)).object();
+    if (co_await SecretStore::write(SecretStore::pairingKey(daemon.id), daemon.token))
+        object.remove(QLatin1String("token"));
+    writePrivateFile(url, QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-void PairingStore::remove() const { QFile::remove(url); }
+} // namespace
+
+void PairingStore::save(const PairedDaemon &daemon) const { savePairing(url, daemon); }
+
+int PairingStore::pendingSaves() { return g_pendingSaves; }
+
+void PairingStore::remove() const
+{
+    if (const auto record = load())
+        SecretStore::remove(SecretStore::pairingKey(record->id));
+    QFile::remove(url);
+}
 
 } // namespace quorvel

@@ -1,0 +1,76 @@
+#include "App/AppComputersContext.h"
+
+#include "App/AppState.h"
+#include "App/LaterViews.h"
+#include "Features/Keyboard/Model/KeymapSettings.h"
+#include "Features/Pairing/Views/AddComputerSheet.h"
+#include "Features/Pairing/Views/ComputerStyleForm.h"
+#include "Features/Pairing/Views/PairPhoneSheet.h"
+#include "Link/MacLink.h"
+
+namespace quorvel {
+
+AppComputersContext::AppComputersContext(AppState *app, QObject *parent) : ComputersContext(parent), m_app(app)
+{
+    for (auto signal : {&AppState::remoteComputersChanged, &AppState::remoteLinksChanged, &AppState::shownComputerChanged,
+                        &AppState::localLinkChanged})
+        connect(app, signal, this, &ComputersContext::changed);
+}
+
+std::vector<QString> AppComputersContext::computerIds() const { return m_app->computerIds(); }
+std::vector<MacLink *> AppComputersContext::allLinks() const { return m_app->allLinks(); }
+MacLink *AppComputersContext::localLink() const { return m_app->localLink(); }
+MacLink *AppComputersContext::remoteLink(const QString &computerId) const { return m_app->remoteLink(computerId); }
+
+std::optional<QString> AppComputersContext::shownId() const
+{
+    MacLink *shown = m_app->shownLink();
+    return shown ? std::optional<QString>(shown->id()) : std::nullopt;
+}
+
+const std::vector<RemoteComputer> &AppComputersContext::remoteComputers() const { return m_app->remoteComputers(); }
+QString AppComputersContext::computerName(const QString &computerId) const { return m_app->computerName(computerId); }
+ComputerTile::Ink AppComputersContext::ink(const QString &computerId) const { return m_app->ink(computerId); }
+DaemonDiscovery *AppComputersContext::discovery() const { return m_app->discovery(); }
+std::optional<QString> AppComputersContext::computerShortcut(int index) const { return m_app->keymap()->computerShortcut(index); }
+QString AppComputersContext::menuHint(const QString &command) const { return m_app->keymap()->menuHint(command); }
+LocalDaemon AppComputersContext::localDaemon() const { return m_app->daemon(); }
+std::optional<PairPhoneSheetDemo> AppComputersContext::demoPairing() const { return m_app->demoPairing(); }
+
+void AppComputersContext::showComputer(const std::optional<QString> &computerId) { m_app->showComputer(computerId); }
+void AppComputersContext::moveComputer(const QString &computerId, int offset) { m_app->moveComputer(computerId, offset); }
+void AppComputersContext::removeComputer(const QString &computerId) { m_app->removeComputer(computerId); }
+QString AppComputersContext::addComputer(const PairedDaemon &record) { return m_app->addComputer(record).daemon.id; }
+
+void AppComputersContext::restyleComputer(const QString &computerId, const std::optional<QString> &nickname, ComputerTile::Ink ink)
+{
+    m_app->restyleComputer(computerId, nickname, ink);
+}
+
+void AppComputersContext::setAddingComputer(bool on) { m_app->setAddingComputer(on); }
+void AppComputersContext::setPairingPhone(bool on) { m_app->setPairingPhone(on); }
+void AppComputersContext::setRestylingComputer(const std::optional<QString> &computerId) { m_app->setRestylingComputer(computerId); }
+
+void registerComputerViews()
+{
+    LaterViews::addComputer = [](AppState *app, QWidget *parent) -> QWidget * {
+        auto *context = new AppComputersContext(app);
+        auto *sheet = new AddComputerSheet(context, true, parent);
+        context->setParent(sheet);
+        return sheet;
+    };
+    LaterViews::restyleComputer = [](AppState *app, QWidget *parent) -> QWidget * {
+        auto *context = new AppComputersContext(app);
+        QWidget *sheet = makeRestyleComputerSheet(context, app->restylingComputer().value_or(QString()),
+                                                  [app] { app->setRestylingComputer(std::nullopt); }, parent);
+        context->setParent(sheet);
+        return sheet;
+    };
+    LaterViews::pairPhone = [](AppState *app, QWidget *parent) -> QWidget * {
+        MacLink *local = app->localLink();
+        const QString name = local ? local->daemon().name : QStringLiteral("this computer");
+        return new PairPhoneSheet(name, app->daemon(), app->demoPairing(), [app] { app->setPairingPhone(false); }, parent);
+    };
+}
+
+} // namespace quorvel

@@ -1,0 +1,373 @@
+// The paired remote computers: their names and inks, adding, restyling, moving and removing
+// them, which one is shown, and the watch that follows them on the local network.
+
+#include "App/AppState.h"
+
+#include "Connection/Unpair.h"
+#include "Features/CommandCenter/Model/CommandCenterController.h"
+#include "Link/MacLink.h"
+#include "Protocol/WireCoding.h"
+
+#include <QCoroTimer>
+
+#include <algorithm>
+
+namespace quorvel {
+
+namespace {
+
+constexpr std::chrono::seconds kUnpairLimit {10};
+
+// The same key bytes, whatever base64 form each side wrote.
+bool sameKey(const std::optional<QString> &a, const std::optional<QString> &b)
+{
+    if (!a || !b)
+        return false;
+    const auto x = wire::parseBase64(*a);
+    const auto y = wire::parseBase64(*b);
+    return x && y && *x == *y;
+}
+
+} // namespace
+
+// ---- names and colours ---------------------------------------------------------------------------
+
+QString AppState::computerName(const QString &computerId) const
+{
+    for (const RemoteComputer &computer : m_remoteComputers)
+        if (computer.daemon.id == computerId) {
+            if (computer.nickname && !computer.nickname->isEmpty())
+                return *computer.nickname;
+            break;
+        }
+    for (MacLink *link : allLinks())
+        if (link->id() == computerId)
+            return link->daemon().name;
+    return QStringLiteral("Computer");
+}
+
+ComputerTile::Ink AppState::ink(const QString &computerId) const
+{
+    for (const RemoteComputer &computer : m_remoteComputers)
+        if (computer.daemon.id == computerId)
+            return computer.ink;
+    return ComputerTile::Ink::teal;
+}
+
+MacLink *AppState::remoteLink(const QString &computerId) const
+{
+    for (MacLink *link : m_remoteLinks)
+        if (link->id() == computerId)
+            return link;
+    return nullptr;
+}
+
+void AppState::saveComputers() { m_computerStore.save(m_remoteComputers); }
+
+// ---- loading, adding and the links -------------------------------------------------------------
+
+MacLink *AppState::makeRemoteLink(const PairedDaemon &record, bool connectNow)
+{
+    auto *link = new MacLink(record);
+    link->setNetwork(m_network);
+    QPointer<AppState> self(this);
+    link->onSessionsChanged = [self](MacLink *link, const std::vector<Session> &before) {
+        if (self)
+            self->sessionsChanged(link, before);
+    };
+    link->onUnauthorized = [self](MacLink *link) {
+        if (self)
+            self->dropComputer(link->id());
+    };
+    link->onDaemonChanged = [self](MacLink *link) {
+        if (self)
+            self->replaceDaemon(link->daemon());
+    };
+    link->onVoiceChanged = [self](MacLink *) {
+        if (self)
+            self->refreshCommandCenterKey();
+    };
+    auto links = m_remoteLinks;
+    links.push_back(link);
+    setRemoteLinks(links);
+    if (connectNow)
+        link->connect();
+    return link;
+}
+
+void AppState::loadComputers()
+{
+    if (!m_remoteLinks.empty())
+        return;
+    std::vector<RemoteComputer> computers;
+    for (RemoteComputer &computer : m_computerStore.load())
+        if (!m_localLink || computer.daemon.id != m_localLink->id())
+            computers.push_back(std::move(computer));
+    setRemoteComputers(computers);
+    std::vector<QString> waiting;
+    for (const RemoteComputer &computer : computers) {
+        // A record stored without its token waits for the keychain; one whose token cannot
+        // be read stays offline, its record as it was.
+        const bool hasToken = !computer.daemon.token.isEmpty();
+        makeRemoteLink(computer.daemon, hasToken);
+        if (!hasToken)
+            waiting.push_back(computer.daemon.id);
+    }
+    if (!waiting.empty())
+        readComputerTokens(waiting);
+    startComputerWatch();
+}
+
+QCoro::Task<> AppState::readComputerTokens(std::vector<QString> ids)
+{
+    QPointer<AppState> self(this);
+    const ComputerStore store = m_computerStore;
+    for (const QString &id : ids) {
+        const auto token = co_await store.readToken(id);
+        if (!self || !token)
+            continue;
+        std::vector<RemoteComputer> computers = self->m_remoteComputers;
+        for (RemoteComputer &c : computers)
+            if (c.daemon.id == id && c.daemon.token.isEmpty())
+                c.daemon.token = *token;
+        self->setRemoteComputers(computers);
+        if (MacLink *link = self->remoteLink(id); link && link->daemon().token.isEmpty()) {
+            PairedDaemon record = link->daemon();
+            record.token = *token;
+            link->setDaemon(record);
+            link->connect();
+        }
+    }
+}
+
+RemoteComputer AppState::addComputer(const PairedDaemon &record)
+{
+    std::vector<RemoteComputer> computers = m_remoteComputers;
+    const auto found = std::find_if(computers.begin(), computers.end(),
+                                    [&](const RemoteComputer &c) { return c.daemon.id == record.id; });
+    if (found != computers.end()) {
+        found->daemon = record;
+        setRemoteComputers(computers);
+        if (MacLink *link = remoteLink(record.id)) {
+            link->setDaemon(record);
+            link->connect();
+        }
+    } else {
+        std::vector<ComputerTile::Ink> used {ComputerTile::Ink::teal};
+        for (const RemoteComputer &c : computers)
+            used.push_back(c.ink);
+        computers.push_back(RemoteComputer {record, ComputerTile::next(used), std::nullopt});
+        setRemoteComputers(computers);
+        makeRemoteLink(record);
+    }
+    saveComputers();
+    startComputerWatch();
+    showComputer(record.id);
+    for (const RemoteComputer &c : m_remoteComputers)
+        if (c.daemon.id == record.id)
+            return c;
+    return RemoteComputer {record, ComputerTile::Ink::clay, std::nullopt};
+}
+
+// ---- restyling, moving, removing ---------------------------------------------------------------
+
+void AppState::restyleComputer(const QString &computerId, const std::optional<QString> &nickname, ComputerTile::Ink ink)
+{
+    const auto index = std::find_if(m_remoteComputers.begin(), m_remoteComputers.end(),
+                                    [&](const RemoteComputer &c) { return c.daemon.id == computerId; })
+        - m_remoteComputers.begin();
+    if (size_t(index) >= m_remoteComputers.size())
+        return;
+    const QString trimmed = nickname.value_or(QString()).trimmed();
+    std::optional<QString> stored = trimmed;
+    if (trimmed.isEmpty())
+        stored = std::nullopt;
+    else if (MacLink *link = remoteLink(computerId); link && trimmed == link->daemon().name)
+        stored = std::nullopt;
+    std::vector<RemoteComputer> computers = m_remoteComputers;
+    computers[index].nickname = stored;
+    setRemoteComputers(computers);
+    computers[index].ink = ink;
+    setRemoteComputers(computers);
+    saveComputers();
+}
+
+void AppState::moveComputer(const QString &computerId, int offset)
+{
+    const auto index = std::find_if(m_remoteComputers.begin(), m_remoteComputers.end(),
+                                    [&](const RemoteComputer &c) { return c.daemon.id == computerId; })
+        - m_remoteComputers.begin();
+    if (size_t(index) >= m_remoteComputers.size())
+        return;
+    const qsizetype target = index + offset;
+    if (target < 0 || size_t(target) >= m_remoteComputers.size())
+        return;
+    std::vector<RemoteComputer> computers = m_remoteComputers;
+    std::swap(computers[index], computers[target]);
+    setRemoteComputers(computers);
+    saveComputers();
+}
+
+void AppState::removeComputer(const QString &computerId)
+{
+    std::optional<PairedDaemon> copy;
+    for (const RemoteComputer &c : m_remoteComputers)
+        if (c.daemon.id == computerId)
+            copy = c.daemon;
+    if (!copy)
+        return;
+    dropComputer(computerId);
+    // Done locally first; a service that cannot be reached keeps its pairing. The task runs
+    // to its own end, bounded by the limit, and its outcome is of no interest.
+    unpairComputer(*copy, ClientInfo::current(), kUnpairLimit);
+}
+
+void AppState::dropComputer(const QString &computerId)
+{
+    if (m_shownComputer == computerId)
+        showComputer(std::nullopt);
+    std::vector<MacLink *> links;
+    for (MacLink *link : m_remoteLinks) {
+        if (link->id() == computerId) {
+            link->disconnect();
+            link->deleteLater();
+        } else {
+            links.push_back(link);
+        }
+    }
+    setRemoteLinks(links);
+    std::vector<RemoteComputer> computers;
+    for (const RemoteComputer &computer : m_remoteComputers)
+        if (computer.daemon.id != computerId)
+            computers.push_back(computer);
+    setRemoteComputers(computers);
+    selections.erase(computerId);
+    saveComputers();
+    bool anyDemo = false;
+    for (MacLink *link : m_commandCenter->links())
+        if (link && link->isDemo())
+            anyDemo = true;
+    if (m_commandCenter->phase().isLive() && !anyDemo)
+        m_commandCenter->sessionsChanged();
+    if (m_remoteComputers.empty())
+        stopComputerWatch();
+}
+
+void AppState::replaceDaemon(const PairedDaemon &record)
+{
+    std::vector<RemoteComputer> computers = m_remoteComputers;
+    bool changed = false;
+    for (RemoteComputer &computer : computers)
+        if (computer.daemon.id == record.id && !(computer.daemon == record)) {
+            computer.daemon = record;
+            changed = true;
+        }
+    if (!changed)
+        return;
+    setRemoteComputers(computers);
+    saveComputers();
+}
+
+// ---- the shown computer ----------------------------------------------------------------------------
+
+void AppState::showComputer(const std::optional<QString> &computerId)
+{
+    std::optional<QString> target = computerId;
+    if (target && m_localLink && *target == m_localLink->id())
+        target = std::nullopt;
+    if (target == m_shownComputer)
+        return;
+    if (target && !remoteLink(*target))
+        return;
+    if (MacLink *leaving = shownLink(); leaving && m_selection)
+        selections[leaving->id()] = *m_selection;
+    setPreviewing(std::nullopt);
+    setDesignGroup(std::nullopt);
+    setBrowserFullScreen(false);
+    setShownComputer(target);
+    MacLink *shown = shownLink();
+    if (!shown)
+        return;
+    if (const auto it = selections.find(shown->id()); it != selections.end())
+        for (const Session &session : shown->sessions())
+            if (session.id == it->second) {
+                setSelection(it->second);
+                return;
+            }
+    setSelection(std::nullopt);
+    reconcileSelection(shown->sessions(), {});
+}
+
+void AppState::refreshCommandCenterKey()
+{
+    bool anyDemo = false;
+    for (MacLink *link : m_commandCenter->links())
+        if (link && link->isDemo())
+            anyDemo = true;
+    m_commandCenter->setHasKey(anyDemo || m_commandCenter->canReachKey());
+}
+
+// ---- the computer watch ------------------------------------------------------------------------------
+
+void AppState::startComputerWatch()
+{
+    if (m_remoteComputers.empty() || discoveryWatcher)
+        return;
+    m_discovery->start();
+    TaskHandle handle;
+    discoveryWatcher = handle;
+    computerWatch(handle);
+}
+
+void AppState::stopComputerWatch()
+{
+    if (discoveryWatcher)
+        discoveryWatcher->cancel();
+    discoveryWatcher.reset();
+    if (!m_isAddingComputer)
+        m_discovery->stop();
+}
+
+QCoro::Task<> AppState::computerWatch(TaskHandle handle)
+{
+    QPointer<AppState> self(this);
+    const std::chrono::milliseconds period = m_environment.watchPeriod;
+    while (true) {
+        co_await QCoro::sleepFor(period);
+        if (!self)
+            co_return;
+        // A watch stopped while it waited makes its last pass, as the loop's contract says.
+        self->computerWatchPass(self->m_discovery->daemons(), QDateTime::currentDateTimeUtc());
+        if (handle.isCancelled())
+            co_return;
+    }
+}
+
+void AppState::computerWatchPass(const QList<DiscoveredDaemon> &found, const QDateTime &now)
+{
+    const std::vector<MacLink *> links = m_remoteLinks;
+    for (MacLink *link : links) {
+        const auto seen = std::find_if(found.begin(), found.end(), [&](const DiscoveredDaemon &d) { return d.id == link->id(); });
+        if (seen == found.end() || !seen->endpoint)
+            continue;
+        // Still waiting for its token, or it could not be read: the link stays as it is.
+        if (link->daemon().token.isEmpty())
+            continue;
+        // An advert is only believed for the computer whose key it carries.
+        if (!sameKey(seen->key, link->daemon().key))
+            continue;
+        const Endpoint &endpoint = *seen->endpoint;
+        if (!link->isConnected()) {
+            if (link->daemon().host != endpoint.host || link->daemon().port != endpoint.port) {
+                link->setAddress(endpoint.host, endpoint.port, seen->name);
+                replaceDaemon(link->daemon());
+            }
+            m_discovery->absorb(link->id());
+        } else if (link->route() == ConnectionRoute::Kind::relay && relayUpgrades.shouldTry(link->id(), now)) {
+            link->setAddress(endpoint.host, endpoint.port, seen->name);
+            replaceDaemon(link->daemon());
+        }
+    }
+}
+
+} // namespace quorvel

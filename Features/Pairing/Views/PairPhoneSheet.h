@@ -1,0 +1,58 @@
+#pragma once
+
+// The sheet that pairs a phone or another computer with this one: it asks the local service
+// for a one-time code, shows it as a QR code and as ten digits, counts down its lifetime and
+// reports what became of it. The steps come from PairPhoneFlow; this is the sheet around them.
+
+#include "Features/Pairing/Model/PairPhoneFlow.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
+class QVBoxLayout;
+
+namespace quorvel {
+
+class QRCodeImage;
+
+class PairPhoneSheet : public QWidget {
+    Q_OBJECT
+
+public:
+    PairPhoneSheet(QString computerName, LocalDaemon daemon, std::optional<PairPhoneSheetDemo> demo, std::function<void()> dismiss,
+                   QWidget *parent = nullptr);
+
+    PairPhoneFlow *flow() const { return m_flow; }
+    QPushButton *footerButton() const { return m_footer; }
+    // The main button of the step shown (Try Again, New Code), when it has one.
+    QPushButton *stepButton() const { return m_stepButton; }
+    QRCodeImage *qrImage() const { return m_qr; }
+    // The visible texts of the step area, top to bottom.
+    QStringList stepTexts() const;
+
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+    void tick();
+
+private:
+    void showStep();
+    QWidget *centred(const QList<QWidget *> &rows);
+
+    QString m_name;
+    std::function<void()> m_dismiss;
+    PairPhoneFlow *m_flow;
+    QWidget *m_area;
+    QVBoxLayout *m_areaLayout;
+    QWidget *m_content = nullptr;
+    QPushButton *m_footer;
+    QPushButton *m_stepButton = nullptr;
+    QRCodeImage *m_qr = nullptr;
+    QLabel *m_ticking = nullptr;
+    QTimer *m_clock;
+};
+
+} // namespace quorvel

@@ -1,0 +1,63 @@
+#pragma once
+
+// A small square camera view that looks for QR codes and hands each text it accepts to its
+// owner. The picture is shown mirrored, as a mirror shows one; frames are decoded as the
+// camera took them. Qt 6.4 knows no camera permission, so the camera counts as allowed; with
+// no camera the view stays black under its viewfinder marks and reports nothing.
+
+#include "Features/Pairing/Views/QRCode.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QCamera;
+class QMediaCaptureSession;
+class QVideoSink;
+class QVideoFrame;
+
+namespace quorvel {
+
+class QRCameraView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kSide = 200;
+
+    // `useCamera` false: frames come only through feedFrame (tests, screenshots).
+    explicit QRCameraView(bool useCamera = true, QWidget *parent = nullptr);
+    ~QRCameraView() override;
+
+    // Each accepted text, on the main thread.
+    std::function<void(const QString &)> onCode;
+
+    // One frame as a camera gives it, at `at` on a monotonic clock; the camera's frames come
+    // here too.
+    void feedFrame(const QImage &frame, std::chrono::milliseconds at);
+    QRFrameReader *reader() const { return m_reader; }
+    bool hasCamera() const { return m_camera != nullptr; }
+    // The picture as shown: the last frame, mirrored.
+    const QImage &shownPicture() const { return m_shown; }
+
+    QSize sizeHint() const override { return QSize(kSide, kSide); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void report(const QString &text);
+    void cameraFrame(const QVideoFrame &frame);
+
+    QRFrameReader *m_reader;
+    QRRepeatFilter m_repeats;
+    QElapsedTimer m_clock;
+    QImage m_shown;
+    QCamera *m_camera = nullptr;
+    std::unique_ptr<QMediaCaptureSession> m_session;
+    QVideoSink *m_sink = nullptr;
+};
+
+} // namespace quorvel

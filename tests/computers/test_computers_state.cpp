@@ -1,0 +1,307 @@
+// The computer operations of the application state: names and inks, adding (again),
+// restyling, moving, removing, which computer is shown with its remembered selection, and
+// the watch passes given what discovery lists and when. The links point at closed ports, so
+// every remote computer stays offline.
+
+#include "TestSupport.h"
+
+#include "App/AppState.h"
+#include "Features/System/Model/SettingsStore.h"
+#include "Link/MacLink.h"
+#include "Standin.h"
+#include "TestAppState.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quorvel;
+using ComputerTile::Ink;
+
+namespace {
+
+const QString kKey = QString::fromLatin1(QByteArray(32, 'k').toBase64());
+
+PairedDaemon record(const QString &id, quint16 port = 1)
+{
+    PairedDaemon d;
+    d.id = id;
+    d.name = id + QStringLiteral(" reported");
+    d.host = QStringLiteral("127.0.0.1");
+    d.port = port;
+    d.token = QStringLiteral("t-") + id;
+    d.key = kKey;
+    d.e2e = true;
+    return d;
+}
+
+Session session(const QString &id)
+{
+    Session s;
+    s.id = id;
+    s.name = id;
+    s.agent = AgentKind::claude();
+    s.cwd = QStringLiteral("/home/dev/") + id;
+    s.statusSince = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    s.createdAt = s.statusSince;
+    return s;
+}
+
+QJsonArray fileArray(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QJsonDocument::fromJson(f.readAll()).array();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+class TestComputersState : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<AppState> m_state;
+    quint16 m_closed = 0;
+
+    AppState &state() { return *m_state; }
+    QString file() const { return m_dir->path() + QStringLiteral("/computers.json"); }
+    // The file once the last save has written it (tokens try the keychain first).
+    QJsonArray saved()
+    {
+        if (!QTest::qWaitFor([this] { return state().computerStore().secrets->isSettled(); }, 5000))
+            return {};
+        return fileArray(file());
+    }
+    std::vector<QString> remoteIds()
+    {
+        std::vector<QString> ids;
+        for (const RemoteComputer &c : state().remoteComputers())
+            ids.push_back(c.daemon.id);
+        return ids;
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_state = test::makeAppState(m_dir->path());
+        auto *local = new MacLink(record(QStringLiteral("here")));
+        m_state->setLocalLink(local);
+        m_closed = test::freePort();
+    }
+    void cleanup()
+    {
+        m_state.reset();
+        m_dir.reset();
+    }
+
+    void namesAndInks()
+    {
+        QCOMPARE(state().computerName(QStringLiteral("here")), QStringLiteral("here reported"));
+        QCOMPARE(state().computerName(QStringLiteral("nobody")), QStringLiteral("Computer"));
+        QCOMPARE(state().ink(QStringLiteral("here")), Ink::teal);
+        state().addComputer(record(QStringLiteral("a"), m_closed));
+        QCOMPARE(state().computerName(QStringLiteral("a")), QStringLiteral("a reported"));
+        QCOMPARE(state().ink(QStringLiteral("a")), Ink::clay);
+        QCOMPARE(state().ink(QStringLiteral("nobody")), Ink::teal);
+    }
+
+    void inksOfAddedComputers()
+    {
+        const std::vector<Ink> expected {Ink::clay, Ink::violet, Ink::sand, Ink::rose, Ink::slate, Ink::teal, Ink::clay};
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const RemoteComputer added = state().addComputer(record(QStringLiteral("c%1").arg(i), m_closed));
+            QCOMPARE(added.ink, expected[i]);
+        }
+        QCOMPARE(state().remoteLinks().size(), expected.size());
+        QCOMPARE(saved().size(), qsizetype(expected.size()));
+    }
+
+    void addingAgainKeepsInkNicknameAndPlace()
+    {
+        state().addComputer(record(QStringLiteral("a"), m_closed));
+        state().addComputer(record(QStringLiteral("b"), m_closed));
+        state().restyleComputer(QStringLiteral("a"), QStringLiteral("Studio"), Ink::rose);
+        QPointer<MacLink> link = state().remoteLink(QStringLiteral("a"));
+        state().showComputer(std::nullopt);
+        PairedDaemon fresh = record(QStringLiteral("a"), m_closed);
+        fresh.token = QStringLiteral("new token");
+        const RemoteComputer again = state().addComputer(fresh);
+        QCOMPARE(again.ink, Ink::rose);
+        QCOMPARE(again.nickname, std::optional<QString>(QStringLiteral("Studio")));
+        QCOMPARE(remoteIds(), (std::vector<QString> {QStringLiteral("a"), QStringLiteral("b")}));
+        QCOMPARE(state().remoteLinks().size(), size_t(2));
+        QCOMPARE(QPointer<MacLink>(state().remoteLink(QStringLiteral("a"))), link);
+        QCOMPARE(link->daemon().token, QStringLiteral("new token"));
+        QCOMPARE(state().shownComputer(), std::optional<QString>(QStringLiteral("a")));
+    }
+
+    void restyle_data()
+    {
+        QTest::addColumn<std::optional<QString>>("typed");
+        QTest::addColumn<std::optional<QString>>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("trimmed") << std::optional<QString>(QStringLiteral("  Studio \n")) << std::optional<QString>(QStringLiteral("Studio"))
+                                 << QStringLiteral("Studio");
+        QTest::newRow("only spaces") << std::optional<QString>(QStringLiteral("   ")) << std::optional<QString>() << QStringLiteral("a reported");
+        QTest::newRow("the reported name") << std::optional<QString>(QStringLiteral("a reported")) << std::optional<QString>()
+                                           << QStringLiteral("a reported");
+        QTest::newRow("reported name, other case") << std::optional<QString>(QStringLiteral("A reported"))
+                                                   << std::optional<QString>(QStringLiteral("A reported")) << QStringLiteral("A reported");
+        QTest::newRow("none") << std::optional<QString>() << std::optional<QString>() << QStringLiteral("a reported");
+    }
+    void restyle()
+    {
+        QFETCH(std::optional<QString>, typed);
+        QFETCH(std::optional<QString>, stored);
+        QFETCH(QString, shown);
+        state().addComputer(record(QStringLiteral("a"), m_closed));
+        QSignalSpy changes(&state(), &AppState::remoteComputersChanged);
+        state().restyleComputer(QStringLiteral("a"), typed, Ink::slate);
+        QCOMPARE(changes.count(), stored ? 2 : 1);
+        QCOMPARE(state().remoteComputers()[0].nickname, stored);
+        QCOMPARE(state().remoteComputers()[0].ink, Ink::slate);
+        QCOMPARE(state().computerName(QStringLiteral("a")), shown);
+        QCOMPARE(saved()[0].toObject().value(QLatin1String("ink")).toString(), QStringLiteral("slate"));
+        // This computer and unknown ids change nothing.
+        state().restyleComputer(QStringLiteral("here"), QStringLiteral("X"), Ink::rose);
+        state().restyleComputer(QStringLiteral("gone"), QStringLiteral("X"), Ink::rose);
+        QCOMPARE(state().remoteComputers().size(), size_t(1));
+        QCOMPARE(state().computerName(QStringLiteral("here")), QStringLiteral("here reported"));
+    }
+
+    void moving()
+    {
+        for (const char *id : {"a", "b", "c"})
+            state().addComputer(record(QString::fromLatin1(id), m_closed));
+        const auto before = saved();
+        QSignalSpy changes(&state(), &AppState::remoteComputersChanged);
+        state().moveComputer(QStringLiteral("a"), -1);
+        state().moveComputer(QStringLiteral("c"), +1);
+        state().moveComputer(QStringLiteral("here"), +1);
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(saved(), before);
+        state().moveComputer(QStringLiteral("a"), +1);
+        QCOMPARE(remoteIds(), (std::vector<QString> {QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}));
+        QCOMPARE(state().computerIds(),
+                 (std::vector<QString> {QStringLiteral("here"), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}));
+        QCOMPARE(state().remoteLinks()[0]->id(), QStringLiteral("a"));
+        QCOMPARE(saved()[0].toObject().value(QLatin1String("daemon")).toObject().value(QLatin1String("id")).toString(),
+                 QStringLiteral("b"));
+    }
+
+    void showingKeepsSelectionsPerComputer()
+    {
+        state().localLink()->setSortedSessions({session(QStringLiteral("h1")), session(QStringLiteral("h2"))});
+        state().setSelection(QStringLiteral("h2"));
+        state().addComputer(record(QStringLiteral("a"), m_closed));
+        MacLink *a = state().remoteLink(QStringLiteral("a"));
+        a->setSortedSessions({session(QStringLiteral("a1")), session(QStringLiteral("a2"))});
+        QCOMPARE(state().shownComputer(), std::optional<QString>(QStringLiteral("a")));
+        state().setSelection(QStringLiteral("a2"));
+        state().showComputer(QStringLiteral("here"));
+        QCOMPARE(state().shownComputer(), std::optional<QString>());
+        QCOMPARE(state().selection(), std::optional<QString>(QStringLiteral("h2")));
+        // Showing this computer again touches nothing.
+        state().setPreviewing(QStringLiteral("h1"));
+        state().showComputer(std::nullopt);
+        QCOMPARE(state().previewing(), std::optional<QString>(QStringLiteral("h1")));
+        state().showComputer(QStringLiteral("a"));
+        QCOMPARE(state().selection(), std::optional<QString>(QStringLiteral("a2")));
+        QCOMPARE(state().previewing(), std::optional<QString>());
+        // Leaving with nothing selected keeps the earlier entry.
+        state().setSelection(std::nullopt);
+        state().showComputer(std::nullopt);
+        state().showComputer(QStringLiteral("a"));
+        QCOMPARE(state().selection(), std::optional<QString>(QStringLiteral("a2")));
+        // A remembered session that ended: the first of the first group instead.
+        state().showComputer(std::nullopt);
+        a->setSortedSessions({session(QStringLiteral("a1"))});
+        state().showComputer(QStringLiteral("a"));
+        QCOMPARE(state().selection(), std::optional<QString>(QStringLiteral("a1")));
+        // An id without a link shows nothing new.
+        state().showComputer(QStringLiteral("nobody"));
+        QCOMPARE(state().shownComputer(), std::optional<QString>(QStringLiteral("a")));
+    }
+
+    void removing()
+    {
+        state().addComputer(record(QStringLiteral("a"), m_closed));
+        state().addComputer(record(QStringLiteral("b"), m_closed));
+        QVERIFY(state().discoveryWatcher);
+        state().setSelection(QStringLiteral("x"));
+        QCOMPARE(state().shownComputer(), std::optional<QString>(QStringLiteral("b")));
+        QPointer<MacLink> b = state().remoteLink(QStringLiteral("b"));
+        state().removeComputer(QStringLiteral("b"));
+        QCOMPARE(state().shownComputer(), std::optional<QString>());
+        QVERIFY(!state().selections.count(QStringLiteral("b")));
+        QCOMPARE(remoteIds(), std::vector<QString> {QStringLiteral("a")});
+        QCOMPARE(saved().size(), 1);
+        QTRY_VERIFY(!b);
+        state().removeComputer(QStringLiteral("nobody"));
+        state().setAddingComputer(true);
+        state().removeComputer(QStringLiteral("a"));
+        QTRY_VERIFY(!QFile::exists(file()));
+        QVERIFY(!state().discoveryWatcher);
+        QVERIFY(state().remoteLinks().empty());
+    }
+
+    void loadingDropsThisComputerAndRunsOnce()
+    {
+        ComputerStore store {file()};
+        RemoteComputer own {record(QStringLiteral("here"), m_closed), Ink::sand, std::nullopt};
+        RemoteComputer other {record(QStringLiteral("a"), m_closed), Ink::violet, QStringLiteral("Box")};
+        store.save({own, other});
+        QTRY_VERIFY(store.secrets->isSettled());
+        state().loadComputers();
+        QCOMPARE(remoteIds(), std::vector<QString> {QStringLiteral("a")});
+        QCOMPARE(state().remoteLinks().size(), size_t(1));
+        QCOMPARE(saved().size(), 2);
+        state().loadComputers();
+        QCOMPARE(state().remoteLinks().size(), size_t(1));
+        QVERIFY(state().discoveryWatcher);
+    }
+
+    void watchPass_data()
+    {
+        QTest::addColumn<std::optional<QString>>("advertKey");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("same key") << std::optional<QString>(kKey) << true;
+        QTest::newRow("same bytes, unpadded: not strict base64") << std::optional<QString>(QString(kKey).replace(u'=', QString())) << false;
+        QTest::newRow("no key") << std::optional<QString>() << false;
+        QTest::newRow("another key") << std::optional<QString>(QString::fromLatin1(QByteArray(32, 'j').toBase64())) << false;
+    }
+    void watchPass()
+    {
+        QFETCH(std::optional<QString>, advertKey);
+        QFETCH(bool, moves);
+        state().addComputer(record(QStringLiteral("a"), m_closed));
+        DiscoveredDaemon seen;
+        seen.id = QStringLiteral("a");
+        seen.name = QStringLiteral("Moved Name");
+        seen.key = advertKey;
+        seen.e2e = true;
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
+        // Not resolved yet: nothing.
+        state().computerWatchPass({seen}, now);
+        QCOMPARE(state().remoteComputers()[0].daemon.port, qint64(m_closed));
+        const quint16 moved = test::freePort();
+        seen.endpoint = Endpoint {QStringLiteral("127.0.0.2"), moved};
+        state().computerWatchPass({seen}, now);
+        const PairedDaemon stored = state().remoteComputers()[0].daemon;
+        QCOMPARE(stored.host, moves ? QStringLiteral("127.0.0.2") : QStringLiteral("127.0.0.1"));
+        QCOMPARE(stored.port, qint64(moves ? moved : m_closed));
+        QCOMPARE(stored.name, moves ? QStringLiteral("Moved Name") : QStringLiteral("a reported"));
+        const auto written = saved()[0].toObject().value(QLatin1String("daemon")).toObject();
+        QCOMPARE(written.value(QLatin1String("host")).toString(), stored.host);
+        QCOMPARE(state().remoteLink(QStringLiteral("a"))->daemon(), stored);
+    }
+};
+
+QTEST_MAIN(TestComputersState)
+#include "test_computers_state.moc"
