@@ -549,10 +549,13 @@ void KeyboardSettingsView::rebuild()
     const auto changes = keymap.changes().size();
     m_count->setText(changes == 0 ? QStringLiteral("All defaults") : QStringLiteral("%1 changed from the defaults").arg(changes));
     m_restoreAll->setEnabled(changes > 0);
-    // Return presses a strip's default button.
-    if (const auto &strip = m_recorder->strip())
-        if (auto *shown = content->findChild<KeymapStrip *>())
+    // Return presses the default button of a strip that just opened; later rebuilds (the person
+    // typing a search) leave the focus where it is.
+    const auto &strip = m_recorder->strip();
+    if (strip && strip != m_focusedStrip)
+        if (auto *shown = content->findChild<KeymapStrip *>(); shown && shown->defaultButton())
             shown->setFocus();
+    m_focusedStrip = strip;
 }
 
 void KeyboardSettingsView::restoreAllDefaults()

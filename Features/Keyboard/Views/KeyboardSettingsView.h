@@ -100,6 +100,7 @@ private:
     QString m_query;
     KeymapListing::Filter m_filter = KeymapListing::Filter::all;
     std::optional<QString> m_fileProblem;
+    std::optional<ShortcutRecorder::Strip> m_focusedStrip;
     QPointer<QMessageBox> m_alert;
 
     QLineEdit *m_search = nullptr;
