@@ -192,7 +192,7 @@ private slots:
         m_view->flush();
         auto *caps = m_view->findChild<ui::Keycaps *>(QStringLiteral("heldCaps"));
         QVERIFY(caps);
-        QCOMPARE(caps->glyphs(), (QStringList{QString::fromUtf8("⇧"), QString::fromUtf8("⌘")}));
+        QCOMPARE(caps->glyphs(), (QStringList{QString::fromUtf8("⌘"), QString::fromUtf8("⇧")}));
         QTest::keyRelease(m_view.get(), Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier);
         QTest::keyRelease(m_view.get(), Qt::Key_Control, Qt::ControlModifier);
         m_view->flush();
@@ -314,6 +314,7 @@ private slots:
             startRecording(QString::fromLatin1(step.action));
             press(step.key, step.modifiers);
             QVERIFY(recorder()->strip());
+            QCoreApplication::processEvents(); // lay out before the picture
             test::saveArtifact(m_view.get(), QStringLiteral("keyboard-settings-%1-%2").arg(QString::fromLatin1(step.name), scheme));
             recorder()->stop();
             recorder()->setStrip(std::nullopt);

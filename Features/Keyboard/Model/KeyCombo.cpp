@@ -170,6 +170,22 @@ QStringList KeyCombo::glyphs() const
     return out;
 }
 
+QStringList KeyCombo::modifierCapGlyphs(Modifiers modifiers)
+{
+    QStringList out;
+    for (const Modifier m : {control, command, option, shift})
+        if (modifiers & m)
+            out << modifierGlyphs(m);
+    return out;
+}
+
+QStringList KeyCombo::capGlyphs() const
+{
+    QStringList out = modifierCapGlyphs(m_modifiers);
+    out << m_key.glyph();
+    return out;
+}
+
 QString KeyCombo::displayText() const
 {
     // The order Qt prints in menus: Meta, Ctrl, Alt, Shift.

@@ -61,6 +61,11 @@ public:
     QStringList glyphs() const;
     static QStringList modifierGlyphs(Modifiers modifiers);
 
+    // The same pieces in the order this desktop names them (Super, Ctrl, Alt, Shift, key), for
+    // key caps: "Ctrl+Shift+K" is drawn ⌘ ⇧ K.
+    QStringList capGlyphs() const;
+    static QStringList modifierCapGlyphs(Modifiers modifiers);
+
     // The shortcut as Qt writes it in menus: "Ctrl+Shift+K", "Ctrl+1–9".
     QString displayText() const;
 

@@ -5,6 +5,7 @@
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/Keycaps.h"
 #include "UI/Icons.h"
+#include "Features/Keyboard/Views/KeyboardLabels.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 
@@ -29,18 +30,10 @@
 namespace quorvel {
 
 using namespace ui;
+using keyboardviews::label;
+using keyboardviews::titleLabel;
 
 namespace {
-
-QLabel *label(const QString &text, const FontSpec &font, const QColor &color, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setFont(font.font());
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
-}
 
 // A small filled circle.
 class Dot : public QWidget {
@@ -143,7 +136,7 @@ public:
         l->setContentsMargins(8, 0, 8, 0);
         l->setSpacing(6);
         l->addWidget(new Dot(Palette::blue, 6, this));
-        const auto held = KeyCombo::modifierGlyphs(recorder->held());
+        const auto held = KeyCombo::modifierCapGlyphs(recorder->held());
         if (held.isEmpty()) {
             auto *type = label(QStringLiteral("Type a shortcut"), Typography::caption, Palette::ink, this);
             type->setObjectName(QStringLiteral("typeShortcut"));
@@ -281,7 +274,7 @@ QWidget *KeymapRow::line()
     auto *l = new QHBoxLayout(line);
     l->setContentsMargins(14, 0, 8, 0);
     l->setSpacing(8);
-    l->addWidget(label(m_action.title, Typography::body, Palette::ink, line));
+    l->addWidget(titleLabel(m_action.title, Typography::body, Palette::ink, line), 1);
     const bool changed = m_keys->keymap().changes().contains(m_action.id);
     if (changed) {
         auto *dot = new Dot(Palette::blue, 6, line);
@@ -289,7 +282,6 @@ QWidget *KeymapRow::line()
         dot->setAccessibleName(QStringLiteral("Changed"));
         l->addWidget(dot);
     }
-    l->addStretch(1);
     l->addSpacing(8);
     if (changed) {
         auto *restore = new QToolButton(line);
@@ -310,7 +302,7 @@ QWidget *KeymapRow::line()
         l->addWidget(restore);
     }
     const auto current = m_keys->combo(m_action.id);
-    const QStringList pieces = current ? current->glyphs() : QStringList();
+    const QStringList pieces = current ? current->capGlyphs() : QStringList();
     if (m_action.isFixed()) {
         auto *caps = new Keycaps(pieces, Keycaps::Style::fixed, line);
         caps->setObjectName(QStringLiteral("shortcut"));
@@ -325,7 +317,7 @@ QWidget *KeymapRow::line()
         auto *button = new ShortcutButton(content, line);
         button->setObjectName(QStringLiteral("shortcut"));
         button->setAccessibleName(QStringLiteral("Change shortcut for ") + m_action.title);
-        button->setAccessibleDescription(current ? pieces.join(QString()) : QStringLiteral("None"));
+        button->setAccessibleDescription(current ? Keycaps::accessibleLabel(pieces) : QStringLiteral("None"));
         const QString id = m_action.id;
         ShortcutRecorder *recorder = m_recorder;
         connect(button, &QPushButton::clicked, recorder, [recorder, id] { recorder->start(id); });
@@ -426,9 +418,11 @@ KeyboardSettingsView::KeyboardSettingsView(KeymapSettings *keys, bool debugShown
     auto *titles = new QVBoxLayout;
     titles->setSpacing(4);
     titles->addWidget(label(QStringLiteral("Keyboard shortcuts"), Typography::title, Palette::ink, header));
-    titles->addWidget(label(QStringLiteral("Click a shortcut to change it. Kept on this computer, the same on every computer you drive."),
-                            Typography::footnote, Palette::inkSecondary, header));
-    h->addLayout(titles);
+    auto *subtitle = label(QStringLiteral("Click a shortcut to change it. Kept on this computer, the same on every computer you drive."),
+                           Typography::footnote, Palette::inkSecondary, header);
+    subtitle->setWordWrap(true);
+    titles->addWidget(subtitle);
+    h->addLayout(titles, 1);
     h->addStretch(1);
     h->addSpacing(12);
     m_search = new QLineEdit(header);

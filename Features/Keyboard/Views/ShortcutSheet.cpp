@@ -5,6 +5,7 @@
 #include "UI/Appearance.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/Keycaps.h"
+#include "Features/Keyboard/Views/KeyboardLabels.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 
@@ -21,18 +22,10 @@
 namespace quorvel {
 
 using namespace ui;
+using keyboardviews::label;
+using keyboardviews::titleLabel;
 
 namespace {
-
-QLabel *label(const QString &text, const FontSpec &font, const QColor &color, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setFont(font.font());
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
-}
 
 class Card : public QWidget {
 public:
@@ -115,10 +108,9 @@ void ShortcutSheet::rebuild()
                     continue;
                 auto *row = new QHBoxLayout;
                 row->setSpacing(8);
-                row->addWidget(label(action->title, Typography::footnote, Palette::ink, m_card));
-                row->addStretch(1);
+                row->addWidget(titleLabel(action->title, Typography::footnote, Palette::ink, m_card), 1);
                 row->addSpacing(8);
-                auto *caps = new Keycaps(combo->glyphs(), action->isFixed() ? Keycaps::Style::fixed : Keycaps::Style::normal, m_card);
+                auto *caps = new Keycaps(combo->capGlyphs(), action->isFixed() ? Keycaps::Style::fixed : Keycaps::Style::normal, m_card);
                 caps->setObjectName(QStringLiteral("caps.") + id);
                 row->addWidget(caps);
                 s->addLayout(row);
