@@ -74,7 +74,8 @@ std::optional<Interrupt> interruptFor(const AppState &app)
 
 class InterruptMonitor : public QObject {
 public:
-    explicit InterruptMonitor(AppState *app) : QObject(app), m_app(app) {}
+    static constexpr const char *name = "quorvel.interruptMonitor";
+    explicit InterruptMonitor(AppState *app) : QObject(app), m_app(app) { setObjectName(QLatin1String(name)); }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
@@ -115,7 +116,8 @@ QAction *settingsAction(QWidget *from)
 
 void AppState::installInterruptMonitor()
 {
-    if (findChild<InterruptMonitor *>(QString(), Qt::FindDirectChildrenOnly) || !QCoreApplication::instance())
+    // Found by name: the monitor has no meta-object of its own for findChild to tell it by.
+    if (findChild<QObject *>(QLatin1String(InterruptMonitor::name), Qt::FindDirectChildrenOnly) || !QCoreApplication::instance())
         return;
     QCoreApplication::instance()->installEventFilter(new InterruptMonitor(this));
 }
