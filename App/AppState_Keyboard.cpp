@@ -8,6 +8,7 @@
 #include "Features/Keyboard/Model/TerminalPaneMark.h"
 #include "Features/Keyboard/Views/KeyboardSettingsView.h"
 #include "Features/Keyboard/Views/ShortcutSheet.h"
+#include "Features/Session/Model/PaneState.h"
 #include "Link/MacLink.h"
 #include "Protocol/ClientFrame.h"
 
@@ -19,17 +20,6 @@
 namespace quorvel {
 
 namespace {
-
-std::optional<KeyName> stopKey(const Session &session)
-{
-    if (session.status == SessionStatus::gone)
-        return std::nullopt;
-    if (session.agent == AgentKind::shell())
-        return KeyName::ctrlC;
-    if (session.status == SessionStatus::working && !session.hasBackgroundWork())
-        return KeyName::escape;
-    return std::nullopt;
-}
 
 // Keys stay with the view that has them: a terminal pane or a web view, a popup, a dialog.
 bool keysBelongElsewhere()
@@ -66,7 +56,7 @@ std::optional<Interrupt> interruptFor(const AppState &app)
     const std::optional<Session> session = link ? app.selectedSession() : std::nullopt;
     if (!session)
         return std::nullopt;
-    const auto key = stopKey(*session);
+    const auto key = PaneState::interruptKey(*session);
     if (!key)
         return std::nullopt;
     return Interrupt{link, session->id, *key};

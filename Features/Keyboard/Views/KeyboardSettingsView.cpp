@@ -3,9 +3,10 @@
 #include "Protocol/Observation.h"
 #include "UI/Appearance.h"
 #include "UI/Controls/ComponentTag.h"
+#include "UI/Controls/Dots.h"
 #include "UI/Controls/Keycaps.h"
 #include "UI/Icons.h"
-#include "Features/Keyboard/Views/KeyboardLabels.h"
+#include "Features/Keyboard/Views/KeyboardViewKit.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 
@@ -34,29 +35,6 @@ using keyboardviews::label;
 using keyboardviews::titleLabel;
 
 namespace {
-
-// A small filled circle.
-class Dot : public QWidget {
-public:
-    Dot(QColor color, int side, QWidget *parent) : QWidget(parent), m_color(color)
-    {
-        setFixedSize(side, side);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_color);
-        p.drawEllipse(rect());
-    }
-
-private:
-    QColor m_color;
-};
 
 QWidget *divider(const QColor &color, QWidget *parent)
 {
@@ -135,7 +113,7 @@ public:
         auto *l = new QHBoxLayout(this);
         l->setContentsMargins(8, 0, 8, 0);
         l->setSpacing(6);
-        l->addWidget(new Dot(Palette::blue, 6, this));
+        l->addWidget(new Dot(Palette::blue, 6, false, this));
         const auto held = KeyCombo::modifierCapGlyphs(recorder->held());
         if (held.isEmpty()) {
             auto *type = label(QStringLiteral("Type a shortcut"), Typography::caption, Palette::ink, this);
@@ -202,7 +180,7 @@ KeymapStrip::KeymapStrip(const ShortcutRecorder::Strip &strip, ShortcutRecorder 
     auto *l = new QHBoxLayout(this);
     l->setContentsMargins(14, 8, 14, 8);
     l->setSpacing(10);
-    l->addWidget(new Dot(stripColor(strip.kind), 8, this), 0, Qt::AlignVCenter);
+    l->addWidget(new Dot(stripColor(strip.kind), 8, false, this), 0, Qt::AlignVCenter);
     auto *words = label(strip.words, Typography::caption, Palette::ink, this);
     words->setObjectName(QStringLiteral("stripWords"));
     words->setWordWrap(true);
@@ -277,7 +255,7 @@ QWidget *KeymapRow::line()
     l->addWidget(titleLabel(m_action.title, Typography::body, Palette::ink, line), 1);
     const bool changed = m_keys->keymap().changes().contains(m_action.id);
     if (changed) {
-        auto *dot = new Dot(Palette::blue, 6, line);
+        auto *dot = new Dot(Palette::blue, 6, false, line);
         dot->setObjectName(QStringLiteral("changedDot"));
         dot->setAccessibleName(QStringLiteral("Changed"));
         l->addWidget(dot);
@@ -390,13 +368,7 @@ KeymapSectionCard::KeymapSectionCard(const KeymapListing::Section &section, Keym
 
 void KeymapSectionCard::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    p.fillPath(shape, QColor(Palette::surface));
-    p.setPen(QPen(QColor(Palette::well), 1));
-    p.drawPath(shape);
+    keyboardviews::paintCard(this, 12, Palette::surface, Palette::well);
 }
 
 // ---- page --------------------------------------------------------------------------------------

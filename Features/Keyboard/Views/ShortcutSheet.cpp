@@ -5,7 +5,7 @@
 #include "UI/Appearance.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/Keycaps.h"
-#include "Features/Keyboard/Views/KeyboardLabels.h"
+#include "Features/Keyboard/Views/KeyboardViewKit.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 
@@ -34,13 +34,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-        p.fillPath(shape, QColor(Palette::raised));
-        p.setPen(QPen(QColor(Palette::lineStrong), 1));
-        p.drawPath(shape);
+        keyboardviews::paintCard(this, 16, Palette::raised, Palette::lineStrong);
     }
     void mousePressEvent(QMouseEvent *event) override { event->accept(); } // a click inside does nothing
 };

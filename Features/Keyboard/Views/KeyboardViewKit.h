@@ -1,13 +1,15 @@
 #pragma once
 
-// The labels of the keyboard views: a font of the kit and one ink colour, either whole or, for
-// action titles that must leave room for their key caps, elided.
+// What the keyboard views draw alike: labels in a font of the kit and one ink colour (whole, or
+// elided for action titles that must leave room for their key caps), and rounded cards.
 
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Typography.h"
 
 #include <QColor>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 
 namespace quorvel::keyboardviews {
 
@@ -31,6 +33,18 @@ inline ui::ElidedLabel *titleLabel(const QString &text, const ui::FontSpec &font
     auto *l = styled(new ui::ElidedLabel(text, parent), font, color);
     l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return l;
+}
+
+// A rounded card filled and outlined with a 1-point line inside its edge.
+inline void paintCard(QWidget *card, qreal radius, const QColor &fill, const QColor &line)
+{
+    QPainter p(card);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(card->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    p.fillPath(shape, fill);
+    p.setPen(QPen(line, 1));
+    p.drawPath(shape);
 }
 
 } // namespace quorvel::keyboardviews
