@@ -11,6 +11,8 @@
 #include <QDialog>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QWebEngineView>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -120,6 +122,23 @@ private slots:
         QCOMPARE(terminalSaw.count, 1);
         delete terminal;
 
+        // ... and inside a web view.
+        auto *web = new QWebEngineView(composer->parentWidget());
+        QSignalSpy loaded(web, &QWebEngineView::loadFinished);
+        web->setHtml(QStringLiteral("<p>page</p>"));
+        web->resize(200, 100);
+        web->show();
+        QVERIFY(loaded.wait(30000));
+        running.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(running.window()));
+        web->setFocus();
+        QTRY_VERIFY2(QApplication::focusWidget() && (QApplication::focusWidget() == web || web->isAncestorOf(QApplication::focusWidget())), QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+        QWidget *page = QApplication::focusWidget();
+        EscapeCounter webSaw(page);
+        QTest::keyClick(page, Qt::Key_Escape);
+        QCOMPARE(webSaw.count, 1);
+        delete web;
+
         // ... and always while "session.interrupt" has no shortcut.
         composer = focusComposer(running, QStringLiteral("work"));
         keys->set(std::nullopt, QStringLiteral("session.interrupt"));
@@ -153,5 +172,11 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestKeyboardInterrupt)
+int main(int argc, char **argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // web views need it before the application
+    QApplication app(argc, argv);
+    TestKeyboardInterrupt test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_keyboard_interrupt.moc"
