@@ -146,6 +146,8 @@ private slots:
         QTest::newRow("alt letter") << "opt+k" << "search" << "" << "fine";
         QTest::newRow("ctrl shift letter") << "shift+cmd+k" << "search" << "" << "fine";
         QTest::newRow("super letter") << "ctrl+k" << "search" << "" << "fine";
+        QTest::newRow("super owned") << "ctrl+opt+k" << "search" << "close=ctrl+opt+k"
+            << "Super+Alt+K is Close. Replace it? Close is left with no shortcut.";
         QTest::newRow("ctrl letter is a terminal key") << "cmd+k" << "search" << ""
             << "While a terminal pane has the keyboard, Ctrl+K goes to the terminal; use Ctrl+Shift+K there. Everywhere else it is yours.";
         QTest::newRow("ctrl alt letter is a terminal key") << "opt+cmd+k" << "search" << ""
@@ -161,8 +163,8 @@ private slots:
         QTest::newRow("alt f4") << "opt+f4" << "search" << "" << "Alt+F4 closes the window.";
         QTest::newRow("terminal") << "opt+cmd+t" << "search" << "" << "Ctrl+Alt+T opens a terminal.";
         QTest::newRow("lock") << "opt+cmd+l" << "search" << "" << "Ctrl+Alt+L locks the screen.";
-        QTest::newRow("super l") << "ctrl+l" << "search" << "" << "Meta+L locks the screen.";
-        QTest::newRow("input source") << "ctrl+space" << "search" << "" << "Meta+Space switches the input source.";
+        QTest::newRow("super l") << "ctrl+l" << "search" << "" << "Super+L locks the screen.";
+        QTest::newRow("input source") << "ctrl+space" << "search" << "" << "Super+Space switches the input source.";
         QTest::newRow("reserved before owner") << "cmd+q" << "search" << "close=cmd+q" << "Ctrl+Q quits Quorvel.";
         QTest::newRow("taken") << "shift+cmd+n" << "search" << ""
             << "Ctrl+Shift+N is New Group. Replace it? New Group is left with no shortcut.";

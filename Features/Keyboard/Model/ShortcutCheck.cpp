@@ -2,6 +2,19 @@
 
 namespace quorvel {
 
+namespace {
+
+// A combo in a sentence: as menus write it, with the Super key called by the name on its cap.
+QString spoken(const KeyCombo &combo)
+{
+    QString text = combo.displayText();
+    if (combo.modifiers() & KeyCombo::control)
+        text.replace(0, 4, QStringLiteral("Super")); // "Meta" always leads
+    return text;
+}
+
+} // namespace
+
 const QHash<QString, QString> &ShortcutCheck::reserved()
 {
     static const QHash<QString, QString> table{
@@ -31,7 +44,7 @@ ShortcutCheck ShortcutCheck::verdict(const KeyCombo &combo, const QString &actio
         && KeyCombo::namedRaw(combo.key().named).startsWith(QLatin1Char('f'));
     if (!(mods & (KeyCombo::control | KeyCombo::option | KeyCombo::command)) && !functionKey)
         return {Kind::needsModifier, {}, {}, {}};
-    const QString shown = combo.displayText();
+    const QString shown = spoken(combo);
     if (const auto it = reserved().constFind(combo.text()); it != reserved().constEnd())
         return {Kind::system, shown + QLatin1Char(' ') + *it + QLatin1Char('.'), {}, {}};
     if (const auto *owner = keymap.actionBoundTo(combo, actionId)) {
@@ -50,13 +63,12 @@ std::optional<QString> ShortcutCheck::words(const KeyCombo &combo) const
     switch (kind) {
     case Kind::system: return sentence;
     case Kind::taken:
-        return combo.displayText() + QStringLiteral(" is ") + takenTitle + QStringLiteral(". Replace it? ") + takenTitle
+        return spoken(combo) + QStringLiteral(" is ") + takenTitle + QStringLiteral(". Replace it? ") + takenTitle
             + QStringLiteral(" is left with no shortcut.");
     case Kind::fine: return std::nullopt;
     case Kind::terminalKey:
-        return QStringLiteral("While a terminal pane has the keyboard, ") + combo.displayText()
-            + QStringLiteral(" goes to the terminal; use ")
-            + KeyCombo(combo.modifiers() | KeyCombo::shift, combo.key()).displayText()
+        return QStringLiteral("While a terminal pane has the keyboard, ") + spoken(combo)
+            + QStringLiteral(" goes to the terminal; use ") + spoken(KeyCombo(combo.modifiers() | KeyCombo::shift, combo.key()))
             + QStringLiteral(" there. Everywhere else it is yours.");
     case Kind::needsModifier: return QStringLiteral("Add Ctrl, Alt or Super. Only F1\u2013F12 work alone.");
     case Kind::needsDigit: return QStringLiteral("Press a modifier with a number, such as Ctrl+1.");
