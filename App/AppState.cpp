@@ -383,7 +383,6 @@ void AppState::startDesignWatcher() {}
 void AppState::startPlanWatcher() {}
 void AppState::startTerminalWatch() {}
 void AppState::watchCommentNotifications() {}
-void AppState::installInterruptMonitor() {}
 void AppState::registerShelfHotKey() {}
 void AppState::trackWaitingSessions()
 {

@@ -51,6 +51,8 @@
 class QNetworkAccessManager;
 class QWidget;
 
+class QKeyEvent;
+
 namespace quorvel {
 
 class BrowserHistory;
@@ -513,7 +515,11 @@ public:
     void startPlanWatcher();
     void startTerminalWatch();
     void watchCommentNotifications();
+    // The interrupt key: an application event filter that sees every key press before any view
+    // and swallows the bound "session.interrupt" key when it stops the selected session.
     void installInterruptMonitor();
+    bool matchesInterruptKey(const QKeyEvent &event) const;
+    bool interruptSelectedSession(const QKeyEvent &event);
     void registerShelfHotKey();
     void trackWaitingSessions();
     void noteFinishedDesignTurns(const std::vector<Session> &previous, const std::vector<Session> &current);

@@ -12,10 +12,14 @@ namespace quorvel {
 
 class AppState;
 
+// The keyboard feature's views (App/AppState_Keyboard.cpp).
+QWidget *makeKeyboardSettings(AppState *app, QWidget *parent);
+QWidget *makeShortcutSheet(AppState *app, QWidget *parent);
+
 struct LaterViews {
     using Make = std::function<QWidget *(AppState *, QWidget *parent)>;
     // The palettes over the workspace.
-    static inline Make searchPalette, shortcutSheet;
+    static inline Make searchPalette, shortcutSheet = makeShortcutSheet;
     // The sheets on the main window.
     static inline Make newSession, publishedLinks, pairPhone, commandCenterSettings, addComputer, restyleComputer;
     // What the sessions area shows in place of the group panes.
@@ -23,7 +27,7 @@ struct LaterViews {
     // The top of the sidebar's foot.
     static inline Make recentConversations;
     // Pages of the settings window.
-    static inline Make keyboardSettings, shelfSettings, sharingSettings;
+    static inline Make keyboardSettings = makeKeyboardSettings, shelfSettings, sharingSettings;
     // The covering screen while recovery has a reason to show.
     static inline Make recovery;
 };

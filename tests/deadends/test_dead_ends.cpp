@@ -468,6 +468,12 @@ private slots:
         QVERIFY(card);
         MainWindow *window = m_running->window();
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, card->mapTo(window, QPoint(20, 10)));
+        if (!searching && LaterViews::shortcutSheet) {
+            // The sheet is built: the click lands on its backdrop, which closes it.
+            QVERIFY(state()->selection() != target);
+            QVERIFY(!state()->isShowingShortcuts());
+            return;
+        }
         QCOMPARE(state()->selection(), std::optional<QString>(target));
     }
 };

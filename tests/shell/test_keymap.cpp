@@ -155,25 +155,26 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("unshifted"); // the key's own character in the keyboard map
         QTest::addColumn<QString>("combo"); // "none" for no combo
-        QTest::newRow("ctrl k") << int(Qt::Key_K) << int(Qt::ControlModifier) << "\x0b" << "cmd+k";
-        QTest::newRow("caps lock letter") << int(Qt::Key_K) << int(Qt::ControlModifier) << "K" << "cmd+k";
-        QTest::newRow("ctrl shift 3 gives 3") << int(Qt::Key_NumberSign) << int(Qt::ControlModifier | Qt::ShiftModifier) << "#" << "shift+cmd+3";
-        QTest::newRow("shift = is not plus") << int(Qt::Key_Plus) << int(Qt::ShiftModifier | Qt::ControlModifier) << "+" << "shift+cmd+=";
-        QTest::newRow("keypad plus") << int(Qt::Key_Plus) << int(Qt::KeypadModifier | Qt::ControlModifier) << "+" << "cmd+plus";
-        QTest::newRow("return") << int(Qt::Key_Return) << int(Qt::ShiftModifier) << "\r" << "shift+return";
-        QTest::newRow("keypad enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "\r" << "return";
-        QTest::newRow("backspace") << int(Qt::Key_Backspace) << 0 << "" << "delete";
-        QTest::newRow("forward delete") << int(Qt::Key_Delete) << 0 << "" << "none";
-        QTest::newRow("escape") << int(Qt::Key_Escape) << 0 << "" << "escape";
-        QTest::newRow("super tab") << int(Qt::Key_Tab) << int(Qt::MetaModifier) << "\t" << "ctrl+tab";
-        QTest::newRow("backtab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << "" << "shift+tab";
-        QTest::newRow("alt left") << int(Qt::Key_Left) << int(Qt::AltModifier) << "" << "opt+left";
-        QTest::newRow("f12") << int(Qt::Key_F12) << int(Qt::ControlModifier) << "" << "cmd+f12";
-        QTest::newRow("lone shift") << int(Qt::Key_Shift) << int(Qt::ShiftModifier) << "" << "none";
-        QTest::newRow("comma") << int(Qt::Key_Comma) << int(Qt::ControlModifier) << "," << "cmd+,";
-        QTest::newRow("e acute") << int(Qt::Key_Eacute) << 0 << QString::fromUtf8("é") << QString::fromUtf8("é");
-        QTest::newRow("ctrl 1 is a character") << int(Qt::Key_1) << int(Qt::ControlModifier) << "1" << "cmd+1";
+        QTest::newRow("ctrl k") << int(Qt::Key_K) << int(Qt::ControlModifier) << "\x0b" << "" << "cmd+k";
+        QTest::newRow("caps lock letter") << int(Qt::Key_K) << int(Qt::ControlModifier) << "K" << "" << "cmd+k";
+        QTest::newRow("ctrl shift 3 gives 3") << int(Qt::Key_NumberSign) << int(Qt::ControlModifier | Qt::ShiftModifier) << "#" << "3" << "shift+cmd+3";
+        QTest::newRow("shift = is not plus") << int(Qt::Key_Plus) << int(Qt::ShiftModifier | Qt::ControlModifier) << "+" << "=" << "shift+cmd+=";
+        QTest::newRow("keypad plus") << int(Qt::Key_Plus) << int(Qt::KeypadModifier | Qt::ControlModifier) << "+" << "+" << "cmd+plus";
+        QTest::newRow("return") << int(Qt::Key_Return) << int(Qt::ShiftModifier) << "\r" << "" << "shift+return";
+        QTest::newRow("keypad enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "\r" << "" << "return";
+        QTest::newRow("backspace") << int(Qt::Key_Backspace) << 0 << "" << "" << "delete";
+        QTest::newRow("forward delete") << int(Qt::Key_Delete) << 0 << "" << "" << "none";
+        QTest::newRow("escape") << int(Qt::Key_Escape) << 0 << "" << "" << "escape";
+        QTest::newRow("super tab") << int(Qt::Key_Tab) << int(Qt::MetaModifier) << "\t" << "" << "ctrl+tab";
+        QTest::newRow("backtab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << "" << "" << "shift+tab";
+        QTest::newRow("alt left") << int(Qt::Key_Left) << int(Qt::AltModifier) << "" << "" << "opt+left";
+        QTest::newRow("f12") << int(Qt::Key_F12) << int(Qt::ControlModifier) << "" << "" << "cmd+f12";
+        QTest::newRow("lone shift") << int(Qt::Key_Shift) << int(Qt::ShiftModifier) << "" << "" << "none";
+        QTest::newRow("comma") << int(Qt::Key_Comma) << int(Qt::ControlModifier) << "," << "" << "cmd+,";
+        QTest::newRow("e acute") << int(Qt::Key_Eacute) << 0 << QString::fromUtf8("é") << "" << QString::fromUtf8("é");
+        QTest::newRow("ctrl 1 is a character") << int(Qt::Key_1) << int(Qt::ControlModifier) << "1" << "" << "cmd+1";
     }
 
     void event()
@@ -181,8 +182,9 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(QString, text);
+        QFETCH(QString, unshifted);
         QFETCH(QString, combo);
-        const auto c = KeyCombo::fromEvent(key, Qt::KeyboardModifiers(modifiers), text);
+        const auto c = KeyCombo::fromEvent(key, Qt::KeyboardModifiers(modifiers), text, unshifted);
         QCOMPARE(comboText(c), combo);
     }
 

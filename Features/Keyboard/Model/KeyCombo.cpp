@@ -1,5 +1,7 @@
 #include "Features/Keyboard/Model/KeyCombo.h"
 
+#include "Features/Keyboard/Model/KeyboardMap.h"
+
 #include <QHash>
 
 #include <array>
@@ -14,31 +16,32 @@ struct NamedRow {
     const char16_t *glyph;
     const char *linux;
     Qt::Key qtKey;
+    quint32 keysym;
 };
 
 const std::array<NamedRow, 22> kNamed{{
-    {KeyCombo::Named::return_, "return", u"\u23CE", "Enter", Qt::Key_Return},
-    {KeyCombo::Named::tab, "tab", u"\u21E5", "Tab", Qt::Key_Tab},
-    {KeyCombo::Named::escape, "escape", u"\u238B", "Esc", Qt::Key_Escape},
-    {KeyCombo::Named::delete_, "delete", u"\u232B", "Backspace", Qt::Key_Backspace},
-    {KeyCombo::Named::space, "space", u"Space", "Space", Qt::Key_Space},
-    {KeyCombo::Named::up, "up", u"\u2191", "\u2191", Qt::Key_Up},
-    {KeyCombo::Named::down, "down", u"\u2193", "\u2193", Qt::Key_Down},
-    {KeyCombo::Named::left, "left", u"\u2190", "\u2190", Qt::Key_Left},
-    {KeyCombo::Named::right, "right", u"\u2192", "\u2192", Qt::Key_Right},
-    {KeyCombo::Named::plus, "plus", u"+", "+", Qt::Key_Plus},
-    {KeyCombo::Named::f1, "f1", u"F1", "F1", Qt::Key_F1},
-    {KeyCombo::Named::f2, "f2", u"F2", "F2", Qt::Key_F2},
-    {KeyCombo::Named::f3, "f3", u"F3", "F3", Qt::Key_F3},
-    {KeyCombo::Named::f4, "f4", u"F4", "F4", Qt::Key_F4},
-    {KeyCombo::Named::f5, "f5", u"F5", "F5", Qt::Key_F5},
-    {KeyCombo::Named::f6, "f6", u"F6", "F6", Qt::Key_F6},
-    {KeyCombo::Named::f7, "f7", u"F7", "F7", Qt::Key_F7},
-    {KeyCombo::Named::f8, "f8", u"F8", "F8", Qt::Key_F8},
-    {KeyCombo::Named::f9, "f9", u"F9", "F9", Qt::Key_F9},
-    {KeyCombo::Named::f10, "f10", u"F10", "F10", Qt::Key_F10},
-    {KeyCombo::Named::f11, "f11", u"F11", "F11", Qt::Key_F11},
-    {KeyCombo::Named::f12, "f12", u"F12", "F12", Qt::Key_F12},
+    {KeyCombo::Named::return_, "return", u"\u23CE", "Enter", Qt::Key_Return, 0xff0d},
+    {KeyCombo::Named::tab, "tab", u"\u21E5", "Tab", Qt::Key_Tab, 0xff09},
+    {KeyCombo::Named::escape, "escape", u"\u238B", "Esc", Qt::Key_Escape, 0xff1b},
+    {KeyCombo::Named::delete_, "delete", u"\u232B", "Backspace", Qt::Key_Backspace, 0xff08},
+    {KeyCombo::Named::space, "space", u"Space", "Space", Qt::Key_Space, 0x20},
+    {KeyCombo::Named::up, "up", u"\u2191", "\u2191", Qt::Key_Up, 0xff52},
+    {KeyCombo::Named::down, "down", u"\u2193", "\u2193", Qt::Key_Down, 0xff54},
+    {KeyCombo::Named::left, "left", u"\u2190", "\u2190", Qt::Key_Left, 0xff51},
+    {KeyCombo::Named::right, "right", u"\u2192", "\u2192", Qt::Key_Right, 0xff53},
+    {KeyCombo::Named::plus, "plus", u"+", "+", Qt::Key_Plus, 0x3d},
+    {KeyCombo::Named::f1, "f1", u"F1", "F1", Qt::Key_F1, 0xffbe},
+    {KeyCombo::Named::f2, "f2", u"F2", "F2", Qt::Key_F2, 0xffbf},
+    {KeyCombo::Named::f3, "f3", u"F3", "F3", Qt::Key_F3, 0xffc0},
+    {KeyCombo::Named::f4, "f4", u"F4", "F4", Qt::Key_F4, 0xffc1},
+    {KeyCombo::Named::f5, "f5", u"F5", "F5", Qt::Key_F5, 0xffc2},
+    {KeyCombo::Named::f6, "f6", u"F6", "F6", Qt::Key_F6, 0xffc3},
+    {KeyCombo::Named::f7, "f7", u"F7", "F7", Qt::Key_F7, 0xffc4},
+    {KeyCombo::Named::f8, "f8", u"F8", "F8", Qt::Key_F8, 0xffc5},
+    {KeyCombo::Named::f9, "f9", u"F9", "F9", Qt::Key_F9, 0xffc6},
+    {KeyCombo::Named::f10, "f10", u"F10", "F10", Qt::Key_F10, 0xffc7},
+    {KeyCombo::Named::f11, "f11", u"F11", "F11", Qt::Key_F11, 0xffc8},
+    {KeyCombo::Named::f12, "f12", u"F12", "F12", Qt::Key_F12, 0xffc9},
 }};
 
 const NamedRow &row(KeyCombo::Named n) { return kNamed[static_cast<size_t>(n)]; }
@@ -56,16 +59,6 @@ const std::array<ModifierRow, 4> kModifiers{{
     {KeyCombo::shift, "shift", u"\u21E7"},
     {KeyCombo::command, "cmd", u"\u2318"},
 }};
-
-// Shifted symbols of the US layout back to the key's own character, so that Ctrl+Shift+3 is
-// "shift+cmd+3" whatever the layout makes of the shifted key.
-QChar unshifted(QChar c)
-{
-    static const QString shifted = QStringLiteral("!@#$%^&*()_+{}|:\"<>?~");
-    static const QString plain = QStringLiteral("1234567890-=[]\\;',./`");
-    const qsizetype i = shifted.indexOf(c);
-    return i < 0 ? c : plain.at(i);
-}
 
 bool isPrivateUse(const QString &s)
 {
@@ -177,6 +170,22 @@ QStringList KeyCombo::glyphs() const
     return out;
 }
 
+QStringList KeyCombo::modifierCapGlyphs(Modifiers modifiers)
+{
+    QStringList out;
+    for (const Modifier m : {control, command, option, shift})
+        if (modifiers & m)
+            out << modifierGlyphs(m);
+    return out;
+}
+
+QStringList KeyCombo::capGlyphs() const
+{
+    QStringList out = modifierCapGlyphs(m_modifiers);
+    out << m_key.glyph();
+    return out;
+}
+
 QString KeyCombo::displayText() const
 {
     // The order Qt prints in menus: Meta, Ctrl, Alt, Shift.
@@ -240,7 +249,34 @@ std::optional<QKeySequence> KeyCombo::shortcut() const
     return QKeySequence(QKeyCombination(qtModifiers(m_modifiers), static_cast<Qt::Key>(key)));
 }
 
-std::optional<KeyCombo> KeyCombo::fromEvent(int qtKey, Qt::KeyboardModifiers qtMods, const QString &text)
+std::optional<quint32> KeyCombo::hotKeySym(const Key &key)
+{
+    switch (key.kind) {
+    case KeyKind::digits: return std::nullopt;
+    case KeyKind::named: return row(key.named).keysym;
+    case KeyKind::character: break;
+    }
+    static const QString marks = QStringLiteral("=-][';\\,/.`");
+    if (key.character.size() != 1)
+        return std::nullopt;
+    const QChar c = key.character.front();
+    const bool letter = c >= QLatin1Char('a') && c <= QLatin1Char('z');
+    const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (!letter && !digit && !marks.contains(c))
+        return std::nullopt;
+    return quint32(c.unicode()); // these keysyms are their Latin-1 code points
+}
+
+std::optional<KeyCombo> KeyCombo::fromKeyEvent(const QKeyEvent &event)
+{
+    QString unshifted;
+    if (const KeyboardMap *map = KeyboardMap::current(); map && event.nativeScanCode())
+        unshifted = map->character(event.nativeScanCode(), (event.nativeModifiers() >> 13) & 3); // the X group bits
+    return fromEvent(event.key(), event.modifiers(), event.text(), unshifted);
+}
+
+std::optional<KeyCombo> KeyCombo::fromEvent(int qtKey, Qt::KeyboardModifiers qtMods, const QString &text,
+                                            const QString &unshifted)
 {
     const Modifiers mods = fromQtModifiers(qtMods);
     switch (qtKey) {
@@ -260,13 +296,11 @@ std::optional<KeyCombo> KeyCombo::fromEvent(int qtKey, Qt::KeyboardModifiers qtM
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12)
         return KeyCombo(mods, Key::ofNamed(static_cast<Named>(static_cast<int>(Named::f1) + (qtKey - Qt::Key_F1))));
 
-    QString c;
-    if (qtKey > 0x20 && qtKey <= 0xFFFF) {
+    QString c = unshifted;
+    if (!c.isEmpty()) {
+    } else if (qtKey > 0x20 && qtKey <= 0xFFFF) {
         // Qt's key of a printable key is its (upper-case) character.
-        QChar ch{static_cast<char16_t>(qtKey)};
-        if ((qtMods & Qt::ShiftModifier) && !(qtMods & Qt::KeypadModifier))
-            ch = unshifted(ch);
-        c = QString(ch);
+        c = QString(QChar(static_cast<char16_t>(qtKey)));
     } else if (qtKey > 0xFFFF && qtKey < 0x110000) {
         const char32_t u = char32_t(qtKey);
         c = QString::fromUcs4(&u, 1);

@@ -5,6 +5,7 @@
 // map to this desktop's keys: cmd is Ctrl, opt is Alt, shift is Shift and ctrl is Meta
 // (Super), which is Qt's own mapping between the two platforms.
 
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QString>
 #include <QStringList>
@@ -60,6 +61,11 @@ public:
     QStringList glyphs() const;
     static QStringList modifierGlyphs(Modifiers modifiers);
 
+    // The same pieces in the order this desktop names them (Super, Ctrl, Alt, Shift, key), for
+    // key caps: "Ctrl+Shift+K" is drawn ⌘ ⇧ K.
+    QStringList capGlyphs() const;
+    static QStringList modifierCapGlyphs(Modifiers modifiers);
+
     // The shortcut as Qt writes it in menus: "Ctrl+Shift+K", "Ctrl+1–9".
     QString displayText() const;
 
@@ -69,15 +75,22 @@ public:
     // The menu shortcut; nothing for a digits key.
     std::optional<QKeySequence> shortcut() const;
 
-    // The combo of a key press: Qt's key, the event's text and its modifiers. Named keys come
-    // from the key, other keys from their unshifted character; nothing for a press that makes
-    // no usable key. Never gives the digits key.
+    // The combo of a key press: Qt's key, its modifiers, the event's text and the key's own
+    // character in the keyboard map (level 0 of its key code, no modifier applied). Named keys
+    // come from Qt's key, other keys from the key's own character, or from Qt's key when the
+    // map gives none; nothing for a press that makes no usable key. Never gives the digits key.
     static std::optional<KeyCombo> fromEvent(int qtKey, Qt::KeyboardModifiers modifiers,
-                                             const QString &text = {});
+                                             const QString &text = {}, const QString &unshifted = {});
+    // The same for a real key press, reading its key code in the current keyboard map.
+    static std::optional<KeyCombo> fromKeyEvent(const QKeyEvent &event);
     static Modifiers fromQtModifiers(Qt::KeyboardModifiers modifiers);
 
     // Equality widened by the digits range: digits matches the characters "1" to "9".
     static bool matches(const KeyCombo &a, const KeyCombo &b);
+
+    // The keysym a global hot key grabs for a key: the named keys ("plus" on the "=" key) and
+    // the 47 characters a-z, 0-9 and = - ] [ ' ; \\ , / . `; nothing for any other key.
+    static std::optional<quint32> hotKeySym(const Key &key);
 
     static QString namedRaw(Named named);
     static std::optional<Named> namedFromRaw(const QString &raw);

@@ -1,5 +1,6 @@
 #include "Features/Keyboard/Model/KeymapSettings.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,10 +16,23 @@ KeymapSettings::KeymapSettings(const KeymapCatalog &catalog, const QString &path
     if (m_path.isEmpty())
         return;
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists())
         return;
-    if (const auto f = Keymap::File::decode(file.readAll()))
+    std::optional<Keymap::File> f;
+    if (file.open(QIODevice::ReadOnly))
+        f = Keymap::File::decode(file.readAll());
+    file.close();
+    if (f) {
         m_keymap = Keymap::fromBindings(catalog, f->bindings);
+        return;
+    }
+    // The next save would replace the person's bindings; keep the file beside it instead.
+    const QString aside = m_path + QStringLiteral(".unreadable-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (!QFile::rename(m_path, aside)) {
+        qWarning("Quorvel: could not move the unreadable keymap aside: %s", qPrintable(m_path));
+        m_readOnly = true;
+    }
 }
 
 QString KeymapSettings::defaultPath()
@@ -119,6 +133,10 @@ bool KeymapSettings::save()
 {
     if (m_path.isEmpty())
         return true;
+    if (m_readOnly) {
+        qWarning("Quorvel: could not save the keymap: an unreadable keymap.json is in the way");
+        return false;
+    }
     QString error;
     if (!QDir().mkpath(QFileInfo(m_path).absolutePath())) {
         error = QStringLiteral("cannot create the folder");

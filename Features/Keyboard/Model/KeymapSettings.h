@@ -16,7 +16,9 @@ namespace quorvel {
 class KeymapSettings : public QObject {
     Q_OBJECT
 public:
-    // Reads the person's file at `path` (empty: nothing is read or written) over `catalog`.
+    // Reads the person's file at `path` (empty: nothing is read or written) over `catalog`. A
+    // file that exists but cannot be read or decoded is moved aside as
+    // "keymap.json.unreadable-<UTC time>", so that no save overwrites the person's bindings.
     explicit KeymapSettings(const KeymapCatalog &catalog, const QString &path = {}, QObject *parent = nullptr);
     // The standard catalogue and keymap.json in the application-data folder.
     static QString defaultPath();
@@ -53,6 +55,7 @@ private:
 
     Keymap m_keymap;
     QString m_path;
+    bool m_readOnly = false; // an unreadable file could not be moved aside
 };
 
 } // namespace quorvel

@@ -1,0 +1,158 @@
+// The interrupt key and the keyboard feature's views.
+
+#include "App/AppState.h"
+#include "App/LaterViews.h"
+
+#include "Connection/HealthCheck.h"
+#include "Features/Keyboard/Model/KeymapSettings.h"
+#include "Features/Keyboard/Model/TerminalPaneMark.h"
+#include "Features/Keyboard/Views/KeyboardSettingsView.h"
+#include "Features/Keyboard/Views/ShortcutSheet.h"
+#include "Features/Session/Model/PaneState.h"
+#include "Link/MacLink.h"
+#include "Protocol/ClientFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QThread>
+
+namespace quorvel {
+
+namespace {
+
+// Keys stay with the view that has them: a terminal pane or a web view, a popup, a dialog.
+bool keysBelongElsewhere()
+{
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget())
+        return true;
+    QWidget *focus = QApplication::focusWidget();
+    QWidget *window = focus ? focus->window() : QApplication::activeWindow();
+    if (!window)
+        return true;
+    const Qt::WindowType type = window->windowType();
+    if (type == Qt::Popup || type == Qt::Dialog || type == Qt::Sheet || type == Qt::Tool || type == Qt::ToolTip)
+        return true;
+    for (QWidget *w = focus; w; w = w->parentWidget())
+        if (isTerminalPane(w) || w->inherits("QWebEngineView"))
+            return true;
+    return false;
+}
+
+struct Interrupt {
+    MacLink *link;
+    QString sessionId;
+    KeyName key;
+};
+
+// What the interrupt key would do now: nothing, or a stop key for the selected session.
+std::optional<Interrupt> interruptFor(const AppState &app)
+{
+    if (!app.phase().isReady() || app.isSearching() || app.showsCommandCenter() || app.previewing())
+        return std::nullopt;
+    if (keysBelongElsewhere())
+        return std::nullopt;
+    MacLink *link = app.shownLink();
+    const std::optional<Session> session = link ? app.selectedSession() : std::nullopt;
+    if (!session)
+        return std::nullopt;
+    const auto key = PaneState::interruptKey(*session);
+    if (!key)
+        return std::nullopt;
+    return Interrupt{link, session->id, *key};
+}
+
+class InterruptMonitor : public QObject {
+public:
+    static constexpr const char *name = "quorvel.interruptMonitor";
+    explicit InterruptMonitor(AppState *app) : QObject(app), m_app(app) { setObjectName(QLatin1String(name)); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        Q_ASSERT(QThread::currentThread() == thread());
+        if (!m_app)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (!m_app->matchesInterruptKey(*key))
+            return false;
+        if (event->type() == QEvent::ShortcutOverride) {
+            // A menu item on the same key would fire before the press arrives: claim the press
+            // when it will interrupt, and act on the press itself.
+            if (!interruptFor(*m_app))
+                return false;
+            event->accept();
+            return true;
+        }
+        return m_app->interruptSelectedSession(*key);
+    }
+
+private:
+    QPointer<AppState> m_app;
+};
+
+QAction *settingsAction(QWidget *from)
+{
+    const auto actions = from->window()->findChildren<QAction *>();
+    for (QAction *a : actions)
+        if (a->property("actionId").toString() == QLatin1String("settings"))
+            return a;
+    return nullptr;
+}
+
+} // namespace
+
+void AppState::installInterruptMonitor()
+{
+    // Found by name: the monitor has no meta-object of its own for findChild to tell it by.
+    if (findChild<QObject *>(QLatin1String(InterruptMonitor::name), Qt::FindDirectChildrenOnly) || !QCoreApplication::instance())
+        return;
+    QCoreApplication::instance()->installEventFilter(new InterruptMonitor(this));
+}
+
+bool AppState::matchesInterruptKey(const QKeyEvent &event) const
+{
+    const auto binding = m_keymap ? m_keymap->combo(QStringLiteral("session.interrupt")) : std::nullopt;
+    if (!binding)
+        return false;
+    const auto combo = KeyCombo::fromKeyEvent(event);
+    if (!combo)
+        return false;
+    return *combo == *binding || (binding->isDigits() && KeyCombo::matches(*combo, *binding));
+}
+
+bool AppState::interruptSelectedSession(const QKeyEvent &)
+{
+    const auto interrupt = interruptFor(*this);
+    if (!interrupt)
+        return false;
+    // Sent without waiting for an answer; a computer that is not connected gets nothing, and
+    // the key is swallowed all the same.
+    if (interrupt->link->isConnected())
+        interrupt->link->send(ClientFrame::Key{interrupt->sessionId, interrupt->key});
+    return true;
+}
+
+// ---- views ---------------------------------------------------------------------------------------
+
+QWidget *makeKeyboardSettings(AppState *app, QWidget *parent)
+{
+    return new KeyboardSettingsView(app->keymap(), hasBuildStamp(), parent);
+}
+
+QWidget *makeShortcutSheet(AppState *app, QWidget *parent)
+{
+    QPointer<AppState> state(app);
+    QPointer<QWidget> host(parent);
+    return new ShortcutSheet(
+        app->keymap(), hasBuildStamp(), [state] { if (state) state->setShowingShortcuts(false); },
+        [host] {
+            if (QAction *open = host ? settingsAction(host) : nullptr)
+                open->trigger();
+        },
+        parent);
+}
+
+} // namespace quorvel

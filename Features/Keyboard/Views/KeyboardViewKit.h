@@ -1,0 +1,50 @@
+#pragma once
+
+// What the keyboard views draw alike: labels in a font of the kit and one ink colour (whole, or
+// elided for action titles that must leave room for their key caps), and rounded cards.
+
+#include "UI/Controls/ElidedLabel.h"
+#include "UI/Typography.h"
+
+#include <QColor>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace quorvel::keyboardviews {
+
+template <class Label>
+Label *styled(Label *l, const ui::FontSpec &font, const QColor &color)
+{
+    l->setFont(font.font());
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+    return l;
+}
+
+inline QLabel *label(const QString &text, const ui::FontSpec &font, const QColor &color, QWidget *parent)
+{
+    return styled(new QLabel(text, parent), font, color);
+}
+
+inline ui::ElidedLabel *titleLabel(const QString &text, const ui::FontSpec &font, const QColor &color, QWidget *parent)
+{
+    auto *l = styled(new ui::ElidedLabel(text, parent), font, color);
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return l;
+}
+
+// A rounded card filled and outlined with a 1-point line inside its edge.
+inline void paintCard(QWidget *card, qreal radius, const QColor &fill, const QColor &line)
+{
+    QPainter p(card);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(card->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    p.fillPath(shape, fill);
+    p.setPen(QPen(line, 1));
+    p.drawPath(shape);
+}
+
+} // namespace quorvel::keyboardviews
