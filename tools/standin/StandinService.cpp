@@ -233,6 +233,10 @@ void StandinService::onText(QWebSocket *socket, const QByteArray &text)
     QByteArray plain = text;
     if (!client.decided) {
         client.decided = true;
+        if (looksLikeChannelHello(text) && !m_options.sealed) {
+            socket->close(QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("this service has no sealed channel"));
+            return;
+        }
         if (looksLikeChannelHello(text)) {
             auto accepted = ServiceChannel::accept(text, m_identity);
             if (!accepted) {
@@ -345,6 +349,8 @@ void StandinService::handlePair(Client &client, const QJsonObject &frame)
 
 void StandinService::handleRequest(Client &client, const QString &type, const QJsonObject &frame)
 {
+    if (handleVoice(client, type, frame))
+        return;
     const QString sessionId = frame.value(QLatin1String("sessionId")).toString();
     auto needSession = [&]() -> Scripted * {
         Scripted *s = find(sessionId);
@@ -636,6 +642,11 @@ QJsonObject StandinService::daemonInfo() const
                             { QStringLiteral("activity"), true } },
               QJsonObject { { QStringLiteral("kind"), QStringLiteral("shell") }, { QStringLiteral("name"), QStringLiteral("Shell") } } } },
     };
+    info.insert(QLatin1String("voice"), 1);
+    if (!m_options.sealed) {
+        info.remove(QLatin1String("key"));
+        info.remove(QLatin1String("e2e"));
+    }
     for (auto it = m_script.daemon.begin(); it != m_script.daemon.end(); ++it)
         if (it.key() != QLatin1String("key") && it.key() != QLatin1String("version"))
             info.insert(it.key(), it.value());

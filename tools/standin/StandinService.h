@@ -37,6 +37,10 @@ struct Options {
     bool welcome = true;   // false: hellos are never answered
     bool pong = true;      // false: pings are never answered
     bool restarts = true;  // false: started by hand, so it cannot restart itself
+    bool sealed = true;    // false: an older service without the sealed channel
+    QByteArray voiceSecret;      // shared with quorvel-voice-standin; tokens are made with it
+    int voiceTokenSeconds = 600; // lifetime of a minted voice token
+    bool voiceTokenOnce = false; // tokens good for one connection
 };
 
 class StandinService : public QObject {
@@ -86,6 +90,9 @@ private:
     void handleHello(Client &client, const QJsonObject &frame);
     void handlePair(Client &client, const QJsonObject &frame);
     void handleRequest(Client &client, const QString &type, const QJsonObject &frame);
+    // "voice", "voice.token" and "voice.key" (Voice.cpp); false for any other type.
+    bool handleVoice(Client &client, const QString &type, const QJsonObject &frame);
+    QJsonObject voiceProviders() const;
     void send(Client &client, const QJsonObject &frame);
     void sendError(Client &client, const char *code, const QString &message, const QString &ref = {}, const QString &id = {});
     void broadcast(const QJsonObject &frame);
