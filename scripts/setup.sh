@@ -14,13 +14,15 @@ debs=(
   qcoro-qt6-dev qtkeychain-qt6-dev
   # platform libraries
   libssl-dev libvterm-dev libavahi-client-dev libzxing-dev
-  libwebrtc-audio-processing-dev libpocketsphinx-dev pocketsphinx-en-us
+  libwebrtc-audio-processing-dev libpocketsphinx-dev pocketsphinx-en-us libpulse-dev
   libxcb1-dev libgl-dev
   # tests, fuzzing and benchmarks
   libbenchmark-dev clang-14 libclang-rt-14-dev
   python3 python3-cryptography python3-websockets
   dbus-daemon avahi-daemon avahi-utils
   xvfb xauth
+  # audio tests: a private sound server, a speaking voice, a sound file tool
+  pulseaudio pulseaudio-utils espeak-ng sox
   # resources
   fonts-jetbrains-mono nodejs npm
 )

@@ -62,7 +62,7 @@ class TestVoiceKeys : public QObject {
     {
         m_standin = std::make_unique<Standin>(m_dir.path());
         Standin::Setup setup;
-        setup.script = QJsonDocument(QJsonObject {{"daemon", QJsonObject {{"name", "Studio"}, {"id", "studio"}}},
+        setup.script = QJsonDocument(QJsonObject {{"daemon", QJsonObject {{"name", "Studio"}, {"id", "studio"}, {"voice", 1}}},
                                                   {"tokens", QJsonArray {"dev-token"}}})
                            .toJson(QJsonDocument::Compact);
         setup.extraArgs = extraArgs;

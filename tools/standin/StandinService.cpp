@@ -642,7 +642,6 @@ QJsonObject StandinService::daemonInfo() const
                             { QStringLiteral("activity"), true } },
               QJsonObject { { QStringLiteral("kind"), QStringLiteral("shell") }, { QStringLiteral("name"), QStringLiteral("Shell") } } } },
     };
-    info.insert(QLatin1String("voice"), 1);
     if (!m_options.sealed) {
         info.remove(QLatin1String("key"));
         info.remove(QLatin1String("e2e"));
