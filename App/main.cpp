@@ -1,5 +1,6 @@
 #include "App/AppState.h"
 #include "App/MainWindow.h"
+#include "Features/Voice/Engine/SystemSpeech.h"
 #include "UI/Typography.h"
 
 #include <QApplication>
@@ -32,6 +33,8 @@ int main(int argc, char *argv[])
     QApplication::setStyle(QStringLiteral("Fusion"));
     quorvel::ui::loadFonts();
 
+    // Dictation listens through the default audio input and pocketsphinx.
+    quorvel::installSystemSpeech();
     quorvel::AppState state;
     quorvel::QuorvelApp application(&state);
     application.mainWindow()->show();

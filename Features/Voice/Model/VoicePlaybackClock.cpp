@@ -29,7 +29,7 @@ QByteArray VoiceResampler::process(std::span<const float> samples, double rate)
         previous = 0;
         sourceRate = rate;
     }
-    const double ratio = rate / kVoiceRate;
+    const double ratio = rate / targetRate;
     QByteArray out;
     out.reserve(qsizetype((double(samples.size()) / ratio + 2.0) * 2));
     const auto emitSample = [&out](float v) {

@@ -26,8 +26,11 @@ inline qint64 voiceMs(qint64 frames)
 
 class VoiceResampler {
 public:
-    // PCM16 little-endian at 24 kHz; the state carries across buffers of one rate.
+    // PCM16 little-endian at the target rate; the state carries across buffers of one rate.
     QByteArray process(std::span<const float> samples, double sourceRate);
+
+    // The conversation's 24 kHz; the speech recognizer takes 16 kHz through the same path.
+    double targetRate = kVoiceRate;
 
     double sourceRate = 0;
     float sum = 0;

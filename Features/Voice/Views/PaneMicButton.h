@@ -69,10 +69,10 @@ public:
     void setTranscript(const QString &transcript);
     // The words as shown: "…" while empty, at most three lines, cut at the head.
     QString shownWords() const;
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    QSize sizeHint() const override;
 
 private:
     QString m_label;
