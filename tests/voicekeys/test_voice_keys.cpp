@@ -22,6 +22,15 @@ QString answerOf(QFuture<FeatureResult<T>> future, int ms = 10000)
     return future.result().ok() ? QStringLiteral("ok") : future.result().sentence();
 }
 
+// A key file as the person left it beside the pairing record.
+QString keyFile(const QTemporaryDir &folder, const char *name, const char *text)
+{
+    QFile file(folder.filePath(QString::fromLatin1(name)));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(text);
+    return file.fileName();
+}
+
 VoiceKeyLink keyLink(MacLink &link)
 {
     return {link.id(), link.daemon().name, link.isConnected(), link.voice()};
@@ -236,10 +245,8 @@ private slots:
     void aKeyFileMovesToTheServiceAndIsDeletedOnceListed()
     {
         QTemporaryDir folder;
-        QFile file(folder.filePath(QStringLiteral("openai-key")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("  Bearer sk-file-5678 \n");
-        file.close();
+        QFile file(keyFile(folder, "openai-key", "  Bearer sk-file-5678 \n"));
+        QVERIFY(file.exists());
         VoiceKeyHandover handover(VoiceKeyHandover::keyFiles(folder.path()));
         auto link = connectedLink();
         QVERIFY(link);
@@ -254,10 +261,8 @@ private slots:
     void aRefusedKeyFileStaysAndIsNotSentAgain()
     {
         QTemporaryDir folder;
-        QFile file(folder.filePath(QStringLiteral("gemini-key")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("bad-5678\n");
-        file.close();
+        QFile file(keyFile(folder, "gemini-key", "bad-5678\n"));
+        QVERIFY(file.exists());
         VoiceKeyHandover handover(VoiceKeyHandover::keyFiles(folder.path()));
         auto link = connectedLink();
         QVERIFY(link);
@@ -274,10 +279,8 @@ private slots:
     void aListWithoutTheKeyKeepsTheFile()
     {
         QTemporaryDir folder;
-        QFile file(folder.filePath(QStringLiteral("openai-key")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("sk-file-5678\n");
-        file.close();
+        QFile file(keyFile(folder, "openai-key", "sk-file-5678\n"));
+        QVERIFY(file.exists());
         VoiceKeyHandover handover(VoiceKeyHandover::keyFiles(folder.path()));
         auto link = connectedLink();
         QVERIFY(link);
@@ -298,10 +301,8 @@ private slots:
         QVERIFY(link);
         QCOMPARE(answerOf(link->voice()->setKey(QStringLiteral("sk-good-1234"), QStringLiteral("openai"))), QStringLiteral("ok"));
         QTemporaryDir folder;
-        QFile file(folder.filePath(QStringLiteral("openai-key")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("sk-other-9999\n");
-        file.close();
+        QFile file(keyFile(folder, "openai-key", "sk-other-9999\n"));
+        QVERIFY(file.exists());
         VoiceKeyHandover handover(VoiceKeyHandover::keyFiles(folder.path()));
         handover.handOver({keyLink(*link)});
         QVERIFY(!QFileInfo::exists(file.fileName()));
@@ -311,10 +312,8 @@ private slots:
     void nothingGoesBeforeTheListIsKnownOrWhereItIsUnsafe()
     {
         QTemporaryDir folder;
-        QFile file(folder.filePath(QStringLiteral("openai-key")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("sk-file-5678\n");
-        file.close();
+        QFile file(keyFile(folder, "openai-key", "sk-file-5678\n"));
+        QVERIFY(file.exists());
         VoiceKeyHandover handover(VoiceKeyHandover::keyFiles(folder.path()));
         Computer unknown(QStringLiteral("Attic"), true, false, std::nullopt);
         unknown.keys.setOffered(true);

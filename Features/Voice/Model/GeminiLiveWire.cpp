@@ -93,14 +93,6 @@ VoiceJSON setupFrame(const VoiceCommand::Configure &c, VoiceModel model, const Q
 
 } // namespace
 
-GeminiLiveWire::GeminiLiveWire(VoiceModel model_, QString voice_, QString endpoint_, int sampleRate_)
-{
-    model = model_;
-    voice = std::move(voice_);
-    endpoint = std::move(endpoint_);
-    sampleRate = sampleRate_;
-}
-
 std::optional<QNetworkRequest> GeminiLiveWire::request(const QString &token) const
 {
     const QUrl url(endpoint, QUrl::StrictMode);

@@ -21,7 +21,10 @@ public:
         bool interrupted = false;
     };
 
-    GeminiLiveWire(VoiceModel model, QString voice, QString endpoint, int sampleRate = 24000);
+    GeminiLiveWire(VoiceModel model, QString voice, QString endpoint, int sampleRate = 24000)
+        : VoiceWire(model, std::move(voice), std::move(endpoint), sampleRate)
+    {
+    }
 
     std::unique_ptr<VoiceWire> clone() const override { return std::make_unique<GeminiLiveWire>(*this); }
     VoiceProvider provider() const override { return VoiceProvider::gemini; }

@@ -92,14 +92,6 @@ VoiceEvent failed(const VoiceJSON &e)
 
 } // namespace
 
-OpenAIRealtimeWire::OpenAIRealtimeWire(VoiceModel model_, QString voice_, QString endpoint_, int sampleRate_)
-{
-    model = model_;
-    voice = std::move(voice_);
-    endpoint = std::move(endpoint_);
-    sampleRate = sampleRate_;
-}
-
 std::optional<QNetworkRequest> OpenAIRealtimeWire::request(const QString &token) const
 {
     QUrl url(endpoint, QUrl::StrictMode);

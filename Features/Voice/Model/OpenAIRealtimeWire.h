@@ -9,7 +9,10 @@ namespace quorvel {
 
 class OpenAIRealtimeWire : public VoiceWire {
 public:
-    OpenAIRealtimeWire(VoiceModel model, QString voice, QString endpoint, int sampleRate = 24000);
+    OpenAIRealtimeWire(VoiceModel model, QString voice, QString endpoint, int sampleRate = 24000)
+        : VoiceWire(model, std::move(voice), std::move(endpoint), sampleRate)
+    {
+    }
 
     std::unique_ptr<VoiceWire> clone() const override { return std::make_unique<OpenAIRealtimeWire>(*this); }
     VoiceProvider provider() const override { return VoiceProvider::openAI; }

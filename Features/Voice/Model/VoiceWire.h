@@ -30,6 +30,10 @@ struct VoiceTurnStyle {
 
 class VoiceWire {
 public:
+    VoiceWire(VoiceModel model_, QString voice_, QString endpoint_, int sampleRate_)
+        : model(model_), voice(std::move(voice_)), endpoint(std::move(endpoint_)), sampleRate(sampleRate_)
+    {
+    }
     virtual ~VoiceWire() = default;
     virtual std::unique_ptr<VoiceWire> clone() const = 0;
 
