@@ -24,8 +24,9 @@ public:
 
     static bool isInstalled() { return !QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty(); }
 
-    // `sourceRate` is the pipe source's rate; the sink runs at 48 kHz.
-    bool start(int sourceRate = 16000)
+    // `sourceRate` is the pipe source's rate; the sink runs at 48 kHz. `extra` holds further
+    // lines of the server's script (more sources or sinks).
+    bool start(int sourceRate = 16000, const QString &extra = {})
     {
         QDir().mkpath(m_folder);
         QFile config(m_folder + QStringLiteral("/pulse.pa"));
@@ -37,7 +38,8 @@ public:
                                     "set-default-source mic\nset-default-sink out\n")
                          .arg(socket(), fifo())
                          .arg(sourceRate)
-                         .toUtf8());
+                         .toUtf8()
+            + extra.toUtf8());
         config.close();
         m_process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -72,6 +74,17 @@ public:
     QString server() const { return QStringLiteral("unix:") + socket(); }
     QString socket() const { return m_folder + QStringLiteral("/native"); }
     QString fifo() const { return m_folder + QStringLiteral("/mic.fifo"); }
+    const QString &folder() const { return m_folder; }
+    // Runs pactl against this server; true when it succeeded.
+    bool pactl(const QStringList &args) const
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PULSE_SERVER"), server());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("pactl"), args);
+        return p.waitForFinished(10000) && p.exitCode() == 0;
+    }
 
 private:
     QString m_folder;

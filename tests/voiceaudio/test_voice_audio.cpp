@@ -1,0 +1,174 @@
+// The conversation's audio on a private PulseAudio, against the voice providers' stand-in:
+// microphone chunks at 24 kHz whatever the source's rate, reply audio on the sink's monitor,
+// and nothing after a mute.
+
+#include "Features/Voice/Engine/VoiceAudio.h"
+#include "Features/Voice/Engine/VoiceSocket.h"
+#include "Features/Voice/Model/OpenAIRealtimeWire.h"
+#include "tests/voicedictation/PrivatePulse.h"
+#include "tests/voicesocket/VoiceStandinProcess.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QMediaDevices>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+// A tone of `seconds` as 16-bit mono PCM at `rate`.
+QByteArray tone(int rate, double seconds, double hz = 440, double amplitude = 0.4)
+{
+    const int n = int(rate * seconds);
+    QByteArray out(n * 2, Qt::Uninitialized);
+    auto *s = reinterpret_cast<qint16 *>(out.data());
+    for (int i = 0; i < n; ++i)
+        s[i] = qint16(std::lround(amplitude * 32767 * std::sin(2 * M_PI * hz * i / rate)));
+    return out;
+}
+
+// Writes into a pipe source's fifo at about real time; gives up rather than block when the
+// source is not being read.
+bool feed(const QString &fifo, const QByteArray &pcm, int rate)
+{
+    const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const qsizetype step = rate / 10 * 2;
+    qsizetype at = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (at < pcm.size() && clock.elapsed() < 20000) {
+        const ssize_t n = ::write(fd, pcm.constData() + at, size_t(std::min(step, pcm.size() - at)));
+        if (n > 0)
+            at += n;
+        QTest::qWait(100);
+    }
+    ::close(fd);
+    return at == pcm.size();
+}
+
+} // namespace
+
+class TestVoiceAudio : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<PrivatePulse> m_pulse;
+    std::unique_ptr<VoiceStandinProcess> m_standin;
+    VoiceEndpoints m_endpoints;
+
+private slots:
+    void initTestCase()
+    {
+        if (!PrivatePulse::isInstalled())
+            QSKIP("pulseaudio is not installed (scripts/setup.sh adds it)");
+        QVERIFY(m_dir.isValid());
+        m_pulse = std::make_unique<PrivatePulse>(m_dir.filePath(QStringLiteral("pulse")));
+        // One microphone rate per run: Qt Multimedia follows the server's default source only
+        // as it finds it at first use.
+        QVERIFY(m_pulse->start(QUORVEL_MIC_RATE));
+        qputenv("PULSE_SERVER", m_pulse->server().toUtf8());
+        QFile reply(m_dir.filePath(QStringLiteral("reply.raw")));
+        QVERIFY(reply.open(QIODevice::WriteOnly));
+        reply.write(tone(24000, 1.0, 660));
+        reply.close();
+        m_standin = std::make_unique<VoiceStandinProcess>(m_dir.path());
+        QVERIFY(m_standin->start({{QStringLiteral("--reply-audio"), reply.fileName(), QStringLiteral("--pace-ms"), QStringLiteral("50")}, {}}));
+        m_endpoints.base = m_standin->base();
+    }
+    void cleanupTestCase()
+    {
+        m_standin.reset();
+        m_pulse.reset();
+    }
+
+    void microphoneChunksAreAt24kHz()
+    {
+        const int rate = QUORVEL_MIC_RATE;
+        m_standin->control("POST", QStringLiteral("/test/forget"));
+        OpenAIRealtimeWire wire(VoiceModel::full, QStringLiteral("marin"), m_endpoints.openAI());
+        auto socket = VoiceSocket::create(m_standin->token(QStringLiteral("openai")), wire, m_endpoints);
+        socket->start();
+        VoiceAudio audio;
+        auto started = audio.start(true);
+        QVERIFY2(started.sink, qPrintable(started.failure.value_or(QString())));
+        started.sink->setLive(true);
+        int chunks = 0;
+        connect(started.sink, &VoiceMicSink::chunk, this, [&](const QByteArray &pcm) {
+            ++chunks;
+            socket->sendAudio(pcm);
+        });
+        QVERIFY(feed(m_pulse->fifo(), tone(rate, 2.0), rate));
+        QTRY_VERIFY(std::abs(m_standin->control("GET", QStringLiteral("/test/received")).value("audioMs").toInt() - 2000) <= 100);
+        QVERIFY(chunks > 0);
+
+        // Muted: no chunk leaves, though the microphone still hears.
+        audio.setMuted(true);
+        const int before = chunks;
+        feed(m_pulse->fifo(), tone(rate, 0.5), rate);
+        QTest::qWait(300);
+        QCOMPARE(chunks, before);
+        audio.stop();
+        socket->stop();
+    }
+
+    void theReplyReachesTheSpeaker()
+    {
+        // What the sink plays, recorded from its monitor.
+        QProcess parec;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PULSE_SERVER"), m_pulse->server());
+        parec.setProcessEnvironment(env);
+        parec.start(QStringLiteral("parec"), {QStringLiteral("-d"), QStringLiteral("out.monitor"), QStringLiteral("--format=s16le"),
+                                                 QStringLiteral("--rate=24000"), QStringLiteral("--channels=1"), QStringLiteral("--raw")});
+        QVERIFY(parec.waitForStarted());
+        OpenAIRealtimeWire wire(VoiceModel::full, QStringLiteral("marin"), m_endpoints.openAI());
+        auto socket = VoiceSocket::create(m_standin->token(QStringLiteral("openai")), wire, m_endpoints);
+        VoiceAudio audio;
+        QVERIFY(audio.start(false).sink);
+        bool done = false;
+        connect(socket.get(), &VoiceSocket::incoming, this, [&](const VoiceSocket::Incoming &i) {
+            if (const auto *e = std::get_if<VoiceSocket::Event>(&i)) {
+                if (const auto *a = e->event.as<VoiceEvent::Audio>())
+                    audio.play(a->pcm, a->item);
+                if (e->event.as<VoiceEvent::ResponseDone>())
+                    done = true;
+            }
+        });
+        socket->start();
+        QTRY_VERIFY(m_standin->control("GET", QStringLiteral("/test/received")).value("clients").toInt() >= 1);
+        m_standin->control("POST", QStringLiteral("/test/reply"));
+        QTRY_VERIFY(done);
+        QTRY_VERIFY(audio.pendingFrames() == 0);
+        QTest::qWait(500);
+        parec.kill();
+        parec.waitForFinished();
+        const QByteArray recorded = parec.readAllStandardOutput();
+        // Count 20 ms windows that carry the tone.
+        const auto *s = reinterpret_cast<const qint16 *>(recorded.constData());
+        const qsizetype n = recorded.size() / 2;
+        int loud = 0;
+        for (qsizetype at = 0; at + 480 <= n; at += 480) {
+            double squares = 0;
+            for (int i = 0; i < 480; ++i)
+                squares += double(s[at + i]) * s[at + i];
+            if (std::sqrt(squares / 480) > 3000)
+                ++loud;
+        }
+        // One second of reply: about 50 windows.
+        QVERIFY2(loud >= 45 && loud <= 55, qPrintable(QString::number(loud)));
+        audio.stop();
+        socket->stop();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVoiceAudio)
+#include "test_voice_audio.moc"
