@@ -55,6 +55,54 @@ bool feed(const QString &fifo, const QByteArray &pcm, int rate)
     return at == pcm.size();
 }
 
+// Records what the sink plays from its monitor, and tells how many milliseconds of it carried
+// the reply's tone.
+class Monitor {
+public:
+    explicit Monitor(const QString &server)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PULSE_SERVER"), server);
+        m_parec.setProcessEnvironment(env);
+        m_parec.start(QStringLiteral("parec"), {QStringLiteral("-d"), QStringLiteral("out.monitor"), QStringLiteral("--format=s16le"),
+                                                   QStringLiteral("--rate=24000"), QStringLiteral("--channels=1"), QStringLiteral("--raw"),
+                                                   QStringLiteral("--latency-msec=20")});
+    }
+    ~Monitor() { stopped(); }
+    bool isRecording() { return m_parec.waitForStarted(); }
+    QByteArray stopped()
+    {
+        if (m_parec.state() != QProcess::NotRunning) {
+            // Asked to end, parec writes out what it holds.
+            m_parec.terminate();
+            if (!m_parec.waitForFinished(5000))
+                m_parec.kill();
+            m_recorded = m_parec.readAllStandardOutput();
+        }
+        return m_recorded;
+    }
+    // 10 ms windows loud enough to be the tone, as milliseconds.
+    int loudMs()
+    {
+        const QByteArray recorded = stopped();
+        const auto *s = reinterpret_cast<const qint16 *>(recorded.constData());
+        const qsizetype n = recorded.size() / 2;
+        int loud = 0;
+        for (qsizetype at = 0; at + 240 <= n; at += 240) {
+            double squares = 0;
+            for (int i = 0; i < 240; ++i)
+                squares += double(s[at + i]) * s[at + i];
+            if (std::sqrt(squares / 240) > 3000)
+                loud += 10;
+        }
+        return loud;
+    }
+
+private:
+    QProcess m_parec;
+    QByteArray m_recorded;
+};
+
 } // namespace
 
 class TestVoiceAudio : public QObject {
@@ -64,6 +112,37 @@ class TestVoiceAudio : public QObject {
     std::unique_ptr<PrivatePulse> m_pulse;
     std::unique_ptr<VoiceStandinProcess> m_standin;
     VoiceEndpoints m_endpoints;
+
+    // The reply to nobody, as the stand-in sends it, played on the sink.
+    struct Reply {
+        std::unique_ptr<VoiceSocket> socket;
+        VoiceAudio audio;
+        bool done = false;
+        bool cut = false;
+        int chunks = 0;
+    };
+    void startReply(Reply &r, bool usesMicrophone)
+    {
+        OpenAIRealtimeWire wire(VoiceModel::full, QStringLiteral("marin"), m_endpoints.openAI());
+        r.socket = VoiceSocket::create(m_standin->token(QStringLiteral("openai")), wire, m_endpoints);
+        QVERIFY(r.audio.start(usesMicrophone).sink);
+        connect(r.socket.get(), &VoiceSocket::incoming, this, [&r](const VoiceSocket::Incoming &i) {
+            if (const auto *e = std::get_if<VoiceSocket::Event>(&i)) {
+                // A cut item's later audio is dropped, as the conversation drops it.
+                if (const auto *a = e->event.as<VoiceEvent::Audio>(); a && !r.cut) {
+                    ++r.chunks;
+                    r.audio.play(a->pcm, a->item);
+                }
+                if (e->event.as<VoiceEvent::ResponseDone>())
+                    r.done = true;
+            }
+        });
+        r.socket->start();
+        QTRY_VERIFY(m_standin->control("GET", QStringLiteral("/test/received")).value("clients").toInt() >= 1);
+        m_standin->control("POST", QStringLiteral("/test/forget"));
+        m_standin->control("POST", QStringLiteral("/test/reply"));
+    }
+
 
 private slots:
     void initTestCase()
@@ -122,51 +201,62 @@ private slots:
 
     void theReplyReachesTheSpeaker()
     {
-        // What the sink plays, recorded from its monitor.
-        QProcess parec;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PULSE_SERVER"), m_pulse->server());
-        parec.setProcessEnvironment(env);
-        parec.start(QStringLiteral("parec"), {QStringLiteral("-d"), QStringLiteral("out.monitor"), QStringLiteral("--format=s16le"),
-                                                 QStringLiteral("--rate=24000"), QStringLiteral("--channels=1"), QStringLiteral("--raw")});
-        QVERIFY(parec.waitForStarted());
-        OpenAIRealtimeWire wire(VoiceModel::full, QStringLiteral("marin"), m_endpoints.openAI());
-        auto socket = VoiceSocket::create(m_standin->token(QStringLiteral("openai")), wire, m_endpoints);
-        VoiceAudio audio;
-        QVERIFY(audio.start(false).sink);
-        bool done = false;
-        connect(socket.get(), &VoiceSocket::incoming, this, [&](const VoiceSocket::Incoming &i) {
-            if (const auto *e = std::get_if<VoiceSocket::Event>(&i)) {
-                if (const auto *a = e->event.as<VoiceEvent::Audio>())
-                    audio.play(a->pcm, a->item);
-                if (e->event.as<VoiceEvent::ResponseDone>())
-                    done = true;
-            }
-        });
-        socket->start();
-        QTRY_VERIFY(m_standin->control("GET", QStringLiteral("/test/received")).value("clients").toInt() >= 1);
-        m_standin->control("POST", QStringLiteral("/test/reply"));
-        QTRY_VERIFY(done);
-        QTRY_VERIFY(audio.pendingFrames() == 0);
-        QTest::qWait(500);
-        parec.kill();
-        parec.waitForFinished();
-        const QByteArray recorded = parec.readAllStandardOutput();
-        // Count 20 ms windows that carry the tone.
-        const auto *s = reinterpret_cast<const qint16 *>(recorded.constData());
-        const qsizetype n = recorded.size() / 2;
-        int loud = 0;
-        for (qsizetype at = 0; at + 480 <= n; at += 480) {
-            double squares = 0;
-            for (int i = 0; i < 480; ++i)
-                squares += double(s[at + i]) * s[at + i];
-            if (std::sqrt(squares / 480) > 3000)
-                ++loud;
-        }
-        // One second of reply: about 50 windows.
-        QVERIFY2(loud >= 45 && loud <= 55, qPrintable(QString::number(loud)));
-        audio.stop();
-        socket->stop();
+        Monitor monitor(m_pulse->server());
+        QVERIFY(monitor.isRecording());
+        Reply r;
+        startReply(r, false);
+        QTRY_VERIFY(r.done);
+        QTRY_VERIFY(r.audio.pendingFrames() == 0);
+        // What the sound server still holds plays out.
+        QTest::qWait(1000);
+        // One second of reply.
+        const int loud = monitor.loudMs();
+        QVERIFY2(std::abs(loud - 1000) <= 60, qPrintable(QString::number(loud)));
+        r.audio.stop();
+        r.socket->stop();
+    }
+
+    void pauseAndResumePlayTheRest()
+    {
+        Monitor monitor(m_pulse->server());
+        QVERIFY(monitor.isRecording());
+        Reply r;
+        startReply(r, false);
+        QTRY_VERIFY(r.audio.playbackPosition() > 6000);
+        r.audio.pause();
+        QVERIFY(r.audio.isPaused());
+        QTRY_VERIFY(r.done);
+        QTest::qWait(300);
+        QVERIFY(!r.audio.resume());
+        QTRY_VERIFY(r.audio.pendingFrames() == 0);
+        // What the sound server still holds plays out.
+        QTest::qWait(1000);
+        const int loud = monitor.loudMs();
+        QVERIFY2(std::abs(loud - 1000) <= 80, qPrintable(QString::number(loud)));
+        r.audio.stop();
+        r.socket->stop();
+    }
+
+    void aBargeInTruncatesAtWhatWasHeard()
+    {
+        Monitor monitor(m_pulse->server());
+        QVERIFY(monitor.isRecording());
+        Reply r;
+        startReply(r, true);
+        QTRY_VERIFY(r.audio.playbackPosition() > 12000);
+        r.cut = true;
+        const auto cuts = r.audio.cut();
+        QCOMPARE(cuts.size(), size_t(1));
+        r.socket->send(VoiceCommand::Truncate {cuts.front().item, cuts.front().heardMs});
+        QTRY_COMPARE(m_standin->control("GET", QStringLiteral("/test/received")).value("truncations").toArray().size(), 1);
+        const int sent = m_standin->control("GET", QStringLiteral("/test/received")).value("truncations").toArray().at(0)
+                             .toObject().value("audio_end_ms").toInt();
+        QTest::qWait(1000);
+        const int heard = monitor.loudMs();
+        QVERIFY2(std::abs(sent - heard) <= 150, qPrintable(QStringLiteral("truncated at %1 ms, heard %2 ms").arg(sent).arg(heard)));
+        QCOMPARE(r.audio.pendingFrames(), qint64(0));
+        r.audio.stop();
+        r.socket->stop();
     }
 };
 

@@ -151,9 +151,14 @@ qint64 VoiceAudio::outputLatency() const
 {
     if (!m_player || !m_feed)
         return 0;
-    // libpulse's playing time, through the sink, against what the player handed it.
-    const qint64 played = m_player->processedUSecs() * kVoiceRate / 1000000;
-    return std::max<qint64>(0, m_feed->servedFrames() - played);
+    // What the player took from the feed but has not handed to the sound server yet. (Its
+    // processed time lags the speaker by more than that, so it cannot serve.)
+    return std::max<qint64>(0, (m_player->bufferSize() - m_player->bytesFree()) / 2);
+}
+
+qint64 VoiceAudio::heardPosition()
+{
+    return std::max<qint64>(playbackPosition() - outputLatency(), 0);
 }
 
 qint64 VoiceAudio::pendingFrames()
@@ -174,8 +179,7 @@ void VoiceAudio::play(const QByteArray &pcm, const QString &item)
     const qint64 tag = m_nextTag++;
     m_chunks[tag] = pcm;
     m_clock.append(item, tag, frames, chunkLevel(pcm), playbackPosition());
-    if (!m_paused)
-        schedule(pcm);
+    schedule(pcm);
     if (m_chunks.size() > 64) {
         const auto keep = m_clock.tags();
         for (auto it = m_chunks.begin(); it != m_chunks.end();)
@@ -191,11 +195,13 @@ std::vector<VoicePlaybackClock::Cut> VoiceAudio::cut()
     const qint64 heard = std::max<qint64>(playbackPosition() - latency, 0);
     auto cuts = m_clock.cut(heard);
     m_chunks.clear();
-    if (!m_paused && m_feed) {
+    if (m_feed) {
         // The timeline restarts at 0 with nothing queued.
         m_player->reset();
         m_feed->clear();
         m_player->start(m_feed);
+        if (m_paused)
+            m_player->suspend();
         m_lastNow = 0;
     }
     return cuts;
@@ -223,11 +229,17 @@ void VoiceAudio::pause()
 {
     if (!m_running || m_paused)
         return;
-    const qint64 p = playbackPosition();
     m_paused = true;
     if (m_sink)
         m_sink->setLive(false);
-    halt(p);
+    if (m_capture) {
+        m_capture->stop();
+        m_capture.reset();
+    }
+    // Corking the stream keeps what the sound server holds; stopping the player would lose
+    // it. The timeline stands still meanwhile, and chunks that arrive queue behind it.
+    if (m_player)
+        m_player->suspend();
 }
 
 std::optional<QString> VoiceAudio::resume()
@@ -235,7 +247,19 @@ std::optional<QString> VoiceAudio::resume()
     if (!m_running || !m_paused || !m_sink)
         return std::nullopt;
     m_paused = false;
-    return startEngine();
+    if (!m_player)
+        return startEngine();
+    if (m_usesMicrophone) {
+        m_capture = makeSystemSpeechCapture();
+        QPointer<VoiceMicSink> sink = m_sink;
+        if (m_capture->start([sink](std::span<const float> samples, double rate) {
+                if (sink)
+                    sink->push(samples, rate);
+            }))
+            return u"No microphone input is available."_s;
+    }
+    m_player->resume();
+    return std::nullopt;
 }
 
 void VoiceAudio::halt(qint64 at)
@@ -278,7 +302,8 @@ void VoiceAudio::recover()
 {
     if (!m_running || m_paused || !m_sink)
         return;
-    halt(playbackPosition());
+    // What the lost device held but had not played is played again on the new one.
+    halt(heardPosition());
     startEngine();
 }
 

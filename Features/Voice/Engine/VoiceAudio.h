@@ -52,8 +52,10 @@ public:
 
     bool isRunning() const { return m_running; }
     bool isPaused() const { return m_paused; }
-    // Frames rendered but not yet heard: the sound server's output latency.
+    // Frames rendered but not yet heard: those still in the player's buffer.
     qint64 outputLatency() const;
+    // The playback position less that latency: what has left the speaker.
+    qint64 heardPosition();
 
     static float chunkLevel(const QByteArray &pcm);
 
