@@ -16,8 +16,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace quorvel;
 
@@ -114,14 +112,7 @@ void BM_DictationWordErrorRate(benchmark::State &state)
             transcriber->setParent(&dictation);
             dictation.click(QStringLiteral("bench"));
             const QByteArray padded = QByteArray(16000, '\0') + audio + QByteArray(32000, '\0');
-            const int fd = ::open(QFile::encodeName(pulse.fifo()).constData(), O_WRONLY);
-            for (qsizetype at = 0; at < padded.size(); at += 3200) {
-                const qsizetype n = std::min<qsizetype>(3200, padded.size() - at);
-                if (::write(fd, padded.constData() + at, size_t(n)) != n)
-                    break;
-                wait(50);
-            }
-            ::close(fd);
+            pulse.feed(padded, 16000, 50);
             dictation.now = [] { return 1e9; };
             dictation.click(QStringLiteral("bench"));
             for (int i = 0; i < 400 && !dictation.spoken().count(QStringLiteral("bench")); ++i)

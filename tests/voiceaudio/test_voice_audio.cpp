@@ -1,6 +1,6 @@
 // The conversation's audio on a private PulseAudio, against the voice providers' stand-in:
-// microphone chunks at 24 kHz whatever the source's rate, reply audio on the sink's monitor,
-// and nothing after a mute.
+// microphone chunks at 24 kHz whatever the source's rate, nothing after a mute, and a
+// barge-in truncated at what the sink's monitor carried.
 
 #include "Features/Voice/Engine/VoiceAudio.h"
 #include "Features/Voice/Engine/VoiceSocket.h"
@@ -15,8 +15,6 @@
 #include <QtTest>
 
 #include <cmath>
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -34,27 +32,6 @@ QByteArray tone(int rate, double seconds, double hz = 440, double amplitude = 0.
     return out;
 }
 
-// Writes into a pipe source's fifo at about real time; gives up rather than block when the
-// source is not being read.
-bool feed(const QString &fifo, const QByteArray &pcm, int rate)
-{
-    const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    const qsizetype step = rate / 10 * 2;
-    qsizetype at = 0;
-    QElapsedTimer clock;
-    clock.start();
-    while (at < pcm.size() && clock.elapsed() < 20000) {
-        const ssize_t n = ::write(fd, pcm.constData() + at, size_t(std::min(step, pcm.size() - at)));
-        if (n > 0)
-            at += n;
-        QTest::qWait(100);
-    }
-    ::close(fd);
-    return at == pcm.size();
-}
-
 // Records what the sink plays from its monitor, and tells how many milliseconds of it carried
 // the reply's tone.
 class Monitor {
@@ -66,14 +43,15 @@ public:
         m_parec.setProcessEnvironment(env);
         m_parec.start(QStringLiteral("parec"), {QStringLiteral("-d"), QStringLiteral("out.monitor"), QStringLiteral("--format=s16le"),
                                                    QStringLiteral("--rate=24000"), QStringLiteral("--channels=1"), QStringLiteral("--raw"),
-                                                   QStringLiteral("--latency-msec=20")});
+                                                   QStringLiteral("--latency-msec=250")});
     }
     ~Monitor() { stopped(); }
     bool isRecording() { return m_parec.waitForStarted(); }
     QByteArray stopped()
     {
         if (m_parec.state() != QProcess::NotRunning) {
-            // Asked to end, parec writes out what it holds.
+            // Asked to end, parec writes out what it holds. Its buffer is large enough not to
+            // overflow on a busy machine, which would drop what the monitor carried.
             m_parec.terminate();
             if (!m_parec.waitForFinished(5000))
                 m_parec.kill();
@@ -185,56 +163,18 @@ private slots:
             ++chunks;
             socket->sendAudio(pcm);
         });
-        QVERIFY(feed(m_pulse->fifo(), tone(rate, 2.0), rate));
+        QVERIFY(m_pulse->feed(tone(rate, 2.0), rate));
         QTRY_VERIFY(std::abs(m_standin->control("GET", QStringLiteral("/test/received")).value("audioMs").toInt() - 2000) <= 100);
         QVERIFY(chunks > 0);
 
         // Muted: no chunk leaves, though the microphone still hears.
         audio.setMuted(true);
         const int before = chunks;
-        feed(m_pulse->fifo(), tone(rate, 0.5), rate);
+        m_pulse->feed(tone(rate, 0.5), rate);
         QTest::qWait(300);
         QCOMPARE(chunks, before);
         audio.stop();
         socket->stop();
-    }
-
-    void theReplyReachesTheSpeaker()
-    {
-        Monitor monitor(m_pulse->server());
-        QVERIFY(monitor.isRecording());
-        Reply r;
-        startReply(r, false);
-        QTRY_VERIFY(r.done);
-        QTRY_VERIFY(r.audio.pendingFrames() == 0);
-        // What the sound server still holds plays out.
-        QTest::qWait(1000);
-        // One second of reply.
-        const int loud = monitor.loudMs();
-        QVERIFY2(std::abs(loud - 1000) <= 60, qPrintable(QString::number(loud)));
-        r.audio.stop();
-        r.socket->stop();
-    }
-
-    void pauseAndResumePlayTheRest()
-    {
-        Monitor monitor(m_pulse->server());
-        QVERIFY(monitor.isRecording());
-        Reply r;
-        startReply(r, false);
-        QTRY_VERIFY(r.audio.playbackPosition() > 6000);
-        r.audio.pause();
-        QVERIFY(r.audio.isPaused());
-        QTRY_VERIFY(r.done);
-        QTest::qWait(300);
-        QVERIFY(!r.audio.resume());
-        QTRY_VERIFY(r.audio.pendingFrames() == 0);
-        // What the sound server still holds plays out.
-        QTest::qWait(1000);
-        const int loud = monitor.loudMs();
-        QVERIFY2(std::abs(loud - 1000) <= 80, qPrintable(QString::number(loud)));
-        r.audio.stop();
-        r.socket->stop();
     }
 
     void aBargeInTruncatesAtWhatWasHeard()

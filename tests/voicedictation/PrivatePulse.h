@@ -9,11 +9,15 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 #include <csignal>
 #include <memory>
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace quorvel::test {
 
@@ -75,6 +79,30 @@ public:
     QString socket() const { return m_folder + QStringLiteral("/native"); }
     QString fifo() const { return m_folder + QStringLiteral("/mic.fifo"); }
     const QString &folder() const { return m_folder; }
+
+    // Writes 16-bit mono PCM at `rate` into the pipe source, a tenth of a second every
+    // `stepMs`; gives up rather than block when the source is not being read. True when all
+    // of it went in.
+    bool feed(const QByteArray &pcm, int rate, int stepMs = 100) const
+    {
+        const int fd = ::open(QFile::encodeName(fifo()).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        const qsizetype step = rate / 10 * 2;
+        qsizetype at = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (at < pcm.size() && clock.elapsed() < 30000) {
+            const ssize_t n = ::write(fd, pcm.constData() + at, size_t(std::min(step, pcm.size() - at)));
+            if (n > 0)
+                at += n;
+            QEventLoop loop;
+            QTimer::singleShot(stepMs, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        ::close(fd);
+        return at == pcm.size();
+    }
     // Runs pactl against this server; true when it succeeded.
     bool pactl(const QStringList &args) const
     {

@@ -8,8 +8,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -69,17 +67,9 @@ private slots:
         QVERIFY2(!dictation.message(QStringLiteral("s1")), qPrintable(dictation.message(QStringLiteral("s1")).value_or(QString())));
         QCOMPARE(dictation.mic().mode, MicGestureState::Mode::handsFree);
 
-        // The pipe source reads what is written into its fifo as the microphone.
-        const int fd = ::open(QFile::encodeName(m_pulse->fifo()).constData(), O_WRONLY);
-        QVERIFY(fd >= 0);
-        qsizetype written = 0;
-        while (written < audio.size()) {
-            const qsizetype n = std::min<qsizetype>(3200, audio.size() - written);
-            QVERIFY(::write(fd, audio.constData() + written, size_t(n)) == n);
-            written += n;
-            QTest::qWait(50); // about half of real time
-        }
-        ::close(fd);
+        // The pipe source reads what is written into its fifo as the microphone; about twice
+        // as fast as real time.
+        QVERIFY(m_pulse->feed(audio, 16000, 50));
         QTRY_VERIFY_WITH_TIMEOUT(!live.isEmpty(), 10000);
         dictation.now = [] { return 1e9; };
         dictation.click(QStringLiteral("s1"));

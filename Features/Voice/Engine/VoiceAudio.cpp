@@ -100,15 +100,8 @@ VoiceAudio::Started VoiceAudio::start(bool usesMicrophone)
 
 std::optional<QString> VoiceAudio::startEngine()
 {
-    if (m_usesMicrophone) {
-        m_capture = makeSystemSpeechCapture();
-        QPointer<VoiceMicSink> sink = m_sink;
-        if (const auto failure = m_capture->start([sink](std::span<const float> samples, double rate) {
-                if (sink)
-                    sink->push(samples, rate);
-            }))
-            return u"No microphone input is available."_s;
-    }
+    if (const auto failure = startCapture())
+        return failure;
     QAudioFormat format;
     format.setSampleRate(kVoiceRate);
     format.setChannelCount(1);
@@ -131,6 +124,20 @@ std::optional<QString> VoiceAudio::startEngine()
         if (it != m_chunks.end())
             schedule(it->second.mid(piece.skip * 2));
     }
+    return std::nullopt;
+}
+
+std::optional<QString> VoiceAudio::startCapture()
+{
+    if (!m_usesMicrophone)
+        return std::nullopt;
+    m_capture = makeSystemSpeechCapture();
+    QPointer<VoiceMicSink> sink = m_sink;
+    if (m_capture->start([sink](std::span<const float> samples, double rate) {
+            if (sink)
+                sink->push(samples, rate);
+        }))
+        return u"No microphone input is available."_s;
     return std::nullopt;
 }
 
@@ -249,15 +256,8 @@ std::optional<QString> VoiceAudio::resume()
     m_paused = false;
     if (!m_player)
         return startEngine();
-    if (m_usesMicrophone) {
-        m_capture = makeSystemSpeechCapture();
-        QPointer<VoiceMicSink> sink = m_sink;
-        if (m_capture->start([sink](std::span<const float> samples, double rate) {
-                if (sink)
-                    sink->push(samples, rate);
-            }))
-            return u"No microphone input is available."_s;
-    }
+    if (const auto failure = startCapture())
+        return failure;
     m_player->resume();
     return std::nullopt;
 }

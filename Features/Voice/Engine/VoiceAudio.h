@@ -62,6 +62,7 @@ public:
 private:
     class Feed;
     std::optional<QString> startEngine();
+    std::optional<QString> startCapture();
     void halt(qint64 at);
     void schedule(const QByteArray &pcm);
     void recover();
