@@ -31,22 +31,28 @@ const QString kNoMicrophone = u"This computer has no microphone to listen with."
 // and ends a task with a final result when speech is followed by silence or the audio ends.
 class Pocketsphinx final : public SpeechRecognizer {
 public:
-    explicit Pocketsphinx(const QString &folder)
+    // The model is loaded at the first dictation, not when the application starts.
+    explicit Pocketsphinx(const QString &folder) : m_folder(folder)
     {
-        const QByteArray hmm = (folder + u"/en-us"_s).toLocal8Bit();
-        const QByteArray lm = (folder + u"/en-us.lm.bin"_s).toLocal8Bit();
-        const QByteArray dict = (folder + u"/cmudict-en-us.dict"_s).toLocal8Bit();
-        if (!QFileInfo::exists(QString::fromLocal8Bit(hmm)))
-            return;
+        m_resampler.targetRate = 16000;
+    }
+    bool load()
+    {
+        if (m_decoder || m_failed)
+            return m_decoder != nullptr;
+        const QByteArray hmm = (m_folder + u"/en-us"_s).toLocal8Bit();
+        const QByteArray lm = (m_folder + u"/en-us.lm.bin"_s).toLocal8Bit();
+        const QByteArray dict = (m_folder + u"/cmudict-en-us.dict"_s).toLocal8Bit();
         m_config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
             dict.constData(), "-logfn", "/dev/null", nullptr);
         if (m_config)
             m_decoder = ps_init(m_config);
-        m_resampler.targetRate = 16000;
-        if (m_decoder)
+        m_failed = !m_decoder;
+        if (m_decoder) {
             m_worker.reset(QThread::create([this] { run(); }));
-        if (m_worker)
             m_worker->start();
+        }
+        return m_decoder != nullptr;
     }
     ~Pocketsphinx() override
     {
@@ -63,10 +69,15 @@ public:
             cmd_ln_free_r(m_config);
     }
 
-    bool isAvailable() const override { return m_decoder != nullptr; }
+    bool isAvailable() const override
+    {
+        return m_decoder || (!m_failed && QFileInfo::exists(m_folder + u"/en-us/mdef"_s));
+    }
 
     void startTask(qint64 task) override
     {
+        if (!load())
+            return;
         QMutexLocker locker(&m_lock);
         m_queue.clear();
         m_task = task;
@@ -166,6 +177,8 @@ private:
             ps_end_utt(m_decoder);
     }
 
+    QString m_folder;
+    bool m_failed = false;
     cmd_ln_t *m_config = nullptr;
     ps_decoder_t *m_decoder = nullptr;
     QObject m_home;
