@@ -43,16 +43,6 @@ QByteArray bytes(const std::vector<qint16> &s, int from, int count)
     return out;
 }
 
-double energy(const QByteArray &pcm)
-{
-    double sum = 0;
-    for (qsizetype i = 0; i + 1 < pcm.size(); i += 2) {
-        const double v = qFromLittleEndian<qint16>(pcm.constData() + i);
-        sum += v * v;
-    }
-    return sum;
-}
-
 void BM_EchoReturnLossEnhancement(benchmark::State &state)
 {
     const int seconds = 10;
@@ -75,8 +65,8 @@ void BM_EchoReturnLossEnhancement(benchmark::State &state)
             const QByteArray mic = bytes(near, at, kChunk);
             const QByteArray cleaned = canceller.captured(mic);
             if (at >= 5 * 24000) {
-                in += energy(mic);
-                out += energy(cleaned);
+                in += voiceEnergy(mic);
+                out += voiceEnergy(cleaned);
             }
         }
         erle = 10 * std::log10(in / std::max(out, 1.0));

@@ -26,16 +26,6 @@ QByteArray scaled(const QByteArray &pcm, double factor)
     return out;
 }
 
-double energy(const QByteArray &pcm)
-{
-    double sum = 0;
-    for (qsizetype i = 0; i + 1 < pcm.size(); i += 2) {
-        const double v = qFromLittleEndian<qint16>(pcm.constData() + i);
-        sum += v * v;
-    }
-    return sum;
-}
-
 } // namespace
 
 class TestVoiceEcho : public QObject {
@@ -57,8 +47,8 @@ private slots:
             const QByteArray mic = scaled(reply, 0.5);
             const QByteArray cleaned = canceller.captured(mic);
             if (i >= 40) {
-                in += energy(mic);
-                out += energy(cleaned);
+                in += voiceEnergy(mic);
+                out += voiceEnergy(cleaned);
             }
         }
         QVERIFY2(10 * std::log10(in / out) > 10, qPrintable(QString::number(10 * std::log10(in / out))));
@@ -71,8 +61,8 @@ private slots:
             const QByteArray voice = noiseChunk(random, 0.3);
             const QByteArray cleaned = canceller.captured(voice);
             if (i >= 10) {
-                spoken += energy(voice);
-                kept += energy(cleaned);
+                spoken += voiceEnergy(voice);
+                kept += voiceEnergy(cleaned);
             }
         }
         QVERIFY2(kept > spoken * 0.25, qPrintable(QString::number(kept / spoken)));

@@ -66,16 +66,7 @@ VoiceAudio::~VoiceAudio()
 
 float VoiceAudio::chunkLevel(const QByteArray &pcm)
 {
-    const qsizetype n = pcm.size() / 2;
-    if (n < 1)
-        return 0;
-    double squares = 0;
-    const auto *s = reinterpret_cast<const qint16 *>(pcm.constData());
-    for (qsizetype i = 0; i < n; ++i) {
-        const double v = s[i] / 32768.0;
-        squares += v * v;
-    }
-    return float(std::sqrt(squares / double(n)));
+    return voiceLevel(pcm);
 }
 
 VoiceAudio::Started VoiceAudio::start(bool usesMicrophone)

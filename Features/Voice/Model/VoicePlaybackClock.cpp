@@ -18,6 +18,22 @@ qint16 voiceSample(float v)
     return qint16(std::lround(scaled));
 }
 
+double voiceEnergy(const QByteArray &pcm)
+{
+    double sum = 0;
+    for (qsizetype i = 0; i + 1 < pcm.size(); i += 2) {
+        const double v = qFromLittleEndian<qint16>(pcm.constData() + i) / 32768.0;
+        sum += v * v;
+    }
+    return sum;
+}
+
+float voiceLevel(const QByteArray &pcm)
+{
+    const qsizetype n = pcm.size() / 2;
+    return n < 1 ? 0.0f : float(std::sqrt(voiceEnergy(pcm) / double(n)));
+}
+
 QByteArray VoiceResampler::process(std::span<const float> samples, double rate)
 {
     if (rate <= 0 || samples.empty())

@@ -43,6 +43,10 @@ public:
 // A float sample as PCM16: NaN is 0, clamped to -1..1, negatives scaled by 32768.
 qint16 voiceSample(float v);
 
+// The sum of the squared samples of PCM16 (as -1..1), and their root mean square.
+double voiceEnergy(const QByteArray &pcm);
+float voiceLevel(const QByteArray &pcm);
+
 struct VoicePlaybackClock {
     struct Segment {
         QString item;
