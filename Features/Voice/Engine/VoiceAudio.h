@@ -6,6 +6,7 @@
 // player keeps running on silence while nothing is queued, so its position is a clock.
 
 #include "Features/Voice/Model/SpeechTranscriber.h"
+#include "Features/Voice/Model/VoiceConfig.h"
 #include "Features/Voice/Model/VoiceMicSink.h"
 #include "Features/Voice/Model/VoicePlaybackClock.h"
 
@@ -20,13 +21,6 @@
 #include <optional>
 
 namespace quorvel {
-
-// The item at the playback position and the share of it heard.
-struct VoiceSpeaking {
-    QString item;
-    double heard = 0;
-    bool operator==(const VoiceSpeaking &) const = default;
-};
 
 class VoiceAudio : public QObject {
     Q_OBJECT
