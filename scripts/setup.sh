@@ -14,7 +14,7 @@ debs=(
   qcoro-qt6-dev qtkeychain-qt6-dev
   # platform libraries
   libssl-dev libvterm-dev libavahi-client-dev libzxing-dev
-  libwebrtc-audio-processing-dev libpocketsphinx-dev pocketsphinx-en-us libpulse-dev
+  libwebrtc-audio-processing-dev libpocketsphinx-dev pocketsphinx-en-us
   libxcb1-dev libgl-dev
   # tests, fuzzing and benchmarks
   libbenchmark-dev clang-14 libclang-rt-14-dev
