@@ -58,7 +58,7 @@ AppState::AppState(Environment environment, QObject *parent) : QObject(parent), 
     m_dictation = new Dictation(this);
     m_commandCenter = new CommandCenterController(
         CommandCenterController::Environment {{}, true, VoiceTranscriptStore {folder + QStringLiteral("/Talk")}}, this);
-    m_keyHandover = new VoiceKeyHandover(this);
+    m_keyHandover = new VoiceKeyHandover(VoiceKeyHandover::keyFiles(folder), this);
     m_toolboxTerminals = new ToolboxTerminalViews(this);
     commentsWatchedSince = QDateTime::currentDateTimeUtc();
     m_daemon = m_environment.daemon;

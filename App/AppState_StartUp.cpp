@@ -223,7 +223,7 @@ void AppState::openLocalLink(const PairedDaemon &record)
     link->onVoiceChanged = [self](MacLink *link) {
         if (!self)
             return;
-        self->m_keyHandover->handOver({link->id()});
+        self->m_keyHandover->handOver({{link->id(), link->daemon().name, link->isConnected(), link->voice()}});
         self->refreshCommandCenterKey();
     };
     setLocalLink(link);

@@ -87,6 +87,7 @@ void AppPaneHost::paneMade(PaneView *pane)
         app->setSelection(id);
     };
     hooks.keymap = m_app->keymap();
+    hooks.dictation = m_app->dictation();
     hooks.sessionIsLocal = [app, link] { return app && link && link == app->localLink(); };
     // Whether a prompt may keep its line breaks is the local service's version, whichever
     // computer runs the session.

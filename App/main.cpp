@@ -1,6 +1,7 @@
 #include "App/AppState.h"
 #include "App/LauncherViews.h"
 #include "App/MainWindow.h"
+#include "Features/Voice/Engine/SystemSpeech.h"
 #include "UI/Typography.h"
 
 #include <QApplication>
@@ -34,6 +35,8 @@ int main(int argc, char *argv[])
     quorvel::ui::loadFonts();
 
     quorvel::registerLauncherViews();
+    // Dictation listens through the default audio input and pocketsphinx.
+    quorvel::installSystemSpeech();
     quorvel::AppState state;
     quorvel::QuorvelApp application(&state);
     application.mainWindow()->show();

@@ -123,6 +123,14 @@ void MacLink::wireVoice()
     m_voice->send = sendVia(self);
     m_voice->isConnected = connectedVia(self);
     m_voice->mac = nameVia(self);
+    m_voice->mayCarryKey = [self] {
+        if (!self)
+            return false;
+        const QString host = self->daemon().host;
+        const bool loopback = host.isEmpty() || host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost")
+            || host == QLatin1String("::1");
+        return self->isSealed() || (loopback && self->route() == ConnectionRoute::Kind::lan);
+    };
     m_voice->onChanged = [self] {
         if (self && self->onVoiceChanged)
             self->onVoiceChanged(self);

@@ -24,6 +24,8 @@ debs=(
   # Secret Service and read it back with secret-tool
   libsecret-1-0 gnome-keyring libsecret-tools
   xvfb xauth xdotool x11-utils
+  # audio tests: a private sound server, a speaking voice, a sound file tool
+  pulseaudio pulseaudio-utils espeak-ng sox
   # resources
   fonts-jetbrains-mono nodejs npm
 )

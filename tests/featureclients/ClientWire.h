@@ -29,6 +29,9 @@ struct ClientWire {
             client.isConnected = [this] { return connected; };
         if constexpr (requires { client.mac; })
             client.mac = [this] { return name; };
+        // The wire stands for a sealed channel.
+        if constexpr (requires { client.mayCarryKey; })
+            client.mayCarryKey = [] { return true; };
     }
 
     QStringList types() const

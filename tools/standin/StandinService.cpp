@@ -211,6 +211,10 @@ void StandinService::onText(QWebSocket *socket, const QByteArray &text)
     QByteArray plain = text;
     if (!client.decided) {
         client.decided = true;
+        if (looksLikeChannelHello(text) && !m_options.sealed) {
+            socket->close(QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("this service has no sealed channel"));
+            return;
+        }
         if (looksLikeChannelHello(text)) {
             auto accepted = ServiceChannel::accept(text, m_identity);
             if (!accepted) {
@@ -333,6 +337,8 @@ void StandinService::handleRequest(Client &client, const QString &type, const QJ
             sendError(client, "bad_request", *reply.refusal, type);
         return;
     }
+    if (handleVoice(client, type, frame))
+        return;
     const QString sessionId = frame.value(QLatin1String("sessionId")).toString();
     auto needSession = [&]() -> Scripted * {
         Scripted *s = find(sessionId);
@@ -628,6 +634,10 @@ QJsonObject StandinService::daemonInfo() const
     addModels(info);
     if (m_relayListener)
         info.insert(QLatin1String("relay"), QJsonObject { { QStringLiteral("url"), relayUrl() }, { QStringLiteral("id"), relayId() } });
+    if (!m_options.sealed) {
+        info.remove(QLatin1String("key"));
+        info.remove(QLatin1String("e2e"));
+    }
     for (auto it = m_script.daemon.begin(); it != m_script.daemon.end(); ++it)
         if (it.key() != QLatin1String("key") && it.key() != QLatin1String("version"))
             info.insert(it.key(), it.value());

@@ -41,6 +41,10 @@ struct Options {
     quint16 sharePort = 0; // the share-link service's port (0 picks a free one)
     QString foldersHome;   // the folder that "~" lists; empty: the home folder
     std::optional<quint16> relayPort; // set: the relay's connect path listens there (Relay.cpp)
+    bool sealed = true;    // false: an older service without the sealed channel
+    QByteArray voiceSecret;      // shared with quorvel-voice-standin; tokens are made with it
+    int voiceTokenSeconds = 600; // lifetime of a minted voice token
+    bool voiceTokenOnce = false; // tokens good for one connection
 };
 
 class StandinService : public QObject {
@@ -93,6 +97,9 @@ private:
     void handleHello(Client &client, const QJsonObject &frame);
     void handlePair(Client &client, const QJsonObject &frame);
     void handleRequest(Client &client, const QString &type, const QJsonObject &frame);
+    // "voice", "voice.token" and "voice.key" (Voice.cpp); false for any other type.
+    bool handleVoice(Client &client, const QString &type, const QJsonObject &frame);
+    QJsonObject voiceProviders() const;
     void send(Client &client, const QJsonObject &frame);
     void sendError(Client &client, const char *code, const QString &message, const QString &ref = {}, const QString &id = {});
     void broadcast(const QJsonObject &frame);

@@ -4,6 +4,7 @@
 #include "Script.h"
 #include "ServiceChannel.h"
 #include "StandinService.h"
+#include "tools/voicestandin/VoiceTokens.h"
 
 #include "Connection/Crypto.h"
 #include "Protocol/WireCoding.h"
@@ -16,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QUuid>
 
 #include <cstdio>
 
@@ -98,7 +100,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption sharePort(QStringLiteral("share-port"), QStringLiteral("Port of the share-link pages (0 picks a free one)."), QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption foldersHome(QStringLiteral("folders-home"), QStringLiteral("The folder that \"~\" lists (default: the home folder)."), QStringLiteral("folder"));
     const QCommandLineOption relayPort(QStringLiteral("relay-port"), QStringLiteral("Also serve the relay's connect path on this port (0 picks a free one)."), QStringLiteral("port"));
-    parser.addOptions({ wsPort, controlPort, script, keyFile, version, stateDir, noWelcome, noPong, noRestart, sharePort, foldersHome, relayPort });
+    const QCommandLineOption noSealed(QStringLiteral("no-sealed"), QStringLiteral("Offer no sealed channel (an older service)."));
+    const QCommandLineOption voiceSecret(QStringLiteral("voice-secret"), QStringLiteral("Secret shared with quorvel-voice-standin; created when missing."), QStringLiteral("file"));
+    const QCommandLineOption voiceSeconds(QStringLiteral("voice-token-seconds"), QStringLiteral("Lifetime of a voice token."), QStringLiteral("seconds"), QStringLiteral("600"));
+    const QCommandLineOption voiceOnce(QStringLiteral("voice-token-once"), QStringLiteral("Voice tokens are good for one connection."));
+    parser.addOptions({ wsPort, controlPort, script, keyFile, version, stateDir, noWelcome, noPong, noRestart, sharePort, foldersHome, relayPort, noSealed, voiceSecret, voiceSeconds, voiceOnce });
     parser.process(app);
 
     Options options;
@@ -121,6 +127,9 @@ int main(int argc, char *argv[])
     options.pong = !parser.isSet(noPong);
     options.restarts = !parser.isSet(noRestart);
     options.foldersHome = parser.value(foldersHome);
+    options.sealed = !parser.isSet(noSealed);
+    options.voiceTokenSeconds = parser.value(voiceSeconds).toInt();
+    options.voiceTokenOnce = parser.isSet(voiceOnce);
 
     Script loaded;
     if (parser.isSet(script)) {
@@ -147,6 +156,20 @@ int main(int argc, char *argv[])
     if (!identity) {
         std::fprintf(stderr, "quorvel-standin: %s\n", qPrintable(error));
         return 2;
+    }
+
+    QString secretPath = parser.value(voiceSecret);
+    if (secretPath.isEmpty() && !options.stateDir.isEmpty())
+        secretPath = QDir(options.stateDir).filePath(QStringLiteral("voice-secret"));
+    if (!secretPath.isEmpty()) {
+        const auto secret = loadVoiceSecret(secretPath, &error);
+        if (!secret) {
+            std::fprintf(stderr, "quorvel-standin: %s\n", qPrintable(error));
+            return 2;
+        }
+        options.voiceSecret = *secret;
+    } else {
+        options.voiceSecret = QUuid::createUuid().toByteArray() + QUuid::createUuid().toByteArray();
     }
 
     StandinService service(options, std::move(loaded), *identity);

@@ -76,6 +76,8 @@ bool LinkComposerEnvironment::showsTrustPrompt() const
 
 bool LinkComposerEnvironment::isListening() const
 {
+    if (m_hooks.dictation)
+        return m_hooks.dictation->sessionId() == m_sessionId;
     return m_hooks.isListening && m_hooks.isListening();
 }
 

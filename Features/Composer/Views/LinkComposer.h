@@ -10,6 +10,7 @@
 #include "Features/Composer/Model/PendingAttachment.h"
 #include "Features/Composer/Model/SessionDrafts.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
+#include "Features/Voice/Model/Dictation.h"
 #include "Link/MacLink.h"
 
 #include <QPointer>
@@ -22,6 +23,8 @@
 namespace quorvel::views {
 
 struct ComposerHooks {
+    // The application's dictation; none: the composer shows no microphone.
+    QPointer<Dictation> dictation;
     std::function<bool()> showsPlan;
     std::function<bool(const QString &)> wantsPlanMode;
     std::function<bool(const QString &)> isDesignRequest;

@@ -1,4 +1,5 @@
 #include "Features/Composer/Views/PaneComposer.h"
+#include "Features/Voice/Views/PaneMicButton.h"
 
 #include "Features/Composer/Model/PaneDrop.h"
 #include "Features/Composer/Model/PromptHistory.h"
@@ -222,6 +223,8 @@ PaneComposer::PaneComposer(MacLink *link, QString sessionId, PromptHistory *hist
     m_edit->keyHandler = [this](QKeyEvent *e) { return handleKey(e); };
     m_edit->installEventFilter(this);
     input->addWidget(m_edit, 1, Qt::AlignBottom);
+    if (Dictation *dictation = m_env->hooks().dictation)
+        wireDictation(dictation, input);
     m_send = new ComposerSendButton(m_sessionId, [this] { send(); }, [this] { stop(); }, m_field);
     m_send->setKeymap(m_env->hooks().keymap);
     input->addWidget(m_send, 0, Qt::AlignBottom);
@@ -304,6 +307,50 @@ void PaneComposer::appendHandedDraft(const QString &text)
 {
     m_model->appendHandedDraft(text);
     focusField();
+}
+
+void PaneComposer::wireDictation(Dictation *dictation, QHBoxLayout *input)
+{
+    // While this session holds the microphone the wave stands in for the text field; the
+    // dictated text lands in the field once the dictation has finished.
+    m_mic = new PaneMicButton(dictation, m_sessionId, m_field);
+    input->addWidget(m_mic, 0, Qt::AlignBottom);
+    m_wave = new ListeningWave(listeningLine(MicGestureState::Mode::handsFree), 28, m_field);
+    m_wave->setContentsMargins(0, 2, 0, 2);
+    m_wave->hide();
+    input->insertWidget(input->indexOf(m_edit), m_wave, 1, Qt::AlignVCenter);
+    const QPointer<Dictation> d(dictation);
+    const auto listening = [this, d] {
+        if (!d)
+            return;
+        const bool mine = d->sessionId() == m_sessionId;
+        m_wave->setLabel(listeningLine(d->mic().mode));
+        m_wave->setVisible(mine);
+        m_edit->setVisible(!mine);
+    };
+    const auto take = [this, d] {
+        if (!d)
+            return;
+        if (const auto text = d->takeSpoken(m_sessionId))
+            appendSpoken(*text);
+    };
+    connect(dictation, &Dictation::sessionIdChanged, this, listening);
+    connect(dictation, &Dictation::micChanged, this, listening);
+    connect(dictation, &Dictation::spokenChanged, this, take);
+    m_micNotice = new ToneLabel(QString(), Palette::inkMuted, Typography::caption.font(), this);
+    m_micNotice->setWordWrap(true);
+    m_micNotice->setCursor(Qt::PointingHandCursor);
+    m_micNotice->installEventFilter(this);
+    m_micNotice->hide();
+    if (auto *outer = qobject_cast<QBoxLayout *>(layout()))
+        outer->insertWidget(outer->indexOf(m_field), m_micNotice);
+    connect(dictation, &Dictation::messageChanged, this, [this, d] {
+        const auto message = d ? d->message(m_sessionId) : std::nullopt;
+        m_micNotice->setText(message.value_or(QString()));
+        m_micNotice->setVisible(message.has_value());
+    });
+    listening();
+    QMetaObject::invokeMethod(this, take, Qt::QueuedConnection);
 }
 
 void PaneComposer::appendSpoken(const QString &text)
@@ -418,6 +465,8 @@ bool PaneComposer::eventFilter(QObject *watched, QEvent *event)
         }
     } else if (watched == m_notice && event->type() == QEvent::MouseButtonRelease) {
         m_model->dismissNotice();
+    } else if (watched == m_micNotice && event->type() == QEvent::MouseButtonRelease && m_env->hooks().dictation) {
+        m_env->hooks().dictation->dismissMessage(m_sessionId);
     }
     return QWidget::eventFilter(watched, event);
 }

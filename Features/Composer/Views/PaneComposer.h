@@ -24,6 +24,8 @@ namespace quorvel::views {
 
 class PaneQueuedPrompts;
 class FlowLayout;
+class PaneMicButton;
+class ListeningWave;
 
 // The composer's text: grows from 1 to 10 lines, draws its placeholder, and hands Return,
 // the arrows on the edge lines and Ctrl+V to its composer.
@@ -84,6 +86,9 @@ public:
     ComposerField *field() const { return m_field; }
     PaneQueuedPrompts *queued() const { return m_queued; }
     std::vector<ComposerChip *> chips() const;
+    // The microphone and the wave; none without the application's dictation.
+    PaneMicButton *micButton() const { return m_mic; }
+    ListeningWave *listeningWave() const { return m_wave; }
 
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
@@ -116,6 +121,7 @@ private:
     void syncText();
     void rebuildChips();
     void focusField();
+    void wireDictation(Dictation *dictation, class QHBoxLayout *input);
 
     QPointer<MacLink> m_link;
     QString m_sessionId;
@@ -135,6 +141,9 @@ private:
     ComposerAttachButton *m_attach;
     ComposerTextEdit *m_edit;
     ComposerSendButton *m_send;
+    PaneMicButton *m_mic = nullptr;
+    ListeningWave *m_wave = nullptr;
+    ToneLabel *m_micNotice = nullptr;
     std::vector<ComposerChip *> m_chips;
     QString m_chipKey;
 };

@@ -1,5 +1,6 @@
 #include "Features/Voice/Model/MacVoiceKeys.h"
 
+#include "Features/Voice/Model/VoiceSettings.h"
 #include "Protocol/Observation.h"
 
 #include <QTimer>
@@ -12,7 +13,7 @@ const QString kKeyRequest = QStringLiteral("key");
 constexpr qint64 kReuseMarginSeconds = 30;
 } // namespace
 
-MacVoiceKeys::MacVoiceKeys(QObject *parent) : QObject(parent) {}
+MacVoiceKeys::MacVoiceKeys(QObject *parent) : QObject(parent), m_timeout(VoiceTimings::current().answer) {}
 
 MacVoiceKeys *MacVoiceKeys::demo(QObject *parent)
 {
@@ -107,6 +108,11 @@ QFuture<FeatureResult<FeatureDone>> MacVoiceKeys::setKey(const std::optional<QSt
 {
     if (auto failure = unavailable())
         return finishedFeatureResult<FeatureDone>(*failure);
+    // Removing a key reveals nothing; a key itself never travels unencrypted to another
+    // computer.
+    if (key && !mayCarryKey())
+        return finishedFeatureResult<FeatureDone>(Failure::refused(
+            QStringLiteral("The key was not sent: the connection to ") + mac() + QStringLiteral(" is not encrypted.")));
     finishKey(Failure::refused(QStringLiteral("Replaced by a newer request.")));
     auto future = m_pendingKey.add(kKeyRequest);
     const quint64 generation = ++m_keyGeneration;
@@ -166,6 +172,60 @@ void MacVoiceKeys::failAll()
         setProviders(std::nullopt);
     if (onChanged)
         onChanged();
+}
+
+// ---- over the links --------------------------------------------------------------------------
+
+std::vector<VoiceKeyPlace> MacVoiceKeys::places(const QString &provider, const std::vector<VoiceKeyLink> &links)
+{
+    std::vector<VoiceKeyPlace> out;
+    for (const VoiceKeyLink &l : links) {
+        const auto info = l.keys ? l.keys->provider(provider) : std::nullopt;
+        out.push_back({l.id, l.name, l.isConnected, l.keys && l.keys->isOffered(), info && info->key.has_value()});
+    }
+    return out;
+}
+
+std::optional<VoiceKeyLink> MacVoiceKeys::linkKeepingKey(const QString &provider, const std::vector<VoiceKeyLink> &links)
+{
+    const auto all = places(provider, links);
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].isConnected && all[i].holdsKey)
+            return links[i];
+    return std::nullopt;
+}
+
+std::optional<VoiceKeyLink> MacVoiceKeys::linkForKey(const QString &provider, const std::vector<VoiceKeyLink> &links)
+{
+    if (auto holder = linkKeepingKey(provider, links))
+        return holder;
+    const auto all = places(provider, links);
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].isConnected && all[i].keepsKeys)
+            return links[i];
+    return std::nullopt;
+}
+
+QStringList MacVoiceKeys::holderIds(const std::vector<VoiceKeyPlace> &places)
+{
+    QStringList ids;
+    for (const auto &p : places)
+        if (p.isConnected && p.holdsKey)
+            ids << p.id;
+    return ids;
+}
+
+QString MacVoiceKeys::keyProblemText(const QString &company, const std::vector<VoiceKeyPlace> &places)
+{
+    const QString addKey = QStringLiteral("Add your ") + company + QStringLiteral(" API key in settings.");
+    if (places.empty())
+        return addKey;
+    const auto connected = std::find_if(places.begin(), places.end(), [](const auto &p) { return p.isConnected; });
+    if (connected == places.end())
+        return Failure::notConnected(places.front().name).sentence();
+    if (std::any_of(places.begin(), places.end(), [](const auto &p) { return p.isConnected && p.keepsKeys; }))
+        return addKey;
+    return Failure::needsUpdate(connected->name).sentence();
 }
 
 } // namespace quorvel

@@ -19,6 +19,29 @@
 
 namespace quorvel {
 
+class MacVoiceKeys;
+
+// One linked computer as the voice-key operations see it; the application builds these from
+// its links, in their order.
+struct VoiceKeyLink {
+    QString id;
+    QString name;
+    bool isConnected = false;
+    MacVoiceKeys *keys = nullptr;
+};
+
+// One linked computer as a place for a provider's key.
+struct VoiceKeyPlace {
+    QString id;
+    QString name;
+    bool isConnected = false;
+    // Its service offers voice.
+    bool keepsKeys = false;
+    // Its service lists the provider with a key.
+    bool holdsKey = false;
+    bool operator==(const VoiceKeyPlace &) const = default;
+};
+
 class MacVoiceKeys : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isOffered READ isOffered NOTIFY isOfferedChanged)
@@ -35,6 +58,9 @@ public:
     std::function<bool()> isConnected = [] { return false; };
     std::function<QString()> mac = [] { return lostComputerName(); };
     std::function<void()> onChanged;
+    // Whether a key may travel on the connection: a sealed channel, or this computer's own
+    // service on loopback. Nothing may until the link says so.
+    std::function<bool()> mayCarryKey = [] { return false; };
 
     bool isOffered() const { return m_offered; }
     bool isDemo() const { return m_demo; }
@@ -49,13 +75,24 @@ public:
     // again without asking.
     QFuture<FeatureResult<VoiceToken>> token(const QString &provider, const QString &use,
         const std::optional<QString> &model = std::nullopt, const QDateTime &now = QDateTime::currentDateTimeUtc());
-    // Hands a key to the service (none removes it); answered by the next provider list.
+    // Hands a key to the service (none removes it); answered by the next provider list. A key
+    // goes only where mayCarryKey allows; elsewhere the request fails at once.
     QFuture<FeatureResult<FeatureDone>> setKey(const std::optional<QString> &key, const QString &provider);
 
     void received(const std::vector<VoiceProviderInfo> &providers);
     void received(const VoiceToken &token);
     bool refused(const std::optional<QString> &ref, const std::optional<QString> &id, const QString &message);
     void failAll();
+
+    // ---- over the links, in their order
+    static std::vector<VoiceKeyPlace> places(const QString &provider, const std::vector<VoiceKeyLink> &links);
+    // The first connected link whose service holds the key.
+    static std::optional<VoiceKeyLink> linkKeepingKey(const QString &provider, const std::vector<VoiceKeyLink> &links);
+    // That link, else the first connected one that keeps keys.
+    static std::optional<VoiceKeyLink> linkForKey(const QString &provider, const std::vector<VoiceKeyLink> &links);
+    static QStringList holderIds(const std::vector<VoiceKeyPlace> &places);
+    // Why no usable key can be reached; `company` is "OpenAI" or "Google".
+    static QString keyProblemText(const QString &company, const std::vector<VoiceKeyPlace> &places);
 
     std::chrono::milliseconds answerTimeout() const { return m_timeout; }
     void setAnswerTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
@@ -85,7 +122,7 @@ private:
     // replaced request from its successor.
     PendingRequests<FeatureDone> m_pendingKey;
     quint64 m_keyGeneration = 0;
-    std::chrono::milliseconds m_timeout {14000};
+    std::chrono::milliseconds m_timeout;
 };
 
 } // namespace quorvel

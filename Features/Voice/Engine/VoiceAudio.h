@@ -1,0 +1,79 @@
+#pragma once
+
+// The sound of the spoken conversation: the microphone as 24 kHz PCM16 chunks through a
+// VoiceMicSink, the reply audio played in the same format, and an exact account of how much
+// of each reply item left the speaker, so that a barge-in truncates the reply there. The
+// player keeps running on silence while nothing is queued, so its position is a clock.
+
+#include "Features/Voice/Model/SpeechTranscriber.h"
+#include "Features/Voice/Model/VoiceConfig.h"
+#include "Features/Voice/Model/VoiceMicSink.h"
+#include "Features/Voice/Model/VoicePlaybackClock.h"
+
+#include <QAudioSink>
+#include <QIODevice>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace quorvel {
+
+class VoiceAudio : public QObject {
+    Q_OBJECT
+public:
+    explicit VoiceAudio(QObject *parent = nullptr);
+    ~VoiceAudio() override;
+
+    struct Started {
+        QPointer<VoiceMicSink> sink;
+        std::optional<QString> failure;
+    };
+    Started start(bool usesMicrophone);
+    void play(const QByteArray &pcm, const QString &item);
+    std::vector<VoicePlaybackClock::Cut> cut();
+    std::optional<VoiceSpeaking> speaking();
+    qint64 playbackPosition();
+    qint64 pendingFrames();
+    float playingLevel();
+    void setMuted(bool muted);
+    void pause();
+    std::optional<QString> resume();
+    void stop();
+
+    bool isRunning() const { return m_running; }
+    bool isPaused() const { return m_paused; }
+    // Frames rendered but not yet heard: those still in the player's buffer.
+    qint64 outputLatency() const;
+    // The playback position less that latency: what has left the speaker.
+    qint64 heardPosition();
+
+    static float chunkLevel(const QByteArray &pcm);
+
+private:
+    class Feed;
+    std::optional<QString> startEngine();
+    std::optional<QString> startCapture();
+    void halt(qint64 at);
+    void schedule(const QByteArray &pcm);
+    void recover();
+
+    std::unique_ptr<SpeechCapture> m_capture;
+    std::unique_ptr<QAudioSink> m_player;
+    Feed *m_feed = nullptr;
+    VoicePlaybackClock m_clock;
+    std::map<qint64, QByteArray> m_chunks;
+    qint64 m_nextTag = 0;
+    QPointer<VoiceMicSink> m_sink;
+    bool m_usesMicrophone = false;
+    qint64 m_lastNow = 0;
+    bool m_running = false;
+    bool m_paused = false;
+    bool m_muted = false;
+    QMetaObject::Connection m_devices;
+};
+
+} // namespace quorvel

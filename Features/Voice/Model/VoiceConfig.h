@@ -1,0 +1,53 @@
+#pragma once
+
+// The spoken command center's shared values: which provider answers and which model was
+// chosen for each (kept in the settings as a JSON text), the one phase every view draws
+// from, and which reply item is being heard.
+
+#include "Protocol/VoiceRecords.h"
+
+#include <QSettings>
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <variant>
+
+namespace quorvel {
+
+struct VoiceConfig {
+    std::optional<VoiceProvider> provider;
+    std::map<VoiceProvider, VoiceModel> models;
+
+    static constexpr const char *kKey = "quorvel.talk.config";
+    // Read only while the new key is absent.
+    static constexpr const char *kOldKey = "quorvel.talk.model";
+
+    static VoiceConfig load(const QSettings &store);
+    // What cannot be read is left empty.
+    static VoiceConfig fromText(const QString &text);
+    QString encoded() const;
+    // The chosen provider's model, or its first; none without a provider.
+    std::optional<VoiceModel> model() const;
+
+    bool operator==(const VoiceConfig &) const = default;
+};
+
+struct VoicePhase {
+    struct Failed {
+        QString message;
+        bool operator==(const Failed &) const = default;
+    };
+    enum class Simple { ready, connecting, listening, thinking, speaking, paused };
+    std::variant<Failed, Simple> value = Simple::ready;
+    bool operator==(const VoicePhase &) const = default;
+};
+
+// The reply item being played and the share of its received audio heard so far.
+struct VoiceSpeaking {
+    QString item;
+    double share = 0;
+    bool operator==(const VoiceSpeaking &) const = default;
+};
+
+} // namespace quorvel

@@ -1,0 +1,38 @@
+#include "Features/Voice/Model/VoiceSettings.h"
+
+#include <QSettings>
+
+using namespace Qt::StringLiterals;
+
+namespace quorvel {
+
+VoiceEndpoints VoiceEndpoints::fromSettings()
+{
+    VoiceEndpoints e;
+    e.base = QSettings().value(u"voice/endpointBase"_s).toString().trimmed();
+    return e;
+}
+
+QString VoiceEndpoints::openAI() const
+{
+    return (base.isEmpty() ? u"wss://"_s + openAIHost : base) + u"/v1/realtime"_s;
+}
+
+QString VoiceEndpoints::gemini() const
+{
+    return (base.isEmpty() ? u"wss://"_s + geminiHost : base)
+        + u"/ws/google.ai.generativelanguage.v1beta.GenerativeService.BidiGenerateContentConstrained"_s;
+}
+
+QSet<QString> VoiceEndpoints::hosts(VoiceProvider provider) const
+{
+    return {provider == VoiceProvider::openAI ? openAIHost : geminiHost};
+}
+
+VoiceTimings &VoiceTimings::current()
+{
+    static VoiceTimings timings;
+    return timings;
+}
+
+} // namespace quorvel
