@@ -46,7 +46,7 @@ AppState::AppState(Environment environment, QObject *parent) : QObject(parent), 
     // own come last.
     m_computerStore = ComputerStore {folder + QStringLiteral("/computers.json")};
     m_discovery = new DaemonDiscovery(this);
-    m_recovery = new Recovery(folder + QStringLiteral("/run.json"), this);
+    m_recovery = Recovery::make(folder, QCoreApplication::arguments(), this);
     m_keymap = new KeymapSettings(KeymapCatalog::standard(), folder + QStringLiteral("/keymap.json"), this);
     m_shelfSettings = new ShelfSettings(defaults, this);
     m_shelf = new ShelfController(this);

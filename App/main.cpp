@@ -1,5 +1,6 @@
 #include "App/AppState.h"
 #include "App/MainWindow.h"
+#include "Features/System/Model/QuitSignals.h"
 #include "UI/Typography.h"
 
 #include <QApplication>
@@ -31,6 +32,7 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("quorvel-desktop"));
     QApplication::setStyle(QStringLiteral("Fusion"));
     quorvel::ui::loadFonts();
+    quorvel::installQuitSignals(&app);
 
     quorvel::AppState state;
     quorvel::QuorvelApp application(&state);

@@ -400,8 +400,16 @@ private slots:
     {
         QVERIFY(m_service->start(QStringLiteral("0.1.10")));
         allow(true);
+        // A run log whose last run, started after this boot, never settled after an earlier
+        // one that did not either: this start is a second failure to open.
+        QDir().mkpath(m_dir->path() + QStringLiteral("/app"));
+        QFile log(m_dir->path() + QStringLiteral("/app/run.json"));
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write(test::jq("{'running':{'version':'1','build':'2','startedAt':1000000000,'settled':false,'frozenFor':0},"
+                           "'earlyFailures':1}"));
+        log.close();
         makeState();
-        m_state->recovery()->setScreen(Recovery::Reason::asked);
+        QCOMPARE(m_state->recovery()->screen(), std::optional(Recovery::Reason::failedToOpen));
         m_state->start();
         QTest::qWait(1000);
         QCOMPARE(m_state->phase(), AppState::Phase::starting());
