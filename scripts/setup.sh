@@ -20,7 +20,7 @@ debs=(
   libbenchmark-dev clang-14 libclang-rt-14-dev
   python3 python3-cryptography python3-websockets
   dbus-daemon avahi-daemon avahi-utils
-  xvfb xauth xdotool x11-utils
+  xvfb xauth xdotool x11-utils dunst trayer xdg-utils
   # resources
   fonts-jetbrains-mono nodejs npm
 )
