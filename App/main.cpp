@@ -1,6 +1,8 @@
 #include "App/AppState.h"
 #include "App/MainWindow.h"
+#include "Features/System/Model/KeepAwake.h"
 #include "Features/System/Model/QuitSignals.h"
+#include "Features/System/Model/SettingsStore.h"
 #include "UI/Typography.h"
 
 #include <QApplication>
@@ -34,6 +36,9 @@ int main(int argc, char *argv[])
     quorvel::ui::loadFonts();
     quorvel::installQuitSignals(&app);
 
+    // Before any window: a stored "keep awake" is held again from the start.
+    quorvel::KeepAwake keepAwake(quorvel::SettingsStore::standard());
+    quorvel::KeepAwake::setInstance(&keepAwake);
     quorvel::AppState state;
     quorvel::QuorvelApp application(&state);
     application.mainWindow()->show();
