@@ -3,6 +3,7 @@
 // tells its first answer to the hang watch, and follows its stdin: "freeze" blocks the main thread for good, "quit" quits cleanly.
 // `--quick` shortens the hang watch's timings.
 
+#include "Features/System/Model/LastRunNotice.h"
 #include "Features/System/Model/QuitSignals.h"
 #include "Features/System/Model/Recovery.h"
 
@@ -48,6 +49,8 @@ int main(int argc, char **argv)
     decided.insert(QStringLiteral("froze"), recovery->incident() && recovery->incident()->froze());
     if (recovery->incident() && recovery->incident()->screen)
         decided.insert(QStringLiteral("incidentScreen"), *recovery->incident()->screen);
+    if (const auto notice = LastRunNotice::of(*recovery))
+        decided.insert(QStringLiteral("bar"), notice->title);
     if (recovery->screen())
         decided.insert(QStringLiteral("screen"), *recovery->screen() == Recovery::Reason::failedToOpen
                                                      ? QStringLiteral("failedToOpen")

@@ -2,6 +2,7 @@
 // hang watch's decisions and freeze records in this process.
 
 #include "Features/System/Model/HangWatch.h"
+#include "Features/System/Model/LastRunNotice.h"
 #include "Features/System/Model/Recovery.h"
 #include "Features/System/Model/RunLog.h"
 #include "tests/support/TestSupport.h"
@@ -297,6 +298,44 @@ private slots:
         Recovery recovery(store, optionHeld);
         QCOMPARE(recovery.screen() ? int(*recovery.screen()) : -1, screen);
         QCOMPARE(recovery.incident().has_value(), failures >= 0);
+    }
+
+    void lastRunNotice_data()
+    {
+        QTest::addColumn<bool>("incident");
+        QTest::addColumn<bool>("froze");
+        QTest::addColumn<int>("reported"); // -1 none
+        QTest::addColumn<QString>("title"); // empty: no bar
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("nothing") << false << false << -1 << "" << "";
+        QTest::newRow("froze") << true << true << -1 << "Quorvel froze last time" << "Your sessions kept running";
+        QTest::newRow("quit") << true << false << -1 << "Quorvel quit unexpectedly" << "Your sessions kept running";
+        QTest::newRow("incident wins over an outcome") << true << false << int(Recovery::Outcome::sent)
+                                                       << "Quorvel quit unexpectedly" << "Your sessions kept running";
+        QTest::newRow("sent") << false << false << int(Recovery::Outcome::sent) << "Report sent" << "Thank you";
+        QTest::newRow("saved") << false << false << int(Recovery::Outcome::saved) << "Report saved" << "Thank you";
+    }
+
+    void lastRunNotice()
+    {
+        QFETCH(bool, incident);
+        QFETCH(bool, froze);
+        QFETCH(int, reported);
+        QFETCH(QString, title);
+        QFETCH(QString, detail);
+        std::optional<RunLog::Run> run;
+        if (incident) {
+            run = RunLog::Run {};
+            if (froze)
+                run->frozeAt = reference(3);
+        }
+        const auto notice = LastRunNotice::of(run, reported < 0 ? std::nullopt : std::optional(Recovery::Outcome(reported)));
+        QCOMPARE(notice.has_value(), !title.isEmpty());
+        if (notice) {
+            QCOMPARE(notice->title, title);
+            QCOMPARE(notice->detail, detail);
+            QCOMPARE(notice->offersReport, incident);
+        }
     }
 
     void recoveryFlagsWithoutStore()

@@ -55,6 +55,8 @@ private slots:
             QProcess process;
             const QJsonObject decided = startRun(process);
             QCOMPARE(decided.value(QStringLiteral("incident")).toBool(), run > 0);
+            if (run > 0)
+                QCOMPARE(decided.value(QStringLiteral("bar")).toString(), QStringLiteral("Quorvel quit unexpectedly"));
             QVERIFY(!decided.contains(QStringLiteral("screen")));
             kill(process, SIGKILL);
         }
@@ -86,6 +88,7 @@ private slots:
         QVERIFY(decided.value(QStringLiteral("incident")).toBool());
         QVERIFY(decided.value(QStringLiteral("froze")).toBool());
         QCOMPARE(decided.value(QStringLiteral("incidentScreen")).toString(), QStringLiteral("1 pane, terminal view"));
+        QCOMPARE(decided.value(QStringLiteral("bar")).toString(), QStringLiteral("Quorvel froze last time"));
         kill(next, SIGTERM);
     }
 
