@@ -42,6 +42,8 @@ void Recovery::setIncident(std::optional<RunLog::Run> incident)
     setIfChanged(m_incident, std::move(incident), this, &Recovery::incidentChanged);
 }
 
+void Recovery::setScreen(std::optional<Reason> screen) { setIfChanged(m_screen, screen, this, &Recovery::screenChanged); }
+
 void Recovery::setReporting(bool reporting) { setIfChanged(m_isReporting, reporting, this, &Recovery::isReportingChanged); }
 
 void Recovery::setResetting(bool resetting) { setIfChanged(m_isResetting, resetting, this, &Recovery::isResettingChanged); }

@@ -40,6 +40,9 @@ public:
     const std::optional<RunLog::Run> &incident() const { return m_incident; }
     void setIncident(std::optional<RunLog::Run> incident);
     const std::optional<Reason> &screen() const { return m_screen; }
+    // The screen is decided at construction and left through leaveScreen(); this puts one up
+    // or takes it down directly, for views tested without a run log behind them.
+    void setScreen(std::optional<Reason> screen);
     bool isReporting() const { return m_isReporting; }
     void setReporting(bool reporting);
     bool isResetting() const { return m_isResetting; }
