@@ -3,6 +3,7 @@
 #include "Features/System/Model/KeepAwake.h"
 #include "Features/System/Model/QuitSignals.h"
 #include "Features/System/Model/SettingsStore.h"
+#include "Features/System/Views/DockIntegration.h"
 #include "UI/Typography.h"
 
 #include <QApplication>
@@ -41,6 +42,12 @@ int main(int argc, char *argv[])
     quorvel::KeepAwake::setInstance(&keepAwake);
     quorvel::AppState state;
     quorvel::QuorvelApp application(&state);
+    // The icon's ring and the launcher's count follow every computer's sessions.
+    quorvel::DockIntegration dock([&state] { return state.allLinks(); },
+                                  [&state](quorvel::Watcher *watcher) {
+                                      watcher->watch(&state, &quorvel::AppState::localLinkChanged);
+                                      watcher->watch(&state, &quorvel::AppState::remoteLinksChanged);
+                                  });
     application.mainWindow()->show();
     QTimer::singleShot(0, &application, [&application] { application.launch(); });
     return app.exec();

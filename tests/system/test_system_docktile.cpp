@@ -1,9 +1,12 @@
 // The status ring painted over the icon, read back pixel by pixel: the gap at twelve
 // o'clock, the colours of the arcs, the faded icon and faint dashes while unreachable.
 
+#include "Features/System/Views/DockIntegration.h"
 #include "Features/System/Views/DockTile.h"
+#include "Link/MacLink.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QTest>
 
 using namespace quorvel;
@@ -65,6 +68,34 @@ private slots:
         QVERIFY(near(plain.pixel(512 + 30, kRingTop), 0x8A9099));
         QCOMPARE(qAlpha(plain.pixel(512 + 110, kRingTop)), 0);
         QVERIFY(near(plain.pixel(512 + 170, kRingTop), 0x8A9099));
+    }
+
+    void theWindowIconFollowsTheLinks()
+    {
+        Session asking, working;
+        asking.id = QStringLiteral("a");
+        asking.status = SessionStatus::waiting;
+        asking.waitingFor = WaitingFor::answer;
+        working.id = QStringLiteral("w");
+        working.status = SessionStatus::working;
+        std::unique_ptr<MacLink> link(MacLink::demo(PairedDaemon {}, {asking, working}, std::vector<Prompt> {}));
+        const auto computers = DockIntegration::computers({link.get()});
+        QCOMPARE(computers.size(), size_t(1));
+        QCOMPARE(computers[0].name, QStringLiteral("Computer"));
+        const DockCounts totals(computers);
+        QVERIFY(link->isConnected()); // a demo link counts as connected
+        QCOMPARE(totals.needsYou, 1);
+        QCOMPARE(totals.working, 1);
+
+        QGuiApplication::setWindowIcon(QIcon());
+        std::vector<MacLink *> links {link.get()};
+        DockIntegration dock([&links] { return links; }, {});
+        QCOMPARE(dock.shown(), std::optional(totals));
+        QVERIFY(!QGuiApplication::windowIcon().isNull());
+        links.clear();
+        dock.refresh();
+        QVERIFY(!dock.shown());
+        QVERIFY(QGuiApplication::windowIcon().isNull()); // the plain icon again
     }
 
     void nothingToShowDrawsOnlyTheIcon()

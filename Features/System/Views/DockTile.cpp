@@ -92,24 +92,13 @@ QImage render(const DockCounts &counts, const QImage &base, std::optional<ui::Co
     for (const DockRing::Segment &segment :
          DockRing::segments(counts.needsYou, counts.finished, counts.working, counts.background)) {
         const double a = ring.length * segment.start, b = a + ring.length * segment.length;
-        switch (segment.kind) {
-        case DockCounts::Kind::needsYou:
-            pen(ui::Palette::gold.color());
-            piece(painter, ring, a, b);
-            break;
-        case DockCounts::Kind::finished:
-            pen(ui::Palette::green.color());
-            piece(painter, ring, a, b);
-            break;
-        case DockCounts::Kind::working:
-            pen(ui::Palette::blue.color());
-            piece(painter, ring, a, b);
-            break;
-        case DockCounts::Kind::background:
-            pen(ui::Palette::blue.color());
+        pen(segment.kind == DockCounts::Kind::needsYou   ? ui::Palette::gold.color()
+            : segment.kind == DockCounts::Kind::finished ? ui::Palette::green.color()
+                                                         : ui::Palette::blue.color());
+        if (segment.kind == DockCounts::Kind::background)
             dashes(painter, ring, a, b, 1.2 * ring.width, 2.0 * ring.width);
-            break;
-        }
+        else
+            piece(painter, ring, a, b);
     }
     return image;
 }
