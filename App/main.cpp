@@ -2,6 +2,7 @@
 #include "App/MainWindow.h"
 #include "Features/System/Model/KeepAwake.h"
 #include "Features/System/Model/QuitSignals.h"
+#include "Features/System/Model/SettingsReset.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/System/Views/DockIntegration.h"
 #include "UI/Typography.h"
@@ -37,6 +38,8 @@ int main(int argc, char *argv[])
     quorvel::ui::loadFonts();
     quorvel::installQuitSignals(&app);
 
+    // A reset the previous run asked for comes before anything reads a setting.
+    quorvel::SettingsReset::resetIfRequested(quorvel::SettingsStore::standard());
     // Before any window: a stored "keep awake" is held again from the start.
     quorvel::KeepAwake keepAwake(quorvel::SettingsStore::standard());
     quorvel::KeepAwake::setInstance(&keepAwake);
