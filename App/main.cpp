@@ -4,7 +4,10 @@
 #include "Features/System/Model/QuitSignals.h"
 #include "Features/System/Model/SettingsReset.h"
 #include "Features/System/Model/SettingsStore.h"
+#include "Features/System/Model/MacNotifier.h"
 #include "Features/System/Views/DockIntegration.h"
+#include "Features/System/Views/TrayMenu.h"
+#include "App/LaterViews.h"
 #include "UI/Typography.h"
 
 #include <QApplication>
@@ -51,6 +54,30 @@ int main(int argc, char *argv[])
                                       watcher->watch(&state, &quorvel::AppState::localLinkChanged);
                                       watcher->watch(&state, &quorvel::AppState::remoteLinksChanged);
                                   });
+    // The tray stands in for a dock menu; items whose view is not in the build stay off.
+    auto thenShow = [&application](std::function<void()> run) -> std::function<void()> {
+        return [&application, run] {
+            run();
+            application.mainWindow()->show();
+            application.mainWindow()->raise();
+            application.mainWindow()->activateWindow();
+        };
+    };
+    quorvel::TrayMenu tray({[&state] { return state.phase().isReady(); },
+                            [&state] { return quorvel::DockIntegration::computers(state.allLinks()); },
+                            [&state, thenShow](const QString &id) {
+                                // A click on a session's notice and on its row open it alike.
+                                thenShow([&state, id] {
+                                    if (state.notifier()->onOpen)
+                                        state.notifier()->onOpen(id);
+                                })();
+                            },
+                            quorvel::LaterViews::newSession ? thenShow([&state] { state.setCreatingSession(true); })
+                                                            : std::function<void()> {},
+                            quorvel::LaterViews::commandCenterPage ? thenShow([&state] { state.setShowsCommandCenter(true); })
+                                                                   : std::function<void()> {},
+                            quorvel::LaterViews::pairPhone ? thenShow([&state] { state.setPairingPhone(true); })
+                                                           : std::function<void()> {}});
     application.mainWindow()->show();
     QTimer::singleShot(0, &application, [&application] { application.launch(); });
     return app.exec();
