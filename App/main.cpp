@@ -11,6 +11,7 @@
 #include "UI/Typography.h"
 
 #include <QApplication>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWebEngineUrlScheme>
 
@@ -78,6 +79,9 @@ int main(int argc, char *argv[])
                                                                    : std::function<void()> {},
                             quorvel::LaterViews::pairPhone ? thenShow([&state] { state.setPairingPhone(true); })
                                                            : std::function<void()> {}});
+    // The tray's icon carries the ring as the window's does.
+    QObject::connect(&dock, &quorvel::DockIntegration::iconChanged, &tray,
+                     [&tray] { tray.icon()->setIcon(QGuiApplication::windowIcon()); });
     application.mainWindow()->show();
     QTimer::singleShot(0, &application, [&application] { application.launch(); });
     return app.exec();

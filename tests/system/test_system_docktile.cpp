@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace quorvel;
@@ -90,12 +91,16 @@ private slots:
         QGuiApplication::setWindowIcon(QIcon());
         std::vector<MacLink *> links {link.get()};
         DockIntegration dock([&links] { return links; }, {});
+        QSignalSpy iconChanged(&dock, &DockIntegration::iconChanged);
         QCOMPARE(dock.shown(), std::optional(totals));
         QVERIFY(!QGuiApplication::windowIcon().isNull());
         links.clear();
         dock.refresh();
         QVERIFY(!dock.shown());
         QVERIFY(QGuiApplication::windowIcon().isNull()); // the plain icon again
+        QCOMPARE(iconChanged.count(), 1);
+        dock.refresh(); // nothing to show, nothing shown: no change
+        QCOMPARE(iconChanged.count(), 1);
     }
 
     void nothingToShowDrawsOnlyTheIcon()

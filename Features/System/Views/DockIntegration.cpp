@@ -51,6 +51,7 @@ void DockIntegration::refresh()
         if (m_shown) {
             m_shown.reset();
             QGuiApplication::setWindowIcon(m_base); // the plain icon
+            emit iconChanged();
         }
         return;
     }
@@ -64,6 +65,7 @@ void DockIntegration::refresh()
         return;
     m_shown = counts;
     QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(tile)));
+    emit iconChanged();
 }
 
 } // namespace quorvel

@@ -33,6 +33,10 @@ public:
 
     void refresh();
 
+signals:
+    // The window icon changed: the ring was drawn anew or the plain icon came back.
+    void iconChanged();
+
 private:
     std::function<std::vector<MacLink *>()> m_links;
     std::function<void(Watcher *)> m_watchLinkList;

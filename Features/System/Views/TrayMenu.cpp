@@ -13,8 +13,6 @@ TrayMenu::TrayMenu(Actions actions, QObject *parent)
     m_icon->setToolTip(QStringLiteral("Quorvel"));
     m_icon->setContextMenu(m_menu.get());
     connect(m_menu.get(), &QMenu::aboutToShow, this, &TrayMenu::rebuild);
-    // The icon follows the window's, which carries the ring.
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this] { m_icon->setIcon(QGuiApplication::windowIcon()); });
     rebuild();
     m_icon->show();
 }
