@@ -12,6 +12,8 @@
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "Features/System/Model/MacNotifier.h"
 #include "Features/System/Model/Recovery.h"
+#include "Features/System/Model/ScreenName.h"
+#include "Features/Session/Model/SessionViewMode.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Terminal/Model/ToolboxTerminalViews.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
@@ -47,7 +49,7 @@ AppState::AppState(Environment environment, QObject *parent) : QObject(parent), 
     // own come last.
     m_computerStore = ComputerStore {folder + QStringLiteral("/computers.json")};
     m_discovery = new DaemonDiscovery(this);
-    m_recovery = new Recovery(folder + QStringLiteral("/run.json"), this);
+    m_recovery = Recovery::make(folder, QCoreApplication::arguments(), this);
     m_keymap = new KeymapSettings(KeymapCatalog::standard(), folder + QStringLiteral("/keymap.json"), this);
     m_shelfSettings = new ShelfSettings(defaults, this);
     m_shelf = new ShelfController(this);
@@ -437,13 +439,40 @@ void AppState::wireCommandCenter()
 
 QString AppState::currentScreenName() const
 {
-    if (!m_phase.isReady())
-        return QStringLiteral("setup");
-    if (m_showsGallery)
-        return QStringLiteral("gallery");
-    if (m_showsCommandCenter)
-        return QStringLiteral("commandCenter");
-    return QStringLiteral("workspace");
+    using Base = ScreenName::Base;
+    ScreenName name;
+    const std::vector<Session> panes = selectedGroupSessions();
+    if (m_recovery && m_recovery->screen())
+        name.base = Base {Base::Kind::recovery};
+    else if (m_onboarding)
+        name.base = Base {Base::Kind::firstRun};
+    else if (!m_phase.isReady())
+        name.base = Base {Base::Kind::setup};
+    else if (m_showsGallery)
+        name.base = Base {Base::Kind::gallery};
+    else if (m_showsCommandCenter)
+        name.base = Base {Base::Kind::commandCenter};
+    else if (m_previewing)
+        name.base = Base {Base::Kind::conversation};
+    else if (!panes.empty())
+        name.base = Base::panes(int(panes.size()), sessionViewMode::read() == SessionViewMode::terminal);
+    if (m_recovery && m_recovery->isReporting())
+        name.over = ScreenName::Over::report;
+    else if (m_isSearching)
+        name.over = ScreenName::Over::search;
+    else if (m_isCreatingSession)
+        name.over = ScreenName::Over::newSession;
+    else if (m_isPairingPhone)
+        name.over = ScreenName::Over::pairPhone;
+    else if (m_isCommandCenterSettingsOpen)
+        name.over = ScreenName::Over::commandCenterSettings;
+    // A tool is in front only while the toolbox shows.
+    if (const auto tool = frontTool()) {
+        static const char *const names[] = {"Browser", "Canvas", "Plan", "Terminal", "Changes"};
+        name.tool = QString::fromLatin1(names[int(*tool)]);
+        name.toolFullScreen = m_isBrowserFullScreen;
+    }
+    return name.description();
 }
 
 bool AppState::isUnderTest() const

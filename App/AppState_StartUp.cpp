@@ -10,6 +10,7 @@
 #include "Connection/Pairing.h"
 #include "Features/CommandCenter/Model/CommandCenterController.h"
 #include "Features/System/Model/MacNotifier.h"
+#include "App/LaterViews.h"
 #include "Features/System/Model/Recovery.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Voice/Model/VoiceKeyHandover.h"
@@ -62,6 +63,9 @@ void AppState::start()
     installInterruptMonitor();
     QPointer<AppState> self(this);
     m_recovery->start([self] { return self ? self->currentScreenName() : QString(); });
+    // Without a recovery screen in the build a due screen would hold the launch for good.
+    if (m_recovery->screen() && !LaterViews::recovery)
+        m_recovery->leaveScreen();
     registerShelfHotKey();
     trackWaitingSessions();
     if (m_recovery->incident())

@@ -7,6 +7,7 @@
 #include "App/WindowTopRow.h"
 #include "Connection/HealthCheck.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
+#include "Features/System/Model/KeepAwake.h"
 #include "Features/Sidebar/Model/GroupOrderStore.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "Features/Sidebar/Model/SessionStepping.h"
@@ -22,6 +23,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QUrl>
 
 #include <algorithm>
@@ -409,10 +411,15 @@ void AppCommands::buildView()
         }
         m_view->addSeparator();
     }
-    // Keeping the computer awake and the session shelf have no objects on this build yet; the
-    // items are shown but do nothing until they exist.
-    QAction *awake = addItem(m_view, QStringLiteral("Keep Computer Awake"), QStringLiteral("keepAwake.toggle"), false, {});
+    // The session shelf has no object on this build yet; its items are shown but do nothing.
+    KeepAwake *keepAwake = KeepAwake::instance();
+    QAction *awake = addItem(m_view, QStringLiteral("Keep Computer Awake"), QStringLiteral("keepAwake.toggle"), keepAwake != nullptr,
+                             [keepAwake = QPointer<KeepAwake>(keepAwake)] {
+                                 if (keepAwake)
+                                     keepAwake->toggle();
+                             });
     awake->setCheckable(true);
+    awake->setChecked(keepAwake && keepAwake->isOn());
     QAction *shelf = addItem(m_view, QStringLiteral("Show Session Shelf"), {}, false, {});
     shelf->setCheckable(true);
     addItem(m_view, QStringLiteral("Open Session Shelf"), QStringLiteral("shelf.toggle"), false, {});

@@ -2,9 +2,18 @@
 #include "App/LauncherViews.h"
 #include "App/MainWindow.h"
 #include "Features/Voice/Engine/SystemSpeech.h"
+#include "Features/System/Model/KeepAwake.h"
+#include "Features/System/Model/QuitSignals.h"
+#include "Features/System/Model/SettingsReset.h"
+#include "Features/System/Model/SettingsStore.h"
+#include "Features/System/Model/MacNotifier.h"
+#include "Features/System/Views/DockIntegration.h"
+#include "Features/System/Views/TrayMenu.h"
+#include "App/LaterViews.h"
 #include "UI/Typography.h"
 
 #include <QApplication>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWebEngineUrlScheme>
 
@@ -33,12 +42,51 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("quorvel-desktop"));
     QApplication::setStyle(QStringLiteral("Fusion"));
     quorvel::ui::loadFonts();
+    quorvel::installQuitSignals(&app);
 
     quorvel::registerLauncherViews();
     // Dictation listens through the default audio input and pocketsphinx.
     quorvel::installSystemSpeech();
+    // A reset the previous run asked for comes before anything reads a setting.
+    quorvel::SettingsReset::resetIfRequested(quorvel::SettingsStore::standard());
+    // Before any window: a stored "keep awake" is held again from the start.
+    quorvel::KeepAwake keepAwake(quorvel::SettingsStore::standard());
+    quorvel::KeepAwake::setInstance(&keepAwake);
     quorvel::AppState state;
     quorvel::QuorvelApp application(&state);
+    // The icon's ring and the launcher's count follow every computer's sessions.
+    quorvel::DockIntegration dock([&state] { return state.allLinks(); },
+                                  [&state](quorvel::Watcher *watcher) {
+                                      watcher->watch(&state, &quorvel::AppState::localLinkChanged);
+                                      watcher->watch(&state, &quorvel::AppState::remoteLinksChanged);
+                                  });
+    // The tray stands in for a dock menu; items whose view is not in the build stay off.
+    auto thenShow = [&application](std::function<void()> run) -> std::function<void()> {
+        return [&application, run] {
+            run();
+            application.mainWindow()->show();
+            application.mainWindow()->raise();
+            application.mainWindow()->activateWindow();
+        };
+    };
+    quorvel::TrayMenu tray({[&state] { return state.phase().isReady(); },
+                            [&state] { return quorvel::DockIntegration::computers(state.allLinks()); },
+                            [&state, thenShow](const QString &id) {
+                                // A click on a session's notice and on its row open it alike.
+                                thenShow([&state, id] {
+                                    if (state.notifier()->onOpen)
+                                        state.notifier()->onOpen(id);
+                                })();
+                            },
+                            quorvel::LaterViews::newSession ? thenShow([&state] { state.setCreatingSession(true); })
+                                                            : std::function<void()> {},
+                            quorvel::LaterViews::commandCenterPage ? thenShow([&state] { state.setShowsCommandCenter(true); })
+                                                                   : std::function<void()> {},
+                            quorvel::LaterViews::pairPhone ? thenShow([&state] { state.setPairingPhone(true); })
+                                                           : std::function<void()> {}});
+    // The tray's icon carries the ring as the window's does.
+    QObject::connect(&dock, &quorvel::DockIntegration::iconChanged, &tray,
+                     [&tray] { tray.icon()->setIcon(QGuiApplication::windowIcon()); });
     application.mainWindow()->show();
     QTimer::singleShot(0, &application, [&application] { application.launch(); });
     return app.exec();

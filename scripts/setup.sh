@@ -23,7 +23,7 @@ debs=(
   # the keychain: QtKeychain loads libsecret at run time; the tests run gnome-keyring's
   # Secret Service and read it back with secret-tool
   libsecret-1-0 gnome-keyring libsecret-tools
-  xvfb xauth xdotool x11-utils
+  xvfb xauth xdotool x11-utils dunst trayer xdg-utils
   # audio tests: a private sound server, a speaking voice, a sound file tool
   pulseaudio pulseaudio-utils espeak-ng sox
   # resources

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include "App/AppState.h"
+#include "App/LaterViews.h"
 #include "Features/System/Model/Recovery.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
@@ -406,9 +407,21 @@ private slots:
     {
         QVERIFY(m_service->start(QStringLiteral("0.1.10")));
         allow(true);
+        // A run log whose last run, started after this boot, never settled after an earlier
+        // one that did not either: this start is a second failure to open.
+        QDir().mkpath(m_dir->path() + QStringLiteral("/app"));
+        QFile log(m_dir->path() + QStringLiteral("/app/run.json"));
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write(test::jq("{'running':{'version':'1','build':'2','startedAt':1000000000,'settled':false,'frozenFor':0},"
+                           "'earlyFailures':1}"));
+        log.close();
+        // A build with a recovery screen holds the launch for it; one without goes on.
+        const LaterViews::Make saved = LaterViews::recovery;
+        LaterViews::recovery = [](AppState *, QWidget *parent) { return new QWidget(parent); };
         makeState();
-        m_state->recovery()->setScreen(Recovery::Reason::asked);
+        QCOMPARE(m_state->recovery()->screen(), std::optional(Recovery::Reason::failedToOpen));
         m_state->start();
+        LaterViews::recovery = saved;
         QTest::qWait(1000);
         QCOMPARE(m_state->phase(), AppState::Phase::starting());
         QVERIFY(!m_state->localLink());

@@ -1,27 +1,54 @@
 #include "Features/System/Model/MacNotifier.h"
 
+#include "Features/System/Model/DesktopNotifications.h"
+
+using namespace Qt::StringLiterals;
+
 namespace quorvel {
 
-MacNotifier::MacNotifier(QObject *parent) : QObject(parent) {}
+MacNotifier::MacNotifier(QObject *parent, bool live) : QObject(parent), isLive(live) {}
+
+MacNotifier::~MacNotifier() = default;
+
+MacNotifier::Words MacNotifier::sessionNotice(const Session &session)
+{
+    const QString name = session.title.value_or(session.name);
+    if (session.waitingFor == WaitingFor::stopped) {
+        QString body;
+        switch (session.stoppedBecause.value_or(StoppedBecause::quiet)) {
+        case StoppedBecause::quiet:
+            body = u"Stopped partway: nothing has happened for a while."_s;
+            break;
+        case StoppedBecause::sleep:
+            body = u"Stopped partway: your computer went to sleep during the reply."_s;
+            break;
+        case StoppedBecause::error:
+            // The agent as the session pane names it in its error sentence.
+            body = u"Stopped partway: "_s + (session.agent == AgentKind::claude() ? u"Claude Code"_s : session.agent.displayName())
+                   + u" hit an error."_s;
+            break;
+        }
+        return {name + u" stopped partway"_s, body};
+    }
+    const QString title = name + (session.waitingFor == WaitingFor::answer ? u" needs an answer"_s : u" is done"_s);
+    return {title, session.summary.value_or(session.lastLine)};
+}
 
 std::vector<MacNotifier::Notice> MacNotifier::notices(const std::vector<Session> &current,
                                                       const std::vector<Session> &previous,
                                                       const std::optional<QString> &computerName)
 {
+    // An absent wait counts as done on either side.
+    auto waitOf = [](const Session &s) { return s.waitingFor.value_or(WaitingFor::done); };
     std::vector<Notice> out;
     for (const Session &session : current) {
-        if (session.status != SessionStatus::waiting || !session.waitingFor)
+        if (session.status != SessionStatus::waiting)
             continue;
-        bool waitedBefore = false;
-        for (const Session &before : previous)
-            if (before.id == session.id && before.status == SessionStatus::waiting && before.waitingFor == session.waitingFor)
-                waitedBefore = true;
-        if (waitedBefore)
+        const auto before = std::find_if(previous.begin(), previous.end(), [&](const Session &o) { return o.id == session.id; });
+        if (before != previous.end() && before->status == SessionStatus::waiting && waitOf(*before) == waitOf(session))
             continue;
-        Notice notice {session.id, session.name, session.lastLine};
-        if (computerName)
-            notice.title = session.name + QStringLiteral(" on ") + *computerName;
-        out.push_back(notice);
+        const Words words = sessionNotice(session);
+        out.push_back(Notice {u"session-"_s + session.id, words.title, computerName, words.body, session.id, {}, {}});
     }
     return out;
 }
@@ -29,16 +56,55 @@ std::vector<MacNotifier::Notice> MacNotifier::notices(const std::vector<Session>
 void MacNotifier::notifySessionChange(const std::vector<Session> &current, const std::vector<Session> &previous, bool isActive,
                                       const std::optional<QString> &computerName)
 {
-    if (isActive || !isEnabled || !post)
+    if (!isLive || isActive)
         return;
     for (const Notice &notice : notices(current, previous, computerName))
-        post(notice);
+        deliver(notice);
 }
 
-void MacNotifier::open(const QString &sessionId)
+void MacNotifier::notifyPairingPaused(const QString &title, const QString &body)
 {
-    if (onOpen)
-        onOpen(sessionId);
+    if (isLive)
+        deliver(Notice {u"pairing-paused"_s, title, {}, body, {}, {}, {}});
+}
+
+void MacNotifier::postComment(const QString &identifier, const QString &title, const QString &body, const QString &token,
+                              const QString &thread, bool isActive)
+{
+    if (isLive && !isActive)
+        deliver(Notice {identifier, title, {}, body, {}, token, thread});
+}
+
+DesktopNotifications *MacNotifier::center()
+{
+    // Connected at the first notice, so that a run that posts none never touches the bus.
+    if (!m_center) {
+        m_center = new DesktopNotifications(QDBusConnection::sessionBus(), this);
+        connect(m_center, &DesktopNotifications::activated, this, [this](const QString &identifier) {
+            const auto found = m_shown.constFind(identifier);
+            if (found != m_shown.cend())
+                open(*found);
+        });
+    }
+    return m_center;
+}
+
+void MacNotifier::deliver(const Notice &notice)
+{
+    m_shown.insert(notice.identifier, notice);
+    const QString body = notice.subtitle ? *notice.subtitle + u'\n' + notice.body : notice.body;
+    center()->show(notice.identifier, notice.title, body);
+}
+
+void MacNotifier::open(const Notice &notice)
+{
+    if (notice.commentToken && notice.commentThread) {
+        if (onOpenComment)
+            onOpenComment(*notice.commentToken, *notice.commentThread);
+        return;
+    }
+    if (notice.sessionId && onOpen)
+        onOpen(*notice.sessionId);
 }
 
 } // namespace quorvel

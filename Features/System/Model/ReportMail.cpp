@@ -1,0 +1,54 @@
+#include "Features/System/Model/ReportMail.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#ifndef QUORVEL_REPORT_ADDRESS
+#define QUORVEL_REPORT_ADDRESS ""
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace quorvel {
+
+QString reportFileName(const ProblemReport &report, const QDateTime &now, const QTimeZone &zone)
+{
+    return u"Quorvel report "_s + ProblemReport::timeText(report.moment(now), zone).remove(u':') + u".txt"_s;
+}
+
+QString reportAddress() { return QStringLiteral(QUORVEL_REPORT_ADDRESS).trimmed(); }
+
+QString reportFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + u"/reports"_s;
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return folder;
+}
+
+bool mailReport(const ProblemReport &report, const QDateTime &now, const QString &address)
+{
+    const QString program = QStandardPaths::findExecutable(u"xdg-email"_s);
+    if (program.isEmpty() || address.isEmpty())
+        return false;
+    const QString path = reportFolder() + u'/' + reportFileName(report, now);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(report.text(now, QTimeZone::systemTimeZone()).toUtf8());
+    if (!file.commit())
+        return false;
+    QProcess mail;
+    mail.setProgram(program);
+    mail.setArguments({u"--subject"_s, u"Quorvel for Linux: "_s + report.whatHappened().toLower(), u"--body"_s,
+                       u"The report is attached."_s, u"--attach"_s, path, address});
+    mail.start();
+    // xdg-email hands the draft over and returns; a mail program that never does costs the
+    // person this wait, and the report counts as not sent.
+    return mail.waitForFinished(15000) && mail.exitStatus() == QProcess::NormalExit && mail.exitCode() == 0;
+}
+
+} // namespace quorvel

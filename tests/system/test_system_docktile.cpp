@@ -1,0 +1,121 @@
+// The status ring painted over the icon, read back pixel by pixel: the gap at twelve
+// o'clock, the colours of the arcs, the faded icon and faint dashes while unreachable.
+
+#include "Features/System/Views/DockIntegration.h"
+#include "Features/System/Views/DockTile.h"
+#include "Link/MacLink.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace quorvel;
+
+namespace {
+
+// The ring's centre line runs 54.944 px inside the top edge of the 1024 px tile.
+constexpr int kRingTop = 55;
+
+bool near(QRgb pixel, QRgb colour)
+{
+    return qAlpha(pixel) > 240 && qAbs(qRed(pixel) - qRed(colour)) < 8 && qAbs(qGreen(pixel) - qGreen(colour)) < 8
+           && qAbs(qBlue(pixel) - qBlue(colour)) < 8;
+}
+
+DockCounts counts(int needsYou, int finished, int working, int background, bool unreachable = false)
+{
+    DockCounts c;
+    c.needsYou = needsYou;
+    c.finished = finished;
+    c.working = working;
+    c.background = background;
+    c.unreachable = unreachable;
+    return c;
+}
+
+} // namespace
+
+class TestSystemDockTile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void gapAtTwelveThenTheFirstArc()
+    {
+        const QImage tile = DockTile::render(counts(1, 0, 9, 0), QImage());
+        QCOMPARE(tile.size(), QSize(1024, 1024));
+        QCOMPARE(qAlpha(tile.pixel(512, kRingTop)), 0);          // the gap
+        QVERIFY(near(tile.pixel(600, kRingTop), 0xF0B341));      // needs you, gold, just after it
+        QVERIFY(near(tile.pixel(1024 - kRingTop, 512), 0x5B9CF6)); // working, blue, at three o'clock
+        QVERIFY(near(tile.pixel(512, 1024 - kRingTop), 0x5B9CF6)); // and at six
+        QCOMPARE(qAlpha(tile.pixel(512, 512)), 0);                // no base icon: nothing inside
+    }
+
+    void oneKindClosesTheRing()
+    {
+        const QImage tile = DockTile::render(counts(0, 3, 0, 0), QImage());
+        QVERIFY(near(tile.pixel(512, kRingTop), 0x4CC38A));
+    }
+
+    void unreachableFadesTheIconAndDashesTheRing()
+    {
+        QImage base(64, 64, QImage::Format_ARGB32_Premultiplied);
+        base.fill(QColor(200, 40, 40));
+        const QImage tile = DockTile::render(counts(4, 0, 0, 0, true), base, ui::ColorScheme::light);
+        const int alpha = qAlpha(tile.pixel(512, 512));
+        QVERIFY2(alpha > 100 && alpha < 130, qPrintable(QString::number(alpha))); // 0.45 of opaque
+        // Dashes 1.4 w long from the start, then 1.0 w gaps: faint ink, then the faded icon.
+        const QImage plain = DockTile::render(counts(0, 0, 0, 0, true), QImage(), ui::ColorScheme::light);
+        QVERIFY(near(plain.pixel(512 + 30, kRingTop), 0x8A9099));
+        QCOMPARE(qAlpha(plain.pixel(512 + 110, kRingTop)), 0);
+        QVERIFY(near(plain.pixel(512 + 170, kRingTop), 0x8A9099));
+    }
+
+    void theWindowIconFollowsTheLinks()
+    {
+        Session asking, working;
+        asking.id = QStringLiteral("a");
+        asking.status = SessionStatus::waiting;
+        asking.waitingFor = WaitingFor::answer;
+        working.id = QStringLiteral("w");
+        working.status = SessionStatus::working;
+        std::unique_ptr<MacLink> link(MacLink::demo(PairedDaemon {}, {asking, working}, std::vector<Prompt> {}));
+        const auto computers = DockIntegration::computers({link.get()});
+        QCOMPARE(computers.size(), size_t(1));
+        QCOMPARE(computers[0].name, QStringLiteral("Computer"));
+        const DockCounts totals(computers);
+        QVERIFY(link->isConnected()); // a demo link counts as connected
+        QCOMPARE(totals.needsYou, 1);
+        QCOMPARE(totals.working, 1);
+
+        QGuiApplication::setWindowIcon(QIcon());
+        std::vector<MacLink *> links {link.get()};
+        DockIntegration dock([&links] { return links; }, {});
+        QSignalSpy iconChanged(&dock, &DockIntegration::iconChanged);
+        QCOMPARE(dock.shown(), std::optional(totals));
+        QVERIFY(!QGuiApplication::windowIcon().isNull());
+        links.clear();
+        dock.refresh();
+        QVERIFY(!dock.shown());
+        QVERIFY(QGuiApplication::windowIcon().isNull()); // the plain icon again
+        QCOMPARE(iconChanged.count(), 1);
+        dock.refresh(); // nothing to show, nothing shown: no change
+        QCOMPARE(iconChanged.count(), 1);
+    }
+
+    void nothingToShowDrawsOnlyTheIcon()
+    {
+        const QImage tile = DockTile::render(DockCounts {}, QImage());
+        QCOMPARE(qAlpha(tile.pixel(512, kRingTop)), 0);
+        QCOMPARE(qAlpha(tile.pixel(1024 - kRingTop, 512)), 0);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    TestSystemDockTile test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_system_docktile.moc"

@@ -1,0 +1,164 @@
+// Keep-awake against the stand-in inhibitors (tools/inhibitor) on a private session bus and
+// a private system bus: what is held, what is released, and what one missing service leaves.
+
+#include "Features/System/Model/KeepAwake.h"
+#include "Features/System/Model/SettingsStore.h"
+#include "tests/support/PrivateBus.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+using namespace quorvel;
+
+class TestSystemKeepAwake : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<QProcess> m_inhibitor;
+    QList<QJsonObject> m_events;
+
+    // The stand-in owns the names asked for; it returns once they are owned.
+    bool startInhibitor(const QStringList &buses)
+    {
+        stopInhibitor();
+        m_events.clear();
+        m_inhibitor = std::make_unique<QProcess>();
+        m_inhibitor->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        m_inhibitor->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_inhibitor->start(QStringLiteral(QUORVEL_INHIBITOR), buses);
+        return m_inhibitor->waitForStarted(10000) && waitFor(QStringLiteral("ready"));
+    }
+    void stopInhibitor()
+    {
+        if (!m_inhibitor)
+            return;
+        ::kill(pid_t(m_inhibitor->processId()), SIGKILL);
+        m_inhibitor->waitForFinished(10000);
+        m_inhibitor.reset();
+    }
+    std::optional<QJsonObject> event(const QString &name)
+    {
+        if (m_inhibitor)
+            while (m_inhibitor->canReadLine())
+                m_events << QJsonDocument::fromJson(m_inhibitor->readLine()).object();
+        for (const QJsonObject &e : m_events)
+            if (e.value(QStringLiteral("event")).toString() == name)
+                return e;
+        return std::nullopt;
+    }
+    bool waitFor(const QString &name)
+    {
+        return QTest::qWaitFor([&] {
+            if (m_inhibitor)
+                m_inhibitor->waitForReadyRead(50);
+            return event(name).has_value();
+        }, 20000);
+    }
+    std::unique_ptr<SettingsStore> settings(std::optional<bool> on)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("settings-%1.conf").arg(++m_files));
+        auto store = std::make_unique<SettingsStore>(path);
+        if (on)
+            store->setBool(QString::fromLatin1(KeepAwake::kSettingKey), *on);
+        return store;
+    }
+    int m_files = 0;
+
+private slots:
+    void cleanup() { stopInhibitor(); }
+
+    void onHoldsBothAndOffReleasesThem()
+    {
+        QVERIFY(startInhibitor({QStringLiteral("--session"), QStringLiteral("--system")}));
+        auto store = settings(std::nullopt);
+        KeepAwake awake(store.get());
+        QVERIFY(!awake.isOn());
+        QCOMPARE(awake.title(), QStringLiteral("Keep Computer Awake"));
+        QVERIFY(!event(QStringLiteral("inhibit")));
+
+        awake.toggle();
+        QVERIFY(awake.isOn());
+        QCOMPARE(awake.title(), QStringLiteral("Let Computer Sleep"));
+        QVERIFY(store->boolValue(QString::fromLatin1(KeepAwake::kSettingKey)));
+        QVERIFY(waitFor(QStringLiteral("inhibit")));
+        QCOMPARE(awake.screenSaverCookie(), std::optional(uint(event(QStringLiteral("inhibit"))->value("cookie").toInt())));
+        QVERIFY(waitFor(QStringLiteral("login1.inhibit")));
+        const QJsonObject idle = *event(QStringLiteral("login1.inhibit"));
+        QCOMPARE(idle.value("what").toString(), QStringLiteral("idle"));
+        QCOMPARE(idle.value("mode").toString(), QStringLiteral("block"));
+        QVERIFY(awake.holdsIdleInhibitor());
+        QVERIFY(!event(QStringLiteral("login1.released")));
+
+        awake.toggle();
+        QVERIFY(!awake.isOn());
+        QVERIFY(!store->boolValue(QString::fromLatin1(KeepAwake::kSettingKey), true));
+        QVERIFY(waitFor(QStringLiteral("uninhibit")));
+        QCOMPARE(event(QStringLiteral("uninhibit"))->value("cookie"), event(QStringLiteral("inhibit"))->value("cookie"));
+        QVERIFY(waitFor(QStringLiteral("login1.released")));
+        QVERIFY(!awake.screenSaverCookie() && !awake.holdsIdleInhibitor());
+    }
+
+    void startedWithTheSettingOnHoldsBoth()
+    {
+        QVERIFY(startInhibitor({QStringLiteral("--session"), QStringLiteral("--system")}));
+        auto store = settings(true);
+        KeepAwake awake(store.get());
+        // Held by the time the constructor returns, before anything could be shown.
+        QVERIFY(awake.isOn());
+        QVERIFY(awake.screenSaverCookie());
+        QVERIFY(awake.holdsIdleInhibitor());
+    }
+
+    void oneServiceMissing_data()
+    {
+        QTest::addColumn<QStringList>("buses");
+        QTest::addColumn<bool>("cookie");
+        QTest::addColumn<bool>("idle");
+        QTest::newRow("no logind") << QStringList {"--session"} << true << false;
+        QTest::newRow("no screen saver") << QStringList {"--system"} << false << true;
+        QTest::newRow("neither: stays off") << QStringList {} << false << false;
+    }
+
+    void oneServiceMissing()
+    {
+        QFETCH(QStringList, buses);
+        QFETCH(bool, cookie);
+        QFETCH(bool, idle);
+        QVERIFY(startInhibitor(buses));
+        auto store = settings(std::nullopt);
+        KeepAwake awake(store.get());
+        QSignalSpy changed(&awake, &KeepAwake::isOnChanged);
+        awake.toggle();
+        QCOMPARE(awake.screenSaverCookie().has_value(), cookie);
+        QCOMPARE(awake.holdsIdleInhibitor(), idle);
+        QCOMPARE(awake.isOn(), cookie || idle);
+        QCOMPARE(changed.count(), (cookie || idle) ? 1 : 0);
+        QCOMPARE(store->boolValue(QString::fromLatin1(KeepAwake::kSettingKey), true), cookie || idle);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir dir;
+    test::PrivateBus system;
+    test::PrivateBus session;
+    // The system bus first: starting a bus names it the session bus of this process.
+    if (!system.start(dir.filePath(QStringLiteral("system"))))
+        return 1;
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", system.address().toLatin1());
+    if (!session.start(dir.filePath(QStringLiteral("session"))))
+        return 1;
+    QCoreApplication app(argc, argv);
+    TestSystemKeepAwake test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_system_keepawake.moc"
