@@ -4,6 +4,7 @@
 // elided for action titles that must leave room for their key caps), and rounded cards.
 
 #include "UI/Controls/ElidedLabel.h"
+#include "UI/Controls/RoundedFill.h"
 #include "UI/Typography.h"
 
 #include <QColor>
@@ -38,13 +39,7 @@ inline ui::ElidedLabel *titleLabel(const QString &text, const ui::FontSpec &font
 // A rounded card filled and outlined with a 1-point line inside its edge.
 inline void paintCard(QWidget *card, qreal radius, const QColor &fill, const QColor &line)
 {
-    QPainter p(card);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(card->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-    p.fillPath(shape, fill);
-    p.setPen(QPen(line, 1));
-    p.drawPath(shape);
+    ui::paintRounded(card, radius, fill, line);
 }
 
 } // namespace quorvel::keyboardviews

@@ -9,6 +9,7 @@
 #include "Protocol/SessionTexts.h"
 #include "UI/Captions.h"
 #include "UI/Controls/AgentGlyph.h"
+#include "UI/Controls/RoundedFill.h"
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
@@ -35,16 +36,7 @@ public:
     using QWidget::QWidget;
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        p.fillPath(path, ui::Palette::surface.current());
-        p.setPen(QPen(ui::Palette::well.current(), 1));
-        p.drawPath(path);
-    }
+    void paintEvent(QPaintEvent *) override { ui::paintRounded(this, 12, ui::Palette::surface.current(), ui::Palette::well.current()); }
 };
 
 } // namespace

@@ -2,6 +2,8 @@
 
 // Small look helpers the launcher's and the past conversations' views share.
 
+#include "UI/Controls/RoundedFill.h"
+
 #include <QColor>
 #include <QFont>
 #include <QLayout>
@@ -33,11 +35,7 @@ inline void clearLayout(QLayout *layout)
 // Fills the widget's rectangle with rounded corners (a highlighted or selected row).
 inline void fillRounded(QWidget *widget, const QColor &color, qreal radius)
 {
-    QPainter p(widget);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(widget->rect()), radius, radius);
-    p.fillPath(path, color);
+    ui::paintRounded(widget, radius, color);
 }
 
 } // namespace quorvel

@@ -4,6 +4,7 @@
 #include "Features/Pairing/Views/QRCode.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/MiniSpinner.h"
+#include "UI/Controls/RoundedFill.h"
 #include "UI/Icons.h"
 
 #include <QClipboard>
@@ -31,14 +32,7 @@ public:
     using QWidget::QWidget;
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(rect(), 12, 12);
-        p.fillPath(shape, Qt::white);
-    }
+    void paintEvent(QPaintEvent *) override { ui::paintRounded(this, 12, Qt::white); }
 };
 
 QLabel *heading(const QString &content, QWidget *parent)
