@@ -1,5 +1,6 @@
 #include "App/AppState.h"
 #include "App/LauncherViews.h"
+#include "App/SearchViews.h"
 #include "App/MainWindow.h"
 #include "UI/Typography.h"
 
@@ -34,6 +35,7 @@ int main(int argc, char *argv[])
     quorvel::ui::loadFonts();
 
     quorvel::registerLauncherViews();
+    quorvel::registerSearchViews();
     quorvel::AppState state;
     quorvel::QuorvelApp application(&state);
     application.mainWindow()->show();
