@@ -135,15 +135,13 @@ void startSessionInFolder(AppState *app, const QString &path)
     task(QPointer<AppState>(app), QPointer<MacLink>(link), name, path, agent);
 }
 
-void registerSearchViews()
+QWidget *makeSearchPalette(AppState *app, QWidget *parent)
 {
-    LaterViews::searchPalette = [](AppState *app, QWidget *parent) -> QWidget * {
-        // The palette owns its host: both go when the palette closes.
-        auto *host = new AppSearchHost(app, nullptr);
-        auto *palette = new SearchPalette(host, parent);
-        host->setParent(palette);
-        return palette;
-    };
+    // The palette owns its host: both go when the palette closes.
+    auto *host = new AppSearchHost(app, nullptr);
+    auto *palette = new SearchPalette(host, parent);
+    host->setParent(palette);
+    return palette;
 }
 
 } // namespace quorvel

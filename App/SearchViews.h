@@ -8,9 +8,6 @@ class AppState;
 class MacLink;
 
 
-// Sets the search palette's maker in LaterViews.
-void registerSearchViews();
-
 // A new session in a folder of the shown computer, with the folder's last agent and a name no
 // live session has; a refusal opens the New Session sheet in its new-group mode.
 void startSessionInFolder(AppState *app, const QString &path);

@@ -1,6 +1,5 @@
 #include "App/AppState.h"
 #include "App/LauncherViews.h"
-#include "App/SearchViews.h"
 #include "App/MainWindow.h"
 #include "UI/Typography.h"
 
@@ -35,7 +34,6 @@ int main(int argc, char *argv[])
     quorvel::ui::loadFonts();
 
     quorvel::registerLauncherViews();
-    quorvel::registerSearchViews();
     quorvel::AppState state;
     quorvel::QuorvelApp application(&state);
     application.mainWindow()->show();

@@ -5,7 +5,6 @@
 
 #include "../shell/RunningApp.h"
 
-#include "App/SearchViews.h"
 #include "Features/Search/Views/SearchPalette.h"
 #include "Features/Search/Views/SearchRow.h"
 #include "Link/MacLink.h"
@@ -63,7 +62,6 @@ class TestSearchPalette : public QObject {
     }
 
 private slots:
-    void initTestCase() { registerSearchViews(); }
     void init() { m_dir = std::make_unique<QTemporaryDir>(); }
 
     void keysOpenResumeAndStart()

@@ -55,6 +55,8 @@ public:
     using QWidget::QWidget;
 
 protected:
+    // A click on the card's own space is no click on the backdrop.
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
