@@ -10,6 +10,7 @@
 #include "Features/Search/Views/SearchHost.h"
 #include "Features/Search/Views/SearchPalette.h"
 #include "Link/MacLink.h"
+#include "UI/Icons.h"
 
 #include <QPointer>
 
@@ -20,6 +21,8 @@ namespace quorvel {
 namespace {
 
 using SearchResults::Command;
+
+QString icon(ui::Iconoir which) { return ui::icons::rawValue(which); }
 
 class AppSearchHost final : public SearchHost {
 public:
@@ -41,23 +44,23 @@ public:
             const std::optional<KeyCombo> combo = m_app->keymap() ? m_app->keymap()->combo(QString::fromLatin1(id)) : std::nullopt;
             if (!combo)
                 return std::nullopt;
-            return combo->glyphs().join(QString());
+            return combo->displayText();
         };
         std::vector<Command> out;
-        out.push_back({u"newSession"_s, u"New Session\u2026"_s, keys("session.new"), u"plus"_s});
-        out.push_back({u"newTab"_s, u"New Session Here"_s, keys("session.newHere"), u"multiplePagesPlus"_s});
-        out.push_back({u"newGroup"_s, u"New Group\u2026"_s, keys("group.new"), u"plusSquare"_s});
+        out.push_back({u"newSession"_s, u"New Session\u2026"_s, keys("session.new"), icon(ui::Iconoir::plus)});
+        out.push_back({u"newTab"_s, u"New Session Here"_s, keys("session.newHere"), icon(ui::Iconoir::multiplePagesPlus)});
+        out.push_back({u"newGroup"_s, u"New Group\u2026"_s, keys("group.new"), icon(ui::Iconoir::plusSquare)});
         if (m_app->keyToolWindow() || m_app->selectedGroup()) {
             const bool shown = m_app->isToolboxShown();
             const std::optional<Tool> front = m_app->frontTool();
             out.push_back({u"toolbox"_s, shown ? u"Hide Toolbox"_s : u"Show Toolbox"_s, keys("toolbox.toggle"),
-                shown ? u"sidebarExpand"_s : u"tools"_s});
-            out.push_back({u"browser"_s, front == Tool::browser ? u"Close Browser"_s : u"Open Browser"_s, keys("tool.browser"), u"globe"_s});
-            out.push_back({u"canvas"_s, front == Tool::canvas ? u"Close Canvas"_s : u"Open Canvas"_s, keys("tool.canvas"), u"viewGrid"_s});
+                shown ? icon(ui::Iconoir::sidebarExpand) : icon(ui::Iconoir::tools)});
+            out.push_back({u"browser"_s, front == Tool::browser ? u"Close Browser"_s : u"Open Browser"_s, keys("tool.browser"), icon(ui::Iconoir::globe)});
+            out.push_back({u"canvas"_s, front == Tool::canvas ? u"Close Canvas"_s : u"Open Canvas"_s, keys("tool.canvas"), icon(ui::Iconoir::viewGrid)});
         }
         out.push_back({u"sidebar"_s, m_app->looksSidebarCollapsed() ? u"Show Sidebar"_s : u"Hide Sidebar"_s, keys("sidebar.toggle"),
-            u"sidebarCollapse"_s});
-        out.push_back({u"pairPhone"_s, u"Pair a Phone or Computer\u2026"_s, keys("phone.pair"), u"smartphone"_s});
+            icon(ui::Iconoir::sidebarCollapse)});
+        out.push_back({u"pairPhone"_s, u"Pair a Phone or Computer\u2026"_s, keys("phone.pair"), icon(ui::Iconoir::smartphone)});
         return out;
     }
 

@@ -8,6 +8,9 @@
 #include "Features/Search/Views/SearchPalette.h"
 #include "Features/Search/Views/SearchRow.h"
 #include "Link/MacLink.h"
+#include "TestArtifacts.h"
+#include "UI/Appearance.h"
+#include "UI/Palette.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -164,6 +167,29 @@ private slots:
         QTest::keyClick(palette->field(), Qt::Key_Return);
         QTRY_COMPARE(createFrames(running), QStringList {QStringLiteral("proj-2@/srv/proj^")});
         QTRY_COMPARE(running.state()->selection(), QStringLiteral("qv-proj-2"));
+    }
+
+    // Both appearances, with the scopes showing; the card wears the raised colour of each.
+    void screenshots()
+    {
+        RunningApp running(m_dir->path());
+        QVERIFY(running.start({standinSession(QStringLiteral("alpha"), QStringLiteral("working")),
+            standinSession(QStringLiteral("beta"), QStringLiteral("waiting")), standinSession(QStringLiteral("delta"), QStringLiteral("idle"))}));
+        running.window()->resize(1100, 760);
+        for (auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
+            ui::EffectiveAppearance::instance().setChosenScheme(scheme);
+            QPointer<SearchPalette> palette = openPalette(running);
+            QVERIFY(palette);
+            QTest::keyClicks(palette->field(), QStringLiteral("a"));
+            QTest::keyClick(palette->field(), Qt::Key_Down);
+            // Past the fade-in.
+            QTRY_VERIFY(!palette->graphicsEffect());
+            const QImage card = palette->card()->grab().toImage();
+            QCOMPARE(card.pixelColor(card.width() / 2, 3).rgb(), ui::Palette::raised.resolve(scheme).rgb());
+            saveArtifact(running.window(), scheme == ui::ColorScheme::light ? QStringLiteral("search-palette-light") : QStringLiteral("search-palette-dark"));
+            QTest::keyClick(palette->field(), Qt::Key_Escape);
+        }
+        ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
     }
 };
 

@@ -112,7 +112,7 @@ SearchPalette::SearchPalette(SearchHost *host, QWidget *parent) : QWidget(parent
     fieldLayout->addWidget(m_icon);
     fieldLayout->addWidget(m_badge);
     fieldLayout->addWidget(m_field, 1);
-    fieldLayout->addWidget(esc);
+    fieldLayout->addWidget(esc, 0, Qt::AlignVCenter);
     column->addWidget(fieldRow);
 
     m_scopeRow = new QWidget(m_card);
