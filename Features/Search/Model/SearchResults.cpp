@@ -33,17 +33,52 @@ QString lastComponent(const QString &path)
     return slash < 0 || p.size() == 1 ? p : p.mid(slash + 1);
 }
 
-// The texts an item is found by, folded.
-QStringList foldedFields(const Item &item)
+bool isAscii(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// One text an item is found by, folded only when a word asks for it: ASCII needs no folding,
+// where a case-insensitive search finds exactly what the folded one would.
+class Field {
+public:
+    explicit Field(const QString &text) : m_text(text), m_ascii(isAscii(text)) {}
+    bool holds(const QString &foldedWord, bool wordAscii) const
+    {
+        if (m_text.isEmpty())
+            return false;
+        if (m_ascii)
+            return wordAscii && m_text.contains(foldedWord, Qt::CaseInsensitive);
+        if (!m_folded)
+            m_folded = searchFolded(m_text);
+        return m_folded->contains(foldedWord);
+    }
+    bool beginsWith(const QString &foldedWord, bool wordAscii) const
+    {
+        if (m_ascii)
+            return wordAscii && m_text.startsWith(foldedWord, Qt::CaseInsensitive);
+        if (!m_folded)
+            m_folded = searchFolded(m_text);
+        return m_folded->startsWith(foldedWord);
+    }
+
+private:
+    QString m_text;
+    bool m_ascii;
+    mutable std::optional<QString> m_folded;
+};
+
+// The texts an item is found by, its title first.
+std::vector<Field> fields(const Item &item)
 {
     if (const SessionItem *s = item.session())
-        return {searchFolded(s->session.title.value_or(s->session.name)), searchFolded(s->session.name),
-            searchFolded(s->session.cwd), searchFolded(s->session.agent.displayName())};
+        return {Field(s->session.title.value_or(s->session.name)), Field(s->session.name), Field(s->session.cwd),
+            Field(s->session.agent.displayName())};
     if (const Conversation *c = item.conversation())
-        return {searchFolded(c->title), searchFolded(c->cwd), searchFolded(c->lastPrompt.value_or(QString()))};
+        return {Field(c->title), Field(c->cwd), Field(c->lastPrompt.value_or(QString()))};
     if (const FolderItem *f = item.folder())
-        return {searchFolded(shortPath(f->path))};
-    return {searchFolded(item.command()->title)};
+        return {Field(shortPath(f->path))};
+    return {Field(item.command()->title)};
 }
 
 // Keeps the items holding every word in some field, then ranks them by how the first word
@@ -52,17 +87,20 @@ std::vector<Item> filtered(std::vector<Item> items, const QStringList &foldedWor
 {
     if (foldedWords.isEmpty())
         return items;
+    std::vector<bool> ascii;
+    for (const QString &w : foldedWords)
+        ascii.push_back(isAscii(w));
     std::vector<std::pair<int, Item>> kept;
     for (Item &item : items) {
-        const QStringList fields = foldedFields(item);
-        const bool all = std::all_of(foldedWords.cbegin(), foldedWords.cend(), [&](const QString &w) {
-            return std::any_of(fields.cbegin(), fields.cend(), [&](const QString &f) { return !f.isEmpty() && f.contains(w); });
-        });
+        const std::vector<Field> found = fields(item);
+        bool all = true;
+        for (qsizetype i = 0; all && i < foldedWords.size(); ++i)
+            all = std::any_of(found.cbegin(), found.cend(), [&](const Field &f) { return f.holds(foldedWords[i], ascii[i]); });
         if (!all)
             continue;
-        const QString title = searchFolded(item.title());
-        const QString &first = foldedWords.first();
-        const int rank = title.startsWith(first) ? 0 : title.contains(first) ? 1 : 2;
+        // A folder's title is its last path component, not the searched short path.
+        const Field title = item.folder() ? Field(item.title()) : found.front();
+        const int rank = title.beginsWith(foldedWords.first(), ascii[0]) ? 0 : title.holds(foldedWords.first(), ascii[0]) ? 1 : 2;
         kept.emplace_back(rank, std::move(item));
     }
     std::stable_sort(kept.begin(), kept.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -122,14 +160,10 @@ bool isActionQuery(const QString &query) { return trimmedBlanks(query).startsWit
 
 QStringList words(const QString &query) { return whitespaceWords(searchText(query)); }
 
-QStringList workingFolders(const std::vector<Session> &sessions, const std::vector<Conversation> &conversations)
+namespace {
+
+QStringList datedFolders(std::vector<std::pair<qint64, const QString *>> dated)
 {
-    std::vector<std::pair<QDateTime, const QString *>> dated;
-    dated.reserve(sessions.size() + conversations.size());
-    for (const Session &s : sessions)
-        dated.emplace_back(s.createdAt, &s.cwd);
-    for (const Conversation &c : conversations)
-        dated.emplace_back(c.updatedAt, &c.cwd);
     std::stable_sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
     QStringList out;
     QSet<QString> seen;
@@ -140,6 +174,34 @@ QStringList workingFolders(const std::vector<Session> &sessions, const std::vect
         out.append(*path);
     }
     return out;
+}
+
+std::vector<std::pair<qint64, const QString *>> sessionFolders(const std::vector<Session> &sessions, size_t more)
+{
+    std::vector<std::pair<qint64, const QString *>> dated;
+    dated.reserve(sessions.size() + more);
+    for (const Session &s : sessions)
+        dated.emplace_back(s.createdAt.toMSecsSinceEpoch(), &s.cwd);
+    return dated;
+}
+
+// The conversations as the matching holds them: already filtered and ordered, in items.
+QStringList workingFolders(const std::vector<Session> &sessions, const std::vector<Item> &conversations)
+{
+    auto dated = sessionFolders(sessions, conversations.size());
+    for (const Item &item : conversations)
+        dated.emplace_back(item.conversation()->updatedAt.toMSecsSinceEpoch(), &item.conversation()->cwd);
+    return datedFolders(std::move(dated));
+}
+
+} // namespace
+
+QStringList workingFolders(const std::vector<Session> &sessions, const std::vector<Conversation> &conversations)
+{
+    auto dated = sessionFolders(sessions, conversations.size());
+    for (const Conversation &c : conversations)
+        dated.emplace_back(c.updatedAt.toMSecsSinceEpoch(), &c.cwd);
+    return datedFolders(std::move(dated));
 }
 
 Matches matches(const QString &query, const std::vector<Session> &sessions, const QSet<QString> &asking,
@@ -158,33 +220,38 @@ Matches matches(const QString &query, const std::vector<Session> &sessions, cons
     if (isActionQuery(query))
         return out;
 
-    std::vector<const Session *> ordered;
+    // Ordered by keys worked out once; the records are copied once, into their items.
+    struct Keyed {
+        bool gone;
+        qint64 at;
+        qsizetype index;
+    };
+    std::vector<Keyed> ordered;
     ordered.reserve(sessions.size());
-    for (const Session &s : sessions)
-        ordered.push_back(&s);
-    std::stable_sort(ordered.begin(), ordered.end(), [](const Session *a, const Session *b) {
-        const bool goneA = a->status == SessionStatus::gone, goneB = b->status == SessionStatus::gone;
-        if (goneA != goneB)
-            return goneB;
-        return a->statusSince > b->statusSince;
+    for (qsizetype i = 0; i < qsizetype(sessions.size()); ++i)
+        ordered.push_back({sessions[i].status == SessionStatus::gone, sessions[i].statusSince.toMSecsSinceEpoch(), i});
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Keyed &a, const Keyed &b) {
+        if (a.gone != b.gone)
+            return b.gone;
+        return a.at > b.at;
     });
     std::vector<Item> sessionItems;
     sessionItems.reserve(ordered.size());
-    for (const Session *s : ordered)
-        sessionItems.push_back({SessionItem {*s, asking.contains(s->id)}});
+    for (const Keyed &k : ordered)
+        sessionItems.push_back({SessionItem {sessions[k.index], asking.contains(sessions[k.index].id)}});
 
-    std::vector<Conversation> kept;
-    for (const Conversation &c : conversations)
-        if (!c.isArchived())
-            kept.push_back(c);
-    std::stable_sort(kept.begin(), kept.end(), [](const Conversation &a, const Conversation &b) { return a.updatedAt > b.updatedAt; });
-    std::vector<Item> folderItems;
-    for (const QString &path : workingFolders(sessions, kept))
-        folderItems.push_back({FolderItem {path}});
+    std::vector<Keyed> kept;
+    for (qsizetype i = 0; i < qsizetype(conversations.size()); ++i)
+        if (!conversations[i].isArchived())
+            kept.push_back({false, conversations[i].updatedAt.toMSecsSinceEpoch(), i});
+    std::stable_sort(kept.begin(), kept.end(), [](const Keyed &a, const Keyed &b) { return a.at > b.at; });
     std::vector<Item> conversationItems;
     conversationItems.reserve(kept.size());
-    for (Conversation &c : kept)
-        conversationItems.push_back({std::move(c)});
+    for (const Keyed &k : kept)
+        conversationItems.push_back({conversations[k.index]});
+    std::vector<Item> folderItems;
+    for (const QString &path : workingFolders(sessions, conversationItems))
+        folderItems.push_back({FolderItem {path}});
 
     out.sessions = filtered(std::move(sessionItems), foldedWords);
     out.conversations = filtered(std::move(conversationItems), foldedWords);
