@@ -68,46 +68,67 @@ private:
     mutable std::optional<QString> m_folded;
 };
 
-// The texts an item is found by, its title first.
+// The texts a candidate is found by, and its title.
+std::vector<Field> fields(const Session &s)
+{
+    return {Field(s.title.value_or(s.name)), Field(s.name), Field(s.cwd), Field(s.agent.displayName())};
+}
+Field titleField(const Session &s) { return Field(s.title.value_or(s.name)); }
+std::vector<Field> fields(const Conversation &c) { return {Field(c.title), Field(c.cwd), Field(c.lastPrompt.value_or(QString()))}; }
+Field titleField(const Conversation &c) { return Field(c.title); }
 std::vector<Field> fields(const Item &item)
 {
-    if (const SessionItem *s = item.session())
-        return {Field(s->session.title.value_or(s->session.name)), Field(s->session.name), Field(s->session.cwd),
-            Field(s->session.agent.displayName())};
-    if (const Conversation *c = item.conversation())
-        return {Field(c->title), Field(c->cwd), Field(c->lastPrompt.value_or(QString()))};
     if (const FolderItem *f = item.folder())
         return {Field(shortPath(f->path))};
     return {Field(item.command()->title)};
 }
+Field titleField(const Item &item) { return Field(item.title()); }
 
-// Keeps the items holding every word in some field, then ranks them by how the first word
-// meets the title; equal ranks keep their order.
-std::vector<Item> filtered(std::vector<Item> items, const QStringList &foldedWords)
+// Keeps the candidates holding every word in some field, then ranks them by how the first
+// word meets the title; equal ranks keep their order. Records are only copied once kept.
+template <class T>
+std::vector<const T *> filtered(std::vector<const T *> candidates, const QStringList &foldedWords)
 {
     if (foldedWords.isEmpty())
-        return items;
+        return candidates;
     std::vector<bool> ascii;
     for (const QString &w : foldedWords)
         ascii.push_back(isAscii(w));
-    std::vector<std::pair<int, Item>> kept;
-    for (Item &item : items) {
-        const std::vector<Field> found = fields(item);
+    std::vector<std::pair<int, const T *>> kept;
+    for (const T *candidate : candidates) {
+        const std::vector<Field> found = fields(*candidate);
         bool all = true;
         for (qsizetype i = 0; all && i < foldedWords.size(); ++i)
             all = std::any_of(found.cbegin(), found.cend(), [&](const Field &f) { return f.holds(foldedWords[i], ascii[i]); });
         if (!all)
             continue;
-        // A folder's title is its last path component, not the searched short path.
-        const Field title = item.folder() ? Field(item.title()) : found.front();
+        const Field title = titleField(*candidate);
         const int rank = title.beginsWith(foldedWords.first(), ascii[0]) ? 0 : title.holds(foldedWords.first(), ascii[0]) ? 1 : 2;
-        kept.emplace_back(rank, std::move(item));
+        kept.emplace_back(rank, candidate);
     }
     std::stable_sort(kept.begin(), kept.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    std::vector<Item> out;
+    std::vector<const T *> out;
     out.reserve(kept.size());
-    for (auto &[rank, item] : kept)
-        out.push_back(std::move(item));
+    for (const auto &[rank, candidate] : kept)
+        out.push_back(candidate);
+    return out;
+}
+
+std::vector<Item> copied(const std::vector<const Item *> &items)
+{
+    std::vector<Item> out;
+    out.reserve(items.size());
+    for (const Item *item : items)
+        out.push_back(*item);
+    return out;
+}
+
+std::vector<const Item *> pointers(const std::vector<Item> &items)
+{
+    std::vector<const Item *> out;
+    out.reserve(items.size());
+    for (const Item &item : items)
+        out.push_back(&item);
     return out;
 }
 
@@ -185,12 +206,12 @@ std::vector<std::pair<qint64, const QString *>> sessionFolders(const std::vector
     return dated;
 }
 
-// The conversations as the matching holds them: already filtered and ordered, in items.
-QStringList workingFolders(const std::vector<Session> &sessions, const std::vector<Item> &conversations)
+// The conversations as the matching holds them: already filtered and ordered.
+QStringList workingFolders(const std::vector<Session> &sessions, const std::vector<const Conversation *> &conversations)
 {
     auto dated = sessionFolders(sessions, conversations.size());
-    for (const Item &item : conversations)
-        dated.emplace_back(item.conversation()->updatedAt.toMSecsSinceEpoch(), &item.conversation()->cwd);
+    for (const Conversation *c : conversations)
+        dated.emplace_back(c->updatedAt.toMSecsSinceEpoch(), &c->cwd);
     return datedFolders(std::move(dated));
 }
 
@@ -216,11 +237,11 @@ Matches matches(const QString &query, const std::vector<Session> &sessions, cons
     commandItems.reserve(commands.size());
     for (const Command &c : commands)
         commandItems.push_back({c});
-    out.commands = filtered(std::move(commandItems), foldedWords);
+    out.commands = copied(filtered(pointers(commandItems), foldedWords));
     if (isActionQuery(query))
         return out;
 
-    // Ordered by keys worked out once; the records are copied once, into their items.
+    // Ordered by keys worked out once, before anything is copied.
     struct Keyed {
         bool gone;
         qint64 at;
@@ -235,27 +256,30 @@ Matches matches(const QString &query, const std::vector<Session> &sessions, cons
             return b.gone;
         return a.at > b.at;
     });
-    std::vector<Item> sessionItems;
-    sessionItems.reserve(ordered.size());
+    std::vector<const Session *> orderedSessions;
+    orderedSessions.reserve(ordered.size());
     for (const Keyed &k : ordered)
-        sessionItems.push_back({SessionItem {sessions[k.index], asking.contains(sessions[k.index].id)}});
+        orderedSessions.push_back(&sessions[k.index]);
 
     std::vector<Keyed> kept;
     for (qsizetype i = 0; i < qsizetype(conversations.size()); ++i)
         if (!conversations[i].isArchived())
             kept.push_back({false, conversations[i].updatedAt.toMSecsSinceEpoch(), i});
     std::stable_sort(kept.begin(), kept.end(), [](const Keyed &a, const Keyed &b) { return a.at > b.at; });
-    std::vector<Item> conversationItems;
-    conversationItems.reserve(kept.size());
+    std::vector<const Conversation *> orderedConversations;
+    orderedConversations.reserve(kept.size());
     for (const Keyed &k : kept)
-        conversationItems.push_back({conversations[k.index]});
+        orderedConversations.push_back(&conversations[k.index]);
+
     std::vector<Item> folderItems;
-    for (const QString &path : workingFolders(sessions, conversationItems))
+    for (const QString &path : workingFolders(sessions, orderedConversations))
         folderItems.push_back({FolderItem {path}});
 
-    out.sessions = filtered(std::move(sessionItems), foldedWords);
-    out.conversations = filtered(std::move(conversationItems), foldedWords);
-    out.folders = filtered(std::move(folderItems), foldedWords);
+    for (const Session *s : filtered(std::move(orderedSessions), foldedWords))
+        out.sessions.push_back({SessionItem {*s, asking.contains(s->id)}});
+    for (const Conversation *c : filtered(std::move(orderedConversations), foldedWords))
+        out.conversations.push_back({*c});
+    out.folders = copied(filtered(pointers(folderItems), foldedWords));
     return out;
 }
 
