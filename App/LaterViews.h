@@ -15,11 +15,13 @@ class AppState;
 // The keyboard feature's views (App/AppState_Keyboard.cpp).
 QWidget *makeKeyboardSettings(AppState *app, QWidget *parent);
 QWidget *makeShortcutSheet(AppState *app, QWidget *parent);
+// The search palette (App/SearchViews.cpp).
+QWidget *makeSearchPalette(AppState *app, QWidget *parent);
 
 struct LaterViews {
     using Make = std::function<QWidget *(AppState *, QWidget *parent)>;
     // The palettes over the workspace.
-    static inline Make searchPalette, shortcutSheet = makeShortcutSheet;
+    static inline Make searchPalette = makeSearchPalette, shortcutSheet = makeShortcutSheet;
     // The sheets on the main window.
     static inline Make newSession, publishedLinks, pairPhone, commandCenterSettings, addComputer, restyleComputer;
     // What the sessions area shows in place of the group panes.

@@ -468,10 +468,10 @@ private slots:
         QVERIFY(card);
         MainWindow *window = m_running->window();
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, card->mapTo(window, QPoint(20, 10)));
-        if (!searching && LaterViews::shortcutSheet) {
-            // The sheet is built: the click lands on its backdrop, which closes it.
+        if (searching ? bool(LaterViews::searchPalette) : bool(LaterViews::shortcutSheet)) {
+            // The view is built: the click lands on its backdrop, which closes it.
             QVERIFY(state()->selection() != target);
-            QVERIFY(!state()->isShowingShortcuts());
+            QVERIFY(!state()->isShowingShortcuts() && !state()->isSearching());
             return;
         }
         QCOMPARE(state()->selection(), std::optional<QString>(target));

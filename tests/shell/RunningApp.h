@@ -49,9 +49,9 @@ public:
             m_service->stop();
     }
 
-    // Starts the service with these sessions (and the service's group order, when given),
-    // then the application; true once its window shows them.
-    bool start(const QJsonArray &sessions, const std::optional<QStringList> &groups = std::nullopt)
+    // Starts the service with these sessions (and the service's group order, when given, and
+    // any further script keys), then the application; true once its window shows them.
+    bool start(const QJsonArray &sessions, const std::optional<QStringList> &groups = std::nullopt, const QJsonObject &more = {})
     {
         QJsonArray listed;
         for (const QJsonValue &s : sessions)
@@ -59,6 +59,8 @@ public:
         QJsonObject script = standinScript(listed);
         if (groups)
             script.insert(QStringLiteral("groups"), QJsonArray::fromStringList(*groups));
+        for (auto it = more.begin(); it != more.end(); ++it)
+            script.insert(it.key(), it.value());
         const auto environment = startStandinFor(m_folder, QStringLiteral("0.2.0"), script, m_service);
         if (!environment)
             return false;

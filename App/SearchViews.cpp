@@ -1,0 +1,150 @@
+#include "App/SearchViews.h"
+
+#include "App/AppState.h"
+#include "App/LaterViews.h"
+#include "App/Menus.h"
+#include "Features/Keyboard/Model/KeymapSettings.h"
+#include "Features/Launcher/Model/FolderChoices.h"
+#include "Features/Launcher/Model/RecentFolderStore.h"
+#include "Features/Launcher/Model/SessionNames.h"
+#include "Features/Search/Views/SearchHost.h"
+#include "Features/Search/Views/SearchPalette.h"
+#include "Link/MacLink.h"
+#include "UI/Icons.h"
+
+#include <QPointer>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace quorvel {
+
+namespace {
+
+using SearchResults::Command;
+
+QString icon(ui::Iconoir which) { return ui::icons::rawValue(which); }
+
+class AppSearchHost final : public SearchHost {
+public:
+    AppSearchHost(AppState *app, QObject *parent) : SearchHost(parent), m_app(app)
+    {
+        for (auto signal : {&AppState::shownComputerChanged, &AppState::localLinkChanged, &AppState::remoteLinksChanged,
+                            &AppState::selectionChanged, &AppState::keyToolWindowChanged, &AppState::isSidebarCollapsedChanged,
+                            &AppState::showsEmptySidebarChanged})
+            connect(app, signal, this, &SearchHost::changed);
+    }
+
+    MacLink *shownLink() const override { return m_app->shownLink(); }
+    bool isOpen() const override { return m_app->isSearching(); }
+    void close() override { m_app->setSearching(false); }
+
+    std::vector<Command> actions() const override
+    {
+        auto keys = [this](const char *id) -> std::optional<QString> {
+            const std::optional<KeyCombo> combo = m_app->keymap() ? m_app->keymap()->combo(QString::fromLatin1(id)) : std::nullopt;
+            if (!combo)
+                return std::nullopt;
+            return combo->displayText();
+        };
+        std::vector<Command> out;
+        out.push_back({u"newSession"_s, u"New Session\u2026"_s, keys("session.new"), icon(ui::Iconoir::plus)});
+        out.push_back({u"newTab"_s, u"New Session Here"_s, keys("session.newHere"), icon(ui::Iconoir::multiplePagesPlus)});
+        out.push_back({u"newGroup"_s, u"New Group\u2026"_s, keys("group.new"), icon(ui::Iconoir::plusSquare)});
+        if (m_app->keyToolWindow() || m_app->selectedGroup()) {
+            const bool shown = m_app->isToolboxShown();
+            const std::optional<Tool> front = m_app->frontTool();
+            out.push_back({u"toolbox"_s, shown ? u"Hide Toolbox"_s : u"Show Toolbox"_s, keys("toolbox.toggle"),
+                shown ? icon(ui::Iconoir::sidebarExpand) : icon(ui::Iconoir::tools)});
+            out.push_back({u"browser"_s, front == Tool::browser ? u"Close Browser"_s : u"Open Browser"_s, keys("tool.browser"), icon(ui::Iconoir::globe)});
+            out.push_back({u"canvas"_s, front == Tool::canvas ? u"Close Canvas"_s : u"Open Canvas"_s, keys("tool.canvas"), icon(ui::Iconoir::viewGrid)});
+        }
+        out.push_back({u"sidebar"_s, m_app->looksSidebarCollapsed() ? u"Show Sidebar"_s : u"Hide Sidebar"_s, keys("sidebar.toggle"),
+            icon(ui::Iconoir::sidebarCollapse)});
+        out.push_back({u"pairPhone"_s, u"Pair a Phone or Computer\u2026"_s, keys("phone.pair"), icon(ui::Iconoir::smartphone)});
+        return out;
+    }
+
+    void run(const Command &command) override
+    {
+        const QString &id = command.id;
+        if (id == u"newSession")
+            m_app->setCreatingSession(true);
+        else if (id == u"newTab")
+            m_app->newSessionHere();
+        else if (id == u"newGroup")
+            m_app->startNewGroup();
+        else if (id == u"toolbox")
+            m_app->toggleToolbox();
+        else if (id == u"browser" && ToolboxHooks::toggleBrowser)
+            ToolboxHooks::toggleBrowser(m_app);
+        else if (id == u"canvas" && ToolboxHooks::toggleCanvas)
+            ToolboxHooks::toggleCanvas(m_app);
+        else if (id == u"sidebar")
+            m_app->setSidebarCollapsedByPerson(!m_app->looksSidebarCollapsed());
+        else if (id == u"pairPhone")
+            m_app->setPairingPhone(true);
+    }
+
+    void openItem(const SearchResults::Item &item, bool resume) override
+    {
+        MacLink *link = m_app->shownLink();
+        if (!link)
+            return;
+        // The selection is stored directly: no request for the composer's focus.
+        if (const auto *s = item.session()) {
+            m_app->setSelection(s->session.id);
+        } else if (const Conversation *c = item.conversation()) {
+            if (const std::optional<QString> live = c->liveSessionId(link->sessions()))
+                m_app->setSelection(*live);
+            else if (resume)
+                [](AppState *app, Conversation c) -> QCoro::Task<> { co_await app->resumeConversation(std::move(c)); }(m_app, *c);
+            else
+                m_app->setPreviewing(c->id);
+        } else if (const auto *f = item.folder()) {
+            startSessionInFolder(m_app, f->path);
+        }
+    }
+
+private:
+    AppState *m_app;
+};
+
+} // namespace
+
+void startSessionInFolder(AppState *app, const QString &path)
+{
+    MacLink *link = app->shownLink();
+    if (!link)
+        return;
+    QSet<QString> taken;
+    for (const Session &s : link->sessions())
+        if (s.status != SessionStatus::gone)
+            taken.insert(s.id);
+    const QString name = uniqueSessionName(path, taken);
+    const AgentKind agent = lastAgent(path, link->sessions());
+    auto task = [](QPointer<AppState> app, QPointer<MacLink> link, QString name, QString path, AgentKind agent) -> QCoro::Task<> {
+        const MacLink::CreateResult result = co_await link->createSession(name, path, agent);
+        if (!app)
+            co_return;
+        if (result.kind == MacLink::CreateResult::Kind::created) {
+            if (link)
+                app->folders()->record(path, link->id());
+            app->setSelection(result.text);
+        } else {
+            app->setCreatingGroup(true);
+            app->setCreatingSession(true);
+        }
+    };
+    task(QPointer<AppState>(app), QPointer<MacLink>(link), name, path, agent);
+}
+
+QWidget *makeSearchPalette(AppState *app, QWidget *parent)
+{
+    // The palette owns its host: both go when the palette closes.
+    auto *host = new AppSearchHost(app, nullptr);
+    auto *palette = new SearchPalette(host, parent);
+    host->setParent(palette);
+    return palette;
+}
+
+} // namespace quorvel

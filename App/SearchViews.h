@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace quorvel {
+
+class AppState;
+class MacLink;
+
+
+// A new session in a folder of the shown computer, with the folder's last agent and a name no
+// live session has; a refusal opens the New Session sheet in its new-group mode.
+void startSessionInFolder(AppState *app, const QString &path);
+
+} // namespace quorvel

@@ -1,0 +1,46 @@
+#pragma once
+
+// One result of the search palette: its icon, its title with the query's words marked, where
+// it is, how it stands and, while selected, the verb that Return runs on it.
+
+#include "Features/Search/Model/SearchResults.h"
+
+#include <QWidget>
+
+namespace quorvel {
+
+class SearchRow : public QWidget {
+    Q_OBJECT
+public:
+    SearchRow(SearchResults::Item item, QString query, bool selected, QString verb, QWidget *parent = nullptr);
+
+    const SearchResults::Item &item() const { return m_item; }
+    bool isSelected() const { return m_selected; }
+    QString verb() const { return m_verb; }
+
+    struct StatusWords {
+        QString text;
+        QColor color;
+    };
+    // None for folders and commands.
+    static std::optional<StatusWords> statusWords(const SearchResults::Item &item, const QDateTime &now);
+    // The secondary text: a session's or folder's short path, a conversation's project folder.
+    static QString secondaryText(const SearchResults::Item &item);
+
+    QSize sizeHint() const override;
+
+signals:
+    void clicked(bool resume);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *) override;
+
+private:
+    SearchResults::Item m_item;
+    QString m_query;
+    bool m_selected;
+    QString m_verb;
+};
+
+} // namespace quorvel

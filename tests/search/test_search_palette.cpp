@@ -1,0 +1,197 @@
+// The search palette on the whole application against the stand-in service, driven by key
+// events: the field has the keyboard, the arrows clamp, Tab moves only while the scopes show,
+// Return opens a session, Ctrl+Return resumes a conversation without a live session, a folder
+// row names its session past the live one, and Escape closes.
+
+#include "../shell/RunningApp.h"
+
+#include "Features/Search/Views/SearchPalette.h"
+#include "Features/Search/Views/SearchRow.h"
+#include "Link/MacLink.h"
+#include "TestArtifacts.h"
+#include "UI/Appearance.h"
+#include "UI/Palette.h"
+
+#include <QApplication>
+#include <QLineEdit>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+class TestSearchPalette : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    // The palette on screen that is not fading out.
+    static SearchPalette *shownPalette(const RunningApp &running)
+    {
+        for (SearchPalette *p : running.window()->findChildren<SearchPalette *>())
+            if (p->isVisible() && !p->testAttribute(Qt::WA_TransparentForMouseEvents))
+                return p;
+        return nullptr;
+    }
+
+    // Opens a new palette once the last one has left.
+    static SearchPalette *openPalette(RunningApp &running)
+    {
+        if (!QTest::qWaitFor([&] { return !shownPalette(running); }, 5000))
+            return nullptr;
+        running.state()->setSearching(true);
+        SearchPalette *palette = nullptr;
+        QTest::qWaitFor([&] {
+            palette = shownPalette(running);
+            return palette && QApplication::focusWidget() == palette->field();
+        }, 5000);
+        return palette;
+    }
+
+    static QString selectedId(const SearchPalette *palette)
+    {
+        const std::optional<SearchResults::Item> item = palette->selectedItem();
+        return item ? item->id() : QStringLiteral("none");
+    }
+
+    static QStringList createFrames(const RunningApp &running)
+    {
+        QStringList out;
+        for (const QJsonValue &v : running.receivedFrames()) {
+            const QJsonObject f = v.toObject();
+            if (f.value(QLatin1String("type")) == QLatin1String("session.create"))
+                out << f.value(QLatin1String("name")).toString() + QLatin1Char('@') + f.value(QLatin1String("cwd")).toString()
+                        + QLatin1Char('^') + f.value(QLatin1String("resume")).toString();
+        }
+        return out;
+    }
+
+private slots:
+    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+
+    void keysOpenResumeAndStart()
+    {
+        RunningApp running(m_dir->path());
+        QJsonObject proj = standinSession(QStringLiteral("qv-proj"), QStringLiteral("working"));
+        proj.insert(QStringLiteral("cwd"), QStringLiteral("/srv/proj"));
+        const QJsonObject conversation {{QStringLiteral("id"), QStringLiteral("conv-1")}, {QStringLiteral("cwd"), QStringLiteral("/srv/old")},
+            {QStringLiteral("title"), QStringLiteral("Crème rollout")}, {QStringLiteral("updatedAt"), QStringLiteral("2026-01-01T09:00:00.000Z")}};
+        QVERIFY(running.start({proj, standinSession(QStringLiteral("beta"), QStringLiteral("idle")),
+                                  standinSession(QStringLiteral("gamma"), QStringLiteral("waiting"))},
+            std::nullopt, {{QStringLiteral("launcher"), QJsonObject {{QStringLiteral("conversations"), QJsonArray {conversation}}}}}));
+        running.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(running.window()));
+        MacLink *link = running.state()->localLink();
+        link->loadConversations();
+        QTRY_VERIFY(link->resumableConversations() && link->resumableConversations()->size() == 1);
+
+        // Opening focuses the field: empty query, All, first row, no chips.
+        QPointer<SearchPalette> palette = openPalette(running);
+        QVERIFY(palette);
+        QWidget *field = palette->field();
+        QCOMPARE(palette->query(), QString());
+        QCOMPARE(palette->scope(), SearchResults::Scope::all);
+        QVERIFY(!palette->scopeChips().first()->isVisible());
+        QVERIFY(!palette->footerHints().contains(QStringLiteral("\u21E5 Filter")));
+        const int rows = int(palette->flatItems().size());
+        QVERIFY(rows > 2);
+        QVERIFY(palette->rows().first()->isSelected());
+
+        // The arrows clamp at both ends.
+        QTest::keyClick(field, Qt::Key_Up);
+        QCOMPARE(palette->storedSelection(), 0);
+        for (int i = 0; i < rows + 3; ++i)
+            QTest::keyClick(field, Qt::Key_Down);
+        QCOMPARE(palette->storedSelection(), rows - 1);
+        QVERIFY(palette->rows().last()->isSelected());
+        // Tab without a term is swallowed and moves nothing.
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCOMPARE(palette->scope(), SearchResults::Scope::all);
+        QCOMPARE(QApplication::focusWidget(), field);
+
+        // A term shows the chips; Tab and Shift+Tab move through them and reset the highlight.
+        QTest::keyClicks(field, QStringLiteral("e"));
+        QCOMPARE(palette->storedSelection(), 0);
+        QVERIFY(palette->scopeChips().first()->isVisible());
+        QTest::keyClick(field, Qt::Key_Down);
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCOMPARE(palette->scope(), SearchResults::Scope::sessions);
+        QCOMPARE(palette->storedSelection(), 0);
+        QTest::keyClick(field, Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::keyClick(field, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(palette->scope(), SearchResults::Scope::actions);
+        // An action query hides the chips; Tab then changes nothing and the scope stays.
+        field->setFocus();
+        static_cast<QLineEdit *>(field)->clear();
+        QTest::keyClicks(field, QStringLiteral(">"));
+        QVERIFY(!palette->scopeChips().first()->isVisible());
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCOMPARE(palette->scope(), SearchResults::Scope::actions);
+
+        // Escape closes whatever the query holds.
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(!running.state()->isSearching());
+
+        // Return opens a session.
+        palette = openPalette(running);
+        QVERIFY(palette);
+        QTest::keyClicks(palette->field(), QStringLiteral("beta"));
+        QCOMPARE(palette->query(), QStringLiteral("beta"));
+        QCOMPARE(palette->scope(), SearchResults::Scope::all);
+        QCOMPARE(selectedId(palette), QStringLiteral("s:beta"));
+        QCOMPARE(palette->rows().first()->verb(), QStringLiteral("Go to"));
+        QTest::keyClick(palette->field(), Qt::Key_Return);
+        QVERIFY(!running.state()->isSearching());
+        QCOMPARE(running.state()->selection(), QStringLiteral("beta"));
+
+        // Ctrl+Return on a conversation without a live session resumes it, found without its accent.
+        running.forgetFrames();
+        palette = openPalette(running);
+        QVERIFY(palette);
+        QTest::keyClicks(palette->field(), QStringLiteral("creme"));
+        QCOMPARE(selectedId(palette), QStringLiteral("c:conv-1"));
+        QCOMPARE(palette->rows().first()->verb(), QStringLiteral("Show"));
+        QVERIFY(palette->footerHints().contains(QStringLiteral("Ctrl+\u21A9 Resume")));
+        QTest::keyClick(palette->field(), Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE(createFrames(running), QStringList {QStringLiteral("Crème rollout@/srv/old^conv-1")});
+
+        // A folder row started while its first session is alive gets a "-2" name.
+        QTRY_VERIFY(!running.state()->isSearching());
+        running.forgetFrames();
+        palette = openPalette(running);
+        QVERIFY(palette);
+        QTest::keyClicks(palette->field(), QStringLiteral("proj"));
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(palette->field(), Qt::Key_Tab);
+        QCOMPARE(palette->scope(), SearchResults::Scope::folders);
+        QCOMPARE(selectedId(palette), QStringLiteral("f:/srv/proj"));
+        QCOMPARE(palette->rows().first()->verb(), QStringLiteral("New session here"));
+        QTest::keyClick(palette->field(), Qt::Key_Return);
+        QTRY_COMPARE(createFrames(running), QStringList {QStringLiteral("proj-2@/srv/proj^")});
+        QTRY_COMPARE(running.state()->selection(), QStringLiteral("qv-proj-2"));
+    }
+
+    // Both appearances, with the scopes showing; the card wears the raised colour of each.
+    void screenshots()
+    {
+        RunningApp running(m_dir->path());
+        QVERIFY(running.start({standinSession(QStringLiteral("alpha"), QStringLiteral("working")),
+            standinSession(QStringLiteral("beta"), QStringLiteral("waiting")), standinSession(QStringLiteral("delta"), QStringLiteral("idle"))}));
+        running.window()->resize(1100, 760);
+        for (auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
+            ui::EffectiveAppearance::instance().setChosenScheme(scheme);
+            QPointer<SearchPalette> palette = openPalette(running);
+            QVERIFY(palette);
+            QTest::keyClicks(palette->field(), QStringLiteral("a"));
+            QTest::keyClick(palette->field(), Qt::Key_Down);
+            // Past the fade-in.
+            QTRY_VERIFY(!palette->graphicsEffect());
+            const QImage card = palette->card()->grab().toImage();
+            QCOMPARE(card.pixelColor(card.width() / 2, 3).rgb(), ui::Palette::raised.resolve(scheme).rgb());
+            saveArtifact(running.window(), scheme == ui::ColorScheme::light ? QStringLiteral("search-palette-light") : QStringLiteral("search-palette-dark"));
+            QTest::keyClick(palette->field(), Qt::Key_Escape);
+        }
+        ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
+    }
+};
+
+QTEST_MAIN(TestSearchPalette)
+#include "test_search_palette.moc"
