@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -53,13 +54,11 @@ std::optional<QString> Conversation::liveSessionId(const std::vector<Session> &s
 
 // ---- list rules ----------------------------------------------------------------------------
 
-QString searchFolded(const QString &text)
+namespace {
+
+// The full fold: decomposed, non-spacing marks dropped, case folded.
+QString foldedSlowly(const QString &text)
 {
-    // Plain ASCII has nothing to decompose: folding is lower-casing (the launcher folds every
-    // listed folder name at every keystroke).
-    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    if (ascii)
-        return text.toLower();
     const QString decomposed = text.normalized(QString::NormalizationForm_D);
     QString out;
     out.reserve(decomposed.size());
@@ -69,6 +68,41 @@ QString searchFolded(const QString &text)
         out.append(c);
     }
     return out.toCaseFolded();
+}
+
+// Below U+0250 there are no combining marks, so a text made of these characters folds one
+// character at a time to exactly what the full fold gives; the table holds each one's fold.
+constexpr char16_t kTableEnd = 0x250;
+
+const std::array<QString, kTableEnd> &latinFolds()
+{
+    static const std::array<QString, kTableEnd> table = [] {
+        std::array<QString, kTableEnd> t;
+        for (char16_t c = 0; c < kTableEnd; ++c)
+            t[c] = foldedSlowly(QString(QChar(c)));
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+QString searchFolded(const QString &text)
+{
+    // Plain ASCII has nothing to decompose: folding is lower-casing (the launcher folds every
+    // listed folder name at every keystroke).
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii)
+        return text.toLower();
+    const bool latin = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < kTableEnd; });
+    if (!latin)
+        return foldedSlowly(text);
+    const std::array<QString, kTableEnd> &folds = latinFolds();
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text)
+        out.append(folds[c.unicode()]);
+    return out;
 }
 
 QStringList whitespaceWords(const QString &text)

@@ -203,7 +203,8 @@ private slots:
         const QString path = HighlightPicture::writeShareFile(id, type, jpeg(8, 8));
         QCOMPARE(QFileInfo(path).fileName(), name);
         QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(HighlightPicture::shareFolder()).absoluteFilePath());
-        QVERIFY(!path.startsWith(QDir::tempPath() + QLatin1Char('/')));
+        // Not the shared temporary folder itself (the test's own home may lie below it).
+        QVERIFY(QFileInfo(path).absolutePath() != QFileInfo(QDir::tempPath()).absoluteFilePath());
         QVERIFY(QFileInfo(path).absolutePath().startsWith(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)));
         QCOMPARE(QFileInfo(HighlightPicture::shareFolder()).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther | QFile::WriteOther),
                  QFileDevice::Permissions());

@@ -87,11 +87,18 @@ private slots:
         QVERIFY(composer);
         EscapeCounter composerSaw(composer);
 
-        // The key passes while the search palette shows.
+        // The key passes while the search palette shows: the palette's field has it, and
+        // Escape closes the palette rather than stopping the session.
         running.state()->setSearching(true);
-        QTest::keyClick(composer, Qt::Key_Escape);
-        QCOMPARE(composerSaw.count, 1);
-        running.state()->setSearching(false);
+        QWidget *field = nullptr;
+        QTRY_VERIFY((field = running.window()->findChild<QWidget *>(QStringLiteral("SearchField"))) && field->isVisible());
+        QTRY_VERIFY(QApplication::focusWidget() == field);
+        QTest::keyClick(field, Qt::Key_Escape);
+        QTRY_VERIFY(!running.state()->isSearching());
+        QCOMPARE(composerSaw.count, 0);
+        QVERIFY(composer->isVisible());
+        composer->setFocus();
+        QTRY_VERIFY(QApplication::focusWidget() == composer);
 
         // ... while a popup or a dialog is open.
         QMenu popup(running.window());
@@ -143,7 +150,7 @@ private slots:
         composer = focusComposer(running, QStringLiteral("work"));
         keys->set(std::nullopt, QStringLiteral("session.interrupt"));
         QTest::keyClick(composer, Qt::Key_Escape);
-        QCOMPARE(composerSaw.count, 2);
+        QCOMPARE(composerSaw.count, 1);
         keys->set(KeyCombo::fromText(QStringLiteral("escape")), QStringLiteral("session.interrupt"));
 
         // An idle agent has no stop key: the key goes on to the window.
@@ -159,7 +166,7 @@ private slots:
         composer = focusComposer(running, QStringLiteral("work"));
         QVERIFY(composer);
         QTest::keyClick(composer, Qt::Key_Escape);
-        QCOMPARE(composerSaw.count, 2);
+        QCOMPARE(composerSaw.count, 1);
         // A shell session gets "ctrl-c", with the keyboard anywhere in the window.
         running.state()->setSelection(QStringLiteral("sh"));
         window->setFocus();

@@ -136,6 +136,25 @@ private slots:
 
     // ---- age text --------------------------------------------------------------------------
 
+    // Latin text folds through a table one character at a time; a character outside it sends
+    // the whole text through the full fold. Both must give the same, for every character of the
+    // table, alone and beside a combining mark.
+    void foldingLatinTextEqualsTheFullFold()
+    {
+        const QString outside = QString(QChar(0x4E00)); // folds to itself, forces the full fold
+        for (char16_t c = 0x80; c < 0x250; ++c) {
+            for (const QString &text : {QString(QChar(c)), QStringLiteral("Ab") + QChar(c) + QStringLiteral("Z")}) {
+                const QString viaTable = searchFolded(text);
+                const QString viaFull = searchFolded(text + outside);
+                QVERIFY2(viaFull.endsWith(outside), qPrintable(text));
+                QCOMPARE(viaTable, viaFull.chopped(outside.size()));
+            }
+        }
+        QCOMPARE(searchFolded(QStringLiteral("Caf\u00E9 \u00C5NGSTR\u00D6M")), QStringLiteral("cafe angstrom"));
+        // A decomposed accent is a combining mark (outside the table) and is dropped as well.
+        QCOMPARE(searchFolded(QStringLiteral("Cafe\u0301")), QStringLiteral("cafe"));
+    }
+
     void ageText_data()
     {
         QTest::addColumn<QDateTime>("date");

@@ -6,8 +6,10 @@
 #include "Features/System/Model/SystemReport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -262,7 +264,9 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(file.readAll()), r.text(QDateTime::currentDateTime(), QTimeZone::systemTimeZone()));
         // Private to this account, and not the shared temporary folder.
-        QVERIFY(!attached.startsWith(QStringLiteral("/tmp/")));
+        // (the test's own home may lie below the temporary folder, so compare folders).
+        QVERIFY(QFileInfo(attached).absolutePath() != QFileInfo(QDir::tempPath()).absoluteFilePath());
+        QVERIFY(QFileInfo(attached).absolutePath().startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)));
         QCOMPARE(QFileInfo(reportFolder()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther),
                  QFileDevice::Permissions());
     }

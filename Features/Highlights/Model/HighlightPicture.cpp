@@ -1,4 +1,5 @@
 #include "Features/Highlights/Model/HighlightPicture.h"
+#include "Features/Storage/Model/PrivateFolder.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -101,17 +102,15 @@ QString shareFilePath(const QString &id, const std::optional<QString> &mime)
 QString writeShareFile(const QString &id, const std::optional<QString> &mime, const QByteArray &bytes)
 {
     const QString folder = shareFolder();
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!makePrivateFolder(folder))
+        return {};
     const QString path = shareFilePath(id, mime);
     const QFileInfo info(path);
     if (info.exists() && info.size() == bytes.size())
         return path;
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(bytes);
-        file.commit();
-    }
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return {};
     return path;
 }
 

@@ -27,7 +27,8 @@ QImage decode(const QByteArray &bytes, const QSize &box, bool cover);
 // id when it is plain (letters, digits, "-" and "_"), else by the id's SHA-256.
 QString shareFolder();
 QString shareFilePath(const QString &id, const std::optional<QString> &mime);
-// Writes the bytes there unless the file already holds as many; the path even when writing fails.
+// Writes the bytes there unless the file already holds as many, and gives the path; empty when
+// the folder or the file could not be written.
 QString writeShareFile(const QString &id, const std::optional<QString> &mime, const QByteArray &bytes);
 
 } // namespace quorvel::HighlightPicture

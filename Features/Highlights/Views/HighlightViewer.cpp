@@ -322,7 +322,9 @@ QMenu *HighlightViewerView::shareMenu()
             }
         });
         menu->addAction(QStringLiteral("Open"), this, [tile, data] {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(HighlightPicture::writeShareFile(tile.id, tile.mime, data)));
+            // Nothing to open when the picture could not be written.
+            if (const QString path = HighlightPicture::writeShareFile(tile.id, tile.mime, data); !path.isEmpty())
+                QDesktopServices::openUrl(QUrl::fromLocalFile(path));
         });
         return menu;
     }

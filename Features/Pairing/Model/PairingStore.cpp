@@ -1,4 +1,5 @@
 #include "Features/Pairing/Model/PairingStore.h"
+#include "Features/Storage/Model/PrivateFolder.h"
 
 #include "Connection/SecretStore.h"
 #include "Protocol/WireCoding.h"
@@ -55,9 +56,8 @@ QCoro::Task<std::optional<PairedDaemon>> PairingStore::loadWithToken() const
 bool writePrivateFile(const QString &path, const QByteArray &data)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!makePrivateFolder(folder))
         return false;
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

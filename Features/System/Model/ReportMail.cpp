@@ -1,4 +1,5 @@
 #include "Features/System/Model/ReportMail.h"
+#include "Features/Storage/Model/PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,8 +25,7 @@ QString reportAddress() { return QStringLiteral(QUORVEL_REPORT_ADDRESS).trimmed(
 QString reportFolder()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + u"/reports"_s;
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    makePrivateFolder(folder);
     return folder;
 }
 
