@@ -74,12 +74,20 @@ QString foldedSlowly(const QString &text)
 // character at a time to exactly what the full fold gives; the table holds each one's fold.
 constexpr char16_t kTableEnd = 0x250;
 
-const std::array<QString, kTableEnd> &latinFolds()
+struct LatinFolds {
+    std::array<QString, kTableEnd> text;
+    std::array<char16_t, kTableEnd> single {}; // the fold when it is one character, else 0
+};
+
+const LatinFolds &latinFolds()
 {
-    static const std::array<QString, kTableEnd> table = [] {
-        std::array<QString, kTableEnd> t;
-        for (char16_t c = 0; c < kTableEnd; ++c)
-            t[c] = foldedSlowly(QString(QChar(c)));
+    static const LatinFolds table = [] {
+        LatinFolds t;
+        for (char16_t c = 0; c < kTableEnd; ++c) {
+            t.text[c] = foldedSlowly(QString(QChar(c)));
+            if (t.text[c].size() == 1)
+                t.single[c] = t.text[c].at(0).unicode();
+        }
         return t;
     }();
     return table;
@@ -97,11 +105,23 @@ QString searchFolded(const QString &text)
     const bool latin = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < kTableEnd; });
     if (!latin)
         return foldedSlowly(text);
-    const std::array<QString, kTableEnd> &folds = latinFolds();
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text)
-        out.append(folds[c.unicode()]);
+    // Searching folds every title at every keystroke: write in place while each character
+    // folds to one, and go on by appending from the first that does not.
+    const LatinFolds &folds = latinFolds();
+    QString out(text.size(), Qt::Uninitialized);
+    char16_t *to = reinterpret_cast<char16_t *>(out.data());
+    qsizetype i = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t folded = folds.single[text.at(i).unicode()];
+        if (!folded)
+            break;
+        to[i] = folded;
+    }
+    if (i == text.size())
+        return out;
+    out.truncate(i);
+    for (; i < text.size(); ++i)
+        out.append(folds.text[text.at(i).unicode()]);
     return out;
 }
 
