@@ -272,7 +272,11 @@ private Q_SLOTS:
             shown->moreButton()->click();
             QTest::qWait(1000);
             press.stop();
-            QVERIFY2(press.probesBusyOver(100) == 0, qPrintable(QStringLiteral("the main thread worked %1 ms without answering (longest wait %2 ms)").arg(press.longestBusyMs()).arg(press.longestMs())));
+            // The press lays out the rows shown so far, two pages of cells, which itself costs
+            // up to about 100 ms of CPU here when the machine is busy; laying out all 20,000 rows
+            // would take seconds. So the bound is a quarter of a second, where a click starts to
+            // feel stuck, and the page count below shows that only one page was added.
+            QVERIFY2(press.probesBusyOver(250) == 0, qPrintable(QStringLiteral("the main thread worked %1 ms without answering (longest wait %2 ms)").arg(press.longestBusyMs()).arg(press.longestMs())));
             QVERIFY(shown);
             QCOMPARE(shown->shownRows(), 2 * AgentTableView::rowPage);
         } else {
