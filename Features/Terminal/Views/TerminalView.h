@@ -1,0 +1,152 @@
+#pragma once
+
+// The terminal-emulator widget: draws a TerminalCore with a glyph cache, paints only damaged
+// rows at most once per frame of its frame clock, and turns keys, mouse and clipboard into the
+// bytes a terminal sends (signal typed). It takes every key for itself (markTerminalPane).
+
+#include "Features/Terminal/Core/TerminalCore.h"
+
+#include <QColor>
+#include <QFont>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quorvel {
+
+// When the view may paint next. The view calls requestFrame() after a change; the clock emits
+// tick() once for any number of requests. Tests drive their own clock.
+class TerminalFrameClock : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual void requestFrame() = 0;
+signals:
+    void tick();
+};
+
+// The default clock: one tick at most every 16 ms, only when asked.
+class TimerFrameClock : public TerminalFrameClock {
+    Q_OBJECT
+public:
+    explicit TimerFrameClock(QObject *parent = nullptr);
+    void requestFrame() override;
+private:
+    bool pending_ = false;
+};
+
+// The view's colours; unset optionals mean the view's own choice.
+struct TerminalColors {
+    std::array<QColor, 16> ansi{};
+    QColor foreground{0xE8, 0xE6, 0xE1};
+    QColor background{0x0F, 0x11, 0x13};
+    QColor caret{0xE8, 0xE6, 0xE1};
+    std::optional<QColor> caretText;   // the glyph under a block caret; none: the cell's own
+    std::optional<QColor> selection;   // selection background; none: the view's default
+    bool operator==(const TerminalColors &) const = default;
+};
+
+// An address found in one row's text, in cells.
+struct TerminalLinkRange {
+    int start = 0;
+    int length = 0;
+    QString url;
+};
+
+class TerminalView : public QWidget {
+    Q_OBJECT
+
+public:
+    // Finds addresses in one row's text (as rowText gives it, one character per cell).
+    using LinkFinder = std::function<std::vector<TerminalLinkRange>(const QString &rowText)>;
+
+    explicit TerminalView(QWidget *parent = nullptr, int scrollbackLines = term::TerminalCore::defaultScrollback);
+    ~TerminalView() override;
+
+    term::TerminalCore &core();
+    const term::TerminalCore &core() const;
+
+    // Output of the program.
+    void feed(const QByteArray &bytes);
+    // Reset fully (as ESC c) and repaint everything.
+    void resetTerminal();
+    // Mark the whole screen for redrawing.
+    void redrawAll();
+
+    int columns() const;
+    int rowCount() const;
+    QSize cellSize() const;
+
+    void setColors(const TerminalColors &colors);
+    const TerminalColors &colors() const;
+    QFont terminalFont() const;
+
+    // Whether mouse events go to the program (when its mode asks for them) or select text.
+    bool mouseReporting() const;
+    void setMouseReporting(bool on);
+    term::MouseMode mouseMode() const;
+    // Alt sends ESC before the key (on by default).
+    void setAltSendsEscape(bool on);
+
+    void setFrameClock(TerminalFrameClock *clock); // not owned; nullptr: the default clock
+    void setLinkFinder(LinkFinder finder);
+
+    // Reading the screen.
+    QPoint cursorPosition() const;            // column x, row y from the top of the screen
+    bool isAlternateScreen() const;
+    bool canScroll() const;                   // there is scrollback to scroll into
+    double scrollPosition() const;            // 1 when the live bottom is shown
+    int scrollOffset() const;                 // rows scrolled back from the bottom
+    void scrollToBottom();
+    void scrollBy(int rows);                  // positive: back into the scrollback
+    QString rowText(int y, bool trimRight = false) const; // visible row; "" outside the screen
+    QRect caretFrame() const;                 // zero when the caret is hidden
+    QString title() const;
+
+    // Sends text as if typed (no bracket, no translation but line breaks to CR).
+    void sendText(const QString &text);
+
+    // Selection, in visible coordinates of the whole buffer.
+    bool hasSelection() const;
+    QString selectedText() const;
+    void clearSelection();
+    void copySelection();   // to the clipboard
+    void paste();           // from the clipboard, bracketed when the program asked for it
+
+signals:
+    void sizeChanged(int cols, int rows);
+    void typed(const QByteArray &bytes);
+    void linkActivated(const QString &url);
+    void bell();
+    void copyRequested(const QByteArray &bytes); // OSC 52 from the program
+    void titleChanged(const QString &title);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+    void keyPressEvent(QKeyEvent *) override;
+    void mousePressEvent(QMouseEvent *) override;
+    void mouseMoveEvent(QMouseEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *) override;
+    void mouseDoubleClickEvent(QMouseEvent *) override;
+    void wheelEvent(QWheelEvent *) override;
+    void focusInEvent(QFocusEvent *) override;
+    void focusOutEvent(QFocusEvent *) override;
+    bool focusNextPrevChild(bool) override;
+    bool event(QEvent *) override;
+    void inputMethodEvent(QInputMethodEvent *) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery) const override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace quorvel
