@@ -1,48 +1,1376 @@
 #include "Features/Terminal/Core/TerminalCore.h"
 
+#include <utf8proc.h>
+
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <unordered_map>
 
 namespace quorvel::term {
 
-std::string Row::cellText(int) const { return {}; }
-std::string Row::text(bool) const { return {}; }
+namespace {
 
-struct TerminalCore::Impl {
-    int cols, rows, limit;
-    std::vector<Row> screen;
-    Modes modes;
-    std::string title, empty;
-    Callbacks cb;
+// Bounds on what a peer may send.
+constexpr int maxParams = 32;          // parameters and sub-parameters of one sequence
+constexpr int maxParamValue = 65535;
+constexpr int maxIntermediates = 2;
+constexpr size_t maxOscBytes = 1 << 20; // longer strings are dropped whole
+constexpr size_t maxTitleBytes = 4096;
+constexpr size_t maxUriBytes = 2048;
+constexpr size_t maxLinks = 4096;
+constexpr size_t maxClusterCodePoints = 32;
+
+void appendUtf8(std::string &out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+// Valid UTF-8 with control characters left out, for titles.
+std::string cleanText(std::string_view bytes, size_t limit)
+{
+    std::string out;
+    utf8proc_ssize_t i = 0;
+    const auto n = utf8proc_ssize_t(bytes.size());
+    while (i < n && out.size() < limit) {
+        utf8proc_int32_t cp;
+        auto len = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t *>(bytes.data()) + i, n - i, &cp);
+        if (len <= 0) {
+            cp = 0xFFFD;
+            len = 1;
+        }
+        i += len;
+        if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) continue;
+        appendUtf8(out, char32_t(cp));
+    }
+    return out;
+}
+
+bool decodeBase64(std::string_view in, std::string &out)
+{
+    auto value = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        if (c == '+') return 62;
+        if (c == '/') return 63;
+        return -1;
+    };
+    uint32_t acc = 0;
+    int bits = 0;
+    for (char c : in) {
+        if (c == '=') break;
+        int v = value(c);
+        if (v < 0) return false;
+        acc = (acc << 6) | uint32_t(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += char((acc >> bits) & 0xFF);
+        }
+    }
+    return true;
+}
+
+constexpr std::array<char16_t, 32> decGraphics = {
+    0x00A0, 0x25C6, 0x2592, 0x2409, 0x240C, 0x240D, 0x240A, 0x00B0, 0x00B1, 0x2424, 0x240B,
+    0x2518, 0x2510, 0x250C, 0x2514, 0x253C, 0x23BA, 0x23BB, 0x2500, 0x23BC, 0x23BD, 0x251C,
+    0x2524, 0x2534, 0x252C, 0x2502, 0x2264, 0x2265, 0x03C0, 0x2260, 0x00A3, 0x00B7,
 };
 
-TerminalCore::TerminalCore(int cols, int rows, int limit) : d(std::make_unique<Impl>())
+enum class State : uint8_t {
+    Ground, Escape, EscapeIntermediate, CsiEntry, CsiParam, CsiIntermediate, CsiIgnore,
+    Osc, DcsEntry, DcsParam, DcsIntermediate, DcsPassthrough, DcsIgnore, String /*SOS PM APC*/,
+};
+
+struct SavedCursor {
+    int x = 0, y = 0;
+    Style style;
+    bool origin = false;
+    bool wrapPending = false;
+    bool g0Graphics = false, g1Graphics = false;
+    int gl = 0;
+};
+
+} // namespace
+
+std::string Row::cellText(int x) const
 {
-    d->cols = std::clamp(cols, 1, maxSize);
-    d->rows = std::clamp(rows, 1, maxSize);
-    d->limit = limit;
-    d->screen.resize(d->rows);
-    for (auto &r : d->screen) r.cells.resize(d->cols);
+    std::string out;
+    if (x < 0 || x >= int(cells.size())) return out;
+    const Cell &c = cells[size_t(x)];
+    if (c.cp == 0 || c.width == 0) return out;
+    appendUtf8(out, c.cp);
+    if (c.extra && c.extra <= clusters.size())
+        for (char32_t cp : clusters[c.extra - 1]) appendUtf8(out, cp);
+    return out;
+}
+
+std::string Row::text(bool trimRight) const
+{
+    std::string out;
+    size_t keep = 0;
+    for (size_t x = 0; x < cells.size(); ++x) {
+        const Cell &c = cells[x];
+        if (c.width == 0) continue;
+        if (c.cp == 0) {
+            out += ' ';
+            continue;
+        }
+        appendUtf8(out, c.cp);
+        if (c.extra && c.extra <= clusters.size())
+            for (char32_t cp : clusters[c.extra - 1]) appendUtf8(out, cp);
+        keep = out.size();
+    }
+    if (trimRight) out.resize(keep);
+    return out;
+}
+
+struct TerminalCore::Impl {
+    int cols = 80, rows = 24, limit = TerminalCore::defaultScrollback;
+    Callbacks cb;
+
+    // Main screen and scrollback share one ring: the screen's rows follow the scrollback's, so a
+    // full-screen scroll only moves the screen's first index.
+    std::vector<Row> ring;
+    uint64_t screenTop = 0; // ring index of the screen's row 0 is screenTop % ring.size()
+    int sbCount = 0;
+    std::vector<Row> alt;
+    bool onAlt = false;
+
+    int x = 0, y = 0;
+    bool wrapPending = false;
+    Style style;
+    Modes modes;
+    int top = 0, bottom = 0; // scroll region, inclusive
+    std::vector<uint8_t> tabs;
+    bool g0Graphics = false, g1Graphics = false;
+    int gl = 0;
+    SavedCursor savedMain, savedAlt;
+    std::string title;
+    std::vector<std::string> links{std::string()};
+    std::unordered_map<std::string, uint32_t> linkIds;
+    std::string empty;
+
+    std::vector<uint8_t> damage;
+    bool sbChanged = false;
+
+    // The last printed cluster, for combining marks and REP.
+    bool haveLast = false;
+    int lastX = 0, lastY = 0;
+    char32_t lastCp = 0;
+    utf8proc_int32_t graphemeState = 0;
+
+    // Parser.
+    State state = State::Ground;
+    uint32_t utf8Cp = 0;
+    int utf8Need = 0;
+    uint8_t utf8Lower = 0x80, utf8Upper = 0xBF;
+    std::array<int, maxParams> params{};
+    std::array<bool, maxParams> sub{};
+    int paramCount = 0;
+    bool paramStarted = false;
+    bool paramOverflow = false;
+    char privateMarker = 0;
+    std::array<char, maxIntermediates> inter{};
+    int interCount = 0;
+    bool interOverflow = false;
+    std::string osc;
+    bool oscOverflow = false;
+
+    // --- rows ---
+    Row &screenRow(int row)
+    {
+        if (onAlt) return alt[size_t(row)];
+        return ring[(screenTop + uint64_t(row)) % ring.size()];
+    }
+    const Row &screenRow(int row) const
+    {
+        if (onAlt) return alt[size_t(row)];
+        return ring[(screenTop + uint64_t(row)) % ring.size()];
+    }
+    const Row &sbRow(int i) const
+    {
+        return ring[(screenTop + ring.size() - uint64_t(sbCount) + uint64_t(i)) % ring.size()];
+    }
+    Cell blank() const
+    {
+        Cell c;
+        c.style.bg = style.bg;
+        return c;
+    }
+    void clearRow(Row &r, const Cell &b)
+    {
+        r.cells.assign(size_t(cols), b);
+        r.clusters.clear();
+        r.wrapped = false;
+    }
+    void mark(int row) { damage[size_t(row)] = 1; }
+    void markAll() { std::fill(damage.begin(), damage.end(), 1); }
+
+    void init(int c, int r, int lim)
+    {
+        cols = c;
+        rows = r;
+        limit = std::max(0, lim);
+        ring.assign(size_t(limit + rows), Row());
+        for (auto &row : ring) row.cells.assign(size_t(cols), Cell());
+        alt.assign(size_t(rows), Row());
+        for (auto &row : alt) row.cells.assign(size_t(cols), Cell());
+        screenTop = 0;
+        sbCount = 0;
+        onAlt = false;
+        damage.assign(size_t(rows), 1);
+        sbChanged = true;
+        resetState();
+    }
+
+    void resetState()
+    {
+        x = y = 0;
+        wrapPending = false;
+        style = Style();
+        modes = Modes();
+        top = 0;
+        bottom = rows - 1;
+        tabs.assign(size_t(cols), 0);
+        for (int i = 8; i < cols; i += 8) tabs[size_t(i)] = 1;
+        g0Graphics = g1Graphics = false;
+        gl = 0;
+        savedMain = savedAlt = SavedCursor();
+        haveLast = false;
+        links.assign(1, std::string());
+        linkIds.clear();
+        state = State::Ground;
+        utf8Need = 0;
+    }
+
+    void fullReset()
+    {
+        init(cols, rows, limit);
+    }
+
+    // A cell about to be overwritten must not leave half of a wide cluster behind.
+    void splitWide(Row &r, int from, int to /*exclusive*/)
+    {
+        if (from < 0) from = 0;
+        if (to > cols) to = cols;
+        if (from >= to) return;
+        if (r.cells[size_t(from)].width == 0 && from > 0) {
+            Cell &left = r.cells[size_t(from - 1)];
+            Style s = left.style;
+            left = Cell();
+            left.style.bg = s.bg;
+        }
+        if (r.cells[size_t(to - 1)].width == 2 && to < cols) {
+            Cell &right = r.cells[size_t(to)];
+            Style s = right.style;
+            right = Cell();
+            right.style.bg = s.bg;
+        }
+    }
+
+    void eraseCells(int row, int from, int to)
+    {
+        from = std::max(0, from);
+        to = std::min(cols, to);
+        if (from >= to) return;
+        Row &r = screenRow(row);
+        splitWide(r, from, to);
+        Cell b = blank();
+        std::fill(r.cells.begin() + from, r.cells.begin() + to, b);
+        if (from == 0 && to == cols) {
+            r.clusters.clear();
+            r.wrapped = false;
+        }
+        mark(row);
+    }
+
+    void eraseRows(int from, int to /*exclusive*/)
+    {
+        for (int r = std::max(0, from); r < std::min(rows, to); ++r) eraseCells(r, 0, cols);
+    }
+
+    // Scroll the region [t, b] up by n rows; rows leaving the top of the whole main screen go
+    // to the scrollback when they are scrolled off by a line feed or SU.
+    void scrollUp(int t, int b, int n, bool keep = true)
+    {
+        n = std::min(n, b - t + 1);
+        if (n <= 0) return;
+        if (keep && !onAlt && t == 0 && b == rows - 1) {
+            Cell bl = blank();
+            for (int i = 0; i < n; ++i) {
+                ++screenTop;
+                if (sbCount < limit) ++sbCount;
+                clearRow(screenRow(rows - 1), bl);
+            }
+            sbChanged = sbChanged || limit > 0;
+            markAll();
+            return;
+        }
+        for (int i = 0; i < n; ++i) {
+            for (int r = t; r < b; ++r) std::swap(screenRow(r), screenRow(r + 1));
+            clearRow(screenRow(b), blank());
+        }
+        for (int r = t; r <= b; ++r) mark(r);
+    }
+
+    void scrollDown(int t, int b, int n)
+    {
+        n = std::min(n, b - t + 1);
+        if (n <= 0) return;
+        for (int i = 0; i < n; ++i) {
+            for (int r = b; r > t; --r) std::swap(screenRow(r), screenRow(r - 1));
+            clearRow(screenRow(t), blank());
+        }
+        for (int r = t; r <= b; ++r) mark(r);
+    }
+
+    void index()
+    {
+        if (y == bottom) scrollUp(top, bottom, 1);
+        else if (y < rows - 1) ++y;
+    }
+    void reverseIndex()
+    {
+        if (y == top) scrollDown(top, bottom, 1);
+        else if (y > 0) --y;
+    }
+
+    void moveTo(int nx, int ny)
+    {
+        wrapPending = false;
+        haveLast = false;
+        x = std::clamp(nx, 0, cols - 1);
+        if (modes.origin) y = std::clamp(ny + top, top, bottom);
+        else y = std::clamp(ny, 0, rows - 1);
+    }
+
+    // --- printing ---
+    void print(char32_t cp)
+    {
+        if (gl == 0 ? g0Graphics : g1Graphics) {
+            if (cp >= 0x5F && cp <= 0x7E) cp = decGraphics[cp - 0x5F];
+        }
+        int w;
+        if (cp < 0x7F) {
+            w = 1;
+        } else {
+            if (haveLast && !utf8proc_grapheme_break_stateful(utf8proc_int32_t(lastCp), utf8proc_int32_t(cp), &graphemeState)) {
+                appendToLast(cp);
+                return;
+            }
+            w = utf8proc_charwidth(utf8proc_int32_t(cp));
+            if (w <= 0) return; // zero-width with nothing to join
+            w = std::min(w, 2);
+        }
+        if (wrapPending && modes.autowrap) {
+            screenRow(y).wrapped = true;
+            index();
+            x = 0;
+        }
+        wrapPending = false;
+        if (w == 2 && x == cols - 1) {
+            if (cols < 2) return;
+            if (modes.autowrap) {
+                eraseCells(y, x, x + 1);
+                screenRow(y).wrapped = true;
+                index();
+                x = 0;
+            } else {
+                --x;
+            }
+        }
+        Row &r = screenRow(y);
+        if (modes.insert) {
+            splitWide(r, x, cols);
+            std::move_backward(r.cells.begin() + x, r.cells.end() - w, r.cells.end());
+            if (r.cells[size_t(cols - 1)].width == 2) r.cells[size_t(cols - 1)] = blank();
+        }
+        splitWide(r, x, x + w);
+        Cell &c = r.cells[size_t(x)];
+        c.cp = cp;
+        c.extra = 0;
+        c.style = style;
+        c.width = uint8_t(w);
+        if (w == 2) {
+            Cell &right = r.cells[size_t(x + 1)];
+            right = Cell();
+            right.style = style;
+            right.width = 0;
+        }
+        mark(y);
+        haveLast = true;
+        lastX = x;
+        lastY = y;
+        lastCp = cp;
+        graphemeState = 0;
+        if (x + w >= cols) {
+            x = cols - 1;
+            wrapPending = true;
+        } else {
+            x += w;
+        }
+    }
+
+    void appendToLast(char32_t cp)
+    {
+        lastCp = cp;
+        Row &r = screenRow(lastY);
+        Cell &c = r.cells[size_t(lastX)];
+        if (c.cp == 0 || c.width == 0) return;
+        if (!c.extra) {
+            if (r.clusters.size() >= size_t(cols) * 2) compactClusters(r);
+            if (r.clusters.size() >= 0xFFFF) return;
+            r.clusters.emplace_back();
+            c.extra = uint16_t(r.clusters.size());
+        }
+        auto &more = r.clusters[c.extra - 1];
+        if (more.size() + 1 < maxClusterCodePoints) more.push_back(cp);
+        mark(lastY);
+    }
+
+    void compactClusters(Row &r)
+    {
+        std::vector<std::u32string> kept;
+        for (auto &c : r.cells) {
+            if (!c.extra) continue;
+            if (c.extra <= r.clusters.size() && c.cp && c.width) {
+                kept.push_back(std::move(r.clusters[c.extra - 1]));
+                c.extra = uint16_t(kept.size());
+            } else {
+                c.extra = 0;
+            }
+        }
+        r.clusters = std::move(kept);
+    }
+
+    // Printable ASCII without charset translation, the common case.
+    void printAscii(const char *p, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i) {
+            if (wrapPending || x >= cols - 1 || modes.insert) {
+                print(char32_t(uint8_t(p[i])));
+                continue;
+            }
+            Row &r = screenRow(y);
+            // Run to the end of the row (the last column goes through print for its wrap).
+            size_t room = size_t(cols - 1 - x);
+            size_t run = std::min(room, n - i);
+            splitWide(r, x, x + int(run));
+            Cell *c = r.cells.data() + x;
+            for (size_t k = 0; k < run; ++k) {
+                c[k].cp = char32_t(uint8_t(p[i + k]));
+                c[k].extra = 0;
+                c[k].style = style;
+                c[k].width = 1;
+            }
+            x += int(run);
+            i += run - 1;
+            mark(y);
+            haveLast = true;
+            lastX = x - 1;
+            lastY = y;
+            lastCp = char32_t(uint8_t(p[i]));
+            graphemeState = 0;
+        }
+    }
+
+    // --- controls ---
+    void execute(uint8_t b)
+    {
+        switch (b) {
+        case 0x07:
+            if (cb.bell) cb.bell();
+            break;
+        case 0x08:
+            haveLast = false;
+            wrapPending = false;
+            if (x > 0) --x;
+            break;
+        case 0x09: {
+            haveLast = false;
+            int nx = x + 1;
+            while (nx < cols - 1 && !tabs[size_t(nx)]) ++nx;
+            x = std::min(nx, cols - 1);
+            wrapPending = false;
+            break;
+        }
+        case 0x0A:
+        case 0x0B:
+        case 0x0C:
+            haveLast = false;
+            wrapPending = false;
+            index();
+            break;
+        case 0x0D:
+            haveLast = false;
+            wrapPending = false;
+            x = 0;
+            break;
+        case 0x0E: gl = 1; break;
+        case 0x0F: gl = 0; break;
+        default: break;
+        }
+    }
+
+    void saveCursor()
+    {
+        SavedCursor &s = onAlt ? savedAlt : savedMain;
+        s = {x, y, style, modes.origin, wrapPending, g0Graphics, g1Graphics, gl};
+    }
+    void restoreCursor()
+    {
+        const SavedCursor &s = onAlt ? savedAlt : savedMain;
+        x = std::min(s.x, cols - 1);
+        y = std::min(s.y, rows - 1);
+        style = s.style;
+        modes.origin = s.origin;
+        wrapPending = s.wrapPending;
+        g0Graphics = s.g0Graphics;
+        g1Graphics = s.g1Graphics;
+        gl = s.gl;
+        haveLast = false;
+    }
+
+    void setAlt(bool on, bool clear)
+    {
+        if (on == onAlt) {
+            if (on && clear) eraseRows(0, rows);
+            return;
+        }
+        onAlt = on;
+        modes.altScreen = on;
+        haveLast = false;
+        if (on && clear) {
+            for (auto &r : alt) clearRow(r, blank());
+        }
+        markAll();
+    }
+
+    void escDispatch(uint8_t final)
+    {
+        haveLast = false;
+        if (interCount == 1) {
+            char i = inter[0];
+            if (i == '(' || i == ')') {
+                bool graphics = final == '0';
+                (i == '(' ? g0Graphics : g1Graphics) = graphics;
+            } else if (i == '#' && final == '8') {
+                for (int r = 0; r < rows; ++r) {
+                    Row &row = screenRow(r);
+                    clearRow(row, Cell());
+                    for (auto &c : row.cells) c.cp = 'E';
+                    mark(r);
+                }
+                top = 0;
+                bottom = rows - 1;
+                moveTo(0, 0);
+            }
+            return;
+        }
+        if (interCount > 1) return;
+        switch (final) {
+        case '7': saveCursor(); break;
+        case '8': restoreCursor(); break;
+        case 'c': fullReset(); break;
+        case 'D': wrapPending = false; index(); break;
+        case 'E': wrapPending = false; index(); x = 0; break;
+        case 'M': wrapPending = false; reverseIndex(); break;
+        case 'H': tabs[size_t(x)] = 1; break;
+        case '=': modes.keypadApp = true; break;
+        case '>': modes.keypadApp = false; break;
+        default: break;
+        }
+    }
+
+    int param(int i, int def) const
+    {
+        // The i-th top-level parameter (sub-parameters skipped).
+        int k = -1;
+        for (int j = 0; j < paramCount; ++j) {
+            if (!sub[size_t(j)]) ++k;
+            if (k == i) return params[size_t(j)] < 0 ? def : params[size_t(j)];
+        }
+        return def;
+    }
+    int count(int i) const { return std::max(1, param(i, 1)); }
+    int topCount() const
+    {
+        int n = 0;
+        for (int j = 0; j < paramCount; ++j) n += !sub[size_t(j)];
+        return n;
+    }
+
+    void reply(const std::string &s)
+    {
+        if (cb.reply) cb.reply(s);
+    }
+
+    void setMode(int p, bool on, bool priv)
+    {
+        if (!priv) {
+            if (p == 4) modes.insert = on;
+            return;
+        }
+        switch (p) {
+        case 1: modes.cursorKeysApp = on; break;
+        case 5:
+            if (modes.reverseVideo != on) markAll();
+            modes.reverseVideo = on;
+            break;
+        case 6: modes.origin = on; moveTo(0, 0); break;
+        case 7: modes.autowrap = on; if (!on) wrapPending = false; break;
+        case 25: modes.cursorVisible = on; break;
+        case 47: setAlt(on, false); break;
+        case 1047:
+            if (!on && onAlt) eraseRows(0, rows);
+            setAlt(on, false);
+            break;
+        case 1048: on ? saveCursor() : restoreCursor(); break;
+        case 1049:
+            if (on) {
+                if (!onAlt) saveCursor();
+                setAlt(true, true);
+            } else if (onAlt) {
+                setAlt(false, false);
+                restoreCursor();
+            }
+            break;
+        case 1000: modes.mouse = on ? MouseMode::Click : MouseMode::Off; break;
+        case 1002: modes.mouse = on ? MouseMode::Drag : MouseMode::Off; break;
+        case 1003: modes.mouse = on ? MouseMode::Motion : MouseMode::Off; break;
+        case 1006: modes.mouseSgr = on; break;
+        case 1004: modes.focusEvents = on; break;
+        case 2004: modes.bracketedPaste = on; break;
+        default: break;
+        }
+    }
+
+    Color sgrColor(int &j, Color fallback)
+    {
+        // After 38/48: "5;n", "2;r;g;b", or the colon forms "5:n", "2::r:g:b", "2:r:g:b".
+        auto at = [&](int k) { return k < paramCount ? params[size_t(k)] : -1; };
+        bool colon = j + 1 < paramCount && sub[size_t(j + 1)];
+        int kind = at(j + 1);
+        if (kind == 5) {
+            int n = at(j + 2);
+            j += 2;
+            if (n < 0 || n > 255) return fallback;
+            return Color::indexed(uint32_t(n));
+        }
+        if (kind == 2) {
+            int subs = 0;
+            if (colon) {
+                for (int k = j + 1; k < paramCount && sub[size_t(k)]; ++k) ++subs;
+            }
+            int first = j + 2;
+            if (colon && subs >= 5) first = j + 3; // colour space id present
+            int r = at(first), g = at(first + 1), b = at(first + 2);
+            j = colon ? j + subs : first + 2;
+            if (r < 0 || g < 0 || b < 0 || r > 255 || g > 255 || b > 255) return fallback;
+            return Color::rgb(uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b));
+        }
+        if (colon) {
+            while (j + 1 < paramCount && sub[size_t(j + 1)]) ++j;
+        } else {
+            ++j;
+        }
+        return fallback;
+    }
+
+    void sgr()
+    {
+        if (paramCount == 0) {
+            style = Style{Color(), Color(), 0, Underline::None, style.link};
+            return;
+        }
+        for (int j = 0; j < paramCount; ++j) {
+            if (sub[size_t(j)]) continue;
+            int p = params[size_t(j)] < 0 ? 0 : params[size_t(j)];
+            switch (p) {
+            case 0: style = Style{Color(), Color(), 0, Underline::None, style.link}; break;
+            case 1: style.attrs |= Bold; break;
+            case 2: style.attrs |= Dim; break;
+            case 3: style.attrs |= Italic; break;
+            case 4: {
+                Underline u = Underline::Single;
+                if (j + 1 < paramCount && sub[size_t(j + 1)]) {
+                    int k = params[size_t(j + 1)];
+                    u = k >= 0 && k <= 5 ? Underline(k) : Underline::Single;
+                    while (j + 1 < paramCount && sub[size_t(j + 1)]) ++j;
+                }
+                style.underline = u;
+                break;
+            }
+            case 5: case 6: style.attrs |= Blink; break;
+            case 7: style.attrs |= Reverse; break;
+            case 8: style.attrs |= Invisible; break;
+            case 9: style.attrs |= Strike; break;
+            case 21: style.underline = Underline::Double; break;
+            case 22: style.attrs &= uint16_t(~(Bold | Dim)); break;
+            case 23: style.attrs &= uint16_t(~Italic); break;
+            case 24: style.underline = Underline::None; break;
+            case 25: style.attrs &= uint16_t(~Blink); break;
+            case 27: style.attrs &= uint16_t(~Reverse); break;
+            case 28: style.attrs &= uint16_t(~Invisible); break;
+            case 29: style.attrs &= uint16_t(~Strike); break;
+            case 38: style.fg = sgrColor(j, style.fg); break;
+            case 39: style.fg = Color(); break;
+            case 48: style.bg = sgrColor(j, style.bg); break;
+            case 49: style.bg = Color(); break;
+            default:
+                if (p >= 30 && p <= 37) style.fg = Color::indexed(uint32_t(p - 30));
+                else if (p >= 40 && p <= 47) style.bg = Color::indexed(uint32_t(p - 40));
+                else if (p >= 90 && p <= 97) style.fg = Color::indexed(uint32_t(p - 90 + 8));
+                else if (p >= 100 && p <= 107) style.bg = Color::indexed(uint32_t(p - 100 + 8));
+                break;
+            }
+        }
+    }
+
+    void csiDispatch(uint8_t final)
+    {
+        if (paramOverflow || interOverflow) return;
+        const bool priv = privateMarker == '?';
+        if (privateMarker && privateMarker != '?' && !(privateMarker == '>' && final == 'c')) return;
+        if (interCount > 0) {
+            if (inter[0] == '!' && final == 'p') { // DECSTR
+                modes.insert = false;
+                modes.origin = false;
+                modes.autowrap = true;
+                modes.cursorVisible = true;
+                modes.cursorKeysApp = false;
+                modes.keypadApp = false;
+                style = Style();
+                top = 0;
+                bottom = rows - 1;
+                g0Graphics = g1Graphics = false;
+                gl = 0;
+                savedMain = savedAlt = SavedCursor();
+            }
+            return; // DECSCUSR and others change nothing here
+        }
+        if (final != 'b') haveLast = haveLast && final == 'm';
+        switch (final) {
+        case '@': {
+            Row &r = screenRow(y);
+            int n = std::min(count(0), cols - x);
+            splitWide(r, x, cols);
+            std::move_backward(r.cells.begin() + x, r.cells.end() - n, r.cells.end());
+            std::fill(r.cells.begin() + x, r.cells.begin() + x + n, blank());
+            if (r.cells[size_t(cols - 1)].width == 2) r.cells[size_t(cols - 1)] = blank();
+            wrapPending = false;
+            mark(y);
+            break;
+        }
+        case 'A': {
+            int lo = y >= top ? top : 0;
+            y = std::max(lo, y - count(0));
+            wrapPending = false;
+            break;
+        }
+        case 'B': case 'e': {
+            int hi = y <= bottom ? bottom : rows - 1;
+            y = std::min(hi, y + count(0));
+            wrapPending = false;
+            break;
+        }
+        case 'C': case 'a': x = std::min(cols - 1, x + count(0)); wrapPending = false; break;
+        case 'D': x = std::max(0, x - count(0)); wrapPending = false; break;
+        case 'E': {
+            int hi = y <= bottom ? bottom : rows - 1;
+            y = std::min(hi, y + count(0));
+            x = 0;
+            wrapPending = false;
+            break;
+        }
+        case 'F': {
+            int lo = y >= top ? top : 0;
+            y = std::max(lo, y - count(0));
+            x = 0;
+            wrapPending = false;
+            break;
+        }
+        case 'G': case '`': x = std::clamp(count(0) - 1, 0, cols - 1); wrapPending = false; break;
+        case 'H': case 'f': moveTo(count(1) - 1, count(0) - 1); break;
+        case 'I':
+            for (int n = count(0); n > 0 && x < cols - 1; --n) {
+                int nx = x + 1;
+                while (nx < cols - 1 && !tabs[size_t(nx)]) ++nx;
+                x = nx;
+            }
+            wrapPending = false;
+            break;
+        case 'Z':
+            for (int n = count(0); n > 0 && x > 0; --n) {
+                int nx = x - 1;
+                while (nx > 0 && !tabs[size_t(nx)]) --nx;
+                x = nx;
+            }
+            wrapPending = false;
+            break;
+        case 'J': {
+            if (priv) break;
+            int p = param(0, 0);
+            if (p == 0) {
+                eraseCells(y, x, cols);
+                eraseRows(y + 1, rows);
+            } else if (p == 1) {
+                eraseRows(0, y);
+                eraseCells(y, 0, x + 1);
+            } else if (p == 2) {
+                eraseRows(0, rows);
+            } else if (p == 3) {
+                if (!onAlt) clearScrollbackRows();
+            }
+            break;
+        }
+        case 'K': {
+            if (priv) break;
+            int p = param(0, 0);
+            if (p == 0) eraseCells(y, x, cols);
+            else if (p == 1) eraseCells(y, 0, x + 1);
+            else if (p == 2) eraseCells(y, 0, cols);
+            break;
+        }
+        case 'L':
+            if (y >= top && y <= bottom) {
+                scrollDown(y, bottom, count(0));
+                x = 0;
+                wrapPending = false;
+            }
+            break;
+        case 'M':
+            if (y >= top && y <= bottom) {
+                scrollUp(y, bottom, count(0), false);
+                x = 0;
+                wrapPending = false;
+            }
+            break;
+        case 'P': {
+            Row &r = screenRow(y);
+            int n = std::min(count(0), cols - x);
+            splitWide(r, x, x + n);
+            splitWide(r, cols - 1, cols);
+            std::move(r.cells.begin() + x + n, r.cells.end(), r.cells.begin() + x);
+            std::fill(r.cells.end() - n, r.cells.end(), blank());
+            if (r.cells[size_t(x)].width == 0) r.cells[size_t(x)] = blank();
+            wrapPending = false;
+            mark(y);
+            break;
+        }
+        case 'S': if (!priv) scrollUp(top, bottom, count(0)); break;
+        case 'T': if (!priv && topCount() <= 1) scrollDown(top, bottom, count(0)); break;
+        case 'X': eraseCells(y, x, x + count(0)); wrapPending = false; break;
+        case 'b': {
+            if (!haveLast) break;
+            int n = std::min(count(0), cols * rows);
+            const Row &from = screenRow(lastY);
+            const Cell &c = from.cells[size_t(lastX)];
+            if (!c.cp || !c.width) break;
+            char32_t base = c.cp;
+            std::u32string more;
+            if (c.extra && c.extra <= from.clusters.size()) more = from.clusters[c.extra - 1];
+            bool g0 = g0Graphics, g1 = g1Graphics;
+            g0Graphics = g1Graphics = false; // the cell already holds the translated character
+            for (int i = 0; i < n; ++i) {
+                haveLast = false;
+                print(base);
+                if (haveLast)
+                    for (char32_t cp : more) appendToLast(cp);
+            }
+            g0Graphics = g0;
+            g1Graphics = g1;
+            break;
+        }
+        case 'c':
+            if (param(0, 0) != 0) break;
+            if (privateMarker == '>') reply("\x1b[>1;10;0c");
+            else reply("\x1b[?62;22c");
+            break;
+        case 'd': moveTo(x, count(0) - 1); break;
+        case 'g': {
+            int p = param(0, 0);
+            if (p == 0) tabs[size_t(x)] = 0;
+            else if (p == 3) std::fill(tabs.begin(), tabs.end(), 0);
+            break;
+        }
+        case 'h': case 'l':
+            for (int j = 0; j < paramCount; ++j)
+                if (!sub[size_t(j)] && params[size_t(j)] >= 0) setMode(params[size_t(j)], final == 'h', priv);
+            break;
+        case 'm': if (!priv) sgr(); break;
+        case 'n': {
+            int p = param(0, 0);
+            if (priv) {
+                if (p == 6) reply("\x1b[?" + std::to_string((modes.origin ? y - top : y) + 1) + ";" + std::to_string(x + 1) + "R");
+                break;
+            }
+            if (p == 5) reply("\x1b[0n");
+            else if (p == 6) reply("\x1b[" + std::to_string((modes.origin ? y - top : y) + 1) + ";" + std::to_string(x + 1) + "R");
+            break;
+        }
+        case 'r': {
+            if (priv) break;
+            int t = count(0) - 1;
+            int b = param(1, rows);
+            if (b <= 0 || b > rows) b = rows;
+            b -= 1;
+            if (t < b) {
+                top = t;
+                bottom = b;
+                moveTo(0, 0);
+            }
+            break;
+        }
+        case 's': if (!priv && paramCount == 0) saveCursor(); break;
+        case 'u': if (!priv && paramCount == 0) restoreCursor(); break;
+        default: break;
+        }
+    }
+
+    void clearScrollbackRows()
+    {
+        if (sbCount == 0) return;
+        sbCount = 0;
+        sbChanged = true;
+    }
+
+    void addLink(std::string_view uri)
+    {
+        if (uri.empty() || uri.size() > maxUriBytes) {
+            style.link = 0;
+            return;
+        }
+        for (char c : uri)
+            if (uint8_t(c) < 0x20 || uint8_t(c) == 0x7F) {
+                style.link = 0;
+                return;
+            }
+        std::string key(uri);
+        auto it = linkIds.find(key);
+        if (it != linkIds.end()) {
+            style.link = it->second;
+            return;
+        }
+        if (links.size() > maxLinks) {
+            style.link = 0;
+            return;
+        }
+        links.push_back(key);
+        style.link = uint32_t(links.size() - 1);
+        linkIds.emplace(std::move(key), style.link);
+    }
+
+    void oscDispatch()
+    {
+        if (oscOverflow) return;
+        std::string_view s(osc);
+        size_t semi = s.find(';');
+        std::string_view num = s.substr(0, semi);
+        std::string_view rest = semi == std::string_view::npos ? std::string_view() : s.substr(semi + 1);
+        if (num == "0" || num == "2") {
+            title = cleanText(rest, maxTitleBytes);
+            if (cb.title) cb.title(title);
+        } else if (num == "8") {
+            size_t semi2 = rest.find(';');
+            if (semi2 == std::string_view::npos) return;
+            addLink(rest.substr(semi2 + 1));
+        } else if (num == "52") {
+            size_t semi2 = rest.find(';');
+            if (semi2 == std::string_view::npos) return;
+            std::string_view data = rest.substr(semi2 + 1);
+            if (data == "?") return; // reading the clipboard is never answered
+            std::string decoded;
+            if (!decodeBase64(data, decoded)) return;
+            if (cb.copy) cb.copy(decoded);
+        }
+    }
+
+    void clearSequence()
+    {
+        paramCount = 0;
+        paramStarted = false;
+        paramOverflow = false;
+        privateMarker = 0;
+        interCount = 0;
+        interOverflow = false;
+    }
+
+    void collectParam(uint8_t b)
+    {
+        if (b >= '0' && b <= '9') {
+            if (!paramStarted) {
+                if (paramCount >= maxParams) {
+                    paramOverflow = true;
+                    return;
+                }
+                params[size_t(paramCount)] = 0;
+                sub[size_t(paramCount)] = false;
+                ++paramCount;
+                paramStarted = true;
+            }
+            int &v = params[size_t(paramCount - 1)];
+            if (v < 0) v = 0;
+            v = std::min(maxParamValue, v * 10 + (b - '0'));
+            return;
+        }
+        // ';' or ':': close the current parameter (an empty one is "default").
+        if (!paramStarted) {
+            if (paramCount >= maxParams) {
+                paramOverflow = true;
+                return;
+            }
+            params[size_t(paramCount)] = -1;
+            sub[size_t(paramCount)] = false;
+            ++paramCount;
+        }
+        paramStarted = false;
+        if (paramCount >= maxParams) {
+            paramOverflow = true;
+            return;
+        }
+        params[size_t(paramCount)] = -1;
+        sub[size_t(paramCount)] = b == ':';
+        ++paramCount;
+        paramStarted = true;
+        // The new parameter stays "default" until a digit comes.
+    }
+
+    void collectIntermediate(uint8_t b)
+    {
+        if (interCount >= maxIntermediates) {
+            interOverflow = true;
+            return;
+        }
+        inter[size_t(interCount++)] = char(b);
+    }
+
+    void badUtf8()
+    {
+        utf8Need = 0;
+        utf8Lower = 0x80;
+        utf8Upper = 0xBF;
+        print(0xFFFD);
+    }
+
+    // One byte in the ground state above ASCII: UTF-8.
+    void utf8Byte(uint8_t b)
+    {
+        if (utf8Need > 0) {
+            if (b < utf8Lower || b > utf8Upper) {
+                badUtf8();
+                groundByte(b);
+                return;
+            }
+            utf8Lower = 0x80;
+            utf8Upper = 0xBF;
+            utf8Cp = (utf8Cp << 6) | (b & 0x3F);
+            if (--utf8Need == 0) {
+                if (utf8Cp >= 0x80 && utf8Cp < 0xA0) return; // C1 controls are not shown
+                print(utf8Cp);
+            }
+            return;
+        }
+        if (b >= 0xC2 && b <= 0xDF) {
+            utf8Need = 1;
+            utf8Cp = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            utf8Need = 2;
+            utf8Cp = b & 0x0F;
+            if (b == 0xE0) utf8Lower = 0xA0;
+            if (b == 0xED) utf8Upper = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            utf8Need = 3;
+            utf8Cp = b & 0x07;
+            if (b == 0xF0) utf8Lower = 0x90;
+            if (b == 0xF4) utf8Upper = 0x8F;
+        } else {
+            print(0xFFFD);
+        }
+    }
+
+    void groundByte(uint8_t b)
+    {
+        if (utf8Need > 0 && (b < 0x80 || b > 0xBF)) {
+            badUtf8();
+        }
+        if (b >= 0x80) {
+            utf8Byte(b);
+            return;
+        }
+        if (b == 0x1B) {
+            state = State::Escape;
+            clearSequence();
+            return;
+        }
+        if (b < 0x20) {
+            execute(b);
+            return;
+        }
+        if (b == 0x7F) return;
+        print(b);
+    }
+
+    void enterString(State s)
+    {
+        state = s;
+        osc.clear();
+        oscOverflow = false;
+    }
+
+    void feed(const char *data, size_t n)
+    {
+        size_t i = 0;
+        while (i < n) {
+            uint8_t b = uint8_t(data[i]);
+            if (state == State::Ground) {
+                if (b >= 0x20 && b < 0x7F && utf8Need == 0 && !(gl == 0 ? g0Graphics : g1Graphics)) {
+                    size_t j = i + 1;
+                    while (j < n && uint8_t(data[j]) >= 0x20 && uint8_t(data[j]) < 0x7F) ++j;
+                    printAscii(data + i, j - i);
+                    i = j;
+                    continue;
+                }
+                groundByte(b);
+                ++i;
+                continue;
+            }
+            step(b);
+            ++i;
+        }
+    }
+
+    void step(uint8_t b)
+    {
+        // CAN and SUB abort any sequence; ESC starts a new one (ending a string).
+        if (b == 0x18 || b == 0x1A) {
+            state = State::Ground;
+            return;
+        }
+        switch (state) {
+        case State::Ground: groundByte(b); return;
+        case State::Osc:
+            if (b == 0x07) {
+                oscDispatch();
+                state = State::Ground;
+            } else if (b == 0x1B) {
+                oscDispatch();
+                state = State::Escape;
+                clearSequence();
+            } else if (b >= 0x20 || b == 0x09) {
+                if (osc.size() < maxOscBytes) osc += char(b);
+                else oscOverflow = true;
+            }
+            return;
+        case State::DcsPassthrough: case State::DcsIgnore: case State::String:
+            if (b == 0x1B) {
+                state = State::Escape;
+                clearSequence();
+            }
+            return;
+        case State::DcsEntry: case State::DcsParam: case State::DcsIntermediate:
+            // No device control string is acted on; its body is skipped to the terminator.
+            if (b == 0x1B) {
+                state = State::Escape;
+                clearSequence();
+            } else if (b >= 0x40 && b <= 0x7E) {
+                state = State::DcsIgnore;
+            } else {
+                state = State::DcsParam;
+            }
+            return;
+        default: break;
+        }
+        if (b == 0x1B) {
+            state = State::Escape;
+            clearSequence();
+            return;
+        }
+        if (b < 0x20) {
+            execute(b);
+            return;
+        }
+        if (b >= 0x80) {
+            // A byte of UTF-8 text inside a sequence ends it; the byte is not shown.
+            state = State::Ground;
+            return;
+        }
+        switch (state) {
+        case State::Escape:
+            if (b >= 0x20 && b <= 0x2F) {
+                collectIntermediate(b);
+                state = State::EscapeIntermediate;
+            } else if (b == '[') {
+                state = State::CsiEntry;
+            } else if (b == ']') {
+                enterString(State::Osc);
+            } else if (b == 'P') {
+                state = State::DcsEntry;
+            } else if (b == 'X' || b == '^' || b == '_') {
+                enterString(State::String);
+            } else if (b != 0x7F) {
+                escDispatch(b);
+                state = State::Ground;
+            }
+            return;
+        case State::EscapeIntermediate:
+            if (b >= 0x20 && b <= 0x2F) {
+                collectIntermediate(b);
+            } else if (b != 0x7F) {
+                escDispatch(b);
+                state = State::Ground;
+            }
+            return;
+        case State::CsiEntry:
+            if (b >= 0x3C && b <= 0x3F) {
+                privateMarker = char(b);
+                state = State::CsiParam;
+                return;
+            }
+            [[fallthrough]];
+        case State::CsiParam:
+            if ((b >= '0' && b <= '9') || b == ';' || b == ':') {
+                collectParam(b);
+                state = State::CsiParam;
+            } else if (b >= 0x3C && b <= 0x3F) {
+                state = State::CsiIgnore;
+            } else if (b >= 0x20 && b <= 0x2F) {
+                collectIntermediate(b);
+                state = State::CsiIntermediate;
+            } else if (b >= 0x40 && b <= 0x7E) {
+                csiDispatch(b);
+                state = State::Ground;
+            }
+            return;
+        case State::CsiIntermediate:
+            if (b >= 0x20 && b <= 0x2F) {
+                collectIntermediate(b);
+            } else if (b >= 0x30 && b <= 0x3F) {
+                state = State::CsiIgnore;
+            } else if (b >= 0x40 && b <= 0x7E) {
+                csiDispatch(b);
+                state = State::Ground;
+            }
+            return;
+        case State::CsiIgnore:
+            if (b >= 0x40 && b <= 0x7E) state = State::Ground;
+            return;
+        default:
+            state = State::Ground;
+            return;
+        }
+    }
+
+    void resize(int nc, int nr)
+    {
+        if (nc == cols && nr == rows) return;
+        // Main screen: linearise scrollback and screen, then rebuild the ring.
+        std::vector<Row> sb;
+        sb.reserve(size_t(sbCount));
+        for (int i = 0; i < sbCount; ++i)
+            sb.push_back(std::move(ring[(screenTop + ring.size() - uint64_t(sbCount) + uint64_t(i)) % ring.size()]));
+        std::vector<Row> screen;
+        for (int r = 0; r < rows; ++r) screen.push_back(std::move(ring[(screenTop + uint64_t(r)) % ring.size()]));
+        int cursorY = y;
+        if (nr < rows) {
+            // Rows above the cursor go to the scrollback; rows below it are dropped.
+            int push = onAlt ? 0 : std::max(0, y - (nr - 1));
+            for (int i = 0; i < push; ++i) sb.push_back(std::move(screen[size_t(i)]));
+            screen.erase(screen.begin(), screen.begin() + push);
+            screen.resize(size_t(nr));
+            cursorY -= push;
+        } else {
+            screen.resize(size_t(nr));
+        }
+        if (int(sb.size()) > limit) sb.erase(sb.begin(), sb.begin() + (int(sb.size()) - limit));
+        auto fit = [&](Row &r) {
+            if (r.cells.size() > size_t(nc)) {
+                r.cells.resize(size_t(nc));
+                if (nc > 0 && r.cells.back().width == 2) r.cells.back() = Cell();
+                r.wrapped = false;
+            } else {
+                r.cells.resize(size_t(nc), Cell());
+            }
+        };
+        for (auto &r : sb) fit(r);
+        for (auto &r : screen) fit(r);
+        for (auto &r : alt) fit(r);
+        alt.resize(size_t(nr));
+        for (auto &r : alt)
+            if (r.cells.size() != size_t(nc)) r.cells.resize(size_t(nc), Cell());
+
+        cols = nc;
+        rows = nr;
+        ring.assign(size_t(limit + rows), Row());
+        sbCount = int(sb.size());
+        for (int i = 0; i < sbCount; ++i) ring[size_t(i)] = std::move(sb[size_t(i)]);
+        for (int r = 0; r < rows; ++r) ring[size_t(sbCount + r)] = std::move(screen[size_t(r)]);
+        for (auto &r : ring)
+            if (r.cells.size() != size_t(cols)) r.cells.assign(size_t(cols), Cell());
+        screenTop = uint64_t(sbCount);
+
+        y = std::clamp(cursorY, 0, rows - 1);
+        x = std::min(x, cols - 1);
+        savedMain.x = std::min(savedMain.x, cols - 1);
+        savedMain.y = std::min(savedMain.y, rows - 1);
+        savedAlt.x = std::min(savedAlt.x, cols - 1);
+        savedAlt.y = std::min(savedAlt.y, rows - 1);
+        wrapPending = false;
+        haveLast = false;
+        top = 0;
+        bottom = rows - 1;
+        size_t oldTabs = tabs.size();
+        tabs.resize(size_t(cols), 0);
+        for (size_t i = oldTabs; i < tabs.size(); ++i) tabs[i] = i % 8 == 0 && i > 0;
+        damage.assign(size_t(rows), 1);
+        sbChanged = true;
+    }
+};
+
+TerminalCore::TerminalCore(int cols, int rows, int scrollbackLimit) : d(std::make_unique<Impl>())
+{
+    d->init(std::clamp(cols, 1, maxSize), std::clamp(rows, 1, maxSize), std::clamp(scrollbackLimit, 0, 100000));
 }
 TerminalCore::~TerminalCore() = default;
 void TerminalCore::setCallbacks(Callbacks c) { d->cb = std::move(c); }
-void TerminalCore::feed(std::string_view) {}
-void TerminalCore::reset() {}
-void TerminalCore::resize(int, int) {}
+void TerminalCore::feed(std::string_view bytes) { d->feed(bytes.data(), bytes.size()); }
+void TerminalCore::reset() { d->fullReset(); }
+void TerminalCore::resize(int cols, int rows) { d->resize(std::clamp(cols, 1, maxSize), std::clamp(rows, 1, maxSize)); }
 int TerminalCore::cols() const { return d->cols; }
 int TerminalCore::rows() const { return d->rows; }
-const Row &TerminalCore::row(int y) const { return d->screen[y]; }
-int TerminalCore::scrollbackSize() const { return 0; }
-const Row &TerminalCore::scrollbackRow(int) const { return d->screen[0]; }
+const Row &TerminalCore::row(int y) const { return d->screenRow(std::clamp(y, 0, d->rows - 1)); }
+int TerminalCore::scrollbackSize() const { return d->sbCount; }
+const Row &TerminalCore::scrollbackRow(int i) const { return d->sbRow(std::clamp(i, 0, std::max(0, d->sbCount - 1))); }
 int TerminalCore::scrollbackLimit() const { return d->limit; }
-void TerminalCore::clearScrollback() {}
-Cursor TerminalCore::cursor() const { return {}; }
+void TerminalCore::clearScrollback() { d->clearScrollbackRows(); }
+Cursor TerminalCore::cursor() const { return {d->x, d->y, d->modes.cursorVisible}; }
 const Modes &TerminalCore::modes() const { return d->modes; }
 const std::string &TerminalCore::title() const { return d->title; }
-const std::string &TerminalCore::linkUri(uint32_t) const { return d->empty; }
-bool TerminalCore::rowDamaged(int) const { return false; }
-bool TerminalCore::anyDamage() const { return false; }
-bool TerminalCore::scrollbackChanged() const { return false; }
-void TerminalCore::damageAll() {}
-void TerminalCore::clearDamage() {}
+const std::string &TerminalCore::linkUri(uint32_t id) const { return id < d->links.size() ? d->links[id] : d->empty; }
+bool TerminalCore::rowDamaged(int y) const { return y >= 0 && y < d->rows && d->damage[size_t(y)]; }
+bool TerminalCore::anyDamage() const { return std::find(d->damage.begin(), d->damage.end(), 1) != d->damage.end(); }
+bool TerminalCore::scrollbackChanged() const { return d->sbChanged; }
+void TerminalCore::damageAll() { d->markAll(); }
+void TerminalCore::clearDamage()
+{
+    std::fill(d->damage.begin(), d->damage.end(), 0);
+    d->sbChanged = false;
+}
 
 } // namespace quorvel::term

@@ -17,11 +17,12 @@ namespace quorvel::term {
 // A colour as the program chose it: the terminal's default, a palette index or 24-bit RGB.
 struct Color {
     enum Kind : uint8_t { Default, Indexed, Rgb };
-    Kind kind = Default;
-    uint32_t value = 0; // palette index 0..255, or 0xRRGGBB
-    static Color indexed(uint32_t i) { return {Indexed, i}; }
-    static Color rgb(uint32_t v) { return {Rgb, v & 0xFFFFFF}; }
-    bool operator==(const Color &) const = default;
+    // Packed in 4 bytes: a full scrollback holds a million cells.
+    uint32_t value : 24 = 0; // palette index 0..255, or 0xRRGGBB
+    Kind kind : 8 = Default;
+    static Color indexed(uint32_t i) { Color c; c.kind = Indexed; c.value = i & 0xFF; return c; }
+    static Color rgb(uint32_t v) { Color c; c.kind = Rgb; c.value = v & 0xFFFFFF; return c; }
+    bool operator==(const Color &o) const { return kind == o.kind && value == o.value; }
 };
 
 enum class Underline : uint8_t { None, Single, Double, Curly, Dotted, Dashed };
@@ -49,8 +50,8 @@ struct Style {
 // the second width 0 and no text. A blank cell has cp == 0.
 struct Cell {
     char32_t cp = 0;     // first code point of the cluster, 0 when blank
-    uint32_t extra = 0;  // 1 + index into the row's cluster table when more code points follow
     Style style;
+    uint16_t extra = 0;  // 1 + index into the row's cluster table when more code points follow
     uint8_t width = 1;   // 1, 2 (left half of a wide cluster) or 0 (its right half)
 };
 
