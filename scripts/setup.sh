@@ -16,6 +16,8 @@ debs=(
   libssl-dev libvterm-dev libavahi-client-dev libzxing-dev
   libwebrtc-audio-processing-dev libpocketsphinx-dev pocketsphinx-en-us
   libxcb1-dev libgl-dev libicu-dev libxkbcommon-dev libxkbcommon-x11-dev libxcb-keysyms1-dev
+  # the terminal core: character widths and grapheme clusters
+  libutf8proc-dev
   # tests, fuzzing and benchmarks
   libbenchmark-dev clang-14 libclang-rt-14-dev
   python3 python3-cryptography python3-websockets

@@ -12,6 +12,7 @@ if [ -f "$here/tests/fuzz/CMakeLists.txt" ]; then
   bash "$here/scripts/fuzz.sh" fuzz_daemon_frame tests/fixtures/frames 60 10
   bash "$here/scripts/fuzz.sh" fuzz_agent_text tests/fuzz/seeds/agent_text 30
   bash "$here/scripts/fuzz.sh" fuzz_ansi_renderer tests/fuzz/seeds/ansi_renderer 30
+  bash "$here/scripts/fuzz.sh" fuzz_terminal_core tests/fuzz/seeds/terminal_core 60
 fi
 
 cd "$build"

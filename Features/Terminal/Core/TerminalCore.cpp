@@ -173,6 +173,7 @@ struct TerminalCore::Impl {
     bool haveLast = false;
     int lastX = 0, lastY = 0;
     char32_t lastCp = 0;
+    int lastBc = UTF8PROC_BOUNDCLASS_OTHER;
     utf8proc_int32_t graphemeState = 0;
 
     // Parser.
@@ -227,8 +228,9 @@ struct TerminalCore::Impl {
         cols = c;
         rows = r;
         limit = std::max(0, lim);
+        // Ring rows get their cells when the screen first reaches them.
         ring.assign(size_t(limit + rows), Row());
-        for (auto &row : ring) row.cells.assign(size_t(cols), Cell());
+        for (int r = 0; r < rows; ++r) ring[size_t(r)].cells.assign(size_t(cols), Cell());
         alt.assign(size_t(rows), Row());
         for (auto &row : alt) row.cells.assign(size_t(cols), Cell());
         screenTop = 0;
@@ -367,14 +369,24 @@ struct TerminalCore::Impl {
             if (cp >= 0x5F && cp <= 0x7E) cp = decGraphics[cp - 0x5F];
         }
         int w;
+        int bc = UTF8PROC_BOUNDCLASS_OTHER;
         if (cp < 0x7F) {
             w = 1;
         } else {
-            if (haveLast && !utf8proc_grapheme_break_stateful(utf8proc_int32_t(lastCp), utf8proc_int32_t(cp), &graphemeState)) {
-                appendToLast(cp);
-                return;
+            const utf8proc_property_t *prop = utf8proc_get_property(utf8proc_int32_t(cp));
+            bc = prop->boundclass;
+            if (haveLast) {
+                // Most pairs break for certain; the library judges only those that may join.
+                bool mayJoin = lastBc == UTF8PROC_BOUNDCLASS_PREPEND ||
+                               !(bc == UTF8PROC_BOUNDCLASS_OTHER ||
+                                 (bc == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC && lastBc != UTF8PROC_BOUNDCLASS_ZWJ));
+                if (mayJoin && !utf8proc_grapheme_break_stateful(utf8proc_int32_t(lastCp), utf8proc_int32_t(cp), &graphemeState)) {
+                    appendToLast(cp);
+                    lastBc = bc;
+                    return;
+                }
             }
-            w = utf8proc_charwidth(utf8proc_int32_t(cp));
+            w = prop->charwidth;
             if (w <= 0) return; // zero-width with nothing to join
             w = std::min(w, 2);
         }
@@ -418,6 +430,7 @@ struct TerminalCore::Impl {
         lastX = x;
         lastY = y;
         lastCp = cp;
+        lastBc = bc;
         graphemeState = 0;
         if (x + w >= cols) {
             x = cols - 1;
@@ -486,6 +499,7 @@ struct TerminalCore::Impl {
             lastX = x - 1;
             lastY = y;
             lastCp = char32_t(uint8_t(p[i]));
+            lastBc = UTF8PROC_BOUNDCLASS_OTHER;
             graphemeState = 0;
         }
     }
@@ -1147,6 +1161,17 @@ struct TerminalCore::Impl {
                     i = j;
                     continue;
                 }
+                if (b >= 0xC2 && b <= 0xF4 && utf8Need == 0 && !(gl == 0 ? g0Graphics : g1Graphics)) {
+                    size_t j = printUtf8Run(data, i, n);
+                    if (j > i) {
+                        i = j;
+                        continue;
+                    }
+                }
+                if (b == 0x1B && i + 2 < n && data[i + 1] == '[' && utf8Need == 0) {
+                    i = csiFast(data, i + 2, n);
+                    continue;
+                }
                 groundByte(b);
                 ++i;
                 continue;
@@ -1154,6 +1179,132 @@ struct TerminalCore::Impl {
             step(b);
             ++i;
         }
+    }
+
+    // Decodes one whole, valid UTF-8 sequence at data[i]; 0 when it is not one.
+    static size_t decodeUtf8(const uint8_t *p, size_t avail, char32_t &cp)
+    {
+        const uint8_t b = p[0];
+        if (b >= 0xC2 && b <= 0xDF) {
+            if (avail < 2 || (p[1] & 0xC0) != 0x80) return 0;
+            cp = char32_t(b & 0x1F) << 6 | (p[1] & 0x3F);
+            return 2;
+        }
+        if (b >= 0xE0 && b <= 0xEF) {
+            if (avail < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) return 0;
+            if ((b == 0xE0 && p[1] < 0xA0) || (b == 0xED && p[1] > 0x9F)) return 0;
+            cp = char32_t(b & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+            return 3;
+        }
+        if (b >= 0xF0 && b <= 0xF4) {
+            if (avail < 4 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80) return 0;
+            if ((b == 0xF0 && p[1] < 0x90) || (b == 0xF4 && p[1] > 0x8F)) return 0;
+            cp = char32_t(b & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+            return 4;
+        }
+        return 0;
+    }
+
+    // Width and boundary class of the code points of the Basic Multilingual Plane, looked up once.
+    static uint8_t bmpProperties(char32_t cp)
+    {
+        static const std::vector<uint8_t> table = [] {
+            std::vector<uint8_t> t(0x10000);
+            for (uint32_t c = 0; c < 0x10000; ++c) {
+                const utf8proc_property_t *p = utf8proc_get_property(utf8proc_int32_t(c));
+                t[c] = uint8_t(p->charwidth | (p->boundclass << 2));
+            }
+            return t;
+        }();
+        return table[cp];
+    }
+
+    // A run of UTF-8 text (and ASCII among it) written straight into the row while nothing
+    // special happens: no joining, no wrap, no insert mode. Returns where it stopped.
+    size_t printUtf8Run(const char *data, size_t i, size_t n)
+    {
+        const auto *p = reinterpret_cast<const uint8_t *>(data);
+        while (i < n) {
+            const uint8_t b = p[i];
+            char32_t cp;
+            size_t len;
+            if (b >= 0x20 && b < 0x7F) {
+                cp = b;
+                len = 1;
+            } else {
+                len = b >= 0xC2 ? decodeUtf8(p + i, n - i, cp) : 0;
+                if (!len || cp < 0xA0) break;
+            }
+            int w = 1, bc = UTF8PROC_BOUNDCLASS_OTHER;
+            if (cp >= 0x80) {
+                if (cp < 0x10000) {
+                    const uint8_t props = bmpProperties(cp);
+                    w = props & 3;
+                    bc = props >> 2;
+                } else {
+                    const utf8proc_property_t *prop = utf8proc_get_property(utf8proc_int32_t(cp));
+                    w = prop->charwidth;
+                    bc = prop->boundclass;
+                }
+            }
+            const bool plain = bc == UTF8PROC_BOUNDCLASS_OTHER && lastBc != UTF8PROC_BOUNDCLASS_PREPEND;
+            if (!plain || w == 0 || wrapPending || modes.insert || x + w >= cols) {
+                print(cp);
+                i += len;
+                continue;
+            }
+            Row &r = screenRow(y);
+            splitWide(r, x, x + w);
+            Cell &c = r.cells[size_t(x)];
+            c.cp = cp;
+            c.extra = 0;
+            c.style = style;
+            c.width = uint8_t(w);
+            if (w == 2) {
+                Cell &right = r.cells[size_t(x + 1)];
+                right = Cell();
+                right.style = style;
+                right.width = 0;
+            }
+            mark(y);
+            haveLast = true;
+            lastX = x;
+            lastY = y;
+            lastCp = cp;
+            lastBc = bc;
+            graphemeState = 0;
+            x += w;
+            i += len;
+        }
+        return i;
+    }
+
+    // A control sequence read straight from the buffer; where it is cut short or unusual, the
+    // state machine goes on from the same point with the same collected parameters.
+    size_t csiFast(const char *data, size_t j, size_t n)
+    {
+        clearSequence();
+        uint8_t c = uint8_t(data[j]);
+        if (c >= 0x3C && c <= 0x3F) {
+            privateMarker = char(c);
+            ++j;
+        }
+        while (j < n) {
+            c = uint8_t(data[j]);
+            if ((c >= '0' && c <= '9') || c == ';' || c == ':') {
+                collectParam(c);
+                ++j;
+            } else {
+                break;
+            }
+        }
+        if (j < n && c >= 0x40 && c <= 0x7E) {
+            state = State::Ground;
+            csiDispatch(c);
+            return j + 1;
+        }
+        state = (privateMarker || paramCount > 0) ? State::CsiParam : State::CsiEntry;
+        return j;
     }
 
     void step(uint8_t b)
@@ -1321,8 +1472,6 @@ struct TerminalCore::Impl {
         sbCount = int(sb.size());
         for (int i = 0; i < sbCount; ++i) ring[size_t(i)] = std::move(sb[size_t(i)]);
         for (int r = 0; r < rows; ++r) ring[size_t(sbCount + r)] = std::move(screen[size_t(r)]);
-        for (auto &r : ring)
-            if (r.cells.size() != size_t(cols)) r.cells.assign(size_t(cols), Cell());
         screenTop = uint64_t(sbCount);
 
         y = std::clamp(cursorY, 0, rows - 1);

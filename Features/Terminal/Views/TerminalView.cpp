@@ -1,75 +1,798 @@
 #include "Features/Terminal/Views/TerminalView.h"
 
 #include "Features/Keyboard/Model/TerminalPaneMark.h"
+#include "Features/Terminal/Core/TerminalInput.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
 
 namespace quorvel {
 
+using namespace term;
+
 TimerFrameClock::TimerFrameClock(QObject *parent) : TerminalFrameClock(parent) {}
+
 void TimerFrameClock::requestFrame()
 {
     if (pending_) return;
     pending_ = true;
-    QTimer::singleShot(16, this, [this] { pending_ = false; emit tick(); });
+    QTimer::singleShot(16, this, [this] {
+        pending_ = false;
+        emit tick();
+    });
 }
 
-struct TerminalView::Impl {
-    term::TerminalCore core{80, 24};
-    TerminalColors colors;
+namespace {
+
+constexpr int glyphCacheLimit = 4096;
+
+// The fallback colours of the 16 palette entries, xterm's.
+constexpr std::array<QRgb, 16> xtermAnsi = {
+    0x000000, 0xcd0000, 0x00cd00, 0xcdcd00, 0x0000ee, 0xcd00cd, 0x00cdcd, 0xe5e5e5,
+    0x7f7f7f, 0xff0000, 0x00ff00, 0xffff00, 0x5c5cff, 0xff00ff, 0x00ffff, 0xffffff,
 };
 
-TerminalView::TerminalView(QWidget *parent, int) : QWidget(parent), d(std::make_unique<Impl>())
+QFont makeTerminalFont()
+{
+    QFont f(QStringLiteral("JetBrains Mono"));
+    f.setPointSize(12);
+    f.setStyleHint(QFont::Monospace);
+    if (!QFontInfo(f).family().contains(QStringLiteral("JetBrains"), Qt::CaseInsensitive)) {
+        f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        f.setPointSize(12);
+    }
+    f.setKerning(false);
+    return f;
+}
+
+const QFont &terminalFontOnce()
+{
+    static const QFont font = makeTerminalFont();
+    return font;
+}
+
+struct GlyphKey {
+    QString text;
+    QRgb color;
+    quint8 flags; // bold 1, italic 2, wide 4
+    bool operator==(const GlyphKey &o) const { return color == o.color && flags == o.flags && text == o.text; }
+};
+
+size_t qHash(const GlyphKey &k, size_t seed = 0) { return qHashMulti(seed, k.text, k.color, k.flags); }
+
+bool isWordChar(char32_t cp)
+{
+    if (cp == 0 || cp == ' ' || cp == '\t') return false;
+    static const std::u32string_view stops = U"\"'`()[]{}<>|;,";
+    return stops.find(cp) == std::u32string_view::npos;
+}
+
+} // namespace
+
+struct TerminalView::Impl {
+    TerminalView *q;
+    TerminalCore core;
+    TerminalColors colors;
+    QFont font;
+    QFont bold, italic, boldItalic;
+    qreal cellW = 8, cellH = 16, ascent = 12;
+    TimerFrameClock ownClock;
+    QPointer<TerminalFrameClock> clock;
+    QMetaObject::Connection tickConnection;
+    bool framePending = false;
+    bool fullRepaint = true;
+    bool sized = false;
+    bool reporting = false;
+    bool altEsc = true;
+    int offset = 0; // rows scrolled back
+    QPoint lastCaret{-1, -1};
+    bool lastCaretShown = false;
+    LinkFinder linkFinder;
+    QString title;
+    QHash<GlyphKey, QPixmap> glyphs;
+
+    // Selection in lines of the whole buffer: 0 is the oldest scrollback row.
+    enum class Unit { Char, Word, Line };
+    bool selecting = false;
+    bool hasSel = false;
+    QPoint selAnchor, selHead; // (column, line)
+    Unit unit = Unit::Char;
+    QElapsedTimer lastDouble;
+    bool mouseToProgram = false;
+    int heldButton = -1;
+
+    Impl(TerminalView *view, int scrollback) : q(view), core(80, 24, scrollback) { clock = &ownClock; }
+
+    int totalLines() const { return core.scrollbackSize() + core.rows(); }
+    int firstVisibleLine() const { return core.scrollbackSize() - offset; }
+    const Row &line(int l) const
+    {
+        const int sb = core.scrollbackSize();
+        return l < sb ? core.scrollbackRow(l) : core.row(l - sb);
+    }
+
+    void requestFrame()
+    {
+        if (framePending) return;
+        framePending = true;
+        if (clock) clock->requestFrame();
+    }
+
+    void onTick()
+    {
+        framePending = false;
+        const Cursor c = core.cursor();
+        const QPoint caret(c.x, c.y);
+        const bool shown = c.visible;
+        if (fullRepaint || offset > 0) {
+            q->update();
+        } else {
+            for (int y = 0; y < core.rows(); ++y)
+                if (core.rowDamaged(y)) q->update(rowRect(y));
+            if ((shown || lastCaretShown) && (caret != lastCaret || shown != lastCaretShown)) {
+                if (lastCaret.y() >= 0 && lastCaret.y() < core.rows()) q->update(rowRect(lastCaret.y()));
+                q->update(rowRect(caret.y()));
+            }
+        }
+        lastCaret = caret;
+        lastCaretShown = shown;
+        fullRepaint = false;
+        core.clearDamage();
+    }
+
+    QRect rowRect(int visibleRow) const
+    {
+        return QRect(0, int(std::floor(visibleRow * cellH)), q->width(), int(std::ceil(cellH)) + 1);
+    }
+
+    void setFonts(const QFont &f)
+    {
+        font = f;
+        bold = f;
+        bold.setBold(true);
+        italic = f;
+        italic.setItalic(true);
+        boldItalic = bold;
+        boldItalic.setItalic(true);
+        QFontMetricsF m(font);
+        // Whole pixels, so that a size in cells is a size in pixels.
+        cellW = std::max<qreal>(1, std::round(m.horizontalAdvance(QLatin1Char('M'))));
+        cellH = std::max<qreal>(1, std::ceil(m.height()));
+        ascent = m.ascent();
+        glyphs.clear();
+    }
+
+    QColor resolve(Color c, bool foreground) const
+    {
+        switch (c.kind) {
+        case Color::Default: return foreground ? colors.foreground : colors.background;
+        case Color::Rgb: return QColor(QRgb(c.value));
+        case Color::Indexed: break;
+        }
+        const uint32_t i = c.value;
+        if (i < 16) {
+            const QColor &set = colors.ansi[i];
+            return set.isValid() ? set : QColor(xtermAnsi[i]);
+        }
+        if (i < 232) {
+            const int n = int(i) - 16;
+            auto level = [](int v) { return v == 0 ? 0 : 55 + v * 40; };
+            return QColor(level(n / 36), level((n / 6) % 6), level(n % 6));
+        }
+        const int g = 8 + int(i - 232) * 10;
+        return QColor(g, g, g);
+    }
+
+    const QPixmap &glyph(const QString &text, QColor color, bool b, bool it, int width)
+    {
+        GlyphKey key{text, color.rgba(), quint8((b ? 1 : 0) | (it ? 2 : 0) | (width == 2 ? 4 : 0))};
+        auto found = glyphs.constFind(key);
+        if (found != glyphs.constEnd()) return *found;
+        if (glyphs.size() >= glyphCacheLimit) glyphs.clear();
+        const qreal dpr = q->devicePixelRatioF();
+        QPixmap pm(QSize(int(std::ceil(cellW * width * dpr)) + 2, int(std::ceil(cellH * dpr))));
+        pm.setDevicePixelRatio(dpr);
+        pm.fill(Qt::transparent);
+        {
+            QPainter p(&pm);
+            p.setFont(b ? (it ? boldItalic : bold) : (it ? italic : font));
+            p.setPen(color);
+            p.drawText(QPointF(0, ascent), text);
+        }
+        return *glyphs.insert(key, pm);
+    }
+
+    // Selection helpers.
+    std::pair<QPoint, QPoint> ordered() const
+    {
+        QPoint a = selAnchor, b = selHead;
+        if (b.y() < a.y() || (b.y() == a.y() && b.x() < a.x())) std::swap(a, b);
+        if (unit == Unit::Line) {
+            a.setX(0);
+            b.setX(core.cols() - 1);
+        } else if (unit == Unit::Word) {
+            a.setX(wordStart(a));
+            b.setX(wordEnd(b));
+        }
+        return {a, b};
+    }
+    int wordStart(QPoint p) const
+    {
+        if (p.y() < 0 || p.y() >= totalLines()) return p.x();
+        const Row &r = line(p.y());
+        int x = std::clamp(p.x(), 0, core.cols() - 1);
+        if (r.cells[size_t(x)].width == 0 && x > 0) --x;
+        if (!isWordChar(r.cells[size_t(x)].cp)) return x;
+        while (x > 0 && (r.cells[size_t(x - 1)].width == 0 ? x > 1 && isWordChar(r.cells[size_t(x - 2)].cp)
+                                                             : isWordChar(r.cells[size_t(x - 1)].cp)))
+            --x;
+        return x;
+    }
+    int wordEnd(QPoint p) const
+    {
+        if (p.y() < 0 || p.y() >= totalLines()) return p.x();
+        const Row &r = line(p.y());
+        int x = std::clamp(p.x(), 0, core.cols() - 1);
+        if (r.cells[size_t(x)].width == 0 && x > 0) --x;
+        if (!isWordChar(r.cells[size_t(x)].cp)) return x;
+        while (x + 1 < core.cols() &&
+               (r.cells[size_t(x + 1)].width == 0 || isWordChar(r.cells[size_t(x + 1)].cp)))
+            ++x;
+        return x;
+    }
+    bool selected(int x, int l) const
+    {
+        if (!hasSel) return false;
+        auto [a, b] = ordered();
+        if (l < a.y() || l > b.y()) return false;
+        if (l == a.y() && x < a.x()) return false;
+        if (l == b.y() && x > b.x()) return false;
+        return true;
+    }
+    QString selection() const
+    {
+        if (!hasSel) return {};
+        auto [a, b] = ordered();
+        QString out;
+        for (int l = std::max(0, a.y()); l <= std::min(b.y(), totalLines() - 1); ++l) {
+            const Row &r = line(l);
+            const int from = l == a.y() ? a.x() : 0;
+            const int to = l == b.y() ? b.x() : core.cols() - 1;
+            std::string text;
+            for (int x = std::max(0, from); x <= std::min(to, core.cols() - 1); ++x) {
+                const Cell &c = r.cells[size_t(x)];
+                if (c.width == 0) continue;
+                if (c.cp == 0) text += ' ';
+                else text += r.cellText(x);
+            }
+            QString piece = QString::fromStdString(text);
+            const bool softWrap = r.wrapped && l != b.y();
+            if (!softWrap) {
+                while (piece.endsWith(QLatin1Char(' '))) piece.chop(1);
+            }
+            out += piece;
+            if (l != b.y() && !softWrap) out += QLatin1Char('\n');
+        }
+        return out;
+    }
+
+    QPoint cellAt(QPointF pos) const
+    {
+        const int x = std::clamp(int(pos.x() / cellW), 0, core.cols() - 1);
+        const int y = std::clamp(int(pos.y() / cellH), 0, core.rows() - 1);
+        return {x, y};
+    }
+
+    void send(const std::string &bytes)
+    {
+        if (bytes.empty()) return;
+        emit q->typed(QByteArray(bytes.data(), qsizetype(bytes.size())));
+    }
+
+    bool mouseGoesToProgram(Qt::KeyboardModifiers mods) const
+    {
+        return reporting && core.modes().mouse != MouseMode::Off && !(mods & Qt::ShiftModifier);
+    }
+
+    static unsigned mods(Qt::KeyboardModifiers m)
+    {
+        unsigned out = 0;
+        if (m & Qt::ShiftModifier) out |= Shift;
+        if (m & Qt::AltModifier) out |= Alt;
+        if (m & Qt::ControlModifier) out |= Control;
+        return out;
+    }
+    static MouseButton button(Qt::MouseButton b)
+    {
+        switch (b) {
+        case Qt::LeftButton: return MouseButton::Left;
+        case Qt::MiddleButton: return MouseButton::Middle;
+        case Qt::RightButton: return MouseButton::Right;
+        default: return MouseButton::None;
+        }
+    }
+
+    QString linkAt(QPoint cell) const
+    {
+        const Row &r = line(firstVisibleLine() + cell.y());
+        const Cell &c = r.cells[size_t(cell.x())];
+        if (c.style.link) return QString::fromStdString(core.linkUri(c.style.link));
+        if (!linkFinder) return {};
+        // The finder's columns count cells: build the row with one character per cell.
+        QString text;
+        for (const Cell &k : r.cells) text += k.cp && k.width ? (k.cp < 0x10000 ? QChar(char16_t(k.cp)) : QChar(0xFFFD)) : QChar(' ');
+        for (const auto &range : linkFinder(text))
+            if (cell.x() >= range.start && cell.x() < range.start + range.length) return range.url;
+        return {};
+    }
+};
+
+TerminalView::TerminalView(QWidget *parent, int scrollbackLines)
+    : QWidget(parent), d(std::make_unique<Impl>(this, scrollbackLines))
 {
     markTerminalPane(this);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setMouseTracking(true);
+    setCursor(Qt::IBeamCursor);
+    d->setFonts(terminalFontOnce());
+    for (int i = 0; i < 16; ++i) d->colors.ansi[size_t(i)] = QColor(xtermAnsi[size_t(i)]);
+    d->tickConnection = connect(d->clock, &TerminalFrameClock::tick, this, [this] { d->onTick(); });
+    d->core.setCallbacks({
+        [this](std::string_view r) { emit typed(QByteArray(r.data(), qsizetype(r.size()))); },
+        [this] { emit bell(); },
+        [this](const std::string &t) {
+            d->title = QString::fromStdString(t);
+            emit titleChanged(d->title);
+        },
+        [this](const std::string &bytes) { emit copyRequested(QByteArray(bytes.data(), qsizetype(bytes.size()))); },
+    });
+    resize(400, 300);
 }
+
 TerminalView::~TerminalView() = default;
-term::TerminalCore &TerminalView::core() { return d->core; }
-const term::TerminalCore &TerminalView::core() const { return d->core; }
-void TerminalView::feed(const QByteArray &b) { d->core.feed(b.constData(), size_t(b.size())); }
-void TerminalView::resetTerminal() { d->core.reset(); }
-void TerminalView::redrawAll() { update(); }
+
+TerminalCore &TerminalView::core() { return d->core; }
+const TerminalCore &TerminalView::core() const { return d->core; }
+
+void TerminalView::feed(const QByteArray &bytes)
+{
+    d->core.feed(bytes.constData(), size_t(bytes.size()));
+    d->requestFrame();
+}
+
+void TerminalView::resetTerminal()
+{
+    d->core.reset();
+    d->offset = 0;
+    d->hasSel = false;
+    redrawAll();
+}
+
+void TerminalView::redrawAll()
+{
+    d->fullRepaint = true;
+    d->requestFrame();
+}
+
 int TerminalView::columns() const { return d->core.cols(); }
 int TerminalView::rowCount() const { return d->core.rows(); }
-QSize TerminalView::cellSize() const { return {8, 16}; }
-void TerminalView::setColors(const TerminalColors &c) { d->colors = c; }
+QSize TerminalView::cellSize() const { return QSize(int(std::ceil(d->cellW)), int(std::ceil(d->cellH))); }
+
+void TerminalView::setColors(const TerminalColors &colors)
+{
+    if (d->colors == colors) return;
+    d->colors = colors;
+    d->glyphs.clear();
+    redrawAll();
+}
+
 const TerminalColors &TerminalView::colors() const { return d->colors; }
-QFont TerminalView::terminalFont() const { return font(); }
-bool TerminalView::mouseReporting() const { return false; }
-void TerminalView::setMouseReporting(bool) {}
-term::MouseMode TerminalView::mouseMode() const { return d->core.modes().mouse; }
-void TerminalView::setAltSendsEscape(bool) {}
-void TerminalView::setFrameClock(TerminalFrameClock *) {}
-void TerminalView::setLinkFinder(LinkFinder) {}
-QPoint TerminalView::cursorPosition() const { return {}; }
-bool TerminalView::isAlternateScreen() const { return false; }
-bool TerminalView::canScroll() const { return false; }
-double TerminalView::scrollPosition() const { return 1; }
-int TerminalView::scrollOffset() const { return 0; }
-void TerminalView::scrollToBottom() {}
-void TerminalView::scrollBy(int) {}
-QString TerminalView::rowText(int, bool) const { return {}; }
-QRect TerminalView::caretFrame() const { return {}; }
-QString TerminalView::title() const { return {}; }
-void TerminalView::sendText(const QString &t) { emit typed(t.toUtf8()); }
-bool TerminalView::hasSelection() const { return false; }
-QString TerminalView::selectedText() const { return {}; }
-void TerminalView::clearSelection() {}
-void TerminalView::copySelection() {}
-void TerminalView::paste() {}
-void TerminalView::paintEvent(QPaintEvent *) {}
-void TerminalView::resizeEvent(QResizeEvent *) {}
-void TerminalView::keyPressEvent(QKeyEvent *) {}
-void TerminalView::mousePressEvent(QMouseEvent *) {}
-void TerminalView::mouseMoveEvent(QMouseEvent *) {}
-void TerminalView::mouseReleaseEvent(QMouseEvent *) {}
-void TerminalView::mouseDoubleClickEvent(QMouseEvent *) {}
-void TerminalView::wheelEvent(QWheelEvent *) {}
-void TerminalView::focusInEvent(QFocusEvent *) {}
-void TerminalView::focusOutEvent(QFocusEvent *) {}
+QFont TerminalView::terminalFont() const { return d->font; }
+bool TerminalView::mouseReporting() const { return d->reporting; }
+void TerminalView::setMouseReporting(bool on) { d->reporting = on; }
+MouseMode TerminalView::mouseMode() const { return d->core.modes().mouse; }
+void TerminalView::setAltSendsEscape(bool on) { d->altEsc = on; }
+
+void TerminalView::setFrameClock(TerminalFrameClock *clock)
+{
+    disconnect(d->tickConnection);
+    d->clock = clock ? clock : &d->ownClock;
+    d->tickConnection = connect(d->clock, &TerminalFrameClock::tick, this, [this] { d->onTick(); });
+    d->framePending = false;
+    redrawAll();
+}
+
+void TerminalView::setLinkFinder(LinkFinder finder) { d->linkFinder = std::move(finder); }
+
+QPoint TerminalView::cursorPosition() const
+{
+    const Cursor c = d->core.cursor();
+    return {c.x, c.y};
+}
+
+bool TerminalView::isAlternateScreen() const { return d->core.modes().altScreen; }
+bool TerminalView::canScroll() const { return d->core.scrollbackSize() > 0 && !isAlternateScreen(); }
+
+double TerminalView::scrollPosition() const
+{
+    const int sb = d->core.scrollbackSize();
+    if (sb == 0) return 1.0;
+    return 1.0 - double(d->offset) / double(sb);
+}
+
+int TerminalView::scrollOffset() const { return d->offset; }
+void TerminalView::scrollToBottom() { scrollBy(-d->offset); }
+
+void TerminalView::scrollBy(int rows)
+{
+    const int max = isAlternateScreen() ? 0 : d->core.scrollbackSize();
+    const int next = std::clamp(d->offset + rows, 0, max);
+    if (next == d->offset) return;
+    d->offset = next;
+    redrawAll();
+}
+
+QString TerminalView::rowText(int y, bool trimRight) const
+{
+    if (y < 0 || y >= d->core.rows()) return {};
+    return QString::fromStdString(d->core.row(y).text(trimRight));
+}
+
+QRect TerminalView::caretFrame() const
+{
+    const Cursor c = d->core.cursor();
+    const int visibleRow = c.y + d->offset;
+    if (!c.visible || visibleRow >= d->core.rows()) return {};
+    return QRect(int(std::floor(c.x * d->cellW)), int(std::floor(visibleRow * d->cellH)), int(std::ceil(d->cellW)),
+                 int(std::ceil(d->cellH)));
+}
+
+QString TerminalView::title() const { return d->title; }
+
+void TerminalView::sendText(const QString &text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
+    t.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    d->send(t.toStdString());
+}
+
+bool TerminalView::hasSelection() const { return d->hasSel; }
+QString TerminalView::selectedText() const { return d->selection(); }
+
+void TerminalView::clearSelection()
+{
+    if (!d->hasSel) return;
+    d->hasSel = false;
+    redrawAll();
+}
+
+void TerminalView::copySelection()
+{
+    const QString text = selectedText();
+    if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
+}
+
+void TerminalView::paste()
+{
+    const QString text = QGuiApplication::clipboard()->text();
+    if (text.isEmpty()) return;
+    scrollToBottom();
+    d->send(pasteBytes(text.toStdString(), d->core.modes().bracketedPaste));
+}
+
+void TerminalView::paintEvent(QPaintEvent *event)
+{
+    QPainter p(this);
+    const QRect area = event->rect();
+    p.fillRect(area, d->colors.background);
+    const TerminalCore &core = d->core;
+    const int first = std::max(0, int(area.top() / d->cellH));
+    const int last = std::min(core.rows() - 1, int(area.bottom() / d->cellH));
+    const Cursor cur = core.cursor();
+    const bool focused = hasFocus();
+    const bool reverseScreen = core.modes().reverseVideo;
+    const QColor selBg = d->colors.selection ? *d->colors.selection : QColor(0x5B, 0x9C, 0xF6, 0x66);
+
+    for (int vy = first; vy <= last; ++vy) {
+        const int l = d->firstVisibleLine() + vy;
+        const Row &row = d->line(l);
+        const qreal top = vy * d->cellH;
+        const bool caretRow = cur.visible && cur.y + d->offset == vy;
+        for (int x = 0; x < core.cols(); ++x) {
+            const Cell &c = row.cells[size_t(x)];
+            if (c.width == 0) continue;
+            const int w = c.width;
+            QColor fg = d->resolve(c.style.fg, true);
+            QColor bg = d->resolve(c.style.bg, false);
+            bool rev = (c.style.attrs & Reverse) != 0;
+            if (reverseScreen) rev = !rev;
+            if (rev) std::swap(fg, bg);
+            if (c.style.attrs & Dim) fg.setAlphaF(0.55f);
+            const QRectF cellRect(x * d->cellW, top, d->cellW * w, d->cellH);
+            if (bg != d->colors.background) p.fillRect(cellRect, bg);
+            if (d->selected(x, l)) p.fillRect(cellRect, selBg);
+            const bool caretHere = caretRow && cur.x == x;
+            if (caretHere && focused) {
+                p.fillRect(cellRect, d->colors.caret);
+                fg = d->colors.caretText ? *d->colors.caretText : bg;
+            }
+            if (c.cp && !(c.style.attrs & Invisible) && c.cp != ' ') {
+                const QString text = QString::fromStdString(row.cellText(x));
+                const QPixmap &g = d->glyph(text, fg, c.style.attrs & Bold, c.style.attrs & Italic, w);
+                p.drawPixmap(QPointF(cellRect.left(), top), g);
+            }
+            if (c.style.underline != Underline::None) {
+                const qreal uy = top + d->ascent + 2;
+                p.setPen(QPen(fg, 1, c.style.underline == Underline::Dotted ? Qt::DotLine
+                                     : c.style.underline == Underline::Dashed ? Qt::DashLine : Qt::SolidLine));
+                p.drawLine(QPointF(cellRect.left(), uy), QPointF(cellRect.right(), uy));
+                if (c.style.underline == Underline::Double)
+                    p.drawLine(QPointF(cellRect.left(), uy + 2), QPointF(cellRect.right(), uy + 2));
+            }
+            if (c.style.attrs & Strike) {
+                p.setPen(QPen(fg, 1));
+                const qreal sy = top + d->cellH / 2;
+                p.drawLine(QPointF(cellRect.left(), sy), QPointF(cellRect.right(), sy));
+            }
+            if (caretHere && !focused) {
+                p.setPen(QPen(d->colors.caret, 1));
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(cellRect.adjusted(0.5, 0.5, -0.5, -0.5));
+            }
+        }
+        if (caretRow && cur.x >= 0 && cur.x < core.cols() && row.cells[size_t(cur.x)].width == 0) {
+            // The caret over the right half of a wide character: drawn as an outline.
+            p.setPen(QPen(d->colors.caret, 1));
+            p.drawRect(QRectF(cur.x * d->cellW, top, d->cellW, d->cellH).adjusted(0.5, 0.5, -0.5, -0.5));
+        }
+    }
+}
+
+void TerminalView::resizeEvent(QResizeEvent *)
+{
+    const int cols = std::max(1, int(width() / d->cellW));
+    const int rows = std::max(1, int(height() / d->cellH));
+    const bool changed = cols != d->core.cols() || rows != d->core.rows();
+    if (changed) {
+        d->core.resize(cols, rows);
+        d->offset = std::min(d->offset, d->core.scrollbackSize());
+        d->hasSel = false;
+    }
+    redrawAll();
+    if (changed || !d->sized) {
+        d->sized = true;
+        emit sizeChanged(d->core.cols(), d->core.rows());
+    }
+}
+
+void TerminalView::keyPressEvent(QKeyEvent *e)
+{
+    const Qt::KeyboardModifiers m = e->modifiers();
+    const bool ctrl = m & Qt::ControlModifier;
+    const bool shift = m & Qt::ShiftModifier;
+    const int key = e->key();
+    if (ctrl && shift && key == Qt::Key_C) {
+        copySelection();
+        return;
+    }
+    if (ctrl && shift && key == Qt::Key_V) {
+        paste();
+        return;
+    }
+    if (shift && !ctrl && (key == Qt::Key_PageUp || key == Qt::Key_PageDown)) {
+        scrollBy(key == Qt::Key_PageUp ? d->core.rows() - 1 : -(d->core.rows() - 1));
+        return;
+    }
+    unsigned mods = Impl::mods(m);
+    if (!d->altEsc) mods &= ~unsigned(Alt);
+    std::optional<Key> named;
+    switch (key) {
+    case Qt::Key_Up: named = Key::Up; break;
+    case Qt::Key_Down: named = Key::Down; break;
+    case Qt::Key_Left: named = Key::Left; break;
+    case Qt::Key_Right: named = Key::Right; break;
+    case Qt::Key_Home: named = Key::Home; break;
+    case Qt::Key_End: named = Key::End; break;
+    case Qt::Key_PageUp: named = Key::PageUp; break;
+    case Qt::Key_PageDown: named = Key::PageDown; break;
+    case Qt::Key_Insert: named = Key::Insert; break;
+    case Qt::Key_Delete: named = Key::Delete; break;
+    case Qt::Key_Return: case Qt::Key_Enter: named = Key::Enter; break;
+    case Qt::Key_Tab: named = Key::Tab; break;
+    case Qt::Key_Backtab: named = Key::Tab; mods |= Shift; break;
+    case Qt::Key_Backspace: named = Key::Backspace; break;
+    case Qt::Key_Escape: named = Key::Escape; break;
+    default:
+        if (key >= Qt::Key_F1 && key <= Qt::Key_F12) named = Key(int(Key::F1) + (key - Qt::Key_F1));
+        break;
+    }
+    std::string bytes;
+    if (named) {
+        bytes = keyBytes(*named, mods, d->core.modes());
+    } else if (ctrl && key >= Qt::Key_A && key <= Qt::Key_Z) {
+        bytes = textBytes(std::string(1, char('a' + (key - Qt::Key_A))), mods, d->altEsc);
+    } else if (ctrl && key < 0x80 && key >= 0x20) {
+        bytes = textBytes(std::string(1, char(key)), mods, d->altEsc);
+    } else {
+        const QString text = e->text();
+        if (text.isEmpty() || (text.size() == 1 && text[0].unicode() < 0x20 && !ctrl)) {
+            QWidget::keyPressEvent(e);
+            return;
+        }
+        bytes = textBytes(text.toStdString(), mods & ~unsigned(Control), d->altEsc);
+    }
+    if (bytes.empty()) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    scrollToBottom();
+    d->send(bytes);
+}
+
+void TerminalView::mousePressEvent(QMouseEvent *e)
+{
+    const QPoint cell = d->cellAt(e->position());
+    if ((e->modifiers() & Qt::ControlModifier) && e->button() == Qt::LeftButton) {
+        const QString url = d->linkAt(cell);
+        if (!url.isEmpty()) {
+            emit linkActivated(url);
+            return;
+        }
+    }
+    if (d->mouseGoesToProgram(e->modifiers())) {
+        d->mouseToProgram = true;
+        d->heldButton = int(Impl::button(e->button()));
+        d->send(mouseBytes(MouseAction::Press, Impl::button(e->button()), cell.x(), cell.y(), Impl::mods(e->modifiers()),
+                           d->core.modes()));
+        return;
+    }
+    d->mouseToProgram = false;
+    if (e->button() != Qt::LeftButton) return;
+    const QPoint at(cell.x(), d->firstVisibleLine() + cell.y());
+    const bool triple = d->lastDouble.isValid() && d->lastDouble.elapsed() < QApplication::doubleClickInterval();
+    d->lastDouble.invalidate();
+    if (triple) {
+        d->unit = Impl::Unit::Line;
+        d->selAnchor = d->selHead = at;
+        d->hasSel = true;
+    } else {
+        d->unit = Impl::Unit::Char;
+        d->selAnchor = d->selHead = at;
+        d->hasSel = false;
+    }
+    d->selecting = true;
+    redrawAll();
+}
+
+void TerminalView::mouseMoveEvent(QMouseEvent *e)
+{
+    const QPoint cell = d->cellAt(e->position());
+    if (d->mouseToProgram || (!d->selecting && d->mouseGoesToProgram(e->modifiers()))) {
+        MouseButton b = MouseButton::None;
+        if (e->buttons() & Qt::LeftButton) b = MouseButton::Left;
+        else if (e->buttons() & Qt::MiddleButton) b = MouseButton::Middle;
+        else if (e->buttons() & Qt::RightButton) b = MouseButton::Right;
+        if (d->mouseGoesToProgram(e->modifiers()))
+            d->send(mouseBytes(MouseAction::Move, b, cell.x(), cell.y(), Impl::mods(e->modifiers()), d->core.modes()));
+        return;
+    }
+    if (!d->selecting || !(e->buttons() & Qt::LeftButton)) return;
+    const QPoint at(cell.x(), d->firstVisibleLine() + cell.y());
+    if (at == d->selHead && d->hasSel) return;
+    d->selHead = at;
+    d->hasSel = d->unit != Impl::Unit::Char || d->selHead != d->selAnchor;
+    redrawAll();
+}
+
+void TerminalView::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (d->mouseToProgram) {
+        const QPoint cell = d->cellAt(e->position());
+        d->send(mouseBytes(MouseAction::Release, Impl::button(e->button()), cell.x(), cell.y(), Impl::mods(e->modifiers()),
+                           d->core.modes()));
+        if (!e->buttons()) d->mouseToProgram = false;
+        return;
+    }
+    d->selecting = false;
+    if (d->hasSel && QGuiApplication::clipboard()->supportsSelection())
+        QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
+}
+
+void TerminalView::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    if (d->mouseGoesToProgram(e->modifiers())) {
+        mousePressEvent(e);
+        return;
+    }
+    if (e->button() != Qt::LeftButton) return;
+    const QPoint cell = d->cellAt(e->position());
+    const QPoint at(cell.x(), d->firstVisibleLine() + cell.y());
+    d->unit = Impl::Unit::Word;
+    d->selAnchor = d->selHead = at;
+    d->hasSel = true;
+    d->selecting = true;
+    d->lastDouble.start();
+    redrawAll();
+}
+
+void TerminalView::wheelEvent(QWheelEvent *e)
+{
+    const int steps = e->angleDelta().y() / 40; // three rows a notch
+    if (steps == 0) return;
+    if (d->mouseGoesToProgram(e->modifiers())) {
+        const QPoint cell = d->cellAt(e->position());
+        const MouseButton b = steps > 0 ? MouseButton::WheelUp : MouseButton::WheelDown;
+        for (int i = 0; i < std::min(std::abs(steps) / 3 + 1, 10); ++i)
+            d->send(mouseBytes(MouseAction::Press, b, cell.x(), cell.y(), Impl::mods(e->modifiers()), d->core.modes()));
+        return;
+    }
+    scrollBy(steps);
+}
+
+void TerminalView::focusInEvent(QFocusEvent *)
+{
+    if (d->core.modes().focusEvents) d->send("\x1b[I");
+    redrawAll();
+}
+
+void TerminalView::focusOutEvent(QFocusEvent *)
+{
+    if (d->core.modes().focusEvents) d->send("\x1b[O");
+    redrawAll();
+}
+
 bool TerminalView::focusNextPrevChild(bool) { return false; }
-bool TerminalView::event(QEvent *e) { return QWidget::event(e); }
-void TerminalView::inputMethodEvent(QInputMethodEvent *) {}
-QVariant TerminalView::inputMethodQuery(Qt::InputMethodQuery q) const { return QWidget::inputMethodQuery(q); }
+
+bool TerminalView::event(QEvent *e)
+{
+    if (e->type() == QEvent::ShortcutOverride) {
+        // Ctrl with a key and without Shift belongs to the terminal, and so do its copy and paste.
+        auto *k = static_cast<QKeyEvent *>(e);
+        const Qt::KeyboardModifiers m = k->modifiers();
+        const bool ctrl = m & Qt::ControlModifier;
+        const bool shift = m & Qt::ShiftModifier;
+        if ((ctrl && !shift) || (ctrl && shift && (k->key() == Qt::Key_C || k->key() == Qt::Key_V)) ||
+            (!ctrl && !(m & Qt::MetaModifier))) {
+            e->accept();
+            return true;
+        }
+    }
+    return QWidget::event(e);
+}
+
+void TerminalView::inputMethodEvent(QInputMethodEvent *e)
+{
+    if (!e->commitString().isEmpty()) {
+        scrollToBottom();
+        d->send(e->commitString().toStdString());
+    }
+    e->accept();
+}
+
+QVariant TerminalView::inputMethodQuery(Qt::InputMethodQuery q) const
+{
+    if (q == Qt::ImCursorRectangle) return caretFrame();
+    if (q == Qt::ImFont) return d->font;
+    return QWidget::inputMethodQuery(q);
+}
 
 } // namespace quorvel
