@@ -18,6 +18,8 @@ debs=(
   libxcb1-dev libgl-dev libicu-dev libxkbcommon-dev libxkbcommon-x11-dev libxcb-keysyms1-dev
   # the terminal core: character widths and grapheme clusters
   libutf8proc-dev
+  # the terminal's fallback font for wide (CJK) characters
+  fonts-droid-fallback
   # tests, fuzzing and benchmarks
   libbenchmark-dev clang-14 libclang-rt-14-dev
   python3 python3-cryptography python3-websockets
