@@ -165,8 +165,13 @@ int main(int argc, char **argv)
     const char *names[] = {"ASCII", "UTF-8", "SGR-dense"};
     for (int i = 0; i < 3; ++i) {
         const std::string suffix = "/stream:" + std::to_string(i);
-        const double core = reporter.rates["BM_Core" + suffix];
-        const double vt = reporter.rates["BM_Libvterm" + suffix];
+        // The median of the repetitions when there are several (--benchmark_repetitions).
+        auto rate = [&](const std::string &name) {
+            auto median = reporter.rates.find(name + "_median");
+            return median != reporter.rates.end() ? median->second : reporter.rates[name];
+        };
+        const double core = rate("BM_Core" + suffix);
+        const double vt = rate("BM_Libvterm" + suffix);
         if (core > 0 && vt > 0)
             std::printf("%-10s core %8.1f MB/s  libvterm %7.1f MB/s  ratio %5.1fx\n", names[i], core / 1e6, vt / 1e6,
                         core / vt);

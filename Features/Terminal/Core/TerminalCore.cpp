@@ -1224,6 +1224,7 @@ struct TerminalCore::Impl {
     size_t printUtf8Run(const char *data, size_t i, size_t n)
     {
         const auto *p = reinterpret_cast<const uint8_t *>(data);
+        Row *row = nullptr; // the cursor's row while nothing else wrote or scrolled
         while (i < n) {
             const uint8_t b = p[i];
             char32_t cp;
@@ -1250,10 +1251,15 @@ struct TerminalCore::Impl {
             const bool plain = bc == UTF8PROC_BOUNDCLASS_OTHER && lastBc != UTF8PROC_BOUNDCLASS_PREPEND;
             if (!plain || w == 0 || wrapPending || modes.insert || x + w >= cols) {
                 print(cp);
+                row = nullptr;
                 i += len;
                 continue;
             }
-            Row &r = screenRow(y);
+            if (!row) {
+                row = &screenRow(y);
+                mark(y);
+            }
+            Row &r = *row;
             splitWide(r, x, x + w);
             Cell &c = r.cells[size_t(x)];
             c.cp = cp;
@@ -1266,7 +1272,6 @@ struct TerminalCore::Impl {
                 right.style = style;
                 right.width = 0;
             }
-            mark(y);
             haveLast = true;
             lastX = x;
             lastY = y;
