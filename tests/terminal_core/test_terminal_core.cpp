@@ -6,6 +6,11 @@
 #include "Features/Terminal/Core/TerminalDump.h"
 #include "Features/Terminal/Core/TerminalInput.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <random>
@@ -104,6 +109,7 @@ private slots:
     void mouse_data();
     void mouse();
     void paste();
+    void dumpTool();
 };
 
 void TestTerminalCore::table_data()
@@ -457,6 +463,43 @@ void TestTerminalCore::paste()
     QCOMPARE(QByteArray::fromStdString(textBytes("x", Alt, true)), QByteArray("\x1bx"));
     QCOMPARE(QByteArray::fromStdString(textBytes("x", Alt, false)), QByteArray("x"));
     QCOMPARE(QByteArray::fromStdString(textBytes("\xc3\xa9", 0, true)), QByteArray("\xc3\xa9"));
+}
+
+void TestTerminalCore::dumpTool()
+{
+    // Two files fed in order, whole or a byte at a time, give the same JSON.
+    QTemporaryDir dir;
+    QFile a(dir.filePath("a")), b(dir.filePath("b"));
+    QVERIFY(a.open(QIODevice::WriteOnly) && b.open(QIODevice::WriteOnly));
+    a.write("\x1b]2;tab\x07\x1b[1mab\xe4\xb8");
+    b.write("\xad\r\nnext\x1b[6n");
+    a.close();
+    b.close();
+    const QString tool = QStringLiteral(QUORVEL_BINARY_DIR "/tools/vtdump/quorvel-vtdump");
+    auto run = [&](QStringList args) {
+        QProcess p;
+        p.start(tool, args << a.fileName() << b.fileName());
+        p.waitForFinished(60000);
+        return p.readAllStandardOutput();
+    };
+    const QByteArray whole = run({"--size", "10x3"});
+    QCOMPARE(run({"--size", "10x3", "--chunk", "1"}), whole);
+    const QJsonObject o = QJsonDocument::fromJson(whole).object();
+    QCOMPARE(o["cols"].toInt(), 10);
+    QCOMPARE(o["title"].toString(), QStringLiteral("tab"));
+    QCOMPARE(o["screen"].toArray()[0].toObject()["text"].toString(), QStringLiteral("ab\u4e2d"));
+    const QJsonArray cells = o["screen"].toArray()[0].toObject()["cells"].toArray();
+    QCOMPARE(cells[0].toObject()["bold"].toBool(), true);
+    QCOMPARE(cells[2].toObject()["width"].toInt(), 2);
+    QCOMPARE(cells[3].toObject()["width"].toInt(), 0);
+    QCOMPARE(o["cursor"].toObject()["y"].toInt(), 1);
+    QCOMPARE(o["replies"].toString(), QStringLiteral("\x1b[2;5R"));
+
+    QProcess bad;
+    bad.start(tool, {"--size", "0x3", a.fileName()});
+    bad.waitForFinished(60000);
+    QCOMPARE(bad.exitCode(), 2);
+    QVERIFY(bad.readAllStandardError().contains("COLSxROWS"));
 }
 
 QTEST_APPLESS_MAIN(TestTerminalCore)

@@ -59,7 +59,7 @@ int main(int argc, char **argv)
     }
     if (cols == 0 || files.empty()) return usage();
 
-    quorvel::term::TerminalCore core(int(cols), int(rows));
+    quorvel::term::TerminalCore core{static_cast<int>(cols), static_cast<int>(rows)};
     std::string replies;
     core.setCallbacks({[&](std::string_view r) { replies.append(r); }, {}, {}, {}});
     for (const auto &name : files) {
