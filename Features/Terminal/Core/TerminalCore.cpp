@@ -1296,6 +1296,16 @@ struct TerminalCore::Impl {
         }
         while (j < n) {
             c = uint8_t(data[j]);
+            if (c >= '0' && c <= '9' && paramStarted && params[size_t(paramCount - 1)] >= 0) {
+                // More digits of an open parameter: read them in one go.
+                int v = params[size_t(paramCount - 1)];
+                do {
+                    v = std::min(maxParamValue, v * 10 + (c - '0'));
+                    c = ++j < n ? uint8_t(data[j]) : 0;
+                } while (c >= '0' && c <= '9');
+                params[size_t(paramCount - 1)] = v;
+                continue;
+            }
             if ((c >= '0' && c <= '9') || c == ';' || c == ':') {
                 collectParam(c);
                 ++j;
