@@ -178,9 +178,9 @@ private slots:
         QCOMPARE(c.branch, std::optional<QString>(QStringLiteral("main")));
         QCOMPARE(c.upstream, std::optional<QString>(QStringLiteral("origin/main")));
         QCOMPARE(c.remote, std::optional<QString>(QStringLiteral("origin")));
-        QCOMPARE(c.ahead, 1);
-        QCOMPARE(c.behind, 0);
-        QCOMPARE(c.files, 8);
+        QCOMPARE(c.ahead, qint64(1));
+        QCOMPARE(c.behind, qint64(0));
+        QCOMPARE(c.files, qint64(8));
         // A folder outside any work tree carries no summary.
         QVERIFY(!m_link->session(QStringLiteral("s-plain"))->changes);
     }

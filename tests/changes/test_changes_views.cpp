@@ -344,7 +344,7 @@ private slots:
         PushCard card(pushEntry({pushed(QStringLiteral("aaaaaaa"), QStringLiteral("http://git.example.com/team/app/commit/aaaaaaa")),
                                  pushed(QStringLiteral("bbbbbbb"), https)}));
         QCOMPARE(card.link(), std::optional(QUrl(https)));
-        QCOMPARE(card.commitRows().size(), 2);
+        QCOMPARE(card.commitRows().size(), qsizetype(2));
         QCOMPARE(card.commitRows()[0]->objectName(), QStringLiteral("PushCommitRow"));
         QCOMPARE(card.commitRows()[1]->objectName(), QStringLiteral("PushCommitButton"));
         QCOMPARE(card.accessibleDescription(), QStringLiteral("Opens the newest commit in the browser"));
@@ -418,7 +418,7 @@ private slots:
 
         // A click on the selected file asks for its diff again.
         auto rows = tab->fileList()->findChildren<ChangedFileRow *>();
-        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.size(), qsizetype(2));
         rows[0]->click();
         QCOMPARE(caught.count(QStringLiteral("changes.diff")), 2);
 
@@ -427,7 +427,7 @@ private slots:
         QCOMPARE(caught.count(QStringLiteral("changes")), 2);
         QTRY_VERIFY(tab->fileList()->findChild<QWidget *>(QStringLiteral("ChangesCommitSpinner")));
         link.changes()->received(ChangesList {QStringLiteral("s1"), QStringLiteral("1111111aaaa"), {test::file(QStringLiteral("c.ts"), ChangeStatus::deleted)}, {}, {}});
-        QTRY_COMPARE(tab->fileList()->findChildren<ChangedFileRow *>().size(), 3);
+        QTRY_COMPARE(tab->fileList()->findChildren<ChangedFileRow *>().size(), qsizetype(3));
         tab->select({QStringLiteral("s1"), QStringLiteral("c.ts"), QStringLiteral("1111111aaaa")});
         tab->toggleCommit(QStringLiteral("1111111aaaa"));
         QCOMPARE(tab->selected()->commit, std::optional<QString>(QStringLiteral("1111111aaaa"))); // closing keeps it

@@ -199,7 +199,12 @@ std::optional<QString> Changes::workTree(const QString &sessionId) const
     const Git top = git(cwd, {QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")});
     if (top.exit != 0)
         return std::nullopt;
-    return QDir(text(top.out)).canonicalPath();
+    // Only a folder that is itself the top of a work tree: a session somewhere below another
+    // checkout (a test's folder inside the build tree) is no git session.
+    const QString root = QDir(text(top.out)).canonicalPath();
+    if (root != QDir(cwd).canonicalPath())
+        return std::nullopt;
+    return root;
 }
 
 std::optional<QString> Changes::insideTree(const QString &root, const QString &path)

@@ -15,6 +15,7 @@
 #include "UI/Typography.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QClipboard>
 #include <QDir>
 #include <QHBoxLayout>

@@ -9,6 +9,7 @@
 #include "Protocol/ChangesRecords.h"
 
 #include <QAbstractScrollArea>
+#include <QPaintEvent>
 
 #include <functional>
 #include <optional>
