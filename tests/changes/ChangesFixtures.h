@@ -10,6 +10,16 @@
 
 namespace quorvel::test {
 
+// The rows paint themselves and carry no meta-object of their own: found by their C++ type.
+template <class T> QList<T *> rowsOf(QWidget *parent)
+{
+    QList<T *> out;
+    for (QWidget *w : parent->findChildren<QWidget *>())
+        if (auto *t = dynamic_cast<T *>(w))
+            out << t;
+    return out;
+}
+
 class LinksHost : public ChangesHost {
 public:
     std::vector<MacLink *> linkList;

@@ -102,7 +102,8 @@ QJsonObject scriptedSession(const QString &id, const QString &cwd)
 {
     return QJsonObject {{QStringLiteral("session"), QJsonObject {{QStringLiteral("id"), id}, {QStringLiteral("name"), id}, {QStringLiteral("agent"), QStringLiteral("claude")},
                                                                  {QStringLiteral("cwd"), cwd}, {QStringLiteral("status"), QStringLiteral("idle")},
-                                                                 {QStringLiteral("statusSince"), QStringLiteral("now")}, {QStringLiteral("createdAt"), QStringLiteral("now-1d")}}}};
+                                                                 {QStringLiteral("statusSince"), QStringLiteral("now")}, {QStringLiteral("createdAt"), QStringLiteral("now-1d")},
+                                                                 {QStringLiteral("lastLine"), QString()}}}};
 }
 
 const ChangedFile *findFile(const std::vector<ChangedFile> &files, const QString &path)
@@ -280,7 +281,7 @@ private slots:
         // A file changed on disk shows within a few seconds: the summary changed, the pane asked.
         QVERIFY(write(m_dir.path() + QStringLiteral("/app/later.txt"), "new\n"));
         auto listed = [&] {
-            for (auto *row : tab->fileList()->findChildren<ChangedFileRow *>())
+            for (auto *row : test::rowsOf<ChangedFileRow>(tab->fileList()))
                 if (row->file().path == QLatin1String("later.txt") && row->isVisible())
                     return true;
             return false;

@@ -412,12 +412,12 @@ private slots:
         QVERIFY(tab->pushButton());
         QCOMPARE(tab->pushButton()->toolTip(), QStringLiteral("Push to origin/main"));
         QStringList headers;
-        for (auto *h : tab->fileList()->findChildren<ChangesSectionHeader *>())
+        for (auto *h : test::rowsOf<ChangesSectionHeader>(tab->fileList()))
             headers << h->shownTitle() + QLatin1Char(' ') + h->detail();
         QCOMPARE(headers, QStringList({QStringLiteral("NOT COMMITTED 2 files"), QStringLiteral("NOT PUSHED 1 commit"), QStringLiteral("PUSHED THIS SESSION 1 commit")}));
 
         // A click on the selected file asks for its diff again.
-        auto rows = tab->fileList()->findChildren<ChangedFileRow *>();
+        auto rows = test::rowsOf<ChangedFileRow>(tab->fileList());
         QCOMPARE(rows.size(), qsizetype(2));
         rows[0]->click();
         QCOMPARE(caught.count(QStringLiteral("changes.diff")), 2);
@@ -427,7 +427,7 @@ private slots:
         QCOMPARE(caught.count(QStringLiteral("changes")), 2);
         QTRY_VERIFY(tab->fileList()->findChild<QWidget *>(QStringLiteral("ChangesCommitSpinner")));
         link.changes()->received(ChangesList {QStringLiteral("s1"), QStringLiteral("1111111aaaa"), {test::file(QStringLiteral("c.ts"), ChangeStatus::deleted)}, {}, {}});
-        QTRY_COMPARE(tab->fileList()->findChildren<ChangedFileRow *>().size(), qsizetype(3));
+        QTRY_COMPARE(test::rowsOf<ChangedFileRow>(tab->fileList()).size(), qsizetype(3));
         tab->select({QStringLiteral("s1"), QStringLiteral("c.ts"), QStringLiteral("1111111aaaa")});
         tab->toggleCommit(QStringLiteral("1111111aaaa"));
         QCOMPARE(tab->selected()->commit, std::optional<QString>(QStringLiteral("1111111aaaa"))); // closing keeps it
