@@ -555,6 +555,20 @@ public:
     static void removeKeyMonitors();
     static size_t keyMonitorCount();
 
+    // ---- git changes (App/AppState_Changes.cpp) --------------------------------------------
+    // The link that lists the session, in the order of allLinks (App/AppState_Holding.cpp).
+    MacLink *linkHoldingSession(const QString &sessionId) const;
+    // The session behind a changes tab; none for any other tab.
+    std::optional<Session> changesSession(const ToolTab &tab) const;
+    // The session's changes tab is in front of its box where the person can see it.
+    bool showsChanges(const Session &session) const;
+    // Selects the session, then closes its changes tab when shown, else brings it forward.
+    void toggleChanges(const Session &session);
+    // Closes changes tabs whose session ended or vanished while its group is still listed.
+    void closeEndedChangesTabs();
+    // Runs closeEndedChangesTabs once a second until the state goes.
+    void startChangesSweep();
+
     // ---- tool windows ------------------------------------------------------------------------
     // Brings the tool window holding the tab forward, opening it when it is not open.
     void reveal(const ToolTab &tab, const QString &group);

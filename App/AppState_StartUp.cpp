@@ -59,6 +59,7 @@ void AppState::start()
     startDesignWatcher();
     startPlanWatcher();
     startTerminalWatch();
+    startChangesSweep();
     watchCommentNotifications();
     installInterruptMonitor();
     QPointer<AppState> self(this);

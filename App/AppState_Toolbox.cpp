@@ -4,6 +4,7 @@
 
 #include "App/AppState.h"
 #include "App/Menus.h"
+#include "Features/Changes/Model/MacChanges.h"
 #include "Features/Sidebar/Model/GroupOrderStore.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
@@ -139,6 +140,9 @@ void AppState::closeTab(const ToolTab &tab, const QString &group)
     const ToolboxLayout before = m_browsers->state(group).layout();
     const bool wasFront = before.activeTab(before.lastWindowId()) == tab;
     m_browsers->close(tab, group);
+    if (tab.tool == Tool::changes && tab.id)
+        if (MacLink *holder = linkHoldingSession(*tab.id))
+            holder->changes()->reset(*tab.id);
     if (tab.tool == Tool::browser && tab.id)
         livePages.erase(pageKey(group, tab));
     const BrowserStore::State after = m_browsers->state(group);

@@ -5,6 +5,7 @@
 #include "Features/Composer/Views/PaneFill.h"
 #include "Features/Session/Views/Pane/GroupPanes.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"
 
@@ -50,6 +51,9 @@ AppPaneHost::AppPaneHost(AppState *app, QObject *parent) : PaneHost(parent), m_a
                         &AppState::canvasesDrawnOnChanged})
         connect(app, signal, this, &PaneHost::changed);
     connect(app, &AppState::composerFocusRequestChanged, this, &PaneHost::composerFocusRequested);
+    // Whether a session's changes show follows the toolbox layouts and the focused group.
+    connect(app->browsers(), &BrowserStore::statesChanged, this, &PaneHost::changed);
+    connect(app, &AppState::keyToolWindowChanged, this, &PaneHost::changed);
 }
 
 std::optional<QString> AppPaneHost::selection() const { return m_app->selection(); }
@@ -66,6 +70,8 @@ bool AppPaneHost::isSearching() const { return m_app->isSearching(); }
 MacLink *AppPaneHost::localLink() const { return m_app->localLink(); }
 MacLink *AppPaneHost::shownLink() const { return m_app->shownLink(); }
 void AppPaneHost::openInClaudeDesktop(const Session &session, MacLink *link) { m_app->openInClaudeDesktop(session, link); }
+bool AppPaneHost::showsChanges(const Session &session) const { return m_app->showsChanges(session); }
+void AppPaneHost::toggleChanges(const Session &session) { m_app->toggleChanges(session); }
 
 void AppPaneHost::paneMade(PaneView *pane)
 {

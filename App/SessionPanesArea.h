@@ -34,6 +34,8 @@ public:
     MacLink *localLink() const override;
     MacLink *shownLink() const override;
     void openInClaudeDesktop(const Session &session, MacLink *link) override;
+    bool showsChanges(const Session &session) const override;
+    void toggleChanges(const Session &session) override;
     void paneMade(PaneView *pane) override;
 
 private:

@@ -528,8 +528,11 @@ private slots:
         changes.request(ClientFrame::Changes {.sessionId = QStringLiteral("qv-a"), .commit = {}}, QStringLiteral("qv-a"));
         changes.request(ClientFrame::GitPush {.sessionId = QStringLiteral("qv-b")}, QStringLiteral("qv-b"));
         QCOMPARE(wire.types(), QStringList({QStringLiteral("changes"), QStringLiteral("git.push")}));
+        // A refusal of a type nobody asked for is taken and filed nowhere.
         QVERIFY(changes.refused(QStringLiteral("changes.diff"), std::nullopt, QStringLiteral("Not a git folder.")));
-        QCOMPARE(changes.refusals().at(QStringLiteral("qv-b")), QStringLiteral("Not a git folder."));
+        QVERIFY(changes.refusals().empty());
+        QVERIFY(changes.refused(QStringLiteral("git.push"), std::nullopt, QStringLiteral("Nothing to push.")));
+        QCOMPARE(changes.refusals().at(QStringLiteral("qv-b")), QStringLiteral("Nothing to push."));
         QVERIFY(!changes.refused(QStringLiteral("changes.list"), std::nullopt, QStringLiteral("No.")));
 
         ChangesList commitList;
@@ -543,6 +546,34 @@ private slots:
 
         changes.reset(QStringLiteral("qv-b"));
         QVERIFY(changes.commitFiles().empty());
+    }
+
+    // A refusal answers the latest request of its own type: a push refused for one session
+    // does not show on another whose list was asked for since.
+    void changesRefusalFollowsItsOwnRequestType_data()
+    {
+        QTest::addColumn<QString>("ref");
+        QTest::addColumn<QString>("filedUnder");
+        QTest::newRow("push") << QStringLiteral("git.push") << QStringLiteral("qv-a");
+        QTest::newRow("list") << QStringLiteral("changes") << QStringLiteral("qv-b");
+        QTest::newRow("diff") << QStringLiteral("changes.diff") << QStringLiteral("qv-c");
+    }
+    void changesRefusalFollowsItsOwnRequestType()
+    {
+        QFETCH(QString, ref);
+        QFETCH(QString, filedUnder);
+        MacChanges changes;
+        ClientWire wire;
+        wire.attach(changes);
+        changes.setOffered(true);
+        changes.request(ClientFrame::GitPush {.sessionId = QStringLiteral("qv-a")}, QStringLiteral("qv-a"));
+        changes.request(ClientFrame::Changes {.sessionId = QStringLiteral("qv-b"), .commit = {}}, QStringLiteral("qv-b"));
+        changes.request(ClientFrame::ChangesDiff {.sessionId = QStringLiteral("qv-c"), .path = QStringLiteral("a.ts"), .commit = {}},
+                        QStringLiteral("qv-c"));
+        QCOMPARE(changes.lastAsked(), std::optional<QString>(QStringLiteral("qv-c")));
+        QVERIFY(changes.refused(ref, std::nullopt, QStringLiteral("Refused.")));
+        QCOMPARE(changes.refusals().size(), size_t(1));
+        QCOMPARE(changes.refusals().begin()->first, filedUnder);
     }
 
     void changesDemoIsFrozen()

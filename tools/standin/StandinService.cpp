@@ -1,5 +1,6 @@
 #include "StandinService.h"
 
+#include "Changes.h"
 #include "HttpExchange.h"
 #include "Publishing.h"
 
@@ -107,6 +108,25 @@ StandinService::StandinService(Options options, Script script, Identity identity
     loadTokens();
     m_publishing = new Publishing(m_options.stateDir, m_options.sharePort, m_script.highlights, m_script.plans, this);
     m_publishing->broadcast = [this](const QJsonObject &frame) { broadcast(frame); };
+    m_changes = new Changes(
+        Changes::Hooks {
+            .sessionIds = [this] {
+                QStringList ids;
+                for (const auto &s : m_sessions)
+                    ids << s->session.value(QLatin1String("id")).toString();
+                return ids;
+            },
+            .session = [this](const QString &id) -> QJsonObject * { Scripted *s = find(id); return s ? &s->session : nullptr; },
+            .updated = [this](const QString &id) {
+                if (Scripted *s = find(id))
+                    broadcast(QJsonObject { { QStringLiteral("type"), QStringLiteral("session.updated") }, { QStringLiteral("session"), s->session } });
+            },
+            .addActivity = [this](const QString &id, const QJsonObject &entry) {
+                if (Scripted *s = find(id))
+                    appendActivity(*s, entry);
+            },
+        },
+        m_options.diffLineLimit, this);
 }
 
 StandinService::~StandinService() = default;
@@ -339,6 +359,13 @@ void StandinService::handleRequest(Client &client, const QString &type, const QJ
     }
     if (handleVoice(client, type, frame))
         return;
+    if (const Changes::Reply reply = m_changes->answer(type, frame); reply.handled) {
+        if (reply.toClient)
+            send(client, *reply.toClient);
+        if (reply.refusal)
+            sendError(client, reply.code, *reply.refusal, type);
+        return;
+    }
     const QString sessionId = frame.value(QLatin1String("sessionId")).toString();
     auto needSession = [&]() -> Scripted * {
         Scripted *s = find(sessionId);
@@ -624,6 +651,7 @@ QJsonObject StandinService::daemonInfo() const
         { QStringLiteral("highlights"), 1 },
         { QStringLiteral("conversationDelete"), 1 },
         { QStringLiteral("folders"), 1 },
+        { QStringLiteral("changes"), 1 },
         { QStringLiteral("agents"), QJsonArray {
               QJsonObject { { QStringLiteral("kind"), QStringLiteral("claude") }, { QStringLiteral("name"), QStringLiteral("Claude Code") },
                             { QStringLiteral("activity"), true }, { QStringLiteral("conversations"), true } },

@@ -45,6 +45,7 @@ struct Options {
     QByteArray voiceSecret;      // shared with quorvel-voice-standin; tokens are made with it
     int voiceTokenSeconds = 600; // lifetime of a minted voice token
     bool voiceTokenOnce = false; // tokens good for one connection
+    int diffLineLimit = 50000;   // longer diffs are sent as too long (Changes.cpp)
 };
 
 class StandinService : public QObject {
@@ -167,6 +168,7 @@ private:
     QSet<QString> m_quiet;   // request types noted but left unanswered (test hooks)
     class Publishing *m_publishing = nullptr; // share links and highlight pictures (Publishing.cpp)
     std::unique_ptr<Launcher> m_launcher; // folders, conversations, agents (Launcher.cpp)
+    class Changes *m_changes = nullptr; // git changes of sessions in work trees (Changes.cpp)
 };
 
 } // namespace quorvel::standin

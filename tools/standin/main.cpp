@@ -104,7 +104,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption voiceSecret(QStringLiteral("voice-secret"), QStringLiteral("Secret shared with quorvel-voice-standin; created when missing."), QStringLiteral("file"));
     const QCommandLineOption voiceSeconds(QStringLiteral("voice-token-seconds"), QStringLiteral("Lifetime of a voice token."), QStringLiteral("seconds"), QStringLiteral("600"));
     const QCommandLineOption voiceOnce(QStringLiteral("voice-token-once"), QStringLiteral("Voice tokens are good for one connection."));
+    const QCommandLineOption diffLines(QStringLiteral("diff-line-limit"), QStringLiteral("Diffs longer than this many lines are sent as too long."), QStringLiteral("lines"), QStringLiteral("50000"));
     parser.addOptions({ wsPort, controlPort, script, keyFile, version, stateDir, noWelcome, noPong, noRestart, sharePort, foldersHome, relayPort, noSealed, voiceSecret, voiceSeconds, voiceOnce });
+    parser.addOption(diffLines);
     parser.process(app);
 
     Options options;
@@ -130,6 +132,7 @@ int main(int argc, char *argv[])
     options.sealed = !parser.isSet(noSealed);
     options.voiceTokenSeconds = parser.value(voiceSeconds).toInt();
     options.voiceTokenOnce = parser.isSet(voiceOnce);
+    options.diffLineLimit = std::max(1, parser.value(diffLines).toInt());
 
     Script loaded;
     if (parser.isSet(script)) {

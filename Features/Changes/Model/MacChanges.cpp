@@ -26,6 +26,12 @@ MacChanges *MacChanges::demo(const std::vector<ChangesList> &lists, const std::v
     return client;
 }
 
+std::optional<QString> MacChanges::lastAsked(const QString &type) const
+{
+    const auto it = m_lastAskedByType.find(type);
+    return it == m_lastAskedByType.end() ? std::nullopt : std::optional(it->second);
+}
+
 void MacChanges::setOffered(bool offered)
 {
     setIfChanged(m_offered, offered, this, &MacChanges::isOfferedChanged);
@@ -36,6 +42,7 @@ void MacChanges::request(const ClientFrame &frame, const QString &sessionId)
     if (!m_offered || m_demo)
         return;
     m_lastAsked = sessionId;
+    m_lastAskedByType[frame.type()] = sessionId;
     send(frame);
 }
 
@@ -70,9 +77,10 @@ bool MacChanges::refused(const std::optional<QString> &ref, const std::optional<
         return false;
     if (*ref != QLatin1StringView("changes") && *ref != QLatin1StringView("changes.diff") && *ref != QLatin1StringView("git.push"))
         return false;
-    if (!m_lastAsked)
+    const auto asked = m_lastAskedByType.find(*ref);
+    if (asked == m_lastAskedByType.end())
         return true;
-    m_refusals[*m_lastAsked] = message;
+    m_refusals[asked->second] = message;
     emit refusalsChanged();
     return true;
 }

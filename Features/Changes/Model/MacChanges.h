@@ -46,7 +46,10 @@ public:
     const std::map<QString, std::map<QString, std::vector<ChangedFile>>> &commitFiles() const { return m_commitFiles; }
     const std::map<DiffKey, FileDiff> &diffs() const { return m_diffs; }
     const std::map<QString, QString> &refusals() const { return m_refusals; }
+    // The session of the most recent request sent, of any type.
     const std::optional<QString> &lastAsked() const { return m_lastAsked; }
+    // The session of the most recent request of one type ("changes", "changes.diff", "git.push").
+    std::optional<QString> lastAsked(const QString &type) const;
 
     // Sends one of the three changes requests about the session, when offered.
     void request(const ClientFrame &frame, const QString &sessionId);
@@ -72,6 +75,8 @@ private:
     std::map<DiffKey, FileDiff> m_diffs;
     std::map<QString, QString> m_refusals;
     std::optional<QString> m_lastAsked;
+    // A refusal answers a request of its own type: it is filed under that type's latest session.
+    std::map<QString, QString> m_lastAskedByType;
     bool m_demo = false;
 };
 

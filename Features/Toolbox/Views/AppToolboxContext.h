@@ -7,6 +7,8 @@
 
 #include "App/AppState.h"
 #include "App/WindowTopRow.h"
+#include "Features/Changes/Views/AppChangesHost.h"
+#include "Features/Changes/Views/ChangesPane.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Views/ToolboxContext.h"
@@ -138,6 +140,12 @@ public:
     }
     void finishToolDrag() override { m_app->endToolDrag(); }
 
+    QWidget *makePane(const QString &group, const ToolTab &tab, QWidget *parent) override
+    {
+        if (tab.tool == Tool::changes)
+            return new views::ChangesPane(group, tab, AppChangesHost::of(m_app), parent);
+        return nullptr;
+    }
     QWidget *makeToolboxToggle(QWidget *parent) override { return new ToolboxToggleButton(m_app, parent); }
     QWidget *makeWindowDragArea(QWidget *parent) override { return new WindowDragArea(parent); }
 

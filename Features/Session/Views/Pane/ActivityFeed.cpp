@@ -1,5 +1,7 @@
 #include "Features/Session/Views/Pane/ActivityFeed.h"
 
+#include "Features/Changes/Views/PushCard.h"
+
 #include "Features/Composer/Model/SentPrompt.h"
 #include "Features/Composer/Views/PaneFill.h"
 #include "Features/Composer/Views/SentViews.h"
@@ -133,30 +135,6 @@ public:
         row->addWidget(new Overline(words, Palette::inkMuted, this));
         row->addStretch(1);
         setAccessibleName(words);
-    }
-};
-
-// The pushed commits of a push entry, until the git changes views provide their own card.
-class PushRow : public QWidget {
-public:
-    PushRow(const ActivityEntry &entry, QWidget *parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("PushCard"));
-        auto *card = new QVBoxLayout(this);
-        card->setContentsMargins(0, 0, 0, 0);
-        auto *frame = RoundedCard::feedCard(entry.failed ? ThemedColor(Palette::red) : ThemedColor(Palette::green), this);
-        card->addWidget(frame);
-        const qsizetype n = entry.commits ? qsizetype(entry.commits->size()) : 0;
-        QString head = entry.failed ? QStringLiteral("Push failed") : QStringLiteral("Pushed");
-        if (entry.upstream)
-            head += QStringLiteral(" · ") + *entry.upstream;
-        frame->column()->addWidget(new Overline(head, entry.failed ? ThemedColor(Palette::red) : ThemedColor(Palette::green), frame));
-        if (entry.commits)
-            for (const auto &c : *entry.commits)
-                frame->column()->addWidget(new PaneLabel(c.hash.left(7) + QStringLiteral("  ") + c.subject, Typography::footnote, Palette::ink, frame));
-        if (entry.failed)
-            frame->column()->addWidget(new PaneLabel(*entry.failed, Typography::footnote, Palette::inkMuted, frame));
-        Q_UNUSED(n);
     }
 };
 
@@ -433,7 +411,7 @@ QWidget *PaneActivity::makeRow(const ActivityTimeline::Item &item, bool isLast)
         divider->setObjectName(QStringLiteral("ResumedDivider"));
         return divider;
     }
-    case Case::pushed: return new PushRow(*item.entry, this);
+    case Case::pushed: return new views::PushCard(*item.entry, this);
     case Case::now: break;
     }
     if (item.now == ActivityTimeline::Now::background)

@@ -1,5 +1,9 @@
 #include "Features/Session/Views/Pane/SessionPane.h"
 
+#include "Features/Changes/Model/ChangesWords.h"
+#include "Features/Changes/Model/MacChanges.h"
+#include "Features/Changes/Views/ChangesLineButton.h"
+
 #include "Features/Plans/Model/MacPlans.h"
 #include "Features/Session/Model/ScreenText.h"
 #include "Features/Session/Views/Pane/ActivityFeed.h"
@@ -190,6 +194,14 @@ PaneView::PaneView(MacLink *link, Session session, PaneHost *host, QWidget *pare
     tcol->addWidget(m_terminalFoot);
     m_bodies->addWidget(m_terminalColumn);
 
+    // The changes line between the body and the composer; the session's git words fill it.
+    m_changesRow = new QWidget(this);
+    m_changesRow->setObjectName(QStringLiteral("PaneChangesRow"));
+    m_changesRow->setLayout(new QVBoxLayout);
+    m_changesRow->layout()->setContentsMargins(16, 8, 16, 0);
+    m_changesRow->hide();
+    stack->addWidget(m_changesRow);
+
     m_composerSlot = slotWidget(QStringLiteral("PaneComposer"), this);
     m_composerSlot->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_composerSlot->setLayout(new QVBoxLayout);
@@ -211,6 +223,8 @@ PaneView::PaneView(MacLink *link, Session session, PaneHost *host, QWidget *pare
                             &MacLink::outboxChanged, &MacLink::agentsChanged, &MacLink::streamsTerminalChanged,
                             &MacLink::connectionChanged})
             m_watcher->watch(m_link, signal);
+        if (m_link->changes())
+            m_watcher->watch(m_link->changes(), &MacChanges::isOfferedChanged);
     }
     if (m_host)
         m_watcher->watch(m_host, &PaneHost::changed);
@@ -229,6 +243,42 @@ void PaneView::setSession(Session session)
 {
     m_session = std::move(session);
     update_();
+}
+
+views::ChangesLineButton *PaneView::changesLine() const
+{
+    return m_changesRow->isVisibleTo(this) ? m_changesLine : nullptr;
+}
+
+void PaneView::updateChangesLine(bool showsTerminal)
+{
+    const std::optional<ChangesWords::Line> line =
+        m_link->changes() && m_link->changes()->isOffered() ? ChangesWords::line(m_session.changes) : std::nullopt;
+    if (!line) {
+        m_changesRow->hide();
+        return;
+    }
+    const bool open = m_host && m_host->showsChanges(m_session);
+    if (!m_changesLine) {
+        QPointer<PaneView> self(this);
+        m_changesLine = new views::ChangesLineButton(*line, open, [self] {
+            if (self && self->m_host)
+                self->m_host->toggleChanges(self->m_session);
+        }, m_changesRow);
+        m_changesRow->layout()->addWidget(m_changesLine);
+    } else {
+        m_changesLine->set(*line, open);
+    }
+    m_changesRow->layout()->setContentsMargins(16, 8, 16, showsTerminal ? 12 : 0);
+    // Over a terminal the line sits on the terminal's own background.
+    m_changesRow->setAutoFillBackground(showsTerminal);
+    if (showsTerminal) {
+        const bool light = QApplication::palette().color(QPalette::Window).lightness() >= 128;
+        QPalette colours = m_changesRow->palette();
+        colours.setColor(QPalette::Window, QColor::fromRgb((light ? ScreenText::Theme::agentLight() : ScreenText::Theme::agentDark()).background));
+        m_changesRow->setPalette(colours);
+    }
+    m_changesRow->show();
 }
 
 void PaneView::refresh()
@@ -351,6 +401,7 @@ void PaneView::update_()
         m_bodies->setCurrentWidget(m_terminalColumn);
     }
     m_composerSlot->setVisible(!choice.showsTerminal);
+    updateChangesLine(choice.showsTerminal);
     m_veil->setVisible(!selected);
     m_veil->setGeometry(rect());
     m_veil->raise();

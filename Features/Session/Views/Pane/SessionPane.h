@@ -28,6 +28,10 @@ class QVBoxLayout;
 class QPlainTextEdit;
 
 namespace quorvel {
+namespace views {
+class ChangesLineButton;
+}
+
 
 class MacLink;
 class PaneActivity;
@@ -66,6 +70,7 @@ public:
 
     // Brings every part up to date at once (tests, and callers that cannot wait a turn).
     void refresh();
+    void updateChangesLine(bool showsTerminal);
 
     // The answer a prompt card gives: sent as the prompt's answer with the typed text as its
     // feedback, and "acceptEdits" for an approved plan on a computer that offers plans.
@@ -88,6 +93,8 @@ public:
     QWidget *promptCardSlot() const { return m_promptSlot; }
     // Where the composer goes, under the body.
     QWidget *composerSlot() const { return m_composerSlot; }
+    // The session's changes line, while the computer offers changes and there is one to say.
+    views::ChangesLineButton *changesLine() const;
     QWidget *terminalView() const { return m_terminal; }
     PaneReceipt *receiptView() const { return m_receipt; }
     QWidget *fallbackCard() const { return m_fallback; }
@@ -131,6 +138,8 @@ private:
     QWidget *m_terminalFoot;
     QVBoxLayout *m_terminalFootRows;
     QWidget *m_composerSlot;
+    QWidget *m_changesRow = nullptr;
+    views::ChangesLineButton *m_changesLine = nullptr;
     QWidget *m_veil = nullptr;
     QPointer<QWidget> m_fallback;
     QPointer<PaneReceipt> m_receipt;

@@ -1,0 +1,123 @@
+#include "App/AppState.h"
+
+#include "Features/Sidebar/Model/SessionGroups.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Link/MacLink.h"
+
+#include <QTimer>
+
+namespace quorvel {
+
+namespace {
+
+ToolTab changesTab(const Session &session) { return ToolTab {Tool::changes, session.id}; }
+
+const Session *listed(MacLink *link, const QString &sessionId)
+{
+    for (const Session &s : link->sessions())
+        if (s.id == sessionId)
+            return &s;
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<Session> AppState::changesSession(const ToolTab &tab) const
+{
+    if (tab.tool != Tool::changes || !tab.id)
+        return std::nullopt;
+    MacLink *holder = linkHoldingSession(*tab.id);
+    if (!holder)
+        return std::nullopt;
+    if (const Session *s = listed(holder, *tab.id))
+        return *s;
+    return std::nullopt;
+}
+
+bool AppState::showsChanges(const Session &session) const
+{
+    const QString group = groupKey(session);
+    const BrowserStore::State state = browsers()->state(group);
+    const ToolboxLayout layout = state.layout();
+    const ToolTab tab = changesTab(session);
+    // Main boxes first, then each tool window's.
+    std::optional<BoxRef> ref;
+    for (const ToolBox &box : layout.main)
+        for (const ToolTab &t : box.tabs)
+            if (!ref && t == tab)
+                ref = BoxRef {ToolPlace::main(), box.id};
+    for (const ToolWindowState &window : layout.windows)
+        for (const ToolBox &box : window.boxes)
+            for (const ToolTab &t : box.tabs)
+                if (!ref && t == tab)
+                    ref = BoxRef {ToolPlace::inWindow(window.id), box.id};
+    if (!ref)
+        return false;
+    const ToolBox *box = layout.box(*ref);
+    if (!box || box->shownTab() != tab)
+        return false;
+    if (!ref->place.isMain())
+        return true;
+    const std::optional<QString> focused = keyToolWindow() ? std::optional<QString>(keyToolWindow()->group) : selectedGroup();
+    if (!focused || *focused != group)
+        return false;
+    return state.isOpen;
+}
+
+void AppState::toggleChanges(const Session &session)
+{
+    setSelection(session.id);
+    const ToolTab tab = changesTab(session);
+    const QString group = groupKey(session);
+    if (showsChanges(session)) {
+        closeTab(tab, group);
+        return;
+    }
+    browsers()->show(tab, group);
+    reveal(tab, group);
+}
+
+void AppState::closeEndedChangesTabs()
+{
+    std::vector<std::pair<ToolTab, QString>> closing;
+    for (const auto &[group, stored] : browsers()->states()) {
+        for (const ToolTab &tab : browsers()->state(group).layout().allTabs()) {
+            if (tab.tool != Tool::changes)
+                continue;
+            if (tab.id) {
+                if (MacLink *holder = linkHoldingSession(*tab.id)) {
+                    if (const Session *s = listed(holder, *tab.id)) {
+                        if (s->status == SessionStatus::gone)
+                            closing.emplace_back(tab, group);
+                        continue;
+                    }
+                }
+            }
+            // Its session vanished: close it only while a connected computer still lists the group.
+            bool groupListed = false;
+            for (MacLink *link : allLinks()) {
+                if (!link->isConnected())
+                    continue;
+                for (const Session &s : link->sessions())
+                    groupListed = groupListed || groupKey(s) == group;
+            }
+            if (groupListed)
+                closing.emplace_back(tab, group);
+        }
+    }
+    for (const auto &[tab, group] : closing)
+        closeTab(tab, group);
+}
+
+void AppState::startChangesSweep()
+{
+    if (findChild<QTimer *>(QStringLiteral("changesSweep"), Qt::FindDirectChildrenOnly))
+        return;
+    auto *timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("changesSweep"));
+    timer->setInterval(1000);
+    connect(timer, &QTimer::timeout, this, &AppState::closeEndedChangesTabs);
+    timer->start();
+}
+
+} // namespace quorvel

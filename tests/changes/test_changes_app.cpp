@@ -1,0 +1,171 @@
+// The application state's changes tabs: the session behind a tab, whether its changes show,
+// toggling them from the pane, closing a tab's cache with it, and the once-a-second sweep that
+// closes tabs whose session ended. Layouts are written in the toolbox tests' short form.
+
+#include "ChangesFixtures.h"
+#include "TestAppState.h"
+#include "tests/toolbox_model/LayoutNotation.h"
+
+#include "App/AppState.h"
+#include "Features/Changes/Model/MacChanges.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Link/MacLink.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quorvel;
+
+namespace {
+
+PairedDaemon record(const QString &id)
+{
+    PairedDaemon d;
+    d.id = id;
+    d.name = id;
+    d.host = QStringLiteral("127.0.0.1");
+    d.port = 1;
+    d.token = QStringLiteral("t");
+    return d;
+}
+
+Session member(const QString &id, const QString &group, SessionStatus status = SessionStatus::idle)
+{
+    Session s = test::changesSession(id, SessionChanges {});
+    s.group = group;
+    s.status = status;
+    return s;
+}
+
+} // namespace
+
+class ChangesAppTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<AppState> m_state;
+    MacLink *m_local = nullptr;
+    AppState &state() { return *m_state; }
+
+    void setLayout(const QString &group, const QString &layout, bool open = true)
+    {
+        state().browsers()->update(group, [&](BrowserStore::State &s) {
+            s.isOpen = open;
+            s.setLayout(test::layoutNamed(layout));
+        });
+    }
+    QString layoutOf(const QString &group) { return test::layoutText(state().browsers()->state(group).layout()); }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_state = test::makeAppState(m_dir->path());
+        m_local = new MacLink(record(QStringLiteral("here")), LinkClock::system(), m_state.get());
+        m_local->setSortedSessions({member(QStringLiteral("s1"), QStringLiteral("g")), member(QStringLiteral("s2"), QStringLiteral("g"))});
+        state().setLocalLink(m_local);
+        state().setSelection(QStringLiteral("s1"));
+    }
+    void cleanup()
+    {
+        m_state.reset();
+        m_dir.reset();
+    }
+
+    void sessionBehindATab()
+    {
+        QCOMPARE(state().changesSession(ToolTab {Tool::changes, QStringLiteral("s1")})->id, QStringLiteral("s1"));
+        QVERIFY(!state().changesSession(ToolTab {Tool::plan, QStringLiteral("s1")}));
+        QVERIFY(!state().changesSession(ToolTab {Tool::changes, std::nullopt}));
+        // Two computers listing one id: this computer's link is found first.
+        auto *remote = new MacLink(record(QStringLiteral("far")), LinkClock::system(), m_state.get());
+        remote->setSortedSessions({member(QStringLiteral("s1"), QStringLiteral("g"))});
+        state().setRemoteLinks({remote});
+        QCOMPARE(state().linkHoldingSession(QStringLiteral("s1")), m_local);
+    }
+
+    void showsChanges_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<bool>("shows");
+        QTest::newRow("front of the main box") << QStringLiteral("main[*changes:s1,b]") << true << QStringLiteral("s1") << true;
+        QTest::newRow("behind another tab") << QStringLiteral("main[changes:s1,*b]") << true << QStringLiteral("s1") << false;
+        QTest::newRow("front gone, first tab is it") << QStringLiteral("main[changes:s1,b,!zz]") << true << QStringLiteral("s1") << true;
+        QTest::newRow("toolbox closed") << QStringLiteral("main[*changes:s1]") << false << QStringLiteral("s1") << false;
+        QTest::newRow("another group selected") << QStringLiteral("main[*changes:s1]") << true << QStringLiteral("other") << false;
+        QTest::newRow("in a tool window, any group") << QStringLiteral("main[b] w:W1 main2[*changes:s1]") << true << QStringLiteral("other") << true;
+        QTest::newRow("not in the layout") << QStringLiteral("main[*b]") << true << QStringLiteral("s1") << false;
+    }
+    void showsChanges()
+    {
+        QFETCH(QString, layout);
+        QFETCH(bool, open);
+        QFETCH(QString, selected);
+        QFETCH(bool, shows);
+        m_local->setSortedSessions({member(QStringLiteral("s1"), QStringLiteral("g")), member(QStringLiteral("other"), QStringLiteral("h"))});
+        setLayout(QStringLiteral("g"), layout, open);
+        state().setSelection(selected);
+        QCOMPARE(state().showsChanges(*m_local->session(QStringLiteral("s1"))), shows);
+    }
+
+    void toggleBringsForwardThenCloses()
+    {
+        setLayout(QStringLiteral("g"), QStringLiteral("main[changes:s1,*b]"));
+        state().setSelection(QStringLiteral("s2"));
+        const Session s1 = *m_local->session(QStringLiteral("s1"));
+        state().toggleChanges(s1);
+        QCOMPARE(state().selection(), std::optional<QString>(QStringLiteral("s1")));
+        QVERIFY(state().showsChanges(s1));
+        // Closing drops the session's cached changes.
+        m_local->changes()->received(ChangesList {QStringLiteral("s1"), {}, {}, {}, {}});
+        state().toggleChanges(s1);
+        QVERIFY(!state().showsChanges(s1));
+        QVERIFY(m_local->changes()->lists().empty());
+        QVERIFY(!layoutOf(QStringLiteral("g")).contains(QStringLiteral("changes:s1")));
+        // A session without a tab gets one in the main box.
+        state().toggleChanges(*m_local->session(QStringLiteral("s2")));
+        QVERIFY(layoutOf(QStringLiteral("g")).contains(QStringLiteral("changes:s2")));
+    }
+
+    void sweep_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<QStringList>("sessions"); // id:status
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("ended") << QStringLiteral("main[*changes:s1]") << false << QStringList {QStringLiteral("s1:gone")} << true;
+        QTest::newRow("still running") << QStringLiteral("main[*changes:s1]") << false << QStringList {QStringLiteral("s1:idle")} << false;
+        QTest::newRow("removed, group listed") << QStringLiteral("main[*changes:s1]") << true << QStringList {QStringLiteral("s2:idle")} << true;
+        QTest::newRow("removed, computer disconnected") << QStringLiteral("main[*changes:s1]") << false << QStringList {QStringLiteral("s2:idle")} << false;
+        QTest::newRow("no id, group listed") << QStringLiteral("main[*changes:]") << true << QStringList {QStringLiteral("s2:idle")} << true;
+        QTest::newRow("in a tool window, ended") << QStringLiteral("main[b] w:W1 box[*changes:s1]") << false << QStringList {QStringLiteral("s1:gone")} << true;
+    }
+    void sweep()
+    {
+        QFETCH(QString, layout);
+        QFETCH(bool, connected);
+        QFETCH(QStringList, sessions);
+        QFETCH(bool, closed);
+        std::vector<Session> listed;
+        for (const QString &s : sessions)
+            listed.push_back(member(s.section(QLatin1Char(':'), 0, 0), QStringLiteral("g"),
+                                    s.endsWith(QLatin1String(":gone")) ? SessionStatus::gone : SessionStatus::idle));
+        m_local->setSortedSessions(listed);
+        if (connected)
+            m_local->setDemoState(DaemonInfo {});
+        setLayout(QStringLiteral("g"), layout);
+        QVERIFY(layoutOf(QStringLiteral("g")).contains(QStringLiteral("changes")));
+        // The sweep's own loop closes it within about a second.
+        state().startChangesSweep();
+        if (closed) {
+            QTRY_VERIFY_WITH_TIMEOUT(!layoutOf(QStringLiteral("g")).contains(QStringLiteral("changes")), 10000);
+        } else {
+            state().closeEndedChangesTabs();
+            QVERIFY(layoutOf(QStringLiteral("g")).contains(QStringLiteral("changes")));
+        }
+    }
+};
+
+QTEST_MAIN(ChangesAppTest)
+#include "test_changes_app.moc"
