@@ -385,7 +385,6 @@ void AppState::startDesignWatcher() {}
 void AppState::startPlanWatcher() {}
 void AppState::startTerminalWatch() {}
 void AppState::watchCommentNotifications() {}
-void AppState::registerShelfHotKey() {}
 void AppState::trackWaitingSessions()
 {
     if (!m_waitingWatcher)

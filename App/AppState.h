@@ -361,6 +361,9 @@ public:
     std::vector<Session> selectedGroupSessions() const;
     bool isShownComputerEmpty() const;
     bool selectedGroupOffersActivity() const;
+    // "Planning", "Designing" or "Building" for a working session of the shown computer without
+    // background work, read from its turn as the panes and the sidebar read it; none otherwise.
+    std::optional<QString> designWord(const Session &session) const;
     // The sidebar reads collapsed when the person collapsed it, or the shown computer is empty
     // and the empty sidebar was not asked for.
     bool looksSidebarCollapsed() const;

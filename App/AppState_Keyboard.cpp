@@ -4,6 +4,7 @@
 #include "App/LaterViews.h"
 
 #include "Connection/HealthCheck.h"
+#include "Features/Keyboard/Model/GlobalHotKey.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Keyboard/Model/TerminalPaneMark.h"
 #include "Features/Keyboard/Views/KeyboardSettingsView.h"
@@ -133,6 +134,19 @@ bool AppState::interruptSelectedSession(const QKeyEvent &)
     if (interrupt->link->isConnected())
         interrupt->link->send(ClientFrame::Key{interrupt->sessionId, interrupt->key});
     return true;
+}
+
+void AppState::registerShelfHotKey()
+{
+    // Without a shelf nothing would answer the key, so none is taken from other applications.
+    if (!LaterViews::showShelf || !m_keymap)
+        return;
+    QPointer<AppState> self(this);
+    m_shelfHotKey->pressed = [self] {
+        if (self && LaterViews::showShelf)
+            LaterViews::showShelf(self);
+    };
+    m_shelfHotKey->follow(m_keymap, QStringLiteral("shelf.toggle"));
 }
 
 // ---- views ---------------------------------------------------------------------------------------

@@ -32,6 +32,9 @@ struct LaterViews {
     static inline Make keyboardSettings = makeKeyboardSettings, shelfSettings, sharingSettings;
     // The covering screen while recovery has a reason to show.
     static inline Make recovery;
+    // What the shelf's global hot key ("shelf.toggle") runs: the shelf sets it. While it is
+    // unset no key is grabbed from other applications.
+    static inline std::function<void(AppState *)> showShelf;
 };
 
 // Each built view sets its makers here; the application calls them once at start.

@@ -9,6 +9,7 @@
 #include "Features/Launcher/Model/SessionNames.h"
 #include "Features/Search/Views/SearchHost.h"
 #include "Features/Search/Views/SearchPalette.h"
+#include "Features/Session/Model/SessionViewMode.h"
 #include "Link/MacLink.h"
 #include "UI/Icons.h"
 
@@ -36,6 +37,7 @@ public:
 
     MacLink *shownLink() const override { return m_app->shownLink(); }
     bool isOpen() const override { return m_app->isSearching(); }
+    std::optional<QString> designWord(const Session &session) const override { return m_app->designWord(session); }
     void close() override { m_app->setSearching(false); }
 
     std::vector<Command> actions() const override
@@ -58,6 +60,10 @@ public:
             out.push_back({u"browser"_s, front == Tool::browser ? u"Close Browser"_s : u"Open Browser"_s, keys("tool.browser"), icon(ui::Iconoir::globe)});
             out.push_back({u"canvas"_s, front == Tool::canvas ? u"Close Canvas"_s : u"Open Canvas"_s, keys("tool.canvas"), icon(ui::Iconoir::viewGrid)});
         }
+        if (m_app->selectedGroupOffersActivity()) {
+            const bool activity = sessionViewMode::read() == SessionViewMode::activity;
+            out.push_back({u"viewMode"_s, activity ? u"Show Terminal"_s : u"Show Activity"_s, std::nullopt, icon(ui::Iconoir::terminal)});
+        }
         out.push_back({u"sidebar"_s, m_app->looksSidebarCollapsed() ? u"Show Sidebar"_s : u"Hide Sidebar"_s, keys("sidebar.toggle"),
             icon(ui::Iconoir::sidebarCollapse)});
         out.push_back({u"pairPhone"_s, u"Pair a Phone or Computer\u2026"_s, keys("phone.pair"), icon(ui::Iconoir::smartphone)});
@@ -79,6 +85,8 @@ public:
             ToolboxHooks::toggleBrowser(m_app);
         else if (id == u"canvas" && ToolboxHooks::toggleCanvas)
             ToolboxHooks::toggleCanvas(m_app);
+        else if (id == u"viewMode")
+            sessionViewMode::write(sessionViewMode::read() == SessionViewMode::activity ? SessionViewMode::terminal : SessionViewMode::activity);
         else if (id == u"sidebar")
             m_app->setSidebarCollapsedByPerson(!m_app->looksSidebarCollapsed());
         else if (id == u"pairPhone")
@@ -92,7 +100,7 @@ public:
             return;
         // The selection is stored directly: no request for the composer's focus.
         if (const auto *s = item.session()) {
-            m_app->setSelection(s->session.id);
+            m_app->setSelection(s->session->id);
         } else if (const Conversation *c = item.conversation()) {
             if (const std::optional<QString> live = c->liveSessionId(link->sessions()))
                 m_app->setSelection(*live);

@@ -192,6 +192,7 @@ WorkspaceView::WorkspaceView(AppState *app, QWidget *parent) : QWidget(parent), 
                         &AppState::isCreatingSessionChanged, &AppState::isCreatingGroupChanged,
                         &AppState::isShowingPublishedLinksChanged, &AppState::toolMoveProblemChanged,
                         &AppState::isPairingPhoneChanged, &AppState::isCommandCenterSettingsOpenChanged,
+                        &AppState::isShowingKeyboardDemoChanged,
                         &AppState::isAddingComputerChanged, &AppState::restylingComputerChanged,
                         &AppState::phaseChanged})
         m_watcher->watch(app, signal);
@@ -210,7 +211,7 @@ WorkspaceView::WorkspaceView(AppState *app, QWidget *parent) : QWidget(parent), 
 WorkspaceView::~WorkspaceView()
 {
     for (QPointer<QDialog> *d : {&m_newSession, &m_publishedLinks, &m_pairPhone, &m_commandCenterSettings,
-                                 &m_addComputer, &m_restyle, &m_moveProblem})
+                                 &m_addComputer, &m_restyle, &m_moveProblem, &m_keyboardDemo})
         delete d->data();
 }
 
@@ -291,6 +292,12 @@ void WorkspaceView::refreshSheets()
           m_addComputer);
     sheet(QStringLiteral("RestyleComputerSheet"), LaterViews::restyleComputer, app->restylingComputer().has_value(),
           [app] { app->setRestylingComputer(std::nullopt); }, m_restyle);
+    // The keyboard settings page over the main window, on the same keymap as the settings window.
+    const bool demoOpening = !m_keyboardDemo;
+    if (QDialog *demo = sheet(QStringLiteral("KeyboardDemoSheet"), LaterViews::keyboardSettings, app->isShowingKeyboardDemo(),
+                              [app] { app->setShowingKeyboardDemo(false); }, m_keyboardDemo);
+        demo && demoOpening)
+        demo->resize(720, 560);
 
     if (app->toolMoveProblem() && !m_moveProblem) {
         auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Couldn\u2019t move it"), *app->toolMoveProblem(),

@@ -2,7 +2,9 @@
 // conversations, with ASCII or accented titles, for an empty query, one word, two words and
 // an action query. The baseline in the same run is a plain case-insensitive
 // QString::contains scan of the same fields for the same words, so the ratio shows what
-// folding, ranking, ordering and sectioning cost beyond finding the text.
+// folding, ranking, ordering and sectioning cost beyond finding the text. BM_search works on
+// lists that are already shared, as the rows share them; BM_searchWithCopy also pays the one
+// copy of both lists that the palette makes of the link's lists on every redraw.
 
 #include "Features/Search/Model/SearchResults.h"
 
@@ -20,6 +22,8 @@ struct Lists {
     std::vector<Session> sessions;
     std::vector<Conversation> conversations;
     std::vector<Command> commands;
+    SharedSessions sharedSessions;
+    SharedConversations sharedConversations;
 
     explicit Lists(bool accented)
     {
@@ -47,6 +51,8 @@ struct Lists {
         }
         for (const char *t : {"New Session…", "New Session Here", "New Group…", "Show Sidebar", "Pair a Phone or Computer…"})
             commands.push_back({QString::fromUtf8(t), QString::fromUtf8(t), std::nullopt, QStringLiteral("plus")});
+        sharedSessions = std::make_shared<const std::vector<Session>>(sessions);
+        sharedConversations = std::make_shared<const std::vector<Conversation>>(conversations);
     }
 };
 
@@ -68,6 +74,22 @@ void BM_search(benchmark::State &state)
         std::fputs("two redraws gave different matches\n", stderr);
         std::abort();
     }
+    // Shared and copied lists give the same rows.
+    if (!(once == matches(query, l.sharedSessions, {}, l.sharedConversations, l.commands))) {
+        std::fputs("shared lists gave different matches\n", stderr);
+        std::abort();
+    }
+    for (auto _ : state) {
+        const Matches m = matches(query, l.sharedSessions, {}, l.sharedConversations, l.commands);
+        benchmark::DoNotOptimize(sections(query, Scope::all, m));
+    }
+    state.SetLabel(std::string(state.range(0) ? "accented" : "ascii") + " \"" + kQueries[state.range(1)] + "\"");
+}
+
+void BM_searchWithCopy(benchmark::State &state)
+{
+    const Lists &l = lists(state.range(0));
+    const QString query = QString::fromUtf8(kQueries[state.range(1)]);
     for (auto _ : state) {
         const Matches m = matches(query, l.sessions, {}, l.conversations, l.commands);
         benchmark::DoNotOptimize(sections(query, Scope::all, m));
@@ -109,6 +131,7 @@ void BM_containsScan(benchmark::State &state)
 }
 
 BENCHMARK(BM_search)->ArgsProduct({{0, 1}, {0, 1, 2, 3}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_searchWithCopy)->ArgsProduct({{0, 1}, {0, 1, 2, 3}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_containsScan)->ArgsProduct({{0, 1}, {0, 1, 2, 3}})->Unit(benchmark::kMillisecond);
 
 } // namespace

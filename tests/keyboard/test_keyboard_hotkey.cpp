@@ -2,6 +2,8 @@
 // xdotool (XTEST), and a second X client that competes for the same keys.
 
 #include "Features/Keyboard/Model/GlobalHotKey.h"
+#include "Features/Keyboard/Model/KeymapSettings.h"
+#include "tests/support/TestSupport.h"
 
 #include "Xvfb.h"
 
@@ -121,6 +123,38 @@ private slots:
         QVERIFY(!key.isRegistered());
         OtherClient other;
         QVERIFY(other.grab(kS));
+    }
+
+    // The shelf's key follows the keymap: a new combo moves the grab, no shortcut ungrabs it,
+    // and another action's change leaves it alone.
+    void followsTheKeymap()
+    {
+        const auto catalog = KeymapCatalog::decode(test::jq(
+            "{'version': 1, 'sections': [{'id': 'talk', 'title': 'Talk', 'note': ''}],"
+            " 'actions': [{'id': 'shelf.toggle', 'title': 'Open Session Shelf', 'section': 'talk', 'mac': 'opt+cmd+s'},"
+            "  {'id': 'talk.toggle', 'title': 'Talk', 'section': 'talk', 'mac': 'opt+cmd+t'}]}"));
+        QVERIFY(catalog);
+        KeymapSettings keys(*catalog);
+        GlobalHotKey key;
+        int presses = 0;
+        key.pressed = [&] { ++presses; };
+        key.follow(&keys, QStringLiteral("shelf.toggle"));
+        QVERIFY(key.isRegistered());
+        QVERIFY(server->xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+s")}));
+        QTRY_COMPARE(presses, 1);
+
+        keys.set(combo("opt+cmd+g"), QStringLiteral("shelf.toggle"));
+        {
+            OtherClient other;
+            QVERIFY(other.grab(kS));
+            QVERIFY(!other.grab(kG));
+        }
+        keys.set(combo("opt+cmd+y"), QStringLiteral("talk.toggle"));
+        QVERIFY(key.isRegistered());
+        keys.set(std::nullopt, QStringLiteral("shelf.toggle"));
+        QVERIFY(!key.isRegistered());
+        OtherClient other;
+        QVERIFY(other.grab(kG));
     }
 
     void keysWithoutACodeAreNotGrabbed_data()

@@ -177,6 +177,23 @@ private slots:
         QTRY_COMPARE(keyFrames(running).size(), 2);
         QCOMPARE(keyFrames(running), (QStringList{QStringLiteral("work=escape"), QStringLiteral("sh=ctrl-c")}));
     }
+
+    // The keyboard settings page over the main window while the application asks for it;
+    // closing the sheet clears the request.
+    void keyboardDemoSheet()
+    {
+        RunningApp running(m_dir->path());
+        QVERIFY(running.start({standinSession(QStringLiteral("calm"), QStringLiteral("idle"))}));
+        running.state()->setShowingKeyboardDemo(true);
+        QWidget *page = nullptr;
+        QTRY_VERIFY((page = running.window()->findChild<QWidget *>(QStringLiteral("KeyboardDemoSheet"))) && page->isVisible());
+        QVERIFY(page->inherits("quorvel::KeyboardSettingsView"));
+        auto *sheet = qobject_cast<QDialog *>(page->window());
+        QVERIFY(sheet && sheet != running.window());
+        sheet->reject();
+        QTRY_VERIFY(!running.state()->isShowingKeyboardDemo());
+        QTRY_VERIFY(!running.window()->findChild<QWidget *>(QStringLiteral("KeyboardDemoSheet")));
+    }
 };
 
 int main(int argc, char **argv)

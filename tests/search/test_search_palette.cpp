@@ -7,6 +7,7 @@
 
 #include "Features/Search/Views/SearchPalette.h"
 #include "Features/Search/Views/SearchRow.h"
+#include "Features/Session/Model/SessionViewMode.h"
 #include "Link/MacLink.h"
 #include "TestArtifacts.h"
 #include "UI/Appearance.h"
@@ -167,6 +168,38 @@ private slots:
         QTest::keyClick(palette->field(), Qt::Key_Return);
         QTRY_COMPARE(createFrames(running), QStringList {QStringLiteral("proj-2@/srv/proj^")});
         QTRY_COMPARE(running.state()->selection(), QStringLiteral("qv-proj-2"));
+    }
+
+    // The view-mode row flips the stored mode between activity and terminal; it has no keys.
+    // A working session's row shows the design word of its turn in place of "Working".
+    void viewModeRowAndDesignWord()
+    {
+        RunningApp running(m_dir->path());
+        QVERIFY(running.start({standinSession(QStringLiteral("busy"), QStringLiteral("working"))}));
+        running.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(running.window()));
+        sessionViewMode::write(SessionViewMode::activity);
+
+        QPointer<SearchPalette> palette = openPalette(running);
+        QVERIFY(palette);
+        QTest::keyClicks(palette->field(), QStringLiteral("> show t"));
+        QCOMPARE(selectedId(palette), QStringLiteral("a:viewMode"));
+        QCOMPARE(palette->selectedItem()->title(), QStringLiteral("Show Terminal"));
+        QVERIFY(!palette->selectedItem()->command()->keys);
+        QTest::keyClick(palette->field(), Qt::Key_Return);
+        QTRY_COMPARE(sessionViewMode::read(), SessionViewMode::terminal);
+
+        palette = openPalette(running);
+        QVERIFY(palette);
+        QTest::keyClicks(palette->field(), QStringLiteral("> show a"));
+        QCOMPARE(palette->selectedItem()->title(), QStringLiteral("Show Activity"));
+        QTest::keyClick(palette->field(), Qt::Key_Escape);
+
+        const Session busy = *running.state()->localLink()->session(QStringLiteral("busy"));
+        QCOMPARE(SearchRow::statusWords({SearchResults::SessionItem {std::make_shared<const Session>(busy)}}, QDateTime::currentDateTimeUtc(),
+                     QStringLiteral("Designing"))->text, QStringLiteral("Designing"));
+        QCOMPARE(SearchRow::statusWords({SearchResults::SessionItem {std::make_shared<const Session>(busy)}}, QDateTime::currentDateTimeUtc())
+                     ->text, busy.statusLabel(false));
     }
 
     // Both appearances, with the scopes showing; the card wears the raised colour of each.

@@ -205,16 +205,33 @@ private slots:
             QVERIFY(m.sessions.empty() && m.conversations.empty() && m.folders.empty());
     }
 
+    // Rows point at the records of the lists they were given, which they keep alive.
+    void rowsShareTheirLists()
+    {
+        auto sessions = std::make_shared<const std::vector<Session>>(std::vector<Session> {session("a", SessionStatus::idle, 1)});
+        auto conversations = std::make_shared<const std::vector<Conversation>>(std::vector<Conversation> {conversation("q", "q", 3, "/conv")});
+        Matches m = matches(QString(), sessions, {}, conversations, {});
+        QCOMPARE(m.sessions.size(), size_t(1));
+        QCOMPARE(m.sessions[0].session()->session.get(), &sessions->front());
+        QCOMPARE(m.conversations[0].conversation(), &conversations->front());
+        const Session *record = &sessions->front();
+        sessions.reset();
+        conversations.reset();
+        QCOMPARE(m.sessions[0].session()->session.get(), record);
+        QCOMPARE(m.sessions[0].id(), QStringLiteral("s:a"));
+        QCOMPARE(m.conversations[0].title(), QStringLiteral("q"));
+    }
+
     void itemsAndFolders()
     {
-        const Item s {SessionItem {session("x", SessionStatus::idle, 0, "/a/b/")}};
+        const Item s {SessionItem {std::make_shared<const Session>(session("x", SessionStatus::idle, 0, "/a/b/"))}};
         QCOMPARE(s.id(), "s:x");
         QCOMPARE(s.title(), "x");
         QCOMPARE((Item {FolderItem {"/a/proj/"}}).title(), "proj");
         QCOMPARE((Item {FolderItem {"/a/proj"}}).id(), "f:/a/proj");
         QCOMPARE((Item {commands(2)[1]}).id(), "a:a1");
         // Asking is part of a session item's equality.
-        QVERIFY(s != (Item {SessionItem {session("x", SessionStatus::idle, 0, "/a/b/"), true}}));
+        QVERIFY(s != (Item {SessionItem {std::make_shared<const Session>(session("x", SessionStatus::idle, 0, "/a/b/")), true}}));
         // A session's path comes before a conversation's of the same date.
         const Fixture f = fixture("folders");
         QCOMPARE(workingFolders(f.sessions, {conversation("q", "q", 3, "/conv")}), QStringList({"/solo", "/conv", "/shared"}));

@@ -3,6 +3,7 @@
 
 #include "Features/System/Model/KeepAwake.h"
 #include "Features/System/Model/SettingsStore.h"
+#include "Features/Voice/Model/VoiceAwake.h"
 #include "tests/support/PrivateBus.h"
 
 #include <QCoreApplication>
@@ -53,6 +54,12 @@ class TestSystemKeepAwake : public QObject {
             if (e.value(QStringLiteral("event")).toString() == name)
                 return e;
         return std::nullopt;
+    }
+    int count(const QString &name)
+    {
+        event(name);
+        return int(std::count_if(m_events.cbegin(), m_events.cend(),
+                                 [&](const QJsonObject &e) { return e.value(QStringLiteral("event")).toString() == name; }));
     }
     bool waitFor(const QString &name)
     {
@@ -142,6 +149,47 @@ private slots:
         QCOMPARE(awake.isOn(), cookie || idle);
         QCOMPARE(changed.count(), (cookie || idle) ? 1 : 0);
         QCOMPARE(store->boolValue(QString::fromLatin1(KeepAwake::kSettingKey), true), cookie || idle);
+    }
+
+    // A live Talk conversation holds logind's idle inhibitor alone: the display may sleep.
+    void voiceAwakeHoldsOneIdleInhibitor()
+    {
+        QVERIFY(startInhibitor({QStringLiteral("--session"), QStringLiteral("--system")}));
+        {
+            VoiceAwake awake;
+            QVERIFY(!awake.isHeld());
+            awake.begin();
+            QVERIFY(awake.isHeld());
+            QVERIFY(waitFor(QStringLiteral("login1.inhibit")));
+            const QJsonObject idle = *event(QStringLiteral("login1.inhibit"));
+            QCOMPARE(idle.value("what").toString(), QStringLiteral("idle"));
+            QCOMPARE(idle.value("why").toString(), QStringLiteral("A Talk conversation is live"));
+            QCOMPARE(idle.value("mode").toString(), QStringLiteral("block"));
+            // A second begin keeps the first.
+            awake.begin();
+            awake.end();
+            QVERIFY(!awake.isHeld());
+            QVERIFY(waitFor(QStringLiteral("login1.released")));
+            awake.end();
+            awake.begin();
+            QVERIFY(awake.isHeld());
+        }
+        // The second hold ends with the object; the screen saver was never asked.
+        QVERIFY(QTest::qWaitFor([&] {
+            m_inhibitor->waitForReadyRead(50);
+            return count(QStringLiteral("login1.released")) == 2;
+        }, 20000));
+        QCOMPARE(count(QStringLiteral("login1.inhibit")), 2);
+        QVERIFY(!event(QStringLiteral("inhibit")));
+    }
+
+    void voiceAwakeWithoutLogindHoldsNothing()
+    {
+        QVERIFY(startInhibitor({QStringLiteral("--session")}));
+        VoiceAwake awake;
+        awake.begin();
+        QVERIFY(!awake.isHeld());
+        awake.end();
     }
 };
 

@@ -36,12 +36,12 @@ QByteArray tone(int rate, double seconds, double hz = 440, double amplitude = 0.
 // the reply's tone.
 class Monitor {
 public:
-    explicit Monitor(const QString &server)
+    explicit Monitor(const QString &server, const QString &source = QStringLiteral("out.monitor"))
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PULSE_SERVER"), server);
         m_parec.setProcessEnvironment(env);
-        m_parec.start(QStringLiteral("parec"), {QStringLiteral("-d"), QStringLiteral("out.monitor"), QStringLiteral("--format=s16le"),
+        m_parec.start(QStringLiteral("parec"), {QStringLiteral("-d"), source, QStringLiteral("--format=s16le"),
                                                    QStringLiteral("--rate=24000"), QStringLiteral("--channels=1"), QStringLiteral("--raw"),
                                                    QStringLiteral("--latency-msec=250")});
     }
@@ -55,28 +55,82 @@ public:
             m_parec.terminate();
             if (!m_parec.waitForFinished(5000))
                 m_parec.kill();
-            m_recorded = m_parec.readAllStandardOutput();
         }
+        // Also when parec ended by itself, as it does when its sink goes away.
+        m_recorded += m_parec.readAllStandardOutput();
         return m_recorded;
     }
     // 10 ms windows loud enough to be the tone, as milliseconds.
     int loudMs()
     {
-        const QByteArray recorded = stopped();
+        const std::vector<bool> w = windows(stopped());
+        return int(std::count(w.begin(), w.end(), true)) * 10;
+    }
+    // The runs of loud windows, in order: where each starts and how long it is, in ms.
+    struct Run {
+        int startMs;
+        int ms;
+    };
+    QList<Run> loudRuns()
+    {
+        QList<Run> runs;
+        bool inRun = false;
+        int at = 0;
+        for (bool loud : windows(stopped())) {
+            if (loud && !inRun)
+                runs << Run {at, 0};
+            if (loud)
+                runs.back().ms += 10;
+            inRun = loud;
+            at += 10;
+        }
+        return runs;
+    }
+    static QString describe(const QList<Run> &runs)
+    {
+        QStringList parts;
+        for (const Run &r : runs)
+            parts << QStringLiteral("%1 ms at %2").arg(r.ms).arg(r.startMs);
+        return QStringLiteral("heard ") + parts.join(QStringLiteral(", "));
+    }
+    // Waits, reading as it goes, until the monitor has carried some tone and then `quietMs` of
+    // silence after it. The sound server's latency grows on a busy machine, so the end of a
+    // reply comes out later than the player's account says: only the recording tells when it
+    // is all through.
+    // The tone carried so far, reading as it goes.
+    int loudSoFar()
+    {
+        m_parec.waitForReadyRead(20);
+        m_recorded += m_parec.readAllStandardOutput();
+        const std::vector<bool> w = windows(m_recorded);
+        return int(std::count(w.begin(), w.end(), true)) * 10;
+    }
+    bool waitForQuietAfterTone(int quietMs)
+    {
+        return QTest::qWaitFor([&] {
+            m_parec.waitForReadyRead(50);
+            m_recorded += m_parec.readAllStandardOutput();
+            const std::vector<bool> w = windows(m_recorded);
+            const auto lastLoud = std::find(w.rbegin(), w.rend(), true);
+            return lastLoud != w.rend() && std::distance(w.rbegin(), lastLoud) * 10 >= quietMs;
+        }, 30000);
+    }
+
+private:
+    static std::vector<bool> windows(const QByteArray &recorded)
+    {
         const auto *s = reinterpret_cast<const qint16 *>(recorded.constData());
         const qsizetype n = recorded.size() / 2;
-        int loud = 0;
+        std::vector<bool> out;
         for (qsizetype at = 0; at + 240 <= n; at += 240) {
             double squares = 0;
             for (int i = 0; i < 240; ++i)
                 squares += double(s[at + i]) * s[at + i];
-            if (std::sqrt(squares / 240) > 3000)
-                loud += 10;
+            out.push_back(std::sqrt(squares / 240) > 3000);
         }
-        return loud;
+        return out;
     }
 
-private:
     QProcess m_parec;
     QByteArray m_recorded;
 };
@@ -95,6 +149,7 @@ class TestVoiceAudio : public QObject {
     struct Reply {
         std::unique_ptr<VoiceSocket> socket;
         VoiceAudio audio;
+        bool opened = false;
         bool done = false;
         bool cut = false;
         int chunks = 0;
@@ -113,10 +168,14 @@ class TestVoiceAudio : public QObject {
                 }
                 if (e->event.as<VoiceEvent::ResponseDone>())
                     r.done = true;
+                if (e->event.as<VoiceEvent::Opened>())
+                    r.opened = true;
             }
         });
         r.socket->start();
-        QTRY_VERIFY(m_standin->control("GET", QStringLiteral("/test/received")).value("clients").toInt() >= 1);
+        // Opened: the stand-in holds this connection (the count of its clients may still hold
+        // the last test's).
+        QTRY_VERIFY(r.opened);
         m_standin->control("POST", QStringLiteral("/test/forget"));
         m_standin->control("POST", QStringLiteral("/test/reply"));
     }
@@ -131,7 +190,8 @@ private slots:
         m_pulse = std::make_unique<PrivatePulse>(m_dir.filePath(QStringLiteral("pulse")));
         // One microphone rate per run: Qt Multimedia follows the server's default source only
         // as it finds it at first use.
-        QVERIFY(m_pulse->start(QUORVEL_MIC_RATE));
+        // A second sink for the reply to move to when the first goes away.
+        QVERIFY(m_pulse->start(QUORVEL_MIC_RATE, QStringLiteral("load-module module-null-sink sink_name=out2 rate=48000 channels=2\n")));
         qputenv("PULSE_SERVER", m_pulse->server().toUtf8());
         QFile reply(m_dir.filePath(QStringLiteral("reply.raw")));
         QVERIFY(reply.open(QIODevice::WriteOnly));
@@ -195,6 +255,74 @@ private slots:
         const int heard = monitor.loudMs();
         QVERIFY2(std::abs(sent - heard) <= 150, qPrintable(QStringLiteral("truncated at %1 ms, heard %2 ms").arg(sent).arg(heard)));
         QCOMPARE(r.audio.pendingFrames(), qint64(0));
+        r.audio.stop();
+        r.socket->stop();
+    }
+
+    // Paused in the middle of a chunk, the monitor goes quiet; resumed, the rest of that chunk
+    // and the chunks after it play: the two stretches add up to the whole reply.
+    void pauseAndResumePlayTheRest()
+    {
+        Monitor monitor(m_pulse->server());
+        QVERIFY(monitor.isRecording());
+        Reply r;
+        startReply(r, false);
+        // Paused once the sink has carried 150 ms of the reply (the middle of its second chunk):
+        // the player's own account runs ahead of the speaker by the server's buffer.
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.loudSoFar() >= 150, 20000);
+        r.audio.pause();
+        QTest::qWait(800);
+        QVERIFY(!r.audio.resume());
+        QTRY_VERIFY_WITH_TIMEOUT(r.done && r.audio.pendingFrames() == 0, 20000);
+        QVERIFY(monitor.waitForQuietAfterTone(300));
+        const QList<Monitor::Run> runs = monitor.loudRuns();
+        int total = 0;
+        int longestGap = 0;
+        for (qsizetype i = 0; i < runs.size(); ++i) {
+            total += runs[i].ms;
+            if (i > 0)
+                longestGap = std::max(longestGap, runs[i].startMs - runs[i - 1].startMs - runs[i - 1].ms);
+        }
+        // The pause is the one long silence, and the reply goes on after it.
+        QVERIFY2(longestGap >= 600, qPrintable(Monitor::describe(runs)));
+        QVERIFY2(runs.size() >= 2 && total - runs.front().ms >= 500, qPrintable(Monitor::describe(runs)));
+        r.audio.stop();
+        r.socket->stop();
+    }
+
+    // Last: it takes the first sink away. The reply moves to the sink that is left and plays on
+    // from what had been heard.
+    void aLostSinkResumesTheReplyOnAnother()
+    {
+        Monitor second(m_pulse->server(), QStringLiteral("out2.monitor"));
+        QVERIFY(second.isRecording());
+        Reply r;
+        startReply(r, false);
+        QTRY_VERIFY(r.audio.playbackPosition() > 7200);
+        const qint64 heardBefore = r.audio.heardPosition() * 1000 / 24000;
+        QProcess modules;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PULSE_SERVER"), m_pulse->server());
+        modules.setProcessEnvironment(env);
+        modules.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")});
+        QVERIFY(modules.waitForFinished(10000));
+        QString index;
+        for (const QString &line : QString::fromUtf8(modules.readAllStandardOutput()).split(u'\n'))
+            if (line.contains(QStringLiteral("sink_name=out ")))
+                index = line.section(u'\t', 0, 0);
+        QVERIFY(!index.isEmpty());
+        QVERIFY(m_pulse->pactl({QStringLiteral("unload-module"), index}));
+        QTRY_VERIFY_WITH_TIMEOUT(r.done && r.audio.pendingFrames() == 0, 20000);
+        QVERIFY(second.waitForQuietAfterTone(300));
+        // The reply plays on on the second sink, never more than the whole of it. (How much the
+        // lost sink played before it went cannot be read: its recorder dies with it.)
+        const QList<Monitor::Run> runs = second.loudRuns();
+        int after = 0;
+        for (const Monitor::Run &run : runs)
+            after += run.ms;
+        const QString text = Monitor::describe(runs) + QStringLiteral(" on the second sink, %1 ms heard before").arg(heardBefore);
+        QVERIFY2(after >= 300, qPrintable(text));
+        QVERIFY2(after <= 1000 - heardBefore + 10 * (runs.size() + 1), qPrintable(text));
         r.audio.stop();
         r.socket->stop();
     }

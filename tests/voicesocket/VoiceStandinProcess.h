@@ -65,6 +65,9 @@ public:
         return m_port != 0;
     }
 
+    // False once the stand-in has ended by itself (a crash shows here, not as a time-out).
+    bool isRunning() const { return m_process && m_process->state() == QProcess::Running; }
+
     void stop()
     {
         if (!m_process)

@@ -84,6 +84,7 @@ private slots:
     void cleanupTestCase() { m_standin.reset(); }
     void init()
     {
+        QVERIFY2(m_standin->isRunning(), "the voice stand-in has stopped");
         VoiceTimings::current() = {};
         m_standin->control("POST", QStringLiteral("/test/forget"));
     }

@@ -160,6 +160,40 @@ private slots:
         QVERIFY(strip.shownWords().endsWith(QStringLiteral("newest")));
         QVERIFY(strip.shownWords().startsWith(QStringLiteral("\u2026")));
     }
+
+    // A composer's strip follows the dictation of its own field id only, and leaves before the
+    // finished text is handed to the field.
+    void theStripFollowsItsField()
+    {
+        Bench bench;
+        auto *strip = new PaneListening(QString(), QString(), &bench.window);
+        bench.window.layout()->addWidget(strip);
+        strip->follow(&bench.dictation, QStringLiteral("talk"));
+        QVERIFY(strip->isHidden());
+        bench.dictation.click(QStringLiteral("A"));
+        QVERIFY(strip->isHidden());
+        bench.dictation.stop(QStringLiteral("A"));
+
+        bench.dictation.click(QStringLiteral("talk"));
+        QVERIFY(!strip->isHidden());
+        QCOMPARE(strip->accessibleName(), QStringLiteral("Listening \u00B7 click mic to stop \u2026"));
+        bench.driven.speech->says(QStringLiteral("send the"));
+        QCOMPARE(strip->shownWords(), QStringLiteral("send the"));
+        bool hiddenFirst = false;
+        connect(&bench.dictation, &Dictation::spokenChanged, strip, [&] { hiddenFirst = strip->isHidden(); });
+        bench.dictation.stop(QStringLiteral("talk"));
+        bench.driven.speech->says(QStringLiteral("send the tests"), true);
+        QVERIFY(strip->isHidden());
+        QTRY_VERIFY(bench.dictation.spoken().count(QStringLiteral("talk")));
+        QVERIFY(hiddenFirst);
+
+        *bench.driven.clock += 5;
+        bench.dictation.holdBegan(QStringLiteral("talk"));
+        QVERIFY(!strip->isHidden());
+        QVERIFY(strip->accessibleName().startsWith(QStringLiteral("Listening \u00B7 release to stop")));
+        bench.dictation.holdEnded(QStringLiteral("talk"));
+        QVERIFY(strip->isHidden());
+    }
 };
 
 QTEST_MAIN(TestMicButton)

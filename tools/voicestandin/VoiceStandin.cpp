@@ -151,9 +151,13 @@ void VoiceStandin::accept()
             if (it != m_clients.end())
                 message(it->second, text);
         });
+        // A socket may end inside a call that holds its client or walks the clients (a write
+        // or a close can disconnect at once), so it leaves the map only afterwards.
         connect(socket, &QWebSocket::disconnected, this, [this, socket] {
-            m_clients.erase(socket);
-            socket->deleteLater();
+            QMetaObject::invokeMethod(this, [this, socket] {
+                m_clients.erase(socket);
+                socket->deleteLater();
+            }, Qt::QueuedConnection);
         });
         if (c.dialect == Dialect::openAI)
             send(c, {{"type", "session.created"}, {"session", QJsonObject {{"id", "sess_standin"}}}});
@@ -383,6 +387,17 @@ void VoiceStandin::endReply(Client &c, bool completed)
 //   POST /test/close      {"code":4000,"reason":"..."}       closes every client
 //   POST /test/reply      starts a reply to nobody on every client
 
+// The clients that are still open, taken out of the map first: closing or writing to a socket
+// may end it at once, and its disconnection removes it from the map.
+QList<QPointer<QWebSocket>> VoiceStandin::openSockets() const
+{
+    QList<QPointer<QWebSocket>> out;
+    for (const auto &[socket, c] : m_clients)
+        if (socket->state() == QAbstractSocket::ConnectedState)
+            out << QPointer<QWebSocket>(socket);
+    return out;
+}
+
 HttpResponse VoiceStandin::control(const HttpRequest &request)
 {
     const QString &path = request.path;
@@ -403,15 +418,18 @@ HttpResponse VoiceStandin::control(const HttpRequest &request)
     }
     if (path == QLatin1String("/test/push")) {
         const bool binary = body.value("binary").toBool();
-        for (auto &[socket, c] : m_clients)
+        const QList<QPointer<QWebSocket>> sockets = openSockets();
+        for (const QPointer<QWebSocket> &socket : sockets)
             for (const QJsonValue &f : body.value("frames").toArray()) {
+                if (!socket)
+                    break;
                 const QByteArray text = QJsonDocument(f.toObject()).toJson(QJsonDocument::Compact);
                 if (binary)
                     socket->sendBinaryMessage(text);
                 else
                     socket->sendTextMessage(QString::fromUtf8(text));
             }
-        return answer({{"clients", int(m_clients.size())}});
+        return answer({{"clients", int(sockets.size())}});
     }
     if (path == QLatin1String("/test/refuse")) {
         m_refuseWith = body.value("status").toInt(401);
@@ -420,14 +438,17 @@ HttpResponse VoiceStandin::control(const HttpRequest &request)
     if (path == QLatin1String("/test/close")) {
         const auto code = QWebSocketProtocol::CloseCode(body.value("code").toInt(QWebSocketProtocol::CloseCodeNormal));
         const QString reason = body.value("reason").toString();
-        for (auto &[socket, c] : m_clients)
-            socket->close(code, reason);
+        for (const QPointer<QWebSocket> &socket : openSockets())
+            if (socket)
+                socket->close(code, reason);
         return answer({});
     }
     if (path == QLatin1String("/test/reply")) {
-        for (auto &[socket, c] : m_clients)
-            startReply(c);
-        return answer({{"clients", int(m_clients.size())}});
+        const QList<QPointer<QWebSocket>> sockets = openSockets();
+        for (const QPointer<QWebSocket> &socket : sockets)
+            if (const auto it = m_clients.find(socket.data()); socket && it != m_clients.end())
+                startReply(it->second);
+        return answer({{"clients", int(sockets.size())}});
     }
     return answer({{"error", "not_found"}}, 404);
 }

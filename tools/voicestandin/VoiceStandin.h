@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QTcpServer>
 #include <QTimer>
@@ -78,6 +79,7 @@ private:
     void send(Client &c, const QJsonObject &frame);
     QString nextItem(Client &c, const char *kind);
     HttpResponse control(const HttpRequest &request);
+    QList<QPointer<QWebSocket>> openSockets() const;
 
     VoiceStandinOptions m_options;
     QTcpServer m_listener;

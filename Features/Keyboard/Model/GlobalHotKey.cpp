@@ -1,4 +1,5 @@
 #include "Features/Keyboard/Model/GlobalHotKey.h"
+#include "Features/Keyboard/Model/KeymapSettings.h"
 
 #include "Features/Keyboard/Model/KeyboardMap.h"
 
@@ -108,6 +109,24 @@ bool GlobalHotKey::registerCombo(const std::optional<KeyCombo> &combo)
         return false;
     }
     return true;
+}
+
+void GlobalHotKey::follow(KeymapSettings *keys, const QString &id)
+{
+    disconnect(m_following);
+    m_followed = keys;
+    m_followedCombo = keys ? keys->combo(id) : std::nullopt;
+    registerCombo(m_followedCombo);
+    if (!keys)
+        return;
+    m_following = connect(keys, &KeymapSettings::keymapChanged, this, [this, id] {
+        const std::optional<KeyCombo> now = m_followed ? m_followed->combo(id) : std::nullopt;
+        // Another action's change leaves this grab as it is.
+        if (now == m_followedCombo)
+            return;
+        m_followedCombo = now;
+        registerCombo(now);
+    });
 }
 
 bool GlobalHotKey::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)

@@ -8,11 +8,14 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
 
 namespace quorvel {
+
+class KeymapSettings;
 
 class GlobalHotKey : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
@@ -26,6 +29,9 @@ public:
     // client holds (BadAccess) and a platform other than X11 all leave nothing grabbed.
     bool registerCombo(const std::optional<KeyCombo> &combo);
     bool isRegistered() const { return m_registered; }
+    // Keeps the combo of keymap action `id` registered: now and after every change of the
+    // keymap that changes that combo (no shortcut ungrabs it). The result is not kept.
+    void follow(KeymapSettings *keys, const QString &id);
     // The X server time of the last press, for taking the keyboard focus with it.
     quint32 pressTime() const { return m_pressTime; }
 
@@ -43,6 +49,9 @@ private:
     quint16 m_modifiers = 0;
     quint32 m_pressTime = 0;
     bool m_filterInstalled = false;
+    QPointer<KeymapSettings> m_followed;
+    QMetaObject::Connection m_following;
+    std::optional<KeyCombo> m_followedCombo;
 };
 
 } // namespace quorvel

@@ -85,7 +85,7 @@ std::vector<Field> fields(const Item &item)
 Field titleField(const Item &item) { return Field(item.title()); }
 
 // Keeps the candidates holding every word in some field, then ranks them by how the first
-// word meets the title; equal ranks keep their order. Records are only copied once kept.
+// word meets the title; equal ranks keep their order. Nothing is copied.
 template <class T>
 std::vector<const T *> filtered(std::vector<const T *> candidates, const QStringList &foldedWords)
 {
@@ -132,7 +132,7 @@ std::vector<const Item *> pointers(const std::vector<Item> &items)
     return out;
 }
 
-bool isLive(const Item &item) { return item.session() && item.session()->session.status != SessionStatus::gone; }
+bool isLive(const Item &item) { return item.session() && item.session()->session->status != SessionStatus::gone; }
 
 } // namespace
 
@@ -150,7 +150,7 @@ std::optional<Scope> scopeFromRaw(const QString &raw)
 QString Item::id() const
 {
     if (const SessionItem *s = session())
-        return "s:"_L1 + s->session.id;
+        return "s:"_L1 + s->session->id;
     if (const Conversation *c = conversation())
         return "c:"_L1 + c->id;
     if (const FolderItem *f = folder())
@@ -161,7 +161,7 @@ QString Item::id() const
 QString Item::title() const
 {
     if (const SessionItem *s = session())
-        return s->session.title.value_or(s->session.name);
+        return s->session->title.value_or(s->session->name);
     if (const Conversation *c = conversation())
         return c->title;
     if (const FolderItem *f = folder())
@@ -228,6 +228,17 @@ QStringList workingFolders(const std::vector<Session> &sessions, const std::vect
 Matches matches(const QString &query, const std::vector<Session> &sessions, const QSet<QString> &asking,
     const std::vector<Conversation> &conversations, const std::vector<Command> &commands)
 {
+    return matches(query, std::make_shared<const std::vector<Session>>(sessions), asking,
+        std::make_shared<const std::vector<Conversation>>(conversations), commands);
+}
+
+Matches matches(const QString &query, const SharedSessions &sharedSessions, const QSet<QString> &asking,
+    const SharedConversations &sharedConversations, const std::vector<Command> &commands)
+{
+    static const std::vector<Session> noSessions;
+    static const std::vector<Conversation> noConversations;
+    const std::vector<Session> &sessions = sharedSessions ? *sharedSessions : noSessions;
+    const std::vector<Conversation> &conversations = sharedConversations ? *sharedConversations : noConversations;
     QStringList foldedWords;
     for (const QString &w : words(query))
         foldedWords.append(searchFolded(w));
@@ -275,10 +286,11 @@ Matches matches(const QString &query, const std::vector<Session> &sessions, cons
     for (const QString &path : workingFolders(sessions, orderedConversations))
         folderItems.push_back({FolderItem {path}});
 
+    // Each row holds its list alive and points at its record.
     for (const Session *s : filtered(std::move(orderedSessions), foldedWords))
-        out.sessions.push_back({SessionItem {*s, asking.contains(s->id)}});
+        out.sessions.push_back({SessionItem {std::shared_ptr<const Session>(sharedSessions, s), asking.contains(s->id)}});
     for (const Conversation *c : filtered(std::move(orderedConversations), foldedWords))
-        out.conversations.push_back({*c});
+        out.conversations.push_back({ConversationItem {std::shared_ptr<const Conversation>(sharedConversations, c)}});
     out.folders = copied(filtered(pointers(folderItems), foldedWords));
     return out;
 }
@@ -301,7 +313,7 @@ std::vector<Section> sections(const QString &query, Scope scope, const Matches &
             if (!isLive(item))
                 continue;
             const SessionItem &s = *item.session();
-            std::vector<Item> &into = (s.asking || s.session.status == SessionStatus::waiting) ? needsYou : recent;
+            std::vector<Item> &into = (s.asking || s.session->status == SessionStatus::waiting) ? needsYou : recent;
             if (qsizetype(into.size()) < 5)
                 into.push_back(item);
         }

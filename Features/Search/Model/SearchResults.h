@@ -3,7 +3,8 @@
 // What the search palette lists: the shown computer's sessions, past conversations, working
 // folders and the palette's actions that match a query, in order and grouped into titled
 // sections. Every operation is a pure function of its arguments; the palette recomputes the
-// whole result on every redraw, so nothing here is cached.
+// whole result on every redraw, so nothing here is cached. A row shares its record with the
+// list it came from (one reference count, no copy).
 
 #include "Protocol/ConversationRecords.h"
 #include "Protocol/Session.h"
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -35,9 +37,13 @@ struct Command {
 };
 
 struct SessionItem {
-    Session session;
+    std::shared_ptr<const Session> session;
     bool asking = false;
-    bool operator==(const SessionItem &) const = default;
+    bool operator==(const SessionItem &other) const { return *session == *other.session && asking == other.asking; }
+};
+struct ConversationItem {
+    std::shared_ptr<const Conversation> conversation;
+    bool operator==(const ConversationItem &other) const { return *conversation == *other.conversation; }
 };
 struct FolderItem {
     QString path;
@@ -46,10 +52,14 @@ struct FolderItem {
 
 // One row: a session, a conversation, a folder or a command.
 struct Item {
-    std::variant<SessionItem, Conversation, FolderItem, Command> payload;
+    std::variant<SessionItem, ConversationItem, FolderItem, Command> payload;
 
     const SessionItem *session() const { return std::get_if<SessionItem>(&payload); }
-    const Conversation *conversation() const { return std::get_if<Conversation>(&payload); }
+    const Conversation *conversation() const
+    {
+        const auto *c = std::get_if<ConversationItem>(&payload);
+        return c ? c->conversation.get() : nullptr;
+    }
     const FolderItem *folder() const { return std::get_if<FolderItem>(&payload); }
     const Command *command() const { return std::get_if<Command>(&payload); }
 
@@ -79,6 +89,13 @@ bool isActionQuery(const QString &query);
 // The search text's words, split at any white space.
 QStringList words(const QString &query);
 
+using SharedSessions = std::shared_ptr<const std::vector<Session>>;
+using SharedConversations = std::shared_ptr<const std::vector<Conversation>>;
+
+// The rows share the given lists' records.
+Matches matches(const QString &query, const SharedSessions &sessions, const QSet<QString> &asking,
+    const SharedConversations &conversations, const std::vector<Command> &commands);
+// The same over lists that are copied once.
 Matches matches(const QString &query, const std::vector<Session> &sessions, const QSet<QString> &asking,
     const std::vector<Conversation> &conversations, const std::vector<Command> &commands);
 std::vector<Section> sections(const QString &query, Scope scope, const Matches &matches);

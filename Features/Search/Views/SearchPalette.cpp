@@ -174,15 +174,17 @@ QString SearchPalette::query() const { return m_field->text(); }
 Matches SearchPalette::currentMatches() const
 {
     MacLink *link = m_host->shownLink();
-    std::vector<Session> sessions;
+    SharedSessions sessions;
     QSet<QString> asking;
-    std::vector<Conversation> conversations;
+    SharedConversations conversations;
     if (link) {
-        sessions = link->sessions();
-        for (const Session &s : sessions)
+        // One copy of each list per redraw; the rows share it.
+        sessions = std::make_shared<const std::vector<Session>>(link->sessions());
+        for (const Session &s : *sessions)
             if (link->prompts().prompt(s.id))
                 asking.insert(s.id);
-        conversations = link->resumableConversations().value_or(std::vector<Conversation> {});
+        conversations = std::make_shared<const std::vector<Conversation>>(
+            link->resumableConversations().value_or(std::vector<Conversation> {}));
     }
     return matches(query(), sessions, asking, conversations, m_host->actions());
 }
@@ -382,7 +384,8 @@ void SearchPalette::rebuild()
         heading->setContentsMargins(16, 10, 16, 4);
         layout->addWidget(heading);
         for (const Item &item : s.items) {
-            auto *row = new SearchRow(item, query(), item.id() == selectedId, verb(item), list);
+            const auto design = item.session() ? m_host->designWord(*item.session()->session) : std::nullopt;
+            auto *row = new SearchRow(item, query(), item.id() == selectedId, verb(item), design, list);
             connect(row, &SearchRow::clicked, this, [this, item](bool resume) { open(item, resume); });
             auto *pad = new QHBoxLayout;
             pad->setContentsMargins(8, 0, 8, 0);

@@ -57,8 +57,8 @@ void drawMarkedTitle(QPainter &p, const QString &title, const QString &query, co
 
 } // namespace
 
-SearchRow::SearchRow(Item item, QString query, bool selected, QString verb, QWidget *parent)
-    : QWidget(parent), m_item(std::move(item)), m_query(std::move(query)), m_selected(selected), m_verb(std::move(verb))
+SearchRow::SearchRow(Item item, QString query, bool selected, QString verb, std::optional<QString> designWord, QWidget *parent)
+    : QWidget(parent), m_item(std::move(item)), m_query(std::move(query)), m_selected(selected), m_verb(std::move(verb)), m_designWord(std::move(designWord))
 {
     setObjectName(m_item.id());
     setAttribute(Qt::WA_Hover, false);
@@ -68,7 +68,7 @@ SearchRow::SearchRow(Item item, QString query, bool selected, QString verb, QWid
     if (const auto *s = m_item.session()) {
         // An open prompt shows as waiting for an answer, whatever the session's own status.
         glyph = s->asking ? new pane::StatusGlyph(SessionStatus::waiting, 13, WaitingFor::answer, false, this)
-                          : new pane::StatusGlyph(s->session.status, 13, s->session.waitingFor, s->session.hasBackgroundWork(), this);
+                          : new pane::StatusGlyph(s->session->status, 13, s->session->waitingFor, s->session->hasBackgroundWork(), this);
     } else if (const auto *c = m_item.conversation()) {
         glyph = new ui::AgentGlyph(c->agent.value_or(AgentKind::claude()), 13, this);
     }
@@ -81,14 +81,15 @@ SearchRow::SearchRow(Item item, QString query, bool selected, QString verb, QWid
 
 QSize SearchRow::sizeHint() const { return {624, m_item.session() ? 48 : 40}; }
 
-std::optional<SearchRow::StatusWords> SearchRow::statusWords(const Item &item, const QDateTime &now)
+std::optional<SearchRow::StatusWords> SearchRow::statusWords(const Item &item, const QDateTime &now,
+    const std::optional<QString> &designWord)
 {
     if (const auto *c = item.conversation())
         return StatusWords {ConversationList::ageText(c->updatedAt, now), P::inkFaint.current()};
     const auto *si = item.session();
     if (!si)
         return std::nullopt;
-    const Session &s = si->session;
+    const Session &s = *si->session;
     if (si->asking || s.needsAnswer())
         return StatusWords {u"Needs an answer"_s, P::gold.color()};
     if (s.stoppedPartway())
@@ -97,13 +98,16 @@ std::optional<SearchRow::StatusWords> SearchRow::statusWords(const Item &item, c
         return StatusWords {u"Done"_s, P::green.color()};
     if (s.status == SessionStatus::working && !s.hasBackgroundWork() && s.plan && s.plan->planning)
         return StatusWords {u"Planning"_s, P::gold.color()};
+    // The design word only ever names a working session without background work.
+    if (designWord && s.status == SessionStatus::working && !s.hasBackgroundWork())
+        return StatusWords {*designWord, P::inkMuted.current()};
     return StatusWords {s.statusLabel(false), P::inkMuted.current()};
 }
 
 QString SearchRow::secondaryText(const Item &item)
 {
     if (const auto *s = item.session())
-        return shortPath(s->session.cwd);
+        return shortPath(s->session->cwd);
     if (const auto *c = item.conversation())
         return lastComponent(c->cwd);
     if (const auto *f = item.folder())
@@ -158,11 +162,11 @@ void SearchRow::paintEvent(QPaintEvent *)
 
     const QFont titleFont = ui::fontForPostScriptName(u"IBMPlexSans"_s, 14);
     const QFont sub = ui::Typography::subheadline;
-    const std::optional<StatusWords> status = statusWords(m_item, QDateTime::currentDateTimeUtc());
+    const std::optional<StatusWords> status = statusWords(m_item, QDateTime::currentDateTimeUtc(), m_designWord);
     const QColor faint = m_selected ? P::inkMuted.current() : P::inkFaint.current();
     if (const auto *s = m_item.session()) {
         // Right column: status words over the model or agent, never cut.
-        const QString lower = s->session.model.value_or(s->session.agent.displayName());
+        const QString lower = s->session->model.value_or(s->session->agent.displayName());
         const qreal right = std::max(QFontMetricsF(sub).horizontalAdvance(status->text), QFontMetricsF(capFont).horizontalAdvance(lower));
         const QRectF rightBox(content.right() - right, 4, right, height() - 8);
         p.setFont(sub);

@@ -12,7 +12,9 @@ namespace quorvel {
 class SearchRow : public QWidget {
     Q_OBJECT
 public:
-    SearchRow(SearchResults::Item item, QString query, bool selected, QString verb, QWidget *parent = nullptr);
+    // `designWord`: a working session's design word from the application ("Designing", ...).
+    SearchRow(SearchResults::Item item, QString query, bool selected, QString verb,
+        std::optional<QString> designWord = std::nullopt, QWidget *parent = nullptr);
 
     const SearchResults::Item &item() const { return m_item; }
     bool isSelected() const { return m_selected; }
@@ -23,7 +25,8 @@ public:
         QColor color;
     };
     // None for folders and commands.
-    static std::optional<StatusWords> statusWords(const SearchResults::Item &item, const QDateTime &now);
+    static std::optional<StatusWords> statusWords(const SearchResults::Item &item, const QDateTime &now,
+        const std::optional<QString> &designWord = std::nullopt);
     // The secondary text: a session's or folder's short path, a conversation's project folder.
     static QString secondaryText(const SearchResults::Item &item);
 
@@ -41,6 +44,7 @@ private:
     QString m_query;
     bool m_selected;
     QString m_verb;
+    std::optional<QString> m_designWord;
 };
 
 } // namespace quorvel

@@ -16,6 +16,17 @@ QPointer<KeepAwake> g_instance;
 
 } // namespace
 
+QDBusUnixFileDescriptor takeIdleInhibitor(const QDBusConnection &system, const QString &reason)
+{
+    if (!system.isConnected())
+        return {};
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                                                       QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
+    call << QStringLiteral("idle") << QStringLiteral("Quorvel") << reason << QStringLiteral("block");
+    const QDBusReply<QDBusUnixFileDescriptor> reply = QDBusConnection(system).call(call, QDBus::Block, kCallTimeoutMs);
+    return reply.isValid() && reply.value().isValid() ? reply.value() : QDBusUnixFileDescriptor();
+}
+
 KeepAwake::KeepAwake(SettingsStore *settings, QDBusConnection session, QDBusConnection system, QObject *parent)
     : QObject(parent), m_settings(settings), m_session(std::move(session)), m_system(std::move(system))
 {
@@ -58,15 +69,8 @@ void KeepAwake::take()
         if (reply.isValid())
             m_cookie = reply.value();
     }
-    if (!m_idle.isValid() && m_system.isConnected()) {
-        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
-                                                           QStringLiteral("/org/freedesktop/login1"),
-                                                           QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
-        call << QStringLiteral("idle") << QStringLiteral("Quorvel") << kReason << QStringLiteral("block");
-        const QDBusReply<QDBusUnixFileDescriptor> reply = m_system.call(call, QDBus::Block, kCallTimeoutMs);
-        if (reply.isValid() && reply.value().isValid())
-            m_idle = reply.value();
-    }
+    if (!m_idle.isValid())
+        m_idle = takeIdleInhibitor(m_system, kReason);
 }
 
 void KeepAwake::release()

@@ -15,6 +15,10 @@ namespace quorvel {
 
 class SettingsStore;
 
+// logind's idle inhibitor ("idle", "block") for `reason`: held while the descriptor stays open;
+// invalid when logind does not answer.
+QDBusUnixFileDescriptor takeIdleInhibitor(const QDBusConnection &system, const QString &reason);
+
 class KeepAwake : public QObject {
     Q_OBJECT
 

@@ -1,6 +1,7 @@
 #include "Features/Voice/Engine/VoiceAudio.h"
 
 #include "Features/Voice/Engine/SystemSpeech.h"
+#include "Features/Voice/Engine/VoiceEchoCanceller.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -13,11 +14,21 @@ using namespace Qt::StringLiterals;
 
 namespace quorvel {
 
-// What the player reads: the scheduled chunks back to back, silence when they run out, so
-// that the count of frames served is the player's timeline.
-class VoiceAudio::Feed : public QIODevice {
+// The canceller between the player, which hands it what it plays, and the microphone sink,
+// which it cleans; the two may run on different threads.
+struct VoiceAudio::Echo {
+    QMutex lock;
+    VoiceEchoCanceller canceller;
+};
+
+// What the player is given: the scheduled chunks back to back, silence when they run out, so
+// that the count of frames the player took is its timeline. The chunks are pushed, and only
+// what the player accepted leaves the queue: Qt's pull mode over PulseAudio drops the part of
+// a read that the server's buffer has no room for at that moment, which on a busy machine lost
+// tens of milliseconds of a reply and moved the timeline past what was played.
+class VoiceAudio::Feed : public QObject {
 public:
-    explicit Feed(QObject *parent) : QIODevice(parent) { open(QIODevice::ReadOnly); }
+    Feed(std::shared_ptr<Echo> echo, QObject *parent) : QObject(parent), m_echo(std::move(echo)) {}
     void append(const QByteArray &pcm)
     {
         QMutexLocker locker(&m_lock);
@@ -34,30 +45,53 @@ public:
         QMutexLocker locker(&m_lock);
         return m_served / 2;
     }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return 4800 + QIODevice::bytesAvailable(); }
-
-protected:
-    qint64 readData(char *data, qint64 max) override
+    // Writes up to `max` bytes into the player's device; what it took is served.
+    void pushTo(QIODevice *out, qint64 max)
     {
         max &= ~qint64(1);
-        QMutexLocker locker(&m_lock);
-        const qint64 n = std::min<qint64>(max, m_queue.size());
-        memcpy(data, m_queue.constData(), size_t(n));
-        m_queue.remove(0, n);
-        memset(data + n, 0, size_t(max - n));
-        m_served += max;
-        return max;
+        if (max <= 0)
+            return;
+        QByteArray block;
+        qint64 written = 0;
+        {
+            QMutexLocker locker(&m_lock);
+            const qint64 n = std::min<qint64>(max, m_queue.size());
+            block = m_queue.left(n);
+            block.append(QByteArray(max - n, '\0'));
+            written = std::max<qint64>(0, out->write(block)) & ~qint64(1);
+            m_queue.remove(0, std::min(n, written));
+            m_served += written;
+        }
+        // The canceller's reference: what is played, silence included, as it is played.
+        if (m_echo && written > 0) {
+            QMutexLocker locker(&m_echo->lock);
+            m_echo->canceller.played(block.left(written));
+        }
     }
-    qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
+    std::shared_ptr<Echo> m_echo;
     mutable QMutex m_lock;
     QByteArray m_queue;
     qint64 m_served = 0;
 };
 
-VoiceAudio::VoiceAudio(QObject *parent) : QObject(parent) {}
+VoiceAudio::VoiceAudio(QObject *parent) : QObject(parent)
+{
+    m_pump.setInterval(10);
+    m_pump.setTimerType(Qt::PreciseTimer);
+    connect(&m_pump, &QTimer::timeout, this, &VoiceAudio::pump);
+}
+
+void VoiceAudio::pump()
+{
+    if (!m_player || !m_output || !m_feed || m_paused)
+        return;
+    const QAudio::State state = m_player->state();
+    if (state == QAudio::SuspendedState || state == QAudio::StoppedState)
+        return;
+    m_feed->pushTo(m_output, m_player->bytesFree());
+}
 
 VoiceAudio::~VoiceAudio()
 {
@@ -74,6 +108,17 @@ VoiceAudio::Started VoiceAudio::start(bool usesMicrophone)
     stop();
     m_usesMicrophone = usesMicrophone;
     m_sink = new VoiceMicSink(this);
+    m_echo.reset();
+    if (usesMicrophone && m_echoCancellation) {
+        auto echo = std::make_shared<Echo>();
+        if (echo->canceller.isAvailable()) {
+            m_echo = echo;
+            m_sink->setFilter([echo](const QByteArray &pcm) {
+                QMutexLocker locker(&echo->lock);
+                return echo->canceller.captured(pcm);
+            });
+        }
+    }
     m_clock = {};
     m_chunks.clear();
     m_lastNow = 0;
@@ -100,15 +145,23 @@ std::optional<QString> VoiceAudio::startEngine()
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull())
         return u"Audio failed: there is no sound output."_s;
-    m_feed = new Feed(this);
+    m_feed = new Feed(m_echo, this);
     m_player = std::make_unique<QAudioSink>(device, format);
     connect(m_player.get(), &QAudioSink::stateChanged, this, [this](QAudio::State) {
         if (m_player && m_player->error() != QAudio::NoError && m_running && !m_paused)
             QMetaObject::invokeMethod(this, &VoiceAudio::recover, Qt::QueuedConnection);
     });
-    m_player->start(m_feed);
-    if (m_player->error() != QAudio::NoError)
+    m_output = m_player->start();
+    if (!m_output || m_player->error() != QAudio::NoError)
         return u"Audio failed: the sound output did not start."_s;
+    m_pump.start();
+    pump();
+    if (m_echo) {
+        // What the player read reaches the speaker after its buffer, and the microphone a
+        // little later.
+        QMutexLocker locker(&m_echo->lock);
+        m_echo->canceller.setDelay(int(m_player->bufferSize() / 2 * 1000 / kVoiceRate) + 20);
+    }
     m_lastNow = 0;
     for (const auto &piece : m_clock.unpark()) {
         const auto it = m_chunks.find(piece.tag);
@@ -197,7 +250,7 @@ std::vector<VoicePlaybackClock::Cut> VoiceAudio::cut()
         // The timeline restarts at 0 with nothing queued.
         m_player->reset();
         m_feed->clear();
-        m_player->start(m_feed);
+        m_output = m_player->start();
         if (m_paused)
             m_player->suspend();
         m_lastNow = 0;
@@ -256,6 +309,8 @@ std::optional<QString> VoiceAudio::resume()
 void VoiceAudio::halt(qint64 at)
 {
     m_clock.park(at);
+    m_pump.stop();
+    m_output = nullptr;
     if (m_player) {
         m_player->disconnect(this);
         m_player->stop();

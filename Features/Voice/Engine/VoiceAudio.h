@@ -15,6 +15,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <map>
 #include <memory>
@@ -44,6 +45,11 @@ public:
     std::optional<QString> resume();
     void stop();
 
+    // Echo cancellation of the microphone with the played reply as its reference (on unless
+    // turned off); takes effect at the next start.
+    void setEchoCancellation(bool on) { m_echoCancellation = on; }
+    bool echoCancellation() const { return m_echoCancellation; }
+
     bool isRunning() const { return m_running; }
     bool isPaused() const { return m_paused; }
     // Frames rendered but not yet heard: those still in the player's buffer.
@@ -55,15 +61,20 @@ public:
 
 private:
     class Feed;
+    struct Echo;
     std::optional<QString> startEngine();
     std::optional<QString> startCapture();
     void halt(qint64 at);
     void schedule(const QByteArray &pcm);
     void recover();
+    void pump();
 
     std::unique_ptr<SpeechCapture> m_capture;
     std::unique_ptr<QAudioSink> m_player;
     Feed *m_feed = nullptr;
+    // The player's device in push mode, filled from the feed on `m_pump`.
+    QIODevice *m_output = nullptr;
+    QTimer m_pump;
     VoicePlaybackClock m_clock;
     std::map<qint64, QByteArray> m_chunks;
     qint64 m_nextTag = 0;
@@ -74,6 +85,8 @@ private:
     bool m_paused = false;
     bool m_muted = false;
     QMetaObject::Connection m_devices;
+    bool m_echoCancellation = true;
+    std::shared_ptr<Echo> m_echo;
 };
 
 } // namespace quorvel

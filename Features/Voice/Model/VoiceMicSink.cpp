@@ -18,7 +18,9 @@ void VoiceMicSink::push(std::span<const float> samples, double rate)
     m_level = std::isnan(level) ? 0 : level;
     if (!m_live || m_closed)
         return;
-    const QByteArray pcm = m_resampler.process(samples, rate);
+    QByteArray pcm = m_resampler.process(samples, rate);
+    if (m_filter && !pcm.isEmpty())
+        pcm = m_filter(pcm);
     if (!pcm.isEmpty())
         emit chunk(pcm);
 }
@@ -38,6 +40,12 @@ bool VoiceMicSink::isFinished() const
 {
     QMutexLocker locker(&m_lock);
     return m_closed;
+}
+
+void VoiceMicSink::setFilter(std::function<QByteArray(const QByteArray &)> filter)
+{
+    QMutexLocker locker(&m_lock);
+    m_filter = std::move(filter);
 }
 
 void VoiceMicSink::setLive(bool live)

@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QObject>
 
+#include <functional>
 #include <span>
 
 namespace quorvel {
@@ -25,6 +26,9 @@ public:
     void finish();
     bool isFinished() const;
 
+    // Runs on every chunk before it is delivered, under the sink's lock (the echo canceller).
+    void setFilter(std::function<QByteArray(const QByteArray &)> filter);
+
     void setLive(bool live);
     bool isLive() const;
     float level() const;
@@ -36,6 +40,7 @@ signals:
 private:
     mutable QMutex m_lock;
     VoiceResampler m_resampler;
+    std::function<QByteArray(const QByteArray &)> m_filter;
     bool m_live = false;
     bool m_closed = false;
     float m_level = 0;

@@ -209,6 +209,25 @@ PaneListening::PaneListening(QString label, QString transcript, QWidget *parent)
     setAccessibleName(m_label + u' ' + shownWords());
 }
 
+void PaneListening::follow(Dictation *dictation, const QString &fieldId)
+{
+    for (const auto &c : std::exchange(m_following, {}))
+        disconnect(c);
+    const QPointer<Dictation> d(dictation);
+    const auto sync = [this, d, fieldId] {
+        const bool mine = d && d->sessionId() == fieldId;
+        if (mine) {
+            setLabel(listeningLine(d->mic().mode));
+            setTranscript(d->liveTranscript());
+        }
+        setVisible(mine);
+    };
+    if (dictation)
+        for (auto signal : {&Dictation::sessionIdChanged, &Dictation::micChanged, &Dictation::liveTranscriptChanged})
+            m_following << connect(dictation, signal, this, sync);
+    sync();
+}
+
 void PaneListening::setLabel(const QString &label)
 {
     m_label = label;

@@ -61,10 +61,15 @@ private:
 };
 
 // The listening strip: five pulsing bars beside the listening line and the words heard so far.
+// A composer places one above its text field and has it follow the dictation for its field id
+// (the command center's "talk", the shelf's "shelf-talk").
 class PaneListening : public QWidget {
     Q_OBJECT
 public:
     PaneListening(QString label, QString transcript, QWidget *parent = nullptr);
+    // Shown only while `fieldId` holds the microphone, with the line of the gesture that holds
+    // it and the words heard so far; hidden as the dictation ends, before its text is handed on.
+    void follow(Dictation *dictation, const QString &fieldId);
     void setLabel(const QString &label);
     void setTranscript(const QString &transcript);
     // The words as shown: "…" while empty, at most three lines, cut at the head.
@@ -77,6 +82,7 @@ protected:
 private:
     QString m_label;
     QString m_transcript;
+    QList<QMetaObject::Connection> m_following;
 };
 
 // The listening line of a field that holds the microphone in `mode`.
