@@ -32,9 +32,13 @@ struct LaterViews {
     static inline Make keyboardSettings = makeKeyboardSettings, shelfSettings, sharingSettings;
     // The covering screen while recovery has a reason to show.
     static inline Make recovery;
+    // The sheets on the recovery's flags, and the sidebar's word about the last run.
+    static inline Make reportSheet, resetSheet, lastRunBar;
 };
 
 // Each built view sets its makers here; the application calls them once at start.
 void registerPublishingViews();
+// The recovery screen, the last-run bar and the report and reset sheets (App/SystemViews.cpp).
+void registerSystemViews();
 
 } // namespace quorvel
