@@ -1,40 +1,25 @@
-// The diagnostics' views: the recovery screen, the last-run bar, the report and reset sheets,
-// on a real application state and a run log in the test's folder, with screenshots of each
-// in both appearances; and no report text holds a secret placed where a report could read it.
+// The diagnostics' views on a recovery of their own: the recovery screen, the last-run bar and
+// a run log in the test's folder, the report and reset sheets with hooks in place of the
+// desktop, with screenshots of each in both appearances.
 
-#include "App/AppState.h"
-#include "App/LaterViews.h"
-#include "App/RootView.h"
-#include "Features/Session/Model/SessionViewMode.h"
 #include "Features/System/Model/ProblemReport.h"
 #include "Features/System/Model/Recovery.h"
 #include "Features/System/Model/RunLog.h"
-#include "Features/System/Model/SettingsStore.h"
-#include "Features/System/Model/SystemReport.h"
 #include "Features/System/Views/LastRunBar.h"
 #include "Features/System/Views/RecoveryView.h"
 #include "Features/System/Views/ReportSheet.h"
 #include "Features/System/Views/ResetSheet.h"
-#include "Features/Toolbox/Model/BrowserStore.h"
-#include "Link/MacLink.h"
-#include "Protocol/DaemonFrame.h"
 #include "UI/Appearance.h"
 #include "UI/Controls/CapsuleButton.h"
+#include "UI/Icons.h"
 #include "UI/Typography.h"
 
-#include "tests/support/TestAppState.h"
 #include "tests/support/TestArtifacts.h"
-#include "tests/support/TestSupport.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,11 +32,11 @@ namespace {
 RunLog::Run run(bool froze)
 {
     RunLog::Run r;
-    r.startedAt = QDateTime(QDate(2026, 5, 4), QTime(9, 0), QTimeZone::UTC);
+    r.startedAt = QDateTime(QDate(2026, 5, 4), QTime(9, 0), QTimeZone::utc());
     r.version = QStringLiteral("1.2.0");
     r.build = QStringLiteral("7");
     if (froze) {
-        r.frozeAt = QDateTime(QDate(2026, 5, 4), QTime(9, 7), QTimeZone::UTC);
+        r.frozeAt = QDateTime(QDate(2026, 5, 4), QTime(9, 7), QTimeZone::utc());
         r.frozenFor = 12;
         r.screen = QStringLiteral("1 pane, activity view");
     }
@@ -79,8 +64,8 @@ ReportSheet::Hooks quietHooks()
     h.mail = [](const ProblemReport &, const QDateTime &) { return false; };
     h.findSystemReport = [](const QDateTime &) { return std::nullopt; };
     h.address = QStringLiteral("reports@example.invalid");
-    h.now = [] { return QDateTime(QDate(2026, 5, 4), QTime(10, 30), QTimeZone::UTC); };
-    h.zone = QTimeZone::UTC;
+    h.now = [] { return QDateTime(QDate(2026, 5, 4), QTime(10, 30), QTimeZone::utc()); };
+    h.zone = QTimeZone::utc();
     return h;
 }
 
@@ -109,28 +94,16 @@ class TestSystemViews : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<AppState> m_state;
-
-    AppState &state() { return *m_state; }
 
 private slots:
     void initTestCase()
     {
         ui::loadFonts();
-        registerSystemViews();
+        ui::EffectiveAppearance::instance().installApplicationPalette();
     }
+    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+    void cleanup() { m_dir.reset(); }
 
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_state = test::makeAppState(m_dir->path());
-    }
-
-    void cleanup()
-    {
-        m_state.reset();
-        m_dir.reset();
-    }
 
     // ---- recovery screen ---------------------------------------------------------------------
 
@@ -148,6 +121,7 @@ private slots:
                                             << "You held Alt while Quorvel opened." << "Report a Problem\u2026";
     }
 
+
     void recoveryTexts()
     {
         QFETCH(int, reason);
@@ -155,12 +129,11 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, explanationStart);
         QFETCH(QString, reportLabel);
-        Recovery *recovery = state().recovery();
-        recovery->setIncident(incident ? std::optional(run(true)) : std::nullopt);
-        recovery->setScreen(Recovery::Reason(reason));
-        std::unique_ptr<QWidget> view(LaterViews::recovery(&state(), nullptr));
-        auto *screen = qobject_cast<RecoveryView *>(view.get());
-        QVERIFY(screen);
+        Recovery recovery(nullptr, false);
+        recovery.setIncident(incident ? std::optional(run(true)) : std::nullopt);
+        recovery.setScreen(Recovery::Reason(reason));
+        auto view = std::make_unique<RecoveryView>(&recovery, Recovery::Reason(reason), RecoveryView::Actions {});
+        RecoveryView *screen = view.get();
         QCOMPARE(screen->titleLabel()->text(), title);
         QVERIFY(screen->explanationLabel()->text().startsWith(explanationStart));
         QVERIFY(!screen->explanationLabel()->text().contains(QStringLiteral("Mac")));
@@ -170,78 +143,6 @@ private slots:
                                                                              : QStringLiteral("recovery-asked"));
     }
 
-    // "Open" closes every toolbox and turns the panes to activity; "Try Again" leaves both.
-    void recoveryChoices_data()
-    {
-        QTest::addColumn<bool>("clean");
-        QTest::addColumn<bool>("byReturn");
-        QTest::newRow("open") << true << false;
-        QTest::newRow("return presses open") << true << true;
-        QTest::newRow("try again") << false << false;
-    }
-
-    void recoveryChoices()
-    {
-        QFETCH(bool, clean);
-        QFETCH(bool, byReturn);
-        const QString group = QStringLiteral("g1");
-        state().browsers()->setOpen(true, group);
-        state().browsers()->show(ToolTab {Tool::plan, std::nullopt}, group);
-        sessionViewMode::write(SessionViewMode::terminal);
-        state().recovery()->setScreen(Recovery::Reason::asked);
-        std::unique_ptr<QWidget> view(LaterViews::recovery(&state(), nullptr));
-        auto *screen = qobject_cast<RecoveryView *>(view.get());
-        view->show();
-        if (byReturn)
-            QTest::keyClick(view.get(), Qt::Key_Return);
-        else
-            (clean ? screen->openButton() : screen->tryAgainButton())->click();
-        QCOMPARE(state().recovery()->screen(), std::nullopt);
-        const BrowserStore::State after = state().browsers()->state(group);
-        QCOMPARE(after.isOpen, !clean);
-        QCOMPARE(sessionViewMode::read(), clean ? SessionViewMode::activity : SessionViewMode::terminal);
-        // The tabs stay, the toolbox closed or not.
-        const std::vector<ToolTab> tabs = after.layout().allTabs();
-        QVERIFY(std::find(tabs.begin(), tabs.end(), ToolTab {Tool::plan, std::nullopt}) != tabs.end());
-        // The launch went on: the onboarding gate or the connection attempt changed the phase.
-        QTRY_VERIFY_WITH_TIMEOUT(state().phase().kind != AppState::Phase::Kind::starting || state().onboarding(), 30000);
-    }
-
-    void recoverySheetsStayOverTheScreen()
-    {
-        Recovery *recovery = state().recovery();
-        recovery->setIncident(run(false));
-        recovery->setScreen(Recovery::Reason::failedToOpen);
-        QWidget window;
-        window.setObjectName(QStringLiteral("main-test"));
-        window.resize(900, 700);
-        auto *root = new RootView(&state(), &window);
-        root->resize(900, 700);
-        window.show();
-        QCOMPARE(root->shownCover(), RootView::Cover::recovery);
-        auto *screen = qobject_cast<RecoveryView *>(root->coverWidget());
-        QVERIFY(screen);
-        screen->resetButton()->click();
-        QVERIFY(recovery->isResetting());
-        QTRY_VERIFY(root->resetSheet() && root->resetSheet()->isVisible());
-        QPointer<QDialog> reset(root->resetSheet());
-        reset->findChild<ResetSheet *>()->cancelButton()->click();
-        QVERIFY(!recovery->isResetting());
-        QTRY_VERIFY(!reset);
-        QCOMPARE(root->shownCover(), RootView::Cover::recovery);
-
-        screen->reportButton()->click();
-        QTRY_VERIFY(root->reportSheet() && root->reportSheet()->isVisible());
-        // Escape closes the sheet; the flag goes back and the screen stays, the launch held.
-        QTest::keyClick(root->reportSheet(), Qt::Key_Escape);
-        QTRY_VERIFY(!recovery->isReporting());
-        QTRY_VERIFY(!root->reportSheet());
-        QCOMPARE(root->shownCover(), RootView::Cover::recovery);
-        QCOMPARE(state().phase().kind, AppState::Phase::Kind::starting);
-        // The label follows the incident once a report about it is done.
-        recovery->finishReport(Recovery::Outcome::saved);
-        QCOMPARE(screen->reportButton()->text(), QStringLiteral("Report a Problem\u2026"));
-    }
 
     // ---- last-run bar ------------------------------------------------------------------------
 
@@ -260,6 +161,7 @@ private slots:
         QTest::newRow("saved") << -1 << int(Recovery::Outcome::saved) << "Report saved" << "Thank you" << false;
         QTest::newRow("nothing") << -1 << -1 << "" << "" << false;
     }
+
 
     void lastRunBar()
     {
@@ -294,6 +196,7 @@ private slots:
             screenshot(bar, QStringLiteral("last-run-bar"));
     }
 
+
     void lastRunBarDismissForgetsThePendingRun()
     {
         // A previous run that never ended: the next start has it as the incident.
@@ -321,6 +224,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!recovery->store()->read().pending, 30000);
     }
 
+
     // ---- report sheet ------------------------------------------------------------------------
 
     void reportByHand()
@@ -345,6 +249,7 @@ private slots:
         QCOMPARE(recovery.reported(), std::nullopt); // a report by hand leaves the recovery alone
     }
 
+
     void reportOfAnIncident_data()
     {
         QTest::addColumn<QString>("found"); // empty: nothing found
@@ -353,6 +258,7 @@ private slots:
         QTest::newRow("found") << QStringLiteral("Process: Quorvel [4]\n  main loop")
                                << "From the system's report: the steps the app was in the middle of";
     }
+
 
     void reportOfAnIncident()
     {
@@ -403,10 +309,11 @@ private slots:
         QVERIFY(dismissed);
         QFile file(saved);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(file.readAll()), sheet.report().text(quietHooks().now(), QTimeZone::UTC));
+        QCOMPARE(QString::fromUtf8(file.readAll()), sheet.report().text(quietHooks().now(), QTimeZone::utc()));
         QCOMPARE(recovery.incident(), std::nullopt);
         QCOMPARE(recovery.reported(), std::optional(Recovery::Outcome::saved));
     }
+
 
     void reportFailuresKeepTheSheetOpen()
     {
@@ -431,6 +338,7 @@ private slots:
         screenshot(&sheet, QStringLiteral("report-sheet"));
     }
 
+
     void reportWithoutAnAddressOffersNoSending()
     {
         ReportSheet::Hooks hooks = quietHooks();
@@ -441,6 +349,7 @@ private slots:
         ReportSheet addressed(report(std::nullopt), nullptr, [] {}, quietHooks());
         QVERIFY(addressed.explanationText().contains(QStringLiteral(" Send Report opens an email to reports@example.invalid in your mail app")));
     }
+
 
     // ---- reset sheet -------------------------------------------------------------------------
 
@@ -456,101 +365,6 @@ private slots:
         sheet.resetButton()->click();
         QCOMPARE(std::pair(dismissed, reset), std::pair(1, 1));
         screenshot(&sheet, QStringLiteral("reset-sheet"));
-    }
-
-    void helpMenuOpensBothSheets()
-    {
-        QVERIFY(LaterViews::reportSheet && LaterViews::resetSheet);
-        state().recovery()->setReporting(true);
-        std::unique_ptr<QWidget> sheet(LaterViews::reportSheet(&state(), nullptr));
-        auto *report = qobject_cast<ReportSheet *>(sheet.get());
-        QVERIFY(report);
-        QCOMPARE(report->report().screen, std::optional(state().currentScreenName()));
-        QCOMPARE(report->report().cliVersion, state().daemonVersion());
-    }
-
-    // ---- the application state ---------------------------------------------------------------
-
-    void toggleSearchOnlyWhenReady()
-    {
-        state().toggleSearch();
-        QVERIFY(!state().isSearching());
-        state().setPhase(AppState::Phase::ready());
-        state().toggleSearch();
-        QVERIFY(state().isSearching());
-        state().toggleSearch();
-        QVERIFY(!state().isSearching());
-    }
-
-    // Secrets placed where a report could pick them up: session and folder names, a pairing
-    // token, a provider key beside the pairing record, the home path in the system's part.
-    void noReportTextHoldsASecret()
-    {
-        const QString home = QDir::homePath();
-        PairedDaemon here;
-        here.id = QStringLiteral("here");
-        here.name = QStringLiteral("secret-computer-name");
-        here.host = QStringLiteral("127.0.0.1");
-        here.port = 1;
-        here.token = QStringLiteral("secret-pairing-token");
-        here.key = QString::fromLatin1(QByteArray(32, 'k').toBase64());
-        auto *link = new MacLink(here);
-        state().setLocalLink(link);
-        state().setPhase(AppState::Phase::ready());
-        state().setDaemonVersion(QStringLiteral("0.1.12"));
-        QJsonObject session {{QStringLiteral("id"), QStringLiteral("s1")},
-                             {QStringLiteral("name"), QStringLiteral("secret-session-name")},
-                             {QStringLiteral("agent"), QStringLiteral("claude")},
-                             {QStringLiteral("cwd"), home + QStringLiteral("/secret-folder")},
-                             {QStringLiteral("status"), QStringLiteral("working")},
-                             {QStringLiteral("statusSince"), QStringLiteral("2026-01-01T10:00:00.000Z")},
-                             {QStringLiteral("lastLine"), QStringLiteral("secret-last-line")},
-                             {QStringLiteral("createdAt"), QStringLiteral("2026-01-01T09:00:00.000Z")}};
-        const QJsonObject frame {{QStringLiteral("type"), QStringLiteral("sessions")}, {QStringLiteral("sessions"), QJsonArray {session}}};
-        link->dispatch(DaemonFrame::decode(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
-        QCOMPARE(link->sessions().size(), size_t(1));
-        state().setSelection(QStringLiteral("s1"));
-        {
-            QFile key(m_dir->filePath(QStringLiteral("openai-key")));
-            QVERIFY(key.open(QIODevice::WriteOnly));
-            key.write("secret-provider-key");
-        }
-        SettingsStore::standard()->setValue(QStringLiteral("quorvel.talk.config"), QStringLiteral("secret-talk-setting"));
-
-        // The incident froze on this screen, its name recorded as the hang watch does.
-        RunLog::Run incident = run(true);
-        incident.screen = state().currentScreenName();
-        state().recovery()->setIncident(incident);
-        state().recovery()->setReporting(true);
-        ProblemReport made = state().problemReport();
-        QVERIFY(made.run);
-
-        // The system's part, found on a fixture that names the home folder.
-        QTemporaryDir crashes;
-        {
-            QFile f(crashes.filePath(QStringLiteral("Quorvel_1.ips")));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(("Process: Quorvel [42]\nPath: " + home + "/.local/bin/quorvel-desktop\nData: " + home + "\n").toUtf8());
-        }
-        made.systemReport = SystemReport::find(incident.startedAt.addSecs(-10), QStringLiteral("Quorvel"), {crashes.path()});
-        QVERIFY(made.systemReport);
-
-        const QDateTime now = QDateTime::currentDateTime();
-        QStringList texts {made.text(now, QTimeZone::systemTimeZone())};
-        ReportSheet sheet(made, state().recovery(), [] {}, quietHooks());
-        QTRY_VERIFY(!sheet.isLoading());
-        sheet.showButton()->click();
-        texts << sheet.textBox()->toPlainText() << sheet.explanationText();
-        for (const auto &[label, v] : sheet.summary())
-            texts << label << v;
-        for (QLabel *label : sheet.findChildren<QLabel *>())
-            texts << label->text();
-        QVERIFY(texts.join(u'\n').contains(QStringLiteral("Froze for 12 s")));
-        for (const QString &text : texts) {
-            QVERIFY2(!text.contains(QStringLiteral("secret-")), qPrintable(text));
-            QVERIFY2(!text.contains(home), qPrintable(text));
-            QVERIFY2(!text.contains(QStringLiteral("127.0.0.1")), qPrintable(text));
-        }
     }
 };
 

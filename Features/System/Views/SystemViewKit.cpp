@@ -4,6 +4,7 @@
 #include "UI/Controls/RoundedFill.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 
 namespace quorvel::systemviews {
 
@@ -31,6 +32,29 @@ void ThemedLabel::apply()
     p.setColor(QPalette::WindowText, m_color.current());
     p.setColor(QPalette::Text, m_color.current());
     setPalette(p);
+}
+
+QSize ThemedLabel::minimumSizeHint() const
+{
+    const QSize base = QLabel::minimumSizeHint();
+    if (!wordWrap() || width() <= 0)
+        return base;
+    return QSize(base.width(), heightForWidth(width()));
+}
+
+QSize ThemedLabel::sizeHint() const
+{
+    const QSize base = QLabel::sizeHint();
+    if (!wordWrap() || width() <= 0)
+        return base;
+    return QSize(base.width(), heightForWidth(width()));
+}
+
+void ThemedLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    if (wordWrap() && event->oldSize().width() != width())
+        updateGeometry();
 }
 
 Card::Card(qreal radius, ui::ThemedColor fill, std::optional<ui::ThemedColor> line, QWidget *parent)

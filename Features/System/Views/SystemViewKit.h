@@ -20,6 +20,14 @@ public:
     ThemedLabel(const QString &text, ui::FontSpec font, ui::ThemedColor color, bool wraps, QWidget *parent = nullptr);
     void setColor(ui::ThemedColor color);
 
+    // A wrapping label asks for the height its text needs at the width it was given, so a
+    // layout sized by hints (a sheet, a column) never cuts its last lines.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void apply();
     ui::FontSpec m_font;
