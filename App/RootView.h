@@ -4,6 +4,7 @@
 // keyboard shortcuts) and the covering start-up screens (recovery, onboarding, set-up), each
 // fading in and out as the state changes.
 
+#include <QDialog>
 #include <QPointer>
 
 #include <QWidget>
@@ -11,7 +12,6 @@
 #include <functional>
 #include <vector>
 
-class QDialog;
 class QLabel;
 class QPushButton;
 
