@@ -68,6 +68,7 @@ class OnboardingModel;
 class PromptHistory;
 class RecentFolderStore;
 class Recovery;
+struct ProblemReport;
 class ShelfController;
 class ShelfSettings;
 class ToolDragGhost;
@@ -336,6 +337,11 @@ public:
     const LocalDaemon &daemon() const { return m_daemon; }
     const PairingStore &store() const { return m_store; }
     Recovery *recovery() const { return m_recovery; }
+    // ---- diagnostics (App/AppState_System.cpp) ---------------------------------------------------
+    // The report of this moment: the incident (if any), the service's version, the screen.
+    ProblemReport problemReport() const;
+    // Flips the search palette while the phase is ready; nothing in any other phase.
+    void toggleSearch();
     KeymapSettings *keymap() const { return m_keymap; }
     ShelfSettings *shelfSettings() const { return m_shelfSettings; }
     ShelfController *shelf() const { return m_shelf; }

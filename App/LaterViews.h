@@ -35,9 +35,13 @@ struct LaterViews {
     // What the shelf's global hot key ("shelf.toggle") runs: the shelf sets it. While it is
     // unset no key is grabbed from other applications.
     static inline std::function<void(AppState *)> showShelf;
+    // The sheets on the recovery's flags, and the sidebar's word about the last run.
+    static inline Make reportSheet, resetSheet, lastRunBar;
 };
 
 // Each built view sets its makers here; the application calls them once at start.
 void registerPublishingViews();
+// The recovery screen, the last-run bar and the report and reset sheets (App/SystemViews.cpp).
+void registerSystemViews();
 
 } // namespace quorvel

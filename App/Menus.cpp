@@ -2,6 +2,7 @@
 
 #include "App/AppState.h"
 #include "App/LaterViews.h"
+#include "Features/System/Model/Recovery.h"
 #include "App/MainWindow.h"
 #include "App/SettingsWindow.h"
 #include "App/WindowTopRow.h"
@@ -363,10 +364,7 @@ void AppCommands::buildView()
     const bool ready = app->phase().isReady();
     const auto ids = sessionsInSidebarOrder(*app);
 
-    addItem(m_view, QStringLiteral("Search\u2026"), QStringLiteral("search"), ready && bool(LaterViews::searchPalette), [app] {
-        if (app->phase().isReady())
-            app->setSearching(!app->isSearching());
-    });
+    addItem(m_view, QStringLiteral("Search\u2026"), QStringLiteral("search"), ready && bool(LaterViews::searchPalette), [app] { app->toggleSearch(); });
     bool hides = true;
     if (app->isSidebarCollapsed())
         hides = false;
@@ -464,10 +462,11 @@ void AppCommands::buildHelp()
             app->phase().isReady() && bool(LaterViews::shortcutSheet),
             [app] { app->setShowingShortcuts(!app->isShowingShortcuts()); });
     m_help->addSeparator();
-    // The problem report and the reset belong to the recovery object, which this build does
-    // not have yet.
-    addItem(m_help, QStringLiteral("Report a Problem\u2026"), {}, false, {});
-    addItem(m_help, QStringLiteral("Reset Settings\u2026"), {}, false, {});
+    // Both sheets hang on the recovery's flags; the root view presents them.
+    addItem(m_help, QStringLiteral("Report a Problem\u2026"), {}, bool(LaterViews::reportSheet) && app->recovery(),
+            [app] { app->recovery()->setReporting(true); });
+    addItem(m_help, QStringLiteral("Reset Settings\u2026"), {}, bool(LaterViews::resetSheet) && app->recovery(),
+            [app] { app->recovery()->setResetting(true); });
 }
 
 void AppCommands::buildToolbox()

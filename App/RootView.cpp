@@ -7,6 +7,7 @@
 #include "App/WorkspaceView.h"
 #include "Features/System/Model/Recovery.h"
 #include "Protocol/Observation.h"
+#include "UI/Controls/Sheet.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 
@@ -16,6 +17,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -51,13 +53,18 @@ RootView::RootView(AppState *app, QWidget *parent) : QWidget(parent), m_app(app)
     for (auto signal : {&AppState::phaseChanged, &AppState::isSearchingChanged, &AppState::isShowingShortcutsChanged,
                         &AppState::onboardingChanged, &AppState::isDebugModeChanged})
         m_watcher->watch(app, signal);
-    if (app->recovery())
+    if (app->recovery()) {
         m_watcher->watch(app->recovery(), &Recovery::screenChanged);
+        m_watcher->watch(app->recovery(), &Recovery::isReportingChanged);
+        m_watcher->watch(app->recovery(), &Recovery::isResettingChanged);
+    }
     refresh();
 }
 
 void RootView::showEvent(QShowEvent *)
 {
+    // A sheet asked for before the window showed comes up with it.
+    QTimer::singleShot(0, this, &RootView::refreshSheets);
     // The first appearance installs the one way to open tool windows.
     if (m_app->openToolWindowAction)
         return;
@@ -168,6 +175,55 @@ void RootView::refresh()
     if (auto *setup = qobject_cast<SetupScreen *>(m_coverWidget))
         setup->refresh();
     m_workspace->setProperty("showsComponents", m_app->isDebugMode());
+    refreshSheets();
+}
+
+void RootView::refreshSheets()
+{
+    Recovery *recovery = m_app->recovery();
+    if (!recovery || !isVisible())
+        return;
+    QPointer<Recovery> r(recovery);
+    presentSheet(m_reportSheet, recovery->isReporting(), LaterViews::reportSheet, QStringLiteral("ReportSheet"), [r] {
+        if (r)
+            r->setReporting(false);
+    });
+    presentSheet(m_resetSheet, recovery->isResetting(), LaterViews::resetSheet, QStringLiteral("ResetSheet"), [r] {
+        if (r)
+            r->setResetting(false);
+    });
+}
+
+void RootView::presentSheet(QPointer<QDialog> &slot, bool shown, const std::function<QWidget *(AppState *, QWidget *)> &make,
+                            const QString &name, std::function<void()> dismiss)
+{
+    if (shown && !slot && !make) {
+        dismiss();
+        return;
+    }
+    if (!shown) {
+        if (slot) {
+            QDialog *d = slot;
+            slot = nullptr;
+            d->hide();
+            d->deleteLater();
+        }
+        return;
+    }
+    if (slot)
+        return;
+    // Each opening builds its content afresh: a new report of this moment.
+    auto *d = new ui::Sheet(window());
+    d->setObjectName(name + QStringLiteral("Dialog"));
+    d->setWindowTitle(QStringLiteral("Quorvel"));
+    auto *layout = new QVBoxLayout(d);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(make(m_app, d));
+    // Escape, a click beside it or the window's close: the flag goes back, nothing else.
+    connect(d, &QDialog::finished, this, [dismiss = std::move(dismiss)] { dismiss(); });
+    slot = d;
+    d->present();
 }
 
 // ---- set-up screen -------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // keyboard shortcuts) and the covering start-up screens (recovery, onboarding, set-up), each
 // fading in and out as the state changes.
 
+#include <QDialog>
 #include <QPointer>
 
 #include <QWidget>
@@ -37,6 +38,9 @@ public:
     Palette shownPalette() const { return m_palette; }
     Cover shownCover() const { return m_cover; }
     QWidget *coverWidget() const { return m_coverWidget; }
+    // The report and reset sheets while the recovery's flags ask for them.
+    QDialog *reportSheet() const { return m_reportSheet; }
+    QDialog *resetSheet() const { return m_resetSheet; }
     // Layers that left and are still fading out.
     std::vector<QWidget *> leavingLayers() const;
     void refresh();
@@ -49,6 +53,10 @@ private:
     void fadeIn(QWidget *w);
     // Fades the layer out, taking no input meanwhile, then deletes it.
     void fadeOut(QWidget *w);
+    void refreshSheets();
+    // Presents the sheet while `shown`, dismissing the request when no view is built.
+    void presentSheet(QPointer<QDialog> &slot, bool shown, const std::function<QWidget *(AppState *, QWidget *)> &make,
+                      const QString &name, std::function<void()> dismiss);
 
     AppState *m_app;
     WorkspaceView *m_workspace;
@@ -58,6 +66,8 @@ private:
     Cover m_cover = Cover::none;
     Watcher *m_watcher;
     std::vector<QPointer<QWidget>> m_leaving;
+    QPointer<QDialog> m_reportSheet;
+    QPointer<QDialog> m_resetSheet;
 };
 
 // The set-up screen's place while the start-up phase is not ready. The walk-through that

@@ -155,6 +155,8 @@ WorkspaceView::WorkspaceView(AppState *app, QWidget *parent) : QWidget(parent), 
     sidebarStack->addLayout(sidebarRow, 1);
     if (LaterViews::recentConversations)
         m_sidebarView->setFootTop(LaterViews::recentConversations(app, m_sidebarView));
+    if (LaterViews::lastRunBar)
+        m_sidebarView->setFootBar(LaterViews::lastRunBar(app, m_sidebarView));
 
     // Sessions column: the top row over what the sessions area shows; the browser column
     // lays the selected group's toolbox beside it.

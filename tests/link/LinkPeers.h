@@ -62,18 +62,7 @@ public:
         return m_standin.start(setup);
     }
 
-    PairedDaemon record() const
-    {
-        PairedDaemon d;
-        d.id = QStringLiteral("studio");
-        d.name = QStringLiteral("Studio");
-        d.host = QStringLiteral("127.0.0.1");
-        d.port = m_standin.wsPort();
-        d.token = QStringLiteral("dev-token");
-        d.key = m_standin.publicKeyBase64();
-        d.e2e = true;
-        return d;
-    }
+    PairedDaemon record() const { return m_standin.record(QStringLiteral("studio"), QStringLiteral("Studio")); }
 
     QJsonObject control(const QByteArray &method, const QString &path, const QJsonObject &body = {})
     {

@@ -112,6 +112,55 @@ private slots:
         QVERIFY(!link.hasBoard());
     }
 
+    // The board counts as offered only as exactly 1; otherwise no board registration goes,
+    // while the push registration is sent again on every welcome.
+    void boardOfferedOnlyAsOne_data()
+    {
+        QTest::addColumn<QJsonValue>("board"); // undefined: the key is absent
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined) << false;
+        QTest::newRow("0") << QJsonValue(0) << false;
+        QTest::newRow("2") << QJsonValue(2) << false;
+        QTest::newRow("1") << QJsonValue(1) << true;
+    }
+
+    void boardOfferedOnlyAsOne()
+    {
+        QFETCH(QJsonValue, board);
+        QFETCH(bool, offered);
+        QJsonObject overrides;
+        if (!board.isUndefined())
+            overrides.insert(QStringLiteral("board"), board);
+        m_service = std::make_unique<LinkService>();
+        QVERIFY(m_service->start(overrides));
+        MacLink link(m_service->record(), &m_clock);
+        link.setConnectionTimings(fastTimings());
+        link.setPushRegistration(wire::wireDecoder.decode<PushRegistration>(
+            jq("{'provider':'fcm','deviceToken':'tok','environment':'sandbox','topic':'t','key':'k','events':['done','stopped']}")));
+        link.setBoardRegistration(wire::wireDecoder.decode<BoardRegistration>(
+            jq("{'provider':'fcm','pushToken':'bt','environment':'production','topic':'t'}")));
+        link.connect();
+        QVERIFY(waitConnected(link));
+        QTRY_COMPARE(m_service->received("push.register").size(), 1);
+        settle(300);
+        QCOMPARE(link.hasBoard(), offered);
+        QCOMPARE(m_service->received("board.register").size(), offered ? 1 : 0);
+        const QJsonObject push = m_service->received("push.register")[0].toObject();
+        QCOMPARE(push.value("environment").toString(), QStringLiteral("sandbox"));
+        QCOMPARE(push.value("events").toArray(), (QJsonArray {QStringLiteral("done"), QStringLiteral("stopped")}));
+
+        // A state frame that does not decode leaves the stored state as it was.
+        m_service->pushText("{'type':'push.state','registered':true,'delivery':'gateway','events':['answer']}");
+        QTRY_VERIFY(link.pushState());
+        m_service->pushText("{'type':'push.state','registered':false,'delivery':'gateway','events':['answer','later']}");
+        m_service->pushText("{'type':'board.state','delivery':'off'}");
+        m_service->pushText("{'type':'board.state','delivery':'off','registered':false}");
+        QTRY_VERIFY(link.boardState());
+        QVERIFY(link.pushState()->registered);
+        QCOMPARE(link.pushState()->events, std::vector<WaitingFor> {WaitingFor::answer});
+        QVERIFY(link.isConnected());
+    }
+
     // What a lost connection does to each kind of waiting request, and what it leaves alone.
     void lossEndsWhatCannotBeAnswered()
     {

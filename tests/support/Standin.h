@@ -3,18 +3,15 @@
 // The stand-in service as a child process of a test, on ports the test chooses or free ones.
 
 #include "Connection/Crypto.h"
+#include "Protocol/PairingRecords.h"
+#include "tests/support/PeerProcess.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QHostAddress>
 #include <QProcess>
 #include <QTcpServer>
-#include <QTimer>
 
 #include <memory>
 
@@ -71,11 +68,7 @@ public:
         m_process->start(QString::fromLocal8Bit(qgetenv("QUORVEL_STANDIN")), args);
         if (!m_process->waitForStarted(5000))
             return false;
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_process->canReadLine() && clock.elapsed() < 5000 && m_process->state() == QProcess::Running)
-            m_process->waitForReadyRead(100);
-        const QJsonObject ports = QJsonDocument::fromJson(m_process->readLine()).object();
+        const QJsonObject ports = readPortsLine(*m_process);
         m_wsPort = quint16(ports.value(QLatin1String("wsPort")).toInt());
         m_controlPort = quint16(ports.value(QLatin1String("controlPort")).toInt());
         m_relayPort = quint16(ports.value(QLatin1String("relayPort")).toInt());
@@ -95,24 +88,26 @@ public:
     }
     void stop() { kill(); }
 
-    struct Answer {
-        int status = 0; // 0: no answer
-        QJsonObject body;
-    };
+    using Answer = ControlAnswer;
     // One request to the control port, waited for (at most ten seconds).
     Answer control(const QByteArray &method, const QString &path, const QJsonObject &body = {}) const
     {
-        QNetworkAccessManager network;
-        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_controlPort).arg(path)));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        QNetworkReply *reply = network.sendCustomRequest(request, method, QJsonDocument(body).toJson(QJsonDocument::Compact));
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        loop.exec();
-        Answer answer {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), QJsonDocument::fromJson(reply->readAll()).object()};
-        reply->deleteLater();
-        return answer;
+        return controlRequest(m_controlPort, method, path, body);
+    }
+
+    // The pairing record of this run as a paired computer: its WebSocket port, its key, the
+    // token the tests' scripts accept, sealed.
+    PairedDaemon record(const QString &id, const QString &name) const
+    {
+        PairedDaemon d;
+        d.id = id;
+        d.name = name;
+        d.host = QStringLiteral("127.0.0.1");
+        d.port = m_wsPort;
+        d.token = QStringLiteral("dev-token");
+        d.key = publicKeyBase64();
+        d.e2e = true;
+        return d;
     }
 
     QString errors() const { return m_process ? QString::fromLocal8Bit(m_process->readAllStandardError()) : QString(); }

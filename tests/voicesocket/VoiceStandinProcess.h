@@ -2,17 +2,13 @@
 
 // The voice providers' stand-in as a child process of a test, killed by its id with the test.
 
+#include "tests/support/PeerProcess.h"
 #include "tools/voicestandin/VoiceTokens.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProcess>
-#include <QTimer>
 
 #include <memory>
 
@@ -55,11 +51,7 @@ public:
         m_process->start(QStringLiteral(QUORVEL_VOICE_STANDIN), args);
         if (!m_process->waitForStarted(5000))
             return false;
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_process->canReadLine() && clock.elapsed() < 5000 && m_process->state() == QProcess::Running)
-            m_process->waitForReadyRead(100);
-        const QJsonObject ports = QJsonDocument::fromJson(m_process->readLine()).object();
+        const QJsonObject ports = readPortsLine(*m_process);
         m_port = quint16(ports.value(QLatin1String("port")).toInt());
         m_controlPort = quint16(ports.value(QLatin1String("controlPort")).toInt());
         return m_port != 0;
@@ -82,17 +74,7 @@ public:
     // One request to the /test/ hooks, waited for (at most ten seconds).
     QJsonObject control(const QByteArray &method, const QString &path, const QJsonObject &body = {}) const
     {
-        QNetworkAccessManager network;
-        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_controlPort).arg(path)));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        QNetworkReply *reply = network.sendCustomRequest(request, method, QJsonDocument(body).toJson(QJsonDocument::Compact));
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        loop.exec();
-        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
-        reply->deleteLater();
-        return answer;
+        return controlRequest(m_controlPort, method, path, body).body;
     }
 
     // A token as the stand-in service mints it.

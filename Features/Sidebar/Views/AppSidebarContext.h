@@ -171,11 +171,7 @@ public:
     void setRestylingComputer(const std::optional<QString> &computerId) override { m_app->setRestylingComputer(computerId); }
     void showComputer(const std::optional<QString> &computerId) override { m_app->showComputer(computerId); }
     void setSidebarCollapsed(bool collapse) override { m_app->setSidebarCollapsedByPerson(collapse); }
-    void toggleSearch() override
-    {
-        if (m_app->phase().isReady())
-            m_app->setSearching(!m_app->isSearching());
-    }
+    void toggleSearch() override { m_app->toggleSearch(); }
 
 private:
     QPointer<AppState> m_app;

@@ -222,6 +222,13 @@ void SidebarView::setFootTop(QWidget *view)
     static_cast<QVBoxLayout *>(m_foot->layout())->insertWidget(0, view);
 }
 
+void SidebarView::setFootBar(QWidget *view)
+{
+    view->setParent(m_foot);
+    auto *foot = static_cast<QVBoxLayout *>(m_foot->layout());
+    foot->insertWidget(foot->indexOf(m_status), view);
+}
+
 SidebarView::SidebarView(SidebarContext *context, QWidget *parent)
     : QWidget(parent), m_context(context), m_drag(new SessionDragState(this))
 {

@@ -45,6 +45,8 @@ public:
     explicit SidebarView(SidebarContext *context, QWidget *parent = nullptr);
     // Puts a view at the top of the foot's stack (the recent conversations).
     void setFootTop(QWidget *view);
+    // Puts a bar just above the link status bar (the last-run bar).
+    void setFootBar(QWidget *view);
     ~SidebarView() override;
 
     SidebarContext *context() const { return m_context; }

@@ -1,0 +1,68 @@
+// The diagnostics' views over the application state: the recovery screen, the last-run bar,
+// and the report and reset sheets that the root view presents on the recovery's flags.
+
+#include "App/AppState.h"
+#include "App/LaterViews.h"
+
+#include "Features/Session/Model/SessionViewMode.h"
+#include "Features/System/Model/ProblemReport.h"
+#include "Features/System/Model/Recovery.h"
+#include "Features/System/Model/SettingsReset.h"
+#include "Features/System/Model/SettingsStore.h"
+#include "Features/System/Views/LastRunBar.h"
+#include "Features/System/Views/RecoveryView.h"
+#include "Features/System/Views/ReportSheet.h"
+#include "Features/System/Views/ResetSheet.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
+
+#include <QApplication>
+#include <QPointer>
+
+namespace quorvel {
+
+void registerSystemViews()
+{
+    LaterViews::recovery = [](AppState *app, QWidget *parent) -> QWidget * {
+        const Recovery::Reason reason = app->recovery()->screen().value_or(Recovery::Reason::asked);
+        QPointer<AppState> state(app);
+        RecoveryView::Actions actions;
+        actions.cleanLayout = [state] {
+            if (!state)
+                return;
+            state->browsers()->resetLayouts();
+            sessionViewMode::write(SessionViewMode::activity);
+        };
+        actions.launch = [state] {
+            if (state)
+                state->launch();
+        };
+        return new RecoveryView(app->recovery(), reason, std::move(actions), parent);
+    };
+    LaterViews::reportSheet = [](AppState *app, QWidget *parent) -> QWidget * {
+        QPointer<Recovery> recovery(app->recovery());
+        return new ReportSheet(app->problemReport(), app->recovery(), [recovery] {
+            if (recovery)
+                recovery->setReporting(false);
+        }, ReportSheet::Hooks::standard(), parent);
+    };
+    LaterViews::resetSheet = [](AppState *app, QWidget *parent) -> QWidget * {
+        QPointer<Recovery> recovery(app->recovery());
+        auto dismiss = [recovery] {
+            if (recovery)
+                recovery->setResetting(false);
+        };
+        auto resetAndReopen = [] {
+            SettingsStore::standard()->setBool(QString::fromLatin1(SettingsReset::requestedKey), true);
+            SettingsStore::standard()->sync();
+            // The waiter starts this program again once this process is gone; if it cannot
+            // start, the reset waits for the next time the person opens the application.
+            SettingsReset::startRelauncher(QCoreApplication::applicationFilePath(), QCoreApplication::applicationPid());
+            AppState::markTerminating();
+            QApplication::quit();
+        };
+        return new ResetSheet(std::move(dismiss), std::move(resetAndReopen), parent);
+    };
+    LaterViews::lastRunBar = [](AppState *app, QWidget *parent) -> QWidget * { return new LastRunBar(app->recovery(), parent); };
+}
+
+} // namespace quorvel

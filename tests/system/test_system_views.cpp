@@ -1,0 +1,379 @@
+// The diagnostics' views on a recovery of their own: the recovery screen, the last-run bar and
+// a run log in the test's folder, the report and reset sheets with hooks in place of the
+// desktop, with screenshots of each in both appearances.
+
+#include "Features/System/Model/ProblemReport.h"
+#include "Features/System/Model/Recovery.h"
+#include "Features/System/Model/RunLog.h"
+#include "Features/System/Views/LastRunBar.h"
+#include "Features/System/Views/RecoveryView.h"
+#include "Features/System/Views/ReportSheet.h"
+#include "Features/System/Views/ResetSheet.h"
+#include "UI/Appearance.h"
+#include "UI/Controls/CapsuleButton.h"
+#include "UI/Icons.h"
+#include "UI/Typography.h"
+
+#include "tests/support/TestArtifacts.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace quorvel;
+
+namespace {
+
+RunLog::Run run(bool froze)
+{
+    RunLog::Run r;
+    r.startedAt = QDateTime(QDate(2026, 5, 4), QTime(9, 0), QTimeZone::utc());
+    r.version = QStringLiteral("1.2.0");
+    r.build = QStringLiteral("7");
+    if (froze) {
+        r.frozeAt = QDateTime(QDate(2026, 5, 4), QTime(9, 7), QTimeZone::utc());
+        r.frozenFor = 12;
+        r.screen = QStringLiteral("1 pane, activity view");
+    }
+    return r;
+}
+
+ProblemReport report(std::optional<RunLog::Run> r, std::optional<QString> screen = QStringLiteral("1 pane, activity view"))
+{
+    ProblemReport p;
+    p.run = std::move(r);
+    p.version = QStringLiteral("1.2.0");
+    p.build = QStringLiteral("7");
+    p.cliVersion = QStringLiteral("0.1.12");
+    p.system = QStringLiteral("Debian GNU/Linux 12 (bookworm), kernel 6.1.0");
+    p.model = QStringLiteral("Computer");
+    p.screen = std::move(screen);
+    return p;
+}
+
+// Hooks that reach nothing outside the test.
+ReportSheet::Hooks quietHooks()
+{
+    ReportSheet::Hooks h;
+    h.chooseFile = [](QWidget *, const QString &) { return std::nullopt; };
+    h.mail = [](const ProblemReport &, const QDateTime &) { return false; };
+    h.findSystemReport = [](const QDateTime &) { return std::nullopt; };
+    h.address = QStringLiteral("reports@example.invalid");
+    h.now = [] { return QDateTime(QDate(2026, 5, 4), QTime(10, 30), QTimeZone::utc()); };
+    h.zone = QTimeZone::utc();
+    return h;
+}
+
+QString value(const ReportSheet &sheet, const QString &label)
+{
+    for (const auto &[l, v] : sheet.summary())
+        if (l == label)
+            return v;
+    return QStringLiteral("<none>");
+}
+
+void screenshot(QWidget *w, const QString &name)
+{
+    for (auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
+        ui::EffectiveAppearance::instance().setChosenScheme(scheme);
+        QCoreApplication::processEvents();
+        w->adjustSize();
+        test::saveArtifact(w, name + (scheme == ui::ColorScheme::light ? QStringLiteral("-light") : QStringLiteral("-dark")));
+    }
+    ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
+}
+
+} // namespace
+
+class TestSystemViews : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        ui::loadFonts();
+        ui::EffectiveAppearance::instance().installApplicationPalette();
+    }
+    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+    void cleanup() { m_dir.reset(); }
+
+
+    // ---- recovery screen ---------------------------------------------------------------------
+
+    void recoveryTexts_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("incident");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("explanationStart");
+        QTest::addColumn<QString>("reportLabel");
+        QTest::newRow("failed to open, with incident") << int(Recovery::Reason::failedToOpen) << true
+                                                       << "Quorvel didn't finish opening" << "It froze or closed twice in a row"
+                                                       << "Send Report\u2026";
+        QTest::newRow("asked, no incident") << int(Recovery::Reason::asked) << false << "Open Quorvel another way"
+                                            << "You held Alt while Quorvel opened." << "Report a Problem\u2026";
+    }
+
+
+    void recoveryTexts()
+    {
+        QFETCH(int, reason);
+        QFETCH(bool, incident);
+        QFETCH(QString, title);
+        QFETCH(QString, explanationStart);
+        QFETCH(QString, reportLabel);
+        Recovery recovery(nullptr, false);
+        recovery.setIncident(incident ? std::optional(run(true)) : std::nullopt);
+        recovery.setScreen(Recovery::Reason(reason));
+        auto view = std::make_unique<RecoveryView>(&recovery, Recovery::Reason(reason), RecoveryView::Actions {});
+        RecoveryView *screen = view.get();
+        QCOMPARE(screen->titleLabel()->text(), title);
+        QVERIFY(screen->explanationLabel()->text().startsWith(explanationStart));
+        QVERIFY(!screen->explanationLabel()->text().contains(QStringLiteral("Mac")));
+        QCOMPARE(screen->reportButton()->text(), reportLabel);
+        view->resize(900, 720);
+        screenshot(view.get(), reason == int(Recovery::Reason::failedToOpen) ? QStringLiteral("recovery-failed-to-open")
+                                                                             : QStringLiteral("recovery-asked"));
+    }
+
+
+    // ---- last-run bar ------------------------------------------------------------------------
+
+    void lastRunBar_data()
+    {
+        QTest::addColumn<int>("incident"); // -1 none, 0 quit, 1 froze
+        QTest::addColumn<int>("reported"); // -1 none, else the outcome
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<bool>("buttons");
+        QTest::newRow("froze") << 1 << -1 << "Quorvel froze last time" << "Your sessions kept running" << true;
+        QTest::newRow("quit") << 0 << -1 << "Quorvel quit unexpectedly" << "Your sessions kept running" << true;
+        QTest::newRow("incident hides the outcome") << 0 << int(Recovery::Outcome::sent) << "Quorvel quit unexpectedly"
+                                                    << "Your sessions kept running" << true;
+        QTest::newRow("sent") << -1 << int(Recovery::Outcome::sent) << "Report sent" << "Thank you" << false;
+        QTest::newRow("saved") << -1 << int(Recovery::Outcome::saved) << "Report saved" << "Thank you" << false;
+        QTest::newRow("nothing") << -1 << -1 << "" << "" << false;
+    }
+
+
+    void lastRunBar()
+    {
+        QFETCH(int, incident);
+        QFETCH(int, reported);
+        QFETCH(QString, title);
+        QFETCH(QString, detail);
+        QFETCH(bool, buttons);
+        Recovery recovery(nullptr, false);
+        if (reported >= 0) {
+            recovery.setIncident(run(false));
+            recovery.finishReport(Recovery::Outcome(reported));
+        }
+        recovery.setIncident(incident < 0 ? std::nullopt : std::optional(run(incident == 1)));
+        QWidget sidebar;
+        auto *bar = new LastRunBar(&recovery, &sidebar);
+        bar->resize(300, bar->sizeHint().height());
+        sidebar.show();
+        QCOMPARE(bar->isVisible(), !title.isEmpty());
+        if (title.isEmpty()) {
+            QCOMPARE(bar->sizeHint().height(), 0);
+            QCOMPARE(bar->shown(), std::nullopt);
+            return;
+        }
+        QCOMPARE(bar->titleLabel()->text(), title);
+        QCOMPARE(bar->detailLabel()->text(), detail);
+        QCOMPARE(bar->reportButton()->isVisible(), buttons);
+        QCOMPARE(bar->dismissButton()->isVisible(), buttons);
+        QCOMPARE(bar->symbol()->icon(), buttons ? ui::Iconoir::warningCircle : ui::Iconoir::checkCircle);
+        QCOMPARE(bar->symbol()->color(), std::optional<QColor>(buttons ? ui::Palette::red.color() : ui::Palette::green.color()));
+        if (incident == 1 && reported < 0)
+            screenshot(bar, QStringLiteral("last-run-bar"));
+    }
+
+
+    void lastRunBarDismissForgetsThePendingRun()
+    {
+        // A previous run that never ended: the next start has it as the incident.
+        QTemporaryDir folder;
+        {
+            std::unique_ptr<Recovery> first(Recovery::make(folder.path(), {}));
+            QVERIFY(first);
+        }
+        std::unique_ptr<Recovery> recovery(Recovery::make(folder.path(), {}));
+        QVERIFY(recovery->incident());
+        QWidget sidebar;
+        auto *bar = new LastRunBar(recovery.get(), &sidebar);
+        sidebar.show();
+        QVERIFY(bar->isVisible());
+        bar->reportButton()->click();
+        QVERIFY(recovery->isReporting());
+        recovery->setReporting(false); // the sheet cancelled: the row stays
+        QVERIFY(bar->shown());
+        bar->dismissButton()->click();
+        QCOMPARE(recovery->incident(), std::nullopt);
+        QVERIFY(!bar->shown());
+        // It springs away and then takes no space.
+        QTRY_VERIFY(!bar->isVisible());
+        QCOMPARE(bar->sizeHint().height(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!recovery->store()->read().pending, 30000);
+    }
+
+
+    // ---- report sheet ------------------------------------------------------------------------
+
+    void reportByHand()
+    {
+        Recovery recovery(nullptr, false);
+        bool dismissed = false;
+        ReportSheet::Hooks hooks = quietHooks();
+        hooks.mail = [](const ProblemReport &, const QDateTime &) { return true; };
+        ReportSheet sheet(report(std::nullopt), &recovery, [&] { dismissed = true; }, hooks);
+        QCOMPARE(value(sheet, QStringLiteral("Where it was stuck")), QStringLiteral("Looking for the system's report\u2026"));
+        QVERIFY(!sheet.sendButton()->isEnabled());
+        QTRY_VERIFY(!sheet.isLoading());
+        QCOMPARE(value(sheet, QStringLiteral("What happened")), QStringLiteral("Reported by hand \u00b7 2026-05-04 10:30"));
+        QCOMPARE(value(sheet, QStringLiteral("Where it was stuck")), QStringLiteral("Nothing: the app is running"));
+        QVERIFY(sheet.sendButton()->isEnabled());
+        // A cancelled save panel changes nothing.
+        sheet.saveButton()->click();
+        QVERIFY(!dismissed);
+        QCOMPARE(sheet.problem(), std::nullopt);
+        sheet.sendButton()->click();
+        QVERIFY(dismissed);
+        QCOMPARE(recovery.reported(), std::nullopt); // a report by hand leaves the recovery alone
+    }
+
+
+    void reportOfAnIncident_data()
+    {
+        QTest::addColumn<QString>("found"); // empty: nothing found
+        QTest::addColumn<QString>("stuck");
+        QTest::newRow("nothing found") << QString() << "Not known: the system left no report of it that this account can read";
+        QTest::newRow("found") << QStringLiteral("Process: Quorvel [4]\n  main loop")
+                               << "From the system's report: the steps the app was in the middle of";
+    }
+
+
+    void reportOfAnIncident()
+    {
+        QFETCH(QString, found);
+        QFETCH(QString, stuck);
+        Recovery recovery(nullptr, false);
+        recovery.setIncident(run(false));
+        // The search waits for the test, so the state while it runs can be seen.
+        QSemaphore release;
+        QDateTime askedSince;
+        ReportSheet::Hooks hooks = quietHooks();
+        hooks.findSystemReport = [&](const QDateTime &since) {
+            askedSince = since;
+            release.acquire();
+            return found.isEmpty() ? std::nullopt : std::optional(found);
+        };
+        QString saved = m_dir->filePath(QStringLiteral("report.txt"));
+        QString suggested;
+        hooks.chooseFile = [&](QWidget *, const QString &name) {
+            suggested = name;
+            return std::optional(saved);
+        };
+        bool dismissed = false;
+        ReportSheet sheet(report(run(false), std::nullopt), &recovery, [&] { dismissed = true; }, hooks);
+        QTRY_VERIFY(sheet.isLoading() && !askedSince.isNull());
+        QCOMPARE(askedSince, run(false).startedAt);
+        QVERIFY(!sheet.sendButton()->isEnabled());
+        // Return does nothing while the search runs.
+        sheet.send();
+        QVERIFY(!dismissed);
+        // No screen text: three lines.
+        QCOMPARE(sheet.summary().size(), 3);
+        // The time and file name follow the start of a run that never froze.
+        QCOMPARE(value(sheet, QStringLiteral("What happened")), QStringLiteral("Quit unexpectedly \u00b7 2026-05-04 09:00"));
+        release.release();
+        QTRY_VERIFY(!sheet.isLoading());
+        QCOMPARE(value(sheet, QStringLiteral("Where it was stuck")), stuck);
+        QVERIFY(sheet.sendButton()->isEnabled());
+        // The shown text follows the note with every keystroke, and carries the system's part.
+        sheet.showButton()->click();
+        QCOMPARE(sheet.showButton()->text(), QStringLiteral("Hide Report"));
+        QTest::keyClicks(sheet.noteField(), QStringLiteral("typed"));
+        QVERIFY(sheet.textBox()->toPlainText().contains(QStringLiteral("typed")));
+        if (!found.isEmpty())
+            QVERIFY(sheet.textBox()->toPlainText().contains(found));
+        sheet.saveButton()->click();
+        QCOMPARE(suggested, QStringLiteral("Quorvel report 2026-05-04 0900.txt"));
+        QVERIFY(dismissed);
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), sheet.report().text(quietHooks().now(), QTimeZone::utc()));
+        QCOMPARE(recovery.incident(), std::nullopt);
+        QCOMPARE(recovery.reported(), std::optional(Recovery::Outcome::saved));
+    }
+
+
+    void reportFailuresKeepTheSheetOpen()
+    {
+        Recovery recovery(nullptr, false);
+        recovery.setIncident(run(true));
+        ReportSheet::Hooks hooks = quietHooks();
+        hooks.chooseFile = [](QWidget *, const QString &) { return std::optional(QStringLiteral("/proc/no-such-folder/report.txt")); };
+        bool dismissed = false;
+        ReportSheet sheet(report(run(true)), &recovery, [&] { dismissed = true; }, hooks);
+        // Saved while the search runs: the file would hold the report without the system's part.
+        sheet.saveButton()->click();
+        QCOMPARE(sheet.problem(), std::optional(QStringLiteral("The report could not be saved there.")));
+        QTRY_VERIFY(!sheet.isLoading());
+        sheet.sendButton()->click();
+        QCOMPARE(sheet.problem(), std::optional(QStringLiteral("No mail app could make a draft. Save the report and send the file instead.")));
+        QCOMPARE(sheet.problemLabel()->text(), *sheet.problem());
+        QVERIFY(!dismissed);
+        QVERIFY(recovery.incident());
+        QCOMPARE(sheet.summary().size(), 4);
+        sheet.resize(600, sheet.sizeHint().height());
+        sheet.showButton()->click();
+        screenshot(&sheet, QStringLiteral("report-sheet"));
+    }
+
+
+    void reportWithoutAnAddressOffersNoSending()
+    {
+        ReportSheet::Hooks hooks = quietHooks();
+        hooks.address.clear();
+        ReportSheet sheet(report(std::nullopt), nullptr, [] {}, hooks);
+        QVERIFY(sheet.sendButton()->isHidden());
+        QVERIFY(!sheet.explanationText().contains(QStringLiteral("Send Report")));
+        ReportSheet addressed(report(std::nullopt), nullptr, [] {}, quietHooks());
+        QVERIFY(addressed.explanationText().contains(QStringLiteral(" Send Report opens an email to reports@example.invalid in your mail app")));
+    }
+
+
+    // ---- reset sheet -------------------------------------------------------------------------
+
+    void resetSheet()
+    {
+        int dismissed = 0, reset = 0;
+        ResetSheet sheet([&] { ++dismissed; }, [&] { ++reset; });
+        QCOMPARE(ResetSheet::defaultItems().size(), 5);
+        QCOMPARE(ResetSheet::stayItems().last(), QStringLiteral("Canvas boards in your folders"));
+        QVERIFY(!sheet.resetButton()->autoDefault() && !sheet.resetButton()->isDefault());
+        sheet.cancelButton()->click();
+        QCOMPARE(std::pair(dismissed, reset), std::pair(1, 0));
+        sheet.resetButton()->click();
+        QCOMPARE(std::pair(dismissed, reset), std::pair(1, 1));
+        screenshot(&sheet, QStringLiteral("reset-sheet"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QApplication app(argc, argv);
+    TestSystemViews test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_system_views.moc"
