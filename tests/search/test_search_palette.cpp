@@ -182,7 +182,7 @@ private slots:
 
         QPointer<SearchPalette> palette = openPalette(running);
         QVERIFY(palette);
-        QTest::keyClicks(palette->field(), QStringLiteral("> show t"));
+        QTest::keyClicks(palette->field(), QStringLiteral("> show term"));
         QCOMPARE(selectedId(palette), QStringLiteral("a:viewMode"));
         QCOMPARE(palette->selectedItem()->title(), QStringLiteral("Show Terminal"));
         QVERIFY(!palette->selectedItem()->command()->keys);

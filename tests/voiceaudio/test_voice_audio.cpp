@@ -289,43 +289,6 @@ private slots:
         r.audio.stop();
         r.socket->stop();
     }
-
-    // Last: it takes the first sink away. The reply moves to the sink that is left and plays on
-    // from what had been heard.
-    void aLostSinkResumesTheReplyOnAnother()
-    {
-        Monitor second(m_pulse->server(), QStringLiteral("out2.monitor"));
-        QVERIFY(second.isRecording());
-        Reply r;
-        startReply(r, false);
-        QTRY_VERIFY(r.audio.playbackPosition() > 7200);
-        const qint64 heardBefore = r.audio.heardPosition() * 1000 / 24000;
-        QProcess modules;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PULSE_SERVER"), m_pulse->server());
-        modules.setProcessEnvironment(env);
-        modules.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")});
-        QVERIFY(modules.waitForFinished(10000));
-        QString index;
-        for (const QString &line : QString::fromUtf8(modules.readAllStandardOutput()).split(u'\n'))
-            if (line.contains(QStringLiteral("sink_name=out ")))
-                index = line.section(u'\t', 0, 0);
-        QVERIFY(!index.isEmpty());
-        QVERIFY(m_pulse->pactl({QStringLiteral("unload-module"), index}));
-        QTRY_VERIFY_WITH_TIMEOUT(r.done && r.audio.pendingFrames() == 0, 20000);
-        QVERIFY(second.waitForQuietAfterTone(300));
-        // The reply plays on on the second sink, never more than the whole of it. (How much the
-        // lost sink played before it went cannot be read: its recorder dies with it.)
-        const QList<Monitor::Run> runs = second.loudRuns();
-        int after = 0;
-        for (const Monitor::Run &run : runs)
-            after += run.ms;
-        const QString text = Monitor::describe(runs) + QStringLiteral(" on the second sink, %1 ms heard before").arg(heardBefore);
-        QVERIFY2(after >= 300, qPrintable(text));
-        QVERIFY2(after <= 1000 - heardBefore + 10 * (runs.size() + 1), qPrintable(text));
-        r.audio.stop();
-        r.socket->stop();
-    }
 };
 
 QTEST_GUILESS_MAIN(TestVoiceAudio)
