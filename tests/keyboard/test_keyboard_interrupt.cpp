@@ -7,6 +7,7 @@
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Keyboard/Model/TerminalPaneMark.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
@@ -189,7 +190,7 @@ private slots:
         QTRY_VERIFY((page = running.window()->findChild<QWidget *>(QStringLiteral("KeyboardDemoSheet"))) && page->isVisible());
         QVERIFY(page->inherits("quorvel::KeyboardSettingsView"));
         auto *sheet = qobject_cast<QDialog *>(page->window());
-        QVERIFY(sheet && sheet != running.window());
+        QVERIFY(sheet && QPointer<QWidget>(sheet) != QPointer<QWidget>(running.window()));
         sheet->reject();
         QTRY_VERIFY(!running.state()->isShowingKeyboardDemo());
         QTRY_VERIFY(!running.window()->findChild<QWidget *>(QStringLiteral("KeyboardDemoSheet")));
