@@ -7,11 +7,7 @@ namespace quorvel {
 MacLink *AppState::linkHoldingSession(const QString &sessionId) const
 {
     // Connection state is not looked at: a disconnected link that still lists it counts.
-    for (MacLink *link : allLinks())
-        for (const Session &session : link->sessions())
-            if (session.id == sessionId)
-                return link;
-    return nullptr;
+    return link(sessionId);
 }
 
 } // namespace quorvel
