@@ -46,6 +46,7 @@ struct Options {
     int voiceTokenSeconds = 600; // lifetime of a minted voice token
     bool voiceTokenOnce = false; // tokens good for one connection
     int diffLineLimit = 50000;   // longer diffs are sent as too long (Changes.cpp)
+    QStringList without;         // feature numbers left out of the welcome, as an older service
 };
 
 class StandinService : public QObject {

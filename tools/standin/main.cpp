@@ -107,6 +107,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption diffLines(QStringLiteral("diff-line-limit"), QStringLiteral("Diffs longer than this many lines are sent as too long."), QStringLiteral("lines"), QStringLiteral("50000"));
     parser.addOptions({ wsPort, controlPort, script, keyFile, version, stateDir, noWelcome, noPong, noRestart, sharePort, foldersHome, relayPort, noSealed, voiceSecret, voiceSeconds, voiceOnce });
     parser.addOption(diffLines);
+    const QCommandLineOption without(QStringLiteral("without"), QStringLiteral("Leave this feature number out of the welcome (repeatable)."), QStringLiteral("name"));
+    parser.addOption(without);
     parser.process(app);
 
     Options options;
@@ -133,6 +135,7 @@ int main(int argc, char *argv[])
     options.voiceTokenSeconds = parser.value(voiceSeconds).toInt();
     options.voiceTokenOnce = parser.isSet(voiceOnce);
     options.diffLineLimit = std::max(1, parser.value(diffLines).toInt());
+    options.without = parser.values(without);
 
     Script loaded;
     if (parser.isSet(script)) {
