@@ -15,6 +15,7 @@
 //                                                    (Launcher.h), e.g. the agents' set-up
 //   POST /test/relay   {"refuse":503}                the relay refuses every upgrade so (0: none)
 //   POST /test/pause   {"seconds":60,"strike":true}  pairing paused from now, with a strike or none
+//   /test/refuse, /test/screen                       refused requests and set screens (TalkTools.cpp)
 
 #include "HttpExchange.h"
 #include "Publishing.h"
@@ -41,6 +42,8 @@ HttpResponse StandinService::testHook(const HttpRequest &request)
     const bool post = request.method == "POST";
     const QJsonObject body = QJsonDocument::fromJson(request.body).object();
     if (auto answered = m_publishing->testHook(request))
+        return *answered;
+    if (auto answered = talkHook(request))
         return *answered;
 
     if (path == QLatin1String("/test/relay") && post)
