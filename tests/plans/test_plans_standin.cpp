@@ -14,10 +14,6 @@
 using namespace quorvel;
 using namespace quorvel::test;
 
-namespace {
-
-} // namespace
-
 class TestPlansStandin : public QObject {
     Q_OBJECT
 
