@@ -1,6 +1,7 @@
 // Selection, panes and view-state actions, and the reaction to a changed session list.
 
 #include "App/AppState.h"
+#include "App/TakenSessionNames.h"
 
 #include "Features/CommandCenter/Model/CommandCenterController.h"
 #include "Features/Launcher/Model/SessionNames.h"
@@ -17,9 +18,6 @@
 
 namespace quorvel {
 
-namespace {
-
-// A name is taken when the id the service would give it is a running session's.
 QSet<QString> takenBy(const MacLink *link)
 {
     QSet<QString> ids;
@@ -28,6 +26,8 @@ QSet<QString> takenBy(const MacLink *link)
             ids.insert(session.id);
     return ids;
 }
+
+namespace {
 
 // A one-line text field of the active window is being edited.
 bool isEditingTextField()

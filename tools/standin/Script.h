@@ -13,6 +13,7 @@
 //       "prompts":  [ open prompts; "sessionId" is filled in ],
 //       "screen":   [ "line", ... ]                   optional text screen
 //       "grow":     { "everyMs": 4000, "entries": [ entries appended in turn ] }
+//       "planFile": "/path/plan.md"                   optional plan file on disk (Plans.h)
 //   } ],
 //   "highlights": { "<highlight id>": "/path/picture.jpg" or {"file","mime","width","height"} },
 //   "plans":      { "<session id>": {"title","text","cwd","folder","file"} }
@@ -40,6 +41,7 @@ struct ScriptedSession {
     QStringList screen;
     int growEveryMs = 0;
     QJsonArray growEntries;
+    QString planFile; // the session's plan file on disk (Plans.h)
 };
 
 struct Script {

@@ -178,6 +178,7 @@ private:
     class Publishing *m_publishing = nullptr; // share links and highlight pictures (Publishing.cpp)
     std::unique_ptr<Launcher> m_launcher; // folders, conversations, agents (Launcher.cpp)
     class Changes *m_changes = nullptr; // git changes of sessions in work trees (Changes.cpp)
+    class Plans *m_plans = nullptr; // plan files of scripted sessions (Plans.cpp)
 };
 
 } // namespace quorvel::standin

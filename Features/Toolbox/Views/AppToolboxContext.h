@@ -9,6 +9,8 @@
 #include "App/WindowTopRow.h"
 #include "Features/Changes/Views/AppChangesHost.h"
 #include "Features/Changes/Views/ChangesPane.h"
+#include "Features/Plans/Views/AppPlanHost.h"
+#include "Features/Plans/Views/PlanPane.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Views/ToolboxContext.h"
@@ -144,6 +146,8 @@ public:
     {
         if (tab.tool == Tool::changes)
             return new views::ChangesPane(group, tab, AppChangesHost::of(m_app), parent);
+        if (tab.tool == Tool::plan)
+            return new views::PlanPane(group, tab, AppPlanHost::of(m_app), parent);
         return nullptr;
     }
     QWidget *makeToolboxToggle(QWidget *parent) override { return new ToolboxToggleButton(m_app, parent); }
