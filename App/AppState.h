@@ -13,6 +13,7 @@
 
 #include "App/RecentSessions.h"
 #include "Connection/DaemonDiscovery.h"
+#include "Connection/HealthCheck.h"
 #include "Connection/LocalDaemon.h"
 #include "Features/Browser/Model/AgentBrowser.h"
 #include "Features/Canvas/Model/CanvasAnnotate.h"
@@ -183,6 +184,8 @@ public:
     void setShowsGallery(bool value) { setIfChanged(m_showsGallery, value, this, &AppState::showsGalleryChanged); }
     bool isDebugMode() const { return m_isDebugMode; }
     void setDebugMode(bool value) { setIfChanged(m_isDebugMode, value, this, &AppState::isDebugModeChanged); }
+    // Shows the gallery (hiding the command center) or hides it; nothing without debug features.
+    void toggleGallery();
     bool isCreatingSession() const { return m_isCreatingSession; }
     void setCreatingSession(bool value) { setIfChanged(m_isCreatingSession, value, this, &AppState::isCreatingSessionChanged); }
     bool isCreatingGroup() const { return m_isCreatingGroup; }
@@ -308,6 +311,8 @@ public:
     // ---- plain properties --------------------------------------------------------------------------
     std::map<QString, QString> selections;
     bool isKeepingSelection = false;
+    // Debug features (the debug menu items, the gallery) exist only in stamped builds.
+    bool hasDebugFeatures = hasBuildStamp();
     RecentSessions recentSessions;
     std::set<QString> wantingSessions;
     bool isCyclingRecent = false;

@@ -116,7 +116,7 @@ void perform(AppState &app)
         if (MacLink *link = app.shownLink())
             link->killSession(t.session->id);
         return;
-    case CloseTarget::Kind::gallery: app.setShowsGallery(!app.showsGallery()); return;
+    case CloseTarget::Kind::gallery: app.toggleGallery(); return;
     case CloseTarget::Kind::conversation: app.setPreviewing(std::nullopt); return;
     case CloseTarget::Kind::window:
         if (QWidget *w = closableWindow())
@@ -421,7 +421,7 @@ void AppCommands::buildView()
     QAction *shelf = addItem(m_view, QStringLiteral("Show Session Shelf"), {}, false, {});
     shelf->setCheckable(true);
     addItem(m_view, QStringLiteral("Open Session Shelf"), QStringLiteral("shelf.toggle"), false, {});
-    if (hasBuildStamp()) {
+    if (app->hasDebugFeatures) {
         m_view->addSeparator();
         QAction *debug = addItem(m_view, QStringLiteral("Debug Mode"), QStringLiteral("debug.mode"), true,
                                  [app] { app->setDebugMode(!app->isDebugMode()); });
@@ -430,7 +430,7 @@ void AppCommands::buildView()
         debug->setIcon(ui::icons::icon(ui::Iconoir::bug, 16));
         QAction *gallery = addItem(m_view, QStringLiteral("Component Gallery"), QStringLiteral("debug.gallery"),
                                    ready && bool(LaterViews::componentGallery),
-                                   [app] { app->setShowsGallery(!app->showsGallery()); });
+                                   [app] { app->toggleGallery(); });
         gallery->setCheckable(true);
         gallery->setChecked(app->showsGallery());
         gallery->setIcon(ui::icons::icon(ui::Iconoir::viewGrid, 16));
