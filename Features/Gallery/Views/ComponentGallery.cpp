@@ -1,6 +1,7 @@
 #include "Features/Gallery/Views/ComponentGallery.h"
 
 #include "Features/Gallery/Views/ComponentSample.h"
+#include "Features/Gallery/Views/GalleryCards.h"
 #include "Features/Gallery/Views/GalleryConversations.h"
 #include "Features/Session/Views/Pane/PaneHost.h"
 #include "Features/Storage/Model/PrivateFolder.h"
@@ -59,7 +60,9 @@ ComponentGallery::ComponentGallery(QWidget *parent)
 
 ComponentGallery::~ComponentGallery()
 {
-    tearDown();
+    // The views go with the scroll area; only the link is the page's own to end first.
+    m_host->setLocalLink(nullptr);
+    delete m_link;
 }
 
 QString ComponentGallery::heroMockTarget()
@@ -113,6 +116,7 @@ void ComponentGallery::setUp()
     column->setSpacing(40);
     // The sections in their fixed order; those whose views are not in this build are absent.
     column->addWidget(makeGalleryConversations(*m_samples, m_host, page));
+    column->addWidget(makeGalleryCards(*m_samples, m_host, page));
     column->addStretch(1);
     m_column = page;
     page->installEventFilter(this);
