@@ -3,6 +3,7 @@
 #include "Features/Gallery/Views/ComponentSample.h"
 #include "Features/Gallery/Views/GalleryCards.h"
 #include "Features/Gallery/Views/GalleryConversations.h"
+#include "Features/Gallery/Views/GalleryPromptCards.h"
 #include "Features/Session/Views/Pane/PaneHost.h"
 #include "Features/Storage/Model/PrivateFolder.h"
 #include "Link/DemoData.h"
@@ -117,6 +118,7 @@ void ComponentGallery::setUp()
     // The sections in their fixed order; those whose views are not in this build are absent.
     column->addWidget(makeGalleryConversations(*m_samples, m_host, page));
     column->addWidget(makeGalleryCards(*m_samples, m_host, page));
+    column->addWidget(makeGalleryPromptCards(*m_samples, page));
     column->addStretch(1);
     m_column = page;
     page->installEventFilter(this);
