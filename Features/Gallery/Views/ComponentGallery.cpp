@@ -4,6 +4,7 @@
 #include "Features/Gallery/Views/GalleryCards.h"
 #include "Features/Gallery/Views/GalleryConversations.h"
 #include "Features/Gallery/Views/GalleryPromptCards.h"
+#include "Features/Gallery/Views/GalleryRows.h"
 #include "Features/Session/Views/Pane/PaneHost.h"
 #include "Features/Storage/Model/PrivateFolder.h"
 #include "Link/DemoData.h"
@@ -119,6 +120,7 @@ void ComponentGallery::setUp()
     column->addWidget(makeGalleryConversations(*m_samples, m_host, page));
     column->addWidget(makeGalleryCards(*m_samples, m_host, page));
     column->addWidget(makeGalleryPromptCards(*m_samples, page));
+    column->addWidget(makeGalleryRows(*m_samples, page));
     column->addStretch(1);
     m_column = page;
     page->installEventFilter(this);
