@@ -2,6 +2,7 @@
 
 #include "Features/Gallery/Views/ComponentSample.h"
 #include "Features/Gallery/Views/GalleryCards.h"
+#include "Features/Gallery/Views/GalleryChrome.h"
 #include "Features/Gallery/Views/GalleryConversations.h"
 #include "Features/Gallery/Views/GalleryPromptCards.h"
 #include "Features/Gallery/Views/GalleryRows.h"
@@ -121,6 +122,7 @@ void ComponentGallery::setUp()
     column->addWidget(makeGalleryCards(*m_samples, m_host, page));
     column->addWidget(makeGalleryPromptCards(*m_samples, page));
     column->addWidget(makeGalleryRows(*m_samples, page));
+    column->addWidget(makeGalleryChrome(*m_samples, m_link, m_host, page));
     column->addStretch(1);
     m_column = page;
     page->installEventFilter(this);
