@@ -6,6 +6,7 @@
 #include "Features/Gallery/Views/GalleryConversations.h"
 #include "Features/Gallery/Views/GalleryPromptCards.h"
 #include "Features/Gallery/Views/GalleryRows.h"
+#include "Features/Gallery/Views/GalleryUsage.h"
 #include "Features/Session/Views/Pane/PaneHost.h"
 #include "Features/Storage/Model/PrivateFolder.h"
 #include "Link/DemoData.h"
@@ -123,6 +124,7 @@ void ComponentGallery::setUp()
     column->addWidget(makeGalleryPromptCards(*m_samples, page));
     column->addWidget(makeGalleryRows(*m_samples, page));
     column->addWidget(makeGalleryChrome(*m_samples, m_link, m_host, page));
+    column->addWidget(makeGalleryUsage(m_samples->now, page));
     column->addStretch(1);
     m_column = page;
     page->installEventFilter(this);
