@@ -3,6 +3,7 @@
 #include "Features/Gallery/Views/ComponentSample.h"
 #include "Features/Gallery/Views/GalleryCards.h"
 #include "Features/Gallery/Views/GalleryChrome.h"
+#include "Features/Gallery/Views/GalleryControls.h"
 #include "Features/Gallery/Views/GalleryConversations.h"
 #include "Features/Gallery/Views/GalleryPromptCards.h"
 #include "Features/Gallery/Views/GalleryRows.h"
@@ -125,6 +126,7 @@ void ComponentGallery::setUp()
     column->addWidget(makeGalleryRows(*m_samples, page));
     column->addWidget(makeGalleryChrome(*m_samples, m_link, m_host, page));
     column->addWidget(makeGalleryUsage(m_samples->now, page));
+    column->addWidget(makeGalleryControls(page));
     column->addStretch(1);
     m_column = page;
     page->installEventFilter(this);
