@@ -50,7 +50,7 @@ protected:
     void showEvent(QShowEvent *) override;
 
 private:
-    void fadeIn(QWidget *w);
+    static void fadeIn(QWidget *w);
     // Fades the layer out, taking no input meanwhile, then deletes it.
     void fadeOut(QWidget *w);
     void refreshSheets();
@@ -68,25 +68,6 @@ private:
     std::vector<QPointer<QWidget>> m_leaving;
     QPointer<QDialog> m_reportSheet;
     QPointer<QDialog> m_resetSheet;
-};
-
-// The set-up screen's place while the start-up phase is not ready. The walk-through that
-// owns this screen is a later view; until it exists the screen shows the phase and, while the
-// service waits for the person's consent, the one button that gives it.
-class SetupScreen : public QWidget {
-    Q_OBJECT
-public:
-    explicit SetupScreen(AppState *app, QWidget *parent = nullptr);
-    void refresh();
-    QPushButton *consentButton() const { return m_consent; }
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-
-private:
-    AppState *m_app;
-    QLabel *m_text;
-    QPushButton *m_consent;
 };
 
 } // namespace quorvel

@@ -42,6 +42,8 @@ HttpResponse StandinService::testHook(const HttpRequest &request)
     const QJsonObject body = QJsonDocument::fromJson(request.body).object();
     if (auto answered = m_publishing->testHook(request))
         return *answered;
+    if (auto answered = onboardingHook(request))
+        return *answered;
 
     if (path == QLatin1String("/test/relay") && post)
         return relayHook(body);
