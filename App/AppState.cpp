@@ -18,7 +18,7 @@
 #include "Features/System/Model/ScreenName.h"
 #include "Features/Session/Model/SessionViewMode.h"
 #include "Features/System/Model/SettingsStore.h"
-#include "Features/Terminal/Model/ToolboxTerminalViews.h"
+#include "Features/Terminal/Views/ToolboxTerminalViews.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Drag/ToolDragGhost.h"
 #include "Features/Toolbox/Drag/ToolDropZones.h"
@@ -273,15 +273,16 @@ std::optional<Session> AppState::selectedListedSession() const
 
 std::vector<Session> AppState::withoutTerminalSessions(const std::vector<Session> &sessions) const
 {
+    // A toolbox-terminal session stays listed when its group has no other session here.
+    const std::set<QString> terminals = terminalSessionIds();
+    std::set<QString> shownKeys;
+    for (const Session &session : sessions)
+        if (!terminals.count(session.id))
+            shownKeys.insert(session.group.value_or(session.id));
     std::vector<Session> out;
-    for (const Session &session : sessions) {
-        bool backsTab = false;
-        for (const auto &entry : m_toolboxTerminals->entries)
-            if (entry.sessionId == session.id)
-                backsTab = true;
-        if (!backsTab)
+    for (const Session &session : sessions)
+        if (!terminals.count(session.id) || !shownKeys.count(session.group.value_or(session.id)))
             out.push_back(session);
-    }
     return out;
 }
 
@@ -392,7 +393,6 @@ bool AppState::showsPlan(const Session &session) const
 
 void AppState::startDesignWatcher() {}
 void AppState::startPlanWatcher() {}
-void AppState::startTerminalWatch() {}
 void AppState::watchCommentNotifications() {}
 void AppState::trackWaitingSessions()
 {

@@ -36,6 +36,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -462,6 +463,42 @@ public:
     void moveFrontTab(int offset);
     // Every tool window's tabs of the selected group back into the main window.
     void mergeToolWindows();
+
+    // ---- toolbox terminals (App/AppState_Terminals.cpp) ----------------------------------------
+    // Session ids are unique per computer only: the shown computer's link is asked first.
+    // The link that lists the session (any status).
+    MacLink *linkForSession(const QString &sessionId) const;
+    // The link that lists a live session of the group.
+    MacLink *linkForGroup(const QString &group) const;
+    // The links in the order these lookups ask them.
+    std::vector<MacLink *> linksShownFirst() const;
+    bool canOpenTerminal(const QString &group) const;
+    // The target group's first terminal tab, brought forward; a new one when it has none.
+    void showTerminal();
+    // A new shell session beside the group's selected (else first) live session, and its tab:
+    // into the main box, or last into the given box.
+    void newTerminal(const QString &group, const std::optional<BoxRef> &box = std::nullopt);
+    // A new pane below `beside` (else the last pane); refused with a beep when too low.
+    void splitTerminal(const ToolTab &tab, const QString &group, const std::optional<QString> &beside);
+    // Splits the pane that has the keyboard; false when none does.
+    bool splitFocusedTerminal();
+    void splitFrontTerminal();
+    // Closes the focused pane of a tab of two panes or more; false otherwise.
+    bool closeFocusedTerminalPane();
+    void killTerminalSessions(const ToolTab &tab, const QString &group);
+    // The tab's panes, top to bottom: its id, then its splits.
+    QStringList terminalSessions(const ToolTab &tab, const QString &group) const;
+    std::optional<ToolTab> terminalTab(const QString &sessionId, const QString &group) const;
+    std::set<QString> terminalSessionIds() const;
+    // One pass: panes whose sessions ended leave their tabs, tabs without panes close.
+    void reconcileTerminals();
+    // A name is taken when the id the service would give it is a running session's.
+    static QSet<QString> takenIds(const MacLink *link);
+    // The shell session's name for a folder: its last piece and "-terminal", made unique.
+    static QString terminalName(const QString &cwd, const QSet<QString> &taken);
+    // The room a new pane needs, in pixels, and the sound of a refused split (tests count it).
+    static constexpr double kMinPaneHeight = 96;
+    static inline std::function<void()> beep;
 
     // ---- composers: the attachment inbox and the plan in front -----------------------------------
     // Appends to the session's waiting attachments, then raises the inbox revision.

@@ -19,15 +19,6 @@ namespace quorvel {
 
 namespace {
 
-// A name is taken when the id the service would give it is a running session's.
-QSet<QString> takenBy(const MacLink *link)
-{
-    QSet<QString> ids;
-    for (const Session &session : link->sessions())
-        if (session.status != SessionStatus::gone)
-            ids.insert(session.id);
-    return ids;
-}
 
 // A one-line text field of the active window is being edited.
 bool isEditingTextField()
@@ -126,7 +117,7 @@ void AppState::newSessionHere()
         setCreatingSession(true);
         return;
     }
-    const QString name = uniqueSessionName(selected->cwd, takenBy(link));
+    const QString name = uniqueSessionName(selected->cwd, AppState::takenIds(link));
     auto task = [](QPointer<AppState> self, QPointer<MacLink> link, Session session, QString name) -> QCoro::Task<> {
         const MacLink::CreateResult result = co_await link->createSession(name, session.cwd, session.agent, session.group);
         if (!self)
@@ -145,7 +136,7 @@ QCoro::Task<std::optional<QString>> AppState::resumeConversation(Conversation co
     QPointer<MacLink> link = shownLink();
     if (!link)
         co_return QStringLiteral("Not connected.");
-    const QString name = resumedSessionName(conversation, takenBy(link));
+    const QString name = resumedSessionName(conversation, AppState::takenIds(link));
     const MacLink::CreateResult result = co_await link->createSession(
         name, conversation.cwd, conversation.agent.value_or(AgentKind::claude()), std::nullopt, conversation.id);
     if (result.kind == MacLink::CreateResult::Kind::failed)

@@ -497,7 +497,8 @@ void AppCommands::buildToolbox()
     item((front == Tool::canvas ? QStringLiteral("Close ") : QStringLiteral("Open ")) + QStringLiteral("Canvas"),
          "tool.canvas", !noTarget, ToolboxHooks::toggleCanvas);
     item(QStringLiteral("New Browser Tab"), "browser.newTab", !noTarget, ToolboxHooks::newBrowserTab);
-    item(QStringLiteral("New Terminal"), nullptr, !noTarget, ToolboxHooks::newTerminal);
+    item(QStringLiteral("New Terminal"), nullptr,
+         !noTarget && (!ToolboxHooks::canNewTerminal || ToolboxHooks::canNewTerminal(app)), ToolboxHooks::newTerminal);
     item(QStringLiteral("Split Terminal"), nullptr, !noTarget && front == Tool::terminal, ToolboxHooks::splitFrontTerminal);
     item(app->isBrowserFullScreen() && shown ? QStringLiteral("Exit Full Screen Toolbox") : QStringLiteral("Full Screen Toolbox"),
          "toolbox.fullScreen", !(noTarget && !keyWindow), ToolboxHooks::toggleToolboxFullScreen);

@@ -13,6 +13,7 @@
 //       "prompts":  [ open prompts; "sessionId" is filled in ],
 //       "screen":   [ "line", ... ]                   optional text screen
 //       "grow":     { "everyMs": 4000, "entries": [ entries appended in turn ] }
+//       "terminal": { "file", "history", "epoch" }    the live terminal's bytes, numbered rows (Terminals.h)
 //   } ],
 //   "highlights": { "<highlight id>": "/path/picture.jpg" or {"file","mime","width","height"} },
 //   "plans":      { "<session id>": {"title","text","cwd","folder","file"} }
@@ -40,6 +41,7 @@ struct ScriptedSession {
     QStringList screen;
     int growEveryMs = 0;
     QJsonArray growEntries;
+    QJsonObject terminal; // live terminal bytes and numbered rows (Terminals.h)
 };
 
 struct Script {

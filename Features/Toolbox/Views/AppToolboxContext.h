@@ -10,6 +10,8 @@
 #include "Features/Changes/Views/AppChangesHost.h"
 #include "Features/Changes/Views/ChangesPane.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
+#include "Features/Terminal/Views/AppTerminalHost.h"
+#include "Features/Terminal/Views/TerminalPane.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Views/ToolboxContext.h"
 #include "Link/MacLink.h"
@@ -95,8 +97,7 @@ public:
             out.push_back({c.tab, c.name, c.boards});
         return out;
     }
-    // Toolbox terminals come with the terminal feature.
-    bool canOpenTerminal(const QString &) const override { return false; }
+    bool canOpenTerminal(const QString &group) const override { return m_app->canOpenTerminal(group); }
     std::optional<ToolboxAddRequest> toolboxAddRequest() const override { return m_app->toolboxAddRequest(); }
     void clearToolboxAddRequest() override { m_app->setToolboxAddRequest(std::nullopt); }
 
@@ -109,7 +110,7 @@ public:
     }
     void newBrowser(const QString &group, const BoxRef &box) override { m_app->newBrowser(group, box); }
     void addCanvas(const QString &group, const BoxRef &box) override { m_app->addCanvas(group, box); }
-    void newTerminal(const QString &, const BoxRef &) override {}
+    void newTerminal(const QString &group, const BoxRef &box) override { m_app->newTerminal(group, box); }
     void toggleToolboxAnimated() override
     {
         if (const auto key = m_app->keyToolWindow()) {
@@ -144,6 +145,8 @@ public:
     {
         if (tab.tool == Tool::changes)
             return new views::ChangesPane(group, tab, AppChangesHost::of(m_app), parent);
+        if (tab.tool == Tool::terminal)
+            return new TerminalPane(AppTerminalHost::of(m_app), group, tab, parent);
         return nullptr;
     }
     QWidget *makeToolboxToggle(QWidget *parent) override { return new ToolboxToggleButton(m_app, parent); }
