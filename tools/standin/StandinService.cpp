@@ -272,6 +272,8 @@ void StandinService::handleFrame(Client &client, const QJsonObject &frame)
     m_received.append(frame);
     if (m_quiet.contains(type))
         return;
+    if (client.welcomed && refuseOnRequest(client, type, frame))
+        return;
     if (type == QLatin1String("hello"))
         return handleHello(client, frame);
     if (type == QLatin1String("pair"))
@@ -363,6 +365,8 @@ void StandinService::handleRequest(Client &client, const QString &type, const QJ
     if (handleVoice(client, type, frame))
         return;
     if (handleTerminal(client, type, frame))
+        return;
+    if (handleTalkTools(client, type, frame))
         return;
     if (const Changes::Reply reply = m_changes->answer(type, frame); reply.handled) {
         if (reply.toClient)
@@ -468,6 +472,7 @@ void StandinService::handleRequest(Client &client, const QString &type, const QJ
         if (frame.value(QLatin1String("resume")).isString()) // continues that conversation as a copy
             session.insert(QLatin1String("resumedFrom"), frame.value(QLatin1String("resume")));
         s->session = session;
+        giveScreen(*s);
         m_sessions.push_back(std::move(s));
         broadcast(QJsonObject { { QStringLiteral("type"), QStringLiteral("sessions") }, { QStringLiteral("sessions"), sessionList() } });
     } else if (type == QLatin1String("limits")) {

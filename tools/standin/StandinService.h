@@ -102,6 +102,11 @@ private:
     // "voice", "voice.token" and "voice.key" (Voice.cpp); false for any other type.
     bool handleVoice(Client &client, const QString &type, const QJsonObject &frame);
     QJsonObject voiceProviders() const;
+    // The spoken assistant's requests and hooks (TalkTools.cpp).
+    bool handleTalkTools(Client &client, const QString &type, const QJsonObject &frame);
+    bool refuseOnRequest(Client &client, const QString &type, const QJsonObject &frame);
+    void giveScreen(Scripted &s);
+    std::optional<HttpResponse> talkHook(const HttpRequest &request);
     void send(Client &client, const QJsonObject &frame);
     void sendError(Client &client, const char *code, const QString &message, const QString &ref = {}, const QString &id = {});
     void broadcast(const QJsonObject &frame);
@@ -187,6 +192,9 @@ private:
     int m_createdCount = 0;
     QJsonArray m_received;   // every frame clients sent, in order (test hooks)
     QSet<QString> m_quiet;   // request types noted but left unanswered (test hooks)
+    QSet<QString> m_refused; // request types refused with m_refusal (TalkTools.cpp)
+    QString m_refusal;
+    QHash<QString, QStringList> m_screensToCome; // screens set by a test, by session id
     class Publishing *m_publishing = nullptr; // share links and highlight pictures (Publishing.cpp)
     std::unique_ptr<Launcher> m_launcher; // folders, conversations, agents (Launcher.cpp)
     class Changes *m_changes = nullptr; // git changes of sessions in work trees (Changes.cpp)

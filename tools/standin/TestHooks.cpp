@@ -16,6 +16,7 @@
 //   POST /test/relay   {"refuse":503}                the relay refuses every upgrade so (0: none)
 //   POST /test/pause   {"seconds":60,"strike":true}  pairing paused from now, with a strike or none
 //   POST /test/term    {"cut":7}                     terminal output cut into random frames (Terminals.h)
+//   /test/refuse, /test/screen                       refused requests and set screens (TalkTools.cpp)
 
 #include "HttpExchange.h"
 #include "Publishing.h"
@@ -44,6 +45,8 @@ HttpResponse StandinService::testHook(const HttpRequest &request)
     if (auto answered = m_publishing->testHook(request))
         return *answered;
     if (auto answered = onboardingHook(request))
+        return *answered;
+    if (auto answered = talkHook(request))
         return *answered;
 
     if (path == QLatin1String("/test/term"))
