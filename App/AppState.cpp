@@ -424,7 +424,6 @@ void AppState::noteWaitingSessions()
     }
 }
 void AppState::noteFinishedDesignTurns(const std::vector<Session> &, const std::vector<Session> &) {}
-void AppState::announceAgentBrowser(MacLink *) {}
 
 void AppState::wireCommandCenter()
 {

@@ -30,6 +30,7 @@
 #include "Protocol/PairingRecords.h"
 #include "Protocol/Session.h"
 #include "Protocol/WireRecords.h"
+#include "UI/ImageEncoder.h"
 
 #include <QDateTime>
 #include <QMetaObject>
@@ -51,6 +52,7 @@
 #include <vector>
 
 class QNetworkAccessManager;
+class QWebEnginePage;
 class QWidget;
 
 class QKeyEvent;
@@ -58,6 +60,7 @@ class QKeyEvent;
 namespace quorvel {
 
 class BrowserHistory;
+class BrowserPage;
 class BrowserStore;
 class CommandCenterController;
 class Dictation;
@@ -499,6 +502,36 @@ public:
     // The room a new pane needs, in pixels, and the sound of a refused split (tests count it).
     static constexpr double kMinPaneHeight = 96;
     static inline std::function<void()> beep;
+    // ---- browser tabs and the agent browser (App/AppState_Browser.cpp) ------------------------------
+    // How long the agent browser waits; tests shorten them.
+    struct BrowserTimings {
+        std::chrono::milliseconds loadDeadline {45000};
+        std::chrono::milliseconds scriptDeadline {45000};
+        std::chrono::milliseconds poll {100};
+        int titleWaits = 10;
+    };
+    BrowserTimings browserTimings;
+    // The tab's page, made (and its stored address loaded) on first use.
+    BrowserPage *browserPage(const QString &group, const ToolTab &tab);
+    // Deletes a closed tab's page once no view shows it.
+    static void disposeBrowserPage(QObject *page);
+    // A new-window request of a tab's page: a new browser tab right after it.
+    void openInNewTab(const QUrl &url, const ToolTab &from, const QString &group);
+    // Loads the address in the front browser tab of the toolbox group.
+    void openInBrowser(const QUrl &url);
+    BrowserPage *frontBrowserPage();
+    QWebEnginePage *frontPage();
+    void toggleWebInspector();
+    bool isBrowserKeyFocused() const;
+    // The session whose agent drives the tab; none when taken, gone or not on this computer.
+    std::optional<Session> agentSession(const QString &group, const ToolTab &tab) const;
+    void takeControl(const QString &group, const ToolTab &tab);
+    // The answer to one command of the agent browser; never fails.
+    QCoro::Task<BrowserResult> agentCommandResult(QPointer<MacLink> link, BrowserCommand command);
+    // The picture of a page a view shows, at most 2 MiB; none when it cannot be pictured.
+    QCoro::Task<std::optional<ui::ImageEncoder::Encoded>> screenshot(QPointer<BrowserPage> page);
+    // The window of the web inspector (dev tools of the front page), while open.
+    QPointer<QWidget> webInspector;
 
     // ---- composers: the attachment inbox and the plan in front -----------------------------------
     // Appends to the session's waiting attachments, then raises the inbox revision.
@@ -590,6 +623,9 @@ public:
     void noteFinishedDesignTurns(const std::vector<Session> &previous, const std::vector<Session> &current);
     void makeOnboarding();
     void wireCommandCenter();
+    // This computer's link only: announces the agent browser after each welcome and hands it
+    // every browser command.
+    void wireAgentBrowser(MacLink *link);
     void announceAgentBrowser(MacLink *link);
     void handleBrowserCommand(MacLink *link, const BrowserCommand &command);
     void openCommentThread(const QString &token, const QString &thread);
@@ -704,6 +740,8 @@ Q_SIGNALS:
     void isBrowserFocusedChanged();
     void pageHostsChanged();
     void addressBarRequestChanged();
+    // A browser page was made or closed, or its title or loading changed.
+    void livePagesChanged();
     void agentBrowsersChanged();
     void toolMoveProblemChanged();
     void designGroupChanged();

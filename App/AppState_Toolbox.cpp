@@ -146,7 +146,12 @@ void AppState::closeTab(const ToolTab &tab, const QString &group)
         if (MacLink *holder = linkHoldingSession(*tab.id))
             holder->changes()->reset(*tab.id);
     if (tab.tool == Tool::browser && tab.id)
-        livePages.erase(pageKey(group, tab));
+        if (const auto it = livePages.find(pageKey(group, tab)); it != livePages.end()) {
+            QPointer<QObject> page = it->second;
+            livePages.erase(it);
+            disposeBrowserPage(page);
+            Q_EMIT livePagesChanged();
+        }
     const BrowserStore::State after = m_browsers->state(group);
     if (after.isOpen && !after.layout().mainTabs().empty()) {
         if (wasFront && m_designGroup == group)

@@ -520,7 +520,8 @@ void AppCommands::buildToolbox()
     item(QStringLiteral("Dark Pages"), "pages.scheme", front.has_value(), ToolboxHooks::togglePageScheme);
     item(QStringLiteral("Fit Canvas"), "canvas.fit", canvasFront, ToolboxHooks::fitCanvas);
     m_toolbox->addSeparator();
-    item(QStringLiteral("Reload Page"), "browser.reload", false, ToolboxHooks::reloadPage);
+    item(QStringLiteral("Reload Page"), "browser.reload", ToolboxHooks::canReloadPage && ToolboxHooks::canReloadPage(app),
+         ToolboxHooks::reloadPage);
     item(QStringLiteral("Back"), "browser.back", false, ToolboxHooks::back);
     item(QStringLiteral("Forward"), "browser.forward", false, ToolboxHooks::forward);
     m_toolbox->addSeparator();

@@ -54,6 +54,9 @@ struct ToolboxHooks {
     // carry out on their own. The toolbox's view calls it once it is built, so that no item is
     // enabled before a view shows what it does.
     static void installModelOperations();
+    // Whether Reload Page has a page to reload, and the browser's own operations.
+    static inline Query canReloadPage;
+    static void installBrowserOperations();
 };
 
 // What Close acts on.

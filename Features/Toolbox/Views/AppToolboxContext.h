@@ -7,6 +7,8 @@
 
 #include "App/AppState.h"
 #include "App/WindowTopRow.h"
+#include "Features/Browser/Views/AppBrowserContext.h"
+#include "Features/Browser/Views/BrowserPane.h"
 #include "Features/Changes/Views/AppChangesHost.h"
 #include "Features/Changes/Views/ChangesPane.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
@@ -147,6 +149,8 @@ public:
             return new views::ChangesPane(group, tab, AppChangesHost::of(m_app), parent);
         if (tab.tool == Tool::terminal)
             return new TerminalPane(AppTerminalHost::of(m_app), group, tab, parent);
+        if (tab.tool == Tool::browser)
+            return new BrowserPane(AppBrowserContext::of(m_app), group, tab, parent);
         return nullptr;
     }
     QWidget *makeToolboxToggle(QWidget *parent) override { return new ToolboxToggleButton(m_app, parent); }
@@ -158,7 +162,7 @@ private:
         for (auto signal : {&AppState::isBrowserFocusedChanged, &AppState::isBrowserFullScreenChanged,
                             &AppState::shownComputerChanged, &AppState::canvasBusyChanged, &AppState::canvasBoardCountsChanged,
                             &AppState::canvasNamesChanged, &AppState::toolboxAddRequestChanged, &AppState::keyToolWindowChanged,
-                            &AppState::localLinkChanged, &AppState::remoteLinksChanged})
+                            &AppState::localLinkChanged, &AppState::remoteLinksChanged, &AppState::livePagesChanged})
             connect(app, signal, this, &ToolboxContext::changed);
         connect(app, &AppState::toolDragChanged, this, &ToolboxContext::toolDragChanged);
     }
