@@ -380,19 +380,9 @@ std::vector<PendingAttachment> AppState::takeAttachments(const QString &sessionI
     return taken;
 }
 
-bool AppState::showsPlan(const Session &session) const
-{
-    // The toolbox says which tool of a group is in front; until it keeps tabs no plan is.
-    if (frontTool() != Tool::plan)
-        return false;
-    const std::optional<QString> focused = m_keyToolWindow ? std::optional<QString>(m_keyToolWindow->group) : selectedGroup();
-    return focused == groupKey(session);
-}
-
 // ---- hooks of later features -------------------------------------------------------------------
 
 void AppState::startDesignWatcher() {}
-void AppState::startPlanWatcher() {}
 void AppState::watchCommentNotifications() {}
 void AppState::trackWaitingSessions()
 {

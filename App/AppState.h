@@ -28,6 +28,7 @@
 #include "Protocol/ConversationRecords.h"
 #include "Protocol/Observation.h"
 #include "Protocol/PairingRecords.h"
+#include "Protocol/Prompt.h"
 #include "Protocol/Session.h"
 #include "Protocol/WireRecords.h"
 #include "UI/ImageEncoder.h"
@@ -538,8 +539,30 @@ public:
     void queueAttachment(PendingAttachment attachment, const QString &sessionId);
     // Removes the session's waiting attachments and answers them; empty when there are none.
     std::vector<PendingAttachment> takeAttachments(const QString &sessionId);
-    // The focused group is the session's group and its front tool is the plan.
+    // The focused group is the session's group and its front tab is the session's plan.
     bool showsPlan(const Session &session) const;
+
+    // ---- plans (App/AppState_Plans.cpp) ----------------------------------------------------------
+    std::optional<Session> planSession(const ToolTab &tab) const;
+    std::optional<PlanFile> planFile(const ToolTab &tab) const;
+    // The session's open prompt when it is a plan prompt.
+    std::optional<Prompt> planPrompt(const QString &sessionId) const;
+    // The session runs on this computer (also when no computer lists it and there is no local link).
+    bool isLocalSession(const QString &sessionId) const;
+    // The plan file's full path with the home folder written as "~".
+    static QString planLocation(const PlanFile &file);
+    void openPlan(const Session &session);
+    void buildPlan(const QString &sessionId, PlanBuild build);
+    void buildPlanInNewSession(const QString &sessionId);
+    // Refuses the open plan prompt with the text as feedback; true when the answer went out.
+    bool sendPlanFeedback(const QString &text, const QString &sessionId);
+    // A new session like the given one (same computer, folder, agent, group), selected and
+    // given the prompt once the service made it; `done` learns whether it was made.
+    void startCanvasBuild(const Session &session, MacLink *link, const QString &prompt, std::function<void(bool)> done = {});
+    // One pass of the plan watcher.
+    void showNewPlans();
+    // How often the plan watcher passes; tests shorten it.
+    int planWatchPeriod = 1000;
 
     // ---- selection, panes and view-state actions ------------------------------------------------
     void select(const std::optional<QString> &sessionId);

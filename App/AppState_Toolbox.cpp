@@ -380,16 +380,6 @@ QString AppState::terminalTitle(const ToolTab &tab) const
     return last.isEmpty() || last == QLatin1String("~") ? QStringLiteral("Terminal") : last;
 }
 
-QString AppState::planTitle(const ToolTab &tab) const
-{
-    // The plan's own heading comes with the plans feature; until then the session's name.
-    if (tab.tool == Tool::plan && tab.id)
-        if (MacLink *l = link(*tab.id))
-            if (const auto s = l->session(*tab.id); s && !s->name.isEmpty())
-                return s->name;
-    return QStringLiteral("Plan");
-}
-
 void AppState::toggleToolbox()
 {
     const auto group = selectedGroup();

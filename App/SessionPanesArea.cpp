@@ -1,6 +1,7 @@
 #include "App/SessionPanesArea.h"
 
 #include "App/AppState.h"
+#include "Features/Plans/Model/PlanIntent.h"
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Composer/Views/PaneFill.h"
 #include "Features/Session/Views/Pane/GroupPanes.h"
@@ -109,6 +110,8 @@ void AppPaneHost::paneMade(PaneView *pane)
         return session && app->showsPlan(*session);
     };
     hooks.takeAttachments = [app, id] { return app ? app->takeAttachments(id) : std::vector<PendingAttachment> {}; };
+    hooks.wantsPlanMode = [](const QString &text) { return wantsPlanMode(text); };
+    hooks.sendPlanFeedback = [app, id](const QString &feedback) { return app && app->sendPlanFeedback(feedback, id); };
 
     // The prompt card, the composer and the drop zone over the pane. The plan card offers no
     // viewer: there is no plan tab to open yet.

@@ -13,6 +13,7 @@ if [ -f "$here/tests/fuzz/CMakeLists.txt" ]; then
   bash "$here/scripts/fuzz.sh" fuzz_agent_text tests/fuzz/seeds/agent_text 30
   bash "$here/scripts/fuzz.sh" fuzz_ansi_renderer tests/fuzz/seeds/ansi_renderer 30
   bash "$here/scripts/fuzz.sh" fuzz_terminal_core tests/fuzz/seeds/terminal_core 60
+  bash "$here/scripts/fuzz.sh" fuzz_plan_markdown tests/fuzz/seeds/plan_markdown 30
 fi
 
 cd "$build"

@@ -182,7 +182,7 @@ private slots:
         QTest::keyClick(card, Qt::Key_Return);
         QTRY_COMPARE(m_service->received(QStringLiteral("prompt.answer")).size(), 1);
         QCOMPARE(m_service->received(QStringLiteral("prompt.answer")).first().toObject(),
-                 parse(jq("{'type':'prompt.answer','sessionId':'s3','promptId':'r2','allow':true}")));
+                 parse(jq("{'type':'prompt.answer','sessionId':'s3','promptId':'r2','allow':true,'build':'acceptEdits'}")));
     }
 
     void typedPromptWithAPastedImage()

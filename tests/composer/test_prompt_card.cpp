@@ -5,6 +5,7 @@
 
 #include "Features/Composer/Views/PromptCard.h"
 #include "Features/Composer/Views/PromptTexts.h"
+#include "Features/Plans/Model/PlanMarkdown.h"
 #include "UI/Controls/CapsuleButton.h"
 
 #include <QApplication>
@@ -122,7 +123,8 @@ private slots:
     {
         QFETCH(QString, markdown);
         QFETCH(QString, gist);
-        QCOMPARE(stepCountText(planSummary(markdown)).value_or(QString()), gist);
+        const PlanSummary summary = planSummary(markdown);
+        QCOMPARE(planSummaryCaption(summary.lead, summary.steps).value_or(QString()), gist);
     }
 
     void permissionPresses()

@@ -41,7 +41,9 @@ public:
 
     // daemonOverrides is merged into the service's self-description ("term": 1, ...);
     // scriptExtras into the script's top level ("models", "limits", ...).
-    bool start(const QJsonObject &daemonOverrides = {}, const QJsonArray &sessions = {}, const QJsonObject &scriptExtras = {})
+    // extraArgs go to the stand-in's command line ("--without", "plans", ...).
+    bool start(const QJsonObject &daemonOverrides = {}, const QJsonArray &sessions = {}, const QJsonObject &scriptExtras = {},
+               const QStringList &extraArgs = {})
     {
         QJsonObject daemon = daemonOverrides;
         if (!daemon.contains(QLatin1String("name")))
@@ -273,10 +275,11 @@ inline bool waitConnected(MacLink &link, int ms = 10000)
 
 // A link on the given clock connected to a freshly started stand-in; none when either fails.
 inline std::unique_ptr<MacLink> connectToNewService(std::unique_ptr<LinkService> &service, LinkClock *clock, const QJsonObject &overrides = {},
-                                                    const QJsonArray &sessions = {}, const QJsonObject &scriptExtras = {})
+                                                    const QJsonArray &sessions = {}, const QJsonObject &scriptExtras = {},
+                                                    const QStringList &extraArgs = {})
 {
     service = std::make_unique<LinkService>();
-    if (!service->start(overrides, sessions, scriptExtras))
+    if (!service->start(overrides, sessions, scriptExtras, extraArgs))
         return nullptr;
     auto link = std::make_unique<MacLink>(service->record(), clock);
     link->setConnectionTimings(fastTimings());

@@ -39,9 +39,10 @@ private:
     std::unique_ptr<LinkService> m_service;
     ManualClock m_clock;
 
-    std::unique_ptr<MacLink> connectedLink(const QJsonObject &overrides = {}, const QJsonArray &sessions = {})
+    std::unique_ptr<MacLink> connectedLink(const QJsonObject &overrides = {}, const QJsonArray &sessions = {},
+                                           const QStringList &extraArgs = {})
     {
-        auto link = connectToNewService(m_service, &m_clock, overrides, sessions);
+        auto link = connectToNewService(m_service, &m_clock, overrides, sessions, {}, extraArgs);
         if (!link)
             return nullptr;
         m_service->forget();
@@ -485,7 +486,7 @@ private slots:
 
     void planModeNeedsPlans()
     {
-        auto link = connectedLink({}, QJsonArray {sessionJson("s1")});
+        auto link = connectedLink({}, QJsonArray {sessionJson("s1")}, {QStringLiteral("--without"), QStringLiteral("plans")});
         QVERIFY(link);
         auto result = start(link->enterPlanMode(QStringLiteral("s1")));
         QVERIFY(result.done());
@@ -503,7 +504,8 @@ private slots:
     void answerCarriesPlanFieldsOnlyWhereOffered()
     {
         QFETCH(bool, plans);
-        auto link = connectedLink(plans ? parse(jq("{'plans':1}")) : QJsonObject {}, QJsonArray {sessionJson("s1")});
+        auto link = connectedLink(plans ? parse(jq("{'plans':1}")) : QJsonObject {}, QJsonArray {sessionJson("s1")},
+                                  plans ? QStringList {} : QStringList {QStringLiteral("--without"), QStringLiteral("plans")});
         QVERIFY(link);
         m_service->quiet({"prompt.answer"});
         m_service->push(typed("prompt", promptJson("s1", "p1")));

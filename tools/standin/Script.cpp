@@ -118,6 +118,7 @@ ScriptLoad parseScript(const QByteArray &json)
         if (s.growEntries.isEmpty())
             s.growEveryMs = 0;
         s.terminal = entry.value(QLatin1String("terminal")).toObject();
+        s.planFile = entry.value(QLatin1String("planFile")).toString();
         script.sessions.push_back(std::move(s));
     }
     load.script = std::move(script);

@@ -14,6 +14,7 @@
 //       "screen":   [ "line", ... ]                   optional text screen
 //       "grow":     { "everyMs": 4000, "entries": [ entries appended in turn ] }
 //       "terminal": { "file", "history", "epoch" }    the live terminal's bytes, numbered rows (Terminals.h)
+//       "planFile": "/path/plan.md"                   optional plan file on disk (Plans.h)
 //   } ],
 //   "highlights": { "<highlight id>": "/path/picture.jpg" or {"file","mime","width","height"} },
 //   "plans":      { "<session id>": {"title","text","cwd","folder","file"} }
@@ -42,6 +43,7 @@ struct ScriptedSession {
     int growEveryMs = 0;
     QJsonArray growEntries;
     QJsonObject terminal; // live terminal bytes and numbered rows (Terminals.h)
+    QString planFile; // the session's plan file on disk (Plans.h)
 };
 
 struct Script {

@@ -3,6 +3,7 @@
 
 #include "Changes.h"
 #include "HttpExchange.h"
+#include "Plans.h"
 #include "Publishing.h"
 
 #include "Connection/Crypto.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
@@ -107,6 +109,41 @@ StandinService::StandinService(Options options, Script script, Identity identity
         m_sessions.push_back(std::move(scripted));
     }
     loadTokens();
+    std::map<QString, QString> planFiles;
+    for (const ScriptedSession &s : m_script.sessions)
+        if (!s.planFile.isEmpty())
+            planFiles[s.session.value(QLatin1String("id")).toString()] = s.planFile;
+    m_plans = new Plans(
+        Plans::Hooks {
+            .session = [this](const QString &id) -> QJsonObject * { Scripted *s = find(id); return s ? &s->session : nullptr; },
+            .updated = [this](const QString &id) {
+                if (Scripted *s = find(id))
+                    broadcast(QJsonObject { { QStringLiteral("type"), QStringLiteral("session.updated") }, { QStringLiteral("session"), s->session } });
+            },
+            .send = [this](const void *key, const QJsonObject &frame) {
+                for (auto &[socket, client] : m_clients)
+                    if (socket == key && client.welcomed) {
+                        send(client, frame);
+                        return true;
+                    }
+                return false;
+            },
+            .refuse = [this](const void *key, const char *code, const QString &message, const QString &ref, const QString &id) {
+                for (auto &[socket, client] : m_clients)
+                    if (socket == key)
+                        sendError(client, code, message, ref, id);
+            },
+        },
+        planFiles, this);
+    // A plan file on disk is also what publishing that session's plan shows.
+    for (const auto &[id, path] : planFiles)
+        if (!m_script.plans.contains(id)) {
+            Scripted *s = find(id);
+            m_script.plans.insert(id, QJsonObject { { QStringLiteral("title"), s ? s->session.value(QLatin1String("name")).toString() : id },
+                                                    { QStringLiteral("text"), m_plans->text(id).value_or(QString()) },
+                                                    { QStringLiteral("file"), QFileInfo(path).fileName() },
+                                                    { QStringLiteral("folder"), QFileInfo(path).absolutePath() } });
+        }
     m_publishing = new Publishing(m_options.stateDir, m_options.sharePort, m_script.highlights, m_script.plans, this);
     m_publishing->broadcast = [this](const QJsonObject &frame) { broadcast(frame); };
     m_changes = new Changes(
@@ -219,6 +256,7 @@ void StandinService::acceptWebSocket()
         });
         connect(socket, &QWebSocket::disconnected, this, [this, socket] {
             m_terminals->forgetClient(socket);
+            m_plans->dropClient(socket);
             m_clients.erase(socket);
             socket->deleteLater();
         });
@@ -367,6 +405,8 @@ void StandinService::handleRequest(Client &client, const QString &type, const QJ
     if (handleTerminal(client, type, frame))
         return;
     if (handleTalkTools(client, type, frame))
+        return;
+    if (m_plans->handle(client.socket, type, frame))
         return;
     if (const Changes::Reply reply = m_changes->answer(type, frame); reply.handled) {
         if (reply.toClient)
@@ -667,6 +707,7 @@ QJsonObject StandinService::daemonInfo() const
         { QStringLiteral("folders"), 1 },
         { QStringLiteral("changes"), 1 },
         { QStringLiteral("term"), 1 },
+        { QStringLiteral("plans"), 1 },
         { QStringLiteral("agents"), QJsonArray {
               QJsonObject { { QStringLiteral("kind"), QStringLiteral("claude") }, { QStringLiteral("name"), QStringLiteral("Claude Code") },
                             { QStringLiteral("activity"), true }, { QStringLiteral("conversations"), true } },

@@ -199,6 +199,7 @@ private:
     std::unique_ptr<Launcher> m_launcher; // folders, conversations, agents (Launcher.cpp)
     class Changes *m_changes = nullptr; // git changes of sessions in work trees (Changes.cpp)
     class Terminals *m_terminals = nullptr; // live terminals and numbered rows (Terminals.cpp)
+    class Plans *m_plans = nullptr; // plan files of scripted sessions (Plans.cpp)
 };
 
 } // namespace quorvel::standin

@@ -11,6 +11,7 @@
 //                                                    the activity a subscription is sent
 //   POST /test/version {"version":"0.1.10"}          the version reported from now on
 //   /test/publish, /test/highlights                  share links and pictures (Publishing.h)
+//   POST /test/plan                                  a session's planning and writing (Plans.h)
 //   POST /test/launcher {"conversations":[...],...}  replaces the launcher's script keys given
 //                                                    (Launcher.h), e.g. the agents' set-up
 //   POST /test/relay   {"refuse":503}                the relay refuses every upgrade so (0: none)
@@ -19,6 +20,7 @@
 //   /test/refuse, /test/screen                       refused requests and set screens (TalkTools.cpp)
 
 #include "HttpExchange.h"
+#include "Plans.h"
 #include "Publishing.h"
 #include "StandinService.h"
 
@@ -47,6 +49,8 @@ HttpResponse StandinService::testHook(const HttpRequest &request)
     if (auto answered = onboardingHook(request))
         return *answered;
     if (auto answered = talkHook(request))
+        return *answered;
+    if (auto answered = m_plans->testHook(request))
         return *answered;
 
     if (path == QLatin1String("/test/term"))

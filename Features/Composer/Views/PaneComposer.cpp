@@ -171,6 +171,18 @@ ComposerChip::ComposerChip(Iconoir icon, const QString &title, std::function<voi
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+void ComposerChip::lookLikePlan()
+{
+    setFill(Palette::goldWash);
+    setOutline(Palette::gold.opacity(0.45));
+    setToolTip(QStringLiteral("About the plan in the toolbox"));
+    setAccessibleName(QStringLiteral("Plan"));
+    if (m_remove) {
+        m_remove->setToolTip(QStringLiteral("Talk without the plan"));
+        m_remove->setAccessibleName(QStringLiteral("Remove the plan"));
+    }
+}
+
 QString ComposerChip::title() const
 {
     return m_title->fullText();
@@ -545,6 +557,8 @@ void PaneComposer::rebuildChips()
     m_chips.clear();
     for (const Spec &sp : specs) {
         auto *chip = new ComposerChip(sp.icon, sp.title, sp.remove, m_chipRow);
+        if (sp.title == QLatin1String("Plan") || sp.title == QLatin1String("Plan mode"))
+            chip->lookLikePlan();
         m_chipLayout->addWidget(chip);
         m_chips.push_back(chip);
     }

@@ -64,6 +64,8 @@ public:
     ComposerChip(ui::Iconoir icon, const QString &title, std::function<void()> remove, QWidget *parent = nullptr);
     QString title() const;
     QAbstractButton *removeButton() const { return m_remove; }
+    // The plan's chip: gold wash and line, and the plan's help texts.
+    void lookLikePlan();
 
 private:
     ToneLabel *m_title;

@@ -1,6 +1,9 @@
 #include "Features/Composer/Views/PromptCard.h"
 
+#include "Features/Plans/Model/PlanMarkdown.h"
+
 #include "Features/Composer/Views/PromptTexts.h"
+#include "Features/Plans/Model/PlanMarkdown.h"
 #include "Features/Session/Views/AgentTextView.h"
 #include "Protocol/Characters.h"
 #include "Protocol/SessionTexts.h"
@@ -437,7 +440,8 @@ PanePromptCard::PanePromptCard(Prompt prompt, bool isSending, int waiting, Answe
     case Prompt::Kind::plan:
         if (!m_viewPlan) {
             column->addWidget(new PlanPromptView(m_prompt.plan.value_or(QString()), false, this));
-        } else if (const auto gist = stepCountText(planSummary(m_prompt.plan.value_or(QString())))) {
+        } else if (const PlanSummary summary = planSummary(m_prompt.plan.value_or(QString()));
+                   const auto gist = planSummaryCaption(summary.lead, summary.steps)) {
             auto *line = new ToneLabel(*gist, Palette::inkSecondary, Typography::bodyFixed.font(), this);
             line->setWordWrap(true);
             line->setMaximumHeight(line->fontMetrics().lineSpacing() * 3 + 2);

@@ -1,6 +1,5 @@
 #include "Features/Composer/Views/PromptTexts.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace quorvel {
@@ -78,42 +77,6 @@ QString promptSymbol(const Prompt &prompt)
         return QStringLiteral("list.bullet.clipboard.fill");
     }
     return {};
-}
-
-PlanSummary planSummary(const QString &markdown)
-{
-    static const QRegularExpression step(QStringLiteral("^\\s*(?:[-*+]|\\d+[.)])\\s+\\S"));
-    PlanSummary out;
-    bool inCode = false;
-    for (const QString &raw : markdown.split(QLatin1Char('\n'))) {
-        const QString line = raw.trimmed();
-        if (line.startsWith(QLatin1String("```"))) {
-            inCode = !inCode;
-            continue;
-        }
-        if (inCode || line.isEmpty())
-            continue;
-        if (step.match(raw).hasMatch()) {
-            ++out.steps;
-            continue;
-        }
-        if (line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char('>')) || line.startsWith(QLatin1Char('|')))
-            continue;
-        if (!out.firstLine)
-            out.firstLine = line;
-    }
-    return out;
-}
-
-std::optional<QString> stepCountText(const PlanSummary &summary)
-{
-    if (summary.firstLine)
-        return summary.firstLine;
-    if (summary.steps == 1)
-        return QStringLiteral("1 step.");
-    if (summary.steps > 1)
-        return QString::number(summary.steps) + QStringLiteral(" steps.");
-    return std::nullopt;
 }
 
 } // namespace quorvel

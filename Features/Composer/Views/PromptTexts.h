@@ -1,7 +1,7 @@
 #pragma once
 
 // The words of an agent's open prompt as its card shows them: the question asked for a tool,
-// the headline, the kind word, the symbol of a tool, and the short gist of a plan.
+// the headline, the kind word, and the symbol of a tool.
 
 #include "Protocol/Prompt.h"
 
@@ -20,14 +20,5 @@ QString promptKindWord(const Prompt &prompt);
 QString toolSymbol(const QString &tool);
 // The symbol of the card's icon tile.
 QString promptSymbol(const Prompt &prompt);
-
-// A plan's first plain line and its number of steps.
-struct PlanSummary {
-    std::optional<QString> firstLine;
-    int steps = 0;
-};
-PlanSummary planSummary(const QString &markdown);
-// The line, else "1 step." / "N steps.", else nothing.
-std::optional<QString> stepCountText(const PlanSummary &summary);
 
 } // namespace quorvel

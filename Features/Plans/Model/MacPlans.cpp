@@ -61,21 +61,27 @@ void MacPlans::write(const QString &text, const QString &sessionId)
     it->second.text = text;
     it->second.by = PlanFile::Author::user;
     touch(this, &MacPlans::filesChanged);
+    // A plan cut to the limit would lose its end on disk: it is not sent at all, and says so.
+    if (characterCount(text) > maxWriteCharacters) {
+        m_refusals[sessionId] = QString::fromUtf8(kTooLong);
+        touch(this, &MacPlans::refusalsChanged);
+        return;
+    }
     removeRefusal(sessionId);
     if (m_demo)
         return;
     const QString id = QStringLiteral("plan_") + QString::number(++m_writes);
     m_writing[id] = sessionId;
-    send(ClientFrame::PlanWrite {.sessionId = sessionId, .text = firstCharacters(text, maxWriteCharacters), .id = id});
+    send(ClientFrame::PlanWrite {.sessionId = sessionId, .text = text, .id = id});
 }
 
 void MacPlans::received(const PlanFile &file)
 {
-    if (file.id)
-        m_writing.erase(*file.id);
+    // Only this client's own write coming back keeps what was typed since; an edit from
+    // another device (no id, or an id that is not ours) is taken in like the agent's.
+    const bool ours = file.id && m_writing.erase(*file.id) > 0;
     const auto it = m_files.find(file.sessionId);
-    if (file.by == PlanFile::Author::user && it != m_files.end() && it->second.by == PlanFile::Author::user) {
-        // The person's own write coming back keeps what was typed since.
+    if (ours && file.by == PlanFile::Author::user && it != m_files.end() && it->second.by == PlanFile::Author::user) {
         PlanFile kept = file;
         kept.text = it->second.text;
         it->second = kept;

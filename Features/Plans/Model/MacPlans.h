@@ -22,6 +22,8 @@ class MacPlans : public QObject {
 public:
     // The longest plan text sent in one write, in user-perceived characters.
     static constexpr qsizetype maxWriteCharacters = 200000;
+    // The session's refusal when a plan is longer than that: nothing is sent.
+    static constexpr const char *kTooLong = "This plan is over 200,000 characters, so it was not saved.";
 
     explicit MacPlans(QObject *parent = nullptr);
     // Offered, holding the given files by session; sends nothing.

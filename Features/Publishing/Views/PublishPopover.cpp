@@ -33,6 +33,10 @@ const QString kUnpublished = QStringLiteral(
     "Gets a secret link anyone can open, no sign-in. It stays up to date by itself as boards are saved. Unpublish any time and the link stops working.");
 const QString kPublished = QStringLiteral(
     "Anyone with the link can view it, no sign-in. It isn't listed or searchable, and it follows the canvas: a board saved here shows there within seconds. Notes and comments never go with it.");
+const QString kPlanUnpublished = QStringLiteral(
+    "Gets a secret link anyone can open, no sign-in, always showing the plan's newest version. Unpublish any time and the link stops working.");
+const QString kPlanPublished = QStringLiteral(
+    "Anyone with the link can read the plan. Only its text goes, never the conversation or your code.");
 
 
 } // namespace
@@ -40,7 +44,18 @@ const QString kPublished = QStringLiteral(
 PublishPopover::PublishPopover(MacPublishing *publishing, QString group, std::optional<QString> canvas, QString folder, QWidget *parent)
     : QFrame(parent), m_publishing(publishing), m_group(std::move(group)), m_canvas(std::move(canvas)), m_folder(std::move(folder))
 {
-    ui::tagComponent(this, QStringLiteral("PublishPopover"));
+    build();
+}
+
+PublishPopover::PublishPopover(MacPublishing *publishing, PlanTarget plan, QWidget *parent)
+    : QFrame(parent), m_publishing(publishing), m_plan(std::move(plan))
+{
+    build();
+}
+
+void PublishPopover::build()
+{
+    ui::tagComponent(this, isPlan() ? QStringLiteral("PlanPublishPopover") : QStringLiteral("PublishPopover"));
     setFixedWidth(360);
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -53,7 +68,7 @@ PublishPopover::PublishPopover(MacPublishing *publishing, QString group, std::op
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
     header->addWidget(icon(Iconoir::globe, 13, ui::Palette::inkSecondary, this));
-    header->addWidget(label(QStringLiteral("Publish Canvas"), ui::Typography::bodyStrong, ui::Palette::ink, this));
+    header->addWidget(label(isPlan() ? QStringLiteral("Publish Plan") : QStringLiteral("Publish Canvas"), ui::Typography::bodyStrong, ui::Palette::ink, this));
     header->addStretch(1);
     m_spinner = new ui::MiniSpinner(14, 1.5, this);
     header->addWidget(m_spinner);
@@ -109,7 +124,19 @@ PublishPopover::PublishPopover(MacPublishing *publishing, QString group, std::op
     m_picker->setObjectName(QStringLiteral("scope"));
     connect(m_picker, &ui::SegmentSwitch::chosen, this, [this](const QVariant &v) { chooseScope(PublishScope(v.toInt())); });
     shows->addWidget(m_picker);
-    column->addLayout(shows);
+    auto *showsBox = new QWidget(this);
+    showsBox->setLayout(shows);
+    shows->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(showsBox);
+    showsBox->setVisible(!isPlan());
+    // A plan always shows its newest version.
+    m_planShows = new QWidget(this);
+    auto *planShows = new QHBoxLayout(m_planShows);
+    planShows->setContentsMargins(0, 0, 0, 0);
+    planShows->addWidget(label(QStringLiteral("Shows"), ui::Typography::caption, ui::Palette::inkSecondary, m_planShows));
+    planShows->addStretch(1);
+    planShows->addWidget(label(QStringLiteral("The newest version, always"), ui::Typography::caption, ui::Palette::inkMuted, m_planShows));
+    column->addWidget(m_planShows);
 
     m_expiryRow = new QWidget(this);
     auto *expiryLayout = new QHBoxLayout(m_expiryRow);
@@ -174,7 +201,9 @@ PublishPopover::PublishPopover(MacPublishing *publishing, QString group, std::op
 
 std::optional<PublishedLink> PublishPopover::link() const
 {
-    return m_publishing ? m_publishing->link(m_folder) : std::nullopt;
+    if (!m_publishing)
+        return std::nullopt;
+    return m_plan ? m_publishing->linkForPlanSession(m_plan->sessionId) : m_publishing->link(m_folder);
 }
 
 void PublishPopover::refresh()
@@ -195,8 +224,9 @@ void PublishPopover::refresh()
         m_open->setEnabled(opens);
         m_open->setToolTip(opens ? QStringLiteral("Open the page in your browser") : QStringLiteral("The page opens once its boards are uploaded"));
     } else {
-        m_summary->setText(W::boards(boardFiles(m_folder), m_scope));
+        m_summary->setText(m_plan ? QString() : W::boards(boardFiles(m_folder), m_scope));
     }
+    m_planShows->setVisible(m_plan && published);
     m_copy->setText(m_copied ? QStringLiteral("Copied") : QStringLiteral("Copy"));
     m_copy->setIcon(ui::icons::icon(m_copied ? Iconoir::check : Iconoir::copy, 10));
     m_linkRow->setVisible(published);
@@ -204,7 +234,10 @@ void PublishPopover::refresh()
     m_picker->setSelection(int(published ? l->scope : m_scope));
     m_picker->setEnabled(!m_working);
     m_expiry->setEnabled(!m_working);
-    m_explanation->setText(published ? kPublished : kUnpublished);
+    if (m_plan)
+        m_explanation->setText(published ? kPlanPublished : kPlanUnpublished);
+    else
+        m_explanation->setText(published ? kPublished : kUnpublished);
     QString problemText = m_problem.value_or(QString());
     if (!m_problem && published && l->state == PublishState::failed && l->error)
         problemText = *l->error;
@@ -224,6 +257,8 @@ void PublishPopover::refresh()
 
 QFuture<FeatureResult<std::vector<PublishedLink>>> PublishPopover::publishRequest(PublishScope scope, std::optional<PublishExpiry> expiry)
 {
+    if (m_plan)
+        return m_publishing->publishPlan(m_plan->sessionId, m_plan->title, expiry.value_or(PublishExpiry::never), false);
     return m_publishing->publishCanvas(W::projectPath(m_folder), m_canvas ? std::optional<QString>(m_group) : std::nullopt, m_canvas,
                                        scope, expiry, false);
 }
@@ -279,7 +314,7 @@ void PublishPopover::copyLink()
     copy(l->url);
     m_copied = true;
     refresh();
-    QTimer::singleShot(1500, this, [this] {
+    QTimer::singleShot(copiedFor, this, [this] {
         m_copied = false;
         refresh();
     });
@@ -293,16 +328,25 @@ void PublishPopover::openLink()
 
 QMessageBox *PublishPopover::askToUnpublish()
 {
-    auto *alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Unpublish this canvas?"),
+    auto *alert = new QMessageBox(QMessageBox::Warning, m_plan ? QStringLiteral("Unpublish this plan?") : QStringLiteral("Unpublish this canvas?"),
                                   QStringLiteral("The link stops working for everyone who has it. Publishing again makes a new link."),
-                                  QMessageBox::NoButton, this);
+                                  QMessageBox::NoButton, isWindow() && parentWidget() ? parentWidget()->window() : this);
     alert->setObjectName(QStringLiteral("unpublishAlert"));
     alert->addButton(QMessageBox::Cancel);
     QPushButton *go = alert->addButton(QStringLiteral("Unpublish"), QMessageBox::DestructiveRole);
     alert->setAttribute(Qt::WA_DeleteOnClose);
-    connect(go, &QPushButton::clicked, this, [this] {
-        if (const auto l = link(); l && m_publishing)
-            run(m_publishing->unpublish(l->token));
+    // A popover closes when the alert opens: the alert then belongs to the popover's window,
+    // and the removal goes out whether the popover is still there or not.
+    const QPointer<PublishPopover> self(this);
+    const QPointer<MacPublishing> publishing(m_publishing);
+    const auto shown = link();
+    connect(go, &QPushButton::clicked, alert, [self, publishing, shown] {
+        if (!shown || !publishing)
+            return;
+        if (self)
+            self->run(publishing->unpublish(shown->token));
+        else
+            publishing->unpublish(shown->token);
     });
     alert->open();
     return alert;
@@ -390,33 +434,44 @@ void PublishButton::showPopover(bool shown)
 
 QSize PublishButton::sizeHint() const
 {
-    const QFontMetrics fm(ui::FontSpec {"IBMPlexSans-SmBld", 11, ui::TextStyle::caption}.font());
-    const bool uploading = link() && link()->state == PublishState::uploading;
-    return {10 + 10 + 6 + fm.horizontalAdvance(text()) + (uploading ? 6 + 12 : 0) + 10, 28};
+    return publishButtonSize(text(), link());
 }
 
 void PublishButton::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
+    paintPublishButton(this, link());
+}
+
+QSize publishButtonSize(const QString &text, const std::optional<PublishedLink> &link)
+{
+    const QFontMetrics fm(ui::FontSpec {"IBMPlexSans-SmBld", 11, ui::TextStyle::caption}.font());
+    const bool uploading = link && link->state == PublishState::uploading;
+    return {10 + 10 + 6 + fm.horizontalAdvance(text) + (uploading ? 6 + 12 : 0) + 10, 28};
+}
+
+void paintPublishButton(QPushButton *button, const std::optional<PublishedLink> &l)
+{
+    QPainter p(button);
     p.setRenderHint(QPainter::Antialiasing);
-    const auto l = link();
+    const QRect rect = button->rect();
+    const int width = rect.width(), height = rect.height();
     QColor ink = ui::Palette::ink.current(), fill = ui::Palette::line.current(), border = ui::Palette::lineBold.current();
     if (l) {
         ink = l->state == PublishState::failed ? ui::Palette::red.color() : ui::Palette::green.color();
         fill = ui::Palette::green.opacity(0.12);
         border = ui::Palette::green.opacity(0.35);
     }
-    if (!isEnabled())
+    if (!button->isEnabled())
         p.setOpacity(0.5);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    shape.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     p.fillPath(shape, fill);
     p.setPen(QPen(border, 1));
     p.drawPath(shape);
-    ui::icons::paint(p, ui::Iconoir::globe, QRectF(10, (height() - 10) / 2.0, 10, 10), ink);
+    ui::icons::paint(p, ui::Iconoir::globe, QRectF(10, (height - 10) / 2.0, 10, 10), ink);
     p.setPen(ink);
     p.setFont(ui::FontSpec {"IBMPlexSans-SmBld", 11, ui::TextStyle::caption}.font());
-    p.drawText(QRectF(26, 0, width() - 26, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    p.drawText(QRectF(26, 0, width - 26, height), Qt::AlignLeft | Qt::AlignVCenter, button->text());
 }
 
 } // namespace quorvel

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <chrono>
 #include <optional>
 
 class QLabel;
@@ -36,6 +37,15 @@ class PublishPopover : public QFrame {
     Q_OBJECT
 public:
     PublishPopover(MacPublishing *publishing, QString group, std::optional<QString> canvas, QString folder, QWidget *parent = nullptr);
+    // A session's plan: the same controls, without the choice of revisions.
+    struct PlanTarget {
+        QString sessionId;
+        QString title;
+    };
+    PublishPopover(MacPublishing *publishing, PlanTarget plan, QWidget *parent = nullptr);
+    bool isPlan() const { return m_plan.has_value(); }
+    // How long "Copied" stays; tests shorten it.
+    std::chrono::milliseconds copiedFor {1500};
 
     std::optional<PublishedLink> link() const;
     bool isWorking() const { return m_working; }
@@ -57,6 +67,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void build();
     void run(QFuture<FeatureResult<std::vector<PublishedLink>>> request);
     QFuture<FeatureResult<std::vector<PublishedLink>>> publishRequest(PublishScope scope, std::optional<PublishExpiry> expiry);
 
@@ -64,6 +75,7 @@ private:
     QString m_group;
     std::optional<QString> m_canvas;
     QString m_folder;
+    std::optional<PlanTarget> m_plan;
     PublishScope m_scope = PublishScope::newest;
     bool m_working = false;
     std::optional<QString> m_problem;
@@ -79,6 +91,7 @@ private:
     QPushButton *m_copy = nullptr;
     ui::SegmentSwitch *m_picker = nullptr;
     QWidget *m_expiryRow = nullptr;
+    QWidget *m_planShows = nullptr;
     QToolButton *m_expiry = nullptr;
     QLabel *m_explanation = nullptr;
     QLabel *m_problemLine = nullptr;
@@ -87,6 +100,11 @@ private:
     QPushButton *m_unpublish = nullptr;
     ui::CapsuleButton *m_open = nullptr;
 };
+
+// The look of a publish button: globe and word on a grey pill, green once published, red when
+// its upload failed.
+QSize publishButtonSize(const QString &text, const std::optional<PublishedLink> &link);
+void paintPublishButton(QPushButton *button, const std::optional<PublishedLink> &link);
 
 class PublishButton : public QPushButton {
     Q_OBJECT

@@ -11,6 +11,8 @@
 #include "Features/Browser/Views/BrowserPane.h"
 #include "Features/Changes/Views/AppChangesHost.h"
 #include "Features/Changes/Views/ChangesPane.h"
+#include "Features/Plans/Views/AppPlanHost.h"
+#include "Features/Plans/Views/PlanPane.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Terminal/Views/AppTerminalHost.h"
 #include "Features/Terminal/Views/TerminalPane.h"
@@ -151,6 +153,8 @@ public:
             return new TerminalPane(AppTerminalHost::of(m_app), group, tab, parent);
         if (tab.tool == Tool::browser)
             return new BrowserPane(AppBrowserContext::of(m_app), group, tab, parent);
+        if (tab.tool == Tool::plan)
+            return new views::PlanPane(group, tab, AppPlanHost::of(m_app), parent);
         return nullptr;
     }
     QWidget *makeToolboxToggle(QWidget *parent) override { return new ToolboxToggleButton(m_app, parent); }

@@ -1,0 +1,234 @@
+// The plan actions of the application state: the lookups behind a plan tab, opening it,
+// answering the agent's plan prompt, and the watcher that opens the plan tab of every session
+// that starts planning.
+
+#include "App/AppState.h"
+
+#include "Features/Launcher/Model/SessionNames.h"
+#include "Features/Plans/Model/MacPlans.h"
+#include "Features/Plans/Model/PlanMarkdown.h"
+#include "Features/Sidebar/Model/SessionGroups.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Link/MacLink.h"
+#include "Protocol/Characters.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+#include <algorithm>
+#include <array>
+
+namespace quorvel {
+
+namespace {
+
+std::optional<QString> planTabSession(const ToolTab &tab)
+{
+    return tab.tool == Tool::plan && tab.id ? tab.id : std::nullopt;
+}
+
+QString trimmedBlanks(const QString &s)
+{
+    qsizetype a = 0, b = s.size();
+    while (a < b && (s.at(a) == u' ' || s.at(a) == u'\t'))
+        ++a;
+    while (b > a && (s.at(b - 1) == u' ' || s.at(b - 1) == u'\t'))
+        --b;
+    return s.mid(a, b - a);
+}
+
+} // namespace
+
+std::optional<Session> AppState::planSession(const ToolTab &tab) const
+{
+    const auto id = planTabSession(tab);
+    if (!id)
+        return std::nullopt;
+    MacLink *l = link(*id);
+    return l ? l->session(*id) : std::nullopt;
+}
+
+std::optional<PlanFile> AppState::planFile(const ToolTab &tab) const
+{
+    const auto id = planTabSession(tab);
+    if (!id)
+        return std::nullopt;
+    MacLink *l = link(*id);
+    if (!l || !l->plans())
+        return std::nullopt;
+    const auto &files = l->plans()->files();
+    const auto it = files.find(*id);
+    return it == files.end() ? std::nullopt : std::optional<PlanFile>(it->second);
+}
+
+QString AppState::planTitle(const ToolTab &tab) const
+{
+    if (const auto file = planFile(tab))
+        if (const auto title = planSummary(file->text).title) {
+            static const std::array<QString, 3> prefixes {QStringLiteral("Plan: "), QStringLiteral("Plan \u2014 "), QStringLiteral("Plan - ")};
+            for (const QString &prefix : prefixes)
+                if (title->startsWith(prefix))
+                    if (const QString rest = trimmedBlanks(title->mid(prefix.size())); !rest.isEmpty())
+                        return rest;
+            return *title;
+        }
+    if (const auto session = planSession(tab))
+        return session->title.value_or(session->name);
+    return QStringLiteral("Plan");
+}
+
+std::optional<Prompt> AppState::planPrompt(const QString &sessionId) const
+{
+    MacLink *l = link(sessionId);
+    if (!l)
+        return std::nullopt;
+    const auto prompt = l->prompts().prompt(sessionId);
+    return prompt && prompt->kind == Prompt::Kind::plan ? prompt : std::nullopt;
+}
+
+bool AppState::showsPlan(const Session &session) const
+{
+    const std::optional<QString> focused = m_keyToolWindow ? std::optional<QString>(m_keyToolWindow->group) : selectedGroup();
+    if (!focused || *focused != groupKey(session))
+        return false;
+    const auto front = frontToolTab();
+    return front && front->tab.tool == Tool::plan && front->tab.id == session.id;
+}
+
+bool AppState::isLocalSession(const QString &sessionId) const
+{
+    MacLink *l = link(sessionId);
+    return l ? l == m_localLink : m_localLink == nullptr;
+}
+
+QString AppState::planLocation(const PlanFile &file)
+{
+    const QString path = file.path();
+    const QString home = QDir::homePath();
+    if (path == home)
+        return QStringLiteral("~");
+    if (path.startsWith(home + QLatin1Char('/')))
+        return QStringLiteral("~") + path.mid(home.size());
+    return path;
+}
+
+void AppState::openPlan(const Session &session)
+{
+    const QString group = groupKey(session);
+    const ToolTab tab {Tool::plan, session.id};
+    m_browsers->show(tab, group);
+    reveal(tab, group);
+}
+
+void AppState::buildPlan(const QString &sessionId, PlanBuild build)
+{
+    const auto prompt = planPrompt(sessionId);
+    MacLink *l = link(sessionId);
+    if (prompt && l)
+        l->answer(*prompt, true, std::nullopt, std::nullopt, build, std::nullopt);
+}
+
+void AppState::buildPlanInNewSession(const QString &sessionId)
+{
+    MacLink *l = link(sessionId);
+    const auto session = l ? l->session(sessionId) : std::nullopt;
+    const auto file = planFile(ToolTab {Tool::plan, sessionId});
+    if (!l || !session || !file)
+        return;
+    const QString prompt = QStringLiteral("Build this plan.") + QStringLiteral(" It is in ") + planLocation(*file) + QStringLiteral(":")
+        + QStringLiteral("\n\n") + file->text;
+    // The old prompt is refused only once the new session exists, so that a failed creation
+    // leaves the agent's question open.
+    QPointer<AppState> self(this);
+    startCanvasBuild(*session, l, prompt, [self, sessionId](bool created) {
+        if (!self || !created)
+            return;
+        MacLink *holder = self->link(sessionId);
+        if (const auto open = self->planPrompt(sessionId); open && holder)
+            holder->answer(*open, false, std::nullopt,
+                           QStringLiteral("I'm building this plan in a new session, so stop here and don't build it."));
+    });
+}
+
+bool AppState::sendPlanFeedback(const QString &text, const QString &sessionId)
+{
+    const auto prompt = planPrompt(sessionId);
+    MacLink *l = link(sessionId);
+    if (!prompt || !l)
+        return false;
+    const QString trimmed = text.trimmed();
+    const std::optional<QString> feedback = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(firstCharacters(trimmed, 2000));
+    return l->answer(*prompt, false, std::nullopt, feedback);
+}
+
+void AppState::startCanvasBuild(const Session &session, MacLink *link, const QString &prompt, std::function<void(bool)> done)
+{
+    if (!link)
+        return;
+    QSet<QString> taken;
+    for (const Session &s : link->sessions())
+        if (s.status != SessionStatus::gone)
+            taken.insert(s.id);
+    const QString name = uniqueSessionName(session.cwd, taken);
+    QPointer<AppState> self(this);
+    QPointer<MacLink> on(link);
+    [](QPointer<AppState> self, QPointer<MacLink> on, QString name, Session like, QString prompt,
+       std::function<void(bool)> done) -> QCoro::Task<> {
+        const MacLink::CreateResult result = co_await on->createSession(name, like.cwd, like.agent, like.group, std::nullopt);
+        const bool created = result.kind == MacLink::CreateResult::Kind::created;
+        if (self && on && created) {
+            self->setSelection(result.text);
+            on->enqueue(result.text, prompt);
+        }
+        if (done)
+            done(created && self && on);
+    }(self, on, name, session, prompt, std::move(done));
+}
+
+void AppState::startPlanWatcher()
+{
+    if (planWatcher)
+        planWatcher->cancel();
+    if (auto *old = findChild<QTimer *>(QStringLiteral("planWatcher"), Qt::FindDirectChildrenOnly))
+        old->deleteLater();
+    const TaskHandle handle;
+    planWatcher = handle;
+    auto *timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("planWatcher"));
+    timer->setInterval(std::chrono::milliseconds(planWatchPeriod));
+    connect(timer, &QTimer::timeout, this, [this, timer, handle] {
+        if (handle.isCancelled()) {
+            timer->deleteLater();
+            return;
+        }
+        showNewPlans();
+    });
+    timer->start();
+    showNewPlans();
+}
+
+void AppState::showNewPlans()
+{
+    for (MacLink *l : allLinks()) {
+        if (!l || !l->plans() || !l->plans()->isOffered())
+            continue;
+        const std::vector<Session> sessions = l->sessions();
+        for (const Session &s : sessions) {
+            if (s.status == SessionStatus::gone || !s.plan || !s.plan->file || !s.plan->planning)
+                continue;
+            const QString key = s.id + QLatin1Char('/') + *s.plan->file;
+            if (plansShown.count(key))
+                continue;
+            plansShown.insert(key);
+            const ToolTab tab {Tool::plan, s.id};
+            const std::vector<ToolTab> tabs = m_browsers->state(groupKey(s)).layout().allTabs();
+            if (std::find(tabs.begin(), tabs.end(), tab) != tabs.end())
+                continue;
+            openPlan(s);
+        }
+    }
+}
+
+} // namespace quorvel

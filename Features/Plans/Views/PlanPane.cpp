@@ -1,0 +1,423 @@
+#include "Features/Plans/Views/PlanPane.h"
+
+#include "Features/Plans/Model/MacPlans.h"
+#include "Features/Plans/Views/PlanHost.h"
+#include "Features/Plans/Views/PlanPublish.h"
+#include "Features/Publishing/Model/MacPublishing.h"
+#include "Features/Publishing/Views/PublishKit.h"
+#include "Features/Sidebar/Model/SessionGroups.h"
+#include "Features/Toolbox/Views/ToolComboButton.h"
+#include "Link/MacLink.h"
+#include "Protocol/Observation.h"
+#include "UI/Captions.h"
+#include "UI/Controls/ComponentTag.h"
+#include "UI/Controls/ElidedLabel.h"
+#include "UI/Controls/SegmentSwitch.h"
+#include "UI/Icons.h"
+#include "UI/Palette.h"
+#include "UI/Typography.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quorvel::views {
+
+namespace {
+
+QString sessionOf(const ToolTab &tab)
+{
+    return tab.tool == Tool::plan && tab.id ? *tab.id : QString();
+}
+
+void setTextColour(QWidget *w, QColor c)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::Text, c);
+    w->setPalette(p);
+}
+
+QString agentName(const std::optional<Session> &session)
+{
+    return session ? session->agent.displayName() : QStringLiteral("Claude");
+}
+
+} // namespace
+
+// ---- waiting message -------------------------------------------------------------------------
+
+PlanWaiting::PlanWaiting(QWidget *parent) : QWidget(parent)
+{
+    ui::tagComponent(this, QStringLiteral("PlanWaiting"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(8);
+    column->addStretch(1);
+    m_planning = new QLabel(QStringLiteral("Planning…"), this);
+    m_planning->setFont(ui::Typography::bodyStrong.font());
+    setTextColour(m_planning, ui::Palette::gold.color());
+    m_planning->setAlignment(Qt::AlignCenter);
+    m_line = new QLabel(this);
+    m_line->setFont(ui::Typography::subheadline.font());
+    setTextColour(m_line, ui::Palette::inkMuted.current());
+    m_line->setAlignment(Qt::AlignCenter);
+    m_line->setWordWrap(true);
+    column->addWidget(m_planning);
+    column->addWidget(m_line);
+    column->addStretch(1);
+}
+
+void PlanWaiting::show(const std::optional<Session> &session, bool offered)
+{
+    const bool planning = offered && session && session->plan && session->plan->planning;
+    m_planning->setVisible(planning);
+    if (!offered)
+        m_line->setText(QStringLiteral("Update Quorvel on this computer to see plans here: run quorvel update there."));
+    else if (planning)
+        m_line->setText(QStringLiteral("The plan shows here as %1 writes it.").arg(agentName(session)));
+    else
+        m_line->setText(QStringLiteral("No plan yet."));
+}
+
+QStringList PlanWaiting::lines() const
+{
+    QStringList out;
+    if (!m_planning->isHidden())
+        out << m_planning->text();
+    out << m_line->text();
+    return out;
+}
+
+// ---- bar -------------------------------------------------------------------------------------
+
+PlanBar::PlanBar(PlanHost *host, QWidget *parent) : QWidget(parent), m_host(host)
+{
+    ui::tagComponent(this, QStringLiteral("PlanBar"));
+    setFixedHeight(44);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 0, 16, 0);
+    row->setSpacing(8);
+    auto *icon = new ui::IconImage(ui::Iconoir::clipboardCheck, 13, this);
+    icon->setColor(ui::Palette::gold.color());
+    row->addWidget(icon);
+
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    m_title = new ui::ElidedLabel(QString(), this);
+    m_title->setFont(ui::Typography::bodyStrong.font());
+    setTextColour(m_title, ui::Palette::ink.current());
+    m_file = new ui::ElidedLabel(QString(), this);
+    m_file->setFont(ui::Typography::mono.font());
+    m_file->setElideMode(Qt::ElideMiddle);
+    setTextColour(m_file, ui::Palette::inkMuted.current());
+    titles->addWidget(m_title);
+    titles->addWidget(m_file);
+    // The title block gives up width before any control does.
+    auto *titleBox = new QWidget(this);
+    titleBox->setLayout(titles);
+    titles->setContentsMargins(0, 0, 0, 0);
+    titleBox->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(titleBox, 1);
+    row->addSpacing(8);
+
+    m_switch = new ui::SegmentSwitch(QStringLiteral("Plan view"),
+                                     {ui::SegmentOption::of(false, QStringLiteral("Preview")), ui::SegmentOption::of(true, QStringLiteral("Markdown"))},
+                                     this);
+    m_switch->setToolTip(QStringLiteral("Preview draws the plan; Markdown shows its text. Both can be edited."));
+    ui::tagComponent(m_switch, QStringLiteral("PlanViewSwitch"));
+    connect(m_switch, &ui::SegmentSwitch::chosen, this, [this](const QVariant &v) { choose(v.toBool()); });
+    row->addWidget(m_switch);
+
+    m_publish = new PlanPublishButton(host, this);
+    row->addWidget(m_publish);
+
+    m_buildSlot = new QWidget(this);
+    auto *slot = new QHBoxLayout(m_buildSlot);
+    slot->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_buildSlot);
+
+    m_more = new QToolButton(this);
+    m_more->setObjectName(QStringLiteral("PlanMenu"));
+    ui::tagComponent(m_more, QStringLiteral("PlanMenu"));
+    m_more->setAccessibleName(QStringLiteral("More"));
+    m_more->setAutoRaise(true);
+    m_more->setFixedSize(28, 28);
+    m_more->setIcon(ui::icons::icon(ui::Iconoir::moreHoriz, 13));
+    m_more->setPopupMode(QToolButton::InstantPopup);
+    m_menu = new QMenu(m_more);
+    connect(m_menu, &QMenu::aboutToShow, this, [this] { moreMenu(); });
+    m_more->setMenu(m_menu);
+    row->addWidget(m_more);
+}
+
+QString PlanBar::title() const { return m_title->text(); }
+
+void PlanBar::show(const ToolTab &tab, const std::optional<PlanFile> &file, bool showsMarkdown)
+{
+    m_tab = tab;
+    m_planFile = file;
+    m_sessionId = sessionOf(tab);
+    const QString title = m_host->planTitle(tab);
+    m_title->setText(title);
+    m_file->setText(file ? file->file : QStringLiteral("No plan yet"));
+    m_file->setToolTip(file ? file->path() : QString());
+    m_switch->setSelection(showsMarkdown);
+    m_publish->show(m_sessionId, title, file.has_value());
+    const auto session = m_host->planSession(tab);
+    rebuildBuildButton(m_host->planPrompt(m_sessionId).has_value(), m_host->isLocalSession(m_sessionId), agentName(session));
+}
+
+void PlanBar::rebuildBuildButton(bool hasPrompt, bool local, const QString &agent)
+{
+    const QString title = local ? QStringLiteral("Design") : QStringLiteral("Build");
+    const QString help = !hasPrompt ? QStringLiteral("%1 hasn't asked to build yet").arg(agent)
+        : local                     ? QStringLiteral("Design the plan on the canvas first")
+                                    : QStringLiteral("Build the plan as it stands");
+    // Designing waits for the canvas, so its lead stays off until the canvas exists.
+    const bool leadEnabled = !local;
+    const QString key = title + u'|' + help + u'|' + QString::number(leadEnabled) + QString::number(hasPrompt) + m_sessionId;
+    if (key == m_buildKey && m_build)
+        return;
+    m_buildKey = key;
+    delete m_build;
+    const QString id = m_sessionId;
+    PlanHost *host = m_host;
+    m_build = new ToolComboButton(
+        title, help, leadEnabled, hasPrompt, QStringLiteral("Other ways to design or build"),
+        [host, id, local] {
+            if (!local)
+                host->buildPlan(id, PlanBuild::acceptEdits);
+        },
+        [host, id](QMenu *menu) {
+            menu->addAction(QStringLiteral("Design"))->setEnabled(false);
+            menu->addAction(QStringLiteral("Design in a New Session"))->setEnabled(false);
+            menu->addSeparator();
+            QObject::connect(menu->addAction(QStringLiteral("Build")), &QAction::triggered, host,
+                             [host, id] { host->buildPlan(id, PlanBuild::acceptEdits); });
+            QObject::connect(menu->addAction(QStringLiteral("Build in a New Session")), &QAction::triggered, host,
+                             [host, id] { host->buildPlanInNewSession(id); });
+        },
+        m_buildSlot);
+    m_build->setObjectName(QStringLiteral("PlanBuildButton"));
+    ui::tagComponent(m_build, QStringLiteral("PlanBuildButton"));
+    m_buildSlot->layout()->addWidget(m_build);
+}
+
+QMenu *PlanBar::moreMenu()
+{
+    m_menu->clear();
+    QAction *copy = m_menu->addAction(QStringLiteral("Copy Markdown"), this, &PlanBar::copyMarkdown);
+    copy->setEnabled(m_planFile.has_value());
+    MacLink *holder = m_host->link(m_sessionId);
+    if (m_planFile && holder && holder == m_host->localLink())
+        m_menu->addAction(QStringLiteral("Show in Files"), this, &PlanBar::showInFiles);
+    m_menu->addSeparator();
+    m_menu->addAction(QStringLiteral("Close Plan"), this, &PlanBar::closePlan);
+    return m_menu;
+}
+
+void PlanBar::choose(bool markdown)
+{
+    m_host->setShowsMarkdown(m_sessionId, markdown);
+}
+
+void PlanBar::copyMarkdown()
+{
+    if (m_planFile)
+        QGuiApplication::clipboard()->setText(m_planFile->text);
+}
+
+void PlanBar::showInFiles()
+{
+    if (m_planFile)
+        publishkit::showInFiles(m_planFile->path());
+}
+
+void PlanBar::closePlan()
+{
+    std::optional<QString> group;
+    if (const auto session = m_host->planSession(m_tab))
+        group = groupKey(*session);
+    else if (const auto window = m_host->keyToolWindowGroup())
+        group = window;
+    else
+        group = m_host->selectedGroup();
+    if (group)
+        m_host->closeTab(m_tab, *group);
+}
+
+// ---- pane ------------------------------------------------------------------------------------
+
+PlanPane::PlanPane(QString group, ToolTab tab, PlanHost *host, QWidget *parent)
+    : QWidget(parent), m_group(std::move(group)), m_tab(std::move(tab)), m_host(host), m_watch(new Watcher([this] { refresh(); }, this))
+{
+    setObjectName(QStringLiteral("PlanPane"));
+    ui::tagComponent(this, QStringLiteral("PlanPane"));
+    setAccessibleName(QStringLiteral("Plan"));
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, ui::Palette::background.current());
+    setPalette(p);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_bar = new PlanBar(host, this);
+    column->addWidget(m_bar);
+    column->addWidget(new ui::Hairline(Qt::Horizontal, this));
+    m_body = new QStackedWidget(this);
+    column->addWidget(m_body, 1);
+    m_waiting = new PlanWaiting(m_body);
+    m_body->addWidget(m_waiting);
+    m_editorBox = new QWidget(m_body);
+    auto *box = new QVBoxLayout(m_editorBox);
+    box->setContentsMargins(0, 0, 0, 0);
+    m_editor = new PlanTextEdit(m_editorBox);
+    box->addWidget(m_editor);
+    m_body->addWidget(m_editorBox);
+    m_coordinator = new PlanEditorCoordinator(m_editor, this);
+
+    m_refusal = new QLabel(m_editorBox);
+    m_refusal->setObjectName(QStringLiteral("PlanRefusal"));
+    ui::tagComponent(m_refusal, QStringLiteral("PlanRefusal"));
+    m_refusal->setFont(ui::Typography::caption.font());
+    m_refusal->setContentsMargins(12, 6, 12, 6);
+    m_refusal->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 12px; }")
+                                 .arg(ui::Palette::gold.color().name(), ui::Palette::goldWash.current().name()));
+    m_refusal->hide();
+
+    // A click anywhere on the pane puts the keyboard focus in the toolbox.
+    installEventFilter(this);
+    m_editor->viewport()->installEventFilter(this);
+    m_bar->installEventFilter(this);
+    watchLink(nullptr);
+    refresh();
+}
+
+PlanPane::~PlanPane() { unfollow(); }
+
+QString PlanPane::sessionId() const { return sessionOf(m_tab); }
+
+bool PlanPane::showsEditor() const { return m_body->currentWidget() == m_editorBox; }
+
+QString PlanPane::refusal() const { return m_refusal->isHidden() ? QString() : m_refusal->text(); }
+
+void PlanPane::watchLink(MacLink *link)
+{
+    m_watch->stop();
+    m_watch->watch(m_host, &PlanHost::changed);
+    if (!link)
+        return;
+    m_watch->watch(link, &MacLink::sessionsChanged);
+    m_watch->watch(link, &MacLink::promptsChanged);
+    m_watch->watch(link, &MacLink::plansChanged);
+    if (MacPlans *plans = link->plans()) {
+        m_watch->watch(plans, &MacPlans::filesChanged);
+        m_watch->watch(plans, &MacPlans::refusalsChanged);
+        m_watch->watch(plans, &MacPlans::isOfferedChanged);
+    }
+    if (MacPublishing *publishing = link->publishing()) {
+        m_watch->watch(publishing, &MacPublishing::linksChanged);
+        m_watch->watch(publishing, &MacPublishing::isOfferedChanged);
+    }
+}
+
+void PlanPane::refresh()
+{
+    const QString id = sessionId();
+    MacLink *link = id.isEmpty() ? nullptr : m_host->link(id);
+    if (link != m_link) {
+        m_link = link;
+        watchLink(link);
+        if (isVisible())
+            follow(link);
+    }
+    const auto session = m_host->planSession(m_tab);
+    const auto file = m_host->planFile(m_tab);
+    const bool writing = session && session->plan ? session->plan->writing : file ? file->writing : false;
+    const bool markdown = m_host->showsMarkdown(id);
+    m_bar->show(m_tab, file, markdown);
+    if (!file) {
+        m_waiting->show(session, link && link->plans() && link->plans()->isOffered());
+        m_body->setCurrentWidget(m_waiting);
+        m_refusal->hide();
+        return;
+    }
+    m_body->setCurrentWidget(m_editorBox);
+    PlanHost *host = m_host;
+    m_coordinator->onEdit = [host, id](const QString &text) {
+        if (MacLink *holder = host->link(id); holder && holder->plans())
+            holder->plans()->write(text, id);
+    };
+    m_coordinator->update(file->text, writing, markdown, id, {});
+    std::optional<QString> refused;
+    if (link && link->plans())
+        if (const auto it = link->plans()->refusals().find(id); it != link->plans()->refusals().end())
+            refused = it->second;
+    m_refusal->setVisible(refused.has_value());
+    if (refused) {
+        m_refusal->setText(*refused);
+        placeRefusal();
+    }
+}
+
+void PlanPane::placeRefusal()
+{
+    m_refusal->adjustSize();
+    const QSize s = m_refusal->sizeHint();
+    m_refusal->setGeometry((m_editorBox->width() - s.width()) / 2, m_editorBox->height() - s.height() - 16, s.width(), s.height());
+    m_refusal->raise();
+}
+
+void PlanPane::follow(MacLink *link)
+{
+    if (m_followed == link)
+        return;
+    unfollow();
+    if (!link || !link->plans())
+        return;
+    link->plans()->follow(sessionId());
+    m_followed = link;
+}
+
+void PlanPane::unfollow()
+{
+    if (m_followed && m_followed->plans())
+        m_followed->plans()->unfollow(sessionId());
+    m_followed = nullptr;
+}
+
+void PlanPane::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    follow(m_link);
+}
+
+void PlanPane::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    unfollow();
+}
+
+void PlanPane::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_refusal->isHidden())
+        placeRefusal();
+}
+
+bool PlanPane::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress)
+        m_host->focusToolbox();
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace quorvel::views

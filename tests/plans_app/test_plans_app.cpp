@@ -1,0 +1,303 @@
+// A plan tab end to end against the stand-in service and the real toolbox: the watcher opens
+// the tab of a session that starts planning, the pane waits, shows the plan, takes in the
+// agent's rewrite while locked, saves the person's typing to the file on disk, builds the
+// plan in a new session, shows the file in Files over a private session bus, and publishes
+// the plan. Also the plan actions' rules on their own.
+
+#include "TestAppState.h"
+#include "tests/link/LinkPeers.h"
+#include "tests/support/PrivateBus.h"
+
+#include "App/AppState.h"
+#include "Features/Plans/Model/MacPlans.h"
+#include "Features/Plans/Views/PlanPane.h"
+#include "Features/Plans/Views/PlanPublish.h"
+#include "UI/Controls/SegmentSwitch.h"
+#include "Features/Publishing/Model/MacPublishing.h"
+#include "Features/Publishing/Views/PublishPopover.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Views/AppToolboxContext.h"
+#include "Features/Toolbox/Views/ToolComboButton.h"
+#include "Features/Toolbox/Views/ToolboxView.h"
+#include "UI/Typography.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDir>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTest>
+#include <QToolButton>
+#include <QUuid>
+
+using namespace quorvel;
+using namespace quorvel::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class FileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QStringList shown;
+public slots:
+    void ShowItems(const QStringList &uris, const QString &) { shown << uris; }
+};
+
+void writeFile(const QString &path, const QString &text)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+}
+
+QString readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QAction *actionNamed(QMenu *menu, const QString &text)
+{
+    for (QAction *a : menu->actions())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+QString textOf(views::PlanTextEdit *v)
+{
+    QString raw = v->document()->toRawText();
+    raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return raw;
+}
+
+} // namespace
+
+class TestPlansApp : public QObject {
+    Q_OBJECT
+
+    PrivateBus m_bus;
+    QTemporaryDir m_busDir;
+    QTemporaryDir m_appDir;
+    QString m_planDir;
+    std::unique_ptr<LinkService> m_service;
+    std::unique_ptr<AppState> m_state;
+    MacLink *m_link = nullptr;
+    std::unique_ptr<QWidget> m_host;
+    views::PlanPane *m_pane = nullptr;
+
+    QString planPath() const { return m_planDir + QStringLiteral("/PLAN.md"); }
+
+    views::PlanPane *pane()
+    {
+        const auto panes = m_host->findChildren<views::PlanPane *>();
+        return panes.isEmpty() ? nullptr : panes.first();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_busDir.isValid() && m_bus.start(m_busDir.path(), false));
+        ui::loadFonts();
+        // The plan lives in the home folder, so the prompt names it with "~".
+        m_planDir = QDir::home().filePath(QStringLiteral("plans-") + QUuid::createUuid().toString(QUuid::Id128));
+        QVERIFY(QDir().mkpath(m_planDir));
+        QJsonObject s1 = sessionJson(QStringLiteral("s1"));
+        s1.insert(QStringLiteral("group"), QStringLiteral("g"));
+        s1.insert(QStringLiteral("cwd"), m_planDir);
+        const QJsonObject extras {{QStringLiteral("sessions"),
+                                   QJsonArray {QJsonObject {{QStringLiteral("session"), s1}, {QStringLiteral("planFile"), planPath()}}}}};
+        m_service = std::make_unique<LinkService>();
+        QVERIFY(m_service->start({}, {}, extras));
+        m_state = makeAppState(m_appDir.path());
+        m_link = new MacLink(m_service->record(), LinkClock::system(), m_state.get());
+        m_link->setConnectionTimings(fastTimings());
+        m_link->connect();
+        QVERIFY(waitConnected(*m_link));
+        m_state->setLocalLink(m_link);
+        m_state->setSelection(QStringLiteral("s1"));
+        QTRY_VERIFY(m_link->session(QStringLiteral("s1")).has_value());
+        m_host = std::make_unique<QWidget>();
+        m_host->resize(1100, 700);
+        auto *view = new ToolboxView(AppToolboxContext::of(m_state.get()), QStringLiteral("g"), ToolPlace::main(), 0, m_host.get());
+        view->setGeometry(0, 0, 1100, 700);
+        m_host->show();
+        m_state->planWatchPeriod = 50;
+        m_state->startPlanWatcher();
+    }
+    void cleanupTestCase()
+    {
+        m_host.reset();
+        m_state.reset();
+        QDir(m_planDir).removeRecursively();
+    }
+
+    void theWatcherOpensTheTabAndThePaneWaits()
+    {
+        settle(200);
+        QVERIFY(!pane());
+        m_service->control("POST", QStringLiteral("/test/plan"), parse(jq("{'sessionId':'s1','planning':true}")));
+        QTRY_VERIFY(pane());
+        const auto tabs = m_state->browsers()->state(QStringLiteral("g")).layout().allTabs();
+        QCOMPARE(std::count(tabs.begin(), tabs.end(), ToolTab {Tool::plan, QStringLiteral("s1")}), 1);
+        QTRY_COMPARE(pane()->waiting()->lines(), (QStringList {QStringLiteral("Planning…"), QStringLiteral("The plan shows here as Claude writes it.")}));
+        QVERIFY(!pane()->showsEditor());
+        QCOMPARE(m_state->plansShown, (std::set<QString> {QStringLiteral("s1/PLAN.md")}));
+    }
+
+    void theTextShowsOnceWritten()
+    {
+        writeFile(planPath(), QStringLiteral("# Plan: Cache\n- one\n"));
+        QTRY_VERIFY(pane()->showsEditor());
+        QCOMPARE(textOf(pane()->editor()), QStringLiteral("# Plan: Cache\n- one\n"));
+        QCOMPARE(pane()->bar()->title(), QStringLiteral("Cache"));
+        QVERIFY(!pane()->editor()->isReadOnly());
+    }
+
+    void theAgentsRewriteIsTintedAndLocked()
+    {
+        m_service->control("POST", QStringLiteral("/test/plan"), parse(jq("{'sessionId':'s1','writing':true}")));
+        QTRY_VERIFY(pane()->editor()->isReadOnly());
+        writeFile(planPath(), QStringLiteral("# Plan: Cache\n- one\n- two\n"));
+        QTRY_COMPARE(textOf(pane()->editor()), QStringLiteral("# Plan: Cache\n- one\n- two\n"));
+        QCOMPARE(pane()->coordinator()->washed().size(), size_t(1));
+        QCOMPARE(pane()->editor()->extraSelections().first().cursor.selectedText(), QStringLiteral("- two"));
+        m_service->control("POST", QStringLiteral("/test/plan"), parse(jq("{'sessionId':'s1','writing':false}")));
+        QTRY_VERIFY(!pane()->editor()->isReadOnly());
+    }
+
+    void typingReachesTheDisk()
+    {
+        views::PlanTextEdit *editor = pane()->editor();
+        editor->setFocus();
+        QTextCursor c = editor->textCursor();
+        c.movePosition(QTextCursor::End);
+        editor->setTextCursor(c);
+        m_service->forget();
+        QTest::keyClicks(editor, QStringLiteral("- three"));
+        QTRY_COMPARE(readFile(planPath()), QStringLiteral("# Plan: Cache\n- one\n- two\n- three"));
+        QCOMPARE(m_service->received(QStringLiteral("plan.write")).size(), 1);
+    }
+
+    void buildInANewSession()
+    {
+        m_service->forget();
+        m_service->push(parse(jq("{'type':'prompt','sessionId':'s1','promptId':'p1','kind':'plan','plan':'# Plan','since':'2026-01-01T10:00:00.000Z'}")));
+        QTRY_VERIFY(m_state->planPrompt(QStringLiteral("s1")).has_value());
+        QTRY_VERIFY(pane()->bar()->buildButton()->isControlEnabled());
+        ToolComboButton *build = pane()->bar()->buildButton();
+        // On this computer the lead would design, which waits for the canvas.
+        QVERIFY(!build->isLeadEnabled());
+        build->menuPart()->click();
+        QTRY_VERIFY(build->lastMenu() && build->lastMenu()->isVisible());
+        QMenu *menu = build->lastMenu();
+        QVERIFY(!actionNamed(menu, QStringLiteral("Design"))->isEnabled());
+        actionNamed(menu, QStringLiteral("Build in a New Session"))->trigger();
+        menu->close();
+        QTRY_COMPARE(m_service->received(QStringLiteral("session.create")).size(), 1);
+        const QJsonObject create = m_service->received(QStringLiteral("session.create")).first().toObject();
+        QCOMPARE(create.value("cwd").toString(), m_planDir);
+        QCOMPARE(create.value("agent").toString(), QStringLiteral("claude"));
+        QCOMPARE(create.value("group").toString(), QStringLiteral("g"));
+        QTRY_COMPARE(m_service->received(QStringLiteral("input")).size(), 1);
+        const QString location = QStringLiteral("~") + planPath().mid(QDir::homePath().size());
+        QCOMPARE(m_service->received(QStringLiteral("input")).first().toObject().value("text").toString(),
+                 QStringLiteral("Build this plan. It is in ") + location + QStringLiteral(":\n\n# Plan: Cache\n- one\n- two\n- three"));
+        QTRY_COMPARE(m_service->received(QStringLiteral("prompt.answer")).size(), 1);
+        const QJsonObject answer = m_service->received(QStringLiteral("prompt.answer")).first().toObject();
+        QCOMPARE(answer.value("allow").toBool(true), false);
+        QCOMPARE(answer.value("feedback").toString(), QStringLiteral("I'm building this plan in a new session, so stop here and don't build it."));
+        QCOMPARE(answer.value("promptId").toString(), QStringLiteral("p1"));
+        QTRY_VERIFY(m_state->selection() != std::optional<QString>(QStringLiteral("s1")));
+    }
+
+    void aFailedCreationLeavesThePromptOpen()
+    {
+        m_state->setSelection(QStringLiteral("s1"));
+        m_service->forget();
+        m_service->push(parse(jq("{'type':'prompt','sessionId':'s1','promptId':'p2','kind':'plan','plan':'# Plan','since':'2026-01-01T10:01:00.000Z'}")));
+        QTRY_VERIFY(m_state->planPrompt(QStringLiteral("s1")).has_value());
+        // The new session's name is taken by the session the last build made, whose folder
+        // piece is the same: the stand-in refuses a second one of that id only when asked with it.
+        m_service->quiet({QStringLiteral("session.create")});
+        m_state->buildPlanInNewSession(QStringLiteral("s1"));
+        QTRY_COMPARE(m_service->received(QStringLiteral("session.create")).size(), 1);
+        m_service->push(parse(jq("{'type':'error','code':'bad_request','message':'No room.','ref':'session.create'}")));
+        settle(300);
+        QVERIFY(m_service->received(QStringLiteral("prompt.answer")).isEmpty());
+        QVERIFY(m_state->planPrompt(QStringLiteral("s1")).has_value());
+        m_service->quiet({});
+    }
+
+    void showInFilesAsksTheFileManager()
+    {
+        QDBusConnection fm = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("file-manager"));
+        QVERIFY(fm.isConnected());
+        FileManager manager;
+        QVERIFY(fm.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager, QDBusConnection::ExportAllSlots));
+        QVERIFY(fm.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+        QMenu *menu = pane()->bar()->moreMenu();
+        QAction *show = actionNamed(menu, QStringLiteral("Show in Files"));
+        QVERIFY(show);
+        show->trigger();
+        QTRY_COMPARE(manager.shown, QStringList {QUrl::fromLocalFile(planPath()).toString(QUrl::FullyEncoded)});
+        fm.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+        // Copy Markdown puts the plan's text on the clipboard.
+        actionNamed(pane()->bar()->moreMenu(), QStringLiteral("Copy Markdown"))->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("# Plan: Cache\n- one\n- two\n- three"));
+    }
+
+    void markdownChoiceIsPerSession()
+    {
+        pane()->bar()->viewSwitch()->segments().at(1)->click();
+        QTRY_VERIFY(pane()->editor()->highlighter()->isMarkdown());
+        QCOMPARE(m_state->plansShownAsMarkdown(), (std::set<QString> {QStringLiteral("s1")}));
+        pane()->bar()->viewSwitch()->segments().at(0)->click();
+        QTRY_VERIFY(!pane()->editor()->highlighter()->isMarkdown());
+    }
+
+    void publishThePlan()
+    {
+        m_service->forget();
+        views::PlanPublishButton *button = pane()->bar()->publishButton();
+        QTRY_VERIFY(button->isEnabled());
+        QCOMPARE(button->text(), QStringLiteral("Publish"));
+        button->click();
+        QTRY_VERIFY(button->popover());
+        PublishPopover *popover = button->popover();
+        QVERIFY(popover->isPlan());
+        popover->copiedFor = 200ms;
+        popover->publish();
+        QTRY_COMPARE(m_service->received(QStringLiteral("publish.plan")).size(), 1);
+        const QJsonObject first = m_service->received(QStringLiteral("publish.plan")).first().toObject();
+        QCOMPARE(first.value("expiry").toString(), QStringLiteral("never"));
+        QCOMPARE(first.value("sessionId").toString(), QStringLiteral("s1"));
+        QVERIFY(!first.value("newLink").toBool());
+        QTRY_VERIFY(popover->link().has_value());
+        QTRY_COMPARE(button->text(), QStringLiteral("Published"));
+        popover->chooseExpiry(PublishExpiry::sevenDays);
+        QTRY_COMPARE(m_service->received(QStringLiteral("publish.plan")).size(), 2);
+        QCOMPARE(m_service->received(QStringLiteral("publish.plan")).at(1).toObject().value("expiry").toString(), QStringLiteral("7d"));
+        QTRY_VERIFY(!popover->isWorking());
+        popover->copyLink();
+        QVERIFY(popover->isCopied());
+        QCOMPARE(QGuiApplication::clipboard()->text(), popover->link()->url.toString());
+        QTRY_VERIFY(!popover->isCopied());
+        // Unpublish only after the alert.
+        QPointer<QMessageBox> alert = popover->askToUnpublish();
+        settle(100);
+        QVERIFY(m_service->received(QStringLiteral("publish.remove")).isEmpty());
+        for (QAbstractButton *b : alert->buttons())
+            if (b->text() == QStringLiteral("Unpublish"))
+                b->click();
+        QTRY_COMPARE(m_service->received(QStringLiteral("publish.remove")).size(), 1);
+        QTRY_COMPARE(button->text(), QStringLiteral("Publish"));
+        QVERIFY(!button->link().has_value());
+    }
+};
+
+QTEST_MAIN(TestPlansApp)
+#include "test_plans_app.moc"
