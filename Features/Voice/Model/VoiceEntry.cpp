@@ -14,6 +14,15 @@ namespace {
 constexpr std::array<const char *, 8> kKindNames {"you", "it", "receipt", "needsYou", "finished", "started", "askedWhich", "listening"};
 constexpr std::array<const char *, 3> kDeliveryNames {"sent", "queued", "failed"};
 
+template <size_t N>
+std::optional<size_t> indexOf(const std::array<const char *, N> &names, const QString &name)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (name == QLatin1String(names[i]))
+            return i;
+    return std::nullopt;
+}
+
 QJsonValue millis(const QDateTime &at)
 {
     return double(at.toMSecsSinceEpoch());
@@ -96,10 +105,8 @@ QString VoiceEntry::kindName(Kind kind)
 
 std::optional<VoiceEntry::Kind> VoiceEntry::kindFromName(const QString &name)
 {
-    for (size_t i = 0; i < kKindNames.size(); ++i)
-        if (name == QLatin1String(kKindNames[i]))
-            return Kind(i);
-    return std::nullopt;
+    const auto i = indexOf(kKindNames, name);
+    return i ? std::optional(Kind(*i)) : std::nullopt;
 }
 
 QString VoiceEntry::deliveryName(Delivery delivery)
@@ -109,10 +116,8 @@ QString VoiceEntry::deliveryName(Delivery delivery)
 
 std::optional<VoiceEntry::Delivery> VoiceEntry::deliveryFromName(const QString &name)
 {
-    for (size_t i = 0; i < kDeliveryNames.size(); ++i)
-        if (name == QLatin1String(kDeliveryNames[i]))
-            return Delivery(i);
-    return std::nullopt;
+    const auto i = indexOf(kDeliveryNames, name);
+    return i ? std::optional(Delivery(*i)) : std::nullopt;
 }
 
 QString VoiceEntry::Attachment::detail() const

@@ -1,5 +1,6 @@
 #include "Features/Voice/Model/VoiceNewSession.h"
 
+#include "Features/Composer/Model/PromptAssembly.h"
 #include "Features/Launcher/Model/SessionNames.h"
 #include "Protocol/Characters.h"
 
@@ -9,12 +10,6 @@ namespace quorvel {
 
 namespace {
 
-bool isLineBreak(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
-}
-
 constexpr qsizetype kTitleLimit = 60;
 constexpr qsizetype kPurposeLimit = 200;
 constexpr qsizetype kPromptLimit = 1000;
@@ -23,20 +18,7 @@ constexpr qsizetype kPromptLimit = 1000;
 
 QString voiceOneLineText(const QString &text)
 {
-    QStringList pieces;
-    QString current;
-    for (const QChar c : text) {
-        if (isLineBreak(c)) {
-            if (!current.isEmpty())
-                pieces << current;
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    if (!current.isEmpty())
-        pieces << current;
-    return pieces.join(QLatin1Char(' ')).trimmed();
+    return PromptAssembly::flattened(text).trimmed();
 }
 
 QString VoiceNewSession::Problem::message() const
