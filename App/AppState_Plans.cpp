@@ -3,6 +3,7 @@
 // that starts planning.
 
 #include "App/AppState.h"
+#include "App/TakenSessionNames.h"
 
 #include "Features/Launcher/Model/SessionNames.h"
 #include "Features/Plans/Model/MacPlans.h"
@@ -167,11 +168,7 @@ void AppState::startCanvasBuild(const Session &session, MacLink *link, const QSt
 {
     if (!link)
         return;
-    QSet<QString> taken;
-    for (const Session &s : link->sessions())
-        if (s.status != SessionStatus::gone)
-            taken.insert(s.id);
-    const QString name = uniqueSessionName(session.cwd, taken);
+    const QString name = uniqueSessionName(session.cwd, takenBy(link));
     QPointer<AppState> self(this);
     QPointer<MacLink> on(link);
     [](QPointer<AppState> self, QPointer<MacLink> on, QString name, Session like, QString prompt,

@@ -1,6 +1,7 @@
 // Selection, panes and view-state actions, and the reaction to a changed session list.
 
 #include "App/AppState.h"
+#include "App/TakenSessionNames.h"
 
 #include "Features/CommandCenter/Model/CommandCenterController.h"
 #include "Features/Launcher/Model/SessionNames.h"
@@ -17,8 +18,16 @@
 
 namespace quorvel {
 
-namespace {
+QSet<QString> takenBy(const MacLink *link)
+{
+    QSet<QString> ids;
+    for (const Session &session : link->sessions())
+        if (session.status != SessionStatus::gone)
+            ids.insert(session.id);
+    return ids;
+}
 
+namespace {
 
 // A one-line text field of the active window is being edited.
 bool isEditingTextField()

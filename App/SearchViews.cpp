@@ -1,6 +1,7 @@
 #include "App/SearchViews.h"
 
 #include "App/AppState.h"
+#include "App/TakenSessionNames.h"
 #include "App/LaterViews.h"
 #include "App/Menus.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
@@ -124,11 +125,7 @@ void startSessionInFolder(AppState *app, const QString &path)
     MacLink *link = app->shownLink();
     if (!link)
         return;
-    QSet<QString> taken;
-    for (const Session &s : link->sessions())
-        if (s.status != SessionStatus::gone)
-            taken.insert(s.id);
-    const QString name = uniqueSessionName(path, taken);
+    const QString name = uniqueSessionName(path, takenBy(link));
     const AgentKind agent = lastAgent(path, link->sessions());
     auto task = [](QPointer<AppState> app, QPointer<MacLink> link, QString name, QString path, AgentKind agent) -> QCoro::Task<> {
         const MacLink::CreateResult result = co_await link->createSession(name, path, agent);

@@ -5,6 +5,7 @@
 
 #include "Features/Plans/Model/MacPlans.h"
 #include "tests/link/LinkPeers.h"
+#include "tests/plans/PlanFileIo.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,23 +13,6 @@
 
 using namespace quorvel;
 using namespace quorvel::test;
-
-namespace {
-
-void writeFile(const QString &path, const QString &text)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text.toUtf8());
-}
-
-QString readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-} // namespace
 
 class TestPlansStandin : public QObject {
     Q_OBJECT

@@ -6,6 +6,7 @@
 
 #include "TestAppState.h"
 #include "tests/link/LinkPeers.h"
+#include "tests/plans/PlanFileIo.h"
 #include "tests/support/PrivateBus.h"
 
 #include "App/AppState.h"
@@ -45,19 +46,6 @@ public:
 public slots:
     void ShowItems(const QStringList &uris, const QString &) { shown << uris; }
 };
-
-void writeFile(const QString &path, const QString &text)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text.toUtf8());
-}
-
-QString readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
 
 QAction *actionNamed(QMenu *menu, const QString &text)
 {
