@@ -369,8 +369,10 @@ private slots:
             TerminalSuggestions *s = makeSuggestions(theme);
             QVERIFY(s);
             s->start();
-            m_view->feed("\x1b[32m~/web\x1b[0m $ git status\r\n\x1b[31m modified: src/login.ts\x1b[0m\r\n\x1b[32m~/web\x1b[0m $ git c");
+            m_view->feed("\x1b[32m~/web\x1b[0m $ git status\r\n\x1b[31m modified: src/login.ts\x1b[0m\r\n\x1b[32m~/web\x1b[0m $ ");
             settle(s);
+            m_view->feed("git c");
+            s->tick();
             QTRY_VERIFY_WITH_TIMEOUT(s->shownGhost().has_value(), 20000);
             QCOMPARE(*s->shownGhost(), QStringLiteral("ommit -m \"Fix the login\""));
             test::saveArtifact(m_window.get(), QStringLiteral("terminal-ghost-") + (scheme == ui::ColorScheme::dark ? "dark" : "light"));

@@ -154,8 +154,11 @@ std::optional<QString> suggestions::typedText(const QString &line, int from, int
 
 QCoro::Task<std::optional<ClaudeSuggester::Located>> ClaudeSuggester::locate()
 {
-    if (found())
-        co_return *found();
+    if (found()) {
+        // A copy: what is returned is moved from.
+        std::optional<Located> copy = *found();
+        co_return copy;
+    }
     loginshell::Environment environment = co_await loginshell::loginShellEnvironment();
     environment.remove(QStringLiteral("QUORVEL_SESSION"));
     std::optional<QString> path = loginshell::searchPath(QStringLiteral("claude"), environment);
@@ -177,7 +180,8 @@ QCoro::Task<std::optional<ClaudeSuggester::Located>> ClaudeSuggester::locate()
         result = l;
     }
     found() = result;
-    co_return result;
+    std::optional<Located> copy = result;
+    co_return copy;
 }
 
 void ClaudeSuggester::warmUp()
@@ -197,7 +201,8 @@ void ClaudeSuggester::forgetForTests()
 
 SuggestionRequest::SuggestionRequest(QString prompt, QObject *parent) : QObject(parent), m_prompt(std::move(prompt))
 {
-    begin();
+    // Begun from the event loop, so that whoever asked can listen before an answer comes.
+    QMetaObject::invokeMethod(this, [this] { begin(); }, Qt::QueuedConnection);
 }
 
 SuggestionRequest::~SuggestionRequest()
