@@ -203,7 +203,9 @@ private slots:
         QVERIFY(third != second);
         // The session moves to g2: its old tab still answers, its next open makes a new one there.
         QJsonObject moved = member("a", "g2");
-        m_service->setState(QJsonArray {moved, member("b", "g1"), member("c", "g2"), member("d", "g1", "gone")}, QJsonArray {});
+        const QJsonArray movedState {moved, member("b", "g1"), member("c", "g2"), member("d", "g1", "gone")};
+        m_service->setState(movedState, QJsonArray {});
+        m_service->push(QJsonObject {{"type", "sessions"}, {"sessions", movedState}});
         QTRY_COMPARE(link()->session("a")->group, std::optional<QString>("g2"));
         QCOMPARE(send("a", "eval", {{"script", "return 2"}}).value("value").toString(), QStringLiteral("2"));
         QCOMPARE(entry("a")->group, QStringLiteral("g1"));
@@ -216,7 +218,9 @@ private slots:
         QVERIFY(open("b", m_pages.url("/a")).value("ok").toBool());
         QVERIFY(entry("b")->tab != third);
         // Back to g1 for the tests that follow.
-        m_service->setState(QJsonArray {member("a", "g1"), member("b", "g1"), member("c", "g2"), member("d", "g1", "gone")}, QJsonArray {});
+        const QJsonArray backState {member("a", "g1"), member("b", "g1"), member("c", "g2"), member("d", "g1", "gone")};
+        m_service->setState(backState, QJsonArray {});
+        m_service->push(QJsonObject {{"type", "sessions"}, {"sessions", backState}});
         QTRY_COMPARE(link()->session("a")->group, std::optional<QString>("g1"));
         QVERIFY(open("a", m_pages.url("/a")).value("ok").toBool());
         QCOMPARE(entry("a")->group, QStringLiteral("g1"));
