@@ -496,8 +496,6 @@ public:
     std::set<QString> terminalSessionIds() const;
     // One pass: panes whose sessions ended leave their tabs, tabs without panes close.
     void reconcileTerminals();
-    // A name is taken when the id the service would give it is a running session's.
-    static QSet<QString> takenIds(const MacLink *link);
     // The shell session's name for a folder: its last piece and "-terminal", made unique.
     static QString terminalName(const QString &cwd, const QSet<QString> &taken);
     // The room a new pane needs, in pixels, and the sound of a refused split (tests count it).

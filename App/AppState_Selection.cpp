@@ -126,7 +126,7 @@ void AppState::newSessionHere()
         setCreatingSession(true);
         return;
     }
-    const QString name = uniqueSessionName(selected->cwd, AppState::takenIds(link));
+    const QString name = uniqueSessionName(selected->cwd, takenBy(link));
     auto task = [](QPointer<AppState> self, QPointer<MacLink> link, Session session, QString name) -> QCoro::Task<> {
         const MacLink::CreateResult result = co_await link->createSession(name, session.cwd, session.agent, session.group);
         if (!self)
@@ -145,7 +145,7 @@ QCoro::Task<std::optional<QString>> AppState::resumeConversation(Conversation co
     QPointer<MacLink> link = shownLink();
     if (!link)
         co_return QStringLiteral("Not connected.");
-    const QString name = resumedSessionName(conversation, AppState::takenIds(link));
+    const QString name = resumedSessionName(conversation, takenBy(link));
     const MacLink::CreateResult result = co_await link->createSession(
         name, conversation.cwd, conversation.agent.value_or(AgentKind::claude()), std::nullopt, conversation.id);
     if (result.kind == MacLink::CreateResult::Kind::failed)

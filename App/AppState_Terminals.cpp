@@ -3,6 +3,7 @@
 // once-a-second reconcile with the sessions the computers report.
 
 #include "App/AppState.h"
+#include "App/TakenSessionNames.h"
 #include "App/Menus.h"
 #include "Features/Launcher/Model/SessionNames.h"
 #include "Features/Terminal/Views/ToolboxTerminalViews.h"
@@ -42,15 +43,6 @@ std::optional<FocusedPane> focusedPane(const AppState &app)
 }
 
 } // namespace
-
-QSet<QString> AppState::takenIds(const MacLink *link)
-{
-    QSet<QString> ids;
-    for (const Session &s : link->sessions())
-        if (s.status != SessionStatus::gone)
-            ids.insert(s.id);
-    return ids;
-}
 
 std::vector<MacLink *> AppState::linksShownFirst() const
 {
@@ -130,7 +122,7 @@ void AppState::newTerminal(const QString &group, const std::optional<BoxRef> &bo
     for (const Session &s : live)
         if (m_selection && s.id == *m_selection)
             source = s;
-    const QString name = terminalName(source.cwd, takenIds(link));
+    const QString name = terminalName(source.cwd, takenBy(link));
     auto task = [](QPointer<AppState> self, QPointer<MacLink> link, Session source, QString name, QString group,
                    std::optional<BoxRef> box) -> QCoro::Task<> {
         const MacLink::CreateResult result = co_await link->createSession(name, source.cwd, AgentKind::shell(), source.group);
@@ -203,7 +195,7 @@ void AppState::splitTerminal(const ToolTab &tab, const QString &group, const std
         source = link->session(panes.front());
     if (!source)
         return;
-    const QString name = terminalName(source->cwd, takenIds(link));
+    const QString name = terminalName(source->cwd, takenBy(link));
     auto task = [](QPointer<AppState> self, QPointer<MacLink> link, Session source, QString name, QString group,
                    QString anchor) -> QCoro::Task<> {
         const MacLink::CreateResult result = co_await link->createSession(name, source.cwd, AgentKind::shell(), source.group);
