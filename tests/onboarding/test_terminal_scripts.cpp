@@ -33,15 +33,6 @@ int modeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
-// The arguments the stand-in terminal wrote down, one a line (none yet: empty).
-QStringList recorded(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
-}
-
 } // namespace
 
 class TerminalScriptsTest : public QObject {
@@ -123,8 +114,10 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(first).fileName().startsWith(QStringLiteral("quorvel-")));
         QCOMPARE(modeOf(first), 0700);
         QCOMPARE(modeOf(QFileInfo(first).absolutePath()), 0700);
-        QStringList args;
-        QTRY_VERIFY_WITH_TIMEOUT((args = recorded(record)).size() == 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
+        QFile r(record);
+        QTRY_VERIFY_WITH_TIMEOUT(r.open(QIODevice::ReadOnly) && r.size() > 0, 10000);
+        const QStringList args = QString::fromUtf8(r.readAll()).split(u'\n', Qt::SkipEmptyParts);
         QVERIFY(args == (QStringList {QStringLiteral("-e"), first}) || args == (QStringList {QStringLiteral("-e"), second}));
     }
 
