@@ -484,11 +484,16 @@ private slots:
         QVERIFY(plans.refused(QStringLiteral("plan.write"), QStringLiteral("plan_1"), QStringLiteral("The plan file is locked.")));
         QCOMPARE(plans.refusals().at(QStringLiteral("qv-a")), QStringLiteral("The plan file is locked."));
 
-        // The person's own write coming back keeps what they typed since.
+        // The person's own write coming back (its id still waiting) keeps what they typed since;
+        // an edit by the person elsewhere (no id of ours) is taken in.
         plans.write(QStringLiteral("typed since"), QStringLiteral("qv-a"));
         QVERIFY(plans.refusals().empty());
-        plans.received(planOf(QStringLiteral("qv-a"), PlanFile::Author::user, QStringLiteral("# Plan, edited")));
+        PlanFile echo = planOf(QStringLiteral("qv-a"), PlanFile::Author::user, QStringLiteral("# Plan, edited"));
+        echo.id = QStringLiteral("plan_2");
+        plans.received(echo);
         QCOMPARE(plans.files().at(QStringLiteral("qv-a")).text, QStringLiteral("typed since"));
+        plans.received(planOf(QStringLiteral("qv-a"), PlanFile::Author::user, QStringLiteral("# Plan, from elsewhere")));
+        QCOMPARE(plans.files().at(QStringLiteral("qv-a")).text, QStringLiteral("# Plan, from elsewhere"));
 
         plans.forget(QStringLiteral("qv-a"));
         QVERIFY(plans.files().empty());

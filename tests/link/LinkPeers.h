@@ -61,7 +61,7 @@ public:
             full.insert(it.key(), it.value());
         Standin::Setup setup;
         setup.script = QJsonDocument(full).toJson(QJsonDocument::Compact);
-        setup.extraArgs = extraArgs;
+        setup.extraArgs = this->extraArgs + extraArgs;
         return m_standin.start(setup);
     }
 
