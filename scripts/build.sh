@@ -7,5 +7,5 @@ build=${QUORVEL_BUILD_DIR:-$here/build}
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 targets=()
 if [ $# -gt 0 ]; then targets=(--target "$@"); fi
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QUORVEL_BUILD_TYPE:-Release}" >/dev/null
 cmake --build "$build" -j "$jobs" "${targets[@]}"
