@@ -15,7 +15,7 @@
 #include "Features/System/Model/ScreenName.h"
 #include "Features/Session/Model/SessionViewMode.h"
 #include "Features/System/Model/SettingsStore.h"
-#include "Features/Terminal/Model/ToolboxTerminalViews.h"
+#include "Features/Terminal/Views/ToolboxTerminalViews.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Drag/ToolDragGhost.h"
 #include "Features/Toolbox/Drag/ToolDropZones.h"
@@ -264,15 +264,16 @@ std::optional<Session> AppState::selectedListedSession() const
 
 std::vector<Session> AppState::withoutTerminalSessions(const std::vector<Session> &sessions) const
 {
+    // A toolbox-terminal session stays listed when its group has no other session here.
+    const std::set<QString> terminals = terminalSessionIds();
+    std::set<QString> shownKeys;
+    for (const Session &session : sessions)
+        if (!terminals.count(session.id))
+            shownKeys.insert(session.group.value_or(session.id));
     std::vector<Session> out;
-    for (const Session &session : sessions) {
-        bool backsTab = false;
-        for (const auto &entry : m_toolboxTerminals->entries)
-            if (entry.sessionId == session.id)
-                backsTab = true;
-        if (!backsTab)
+    for (const Session &session : sessions)
+        if (!terminals.count(session.id) || !shownKeys.count(session.group.value_or(session.id)))
             out.push_back(session);
-    }
     return out;
 }
 
@@ -373,7 +374,6 @@ std::vector<PendingAttachment> AppState::takeAttachments(const QString &sessionI
 // ---- hooks of later features -------------------------------------------------------------------
 
 void AppState::startDesignWatcher() {}
-void AppState::startTerminalWatch() {}
 void AppState::watchCommentNotifications() {}
 void AppState::trackWaitingSessions()
 {
@@ -405,7 +405,6 @@ void AppState::noteWaitingSessions()
     }
 }
 void AppState::noteFinishedDesignTurns(const std::vector<Session> &, const std::vector<Session> &) {}
-void AppState::announceAgentBrowser(MacLink *) {}
 
 void AppState::makeOnboarding()
 {

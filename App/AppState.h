@@ -13,6 +13,7 @@
 
 #include "App/RecentSessions.h"
 #include "Connection/DaemonDiscovery.h"
+#include "Connection/HealthCheck.h"
 #include "Connection/LocalDaemon.h"
 #include "Features/Browser/Model/AgentBrowser.h"
 #include "Features/Canvas/Model/CanvasAnnotate.h"
@@ -30,12 +31,14 @@
 #include "Protocol/Prompt.h"
 #include "Protocol/Session.h"
 #include "Protocol/WireRecords.h"
+#include "UI/ImageEncoder.h"
 
 #include <QDateTime>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -50,6 +53,7 @@
 #include <vector>
 
 class QNetworkAccessManager;
+class QWebEnginePage;
 class QWidget;
 
 class QKeyEvent;
@@ -57,6 +61,7 @@ class QKeyEvent;
 namespace quorvel {
 
 class BrowserHistory;
+class BrowserPage;
 class BrowserStore;
 class CommandCenterController;
 class Dictation;
@@ -184,6 +189,8 @@ public:
     void setShowsGallery(bool value) { setIfChanged(m_showsGallery, value, this, &AppState::showsGalleryChanged); }
     bool isDebugMode() const { return m_isDebugMode; }
     void setDebugMode(bool value) { setIfChanged(m_isDebugMode, value, this, &AppState::isDebugModeChanged); }
+    // Shows the gallery (hiding the command center) or hides it; nothing without debug features.
+    void toggleGallery();
     bool isCreatingSession() const { return m_isCreatingSession; }
     void setCreatingSession(bool value) { setIfChanged(m_isCreatingSession, value, this, &AppState::isCreatingSessionChanged); }
     bool isCreatingGroup() const { return m_isCreatingGroup; }
@@ -309,6 +316,8 @@ public:
     // ---- plain properties --------------------------------------------------------------------------
     std::map<QString, QString> selections;
     bool isKeepingSelection = false;
+    // Debug features (the debug menu items, the gallery) exist only in stamped builds.
+    bool hasDebugFeatures = hasBuildStamp();
     RecentSessions recentSessions;
     std::set<QString> wantingSessions;
     bool isCyclingRecent = false;
@@ -445,6 +454,70 @@ public:
     // Every tool window's tabs of the selected group back into the main window.
     void mergeToolWindows();
 
+    // ---- toolbox terminals (App/AppState_Terminals.cpp) ----------------------------------------
+    // Session ids are unique per computer only: the shown computer's link is asked first.
+    // The link that lists the session (any status).
+    MacLink *linkForSession(const QString &sessionId) const;
+    // The link that lists a live session of the group.
+    MacLink *linkForGroup(const QString &group) const;
+    // The links in the order these lookups ask them.
+    std::vector<MacLink *> linksShownFirst() const;
+    bool canOpenTerminal(const QString &group) const;
+    // The target group's first terminal tab, brought forward; a new one when it has none.
+    void showTerminal();
+    // A new shell session beside the group's selected (else first) live session, and its tab:
+    // into the main box, or last into the given box.
+    void newTerminal(const QString &group, const std::optional<BoxRef> &box = std::nullopt);
+    // A new pane below `beside` (else the last pane); refused with a beep when too low.
+    void splitTerminal(const ToolTab &tab, const QString &group, const std::optional<QString> &beside);
+    // Splits the pane that has the keyboard; false when none does.
+    bool splitFocusedTerminal();
+    void splitFrontTerminal();
+    // Closes the focused pane of a tab of two panes or more; false otherwise.
+    bool closeFocusedTerminalPane();
+    void killTerminalSessions(const ToolTab &tab, const QString &group);
+    // The tab's panes, top to bottom: its id, then its splits.
+    QStringList terminalSessions(const ToolTab &tab, const QString &group) const;
+    std::optional<ToolTab> terminalTab(const QString &sessionId, const QString &group) const;
+    std::set<QString> terminalSessionIds() const;
+    // One pass: panes whose sessions ended leave their tabs, tabs without panes close.
+    void reconcileTerminals();
+    // The shell session's name for a folder: its last piece and "-terminal", made unique.
+    static QString terminalName(const QString &cwd, const QSet<QString> &taken);
+    // The room a new pane needs, in pixels, and the sound of a refused split (tests count it).
+    static constexpr double kMinPaneHeight = 96;
+    static inline std::function<void()> beep;
+    // ---- browser tabs and the agent browser (App/AppState_Browser.cpp) ------------------------------
+    // How long the agent browser waits; tests shorten them.
+    struct BrowserTimings {
+        std::chrono::milliseconds loadDeadline {45000};
+        std::chrono::milliseconds scriptDeadline {45000};
+        std::chrono::milliseconds poll {100};
+        int titleWaits = 10;
+    };
+    BrowserTimings browserTimings;
+    // The tab's page, made (and its stored address loaded) on first use.
+    BrowserPage *browserPage(const QString &group, const ToolTab &tab);
+    // Deletes a closed tab's page once no view shows it.
+    static void disposeBrowserPage(QObject *page);
+    // A new-window request of a tab's page: a new browser tab right after it.
+    void openInNewTab(const QUrl &url, const ToolTab &from, const QString &group);
+    // Loads the address in the front browser tab of the toolbox group.
+    void openInBrowser(const QUrl &url);
+    BrowserPage *frontBrowserPage();
+    QWebEnginePage *frontPage();
+    void toggleWebInspector();
+    bool isBrowserKeyFocused() const;
+    // The session whose agent drives the tab; none when taken, gone or not on this computer.
+    std::optional<Session> agentSession(const QString &group, const ToolTab &tab) const;
+    void takeControl(const QString &group, const ToolTab &tab);
+    // The answer to one command of the agent browser; never fails.
+    QCoro::Task<BrowserResult> agentCommandResult(QPointer<MacLink> link, BrowserCommand command);
+    // The picture of a page a view shows, at most 2 MiB; none when it cannot be pictured.
+    QCoro::Task<std::optional<ui::ImageEncoder::Encoded>> screenshot(QPointer<BrowserPage> page);
+    // The window of the web inspector (dev tools of the front page), while open.
+    QPointer<QWidget> webInspector;
+
     // ---- composers: the attachment inbox and the plan in front -----------------------------------
     // Appends to the session's waiting attachments, then raises the inbox revision.
     void queueAttachment(PendingAttachment attachment, const QString &sessionId);
@@ -557,6 +630,9 @@ public:
     void noteFinishedDesignTurns(const std::vector<Session> &previous, const std::vector<Session> &current);
     void makeOnboarding();
     void wireCommandCenter();
+    // This computer's link only: announces the agent browser after each welcome and hands it
+    // every browser command.
+    void wireAgentBrowser(MacLink *link);
     void announceAgentBrowser(MacLink *link);
     void handleBrowserCommand(MacLink *link, const BrowserCommand &command);
     void openCommentThread(const QString &token, const QString &thread);
@@ -671,6 +747,8 @@ Q_SIGNALS:
     void isBrowserFocusedChanged();
     void pageHostsChanged();
     void addressBarRequestChanged();
+    // A browser page was made or closed, or its title or loading changed.
+    void livePagesChanged();
     void agentBrowsersChanged();
     void toolMoveProblemChanged();
     void designGroupChanged();

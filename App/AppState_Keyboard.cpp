@@ -153,7 +153,7 @@ void AppState::registerShelfHotKey()
 
 QWidget *makeKeyboardSettings(AppState *app, QWidget *parent)
 {
-    return new KeyboardSettingsView(app->keymap(), hasBuildStamp(), parent);
+    return new KeyboardSettingsView(app->keymap(), app->hasDebugFeatures, parent);
 }
 
 QWidget *makeShortcutSheet(AppState *app, QWidget *parent)
@@ -161,7 +161,7 @@ QWidget *makeShortcutSheet(AppState *app, QWidget *parent)
     QPointer<AppState> state(app);
     QPointer<QWidget> host(parent);
     return new ShortcutSheet(
-        app->keymap(), hasBuildStamp(), [state] { if (state) state->setShowingShortcuts(false); },
+        app->keymap(), app->hasDebugFeatures, [state] { if (state) state->setShowingShortcuts(false); },
         [host] {
             if (QAction *open = host ? settingsAction(host) : nullptr)
                 open->trigger();

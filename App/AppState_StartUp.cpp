@@ -217,14 +217,7 @@ void AppState::openLocalLink(const PairedDaemon &record)
         if (self)
             self->m_store.save(link->daemon());
     };
-    link->onWelcome = [self](MacLink *link) {
-        if (self)
-            self->announceAgentBrowser(link);
-    };
-    link->onBrowserCommand = [self](MacLink *link, const BrowserCommand &command) {
-        if (self)
-            self->handleBrowserCommand(link, command);
-    };
+    wireAgentBrowser(link);
     link->onVoiceChanged = [self](MacLink *link) {
         if (!self)
             return;
@@ -240,13 +233,6 @@ void AppState::openLocalLink(const PairedDaemon &record)
         m_notifier->asked = true;
     restartWatcher(Loop::watchLocalDaemon);
     loadComputers();
-}
-
-void AppState::handleBrowserCommand(MacLink *link, const BrowserCommand &command)
-{
-    // No agent browser runs here yet: every command is answered as not hosted.
-    if (link)
-        link->send(MacLink::noBrowserAnswer(command));
 }
 
 void AppState::restartWatcher(Loop loop)

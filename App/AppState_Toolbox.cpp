@@ -139,12 +139,19 @@ void AppState::closeTab(const ToolTab &tab, const QString &group)
     // Whether the tab was in front where the person worked last, before it goes.
     const ToolboxLayout before = m_browsers->state(group).layout();
     const bool wasFront = before.activeTab(before.lastWindowId()) == tab;
+    if (tab.tool == Tool::terminal)
+        killTerminalSessions(tab, group);
     m_browsers->close(tab, group);
     if (tab.tool == Tool::changes && tab.id)
         if (MacLink *holder = linkHoldingSession(*tab.id))
             holder->changes()->reset(*tab.id);
     if (tab.tool == Tool::browser && tab.id)
-        livePages.erase(pageKey(group, tab));
+        if (const auto it = livePages.find(pageKey(group, tab)); it != livePages.end()) {
+            QPointer<QObject> page = it->second;
+            livePages.erase(it);
+            disposeBrowserPage(page);
+            Q_EMIT livePagesChanged();
+        }
     const BrowserStore::State after = m_browsers->state(group);
     if (after.isOpen && !after.layout().mainTabs().empty()) {
         if (wasFront && m_designGroup == group)
@@ -356,9 +363,8 @@ std::optional<Session> AppState::terminalSession(const ToolTab &tab) const
 {
     if (tab.tool != Tool::terminal || !tab.id)
         return std::nullopt;
-    for (MacLink *l : allLinks())
-        if (auto s = l->session(*tab.id))
-            return s;
+    if (MacLink *l = linkForSession(*tab.id))
+        return l->session(*tab.id);
     return std::nullopt;
 }
 
@@ -432,9 +438,23 @@ void ToolboxHooks::installModelOperations()
         return group && !app->browsers()->state(*group).layout().windows.empty();
     };
     closeFrontTab = [](AppState *app) {
+        // With the keyboard in a pane of a split terminal, only that pane closes.
+        if (app->closeFocusedTerminalPane())
+            return;
         if (const auto front = app->frontToolTab())
             app->closeTab(front->tab, front->group);
     };
+    newTerminal = [](AppState *app) {
+        if (const auto group = app->focusedGroup())
+            app->newTerminal(*group);
+    };
+    canNewTerminal = [](const AppState *app) {
+        const auto group = app->focusedGroup();
+        return group && app->canOpenTerminal(*group);
+    };
+    showTerminal = [](AppState *app) { app->showTerminal(); };
+    splitTerminal = [](AppState *app) { return app->splitFocusedTerminal(); };
+    splitFrontTerminal = [](AppState *app) { app->splitFrontTerminal(); };
     toggleToolbox = [](AppState *app) { app->toggleToolbox(); };
     newBrowserTab = [](AppState *app) {
         if (const auto group = app->focusedGroup())

@@ -40,6 +40,7 @@ BrowserColumn::BrowserColumn(AppState *app, SidebarContext *sidebar, QWidget *co
 void BrowserColumn::installToolboxHooks()
 {
     ToolboxHooks::installModelOperations();
+    ToolboxHooks::installBrowserOperations();
     ToolboxHooks::addToToolbox = &BrowserColumn::addToToolbox;
     ToolboxHooks::openToolboxAddMenu = &BrowserColumn::addToToolbox;
     ToolboxHooks::toggleToolboxFullScreen = [](AppState *app) { AppToolboxContext::of(app)->toggleToolboxAnimated(); };

@@ -43,5 +43,7 @@ struct LaterViews {
 void registerPublishingViews();
 // The recovery screen, the last-run bar and the report and reset sheets (App/SystemViews.cpp).
 void registerSystemViews();
+// The component gallery's page (App/GalleryViews.cpp).
+void registerGalleryViews();
 
 } // namespace quorvel

@@ -109,6 +109,7 @@ QuorvelApp::QuorvelApp(AppState *app, QObject *parent) : QObject(parent), m_app(
     registerPublishingViews();
     registerComputerViews();
     registerSystemViews();
+    registerGalleryViews();
     m_main = new MainWindow(app);
     m_commands = new AppCommands(this, m_main->menuBar(), this);
     connect(SettingsStore::standard(), &SettingsStore::valueChanged, this, [this](const QString &key) {

@@ -116,7 +116,7 @@ void perform(AppState &app)
         if (MacLink *link = app.shownLink())
             link->killSession(t.session->id);
         return;
-    case CloseTarget::Kind::gallery: app.setShowsGallery(!app.showsGallery()); return;
+    case CloseTarget::Kind::gallery: app.toggleGallery(); return;
     case CloseTarget::Kind::conversation: app.setPreviewing(std::nullopt); return;
     case CloseTarget::Kind::window:
         if (QWidget *w = closableWindow())
@@ -421,7 +421,7 @@ void AppCommands::buildView()
     QAction *shelf = addItem(m_view, QStringLiteral("Show Session Shelf"), {}, false, {});
     shelf->setCheckable(true);
     addItem(m_view, QStringLiteral("Open Session Shelf"), QStringLiteral("shelf.toggle"), false, {});
-    if (hasBuildStamp()) {
+    if (app->hasDebugFeatures) {
         m_view->addSeparator();
         QAction *debug = addItem(m_view, QStringLiteral("Debug Mode"), QStringLiteral("debug.mode"), true,
                                  [app] { app->setDebugMode(!app->isDebugMode()); });
@@ -430,7 +430,7 @@ void AppCommands::buildView()
         debug->setIcon(ui::icons::icon(ui::Iconoir::bug, 16));
         QAction *gallery = addItem(m_view, QStringLiteral("Component Gallery"), QStringLiteral("debug.gallery"),
                                    ready && bool(LaterViews::componentGallery),
-                                   [app] { app->setShowsGallery(!app->showsGallery()); });
+                                   [app] { app->toggleGallery(); });
         gallery->setCheckable(true);
         gallery->setChecked(app->showsGallery());
         gallery->setIcon(ui::icons::icon(ui::Iconoir::viewGrid, 16));
@@ -496,7 +496,8 @@ void AppCommands::buildToolbox()
     item((front == Tool::canvas ? QStringLiteral("Close ") : QStringLiteral("Open ")) + QStringLiteral("Canvas"),
          "tool.canvas", !noTarget, ToolboxHooks::toggleCanvas);
     item(QStringLiteral("New Browser Tab"), "browser.newTab", !noTarget, ToolboxHooks::newBrowserTab);
-    item(QStringLiteral("New Terminal"), nullptr, !noTarget, ToolboxHooks::newTerminal);
+    item(QStringLiteral("New Terminal"), nullptr,
+         !noTarget && (!ToolboxHooks::canNewTerminal || ToolboxHooks::canNewTerminal(app)), ToolboxHooks::newTerminal);
     item(QStringLiteral("Split Terminal"), nullptr, !noTarget && front == Tool::terminal, ToolboxHooks::splitFrontTerminal);
     item(app->isBrowserFullScreen() && shown ? QStringLiteral("Exit Full Screen Toolbox") : QStringLiteral("Full Screen Toolbox"),
          "toolbox.fullScreen", !(noTarget && !keyWindow), ToolboxHooks::toggleToolboxFullScreen);
@@ -518,7 +519,8 @@ void AppCommands::buildToolbox()
     item(QStringLiteral("Dark Pages"), "pages.scheme", front.has_value(), ToolboxHooks::togglePageScheme);
     item(QStringLiteral("Fit Canvas"), "canvas.fit", canvasFront, ToolboxHooks::fitCanvas);
     m_toolbox->addSeparator();
-    item(QStringLiteral("Reload Page"), "browser.reload", false, ToolboxHooks::reloadPage);
+    item(QStringLiteral("Reload Page"), "browser.reload", ToolboxHooks::canReloadPage && ToolboxHooks::canReloadPage(app),
+         ToolboxHooks::reloadPage);
     item(QStringLiteral("Back"), "browser.back", false, ToolboxHooks::back);
     item(QStringLiteral("Forward"), "browser.forward", false, ToolboxHooks::forward);
     m_toolbox->addSeparator();

@@ -45,11 +45,18 @@ struct ToolboxHooks {
     static inline std::function<bool(const AppState *, int)> canMoveTab;
     // Whether Merge All Toolbox Windows has windows to merge in the selected group.
     static inline Query hasToolWindows;
+    // Whether the target group's computer can give it a terminal.
+    static inline Query canNewTerminal;
+    // The group's first terminal tab brought forward, or a new one.
+    static inline Action showTerminal;
 
     // Sets the hooks that the toolbox model and the application state's toolbox operations
     // carry out on their own. The toolbox's view calls it once it is built, so that no item is
     // enabled before a view shows what it does.
     static void installModelOperations();
+    // Whether Reload Page has a page to reload, and the browser's own operations.
+    static inline Query canReloadPage;
+    static void installBrowserOperations();
 };
 
 // What Close acts on.

@@ -7,6 +7,7 @@
 #include "App/WorkspaceView.h"
 #include "Features/System/Model/Recovery.h"
 #include "Protocol/Observation.h"
+#include "UI/Controls/ComponentOutline.h"
 #include "UI/Controls/Sheet.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
@@ -174,7 +175,7 @@ void RootView::refresh()
     }
     if (auto *setup = qobject_cast<SetupScreen *>(m_coverWidget))
         setup->refresh();
-    m_workspace->setProperty("showsComponents", m_app->isDebugMode());
+    ui::setShowsComponents(this, m_app->isDebugMode());
     refreshSheets();
 }
 

@@ -44,13 +44,14 @@ public:
     // Layers that left and are still fading out.
     std::vector<QWidget *> leavingLayers() const;
     void refresh();
+    // Fades a layer in over the window's cross-fade time.
+    static void fadeIn(QWidget *w);
 
 protected:
     void resizeEvent(QResizeEvent *) override;
     void showEvent(QShowEvent *) override;
 
 private:
-    void fadeIn(QWidget *w);
     // Fades the layer out, taking no input meanwhile, then deletes it.
     void fadeOut(QWidget *w);
     void refreshSheets();

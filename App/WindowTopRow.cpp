@@ -254,18 +254,8 @@ AddMenu::Host addMenuHost(AppState *app)
             app->keyToolWindow() ? std::optional(app->keyToolWindow()->group) : app->selectedGroup();
         in.hasCurrentGroup = group.has_value();
         // A terminal needs the group's computer to stream terminals and offer the shell agent.
-        if (group) {
-            MacLink *link = nullptr;
-            for (MacLink *l : app->allLinks())
-                for (const Session &s : l->sessions())
-                    if (!link && s.group.value_or(s.id) == *group)
-                        link = l;
-            if (link) {
-                const auto kinds = link->agents().kinds();
-                in.canOpenTerminal = link->streamsTerminal()
-                    && std::find(kinds.begin(), kinds.end(), AgentKind::shell()) != kinds.end();
-            }
-        }
+        if (group)
+            in.canOpenTerminal = app->canOpenTerminal(*group);
         in.frontTool = app->frontTool();
         return in;
     };
@@ -287,8 +277,8 @@ AddMenu::Host addMenuHost(AppState *app)
             action(app);
     };
     host.showTerminal = [app] {
-        if (ToolboxHooks::newTerminal)
-            ToolboxHooks::newTerminal(app);
+        if (ToolboxHooks::showTerminal)
+            ToolboxHooks::showTerminal(app);
     };
     return host;
 }

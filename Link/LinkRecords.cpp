@@ -17,6 +17,13 @@ std::optional<qint64> Scrollback::top() const
     return std::nullopt;
 }
 
+namespace {
+
+// The most history rows a window keeps; the oldest go first.
+constexpr qint64 kMaxHistoryRows = 10000;
+
+} // namespace
+
 void Scrollback::absorb(const Screen &screen)
 {
     auto clearHistory = [this] {
@@ -48,6 +55,11 @@ void Scrollback::absorb(const Screen &screen)
                 const auto &rich = live->styled && live->styled->size() == plain.size() ? *live->styled : plain;
                 lines.insert(lines.end(), plain.begin(), plain.begin() + n);
                 styled.insert(styled.end(), rich.begin(), rich.begin() + n);
+                if (const qint64 over = qint64(lines.size()) - kMaxHistoryRows; over > 0) {
+                    lines.erase(lines.begin(), lines.begin() + over);
+                    styled.erase(styled.begin(), styled.begin() + over);
+                    first += over;
+                }
             }
             live = screen;
             return;
@@ -72,10 +84,14 @@ void Scrollback::prepend(const History &page)
         return;
     if (page.styled.size() != page.lines.size())
         return;
-    const qint64 n = *edge - page.start;
-    lines.insert(lines.begin(), page.lines.begin(), page.lines.begin() + n);
-    styled.insert(styled.begin(), page.styled.begin(), page.styled.begin() + n);
-    first = page.start;
+    // Only the rows nearest the top that still fit under the cap.
+    const qint64 n = std::min(*edge - page.start, kMaxHistoryRows - qint64(lines.size()));
+    if (n <= 0)
+        return;
+    const qint64 from = *edge - page.start - n;
+    lines.insert(lines.begin(), page.lines.begin() + from, page.lines.begin() + from + n);
+    styled.insert(styled.begin(), page.styled.begin() + from, page.styled.begin() + from + n);
+    first = *edge - n;
 }
 
 std::optional<Scrollback::Slice> Scrollback::slice(qint64 before, qint64 wantedEpoch, qint64 max) const

@@ -552,6 +552,7 @@ void MacLink::setDemo(bool demo)
 void MacLink::setDemoState(const DaemonInfo &info)
 {
     write(m_connectionState, State::connected(info), &MacLink::connectionStateChanged);
+    write(m_streamsTerminal, DaemonInfo::offers(info.term), &MacLink::streamsTerminalChanged);
 }
 
 void MacLink::setHasListed(bool listed)

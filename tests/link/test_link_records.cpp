@@ -50,6 +50,34 @@ class TestLinkRecords : public QObject {
     Q_OBJECT
 
 private slots:
+    // At most 10,000 history rows: the oldest go as new rows scroll off, and a page above a
+    // full window adds nothing.
+    void historyIsCapped()
+    {
+        Scrollback w;
+        w.absorb(screen(0, 1, 1000));
+        for (qint64 start = 1000; start <= 12000; start += 1000)
+            w.absorb(screen(start, 1, 1000));
+        QCOMPARE(w.lines.size(), size_t(10000));
+        QCOMPARE(w.styled.size(), size_t(10000));
+        QCOMPARE(w.first, qint64(2000));
+        QCOMPARE(w.lines.front(), QStringLiteral("r2000"));
+        QCOMPARE(w.lines.back(), QStringLiteral("r11999"));
+        QCOMPARE(w.first + qint64(w.lines.size()), *w.live->start);
+        w.prepend(page(1000, 1, 1000));
+        QCOMPARE(w.first, qint64(2000));
+        // With room for 200, a page gives its 200 rows nearest the top.
+        Scrollback v;
+        v.absorb(screen(1000, 1, 9800));
+        v.absorb(screen(10800, 1, 10));
+        QCOMPARE(v.lines.size(), size_t(9800));
+        v.prepend(page(500, 1, 500));
+        QCOMPARE(v.lines.size(), size_t(10000));
+        QCOMPARE(v.first, qint64(800));
+        QCOMPARE(v.lines.front(), QStringLiteral("r800"));
+        QCOMPARE(v.styled.front(), QStringLiteral("\x1b[1mr800"));
+    }
+
     void absorbingScreens()
     {
         Scrollback w;

@@ -621,8 +621,16 @@ private slots:
 
     void welcomeWithoutTerminalsOpensNone()
     {
-        auto link = connectedLink({}, QJsonArray {sessionJson("s1")});
-        QVERIFY(link);
+        // A service that offers no terminals.
+        m_service = std::make_unique<LinkService>();
+        m_service->extraArgs = QStringList {QStringLiteral("--without"), QStringLiteral("term")};
+        QVERIFY(m_service->start({}, QJsonArray {sessionJson("s1")}));
+        auto link = std::make_unique<MacLink>(m_service->record(), &m_clock);
+        link->setConnectionTimings(fastTimings());
+        link->connect();
+        QVERIFY(waitConnected(*link));
+        settle(100);
+        m_service->forget();
         QVERIFY(!link->streamsTerminal());
         link->registerTerminal(QStringLiteral("s1"), TermSink {}, 80, 24);
         settle(200);

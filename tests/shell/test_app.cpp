@@ -344,8 +344,6 @@ private slots:
         // A command center request without a shown computer falls through to the start screen.
         QCOMPARE(WorkspaceView::chooseArea(*m_state).area, WorkspaceView::Area::empty);
         m_state->setShowsGallery(true);
-        // Without the gallery's view in the build the area stays what it was.
-        QCOMPARE(WorkspaceView::chooseArea(*m_state).area, WorkspaceView::Area::empty);
         const LaterViewsForTest views;
         const auto gallery = WorkspaceView::chooseArea(*m_state);
         QCOMPARE(gallery.area, WorkspaceView::Area::gallery);

@@ -13,6 +13,7 @@
 #include "Features/Toolbox/Views/ToolTabView.h"
 #include "Features/Toolbox/Views/ToolboxTabs.h"
 #include "Features/Toolbox/Views/ToolboxView.h"
+#include "Features/Browser/Views/BrowserPane.h"
 #include "TestArtifacts.h"
 #include "UI/Appearance.h"
 #include "UI/Palette.h"
@@ -710,8 +711,12 @@ private slots:
         QVERIFY(box->strip()->fullScreenButton());
         QCOMPARE(box->strip()->tabViews()[0]->x(), 132);
         QCOMPARE(box->strip()->height(), 44);
-        // No pane is built yet: the page is empty and takes nothing.
-        QVERIFY(!box->pane());
+        // The browser tab's pane fills the box's page, for that group and tab.
+        auto *pane = qobject_cast<BrowserPane *>(box->pane());
+        QVERIFY(pane);
+        QCOMPARE(pane->group(), G);
+        QCOMPARE(pane->tab(), browser("A"));
+        QCOMPARE(pane->parentWidget()->size(), pane->size());
         QCOMPARE(box->shownTab(), std::optional(browser("A")));
     }
 

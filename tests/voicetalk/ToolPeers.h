@@ -37,6 +37,8 @@ struct ToolComputer {
         Standin::Setup setup;
         setup.script = QJsonDocument(QJsonObject {{"daemon", daemon}, {"tokens", QJsonArray {"dev-token"}}, {"sessions", sessions}})
                            .toJson(QJsonDocument::Compact);
+        // The screens these tests set reach the screen frames, not a live terminal's bytes.
+        setup.extraArgs = {QStringLiteral("--without"), QStringLiteral("term")};
         if (!standin->start(setup))
             return false;
         link = std::make_unique<MacLink>(standin->record(id, name), clock);

@@ -117,6 +117,7 @@ ScriptLoad parseScript(const QByteArray &json)
         s.growEntries = grow.value(QLatin1String("entries")).toArray();
         if (s.growEntries.isEmpty())
             s.growEveryMs = 0;
+        s.terminal = entry.value(QLatin1String("terminal")).toObject();
         s.planFile = entry.value(QLatin1String("planFile")).toString();
         script.sessions.push_back(std::move(s));
     }

@@ -13,6 +13,7 @@
 //       "prompts":  [ open prompts; "sessionId" is filled in ],
 //       "screen":   [ "line", ... ]                   optional text screen
 //       "grow":     { "everyMs": 4000, "entries": [ entries appended in turn ] }
+//       "terminal": { "file", "history", "epoch" }    the live terminal's bytes, numbered rows (Terminals.h)
 //       "planFile": "/path/plan.md"                   optional plan file on disk (Plans.h)
 //   } ],
 //   "highlights": { "<highlight id>": "/path/picture.jpg" or {"file","mime","width","height"} },
@@ -41,6 +42,7 @@ struct ScriptedSession {
     QStringList screen;
     int growEveryMs = 0;
     QJsonArray growEntries;
+    QJsonObject terminal; // live terminal bytes and numbered rows (Terminals.h)
     QString planFile; // the session's plan file on disk (Plans.h)
 };
 

@@ -1,4 +1,5 @@
 #include "StandinService.h"
+#include "Terminals.h"
 
 #include "Changes.h"
 #include "HttpExchange.h"
@@ -164,6 +165,7 @@ StandinService::StandinService(Options options, Script script, Identity identity
             },
         },
         m_options.diffLineLimit, this);
+    makeTerminals();
 }
 
 StandinService::~StandinService() = default;
@@ -253,6 +255,7 @@ void StandinService::acceptWebSocket()
             onText(socket, bytes);
         });
         connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+            m_terminals->forgetClient(socket);
             m_plans->dropClient(socket);
             m_clients.erase(socket);
             socket->deleteLater();
@@ -399,6 +402,8 @@ void StandinService::handleRequest(Client &client, const QString &type, const QJ
     }
     if (handleVoice(client, type, frame))
         return;
+    if (handleTerminal(client, type, frame))
+        return;
     if (handleTalkTools(client, type, frame))
         return;
     if (m_plans->handle(client.socket, type, frame))
@@ -433,10 +438,15 @@ void StandinService::handleRequest(Client &client, const QString &type, const QJ
             return;
         client.subscriptions.insert(sessionId);
         QJsonArray lines = QJsonArray::fromStringList(s->screen.isEmpty() ? QStringList { s->session.value(QLatin1String("lastLine")).toString() } : s->screen);
-        send(client, QJsonObject { { QStringLiteral("type"), QStringLiteral("screen") }, { QStringLiteral("sessionId"), sessionId },
-                                   { QStringLiteral("seq"), ++s->screenSeq }, { QStringLiteral("cols"), 80 }, { QStringLiteral("rows"), 24 },
-                                   { QStringLiteral("lines"), lines },
-                                   { QStringLiteral("cursor"), QJsonObject { { QStringLiteral("row"), int(lines.size()) - 1 }, { QStringLiteral("col"), 0 } } } });
+        QJsonObject screen { { QStringLiteral("type"), QStringLiteral("screen") }, { QStringLiteral("sessionId"), sessionId },
+                             { QStringLiteral("seq"), ++s->screenSeq }, { QStringLiteral("cols"), 80 }, { QStringLiteral("rows"), 24 },
+                             { QStringLiteral("lines"), lines },
+                             { QStringLiteral("cursor"), QJsonObject { { QStringLiteral("row"), int(lines.size()) - 1 }, { QStringLiteral("col"), 0 } } } };
+        if (const auto numbering = m_terminals->screenNumbering(sessionId)) {
+            screen.insert(QLatin1String("start"), numbering->first);
+            screen.insert(QLatin1String("epoch"), numbering->second);
+        }
+        send(client, screen);
         send(client, QJsonObject { { QStringLiteral("type"), QStringLiteral("activity") }, { QStringLiteral("sessionId"), sessionId },
                                    { QStringLiteral("entries"), s->activity }, { QStringLiteral("full"), true } });
         for (const QJsonValue &p : s->prompts) {
@@ -482,6 +492,7 @@ void StandinService::handleRequest(Client &client, const QString &type, const QJ
                 m_sessions.erase(it);
                 break;
             }
+        m_terminals->endSession(sessionId);
         broadcast(QJsonObject { { QStringLiteral("type"), QStringLiteral("session.removed") }, { QStringLiteral("sessionId"), sessionId } });
     } else if (type == QLatin1String("session.create")) {
         // The service names a session "qv-" and the slug of its name; the app predicts that id.
@@ -509,9 +520,7 @@ void StandinService::handleRequest(Client &client, const QString &type, const QJ
     } else if (type == QLatin1String("history")) {
         if (!needSession())
             return;
-        send(client, QJsonObject { { QStringLiteral("type"), QStringLiteral("history") }, { QStringLiteral("sessionId"), sessionId },
-                                   { QStringLiteral("epoch"), 0 }, { QStringLiteral("start"), 0 }, { QStringLiteral("lines"), QJsonArray() },
-                                   { QStringLiteral("styled"), QJsonArray() } });
+        send(client, m_terminals->history(sessionId, frame.value(QLatin1String("before")).toInteger(), frame.value(QLatin1String("count")).toInteger()));
     } else if (type == QLatin1String("session.group")) {
         Scripted *s = needSession();
         if (!s)
@@ -697,6 +706,7 @@ QJsonObject StandinService::daemonInfo() const
         { QStringLiteral("conversationDelete"), 1 },
         { QStringLiteral("folders"), 1 },
         { QStringLiteral("changes"), 1 },
+        { QStringLiteral("term"), 1 },
         { QStringLiteral("plans"), 1 },
         { QStringLiteral("agents"), QJsonArray {
               QJsonObject { { QStringLiteral("kind"), QStringLiteral("claude") }, { QStringLiteral("name"), QStringLiteral("Claude Code") },

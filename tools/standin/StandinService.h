@@ -149,6 +149,12 @@ private:
     QJsonObject statusObject() const;
     // Test hooks under /test/ (TestHooks.cpp): push frames, read what clients sent, drop them.
     HttpResponse testHook(const HttpRequest &request);
+    // The terminals' part of the service (Terminals.cpp): made once the sessions are known.
+    void makeTerminals();
+    bool handleTerminal(Client &client, const QString &type, const QJsonObject &frame);
+    // /test/term: POST {"cut":seed} cuts every terminal output into random frames ({"cut":null}
+    // stops); both answer {"sentBytes":n}.
+    HttpResponse terminalHook(const HttpRequest &request);
 
     Options m_options;
     Script m_script;
@@ -178,6 +184,7 @@ private:
     class Publishing *m_publishing = nullptr; // share links and highlight pictures (Publishing.cpp)
     std::unique_ptr<Launcher> m_launcher; // folders, conversations, agents (Launcher.cpp)
     class Changes *m_changes = nullptr; // git changes of sessions in work trees (Changes.cpp)
+    class Terminals *m_terminals = nullptr; // live terminals and numbered rows (Terminals.cpp)
     class Plans *m_plans = nullptr; // plan files of scripted sessions (Plans.cpp)
 };
 

@@ -16,6 +16,7 @@
 //                                                    (Launcher.h), e.g. the agents' set-up
 //   POST /test/relay   {"refuse":503}                the relay refuses every upgrade so (0: none)
 //   POST /test/pause   {"seconds":60,"strike":true}  pairing paused from now, with a strike or none
+//   POST /test/term    {"cut":7}                     terminal output cut into random frames (Terminals.h)
 //   /test/refuse, /test/screen                       refused requests and set screens (TalkTools.cpp)
 
 #include "HttpExchange.h"
@@ -50,6 +51,8 @@ HttpResponse StandinService::testHook(const HttpRequest &request)
     if (auto answered = m_plans->testHook(request))
         return *answered;
 
+    if (path == QLatin1String("/test/term"))
+        return terminalHook(request);
     if (path == QLatin1String("/test/relay") && post)
         return relayHook(body);
     if (path == QLatin1String("/test/pause") && post)

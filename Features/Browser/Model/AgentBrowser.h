@@ -1,18 +1,18 @@
 #pragma once
 
-// A browser tab that an agent session drives, by the session's id. The browser feature gives
-// it its page; the application state only keeps one per session.
+// The browser tab that an agent session drives: the group whose toolbox holds it, the tab
+// (a browser tab with a fresh id) and whether the person took it back.
+
+#include "Features/Toolbox/Model/ToolboxRefs.h"
 
 #include <QString>
-
-#include <optional>
 
 namespace quorvel {
 
 struct AgentBrowser {
-    QString sessionId;
-    // The group whose toolbox shows the tab.
-    std::optional<QString> group;
+    QString group;
+    ToolTab tab;
+    bool taken = false;
     bool operator==(const AgentBrowser &) const = default;
 };
 

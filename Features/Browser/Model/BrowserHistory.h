@@ -1,16 +1,19 @@
 #pragma once
 
-// The pages visited in the toolbox browsers, kept under quorvel.mac.browserHistory as a JSON
-// array of objects. Entries that are not objects are dropped.
+// The pages shown in browser tabs, newest first, at most 200 after a recording, kept under
+// quorvel.mac.browserHistory as the JSON text of an array of {url, title?, typed?, visited}
+// (seconds since 2001-01-01 UTC). A stored value that is not such an array reads as an empty
+// history and stays untouched until the next save. Without a store the history lives in
+// memory only.
 
 #include "Features/System/Model/SettingsStore.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
+#include <optional>
 #include <vector>
 
 namespace quorvel {
@@ -20,24 +23,43 @@ class BrowserHistory : public QObject {
 
 public:
     static inline const QString key = QStringLiteral("quorvel.mac.browserHistory");
+    static constexpr int limit = 200;
 
-    explicit BrowserHistory(SettingsStore *defaults, QObject *parent = nullptr) : QObject(parent), m_defaults(defaults)
-    {
-        const QJsonArray stored = QJsonDocument::fromJson(m_defaults->value(key).toByteArray()).array();
-        for (const QJsonValue &entry : stored)
-            if (entry.isObject())
-                m_entries.push_back(entry.toObject());
-    }
+    struct Entry {
+        QUrl url;
+        std::optional<QString> title;
+        // The words typed into the address bar when the address was a web search of them.
+        std::optional<QString> typed;
+        QDateTime visited;
+        // The key of its address (browserAddress::historyKey).
+        QString id() const;
+        bool operator==(const Entry &other) const;
+    };
+
+    explicit BrowserHistory(SettingsStore *defaults, QObject *parent = nullptr);
 
     SettingsStore *defaults() const { return m_defaults; }
-    const std::vector<QJsonObject> &entries() const { return m_entries; }
+    const std::vector<Entry> &entries() const { return m_entries; }
+    // An equal list is stored without notifying.
+    void setEntries(const std::vector<Entry> &entries);
+
+    // A visit of an http or https address; other schemes change nothing.
+    void record(const QUrl &url, const std::optional<QString> &title, const std::optional<QString> &typed, const QDateTime &at);
+    void setTitle(const QString &title, const QUrl &url);
+    // Removes every entry of the page and saves, also when there was none.
+    void remove(const QUrl &url);
+    void save();
+
+    // The stored form of a list, and back; none when the data is not that form.
+    static QByteArray encode(const std::vector<Entry> &entries);
+    static std::optional<std::vector<Entry>> decode(const QByteArray &data);
 
 signals:
     void entriesChanged();
 
 private:
     SettingsStore *m_defaults;
-    std::vector<QJsonObject> m_entries;
+    std::vector<Entry> m_entries;
 };
 
 } // namespace quorvel

@@ -37,7 +37,8 @@ std::optional<std::vector<KeyName>> ClaudeStartup::trustKeysFor(const QStringLis
             option = Option::other;
         if (!option)
             continue;
-        if (isMarked)
+        // The first marked option is the current one.
+        if (isMarked && !marked)
             marked = options.size();
         if (*option == Option::yes && !yes)
             yes = options.size();
@@ -55,9 +56,10 @@ std::optional<std::vector<KeyName>> ClaudeStartup::trustKeysFor(const QStringLis
 
 bool ClaudeStartup::isReady(const QStringList &lines)
 {
-    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+    // The input box: a prompt line right below a rule.
+    for (qsizetype i = 1; i < lines.size(); ++i) {
         const QString line = lines.at(i).trimmed();
-        if ((line.startsWith(QStringLiteral("❯")) || line.startsWith(u'>')) && lines.at(i + 1).trimmed().startsWith(QStringLiteral("───")))
+        if ((line.startsWith(QStringLiteral("❯")) || line.startsWith(u'>')) && lines.at(i - 1).trimmed().startsWith(QStringLiteral("───")))
             return true;
     }
     return false;

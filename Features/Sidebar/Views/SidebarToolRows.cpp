@@ -1,5 +1,6 @@
 #include "Features/Sidebar/Views/SidebarToolRows.h"
 
+#include "Features/Browser/Model/BrowserAddress.h"
 #include "Features/Sidebar/Views/SidebarContext.h"
 #include "Features/Sidebar/Views/SidebarRow.h"
 #include "Features/Toolbox/Drag/ToolDragGhost.h"
@@ -46,12 +47,7 @@ QString trimmed(const std::optional<QString> &text)
 
 QString ToolRowContent::displayString(const std::optional<QUrl> &url)
 {
-    if (!url)
-        return {};
-    QString text = url->toString(QUrl::FullyEncoded);
-    if (url->path() == QLatin1String("/") && !url->hasQuery() && !url->hasFragment() && text.endsWith(QLatin1Char('/')))
-        text.chop(1);
-    return text;
+    return browserAddress::displayString(url);
 }
 
 QString ToolRowContent::homeShortened(const QString &path, const QString &home)

@@ -7,11 +7,15 @@
 
 #include "App/AppState.h"
 #include "App/WindowTopRow.h"
+#include "Features/Browser/Views/AppBrowserContext.h"
+#include "Features/Browser/Views/BrowserPane.h"
 #include "Features/Changes/Views/AppChangesHost.h"
 #include "Features/Changes/Views/ChangesPane.h"
 #include "Features/Plans/Views/AppPlanHost.h"
 #include "Features/Plans/Views/PlanPane.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
+#include "Features/Terminal/Views/AppTerminalHost.h"
+#include "Features/Terminal/Views/TerminalPane.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Views/ToolboxContext.h"
 #include "Link/MacLink.h"
@@ -97,8 +101,7 @@ public:
             out.push_back({c.tab, c.name, c.boards});
         return out;
     }
-    // Toolbox terminals come with the terminal feature.
-    bool canOpenTerminal(const QString &) const override { return false; }
+    bool canOpenTerminal(const QString &group) const override { return m_app->canOpenTerminal(group); }
     std::optional<ToolboxAddRequest> toolboxAddRequest() const override { return m_app->toolboxAddRequest(); }
     void clearToolboxAddRequest() override { m_app->setToolboxAddRequest(std::nullopt); }
 
@@ -111,7 +114,7 @@ public:
     }
     void newBrowser(const QString &group, const BoxRef &box) override { m_app->newBrowser(group, box); }
     void addCanvas(const QString &group, const BoxRef &box) override { m_app->addCanvas(group, box); }
-    void newTerminal(const QString &, const BoxRef &) override {}
+    void newTerminal(const QString &group, const BoxRef &box) override { m_app->newTerminal(group, box); }
     void toggleToolboxAnimated() override
     {
         if (const auto key = m_app->keyToolWindow()) {
@@ -146,6 +149,10 @@ public:
     {
         if (tab.tool == Tool::changes)
             return new views::ChangesPane(group, tab, AppChangesHost::of(m_app), parent);
+        if (tab.tool == Tool::terminal)
+            return new TerminalPane(AppTerminalHost::of(m_app), group, tab, parent);
+        if (tab.tool == Tool::browser)
+            return new BrowserPane(AppBrowserContext::of(m_app), group, tab, parent);
         if (tab.tool == Tool::plan)
             return new views::PlanPane(group, tab, AppPlanHost::of(m_app), parent);
         return nullptr;
@@ -159,7 +166,7 @@ private:
         for (auto signal : {&AppState::isBrowserFocusedChanged, &AppState::isBrowserFullScreenChanged,
                             &AppState::shownComputerChanged, &AppState::canvasBusyChanged, &AppState::canvasBoardCountsChanged,
                             &AppState::canvasNamesChanged, &AppState::toolboxAddRequestChanged, &AppState::keyToolWindowChanged,
-                            &AppState::localLinkChanged, &AppState::remoteLinksChanged})
+                            &AppState::localLinkChanged, &AppState::remoteLinksChanged, &AppState::livePagesChanged})
             connect(app, signal, this, &ToolboxContext::changed);
         connect(app, &AppState::toolDragChanged, this, &ToolboxContext::toolDragChanged);
     }

@@ -1,5 +1,7 @@
 #include "Features/Toolbox/Views/ToolboxRules.h"
 
+#include "Features/Browser/Model/BrowserAddress.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -19,26 +21,12 @@ QString toolTitle(Tool tool)
 
 QString tabTitle(const std::optional<QString> &text, const std::optional<QUrl> &url)
 {
-    QString title = text.value_or(QString()).trimmed();
-    if (title.isEmpty() && url)
-        title = url->host();
-    if (title.isEmpty())
-        title = QStringLiteral("Browser");
-    if (title.size() >= 21)
-        title = title.left(19).trimmed() + QStringLiteral("\u2026");
-    return title;
+    return browserAddress::browserTabTitle(text, url);
 }
 
 std::optional<QString> localPort(const std::optional<QUrl> &url)
 {
-    if (!url || url->port() < 0)
-        return std::nullopt;
-    const QString host = url->host().toLower();
-    static const QStringList exact {QStringLiteral("localhost"), QStringLiteral("127.0.0.1"), QStringLiteral("0.0.0.0"),
-                                    QStringLiteral("[::1]"), QStringLiteral("::1")};
-    if (!exact.contains(host) && !host.endsWith(QLatin1String(".localhost")) && !host.endsWith(QLatin1String(".local")))
-        return std::nullopt;
-    return QStringLiteral(":") + QString::number(url->port());
+    return browserAddress::localPortLabel(url);
 }
 
 QString boardsText(int boards)

@@ -14,6 +14,7 @@
 #include "Features/Session/Views/Pane/RoundedCard.h"
 #include "Protocol/Durations.h"
 #include "Protocol/SessionTexts.h"
+#include "UI/Controls/ComponentTag.h"
 #include "UI/Captions.h"
 #include "UI/Icons.h"
 #include "UI/Palette.h"
@@ -43,6 +44,7 @@ public:
     AskedRow(const ActivityEntry &entry, QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("AskedRow"));
+        tagComponent(this, QStringLiteral("AskedRow"));
         auto *col = new QVBoxLayout(this);
         col->setContentsMargins(0, 4, 0, 0);
         col->setSpacing(6);
@@ -88,6 +90,7 @@ public:
     PastRow(const ActivityEntry &entry, double took, bool isLast, QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("PastRow"));
+        tagComponent(this, QStringLiteral("PastRow"));
         auto *row = new QHBoxLayout(this);
         // The rail runs on through the 16-point gap to the next reply's marker.
         row->setContentsMargins(0, 0, 0, 0);
@@ -127,6 +130,7 @@ public:
     StoppedRow(const ActivityEntry &entry, QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("StoppedRow"));
+        tagComponent(this, QStringLiteral("StoppedRow"));
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(12);
@@ -398,22 +402,30 @@ void PaneActivity::clearRows()
     m_rows.clear();
 }
 
-QWidget *PaneActivity::makeRow(const ActivityTimeline::Item &item, bool isLast)
+QWidget *PaneActivity::rowView(const ActivityTimeline::Item &item, bool isLast, QWidget *parent)
 {
     using Case = ActivityTimeline::Item::Case;
-    const Session &s = m_input.session;
     switch (item.kind) {
-    case Case::asked: return new AskedRow(*item.entry, this);
-    case Case::past: return new PastRow(*item.entry, item.took, isLast, this);
-    case Case::stopped: return new StoppedRow(*item.entry, this);
+    case Case::asked: return new AskedRow(*item.entry, parent);
+    case Case::past: return new PastRow(*item.entry, item.took, isLast, parent);
+    case Case::stopped: return new StoppedRow(*item.entry, parent);
     case Case::resumed: {
-        auto *divider = new LabelDivider(QStringLiteral("Resumed in Quorvel · ") + timeText(item.since), QStringLiteral("play.fill"), this);
+        auto *divider = new LabelDivider(QStringLiteral("Resumed in Quorvel · ") + timeText(item.since), QStringLiteral("play.fill"), parent);
         divider->setObjectName(QStringLiteral("ResumedDivider"));
+        tagComponent(divider, QStringLiteral("ResumedDivider"));
         return divider;
     }
-    case Case::pushed: return new views::PushCard(*item.entry, this);
+    case Case::pushed: return new views::PushCard(*item.entry, parent);
     case Case::now: break;
     }
+    return nullptr;
+}
+
+QWidget *PaneActivity::makeRow(const ActivityTimeline::Item &item, bool isLast)
+{
+    const Session &s = m_input.session;
+    if (QWidget *row = rowView(item, isLast, this))
+        return row;
     if (item.now == ActivityTimeline::Now::background)
         return new BackgroundTasksCard(item.text, s.backgroundTasks(), this);
     if (item.now == ActivityTimeline::Now::stopped) {

@@ -10,6 +10,7 @@
 #include "Features/Session/Views/Pane/FeedCards.h"
 #include "Features/Session/Views/Pane/PaneHeader.h"
 #include "Features/Session/Views/Pane/PaneHost.h"
+#include "Features/Terminal/Views/PaneLiveTerminal.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"
@@ -360,8 +361,16 @@ void PaneView::update_()
                 m_screen = nullptr;
                 m_shownScreen.reset();
             }
-            if (m_terminal->layout()->count() == 0)
-                m_terminal->layout()->addWidget(slotWidget(QStringLiteral("PaneLiveTerminal"), m_terminal));
+            if (!m_live) {
+                while (QLayoutItem *item = m_terminal->layout()->takeAt(0)) {
+                    delete item->widget();
+                    delete item;
+                }
+                m_live = new PaneLiveTerminal(m_link, m_session, m_host, m_terminal);
+                m_terminal->layout()->addWidget(m_live);
+            } else {
+                m_live->setSession(m_session);
+            }
             m_terminalFoot->setVisible(false);
         } else {
             if (!m_screen) {
@@ -369,6 +378,7 @@ void PaneView::update_()
                     delete item->widget();
                     delete item;
                 }
+                m_live = nullptr;
                 m_screen = new QPlainTextEdit(m_terminal);
                 m_screen->setObjectName(QStringLiteral("PaneTerminal"));
                 m_screen->setReadOnly(true);

@@ -15,6 +15,8 @@
 #include "Protocol/TerminalScreen.h"
 
 #include <QPointer>
+
+#include "Features/Terminal/Views/PaneLiveTerminal.h"
 #include <QWidget>
 
 #include <functional>
@@ -96,6 +98,7 @@ public:
     // The session's changes line, while the computer offers changes and there is one to say.
     views::ChangesLineButton *changesLine() const;
     QWidget *terminalView() const { return m_terminal; }
+    PaneLiveTerminal *liveTerminal() const { return m_live; }
     PaneReceipt *receiptView() const { return m_receipt; }
     QWidget *fallbackCard() const { return m_fallback; }
     int seenSent() const { return m_seenSent; }
@@ -133,6 +136,7 @@ private:
     QWidget *m_terminalColumn;
     QWidget *m_terminal;
     QPlainTextEdit *m_screen = nullptr;
+    QPointer<PaneLiveTerminal> m_live; // the live terminal while the computer streams
     // The screen the read-only text shows, and whether it was drawn in the light theme.
     std::optional<std::pair<Screen, bool>> m_shownScreen;
     QWidget *m_terminalFoot;

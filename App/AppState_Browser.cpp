@@ -1,0 +1,456 @@
+// Browser tabs and the agent browser: the tabs' pages (made once per tab, kept in the live
+// pages), new-window requests turned into tabs, loading an address in the front tab, the web
+// inspector, and the commands that this computer's sessions send to drive a tab of their own
+// group. Every agent command is answered exactly once.
+
+#include "App/AppState.h"
+#include "App/Menus.h"
+#include "Features/Browser/Model/BrowserAddress.h"
+#include "Features/Browser/Views/BrowserPage.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Link/MacLink.h"
+#include "Link/PendingRequests.h"
+#include "Protocol/ClientFrame.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCoroFuture>
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QTextBoundaryFinder>
+#include <QTimer>
+#include <QUuid>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineView>
+
+#include <algorithm>
+
+namespace quorvel {
+
+namespace {
+
+bool holds(const std::vector<ToolTab> &tabs, const ToolTab &tab)
+{
+    return std::find(tabs.begin(), tabs.end(), tab) != tabs.end();
+}
+
+ToolTab freshBrowserTab()
+{
+    return ToolTab {Tool::browser, QUuid::createUuid().toString(QUuid::WithoutBraces)};
+}
+
+QCoro::Task<> pause(std::chrono::milliseconds duration)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(duration);
+    co_await qCoro(&timer, &QTimer::timeout);
+}
+
+// At most `limit` characters as a person counts them.
+QString firstCharacters(const QString &text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        if (++count == limit)
+            return text.left(finder.position());
+    return text;
+}
+
+BrowserResult failure(const QString &id, const QString &message)
+{
+    BrowserResult r;
+    r.id = id;
+    r.ok = false;
+    r.message = message;
+    return r;
+}
+
+std::optional<QString> addressOf(const QWebEnginePage *page)
+{
+    if (!page || page->url().isEmpty())
+        return std::nullopt;
+    return page->url().toString(QUrl::FullyEncoded);
+}
+
+// How a load that was already under way or started now ended.
+struct LoadEnd {
+    bool failed = false;
+    QString message;
+};
+
+} // namespace
+
+// ---- pages --------------------------------------------------------------------------------------
+
+BrowserPage *AppState::browserPage(const QString &group, const ToolTab &tab)
+{
+    const QString key = pageKey(group, tab);
+    if (const auto it = livePages.find(key); it != livePages.end())
+        if (auto *page = qobject_cast<BrowserPage *>(it->second.data()))
+            return page;
+    auto *page = new BrowserPage(this);
+    QPointer<AppState> self(this);
+    page->openNewWindow = [self, tab, group](const QUrl &url) {
+        if (self)
+            self->openInNewTab(url, tab, group);
+    };
+    connect(page, &QWebEnginePage::titleChanged, this, &AppState::livePagesChanged);
+    connect(page, &QWebEnginePage::urlChanged, this, &AppState::livePagesChanged);
+    connect(page, &BrowserPage::loadingChanged, this, &AppState::livePagesChanged);
+    livePages[key] = page;
+    if (const auto stored = m_browsers->url(tab.id, group))
+        page->load(*stored);
+    Q_EMIT livePagesChanged();
+    return page;
+}
+
+void AppState::disposeBrowserPage(QObject *page)
+{
+    if (auto *p = qobject_cast<QWebEnginePage *>(page))
+        BrowserPage::dispose(p);
+}
+
+void AppState::openInNewTab(const QUrl &url, const ToolTab &from, const QString &group)
+{
+    const ToolTab tab = freshBrowserTab();
+    const ToolboxLayout layout = m_browsers->state(group).layout();
+    const auto ref = layout.ref(from);
+    const ToolBox *box = ref ? layout.box(*ref) : nullptr;
+    const auto at = box ? std::find(box->tabs.begin(), box->tabs.end(), from) : std::vector<ToolTab>::const_iterator();
+    if (box && at != box->tabs.end())
+        m_browsers->drop(tab, ToolDropTarget::strip(*ref, (at - box->tabs.begin()) + 1), group,
+                         ref->place.isMain() ? QString() : *ref->place.window);
+    else
+        m_browsers->show(tab, group);
+    if (holds(m_browsers->state(group).layout().allTabs(), tab))
+        m_browsers->setURL(url, tab.id, group);
+    if (m_designGroup == group)
+        setDesignGroup(std::nullopt);
+    setBrowserFocused(true);
+}
+
+void AppState::openInBrowser(const QUrl &url)
+{
+    const auto group = focusedGroup();
+    if (!group)
+        return;
+    auto front = frontToolTab();
+    if (!front || front->tab.tool != Tool::browser) {
+        // The group's first browser tab comes to the front, or a new one.
+        const auto tabs = m_browsers->state(*group).layout().allTabs();
+        const auto first = std::find_if(tabs.begin(), tabs.end(), [](const ToolTab &t) { return t.tool == Tool::browser; });
+        const ToolTab tab = first != tabs.end() ? *first : freshBrowserTab();
+        m_browsers->show(tab, *group);
+        if (first != tabs.end())
+            reveal(tab, *group);
+        bumpAddressBarRequest();
+        setBrowserFocused(true);
+        const ToolboxLayout layout = m_browsers->state(*group).layout();
+        const auto active = layout.activeTab(layout.lastWindowId());
+        if (!active || active->tool != Tool::browser)
+            return;
+        front = FrontToolTab {*group, *active};
+    }
+    const ToolTab tab = front->tab;
+    if (!tab.id || holds(m_browsers->state(front->group).layout().allTabs(), tab))
+        m_browsers->setURL(url, tab.id, front->group);
+    browserPage(front->group, tab)->load(url);
+}
+
+BrowserPage *AppState::frontBrowserPage()
+{
+    if (!isToolboxShown())
+        return nullptr;
+    const auto front = frontToolTab();
+    if (!front || front->tab.tool != Tool::browser)
+        return nullptr;
+    return browserPage(front->group, front->tab);
+}
+
+QWebEnginePage *AppState::frontPage()
+{
+    const auto front = frontToolTab();
+    if (!front)
+        return nullptr;
+    if (front->tab.tool == Tool::browser)
+        return browserPage(front->group, front->tab);
+    if (front->tab.tool == Tool::canvas)
+        if (const auto it = canvasPages.find(pageKey(front->group, front->tab)); it != canvasPages.end())
+            return qobject_cast<QWebEnginePage *>(it->second.data());
+    return nullptr;
+}
+
+void AppState::toggleWebInspector()
+{
+    // The inspector is a dev-tools page in a window of the application, never a debugging port.
+    if (webInspector && webInspector->isVisible()) {
+        webInspector->close();
+        return;
+    }
+    QWebEnginePage *page = frontPage();
+    if (!page || page->url().isEmpty())
+        return;
+    if (webInspector)
+        delete webInspector.data();
+    auto *view = new QWebEngineView;
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    auto *tools = new QWebEnginePage(BrowserPage::sharedProfile(), view);
+    view->setPage(tools);
+    page->setDevToolsPage(tools);
+    view->setWindowTitle(QStringLiteral("Web Inspector \u2014 ") + browserAddress::displayString(page->url()));
+    view->resize(900, 600);
+    webInspector = view;
+    view->show();
+}
+
+bool AppState::isBrowserKeyFocused() const
+{
+    if (!isToolboxShown())
+        return false;
+    if (m_isBrowserFocused)
+        return true;
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (qobject_cast<QWebEngineView *>(w))
+            return true;
+    return false;
+}
+
+// ---- the agent browser --------------------------------------------------------------------------
+
+void AppState::wireAgentBrowser(MacLink *link)
+{
+    QPointer<AppState> self(this);
+    link->onWelcome = [self](MacLink *link) {
+        if (self)
+            self->announceAgentBrowser(link);
+    };
+    link->onBrowserCommand = [self](MacLink *link, const BrowserCommand &command) {
+        if (self)
+            self->handleBrowserCommand(link, command);
+    };
+}
+
+void AppState::announceAgentBrowser(MacLink *link)
+{
+    if (link && link->hostsAgentBrowser())
+        link->send(ClientFrame::BrowserHost {});
+}
+
+void AppState::handleBrowserCommand(MacLink *link, const BrowserCommand &command)
+{
+    QPointer<MacLink> target(link);
+    QPointer<AppState> self(this);
+    [](QPointer<AppState> self, QPointer<MacLink> target, BrowserCommand command) -> QCoro::Task<> {
+        const BrowserResult result = co_await self->agentCommandResult(target, command);
+        if (target)
+            target->send(ClientFrame::BrowserResult {result});
+    }(self, target, command);
+}
+
+std::optional<Session> AppState::agentSession(const QString &group, const ToolTab &tab) const
+{
+    for (const auto &[sessionId, entry] : m_agentBrowsers) {
+        if (entry.tab != tab || entry.group != group)
+            continue;
+        if (entry.taken || !m_localLink)
+            return std::nullopt;
+        const auto session = m_localLink->session(sessionId);
+        if (!session || session->status == SessionStatus::gone)
+            return std::nullopt;
+        return session;
+    }
+    return std::nullopt;
+}
+
+void AppState::takeControl(const QString &group, const ToolTab &tab)
+{
+    changeAgentBrowsers([&](std::map<QString, AgentBrowser> &entries) {
+        for (auto &[id, entry] : entries)
+            if (entry.tab == tab && entry.group == group)
+                entry.taken = true;
+    });
+    m_browsers->show(tab, group);
+    setBrowserFocused(true);
+}
+
+QCoro::Task<BrowserResult> AppState::agentCommandResult(QPointer<MacLink> link, BrowserCommand command)
+{
+    QPointer<AppState> self(this);
+    const QString id = command.id;
+    if (!link)
+        co_return failure(id, QStringLiteral("Quorvel has no session ") + command.sessionId + QLatin1Char('.'));
+    const auto session = link->session(command.sessionId);
+    if (!session)
+        co_return failure(id, QStringLiteral("Quorvel has no session ") + command.sessionId + QLatin1Char('.'));
+    const BrowserTimings timings = browserTimings;
+
+    if (command.action == QLatin1String("open")) {
+        const QUrl url(command.url.value_or(QString()));
+        const QString scheme = url.scheme().toLower();
+        if (!command.url || !url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+            co_return failure(id, QStringLiteral("Open needs an http or https address."));
+        const QString group = session->group.value_or(session->id);
+        ToolTab tab;
+        const auto existing = m_agentBrowsers.find(session->id);
+        if (existing != m_agentBrowsers.end() && !existing->second.taken && existing->second.group == group
+            && holds(m_browsers->state(group).layout().allTabs(), existing->second.tab)) {
+            tab = existing->second.tab;
+            m_browsers->show(tab, group);
+        } else {
+            tab = freshBrowserTab();
+            m_browsers->show(tab, group);
+            const QString sessionId = session->id;
+            changeAgentBrowsers([&](std::map<QString, AgentBrowser> &entries) { entries[sessionId] = AgentBrowser {group, tab, false}; });
+        }
+        reveal(tab, group);
+        if (holds(m_browsers->state(group).layout().allTabs(), tab))
+            m_browsers->setURL(url, tab.id, group);
+        const bool existed = livePages.count(pageKey(group, tab)) && livePages[pageKey(group, tab)];
+        QPointer<BrowserPage> page = browserPage(group, tab);
+        QElapsedTimer clock;
+        clock.start();
+        if (existed) {
+            // The existing page loads the address; its load's end decides, within the same
+            // deadline as a new page's, after which the command goes on.
+            OneShot<LoadEnd> ended;
+            QFuture<LoadEnd> future = ended.future();
+            const auto connection = connect(page, &QWebEnginePage::loadingChanged, this, [ended](const QWebEngineLoadingInfo &info) {
+                if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus || info.status() == QWebEngineLoadingInfo::LoadStoppedStatus)
+                    ended.resume(LoadEnd {});
+                else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+                    ended.resume(LoadEnd {true, info.errorString()});
+            });
+            QTimer::singleShot(timings.loadDeadline, this, [ended] { ended.resume(LoadEnd {}); });
+            connect(page, &QObject::destroyed, this, [ended] { ended.resume(LoadEnd {}); });
+            page->load(url);
+            const LoadEnd end = co_await awaitValue(future, LoadEnd {});
+            if (!self)
+                co_return failure(id, QStringLiteral("The page did not load: the application is closing."));
+            disconnect(connection);
+            if (end.failed && page) {
+                BrowserResult r = failure(id, QStringLiteral("The page did not load: ") + end.message);
+                r.url = addressOf(page);
+                r.title = page->title();
+                co_return r;
+            }
+        } else {
+            co_await pause(timings.poll);
+            while (self && page && page->isLoading() && std::chrono::milliseconds(clock.elapsed()) < timings.loadDeadline)
+                co_await pause(timings.poll);
+        }
+        for (int i = 0; i < timings.titleWaits && self && page && page->title().isEmpty(); ++i)
+            co_await pause(timings.poll);
+        BrowserResult r;
+        r.id = id;
+        r.ok = true;
+        r.url = addressOf(page);
+        r.title = page ? page->title() : QString();
+        co_return r;
+    }
+
+    const auto entryIt = m_agentBrowsers.find(session->id);
+    if (entryIt == m_agentBrowsers.end())
+        co_return failure(id, QStringLiteral("This session has no browser tab yet. Open a page first: quorvel browser open <address>."));
+    const AgentBrowser entry = entryIt->second;
+    if (entry.taken)
+        co_return failure(id, QStringLiteral("The person took control of the browser. Ask them before using it again; quorvel browser open starts a new tab."));
+    if (!holds(m_browsers->state(entry.group).layout().allTabs(), entry.tab)) {
+        const QString sessionId = session->id;
+        changeAgentBrowsers([&](std::map<QString, AgentBrowser> &entries) { entries.erase(sessionId); });
+        co_return failure(id, QStringLiteral("The person closed the browser tab. quorvel browser open starts a new one."));
+    }
+    QPointer<BrowserPage> page = browserPage(entry.group, entry.tab);
+    BrowserResult done;
+    done.id = id;
+    done.ok = true;
+    done.url = addressOf(page);
+    done.title = page->title();
+
+    if (command.action == QLatin1String("screenshot")) {
+        const auto picture = co_await screenshot(page);
+        if (!picture)
+            co_return failure(id, QStringLiteral("The tab could not be pictured. It may not be showing: open its group in Quorvel."));
+        done.image = QString::fromLatin1(picture->data.toBase64());
+        done.mime = picture->mime;
+        co_return done;
+    }
+    if (command.action == QLatin1String("eval")) {
+        const QString body = QStringLiteral("const value = await (async () => {\n") + command.script.value_or(QString())
+            + QStringLiteral("\n})();\nreturn value === undefined ? null : (JSON.stringify(value) ?? null);");
+        const qint64 seconds = std::chrono::duration_cast<std::chrono::seconds>(timings.scriptDeadline).count();
+        const BrowserPage::Outcome outcome = co_await page->runScript(
+            body, QWebEngineScript::MainWorld, timings.scriptDeadline,
+            QStringLiteral("no answer within %1 seconds.").arg(seconds));
+        if (!outcome.ok)
+            co_return failure(id, QStringLiteral("The script failed: ") + outcome.message);
+        if (outcome.value.isString())
+            done.value = firstCharacters(outcome.value.toString(), 65536);
+        co_return done;
+    }
+    if (command.action == QLatin1String("release")) {
+        const QString sessionId = session->id;
+        changeAgentBrowsers([&](std::map<QString, AgentBrowser> &entries) { entries.erase(sessionId); });
+        co_return done;
+    }
+    if (command.action == QLatin1String("close")) {
+        const QString sessionId = session->id;
+        changeAgentBrowsers([&](std::map<QString, AgentBrowser> &entries) { entries.erase(sessionId); });
+        closeTab(entry.tab, entry.group);
+        co_return done;
+    }
+    co_return failure(id, BrowserCommand::unknownActionMessage(command.action));
+}
+
+QCoro::Task<std::optional<ui::ImageEncoder::Encoded>> AppState::screenshot(QPointer<BrowserPage> page)
+{
+    if (!page)
+        co_return std::nullopt;
+    QWebEngineView *view = QWebEngineView::forPage(page);
+    if (!view || !view->isVisible() || view->size().isEmpty())
+        co_return std::nullopt;
+    // The viewport, asked apart from the page's own scripts.
+    const QVariant size = co_await page->evaluate(QStringLiteral("[window.innerWidth, window.innerHeight]"), QWebEngineScript::ApplicationWorld);
+    view = page ? QWebEngineView::forPage(page) : nullptr;
+    if (!view || !view->isVisible())
+        co_return std::nullopt;
+    QRect region = view->rect();
+    const QVariantList pair = size.toList();
+    if (pair.size() == 2 && pair[0].canConvert<double>() && pair[1].canConvert<double>())
+        region = region.intersected(QRect(0, 0, int(pair[0].toDouble()), int(pair[1].toDouble())));
+    const QImage image = view->grab(region).toImage();
+    if (image.isNull())
+        co_return std::nullopt;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    // The encoding runs off the main thread, on the bytes only.
+    const auto encoded = co_await ui::ImageEncoder::encode(png, QStringLiteral("browser"));
+    co_return encoded;
+}
+
+// ---- menu hooks ---------------------------------------------------------------------------------
+
+void ToolboxHooks::installBrowserOperations()
+{
+    canReloadPage = [](const AppState *app) {
+        const auto front = app->frontToolTab();
+        if (!front)
+            return false;
+        // Only a page with an address has something to reload.
+        const auto &pages = front->tab.tool == Tool::browser ? app->livePages : app->canvasPages;
+        const auto it = pages.find(AppState::pageKey(front->group, front->tab));
+        const auto *page = it != pages.end() ? qobject_cast<QWebEnginePage *>(it->second.data()) : nullptr;
+        return page && !page->url().isEmpty();
+    };
+    reloadPage = [](AppState *app) {
+        if (QWebEnginePage *page = app->frontPage())
+            page->triggerAction(QWebEnginePage::Reload);
+    };
+}
+
+} // namespace quorvel

@@ -1,0 +1,351 @@
+// The application state's terminal half: opening, naming, splitting and closing the shell
+// sessions behind toolbox terminal tabs, keeping them out of the session lists, and the
+// once-a-second reconcile with the sessions the computers report.
+
+#include "App/AppState.h"
+#include "App/TakenSessionNames.h"
+#include "App/Menus.h"
+#include "Features/Launcher/Model/SessionNames.h"
+#include "Features/Terminal/Views/ToolboxTerminalViews.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Link/MacLink.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace quorvel {
+
+namespace {
+
+bool isTerminalTab(const ToolTab &tab)
+{
+    return tab.tool == Tool::terminal && tab.id.has_value();
+}
+
+// The pane that has the keyboard, with its tab.
+struct FocusedPane {
+    QString session;
+    QString group;
+    ToolTab tab;
+};
+
+std::optional<FocusedPane> focusedPane(const AppState &app)
+{
+    const auto entry = app.toolboxTerminals()->focused();
+    if (!entry)
+        return std::nullopt;
+    const auto tab = app.terminalTab(entry->sessionId, entry->group);
+    if (!tab)
+        return std::nullopt;
+    return FocusedPane {entry->sessionId, entry->group, *tab};
+}
+
+} // namespace
+
+std::vector<MacLink *> AppState::linksShownFirst() const
+{
+    std::vector<MacLink *> links;
+    if (MacLink *shown = shownLink())
+        links.push_back(shown);
+    for (MacLink *l : allLinks())
+        if (std::find(links.begin(), links.end(), l) == links.end())
+            links.push_back(l);
+    return links;
+}
+
+MacLink *AppState::linkForSession(const QString &sessionId) const
+{
+    for (MacLink *l : linksShownFirst())
+        if (l->session(sessionId))
+            return l;
+    return nullptr;
+}
+
+MacLink *AppState::linkForGroup(const QString &group) const
+{
+    for (MacLink *l : linksShownFirst())
+        for (const Session &s : l->sessions())
+            if (s.status != SessionStatus::gone && groupKey(s) == group)
+                return l;
+    return nullptr;
+}
+
+bool AppState::canOpenTerminal(const QString &group) const
+{
+    const MacLink *link = linkForGroup(group);
+    if (!link || !link->streamsTerminal())
+        return false;
+    const auto &agents = link->agents().agents;
+    return std::any_of(agents.begin(), agents.end(), [](const AgentInfo &a) { return a.kind == AgentKind::shell(); });
+}
+
+QString AppState::terminalName(const QString &cwd, const QSet<QString> &taken)
+{
+    QString folder = cwd;
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    QString last = folder == QLatin1String("/") ? folder : folder.section(QLatin1Char('/'), -1);
+    if (last.isEmpty())
+        last = QStringLiteral("home");
+    return uniqueSessionName(last + QStringLiteral("-terminal"), taken);
+}
+
+void AppState::showTerminal()
+{
+    const auto group = focusedGroup();
+    if (!group)
+        return;
+    for (const ToolTab &tab : m_browsers->state(*group).layout().allTabs())
+        if (tab.tool == Tool::terminal) {
+            m_browsers->show(tab, *group);
+            reveal(tab, *group);
+            setBrowserFocused(true);
+            return;
+        }
+    newTerminal(*group);
+}
+
+void AppState::newTerminal(const QString &group, const std::optional<BoxRef> &box)
+{
+    MacLink *link = linkForGroup(group);
+    if (!link)
+        return;
+    std::vector<Session> live;
+    for (const Session &s : link->sessions())
+        if (s.status != SessionStatus::gone && groupKey(s) == group)
+            live.push_back(s);
+    if (live.empty())
+        return;
+    Session source = live.front();
+    for (const Session &s : live)
+        if (m_selection && s.id == *m_selection)
+            source = s;
+    const QString name = terminalName(source.cwd, takenBy(link));
+    auto task = [](QPointer<AppState> self, QPointer<MacLink> link, Session source, QString name, QString group,
+                   std::optional<BoxRef> box) -> QCoro::Task<> {
+        const MacLink::CreateResult result = co_await link->createSession(name, source.cwd, AgentKind::shell(), source.group);
+        if (!self || !link)
+            co_return;
+        // A failure leaves no tab and no split; the link tells of a refusal the service sent.
+        if (result.kind == MacLink::CreateResult::Kind::failed)
+            co_return;
+        const ToolTab tab {Tool::terminal, result.text};
+        if (box) {
+            const ToolBox *b = self->m_browsers->state(group).layout().box(*box);
+            self->m_browsers->drop(tab, ToolDropTarget::strip(*box, b ? qsizetype(b->tabs.size()) : 0), group, QString());
+        } else {
+            self->m_browsers->show(tab, group);
+        }
+        self->reveal(tab, group);
+        if (self->m_designGroup == group)
+            self->setDesignGroup(std::nullopt);
+        self->setBrowserFocused(true);
+    };
+    task(QPointer<AppState>(this), QPointer<MacLink>(link), source, name, group, box);
+}
+
+QStringList AppState::terminalSessions(const ToolTab &tab, const QString &group) const
+{
+    if (!isTerminalTab(tab))
+        return {};
+    QStringList panes {*tab.id};
+    panes << m_browsers->terminalSplits(tab, group);
+    return panes;
+}
+
+std::optional<ToolTab> AppState::terminalTab(const QString &sessionId, const QString &group) const
+{
+    for (const ToolTab &tab : m_browsers->state(group).layout().allTabs())
+        if (terminalSessions(tab, group).contains(sessionId))
+            return tab;
+    return std::nullopt;
+}
+
+std::set<QString> AppState::terminalSessionIds() const
+{
+    std::set<QString> ids;
+    for (const auto &[group, state] : m_browsers->states())
+        for (const ToolTab &tab : state.layout().allTabs())
+            for (const QString &id : terminalSessions(tab, group))
+                ids.insert(id);
+    return ids;
+}
+
+void AppState::splitTerminal(const ToolTab &tab, const QString &group, const std::optional<QString> &beside)
+{
+    const QStringList panes = terminalSessions(tab, group);
+    if (panes.isEmpty())
+        return;
+    MacLink *link = linkForSession(panes.front());
+    if (!link)
+        return;
+    const double height = m_toolboxTerminals->height(panes);
+    if (height != 0 && height / double(panes.size() + 1) < kMinPaneHeight) {
+        if (beep)
+            beep();
+        else
+            QApplication::beep();
+        return;
+    }
+    const QString anchor = beside && panes.contains(*beside) ? *beside : panes.back();
+    std::optional<Session> source = link->session(anchor);
+    if (!source)
+        source = link->session(panes.front());
+    if (!source)
+        return;
+    const QString name = terminalName(source->cwd, takenBy(link));
+    auto task = [](QPointer<AppState> self, QPointer<MacLink> link, Session source, QString name, QString group,
+                   QString anchor) -> QCoro::Task<> {
+        const MacLink::CreateResult result = co_await link->createSession(name, source.cwd, AgentKind::shell(), source.group);
+        if (!self || !link)
+            co_return;
+        // A failure leaves no tab and no split; the link tells of a refusal the service sent.
+        if (result.kind == MacLink::CreateResult::Kind::failed)
+            co_return;
+        // The tab may have closed, or taken a new id, meanwhile.
+        const auto now = self->terminalTab(anchor, group);
+        if (!now) {
+            link->killSession(result.text);
+            co_return;
+        }
+        // Recorded first: the new pane's view, built as the split lands, takes the keyboard.
+        self->terminalFocus[*now->id] = result.text;
+        self->m_browsers->addSplit(result.text, *now->id, anchor, group);
+        self->setBrowserFocused(true);
+    };
+    task(QPointer<AppState>(this), QPointer<MacLink>(link), *source, name, group, anchor);
+}
+
+bool AppState::splitFocusedTerminal()
+{
+    const auto focused = focusedPane(*this);
+    if (!focused)
+        return false;
+    splitTerminal(focused->tab, focused->group, focused->session);
+    return true;
+}
+
+void AppState::splitFrontTerminal()
+{
+    if (splitFocusedTerminal())
+        return;
+    const auto group = focusedGroup();
+    const auto front = frontToolTab();
+    if (!group || !front || front->tab.tool != Tool::terminal)
+        return;
+    const auto it = terminalFocus.find(front->tab.id.value_or(QString()));
+    splitTerminal(front->tab, front->group, it != terminalFocus.end() ? std::optional(it->second) : std::nullopt);
+}
+
+bool AppState::closeFocusedTerminalPane()
+{
+    const auto focused = focusedPane(*this);
+    if (!focused)
+        return false;
+    const QStringList panes = terminalSessions(focused->tab, focused->group);
+    const qsizetype at = panes.indexOf(focused->session);
+    if (panes.size() < 2 || at < 0)
+        return false;
+    const QString neighbour = at > 0 ? panes.at(at - 1) : panes.at(1);
+    const ToolTab now = m_browsers->removeSplit(focused->session, focused->tab, focused->group);
+    terminalFocus[now.id.value_or(QString())] = neighbour;
+    if (MacLink *link = linkForSession(focused->session))
+        link->killSession(focused->session);
+    m_toolboxTerminals->focus(neighbour);
+    return true;
+}
+
+void AppState::killTerminalSessions(const ToolTab &tab, const QString &group)
+{
+    for (const QString &id : terminalSessions(tab, group))
+        if (MacLink *link = linkForSession(id))
+            link->killSession(id);
+    m_browsers->clearSplits(tab, group);
+}
+
+void AppState::reconcileTerminals()
+{
+    const std::vector<MacLink *> links = linksShownFirst();
+    // Visit a copy: closing tabs changes the store's states.
+    const auto states = m_browsers->states();
+    for (const auto &[group, state] : states) {
+        // Whether a connected computer lists any session of the group.
+        bool groupListed = false;
+        for (MacLink *l : links)
+            if (l->isConnected())
+                for (const Session &s : l->sessions())
+                    groupListed = groupListed || groupKey(s) == group;
+        for (const ToolTab &tab : state.layout().allTabs()) {
+            const QStringList panes = terminalSessions(tab, group);
+            if (panes.isEmpty())
+                continue;
+            QStringList ended;
+            for (const QString &id : panes) {
+                // Ended only when no computer lists it live: gone where it is listed, or
+                // unlisted while a connected computer lists the group.
+                bool listed = false;
+                bool live = false;
+                for (MacLink *l : links)
+                    if (const auto s = l->session(id)) {
+                        listed = true;
+                        live = live || s->status != SessionStatus::gone;
+                    }
+                if (!live && (listed || groupListed))
+                    ended << id;
+            }
+            if (ended.isEmpty())
+                continue;
+            if (ended.size() == panes.size()) {
+                closeTab(tab, group);
+                continue;
+            }
+            const auto focused = m_toolboxTerminals->focused();
+            const qsizetype first = panes.indexOf(ended.front());
+            std::optional<QString> survivor;
+            if (first > 0)
+                survivor = panes.at(first - 1);
+            else
+                for (const QString &id : panes)
+                    if (!ended.contains(id)) {
+                        survivor = id;
+                        break;
+                    }
+            ToolTab now = tab;
+            for (const QString &d : ended) {
+                now = m_browsers->removeSplit(d, now, group);
+                if (MacLink *link = linkForSession(d))
+                    link->killSession(d);
+            }
+            if (focused && ended.contains(focused->sessionId) && survivor) {
+                terminalFocus[now.id.value_or(QString())] = *survivor;
+                m_toolboxTerminals->focus(*survivor);
+            }
+        }
+    }
+}
+
+void AppState::startTerminalWatch()
+{
+    if (terminalWatcher)
+        terminalWatcher->cancel();
+    terminalWatcher = TaskHandle();
+    const TaskHandle handle = *terminalWatcher;
+    auto *timer = new QTimer(this);
+    timer->setInterval(1000);
+    connect(timer, &QTimer::timeout, this, [this, timer, handle] {
+        if (handle.isCancelled()) {
+            timer->deleteLater();
+            return;
+        }
+        reconcileTerminals();
+    });
+    timer->start();
+    QTimer::singleShot(0, this, [this, handle] {
+        if (!handle.isCancelled())
+            reconcileTerminals();
+    });
+}
+
+} // namespace quorvel

@@ -1,0 +1,139 @@
+#pragma once
+
+// The browser views' context over the application state. Header-only on purpose: the feature
+// views sit below the application layer, so only the application (and tests that link it)
+// include this and compile it. One context serves every browser pane of one state.
+
+#include "App/AppState.h"
+#include "Features/Browser/Model/BrowserHistory.h"
+#include "Features/Browser/Model/InspectScripts.h"
+#include "Features/Browser/Views/BrowserContext.h"
+#include "Features/Browser/Views/BrowserPage.h"
+#include "Features/Keyboard/Model/KeymapSettings.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Link/MacLink.h"
+#include "UI/Appearance.h"
+
+#include <QDesktopServices>
+#include <QPointer>
+
+namespace quorvel {
+
+class AppBrowserContext final : public BrowserContext {
+public:
+    static AppBrowserContext *of(AppState *app)
+    {
+        if (auto *found = app->findChild<AppBrowserContext *>(QString(), Qt::FindDirectChildrenOnly))
+            return found;
+        return new AppBrowserContext(app);
+    }
+
+    AppState *app() const { return m_app; }
+
+    BrowserPage *page(const QString &group, const ToolTab &tab) override { return m_app->browserPage(group, tab); }
+    BrowserHistory *history() const override { return m_app->browserHistory(); }
+    BrowserStore *browsers() const override { return m_app->browsers(); }
+
+    std::optional<QUuid> pageHost(const QString &key) const override
+    {
+        const auto it = m_app->pageHosts().find(key);
+        return it == m_app->pageHosts().end() ? std::nullopt : std::optional(it->second);
+    }
+    void setPageHost(const QString &key, const std::optional<QUuid> &host) override
+    {
+        m_app->changePageHosts([&](std::map<QString, QUuid> &hosts) {
+            if (host)
+                hosts[key] = *host;
+            else
+                hosts.erase(key);
+        });
+    }
+
+    std::optional<Driver> drivingSession(const QString &group, const ToolTab &tab) const override
+    {
+        const auto session = m_app->agentSession(group, tab);
+        if (!session)
+            return std::nullopt;
+        return Driver {session->id, session->agent.displayName(), session->title.value_or(session->name)};
+    }
+    void takeControl(const QString &group, const ToolTab &tab) override { m_app->takeControl(group, tab); }
+
+    bool isBrowserFocused() const override { return m_app->isBrowserFocused(); }
+    void setBrowserFocused(bool focused) override { m_app->setBrowserFocused(focused); }
+    int addressBarRequest() const override { return m_app->addressBarRequest(); }
+    int addressBarAnswered() const override { return m_app->addressBarAnswered; }
+    void setAddressBarAnswered(int value) override { m_app->addressBarAnswered = value; }
+
+    void openInBrowser(const QUrl &url) override { m_app->openInBrowser(url); }
+    // The desktop's own browser.
+    void openExternally(const QUrl &url) override { QDesktopServices::openUrl(url); }
+    void toggleWebInspector() override { m_app->toggleWebInspector(); }
+    void closeTab(const ToolTab &tab, const QString &group) override { m_app->closeTab(tab, group); }
+    QString menuHint(const QString &action) const override { return m_app->keymap() ? m_app->keymap()->menuHint(action) : QString(); }
+    bool appIsDark() const override { return ui::EffectiveAppearance::current() == ui::ColorScheme::dark; }
+
+    std::optional<QString> designGroup() const override { return m_app->designGroup(); }
+    bool isDesigningInKeyWindow() const override
+    {
+        const auto group = m_app->keyToolWindow() ? std::optional(m_app->keyToolWindow()->group) : m_app->selectedGroup();
+        return m_app->designGroup() && m_app->designGroup() == group;
+    }
+    void toggleDesign() override
+    {
+        if (isDesigningInKeyWindow()) {
+            m_app->setDesignGroup(std::nullopt);
+            return;
+        }
+        m_app->setDesignGroup(m_app->keyToolWindow() ? std::optional(m_app->keyToolWindow()->group) : m_app->selectedGroup());
+    }
+    // The pick runs in the application's script world; a picked element ends design mode.
+    void pickDesignElement(BrowserPage *page, const QString &group) override
+    {
+        const auto &texts = InspectScripts::texts();
+        if (!page || !texts.available)
+            return;
+        QPointer<AppState> app = m_app;
+        [](QPointer<BrowserPage> page, QPointer<AppState> app, QString group, QString script) -> QCoro::Task<> {
+            const auto outcome = co_await page->runScript(script, QWebEngineScript::ApplicationWorld, std::chrono::hours(24), QString());
+            if (app && outcome.ok && outcome.value.isObject() && app->designGroup() == group)
+                app->setDesignGroup(std::nullopt);
+        }(page, app, group, InspectScripts::inspectPickScript(InspectScripts::ink(), InspectScripts::wash(), InspectScripts::onInk(), texts.pick));
+    }
+
+    bool isToolDragging() const override { return m_app->toolDrag().has_value(); }
+    void startAddressDrag(const QString &group, const QUrl &url, const BoxRef &from, const QString &title) override
+    {
+        m_app->startToolDrag(group, ToolDragPayload::ofAddress(url), from, title, Tool::browser);
+    }
+    void finishToolDrag() override { m_app->endToolDrag(); }
+
+private:
+    explicit AppBrowserContext(AppState *app) : BrowserContext(app), m_app(app)
+    {
+        for (auto signal : {&AppState::agentBrowsersChanged, &AppState::isBrowserFocusedChanged, &AppState::designGroupChanged,
+                            &AppState::keyToolWindowChanged, &AppState::livePagesChanged})
+            connect(app, signal, this, &BrowserContext::changed);
+        connect(app, &AppState::localLinkChanged, this, [this] { watchLocalLink(); });
+        connect(app, &AppState::pageHostsChanged, this, &BrowserContext::pageHostsChanged);
+        connect(app, &AppState::addressBarRequestChanged, this, &BrowserContext::addressBarRequestChanged);
+        connect(app->browserHistory(), &BrowserHistory::entriesChanged, this, &BrowserContext::historyChanged);
+        connect(app->browsers(), &BrowserStore::statesChanged, this, &BrowserContext::changed);
+        connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, &BrowserContext::changed);
+        if (app->keymap())
+            connect(app->keymap(), &KeymapSettings::keymapChanged, this, &BrowserContext::changed);
+        watchLocalLink();
+    }
+    // A driving session that ends takes its shield with it.
+    void watchLocalLink()
+    {
+        disconnect(m_linkWatch);
+        if (MacLink *link = m_app->localLink())
+            m_linkWatch = connect(link, &MacLink::sessionsChanged, this, &BrowserContext::changed);
+        Q_EMIT changed();
+    }
+
+    QPointer<AppState> m_app;
+    QMetaObject::Connection m_linkWatch;
+};
+
+} // namespace quorvel

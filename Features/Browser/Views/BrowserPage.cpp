@@ -1,0 +1,188 @@
+#include "Features/Browser/Views/BrowserPage.h"
+
+#include "Link/PendingRequests.h"
+
+#include <QCoroFuture>
+#include <QCoroTimer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <QUuid>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace quorvel {
+
+QString browserScript(const QString &name)
+{
+    QFile file(QStringLiteral(":/Browser/") + name);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QWebEngineProfile *BrowserPage::sharedProfile()
+{
+    static QPointer<QWebEngineProfile> profile;
+    if (!profile) {
+        // Off the record: the tabs' cookies and caches stay in memory.
+        profile = new QWebEngineProfile(QCoreApplication::instance());
+        QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, [](QWebEngineDownloadRequest *download) {
+            download->cancel();
+        });
+    }
+    return profile;
+}
+
+bool BrowserPage::isRefused(Feature feature)
+{
+    switch (feature) {
+    case MediaAudioCapture:
+    case MediaVideoCapture:
+    case MediaAudioVideoCapture:
+    case Geolocation:
+    case Notifications:
+    case DesktopVideoCapture:
+    case DesktopAudioVideoCapture:
+    case MouseLock:
+        return true;
+    }
+    return true;
+}
+
+BrowserPage::BrowserPage(QObject *parent) : QWebEnginePage(sharedProfile(), parent)
+{
+    installScripts();
+    settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl &origin, Feature feature) {
+        if (isRefused(feature))
+            setFeaturePermission(origin, feature, PermissionDeniedByUser);
+    });
+    connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
+        const QUrl url = request.requestedUrl();
+        const QString scheme = url.scheme().toLower();
+        if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && openNewWindow)
+            openNewWindow(url);
+    });
+    connect(this, &QWebEnginePage::loadStarted, this, [this] {
+        if (!std::exchange(m_loading, true))
+            Q_EMIT loadingChanged();
+    });
+    connect(this, &QWebEnginePage::loadFinished, this, [this] {
+        if (std::exchange(m_loading, false))
+            Q_EMIT loadingChanged();
+    });
+}
+
+BrowserPage::~BrowserPage() = default;
+
+void BrowserPage::installScripts()
+{
+    QWebEngineScript open;
+    open.setName(QStringLiteral("quorvel-window-open"));
+    open.setSourceCode(browserScript(QStringLiteral("window-open.js")));
+    open.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    open.setWorldId(QWebEngineScript::MainWorld);
+    open.setRunsOnSubFrames(true);
+    scripts().insert(open);
+    setScheme(m_scheme);
+}
+
+void BrowserPage::setScheme(const QString &scheme)
+{
+    m_scheme = scheme;
+    for (const QWebEngineScript &old : scripts().find(QStringLiteral("quorvel-scheme")))
+        scripts().remove(old);
+    QWebEngineScript s;
+    s.setName(QStringLiteral("quorvel-scheme"));
+    s.setSourceCode(browserScript(QStringLiteral("scheme.js")).replace(QStringLiteral("%SCHEME%"), scheme));
+    s.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    s.setWorldId(QWebEngineScript::MainWorld);
+    s.setRunsOnSubFrames(true);
+    scripts().insert(s);
+    // The document already shown follows at once.
+    runJavaScript(QStringLiteral("window.__quorvelSetScheme && window.__quorvelSetScheme('%1');").arg(scheme),
+                  QWebEngineScript::MainWorld);
+}
+
+bool BrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
+{
+    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}
+
+QCoro::Task<QVariant> BrowserPage::evaluate(QString script, quint32 world)
+{
+    OneShot<QVariant> shot;
+    QFuture<QVariant> future = shot.future();
+    runJavaScript(script, world, [shot](const QVariant &value) { shot.resume(value); });
+    co_return co_await awaitValue(future, QVariant());
+}
+
+QCoro::Task<BrowserPage::Outcome> BrowserPage::runScript(QString body, quint32 world, std::chrono::milliseconds deadline,
+                                                         QString timeoutMessage, std::chrono::milliseconds poll)
+{
+    QPointer<BrowserPage> self(this);
+    const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString start = browserScript(QStringLiteral("run.js")).replace(QStringLiteral("%TOKEN%"), token).replace(QStringLiteral("%BODY%"), body);
+    const QVariant started = co_await evaluate(start, world);
+    if (!self)
+        co_return Outcome {false, {}, QStringLiteral("the page went away")};
+    if (started.toBool() != true) {
+        // It did not compile: ask for the syntax error's own words.
+        const QString quoted = QString::fromUtf8(QJsonDocument(QJsonArray {body}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+        const QVariant why = co_await evaluate(browserScript(QStringLiteral("compile.js")).replace(QStringLiteral("%BODY_JSON%"), quoted), world);
+        const QString message = why.toString();
+        co_return Outcome {false, {}, message.isEmpty() ? QStringLiteral("the script did not start") : message};
+    }
+    const QString take = browserScript(QStringLiteral("take.js")).replace(QStringLiteral("%TOKEN%"), token);
+    QElapsedTimer clock;
+    clock.start();
+    while (true) {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(poll);
+        co_await qCoro(&timer, &QTimer::timeout);
+        if (!self)
+            co_return Outcome {false, {}, QStringLiteral("the page went away")};
+        const QVariant outcome = co_await evaluate(take, world);
+        if (!self)
+            co_return Outcome {false, {}, QStringLiteral("the page went away")};
+        if (outcome.typeId() == QMetaType::QVariantMap) {
+            const QVariantMap map = outcome.toMap();
+            if (map.value(QStringLiteral("ok")).toBool()) {
+                const QVariant json = map.value(QStringLiteral("value"));
+                QJsonValue value = QJsonValue::Null;
+                if (json.typeId() == QMetaType::QString) {
+                    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + json.toString().toUtf8() + QByteArray("]"));
+                    value = doc.array().isEmpty() ? QJsonValue::Null : doc.array().at(0);
+                }
+                co_return Outcome {true, value, {}};
+            }
+            co_return Outcome {false, {}, map.value(QStringLiteral("message")).toString()};
+        }
+        if (outcome.toString() == QLatin1String("gone"))
+            co_return Outcome {false, {}, QStringLiteral("the page moved on before the script answered")};
+        if (std::chrono::milliseconds(clock.elapsed()) >= deadline) {
+            runJavaScript(QStringLiteral("window.__quorvelResults && window.__quorvelResults.delete('%1');").arg(token), world);
+            co_return Outcome {false, {}, timeoutMessage};
+        }
+    }
+}
+
+void BrowserPage::dispose(QWebEnginePage *page)
+{
+    if (!page)
+        return;
+    // A view must never show a page that is being deleted: it lets go of it first.
+    if (QWebEngineView *view = QWebEngineView::forPage(page))
+        delete view;
+    page->deleteLater();
+}
+
+} // namespace quorvel

@@ -1,0 +1,120 @@
+#include "Features/Browser/Views/OnePlaceWebView.h"
+
+#include "Features/Browser/Views/BrowserContext.h"
+#include "UI/Palette.h"
+
+#include <QPainter>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace quorvel {
+
+OnePlaceWebView::OnePlaceWebView(BrowserContext *context, QWebEnginePage *page, QWidget *parent)
+    : QWidget(parent), m_context(context), m_page(page)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    if (m_context && m_page)
+        m_lastEntry = m_context->pageHost(hostKey(m_page));
+    connect(context, &BrowserContext::pageHostsChanged, this, [this] {
+        if (!m_context || !m_page)
+            return;
+        const auto entry = m_context->pageHost(hostKey(m_page));
+        if (entry == m_lastEntry)
+            return;
+        m_lastEntry = entry;
+        if (isVisible())
+            claim();
+        sync();
+    });
+}
+
+OnePlaceWebView::~OnePlaceWebView()
+{
+    dropView();
+    release();
+}
+
+QString OnePlaceWebView::hostKey(const QWebEnginePage *page)
+{
+    return QStringLiteral("page:") + QString::number(quintptr(page), 16);
+}
+
+bool OnePlaceWebView::holds() const
+{
+    return m_context && m_page && m_context->pageHost(hostKey(m_page)) == m_id;
+}
+
+void OnePlaceWebView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    claim();
+    sync();
+}
+
+void OnePlaceWebView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    release();
+}
+
+void OnePlaceWebView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_view)
+        m_view->setGeometry(rect());
+}
+
+void OnePlaceWebView::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), ui::Palette::background.current());
+}
+
+void OnePlaceWebView::claim()
+{
+    if (!m_context || !m_page)
+        return;
+    const QString key = hostKey(m_page);
+    if (!m_context->pageHost(key))
+        m_context->setPageHost(key, m_id);
+}
+
+void OnePlaceWebView::release()
+{
+    if (!m_context || !m_page)
+        return;
+    QPointer<BrowserContext> context = m_context;
+    QPointer<OnePlaceWebView> self(this);
+    const QString key = hostKey(m_page);
+    const QUuid id = m_id;
+    QTimer::singleShot(handOver, context, [context, self, key, id] {
+        if (!context || context->pageHost(key) != id)
+            return;
+        // The page leaves this view before anyone else may show it.
+        if (self)
+            self->dropView();
+        context->setPageHost(key, std::nullopt);
+    });
+}
+
+void OnePlaceWebView::sync()
+{
+    if (holds()) {
+        if (!m_view) {
+            m_view = new QWebEngineView(this);
+            m_view->setPage(m_page);
+            m_view->setGeometry(rect());
+            m_view->show();
+        }
+    } else {
+        dropView();
+    }
+    update();
+}
+
+void OnePlaceWebView::dropView()
+{
+    delete m_view.data();
+}
+
+} // namespace quorvel

@@ -1,0 +1,56 @@
+#pragma once
+
+// Shows one page, in one place at a time: a view draws the page only while the table of page
+// hosts names it for that page, and a plain background fill otherwise. A view claims a free
+// page when it appears and whenever the page's entry changes while it is shown; 80 ms after
+// it disappears (hidden or gone) it gives the page up, and a waiting view then claims it.
+
+#include <QPointer>
+#include <QWebEngineView>
+#include <QUuid>
+#include <QWidget>
+
+#include <chrono>
+
+class QWebEnginePage;
+
+namespace quorvel {
+
+class BrowserContext;
+
+class OnePlaceWebView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds handOver {80};
+
+    OnePlaceWebView(BrowserContext *context, QWebEnginePage *page, QWidget *parent = nullptr);
+    ~OnePlaceWebView() override;
+
+    // The key of a page in the table: its identity, not its address.
+    static QString hostKey(const QWebEnginePage *page);
+
+    const QUuid &id() const { return m_id; }
+    bool holds() const;
+    // The web view while this view holds the page.
+    QWebEngineView *webView() const { return m_view; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void claim();
+    void release();
+    void sync();
+    void dropView();
+
+    QPointer<BrowserContext> m_context;
+    QPointer<QWebEnginePage> m_page;
+    QPointer<QWebEngineView> m_view;
+    QUuid m_id = QUuid::createUuid();
+    std::optional<QUuid> m_lastEntry;
+};
+
+} // namespace quorvel

@@ -1,0 +1,111 @@
+#include "Features/Gallery/Views/GalleryChrome.h"
+
+#include "Features/Session/Views/Pane/PaneHeader.h"
+#include "Features/Sidebar/Views/SidebarRow.h"
+#include "UI/Appearance.h"
+#include "UI/Controls/ComponentTag.h"
+#include "UI/Palette.h"
+
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace quorvel {
+
+namespace {
+
+QColor hex(QRgb rgb)
+{
+    return QColor::fromRgb(rgb);
+}
+
+// A prompt line: the folder in bold blue, the branch, then the arrow on the next line.
+QByteArray promptLine(const QByteArray &folder, bool failed)
+{
+    return "\x1b[1;34m" + folder + "\x1b[0m \x1b[90mon\x1b[0m \x1b[35mmain\x1b[33m \xe2\x97\x8f" "2\x1b[90m \xe2\x86\x91" "1\x1b[0m\r\n"
+        + (failed ? QByteArray("\x1b[1;31m") : QByteArray("\x1b[1;32m")) + "\xe2\x9d\xaf\x1b[0m ";
+}
+
+QWidget *terminalSample(const QByteArray &text, int height, QWidget *into)
+{
+    auto *view = new TerminalView(into);
+    view->setFixedHeight(height);
+    view->setFocusPolicy(Qt::NoFocus);
+    view->setColors(galleryTerminalColors(ui::EffectiveAppearance::current() == ui::ColorScheme::light));
+    view->feed(text);
+    return view;
+}
+
+} // namespace
+
+TerminalColors galleryTerminalColors(bool light)
+{
+    TerminalColors c;
+    // Paper (light) and Night (dark): the palette's own background and ink.
+    static constexpr std::array<QRgb, 16> paper {0x16181B, 0xC4373C, 0x2E8B57, 0xA66A00, 0x2F64C8, 0x9B3FB0, 0x16808A, 0xD6D4CE,
+                                                 0x6B7179, 0xE5676B, 0x3AA76D, 0xC98A12, 0x5B9CF6, 0xB865CC, 0x3DBFA8, 0xFFFFFF};
+    static constexpr std::array<QRgb, 16> night {0x1E2227, 0xE5676B, 0x4CC38A, 0xF0B341, 0x5B9CF6, 0xC084D8, 0x3DBFA8, 0xA9AEB5,
+                                                 0x6F757D, 0xF08A8D, 0x7AD6A8, 0xF5C96E, 0x8AB8F8, 0xD3A6E6, 0x6FD6C4, 0xE8E6E1};
+    const auto &ansi = light ? paper : night;
+    for (size_t i = 0; i < 16; ++i)
+        c.ansi[i] = hex(ansi[i]);
+    c.background = hex(light ? ui::Palette::surface.light : ui::Palette::background.dark);
+    c.foreground = hex(light ? ui::Palette::ink.light : ui::Palette::ink.dark);
+    c.caret = hex(ui::Palette::gold.rgb);
+    c.caretText = c.background;
+    c.selection = hex(light ? ui::Palette::blueWash.light : ui::Palette::blueWash.dark);
+    return c;
+}
+
+QByteArray terminalSuggestionText()
+{
+    return "\x1b[1;34mweb\x1b[0m \x1b[90mon\x1b[0m \x1b[35mmain\x1b[90m \xe2\x86\x91" "1\x1b[0m\r\n\x1b[1;32m\xe2\x9d\xaf\x1b[0m git p";
+}
+
+QByteArray terminalColoursText()
+{
+    const QByteArray folder = "quorvel-mac";
+    QByteArray t;
+    t += promptLine(folder, false) + "git status -sb\r\n";
+    t += "\x1b[32m## main\x1b[0m...\x1b[31morigin/main\x1b[0m [\x1b[32mahead 1\x1b[0m]\r\n";
+    t += " \x1b[31mM\x1b[0m Features/Toolbox/Views/ToolboxView.cpp\r\n\r\n";
+    t += promptLine(folder, false) + "ls\r\n";
+    t += "\x1b[1;94mDesign/\x1b[0m  \x1b[1;94mFeatures/\x1b[0m  project.yml  \x1b[1;32mbuild.sh*\x1b[0m  \x1b[36mQuorvel.app@\x1b[0m\r\n\r\n";
+    t += promptLine(folder, false) + "npm test\r\n";
+    t += "\x1b[42;30m PASS \x1b[0m TerminalTheme \x1b[90m(14 tests, 0.41s)\x1b[0m\r\n";
+    t += "\x1b[41;30m FAIL \x1b[0m ReadableInk  \x1b[31m\xe2\x9c\x95\x1b[0m contrast \x1b[90m4.2 < 5\x1b[0m\r\n";
+    t += "\x1b[1;33mwarning:\x1b[0m 1 test skipped\r\n\r\n";
+    t += promptLine(folder, true) + "xcodebuild ";
+    return t;
+}
+
+ComponentSection *makeGalleryChrome(const ComponentSamples &samples, MacLink *link, PaneHost *host, QWidget *parent)
+{
+    auto *section = new ComponentSection(u"Headers, sidebar rows and the top row"_s,
+                                         u"A session's pane header over its sidebar row, in each state; the window's top row."_s, parent);
+    section->setObjectName(u"chrome"_s);
+    const auto noClicks = [](ComponentSample *sample) { sample->setAttribute(Qt::WA_TransparentForMouseEvents); };
+    for (const ComponentSamples::Conversation &c : samples.conversations) {
+        const std::optional<Prompt::Kind> asking = c.prompt ? std::optional(c.prompt->kind) : std::nullopt;
+        noClicks(section->addSample(c.title, std::nullopt, [c, asking, link, host](QWidget *into) -> QWidget * {
+            auto *column = new QWidget(into);
+            auto *rows = new QVBoxLayout(column);
+            rows->setContentsMargins(0, 0, 0, 0);
+            rows->setSpacing(16);
+            auto *header = new PaneHeader(link, host, column);
+            header->setState(c.session, true, asking);
+            rows->addWidget(header);
+            auto *row = new SidebarRow(c.session, asking, column);
+            ui::tagComponent(row, u"SidebarRow"_s, ui::ComponentTagPlace::above);
+            rows->addWidget(row);
+            return column;
+        }));
+    }
+    noClicks(section->addSample(u"Terminal suggestion"_s, u"Claude's next command after the cursor; Tab types it"_s,
+                                [](QWidget *into) { return terminalSample(terminalSuggestionText(), 120, into); }));
+    noClicks(section->addSample(u"Terminal colors"_s, u"A shell's terminal: Quorvel's Night or Paper, and its prompt"_s,
+                                [](QWidget *into) { return terminalSample(terminalColoursText(), 250, into); }));
+    return section;
+}
+
+} // namespace quorvel

@@ -1,0 +1,73 @@
+#pragma once
+
+// The toolbox terminals' host over the application state. Header-only: only the application
+// (and tests that link it) include it.
+
+#include "App/AppState.h"
+#include "Features/Terminal/Views/TerminalHost.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Link/MacLink.h"
+
+#include <QPointer>
+
+#include <vector>
+
+namespace quorvel {
+
+class AppTerminalHost final : public TerminalHost {
+public:
+    static AppTerminalHost *of(AppState *app)
+    {
+        if (auto *found = app->findChild<AppTerminalHost *>(QString(), Qt::FindDirectChildrenOnly))
+            return found;
+        return new AppTerminalHost(app);
+    }
+
+    MacLink *linkForSession(const QString &id) const override { return m_app->linkForSession(id); }
+    std::optional<Session> terminalSession(const ToolTab &tab) const override { return m_app->terminalSession(tab); }
+    QString terminalTitle(const ToolTab &tab) const override { return m_app->terminalTitle(tab); }
+    QStringList terminalSessions(const ToolTab &tab, const QString &group) const override
+    {
+        return m_app->terminalSessions(tab, group);
+    }
+    std::map<QString, QString> &terminalFocus() override { return m_app->terminalFocus; }
+    void setBrowserFocused(bool focused) override { m_app->setBrowserFocused(focused); }
+    ToolboxTerminalViews *registry() const override { return m_app->toolboxTerminals(); }
+    void splitTerminal(const ToolTab &tab, const QString &group, const std::optional<QString> &beside) override
+    {
+        m_app->splitTerminal(tab, group, beside);
+    }
+    void closeTab(const ToolTab &tab, const QString &group) override { m_app->closeTab(tab, group); }
+    bool isInToolWindow(const ToolTab &tab, const QString &group) const override
+    {
+        const auto ref = m_app->browsers()->state(group).layout().ref(tab);
+        return ref && !ref->place.isMain();
+    }
+    void moveToMainWindow(const ToolTab &tab, const QString &group) override { m_app->moveToMainWindow(tab, group); }
+    void moveToNewWindow(const ToolTab &tab, const QString &group) override { m_app->moveToNewWindow(tab, group); }
+
+private:
+    explicit AppTerminalHost(AppState *app) : TerminalHost(app), m_app(app)
+    {
+        connect(app, &AppState::localLinkChanged, this, &AppTerminalHost::watchLinks);
+        connect(app, &AppState::remoteLinksChanged, this, &AppTerminalHost::watchLinks);
+        connect(app, &AppState::shownComputerChanged, this, &TerminalHost::changed);
+        connect(app->browsers(), &BrowserStore::statesChanged, this, &TerminalHost::changed);
+        watchLinks();
+    }
+    void watchLinks()
+    {
+        for (const QMetaObject::Connection &c : m_linkConnections)
+            disconnect(c);
+        m_linkConnections.clear();
+        for (MacLink *link : m_app->allLinks())
+            for (auto signal : {&MacLink::sessionsChanged, &MacLink::streamsTerminalChanged, &MacLink::connectionChanged})
+                m_linkConnections.push_back(connect(link, signal, this, &TerminalHost::changed));
+        Q_EMIT changed();
+    }
+
+    QPointer<AppState> m_app;
+    std::vector<QMetaObject::Connection> m_linkConnections;
+};
+
+} // namespace quorvel

@@ -1,0 +1,159 @@
+#include "Features/Terminal/Views/LiveTerminal.h"
+
+#include "Features/Terminal/Model/LinkFinder.h"
+#include "Features/Terminal/Views/TerminalView.h"
+#include "Link/MacLink.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace quorvel {
+
+LiveTerminal::LiveTerminal(MacLink *link, QString sessionId, const TerminalTheme &theme, QObject *parent)
+    : QObject(parent), m_link(link), m_sessionId(std::move(sessionId))
+{
+    m_view = new TerminalView(nullptr, kScrollback);
+    m_view->resize(400, 300);
+    m_view->setAltSendsEscape(true);
+    applyTheme(theme);
+    m_view->setLinkFinder([](const QString &row) {
+        std::vector<TerminalLinkRange> out;
+        for (const LinkFinder::Found &f : LinkFinder::find(row))
+            out.push_back(TerminalLinkRange {int(f.start), int(f.end - f.start), f.url.toString()});
+        return out;
+    });
+    connect(m_view, &TerminalView::sizeChanged, this, [this](int cols, int rows) { resize(cols, rows); });
+    connect(m_view, &TerminalView::typed, this, [this](const QByteArray &bytes) {
+        if (m_link && !m_stopped)
+            m_link->sendTerminalInput(m_sessionId, bytes);
+    });
+    connect(m_view, &TerminalView::linkActivated, this, [](const QString &url) { openLink(url); });
+    connect(m_view, &TerminalView::bell, this, [] { QApplication::beep(); });
+    connect(m_view, &TerminalView::copyRequested, this, [](const QByteArray &bytes) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8.decode(bytes);
+        if (!utf8.hasError())
+            QGuiApplication::clipboard()->setText(text);
+    });
+}
+
+TerminalView *LiveTerminal::view() const
+{
+    return m_view;
+}
+
+LiveTerminal::~LiveTerminal()
+{
+    stop();
+}
+
+void LiveTerminal::start()
+{
+    if (isRegistered() || m_stopped || !m_link || !m_view)
+        return;
+    QPointer<LiveTerminal> self(this);
+    TermSink sink {
+        .output = [self](const QByteArray &data, bool reset) {
+            if (self)
+                self->receive(data, reset);
+        },
+        .closed = [self](const QString &reason) {
+            if (self)
+                self->closed(reason);
+        },
+    };
+    // The link opens the stream now when connected, else at its next welcome.
+    m_token = m_link->registerTerminal(m_sessionId, std::move(sink), m_view->columns(), m_view->rowCount());
+}
+
+void LiveTerminal::stop()
+{
+    m_stopped = true;
+    if (isRegistered() && m_link)
+        m_link->closeTerminal(m_sessionId, m_token);
+    m_token = QUuid();
+}
+
+void LiveTerminal::receive(const QByteArray &bytes, bool reset)
+{
+    if (!m_view)
+        return;
+    if (m_endReason) {
+        m_endReason.reset();
+        if (onEnd)
+            onEnd(std::nullopt);
+    }
+    QByteArray data = bytes;
+    if (reset) {
+        m_view->resetTerminal();
+        m_view->redrawAll();
+        if (data.startsWith("\x1b" "c"))
+            data.remove(0, 2);
+    }
+    auto follow = [this] {
+        const bool tracking = m_view->mouseMode() != term::MouseMode::Off;
+        if (m_view->mouseReporting() != tracking)
+            m_view->setMouseReporting(tracking);
+    };
+    follow();
+    m_view->feed(data);
+    // A mode switched in these very bytes takes effect at once.
+    follow();
+}
+
+void LiveTerminal::closed(const QString &reason)
+{
+    m_endReason = reason;
+    if (onEnd)
+        onEnd(reason);
+}
+
+void LiveTerminal::resize(int cols, int rows)
+{
+    if (cols < 10 || rows < 5)
+        return;
+    if (!isRegistered()) {
+        start();
+        return;
+    }
+    if (m_link)
+        m_link->resizeTerminal(m_sessionId, std::min(cols, 500), std::min(rows, 500));
+}
+
+void LiveTerminal::applyTheme(const TerminalTheme &theme)
+{
+    if (m_applied == theme || !m_view)
+        return;
+    m_applied = theme;
+    TerminalColors colors = m_view->colors();
+    for (size_t i = 0; i < 16; ++i)
+        colors.ansi[i] = TerminalTheme::color(theme.ansiHex[i]);
+    colors.background = TerminalTheme::color(theme.backgroundHex);
+    colors.foreground = TerminalTheme::color(theme.textHex);
+    colors.caret = TerminalTheme::color(theme.cursorHex.value_or(theme.textHex));
+    colors.caretText = theme.cursorHex ? std::optional(TerminalTheme::color(theme.backgroundHex)) : std::nullopt;
+    if (theme.selectionHex)
+        colors.selection = TerminalTheme::color(*theme.selectionHex);
+    m_view->setColors(colors);
+}
+
+bool LiveTerminal::openLink(const QString &link)
+{
+    const QUrl url(link, QUrl::StrictMode);
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto"))
+        return false;
+    if (urlOpener)
+        urlOpener(url);
+    else
+        QDesktopServices::openUrl(url);
+    return true;
+}
+
+} // namespace quorvel

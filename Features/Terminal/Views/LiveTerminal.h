@@ -1,0 +1,69 @@
+#pragma once
+
+// The binding of one terminal view to one session's terminal stream on its computer's link:
+// it registers a sink with the link, feeds what the service sends into the view, and sends
+// back what the person types and every change of the view's size. The host owns it while its
+// view is on screen and stops it when the view leaves; a stopped terminal never registers
+// again.
+
+#include "Features/Terminal/Model/TerminalTheme.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+namespace quorvel {
+
+class MacLink;
+class TerminalView;
+
+class LiveTerminal : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kScrollback = 5000;
+
+    // Builds the view (not registered yet) and applies the theme.
+    LiveTerminal(MacLink *link, QString sessionId, const TerminalTheme &theme, QObject *parent = nullptr);
+    ~LiveTerminal() override;
+
+    // The view; the host lays it out and so owns it.
+    TerminalView *view() const;
+    const QString &sessionId() const { return m_sessionId; }
+    bool isRegistered() const { return !m_token.isNull(); }
+    bool isStopped() const { return m_stopped; }
+    const std::optional<QString> &endReason() const { return m_endReason; }
+
+    // Told the reason when the stream closes, and nothing when output resumes.
+    std::function<void(const std::optional<QString> &)> onEnd;
+
+    // Registers with the link and asks for the stream; nothing when registered or stopped.
+    void start();
+    // Ends for good: the registration closes (only while it is still this terminal's).
+    void stop();
+    void receive(const QByteArray &bytes, bool reset);
+    void closed(const QString &reason);
+    void resize(int cols, int rows);
+    void applyTheme(const TerminalTheme &theme);
+    const std::optional<TerminalTheme> &applied() const { return m_applied; }
+
+    // Opens http, https and mailto addresses; false for anything else.
+    static bool openLink(const QString &link);
+    // Where links go; tests set their own.
+    static inline std::function<void(const QUrl &)> urlOpener;
+
+private:
+    QPointer<MacLink> m_link;
+    QString m_sessionId;
+    QPointer<TerminalView> m_view;
+    QUuid m_token;
+    bool m_stopped = false;
+    std::optional<TerminalTheme> m_applied;
+    std::optional<QString> m_endReason;
+};
+
+} // namespace quorvel

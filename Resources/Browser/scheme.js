@@ -1,0 +1,58 @@
+// The tab's page scheme, in the page's own world from document creation on: matchMedia and
+// the page's readable prefers-color-scheme rules answer the tab's scheme ("dark", "light", or
+// "" for the application's). Style sheets it cannot read (other origins) are listed in
+// window.__quorvelSchemeUnreachable and reported once on the console.
+(function () {
+  if (window.__quorvelSetScheme) return;
+  let scheme = '%SCHEME%';
+  const originalMatch = window.matchMedia.bind(window);
+  const originals = new WeakMap();
+  const unreachable = [];
+  Object.defineProperty(window, '__quorvelSchemeUnreachable', { value: unreachable });
+  const pattern = /\(\s*prefers-color-scheme\s*:\s*(dark|light)\s*\)/gi;
+  function rewrite(text) {
+    if (!scheme) return text;
+    return text.replace(pattern, (whole, value) => (value.toLowerCase() === scheme ? 'all' : 'not all'));
+  }
+  window.matchMedia = function (query) {
+    return originalMatch(rewrite(String(query)));
+  };
+  function visit(rules) {
+    for (const rule of rules) {
+      if (rule.media && rule.cssRules !== undefined) {
+        if (!originals.has(rule)) originals.set(rule, rule.media.mediaText);
+        const original = originals.get(rule);
+        pattern.lastIndex = 0;
+        if (pattern.test(original)) {
+          const wanted = rewrite(original);
+          if (rule.media.mediaText !== wanted) rule.media.mediaText = wanted;
+        }
+      }
+      if (rule.cssRules) visit(rule.cssRules);
+    }
+  }
+  function apply() {
+    for (const sheet of Array.from(document.styleSheets)) {
+      let rules;
+      try {
+        rules = sheet.cssRules;
+      } catch (e) {
+        const where = sheet.href || '(inline)';
+        if (!unreachable.includes(where)) {
+          unreachable.push(where);
+          console.warn('The page scheme cannot reach the style sheet ' + where);
+        }
+        continue;
+      }
+      visit(rules);
+    }
+  }
+  window.__quorvelSetScheme = function (value) {
+    scheme = value || '';
+    apply();
+  };
+  document.addEventListener('DOMContentLoaded', apply);
+  window.addEventListener('load', apply);
+  new MutationObserver(apply).observe(document, { childList: true, subtree: true });
+  document.addEventListener('load', apply, true);
+})();

@@ -1,0 +1,409 @@
+// A browser tab's pane over the real application state, with pages from a loopback server of
+// the test's own: the shield keeps every click, drag and key from the page until Take
+// control; a hostile page finds no application object and is refused the camera and
+// notifications; new-window links become tabs right after theirs; the page scheme draws a
+// dark page in a light application; the address bar's keys; back and forward; the one-place
+// hand-over between views; design mode's pick through the result channel; screenshots.
+
+#include "tests/browser/PageServer.h"
+#include "tests/link/LinkPeers.h"
+
+#include "App/AppState.h"
+#include "App/WorkspaceView.h"
+#include "App/BrowserColumn.h"
+#include "App/Menus.h"
+#include "Features/Browser/Model/BrowserHistory.h"
+#include "Features/Browser/Model/InspectScripts.h"
+#include "Features/Browser/Views/AgentBrowserShield.h"
+#include "Features/Browser/Views/AppBrowserContext.h"
+#include "Features/Browser/Views/BrowserPage.h"
+#include "Features/Browser/Views/BrowserPane.h"
+#include "Features/Browser/Views/OnePlaceWebView.h"
+#include "Features/System/Model/SettingsStore.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
+#include "TestAppState.h"
+#include "TestArtifacts.h"
+#include "UI/Appearance.h"
+#include "UI/Typography.h"
+
+#include <QJsonDocument>
+#include <QTest>
+#include <QWebEngineHistory>
+#include <QWebEngineView>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+QJsonObject member(const char *id, const char *group)
+{
+    QJsonObject s = sessionJson(QString::fromLatin1(id), QStringLiteral("working"));
+    s.insert("group", group);
+    s.insert("title", QStringLiteral("Fix the login page"));
+    s.insert("agent", "claude");
+    return s;
+}
+
+const QByteArray counting =
+    "<!doctype html><title>Counting</title><style>html,body{margin:0;height:100%;background:#fff}</style>"
+    "<input id=f autofocus><script>window.counts={};for(const t of ['mousedown','mouseup','click','mousemove','keydown','wheel','contextmenu'])"
+    "document.addEventListener(t,()=>{window.counts[t]=(window.counts[t]||0)+1},true);</script>";
+
+} // namespace
+
+class TestBrowserPane : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<LinkService> m_service;
+    std::unique_ptr<AppState> m_app;
+    std::unique_ptr<WorkspaceView> m_view;
+    PageServer m_pages;
+
+    BrowserStore *store() const { return m_app->browsers(); }
+
+    BrowserPane *pane()
+    {
+        const auto panes = m_view->findChildren<BrowserPane *>();
+        for (BrowserPane *p : panes)
+            if (p->isVisible())
+                return p;
+        return nullptr;
+    }
+    QJsonValue js(BrowserPage *page, const QString &body, quint32 world = QWebEngineScript::MainWorld)
+    {
+        auto outcome = waitFor(page->runScript(body, world, std::chrono::seconds(20), QStringLiteral("late")));
+        return outcome.ok ? outcome.value : QJsonValue(QStringLiteral("failed: ") + outcome.message);
+    }
+    template <class T> T waitFor(QCoro::Task<T> task)
+    {
+        std::optional<T> out;
+        [](QCoro::Task<T> task, std::optional<T> &out) -> QCoro::Task<> { out = co_await std::move(task); }(std::move(task), out);
+        (void)QTest::qWaitFor([&] { return out.has_value(); }, 30000);
+        return out.value_or(T {});
+    }
+    // Opens the address in the selected group's front browser tab and waits for its load.
+    BrowserPage *load(const QString &url)
+    {
+        m_app->openInBrowser(QUrl(url));
+        (void)QTest::qWaitFor([&] { return pane() && pane()->page() && pane()->page()->url() == QUrl(url) && !pane()->page()->isLoading(); }, 15000);
+        return pane() ? pane()->page() : nullptr;
+    }
+    QWidget *pageWidget()
+    {
+        QWebEngineView *view = pane() && pane()->webView() ? pane()->webView()->webView() : nullptr;
+        return view ? view->focusProxy() : nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ui::loadFonts();
+        ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
+        m_pages.page("/count", counting);
+        m_pages.page("/a", "<!doctype html><title>A</title><a id=x target=_blank href=\"/b\">b</a>"
+                           "<a id=m target=_blank href=\"mailto:someone@example.com\">m</a><a id=z target=_blank href=\"about:blank\">z</a>");
+        m_pages.page("/b", "<!doctype html><title>B</title><p>b</p>");
+        m_pages.page("/c", "<!doctype html><title>C</title><p>c</p>");
+        m_pages.page("/hostile", "<!doctype html><title>Hostile</title><script>window.found = {qt: typeof qt, channel: typeof QWebChannel};"
+                                 "window.camera='waiting';navigator.mediaDevices.getUserMedia({video:true}).then(()=>camera='granted',e=>camera=e.name);"
+                                 "window.notes='waiting';Notification.requestPermission().then(p=>notes=p);</script>");
+        m_pages.page("/dark", "<!doctype html><title>Dark</title><style>html,body{margin:0;height:100%;background:rgb(255,255,255)}"
+                              "@media (prefers-color-scheme: dark){html,body{background:rgb(0,0,0)}}</style><p>x</p>");
+        m_service = std::make_unique<LinkService>();
+        QVERIFY(m_service->start(QJsonObject {{"browser", 1}}, QJsonArray {member("a", "g1")}));
+        m_app = makeAppState(m_dir.path());
+        auto *l = new MacLink(m_service->record());
+        l->setConnectionTimings(fastTimings());
+        m_app->wireAgentBrowser(l);
+        m_app->setLocalLink(l);
+        l->connect();
+        QVERIFY(waitConnected(*l));
+        QTRY_VERIFY(l->session("a").has_value());
+        m_app->setSelection(QStringLiteral("a"));
+        m_view = std::make_unique<WorkspaceView>(m_app.get());
+        m_view->resize(1600, 1000);
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    }
+
+    void cleanupTestCase()
+    {
+        m_view.reset();
+        m_app.reset();
+        m_service.reset();
+    }
+
+    void anEmptyTabShowsTheEmptyPage()
+    {
+        m_app->toggleToolbox();
+        QTRY_VERIFY(pane());
+        QVERIFY(pane()->empty()->isVisible());
+        QVERIFY(!pane()->webView() || !pane()->webView()->isVisible());
+        QVERIFY(!pane()->addressBar()->reload()->isVisible());
+        QVERIFY(!pane()->toolControls()->inspectButton()->isEnabled());
+        saveArtifact(m_view.get(), QStringLiteral("browser-empty-light"));
+        ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::dark);
+        QTest::qWait(50);
+        saveArtifact(m_view.get(), QStringLiteral("browser-empty-dark"));
+        ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
+        // The empty tab goes, so the agent's tab is the one the tests that follow see.
+        m_app->closeTab(pane()->tab(), "g1");
+        QTRY_VERIFY(!pane());
+    }
+
+    void theShieldKeepsEverythingFromThePage()
+    {
+        m_service->push(QJsonObject {{"type", "browser.command"}, {"id", "o1"}, {"sessionId", "a"}, {"action", "open"}, {"url", m_pages.url("/count")}});
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->received("browser.result").size(), 1, 20000);
+        QTRY_VERIFY(pane() && pane()->shield());
+        QTRY_VERIFY(pageWidget());
+        QTest::qWait(300);
+        AgentBrowserShield *shield = pane()->shield();
+        QCOMPARE(shield->agentLine(), QStringLiteral("Claude is using this browser"));
+        QCOMPARE(shield->session(), QStringLiteral("Fix the login page"));
+        saveArtifact(m_view.get(), QStringLiteral("browser-shield-light"));
+        BrowserPage *page = pane()->page();
+        // Clicks, drags and keys on the shield and straight on the page's own widget.
+        QWidget *target = pageWidget();
+        for (QWidget *w : {static_cast<QWidget *>(shield), target}) {
+            QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(40, 40));
+            QTest::mousePress(w, Qt::LeftButton, {}, QPoint(50, 50));
+            QTest::mouseMove(w, QPoint(120, 90));
+            QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(120, 90));
+            QTest::mouseDClick(w, Qt::LeftButton, {}, QPoint(60, 60));
+            QTest::keyClicks(w, QStringLiteral("abc"));
+            QTest::keyClick(w, Qt::Key_Return);
+        }
+        QTest::qWait(300);
+        QCOMPARE(js(page, "return window.counts"), QJsonValue(QJsonObject {}));
+        QCOMPARE(js(page, "return document.getElementById('f').value"), QJsonValue(QString()));
+        // Take control: the shield goes, the page has the keyboard and gets the clicks.
+        QTest::mouseClick(shield->button(), Qt::LeftButton, {}, shield->button()->rect().center());
+        QTRY_VERIFY(!pane()->shield());
+        QVERIFY(m_app->isBrowserFocused());
+        QTRY_VERIFY(QApplication::focusWidget() && (QApplication::focusWidget() == pageWidget() || pane()->webView()->isAncestorOf(QApplication::focusWidget())));
+        QTest::mouseClick(pageWidget(), Qt::LeftButton, {}, QPoint(200, 200));
+        QTRY_VERIFY(js(page, "return window.counts.click || 0").toInt() >= 1);
+    }
+
+    void aHostilePageFindsNothingAndIsRefused()
+    {
+        BrowserPage *page = load(m_pages.url("/hostile"));
+        QTRY_VERIFY(js(page, "return window.camera") != QJsonValue("waiting"));
+        QCOMPARE(js(page, "return window.found"), QJsonValue(QJsonObject {{"qt", "undefined"}, {"channel", "undefined"}}));
+        // With no camera on the test machine the engine may answer before it asks; either way
+        // nothing is granted.
+        const QString camera = js(page, "return window.camera").toString();
+        QVERIFY2(camera == QLatin1String("NotAllowedError") || camera == QLatin1String("NotFoundError"), qPrintable(camera));
+        QVERIFY(BrowserPage::isRefused(QWebEnginePage::MediaVideoCapture));
+        QVERIFY(BrowserPage::isRefused(QWebEnginePage::Notifications));
+        QTRY_COMPARE(js(page, "return window.notes"), QJsonValue("denied"));
+        QVERIFY(BrowserPage::isRefused(QWebEnginePage::DesktopVideoCapture));
+        QVERIFY(BrowserPage::isRefused(QWebEnginePage::Geolocation));
+        QVERIFY(BrowserPage::isRefused(QWebEnginePage::MediaAudioCapture));
+    }
+
+    void newWindowLinksBecomeTabsRightAfterTheirs()
+    {
+        BrowserPage *page = load(m_pages.url("/a"));
+        const ToolTab source = pane()->tab();
+        auto tabsAfter = [&] {
+            const ToolboxLayout layout = store()->state("g1").layout();
+            const auto ref = layout.ref(source);
+            return ref ? layout.box(*ref)->tabs : std::vector<ToolTab> {};
+        };
+        const size_t before = tabsAfter().size();
+        js(page, "document.getElementById('m').click(); document.getElementById('z').click(); window.open(''); window.open(null); return window.open()");
+        QTest::qWait(500);
+        QCOMPARE(tabsAfter().size(), before);
+        QCOMPARE(js(page, "return window.open('/c')"), QJsonValue(QJsonValue::Null));
+        QTRY_COMPARE(tabsAfter().size(), before + 1);
+        auto tabs = tabsAfter();
+        auto at = std::find(tabs.begin(), tabs.end(), source) - tabs.begin();
+        QCOMPARE(store()->url(tabs[size_t(at + 1)].id, "g1"), std::optional(QUrl(m_pages.url("/c"))));
+        // The link is handed over in the page the new tab now fronts; go back to the source.
+        store()->show(source, "g1");
+        QTRY_VERIFY(pane() && pane()->tab() == source);
+        QPointer<BrowserPage> sourcePage = pane()->page();
+        js(sourcePage, "document.getElementById('x').click(); return 1");
+        QTRY_COMPARE(tabsAfter().size(), before + 2);
+        tabs = tabsAfter();
+        at = std::find(tabs.begin(), tabs.end(), source) - tabs.begin();
+        QCOMPARE(store()->url(tabs[size_t(at + 1)].id, "g1"), std::optional(QUrl(m_pages.url("/b"))));
+        QVERIFY(sourcePage);
+        QCOMPARE(sourcePage->url(), QUrl(m_pages.url("/a")));
+    }
+
+    void aDarkTabDrawsDarkInALightApplication()
+    {
+        BrowserPage *page = load(m_pages.url("/dark"));
+        const ToolTab tab = pane()->tab();
+        QTRY_VERIFY(pane()->webView() && pane()->webView()->webView());
+        QTest::qWait(300);
+        auto pixel = [&] { return pane()->webView()->webView()->grab().toImage().pixelColor(20, 200); };
+        QTRY_COMPARE(pixel(), QColor(255, 255, 255));
+        QCOMPARE(js(page, "return matchMedia('(prefers-color-scheme: dark)').matches"), QJsonValue(false));
+        // The controls' flip: light shown, so dark is stored and the page follows.
+        QVERIFY(!pane()->toolControls()->schemeButton()->isChecked());
+        QTest::mouseClick(pane()->toolControls()->schemeButton(), Qt::LeftButton);
+        QCOMPARE(store()->scheme(tab.id, "g1"), BrowserScheme::dark);
+        QVERIFY(pane()->toolControls()->schemeButton()->isChecked());
+        QCOMPARE(pane()->toolControls()->schemeButton()->toolTip(), QStringLiteral("Page shown dark \u00B7 Click for light"));
+        QTRY_COMPARE(js(page, "return matchMedia('(prefers-color-scheme: dark)').matches"), QJsonValue(true));
+        QTRY_COMPARE(pixel(), QColor(0, 0, 0));
+        // And a reload keeps it dark from the document's start.
+        page->triggerAction(QWebEnginePage::Reload);
+        QTRY_VERIFY(!page->isLoading());
+        QTRY_COMPARE(pixel(), QColor(0, 0, 0));
+        QVERIFY(ui::EffectiveAppearance::current() == ui::ColorScheme::light);
+    }
+
+    void backAndForwardAfterTwoVisits()
+    {
+        load(m_pages.url("/b"));
+        BrowserPage *page = load(m_pages.url("/c"));
+        BrowserNavButtons *nav = pane()->navButtons();
+        QTRY_VERIFY(nav->back()->isEnabled());
+        QVERIFY(!nav->forward()->isEnabled());
+        QCOMPARE(nav->back()->ink(), ui::Palette::inkSecondary.current());
+        QCOMPARE(nav->forward()->ink(), ui::Palette::inkFaint.current());
+        QCOMPARE(nav->back()->toolTip().left(7), QStringLiteral("Go back"));
+        QTest::mouseClick(nav->back(), Qt::LeftButton);
+        QTRY_COMPARE(page->url(), QUrl(m_pages.url("/b")));
+        QTRY_VERIFY(nav->forward()->isEnabled());
+        QTest::mouseClick(nav->forward(), Qt::LeftButton);
+        QTRY_COMPARE(page->url(), QUrl(m_pages.url("/c")));
+        QTRY_VERIFY(!nav->forward()->isEnabled());
+    }
+
+    void theAddressBarsKeys()
+    {
+        m_app->browserHistory()->setEntries({});
+        BrowserAddressBar *bar = pane()->addressBar();
+        QLineEdit *field = bar->field();
+        const QString address = field->text();
+        QCOMPARE(address, m_pages.url("/c"));
+        field->setFocus();
+        QTRY_VERIFY(bar->isListShown());
+        QVERIFY(!bar->edited());
+        saveArtifact(m_view.get(), QStringLiteral("browser-suggestions-light"));
+        // Up with no highlight takes the last row, Down stops at the ends.
+        QTest::keyClick(field, Qt::Key_Up);
+        QCOMPARE(bar->highlighted(), std::optional<QString>("common:http://localhost:8080"));
+        QTest::keyClick(field, Qt::Key_Down);
+        QCOMPARE(bar->highlighted(), std::optional<QString>("common:http://localhost:8080"));
+        QTest::keyClick(field, Qt::Key_Up);
+        QCOMPARE(bar->highlighted(), std::optional<QString>("common:http://localhost:5173"));
+        // Escape folds the list and keeps the focus; the next Down shows it with the first row.
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(bar->folded() && !bar->highlighted() && field->hasFocus());
+        QTest::keyClick(field, Qt::Key_Down);
+        QCOMPARE(bar->highlighted(), std::optional<QString>("common:http://localhost:3000"));
+        // Typing clears the highlight and asks again; Return in a blank field does nothing.
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("   "));
+        QVERIFY(bar->edited() && !bar->highlighted());
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(field->hasFocus());
+        QCOMPARE(field->text(), QStringLiteral("   "));
+        // A typed address is recorded without typed words and loaded.
+        field->selectAll();
+        QTest::keyClicks(field, m_pages.url("/b"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(pane()->page()->url(), QUrl(m_pages.url("/b")));
+        QVERIFY(!field->hasFocus());
+        QCOMPARE(m_app->browserHistory()->entries().front().url, QUrl(m_pages.url("/b")));
+        QVERIFY(!m_app->browserHistory()->entries().front().typed);
+        QTRY_COMPARE(field->text(), m_pages.url("/b"));
+        // Losing the focus drops uncommitted text.
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("zzz"));
+        field->clearFocus();
+        QTRY_COMPARE(field->text(), m_pages.url("/b"));
+        // A history row's menu removes it and it leaves the list.
+        field->setFocus();
+        QTRY_VERIFY(bar->isListShown());
+        const auto rows = bar->list()->rows();
+        const auto recent = std::find_if(rows.begin(), rows.end(), [](const auto &r) { return !r.suggestion.isCommon; });
+        QVERIFY(recent != rows.end());
+        bar->list()->removeFromHistory(recent->suggestion);
+        QTRY_VERIFY(std::none_of(bar->list()->rows().begin(), bar->list()->rows().end(), [](const auto &r) { return !r.suggestion.isCommon; }));
+        field->clearFocus();
+    }
+
+    void handOverBetweenViews()
+    {
+        auto *context = AppBrowserContext::of(m_app.get());
+        auto *page = new BrowserPage(m_app.get());
+        QWidget host;
+        host.resize(400, 300);
+        host.show();
+        QPointer<OnePlaceWebView> one = new OnePlaceWebView(context, page, &host);
+        one->show();
+        QVERIFY(one->holds());
+        QPointer<OnePlaceWebView> two = new OnePlaceWebView(context, page, &host);
+        QPointer<OnePlaceWebView> three = new OnePlaceWebView(context, page, &host);
+        two->show();
+        three->show();
+        QVERIFY(!two->holds() && !three->holds() && !two->webView());
+        delete one.data();
+        QVERIFY(!two->holds());
+        QTRY_VERIFY(two->holds() != three->holds());
+        QPointer<OnePlaceWebView> holder = two->holds() ? two : three;
+        QPointer<OnePlaceWebView> waiting = two->holds() ? three : two;
+        QVERIFY(holder->webView() && !waiting->webView());
+        QCOMPARE(QWebEngineView::forPage(page), holder->webView());
+        // Hidden and shown again within the hand-over: it keeps the page.
+        holder->hide();
+        holder->show();
+        QTest::qWait(2 * OnePlaceWebView::handOver.count());
+        QTRY_VERIFY(holder->holds());
+        QVERIFY(!waiting->holds());
+        // Gone for good: the other takes it; then nobody holds it.
+        holder->hide();
+        QTRY_VERIFY(waiting->holds());
+        waiting->hide();
+        QTRY_VERIFY(!context->pageHost(OnePlaceWebView::hostKey(page)));
+        BrowserPage::dispose(page);
+    }
+
+    void thePickReportsThroughTheResultChannel()
+    {
+        BrowserPage *page = load(m_pages.url("/count"));
+        QTest::qWait(300);
+        const QString script = InspectScripts::inspectPickScript(InspectScripts::ink(), InspectScripts::wash(), InspectScripts::onInk(),
+                                                                 InspectScripts::texts().pick);
+        std::optional<BrowserPage::Outcome> picked;
+        [](QCoro::Task<BrowserPage::Outcome> t, std::optional<BrowserPage::Outcome> &out) -> QCoro::Task<> { out = co_await std::move(t); }(
+            page->runScript(script, QWebEngineScript::ApplicationWorld, std::chrono::seconds(30), QStringLiteral("late")), picked);
+        QTest::qWait(300);
+        QTest::mouseMove(pageWidget(), QPoint(30, 10));
+        QTest::mouseClick(pageWidget(), Qt::LeftButton, {}, QPoint(30, 10));
+        QTRY_VERIFY_WITH_TIMEOUT(picked.has_value(), 10000);
+        QVERIFY2(picked->ok, qPrintable(picked->message));
+        QVERIFY(picked->value.toObject().value("dom").toObject().contains("tag"));
+        // A second pick settles with null when cancelled.
+        std::optional<BrowserPage::Outcome> cancelled;
+        [](QCoro::Task<BrowserPage::Outcome> t, std::optional<BrowserPage::Outcome> &out) -> QCoro::Task<> { out = co_await std::move(t); }(
+            page->runScript(script, QWebEngineScript::ApplicationWorld, std::chrono::seconds(30), QStringLiteral("late")), cancelled);
+        QTest::qWait(200);
+        js(page, "window.__quorvelInspect?.cancel(); return 1", QWebEngineScript::ApplicationWorld);
+        QTRY_VERIFY(cancelled.has_value());
+        QVERIFY(cancelled->ok);
+        QVERIFY(cancelled->value.isNull());
+        // The page's own world never sees the picker.
+        QCOMPARE(js(page, "return typeof window.__quorvelInspect"), QJsonValue("undefined"));
+        // The framework probe, in the page's own world.
+        QCOMPARE(js(page, InspectScripts::frameworkProbeScript(InspectScripts::texts().framework)), QJsonValue(QJsonValue::Null));
+    }
+
+    void reloadPageIsEnabledWithABrowserInFront()
+    {
+        QVERIFY(ToolboxHooks::canReloadPage && ToolboxHooks::canReloadPage(m_app.get()));
+    }
+};
+
+QTEST_MAIN(TestBrowserPane)
+#include "test_browser_pane.moc"

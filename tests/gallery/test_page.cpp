@@ -1,0 +1,244 @@
+// The gallery in the running application: how it opens and closes, the page in the main
+// window, its pictures in both appearances and with the component outline, and the names the
+// application's views carry for the outline.
+
+#include "../shell/RunningApp.h"
+
+#include "App/SettingsWindow.h"
+#include "App/WorkspaceView.h"
+#include "Features/Gallery/Views/ComponentGallery.h"
+#include "Features/Gallery/Views/ComponentSample.h"
+#include "TestArtifacts.h"
+#include "TestAppState.h"
+#include "UI/Appearance.h"
+#include "UI/Controls/ComponentOutline.h"
+#include "UI/Typography.h"
+
+#include <QAction>
+#include <QFile>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <set>
+
+using namespace quorvel;
+using namespace quorvel::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::set<QString> taggedNames(const QWidget *root)
+{
+    std::set<QString> names;
+    if (!ui::componentName(root).isEmpty())
+        names.insert(ui::componentName(root));
+    for (const QWidget *w : root->findChildren<QWidget *>())
+        if (!ui::componentName(w).isEmpty())
+            names.insert(ui::componentName(w));
+    return names;
+}
+
+// The share of sampled pixels unlike the first one.
+double variedShare(const QImage &image)
+{
+    const QRgb first = image.pixel(0, 0);
+    qint64 differing = 0, all = 0;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4, ++all)
+            if (image.pixel(x, y) != first)
+                ++differing;
+    return all ? double(differing) / double(all) : 0;
+}
+
+} // namespace
+
+class TestGalleryPage : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setApplicationName(u"Quorvel"_s);
+        ui::loadFonts();
+        m_dir = std::make_unique<QTemporaryDir>();
+    }
+
+    // Which rules hide the gallery, from a shown one.
+    void hidingRules_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("keeping");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("a selection") << u"select"_s << false << false;
+        QTest::newRow("a selection kept") << u"select"_s << true << true;
+        QTest::newRow("a preview") << u"preview"_s << false << false;
+        QTest::newRow("the command center") << u"commandCenter"_s << false << false;
+        QTest::newRow("debug mode") << u"debug"_s << false << true;
+    }
+    void hidingRules()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, keeping);
+        QFETCH(bool, shown);
+        auto state = makeAppState(m_dir->path() + u"/rules"_s);
+        state->hasDebugFeatures = true;
+        state->toggleGallery();
+        QVERIFY(state->showsGallery());
+        state->isKeepingSelection = keeping;
+        if (change == u"select")
+            state->setSelection(u"s1"_s);
+        else if (change == u"preview")
+            state->setPreviewing(u"c1"_s);
+        else if (change == u"commandCenter")
+            state->setShowsCommandCenter(true);
+        else
+            state->setDebugMode(true);
+        state->isKeepingSelection = false;
+        QCOMPARE(state->showsGallery(), shown);
+    }
+
+    void toggle()
+    {
+        auto state = makeAppState(m_dir->path() + u"/toggle"_s);
+        state->hasDebugFeatures = true;
+        state->setShowsCommandCenter(true);
+        state->toggleGallery();
+        QVERIFY(state->showsGallery());
+        QVERIFY(!state->showsCommandCenter());
+        state->toggleGallery();
+        QVERIFY(!state->showsGallery());
+
+        // Without a build stamp the toggle does nothing.
+        state->hasDebugFeatures = false;
+        state->setShowsCommandCenter(true);
+        state->toggleGallery();
+        QVERIFY(!state->showsGallery());
+        QVERIFY(state->showsCommandCenter());
+    }
+
+    // The menu items, the Close command and the page in the running application.
+    void inTheApplication()
+    {
+        QDir().mkpath(m_dir->path() + u"/app"_s);
+        RunningApp running(m_dir->path() + u"/app"_s);
+        QVERIFY(running.start(QJsonArray {standinSession(u"alpha"_s, u"working"_s), standinSession(u"beta"_s, u"idle"_s)}));
+        AppState *state = running.state();
+        state->hasDebugFeatures = true;
+        QVERIFY(running.menuItem(u"Component Gallery"_s));
+        QVERIFY(running.menuItem(u"Component Gallery"_s)->isEnabled());
+        QVERIFY(running.menuItem(u"Debug Mode"_s));
+
+        running.menuItem(u"Component Gallery"_s)->trigger();
+        QVERIFY(state->showsGallery());
+        QCOMPARE(WorkspaceView::chooseArea(*state).title, u"Components"_s);
+        QCOMPARE(WorkspaceView::chooseArea(*state).subtitle, std::optional(u"Every conversation and card, on sample data"_s));
+        auto *gallery = running.window()->findChild<ComponentGallery *>();
+        QVERIFY(gallery);
+        QTRY_VERIFY(gallery->isVisible() && gallery->samples() && gallery->link());
+        const QDateTime firstNow = gallery->samples()->now;
+        QPointer<MacLink> firstLink = gallery->link();
+        QVERIFY(gallery->link()->isDemo());
+
+        QAction *close = running.menuItem(u"Close Component Gallery"_s);
+        QVERIFY(close);
+        close->trigger();
+        QVERIFY(!state->showsGallery());
+        QTRY_VERIFY(!firstLink);
+
+        // Shown again: new sample data and a new demo link.
+        QTest::qWait(5);
+        state->toggleGallery();
+        QTRY_VERIFY(gallery->samples() && gallery->link());
+        QVERIFY(gallery->samples()->now > firstNow);
+
+        // The hero picture is in the user's own cache, not the shared temporary folder.
+        const auto hero = ComponentGallery::heroMockPath();
+        QVERIFY(hero);
+        QVERIFY(hero->startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)));
+        QVERIFY(QFile::exists(*hero));
+        QVERIFY(!hero->startsWith(QDir::tempPath()));
+
+        // The names the application's views carry, for the outline; every sample drawn.
+        ComponentSample::setReleasesOutOfView(false);
+        ComponentSample::updateVisibility(gallery->scrollArea());
+        std::set<QString> names = taggedNames(running.window());
+        ComponentSample::setReleasesOutOfView(true);
+        SettingsWindow settings(state);
+        settings.show();
+        for (const QString &n : taggedNames(&settings))
+            names.insert(n);
+        QFile file(artifactsDir() + u"/component-names.txt"_s);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        for (const QString &n : names)
+            file.write(n.toUtf8() + '\n');
+        file.close();
+        QVERIFY(names.count(u"NowCard"_s));
+
+        // Without a build stamp the menu has no debug items.
+        state->hasDebugFeatures = false;
+        QVERIFY(!running.menuItem(u"Component Gallery"_s));
+        QVERIFY(!running.menuItem(u"Debug Mode"_s));
+        state->hasDebugFeatures = true;
+    }
+
+    // Each section, drawn whole in the light and the dark appearance and with the outline on.
+    void pictures()
+    {
+        QDir().mkpath(m_dir->path() + u"/pictures"_s);
+        RunningApp running(m_dir->path() + u"/pictures"_s);
+        QVERIFY(running.start(QJsonArray {standinSession(u"alpha"_s, u"working"_s)}));
+        AppState *state = running.state();
+        state->hasDebugFeatures = true;
+        running.window()->resize(1400, 1000);
+        state->toggleGallery();
+        auto *gallery = running.window()->findChild<ComponentGallery *>();
+        QTRY_VERIFY(gallery->isVisible() && gallery->column());
+        QTest::qWait(50);
+
+        ComponentSample::setReleasesOutOfView(false);
+        ComponentSample::updateVisibility(gallery->scrollArea());
+        const QList<ComponentSection *> sections = gallery->column()->findChildren<ComponentSection *>();
+        QVERIFY(!sections.isEmpty());
+        for (const auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
+            ui::EffectiveAppearance::instance().setChosenScheme(scheme);
+            for (ComponentSection *section : sections) {
+                QCOMPARE(section->height(), section->heightForWidth(section->width()));
+                const QImage picture = section->grab().toImage();
+                QCOMPARE(picture.size(), section->size() * picture.devicePixelRatio());
+                QVERIFY2(variedShare(picture) > 0.05, qPrintable(section->objectName()));
+                picture.save(artifactsDir() + u"/gallery-"_s + section->objectName()
+                             + (scheme == ui::ColorScheme::light ? u"-light.png"_s : u"-dark.png"_s));
+            }
+        }
+        ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
+        ComponentSample::setReleasesOutOfView(true);
+
+        state->setDebugMode(true);
+        QTRY_VERIFY(ui::ComponentOutline::find(running.window()));
+        auto *outline = ui::ComponentOutline::find(running.window());
+        QTRY_VERIFY(outline->isVisible());
+        QTest::qWait(50);
+        const QImage shot = running.window()->grab().toImage();
+        shot.save(artifactsDir() + u"/gallery-outline.png"_s);
+        QVERIFY(variedShare(shot) > 0.05);
+        int checked = 0;
+        for (const auto &tag : outline->tags()) {
+            if (!tag.view || !gallery->isAncestorOf(tag.view) || !tag.clip.contains(tag.frame.topLeft()))
+                continue;
+            const QRgb at = shot.pixel(tag.frame.topLeft() * shot.devicePixelRatio());
+            QVERIFY2(at == ui::componentColor(0).rgb() || at == ui::componentColor(1).rgb() || at == ui::componentColor(2).rgb(),
+                     qPrintable(tag.name));
+            ++checked;
+        }
+        QVERIFY(checked > 0);
+        state->setDebugMode(false);
+        QTRY_VERIFY(!outline->isVisible());
+    }
+};
+
+QTEST_MAIN(TestGalleryPage)
+#include "test_page.moc"

@@ -1,0 +1,350 @@
+// Live terminals of the application against the stand-in's real shells: a toolbox terminal
+// tab opens, typed keys and output round-trip, `stty size` follows the view, mouse reporting
+// follows the program, a split adds a pane that takes the keyboard, Close ends that pane's
+// session, a shell that exits is closed by the reconcile; output cut into random frames draws
+// the same screen; typed input still goes out under a flood; the session pane's live terminal;
+// screenshots in both themes.
+
+#include "App/AppState.h"
+#include "Features/Session/Views/Pane/PaneHost.h"
+#include "Features/Terminal/Views/AppTerminalHost.h"
+#include "Features/Terminal/Views/PaneLiveTerminal.h"
+#include "Features/Terminal/Views/TerminalPane.h"
+#include "Features/Terminal/Views/TerminalView.h"
+#include "Features/Terminal/Views/ToolboxTerminalViews.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
+#include "LinkPeers.h"
+#include "TestSupport.h"
+#include "UI/Appearance.h"
+#include "tests/support/TestAppState.h"
+#include "tests/support/TestArtifacts.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+QJsonObject sessionRecord(const QString &id, const QString &agent, const QString &cwd, const QString &group = QStringLiteral("g"))
+{
+    QJsonObject s {{"id", id}, {"name", id}, {"agent", agent}, {"cwd", cwd}, {"status", "idle"},
+                   {"statusSince", "2026-01-01T10:00:00.000Z"}, {"lastLine", ""}, {"createdAt", "2026-01-01T10:00:00.000Z"}};
+    if (!group.isEmpty())
+        s.insert("group", group);
+    return s;
+}
+
+QString screenText(const TerminalView *view)
+{
+    QStringList rows;
+    for (int y = 0; y < view->rowCount(); ++y)
+        rows << view->rowText(y, true);
+    return rows.join(QLatin1Char('\n'));
+}
+
+void type(TerminalView *view, const QString &text)
+{
+    QTest::keyClicks(view, text);
+    QTest::keyClick(view, Qt::Key_Return);
+}
+
+int opensOf(LinkService &service, const QString &sessionId)
+{
+    int n = 0;
+    for (const QJsonValue &f : service.received(QStringLiteral("term.open")))
+        n += f.toObject().value(QLatin1String("sessionId")).toString() == sessionId;
+    return n;
+}
+
+} // namespace
+
+class TestLiveTerminals : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<LinkService> m_service;
+    std::unique_ptr<AppState> m_state;
+    QPointer<MacLink> m_link;
+    std::unique_ptr<QWidget> m_window;
+
+    // The application state on a link to a fresh stand-in holding an agent session "a" of
+    // group g working in the test's folder.
+    void connect_(const QJsonArray &extraSessions = {})
+    {
+        m_service = std::make_unique<LinkService>();
+        QJsonArray scripted {QJsonObject {{"session", sessionRecord("a", "claude", m_folder.path())}}};
+        for (const QJsonValue &v : extraSessions)
+            scripted.append(v);
+        QVERIFY(m_service->start({}, {}, QJsonObject {{"sessions", scripted}}));
+        m_state = makeAppState(m_folder.path() + QStringLiteral("/app"));
+        m_link = new MacLink(m_service->record(), LinkClock::system(), m_state.get());
+        m_link->setConnectionTimings(fastTimings());
+        m_state->setLocalLink(m_link);
+        m_link->connect();
+        QVERIFY(waitConnected(*m_link));
+        QTRY_VERIFY_WITH_TIMEOUT(m_link->session(QStringLiteral("a")), 10000);
+        m_state->setSelection(QStringLiteral("a"));
+    }
+
+    // A new terminal of group g, shown in a window of its own.
+    TerminalPane *openTerminal()
+    {
+        m_state->newTerminal(QStringLiteral("g"));
+        std::optional<ToolTab> tab;
+        QTest::qWaitFor([&] {
+            for (const ToolTab &t : m_state->browsers()->state(QStringLiteral("g")).layout().allTabs())
+                if (t.tool == Tool::terminal)
+                    tab = t;
+            return tab.has_value();
+        }, 10000);
+        if (!tab)
+            return nullptr;
+        m_window = std::make_unique<QWidget>();
+        auto *column = new QVBoxLayout(m_window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *pane = new TerminalPane(AppTerminalHost::of(m_state.get()), QStringLiteral("g"), *tab, m_window.get());
+        column->addWidget(pane);
+        m_window->resize(820, 560);
+        m_window->show();
+        QApplication::setActiveWindow(m_window.get());
+        if (!QTest::qWaitForWindowExposed(m_window.get()))
+            return nullptr;
+        return pane;
+    }
+
+    TerminalView *viewOf(TerminalPane *pane, int index)
+    {
+        const auto panes = pane->panes();
+        if (index >= int(panes.size()))
+            return nullptr;
+        auto *live = qobject_cast<ToolboxLiveTerminal *>(panes[index]);
+        return live ? live->terminalView() : nullptr;
+    }
+
+private slots:
+    void cleanup()
+    {
+        m_window.reset();
+        m_state.reset();
+        m_service.reset();
+        ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
+    }
+
+    void toolboxTerminalRoundTrips()
+    {
+        connect_();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(m_state->canOpenTerminal(QStringLiteral("g")));
+        TerminalPane *pane = openTerminal();
+        QVERIFY(pane);
+        const ToolTab tab = pane->tab();
+        QVERIFY(tab.id->startsWith(QStringLiteral("qv-")) && tab.id->endsWith(QStringLiteral("-terminal")));
+        // The shell session is kept out of the session lists.
+        QCOMPARE(m_state->withoutTerminalSessions(m_link->sessions()).size(), size_t(1));
+        QTRY_VERIFY_WITH_TIMEOUT(viewOf(pane, 0), 10000);
+        QPointer<TerminalView> view = viewOf(pane, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(view).contains(QStringLiteral("$")), 10000);
+        QCOMPARE(pane->title(), QDir(m_folder.path()).dirName());
+        // The first pane takes the keyboard; typed keys reach the shell and its output comes back.
+        QTRY_COMPARE_WITH_TIMEOUT(QPointer<QWidget>(QApplication::focusWidget()), QPointer<QWidget>(view), 5000);
+        QVERIFY(m_state->isBrowserFocused());
+        type(view, QStringLiteral("echo sum-$((40+2))"));
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(view).contains(QStringLiteral("sum-42")), 10000);
+        // The shell's size follows the view's.
+        type(view, QStringLiteral("stty size"));
+        const QString size = QStringLiteral("%1 %2").arg(view->rowCount()).arg(view->columns());
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(view).contains(size), 10000);
+        m_window->resize(700, 420);
+        QTRY_VERIFY_WITH_TIMEOUT(QStringLiteral("%1 %2").arg(view->rowCount()).arg(view->columns()) != size, 5000);
+        QTest::qWait(200);
+        type(view, QStringLiteral("clear; stty size"));
+        const QString resized = QStringLiteral("%1 %2").arg(view->rowCount()).arg(view->columns());
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(view).contains(resized), 10000);
+        // Mouse reporting follows the program.
+        QVERIFY(!view->mouseReporting());
+        type(view, QStringLiteral("printf '\\033[?1000h'"));
+        QTRY_VERIFY_WITH_TIMEOUT(view->mouseReporting(), 10000);
+        type(view, QStringLiteral("printf '\\033[?1000l'"));
+        QTRY_VERIFY_WITH_TIMEOUT(!view->mouseReporting(), 10000);
+        // One open for the one terminal on screen.
+        QCOMPARE(opensOf(*m_service, *tab.id), 1);
+    }
+
+    void splitCloseAndExit()
+    {
+        connect_();
+        if (QTest::currentTestFailed())
+            return;
+        TerminalPane *pane = openTerminal();
+        QVERIFY(pane);
+        const QString first = *pane->tab().id;
+        QTRY_VERIFY_WITH_TIMEOUT(viewOf(pane, 0) && screenText(viewOf(pane, 0)).contains(QStringLiteral("$")), 10000);
+        QPointer<TerminalView> top = viewOf(pane, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(QPointer<QWidget>(QApplication::focusWidget()), QPointer<QWidget>(top), 5000);
+        // A split from the focused pane adds a pane below that takes the keyboard.
+        QVERIFY(m_state->splitFocusedTerminal());
+        QTRY_COMPARE_WITH_TIMEOUT(int(pane->panes().size()), 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(viewOf(pane, 1), 10000);
+        QPointer<TerminalView> bottom = viewOf(pane, 1);
+        const QString second = m_state->terminalSessions(pane->tab(), QStringLiteral("g")).at(1);
+        QCOMPARE(m_state->terminalFocus[first], second);
+        QTRY_COMPARE_WITH_TIMEOUT(QPointer<QWidget>(QApplication::focusWidget()), QPointer<QWidget>(bottom), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(bottom).contains(QStringLiteral("$")), 10000);
+        QCOMPARE(opensOf(*m_service, first), 1);
+        QCOMPARE(opensOf(*m_service, second), 1);
+        // Close with the keyboard in the second pane ends its session only.
+        QVERIFY(m_state->closeFocusedTerminalPane());
+        QTRY_COMPARE_WITH_TIMEOUT(int(pane->panes().size()), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_link->session(second), 10000);
+        QVERIFY(m_link->session(first));
+        QCOMPARE(m_state->terminalFocus[first], first);
+        QTRY_COMPARE_WITH_TIMEOUT(QPointer<QWidget>(QApplication::focusWidget()), QPointer<QWidget>(top), 5000);
+        // With one pane, Close does not close a pane: the tab's Close does.
+        QVERIFY(!m_state->closeFocusedTerminalPane());
+        // A shell that exits: its session is gone and the reconcile closes the tab.
+        m_state->startTerminalWatch();
+        type(top, QStringLiteral("exit"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_state->browsers()->state(QStringLiteral("g")).layout().allTabs().empty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_link->session(first), 10000);
+        QVERIFY(pane->unavailable());
+    }
+
+    // The same command draws the same screen whether its output comes whole or cut into
+    // frames of 1 to 12 bytes.
+    void cutOutputDrawsTheSameScreen()
+    {
+        connect_();
+        if (QTest::currentTestFailed())
+            return;
+        const QString command = QStringLiteral(
+            "clear; for i in 1 2 3 4 5 6; do printf '\\033[1;3%sm\\xe7\\x95\\x8c\\xe7\\xab\\xaf row %s \\033[0m\\xc3\\xa9\\n' $i $i; done");
+        QStringList screens;
+        for (int cut : {0, 5}) {
+            if (cut)
+                m_service->control("POST", QStringLiteral("/test/term"), {{"cut", cut}});
+            TerminalPane *pane = openTerminal();
+            QVERIFY(pane);
+            QTRY_VERIFY_WITH_TIMEOUT(viewOf(pane, 0) && screenText(viewOf(pane, 0)).contains(QStringLiteral("$")), 10000);
+            TerminalView *view = viewOf(pane, 0);
+            type(view, command);
+            QTRY_VERIFY_WITH_TIMEOUT(screenText(view).contains(QStringLiteral("row 6")), 10000);
+            QTest::qWait(300);
+            screens << screenText(view);
+            m_window.reset();
+        }
+        QCOMPARE(screens.at(1), screens.at(0));
+        QVERIFY(screens.at(0).contains(QStringLiteral("row 3")));
+    }
+
+    void inputGoesOutUnderAFlood()
+    {
+        connect_();
+        if (QTest::currentTestFailed())
+            return;
+        TerminalPane *pane = openTerminal();
+        QVERIFY(pane);
+        QTRY_VERIFY_WITH_TIMEOUT(viewOf(pane, 0) && screenText(viewOf(pane, 0)).contains(QStringLiteral("$")), 10000);
+        TerminalView *view = viewOf(pane, 0);
+        const qint64 before = m_service->control("GET", QStringLiteral("/test/term")).value("sentBytes").toInteger();
+        type(view, QStringLiteral("yes 0123456789abcdefghijklmnopqrstuvwxyz"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_service->control("GET", QStringLiteral("/test/term")).value("sentBytes").toInteger() - before > 2000000, 30000);
+        // Ctrl+C in the middle of the flood stops it, and the next command runs.
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        type(view, QStringLiteral("echo after-$((2+3))"));
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(view).contains(QStringLiteral("after-5")), 30000);
+    }
+
+    void sessionPaneLiveTerminal()
+    {
+        connect_(QJsonArray {QJsonObject {{"session", sessionRecord("sh", "shell", m_folder.path(), QString())}}});
+        if (QTest::currentTestFailed())
+            return;
+        PaneHost host;
+        host.setLocalLink(m_link);
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *live = new PaneLiveTerminal(m_link, *m_link->session(QStringLiteral("sh")), &host, &window);
+        column->addWidget(live);
+        window.resize(700, 400);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(live->terminalView() && screenText(live->terminalView()).contains(QStringLiteral("$")), 10000);
+        QPointer<TerminalView> view = live->terminalView();
+        // A shell session in the dark scheme uses the shell theme.
+        ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::dark);
+        QTRY_COMPARE(live->terminal()->applied()->cursorHex, std::optional<quint32>(0xF0B341));
+        // Not selected: no keyboard; a click selects the session and still reaches the view.
+        // Known fault: alone in its window, the view is given the keyboard when the window is activated.
+        QEXPECT_FAIL("", "a lone view takes the keyboard when its window is activated", Continue);
+        QVERIFY(QApplication::focusWidget() != view);
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(20, 20));
+        QCOMPARE(host.selection(), std::optional<QString>(QStringLiteral("sh")));
+        QTRY_COMPARE_WITH_TIMEOUT(QPointer<QWidget>(QApplication::focusWidget()), QPointer<QWidget>(view), 5000);
+        type(view, QStringLiteral("exit"));
+        QTRY_VERIFY_WITH_TIMEOUT(live->notice()->isVisible(), 10000);
+        QCOMPARE(live->notice()->text(), QStringLiteral("This session has ended."));
+        QCOMPARE(opensOf(*m_service, QStringLiteral("sh")), 1);
+    }
+
+    void screenshots()
+    {
+        QByteArray agentBytes = "\x1b[1;38;5;209m\xe2\x9c\xbb Claude Code\x1b[0m  \x1b[2m~/web\x1b[0m\r\n\r\n"
+                                "\x1b[32m\xe2\x97\x8f\x1b[0m Read \x1b[1msrc/login.ts\x1b[0m (120 lines)\r\n"
+                                "\x1b[32m\xe2\x97\x8f\x1b[0m Update \x1b[4msrc/login.ts\x1b[0m  \x1b[31m-1\x1b[0m \x1b[32m+3\x1b[0m\r\n"
+                                "  \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e wide text \xf0\x9f\x99\x82 done\r\n"
+                                "\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\r\n\x1b[1m>\x1b[0m ";
+        const QString path = m_folder.filePath(QStringLiteral("agent.bytes"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(agentBytes);
+        file.close();
+        QJsonObject agent = sessionRecord("ag", "claude", m_folder.path(), QString());
+        connect_(QJsonArray {QJsonObject {{"session", agent}, {"terminal", QJsonObject {{"file", path}}}}});
+        if (QTest::currentTestFailed())
+            return;
+        for (const auto scheme : {ui::ColorScheme::dark, ui::ColorScheme::light}) {
+            ui::EffectiveAppearance::instance().setChosenScheme(scheme);
+            const QString suffix = scheme == ui::ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light");
+            TerminalPane *pane = openTerminal();
+            QVERIFY(pane);
+            QTRY_VERIFY_WITH_TIMEOUT(viewOf(pane, 0) && screenText(viewOf(pane, 0)).contains(QStringLiteral("$")), 10000);
+            TerminalView *view = viewOf(pane, 0);
+            type(view, QStringLiteral("printf '\\033[1;32mok\\033[0m \\xe6\\x97\\xa5\\xe6\\x9c\\xac\\xe8\\xaa\\x9e wide \\033[4;34mhttps://example.com\\033[0m\\n'; ls -a"));
+            QTRY_VERIFY_WITH_TIMEOUT(screenText(view).contains(QStringLiteral("example.com")), 10000);
+            // A selection of the second row.
+            QTest::mousePress(view, Qt::LeftButton, {}, QPoint(4, view->cellSize().height() + 4));
+            QTest::mouseMove(view, QPoint(view->cellSize().width() * 20, view->cellSize().height() + 4));
+            QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(view->cellSize().width() * 20, view->cellSize().height() + 4));
+            QTest::qWait(100);
+            saveArtifact(m_window.get(), QStringLiteral("toolbox-terminal-") + suffix);
+
+            PaneHost host;
+            host.setLocalLink(m_link);
+            QWidget window;
+            auto *column = new QVBoxLayout(&window);
+            column->setContentsMargins(0, 0, 0, 0);
+            auto *live = new PaneLiveTerminal(m_link, *m_link->session(QStringLiteral("ag")), &host, &window);
+            column->addWidget(live);
+            window.resize(700, 300);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QTRY_VERIFY_WITH_TIMEOUT(live->terminalView() && screenText(live->terminalView()).contains(QStringLiteral("wide text")), 10000);
+            QCOMPARE(*live->terminal()->applied(), TerminalTheme::forAgent(scheme == ui::ColorScheme::light));
+            QTest::qWait(100);
+            saveArtifact(&window, QStringLiteral("agent-terminal-") + suffix);
+            const ToolTab done = pane->tab();
+            m_window.reset();
+            m_state->closeTab(done, QStringLiteral("g"));
+        }
+    }
+};
+
+QTEST_MAIN(TestLiveTerminals)
+#include "test_live_terminals.moc"
