@@ -1,6 +1,7 @@
 // The application state's observation rules, the write effects of its selection and view
 // flags, its lookups, and how it keeps a sensible selection when a computer's sessions change.
 
+#include "TestAppState.h"
 #include "TestSupport.h"
 
 #include "App/AppState.h"
@@ -39,17 +40,6 @@ Session session(const QString &id, std::optional<QString> group = std::nullopt, 
     return s;
 }
 
-PairedDaemon record(const QString &id)
-{
-    PairedDaemon d;
-    d.id = id;
-    d.name = id;
-    d.host = QStringLiteral("127.0.0.1");
-    d.port = 1;
-    d.token = QStringLiteral("t");
-    return d;
-}
-
 OptText opt(const char *text) { return text ? OptText(QString::fromLatin1(text)) : std::nullopt; }
 
 } // namespace
@@ -74,7 +64,7 @@ private slots:
         environment.folder = m_dir->path();
         environment.underTest = true;
         m_state = std::make_unique<AppState>(environment);
-        m_local = new MacLink(record(QStringLiteral("here")));
+        m_local = new MacLink(test::pairedRecord(QStringLiteral("here")));
         m_state->setLocalLink(m_local);
     }
     void cleanup()
@@ -427,7 +417,7 @@ private slots:
     void sessionListOfAnotherComputer()
     {
         AppState &s = state();
-        auto *remote = new MacLink(record(QStringLiteral("far")));
+        auto *remote = new MacLink(test::pairedRecord(QStringLiteral("far")));
         s.setRemoteLinks({remote});
         m_local->setSortedSessions({session(QStringLiteral("a"))});
         s.setSelection(QStringLiteral("a"));

@@ -4,6 +4,7 @@
 // release and close, the order of the failure checks, exactly one answer to every command,
 // and the "no browser" answer of a paired computer's link.
 
+#include "tests/browser/BrowserApp.h"
 #include "tests/browser/PageServer.h"
 #include "tests/link/LinkPeers.h"
 
@@ -102,14 +103,7 @@ private slots:
                                  QJsonArray {member("a", "g1"), member("b", "g1"), member("c", "g2"), member("d", "g1", "gone")}));
         m_app = makeAppState(m_dir.path());
         m_app->browserTimings.scriptDeadline = std::chrono::milliseconds(2000);
-        auto *l = new MacLink(m_service->record());
-        l->setConnectionTimings(fastTimings());
-        m_app->wireAgentBrowser(l);
-        m_app->setLocalLink(l);
-        l->connect();
-        QVERIFY(waitConnected(*l));
-        QTRY_VERIFY(l->session("a").has_value());
-        m_app->setSelection(QStringLiteral("a"));
+        QVERIFY(linkWithBrowser(*m_app, *m_service));
         m_view = std::make_unique<WorkspaceView>(m_app.get());
         m_view->resize(2400, 1400);
         m_view->show();

@@ -5,6 +5,7 @@
 // dark page in a light application; the address bar's keys; back and forward; the one-place
 // hand-over between views; design mode's pick through the result channel; screenshots.
 
+#include "tests/browser/BrowserApp.h"
 #include "tests/browser/PageServer.h"
 #include "tests/link/LinkPeers.h"
 
@@ -114,14 +115,7 @@ private slots:
         m_service = std::make_unique<LinkService>();
         QVERIFY(m_service->start(QJsonObject {{"browser", 1}}, QJsonArray {member("a", "g1")}));
         m_app = makeAppState(m_dir.path());
-        auto *l = new MacLink(m_service->record());
-        l->setConnectionTimings(fastTimings());
-        m_app->wireAgentBrowser(l);
-        m_app->setLocalLink(l);
-        l->connect();
-        QVERIFY(waitConnected(*l));
-        QTRY_VERIFY(l->session("a").has_value());
-        m_app->setSelection(QStringLiteral("a"));
+        QVERIFY(linkWithBrowser(*m_app, *m_service));
         m_view = std::make_unique<WorkspaceView>(m_app.get());
         m_view->resize(1600, 1000);
         m_view->show();

@@ -18,17 +18,6 @@ using namespace quorvel;
 
 namespace {
 
-PairedDaemon record(const QString &id)
-{
-    PairedDaemon d;
-    d.id = id;
-    d.name = id;
-    d.host = QStringLiteral("127.0.0.1");
-    d.port = 1;
-    d.token = QStringLiteral("t");
-    return d;
-}
-
 Session member(const QString &id, const QString &group, SessionStatus status = SessionStatus::idle)
 {
     Session s = test::changesSession(id, SessionChanges {});
@@ -60,7 +49,7 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         m_state = test::makeAppState(m_dir->path());
-        m_local = new MacLink(record(QStringLiteral("here")), LinkClock::system(), m_state.get());
+        m_local = new MacLink(test::pairedRecord(QStringLiteral("here")), LinkClock::system(), m_state.get());
         m_local->setSortedSessions({member(QStringLiteral("s1"), QStringLiteral("g")), member(QStringLiteral("s2"), QStringLiteral("g"))});
         state().setLocalLink(m_local);
         state().setSelection(QStringLiteral("s1"));
@@ -77,7 +66,7 @@ private slots:
         QVERIFY(!state().changesSession(ToolTab {Tool::plan, QStringLiteral("s1")}));
         QVERIFY(!state().changesSession(ToolTab {Tool::changes, std::nullopt}));
         // Two computers listing one id: this computer's link is found first.
-        auto *remote = new MacLink(record(QStringLiteral("far")), LinkClock::system(), m_state.get());
+        auto *remote = new MacLink(test::pairedRecord(QStringLiteral("far")), LinkClock::system(), m_state.get());
         remote->setSortedSessions({member(QStringLiteral("s1"), QStringLiteral("g"))});
         state().setRemoteLinks({remote});
         QCOMPARE(state().linkHoldingSession(QStringLiteral("s1")), m_local);

@@ -3,17 +3,11 @@
 
 #include "Features/Session/Model/AgentText.h"
 
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
+#include "tests/fuzz/FuzzText.h"
 
 namespace {
 
-void check(bool ok)
-{
-    if (!ok)
-        __builtin_trap();
-}
+using quorvel::fuzz::check;
 
 void checkText(const quorvel::AttributedText &t)
 {
@@ -47,10 +41,6 @@ void parse(const QString &text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    parse(QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size)));
-    // The same bytes as UTF-16, so that lone surrogates reach the reader too.
-    QString units(qsizetype(size / 2), Qt::Uninitialized);
-    std::memcpy(units.data(), data, size / 2 * 2);
-    parse(units);
+    quorvel::fuzz::eachReading(data, size, parse);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "Features/Conversations/Views/RecentConversations.h"
 #include "Features/Launcher/Views/RevealInFiles.h"
 #include "Features/Launcher/Views/StartSessionView.h"
+#include "FileManagerPeer.h"
 #include "PrivateBus.h"
 #include "TestArtifacts.h"
 #include "TestSupport.h"
@@ -41,16 +42,6 @@ QJsonObject conversation(const QString &id, const QString &cwd, const QString &t
 }
 
 QString minutesAgo(int m) { return QStringLiteral("now-%1m").arg(m); }
-
-// The file manager's one call, recorded.
-class FileManager : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-public:
-    QStringList shown;
-public slots:
-    void ShowItems(const QStringList &uris, const QString &) { shown << uris; }
-};
 
 class UrlRecorder : public QObject {
     Q_OBJECT
@@ -297,11 +288,8 @@ private slots:
 
     void showInFilesAsksTheFileManager()
     {
-        QDBusConnection fm = QDBusConnection::connectToBus(bus().address(), QStringLiteral("file-manager"));
-        QVERIFY(fm.isConnected());
-        FileManager manager;
-        QVERIFY(fm.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager, QDBusConnection::ExportAllSlots));
-        QVERIFY(fm.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+        FileManagerPeer manager(bus().address());
+        QVERIFY(manager.start());
         UrlRecorder opened;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
         revealInFiles(QStringLiteral("~/code/app"));
@@ -309,12 +297,11 @@ private slots:
         QVERIFY(opened.opened.isEmpty());
 
         // With nobody answering, the parent folder opens.
-        fm.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+        manager.stop();
         revealInFiles(QStringLiteral("/srv/data/app"));
         QTRY_COMPARE(opened.opened, QList<QUrl> {QUrl::fromLocalFile(QStringLiteral("/srv/data"))});
         QCOMPARE(manager.shown.size(), 1);
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("file-manager"));
     }
 
     void screenshots()

@@ -61,12 +61,9 @@ public:
             full.insert(it.key(), it.value());
         Standin::Setup setup;
         setup.script = QJsonDocument(full).toJson(QJsonDocument::Compact);
-        setup.extraArgs = this->extraArgs + extraArgs;
+        setup.extraArgs = extraArgs;
         return m_standin.start(setup);
     }
-
-    // Arguments of the stand-in itself, such as "--without term".
-    QStringList extraArgs;
 
     PairedDaemon record() const { return m_standin.record(QStringLiteral("studio"), QStringLiteral("Studio")); }
 

@@ -622,15 +622,8 @@ private slots:
     void welcomeWithoutTerminalsOpensNone()
     {
         // A service that offers no terminals.
-        m_service = std::make_unique<LinkService>();
-        m_service->extraArgs = QStringList {QStringLiteral("--without"), QStringLiteral("term")};
-        QVERIFY(m_service->start({}, QJsonArray {sessionJson("s1")}));
-        auto link = std::make_unique<MacLink>(m_service->record(), &m_clock);
-        link->setConnectionTimings(fastTimings());
-        link->connect();
-        QVERIFY(waitConnected(*link));
-        settle(100);
-        m_service->forget();
+        auto link = connectedLink({}, QJsonArray {sessionJson("s1")}, {QStringLiteral("--without"), QStringLiteral("term")});
+        QVERIFY(link);
         QVERIFY(!link->streamsTerminal());
         link->registerTerminal(QStringLiteral("s1"), TermSink {}, 80, 24);
         settle(200);

@@ -4,8 +4,6 @@
 // the terminal theme, and the link schemes a terminal opens.
 
 #include "App/AppState.h"
-#include "Features/Session/Model/ClaudeStartup.h"
-#include "Protocol/WireCoding.h"
 #include "Features/Terminal/Model/LinkFinder.h"
 #include "Features/Terminal/Model/TerminalTheme.h"
 #include "Features/Terminal/Views/LiveTerminal.h"
@@ -20,17 +18,6 @@
 using namespace quorvel;
 
 namespace {
-
-PairedDaemon record(const QString &id)
-{
-    PairedDaemon d;
-    d.id = id;
-    d.name = id;
-    d.host = QStringLiteral("127.0.0.1");
-    d.port = 1;
-    d.token = QStringLiteral("t");
-    return d;
-}
 
 Session session(const QString &id, const QString &group, SessionStatus status = SessionStatus::idle,
                 const QString &cwd = QStringLiteral("/work/web"), AgentKind agent = AgentKind::claude())
@@ -98,7 +85,7 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         m_state = test::makeAppState(m_dir->path());
-        m_local = new MacLink(record(QStringLiteral("here")), LinkClock::system(), m_state.get());
+        m_local = new MacLink(test::pairedRecord(QStringLiteral("here")), LinkClock::system(), m_state.get());
         state().setLocalLink(m_local);
     }
     void cleanup()
@@ -270,7 +257,7 @@ private slots:
     // asked first, and a gone session of that id elsewhere ends nothing.
     void pairedComputerShown()
     {
-        auto *remote = new MacLink(record(QStringLiteral("far")), LinkClock::system(), m_state.get());
+        auto *remote = new MacLink(test::pairedRecord(QStringLiteral("far")), LinkClock::system(), m_state.get());
         remote->setSortedSessions(sessions({"a:idle", "t1:idle"}));
         remote->setDemoState(DaemonInfo {});
         state().setRemoteLinks({remote});
@@ -390,43 +377,6 @@ private slots:
             got << link.url.toString();
         }
         QCOMPARE(got, pieces);
-    }
-
-    void startScreen_data()
-    {
-        QTest::addColumn<QStringList>("lines");
-        QTest::addColumn<bool>("ready");
-        QTest::addColumn<QString>("keys"); // the trust keys, "-" when the screen asks nothing
-        const QString rule = QString(3, QChar(0x2500));
-        const QString mark = QString(QChar(0x276F));
-        QTest::newRow("prompt below a rule") << QStringList {rule, mark + " "} << true << "-";
-        QTest::newRow("rule only below") << QStringList {mark + " ", rule} << false << "-";
-        QTest::newRow("short rule") << QStringList {QString(2, QChar(0x2500)), "> "} << false << "-";
-        QTest::newRow("one line") << QStringList {mark} << false << "-";
-        QTest::newRow("leading tabs") << QStringList {"\t" + rule, "\t> hi"} << true << "-";
-        QTest::newRow("two marks: the first counts") << QStringList {"Do you trust the files in this folder?", mark + " 1. Yes, go", mark + " 2. No, exit"} << false << "enter";
-        QTest::newRow("letters before the stop") << QStringList {"Accessing workspace:", mark + " a. Yes, go"} << false << "none";
-        QTest::newRow("mentioned inside a line") << QStringList {"  so: Yes, I trust this folder!", mark + " No, exit", "Yes, go"} << false << "down enter";
-    }
-    void startScreen()
-    {
-        QFETCH(QStringList, lines);
-        QFETCH(bool, ready);
-        QFETCH(QString, keys);
-        for (QString &l : lines)
-            l.replace(QStringLiteral("\\t"), QStringLiteral("\t"));
-        QCOMPARE(ClaudeStartup::isReady(lines), ready);
-        if (keys == QLatin1String("-")) {
-            QVERIFY(!ClaudeStartup::isTrustPrompt(lines));
-            return;
-        }
-        QVERIFY(ClaudeStartup::isTrustPrompt(lines));
-        const auto k = ClaudeStartup::trustKeysFor(lines);
-        QStringList names;
-        if (k)
-            for (KeyName key : *k)
-                names << wire::rawValue(key);
-        QCOMPARE(k ? names.join(u' ') : QStringLiteral("none"), keys);
     }
 
     void links_data()

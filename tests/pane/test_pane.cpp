@@ -52,6 +52,19 @@ using pane::StatusGlyph;
 
 namespace {
 
+// The keys that answer a start screen's trust question yes, by wire name; "none" when no line
+// is marked.
+QString trustKeyNames(const QStringList &lines)
+{
+    const auto k = ClaudeStartup::trustKeysFor(lines);
+    if (!k)
+        return QStringLiteral("none");
+    QStringList names;
+    for (KeyName key : *k)
+        names << wire::rawValue(key);
+    return names.join(u' ');
+}
+
 const QDateTime t0 = QDateTime(QDate(2026, 3, 1), QTime(12, 0, 0), Qt::UTC);
 
 // The pane shown and laid out; its read-only screen, when it has one.
@@ -470,12 +483,39 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, lines);
         QFETCH(QString, keys);
-        const auto k = ClaudeStartup::trustKeysFor(lines);
-        QStringList names;
-        if (k)
-            for (KeyName key : *k)
-                names << wire::rawValue(key);
-        QCOMPARE(k ? names.join(u' ') : QStringLiteral("none"), keys);
+        QCOMPARE(trustKeyNames(lines), keys);
+    }
+
+    void startScreen_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("ready");
+        QTest::addColumn<QString>("keys"); // the trust keys, "-" when the screen asks nothing
+        const QString rule = QString(3, QChar(0x2500));
+        const QString mark = QString(QChar(0x276F));
+        QTest::newRow("prompt below a rule") << QStringList {rule, mark + " "} << true << "-";
+        QTest::newRow("rule only below") << QStringList {mark + " ", rule} << false << "-";
+        QTest::newRow("short rule") << QStringList {QString(2, QChar(0x2500)), "> "} << false << "-";
+        QTest::newRow("one line") << QStringList {mark} << false << "-";
+        QTest::newRow("leading tabs") << QStringList {"\t" + rule, "\t> hi"} << true << "-";
+        QTest::newRow("two marks: the first counts") << QStringList {"Do you trust the files in this folder?", mark + " 1. Yes, go", mark + " 2. No, exit"} << false << "enter";
+        QTest::newRow("letters before the stop") << QStringList {"Accessing workspace:", mark + " a. Yes, go"} << false << "none";
+        QTest::newRow("mentioned inside a line") << QStringList {"  so: Yes, I trust this folder!", mark + " No, exit", "Yes, go"} << false << "down enter";
+    }
+    void startScreen()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(bool, ready);
+        QFETCH(QString, keys);
+        for (QString &l : lines)
+            l.replace(QStringLiteral("\\t"), QStringLiteral("\t"));
+        QCOMPARE(ClaudeStartup::isReady(lines), ready);
+        if (keys == QLatin1String("-")) {
+            QVERIFY(!ClaudeStartup::isTrustPrompt(lines));
+            return;
+        }
+        QVERIFY(ClaudeStartup::isTrustPrompt(lines));
+        QCOMPARE(trustKeyNames(lines), keys);
     }
 
     void paneWidths_data()

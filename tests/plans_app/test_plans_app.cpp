@@ -7,6 +7,7 @@
 #include "TestAppState.h"
 #include "tests/link/LinkPeers.h"
 #include "tests/plans/PlanFileIo.h"
+#include "tests/support/FileManagerPeer.h"
 #include "tests/support/PrivateBus.h"
 
 #include "App/AppState.h"
@@ -37,15 +38,6 @@ using namespace quorvel::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-class FileManager : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-public:
-    QStringList shown;
-public slots:
-    void ShowItems(const QStringList &uris, const QString &) { shown << uris; }
-};
 
 QAction *actionNamed(QMenu *menu, const QString &text)
 {
@@ -222,17 +214,14 @@ private slots:
 
     void showInFilesAsksTheFileManager()
     {
-        QDBusConnection fm = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("file-manager"));
-        QVERIFY(fm.isConnected());
-        FileManager manager;
-        QVERIFY(fm.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager, QDBusConnection::ExportAllSlots));
-        QVERIFY(fm.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+        FileManagerPeer manager(m_bus.address());
+        QVERIFY(manager.start());
         QMenu *menu = pane()->bar()->moreMenu();
         QAction *show = actionNamed(menu, QStringLiteral("Show in Files"));
         QVERIFY(show);
         show->trigger();
         QTRY_COMPARE(manager.shown, QStringList {QUrl::fromLocalFile(planPath()).toString(QUrl::FullyEncoded)});
-        fm.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+        manager.stop();
         // Copy Markdown puts the plan's text on the clipboard.
         actionNamed(pane()->bar()->moreMenu(), QStringLiteral("Copy Markdown"))->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("# Plan: Cache\n- one\n- two\n- three"));

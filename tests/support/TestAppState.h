@@ -5,6 +5,7 @@
 
 #include "App/AppState.h"
 #include "Features/System/Model/SettingsStore.h"
+#include "Protocol/PairingRecords.h"
 
 #include <chrono>
 #include <memory>
@@ -21,6 +22,18 @@ inline std::unique_ptr<AppState> makeAppState(const QString &folder,
     environment.underTest = true;
     environment.watchPeriod = watchPeriod;
     return std::make_unique<AppState>(environment);
+}
+
+// A paired computer named by its id, on a loopback port nobody answers.
+inline PairedDaemon pairedRecord(const QString &id)
+{
+    PairedDaemon d;
+    d.id = id;
+    d.name = id;
+    d.host = QStringLiteral("127.0.0.1");
+    d.port = 1;
+    d.token = QStringLiteral("t");
+    return d;
 }
 
 } // namespace quorvel::test

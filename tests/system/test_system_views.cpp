@@ -15,6 +15,7 @@
 #include "UI/Typography.h"
 
 #include "tests/support/TestArtifacts.h"
+#include "tests/system/SystemSamples.h"
 
 #include <QApplication>
 #include <QFile>
@@ -26,22 +27,9 @@
 #include <QToolButton>
 
 using namespace quorvel;
+using namespace quorvel::test;
 
 namespace {
-
-RunLog::Run run(bool froze)
-{
-    RunLog::Run r;
-    r.startedAt = QDateTime(QDate(2026, 5, 4), QTime(9, 0), QTimeZone::utc());
-    r.version = QStringLiteral("1.2.0");
-    r.build = QStringLiteral("7");
-    if (froze) {
-        r.frozeAt = QDateTime(QDate(2026, 5, 4), QTime(9, 7), QTimeZone::utc());
-        r.frozenFor = 12;
-        r.screen = QStringLiteral("1 pane, activity view");
-    }
-    return r;
-}
 
 ProblemReport report(std::optional<RunLog::Run> r, std::optional<QString> screen = QStringLiteral("1 pane, activity view"))
 {
@@ -54,19 +42,6 @@ ProblemReport report(std::optional<RunLog::Run> r, std::optional<QString> screen
     p.model = QStringLiteral("Computer");
     p.screen = std::move(screen);
     return p;
-}
-
-// Hooks that reach nothing outside the test.
-ReportSheet::Hooks quietHooks()
-{
-    ReportSheet::Hooks h;
-    h.chooseFile = [](QWidget *, const QString &) { return std::nullopt; };
-    h.mail = [](const ProblemReport &, const QDateTime &) { return false; };
-    h.findSystemReport = [](const QDateTime &) { return std::nullopt; };
-    h.address = QStringLiteral("reports@example.invalid");
-    h.now = [] { return QDateTime(QDate(2026, 5, 4), QTime(10, 30), QTimeZone::utc()); };
-    h.zone = QTimeZone::utc();
-    return h;
 }
 
 QString value(const ReportSheet &sheet, const QString &label)
@@ -130,7 +105,7 @@ private slots:
         QFETCH(QString, explanationStart);
         QFETCH(QString, reportLabel);
         Recovery recovery(nullptr, false);
-        recovery.setIncident(incident ? std::optional(run(true)) : std::nullopt);
+        recovery.setIncident(incident ? std::optional(sampleRun(true)) : std::nullopt);
         recovery.setScreen(Recovery::Reason(reason));
         auto view = std::make_unique<RecoveryView>(&recovery, Recovery::Reason(reason), RecoveryView::Actions {});
         RecoveryView *screen = view.get();
@@ -172,7 +147,7 @@ private slots:
         QFETCH(bool, buttons);
         Recovery recovery(nullptr, false);
         if (reported >= 0) {
-            recovery.setIncident(run(false));
+            recovery.setIncident(sampleRun(false));
             recovery.finishReport(Recovery::Outcome(reported));
         }
         recovery.setIncident(incident < 0 ? std::nullopt : std::optional(run(incident == 1)));
@@ -265,7 +240,7 @@ private slots:
         QFETCH(QString, found);
         QFETCH(QString, stuck);
         Recovery recovery(nullptr, false);
-        recovery.setIncident(run(false));
+        recovery.setIncident(sampleRun(false));
         // The search waits for the test, so the state while it runs can be seen.
         QSemaphore release;
         QDateTime askedSince;
@@ -282,9 +257,9 @@ private slots:
             return std::optional(saved);
         };
         bool dismissed = false;
-        ReportSheet sheet(report(run(false), std::nullopt), &recovery, [&] { dismissed = true; }, hooks);
+        ReportSheet sheet(report(sampleRun(false), std::nullopt), &recovery, [&] { dismissed = true; }, hooks);
         QTRY_VERIFY(sheet.isLoading() && !askedSince.isNull());
-        QCOMPARE(askedSince, run(false).startedAt);
+        QCOMPARE(askedSince, sampleRun(false).startedAt);
         QVERIFY(!sheet.sendButton()->isEnabled());
         // Return does nothing while the search runs.
         sheet.send();
@@ -318,11 +293,11 @@ private slots:
     void reportFailuresKeepTheSheetOpen()
     {
         Recovery recovery(nullptr, false);
-        recovery.setIncident(run(true));
+        recovery.setIncident(sampleRun(true));
         ReportSheet::Hooks hooks = quietHooks();
         hooks.chooseFile = [](QWidget *, const QString &) { return std::optional(QStringLiteral("/proc/no-such-folder/report.txt")); };
         bool dismissed = false;
-        ReportSheet sheet(report(run(true)), &recovery, [&] { dismissed = true; }, hooks);
+        ReportSheet sheet(report(sampleRun(true)), &recovery, [&] { dismissed = true; }, hooks);
         // Saved while the search runs: the file would hold the report without the system's part.
         sheet.saveButton()->click();
         QCOMPARE(sheet.problem(), std::optional(QStringLiteral("The report could not be saved there.")));

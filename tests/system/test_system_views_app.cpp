@@ -21,6 +21,7 @@
 #include "UI/Typography.h"
 
 #include "tests/support/TestAppState.h"
+#include "tests/system/SystemSamples.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -35,31 +36,16 @@
 #include <QTest>
 
 using namespace quorvel;
+using namespace quorvel::test;
 
 namespace {
 
-RunLog::Run run(bool froze)
+// The quiet hooks on this computer's clock and zone.
+ReportSheet::Hooks liveHooks()
 {
-    RunLog::Run r;
-    r.startedAt = QDateTime(QDate(2026, 5, 4), QTime(9, 0), QTimeZone::utc());
-    r.version = QStringLiteral("1.2.0");
-    r.build = QStringLiteral("7");
-    if (froze) {
-        r.frozeAt = QDateTime(QDate(2026, 5, 4), QTime(9, 7), QTimeZone::utc());
-        r.frozenFor = 12;
-        r.screen = QStringLiteral("1 pane, activity view");
-    }
-    return r;
-}
-
-ReportSheet::Hooks quietHooks()
-{
-    ReportSheet::Hooks h;
-    h.chooseFile = [](QWidget *, const QString &) { return std::nullopt; };
-    h.mail = [](const ProblemReport &, const QDateTime &) { return false; };
-    h.findSystemReport = [](const QDateTime &) { return std::nullopt; };
-    h.address = QStringLiteral("reports@example.invalid");
+    ReportSheet::Hooks h = quietHooks();
     h.now = [] { return QDateTime::currentDateTime(); };
+    h.zone = QTimeZone::systemTimeZone();
     return h;
 }
 
@@ -137,7 +123,7 @@ private slots:
     void recoverySheetsStayOverTheScreen()
     {
         Recovery *recovery = state().recovery();
-        recovery->setIncident(run(false));
+        recovery->setIncident(sampleRun(false));
         recovery->setScreen(Recovery::Reason::failedToOpen);
         QWidget window;
         window.setObjectName(QStringLiteral("main-test"));
@@ -233,7 +219,7 @@ private slots:
         SettingsStore::standard()->setValue(QStringLiteral("quorvel.talk.config"), QStringLiteral("secret-talk-setting"));
 
         // The incident froze on this screen, its name recorded as the hang watch does.
-        RunLog::Run incident = run(true);
+        RunLog::Run incident = sampleRun(true);
         incident.screen = state().currentScreenName();
         state().recovery()->setIncident(incident);
         state().recovery()->setReporting(true);
@@ -252,7 +238,7 @@ private slots:
 
         const QDateTime now = QDateTime::currentDateTime();
         QStringList texts {made.text(now, QTimeZone::systemTimeZone())};
-        ReportSheet sheet(made, state().recovery(), [] {}, quietHooks());
+        ReportSheet sheet(made, state().recovery(), [] {}, liveHooks());
         QTRY_VERIFY(!sheet.isLoading());
         sheet.showButton()->click();
         texts << sheet.textBox()->toPlainText() << sheet.explanationText();

@@ -1,5 +1,6 @@
 #include "Features/Plans/Views/PlanPane.h"
 
+#include "Features/Launcher/Views/RevealInFiles.h"
 #include "Features/Plans/Model/MacPlans.h"
 #include "Features/Plans/Views/PlanHost.h"
 #include "Features/Plans/Views/PlanPublish.h"
@@ -237,7 +238,7 @@ void PlanBar::copyMarkdown()
 void PlanBar::showInFiles()
 {
     if (m_planFile)
-        publishkit::showInFiles(m_planFile->path());
+        revealInFiles(m_planFile->path());
 }
 
 void PlanBar::closePlan()

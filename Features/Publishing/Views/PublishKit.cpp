@@ -5,9 +5,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCall>
 #include <QDesktopServices>
 #include <QDir>
 #include <QMimeData>
@@ -115,14 +112,6 @@ bool open(const QUrl &url)
     if (!PublishWording::isOpenable(url))
         return false;
     return QDesktopServices::openUrl(url);
-}
-
-void showInFiles(const QString &path)
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-                                                       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList {QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
-    QDBusConnection::sessionBus().asyncCall(call);
 }
 
 } // namespace quorvel::publishkit

@@ -51,8 +51,6 @@ QStringList boardFiles(const QString &folder);
 void copy(const QUrl &url);
 // Hands a web address to the desktop; anything that is not http or https is refused.
 bool open(const QUrl &url);
-// Asks the file manager to show and select the path.
-void showInFiles(const QString &path);
 
 } // namespace publishkit
 } // namespace quorvel

@@ -1,5 +1,6 @@
 #include "Features/Publishing/Views/PublishedLinksSheet.h"
 
+#include "Features/Launcher/Views/RevealInFiles.h"
 #include "Features/Publishing/Model/MacPublishing.h"
 #include "Features/Publishing/Model/PublishWording.h"
 #include "Features/Publishing/Views/PublishKit.h"
@@ -332,7 +333,7 @@ QString PublishedLinksSheet::revealedPath(const PublishedLink &link)
 
 void PublishedLinksSheet::showInFiles(const PublishedLink &link)
 {
-    publishkit::showInFiles(revealedPath(link));
+    revealInFiles(revealedPath(link));
 }
 
 QMessageBox *PublishedLinksSheet::askToUnpublish(const PublishedLink &link)

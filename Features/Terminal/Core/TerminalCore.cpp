@@ -286,6 +286,24 @@ struct TerminalCore::Impl {
         }
     }
 
+    // Writes one glyph of width w (1 or 2) at x in the current style; a wide glyph's right
+    // half is a zero-width cell.
+    void placeGlyph(Row &r, int x, char32_t cp, int w)
+    {
+        splitWide(r, x, x + w);
+        Cell &c = r.cells[size_t(x)];
+        c.cp = cp;
+        c.extra = 0;
+        c.style = style;
+        c.width = uint8_t(w);
+        if (w == 2) {
+            Cell &right = r.cells[size_t(x + 1)];
+            right = Cell();
+            right.style = style;
+            right.width = 0;
+        }
+    }
+
     void eraseCells(int row, int from, int to)
     {
         from = std::max(0, from);
@@ -413,18 +431,7 @@ struct TerminalCore::Impl {
             std::move_backward(r.cells.begin() + x, r.cells.end() - w, r.cells.end());
             if (r.cells[size_t(cols - 1)].width == 2) r.cells[size_t(cols - 1)] = blank();
         }
-        splitWide(r, x, x + w);
-        Cell &c = r.cells[size_t(x)];
-        c.cp = cp;
-        c.extra = 0;
-        c.style = style;
-        c.width = uint8_t(w);
-        if (w == 2) {
-            Cell &right = r.cells[size_t(x + 1)];
-            right = Cell();
-            right.style = style;
-            right.width = 0;
-        }
+        placeGlyph(r, x, cp, w);
         mark(y);
         haveLast = true;
         lastX = x;
@@ -1259,19 +1266,7 @@ struct TerminalCore::Impl {
                 row = &screenRow(y);
                 mark(y);
             }
-            Row &r = *row;
-            splitWide(r, x, x + w);
-            Cell &c = r.cells[size_t(x)];
-            c.cp = cp;
-            c.extra = 0;
-            c.style = style;
-            c.width = uint8_t(w);
-            if (w == 2) {
-                Cell &right = r.cells[size_t(x + 1)];
-                right = Cell();
-                right.style = style;
-                right.width = 0;
-            }
+            placeGlyph(*row, x, cp, w);
             haveLast = true;
             lastX = x;
             lastY = y;

@@ -60,6 +60,15 @@ float level(double x, double floor)
     return std::abs(product) * 0.1f + float(floor);
 }
 
+// A receipt or a started session names the demo computer's session the step is about.
+void aboutSession(VoiceEntry &e, const Step &step)
+{
+    e.text = QString::fromUtf8(step.text);
+    e.title = QString::fromUtf8(step.title);
+    e.macId = QStringLiteral("demo");
+    e.sessionId = QString::fromUtf8(step.sessionId);
+}
+
 } // namespace
 
 double VoiceDemoScript::length()
@@ -120,10 +129,7 @@ VoiceDemoScript::Frame VoiceDemoScript::frame(double elapsed, const QDateTime &s
             break;
         case K::send:
             e.kind = VoiceEntry::Kind::receipt;
-            e.text = QString::fromUtf8(step.text);
-            e.title = QString::fromUtf8(step.title);
-            e.macId = QStringLiteral("demo");
-            e.sessionId = QString::fromUtf8(step.sessionId);
+            aboutSession(e, step);
             e.delivery = VoiceEntry::Delivery::sent;
             f.entries.push_back(e);
             if (runs)
@@ -138,10 +144,7 @@ VoiceDemoScript::Frame VoiceDemoScript::frame(double elapsed, const QDateTime &s
             break;
         case K::start:
             e.kind = VoiceEntry::Kind::started;
-            e.text = QString::fromUtf8(step.text);
-            e.title = QString::fromUtf8(step.title);
-            e.macId = QStringLiteral("demo");
-            e.sessionId = QString::fromUtf8(step.sessionId);
+            aboutSession(e, step);
             e.project = QString::fromUtf8(step.project);
             e.creator = QStringLiteral("Command Center, by voice");
             f.entries.push_back(e);

@@ -1,0 +1,26 @@
+#pragma once
+
+// The application's link to a stand-in on this computer, with the agent browser wired, and
+// session "a" selected once the link holds it.
+
+#include "App/AppState.h"
+#include "tests/link/LinkPeers.h"
+
+#include <QTest>
+
+namespace quorvel::test {
+
+inline bool linkWithBrowser(AppState &app, LinkService &service)
+{
+    auto *l = new MacLink(service.record());
+    l->setConnectionTimings(fastTimings());
+    app.wireAgentBrowser(l);
+    app.setLocalLink(l);
+    l->connect();
+    if (!waitConnected(*l) || !QTest::qWaitFor([l] { return l->session("a").has_value(); }, 5000))
+        return false;
+    app.setSelection(QStringLiteral("a"));
+    return true;
+}
+
+} // namespace quorvel::test
