@@ -91,7 +91,7 @@ std::optional<Prompt> AppState::planPrompt(const QString &sessionId) const
 
 bool AppState::showsPlan(const Session &session) const
 {
-    const std::optional<QString> focused = m_keyToolWindow ? std::optional<QString>(m_keyToolWindow->group) : selectedGroup();
+    const std::optional<QString> focused = focusedGroup();
     if (!focused || *focused != groupKey(session))
         return false;
     const auto front = frontToolTab();
