@@ -560,15 +560,17 @@ private slots:
             titles << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(titles, QStringList({"Move to Main Window", "Move to New Window", "-", "Close Plan"}));
 
-        // A press on a row selects its tab: the group's first member, the tab in front.
+        // A press on a row selects its tab: the group's first member, the tab in front. The
+        // terminal's own session "a" is kept out of the list, so b is the first.
+        QVERIFY(!view.card("a"));
         SidebarToolRow *row = view.toolRow("g1", ToolTab {Tool::terminal, QString("a")});
         QTest::mousePress(handle(row), Qt::LeftButton, {}, inWindow(row, QPoint(30, 10)));
-        QCOMPARE(m_app->selection(), std::optional<QString>("a"));
+        QCOMPARE(m_app->selection(), std::optional<QString>("b"));
         QVERIFY(m_app->isBrowserFocused());
         QTest::mouseRelease(handle(row), Qt::LeftButton, {}, inWindow(row, QPoint(30, 10)));
         QTRY_VERIFY(view.toolRow("g1", ToolTab {Tool::terminal, QString("a")})->isSelected());
         QVERIFY(!view.toolRow("g1", ToolTab {Tool::browser, {}})->isSelected());
-        QVERIFY(!view.card("a")->look().isSelected);
+        QVERIFY(!view.card("b")->look().isSelected);
 
         // Closing the browser stores the change and keeps what this build does not work with.
         view.closeTool(ToolTab {Tool::browser, {}}, "g1");

@@ -418,7 +418,7 @@ private slots:
         QTest::newRow("claude trust question") << "relay" << "Trust check"
             << QStringList {"Do you trust the files in this folder?", "❯ 1. Yes, I trust this folder", "  2. No, exit"} << "failed"
             << "The folder asks to be trusted first. The owner answers that in the session, and the first prompt was not sent.";
-        QTest::newRow("claude input box") << "CAFE" << "Ready box" << QStringList {"Welcome", "> ", "────────────"} << "sent" << "";
+        QTest::newRow("claude input box") << "CAFE" << "Ready box" << QStringList {"Welcome", "────────────", "> "} << "sent" << "";
         QTest::newRow("claude never ready") << "login" << "Slow start" << QStringList {"Loading…"} << "failed"
             << "The agent was not ready in time. The first prompt was not sent.";
     }
