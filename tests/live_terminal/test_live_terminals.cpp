@@ -281,8 +281,6 @@ private slots:
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::dark);
         QTRY_COMPARE(live->terminal()->applied()->cursorHex, std::optional<quint32>(0xF0B341));
         // Not selected: no keyboard; a click selects the session and still reaches the view.
-        // Known fault: alone in its window, the view is given the keyboard when the window is activated.
-        QEXPECT_FAIL("", "a lone view takes the keyboard when its window is activated", Continue);
         QVERIFY(QApplication::focusWidget() != view);
         QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(20, 20));
         QCOMPARE(host.selection(), std::optional<QString>(QStringLiteral("sh")));
