@@ -335,6 +335,13 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             QTRY_VERIFY_WITH_TIMEOUT(live->terminalView() && screenText(live->terminalView()).contains(QStringLiteral("wide text")), 10000);
             QCOMPARE(*live->terminal()->applied(), TerminalTheme::forAgent(scheme == ui::ColorScheme::light));
+            // A selection over the wide characters' row.
+            TerminalView *agentView = live->terminalView();
+            const QSize cell = agentView->cellSize();
+            QTest::mousePress(agentView, Qt::LeftButton, {}, QPoint(cell.width() * 2 + 2, cell.height() * 4 + 4));
+            QTest::mouseMove(agentView, QPoint(cell.width() * 18, cell.height() * 4 + 4));
+            QTest::mouseRelease(agentView, Qt::LeftButton, {}, QPoint(cell.width() * 18, cell.height() * 4 + 4));
+            QVERIFY(agentView->selectedText().contains(QStringLiteral("wide text")));
             QTest::qWait(100);
             saveArtifact(&window, QStringLiteral("agent-terminal-") + suffix);
             const ToolTab done = pane->tab();
