@@ -8,6 +8,8 @@
 #include "UI/Typography.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QHideEvent>
@@ -292,10 +294,25 @@ PaneTerminal::PaneTerminal(MacLink *link, Session session, PaneHost *host, QWidg
         ++m_jump;
         refresh();
     });
-    connect(m_text, &TerminalTextView::behindChanged, this, [this](bool behind) {
+    // The button fades in and out.
+    auto *opacity = new QGraphicsOpacityEffect(m_jumpButton);
+    opacity->setOpacity(0);
+    m_jumpButton->setGraphicsEffect(opacity);
+    m_jumpFade = new QPropertyAnimation(opacity, "opacity", this);
+    ui::Motion::fade.configure(*m_jumpFade);
+    connect(m_jumpFade, &QPropertyAnimation::finished, this, [this] {
+        if (!m_behind)
+            m_jumpButton->hide();
+    });
+    connect(m_text, &TerminalTextView::behindChanged, this, [this, opacity](bool behind) {
         m_behind = behind;
-        m_jumpButton->setVisible(behind);
+        m_jumpFade->stop();
+        m_jumpFade->setStartValue(opacity->opacity());
+        m_jumpFade->setEndValue(behind ? 1.0 : 0.0);
+        if (behind)
+            m_jumpButton->show();
         placeJump();
+        m_jumpFade->start();
     });
     connect(m_text, &TerminalTextView::clicked, this, [this] {
         if (m_host && m_host->selection() != m_session.id)

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 class QLabel;
+class QPropertyAnimation;
 
 namespace quorvel {
 
@@ -125,6 +126,7 @@ private:
     QLabel *m_notice = nullptr;
     TerminalTextView *m_text = nullptr;
     ui::CapsuleButton *m_jumpButton = nullptr;
+    QPropertyAnimation *m_jumpFade = nullptr;
     std::optional<TerminalText> m_rendered;
     std::optional<std::pair<Screen, bool>> m_renderKey; // the screen and whether light
     bool m_behind = false;
