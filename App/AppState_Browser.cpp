@@ -10,6 +10,7 @@
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Link/MacLink.h"
 #include "Link/PendingRequests.h"
+#include "Protocol/Characters.h"
 #include "Protocol/ClientFrame.h"
 
 #include <QApplication>
@@ -17,7 +18,6 @@
 #include <QCoroFuture>
 #include <QCoroTimer>
 #include <QElapsedTimer>
-#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QUuid>
 #include <QWebEngineLoadingInfo>
@@ -37,27 +37,6 @@ bool holds(const std::vector<ToolTab> &tabs, const ToolTab &tab)
 ToolTab freshBrowserTab()
 {
     return ToolTab {Tool::browser, QUuid::createUuid().toString(QUuid::WithoutBraces)};
-}
-
-QCoro::Task<> pause(std::chrono::milliseconds duration)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(duration);
-    co_await qCoro(&timer, &QTimer::timeout);
-}
-
-// At most `limit` characters as a person counts them.
-QString firstCharacters(const QString &text, qsizetype limit)
-{
-    if (text.size() <= limit)
-        return text;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        if (++count == limit)
-            return text.left(finder.position());
-    return text;
 }
 
 BrowserResult failure(const QString &id, const QString &message)
@@ -338,12 +317,12 @@ QCoro::Task<BrowserResult> AppState::agentCommandResult(QPointer<MacLink> link, 
                 co_return r;
             }
         } else {
-            co_await pause(timings.poll);
+            co_await QCoro::sleepFor(timings.poll);
             while (self && page && page->isLoading() && std::chrono::milliseconds(clock.elapsed()) < timings.loadDeadline)
-                co_await pause(timings.poll);
+                co_await QCoro::sleepFor(timings.poll);
         }
         for (int i = 0; i < timings.titleWaits && self && page && page->title().isEmpty(); ++i)
-            co_await pause(timings.poll);
+            co_await QCoro::sleepFor(timings.poll);
         BrowserResult r;
         r.id = id;
         r.ok = true;

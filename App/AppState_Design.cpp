@@ -3,18 +3,13 @@
 
 #include "App/AppState.h"
 
-#include "Features/Session/Model/TurnKind.h"
-#include "Link/MacLink.h"
+#include "Link/SessionTurn.h"
 
 namespace quorvel {
 
 std::optional<QString> AppState::designWord(const Session &session) const
 {
-    std::vector<ActivityEntry> entries;
-    if (MacLink *link = shownLink())
-        if (const auto it = link->activity().find(session.id); it != link->activity().end())
-            entries = it->second.entries;
-    return turnKind::designWord(session, turnKind::of(entries, session.plan && session.plan->planning, false));
+    return turnKind::designWord(session, sessionTurn(shownLink(), session));
 }
 
 } // namespace quorvel

@@ -30,16 +30,6 @@ std::optional<QString> planTabSession(const ToolTab &tab)
     return tab.tool == Tool::plan && tab.id ? tab.id : std::nullopt;
 }
 
-QString trimmedBlanks(const QString &s)
-{
-    qsizetype a = 0, b = s.size();
-    while (a < b && (s.at(a) == u' ' || s.at(a) == u'\t'))
-        ++a;
-    while (b > a && (s.at(b - 1) == u' ' || s.at(b - 1) == u'\t'))
-        --b;
-    return s.mid(a, b - a);
-}
-
 } // namespace
 
 std::optional<Session> AppState::planSession(const ToolTab &tab) const
@@ -67,14 +57,8 @@ std::optional<PlanFile> AppState::planFile(const ToolTab &tab) const
 QString AppState::planTitle(const ToolTab &tab) const
 {
     if (const auto file = planFile(tab))
-        if (const auto title = planSummary(file->text).title) {
-            static const std::array<QString, 3> prefixes {QStringLiteral("Plan: "), QStringLiteral("Plan \u2014 "), QStringLiteral("Plan - ")};
-            for (const QString &prefix : prefixes)
-                if (title->startsWith(prefix))
-                    if (const QString rest = trimmedBlanks(title->mid(prefix.size())); !rest.isEmpty())
-                        return rest;
-            return *title;
-        }
+        if (const auto title = planSummary(file->text).title)
+            return planTitleWithoutPrefix(*title);
     if (const auto session = planSession(tab))
         return session->title.value_or(session->name);
     return QStringLiteral("Plan");
@@ -91,7 +75,7 @@ std::optional<Prompt> AppState::planPrompt(const QString &sessionId) const
 
 bool AppState::showsPlan(const Session &session) const
 {
-    const std::optional<QString> focused = m_keyToolWindow ? std::optional<QString>(m_keyToolWindow->group) : selectedGroup();
+    const std::optional<QString> focused = focusedGroup();
     if (!focused || *focused != groupKey(session))
         return false;
     const auto front = frontToolTab();

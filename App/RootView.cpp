@@ -3,6 +3,7 @@
 #include "App/AppState.h"
 #include "App/LaterViews.h"
 #include "App/Placeholder.h"
+#include "App/PresentedSheet.h"
 #include "App/ToolWindow.h"
 #include "App/WorkspaceView.h"
 #include "Features/System/Model/Recovery.h"
@@ -198,33 +199,7 @@ void RootView::refreshSheets()
 void RootView::presentSheet(QPointer<QDialog> &slot, bool shown, const std::function<QWidget *(AppState *, QWidget *)> &make,
                             const QString &name, std::function<void()> dismiss)
 {
-    if (shown && !slot && !make) {
-        dismiss();
-        return;
-    }
-    if (!shown) {
-        if (slot) {
-            QDialog *d = slot;
-            slot = nullptr;
-            d->hide();
-            d->deleteLater();
-        }
-        return;
-    }
-    if (slot)
-        return;
-    // Each opening builds its content afresh: a new report of this moment.
-    auto *d = new ui::Sheet(window());
-    d->setObjectName(name + QStringLiteral("Dialog"));
-    d->setWindowTitle(QStringLiteral("Quorvel"));
-    auto *layout = new QVBoxLayout(d);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(make(m_app, d));
-    // Escape, a click beside it or the window's close: the flag goes back, nothing else.
-    connect(d, &QDialog::finished, this, [dismiss = std::move(dismiss)] { dismiss(); });
-    slot = d;
-    d->present();
+    quorvel::presentSheet(this, m_app, slot, shown, make, {name + QStringLiteral("Dialog"), {}, std::nullopt}, std::move(dismiss));
 }
 
 // ---- set-up screen -------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "App/BrowserColumn.h"
 #include "App/LaterViews.h"
 #include "App/Placeholder.h"
+#include "App/PresentedSheet.h"
 #include "App/SessionPanesArea.h"
 #include "App/WindowTopRow.h"
 #include "Features/Pairing/Views/ComputerRail.h"
@@ -246,34 +247,7 @@ void WorkspaceView::refresh()
 QDialog *WorkspaceView::sheet(const QString &viewName, const LaterViews::Make &make, bool shown,
                               std::function<void()> dismiss, QPointer<QDialog> &slot)
 {
-    // Without its view the sheet would be an empty dialog that only blocks the window: the
-    // request is dismissed at once instead.
-    if (shown && !slot && !make) {
-        dismiss();
-        return nullptr;
-    }
-    if (!shown) {
-        if (slot) {
-            slot->hide();
-            slot->deleteLater();
-        }
-        return nullptr;
-    }
-    if (slot)
-        return slot;
-    auto *d = new ui::Sheet(window());
-    d->setObjectName(viewName + QStringLiteral("Sheet"));
-    d->setWindowTitle(QStringLiteral("Quorvel"));
-    auto *layout = new QVBoxLayout(d);
-    layout->setContentsMargins(0, 0, 0, 0);
-    QWidget *content = make(m_app, d);
-    content->setObjectName(viewName);
-    layout->addWidget(content);
-    d->resize(520, 360);
-    connect(d, &QDialog::finished, this, [dismiss = std::move(dismiss)] { dismiss(); });
-    slot = d;
-    d->present();
-    return d;
+    return presentSheet(this, m_app, slot, shown, make, {viewName + QStringLiteral("Sheet"), viewName, QSize(520, 360)}, std::move(dismiss));
 }
 
 void WorkspaceView::refreshSheets()

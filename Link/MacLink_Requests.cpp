@@ -20,9 +20,7 @@ QCoro::Task<T> awaitShot(QFuture<T> future, T fallback)
 
 QCoro::Task<bool> MacLink::pause(std::chrono::milliseconds duration)
 {
-    OneShot<bool> shot;
-    m_clock->singleShot(duration, this, [shot] { shot.resume(true); });
-    co_return co_await awaitShot(shot.take(), false);
+    return sleepOn(m_clock, this, duration);
 }
 
 bool MacLink::plansOffered() const

@@ -5,6 +5,8 @@
 // resumes it, so every waiter is resumed exactly once, whichever of answer, newer request,
 // time-out or lost connection comes first.
 
+#include "Link/LinkClock.h"
+
 #include <QCoroSignal>
 #include <QCoroTask>
 #include <QFuture>
@@ -76,6 +78,15 @@ QCoro::Task<T> awaitValue(QFuture<T> future, T fallback)
         co_await qCoro(&watcher, &QFutureWatcherBase::finished);
     }
     co_return OneShot<T>::valueOf(future, std::move(fallback));
+}
+
+// Resumes with true once `duration` has passed on the clock; with false when `context` went
+// first.
+inline QCoro::Task<bool> sleepOn(LinkClock *clock, QObject *context, std::chrono::milliseconds duration)
+{
+    OneShot<bool> shot;
+    clock->singleShot(duration, context, [shot] { shot.resume(true); });
+    co_return co_await awaitValue(shot.take(), false);
 }
 
 // A waiter that a newer request for the same key may meet: the request id lets an old

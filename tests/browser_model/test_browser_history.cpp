@@ -182,22 +182,38 @@ private slots:
         QCOMPARE(h.entries()[0].visited, QDateTime(QDate(2001, 1, 1), QTime(0, 0, 1, 250), QTimeZone::utc()));
     }
 
+    // What cannot be read is left out, the rest kept; the stored value stays until the next
+    // save, which first sets it aside.
     void unreadableStoredValues_data()
     {
         QTest::addColumn<QByteArray>("value");
-        QTest::newRow("not json") << QByteArray("nope");
-        QTest::newRow("object") << QByteArray("{\"url\":\"https://a\"}");
-        QTest::newRow("no url") << QByteArray("[{\"visited\":1},{\"url\":\"https://a.example.com\",\"visited\":1}]");
-        QTest::newRow("no visited") << QByteArray("[{\"url\":\"https://a.example.com\"}]");
-        QTest::newRow("title not text") << QByteArray("[{\"url\":\"https://a.example.com\",\"visited\":1,\"title\":3}]");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("not json") << QByteArray("nope") << QStringList {};
+        QTest::newRow("object") << QByteArray("{\"url\":\"https://a\"}") << QStringList {};
+        QTest::newRow("no url") << QByteArray("[{\"visited\":1},{\"url\":\"https://a.example.com\",\"visited\":1}]")
+                                << QStringList {"https://a.example.com"};
+        QTest::newRow("no visited") << QByteArray("[{\"url\":\"https://a.example.com\"}]") << QStringList {};
+        QTest::newRow("title not text") << QByteArray("[{\"url\":\"https://a.example.com\",\"visited\":1,\"title\":3},"
+                                                      "{\"url\":\"https://b.example.com\",\"visited\":2}]")
+                                        << QStringList {"https://b.example.com"};
+        QTest::newRow("not an object") << QByteArray("[3,{\"url\":\"https://a.example.com\",\"visited\":1}]")
+                                       << QStringList {"https://a.example.com"};
     }
     void unreadableStoredValues()
     {
         QFETCH(QByteArray, value);
+        QFETCH(QStringList, kept);
+        m_defaults->remove(BrowserHistory::unreadableKey);
         m_defaults->setValue(BrowserHistory::key, value);
         BrowserHistory h(m_defaults.get());
-        QVERIFY(h.entries().empty());
+        QStringList urls;
+        for (const auto &e : h.entries())
+            urls << e.url.toString();
+        QCOMPARE(urls, kept);
         QCOMPARE(m_defaults->value(BrowserHistory::key).toByteArray(), value);
+        h.record(QUrl("https://c.example.com/"), std::nullopt, std::nullopt, at(3));
+        QCOMPARE(m_defaults->value(BrowserHistory::unreadableKey).toByteArray(), value);
+        QCOMPARE(h.entries().size(), size_t(kept.size() + 1));
     }
 
     void withoutAStore()

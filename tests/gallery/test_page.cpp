@@ -149,11 +149,12 @@ private slots:
         QVERIFY(!state->showsGallery());
         QTRY_VERIFY(!firstLink);
 
-        // Shown again: new sample data and a new demo link.
-        QTest::qWait(5);
+        // Shown again: new sample data, of the clock's new moment, and a new demo link.
+        const QDateTime later = firstNow.addSecs(60);
+        gallery->setClock([later] { return later; });
         state->toggleGallery();
         QTRY_VERIFY(gallery->samples() && gallery->link());
-        QVERIFY(gallery->samples()->now > firstNow);
+        QCOMPARE(gallery->samples()->now, later);
 
         // The hero picture is in the user's own cache, not the shared temporary folder.
         const auto hero = ComponentGallery::heroMockPath();

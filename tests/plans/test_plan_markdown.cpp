@@ -209,6 +209,25 @@ private slots:
         QCOMPARE(now.mid(changed[0].location, changed[0].length), QStringLiteral("- two"));
     }
 
+    void titlesWithoutPrefix_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("colon") << "Plan: Cache" << "Cache";
+        QTest::newRow("em dash") << "Plan \u2014 Cache" << "Cache";
+        QTest::newRow("hyphen, blanks after") << "Plan - \t Cache" << "Cache";
+        QTest::newRow("nothing after") << "Plan:  " << "Plan:  ";
+        QTest::newRow("no blank after the colon") << "Plan:Cache" << "Plan:Cache";
+        QTest::newRow("lower case") << "plan: Cache" << "plan: Cache";
+        QTest::newRow("not at the start") << "A Plan: Cache" << "A Plan: Cache";
+    }
+    void titlesWithoutPrefix()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, shown);
+        QCOMPARE(planTitleWithoutPrefix(title), shown);
+    }
+
     void planIntent_data()
     {
         QTest::addColumn<QString>("prompt");

@@ -1,7 +1,8 @@
 #include "Features/Browser/Model/BrowserAddress.h"
 
+#include "Protocol/Characters.h"
+
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 namespace quorvel::browserAddress {
 
@@ -20,19 +21,6 @@ std::optional<QUrl> parsed(const QString &text)
     if (!url.isValid() || url.host().isEmpty())
         return std::nullopt;
     return url;
-}
-
-// The grapheme clusters of a text.
-QStringList characters(const QString &text)
-{
-    QStringList out;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    while (finder.toNextBoundary() != -1) {
-        out << text.mid(start, finder.position() - start);
-        start = finder.position();
-    }
-    return out;
 }
 
 } // namespace
@@ -90,10 +78,9 @@ QString browserTabTitle(const std::optional<QString> &title, const std::optional
     QString text = title.value_or(QString()).trimmed();
     if (text.isEmpty())
         text = url && !url->host().isEmpty() ? url->host(QUrl::FullyDecoded) : QStringLiteral("Browser");
-    const QStringList chars = characters(text);
-    if (chars.size() < 21)
+    if (characterCount(text) < 21)
         return text;
-    QString head = chars.mid(0, 19).join(QString());
+    QString head = firstCharacters(text, 19);
     while (head.endsWith(QLatin1Char(' ')) || head.endsWith(QLatin1Char('\t')))
         head.chop(1);
     return head + QStringLiteral("\u2026");

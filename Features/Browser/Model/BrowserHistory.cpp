@@ -45,8 +45,13 @@ BrowserHistory::BrowserHistory(SettingsStore *defaults, QObject *parent) : QObje
 {
     if (!m_defaults)
         return;
-    if (auto stored = decode(m_defaults->value(key).toByteArray()))
-        m_entries = std::move(*stored);
+    if (!m_defaults->contains(key))
+        return;
+    const QByteArray stored = m_defaults->value(key).toByteArray();
+    Decoded decoded = decode(stored);
+    m_entries = std::move(decoded.entries);
+    if (decoded.partial)
+        m_unreadableValue = stored;
 }
 
 void BrowserHistory::setEntries(const std::vector<Entry> &entries)
@@ -110,8 +115,14 @@ void BrowserHistory::remove(const QUrl &url)
 
 void BrowserHistory::save()
 {
-    if (m_defaults)
-        m_defaults->setValue(key, encode(m_entries));
+    if (!m_defaults)
+        return;
+    if (m_unreadableValue) {
+        if (!m_defaults->contains(unreadableKey))
+            m_defaults->setValue(unreadableKey, *m_unreadableValue);
+        m_unreadableValue.reset();
+    }
+    m_defaults->setValue(key, encode(m_entries));
 }
 
 QByteArray BrowserHistory::encode(const std::vector<Entry> &entries)
@@ -129,26 +140,25 @@ QByteArray BrowserHistory::encode(const std::vector<Entry> &entries)
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
-std::optional<std::vector<BrowserHistory::Entry>> BrowserHistory::decode(const QByteArray &data)
+BrowserHistory::Decoded BrowserHistory::decode(const QByteArray &data)
 {
+    Decoded out;
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray())
-        return std::nullopt;
-    std::vector<Entry> out;
+    if (error.error != QJsonParseError::NoError || !doc.isArray()) {
+        out.partial = true;
+        return out;
+    }
     for (const QJsonValue &value : doc.array()) {
-        if (!value.isObject())
-            return std::nullopt;
         const QJsonObject o = value.toObject();
         const QJsonValue url = o.value(QLatin1String("url")), visited = o.value(QLatin1String("visited"));
         const QJsonValue title = o.value(QLatin1String("title")), typed = o.value(QLatin1String("typed"));
-        if (!url.isString() || !visited.isDouble())
-            return std::nullopt;
-        if ((!title.isUndefined() && !title.isString()) || (!typed.isUndefined() && !typed.isString()))
-            return std::nullopt;
         const QUrl parsed(url.toString(), QUrl::StrictMode);
-        if (!parsed.isValid())
-            return std::nullopt;
+        if (!value.isObject() || !url.isString() || !visited.isDouble() || (!title.isUndefined() && !title.isString())
+            || (!typed.isUndefined() && !typed.isString()) || !parsed.isValid()) {
+            out.partial = true;
+            continue;
+        }
         Entry e;
         e.url = parsed;
         if (title.isString())
@@ -156,7 +166,7 @@ std::optional<std::vector<BrowserHistory::Entry>> BrowserHistory::decode(const Q
         if (typed.isString())
             e.typed = typed.toString();
         e.visited = referenceDate().addMSecs(qint64(visited.toDouble() * 1000.0 + (visited.toDouble() >= 0 ? 0.5 : -0.5)));
-        out.push_back(std::move(e));
+        out.entries.push_back(std::move(e));
     }
     return out;
 }

@@ -2,9 +2,10 @@
 
 // The pages shown in browser tabs, newest first, at most 200 after a recording, kept under
 // quorvel.mac.browserHistory as the JSON text of an array of {url, title?, typed?, visited}
-// (seconds since 2001-01-01 UTC). A stored value that is not such an array reads as an empty
-// history and stays untouched until the next save. Without a store the history lives in
-// memory only.
+// (seconds since 2001-01-01 UTC). An entry that cannot be read is left out and the others are
+// kept; a stored value that is not such an array reads as an empty history. Either way the
+// stored value is set aside under a key of its own before the next save replaces it. Without
+// a store the history lives in memory only.
 
 #include "Features/System/Model/SettingsStore.h"
 
@@ -23,6 +24,7 @@ class BrowserHistory : public QObject {
 
 public:
     static inline const QString key = QStringLiteral("quorvel.mac.browserHistory");
+    static inline const QString unreadableKey = QStringLiteral("quorvel.mac.browserHistory.unreadable");
     static constexpr int limit = 200;
 
     struct Entry {
@@ -50,9 +52,14 @@ public:
     void remove(const QUrl &url);
     void save();
 
-    // The stored form of a list, and back; none when the data is not that form.
+    struct Decoded {
+        std::vector<Entry> entries;
+        // Some or all of the data could not be read.
+        bool partial = false;
+    };
+    // The stored form of a list, and back: the entries that can be read.
     static QByteArray encode(const std::vector<Entry> &entries);
-    static std::optional<std::vector<Entry>> decode(const QByteArray &data);
+    static Decoded decode(const QByteArray &data);
 
 signals:
     void entriesChanged();
@@ -60,6 +67,8 @@ signals:
 private:
     SettingsStore *m_defaults;
     std::vector<Entry> m_entries;
+    // The stored value as read, when not all of it could be: set aside at the first save.
+    std::optional<QByteArray> m_unreadableValue;
 };
 
 } // namespace quorvel

@@ -75,8 +75,7 @@ public:
     std::optional<QString> designGroup() const override { return m_app->designGroup(); }
     bool isDesigningInKeyWindow() const override
     {
-        const auto group = m_app->keyToolWindow() ? std::optional(m_app->keyToolWindow()->group) : m_app->selectedGroup();
-        return m_app->designGroup() && m_app->designGroup() == group;
+        return m_app->designGroup() && m_app->designGroup() == m_app->focusedGroup();
     }
     void toggleDesign() override
     {
@@ -84,7 +83,7 @@ public:
             m_app->setDesignGroup(std::nullopt);
             return;
         }
-        m_app->setDesignGroup(m_app->keyToolWindow() ? std::optional(m_app->keyToolWindow()->group) : m_app->selectedGroup());
+        m_app->setDesignGroup(m_app->focusedGroup());
     }
     // The pick runs in the application's script world; a picked element ends design mode.
     void pickDesignElement(BrowserPage *page, const QString &group) override

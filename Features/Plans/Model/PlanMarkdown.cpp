@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 
 namespace quorvel {
 
@@ -376,6 +377,16 @@ bool isListItem(const QString &line)
 }
 
 } // namespace
+
+QString planTitleWithoutPrefix(const QString &title)
+{
+    static const std::array<QString, 3> prefixes {QStringLiteral("Plan: "), QStringLiteral("Plan \u2014 "), QStringLiteral("Plan - ")};
+    for (const QString &prefix : prefixes)
+        if (title.startsWith(prefix))
+            if (const QStringView rest = trimmedBlanks(QStringView(title).mid(prefix.size())); !rest.isEmpty())
+                return rest.toString();
+    return title;
+}
 
 PlanSummary planSummary(const QString &markdown)
 {

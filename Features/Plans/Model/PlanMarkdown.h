@@ -85,5 +85,8 @@ struct PlanSummary {
 PlanSummary planSummary(const QString &markdown);
 // The lead, else "1 step." / "N steps.", else none.
 std::optional<QString> planSummaryCaption(const std::optional<QString> &lead, int steps);
+// A plan title without a leading "Plan: ", "Plan — " or "Plan - " (and the blanks after it),
+// unless nothing would be left.
+QString planTitleWithoutPrefix(const QString &title);
 
 } // namespace quorvel

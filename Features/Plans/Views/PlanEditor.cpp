@@ -352,9 +352,15 @@ PlanTextEdit::PlanTextEdit(QWidget *parent) : QTextEdit(parent), m_highlighter(n
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     document()->setDocumentMargin(64);
     document()->setUndoRedoEnabled(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Text, ui::Palette::ink.current());
-    setPalette(p);
+    // The text colour is set on the editor's own palette, so it is set again at each change of
+    // appearance.
+    const auto applyInk = [this] {
+        QPalette p = palette();
+        p.setColor(QPalette::Text, ui::Palette::ink.current());
+        setPalette(p);
+    };
+    applyInk();
+    connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, applyInk);
     setCursorWidth(2);
 }
 

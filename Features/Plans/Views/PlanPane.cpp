@@ -10,6 +10,7 @@
 #include "Features/Toolbox/Views/ToolComboButton.h"
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"
+#include "UI/Appearance.h"
 #include "UI/Captions.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/ElidedLabel.h"
@@ -37,12 +38,23 @@ QString sessionOf(const ToolTab &tab)
     return tab.tool == Tool::plan && tab.id ? *tab.id : QString();
 }
 
-void setTextColour(QWidget *w, QColor c)
+// A colour set on the widget's own palette stays as set: it is set again at each change of
+// appearance.
+void followColour(QWidget *w, std::initializer_list<QPalette::ColorRole> roles, std::function<QColor()> colour)
 {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, c);
-    p.setColor(QPalette::Text, c);
-    w->setPalette(p);
+    const auto apply = [w, roles = std::vector<QPalette::ColorRole>(roles), colour = std::move(colour)] {
+        QPalette p = w->palette();
+        for (QPalette::ColorRole role : roles)
+            p.setColor(role, colour());
+        w->setPalette(p);
+    };
+    apply();
+    QObject::connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, w, apply);
+}
+
+void setTextColour(QWidget *w, const ui::ThemedColor &c)
+{
+    followColour(w, {QPalette::WindowText, QPalette::Text}, [c] { return c.current(); });
 }
 
 QString agentName(const std::optional<Session> &session)
@@ -63,11 +75,11 @@ PlanWaiting::PlanWaiting(QWidget *parent) : QWidget(parent)
     column->addStretch(1);
     m_planning = new QLabel(QStringLiteral("Planning…"), this);
     m_planning->setFont(ui::Typography::bodyStrong.font());
-    setTextColour(m_planning, ui::Palette::gold.color());
+    setTextColour(m_planning, ui::Palette::gold);
     m_planning->setAlignment(Qt::AlignCenter);
     m_line = new QLabel(this);
     m_line->setFont(ui::Typography::subheadline.font());
-    setTextColour(m_line, ui::Palette::inkMuted.current());
+    setTextColour(m_line, ui::Palette::inkMuted);
     m_line->setAlignment(Qt::AlignCenter);
     m_line->setWordWrap(true);
     column->addWidget(m_planning);
@@ -113,11 +125,11 @@ PlanBar::PlanBar(PlanHost *host, QWidget *parent) : QWidget(parent), m_host(host
     titles->setSpacing(2);
     m_title = new ui::ElidedLabel(QString(), this);
     m_title->setFont(ui::Typography::bodyStrong.font());
-    setTextColour(m_title, ui::Palette::ink.current());
+    setTextColour(m_title, ui::Palette::ink);
     m_file = new ui::ElidedLabel(QString(), this);
     m_file->setFont(ui::Typography::mono.font());
     m_file->setElideMode(Qt::ElideMiddle);
-    setTextColour(m_file, ui::Palette::inkMuted.current());
+    setTextColour(m_file, ui::Palette::inkMuted);
     titles->addWidget(m_title);
     titles->addWidget(m_file);
     // The title block gives up width before any control does.
@@ -263,9 +275,7 @@ PlanPane::PlanPane(QString group, ToolTab tab, PlanHost *host, QWidget *parent)
     ui::tagComponent(this, QStringLiteral("PlanPane"));
     setAccessibleName(QStringLiteral("Plan"));
     setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, ui::Palette::background.current());
-    setPalette(p);
+    followColour(this, {QPalette::Window}, [] { return ui::Palette::background.current(); });
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -290,8 +300,12 @@ PlanPane::PlanPane(QString group, ToolTab tab, PlanHost *host, QWidget *parent)
     ui::tagComponent(m_refusal, QStringLiteral("PlanRefusal"));
     m_refusal->setFont(ui::Typography::caption.font());
     m_refusal->setContentsMargins(12, 6, 12, 6);
-    m_refusal->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 12px; }")
-                                 .arg(ui::Palette::gold.color().name(), ui::Palette::goldWash.current().name()));
+    const auto styleRefusal = [refusal = m_refusal] {
+        refusal->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 12px; }")
+                                   .arg(ui::Palette::gold.color().name(), ui::Palette::goldWash.current().name()));
+    };
+    styleRefusal();
+    connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, m_refusal, styleRefusal);
     m_refusal->hide();
 
     // A click anywhere on the pane puts the keyboard focus in the toolbox.

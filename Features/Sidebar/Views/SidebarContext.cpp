@@ -3,6 +3,7 @@
 #include "Features/Session/Model/TurnKind.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
 #include "Link/MacLink.h"
+#include "Link/SessionTurn.h"
 
 #include <QDir>
 
@@ -10,12 +11,7 @@ namespace quorvel {
 
 std::optional<QString> SidebarContext::designWord(const Session &session) const
 {
-    // The same turn reading as the session's pane: the activity since the last prompt.
-    std::vector<ActivityEntry> entries;
-    if (MacLink *link = shownLink())
-        if (const auto it = link->activity().find(session.id); it != link->activity().end())
-            entries = it->second.entries;
-    return turnKind::designWord(session, turnKind::of(entries, session.plan && session.plan->planning, false));
+    return turnKind::designWord(session, sessionTurn(shownLink(), session));
 }
 
 QString SidebarContext::canvasName(const QString &, const ToolTab &tab) const

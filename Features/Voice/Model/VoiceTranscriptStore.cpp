@@ -1,5 +1,7 @@
 #include "Features/Voice/Model/VoiceTranscriptStore.h"
 
+#include "Features/Storage/Model/PrivateFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -199,11 +201,8 @@ void VoiceTranscriptStore::save(const VoiceDay &day)
 
 void VoiceTranscriptStore::ensureFolder() const
 {
-    if (QFileInfo::exists(folder) || folder.isEmpty())
-        return;
-    const QFileInfo info(folder);
-    QDir().mkpath(info.absolutePath());
-    QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!folder.isEmpty())
+        makePrivateFolder(folder);
 }
 
 } // namespace quorvel

@@ -74,13 +74,6 @@ std::optional<qint64> wholeNumber(double d)
     return qint64(t);
 }
 
-QCoro::Task<bool> sleepOn(LinkClock *clock, QObject *context, std::chrono::milliseconds duration)
-{
-    OneShot<bool> shot;
-    clock->singleShot(duration, context, [shot] { shot.resume(true); });
-    co_return co_await awaitValue(shot.take(), false);
-}
-
 QString titleOf(const Session &s)
 {
     return s.title.value_or(s.name);

@@ -1,6 +1,7 @@
 #include "Features/Session/Views/Pane/PaneHost.h"
 
 #include "Link/MacLink.h"
+#include "Link/SessionTurn.h"
 
 namespace quorvel {
 
@@ -149,13 +150,7 @@ QString PaneHost::computerName(const QString &computerId) const
 
 TurnKind PaneHost::designState(const Session &session) const
 {
-    std::vector<ActivityEntry> entries;
-    if (MacLink *link = shownLink()) {
-        if (auto it = link->activity().find(session.id); it != link->activity().end())
-            entries = it->second.entries;
-    }
-    const bool planning = session.plan && session.plan->planning;
-    return turnKind::of(entries, planning, false);
+    return sessionTurn(shownLink(), session);
 }
 
 std::optional<QString> PaneHost::designWord(const Session &session) const

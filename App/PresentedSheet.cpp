@@ -1,0 +1,46 @@
+#include "App/PresentedSheet.h"
+
+#include "UI/Controls/Sheet.h"
+
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+QDialog *presentSheet(QWidget *owner, AppState *app, QPointer<QDialog> &slot, bool shown, const LaterViews::Make &make,
+                      const SheetLook &look, std::function<void()> dismiss)
+{
+    if (shown && !slot && !make) {
+        dismiss();
+        return nullptr;
+    }
+    if (!shown) {
+        if (slot) {
+            QDialog *d = slot;
+            slot = nullptr;
+            d->hide();
+            d->deleteLater();
+        }
+        return nullptr;
+    }
+    if (slot)
+        return slot;
+    auto *d = new ui::Sheet(owner->window());
+    d->setObjectName(look.dialogName);
+    d->setWindowTitle(QStringLiteral("Quorvel"));
+    auto *layout = new QVBoxLayout(d);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget *content = make(app, d);
+    if (!look.contentName.isEmpty())
+        content->setObjectName(look.contentName);
+    layout->addWidget(content);
+    if (look.size)
+        d->resize(*look.size);
+    else
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+    QObject::connect(d, &QDialog::finished, owner, [dismiss = std::move(dismiss)] { dismiss(); });
+    slot = d;
+    d->present();
+    return d;
+}
+
+} // namespace quorvel

@@ -1,0 +1,33 @@
+#pragma once
+
+// A sheet over the window that follows a flag of the application state.
+
+#include "App/LaterViews.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QSize>
+
+#include <functional>
+#include <optional>
+
+namespace quorvel {
+
+class AppState;
+
+struct SheetLook {
+    QString dialogName;
+    // The content's object name, when it is given one.
+    QString contentName;
+    // None: the dialog keeps the content's own size.
+    std::optional<QSize> size;
+};
+
+// While `shown`, the sheet in `slot`, built afresh by `make` when there is none (each opening
+// shows this moment's content); otherwise the sheet in `slot` closes. Escape, a click beside
+// it or the window's close calls `dismiss`, which puts the flag back. Without a view to show,
+// the request is dismissed at once: an empty dialog would only block the window.
+QDialog *presentSheet(QWidget *owner, AppState *app, QPointer<QDialog> &slot, bool shown, const LaterViews::Make &make,
+                      const SheetLook &look, std::function<void()> dismiss);
+
+} // namespace quorvel
