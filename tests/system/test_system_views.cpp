@@ -150,7 +150,7 @@ private slots:
             recovery.setIncident(sampleRun(false));
             recovery.finishReport(Recovery::Outcome(reported));
         }
-        recovery.setIncident(incident < 0 ? std::nullopt : std::optional(run(incident == 1)));
+        recovery.setIncident(incident < 0 ? std::nullopt : std::optional(sampleRun(incident == 1)));
         QWidget sidebar;
         auto *bar = new LastRunBar(&recovery, &sidebar);
         bar->resize(300, bar->sizeHint().height());
