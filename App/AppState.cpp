@@ -337,10 +337,10 @@ std::vector<QString> AppState::computerIds() const
 
 MacLink *AppState::link(const QString &sessionId) const
 {
-    for (MacLink *link : allLinks())
-        for (const Session &session : link->sessions())
-            if (session.id == sessionId)
-                return link;
+    // Session ids are unique per computer only: the shown computer's session comes first.
+    for (MacLink *l : linksShownFirst())
+        if (l->session(sessionId))
+            return l;
     return nullptr;
 }
 

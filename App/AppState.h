@@ -388,7 +388,8 @@ public:
     std::vector<MacLink *> allLinks() const;
     // The computer ids: this computer's link first (while it exists), then the paired ones.
     std::vector<QString> computerIds() const;
-    // The link, among all links, that lists the session.
+    // The link that lists the session (any status), the shown computer's first: session ids
+    // are unique per computer only.
     MacLink *link(const QString &sessionId) const;
     // Group key of the selected session (its group, else its own id).
     std::optional<QString> selectedGroup() const;
@@ -456,7 +457,7 @@ public:
 
     // ---- toolbox terminals (App/AppState_Terminals.cpp) ----------------------------------------
     // Session ids are unique per computer only: the shown computer's link is asked first.
-    // The link that lists the session (any status).
+    // link(), by the name the terminal host asks with.
     MacLink *linkForSession(const QString &sessionId) const;
     // The link that lists a live session of the group.
     MacLink *linkForGroup(const QString &group) const;

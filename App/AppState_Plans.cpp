@@ -11,6 +11,7 @@
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Link/MacLink.h"
+#include "Protocol/SessionTexts.h"
 #include "Protocol/Characters.h"
 
 #include <QDir>
@@ -90,13 +91,7 @@ bool AppState::isLocalSession(const QString &sessionId) const
 
 QString AppState::planLocation(const PlanFile &file)
 {
-    const QString path = file.path();
-    const QString home = QDir::homePath();
-    if (path == home)
-        return QStringLiteral("~");
-    if (path.startsWith(home + QLatin1Char('/')))
-        return QStringLiteral("~") + path.mid(home.size());
-    return path;
+    return homeShortened(file.path());
 }
 
 void AppState::openPlan(const Session &session)

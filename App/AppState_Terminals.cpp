@@ -57,10 +57,7 @@ std::vector<MacLink *> AppState::linksShownFirst() const
 
 MacLink *AppState::linkForSession(const QString &sessionId) const
 {
-    for (MacLink *l : linksShownFirst())
-        if (l->session(sessionId))
-            return l;
-    return nullptr;
+    return link(sessionId);
 }
 
 MacLink *AppState::linkForGroup(const QString &group) const

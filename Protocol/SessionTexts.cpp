@@ -36,6 +36,22 @@ QString shortPath(const QString &path, const QString &homeFolder)
     return path;
 }
 
+QString homeShortened(const QString &path, const QString &home)
+{
+    if (home.isEmpty() || home == QLatin1String("/"))
+        return path;
+    if (path == home)
+        return QStringLiteral("~");
+    if (path.startsWith(home + QLatin1Char('/')))
+        return QStringLiteral("~") + path.mid(home.size());
+    return path;
+}
+
+QString homeShortened(const QString &path)
+{
+    return homeShortened(path, QDir::homePath());
+}
+
 QString age(const QDateTime &at, const QDateTime &now)
 {
     double t = double(at.msecsTo(now)) / 1000.0;

@@ -12,6 +12,10 @@ namespace quorvel {
 // text), else any user's home folder under /Users or /home.
 QString shortPath(const QString &path);
 QString shortPath(const QString &path, const QString &homeFolder);
+// The path with the home folder, and only it, written "~": the folder itself, or a path
+// inside it (compared up to a separator). Unchanged without a home or with "/" as home.
+QString homeShortened(const QString &path, const QString &home);
+QString homeShortened(const QString &path);
 
 // A compact age: "now" under 5 s, then "12s", "3m", "5h", "2d". A moment in the future is now.
 QString age(const QDateTime &at, const QDateTime &now);

@@ -281,8 +281,6 @@ private slots:
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::dark);
         QTRY_COMPARE(live->terminal()->applied()->cursorHex, std::optional<quint32>(0xF0B341));
         // Not selected: no keyboard; a click selects the session and still reaches the view.
-        // Known fault: alone in its window, the view is given the keyboard when the window is activated.
-        QEXPECT_FAIL("", "a lone view takes the keyboard when its window is activated", Continue);
         QVERIFY(QApplication::focusWidget() != view);
         QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(20, 20));
         QCOMPARE(host.selection(), std::optional<QString>(QStringLiteral("sh")));
@@ -337,6 +335,13 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             QTRY_VERIFY_WITH_TIMEOUT(live->terminalView() && screenText(live->terminalView()).contains(QStringLiteral("wide text")), 10000);
             QCOMPARE(*live->terminal()->applied(), TerminalTheme::forAgent(scheme == ui::ColorScheme::light));
+            // A selection over the wide characters' row.
+            TerminalView *agentView = live->terminalView();
+            const QSize cell = agentView->cellSize();
+            QTest::mousePress(agentView, Qt::LeftButton, {}, QPoint(cell.width() * 2 + 2, cell.height() * 4 + 4));
+            QTest::mouseMove(agentView, QPoint(cell.width() * 18, cell.height() * 4 + 4));
+            QTest::mouseRelease(agentView, Qt::LeftButton, {}, QPoint(cell.width() * 18, cell.height() * 4 + 4));
+            QVERIFY(agentView->selectedText().contains(QStringLiteral("wide text")));
             QTest::qWait(100);
             saveArtifact(&window, QStringLiteral("agent-terminal-") + suffix);
             const ToolTab done = pane->tab();

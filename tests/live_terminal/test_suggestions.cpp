@@ -369,7 +369,8 @@ private slots:
             TerminalSuggestions *s = makeSuggestions(theme);
             QVERIFY(s);
             s->start();
-            m_view->feed("\x1b[32m~/web\x1b[0m $ git status\r\n\x1b[31m modified: src/login.ts\x1b[0m\r\n\x1b[32m~/web\x1b[0m $ ");
+            m_view->feed("\x1b[32m~/web\x1b[0m $ git status\r\n\x1b[31m modified: src/login.ts\x1b[0m\r\n"
+                         " \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e wide \xf0\x9f\x99\x82\r\n\x1b[32m~/web\x1b[0m $ ");
             settle(s);
             m_view->feed("git c");
             s->tick();

@@ -67,15 +67,16 @@ QString trustKeyNames(const QStringList &lines)
 
 const QDateTime t0 = QDateTime(QDate(2026, 3, 1), QTime(12, 0, 0), Qt::UTC);
 
-// The pane shown and laid out; its read-only screen, when it has one.
-QPlainTextEdit *shownScreen(PaneView &pane)
+// The pane shown and laid out; its read-only screen's text, when it has one.
+QTextEdit *shownScreen(PaneView &pane)
 {
     pane.resize(600, 500);
     pane.show();
     if (!QTest::qWaitForWindowExposed(&pane))
         return nullptr;
     pane.refresh();
-    return pane.findChild<QPlainTextEdit *>(QStringLiteral("PaneTerminal"));
+    auto *screen = pane.findChild<PaneTerminal *>(QStringLiteral("PaneTerminal"));
+    return screen ? screen->textView() : nullptr;
 }
 
 Session session(SessionStatus status, std::optional<WaitingFor> waiting = std::nullopt, QString agent = QStringLiteral("claude"))
@@ -880,7 +881,7 @@ private Q_SLOTS:
         QVERIFY(!link->streamsTerminal());
         PaneHost host;
         PaneView pane(link.get(), s, &host);
-        QPlainTextEdit *text = shownScreen(pane);
+        QTextEdit *text = shownScreen(pane);
         QVERIFY(text && text->isVisible());
         QCOMPARE(text->toPlainText(), QStringLiteral("$ make\nProceed? (y/n)"));
         QCOMPARE(int(pane.foot().kind), int(PaneState::Foot::Kind::fallback));
@@ -910,7 +911,7 @@ private Q_SLOTS:
         link->setScreen(screen);
         PaneHost host;
         PaneView pane(link.get(), s, &host);
-        QPlainTextEdit *text = shownScreen(pane);
+        QTextEdit *text = shownScreen(pane);
         QVERIFY(text);
         QCOMPARE(text->toPlainText(), QStringLiteral("ok fail"));
         // The styled row's colour and weight reach the text; the escapes do not.

@@ -135,7 +135,7 @@ void TestTerminalView::marksItselfATerminalPane()
 {
     TerminalView v;
     QVERIFY(isTerminalPane(&v));
-    QCOMPARE(v.focusPolicy(), Qt::StrongFocus);
+    QCOMPARE(v.focusPolicy(), Qt::ClickFocus);
 }
 
 void TestTerminalView::sizeInCells()

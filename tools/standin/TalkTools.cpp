@@ -10,6 +10,7 @@
 
 #include "HttpExchange.h"
 #include "StandinService.h"
+#include "Terminals.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -56,10 +57,16 @@ void StandinService::giveScreen(Scripted &s)
     s.screen = it.value();
     m_screensToCome.erase(it);
     const QJsonArray lines = QJsonArray::fromStringList(s.screen);
-    sendToSubscribers(id, QJsonObject {{QStringLiteral("type"), QStringLiteral("screen")}, {QStringLiteral("sessionId"), id},
-                              {QStringLiteral("seq"), ++s.screenSeq}, {QStringLiteral("cols"), 80}, {QStringLiteral("rows"), 24},
-                              {QStringLiteral("lines"), lines},
-                              {QStringLiteral("cursor"), QJsonObject {{QStringLiteral("row"), int(lines.size()) - 1}, {QStringLiteral("col"), 0}}}});
+    QJsonObject screen {{QStringLiteral("type"), QStringLiteral("screen")}, {QStringLiteral("sessionId"), id},
+                        {QStringLiteral("seq"), ++s.screenSeq}, {QStringLiteral("cols"), 80}, {QStringLiteral("rows"), 24},
+                        {QStringLiteral("lines"), lines},
+                        {QStringLiteral("cursor"), QJsonObject {{QStringLiteral("row"), int(lines.size()) - 1}, {QStringLiteral("col"), 0}}}};
+    // A session with scripted history keeps its numbering: the new screen replaces the old one.
+    if (const auto numbering = m_terminals->screenNumbering(id)) {
+        screen.insert(QLatin1String("start"), numbering->first);
+        screen.insert(QLatin1String("epoch"), numbering->second);
+    }
+    sendToSubscribers(id, screen);
 }
 
 std::optional<HttpResponse> StandinService::talkHook(const HttpRequest &request)

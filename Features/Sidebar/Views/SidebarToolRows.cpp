@@ -3,6 +3,7 @@
 #include "Features/Browser/Model/BrowserAddress.h"
 #include "Features/Sidebar/Views/SidebarContext.h"
 #include "Features/Sidebar/Views/SidebarRow.h"
+#include "Protocol/SessionTexts.h"
 #include "Features/Toolbox/Drag/ToolDragGhost.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
@@ -52,13 +53,7 @@ QString ToolRowContent::displayString(const std::optional<QUrl> &url)
 
 QString ToolRowContent::homeShortened(const QString &path, const QString &home)
 {
-    if (home.isEmpty() || home == QLatin1String("/"))
-        return path;
-    if (path == home)
-        return QStringLiteral("~");
-    if (path.startsWith(home + QLatin1Char('/')))
-        return QStringLiteral("~") + path.mid(home.size());
-    return path;
+    return quorvel::homeShortened(path, home);
 }
 
 QString ToolRowContent::terminalTitle(const std::optional<Session> &session)

@@ -7,6 +7,7 @@
 #include "Features/Terminal/Views/TerminalView.h"
 #include "Features/Terminal/Views/ToolboxTerminalViews.h"
 #include "Link/MacLink.h"
+#include "Protocol/SessionTexts.h"
 #include "UI/Captions.h"
 #include "UI/Icons.h"
 #include "UI/Palette.h"
@@ -26,16 +27,6 @@ namespace quorvel {
 using namespace ui;
 
 namespace {
-
-QString abbreviated(const QString &path)
-{
-    const QString home = QDir::homePath();
-    if (path == home)
-        return QStringLiteral("~");
-    if (path.startsWith(home + QLatin1Char('/')))
-        return QLatin1Char('~') + path.mid(home.size());
-    return path;
-}
 
 bool suggestsCommands()
 {
@@ -105,7 +96,7 @@ void ToolboxLiveTerminal::built()
     std::optional<QString> folder;
     if (m_link)
         if (const auto s = m_link->session(m_sessionId))
-            folder = abbreviated(s->cwd);
+            folder = homeShortened(s->cwd);
     m_suggestions = new TerminalSuggestions(terminalView(), [folder] { return folder; }, &ClaudeSuggester::ask, currentTheme(), this);
     m_suggestions->start();
     if (m_host && m_host->registry())

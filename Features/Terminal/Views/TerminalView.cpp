@@ -347,7 +347,9 @@ TerminalView::TerminalView(QWidget *parent, int scrollbackLines)
     : QWidget(parent), d(std::make_unique<Impl>(this, scrollbackLines))
 {
     markTerminalPane(this);
-    setFocusPolicy(Qt::StrongFocus);
+    // Click only: a view reached by Tab order would take the keyboard whenever its window is
+    // activated, whether or not its session is the selected one; hosts give focus themselves.
+    setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_InputMethodEnabled);
     setMouseTracking(true);

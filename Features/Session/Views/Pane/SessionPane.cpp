@@ -5,7 +5,6 @@
 #include "Features/Changes/Views/ChangesLineButton.h"
 
 #include "Features/Plans/Model/MacPlans.h"
-#include "Features/Session/Model/ScreenText.h"
 #include "Features/Session/Views/Pane/ActivityFeed.h"
 #include "Features/Session/Views/Pane/FeedCards.h"
 #include "Features/Session/Views/Pane/PaneHeader.h"
@@ -22,7 +21,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -276,7 +274,7 @@ void PaneView::updateChangesLine(bool showsTerminal)
     if (showsTerminal) {
         const bool light = QApplication::palette().color(QPalette::Window).lightness() >= 128;
         QPalette colours = m_changesRow->palette();
-        colours.setColor(QPalette::Window, QColor::fromRgb((light ? ScreenText::Theme::agentLight() : ScreenText::Theme::agentDark()).background));
+        colours.setColor(QPalette::Window, TerminalTheme::color(TerminalTheme::forAgent(light).backgroundHex));
         m_changesRow->setPalette(colours);
     }
     m_changesRow->show();
@@ -359,7 +357,6 @@ void PaneView::update_()
             if (m_screen) {
                 delete m_screen;
                 m_screen = nullptr;
-                m_shownScreen.reset();
             }
             if (!m_live) {
                 while (QLayoutItem *item = m_terminal->layout()->takeAt(0)) {
@@ -379,28 +376,10 @@ void PaneView::update_()
                     delete item;
                 }
                 m_live = nullptr;
-                m_screen = new QPlainTextEdit(m_terminal);
-                m_screen->setObjectName(QStringLiteral("PaneTerminal"));
-                m_screen->setReadOnly(true);
-                m_screen->setFrameShape(QFrame::NoFrame);
-                m_screen->setFont(Typography::monoMedium);
-                m_screen->setLineWrapMode(QPlainTextEdit::NoWrap);
+                m_screen = new PaneTerminal(m_link, m_session, m_host, m_terminal);
                 m_terminal->layout()->addWidget(m_screen);
-            }
-            // The latest screen, styled rows through the ANSI renderer; redrawn only when it
-            // or the theme changed, and kept when the link no longer holds one.
-            if (auto it = m_link->screens().find(m_session.id); it != m_link->screens().end()) {
-                const bool light = QApplication::palette().color(QPalette::Window).lightness() >= 128;
-                const ScreenText::Theme &theme = light ? ScreenText::Theme::agentLight() : ScreenText::Theme::agentDark();
-                if (!m_shownScreen || m_shownScreen->first.lines != it->second.lines
-                    || m_shownScreen->first.styled != it->second.styled || m_shownScreen->second != light) {
-                    m_shownScreen.emplace(it->second, light);
-                    QPalette colours = m_screen->palette();
-                    colours.setColor(QPalette::Base, QColor::fromRgb(theme.background));
-                    colours.setColor(QPalette::Text, QColor::fromRgb(theme.text));
-                    m_screen->setPalette(colours);
-                    ScreenText::render(it->second, theme, *m_screen->document());
-                }
+            } else {
+                m_screen->setSession(m_session);
             }
             if (m_foot_column->parentWidget() != m_terminalFoot)
                 m_terminalFootRows->addWidget(m_foot_column);

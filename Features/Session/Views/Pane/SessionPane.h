@@ -17,6 +17,7 @@
 #include <QPointer>
 
 #include "Features/Terminal/Views/PaneLiveTerminal.h"
+#include "Features/Terminal/Views/PaneTerminal.h"
 #include <QWidget>
 
 #include <functional>
@@ -27,7 +28,6 @@
 class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
-class QPlainTextEdit;
 
 namespace quorvel {
 namespace views {
@@ -135,10 +135,8 @@ private:
     QWidget *m_promptSlot;
     QWidget *m_terminalColumn;
     QWidget *m_terminal;
-    QPlainTextEdit *m_screen = nullptr;
+    QPointer<PaneTerminal> m_screen; // the read-only screen while the computer does not stream
     QPointer<PaneLiveTerminal> m_live; // the live terminal while the computer streams
-    // The screen the read-only text shows, and whether it was drawn in the light theme.
-    std::optional<std::pair<Screen, bool>> m_shownScreen;
     QWidget *m_terminalFoot;
     QVBoxLayout *m_terminalFootRows;
     QWidget *m_composerSlot;
