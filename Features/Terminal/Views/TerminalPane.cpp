@@ -242,7 +242,7 @@ QString TerminalPane::title() const
 QString TerminalPane::folder() const
 {
     const auto session = m_host ? m_host->terminalSession(m_tab) : std::nullopt;
-    return session ? abbreviated(session->cwd) : QStringLiteral("Waiting\u2026");
+    return session ? homeShortened(session->cwd) : QStringLiteral("Waiting\u2026");
 }
 
 QString TerminalPane::folderTip() const
