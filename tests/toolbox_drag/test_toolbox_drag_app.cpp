@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QTest>
 
 using namespace quorvel;
@@ -125,9 +126,14 @@ private slots:
     }
     void cleanup()
     {
+        // Deleting a window deletes the windows it owns (menus, drag ghosts), which may come
+        // later in the list: each is checked through a guard before it is looked at.
+        QList<QPointer<QWidget>> windows;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<ToolWindow *>(w))
-                delete w;
+            windows << w;
+        for (const QPointer<QWidget> &w : windows)
+            if (w && qobject_cast<ToolWindow *>(w.data()))
+                delete w.data();
         m_running.reset();
         m_dir.reset();
         ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
