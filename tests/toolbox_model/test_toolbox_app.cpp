@@ -50,6 +50,16 @@ QJsonArray groupSessions()
             standinSession(QStringLiteral("d"), QStringLiteral("gone"), QStringLiteral("g3"))};
 }
 
+// With the shell sessions of the terminal tab and its split, which the service lists live: a
+// terminal whose sessions it no longer lists is closed by the reconcile.
+QJsonArray groupSessionsWithTerminals()
+{
+    QJsonArray sessions = groupSessions();
+    sessions.append(standinSession(QStringLiteral("t1"), QStringLiteral("idle"), QStringLiteral("g1")));
+    sessions.append(standinSession(QStringLiteral("t2"), QStringLiteral("idle"), QStringLiteral("g1")));
+    return sessions;
+}
+
 } // namespace
 
 class TestToolboxApp : public QObject {
@@ -78,7 +88,7 @@ private slots:
         QStringList shown;
         {
             RunningApp running(m_dir->path());
-            QVERIFY(running.start(groupSessions()));
+            QVERIFY(running.start(groupSessionsWithTerminals()));
             AppState *state = running.state();
             BrowserStore *store = state->browsers();
             state->setSelection(QStringLiteral("a"));
@@ -103,7 +113,7 @@ private slots:
             shown = sidebarTabs(running, QStringLiteral("g1"));
         }
         RunningApp again(m_dir->path());
-        QVERIFY(again.start(groupSessions()));
+        QVERIFY(again.start(groupSessionsWithTerminals()));
         BrowserStore *store = again.state()->browsers();
         QVERIFY(store->states() == built);
         const std::vector<ToolWindowRef> windows {{QStringLiteral("g1"), QStringLiteral("W1")}};
