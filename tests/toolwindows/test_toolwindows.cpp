@@ -208,7 +208,10 @@ private slots:
     void backToMainKeepsTheTabs()
     {
         RunningApp running(m_dir->path());
-        QVERIFY(running.start(sessions()));
+        // The terminal tab's shell session is listed live, so the reconcile keeps the tab.
+        QJsonArray listed = sessions();
+        listed.append(standinSession(QStringLiteral("t"), QStringLiteral("idle"), QStringLiteral("h")));
+        QVERIFY(running.start(listed));
         AppState *state = running.state();
         state->setSelection(QStringLiteral("a"));
         setWindows(state, "h", {windowOf("W3", {"browser:a", "terminal:t"}, QRect(200, 150, 500, 400))});
