@@ -34,8 +34,7 @@ BrowserColumn::BrowserColumn(AppState *app, SidebarContext *sidebar, QWidget *co
     for (auto signal : {&AppState::selectionChanged, &AppState::isBrowserFullScreenChanged, &AppState::isSidebarCollapsedChanged,
                         &AppState::showsEmptySidebarChanged, &AppState::shownComputerChanged, &AppState::localLinkChanged})
         m_watcher->watch(app, signal);
-    // The selected session's strip comes and goes with the session itself.
-    m_watcher->watch(app, &AppState::sessionsChanged);
+    m_watcher->watch(app, &AppState::remoteLinksChanged);
     if (app->browsers())
         m_watcher->watch(app->browsers(), &BrowserStore::statesChanged);
     refresh();
@@ -122,6 +121,13 @@ void BrowserColumn::refresh()
 
     // In full screen the selected session's conversation docks over the toolbox; a strip for
     // another session (or computer) starts afresh.
+    // The selected session's strip comes and goes with the session itself.
+    if (m_sessionsLink != m_app->shownLink()) {
+        disconnect(m_sessionsWatch);
+        m_sessionsLink = m_app->shownLink();
+        if (m_sessionsLink)
+            m_sessionsWatch = connect(m_sessionsLink, &MacLink::sessionsChanged, this, &BrowserColumn::refresh, Qt::QueuedConnection);
+    }
     MacLink *link = m_full ? m_app->shownLink() : nullptr;
     const std::optional<Session> session = link ? m_app->selectedSession() : std::nullopt;
     if (m_chat && (!session || m_chat->sessionId() != session->id || m_chat->link() != link))

@@ -72,6 +72,8 @@ private:
     QPointer<ToolboxView> m_toolbox;
     QPointer<QWidget> m_leadButtons;
     QPointer<BrowserChat> m_chat;
+    QPointer<MacLink> m_sessionsLink;
+    QMetaObject::Connection m_sessionsWatch;
     std::optional<QString> m_group;
     bool m_full = false;
     std::optional<double> m_dragWidth;
