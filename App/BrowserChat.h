@@ -79,8 +79,10 @@ public:
     QWidget *card() const { return m_card; }
     QWidget *catcher() const { return m_catcher; }
 
-protected:
+    // Escape closes an open card and is taken; otherwise it goes on.
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:

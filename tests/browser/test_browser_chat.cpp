@@ -12,6 +12,7 @@
 #include "Features/Browser/Views/StatusPillView.h"
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Session/Views/Pane/FeedCards.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
 #include "Link/LinkClock.h"
 #include "TestAppState.h"
 #include "TestArtifacts.h"
@@ -288,6 +289,39 @@ private slots:
         m_app->setBrowserFullScreen(false);
         QTRY_VERIFY(!column->chat());
         m_app->toggleToolbox();
+    }
+
+    void aCanvasInFrontLiftsTheFieldButNotTheRestPill()
+    {
+        ManualClock clock;
+        m_app->setSelection(QStringLiteral("working"));
+        auto chat = strip("working", clock);
+        QCOMPARE(chat->bottomInset(), 0);
+        QCOMPARE(chat->panel()->geometry().bottom() + 1, chat->height());
+        const ToolTab canvas {Tool::canvas, QStringLiteral("canvas-1")};
+        m_app->browsers()->show(canvas, QStringLiteral("g"));
+        QTRY_COMPARE(chat->bottomInset(), BrowserChat::canvasInset);
+        QTRY_COMPARE(chat->panel()->geometry().bottom() + 1, chat->height() - BrowserChat::canvasInset);
+        // The rest pill stands 16 points above the bottom edge whatever is in front.
+        QCOMPARE(chat->restPill()->geometry().top() + StatusPill::height, chat->height() - BrowserChat::restPillLift);
+        chat->openStatus();
+        QCOMPARE(chat->catcher()->geometry().bottom() + 1, chat->height() - BrowserChat::canvasInset);
+        chat->closeStatus();
+        m_app->browsers()->setLayout(QStringLiteral("g"), [](ToolboxLayout &l) { l = ToolboxLayout {}; });
+        QTRY_COMPARE(chat->bottomInset(), 0);
+        m_app->setSelection(std::nullopt);
+    }
+
+    void escapeWithTheCardClosedGoesOn()
+    {
+        ManualClock clock;
+        auto chat = strip("idle", clock);
+        // What the field does not take goes on to the strip's parents, unhandled by the strip.
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QVERIFY(!chat->eventFilter(chat->composer()->textField(), &escape));
+        chat->openStatus();
+        QVERIFY(chat->eventFilter(chat->composer()->textField(), &escape));
+        QVERIFY(!chat->isOpen());
     }
 
     void screenshots_data()
