@@ -83,6 +83,13 @@ AppState::~AppState()
         QObject::disconnect(token);
     delete m_designEscape;
     m_designEscape = nullptr;
+    // Tool windows stand outside every window tree, so nothing else takes them away; their
+    // views read this state and its contexts, and a paint after it would find them gone. They
+    // go without closing, so the stored layout keeps them for the next start.
+    std::map<QString, QPointer<QWidget>> windows;
+    windows.swap(toolWindows);
+    for (const auto &[id, window] : windows)
+        delete window.data();
     // The links go first, told nothing more: their callbacks point here.
     auto forget = [](MacLink *link) {
         link->onSessionsChanged = nullptr;

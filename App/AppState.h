@@ -516,6 +516,11 @@ public:
     QCoro::Task<BrowserResult> agentCommandResult(QPointer<MacLink> link, BrowserCommand command);
     // The picture of a page a view shows, at most 2 MiB; none when it cannot be pictured.
     QCoro::Task<std::optional<ui::ImageEncoder::Encoded>> screenshot(QPointer<BrowserPage> page);
+    // Design mode (AppState_Design.cpp): the shown computer's session that takes the group's
+    // design work; the pick of an element on a page, which goes with its picture to that
+    // session's composer and ends design mode for the group.
+    std::optional<Session> designSession(const QString &group) const;
+    QCoro::Task<> pickDesignElement(QPointer<BrowserPage> page, QString group);
     // The window of the web inspector (dev tools of the front page), while open.
     QPointer<QWidget> webInspector;
 

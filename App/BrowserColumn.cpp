@@ -1,11 +1,13 @@
 #include "App/BrowserColumn.h"
 
 #include "App/AppState.h"
+#include "App/BrowserChat.h"
 #include "App/Menus.h"
 #include "App/WindowTopRow.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Views/AppToolboxContext.h"
 #include "Features/Toolbox/Views/ToolboxView.h"
+#include "Link/MacLink.h"
 #include "Protocol/Observation.h"
 #include "UI/Controls/ResizeLine.h"
 
@@ -32,6 +34,7 @@ BrowserColumn::BrowserColumn(AppState *app, SidebarContext *sidebar, QWidget *co
     for (auto signal : {&AppState::selectionChanged, &AppState::isBrowserFullScreenChanged, &AppState::isSidebarCollapsedChanged,
                         &AppState::showsEmptySidebarChanged, &AppState::shownComputerChanged, &AppState::localLinkChanged})
         m_watcher->watch(app, signal);
+    m_watcher->watch(app, &AppState::remoteLinksChanged);
     if (app->browsers())
         m_watcher->watch(app->browsers(), &BrowserStore::statesChanged);
     refresh();
@@ -116,6 +119,24 @@ void BrowserColumn::refresh()
         delete m_leadButtons.data();
     }
 
+    // In full screen the selected session's conversation docks over the toolbox; a strip for
+    // another session (or computer) starts afresh.
+    // The selected session's strip comes and goes with the session itself.
+    if (m_sessionsLink != m_app->shownLink()) {
+        disconnect(m_sessionsWatch);
+        m_sessionsLink = m_app->shownLink();
+        if (m_sessionsLink)
+            m_sessionsWatch = connect(m_sessionsLink, &MacLink::sessionsChanged, this, &BrowserColumn::refresh, Qt::QueuedConnection);
+    }
+    MacLink *link = m_full ? m_app->shownLink() : nullptr;
+    const std::optional<Session> session = link ? m_app->selectedSession() : std::nullopt;
+    if (m_chat && (!session || m_chat->sessionId() != session->id || m_chat->link() != link))
+        delete m_chat.data();
+    if (session && !m_chat && m_toolbox) {
+        m_chat = new BrowserChat(m_app, link, session->id, this);
+        m_chat->show();
+    }
+
     // The content stays in place under a full-screen toolbox, invisible and out of reach.
     m_content->setAttribute(Qt::WA_TransparentForMouseEvents, m_full);
     if (m_full && !m_content->graphicsEffect()) {
@@ -164,6 +185,10 @@ void BrowserColumn::layoutChildren()
         m_toolbox->raise();
         if (m_leadButtons)
             m_leadButtons->raise();
+        if (m_chat) {
+            m_chat->setGeometry(0, 0, W, H);
+            m_chat->raise();
+        }
         return;
     }
     const int w = int(std::round(std::min(std::max(preferredWidth(*m_group), minimumBoxWidth), maxBrowserWidth(W))));

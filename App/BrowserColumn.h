@@ -7,6 +7,7 @@
 // toolbox's full screen the column takes the whole width and the content stays underneath,
 // hidden.
 
+#include "App/BrowserChat.h"
 #include "Features/Toolbox/Views/ToolboxView.h"
 
 #include <QPointer>
@@ -47,6 +48,8 @@ public:
     // The toolbox shown now, none while the selected group's main toolbox is closed.
     ToolboxView *toolbox() const { return m_toolbox; }
     BoxDivider *edge() const { return m_edge; }
+    // The chat strip over the full-screen toolbox, for the shown computer's selected session.
+    BrowserChat *chat() const { return m_chat; }
     // The toolbox column's width as laid out.
     int columnWidth() const;
 
@@ -68,6 +71,9 @@ private:
     BoxDivider *m_edge;
     QPointer<ToolboxView> m_toolbox;
     QPointer<QWidget> m_leadButtons;
+    QPointer<BrowserChat> m_chat;
+    QPointer<MacLink> m_sessionsLink;
+    QMetaObject::Connection m_sessionsWatch;
     std::optional<QString> m_group;
     bool m_full = false;
     std::optional<double> m_dragWidth;

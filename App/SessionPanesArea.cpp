@@ -74,6 +74,30 @@ void AppPaneHost::openInClaudeDesktop(const Session &session, MacLink *link) { m
 bool AppPaneHost::showsChanges(const Session &session) const { return m_app->showsChanges(session); }
 void AppPaneHost::toggleChanges(const Session &session) { m_app->toggleChanges(session); }
 
+void addSessionComposerHooks(views::ComposerHooks &hooks, AppState *state, QPointer<MacLink> link, const QString &id)
+{
+    QPointer<AppState> app(state);
+    hooks.keymap = state->keymap();
+    hooks.dictation = state->dictation();
+    hooks.sessionIsLocal = [app, link] { return app && link && link == app->localLink(); };
+    // Whether a prompt may keep its line breaks is the local service's version, whichever
+    // computer runs the session.
+    hooks.localDaemonVersion = [app] { return app ? app->daemonVersion() : std::nullopt; };
+    hooks.touchRecent = [app, id] {
+        if (app)
+            app->recentSessions.touch(id);
+    };
+    hooks.showsPlan = [app, link, id] {
+        if (!app || !link)
+            return false;
+        const std::optional<Session> session = link->session(id);
+        return session && app->showsPlan(*session);
+    };
+    hooks.takeAttachments = [app, id] { return app ? app->takeAttachments(id) : std::vector<PendingAttachment> {}; };
+    hooks.wantsPlanMode = [](const QString &text) { return wantsPlanMode(text); };
+    hooks.sendPlanFeedback = [app, id](const QString &feedback) { return app && app->sendPlanFeedback(feedback, id); };
+}
+
 void AppPaneHost::paneMade(PaneView *pane)
 {
     const QString id = pane->session().id;
@@ -93,25 +117,7 @@ void AppPaneHost::paneMade(PaneView *pane)
             return;
         app->setSelection(id);
     };
-    hooks.keymap = m_app->keymap();
-    hooks.dictation = m_app->dictation();
-    hooks.sessionIsLocal = [app, link] { return app && link && link == app->localLink(); };
-    // Whether a prompt may keep its line breaks is the local service's version, whichever
-    // computer runs the session.
-    hooks.localDaemonVersion = [app] { return app ? app->daemonVersion() : std::nullopt; };
-    hooks.touchRecent = [app, id] {
-        if (app)
-            app->recentSessions.touch(id);
-    };
-    hooks.showsPlan = [app, link, id] {
-        if (!app || !link)
-            return false;
-        const std::optional<Session> session = link->session(id);
-        return session && app->showsPlan(*session);
-    };
-    hooks.takeAttachments = [app, id] { return app ? app->takeAttachments(id) : std::vector<PendingAttachment> {}; };
-    hooks.wantsPlanMode = [](const QString &text) { return wantsPlanMode(text); };
-    hooks.sendPlanFeedback = [app, id](const QString &feedback) { return app && app->sendPlanFeedback(feedback, id); };
+    addSessionComposerHooks(hooks, m_app, link, id);
 
     // The prompt card, the composer and the drop zone over the pane. The plan card offers no
     // viewer: there is no plan tab to open yet.

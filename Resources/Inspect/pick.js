@@ -6,8 +6,11 @@ if (!window.__quorvelInspect) {
   const state = { running: null };
   const describe = (el) => {
     const rect = el.getBoundingClientRect();
-    const attributes = {};
-    for (const a of Array.from(el.attributes || [])) attributes[a.name] = String(a.value).slice(0, 500);
+    const attributes = [];
+    for (const a of Array.from(el.attributes || [])) {
+      if (a.name === 'class' || a.name === 'style') continue;
+      attributes.push(a.name + '="' + String(a.value).slice(0, 200) + '"');
+    }
     const path = [];
     for (let node = el; node && node.nodeType === 1 && path.length < 8; node = node.parentElement) {
       let part = node.tagName.toLowerCase();
@@ -23,16 +26,29 @@ if (!window.__quorvelInspect) {
       }
       path.unshift(part);
     }
+    const computed = getComputedStyle(el);
+    const styles = [];
+    for (const name of ['display', 'position', 'color', 'background-color', 'font-family', 'font-size', 'font-weight',
+                        'padding', 'margin', 'border-radius']) {
+      const value = computed.getPropertyValue(name);
+      if (value) styles.push(name + ': ' + value);
+    }
+    // The shape the composer reads, and the frame of the element's picture.
     return {
       tag: el.tagName.toLowerCase(),
-      id: el.id || null,
-      classes: Array.from(el.classList || []),
       selector: path.join(' > '),
+      page: String(location.href),
+      viewWidth: window.innerWidth,
+      viewHeight: window.innerHeight,
+      x: rect.x,
+      y: rect.y,
+      width: rect.width,
+      height: rect.height,
       text: (el.innerText || el.textContent || '').trim().slice(0, 500),
-      html: (el.outerHTML || '').slice(0, 2000),
-      rect: { x: rect.x, y: rect.y, width: rect.width, height: rect.height },
       attributes,
-      url: String(location.href),
+      classes: Array.from(el.classList || []).join(' '),
+      html: (el.outerHTML || '').slice(0, 2000),
+      styles,
     };
   };
   const finish = (value) => {

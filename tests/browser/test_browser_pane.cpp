@@ -20,6 +20,7 @@
 #include "Features/Browser/Views/BrowserPage.h"
 #include "Features/Browser/Views/BrowserPane.h"
 #include "Features/Browser/Views/OnePlaceWebView.h"
+#include "Features/Composer/Views/PaneComposer.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "TestAppState.h"
@@ -107,6 +108,10 @@ private slots:
                            "<a id=m target=_blank href=\"mailto:someone@example.com\">m</a><a id=z target=_blank href=\"about:blank\">z</a>");
         m_pages.page("/b", "<!doctype html><title>B</title><p>b</p>");
         m_pages.page("/c", "<!doctype html><title>C</title><p>c</p>");
+        const QByteArray pick = "<!doctype html><title>Pick</title><style>html,body{margin:0}</style>"
+                                "<button id=go class=\"primary big\" style=\"position:absolute;left:20px;top:20px;width:160px;height:60px\">Sign in</button>";
+        m_pages.page("/pick", pick);
+        m_pages.page("/pick2", pick);
         m_pages.page("/hostile", "<!doctype html><title>Hostile</title><script>window.found = {qt: typeof qt, channel: typeof QWebChannel};"
                                  "window.camera='waiting';navigator.mediaDevices.getUserMedia({video:true}).then(()=>camera='granted',e=>camera=e.name);"
                                  "window.notes='waiting';Notification.requestPermission().then(p=>notes=p);</script>");
@@ -391,6 +396,74 @@ private slots:
         QCOMPARE(js(page, "return typeof window.__quorvelInspect"), QJsonValue("undefined"));
         // The framework probe, in the page's own world.
         QCOMPARE(js(page, InspectScripts::frameworkProbeScript(InspectScripts::texts().framework)), QJsonValue(QJsonValue::Null));
+    }
+
+    void aPickedElementReachesTheDesignSessionsComposer()
+    {
+        BrowserPage *page = load(m_pages.url("/pick"));
+        QVERIFY(page);
+        QTest::qWait(300);
+        HeaderIconButton *inspect = pane()->toolControls()->inspectButton();
+        QVERIFY(inspect->isEnabled());
+        inspect->click();
+        QCOMPARE(m_app->designGroup(), std::optional<QString>("g1"));
+        // The picker is in the page once its own world says so.
+        QTRY_COMPARE_WITH_TIMEOUT(js(page, "return typeof window.__quorvelInspect", QWebEngineScript::ApplicationWorld), QJsonValue("object"), 10000);
+        QTest::qWait(200);
+        QTest::mouseMove(pageWidget(), QPoint(60, 40));
+        QTest::qWait(100);
+        QTest::mouseClick(pageWidget(), Qt::LeftButton, {}, QPoint(60, 40));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->designGroup(), 10000);
+        // Session "a" takes the group's design work: its composer holds the button, with a picture.
+        auto held = [&]() -> std::optional<ComposerElement> {
+            for (views::PaneComposer *composer : m_view->findChildren<views::PaneComposer *>())
+                for (const ComposerElement &e : composer->attachments()->elements())
+                    return e;
+            const auto it = m_app->attachmentInbox().find("a");
+            if (it != m_app->attachmentInbox().end())
+                for (const PendingAttachment &a : it->second)
+                    if (const PendingElement *e = a.asElement())
+                        return ComposerElement {QUuid(), e->element, e->screenshot ? QImage::fromData(*e->screenshot) : QImage()};
+            return std::nullopt;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(held().has_value(), 10000);
+        const ComposerElement element = *held();
+        QCOMPARE(element.element.tag, QStringLiteral("button"));
+        QCOMPARE(element.element.selector, QStringLiteral("button#go"));
+        QCOMPARE(element.element.classes, QStringLiteral("primary big"));
+        QCOMPARE(element.element.text, QStringLiteral("Sign in"));
+        QCOMPARE(element.element.page, m_pages.url("/pick"));
+        QCOMPARE(element.element.width, 160);
+        QCOMPARE(element.element.height, 60);
+        QVERIFY(element.element.attributes.contains(QStringLiteral("id=\"go\"")));
+        QVERIFY(!element.thumbnail.isNull() || element.screenshot);
+        // The composer names it on its chip.
+        QTRY_VERIFY([&] {
+            for (views::PaneComposer *composer : m_view->findChildren<views::PaneComposer *>())
+                for (views::ComposerChip *chip : composer->chips())
+                    if (chip->title().contains(QStringLiteral("button")))
+                        return true;
+            return false;
+        }());
+        saveArtifact(m_view.get(), QStringLiteral("browser-picked-element"));
+    }
+
+    void endingDesignModeCancelsTheRunningPick()
+    {
+        // Another address, so that the load is waited for rather than a reload begun.
+        BrowserPage *page = load(m_pages.url("/pick2"));
+        QVERIFY(page);
+        pane()->toolControls()->inspectButton()->click();
+        QVERIFY(m_app->designGroup());
+        QTRY_COMPARE_WITH_TIMEOUT(js(page, "return typeof window.__quorvelInspect", QWebEngineScript::ApplicationWorld), QJsonValue("object"), 10000);
+        const int revision = m_app->attachmentInboxRevision();
+        pane()->toolControls()->inspectButton()->click();
+        QVERIFY(!m_app->designGroup());
+        // Nothing is picked by a later click.
+        QTest::qWait(200);
+        QTest::mouseClick(pageWidget(), Qt::LeftButton, {}, QPoint(60, 40));
+        QTest::qWait(300);
+        QCOMPARE(m_app->attachmentInboxRevision(), revision);
     }
 
     void reloadPageIsEnabledWithABrowserInFront()

@@ -1,8 +1,10 @@
 // The inspect scripts: both files come with the build, are read once, and the pick text is the
-// file, a line feed and the call with the three colours; the colour texts.
+// file, a line feed and the call with the three colours; the colour texts; the picked
+// element's frame.
 
 #include "Features/Browser/Model/InspectScripts.h"
 
+#include <QJsonDocument>
 #include <QTest>
 
 using namespace quorvel;
@@ -46,6 +48,32 @@ private slots:
         const auto c = InspectScripts::components(colour);
         QCOMPARE(InspectScripts::hex(c), hex);
         QCOMPARE(InspectScripts::rgba(c, alpha), rgba);
+    }
+
+    void elementFrame_data()
+    {
+        QTest::addColumn<QString>("dom");
+        QTest::addColumn<QRect>("frame");
+        const QRect none;
+        auto row = [](double x, double y, double w, double h, double vw = 800, double vh = 600) {
+            return QStringLiteral("{\"x\":%1,\"y\":%2,\"width\":%3,\"height\":%4,\"viewWidth\":%5,\"viewHeight\":%6}")
+                .arg(x).arg(y).arg(w).arg(h).arg(vw).arg(vh);
+        };
+        QTest::newRow("inside") << row(20, 20, 160, 60) << QRect(20, 20, 160, 60);
+        QTest::newRow("rounded outward") << row(10.4, 5.6, 20.2, 10.1) << QRect(10, 5, 21, 11);
+        QTest::newRow("cut at the view") << row(-30, 580, 100, 100) << QRect(0, 580, 70, 20);
+        QTest::newRow("beyond the view") << row(900, 20, 100, 100) << none;
+        QTest::newRow("under a point high") << row(10, 10, 50, 0.5) << none;
+        QTest::newRow("empty") << row(10, 10, 0, 0) << none;
+        QTest::newRow("a member missing") << QStringLiteral("{\"x\":1,\"y\":1,\"width\":10,\"height\":10,\"viewWidth\":800}") << none;
+        QTest::newRow("not a number") << QStringLiteral("{\"x\":\"1\",\"y\":1,\"width\":10,\"height\":10,\"viewWidth\":800,\"viewHeight\":600}") << none;
+    }
+    void elementFrame()
+    {
+        QFETCH(QString, dom);
+        QFETCH(QRect, frame);
+        const auto got = InspectScripts::elementFrame(QJsonDocument::fromJson(dom.toUtf8()).object());
+        QCOMPARE(got.value_or(QRect()), frame);
     }
 };
 

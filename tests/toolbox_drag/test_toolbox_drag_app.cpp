@@ -126,14 +126,13 @@ private slots:
     }
     void cleanup()
     {
-        // Deleting a window deletes the windows it owns (menus, drag ghosts), which may come
-        // later in the list: each is checked through a guard before it is looked at.
-        QList<QPointer<QWidget>> windows;
+        // Taken first: a tool window takes the menus of its panes (top-level widgets too) with it.
+        std::vector<QPointer<ToolWindow>> windows;
         for (QWidget *w : QApplication::topLevelWidgets())
-            windows << w;
-        for (const QPointer<QWidget> &w : windows)
-            if (w && qobject_cast<ToolWindow *>(w.data()))
-                delete w.data();
+            if (auto *window = qobject_cast<ToolWindow *>(w))
+                windows.emplace_back(window);
+        for (const QPointer<ToolWindow> &window : windows)
+            delete window.data();
         m_running.reset();
         m_dir.reset();
         ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);

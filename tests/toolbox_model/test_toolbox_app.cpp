@@ -7,6 +7,7 @@
 
 #include "LayoutNotation.h"
 #include "App/Menus.h"
+#include "App/ToolWindow.h"
 #include "Features/Sidebar/Views/SidebarCards.h"
 #include "Features/Sidebar/Views/SidebarView.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
@@ -112,20 +113,27 @@ private slots:
             QTRY_COMPARE(sidebarTabs(running, QStringLiteral("g1")), tabTexts(layout.allTabs()));
             shown = sidebarTabs(running, QStringLiteral("g1"));
         }
-        RunningApp again(m_dir->path());
-        QVERIFY(again.start(groupSessionsWithTerminals()));
-        BrowserStore *store = again.state()->browsers();
-        QVERIFY(store->states() == built);
-        const std::vector<ToolWindowRef> windows {{QStringLiteral("g1"), QStringLiteral("W1")}};
-        QCOMPARE(store->allToolWindows(), windows);
-        const ToolboxLayout layout = store->state(QStringLiteral("g1")).layout();
-        QCOMPARE(layout.windows.front().frame, std::optional(std::vector<double> {50, 40, 700, 500}));
-        QCOMPARE(store->terminalSplits(tab("terminal:t1"), QStringLiteral("g1")), QStringList({"t2"}));
-        again.state()->setSelection(QStringLiteral("a"));
-        QVERIFY(again.state()->isMainToolboxOpen());
-        QCOMPARE(again.state()->frontToolTab()->tab, tab("plan:a"));
-        QTRY_COMPARE(sidebarTabs(again, QStringLiteral("g1")), shown);
-        QCOMPARE(sidebarTabs(again, QStringLiteral("g2")), QStringList({"changes:c"}));
+        {
+            RunningApp again(m_dir->path());
+            QVERIFY(again.start(groupSessionsWithTerminals()));
+            BrowserStore *store = again.state()->browsers();
+            QVERIFY(store->states() == built);
+            const std::vector<ToolWindowRef> windows {{QStringLiteral("g1"), QStringLiteral("W1")}};
+            QCOMPARE(store->allToolWindows(), windows);
+            const ToolboxLayout layout = store->state(QStringLiteral("g1")).layout();
+            QCOMPARE(layout.windows.front().frame, std::optional(std::vector<double> {50, 40, 700, 500}));
+            QCOMPARE(store->terminalSplits(tab("terminal:t1"), QStringLiteral("g1")), QStringList({"t2"}));
+            again.state()->setSelection(QStringLiteral("a"));
+            QVERIFY(again.state()->isMainToolboxOpen());
+            QCOMPARE(again.state()->frontToolTab()->tab, tab("plan:a"));
+            QTRY_COMPARE(sidebarTabs(again, QStringLiteral("g1")), shown);
+            QCOMPARE(sidebarTabs(again, QStringLiteral("g2")), QStringList({"changes:c"}));
+            // The stored tool window opened again with the application.
+            QVERIFY(again.state()->toolWindows.count(QStringLiteral("W1")));
+        }
+        // It went with the state it showed: none is left to paint from a state that is gone.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<ToolWindow *>(w));
     }
 
     // Moving a tab to another group: a browser goes last into the target's active main box;

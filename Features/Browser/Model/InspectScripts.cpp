@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -99,6 +100,27 @@ QString frameworkProbeScript(const QString &framework)
     return framework
         + QStringLiteral("\nconst probe = window.__quorvelInspectFramework;\ndelete window.__quorvelInspectFramework;\n"
                          "return probe ? probe() : null;");
+}
+
+std::optional<QRect> elementFrame(const QJsonObject &dom)
+{
+    double v[6];
+    const char *names[6] = {"x", "y", "width", "height", "viewWidth", "viewHeight"};
+    for (int i = 0; i < 6; ++i) {
+        const QJsonValue value = dom.value(QLatin1String(names[i]));
+        if (!value.isDouble() || !std::isfinite(value.toDouble()))
+            return std::nullopt;
+        v[i] = value.toDouble();
+    }
+    const double left = std::max(v[0], 0.0);
+    const double top = std::max(v[1], 0.0);
+    const double right = std::min(v[0] + v[2], v[4]);
+    const double bottom = std::min(v[1] + v[3], v[5]);
+    if (right - left < 1 || bottom - top < 1)
+        return std::nullopt;
+    const int x0 = int(std::floor(left));
+    const int y0 = int(std::floor(top));
+    return QRect(x0, y0, int(std::ceil(right)) - x0, int(std::ceil(bottom)) - y0);
 }
 
 } // namespace quorvel::InspectScripts

@@ -6,7 +6,11 @@
 // `available` is false unless both files were read.
 
 #include <QColor>
+#include <QJsonObject>
+#include <QRect>
 #include <QString>
+
+#include <optional>
 
 namespace quorvel::InspectScripts {
 
@@ -37,5 +41,10 @@ QString onInk();
 QString inspectPickScript(const QString &ink, const QString &wash, const QString &onInk, const QString &pick);
 // The framework text followed by the call that takes, deletes and calls its function.
 QString frameworkProbeScript(const QString &framework);
+
+// The picked element's frame from the numbers "x", "y", "width", "height", "viewWidth" and
+// "viewHeight": cut to the view and rounded outward to whole points; none when a number is
+// missing, or the cut frame is empty or under a point wide or high.
+std::optional<QRect> elementFrame(const QJsonObject &dom);
 
 } // namespace quorvel::InspectScripts

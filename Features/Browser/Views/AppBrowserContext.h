@@ -85,19 +85,8 @@ public:
         }
         m_app->setDesignGroup(m_app->focusedGroup());
     }
-    // The pick runs in the application's script world; a picked element ends design mode.
-    void pickDesignElement(BrowserPage *page, const QString &group) override
-    {
-        const auto &texts = InspectScripts::texts();
-        if (!page || !texts.available)
-            return;
-        QPointer<AppState> app = m_app;
-        [](QPointer<BrowserPage> page, QPointer<AppState> app, QString group, QString script) -> QCoro::Task<> {
-            const auto outcome = co_await page->runScript(script, QWebEngineScript::ApplicationWorld, std::chrono::hours(24), QString());
-            if (app && outcome.ok && outcome.value.isObject() && app->designGroup() == group)
-                app->setDesignGroup(std::nullopt);
-        }(page, app, group, InspectScripts::inspectPickScript(InspectScripts::ink(), InspectScripts::wash(), InspectScripts::onInk(), texts.pick));
-    }
+    // The picked element goes to the group's design session; the pick ends design mode.
+    void pickDesignElement(BrowserPage *page, const QString &group) override { m_app->pickDesignElement(page, group); }
 
     bool isToolDragging() const override { return m_app->toolDrag().has_value(); }
     void startAddressDrag(const QString &group, const QUrl &url, const BoxRef &from, const QString &title) override

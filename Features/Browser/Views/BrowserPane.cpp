@@ -803,7 +803,11 @@ void BrowserPane::runDesignPick()
     const std::tuple<bool, QUrl, bool> key {on, m_page->url(), m_page->isLoading()};
     if (m_designKey == key)
         return;
+    const bool wasPicking = m_designKey && std::get<0>(*m_designKey);
     m_designKey = key;
+    // Design mode ended elsewhere: the running pick settles with nothing.
+    if (!on && wasPicking)
+        m_page->runJavaScript(QStringLiteral("window.__quorvelInspect && window.__quorvelInspect.cancel()"), QWebEngineScript::ApplicationWorld);
     if (on && !m_page->url().isEmpty() && !m_page->isLoading())
         m_context->pickDesignElement(m_page, m_group);
 }

@@ -222,7 +222,7 @@ std::vector<ActivityTimeline::Item> ActivityTimeline::items(const std::vector<Ac
 ActivityTimeline::StoppedTurn ActivityTimeline::stoppedTurn(const std::vector<ActivityEntry> &entries,
                                                             std::optional<StoppedBecause> reason,
                                                             const std::optional<QDateTime> &since,
-                                                            const AgentKind &agent)
+                                                            const AgentKind &agent, bool isMac)
 {
     const ActivityEntry *asked = nullptr;
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
@@ -249,7 +249,7 @@ ActivityTimeline::StoppedTurn ActivityTimeline::stoppedTurn(const std::vector<Ac
             break;
         }
         case StoppedBecause::sleep:
-            turn.reason = "Your "_L1 + "computer"_L1 + " went to sleep, and the request didn't come back."_L1;
+            turn.reason = "Your "_L1 + (isMac ? "Mac"_L1 : "computer"_L1) + " went to sleep, and the request didn't come back."_L1;
             break;
         case StoppedBecause::quiet:
             turn.reason = u"Nothing has happened for a while."_s;

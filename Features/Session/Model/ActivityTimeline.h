@@ -59,10 +59,11 @@ struct ActivityTimeline {
 
     static std::vector<Item> items(const std::vector<ActivityEntry> &entries, SessionStatus status,
                                    std::optional<WaitingFor> waitingFor, bool background);
-    // `agent` is the session's own agent, which the texts name.
+    // `agent` is the session's own agent, which the texts name; `isMac`: the session's computer
+    // is a Mac, which the sleep reason names.
     static StoppedTurn stoppedTurn(const std::vector<ActivityEntry> &entries,
                                    std::optional<StoppedBecause> reason,
-                                   const std::optional<QDateTime> &since, const AgentKind &agent);
+                                   const std::optional<QDateTime> &since, const AgentKind &agent, bool isMac = false);
     // The card's first sentence: "Codex stopped partway through this reply." for a Codex session.
     static QString stoppedHeadline(const AgentKind &agent);
     static QString stepText(const SessionStep &step, const QDateTime &now);

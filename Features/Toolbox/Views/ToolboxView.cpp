@@ -163,8 +163,16 @@ void ToolBoxView::refresh()
         // Another tab builds a fresh pane with fresh view state.
         delete m_pane.data();
         m_shownTab = shown;
-        m_pane = shown ? m_context->makePane(m_group, *shown, m_page) : nullptr;
         m_paneAsked = true;
+        // Making a pane can change what this view follows (a browser pane makes its tab's
+        // page), which refreshes it again from inside: that refresh finds the pane asked for,
+        // or, when the front tab moved on meanwhile, has made the newer pane itself.
+        QWidget *made = shown ? m_context->makePane(m_group, *shown, m_page) : nullptr;
+        if (m_shownTab != shown) {
+            delete made;
+            return;
+        }
+        m_pane = made;
         if (m_pane) {
             m_pane->setGeometry(m_page->rect());
             m_pane->show();
