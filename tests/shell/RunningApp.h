@@ -7,17 +7,21 @@
 
 #include "App/AppState.h"
 #include "App/MainWindow.h"
+#include "App/ToolWindow.h"
 #include "App/Menus.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+#include <vector>
 
 namespace quorvel::test {
 
@@ -36,6 +40,18 @@ inline QJsonObject standinSession(const QString &id, const QString &status, cons
     if (!group.isEmpty())
         s.insert(QStringLiteral("group"), group);
     return s;
+}
+
+// Deletes every tool window. Each is taken first and looked at through a guard: a tool window
+// takes the menus of its panes, top-level widgets too, with it.
+inline void deleteToolWindows()
+{
+    std::vector<QPointer<ToolWindow>> windows;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<ToolWindow *>(w))
+            windows.emplace_back(window);
+    for (const QPointer<ToolWindow> &window : windows)
+        delete window.data();
 }
 
 class RunningApp {

@@ -126,13 +126,7 @@ private slots:
     }
     void cleanup()
     {
-        // Taken first: a tool window takes the menus of its panes (top-level widgets too) with it.
-        std::vector<QPointer<ToolWindow>> windows;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *window = qobject_cast<ToolWindow *>(w))
-                windows.emplace_back(window);
-        for (const QPointer<ToolWindow> &window : windows)
-            delete window.data();
+        deleteToolWindows();
         m_running.reset();
         m_dir.reset();
         ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);

@@ -864,7 +864,9 @@ private slots:
     {
         m_app->setCanvasBoardCounts({{AppState::pageKey(G, tab(Tool::canvas, "canvas-1")), 2}});
         store()->setURL(QUrl("http://localhost:5173/"), QStringLiteral("A"), G);
-        setMain({ToolBox {QStringLiteral("main"), {browser("A"), tab(Tool::canvas, "canvas-1"), tab(Tool::plan, "p")}, browser("A"), {}},
+        // The canvas in front: its page (empty until the canvas is built) is the appearance's
+        // background, where a browser tab would show its web page.
+        setMain({ToolBox {QStringLiteral("main"), {browser("A"), tab(Tool::canvas, "canvas-1"), tab(Tool::plan, "p")}, tab(Tool::canvas, "canvas-1"), {}},
                  ToolBox {QStringLiteral("B2"), {tab(Tool::changes, "c"), browser("B")}, browser("B"), {}}},
                 BoxAxis::row, QStringLiteral("B2"));
         m_app->setBrowserFocused(true);
