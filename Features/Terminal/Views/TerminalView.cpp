@@ -2,6 +2,7 @@
 
 #include "Features/Keyboard/Model/TerminalPaneMark.h"
 #include "Features/Terminal/Core/TerminalInput.h"
+#include "Features/Terminal/Model/TerminalTheme.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -190,13 +191,7 @@ struct TerminalView::Impl {
             const QColor &set = colors.ansi[i];
             return set.isValid() ? set : QColor(xtermAnsi[i]);
         }
-        if (i < 232) {
-            const int n = int(i) - 16;
-            auto level = [](int v) { return v == 0 ? 0 : 55 + v * 40; };
-            return QColor(level(n / 36), level((n / 6) % 6), level(n % 6));
-        }
-        const int g = 8 + int(i - 232) * 10;
-        return QColor(g, g, g);
+        return QColor(QRgb(0xFF000000u | TerminalTheme::paletteHex(int(std::min<uint32_t>(i, 255)))));
     }
 
     const QPixmap &glyph(const QString &text, QColor color, bool b, bool it, int width)
