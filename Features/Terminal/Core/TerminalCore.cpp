@@ -148,6 +148,7 @@ struct TerminalCore::Impl {
     // full-screen scroll only moves the screen's first index.
     std::vector<Row> ring;
     uint64_t screenTop = 0; // ring index of the screen's row 0 is screenTop % ring.size()
+    size_t screenBase = 0;  // screenTop % ring.size(), kept so that finding a row divides nothing
     int sbCount = 0;
     std::vector<Row> alt;
     bool onAlt = false;
@@ -175,6 +176,8 @@ struct TerminalCore::Impl {
     char32_t lastCp = 0;
     int lastBc = UTF8PROC_BOUNDCLASS_OTHER;
     utf8proc_int32_t graphemeState = 0;
+    char32_t astralCp = 0;
+    uint8_t astralProps = 0;
 
     // Parser.
     State state = State::Ground;
@@ -197,16 +200,22 @@ struct TerminalCore::Impl {
     Row &screenRow(int row)
     {
         if (onAlt) return alt[size_t(row)];
-        return ring[(screenTop + uint64_t(row)) % ring.size()];
+        return ring[ringIndex(size_t(row))];
     }
     const Row &screenRow(int row) const
     {
         if (onAlt) return alt[size_t(row)];
-        return ring[(screenTop + uint64_t(row)) % ring.size()];
+        return ring[ringIndex(size_t(row))];
     }
     const Row &sbRow(int i) const
     {
         return ring[(screenTop + ring.size() - uint64_t(sbCount) + uint64_t(i)) % ring.size()];
+    }
+    // The ring index of the screen's row plus k, for k below the ring's size.
+    size_t ringIndex(size_t k) const
+    {
+        const size_t i = screenBase + k;
+        return i >= ring.size() ? i - ring.size() : i;
     }
     Cell blank() const
     {
@@ -216,7 +225,12 @@ struct TerminalCore::Impl {
     }
     void clearRow(Row &r, const Cell &b)
     {
-        r.cells.assign(size_t(cols), b);
+        if (r.cells.size() == size_t(cols)) {
+            const Cell v = b; // a local the stores cannot alias, so it stays in registers
+            std::fill(r.cells.begin(), r.cells.end(), v);
+        } else {
+            r.cells.assign(size_t(cols), b);
+        }
         r.clusters.clear();
         r.wrapped = false;
     }
@@ -234,6 +248,7 @@ struct TerminalCore::Impl {
         alt.assign(size_t(rows), Row());
         for (auto &row : alt) row.cells.assign(size_t(cols), Cell());
         screenTop = 0;
+        screenBase = 0;
         sbCount = 0;
         onAlt = false;
         damage.assign(size_t(rows), 1);
@@ -272,34 +287,37 @@ struct TerminalCore::Impl {
         if (from < 0) from = 0;
         if (to > cols) to = cols;
         if (from >= to) return;
-        if (r.cells[size_t(from)].width == 0 && from > 0) {
-            Cell &left = r.cells[size_t(from - 1)];
-            Style s = left.style;
-            left = Cell();
-            left.style.bg = s.bg;
-        }
-        if (r.cells[size_t(to - 1)].width == 2 && to < cols) {
-            Cell &right = r.cells[size_t(to)];
-            Style s = right.style;
-            right = Cell();
-            right.style.bg = s.bg;
-        }
+        if (r.cells[size_t(from)].width == 0 && from > 0) blankKeepingBackground(r.cells[size_t(from - 1)]);
+        if (r.cells[size_t(to - 1)].width == 2 && to < cols) blankKeepingBackground(r.cells[size_t(to)]);
     }
 
     // Writes one glyph of width w (1 or 2) at x in the current style; a wide glyph's right
     // half is a zero-width cell.
-    void placeGlyph(Row &r, int x, char32_t cp, int w)
+    void placeGlyph(Row &r, int x, char32_t cp, int w) { putGlyph(r.cells.data(), cols, x, cp, w, style); }
+
+    static void blankKeepingBackground(Cell &c)
     {
-        splitWide(r, x, x + w);
-        Cell &c = r.cells[size_t(x)];
+        const Color bg = c.style.bg;
+        c = Cell();
+        c.style.bg = bg;
+    }
+
+    // The glyph goes in as after splitWide(x, x + w).
+    static void putGlyph(Cell *cells, int cols, int x, char32_t cp, int w, const Style &st)
+    {
+        if (cells[x].width == 0 && x > 0) blankKeepingBackground(cells[x - 1]);
+        if (cells[x + w - 1].width == 2 && x + w < cols) blankKeepingBackground(cells[x + w]);
+        // Field by field: a whole Cell built on the stack stalls on store forwarding.
+        Cell &c = cells[x];
         c.cp = cp;
+        c.style = st;
         c.extra = 0;
-        c.style = style;
         c.width = uint8_t(w);
         if (w == 2) {
-            Cell &right = r.cells[size_t(x + 1)];
-            right = Cell();
-            right.style = style;
+            Cell &right = cells[x + 1];
+            right.cp = 0;
+            right.style = st;
+            right.extra = 0;
             right.width = 0;
         }
     }
@@ -335,8 +353,20 @@ struct TerminalCore::Impl {
             Cell bl = blank();
             for (int i = 0; i < n; ++i) {
                 ++screenTop;
+                if (++screenBase == ring.size()) screenBase = 0;
                 if (sbCount < limit) ++sbCount;
                 clearRow(screenRow(rows - 1), bl);
+            }
+            // The rows the next scrolls clear were last written a whole ring ago: fetch them
+            // while this line is printed, the row itself further ahead than the cells it holds.
+            if (size_t(rows) + 6 < ring.size()) {
+                __builtin_prefetch(&ring[ringIndex(size_t(rows) + 6)], 1);
+                const Row &next = ring[ringIndex(size_t(rows) + 3)];
+                const auto prefetch = [](const void *data, size_t bytes) {
+                    for (size_t k = 0; k < bytes; k += 64) __builtin_prefetch(static_cast<const char *>(data) + k, 1);
+                };
+                prefetch(next.cells.data(), next.cells.size() * sizeof(Cell));
+                prefetch(next.clusters.data(), next.clusters.size() * sizeof(std::u32string));
             }
             sbChanged = sbChanged || limit > 0;
             markAll();
@@ -391,8 +421,8 @@ struct TerminalCore::Impl {
         if (cp < 0x7F) {
             w = 1;
         } else {
-            const utf8proc_property_t *prop = utf8proc_get_property(utf8proc_int32_t(cp));
-            bc = prop->boundclass;
+            const uint8_t props = cp < 0x10000 ? bmpTable()[cp] : astralProperties(cp);
+            bc = props >> 2;
             if (haveLast) {
                 // Most pairs break for certain; the library judges only those that may join.
                 bool mayJoin = lastBc == UTF8PROC_BOUNDCLASS_PREPEND ||
@@ -404,7 +434,7 @@ struct TerminalCore::Impl {
                     return;
                 }
             }
-            w = prop->charwidth;
+            w = props & 3;
             if (w <= 0) return; // zero-width with nothing to join
             w = std::min(w, 2);
         }
@@ -1189,7 +1219,7 @@ struct TerminalCore::Impl {
     }
 
     // Decodes one whole, valid UTF-8 sequence at data[i]; 0 when it is not one.
-    static size_t decodeUtf8(const uint8_t *p, size_t avail, char32_t &cp)
+    [[gnu::always_inline]] static size_t decodeUtf8(const uint8_t *p, size_t avail, char32_t &cp)
     {
         const uint8_t b = p[0];
         if (b >= 0xC2 && b <= 0xDF) {
@@ -1212,8 +1242,9 @@ struct TerminalCore::Impl {
         return 0;
     }
 
-    // Width and boundary class of the code points of the Basic Multilingual Plane, looked up once.
-    static uint8_t bmpProperties(char32_t cp)
+    // Width and boundary class (charwidth | boundclass << 2) of the code points of the Basic
+    // Multilingual Plane, looked up once.
+    static const uint8_t *bmpTable()
     {
         static const std::vector<uint8_t> table = [] {
             std::vector<uint8_t> t(0x10000);
@@ -1223,57 +1254,92 @@ struct TerminalCore::Impl {
             }
             return t;
         }();
-        return table[cp];
+        return table.data();
+    }
+
+    // The same for a code point above the BMP; text repeats its emoji, so the last is kept.
+    uint8_t astralProperties(char32_t cp)
+    {
+        if (cp != astralCp) {
+            const utf8proc_property_t *p = utf8proc_get_property(utf8proc_int32_t(cp));
+            astralCp = cp;
+            astralProps = uint8_t(p->charwidth | (p->boundclass << 2));
+        }
+        return astralProps;
     }
 
     // A run of UTF-8 text (and ASCII among it) written straight into the row while nothing
-    // special happens: no joining, no wrap, no insert mode. Returns where it stopped.
+    // special happens: no joining, no wrap, no insert mode. Returns where it stopped. The cursor
+    // and the last glyph stay in locals while the run goes on, stored once at its end.
     size_t printUtf8Run(const char *data, size_t i, size_t n)
     {
         const auto *p = reinterpret_cast<const uint8_t *>(data);
-        Row *row = nullptr; // the cursor's row while nothing else wrote or scrolled
+        const uint8_t *bmp = bmpTable();
         while (i < n) {
-            const uint8_t b = p[i];
-            char32_t cp;
-            size_t len;
-            if (b >= 0x20 && b < 0x7F) {
-                cp = b;
-                len = 1;
-            } else {
-                len = b >= 0xC2 ? decodeUtf8(p + i, n - i, cp) : 0;
-                if (!len || cp < 0xA0) break;
-            }
-            int w = 1, bc = UTF8PROC_BOUNDCLASS_OTHER;
-            if (cp >= 0x80) {
-                if (cp < 0x10000) {
-                    const uint8_t props = bmpProperties(cp);
+            const bool open = !wrapPending && !modes.insert;
+            const Style st = style;
+            const int width = cols;
+            Cell *cells = nullptr; // the cursor's row, fetched at the first glyph
+            int cx = x, lx = 0, lbc = lastBc, w = 1;
+            char32_t cp = 0, lcp = 0;
+            size_t len = 1;
+            bool stop = false;
+            for (; i < n; i += len) {
+                const uint8_t b = p[i];
+                int bc = UTF8PROC_BOUNDCLASS_OTHER;
+                if (b >= 0x20 && b < 0x7F) {
+                    cp = b;
+                    len = 1;
+                    w = 1;
+                    if (open && lbc != UTF8PROC_BOUNDCLASS_PREPEND && cx + 1 < width) {
+                        // ASCII among the text: as plain glyphs, without the decoding.
+                        if (!cells) cells = screenRow(y).cells.data();
+                        size_t j = i;
+                        do {
+                            putGlyph(cells, width, cx, char32_t(p[j]), 1, st);
+                            lx = cx++;
+                            ++j;
+                        } while (j < n && p[j] >= 0x20 && p[j] < 0x7F && cx + 1 < width);
+                        lcp = p[j - 1];
+                        lbc = UTF8PROC_BOUNDCLASS_OTHER;
+                        len = j - i;
+                        continue;
+                    }
+                } else {
+                    len = b >= 0xC2 ? decodeUtf8(p + i, n - i, cp) : 0;
+                    if (!len || cp < 0xA0) {
+                        stop = true;
+                        break;
+                    }
+                    const uint8_t props = cp < 0x10000 ? bmp[cp] : astralProperties(cp);
                     w = props & 3;
                     bc = props >> 2;
-                } else {
-                    const utf8proc_property_t *prop = utf8proc_get_property(utf8proc_int32_t(cp));
-                    w = prop->charwidth;
-                    bc = prop->boundclass;
                 }
+                // A pictograph joins only after a joiner (or a prepended mark): elsewhere print()
+                // places it as it does plain text.
+                const bool plain = lbc != UTF8PROC_BOUNDCLASS_PREPEND &&
+                                   (bc == UTF8PROC_BOUNDCLASS_OTHER ||
+                                    (bc == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC && lbc != UTF8PROC_BOUNDCLASS_ZWJ));
+                if (!plain || w == 0 || !open || cx + w >= width) break;
+                if (!cells) cells = screenRow(y).cells.data();
+                putGlyph(cells, width, cx, cp, w, st);
+                lcp = cp;
+                lx = cx;
+                lbc = bc;
+                cx += w;
             }
-            const bool plain = bc == UTF8PROC_BOUNDCLASS_OTHER && lastBc != UTF8PROC_BOUNDCLASS_PREPEND;
-            if (!plain || w == 0 || wrapPending || modes.insert || x + w >= cols) {
-                print(cp);
-                row = nullptr;
-                i += len;
-                continue;
-            }
-            if (!row) {
-                row = &screenRow(y);
+            if (cells) {
                 mark(y);
+                haveLast = true;
+                lastX = lx;
+                lastY = y;
+                lastCp = lcp;
+                lastBc = lbc;
+                graphemeState = 0;
+                x = cx;
             }
-            placeGlyph(*row, x, cp, w);
-            haveLast = true;
-            lastX = x;
-            lastY = y;
-            lastCp = cp;
-            lastBc = bc;
-            graphemeState = 0;
-            x += w;
+            if (stop || i >= n) break;
+            print(cp);
             i += len;
         }
         return i;
@@ -1483,6 +1549,7 @@ struct TerminalCore::Impl {
         for (int i = 0; i < sbCount; ++i) ring[size_t(i)] = std::move(sb[size_t(i)]);
         for (int r = 0; r < rows; ++r) ring[size_t(sbCount + r)] = std::move(screen[size_t(r)]);
         screenTop = uint64_t(sbCount);
+        screenBase = size_t(screenTop % ring.size());
 
         y = std::clamp(cursorY, 0, rows - 1);
         x = std::min(x, cols - 1);
