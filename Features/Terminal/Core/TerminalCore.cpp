@@ -480,18 +480,23 @@ struct TerminalCore::Impl {
     void appendToLast(char32_t cp)
     {
         lastCp = cp;
-        Row &r = screenRow(lastY);
-        Cell &c = r.cells[size_t(lastX)];
-        if (c.cp == 0 || c.width == 0) return;
+        if (joinCluster(screenRow(lastY), lastX, cp)) mark(lastY);
+    }
+
+    // Adds cp to the cluster of the cell at x; false when there is none to add to.
+    bool joinCluster(Row &r, int x, char32_t cp)
+    {
+        Cell &c = r.cells[size_t(x)];
+        if (c.cp == 0 || c.width == 0) return false;
         if (!c.extra) {
             if (r.clusters.size() >= size_t(cols) * 2) compactClusters(r);
-            if (r.clusters.size() >= 0xFFFF) return;
+            if (r.clusters.size() >= 0xFFFF) return false;
             r.clusters.emplace_back();
             c.extra = uint16_t(r.clusters.size());
         }
         auto &more = r.clusters[c.extra - 1];
         if (more.size() + 1 < maxClusterCodePoints) more.push_back(cp);
-        mark(lastY);
+        return true;
     }
 
     void compactClusters(Row &r)
@@ -1279,8 +1284,10 @@ struct TerminalCore::Impl {
             const bool open = !wrapPending && !modes.insert;
             const Style st = style;
             const int width = cols;
-            Cell *cells = nullptr; // the cursor's row, fetched at the first glyph
+            Row *row = nullptr; // the cursor's row, fetched at the first glyph
+            Cell *cells = nullptr;
             int cx = x, lx = 0, lbc = lastBc, w = 1;
+            utf8proc_int32_t gstate = graphemeState;
             char32_t cp = 0, lcp = 0;
             size_t len = 1;
             bool stop = false;
@@ -1293,7 +1300,10 @@ struct TerminalCore::Impl {
                     w = 1;
                     if (open && lbc != UTF8PROC_BOUNDCLASS_PREPEND && cx + 1 < width) {
                         // ASCII among the text: as plain glyphs, without the decoding.
-                        if (!cells) cells = screenRow(y).cells.data();
+                        if (!row) {
+                            row = &screenRow(y);
+                            cells = row->cells.data();
+                        }
                         size_t j = i;
                         do {
                             putGlyph(cells, width, cx, char32_t(p[j]), 1, st);
@@ -1302,6 +1312,7 @@ struct TerminalCore::Impl {
                         } while (j < n && p[j] >= 0x20 && p[j] < 0x7F && cx + 1 < width);
                         lcp = p[j - 1];
                         lbc = UTF8PROC_BOUNDCLASS_OTHER;
+                        gstate = 0;
                         len = j - i;
                         continue;
                     }
@@ -1320,22 +1331,39 @@ struct TerminalCore::Impl {
                 const bool plain = lbc != UTF8PROC_BOUNDCLASS_PREPEND &&
                                    (bc == UTF8PROC_BOUNDCLASS_OTHER ||
                                     (bc == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC && lbc != UTF8PROC_BOUNDCLASS_ZWJ));
+                if (!plain && row && cp >= 0x80) {
+                    // A mark after a glyph of this run joins as in print(), which asks the same
+                    // of the library (never for ASCII); a copy of the state leaves print() to
+                    // judge a break afresh.
+                    utf8proc_int32_t next = gstate;
+                    if (!utf8proc_grapheme_break_stateful(utf8proc_int32_t(lcp), utf8proc_int32_t(cp), &next)) {
+                        gstate = next;
+                        joinCluster(*row, lx, cp);
+                        lcp = cp;
+                        lbc = bc;
+                        continue;
+                    }
+                }
                 if (!plain || w == 0 || !open || cx + w >= width) break;
-                if (!cells) cells = screenRow(y).cells.data();
+                if (!row) {
+                    row = &screenRow(y);
+                    cells = row->cells.data();
+                }
                 putGlyph(cells, width, cx, cp, w, st);
                 lcp = cp;
                 lx = cx;
                 lbc = bc;
+                gstate = 0;
                 cx += w;
             }
-            if (cells) {
+            if (row) {
                 mark(y);
                 haveLast = true;
                 lastX = lx;
                 lastY = y;
                 lastCp = lcp;
                 lastBc = lbc;
-                graphemeState = 0;
+                graphemeState = gstate;
                 x = cx;
             }
             if (stop || i >= n) break;
