@@ -100,8 +100,9 @@ private slots:
         link->closeTerminal(QStringLiteral("sh1"), token);
         Seen again;
         link->registerTerminal(QStringLiteral("sh1"), sinkInto(again), 80, 24);
-        QTRY_VERIFY_WITH_TIMEOUT(again.bytes.contains("marker-42"), 10000);
-        QVERIFY(again.firstWasReset);
+        // Output the service sent the first open before it read the close may still be on
+        // its way and reach the new registration first; the replay is what follows the reset.
+        QTRY_VERIFY_WITH_TIMEOUT(again.resets > 0 && again.bytes.contains("marker-42"), 10000);
         QCOMPARE(m_service->received("term.open").size(), 2);
     }
 
