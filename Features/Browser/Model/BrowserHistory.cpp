@@ -1,6 +1,7 @@
 #include "Features/Browser/Model/BrowserHistory.h"
 
 #include "Features/Browser/Model/BrowserAddress.h"
+#include "Features/System/Model/SetAside.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -117,11 +118,7 @@ void BrowserHistory::save()
 {
     if (!m_defaults)
         return;
-    if (m_unreadableValue) {
-        if (!m_defaults->contains(unreadableKey))
-            m_defaults->setValue(unreadableKey, *m_unreadableValue);
-        m_unreadableValue.reset();
-    }
+    setAsideOnce(*m_defaults, unreadableKey, m_unreadableValue);
     m_defaults->setValue(key, encode(m_entries));
 }
 

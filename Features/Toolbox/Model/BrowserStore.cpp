@@ -1,5 +1,7 @@
 #include "Features/Toolbox/Model/BrowserStore.h"
 
+#include "Features/System/Model/SetAside.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -415,11 +417,7 @@ void BrowserStore::save()
 {
     if (!m_defaults)
         return;
-    if (m_unreadableValue) {
-        if (!m_defaults->contains(unreadableKey))
-            m_defaults->setValue(unreadableKey, *m_unreadableValue);
-        m_unreadableValue.reset();
-    }
+    setAsideOnce(*m_defaults, unreadableKey, m_unreadableValue);
     QJsonObject all;
     for (const auto &[group, raw] : m_unreadable)
         all.insert(group, raw);
