@@ -53,6 +53,14 @@
   };
   document.addEventListener('DOMContentLoaded', apply);
   window.addEventListener('load', apply);
-  new MutationObserver(apply).observe(document, { childList: true, subtree: true });
+  // Only a change that adds or edits a style sheet can bring new rules: other changes to the
+  // page (most of a busy page's) leave the sheets to walk as they were.
+  const sheetNode = (n) => n.nodeName === 'STYLE' || n.nodeName === 'LINK';
+  const bringsSheets = (r) =>
+    sheetNode(r.target) || (r.target.parentNode && sheetNode(r.target.parentNode)) ||
+    Array.from(r.addedNodes).some((n) => sheetNode(n) || (n.querySelector && n.querySelector('style,link')));
+  new MutationObserver((records) => {
+    if (records.some(bringsSheets)) apply();
+  }).observe(document, { childList: true, subtree: true });
   document.addEventListener('load', apply, true);
 })();
