@@ -6,6 +6,9 @@
 #include "Features/Keyboard/Model/GlobalHotKey.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Launcher/Model/RecentFolderStore.h"
+#include "Connection/HealthCheck.h"
+#include "Features/Onboarding/Model/AppUpdater.h"
+#include "Features/Onboarding/Model/CLIUpdater.h"
 #include "Features/Onboarding/Model/OnboardingModel.h"
 #include "Features/Shelf/Model/ShelfSettings.h"
 #include "Features/Sidebar/Model/GroupOrderStore.h"
@@ -65,6 +68,8 @@ AppState::AppState(Environment environment, QObject *parent) : QObject(parent), 
     commentsWatchedSince = QDateTime::currentDateTimeUtc();
     m_daemon = m_environment.daemon;
     m_daemon.session = m_network;
+    m_cliUpdater = new CLIUpdater(m_daemon, this);
+    m_appUpdater = new AppUpdater(isUnstampedBuild(), QUrl(AppUpdater::builtFeed()), m_network, this);
     m_store = PairingStore {folder + QStringLiteral("/pairing.json")};
 
     m_groupOrders = new GroupOrderStore(defaults, this);
@@ -175,8 +180,12 @@ void AppState::setLocalLink(MacLink *value)
 
 void AppState::setOnboarding(OnboardingModel *value)
 {
+    OnboardingModel *old = m_onboarding;
     m_onboarding = value;
     Q_EMIT onboardingChanged();
+    // Its views go with the walk-through; tasks still under way hold it by QPointer.
+    if (old && old != value)
+        old->deleteLater();
 }
 
 void AppState::setWatcher(std::optional<TaskHandle> watcher)
@@ -412,19 +421,6 @@ void AppState::noteWaitingSessions()
     }
 }
 void AppState::noteFinishedDesignTurns(const std::vector<Session> &, const std::vector<Session> &) {}
-
-void AppState::makeOnboarding()
-{
-    if (m_onboarding)
-        return;
-    SettingsStore *defaults = SettingsStore::standard();
-    const QString onboarded = QString::fromLatin1(OnboardingModel::onboardedKey);
-    if (!defaults->contains(onboarded))
-        defaults->setBool(onboarded, defaults->boolValue(QString::fromLatin1(kAllowedKey), false));
-    if (defaults->boolValue(onboarded, false) || !OnboardingModel::hasSteps)
-        return;
-    setOnboarding(new OnboardingModel(this));
-}
 
 void AppState::wireCommandCenter()
 {

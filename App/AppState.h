@@ -71,6 +71,8 @@ class KeymapSettings;
 class MacLink;
 class MacNotifier;
 class OnboardingModel;
+class CLIUpdater;
+class AppUpdater;
 class PromptHistory;
 class RecentFolderStore;
 class Recovery;
@@ -167,6 +169,18 @@ public:
     void setActive(bool value) { setIfChanged(m_isActive, value, this, &AppState::isActiveChanged); }
     OnboardingModel *onboarding() const { return m_onboarding; }
     void setOnboarding(OnboardingModel *value);
+    // The walk-through's two whole-application actions: the set-up step's main button, and
+    // "Start a Session" (App/AppState_Onboarding.cpp).
+    void setUpThisMac();
+    void finishOnboarding();
+    // One notice per new wrong-code strike of the local service's pairing pause.
+    void notifyPairingPause(const std::optional<PausedPairing::Status> &pause, const QDateTime &now);
+    static constexpr const char *kPairingPauseNotifiedKey = "quorvel.mac.pairingPause.notifiedAt";
+    // The two updaters the update bar reads, kept for the application's life.
+    CLIUpdater *cliUpdater() const { return m_cliUpdater; }
+    AppUpdater *appUpdater() const { return m_appUpdater; }
+    // Hands each new walk-through model the environment its commands run in (tests).
+    std::function<void(OnboardingModel *)> onboardingMade;
     const std::optional<QString> &selection() const { return m_selection; }
     void setSelection(const std::optional<QString> &value);
     const std::optional<QString> &previewing() const { return m_previewing; }
@@ -803,6 +817,8 @@ private:
     std::vector<QMetaObject::Connection> m_activeObservers;
     bool m_isActive = false;
     OnboardingModel *m_onboarding = nullptr;
+    CLIUpdater *m_cliUpdater = nullptr;
+    AppUpdater *m_appUpdater = nullptr;
     std::optional<QString> m_selection;
     std::optional<QString> m_previewing;
     std::optional<QString> m_expandedPane;

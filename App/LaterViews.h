@@ -37,6 +37,8 @@ struct LaterViews {
     static inline std::function<void(AppState *)> showShelf;
     // The sheets on the recovery's flags, and the sidebar's word about the last run.
     static inline Make reportSheet, resetSheet, lastRunBar;
+    // The foot of the sidebar's update rows (App/OnboardingViews.cpp).
+    static inline Make updateBar;
 };
 
 // Each built view sets its makers here; the application calls them once at start.

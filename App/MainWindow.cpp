@@ -1,4 +1,6 @@
 #include "App/MainWindow.h"
+#include "App/OnboardingViews.h"
+#include "Features/Onboarding/Model/AppUpdater.h"
 
 #include "App/AppComputersContext.h"
 #include "App/AppState.h"
@@ -110,6 +112,7 @@ QuorvelApp::QuorvelApp(AppState *app, QObject *parent) : QObject(parent), m_app(
     registerComputerViews();
     registerSystemViews();
     registerGalleryViews();
+    registerOnboardingViews();
     m_main = new MainWindow(app);
     m_commands = new AppCommands(this, m_main->menuBar(), this);
     connect(SettingsStore::standard(), &SettingsStore::valueChanged, this, [this](const QString &key) {
@@ -176,9 +179,14 @@ void QuorvelApp::showAbout()
     QMessageBox::about(m_main, QStringLiteral("About Quorvel"), text);
 }
 
+bool QuorvelApp::hasUpdateController() const { return m_app->appUpdater() && m_app->appUpdater()->controller(); }
+
 void QuorvelApp::checkForUpdates()
 {
-    // Without a controller there is nothing to ask.
+    AppUpdater *updater = m_app->appUpdater();
+    if (!updater || !updater->controller())
+        return;
+    runUpdateCheck(updater, m_main);
 }
 
 void QuorvelApp::showSettings()

@@ -78,7 +78,7 @@ public:
     static QVariantMap buildInfo();
     // Only a build without a commit stamp has an update controller; none exists on this
     // desktop yet, so the item stays disabled.
-    bool hasUpdateController() const { return false; }
+    bool hasUpdateController() const;
     void checkForUpdates();
 
     void showSettings();

@@ -299,8 +299,9 @@ void AppCommands::buildApplication()
 {
     m_appMenu->clear();
     addItem(m_appMenu, QStringLiteral("About Quorvel"), {}, true, [this] { m_application->showAbout(); });
-    addItem(m_appMenu, QStringLiteral("Check for Updates\u2026"), {}, m_application->hasUpdateController(),
-            [this] { m_application->checkForUpdates(); });
+    // Only a build with an update controller has the command at all.
+    addItem(m_appMenu, QStringLiteral("Check for Updates\u2026"), {}, true, [this] { m_application->checkForUpdates(); })
+        ->setVisible(m_application->hasUpdateController());
     m_appMenu->addSeparator();
     addItem(m_appMenu, QStringLiteral("Settings\u2026"), QStringLiteral("settings"), true,
             [this] { m_application->showSettings(); });

@@ -2,6 +2,8 @@
 
 #include "App/AppState.h"
 #include "App/LaterViews.h"
+#include "App/OnboardingViews.h"
+#include "Features/Onboarding/Model/CLIUpdater.h"
 #include "App/Placeholder.h"
 #include "App/PresentedSheet.h"
 #include "App/ToolWindow.h"
@@ -67,6 +69,15 @@ void RootView::showEvent(QShowEvent *)
 {
     // A sheet asked for before the window showed comes up with it.
     QTimer::singleShot(0, this, &RootView::refreshSheets);
+    // The main window's first task: the tool's updater hands every pause to the notice.
+    if (CLIUpdater *cli = m_app->cliUpdater(); cli && !cli->isStarted()) {
+        QPointer<AppState> app(m_app);
+        cli->onPairingPause = [app](const std::optional<PausedPairing::Status> &pause) {
+            if (app)
+                app->notifyPairingPause(pause, QDateTime::currentDateTime());
+        };
+        cli->start();
+    }
     // The first appearance installs the one way to open tool windows.
     if (m_app->openToolWindowAction)
         return;
@@ -162,7 +173,7 @@ void RootView::refresh()
         m_coverWidget = nullptr;
         m_cover = cover;
         if (cover == Cover::setup)
-            m_coverWidget = new SetupScreen(m_app, this);
+            m_coverWidget = new SetupView(m_app, this);
         else if (cover == Cover::recovery)
             m_coverWidget = LaterViews::recovery(m_app, this);
         else if (cover == Cover::onboarding)
@@ -174,8 +185,6 @@ void RootView::refresh()
             fadeIn(m_coverWidget);
         }
     }
-    if (auto *setup = qobject_cast<SetupScreen *>(m_coverWidget))
-        setup->refresh();
     ui::setShowsComponents(this, m_app->isDebugMode());
     refreshSheets();
 }
@@ -200,54 +209,6 @@ void RootView::presentSheet(QPointer<QDialog> &slot, bool shown, const std::func
                             const QString &name, std::function<void()> dismiss)
 {
     quorvel::presentSheet(this, m_app, slot, shown, make, {name + QStringLiteral("Dialog"), {}, std::nullopt}, std::move(dismiss));
-}
-
-// ---- set-up screen -------------------------------------------------------------------------
-
-SetupScreen::SetupScreen(AppState *app, QWidget *parent) : QWidget(parent), m_app(app)
-{
-    setObjectName(QStringLiteral("SetupView"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setAlignment(Qt::AlignCenter);
-    layout->setSpacing(16);
-    m_text = new QLabel(this);
-    m_text->setAlignment(Qt::AlignCenter);
-    m_text->setFont(ui::Typography::body.font());
-    layout->addWidget(m_text, 0, Qt::AlignCenter);
-    m_consent = new QPushButton(QStringLiteral("Set Up This Computer"), this);
-    m_consent->setObjectName(QStringLiteral("SetUpThisComputer"));
-    connect(m_consent, &QPushButton::clicked, this, [this] { m_app->grantConsent(); });
-    layout->addWidget(m_consent, 0, Qt::AlignCenter);
-    connect(app, &AppState::phaseChanged, this, &SetupScreen::refresh);
-    refresh();
-}
-
-void SetupScreen::refresh()
-{
-    using Kind = AppState::Phase::Kind;
-    const auto &phase = m_app->phase();
-    QString text;
-    switch (phase.kind) {
-    case Kind::needsUpdate: text = QStringLiteral("Version ") + phase.text; break;
-    case Kind::failed: text = phase.text; break;
-    case Kind::starting:
-    case Kind::pairing:
-    case Kind::ready: text = QString(); break;
-    case Kind::needsConsent: text = QStringLiteral("Connect this app to it"); break;
-    case Kind::notRunning: text = QString(); break;
-    }
-    m_text->setText(text);
-    m_text->setVisible(!text.isEmpty());
-    m_consent->setVisible(phase.kind == Kind::needsConsent);
-    QPalette p = m_text->palette();
-    p.setColor(QPalette::WindowText, ui::Palette::ink.current());
-    m_text->setPalette(p);
-}
-
-void SetupScreen::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), ui::Palette::background.current());
 }
 
 } // namespace quorvel

@@ -71,23 +71,4 @@ private:
     QPointer<QDialog> m_resetSheet;
 };
 
-// The set-up screen's place while the start-up phase is not ready. The walk-through that
-// owns this screen is a later view; until it exists the screen shows the phase and, while the
-// service waits for the person's consent, the one button that gives it.
-class SetupScreen : public QWidget {
-    Q_OBJECT
-public:
-    explicit SetupScreen(AppState *app, QWidget *parent = nullptr);
-    void refresh();
-    QPushButton *consentButton() const { return m_consent; }
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-
-private:
-    AppState *m_app;
-    QLabel *m_text;
-    QPushButton *m_consent;
-};
-
 } // namespace quorvel

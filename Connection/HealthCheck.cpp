@@ -1,5 +1,7 @@
 #include "Connection/HealthCheck.h"
 
+#include "Connection/LocalListener.h"
+
 #include "Protocol/Endpoint.h"
 #include "Protocol/WireCoding.h"
 
@@ -33,6 +35,9 @@ std::optional<DaemonInfo> decodeInfo(const QByteArray &body)
 QCoro::Task<std::optional<DaemonInfo>> probeHealth(QString host, qint64 port, QNetworkAccessManager *session)
 {
     if (!session)
+        co_return std::nullopt;
+    // On this computer only a listener of this user's is its service.
+    if (locallistener::isLoopbackHost(host) && !locallistener::isOwnListener(quint16(port)))
         co_return std::nullopt;
     const std::optional<QUrl> url = Endpoint {host, port}.url(QStringLiteral("http"), QStringLiteral("/health"));
     if (!url)

@@ -1,5 +1,6 @@
 #include "Connection/LocalDaemon.h"
 
+#include "Connection/LocalListener.h"
 #include "Connection/Pairing.h"
 #include "Protocol/Endpoint.h"
 #include "Protocol/WireCoding.h"
@@ -98,6 +99,9 @@ QCoro::Task<LocalDaemon::Answer> send(LocalDaemon d, QNetworkRequest request, QB
 {
     if (!d.session)
         throw LocalDaemon::TransportError(QNetworkReply::UnknownNetworkError, QStringLiteral("no network access"));
+    // A control port another user holds is no service of this person's: nothing is sent.
+    if (!locallistener::isOwnListener(quint16(d.controlPort)))
+        throw LocalDaemon::TransportError(QNetworkReply::ConnectionRefusedError, QStringLiteral("no service of this user's on the port"));
     std::unique_ptr<QNetworkReply> reply(body.isNull() ? d.session->sendCustomRequest(request, method)
                                                        : d.session->sendCustomRequest(request, method, body));
     co_await qCoro(reply.get()).waitForFinished();

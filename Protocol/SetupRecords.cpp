@@ -1,5 +1,9 @@
 #include "Protocol/SetupRecords.h"
 
+#include <QStringList>
+
+#include <algorithm>
+
 namespace quorvel {
 
 using namespace Qt::StringLiterals;
@@ -50,6 +54,25 @@ AgentSetup AgentSetup::decode(const ObjectReader &r)
     a.install = r.required<QString>("install"_L1);
     a.signIn = r.required<QString>("signIn"_L1);
     return a;
+}
+
+bool AgentSetup::anyReady(const std::vector<AgentSetup> &list)
+{
+    return std::any_of(list.begin(), list.end(), [](const AgentSetup &a) { return a.isReady(); });
+}
+
+std::optional<QString> AgentSetup::readyPhrase(const std::vector<AgentSetup> &list)
+{
+    QStringList names;
+    for (const AgentSetup &a : list)
+        if (a.isReady())
+            names << a.name;
+    if (names.isEmpty())
+        return std::nullopt;
+    if (names.size() == 1)
+        return names.first();
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
 
 AgentSetup::Answer AgentSetup::Answer::decode(const ObjectReader &r)

@@ -68,6 +68,12 @@ struct AgentSetup {
 
     static AgentSetup decode(const wire::ObjectReader &r);
     bool operator==(const AgentSetup &) const = default;
+
+    // Installed and not reported as signed out.
+    bool isReady() const { return installed && signedIn.value_or(true); }
+    static bool anyReady(const std::vector<AgentSetup> &list);
+    // The ready agents' names: "A", "A and B", "A, B and C"; none when no agent is ready.
+    static std::optional<QString> readyPhrase(const std::vector<AgentSetup> &list);
 };
 
 struct AgentSetup::Answer {

@@ -782,17 +782,20 @@ qint64 StandinService::pausedUntilMs() const { return m_pausedUntilMs; }
 
 QJsonObject StandinService::statusObject() const
 {
-    QJsonObject update { { QStringLiteral("installed"), m_options.version }, { QStringLiteral("latest"), m_options.version },
+    QJsonObject update { { QStringLiteral("installed"), m_release && m_release->installed ? *m_release->installed : m_options.version },
+                         { QStringLiteral("latest"), m_release ? m_release->latest : m_options.version },
                          { QStringLiteral("restarts"), m_options.restarts } };
+    if (m_release && m_release->method)
+        update.insert(QLatin1String("method"), *m_release->method);
     if (!m_installState.isEmpty())
-        update.insert(QLatin1String("install"), QJsonObject { { QStringLiteral("state"), m_installState }, { QStringLiteral("version"), m_options.version } });
+        update.insert(QLatin1String("install"), QJsonObject { { QStringLiteral("state"), m_installState }, { QStringLiteral("version"), m_release ? m_release->latest : m_options.version } });
     QJsonObject pause { { QStringLiteral("strikes"), m_strikes } };
     if (m_pausedUntilMs > nowMs())
         pause.insert(QLatin1String("pausedUntil"), double(m_pausedUntilMs));
     if (!m_lastStrike.isEmpty())
         pause.insert(QLatin1String("lastStrike"), m_lastStrike);
     return QJsonObject { { QStringLiteral("version"), m_options.version }, { QStringLiteral("update"), update },
-                         { QStringLiteral("relayLink"), QJsonObject { { QStringLiteral("state"), m_relayListener ? QStringLiteral("online") : QStringLiteral("offline") } } },
+                         { QStringLiteral("relayLink"), QJsonObject { { QStringLiteral("state"), m_relayLinkState.value_or(m_relayListener ? QStringLiteral("online") : QStringLiteral("offline")) } } },
                          { QStringLiteral("pairingPause"), pause } };
 }
 
@@ -829,7 +832,7 @@ HttpResponse StandinService::control(const HttpRequest &request)
     if (path == QLatin1String("/status") && get)
         return {200, json(statusObject())};
     if (path == QLatin1String("/agents") && get)
-        return {200, json(m_launcher->agents())};
+        return m_agentsStatus == 200 ? HttpResponse {200, json(m_launcher->agents())} : HttpResponse {m_agentsStatus, "{\"error\":\"not_found\"}"};
     if (path == QLatin1String("/pair-code") && post)
         return mintCode();
     if (path == QLatin1String("/pair-code") && get) {
@@ -852,7 +855,11 @@ HttpResponse StandinService::control(const HttpRequest &request)
     }
     if (path == QLatin1String("/update/install") && post) {
         m_installState = QStringLiteral("installing");
-        QTimer::singleShot(2000, this, [this] { m_installState.clear(); });
+        QTimer::singleShot(m_release ? m_release->installMs : 2000, this, [this] {
+            m_installState.clear();
+            if (m_release)
+                m_release->installed = m_release->latest;
+        });
         return {200, "{}"};
     }
     if (path == QLatin1String("/update/restart") && post) {
@@ -864,8 +871,10 @@ HttpResponse StandinService::control(const HttpRequest &request)
             return {409, "{\"error\":\"cannot_restart\",\"message\":\"The service was started by hand.\"}"};
         if (busy && !force)
             return {409, "{\"error\":\"busy\"}"};
-        // A restart drops every client; they reconnect by themselves.
+        // A restart drops every client; they reconnect by themselves, to the release on disk.
         QTimer::singleShot(100, this, [this] {
+            if (m_release && m_release->installed)
+                m_options.version = *m_release->installed;
             QList<QWebSocket *> sockets;
             for (auto &[socket, client] : m_clients)
                 sockets << socket;

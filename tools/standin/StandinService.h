@@ -139,6 +139,20 @@ private:
     bool relayAccepts(const QString &bearer) const;
     HttpResponse relayHook(const QJsonObject &body);
     HttpResponse pauseHook(const QJsonObject &body);
+    // The walk-through's hooks (Onboarding.cpp): the relay link's state as the command-line
+    // tool sets it, and the status GET /agents answers with.
+    std::optional<HttpResponse> onboardingHook(const HttpRequest &request);
+    std::optional<QString> m_relayLinkState;
+    int m_agentsStatus = 200;
+    // A release of the tool that the update hook offers: /update/install puts it on disk after
+    // the given time, and an accepted /update/restart runs it.
+    struct Release {
+        QString latest;
+        std::optional<QString> method;
+        std::optional<QString> installed;
+        int installMs = 300;
+    };
+    std::optional<Release> m_release;
     QString relayId() const;
     QString relayUrl() const;
 

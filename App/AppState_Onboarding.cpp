@@ -1,0 +1,104 @@
+// The onboarding gate: whether the first-run walk-through is owed at launch, and the two
+// walk-through actions that act on the whole application.
+
+#include "App/AppState.h"
+
+#include "Features/Launcher/Model/RecentFolderStore.h"
+#include "Features/Onboarding/Model/OnboardingModel.h"
+#include "Features/System/Model/MacNotifier.h"
+#include "Features/System/Model/SettingsStore.h"
+#include "Link/MacLink.h"
+
+#include <QPointer>
+
+namespace quorvel {
+
+void AppState::makeOnboarding()
+{
+    if (m_onboarding || !OnboardingModel::needsOnboarding(SettingsStore::standard()))
+        return;
+    auto *model = new OnboardingModel(OnboardingStep::welcome, false, false, m_daemon, this);
+    if (onboardingMade)
+        onboardingMade(model);
+    setOnboarding(model);
+}
+
+void AppState::setUpThisMac()
+{
+    OnboardingModel *model = m_onboarding;
+    if (!model)
+        return;
+    SettingsStore *defaults = SettingsStore::standard();
+    const QString allowed = QString::fromLatin1(kAllowedKey);
+    switch (m_phase.kind) {
+    case Phase::Kind::failed: {
+        defaults->setBool(allowed, true);
+        setPhase(Phase::starting());
+        QPointer<AppState> self(this);
+        QMetaObject::invokeMethod(this, [self] {
+            if (self)
+                self->connectLocalDaemon();
+        }, Qt::QueuedConnection);
+        break;
+    }
+    case Phase::Kind::notRunning: {
+        defaults->setBool(allowed, true);
+        HelperInstaller *installer = model->installer();
+        if (installer->state().kind == HelperInstaller::State::Kind::running)
+            break;
+        installer->setState(HelperInstaller::State::running(QStringLiteral("Getting ready")));
+        installer->install();
+        break;
+    }
+    case Phase::Kind::needsConsent: grantConsent(); break;
+    case Phase::Kind::needsUpdate:
+    case Phase::Kind::starting:
+    case Phase::Kind::pairing:
+    case Phase::Kind::ready: break;
+    }
+}
+
+void AppState::finishOnboarding()
+{
+    if (m_onboarding && m_onboarding->isWalkThrough()) {
+        setOnboarding(nullptr);
+        return;
+    }
+    if (m_onboarding)
+        SettingsStore::standard()->setBool(QString::fromLatin1(OnboardingModel::onboardedKey), true);
+    MacLink *link = shownLink();
+    const bool hasSessions = link && !link->sessions().empty();
+    setOnboarding(nullptr);
+    if (hasSessions)
+        startNewGroup();
+}
+
+void AppState::notifyPairingPause(const std::optional<PausedPairing::Status> &pause, const QDateTime &now)
+{
+    if (!pause || !pause->lastStrike)
+        return;
+    const PausedPairing::Strike &strike = *pause->lastStrike;
+    SettingsStore *defaults = SettingsStore::standard();
+    const QString key = QString::fromLatin1(kPairingPauseNotifiedKey);
+    const QVariant stored = defaults->value(key);
+    bool announce;
+    if (stored.typeId() == QMetaType::Double || stored.typeId() == QMetaType::Int || stored.typeId() == QMetaType::LongLong) {
+        if (!(strike.at > stored.toDouble()))
+            return;
+        announce = true;
+    } else {
+        // With nothing stored yet, an old strike is recorded without a notice.
+        const double age = double(now.toMSecsSinceEpoch()) / 1000.0 - strike.at / 1000.0;
+        announce = age < 600;
+    }
+    if (announce) {
+        const QString name = m_localLink ? m_localLink->daemon().name : QStringLiteral("this computer");
+        const QString route = strike.route == QLatin1String("relay") ? QStringLiteral("through the relay") : QStringLiteral("on the Wi\u2011Fi");
+        m_notifier->notifyPairingPaused(QStringLiteral("Pairing paused for ") + PausedPairing::pauseDurationText(strike.at, strike.pausedUntil),
+                                        QString::number(strike.tries) + QStringLiteral(" wrong codes were typed for ") + name + QStringLiteral(", ") + route
+                                            + QStringLiteral(". If that wasn\u2019t you, nothing has been paired."));
+    }
+    defaults->setValue(key, strike.at);
+}
+
+} // namespace quorvel

@@ -1,0 +1,85 @@
+#pragma once
+
+// The first-run walk-through over the application state (its step bar, pages and footer) and
+// the set-up screen shown while the local service cannot be used yet.
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+
+class QAbstractButton;
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace quorvel {
+
+class AppState;
+class OnboardingModel;
+
+namespace onboarding {
+class OnboardingStepBar;
+}
+
+struct OnboardingTimings {
+    // The agents step's pause after each refresh.
+    static inline std::chrono::milliseconds agentsPause {3000};
+};
+
+// The folder chooser of the projects step: a non-native dialog that picks several folders.
+// Tests replace it.
+QStringList chooseFolders(QWidget *parent);
+inline std::function<QStringList(QWidget *)> chooseFoldersHook = chooseFolders;
+
+class OnboardingView : public QWidget {
+    Q_OBJECT
+public:
+    OnboardingView(AppState *app, OnboardingModel *model, QWidget *parent = nullptr);
+    QAbstractButton *mainButton() const { return m_main; }
+    QWidget *page() const { return m_page; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void showPage();
+    void refreshFooter();
+    void mainAction();
+    void pinChosenFolders();
+
+    AppState *m_app;
+    QPointer<OnboardingModel> m_model;
+    onboarding::OnboardingStepBar *m_bar;
+    QVBoxLayout *m_pageHolder;
+    QWidget *m_page = nullptr;
+    QHBoxLayout *m_footer;
+    QAbstractButton *m_main = nullptr;
+    int m_shownStep = -1;
+};
+
+// The screen in front of the workspace while the local service is missing, too old, not yet
+// allowed, failed, or being reached.
+class SetupView : public QWidget {
+    Q_OBJECT
+public:
+    explicit SetupView(AppState *app, QWidget *parent = nullptr);
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    AppState *m_app;
+    QWidget *m_content = nullptr;
+    int m_shownKind = -1;
+};
+
+class AppUpdater;
+// A check for a newer release that the person started, answered in a message box.
+void runUpdateCheck(AppUpdater *updater, QWidget *parent);
+
+void registerOnboardingViews();
+
+} // namespace quorvel

@@ -1,0 +1,97 @@
+#pragma once
+
+// The stand-ins a walk-through test starts: the release feed with its archive, a Homebrew
+// that installs from it, and the environment the installer and the relay switch run in.
+
+#include "Features/Onboarding/Model/HelperInstaller.h"
+#include "tests/support/Standin.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <QCoro/QCoroTask>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace quorvel::test {
+
+inline QString sourceRoot() { return QStringLiteral(QUORVEL_SOURCE_ROOT); }
+
+// Runs a coroutine to its end on this thread's event loop.
+inline void awaitTask(QCoro::Task<> task)
+{
+    bool done = false;
+    [](QCoro::Task<> t, bool &d) -> QCoro::Task<> {
+        co_await std::move(t);
+        d = true;
+    }(std::move(task), done);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+class ReleaseFeed {
+public:
+    // `folder` gets the archive and the Homebrew prefix.
+    bool start(const QString &folder, bool tamper, QStringList extra = {})
+    {
+        m_folder = folder;
+        const QString archive = folder + QStringLiteral("/quorvel.tar.gz");
+        if (QProcess::execute(QStringLiteral("tar"), {QStringLiteral("czf"), archive, QStringLiteral("-C"),
+                                                      sourceRoot() + QStringLiteral("/tools/homebrew/archive"), QStringLiteral("bin")})
+            != 0)
+            return false;
+        m_process = std::make_unique<QProcess>();
+        m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        QStringList args {sourceRoot() + QStringLiteral("/tools/homebrew/release_feed.py"), QStringLiteral("--archive"), archive};
+        if (tamper)
+            args << QStringLiteral("--tamper");
+        args << extra;
+        m_process->start(QStringLiteral("/usr/bin/python3"), args);
+        if (!m_process->waitForStarted(5000) || !m_process->waitForReadyRead(10000))
+            return false;
+        const QByteArray line = m_process->readLine().trimmed();
+        m_port = line.startsWith("listening ") ? line.mid(10).toInt() : 0;
+        // The Homebrew stand-in, at the one place the installer is told to look.
+        QDir().mkpath(folder + QStringLiteral("/linuxbrew/bin"));
+        QFile::remove(brew());
+        QFile::copy(sourceRoot() + QStringLiteral("/tools/homebrew/brew"), brew());
+        QFile(brew()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        HelperInstaller::homebrewPlaces() = {brew()};
+        return m_port != 0;
+    }
+    ~ReleaseFeed() { stop(); }
+    void stop()
+    {
+        if (m_process && m_process->state() != QProcess::NotRunning) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+        m_process.reset();
+    }
+    QString brew() const { return m_folder + QStringLiteral("/linuxbrew/bin/brew"); }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    int port() const { return m_port; }
+
+private:
+    QString m_folder;
+    std::unique_ptr<QProcess> m_process;
+    int m_port = 0;
+};
+
+// The service the archive's tool starts, stopped by the id it wrote down.
+inline void stopStartedService(const QString &pidFile)
+{
+    QFile f(pidFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const qint64 pid = f.readAll().trimmed().toLongLong();
+    if (pid > 0)
+        ::kill(pid_t(pid), SIGKILL);
+    QFile::remove(pidFile);
+}
+
+} // namespace quorvel::test

@@ -1,0 +1,198 @@
+// The walk-through on the real window against the stand-in service, from the welcome to
+// "Start a Session": consent and connection from the set-up step, the agents, the projects
+// with the folder chooser, the voice and ready pages; the onboarded flag is stored and exactly
+// the ticked folders are pinned. A replay stores nothing. Every page is saved in both
+// appearances.
+
+#include "OnboardingPeers.h"
+
+#include "App/AppState.h"
+#include "App/MainWindow.h"
+#include "App/OnboardingViews.h"
+#include "App/RootView.h"
+#include "Features/Launcher/Model/RecentFolderStore.h"
+#include "Features/Onboarding/Model/OnboardingModel.h"
+#include "Features/Onboarding/Views/OnboardingKit.h"
+#include "Features/System/Model/SettingsStore.h"
+#include "Link/MacLink.h"
+#include "UI/Appearance.h"
+#include "UI/Typography.h"
+#include "tests/support/TestArtifacts.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+const QByteArray kScript = R"({"daemon":{"id":"standin-walk","name":"Desk"},
+ "launcher":{"conversations":[
+   {"id":"c1","cwd":"/srv/alpha","title":"A","updatedAt":"now-1m","agent":"claude"},
+   {"id":"c2","cwd":"/srv/beta","title":"B","updatedAt":"now-2m","agent":"codex"},
+   {"id":"c3","cwd":"/srv/gamma/","title":"C","updatedAt":"now-3m","agent":"claude"},
+   {"id":"c4","cwd":"/tmp/scratch","title":"T","updatedAt":"now-4m","agent":"claude"},
+   {"id":"c5","cwd":"/srv/delta","title":"D","updatedAt":"now-5m","agent":"claude"}],
+  "agents":[{"kind":"claude","name":"Claude Code","installed":true,"signedIn":true,"install":"i","signIn":"s"},
+            {"kind":"codex","name":"Codex","installed":false,"install":"npm i -g codex","signIn":"codex login"}]}})";
+
+QAbstractButton *button(QWidget *root, const QString &name)
+{
+    for (auto *b : root->findChildren<QAbstractButton *>(name))
+        if (b->isVisible())
+            return b;
+    return nullptr;
+}
+
+OnboardingView *walkThrough(QWidget *window)
+{
+    for (auto *v : window->findChildren<OnboardingView *>())
+        if (v->isVisible())
+            return v;
+    return nullptr;
+}
+
+} // namespace
+
+class WalkThroughTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    void snap(QWidget *window, const QString &name)
+    {
+        for (auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
+            ui::EffectiveAppearance::instance().setChosenScheme(scheme);
+            QTest::qWait(50);
+            saveArtifact(window, QStringLiteral("onboarding-%1-%2").arg(name, scheme == ui::ColorScheme::light ? "light" : "dark"));
+        }
+        ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { ui::loadFonts(); }
+
+    void firstRunFromWelcomeToStart()
+    {
+        const quint16 ws = freePort(), control = freePort();
+        Standin standin(m_dir.path());
+        QVERIFY(standin.start({kScript, {}, ws, control}));
+        for (const QString &key : SettingsStore::standard()->keys())
+            SettingsStore::standard()->remove(key);
+        AppState::Environment environment = AppState::Environment::standard();
+        environment.folder = m_dir.filePath(QStringLiteral("app"));
+        QDir().mkpath(environment.folder);
+        environment.underTest = true;
+        environment.watchPeriod = std::chrono::milliseconds(100);
+        environment.daemon.port = ws;
+        environment.daemon.controlPort = control;
+        AppState app(environment);
+        registerOnboardingViews();
+        MainWindow window(&app);
+        window.resize(1200, 800);
+        window.show();
+        app.launch();
+        QVERIFY(app.onboarding());
+        QPointer<OnboardingModel> model = app.onboarding();
+        QTRY_VERIFY(walkThrough(&window));
+        OnboardingView *view = walkThrough(&window);
+        QCOMPARE(view->mainButton()->text(), QStringLiteral("Get Started"));
+        QVERIFY(!button(view, QStringLiteral("Back")));
+        QVERIFY(!button(view, QStringLiteral("EndWalkThrough")));
+        QCOMPARE(view->findChild<onboarding::OnboardingStepBar *>()->accessibleName(), QStringLiteral("Welcome"));
+        snap(&window, QStringLiteral("welcome"));
+        view->mainButton()->click();
+        QCOMPARE(model->step(), OnboardingStep::setUp);
+        // Consent is owed: the set-up step gives it and the application connects.
+        QTRY_COMPARE_WITH_TIMEOUT(app.phase().kind, AppState::Phase::Kind::needsConsent, 15000);
+        QTRY_COMPARE(view->mainButton()->text(), QStringLiteral("Set Up This Computer"));
+        snap(&window, QStringLiteral("setup-consent"));
+        view->mainButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(app.phase().kind, AppState::Phase::Kind::ready, 20000);
+        QTRY_COMPARE(view->mainButton()->text(), QStringLiteral("Continue"));
+        snap(&window, QStringLiteral("setup-ready"));
+        view->mainButton()->click();
+        QCOMPARE(model->step(), OnboardingStep::agents);
+        QTRY_VERIFY_WITH_TIMEOUT(model->agents(), 15000);
+        QTRY_VERIFY(view->mainButton()->isEnabled());
+        QVERIFY(!button(view, QStringLiteral("ShellOnly")));
+        snap(&window, QStringLiteral("agents"));
+        view->mainButton()->click();
+        QCOMPARE(model->step(), OnboardingStep::projects);
+        // Four real folders, newest first, the first three ticked.
+        QTRY_COMPARE_WITH_TIMEOUT(int(model->projects().size()), 4, 15000);
+        QCOMPARE(model->chosenPaths(), (QStringList {"/srv/alpha", "/srv/beta", "/srv/gamma/"}));
+        // Untick beta on its row, add a folder with the chooser.
+        QTRY_VERIFY(!view->findChildren<onboarding::OnboardingRow *>().isEmpty());
+        onboarding::OnboardingRow *beta = nullptr;
+        for (auto *row : view->findChildren<onboarding::OnboardingRow *>())
+            if (row->property("folderKey").toString() == QLatin1String("/srv/beta"))
+                beta = row;
+        QVERIFY(beta);
+        QTest::mouseClick(beta, Qt::LeftButton, {}, QPoint(beta->width() / 2, beta->height() / 2));
+        QTRY_COMPARE(model->chosenPaths(), (QStringList {"/srv/alpha", "/srv/gamma/"}));
+        chooseFoldersHook = [](QWidget *) { return QStringList {QStringLiteral("/srv/picked"), QStringLiteral("/srv/alpha")}; };
+        QTRY_VERIFY(button(view, QStringLiteral("ChooseFolder")));
+        button(view, QStringLiteral("ChooseFolder"))->click();
+        QCOMPARE(model->chosenPaths(), (QStringList {"/srv/alpha", "/srv/gamma/", "/srv/picked"}));
+        snap(&window, QStringLiteral("projects"));
+        const QString computer = app.shownLink()->id();
+        app.folders()->setPinned(true, QStringLiteral("/srv/alpha"), computer);
+        view->mainButton()->click();
+        QCOMPARE(model->step(), OnboardingStep::voice);
+        QSet<QString> pinned;
+        for (const QString &p : app.folders()->pinned(computer))
+            pinned.insert(p);
+        QCOMPARE(pinned, (QSet<QString> {"/srv/alpha", "/srv/gamma", "/srv/picked"}));
+        QCOMPARE(app.folders()->pinned(computer).size(), 3);
+        snap(&window, QStringLiteral("voice"));
+        view->mainButton()->click();
+        QCOMPARE(model->step(), OnboardingStep::ready);
+        QTRY_VERIFY(view->findChild<QWidget *>(QStringLiteral("ReadySummary")));
+        QStringList rows;
+        QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                     rows.clear();
+                                     for (auto *l : view->findChildren<QLabel *>(QStringLiteral("SummaryRow")))
+                                         rows << l->text();
+                                     return rows.size() == 4;
+                                 }()),
+                                 10000);
+        QCOMPARE(rows, (QStringList {"The Quorvel CLI is running in the background on this computer", "Claude Code is ready",
+                                     "3 projects pinned: alpha, gamma, picked", "Dictation built in"}));
+        QTest::qWait(300);
+        snap(&window, QStringLiteral("ready"));
+        QCOMPARE(view->mainButton()->text(), QStringLiteral("Start a Session"));
+        view->mainButton()->click();
+        QTRY_VERIFY(!app.onboarding());
+        QVERIFY(SettingsStore::standard()->boolValue(QStringLiteral("quorvel.mac.onboarded"), false));
+        QCOMPARE(app.folders()->pinned(computer).size(), 3);
+
+        // A replay from the gallery stores nothing and pins nothing.
+        SettingsStore::standard()->sync();
+        QStringList keysBefore = SettingsStore::standard()->keys();
+        QMap<QString, QVariant> before;
+        for (const QString &k : keysBefore)
+            before.insert(k, SettingsStore::standard()->value(k));
+        app.setOnboarding(new OnboardingModel(OnboardingStep::projects, false, true, app.daemon(), &app));
+        QTRY_VERIFY(walkThrough(&window));
+        view = walkThrough(&window);
+        QVERIFY(button(view, QStringLiteral("EndWalkThrough")));
+        QTRY_VERIFY_WITH_TIMEOUT(!app.onboarding()->chosenPaths().isEmpty(), 15000);
+        view->mainButton()->click();
+        view->mainButton()->click();
+        QCOMPARE(app.onboarding()->step(), OnboardingStep::ready);
+        view->mainButton()->click();
+        QTRY_VERIFY(!app.onboarding());
+        QMap<QString, QVariant> after;
+        for (const QString &k : SettingsStore::standard()->keys())
+            after.insert(k, SettingsStore::standard()->value(k));
+        QCOMPARE(after, before);
+    }
+};
+
+QTEST_MAIN(WalkThroughTest)
+#include "test_onboarding_walkthrough.moc"
