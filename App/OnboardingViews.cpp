@@ -661,7 +661,8 @@ private:
         m_checking = true;
         m_error.reset();
         rebuildKeyArea();
-        const auto failure = co_await s.save(*key);
+        auto saving = s.save(*key);
+        const auto failure = co_await std::move(saving);
         if (!self)
             co_return;
         m_checking = false;

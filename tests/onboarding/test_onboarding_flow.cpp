@@ -249,7 +249,8 @@ private Q_SLOTS:
         [](PairingOffer offer, bool &done) -> QCoro::Task<> {
             ClientInfo phone {QStringLiteral("Test Phone"), QStringLiteral("ios"), QStringLiteral("1.0")};
             try {
-                co_await RemotePairing::pair(std::move(offer), std::nullopt, std::move(phone));
+                auto pairing = RemotePairing::pair(std::move(offer), std::nullopt, std::move(phone));
+                co_await std::move(pairing);
             } catch (...) {
             }
             done = true;
@@ -311,7 +312,8 @@ private Q_SLOTS:
         QVERIFY(card.step().code.offer.isEmpty());
         bool answered = false;
         [](LocalDaemon d, bool &a) -> QCoro::Task<> {
-            const auto info = co_await probeHealth(QStringLiteral("127.0.0.1"), d.port, d.session);
+            auto probe = probeHealth(QStringLiteral("127.0.0.1"), d.port, d.session);
+            const auto info = co_await std::move(probe);
             a = info.has_value();
         }(daemon, answered);
         QTest::qWait(500);

@@ -216,7 +216,8 @@ private Q_SLOTS:
         updater.onPairingPause = [&](const std::optional<PausedPairing::Status> &) { ++pauses; };
         bool done = false;
         [](CLIUpdater &u, bool &d) -> QCoro::Task<> {
-            co_await u.restart(false, QStringLiteral("9.9.9"));
+            auto restart = u.restart(false, QStringLiteral("9.9.9"));
+            co_await std::move(restart);
             d = true;
         }(updater, done);
         QTRY_VERIFY_WITH_TIMEOUT(done, 10000);

@@ -74,7 +74,8 @@ QCoro::Task<> CLIUpdater::installWait()
     QPointer<CLIUpdater> self(this);
     const LocalDaemon daemon = m_daemon;
     try {
-        co_await daemon.request("POST", QStringLiteral("/update/install"), 5);
+        auto asked = daemon.request("POST", QStringLiteral("/update/install"), 5);
+        co_await std::move(asked);
     } catch (const LocalDaemon::TransportError &) {
     }
     if (!self)

@@ -172,7 +172,8 @@ QCoro::Task<HelperInstaller::Result> HelperInstaller::run(Command command, login
             take(process->readAll());
             continue;
         }
-        co_await qCoro(process.get(), &QProcess::readyRead, std::chrono::milliseconds(200));
+        auto ready = qCoro(process.get(), &QProcess::readyRead, std::chrono::milliseconds(200));
+        co_await std::move(ready);
         if (process->state() == QProcess::NotRunning && process->bytesAvailable() == 0)
             break;
     }
@@ -180,8 +181,11 @@ QCoro::Task<HelperInstaller::Result> HelperInstaller::run(Command command, login
     buffer += decoder.decode(QByteArray());
     if (!buffer.isEmpty())
         result.lines << buffer;
-    if (process->state() != QProcess::NotRunning)
-        co_await qCoro(*process).waitForFinished(-1);
+    if (process->state() != QProcess::NotRunning) {
+        auto wrapped = qCoro(*process);
+        auto finished = wrapped.waitForFinished(-1);
+        co_await std::move(finished);
+    }
     result.status = process->exitStatus() == QProcess::CrashExit ? -1 : process->exitCode();
     co_return result;
 }
@@ -201,7 +205,8 @@ void HelperInstaller::absorb(const QString &line)
 QCoro::Task<> HelperInstaller::install()
 {
     QPointer<HelperInstaller> self(this);
-    const loginshell::Environment env = environment ? co_await environment() : co_await loginshell::loginShellEnvironment();
+    auto envTask = environment ? environment() : loginshell::loginShellEnvironment();
+    const loginshell::Environment env = co_await std::move(envTask);
     if (!self)
         co_return;
     const auto plan = commands(loginshell::searchPath(QStringLiteral("quorvel"), env), findHomebrew());
@@ -209,11 +214,13 @@ QCoro::Task<> HelperInstaller::install()
         setState(State::noHomebrew());
         co_return;
     }
+    const std::function<void(const QString &)> onLine = [self](const QString &line) {
+        if (self)
+            self->absorb(line);
+    };
     for (const Command &command : plan) {
-        const Result result = co_await run(command, env, [self](const QString &line) {
-            if (self)
-                self->absorb(line);
-        });
+        auto step = run(command, env, onLine);
+        const Result result = co_await std::move(step);
         if (!self)
             co_return;
         if (result.status != 0) {

@@ -63,7 +63,8 @@ QCoro::Task<> OnboardingModel::checkAgents()
     }
     if (m_agents)
         co_return;
-    const auto health = co_await probeHealth(QStringLiteral("127.0.0.1"), daemon.port, daemon.session);
+    auto probe = probeHealth(QStringLiteral("127.0.0.1"), daemon.port, daemon.session);
+    const auto health = co_await std::move(probe);
     if (self && health)
         setAgentsUnchecked(true);
 }
@@ -162,7 +163,8 @@ void OnboardingModel::setRelay(bool on)
 QCoro::Task<> OnboardingModel::runRelay(bool on)
 {
     QPointer<OnboardingModel> self(this);
-    const loginshell::Environment env = environment ? co_await environment() : co_await loginshell::loginShellEnvironment();
+    auto envTask = environment ? environment() : loginshell::loginShellEnvironment();
+    const loginshell::Environment env = co_await std::move(envTask);
     if (!self)
         co_return;
     std::optional<QString> tool = loginshell::searchPath(QStringLiteral("quorvel"), env);
@@ -187,7 +189,9 @@ QCoro::Task<> OnboardingModel::runRelay(bool on)
         process->start();
         bool ok = process->waitForStarted(-1);
         if (ok) {
-            co_await qCoro(*process).waitForFinished(-1);
+            auto wrapped = qCoro(*process);
+            auto finished = wrapped.waitForFinished(-1);
+            co_await std::move(finished);
             ok = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
         }
         if (!self)

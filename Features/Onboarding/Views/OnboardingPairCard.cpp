@@ -220,7 +220,8 @@ QCoro::Task<> OnboardingPairCard::watch(int generation, PhonePairing::Code code)
             co_return;
         std::optional<PhonePairing::State> state;
         try {
-            const auto answer = co_await daemon.request("GET", QStringLiteral("/pair-code"), 5);
+            auto asked = daemon.request("GET", QStringLiteral("/pair-code"), 5);
+            const auto answer = co_await std::move(asked);
             state = PhonePairing::State::from(wire::wireDecoder.decode<PhonePairing::StateAnswer>(answer.body));
         } catch (const LocalDaemon::TransportError &) {
         } catch (const wire::DecodeError &) {
