@@ -1196,6 +1196,8 @@ void SetupView::refresh()
     }
 }
 
+OnboardingModel *OnboardingView::model() const { return m_model; }
+
 void SetupView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);

@@ -39,6 +39,7 @@ public:
     OnboardingView(AppState *app, OnboardingModel *model, QWidget *parent = nullptr);
     QAbstractButton *mainButton() const { return m_main; }
     QWidget *page() const { return m_page; }
+    OnboardingModel *model() const;
 
 protected:
     void paintEvent(QPaintEvent *) override;

@@ -4,6 +4,7 @@
 #include "App/LaterViews.h"
 #include "App/OnboardingViews.h"
 #include "Features/Onboarding/Model/CLIUpdater.h"
+#include "Features/Onboarding/Model/OnboardingModel.h"
 #include "App/Placeholder.h"
 #include "App/PresentedSheet.h"
 #include "App/ToolWindow.h"
@@ -167,7 +168,9 @@ void RootView::refresh()
         }
     }
     const Cover cover = chooseCover(*m_app);
-    if (cover != m_cover) {
+    QObject *model = m_app->onboarding();
+    if (cover != m_cover || (cover == Cover::onboarding && m_coverModel != model)) {
+        m_coverModel = cover == Cover::onboarding ? model : nullptr;
         if (m_coverWidget)
             fadeOut(m_coverWidget);
         m_coverWidget = nullptr;

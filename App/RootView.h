@@ -65,6 +65,8 @@ private:
     QWidget *m_coverWidget = nullptr;
     Palette m_palette = Palette::none;
     Cover m_cover = Cover::none;
+    // The walk-through model the cover was made for: another model needs a cover of its own.
+    QPointer<QObject> m_coverModel;
     Watcher *m_watcher;
     std::vector<QPointer<QWidget>> m_leaving;
     QPointer<QDialog> m_reportSheet;

@@ -355,7 +355,10 @@ private Q_SLOTS:
         card.show();
         using K = onboarding::OnboardingPairCard::Step::Kind;
         QTRY_COMPARE_WITH_TIMEOUT(card.step().kind, K::showing, 10000);
+        // The first code stays: showing it asks for no second one.
+        QCOMPARE(card.step().code.offer, QStringLiteral("quorvel://pair?v=1&code=1"));
         QTRY_COMPARE_WITH_TIMEOUT(card.step().kind, K::expired, 10000);
+        QCOMPARE(posts, 1);
         QCOMPARE(card.title(), QStringLiteral("The code ran out"));
         QCOMPARE(card.detail(), QStringLiteral("Make a new one and scan it within 2 minutes."));
         saveArtifact(&card, QStringLiteral("onboarding-pair-card-expired"));

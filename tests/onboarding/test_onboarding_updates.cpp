@@ -152,7 +152,7 @@ private Q_SLOTS:
         const quint16 ws = freePort(), control = freePort();
         Standin standin(m_dir.path());
         // A working session makes a plain restart busy.
-        QVERIFY(standin.start({R"({"daemon":{"id":"standin-up","name":"Desk"},"sessions":[{"id":"s1","name":"a","agent":"shell","cwd":"/srv","status":"working"}]})",
+        QVERIFY(standin.start({R"({"daemon":{"id":"standin-up","name":"Desk"},"sessions":[{"session":{"id":"s1","name":"a","agent":"shell","cwd":"/srv","status":"working"}}]})",
                                {QStringLiteral("--version"), QStringLiteral("0.2.0")}, ws, control}));
         post(m_net, control, QStringLiteral("/test/release"), R"({"latest":"0.3.0","method":"brew","installMs":300})");
         QNetworkAccessManager net;

@@ -33,7 +33,7 @@ namespace {
 const QByteArray kScript = R"({"daemon":{"id":"standin-walk","name":"Desk"},
  "launcher":{"conversations":[
    {"id":"c1","cwd":"/srv/alpha","title":"A","updatedAt":"now-1m","agent":"claude"},
-   {"id":"c2","cwd":"/srv/beta","title":"B","updatedAt":"now-2m","agent":"codex"},
+   {"id":"c2","cwd":"/srv/beta","title":"B","updatedAt":"now-2m","agent":"claude"},
    {"id":"c3","cwd":"/srv/gamma/","title":"C","updatedAt":"now-3m","agent":"claude"},
    {"id":"c4","cwd":"/tmp/scratch","title":"T","updatedAt":"now-4m","agent":"claude"},
    {"id":"c5","cwd":"/srv/delta","title":"D","updatedAt":"now-5m","agent":"claude"}],
@@ -48,12 +48,14 @@ QAbstractButton *button(QWidget *root, const QString &name)
     return nullptr;
 }
 
-OnboardingView *walkThrough(QWidget *window)
+// The newest visible walk-through: an old one may still be fading out beneath it.
+OnboardingView *walkThrough(QWidget *window, OnboardingModel *model)
 {
+    OnboardingView *found = nullptr;
     for (auto *v : window->findChildren<OnboardingView *>())
-        if (v->isVisible())
-            return v;
-    return nullptr;
+        if (v->isVisible() && v->model() == model)
+            found = v;
+    return found;
 }
 
 } // namespace
@@ -98,8 +100,8 @@ private Q_SLOTS:
         app.launch();
         QVERIFY(app.onboarding());
         QPointer<OnboardingModel> model = app.onboarding();
-        QTRY_VERIFY(walkThrough(&window));
-        OnboardingView *view = walkThrough(&window);
+        QTRY_VERIFY(walkThrough(&window, model));
+        OnboardingView *view = walkThrough(&window, model);
         QCOMPARE(view->mainButton()->text(), QStringLiteral("Get Started"));
         QVERIFY(!button(view, QStringLiteral("Back")));
         QVERIFY(!button(view, QStringLiteral("EndWalkThrough")));
@@ -177,9 +179,10 @@ private Q_SLOTS:
         QMap<QString, QVariant> before;
         for (const QString &k : keysBefore)
             before.insert(k, SettingsStore::standard()->value(k));
-        app.setOnboarding(new OnboardingModel(OnboardingStep::projects, false, true, app.daemon(), &app));
-        QTRY_VERIFY(walkThrough(&window));
-        view = walkThrough(&window);
+        auto *replay = new OnboardingModel(OnboardingStep::projects, false, true, app.daemon(), &app);
+        app.setOnboarding(replay);
+        QTRY_VERIFY(walkThrough(&window, replay));
+        view = walkThrough(&window, replay);
         QVERIFY(button(view, QStringLiteral("EndWalkThrough")));
         QTRY_VERIFY_WITH_TIMEOUT(!app.onboarding()->chosenPaths().isEmpty(), 15000);
         view->mainButton()->click();

@@ -157,7 +157,8 @@ void OnboardingModel::setRelay(bool on)
     setIfChanged(m_relayError, std::optional<QString>(), this, &OnboardingModel::relayErrorChanged);
     setIfChanged(m_relayWanted, std::optional<bool>(on), this, &OnboardingModel::relayWantedChanged);
     setRelayState(RelayState::changing);
-    runRelay(on);
+    // Returns at once: the run starts from the event loop.
+    QMetaObject::invokeMethod(this, [this, on] { runRelay(on); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<> OnboardingModel::runRelay(bool on)

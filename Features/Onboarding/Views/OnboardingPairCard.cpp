@@ -184,8 +184,12 @@ void OnboardingPairCard::keyChanged()
     const std::pair<bool, int> key {m_step.kind == Step::Kind::minting, m_model ? int(m_model->relay()) : 0};
     if (key == m_key)
         return;
+    // A shown code is replaced only for a new relay state: the mint's own move from minting
+    // to showing would otherwise throw away the code it just showed.
+    const bool relayMoved = key.second != m_key.second;
     m_key = key;
-    mint(++m_mintGeneration);
+    if (m_step.kind == Step::Kind::minting || (m_step.kind == Step::Kind::showing && relayMoved))
+        mint(++m_mintGeneration);
 }
 
 QCoro::Task<> OnboardingPairCard::mint(int generation)
