@@ -12,6 +12,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <thread>
+
 using namespace quorvel;
 using State = HelperInstaller::State;
 
@@ -154,6 +156,17 @@ private Q_SLOTS:
         QCOMPARE(installer.state(), State::idle());
         installer.setState(State::finished());
         installer.absorb(QStringLiteral("==> Fetching node"));
+        QCoreApplication::processEvents();
+        QCOMPARE(installer.state(), State::finished());
+        // From another thread a text reaches the state through the event loop, only while
+        // the run is still under way.
+        installer.setState(State::running(QStringLiteral("Getting ready")));
+        std::thread([&] { installer.absorb(QStringLiteral("==> Pouring node--22.1.0.bottle.tar.gz")); }).join();
+        QCOMPARE(installer.state(), State::running(QStringLiteral("Getting ready")));
+        QCoreApplication::processEvents();
+        QCOMPARE(installer.state(), State::running(QStringLiteral("Installing node")));
+        std::thread([&] { installer.absorb(QStringLiteral("2/ login")); }).join();
+        installer.setState(State::finished());
         QCoreApplication::processEvents();
         QCOMPARE(installer.state(), State::finished());
     }

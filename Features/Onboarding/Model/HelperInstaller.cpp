@@ -6,11 +6,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringDecoder>
+#include <QThread>
 
 #include <QCoro/QCoroProcess>
-#include <QCoro/QCoroSignal>
 
+#include <coroutine>
 #include <memory>
+#include <vector>
 
 namespace quorvel {
 
@@ -25,6 +27,29 @@ QString trimmedBlanks(const QString &line)
         --end;
     return line.mid(start, end - start);
 }
+
+// Waits until the child has more output or has ended. QCoro's wait for a signal with a
+// time-out resumes through a queued call that can arrive after the time-out has already
+// resumed and freed it; this wait resumes exactly once, from the event loop, never inside the
+// process's own signal.
+struct MoreOutput {
+    QProcess *process;
+    std::vector<QMetaObject::Connection> connections {};
+
+    bool await_ready() const { return process->bytesAvailable() > 0 || process->state() == QProcess::NotRunning; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        auto wake = [this, handle] {
+            for (const auto &c : connections)
+                QObject::disconnect(c);
+            connections.clear();
+            QMetaObject::invokeMethod(process, [handle] { handle.resume(); }, Qt::QueuedConnection);
+        };
+        connections.push_back(QObject::connect(process, &QProcess::readyRead, process, wake));
+        connections.push_back(QObject::connect(process, &QProcess::finished, process, wake));
+    }
+    void await_resume() const {}
+};
 
 } // namespace
 
@@ -167,15 +192,15 @@ QCoro::Task<HelperInstaller::Result> HelperInstaller::run(Command command, login
                 onLine(line);
         }
     };
-    while (process->state() != QProcess::NotRunning || process->bytesAvailable() > 0) {
+    for (;;) {
         if (process->bytesAvailable() > 0) {
             take(process->readAll());
             continue;
         }
-        auto ready = qCoro(process.get(), &QProcess::readyRead, std::chrono::milliseconds(200));
-        co_await std::move(ready);
-        if (process->state() == QProcess::NotRunning && process->bytesAvailable() == 0)
+        if (process->state() == QProcess::NotRunning)
             break;
+        MoreOutput more {process.get()};
+        co_await more;
     }
     take(process->readAll());
     buffer += decoder.decode(QByteArray());
@@ -196,10 +221,16 @@ void HelperInstaller::absorb(const QString &line)
     if (!text)
         return;
     QPointer<HelperInstaller> self(this);
-    QMetaObject::invokeMethod(this, [self, text = *text] {
+    auto apply = [self, text = *text] {
         if (self && self->m_state.kind == State::Kind::running)
             self->setState(State::running(text));
-    }, Qt::QueuedConnection);
+    };
+    // Read on the installer's own thread, a text applies at once, so the run's last progress
+    // shows before the run's end does; from another thread it goes through the event loop.
+    if (QThread::currentThread() == thread())
+        apply();
+    else
+        QMetaObject::invokeMethod(this, apply, Qt::QueuedConnection);
 }
 
 QCoro::Task<> HelperInstaller::install()
