@@ -210,14 +210,14 @@ private:
                 m_commandBlock = column(8, m_ask);
                 QLabel *caption;
                 if (command->homebrewFirst) {
-                    caption = new QLabel;
-                    caption->setWordWrap(true);
-                    caption->setTextFormat(Qt::RichText);
+                    caption = new ThemedRichLabel(
+                        [] {
+                            return QStringLiteral("<span style=\"color:%1\">Install Homebrew from <a style=\"color:%2\" href=\"https://brew.sh\">brew.sh</a>, "
+                                                  "then run this in a terminal. This window picks the Quorvel CLI up by itself once it answers.</span>")
+                                .arg(P::inkSecondary.current().name(), P::ink.current().name());
+                        },
+                        T::footnote);
                     caption->setOpenExternalLinks(true);
-                    caption->setFont(T::footnote.font());
-                    caption->setText(QStringLiteral("<span style=\"color:%1\">Install Homebrew from <a style=\"color:%2\" href=\"https://brew.sh\">brew.sh</a>, "
-                                                    "then run this in a terminal. This window picks the Quorvel CLI up by itself once it answers.</span>")
-                                         .arg(P::inkSecondary.current().name(), P::ink.current().name()));
                 } else {
                     caption = text(QStringLiteral("Or run this in a terminal. This window picks the Quorvel CLI up by itself once it answers."), T::footnote,
                                    P::inkSecondary);

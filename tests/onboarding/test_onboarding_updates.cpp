@@ -57,6 +57,16 @@ QStringList texts(QWidget *w)
     return out;
 }
 
+// The row as it stands, in both appearances.
+void snapBoth(QWidget *w, const QString &name)
+{
+    for (auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
+        ui::EffectiveAppearance::instance().setChosenScheme(scheme);
+        saveArtifact(w, name + (scheme == ui::ColorScheme::light ? QStringLiteral("-light") : QStringLiteral("-dark")));
+    }
+    ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
+}
+
 } // namespace
 
 class UpdatesTest : public QObject {
@@ -175,16 +185,16 @@ private Q_SLOTS:
         QVERIFY(pauses >= 1);
         QVERIFY(texts(bar.cliRow()).contains(QStringLiteral("Quorvel CLI 0.3.0 is out")));
         QVERIFY(texts(bar.cliRow()).contains(QStringLiteral("You have 0.2.0 \u00B7 Homebrew")));
-        saveArtifact(&bar, QStringLiteral("update-cli-available"));
+        snapBoth(&bar, QStringLiteral("update-cli-available"));
         // Install: installing at once, then on disk and ready.
         QSignalSpy rows(&updater, &CLIUpdater::rowChanged);
         bar.findChild<QAbstractButton *>(QStringLiteral("UpdateCLI"))->click();
         QCOMPARE(updater.row(), Row::installing("0.3.0"));
         QVERIFY(qobject_cast<onboarding::SweepRow *>(bar.cliRow()));
-        saveArtifact(&bar, QStringLiteral("update-cli-installing"));
+        snapBoth(&bar, QStringLiteral("update-cli-installing"));
         QTRY_COMPARE_WITH_TIMEOUT(updater.row(), Row::ready("0.3.0", true), 10000);
         QVERIFY(texts(bar.cliRow()).contains(QStringLiteral("Starts once no session is working")));
-        saveArtifact(&bar, QStringLiteral("update-cli-ready"));
+        snapBoth(&bar, QStringLiteral("update-cli-ready"));
         // Restart while a session works: busy, the confirmation, Cancel keeps the row.
         bar.findChild<QAbstractButton *>(QStringLiteral("RestartCLI"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(asked, 10000);
@@ -197,7 +207,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(asked, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(updater.row().kind, Row::Kind::restarting, 10000);
         QCOMPARE(updater.row(), Row::restarting("0.3.0"));
-        saveArtifact(&bar, QStringLiteral("update-cli-restarting"));
+        snapBoth(&bar, QStringLiteral("update-cli-restarting"));
         QTRY_COMPARE_WITH_TIMEOUT(updater.row(), Row::none(), 15000);
         QTRY_VERIFY(!bar.isVisible());
     }
@@ -250,12 +260,8 @@ private Q_SLOTS:
             const QStringList shown = texts(bar.cliRow());
             for (const QString &t : c.shown)
                 QVERIFY2(shown.contains(t), qPrintable(c.name + ": " + shown.join(" | ")));
-            for (auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
-                ui::EffectiveAppearance::instance().setChosenScheme(scheme);
-                saveArtifact(&bar, QStringLiteral("update-cli-%1-%2").arg(c.name, scheme == ui::ColorScheme::light ? "light" : "dark"));
-            }
+            snapBoth(&bar, QStringLiteral("update-cli-") + c.name);
         }
-        ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
         // Copy puts exactly the command on the pasteboard, twice over.
         auto *copy = bar.findChild<QAbstractButton *>(QStringLiteral("CopyCommand"));
         copy->click();
@@ -290,11 +296,7 @@ private Q_SLOTS:
         QVERIFY(texts(bar.appRow()).contains(QStringLiteral("Quorvel 9.0.0 is out")));
         QVERIFY(texts(bar.appRow()).contains(QStringLiteral("Built from source: update it and build again")));
         QVERIFY(bar.findChild<QAbstractButton *>(QStringLiteral("ShowRelease"))->isEnabled());
-        for (auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
-            ui::EffectiveAppearance::instance().setChosenScheme(scheme);
-            saveArtifact(&bar, QStringLiteral("update-app-available-%1").arg(scheme == ui::ColorScheme::light ? "light" : "dark"));
-        }
-        ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
+        snapBoth(&bar, QStringLiteral("update-app-available"));
         // An equal version shows nothing.
         QCoreApplication::setApplicationVersion(QStringLiteral("9.0.0"));
         AppUpdater equal(true, url, &m_net);

@@ -10,17 +10,21 @@
 #include "App/MainWindow.h"
 #include "App/OnboardingViews.h"
 #include "App/RootView.h"
+#include "App/SetUpProgress.h"
 #include "Features/Launcher/Model/RecentFolderStore.h"
 #include "Features/Onboarding/Model/OnboardingModel.h"
 #include "Features/Onboarding/Views/OnboardingKit.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
 #include "UI/Appearance.h"
+#include "UI/Controls/SegmentSwitch.h"
 #include "UI/Typography.h"
 #include "tests/support/TestArtifacts.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,7 +34,7 @@ using namespace quorvel::test;
 
 namespace {
 
-const QByteArray kScript = R"({"daemon":{"id":"standin-walk","name":"Desk"},
+const QByteArray kScript = R"({"daemon":{"id":"standin-walk","name":"Desk","voice":1},
  "launcher":{"conversations":[
    {"id":"c1","cwd":"/srv/alpha","title":"A","updatedAt":"now-1m","agent":"claude"},
    {"id":"c2","cwd":"/srv/beta","title":"B","updatedAt":"now-2m","agent":"claude"},
@@ -58,6 +62,15 @@ OnboardingView *walkThrough(QWidget *window, OnboardingModel *model)
     return found;
 }
 
+QStringList shownTexts(QWidget *root)
+{
+    QStringList out;
+    for (auto *l : root->findChildren<QLabel *>())
+        if (l->isVisibleTo(root))
+            out << l->text();
+    return out;
+}
+
 } // namespace
 
 class WalkThroughTest : public QObject {
@@ -77,6 +90,64 @@ class WalkThroughTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { ui::loadFonts(); }
+
+    // The set-up step and the set-up screen follow every phase and installer state as they
+    // change, each saved in both appearances.
+    void setUpPhases()
+    {
+        using IState = HelperInstaller::State;
+        using Phase = AppState::Phase;
+        for (const QString &key : SettingsStore::standard()->keys())
+            SettingsStore::standard()->remove(key);
+        AppState::Environment environment = AppState::Environment::standard();
+        environment.folder = m_dir.filePath(QStringLiteral("phases"));
+        QDir().mkpath(environment.folder);
+        environment.underTest = true;
+        environment.daemon.port = freePort();
+        environment.daemon.controlPort = freePort();
+        AppState app(environment);
+        auto *model = new OnboardingModel(OnboardingStep::setUp, false, false, app.daemon(), &app);
+        OnboardingView view(&app, model);
+        view.resize(1100, 780);
+        view.show();
+        SetupView screen(&app);
+        screen.resize(900, 640);
+        screen.show();
+        struct Case {
+            QString name;
+            Phase phase;
+            IState installer;
+            QStringList shown;
+        };
+        const Case cases[] = {
+            {"needs-update", Phase::needsUpdate("0.1.9"), IState::idle(),
+             {"The Quorvel CLI needs an update", "This computer has 0.1.9; this app needs 0.1.10 or later.", "brew upgrade quorvel && quorvel service install"}},
+            {"failed", Phase::failed("The service turned the pairing down."), IState::idle(),
+             {"Couldn't connect this app to it", "The service turned the pairing down."}},
+            {"starting", Phase::starting(), IState::idle(), {"Looking for the Quorvel CLI"}},
+            {"consent", Phase::needsConsent(), IState::idle(), {"Quorvel CLI installed", "Connect this app to it"}},
+            {"not-running", Phase::notRunning(), IState::idle(), {"Install the Quorvel CLI"}},
+            {"installing", Phase::notRunning(), IState::running("Downloading"), {"Installing the Quorvel CLI", QStringLiteral("Downloading\u2026")}},
+            {"install-failed", Phase::notRunning(), IState::failed("the tap is gone"),
+             {"Couldn't install the Quorvel CLI", "the tap is gone", "brew install tarnwickley/tap/quorvel && quorvel setup"}},
+            {"no-homebrew", Phase::notRunning(), IState::noHomebrew(),
+             {"Homebrew isn't on this computer", "brew install tarnwickley/tap/quorvel && quorvel setup"}},
+            {"install-finished", Phase::notRunning(), IState::finished(), {QStringLiteral("Starting it\u2026")}},
+            {"pairing", Phase::pairing(), IState::idle(), {"Connecting this app to it"}},
+            {"ready", Phase::ready(), IState::idle(), {"This app is connected to it"}},
+        };
+        for (const Case &c : cases) {
+            app.setPhase(c.phase);
+            model->installer()->setState(c.installer);
+            for (const QString &t : c.shown)
+                QTRY_VERIFY2(shownTexts(&view).contains(t), qPrintable(c.name + ": " + t + " not in " + shownTexts(&view).join(" | ")));
+            const auto button = SetUpProgress::button(c.phase, c.installer);
+            QTRY_COMPARE(view.mainButton()->text(), button.label());
+            QCOMPARE(view.mainButton()->isEnabled(), button.kind != SetUpProgress::Button::Kind::busy);
+            snap(&view, QStringLiteral("setup-") + c.name);
+            snap(&screen, QStringLiteral("setup-screen-") + c.name);
+        }
+    }
 
     void firstRunFromWelcomeToStart()
     {
@@ -152,6 +223,26 @@ private Q_SLOTS:
         QCOMPARE(pinned, (QSet<QString> {"/srv/alpha", "/srv/gamma", "/srv/picked"}));
         QCOMPARE(app.folders()->pinned(computer).size(), 3);
         snap(&window, QStringLiteral("voice"));
+        // A key typed here is kept by the service; the connected row names the computer keeping it.
+        auto *voiceSwitch = view->findChild<ui::SegmentSwitch *>();
+        QVERIFY(voiceSwitch);
+        Q_EMIT voiceSwitch->chosen(QStringLiteral("openAI"));
+        QLineEdit *keyField = nullptr;
+        QTRY_VERIFY((keyField = view->findChild<QLineEdit *>()));
+        keyField->setText(QStringLiteral("sk-good-1234"));
+        QAbstractButton *connectKey = nullptr;
+        QTRY_VERIFY(([&] {
+            for (auto *b : view->findChildren<QAbstractButton *>())
+                if (b->isVisible() && b->text() == QLatin1String("Connect"))
+                    connectKey = b;
+            return connectKey != nullptr;
+        }()));
+        QTRY_VERIFY(connectKey->isEnabled());
+        connectKey->click();
+        QTRY_VERIFY_WITH_TIMEOUT(view->findChild<QLabel *>(QStringLiteral("KeptOn")), 10000);
+        QCOMPARE(view->findChild<QLabel *>(QStringLiteral("KeptOn"))->text(), QStringLiteral("Kept on Desk"));
+        QTest::qWait(100);
+        snap(&window, QStringLiteral("voice-connected"));
         view->mainButton()->click();
         QCOMPARE(model->step(), OnboardingStep::ready);
         QTRY_VERIFY(view->findChild<QWidget *>(QStringLiteral("ReadySummary")));
@@ -164,7 +255,8 @@ private Q_SLOTS:
                                  }()),
                                  10000);
         QCOMPARE(rows, (QStringList {"The Quorvel CLI is running in the background on this computer", "Claude Code is ready",
-                                     "3 projects pinned: alpha, gamma, picked", "Dictation built in"}));
+                                     "3 projects pinned: alpha, gamma, picked",
+                                     "Talk it through with OpenAI, dictation built in"}));
         QTest::qWait(300);
         snap(&window, QStringLiteral("ready"));
         QCOMPARE(view->mainButton()->text(), QStringLiteral("Start a Session"));

@@ -6,6 +6,7 @@
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/MiniSpinner.h"
 #include "UI/Controls/RoundedFill.h"
+#include "UI/Appearance.h"
 #include "UI/Icons.h"
 
 #include <QApplication>
@@ -74,8 +75,10 @@ OnboardingPage::OnboardingPage(bool mark, std::optional<QString> eyebrow, const 
     }
     if (ask)
         col->addWidget(ask);
+    // The column takes the width first, up to its 470 points; the margins share what is left,
+    // so the page stays centred.
     row->addStretch(1);
-    row->addWidget(m_left, 1, Qt::AlignVCenter);
+    row->addWidget(m_left, 1000, Qt::AlignVCenter);
     if (learn) {
         learn->setFixedWidth(380);
         row->addWidget(learn, 0, Qt::AlignVCenter);
@@ -134,18 +137,35 @@ LearnFact::LearnFact(const QString &point, const QString &rest, QWidget *mark, Q
     mc->addWidget(mark, 0, Qt::AlignHCenter | Qt::AlignTop);
     mc->addStretch(1);
     row->addWidget(markColumn, 0, Qt::AlignTop);
-    m_text = new QLabel(this);
-    m_text->setWordWrap(true);
-    m_text->setTextFormat(Qt::RichText);
-    const QFont pf = T::bodyStrong.font(), rf = T::body.font();
-    m_text->setFont(rf);
-    m_text->setText(QStringLiteral("<span style=\"font-family:'%1'; font-weight:600; color:%2\">%3</span> <span style=\"color:%4\">%5</span>")
-                        .arg(pf.family(), P::ink.current().name(), point.toHtmlEscaped(), P::inkSecondary.current().name(), rest.toHtmlEscaped()));
+    m_text = new ThemedRichLabel(
+        [point, rest] {
+            return QStringLiteral("<span style=\"font-family:'%1'; font-weight:600; color:%2\">%3</span> <span style=\"color:%4\">%5</span>")
+                .arg(T::bodyStrong.font().family(), P::ink.current().name(), point.toHtmlEscaped(), P::inkSecondary.current().name(),
+                     rest.toHtmlEscaped());
+        },
+        T::body, this);
     m_text->setAccessibleName(point + u' ' + rest);
     row->addWidget(m_text, 1);
 }
 
 QString LearnFact::text() const { return m_text->accessibleName(); }
+
+ThemedRichLabel::ThemedRichLabel(std::function<QString()> html, ui::FontSpec font, QWidget *parent)
+    : QLabel(parent), m_html(std::move(html)), m_font(font)
+{
+    setWordWrap(true);
+    setTextFormat(Qt::RichText);
+    auto &appearance = ui::EffectiveAppearance::instance();
+    connect(&appearance, &ui::EffectiveAppearance::schemeChanged, this, &ThemedRichLabel::apply);
+    connect(&appearance, &ui::EffectiveAppearance::textScaleChanged, this, &ThemedRichLabel::apply);
+    apply();
+}
+
+void ThemedRichLabel::apply()
+{
+    setFont(m_font.font());
+    setText(m_html());
+}
 
 // ---- text button ---------------------------------------------------------------------------
 

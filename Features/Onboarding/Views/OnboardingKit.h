@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QVBoxLayout;
@@ -70,6 +71,19 @@ protected:
 };
 
 // Its mark in a 14-point column, then the point and the rest as one paragraph.
+// A rich-text label whose colours are written into its text: the text is made again at every
+// appearance or text-size switch.
+class ThemedRichLabel : public QLabel {
+    Q_OBJECT
+public:
+    ThemedRichLabel(std::function<QString()> html, ui::FontSpec font, QWidget *parent = nullptr);
+
+private:
+    void apply();
+    std::function<QString()> m_html;
+    ui::FontSpec m_font;
+};
+
 class LearnFact : public QWidget {
     Q_OBJECT
 public:
