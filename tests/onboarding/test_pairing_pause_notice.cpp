@@ -1,0 +1,156 @@
+// The notice of a pairing pause after wrong codes, through the real notifier to a notification
+// server of the test's own on a private session bus: one notice per strike, across the
+// answers that carry the same strike and across a restart of the application.
+
+#include "App/AppState.h"
+#include "Features/System/Model/SettingsStore.h"
+#include "tests/support/PrivateBus.h"
+
+#include <QDBusConnection>
+#include <QDateTime>
+#include <QMutex>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+struct Posted {
+    QString title;
+    QString body;
+};
+
+// org.freedesktop.Notifications on its own connection and thread, so the notifier's blocking
+// capability question is answered while the main thread waits for it.
+class NoticeServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    QList<Posted> posted() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_posted;
+    }
+
+public Q_SLOTS:
+    QStringList GetCapabilities() { return {QStringLiteral("body")}; }
+    uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &body, const QStringList &, const QVariantMap &, int)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_posted.push_back({summary, body});
+        return uint(m_posted.size());
+    }
+    void CloseNotification(uint) {}
+
+Q_SIGNALS:
+    void NotificationClosed(uint id, uint reason);
+    void ActionInvoked(uint id, const QString &action);
+
+private:
+    mutable QMutex m_mutex;
+    QList<Posted> m_posted;
+};
+
+PausedPairing::Status strike(double at, const QString &route, qint64 tries)
+{
+    PausedPairing::Status status;
+    status.strikes = 1;
+    status.pausedUntil = at + 120000;
+    status.lastStrike = PausedPairing::Strike {1, at, at + 120000, route, tries};
+    return status;
+}
+
+} // namespace
+
+class PairingPauseNoticeTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    PrivateBus m_bus;
+    QThread m_serverThread;
+    NoticeServer *m_server = nullptr;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_bus.start(m_dir.filePath(QStringLiteral("bus")), false));
+        m_server = new NoticeServer;
+        m_server->moveToThread(&m_serverThread);
+        m_serverThread.start();
+        bool registered = false;
+        QMetaObject::invokeMethod(
+            m_server,
+            [this, &registered] {
+                QDBusConnection bus = QDBusConnection::connectToBus(QString::fromLatin1(qgetenv("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("server"));
+                registered = bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), m_server,
+                                                QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)
+                    && bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
+            },
+            Qt::BlockingQueuedConnection);
+        QVERIFY(registered);
+    }
+
+    void cleanupTestCase()
+    {
+        QMetaObject::invokeMethod(m_server, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+        m_serverThread.quit();
+        m_serverThread.wait();
+    }
+
+    void oneNoticePerStrike()
+    {
+        for (const QString &key : SettingsStore::standard()->keys())
+            SettingsStore::standard()->remove(key);
+        AppState::Environment environment = AppState::Environment::standard();
+        environment.folder = m_dir.filePath(QStringLiteral("app"));
+        QDir().mkpath(environment.folder);
+        environment.underTest = true;
+        auto app = std::make_unique<AppState>(environment);
+        const QDateTime now = QDateTime::currentDateTime();
+        const double ms = double(now.toMSecsSinceEpoch());
+        const QString key = QStringLiteral("quorvel.mac.pairingPause.notifiedAt");
+
+        // No status, or one without a strike: nothing posted, nothing stored.
+        app->notifyPairingPause(std::nullopt, now);
+        PausedPairing::Status none;
+        app->notifyPairingPause(none, now);
+        QVERIFY(!SettingsStore::standard()->value(key).isValid());
+
+        // A strike 599 seconds old with nothing stored: announced once, however many answers
+        // carry it.
+        const double first = ms - 599000;
+        app->notifyPairingPause(strike(first, QStringLiteral("lan"), 5), now);
+        app->notifyPairingPause(strike(first, QStringLiteral("lan"), 5), now);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->posted().size(), 1, 10000);
+        QVERIFY(m_server->posted()[0].title.startsWith(QStringLiteral("Pairing paused for ")));
+        QCOMPARE(m_server->posted()[0].body,
+                 QStringLiteral("5 wrong codes were typed for this computer, on the Wi\u2011Fi. If that wasn\u2019t you, nothing has been paired."));
+        QCOMPARE(SettingsStore::standard()->value(key).toDouble(), first);
+
+        // The same strike after a restart stays silent; a newer one through the relay is told.
+        app.reset();
+        app = std::make_unique<AppState>(environment);
+        app->notifyPairingPause(strike(first, QStringLiteral("lan"), 5), now);
+        app->notifyPairingPause(strike(first + 1000, QStringLiteral("relay"), 6), now);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->posted().size(), 2, 10000);
+        QCOMPARE(m_server->posted()[1].body,
+                 QStringLiteral("6 wrong codes were typed for this computer, through the relay. If that wasn\u2019t you, nothing has been paired."));
+
+        // A first answer after a new installation whose strike is over ten minutes old: kept,
+        // not told; a later strike is told whatever its age.
+        SettingsStore::standard()->remove(key);
+        const double old = ms - 601000;
+        app->notifyPairingPause(strike(old, QString(), 2), now);
+        QCOMPARE(SettingsStore::standard()->value(key).toDouble(), old);
+        app->notifyPairingPause(strike(old + 1, QString(), 3), now);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->posted().size(), 3, 10000);
+        QVERIFY(m_server->posted()[2].body.startsWith(QStringLiteral("3 wrong codes were typed for this computer, on the Wi\u2011Fi.")));
+    }
+};
+
+QTEST_MAIN(PairingPauseNoticeTest)
+#include "test_pairing_pause_notice.moc"
