@@ -9,7 +9,7 @@
 #include "Features/System/Model/SettingsStore.h"
 #include "Protocol/SetupRecords.h"
 #include "Protocol/WireCoding.h"
-#include "UI/ReadableColor.h"
+#include "Features/Terminal/Model/TerminalText.h"
 
 #include <QDir>
 #include <QTest>
@@ -389,9 +389,12 @@ private Q_SLOTS:
         QCOMPARE(quorvel::newlyWaiting(now, before), answer);
     }
 
+    // The WCAG vectors, through the one code the terminal's screen draws with.
     void readableColours()
     {
-        using namespace ui::ReadableColor;
+        const auto readable = &TerminalText::readableColor;
+        const auto contrast = &TerminalText::contrastRatio;
+        const auto luminance = &TerminalText::relativeLuminance;
         QCOMPARE(readable(0x000000, 0xFFFFFF, 0x123456), 0x000000u);
         QVERIFY(qAbs(contrast(0x000000, 0xFFFFFF) - 21.0) < 1e-9);
         // Mid grey on white: about 3.9, no saturation: the fallback.
@@ -400,7 +403,7 @@ private Q_SLOTS:
         // Pure red on white (about 4.0): same hue and saturation, darker, at least 5.0.
         QVERIFY(qAbs(contrast(0xFF0000, 0xFFFFFF) - 4.0) < 0.01);
         const auto red = readable(0xFF0000, 0xFFFFFF, 0);
-        const auto h = hsl(red);
+        const auto h = TerminalText::hslComponents(red);
         QVERIFY(h.hue < 1e-6 || h.hue > 1 - 1e-6);
         QVERIFY(qAbs(h.saturation - 1.0) < 0.02);
         QVERIFY(h.lightness < 0.5);
@@ -410,9 +413,11 @@ private Q_SLOTS:
         // Higher bits are ignored.
         QCOMPARE(luminance(0xFF000000), 0.0);
         // Round trips.
-        for (std::uint32_t c : {0x000000u, 0xFFFFFFu, 0xFF0000u, 0x00FF00u, 0x0000FFu, 0x4CC38Au, 0x5B9CF6u, 0xF0B341u, 0x808080u, 0x123456u,
-                                0xE5676Bu, 0x010203u})
-            QCOMPARE(rgb(hsl(c).hue, hsl(c).saturation, hsl(c).lightness), c);
+        for (quint32 c : {0x000000u, 0xFFFFFFu, 0xFF0000u, 0x00FF00u, 0x0000FFu, 0x4CC38Au, 0x5B9CF6u, 0xF0B341u, 0x808080u, 0x123456u,
+                          0xE5676Bu, 0x010203u}) {
+            const auto c3 = TerminalText::hslComponents(c);
+            QCOMPARE(TerminalText::hexColor(c3.hue, c3.saturation, c3.lightness), c);
+        }
         QVERIFY(qAbs(luminance(0xFFFFFF) - 1.0) < 1e-9);
     }
 
