@@ -46,15 +46,6 @@ std::function<QCoro::Task<loginshell::Environment>()> fixed(loginshell::Environm
     return [env] { return [](loginshell::Environment e) -> QCoro::Task<loginshell::Environment> { co_return e; }(env); };
 }
 
-void post(QNetworkAccessManager &net, quint16 port, const QString &path, const QByteArray &body)
-{
-    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    QNetworkReply *reply = net.post(request, body);
-    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
-    reply->deleteLater();
-}
-
 const QByteArray kAgentsScript = R"({"daemon":{"id":"standin-onboard","name":"Desk"},"launcher":{"agents":[
  {"kind":"claude","name":"Claude Code","installed":true,"signedIn":false,"install":"npm i -g claude","signIn":"claude login"},
  {"kind":"codex","name":"Codex","installed":false,"install":"npm i -g codex","signIn":"codex login"}]}})";

@@ -1,6 +1,8 @@
 // The installer's child processes: real shell scripts stand in for Homebrew and the tool, in
 // a temporary folder that the installer's list of Homebrew places points at.
 
+#include "OnboardingPeers.h"
+
 #include "Features/Onboarding/Model/HelperInstaller.h"
 
 #include <QCoreApplication>
@@ -15,6 +17,7 @@
 #include <thread>
 
 using namespace quorvel;
+using namespace quorvel::test;
 using State = HelperInstaller::State;
 
 namespace {
@@ -40,17 +43,6 @@ T await(QCoro::Task<T> task)
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     return *out;
-}
-
-void awaitVoid(QCoro::Task<> task)
-{
-    bool done = false;
-    [](QCoro::Task<> t, bool &d) -> QCoro::Task<> {
-        co_await std::move(t);
-        d = true;
-    }(std::move(task), done);
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 }
 
 loginshell::Environment plainEnvironment(const QString &path)
@@ -114,7 +106,7 @@ private Q_SLOTS:
         QStringList states;
         connect(&installer, &HelperInstaller::stateChanged, [&] { states << installer.state().text; });
         installer.setState(State::running(QStringLiteral("Getting ready")));
-        awaitVoid(installer.install());
+        awaitTask(installer.install());
         QCOMPARE(installer.state(), State::failed(QStringLiteral("the tap is gone")));
         QVERIFY(!QFile::exists(marker));
     }
@@ -132,7 +124,7 @@ private Q_SLOTS:
         QStringList texts;
         connect(&installer, &HelperInstaller::stateChanged, [&] { texts << installer.state().text; });
         installer.setState(State::running(QStringLiteral("Getting ready")));
-        awaitVoid(installer.install());
+        awaitTask(installer.install());
         QCOMPARE(installer.state(), State::finished());
         QVERIFY(!QFile::exists(brewRan));
         QCOMPARE(texts, (QStringList {"Getting ready", "Checking what Quorvel needs", "Starting the Quorvel CLI", ""}));
@@ -144,7 +136,7 @@ private Q_SLOTS:
         HelperInstaller installer;
         installer.environment = [] { return []() -> QCoro::Task<loginshell::Environment> { co_return plainEnvironment(QStringLiteral("/nonexistent")); }(); };
         installer.setState(State::running(QStringLiteral("Getting ready")));
-        awaitVoid(installer.install());
+        awaitTask(installer.install());
         QCOMPARE(installer.state(), State::noHomebrew());
     }
 

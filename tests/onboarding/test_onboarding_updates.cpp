@@ -39,23 +39,6 @@ std::optional<CLIUpdate::Status> decode(const QByteArray &json)
     }
 }
 
-void post(QNetworkAccessManager &net, quint16 port, const QString &path, const QByteArray &body)
-{
-    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    QNetworkReply *reply = net.post(request, body);
-    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
-    reply->deleteLater();
-}
-
-QStringList texts(QWidget *w)
-{
-    QStringList out;
-    for (auto *l : w->findChildren<QLabel *>())
-        if (l->isVisibleTo(w) && !l->text().isEmpty())
-            out << l->text();
-    return out;
-}
 
 // The row as it stands, in both appearances.
 void snapBoth(QWidget *w, const QString &name)

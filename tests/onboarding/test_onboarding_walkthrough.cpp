@@ -62,15 +62,6 @@ OnboardingView *walkThrough(QWidget *window, OnboardingModel *model)
     return found;
 }
 
-QStringList shownTexts(QWidget *root)
-{
-    QStringList out;
-    for (auto *l : root->findChildren<QLabel *>())
-        if (l->isVisibleTo(root))
-            out << l->text();
-    return out;
-}
-
 } // namespace
 
 class WalkThroughTest : public QObject {
@@ -140,7 +131,7 @@ private Q_SLOTS:
             app.setPhase(c.phase);
             model->installer()->setState(c.installer);
             for (const QString &t : c.shown)
-                QTRY_VERIFY2(shownTexts(&view).contains(t), qPrintable(c.name + ": " + t + " not in " + shownTexts(&view).join(" | ")));
+                QTRY_VERIFY2(texts(&view).contains(t), qPrintable(c.name + ": " + t + " not in " + texts(&view).join(" | ")));
             const auto button = SetUpProgress::button(c.phase, c.installer);
             QTRY_COMPARE(view.mainButton()->text(), button.label());
             QCOMPARE(view.mainButton()->isEnabled(), button.kind != SetUpProgress::Button::Kind::busy);
