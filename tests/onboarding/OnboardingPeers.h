@@ -3,7 +3,9 @@
 // The stand-ins a walk-through test starts: the release feed with its archive, a Homebrew
 // that installs from it, and the environment the installer and the relay switch run in.
 
+#include "App/AppState.h"
 #include "Features/Onboarding/Model/HelperInstaller.h"
+#include "Features/System/Model/SettingsStore.h"
 #include "tests/support/Standin.h"
 
 #include <QCoreApplication>
@@ -34,6 +36,22 @@ inline void awaitTask(QCoro::Task<> task)
     }(std::move(task), done);
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+// An application state's environment for one case: no settings left from an earlier case,
+// a folder of its own, a watcher that looks often, the service on the given ports.
+inline AppState::Environment freshEnvironment(const QString &folder, quint16 ws, quint16 control)
+{
+    for (const QString &key : SettingsStore::standard()->keys())
+        SettingsStore::standard()->remove(key);
+    AppState::Environment environment = AppState::Environment::standard();
+    environment.folder = folder;
+    QDir().mkpath(folder);
+    environment.underTest = true;
+    environment.watchPeriod = std::chrono::milliseconds(100);
+    environment.daemon.port = ws;
+    environment.daemon.controlPort = control;
+    return environment;
 }
 
 // A test hook of the stand-in service: a JSON POST on its control port, awaited.

@@ -60,16 +60,7 @@ class OnboardingFlowTest : public QObject {
 
     std::unique_ptr<AppState> makeState(quint16 ws, quint16 control)
     {
-        for (const QString &key : SettingsStore::standard()->keys())
-            SettingsStore::standard()->remove(key);
-        AppState::Environment environment = AppState::Environment::standard();
-        environment.folder = m_dir.filePath(QStringLiteral("app-%1").arg(ws));
-        QDir().mkpath(environment.folder);
-        environment.underTest = true;
-        environment.watchPeriod = std::chrono::milliseconds(100);
-        environment.daemon.port = ws;
-        environment.daemon.controlPort = control;
-        return std::make_unique<AppState>(environment);
+        return std::make_unique<AppState>(freshEnvironment(m_dir.filePath(QStringLiteral("app-%1").arg(ws)), ws, control));
     }
 
     // The install from the set-up step, as far as the stand-in archive lets it go.
@@ -301,13 +292,14 @@ private Q_SLOTS:
         using K = onboarding::OnboardingPairCard::Step::Kind;
         QTRY_COMPARE_WITH_TIMEOUT(card.step().kind, K::failed, 10000);
         QVERIFY(card.step().code.offer.isEmpty());
-        bool answered = false;
-        [](LocalDaemon d, bool &a) -> QCoro::Task<> {
+        bool answered = false, probed = false;
+        [](LocalDaemon d, bool &a, bool &p) -> QCoro::Task<> {
             auto probe = probeHealth(QStringLiteral("127.0.0.1"), d.port, d.session);
             const auto info = co_await std::move(probe);
             a = info.has_value();
-        }(daemon, answered);
-        QTest::qWait(500);
+            p = true;
+        }(daemon, answered, probed);
+        QTRY_VERIFY_WITH_TIMEOUT(probed, 10000);
         QVERIFY(!answered);
         foreign.kill();
         foreign.waitForFinished(5000);

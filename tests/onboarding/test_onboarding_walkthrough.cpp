@@ -88,15 +88,7 @@ private Q_SLOTS:
     {
         using IState = HelperInstaller::State;
         using Phase = AppState::Phase;
-        for (const QString &key : SettingsStore::standard()->keys())
-            SettingsStore::standard()->remove(key);
-        AppState::Environment environment = AppState::Environment::standard();
-        environment.folder = m_dir.filePath(QStringLiteral("phases"));
-        QDir().mkpath(environment.folder);
-        environment.underTest = true;
-        environment.daemon.port = freePort();
-        environment.daemon.controlPort = freePort();
-        AppState app(environment);
+        AppState app(freshEnvironment(m_dir.filePath(QStringLiteral("phases")), freePort(), freePort()));
         auto *model = new OnboardingModel(OnboardingStep::setUp, false, false, app.daemon(), &app);
         OnboardingView view(&app, model);
         view.resize(1100, 780);
@@ -145,16 +137,7 @@ private Q_SLOTS:
         const quint16 ws = freePort(), control = freePort();
         Standin standin(m_dir.path());
         QVERIFY(standin.start({kScript, {}, ws, control}));
-        for (const QString &key : SettingsStore::standard()->keys())
-            SettingsStore::standard()->remove(key);
-        AppState::Environment environment = AppState::Environment::standard();
-        environment.folder = m_dir.filePath(QStringLiteral("app"));
-        QDir().mkpath(environment.folder);
-        environment.underTest = true;
-        environment.watchPeriod = std::chrono::milliseconds(100);
-        environment.daemon.port = ws;
-        environment.daemon.controlPort = control;
-        AppState app(environment);
+        AppState app(freshEnvironment(m_dir.filePath(QStringLiteral("app")), ws, control));
         registerOnboardingViews();
         MainWindow window(&app);
         window.resize(1200, 800);

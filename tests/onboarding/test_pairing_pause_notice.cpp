@@ -2,8 +2,8 @@
 // server of the test's own on a private session bus: one notice per strike, across the
 // answers that carry the same strike and across a restart of the application.
 
-#include "App/AppState.h"
-#include "Features/System/Model/SettingsStore.h"
+#include "OnboardingPeers.h"
+
 #include "tests/support/PrivateBus.h"
 
 #include <QDBusConnection>
@@ -103,12 +103,8 @@ private Q_SLOTS:
 
     void oneNoticePerStrike()
     {
-        for (const QString &key : SettingsStore::standard()->keys())
-            SettingsStore::standard()->remove(key);
-        AppState::Environment environment = AppState::Environment::standard();
-        environment.folder = m_dir.filePath(QStringLiteral("app"));
-        QDir().mkpath(environment.folder);
-        environment.underTest = true;
+        // No service answers on these ports: the notice needs none.
+        const AppState::Environment environment = freshEnvironment(m_dir.filePath(QStringLiteral("app")), freePort(), freePort());
         auto app = std::make_unique<AppState>(environment);
         const QDateTime now = QDateTime::currentDateTime();
         const double ms = double(now.toMSecsSinceEpoch());
