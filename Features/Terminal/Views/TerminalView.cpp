@@ -232,9 +232,9 @@ struct TerminalView::Impl {
         if (p.y() < 0 || p.y() >= totalLines()) return p.x();
         const Row &r = line(p.y());
         int x = std::clamp(p.x(), 0, core.cols() - 1);
-        if (r.cells[size_t(x)].width == 0 && x > 0) --x;
+        if (r.cells[size_t(x)].width() == 0 && x > 0) --x;
         if (!isWordChar(r.cells[size_t(x)].cp)) return x;
-        while (x > 0 && (r.cells[size_t(x - 1)].width == 0 ? x > 1 && isWordChar(r.cells[size_t(x - 2)].cp)
+        while (x > 0 && (r.cells[size_t(x - 1)].width() == 0 ? x > 1 && isWordChar(r.cells[size_t(x - 2)].cp)
                                                              : isWordChar(r.cells[size_t(x - 1)].cp)))
             --x;
         return x;
@@ -244,10 +244,10 @@ struct TerminalView::Impl {
         if (p.y() < 0 || p.y() >= totalLines()) return p.x();
         const Row &r = line(p.y());
         int x = std::clamp(p.x(), 0, core.cols() - 1);
-        if (r.cells[size_t(x)].width == 0 && x > 0) --x;
+        if (r.cells[size_t(x)].width() == 0 && x > 0) --x;
         if (!isWordChar(r.cells[size_t(x)].cp)) return x;
         while (x + 1 < core.cols() &&
-               (r.cells[size_t(x + 1)].width == 0 || isWordChar(r.cells[size_t(x + 1)].cp)))
+               (r.cells[size_t(x + 1)].width() == 0 || isWordChar(r.cells[size_t(x + 1)].cp)))
             ++x;
         return x;
     }
@@ -272,7 +272,7 @@ struct TerminalView::Impl {
             std::string text;
             for (int x = std::max(0, from); x <= std::min(to, core.cols() - 1); ++x) {
                 const Cell &c = r.cells[size_t(x)];
-                if (c.width == 0) continue;
+                if (c.width() == 0) continue;
                 if (c.cp == 0) text += ' ';
                 else text += r.cellText(x);
             }
@@ -331,7 +331,7 @@ struct TerminalView::Impl {
         if (!linkFinder) return {};
         // The finder's columns count cells: build the row with one character per cell.
         QString text;
-        for (const Cell &k : r.cells) text += k.cp && k.width ? (k.cp < 0x10000 ? QChar(char16_t(k.cp)) : QChar(0xFFFD)) : QChar(' ');
+        for (const Cell &k : r.cells) text += k.cp && k.width() ? (k.cp < 0x10000 ? QChar(char16_t(k.cp)) : QChar(0xFFFD)) : QChar(' ');
         for (const auto &range : linkFinder(text))
             if (cell.x() >= range.start && cell.x() < range.start + range.length) return range.url;
         return {};
@@ -516,8 +516,8 @@ void TerminalView::paintEvent(QPaintEvent *event)
         const bool caretRow = cur.visible && cur.y + d->offset == vy;
         for (int x = 0; x < core.cols(); ++x) {
             const Cell &c = row.cells[size_t(x)];
-            if (c.width == 0) continue;
-            const int w = c.width;
+            if (c.width() == 0) continue;
+            const int w = c.width();
             QColor fg = d->resolve(c.style.fg, true);
             QColor bg = d->resolve(c.style.bg, false);
             bool rev = (c.style.attrs & Reverse) != 0;
@@ -556,7 +556,7 @@ void TerminalView::paintEvent(QPaintEvent *event)
                 p.drawRect(cellRect.adjusted(0.5, 0.5, -0.5, -0.5));
             }
         }
-        if (caretRow && cur.x >= 0 && cur.x < core.cols() && row.cells[size_t(cur.x)].width == 0) {
+        if (caretRow && cur.x >= 0 && cur.x < core.cols() && row.cells[size_t(cur.x)].width() == 0) {
             // The caret over the right half of a wide character: drawn as an outline.
             p.setPen(QPen(d->colors.caret, 1));
             p.drawRect(QRectF(cur.x * d->cellW, top, d->cellW, d->cellH).adjusted(0.5, 0.5, -0.5, -0.5));
