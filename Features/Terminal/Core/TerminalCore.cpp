@@ -431,8 +431,8 @@ struct TerminalCore::Impl {
             // while this line is printed, the row itself further ahead than the cells it holds
             // (those the clear will write).
             if (size_t(rows) + 6 < ring.size()) {
-                __builtin_prefetch(&ring[ringIndex(size_t(rows) + 6)], 1);
-                const Row &next = ring[ringIndex(size_t(rows) + 3)];
+                __builtin_prefetch(&ring[ringIndex(size_t(rows) + 5)], 1);
+                const Row &next = ring[ringIndex(size_t(rows) + 2)];
                 const auto prefetch = [](const void *data, size_t bytes) {
                     for (size_t k = 0; k < bytes; k += 64) __builtin_prefetch(static_cast<const char *>(data) + k, 1);
                 };
@@ -1364,6 +1364,11 @@ struct TerminalCore::Impl {
             char32_t cp = 0, lcp = 0;
             size_t len = 1;
             bool stop = false;
+            // The cursor's row, at the first glyph.
+            const auto fetchRow = [&] {
+                row = &liveRow(y);
+                cells = row->cells.data();
+            };
             for (; i < n; i += len) {
                 const uint8_t b = p[i];
                 int bc = UTF8PROC_BOUNDCLASS_OTHER;
@@ -1373,10 +1378,7 @@ struct TerminalCore::Impl {
                     w = 1;
                     if (open && lbc != UTF8PROC_BOUNDCLASS_PREPEND && cx + 1 < width) {
                         // ASCII among the text: as plain glyphs, without the decoding.
-                        if (!row) {
-                            row = &liveRow(y);
-                            cells = row->cells.data();
-                        }
+                        if (!row) fetchRow();
                         size_t j = i;
                         do {
                             putGlyph(cells, width, cx, char32_t(p[j]), 1, st);
@@ -1418,10 +1420,7 @@ struct TerminalCore::Impl {
                     }
                 }
                 if (!plain || w == 0 || !open || cx + w >= width) break;
-                if (!row) {
-                    row = &liveRow(y);
-                    cells = row->cells.data();
-                }
+                if (!row) fetchRow();
                 putGlyph(cells, width, cx, cp, w, st);
                 lcp = cp;
                 lx = cx;
@@ -1457,25 +1456,53 @@ struct TerminalCore::Impl {
             privateMarker = char(c);
             ++j;
         }
-        while (j < n) {
+        // As collectParam() byte by byte, with the count and the open parameter in locals.
+        int pc = 0, cur = 0;
+        bool started = false, overflow = false;
+        for (; j < n; ++j) {
             c = uint8_t(data[j]);
-            if (c >= '0' && c <= '9' && paramStarted && params[size_t(paramCount - 1)] >= 0) {
-                // More digits of an open parameter: read them in one go.
-                int v = params[size_t(paramCount - 1)];
-                do {
-                    v = std::min(maxParamValue, v * 10 + (c - '0'));
-                    c = ++j < n ? uint8_t(data[j]) : 0;
-                } while (c >= '0' && c <= '9');
-                params[size_t(paramCount - 1)] = v;
-                continue;
-            }
-            if ((c >= '0' && c <= '9') || c == ';' || c == ':') {
-                collectParam(c);
-                ++j;
+            if (c >= '0' && c <= '9') {
+                if (!started) {
+                    if (pc >= maxParams) {
+                        overflow = true;
+                        continue;
+                    }
+                    sub[size_t(pc)] = false;
+                    ++pc;
+                    started = true;
+                    cur = 0;
+                } else if (cur < 0) {
+                    cur = 0;
+                }
+                cur = std::min(maxParamValue, cur * 10 + (c - '0'));
+                params[size_t(pc - 1)] = cur;
+            } else if (c == ';' || c == ':') {
+                if (!started) {
+                    if (pc >= maxParams) {
+                        overflow = true;
+                        continue;
+                    }
+                    params[size_t(pc)] = -1;
+                    sub[size_t(pc)] = false;
+                    ++pc;
+                }
+                started = false;
+                if (pc >= maxParams) {
+                    overflow = true;
+                    continue;
+                }
+                params[size_t(pc)] = -1;
+                sub[size_t(pc)] = c == ':';
+                ++pc;
+                started = true;
+                cur = -1;
             } else {
                 break;
             }
         }
+        paramCount = pc;
+        paramStarted = started;
+        paramOverflow = overflow;
         if (j < n && c >= 0x40 && c <= 0x7E) {
             state = State::Ground;
             csiDispatch(c);
