@@ -120,6 +120,9 @@ struct TerminalView::Impl {
 
     Impl(TerminalView *view, int scrollback) : q(view), core(80, 24, scrollback) { clock = &ownClock; }
 
+    // Lines looked at on each side of a clicked one for an address that wraps onto it.
+    static constexpr int linkReach = 64;
+
     int totalLines() const { return core.scrollbackSize() + core.rows(); }
     int firstVisibleLine() const { return core.scrollbackSize() - offset; }
     const Row &line(int l) const
@@ -329,10 +332,18 @@ struct TerminalView::Impl {
         const Cell &c = r.cells[size_t(cell.x())];
         if (c.style.link) return QString::fromStdString(core.linkUri(c.style.link));
         if (!linkFinder) return {};
-        // The finder's columns count cells: build the row with one character per cell.
-        QString text;
-        for (const Cell &k : r.cells) text += k.cp && k.width() ? (k.cp < 0x10000 ? QChar(char16_t(k.cp)) : QChar(0xFFFD)) : QChar(' ');
-        for (const auto &range : linkFinder(text))
+        // The lines around the clicked one, so that an address wrapped over rows is found whole;
+        // the finder's columns count cells: one character per cell.
+        const int at = firstVisibleLine() + cell.y();
+        const int from = std::max(0, at - linkReach), to = std::min(totalLines(), at + linkReach + 1);
+        QStringList rows;
+        for (int l = from; l < to; ++l) {
+            QString text;
+            for (const Cell &k : line(l).cells)
+                text += k.cp && k.width() ? (k.cp < 0x10000 ? QChar(char16_t(k.cp)) : QChar(0xFFFD)) : QChar(' ');
+            rows << text;
+        }
+        for (const auto &range : linkFinder(rows, core.cols(), at - from))
             if (cell.x() >= range.start && cell.x() < range.start + range.length) return range.url;
         return {};
     }
