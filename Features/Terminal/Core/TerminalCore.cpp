@@ -1141,44 +1141,60 @@ struct TerminalCore::Impl {
         interOverflow = false;
     }
 
-    void collectParam(uint8_t b)
+    // One byte of parameters ('0' to '9', ';', ':') with the count, the open parameter's value
+    // and the flags in the caller's locals, so that a whole sequence read in one go keeps them in
+    // registers; false for any other byte.
+    [[gnu::always_inline]] bool paramByte(uint8_t b, int &pc, int &cur, bool &started, bool &overflow)
     {
         if (b >= '0' && b <= '9') {
-            if (!paramStarted) {
-                if (paramCount >= maxParams) {
-                    paramOverflow = true;
-                    return;
+            if (!started) {
+                if (pc >= maxParams) {
+                    overflow = true;
+                    return true;
                 }
-                params[size_t(paramCount)] = 0;
-                sub[size_t(paramCount)] = false;
-                ++paramCount;
-                paramStarted = true;
+                sub[size_t(pc)] = false;
+                ++pc;
+                started = true;
+                cur = 0;
+            } else if (cur < 0) {
+                cur = 0;
             }
-            int &v = params[size_t(paramCount - 1)];
-            if (v < 0) v = 0;
-            v = std::min(maxParamValue, v * 10 + (b - '0'));
-            return;
+            cur = std::min(maxParamValue, cur * 10 + (b - '0'));
+            params[size_t(pc - 1)] = cur;
+            return true;
         }
+        if (b != ';' && b != ':') return false;
         // ';' or ':': close the current parameter (an empty one is "default").
-        if (!paramStarted) {
-            if (paramCount >= maxParams) {
-                paramOverflow = true;
-                return;
+        if (!started) {
+            if (pc >= maxParams) {
+                overflow = true;
+                return true;
             }
-            params[size_t(paramCount)] = -1;
-            sub[size_t(paramCount)] = false;
-            ++paramCount;
+            params[size_t(pc)] = -1;
+            sub[size_t(pc)] = false;
+            ++pc;
         }
-        paramStarted = false;
-        if (paramCount >= maxParams) {
-            paramOverflow = true;
-            return;
+        started = false;
+        if (pc >= maxParams) {
+            overflow = true;
+            return true;
         }
-        params[size_t(paramCount)] = -1;
-        sub[size_t(paramCount)] = b == ':';
-        ++paramCount;
-        paramStarted = true;
-        // The new parameter stays "default" until a digit comes.
+        params[size_t(pc)] = -1;
+        sub[size_t(pc)] = b == ':';
+        ++pc;
+        started = true;
+        cur = -1; // the new parameter stays "default" until a digit comes
+        return true;
+    }
+
+    void collectParam(uint8_t b)
+    {
+        int pc = paramCount, cur = paramStarted ? params[size_t(paramCount - 1)] : 0;
+        bool started = paramStarted, overflow = paramOverflow;
+        paramByte(b, pc, cur, started, overflow);
+        paramCount = pc;
+        paramStarted = started;
+        paramOverflow = overflow;
     }
 
     void collectIntermediate(uint8_t b)
@@ -1461,44 +1477,7 @@ struct TerminalCore::Impl {
         bool started = false, overflow = false;
         for (; j < n; ++j) {
             c = uint8_t(data[j]);
-            if (c >= '0' && c <= '9') {
-                if (!started) {
-                    if (pc >= maxParams) {
-                        overflow = true;
-                        continue;
-                    }
-                    sub[size_t(pc)] = false;
-                    ++pc;
-                    started = true;
-                    cur = 0;
-                } else if (cur < 0) {
-                    cur = 0;
-                }
-                cur = std::min(maxParamValue, cur * 10 + (c - '0'));
-                params[size_t(pc - 1)] = cur;
-            } else if (c == ';' || c == ':') {
-                if (!started) {
-                    if (pc >= maxParams) {
-                        overflow = true;
-                        continue;
-                    }
-                    params[size_t(pc)] = -1;
-                    sub[size_t(pc)] = false;
-                    ++pc;
-                }
-                started = false;
-                if (pc >= maxParams) {
-                    overflow = true;
-                    continue;
-                }
-                params[size_t(pc)] = -1;
-                sub[size_t(pc)] = c == ':';
-                ++pc;
-                started = true;
-                cur = -1;
-            } else {
-                break;
-            }
+            if (!paramByte(c, pc, cur, started, overflow)) break;
         }
         paramCount = pc;
         paramStarted = started;
