@@ -31,22 +31,6 @@ bool CanvasRef::operator<(const CanvasRef &other) const
     return false;
 }
 
-QString boardDisplayName(const QString &file)
-{
-    QString name = file;
-    for (const QLatin1StringView suffix : {QLatin1StringView(".html"), QLatin1StringView(".htm")}) {
-        if (name.endsWith(suffix, Qt::CaseInsensitive)) {
-            name.chop(suffix.size());
-            break;
-        }
-    }
-    static const QRegularExpression revision(QStringLiteral("^R\\d+[A-Za-z]*(?=[\\s\\x{00B7}\\-_\\x{2013}\\x{2014}.:]|$)"));
-    name.remove(revision);
-    static const QRegularExpression separators(QStringLiteral("^[\\s\\x{00B7}\\-_\\x{2013}\\x{2014}.:]+"));
-    name.remove(separators);
-    return name;
-}
-
 MacCanvas::MacCanvas(QObject *parent) : QObject(parent) {}
 
 MacCanvas *MacCanvas::demo(DemoBoards boards, QObject *parent)

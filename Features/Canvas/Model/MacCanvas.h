@@ -4,6 +4,7 @@
 // folders. The link builds it, hands it its send, is-connected and name functions, and passes
 // it the canvas frames and the errors it may own.
 
+#include "Features/Canvas/Model/Canvas.h"
 #include "Protocol/CanvasRecords.h"
 #include "Protocol/ClientFrame.h"
 #include "Protocol/FeatureFailure.h"
@@ -30,10 +31,6 @@ struct CanvasRef {
     // By folder, then group, then canvas; a present group or canvas before an absent one.
     bool operator<(const CanvasRef &other) const;
 };
-
-// A board file's name as shown: without ".html"/".htm", the "R<n><letters>" revision prefix
-// and the separators after it.
-QString boardDisplayName(const QString &file);
 
 class MacCanvas : public QObject {
     Q_OBJECT
