@@ -33,6 +33,27 @@ bool CanvasRef::operator<(const CanvasRef &other) const
 
 MacCanvas::MacCanvas(QObject *parent) : QObject(parent) {}
 
+std::optional<CanvasList> MacCanvas::listing(const CanvasRef &ref) const
+{
+    const auto it = m_lists.find(ref);
+    return it == m_lists.end() ? std::nullopt : std::optional<CanvasList>(it->second);
+}
+
+CanvasRef MacCanvas::ref(const QString &cwd, const QString &group, const std::optional<QString> &canvasId)
+{
+    if (!canvasId || *canvasId == Canvas::sharedId)
+        return CanvasRef {cwd, std::nullopt, std::nullopt};
+    return CanvasRef {cwd, group, canvasId};
+}
+
+QString MacCanvas::nextCanvasId(const CanvasesList &list)
+{
+    QStringList ids;
+    for (const CanvasInfo &info : list.canvases)
+        ids << info.canvas;
+    return Canvas::nextId(ids);
+}
+
 MacCanvas *MacCanvas::demo(DemoBoards boards, QObject *parent)
 {
     auto *client = new MacCanvas(parent);

@@ -59,6 +59,13 @@ public:
 
     // The latest listing of every followed canvas.
     const std::map<CanvasRef, CanvasList> &lists() const { return m_lists; }
+    // The latest listing of a followed canvas, once one has come.
+    std::optional<CanvasList> listing(const CanvasRef &ref) const;
+    // The address of canvas `canvasId` of `group` in the project at `cwd` on that computer:
+    // "shared" (or no id) is the project folder's own canvas, without group or canvas.
+    static CanvasRef ref(const QString &cwd, const QString &group, const std::optional<QString> &canvasId);
+    // The id a new canvas of a group takes there: the next after those the service lists.
+    static QString nextCanvasId(const CanvasesList &list);
     void follow(const CanvasRef &ref);
     void unfollow(const CanvasRef &ref);
 
