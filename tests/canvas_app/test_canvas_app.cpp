@@ -5,6 +5,7 @@
 
 #include "../shell/RunningApp.h"
 #include "App/AppState.h"
+#include "tests/canvas_files/CanvasFileIo.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "UI/Typography.h"
 
@@ -39,16 +40,12 @@ ToolTab canvas(const char *id)
 
 void write(const QString &path, const QByteArray &bytes)
 {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    writeFile(path, bytes);
 }
 
 QByteArray read(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return readFile(path);
 }
 
 QStringList entries(const QString &folder)

@@ -1,8 +1,9 @@
 #include "Features/Canvas/Model/CanvasAnnotationsPrompt.h"
 
+#include "Protocol/Characters.h"
+
 #include <QSet>
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 namespace quorvel {
 
@@ -91,19 +92,6 @@ QString cleaned(QString text)
     text.replace(u'"', u'\'');
     text.replace(u'\n', u' ');
     return text;
-}
-
-QString firstCharacters(const QString &text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype at = 0;
-    for (int i = 0; i < count; ++i) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        at = next;
-    }
-    return text.left(at);
 }
 
 } // namespace
