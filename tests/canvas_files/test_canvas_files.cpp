@@ -199,6 +199,7 @@ private slots:
         QTest::newRow("entities") << "<title>&lt;a&gt; &quot;b&quot; &#39;c&apos;&nbsp;d</title>"
                                   << std::optional<QString>("<a> \"b\" 'c' d");
         QTest::newRow("shortest") << "<title>A</title><title>B</title>" << std::optional<QString>("A");
+        QTest::newRow("other whitespace") << QString::fromUtf8("<title>\u00A0Two\u2003words\u00A0</title>") << std::optional<QString>("Two words");
         QTest::newRow("cut at 80") << "<title>" + QString(79, 'a') + " bcd</title>" << std::optional<QString>(QString(79, 'a'));
     }
     void titles()

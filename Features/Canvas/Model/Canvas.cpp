@@ -283,7 +283,8 @@ std::optional<QString> title(const QString &html)
     text.replace(QLatin1StringView("&apos;"), QLatin1StringView("'"));
     text.replace(QLatin1StringView("&nbsp;"), QLatin1StringView(" "));
     text.replace(QLatin1StringView("&amp;"), QLatin1StringView("&"));
-    static const QRegularExpression space(QStringLiteral("\\s+"));
+    // Every whitespace character separates, not only the ASCII ones.
+    static const QRegularExpression space(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     const QString joined = text.split(space, Qt::SkipEmptyParts).join(u' ');
     if (joined.isEmpty())
         return std::nullopt;
