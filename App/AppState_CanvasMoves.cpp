@@ -135,6 +135,7 @@ bool AppState::moveTool(const ToolTab &tab, const QString &from, const QString &
             m_browsers->transfer(tab, from, to, arriving);
         }
     } else if (tab.tool == Tool::canvas) {
+        const QString fromRoot = canvasRoot(from);
         oldFolder = canvasFolder(tab, from);
         arriving = ToolTab {Tool::canvas, Canvas::nextId(usedCanvasIds(to))};
         const QString root = canvasRoot(to);
@@ -145,7 +146,7 @@ bool AppState::moveTool(const ToolTab &tab, const QString &from, const QString &
         };
         if (!newFolder || !Canvas::number(*arriving.id))
             return fail(QStringLiteral("the group has no canvas number left."));
-        if (!oldFolder || !Canvas::isInside(canvasRoot(from), *oldFolder))
+        if (!oldFolder || !Canvas::isInside(fromRoot, *oldFolder))
             return fail(QStringLiteral("its folder lies outside the canvas folder."));
         if (!QDir().mkpath(QFileInfo(*newFolder).path()))
             return fail(QStringLiteral("could not make ") + QFileInfo(*newFolder).path());
