@@ -62,6 +62,10 @@ namespace quorvel {
 
 class BrowserHistory;
 class BrowserPage;
+class CanvasPage;
+struct CanvasCommand;
+struct CanvasEvent;
+class PluginBridge;
 class BrowserStore;
 class CommandCenterController;
 class Dictation;
@@ -524,6 +528,36 @@ public:
     // The window of the web inspector (dev tools of the front page), while open.
     QPointer<QWidget> webInspector;
 
+    // ---- canvas pages, their events and annotation (App/AppState_Canvas.cpp) ----------------------
+    // How long a canvas page may take to frame a board for its picture; tests shorten it.
+    struct CanvasTimings {
+        std::chrono::milliseconds frameAnswer {3000};
+    };
+    CanvasTimings canvasTimings;
+    // The canvas tab the group shows: the front one, else the layout's first; none without one.
+    std::optional<ToolTab> canvasTab(const QString &group) const;
+    // Makes the folder of a canvas when the project that holds the root is on this computer,
+    // and keeps the canvases out of its git.
+    void ensureCanvasFolder(const QString &folder, const QString &group);
+    // The tab's live page, served from the tab's canvas folder; made and loaded on first use,
+    // kept until its key is forgotten.
+    CanvasPage *canvasPage(const QString &group, const ToolTab &tab);
+    PluginBridge *canvasBridge(const QString &group, const ToolTab &tab);
+    // Sends to the page of the group's canvas tab (the shared canvas without one); no wait.
+    void sendToCanvas(const CanvasCommand &command, const QString &group);
+    std::vector<CanvasAnnotate::Mark> canvasMarks(const QString &group) const;
+    bool isKeyCanvas(const QString &group) const;
+    void forgetCanvasPage(const QString &key);
+    void handleCanvasEvent(const CanvasEvent &event, const QString &group, const ToolTab &tab);
+    // Annotation is on: the group is the design group and its front tab is a canvas.
+    bool isCanvasFront(const QString &group) const;
+    CanvasAnnotate::Tool annotateTool(const QString &group) const;
+    void setAnnotateTool(CanvasAnnotate::Tool tool, const QString &group);
+    QCoro::Task<> syncAnnotateTool(QString group);
+    void markSent(const std::vector<QString> &ids, const QString &group);
+    // The PNG of one board framed in the shown canvas view; none when it cannot be had.
+    QCoro::Task<std::optional<QByteArray>> boardPicture(QString group, QString file);
+
     // ---- composers: the attachment inbox and the plan in front -----------------------------------
     // Appends to the session's waiting attachments, then raises the inbox revision.
     void queueAttachment(PendingAttachment attachment, const QString &sessionId);
@@ -766,6 +800,8 @@ Q_SIGNALS:
     void annotateInkChanged();
     void canvasZoomShownChanged();
     void canvasesDrawnOnChanged();
+    // A canvas page asked for the menu of a revision of its boards.
+    void canvasRevisionMenuAsked(int revision, const QString &group, const ToolTab &tab);
     void composerDraftsChanged();
     void composerFocusRequestChanged();
     void attachmentInboxChanged();
