@@ -39,7 +39,8 @@ void Canvas::registerScheme()
     // Not a local scheme: a board in a sandboxed frame could not load its own pictures then.
     QWebEngineUrlScheme scheme(Canvas::schemeName);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
+    // Cross-origin requests are allowed so that the canvas page may fetch its own files.
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
