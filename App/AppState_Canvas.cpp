@@ -4,6 +4,7 @@
 #include "App/AppState.h"
 
 #include "Features/Browser/Model/InspectScripts.h"
+#include "Features/Canvas/Model/Canvas.h"
 #include "Features/Canvas/Model/CanvasMessages.h"
 #include "Features/Canvas/Views/CanvasPage.h"
 #include "Features/Comments/Model/MacComments.h"
@@ -38,6 +39,7 @@ void AppState::ensureCanvasFolder(const QString &folder, const QString &group)
     if (!QFileInfo::exists(project))
         return;
     QDir().mkpath(folder);
+    Canvas::keepOutOfGit(project);
 }
 
 CanvasPage *AppState::canvasPage(const QString &group, const ToolTab &tab)

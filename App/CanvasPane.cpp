@@ -23,27 +23,6 @@
 
 namespace quorvel {
 
-std::vector<CanvasBoard> listCanvasBoards(const QString &folder)
-{
-    static const QRegularExpression size(QStringLiteral("<meta[^>]*name=[\"']board[\"'][^>]*content=[\"'](\\d{2,5})\\s*[x\u00D7]\\s*(\\d{2,5})"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    std::vector<CanvasBoard> out;
-    const QDir dir(folder);
-    for (const QFileInfo &info : dir.entryInfoList({QStringLiteral("*.html"), QStringLiteral("*.htm")}, QDir::Files, QDir::Name)) {
-        CanvasBoard board;
-        board.file = info.fileName();
-        board.modified = info.lastModified().isValid() ? info.lastModified().toMSecsSinceEpoch() / 1000.0 : 0;
-        QFile f(info.filePath());
-        if (f.open(QIODevice::ReadOnly))
-            if (const auto m = size.match(QString::fromUtf8(f.read(8192))); m.hasMatch()) {
-                board.width = std::min(8000, m.captured(1).toInt());
-                board.height = std::min(8000, m.captured(2).toInt());
-            }
-        out.push_back(board);
-    }
-    return out;
-}
-
 // ---- tool controls ------------------------------------------------------------------------------
 
 CanvasToolControls::CanvasToolControls(AppState *app, CanvasPage *page, QString group, ToolTab tab, QWidget *parent)
@@ -159,7 +138,7 @@ void CanvasPane::relist(bool always)
 {
     if (!m_app || !m_page || m_page->bridge()->readyCount() == 0)
         return;
-    std::vector<CanvasBoard> boards = listCanvasBoards(m_page->folder());
+    std::vector<CanvasBoard> boards = Canvas::boards(m_page->folder());
     const bool changed = boards != m_boards;
     if (!changed && !always && m_rendered)
         return;

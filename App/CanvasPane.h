@@ -68,7 +68,4 @@ private:
     bool m_rendered = false;
 };
 
-// The boards of a canvas folder, by file name.
-std::vector<CanvasBoard> listCanvasBoards(const QString &folder);
-
 } // namespace quorvel
