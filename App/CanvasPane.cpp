@@ -127,6 +127,7 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
     });
     connect(app, &AppState::canvasNamesChanged, this, [this] { m_title->setText(m_app ? m_app->canvasName(m_group, m_tab) : QString()); });
     m_title->setText(app->canvasName(m_group, m_tab));
+    sendTheme();
     m_lister.setInterval(listEvery);
     connect(&m_lister, &QTimer::timeout, this, [this] { relist(); });
     m_lister.start();
@@ -165,6 +166,7 @@ void CanvasPane::pageReady()
 
 void CanvasPane::sendTheme()
 {
+    m_title->setStyleSheet(QStringLiteral("color: %1").arg(ui::Palette::ink.current().name()));
     if (!m_app || !m_page || m_page->bridge()->readyCount() == 0)
         return;
     const bool appDark = ui::EffectiveAppearance::current() == ui::ColorScheme::dark;

@@ -1,6 +1,6 @@
 #include "Features/Canvas/Views/BoardStillView.h"
 
-#include <QEvent>
+#include <QChildEvent>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -51,6 +51,13 @@ BoardStillView::~BoardStillView()
 {
     // The page must go before its profile.
     delete page();
+}
+
+void BoardStillView::childEvent(QChildEvent *event)
+{
+    QWebEngineView::childEvent(event);
+    if (event->added() && event->child()->isWidgetType())
+        static_cast<QWidget *>(event->child())->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 int BoardStillView::blocked() const

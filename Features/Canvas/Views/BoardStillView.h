@@ -28,6 +28,10 @@ public:
     // Tests stand in a failure of the blocking here.
     static inline std::function<bool(QWebEngineProfile *)> installBlocking;
 
+protected:
+    // The page's own drawing widget comes later; it lets the mouse pass too.
+    void childEvent(QChildEvent *event) override;
+
 private:
     QWebEngineProfile *m_profile;
     class Blocker;
