@@ -63,6 +63,7 @@ namespace quorvel {
 class BrowserHistory;
 class BrowserPage;
 class CanvasPage;
+struct CanvasRef;
 struct CanvasCommand;
 struct CanvasEvent;
 class PluginBridge;
@@ -542,6 +543,11 @@ public:
     // The tab's live page, served from the tab's canvas folder; made and loaded on first use,
     // kept until its key is forgotten.
     CanvasPage *canvasPage(const QString &group, const ToolTab &tab);
+    // The paired computer that holds the group's canvases, when the shown computer is not this
+    // one: its boards come through its service, and nothing is made on this disk.
+    MacLink *remoteCanvasLink(const QString &group) const;
+    // Where the tab's canvas lies on that computer: the common folder of the group's sessions.
+    CanvasRef remoteCanvasRef(const QString &group, const ToolTab &tab) const;
     PluginBridge *canvasBridge(const QString &group, const ToolTab &tab);
     // Sends to the page of the group's canvas tab (the shared canvas without one); no wait.
     void sendToCanvas(const CanvasCommand &command, const QString &group);

@@ -7,6 +7,7 @@
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Canvas/Model/CanvasMessages.h"
 #include "Features/Canvas/Views/CanvasPage.h"
+#include "Features/Canvas/Model/MacCanvas.h"
 #include "Features/Comments/Model/MacComments.h"
 #include "Features/Publishing/Model/MacPublishing.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QFutureWatcher>
 #include <QTimer>
 #include <QWebEngineView>
 
@@ -42,17 +44,66 @@ void AppState::ensureCanvasFolder(const QString &folder, const QString &group)
     Canvas::keepOutOfGit(project);
 }
 
+MacLink *AppState::remoteCanvasLink(const QString &group) const
+{
+    MacLink *shown = shownLink();
+    if (!shown || shown == localLink() || !shown->canvas())
+        return nullptr;
+    for (const Session &s : shown->sessions())
+        if (s.group.value_or(s.id) == group)
+            return shown;
+    return nullptr;
+}
+
+CanvasRef AppState::remoteCanvasRef(const QString &group, const ToolTab &tab) const
+{
+    QStringList folders;
+    if (MacLink *link = remoteCanvasLink(group))
+        for (const Session &s : link->sessions())
+            if (s.group.value_or(s.id) == group)
+                folders << s.cwd;
+    return MacCanvas::ref(Canvas::commonFolder(folders).value_or(QStringLiteral("~")), group, tab.canvasId());
+}
+
+namespace {
+
+// Board pages of a paired computer's canvas, asked of its service.
+CanvasSchemeHandler::BoardSource remoteBoards(QPointer<MacCanvas> canvas, CanvasRef ref)
+{
+    return [canvas, ref](const QString &file, std::function<void(std::optional<QByteArray>)> answer) {
+        if (!canvas) {
+            answer(std::nullopt);
+            return;
+        }
+        auto *watcher = new QFutureWatcher<FeatureResult<CanvasBoardFile>>(canvas);
+        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, answer] {
+            const auto future = watcher->future();
+            const auto *board = future.resultCount() > 0 ? future.result().value() : nullptr;
+            answer(board ? std::optional(board->html.toUtf8()) : std::nullopt);
+            watcher->deleteLater();
+        });
+        watcher->setFuture(canvas->board(ref, file));
+    };
+}
+
+} // namespace
+
 CanvasPage *AppState::canvasPage(const QString &group, const ToolTab &tab)
 {
     const QString key = pageKey(group, tab);
     if (const auto it = canvasPages.find(key); it != canvasPages.end())
         if (auto *page = qobject_cast<CanvasPage *>(it->second.data()))
             return page;
-    canvasRoot(group);
-    const QString folder = canvasFolder(tab, group).value_or(QString());
-    if (!folder.isEmpty())
-        ensureCanvasFolder(folder, group);
-    auto *page = new CanvasPage(folder, this);
+    CanvasPage *page = nullptr;
+    if (MacLink *remote = remoteCanvasLink(group)) {
+        page = new CanvasPage(remoteBoards(remote->canvas(), remoteCanvasRef(group, tab)), this);
+    } else {
+        canvasRoot(group);
+        const QString folder = canvasFolder(tab, group).value_or(QString());
+        if (!folder.isEmpty())
+            ensureCanvasFolder(folder, group);
+        page = new CanvasPage(folder, this);
+    }
     PluginBridge *bridge = page->bridge();
     QPointer<AppState> self(this);
     bridge->onMessage = [self, group, tab](const PluginMessage &message) {

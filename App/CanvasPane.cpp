@@ -5,6 +5,7 @@
 #include "Features/Canvas/Model/CanvasMessages.h"
 #include "Features/Canvas/Views/CanvasPage.h"
 #include "Features/Launcher/Views/RevealInFiles.h"
+#include "Link/MacLink.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "UI/Appearance.h"
 #include "UI/Controls/ComponentTag.h"
@@ -74,11 +75,13 @@ void CanvasToolControls::refresh()
     QPointer<AppState> app = m_app;
     const QString group = m_group;
     const ToolTab tab = m_tab;
-    m_menu->addAction(QStringLiteral("Show in Files"), this, [app, tab, group] {
-        if (app)
-            if (const auto folder = app->canvasFolder(tab, group))
-                revealInFiles(*folder);
-    });
+    // A paired computer's folder is not on this disk: no frame shows it.
+    if (!m_app->remoteCanvasLink(m_group))
+        m_menu->addAction(QStringLiteral("Show in Files"), this, [app, tab, group] {
+            if (app)
+                if (const auto folder = app->canvasFolder(tab, group))
+                    revealInFiles(*folder);
+        });
     QAction *inspector = m_menu->addAction(QStringLiteral("Show Web Inspector"), this, [app] {
         if (app)
             app->toggleWebInspector();
@@ -128,6 +131,13 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
     connect(app, &AppState::canvasNamesChanged, this, [this] { m_title->setText(m_app ? m_app->canvasName(m_group, m_tab) : QString()); });
     m_title->setText(app->canvasName(m_group, m_tab));
     sendTheme();
+    if (MacLink *remote = app->remoteCanvasLink(m_group)) {
+        // A paired computer's canvas is followed through its service; each listing renders.
+        m_remote = remote->canvas();
+        m_ref = app->remoteCanvasRef(m_group, m_tab);
+        m_remote->follow(*m_ref);
+        connect(m_remote, &MacCanvas::listsChanged, this, [this] { relist(); });
+    }
     m_lister.setInterval(listEvery);
     connect(&m_lister, &QTimer::timeout, this, [this] { relist(); });
     m_lister.start();
@@ -135,11 +145,29 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
         pageReady();
 }
 
+CanvasPane::~CanvasPane()
+{
+    if (m_remote && m_ref)
+        m_remote->unfollow(*m_ref);
+}
+
+std::vector<CanvasBoard> CanvasPane::currentBoards() const
+{
+    if (!m_ref)
+        return Canvas::boards(m_page->folder());
+    std::vector<CanvasBoard> out;
+    if (m_remote)
+        if (const auto listing = m_remote->listing(*m_ref))
+            for (const CanvasBoardInfo &b : listing->boards)
+                out.push_back({b.file, b.width, b.height, b.modified.isValid() ? b.modified.toMSecsSinceEpoch() / 1000.0 : 0});
+    return out;
+}
+
 void CanvasPane::relist(bool always)
 {
     if (!m_app || !m_page || m_page->bridge()->readyCount() == 0)
         return;
-    std::vector<CanvasBoard> boards = Canvas::boards(m_page->folder());
+    std::vector<CanvasBoard> boards = currentBoards();
     const bool changed = boards != m_boards;
     if (!changed && !always && m_rendered)
         return;

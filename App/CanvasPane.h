@@ -8,6 +8,7 @@
 #include "App/AppState.h"
 #include "Features/Browser/Views/BrowserPane.h"
 #include "Features/Canvas/Model/Canvas.h"
+#include "Features/Canvas/Model/MacCanvas.h"
 #include "Features/Canvas/Views/CanvasPage.h"
 
 #include <QLabel>
@@ -40,6 +41,7 @@ public:
     static constexpr std::chrono::milliseconds listEvery {400};
 
     CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *parent = nullptr);
+    ~CanvasPane() override;
 
     CanvasPage *page() const { return m_page; }
     OnePlaceWebView *webView() const { return m_web; }
@@ -63,7 +65,11 @@ private:
     QLabel *m_title;
     CanvasToolControls *m_controls;
     OnePlaceWebView *m_web;
+    // The boards now: from the folder on this disk, or from the paired computer's listing.
+    std::vector<CanvasBoard> currentBoards() const;
     QTimer m_lister;
+    QPointer<MacCanvas> m_remote;
+    std::optional<CanvasRef> m_ref;
     std::vector<CanvasBoard> m_boards;
     bool m_rendered = false;
 };

@@ -3,6 +3,7 @@
 #include "Features/Canvas/Model/CanvasScheme.h"
 
 #include <QBuffer>
+#include <QPointer>
 #include <QFile>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -18,18 +19,51 @@ CanvasSchemeHandler::CanvasSchemeHandler(QString folder, QString plugins, QObjec
 {
 }
 
+CanvasSchemeHandler::CanvasSchemeHandler(BoardSource source, QString plugins, QObject *parent)
+    : QWebEngineUrlSchemeHandler(parent), m_plugins(std::move(plugins)), m_source(std::move(source))
+{
+}
+
+namespace {
+
+void replyWith(QWebEngineUrlRequestJob *job, QByteArray body, const QByteArray &contentType)
+{
+    auto *buffer = new QBuffer(job);
+    buffer->setData(std::move(body));
+    buffer->open(QIODevice::ReadOnly);
+    job->reply(contentType, buffer);
+}
+
+} // namespace
+
 void CanvasSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
 {
+    const QUrl url = job->requestUrl();
+    if (m_source && url.path(QUrl::FullyDecoded).startsWith(QLatin1String("/b/"))) {
+        // Only board pages travel over the wire; the file name must be one plain component.
+        const QString file = url.path(QUrl::FullyDecoded).mid(3);
+        if (!Canvas::isBoardPage(url) || file.contains(QLatin1Char('/')) || file.startsWith(QLatin1Char('.'))) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        QPointer<QWebEngineUrlRequestJob> waiting(job);
+        m_source(file, [waiting](std::optional<QByteArray> html) {
+            if (!waiting)
+                return;
+            if (!html)
+                waiting->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            else
+                replyWith(waiting, Canvas::freezeBoard(*html), QByteArrayLiteral("text/html; charset=utf-8"));
+        });
+        return;
+    }
     // Read again on every request: a board rewritten on disk shows at its next load.
     auto reply = Canvas::answer(job->requestUrl(), m_folder, m_plugins);
     if (!reply) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
-    auto *buffer = new QBuffer(job);
-    buffer->setData(std::move(reply->body));
-    buffer->open(QIODevice::ReadOnly);
-    job->reply(reply->contentType, buffer);
+    replyWith(job, std::move(reply->body), reply->contentType);
 }
 
 void Canvas::registerScheme()
@@ -52,18 +86,26 @@ QString webChannelScript()
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-QWebEngineProfile *makeProfile(const QString &folder, QObject *owner)
+QWebEngineProfile *makeProfile(const std::function<CanvasSchemeHandler *(QObject *)> &handler)
 {
-    auto *profile = new QWebEngineProfile(owner);
+    auto *profile = new QWebEngineProfile();
     profile->setHttpCacheType(QWebEngineProfile::NoCache);
     profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    profile->installUrlSchemeHandler(Canvas::schemeName, new CanvasSchemeHandler(folder, Canvas::pluginsFolder(), profile));
+    profile->installUrlSchemeHandler(Canvas::schemeName, handler(profile));
     return profile;
 }
 
 } // namespace
 
-CanvasPage::CanvasPage(const QString &folder, QObject *parent) : CanvasPage(makeProfile(folder, nullptr), folder, parent) {}
+CanvasPage::CanvasPage(const QString &folder, QObject *parent)
+    : CanvasPage(makeProfile([folder](QObject *owner) { return new CanvasSchemeHandler(folder, Canvas::pluginsFolder(), owner); }), folder, parent)
+{
+}
+
+CanvasPage::CanvasPage(CanvasSchemeHandler::BoardSource source, QObject *parent)
+    : CanvasPage(makeProfile([source](QObject *owner) { return new CanvasSchemeHandler(source, Canvas::pluginsFolder(), owner); }), QString(), parent)
+{
+}
 
 CanvasPage::CanvasPage(QWebEngineProfile *profile, const QString &folder, QObject *parent)
     : QWebEnginePage(profile, parent), m_folder(folder)

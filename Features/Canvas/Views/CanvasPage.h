@@ -10,6 +10,9 @@
 #include <QWebEnginePage>
 #include <QWebEngineUrlSchemeHandler>
 
+#include <functional>
+#include <optional>
+
 class QWebEngineProfile;
 
 namespace quorvel {
@@ -18,13 +21,20 @@ namespace quorvel {
 class CanvasSchemeHandler : public QWebEngineUrlSchemeHandler {
     Q_OBJECT
 public:
+    // A board page's HTML from elsewhere (another computer's service), answered once, or with
+    // nothing when it cannot be had.
+    using BoardSource = std::function<void(const QString &file, std::function<void(std::optional<QByteArray>)> answer)>;
+
     CanvasSchemeHandler(QString folder, QString plugins, QObject *parent = nullptr);
+    // Boards come from `source` instead of a folder on this disk; only board pages are served.
+    CanvasSchemeHandler(BoardSource source, QString plugins, QObject *parent = nullptr);
     void requestStarted(QWebEngineUrlRequestJob *job) override;
     const QString &folder() const { return m_folder; }
 
 private:
     const QString m_folder;
     const QString m_plugins;
+    BoardSource m_source;
 };
 
 namespace Canvas {
@@ -37,6 +47,8 @@ class CanvasPage : public QWebEnginePage {
 public:
     // `folder` is the canvas folder this page's boards come from; nothing is loaded yet.
     explicit CanvasPage(const QString &folder, QObject *parent = nullptr);
+    // A page whose boards come from another computer's service.
+    CanvasPage(CanvasSchemeHandler::BoardSource source, QObject *parent = nullptr);
     ~CanvasPage() override;
 
     PluginBridge *bridge() const { return m_bridge; }
