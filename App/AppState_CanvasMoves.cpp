@@ -61,41 +61,6 @@ QStringList AppState::usedCanvasIds(const QString &group)
     return ids;
 }
 
-void AppState::ensureCanvasFolder(const QString &folder, const QString &group)
-{
-    const QString root = canvasRoot(group);
-    const QString project = projectOfRoot(root);
-    if (!QFileInfo::exists(project))
-        return;
-    if (Canvas::isInside(root, folder))
-        QDir().mkpath(folder);
-    Canvas::keepOutOfGit(project);
-}
-
-void AppState::forgetCanvasPage(const QString &key)
-{
-    if (const auto it = canvasPages.find(key); it != canvasPages.end()) {
-        if (it->second)
-            it->second->deleteLater();
-        canvasPages.erase(it);
-    }
-    if (const auto it = canvasBridges.find(key); it != canvasBridges.end()) {
-        if (it->second)
-            it->second->deleteLater();
-        canvasBridges.erase(it);
-    }
-    if (m_canvasMarks.count(key))
-        changeCanvasMarks([&](auto &m) { m.erase(key); });
-    if (m_canvasZoomShown.count(key))
-        changeCanvasZoomShown([&](auto &m) { m.erase(key); });
-    if (m_canvasBoardCounts.count(key))
-        changeCanvasBoardCounts([&](auto &m) { m.erase(key); });
-    if (m_canvasNames.count(key))
-        changeCanvasNames([&](auto &m) { m.erase(key); });
-    if (m_canvasBusy.count(key))
-        changeCanvasBusy([&](auto &s) { s.erase(key); });
-}
-
 std::optional<QString> AppState::moveRefusal(const ToolTab &tab, const QString &from) const
 {
     return toolMoves::refusal(tab, tab.tool == Tool::canvas && isCanvasDesignedOn(from, tab));

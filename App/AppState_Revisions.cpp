@@ -28,7 +28,7 @@ QString boardsCount(qsizetype n)
     return n == 1 ? QStringLiteral("1 board") : QString::number(n) + QStringLiteral(" boards");
 }
 
-ToolTab canvasTab(const QString &id)
+ToolTab tabOfCanvasId(const QString &id)
 {
     return id == Canvas::sharedId ? ToolTab {Tool::canvas, std::nullopt} : ToolTab {Tool::canvas, id};
 }
@@ -49,7 +49,7 @@ std::vector<AppState::DestinationEntry> AppState::canvasDestinations(const QStri
     if (std::find(all.begin(), all.end(), own) != all.end() || (ownFolder && !Canvas::boards(*ownFolder).empty()))
         tabs.push_back(own);
     for (const QString &id : ids) {
-        const ToolTab t = canvasTab(id);
+        const ToolTab t = tabOfCanvasId(id);
         if (std::find(tabs.begin(), tabs.end(), t) == tabs.end())
             tabs.push_back(t);
     }

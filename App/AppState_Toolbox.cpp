@@ -3,6 +3,7 @@
 // Every layout change goes through the BrowserStore, which stores and saves only real changes.
 
 #include "App/AppState.h"
+#include "Features/Canvas/Model/Canvas.h"
 #include "App/Menus.h"
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Changes/Model/MacChanges.h"
@@ -32,7 +33,7 @@ const QRegularExpression &numberedCanvas()
 
 int boardCount(const QString &folder)
 {
-    return int(QDir(folder).entryList({QStringLiteral("*.html")}, QDir::Files).size());
+    return folder.isEmpty() ? 0 : int(Canvas::boards(folder).size());
 }
 
 bool holds(const std::vector<ToolTab> &tabs, const ToolTab &tab)
@@ -175,11 +176,17 @@ QString AppState::canvasRoot(const QString &group)
 {
     if (const auto stored = m_browsers->state(group).canvasFolder)
         return *stored;
-    // Canvases live with the application's data, never inside the sessions' own folders.
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QString name = group;
-    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("-"));
-    const QString root = base + QStringLiteral("/Canvases/") + name;
+    // The common folder of the group's sessions, oldest first; fixed from then on.
+    std::vector<Session> members;
+    if (MacLink *link = shownLink())
+        for (const Session &s : link->sessions())
+            if (s.group.value_or(s.id) == group)
+                members.push_back(s);
+    std::stable_sort(members.begin(), members.end(), [](const Session &a, const Session &b) { return a.createdAt < b.createdAt; });
+    QStringList folders;
+    for (const Session &s : members)
+        folders << s.cwd;
+    const QString root = Canvas::rootFolder(folders);
     m_browsers->setCanvasFolder(root, group);
     return root;
 }
@@ -195,7 +202,7 @@ std::optional<QString> AppState::canvasFolder(const ToolTab &tab, const QString 
 
 std::optional<ToolTab> AppState::addCanvas(const QString &group, const std::optional<BoxRef> &box)
 {
-    const QString folder = canvasRoot(group) + QLatin1Char('/') + group;
+    const QString folder = canvasRoot(group) + QLatin1Char('/') + Canvas::groupFolderName(group);
     const ToolboxLayout layout = m_browsers->state(group).layout();
     const auto tabs = layout.allTabs();
     // The next number after every canvas there is, on disk or in a tab.
@@ -231,7 +238,7 @@ std::vector<AppState::ClosedCanvas> AppState::closedCanvases(const QString &grou
         return {};
     const auto tabs = m_browsers->state(group).layout().allTabs();
     std::vector<std::pair<int, QString>> numbered;
-    for (const QString &name : QDir(*root + QLatin1Char('/') + group).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    for (const QString &name : QDir(*root + QLatin1Char('/') + Canvas::groupFolderName(group)).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         if (const auto m = numberedCanvas().match(name); m.hasMatch())
             numbered.emplace_back(m.captured(1).toInt(), name);
     std::sort(numbered.begin(), numbered.end());
@@ -239,7 +246,7 @@ std::vector<AppState::ClosedCanvas> AppState::closedCanvases(const QString &grou
     for (const auto &[n, name] : numbered) {
         const ToolTab tab {Tool::canvas, name};
         if (!holds(tabs, tab))
-            out.push_back({tab, canvasName(group, tab), boardCount(*canvasFolder(tab, group))});
+            out.push_back({tab, canvasName(group, tab), boardCount(canvasFolder(tab, group).value_or(QString()))});
     }
     const ToolTab shared {Tool::canvas, std::nullopt};
     if (!holds(tabs, shared))
