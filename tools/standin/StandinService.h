@@ -186,6 +186,7 @@ private:
     class Changes *m_changes = nullptr; // git changes of sessions in work trees (Changes.cpp)
     class Terminals *m_terminals = nullptr; // live terminals and numbered rows (Terminals.cpp)
     class Plans *m_plans = nullptr; // plan files of scripted sessions (Plans.cpp)
+    class Canvases *m_canvases = nullptr; // canvas folders the script maps (Canvas.cpp)
 };
 
 } // namespace quorvel::standin
