@@ -406,6 +406,8 @@ void StandinService::handleRequest(Client &client, const QString &type, const QJ
         return;
     if (handleTalkTools(client, type, frame))
         return;
+    if (handleTalkThread(client, type, frame))
+        return;
     if (m_plans->handle(client.socket, type, frame))
         return;
     if (const Changes::Reply reply = m_changes->answer(type, frame); reply.handled) {
@@ -708,6 +710,7 @@ QJsonObject StandinService::daemonInfo() const
         { QStringLiteral("changes"), 1 },
         { QStringLiteral("term"), 1 },
         { QStringLiteral("plans"), 1 },
+        { QStringLiteral("talk"), 1 },
         { QStringLiteral("agents"), QJsonArray {
               QJsonObject { { QStringLiteral("kind"), QStringLiteral("claude") }, { QStringLiteral("name"), QStringLiteral("Claude Code") },
                             { QStringLiteral("activity"), true }, { QStringLiteral("conversations"), true } },

@@ -105,6 +105,12 @@ private:
     // The spoken assistant's requests and hooks (TalkTools.cpp).
     bool handleTalkTools(Client &client, const QString &type, const QJsonObject &frame);
     bool refuseOnRequest(Client &client, const QString &type, const QJsonObject &frame);
+    // "talk.thread", "talk.say" and "talk.agent", answered by a scripted agent (TalkThread.cpp).
+    bool handleTalkThread(Client &client, const QString &type, const QJsonObject &frame);
+    QJsonObject talkThread() const;
+    void addTalkEntry(const QJsonObject &entry);
+    void setTalkBusy(bool busy);
+    void answerTalk(const QString &words);
     void giveScreen(Scripted &s);
     std::optional<HttpResponse> talkHook(const HttpRequest &request);
     void send(Client &client, const QJsonObject &frame);
@@ -180,6 +186,10 @@ private:
     QSet<QString> m_quiet;   // request types noted but left unanswered (test hooks)
     QSet<QString> m_refused; // request types refused with m_refusal (TalkTools.cpp)
     QString m_refusal;
+    QJsonArray m_talkEntries; // the typed thread (TalkThread.cpp)
+    bool m_talkBusy = false;
+    QString m_talkAgent = QStringLiteral("claude");
+    int m_talkAnswerDelay = 200;
     QHash<QString, QStringList> m_screensToCome; // screens set by a test, by session id
     class Publishing *m_publishing = nullptr; // share links and highlight pictures (Publishing.cpp)
     std::unique_ptr<Launcher> m_launcher; // folders, conversations, agents (Launcher.cpp)

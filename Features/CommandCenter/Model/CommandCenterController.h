@@ -4,6 +4,7 @@
 // reached, and the links it talks about. The conversation itself belongs to the command
 // center feature.
 
+#include "Features/Voice/Model/VoiceConfig.h"
 #include "Features/Voice/Model/VoiceTranscriptStore.h"
 
 #include <QObject>
@@ -16,16 +17,6 @@
 namespace quorvel {
 
 class MacLink;
-
-enum class VoicePhaseKind { failed, ready, connecting, listening, thinking, speaking, paused };
-
-struct VoicePhase {
-    VoicePhaseKind kind = VoicePhaseKind::ready;
-    QString message; // failed
-    // A conversation is under way: connecting to paused.
-    bool isLive() const { return kind != VoicePhaseKind::ready && kind != VoicePhaseKind::failed; }
-    bool operator==(const VoicePhase &) const = default;
-};
 
 class CommandCenterController : public QObject {
     Q_OBJECT
