@@ -728,6 +728,8 @@ QJsonObject StandinService::daemonInfo() const
     for (auto it = m_script.daemon.begin(); it != m_script.daemon.end(); ++it)
         if (it.key() != QLatin1String("key") && it.key() != QLatin1String("version"))
             info.insert(it.key(), it.value());
+    for (const QString &feature : m_options.with)
+        info.insert(feature, 1);
     for (const QString &feature : m_options.without)
         info.remove(feature);
     return info;

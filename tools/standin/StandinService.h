@@ -47,6 +47,7 @@ struct Options {
     bool voiceTokenOnce = false; // tokens good for one connection
     int diffLineLimit = 50000;   // longer diffs are sent as too long (Changes.cpp)
     QStringList without;         // feature numbers left out of the welcome, as an older service
+    QStringList with;            // feature numbers put in the welcome as 1 ("voice" for run.sh)
 };
 
 class StandinService : public QObject {
