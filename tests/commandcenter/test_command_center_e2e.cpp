@@ -81,7 +81,8 @@ private slots:
                                                   {"tokens", QJsonArray {"dev-token"}},
                                                   {"sessions", QJsonArray {QJsonObject {{"session", session}}}}})
                            .toJson(QJsonDocument::Compact);
-        setup.extraArgs = {u"--voice-secret"_s, secret, u"--without"_s, u"term"_s};
+        // Tokens serve one connection, so that every renewal asks the service again.
+        setup.extraArgs = {u"--voice-secret"_s, secret, u"--voice-token-once"_s, u"--without"_s, u"term"_s};
         QVERIFY(m_service->start(setup));
         m_voice = std::make_unique<VoiceStandinProcess>(m_dir.path(), secret);
         VoiceStandinProcess::Setup voice;
@@ -111,7 +112,7 @@ private slots:
         m_pulse.reset();
     }
 
-    void spokenRequestIsSentAndTheTalkPausesAfterTheReply()
+    CommandCenterController::Environment environment()
     {
         CommandCenterController::Environment env;
         env.model = [] { return std::optional<VoiceModel>(VoiceModel::full); };
@@ -123,7 +124,12 @@ private slots:
             return e;
         };
         env.systemBus = [] { return QDBusConnection(u"none"_s); };
-        CommandCenterController c(env);
+        return env;
+    }
+
+    void spokenRequestIsSentAndTheTalkPausesAfterTheReply()
+    {
+        CommandCenterController c(environment());
         MacLink *link = m_link.get();
         c.setLinks([link] { return std::vector<MacLink *> {link}; }, {});
         QVERIFY(c.hasKey());
@@ -161,6 +167,33 @@ private slots:
         QVERIFY(stored);
         QVERIFY(std::any_of(stored->entries.begin(), stored->entries.end(), [](const VoiceEntry &e) { return e.kind == VoiceEntry::Kind::receipt; }));
         QVERIFY(stored->dollars > 0);
+    }
+
+    // While a renewal waits for its token, the quiet seconds start no other; when the token
+    // never comes, the renewal fails as a connect does.
+    void oneRenewalAtATime()
+    {
+        auto env = environment();
+        env.timings.renewOpenAI = 0.5;
+        CommandCenterController c(env);
+        MacLink *link = m_link.get();
+        c.setLinks([link] { return std::vector<MacLink *> {link}; }, {});
+        c.start();
+        QTRY_VERIFY_WITH_TIMEOUT(c.conversation().isReady, 15000);
+        const int tokens = received(u"voice.token"_s).size();
+        m_service->control("POST", u"/test/quiet"_s, {{u"types"_s, QJsonArray {u"voice.token"_s}}});
+        m_link->voice()->setAnswerTimeout(std::chrono::milliseconds(3000));
+        QTRY_COMPARE_WITH_TIMEOUT(c.renewalsStarted(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(received(u"voice.token"_s).size(), tokens + 1, 10000);
+        // Quiet seconds go by while the token is awaited.
+        QTest::qWait(1500);
+        QCOMPARE(c.renewalsStarted(), 1);
+        QCOMPARE(c.connection(), 1);
+        QCOMPARE(received(u"voice.token"_s).size(), tokens + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(c.phase(), (VoicePhase {VoicePhase::Failed {u"Studio did not answer."_s}}), 15000);
+        QVERIFY(!c.hasSocket());
+        m_service->control("POST", u"/test/quiet"_s, {{u"types"_s, QJsonArray {}}});
+        m_link->voice()->setAnswerTimeout(std::chrono::milliseconds(14000));
     }
 };
 

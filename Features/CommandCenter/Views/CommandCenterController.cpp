@@ -409,7 +409,24 @@ bool CommandCenterController::keyReachable() const
     const VoiceProvider provider = VoiceModels::provider(*chosen);
     if (m_environment.token)
         return m_environment.token(provider).has_value();
-    return MacVoiceKeys::linkKeepingKey(VoiceProviders::rawValue(provider), keyLinksOf(links())).has_value();
+    return MacVoiceKeys::linkKeepingKey(VoiceProviders::rawValue(provider), keyLinks()).has_value();
+}
+
+std::vector<VoiceKeyLink> CommandCenterController::keyLinks() const
+{
+    return keyLinksOf(links());
+}
+
+VoiceEntry *CommandCenterController::changeNewest(const QString &id)
+{
+    for (auto day = m_transcript.days.rbegin(); day != m_transcript.days.rend(); ++day) {
+        const auto found = std::find_if(day->entries.rbegin(), day->entries.rend(), [&](const VoiceEntry &e) { return e.id == id; });
+        if (found == day->entries.rend())
+            continue;
+        markUnsaved(day->day);
+        return &*found;
+    }
+    return nullptr;
 }
 
 bool CommandCenterController::anyVoiceKey() const
@@ -447,14 +464,14 @@ QCoro::Task<CommandCenterController::TokenResult> CommandCenterController::voice
             co_return *token;
         co_return MacVoiceKeys::Failure::refused(MacVoiceKeys::keyProblemText(company, {}));
     }
-    const std::vector<VoiceKeyLink> keyLinks = keyLinksOf(links());
-    if (const auto keeping = MacVoiceKeys::linkKeepingKey(provider, keyLinks)) {
+    const std::vector<VoiceKeyLink> known = keyLinks();
+    if (const auto keeping = MacVoiceKeys::linkKeepingKey(provider, known)) {
         const FeatureResult<VoiceToken> answer = co_await keeping->keys->token(provider, u"talk"_s, VoiceModels::rawValue(model), now());
         if (const VoiceToken *token = answer.value())
             co_return token->token;
         co_return *answer.failure();
     }
-    co_return MacVoiceKeys::Failure::refused(MacVoiceKeys::keyProblemText(company, MacVoiceKeys::places(provider, keyLinks)));
+    co_return MacVoiceKeys::Failure::refused(MacVoiceKeys::keyProblemText(company, MacVoiceKeys::places(provider, known)));
 }
 
 // ---- transcript -------------------------------------------------------------------------
@@ -595,14 +612,9 @@ void CommandCenterController::cutPlayback()
         return;
     for (const auto &cut : cuts) {
         send(VoiceCommand::Truncate {cut.item, cut.heardMs});
-        for (auto day = m_transcript.days.rbegin(); day != m_transcript.days.rend(); ++day) {
-            const auto found = std::find_if(day->entries.rbegin(), day->entries.rend(), [&](const VoiceEntry &e) { return e.id == cut.item; });
-            if (found == day->entries.rend())
-                continue;
-            found->heard = cut.receivedMs < 1 ? 0.0 : double(cut.heardMs) / double(cut.receivedMs);
-            markUnsaved(day->day);
+        if (VoiceEntry *line = changeNewest(cut.item)) {
+            line->heard = cut.receivedMs < 1 ? 0.0 : double(cut.heardMs) / double(cut.receivedMs);
             emit transcriptChanged();
-            break;
         }
     }
     for (const auto &cut : cuts)
@@ -892,14 +904,9 @@ void CommandCenterController::refreshDeliveries()
         const auto answer = m_runner->delivery(e.id, *e.macId);
         if (!answer || *answer == VoiceEntry::Delivery::queued)
             continue;
-        for (auto day = m_transcript.days.rbegin(); day != m_transcript.days.rend(); ++day) {
-            const auto found = std::find_if(day->entries.rbegin(), day->entries.rend(), [&](const VoiceEntry &x) { return x.id == e.id; });
-            if (found == day->entries.rend())
-                continue;
-            found->delivery = answer;
-            markUnsaved(day->day);
+        if (VoiceEntry *line = changeNewest(e.id)) {
+            line->delivery = answer;
             emit transcriptChanged();
-            break;
         }
     }
 }

@@ -102,6 +102,8 @@ public:
     void end(std::optional<QString> failure = std::nullopt);
     void toggleMute(bool muted);
     bool keyReachable() const;
+    // The linked computers as the voice-key operations see them, in link order.
+    std::vector<VoiceKeyLink> keyLinks() const;
     bool anyVoiceKey() const;
     void keyChanged(VoiceProvider provider);
     void refreshHasKey();
@@ -177,6 +179,9 @@ private:
     void recordEntry(const VoiceEntry &entry);
     void noteAttachments(qsizetype previousCount);
     void markUnsaved(const QString &day) { m_unsaved.insert(day); }
+    // The newest entry with that id (newest day first, newest entry first); its day is marked
+    // unsaved, since the caller changes it.
+    VoiceEntry *changeNewest(const QString &id);
 
     // Connection.
     QCoro::Task<> connect();

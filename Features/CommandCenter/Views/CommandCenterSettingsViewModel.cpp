@@ -1,7 +1,6 @@
 #include "Features/CommandCenter/Views/CommandCenterSettingsViewModel.h"
 
 #include "Features/CommandCenter/Views/CommandCenterController.h"
-#include "Link/MacLink.h"
 
 namespace quorvel {
 
@@ -85,15 +84,7 @@ VoiceKeySlot CommandCenterSettingsViewModel::keySlot() const
 {
     const QString provider = VoiceProviders::rawValue(selectedProvider());
     QPointer<CommandCenterController> center = m_commandCenter;
-    return VoiceKeySlot {provider, voiceKeyCompany(provider), [center] {
-                             std::vector<VoiceKeyLink> out;
-                             if (!center)
-                                 return out;
-                             for (MacLink *link : center->links())
-                                 if (link)
-                                     out.push_back({link->id(), link->daemon().name, link->isConnected(), link->voice()});
-                             return out;
-                         }};
+    return VoiceKeySlot {provider, voiceKeyCompany(provider), [center] { return center ? center->keyLinks() : std::vector<VoiceKeyLink> {}; }};
 }
 
 bool CommandCenterSettingsViewModel::canConnect() const
