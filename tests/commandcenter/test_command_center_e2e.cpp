@@ -169,6 +169,28 @@ private slots:
         QVERIFY(stored->dollars > 0);
     }
 
+    // An end while the token is on its way: no socket, and the late answer changes nothing.
+    void endBeforeTheTokenArrives()
+    {
+        CommandCenterController c(environment());
+        MacLink *link = m_link.get();
+        c.setLinks([link] { return std::vector<MacLink *> {link}; }, {});
+        const int tokens = received(u"voice.token"_s).size();
+        m_service->control("POST", u"/test/quiet"_s, {{u"types"_s, QJsonArray {u"voice.token"_s}}});
+        m_link->voice()->setAnswerTimeout(std::chrono::milliseconds(1500));
+        c.start();
+        QTRY_COMPARE_WITH_TIMEOUT(received(u"voice.token"_s).size(), tokens + 1, 10000);
+        c.end();
+        QCOMPARE(c.phase(), VoicePhase {});
+        // The request's time-out is the late answer.
+        QTest::qWait(2500);
+        QCOMPARE(c.phase(), VoicePhase {});
+        QVERIFY(!c.hasSocket());
+        QCOMPARE(c.connection(), 0);
+        m_service->control("POST", u"/test/quiet"_s, {{u"types"_s, QJsonArray {}}});
+        m_link->voice()->setAnswerTimeout(std::chrono::milliseconds(14000));
+    }
+
     // While a renewal waits for its token, the quiet seconds start no other; when the token
     // never comes, the renewal fails as a connect does.
     void oneRenewalAtATime()

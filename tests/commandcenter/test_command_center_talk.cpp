@@ -7,6 +7,7 @@
 #include "tests/voicedictation/PrivatePulse.h"
 #include "tests/voicesocket/VoiceStandinProcess.h"
 
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -151,6 +152,39 @@ private slots:
         QVERIFY(c.phase().message != u"Lost the connection. Tap to try again."_s);
         QCOMPARE(c.connection(), 1);
         QVERIFY(!c.audio()->isRunning());
+    }
+
+    void connectionsThatNeverOpenRetryThreeTimes()
+    {
+        auto env = environment();
+        // Nothing listens there: every handshake fails without a word from a provider.
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const QString closed = u"ws://127.0.0.1:%1"_s.arg(probe.serverPort());
+        probe.close();
+        env.endpoints = [closed] {
+            VoiceEndpoints e;
+            e.base = closed;
+            return e;
+        };
+        CommandCenterController c(env);
+        c.start();
+        QTRY_COMPARE_WITH_TIMEOUT(c.phase(), (VoicePhase {VoicePhase::Failed {u"Lost the connection. Tap to try again."_s}}), 20000);
+        QCOMPARE(c.connection(), 4);
+        QVERIFY(!c.audio()->isRunning());
+    }
+
+    void problemBeforeReadyDropsTheRestOfTheBatch()
+    {
+        CommandCenterController c(environment());
+        c.start();
+        QVERIFY(c.hasSocket());
+        QVERIFY(!c.conversation().isReady);
+        using E = VoiceConversation::Effect;
+        c.apply({E {E::Problem {std::nullopt, u"The session could not start."_s}}, E {E::Used {VoiceUsage {1000000, 0, 0, 0, 0, 0}}}});
+        QCOMPARE(c.phase(), (VoicePhase {VoicePhase::Failed {u"The session could not start."_s}}));
+        QCOMPARE(c.conversationDollars(), 0.0);
+        QVERIFY(!c.hasSocket());
     }
 
     void noTokenEndsWithTheKeySentence()
