@@ -38,13 +38,14 @@ if [ -x "$standin" ] && ! healthy; then
   # pairing still fits it on the next run.
   state=${XDG_STATE_HOME:-$HOME/.local/state}/quorvel-standin
   mkdir -p "$state"
-  voice_args=()
+  # The typed command-center thread, answered by the stand-in's scripted agent.
+  voice_args=(--with talk)
   if [ -x "$voice_standin" ]; then
     # Voice with no provider key: the stand-in keeps a sample OpenAI key and mints tokens
     # that only the voice stand-in takes, with the secret both share.
     key=$state/voice-openai.key
     [ -e "$key" ] || (umask 077 && echo "sk-standin-sample" > "$key")
-    voice_args=(--with voice --voice-secret "$state/voice-secret")
+    voice_args+=(--with voice --voice-secret "$state/voice-secret")
   fi
   "$standin" --ws-port "$ws_port" --control-port "$control_port" \
     --script "$here/tools/standin/sample-sessions.json" \

@@ -27,9 +27,9 @@ class TestCommandCenterThread : public QObject {
     ManualClock m_clock;
     std::unique_ptr<LinkService> m_service;
 
-    std::unique_ptr<MacLink> connected(const QJsonObject &daemon = {})
+    std::unique_ptr<MacLink> connected()
     {
-        return connectToNewService(m_service, &m_clock, daemon,
+        return connectToNewService(m_service, &m_clock, {{u"talk"_s, 1}},
                                    QJsonArray {sessionJson(u"qv-api"_s, u"idle"_s), sessionJson(u"qv-web"_s, u"working"_s)});
     }
 
@@ -80,7 +80,7 @@ private slots:
         // the words, so they go out with the same id.
         Standin::Setup setup;
         setup.wsPort = link->daemon().port;
-        setup.script = QJsonDocument(QJsonObject {{u"daemon"_s, QJsonObject {{u"name"_s, u"Studio"_s}, {u"id"_s, u"studio"_s}}},
+        setup.script = QJsonDocument(QJsonObject {{u"daemon"_s, QJsonObject {{u"name"_s, u"Studio"_s}, {u"id"_s, u"studio"_s}, {u"talk"_s, 1}}},
                                                   {u"tokens"_s, QJsonArray {u"dev-token"_s}}})
                            .toJson(QJsonDocument::Compact);
         QVERIFY(m_service->standin().start(setup));
@@ -137,7 +137,7 @@ private slots:
 
     void welcomeWithoutTalkLeavesNothingOffered()
     {
-        auto link = connectToNewService(m_service, &m_clock, {}, {}, {}, {u"--without"_s, u"talk"_s});
+        auto link = connectToNewService(m_service, &m_clock);
         QVERIFY(link);
         settle(200);
         QVERIFY(!link->commandCenterThread()->isOffered());

@@ -710,7 +710,6 @@ QJsonObject StandinService::daemonInfo() const
         { QStringLiteral("changes"), 1 },
         { QStringLiteral("term"), 1 },
         { QStringLiteral("plans"), 1 },
-        { QStringLiteral("talk"), 1 },
         { QStringLiteral("agents"), QJsonArray {
               QJsonObject { { QStringLiteral("kind"), QStringLiteral("claude") }, { QStringLiteral("name"), QStringLiteral("Claude Code") },
                             { QStringLiteral("activity"), true }, { QStringLiteral("conversations"), true } },

@@ -1,9 +1,9 @@
-// The typed command-center thread the service keeps with an agent of its own ("talk": 1 in
-// the welcome). A scripted agent answers: the person's words are recorded as a "you" entry
-// under the id they came with, the thread turns busy, and then comes a "sent" entry when the
-// words name a session by its title and an "it"
-// answer, after which the thread is no longer busy. Refusals on request: /test/refuse with
-// the "talk.say" type (TalkTools.cpp).
+// The typed command-center thread the service keeps with an agent of its own, offered when
+// the script or --with puts "talk": 1 in the welcome. A scripted agent answers: the person's
+// words are recorded as a "you" entry under the id they came with, the thread turns busy, and
+// then comes a "sent" entry when the words name a session by its title and an "it" answer,
+// after which the thread is no longer busy. Refusals on request: /test/refuse with the
+// "talk.say" type (TalkTools.cpp).
 
 #include "StandinService.h"
 
