@@ -9,6 +9,8 @@
 #include "Features/Voice/Model/Dictation.h"
 #include "Link/MacLink.h"
 
+#include <algorithm>
+
 namespace quorvel {
 
 void AppState::wireCommandCenter()
@@ -31,6 +33,8 @@ void AppState::wireCommandCenter()
             if (link && link->commandCenterThread() && link->commandCenterThread()->isOffered())
                 for (auto &line : link->commandCenterThread()->lines())
                     lines.push_back(std::move(line));
+        // Oldest first across the computers; each thread's own order among equal times.
+        std::stable_sort(lines.begin(), lines.end(), [](const CommandCenterLine &a, const CommandCenterLine &b) { return a.at < b.at; });
         return lines;
     };
     m_commandCenter->setLinks([self] { return self ? self->allLinks() : std::vector<MacLink *> {}; }, std::move(folders));
