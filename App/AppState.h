@@ -371,6 +371,8 @@ public:
     ToolDropZones *dropZones() const { return m_dropZones; }
     Dictation *dictation() const { return m_dictation; }
     CommandCenterController *commandCenter() const { return m_commandCenter; }
+    // Shows a session a command-center row points at; nothing when it is gone.
+    void openCommandCenterSession(const QString &macId, const QString &sessionId);
     VoiceKeyHandover *keyHandover() const { return m_keyHandover; }
     ToolboxTerminalViews *toolboxTerminals() const { return m_toolboxTerminals; }
     // The one network manager of the state's requests (health probes, pairing).
@@ -718,6 +720,8 @@ public:
     void noteFinishedDesignTurns(const std::vector<Session> &previous, const std::vector<Session> &current);
     void makeOnboarding();
     void wireCommandCenter();
+    // A live, unpaused talk pauses when composer dictation takes the microphone.
+    void pauseTalkForDictation();
     // This computer's link only: announces the agent browser after each welcome and hands it
     // every browser command.
     void wireAgentBrowser(MacLink *link);

@@ -421,6 +421,8 @@ void StandinService::handleRequest(Client &client, const QString &type, const QJ
         return;
     if (handleTalkTools(client, type, frame))
         return;
+    if (handleTalkThread(client, type, frame))
+        return;
     if (m_plans->handle(client.socket, type, frame))
         return;
     if (m_canvases->handle(client.socket, type, frame))
@@ -746,6 +748,8 @@ QJsonObject StandinService::daemonInfo() const
     for (auto it = m_script.daemon.begin(); it != m_script.daemon.end(); ++it)
         if (it.key() != QLatin1String("key") && it.key() != QLatin1String("version"))
             info.insert(it.key(), it.value());
+    for (const QString &feature : m_options.with)
+        info.insert(feature, 1);
     for (const QString &feature : m_options.without)
         info.remove(feature);
     return info;
