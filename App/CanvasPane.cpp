@@ -195,6 +195,9 @@ void CanvasPane::pageReady()
 void CanvasPane::sendTheme()
 {
     m_title->setStyleSheet(QStringLiteral("color: %1").arg(ui::Palette::ink.current().name()));
+    // Until the page draws, and behind it, the view shows the appearance's background.
+    if (m_page)
+        m_page->setBackgroundColor(ui::Palette::background.current());
     if (!m_app || !m_page || m_page->bridge()->readyCount() == 0)
         return;
     const bool appDark = ui::EffectiveAppearance::current() == ui::ColorScheme::dark;
