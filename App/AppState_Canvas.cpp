@@ -130,11 +130,7 @@ PluginBridge *AppState::canvasBridge(const QString &group, const ToolTab &tab)
 void AppState::sendToCanvas(const CanvasCommand &command, const QString &group)
 {
     const ToolTab tab = canvasTab(group).value_or(ToolTab {Tool::canvas, std::nullopt});
-    QPointer<PluginBridge> bridge = canvasBridge(group, tab);
-    [](QPointer<PluginBridge> bridge, PluginMessage message) -> QCoro::Task<> {
-        if (bridge)
-            co_await bridge->send(std::move(message));
-    }(bridge, command.message());
+    canvasBridge(group, tab)->sendSoon(command.message());
 }
 
 std::vector<CanvasAnnotate::Mark> AppState::canvasMarks(const QString &group) const

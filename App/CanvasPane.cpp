@@ -177,12 +177,7 @@ void CanvasPane::relist(bool always)
     if (changed || !m_app->canvasBoardCounts().count(key))
         m_app->changeCanvasBoardCounts([&](auto &m) { m[key] = int(m_boards.size()); });
     const auto zoom = m_app->browsers()->canvasZoom(m_tab.id, m_group);
-    const PluginMessage message = CanvasCommand {CanvasCommand::Render {canvasBoardBase(), m_boards, zoom}}.message();
-    QPointer<PluginBridge> bridge = m_page->bridge();
-    [](QPointer<PluginBridge> bridge, PluginMessage message) -> QCoro::Task<> {
-        if (bridge)
-            co_await bridge->send(std::move(message));
-    }(bridge, message);
+    m_page->bridge()->sendSoon(CanvasCommand {CanvasCommand::Render {canvasBoardBase(), m_boards, zoom}}.message());
 }
 
 void CanvasPane::pageReady()
@@ -202,11 +197,7 @@ void CanvasPane::sendTheme()
         return;
     const bool appDark = ui::EffectiveAppearance::current() == ui::ColorScheme::dark;
     const bool dark = pageScheme::shownDark(m_app->browsers()->canvasScheme(m_tab.id, m_group), appDark);
-    QPointer<PluginBridge> bridge = m_page->bridge();
-    [](QPointer<PluginBridge> bridge, PluginMessage message) -> QCoro::Task<> {
-        if (bridge)
-            co_await bridge->send(std::move(message));
-    }(bridge, CanvasCommand {CanvasCommand::Theme {dark}}.message());
+    m_page->bridge()->sendSoon(CanvasCommand {CanvasCommand::Theme {dark}}.message());
 }
 
 void CanvasPane::sendTool()
