@@ -140,6 +140,19 @@ std::vector<CanvasAnnotate::Mark> AppState::canvasMarks(const QString &group) co
     return it == m_canvasMarks.end() ? std::vector<CanvasAnnotate::Mark> {} : it->second;
 }
 
+std::optional<std::pair<MacLink *, PublishedLink>> AppState::canvasPublishedLink(const QString &group, const ToolTab &tab) const
+{
+    // Only a published canvas has threads; its link is the one of the canvas folder.
+    const auto folder = canvasFolder(tab, group);
+    if (!folder)
+        return std::nullopt;
+    for (MacLink *link : allLinks())
+        if (link && link->publishing())
+            if (auto published = link->publishing()->link(*folder))
+                return std::pair {link, std::move(*published)};
+    return std::nullopt;
+}
+
 bool AppState::isKeyCanvas(const QString &group) const
 {
     const std::optional<QString> key = m_keyToolWindow ? std::optional(m_keyToolWindow->group) : selectedGroup();
@@ -202,20 +215,14 @@ void AppState::handleCanvasEvent(const CanvasEvent &event, const QString &group,
         if (m_designGroup == group)
             setDesignGroup(std::nullopt);
     } else if (const auto *e = event.as<CanvasEvent::OpenComment>()) {
-        // Only a published canvas has threads; its link is the one of the canvas folder.
-        const auto folder = canvasFolder(tab, group);
-        for (MacLink *link : allLinks()) {
-            if (!folder || !link || !link->publishing())
-                continue;
-            const auto published = link->publishing()->link(*folder);
-            if (!published)
-                continue;
-            changeCommentsColumnShown([&](auto &s) { s.insert(published->token); });
-            changeActiveCommentThread([&](auto &m) { m[published->token] = e->id; });
-            if (link->comments())
-                link->comments()->markSeen(published->token, e->id);
+        const auto published = canvasPublishedLink(group, tab);
+        if (!published)
             return;
-        }
+        const QString token = published->second.token;
+        changeCommentsColumnShown([&](auto &s) { s.insert(token); });
+        changeActiveCommentThread([&](auto &m) { m[token] = e->id; });
+        if (published->first->comments())
+            published->first->comments()->markSeen(token, e->id);
     } else if (const auto *e = event.as<CanvasEvent::RevisionMenu>()) {
         emit canvasRevisionMenuAsked(e->revision, group, tab);
     }

@@ -342,6 +342,9 @@ bool AppState::moveTool(const ToolTab &tab, const QString &from, const QString &
         }
     } else {
         m_browsers->transfer(tab, from, to, arriving);
+        // A moved canvas's page served the folder it left.
+        if (tab.tool == Tool::canvas)
+            forgetCanvasPage(pageKey(from, tab));
     }
     // Shown last in the target's main toolbox, in front of its active box.
     const ToolboxLayout target = m_browsers->state(to).layout();

@@ -139,6 +139,18 @@ private slots:
                  QStringLiteral("false"));
     }
 
+    void aStoredZoomReachesThePageAndFitComesBack()
+    {
+        const double fitted = m_app->canvasZoomShown().at(g);
+        m_app->browsers()->setCanvasZoom(0.8, std::nullopt, g);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->canvasZoomShown().at(g), 0.8, 10000);
+        QCOMPARE(m_app->browsers()->canvasZoom(std::nullopt, g), std::optional(0.8));
+        // Fit Canvas forgets the stored zoom: the page fits again and says so.
+        m_app->browsers()->setCanvasZoom(std::nullopt, std::nullopt, g);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->canvasZoomShown().at(g), fitted, 10000);
+        QVERIFY(!m_app->browsers()->canvasZoom(std::nullopt, g));
+    }
+
     void aPenDragGivesAnInkMark()
     {
         m_app->setAnnotateTool(CanvasAnnotate::Tool::pen, g);
