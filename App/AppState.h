@@ -55,6 +55,7 @@
 class QNetworkAccessManager;
 class QWebEnginePage;
 class QWidget;
+class QMenu;
 
 class QKeyEvent;
 
@@ -451,6 +452,47 @@ public:
     bool moveTool(const ToolTab &tab, const QString &from, const QString &to, bool copy = false);
     // The shown computer's other groups that still have a member not gone, in sidebar order.
     std::vector<SessionGroup> toolMoveGroups(const QString &from) const;
+
+    // ---- canvas moves, revisions and building (App/AppState_CanvasMoves.cpp, _Revisions, _Build)
+    // A session of the group draws on this canvas now: its entry in `canvasesDrawnOn` names
+    // the tab's canvas id ("shared" for the tab without id).
+    bool isCanvasDesignedOn(const QString &group, const ToolTab &tab) const;
+    // The canvas ids of the group's canvas tabs and of its canvas folders on disk.
+    QStringList usedCanvasIds(const QString &group);
+    // After a canvas moved: its share link, if any, follows it to the new folder.
+    void followPublishedLink(const QString &oldFolder, const QString &to, const ToolTab &tab);
+
+    // A canvas a revision can go to; no tab id is the group's own canvas.
+    struct RevisionDestination {
+        QString group;
+        ToolTab tab;
+        bool operator==(const RevisionDestination &) const = default;
+    };
+    struct DestinationEntry {
+        RevisionDestination destination;
+        QString title;
+        bool operator==(const DestinationEntry &) const = default;
+    };
+    struct DestinationSection {
+        std::optional<QString> title;
+        std::vector<DestinationEntry> entries;
+        bool operator==(const DestinationSection &) const = default;
+    };
+    std::vector<DestinationSection> revisionDestinations(const RevisionDestination &from);
+    std::vector<DestinationEntry> canvasDestinations(const QString &group);
+    // Moves or copies revision n; no destination makes a new canvas in the source's group.
+    void moveRevision(int n, const QString &group, const ToolTab &tab, const std::optional<RevisionDestination> &to, bool copy);
+    // The revision menu, or none when no board carries the revision. Its items hold the state weakly.
+    QMenu *revisionMenu(int n, const QString &group, const ToolTab &tab, QWidget *parent = nullptr);
+    void showRevisionMenu(int n, const QString &group, const ToolTab &tab);
+    // Asks, then sends the revision's boards to the Trash and moves the later ones down.
+    void confirmDeleteRevision(int n, const QString &group, const ToolTab &tab);
+
+    // The group's design session unless it is a shell or gone.
+    std::optional<Session> canvasBuildSession(const QString &group) const;
+    void buildCanvas(const ToolTab &tab, const QString &group);
+    void buildCanvasInNewSession(const ToolTab &tab, const QString &group);
+    void continueCanvasInNewSession(const ToolTab &tab, const QString &group);
     std::optional<Session> terminalSession(const ToolTab &tab) const;
     QString terminalTitle(const ToolTab &tab) const;
     QString planTitle(const ToolTab &tab) const;

@@ -40,7 +40,9 @@ void AppState::ensureCanvasFolder(const QString &folder, const QString &group)
     const QString project = QFileInfo(QFileInfo(QDir::cleanPath(canvasRoot(group))).path()).path();
     if (!QFileInfo::exists(project))
         return;
-    QDir().mkpath(folder);
+    // Nothing is made outside the canvas root, symbolic links resolved.
+    if (Canvas::isInside(canvasRoot(group), folder))
+        QDir().mkpath(folder);
     Canvas::keepOutOfGit(project);
 }
 

@@ -3,6 +3,8 @@
 
 #include "Features/Canvas/Model/Canvas.h"
 
+#include "tests/canvas_files/CanvasFileIo.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -10,25 +12,13 @@
 #include <QTest>
 
 using namespace quorvel;
+using quorvel::test::readFile;
+using quorvel::test::writeFile;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(std::optional<int>)
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Runs git in `folder`; the output, trimmed.
 QString git(const QString &folder, const QStringList &args, int *code = nullptr)
@@ -209,6 +199,7 @@ private slots:
         QTest::newRow("entities") << "<title>&lt;a&gt; &quot;b&quot; &#39;c&apos;&nbsp;d</title>"
                                   << std::optional<QString>("<a> \"b\" 'c' d");
         QTest::newRow("shortest") << "<title>A</title><title>B</title>" << std::optional<QString>("A");
+        QTest::newRow("other whitespace") << QString::fromUtf8("<title>\u00A0Two\u2003words\u00A0</title>") << std::optional<QString>("Two words");
         QTest::newRow("cut at 80") << "<title>" + QString(79, 'a') + " bcd</title>" << std::optional<QString>(QString(79, 'a'));
     }
     void titles()

@@ -4,6 +4,8 @@
 #include "Features/Canvas/Model/CanvasFiles.h"
 #include "Features/Canvas/Model/CanvasRevisions.h"
 
+#include "tests/canvas_files/CanvasFileIo.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -13,25 +15,13 @@
 #include <sys/stat.h>
 
 using namespace quorvel;
+using quorvel::test::readFile;
+using quorvel::test::writeFile;
 
 using Renames = std::vector<std::pair<QString, QString>>;
 Q_DECLARE_METATYPE(Renames)
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QString trashFiles()
 {

@@ -4,6 +4,7 @@
 // "canvas.board", refusals in the service's words, and no folder made here.
 
 #include "Features/Canvas/Model/MacCanvas.h"
+#include "tests/canvas_files/CanvasFileIo.h"
 #include "tests/link/LinkPeers.h"
 
 #include <QDir>
@@ -19,10 +20,7 @@ namespace {
 
 void write(const QString &path, const QByteArray &bytes)
 {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    writeFile(path, bytes);
 }
 
 template <class T>

@@ -114,6 +114,20 @@ StandinService::StandinService(Options options, Script script, Identity identity
     for (const ScriptedSession &s : m_script.sessions)
         if (!s.planFile.isEmpty())
             planFiles[s.session.value(QLatin1String("id")).toString()] = s.planFile;
+    // One client's frames and refusals, by its socket, for the plan files and the canvases.
+    const auto sendTo = [this](const void *key, const QJsonObject &frame) {
+        for (auto &[socket, client] : m_clients)
+            if (socket == key && client.welcomed) {
+                send(client, frame);
+                return true;
+            }
+        return false;
+    };
+    const auto refuseTo = [this](const void *key, const char *code, const QString &message, const QString &ref, const QString &id) {
+        for (auto &[socket, client] : m_clients)
+            if (socket == key)
+                sendError(client, code, message, ref, id);
+    };
     m_plans = new Plans(
         Plans::Hooks {
             .session = [this](const QString &id) -> QJsonObject * { Scripted *s = find(id); return s ? &s->session : nullptr; },
@@ -121,19 +135,8 @@ StandinService::StandinService(Options options, Script script, Identity identity
                 if (Scripted *s = find(id))
                     broadcast(QJsonObject { { QStringLiteral("type"), QStringLiteral("session.updated") }, { QStringLiteral("session"), s->session } });
             },
-            .send = [this](const void *key, const QJsonObject &frame) {
-                for (auto &[socket, client] : m_clients)
-                    if (socket == key && client.welcomed) {
-                        send(client, frame);
-                        return true;
-                    }
-                return false;
-            },
-            .refuse = [this](const void *key, const char *code, const QString &message, const QString &ref, const QString &id) {
-                for (auto &[socket, client] : m_clients)
-                    if (socket == key)
-                        sendError(client, code, message, ref, id);
-            },
+            .send = sendTo,
+            .refuse = refuseTo,
         },
         planFiles, this);
     // A plan file on disk is also what publishing that session's plan shows.
@@ -151,19 +154,8 @@ StandinService::StandinService(Options options, Script script, Identity identity
             canvasFolders[it.key()] = it.value().toString();
     m_canvases = new Canvases(
         Canvases::Hooks {
-            .send = [this](const void *key, const QJsonObject &frame) {
-                for (auto &[socket, client] : m_clients)
-                    if (socket == key && client.welcomed) {
-                        send(client, frame);
-                        return true;
-                    }
-                return false;
-            },
-            .refuse = [this](const void *key, const char *code, const QString &message, const QString &ref, const QString &id) {
-                for (auto &[socket, client] : m_clients)
-                    if (socket == key)
-                        sendError(client, code, message, ref, id);
-            },
+            .send = sendTo,
+            .refuse = refuseTo,
         },
         std::move(canvasFolders), this);
     m_publishing = new Publishing(m_options.stateDir, m_options.sharePort, m_script.highlights, m_script.plans, this);

@@ -1,12 +1,13 @@
 #include "Features/Canvas/Model/Canvas.h"
 
+#include "Protocol/Characters.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QTextBoundaryFinder>
 #include <QUrl>
 
 #include <algorithm>
@@ -25,22 +26,6 @@ QString trimSpacesAndTabs(const QString &text)
     while (end > begin && blank(text[end - 1]))
         --end;
     return text.mid(begin, end - begin);
-}
-
-// The first `count` user-perceived characters, so that no pair or cluster is cut.
-QString firstCharacters(const QString &text, int count)
-{
-    if (text.size() <= count)
-        return text;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype at = 0;
-    for (int i = 0; i < count; ++i) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        at = next;
-    }
-    return text.left(at);
 }
 
 const QRegularExpression &revisionPrefix()
@@ -298,7 +283,8 @@ std::optional<QString> title(const QString &html)
     text.replace(QLatin1StringView("&apos;"), QLatin1StringView("'"));
     text.replace(QLatin1StringView("&nbsp;"), QLatin1StringView(" "));
     text.replace(QLatin1StringView("&amp;"), QLatin1StringView("&"));
-    static const QRegularExpression space(QStringLiteral("\\s+"));
+    // Every whitespace character separates, not only the ASCII ones.
+    static const QRegularExpression space(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     const QString joined = text.split(space, Qt::SkipEmptyParts).join(u' ');
     if (joined.isEmpty())
         return std::nullopt;
