@@ -226,6 +226,9 @@ void AppState::handleCanvasEvent(const CanvasEvent &event, const QString &group,
         if (published->first->comments())
             published->first->comments()->markSeen(token, e->id);
     } else if (const auto *e = event.as<CanvasEvent::RevisionMenu>()) {
+        // A paired computer's revisions travel in no frame: no menu for them.
+        if (!remoteCanvasLink(group))
+            showRevisionMenu(e->revision, group, tab);
         emit canvasRevisionMenuAsked(e->revision, group, tab);
     }
 }

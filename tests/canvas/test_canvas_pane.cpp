@@ -20,7 +20,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QImage>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QWebEngineView>
 
@@ -214,6 +216,11 @@ private slots:
         QCOMPARE(asked.front().at(0).toInt(), 1);
         QCOMPARE(asked.front().at(1).toString(), g);
         QCOMPARE(asked.front().at(2).value<ToolTab>(), (ToolTab {Tool::canvas, std::nullopt}));
+        // The revision's menu opens at the pointer.
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu *>(QApplication::activePopupWidget()), 5000);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(!menu->actions().isEmpty());
+        menu->close();
     }
 
     void framingGivesThePictureAndRestores()
