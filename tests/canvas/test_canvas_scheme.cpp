@@ -110,6 +110,9 @@ private slots:
         QTest::newRow("doctype only") << QByteArray("  <!DOCTYPE html><p>x") << 17;
         QTest::newRow("fragment") << QByteArray("<p>x</p>") << 0;
         QTest::newRow("multibyte before head") << QByteArray("\xC2\xB7<head>") << 8;
+        QTest::newRow("head far in") << QByteArray(70000, ' ') + "<head>" << 70006;
+        QTest::newRow("head across the first bytes") << QByteArray(65533, ' ') + "<head data-x=1>" << 65548;
+        QTest::newRow("doctype and a late head") << QByteArray("<!doctype html>") + QByteArray(70000, 'x') + "<head>" << 70021;
     }
     void theFreezeScriptGoesAfterTheHead()
     {
