@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QUuid>
 
 
 namespace quorvel {
@@ -79,7 +78,9 @@ bool AppState::moveTool(const ToolTab &tab, const QString &from, const QString &
     ToolTab arriving = tab;
     std::optional<QString> oldFolder;
     if (tab.tool == Tool::browser) {
-        arriving = ToolTab {Tool::browser, QUuid::createUuid().toString(QUuid::WithoutBraces)};
+        // Its own id unless the destination holds a tab of that id already (the sidebar and the
+        // stored view settings know a browser tab by it).
+        arriving = toolMoves::arriving(tab, m_browsers->state(to).layout());
         if (copy) {
             m_browsers->show(arriving, to);
             if (holdsTab(m_browsers->state(to).layout().allTabs(), arriving)) {

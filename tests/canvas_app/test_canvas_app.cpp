@@ -189,13 +189,14 @@ private slots:
         state->livePages[AppState::pageKey(G1, browser)] = &page;
         QVERIFY(state->moveTool(browser, G1, G2));
         const auto moved = store->state(G2).layout().activeTab();
-        QVERIFY(moved && moved->tool == Tool::browser && moved->id != browser.id);
+        QVERIFY(moved && moved->tool == Tool::browser);
         QCOMPARE(state->livePages[AppState::pageKey(G2, *moved)].data(), &page);
         QVERIFY(!state->livePages.count(AppState::pageKey(G1, browser)));
 
         QVERIFY(state->moveTool(*moved, G2, G1, true));
         const auto copied = store->state(G1).layout().activeTab();
-        QVERIFY(copied && copied->id != moved->id);
+        QVERIFY(copied && copied->tool == Tool::browser);
+        QVERIFY(store->state(G2).layout().activeTab() == moved);
         QCOMPARE(store->url(copied->id, G1), std::optional<QUrl>(QUrl("https://example.invalid/a")));
         state->livePages.clear();
     }

@@ -160,11 +160,9 @@ private slots:
         store->setCanvasZoom(1.5, canvas->id, QStringLiteral("g1"));
         store->show(tab("plan:c"), QStringLiteral("g2"));
 
-        // A moved tab arrives under a fresh id.
         QVERIFY(state->moveTool(tab("browser:x"), QStringLiteral("g1"), QStringLiteral("g2")));
-        const auto arrived = store->state(QStringLiteral("g2")).layout().activeTab();
-        QVERIFY(arrived && arrived->tool == Tool::browser && arrived->id && arrived->id != QStringLiteral("x"));
-        QCOMPARE(tabTexts(store->state(QStringLiteral("g2")).layout().mainTabs()), QStringList({"plan:c", arrived->text()}));
+        QCOMPARE(tabTexts(store->state(QStringLiteral("g2")).layout().mainTabs()), QStringList({"plan:c", "browser:x"}));
+        QCOMPARE(store->state(QStringLiteral("g2")).layout().activeTab(), std::optional(tab("browser:x")));
 
         QVERIFY(!state->moveTool(tab("plan:a"), QStringLiteral("g1"), QStringLiteral("g2")));
         QCOMPARE(state->toolMoveProblem(), std::optional<QString>("A plan stays with its session's group."));
