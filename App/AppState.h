@@ -65,6 +65,7 @@ class BrowserHistory;
 class BrowserPage;
 class CanvasPage;
 struct CanvasRef;
+struct PublishedLink;
 struct CanvasCommand;
 struct CanvasEvent;
 class PluginBridge;
@@ -596,6 +597,8 @@ public:
     // Sends to the page of the group's canvas tab (the shared canvas without one); no wait.
     void sendToCanvas(const CanvasCommand &command, const QString &group);
     std::vector<CanvasAnnotate::Mark> canvasMarks(const QString &group) const;
+    // The computer's link and the share link published from the tab's canvas folder, if any.
+    std::optional<std::pair<MacLink *, PublishedLink>> canvasPublishedLink(const QString &group, const ToolTab &tab) const;
     bool isKeyCanvas(const QString &group) const;
     void forgetCanvasPage(const QString &key);
     void handleCanvasEvent(const CanvasEvent &event, const QString &group, const ToolTab &tab);

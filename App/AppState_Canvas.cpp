@@ -132,11 +132,7 @@ PluginBridge *AppState::canvasBridge(const QString &group, const ToolTab &tab)
 void AppState::sendToCanvas(const CanvasCommand &command, const QString &group)
 {
     const ToolTab tab = canvasTab(group).value_or(ToolTab {Tool::canvas, std::nullopt});
-    QPointer<PluginBridge> bridge = canvasBridge(group, tab);
-    [](QPointer<PluginBridge> bridge, PluginMessage message) -> QCoro::Task<> {
-        if (bridge)
-            co_await bridge->send(std::move(message));
-    }(bridge, command.message());
+    canvasBridge(group, tab)->sendSoon(command.message());
 }
 
 std::vector<CanvasAnnotate::Mark> AppState::canvasMarks(const QString &group) const
@@ -144,6 +140,19 @@ std::vector<CanvasAnnotate::Mark> AppState::canvasMarks(const QString &group) co
     const auto tab = canvasTab(group);
     const auto it = m_canvasMarks.find(tab ? pageKey(group, *tab) : group);
     return it == m_canvasMarks.end() ? std::vector<CanvasAnnotate::Mark> {} : it->second;
+}
+
+std::optional<std::pair<MacLink *, PublishedLink>> AppState::canvasPublishedLink(const QString &group, const ToolTab &tab) const
+{
+    // Only a published canvas has threads; its link is the one of the canvas folder.
+    const auto folder = canvasFolder(tab, group);
+    if (!folder)
+        return std::nullopt;
+    for (MacLink *link : allLinks())
+        if (link && link->publishing())
+            if (auto published = link->publishing()->link(*folder))
+                return std::pair {link, std::move(*published)};
+    return std::nullopt;
 }
 
 bool AppState::isKeyCanvas(const QString &group) const
@@ -208,21 +217,18 @@ void AppState::handleCanvasEvent(const CanvasEvent &event, const QString &group,
         if (m_designGroup == group)
             setDesignGroup(std::nullopt);
     } else if (const auto *e = event.as<CanvasEvent::OpenComment>()) {
-        // Only a published canvas has threads; its link is the one of the canvas folder.
-        const auto folder = canvasFolder(tab, group);
-        for (MacLink *link : allLinks()) {
-            if (!folder || !link || !link->publishing())
-                continue;
-            const auto published = link->publishing()->link(*folder);
-            if (!published)
-                continue;
-            changeCommentsColumnShown([&](auto &s) { s.insert(published->token); });
-            changeActiveCommentThread([&](auto &m) { m[published->token] = e->id; });
-            if (link->comments())
-                link->comments()->markSeen(published->token, e->id);
+        const auto published = canvasPublishedLink(group, tab);
+        if (!published)
             return;
-        }
+        const QString token = published->second.token;
+        changeCommentsColumnShown([&](auto &s) { s.insert(token); });
+        changeActiveCommentThread([&](auto &m) { m[token] = e->id; });
+        if (published->first->comments())
+            published->first->comments()->markSeen(token, e->id);
     } else if (const auto *e = event.as<CanvasEvent::RevisionMenu>()) {
+        // A paired computer's revisions travel in no frame: no menu for them.
+        if (!remoteCanvasLink(group))
+            showRevisionMenu(e->revision, group, tab);
         emit canvasRevisionMenuAsked(e->revision, group, tab);
     }
 }

@@ -5,6 +5,8 @@
 #include "Features/Canvas/Model/CanvasMessages.h"
 #include "Features/Canvas/Views/CanvasPage.h"
 #include "Features/Launcher/Views/RevealInFiles.h"
+#include "Features/Comments/Model/MacComments.h"
+#include "Features/Publishing/Model/MacPublishing.h"
 #include "Link/MacLink.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "UI/Appearance.h"
@@ -127,7 +129,16 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
     connect(app->browsers(), &BrowserStore::statesChanged, this, [this] {
         sendTheme();
         sendTool();
+        followStoredZoom();
     });
+    m_storedZoom = app->browsers()->canvasZoom(m_tab.id, m_group);
+    connect(app, &AppState::activeCommentThreadChanged, this, &CanvasPane::sendBubbles);
+    for (MacLink *link : app->allLinks()) {
+        if (link->comments())
+            connect(link->comments(), &MacComments::threadsChanged, this, &CanvasPane::sendBubbles);
+        if (link->publishing())
+            connect(link->publishing(), &MacPublishing::linksChanged, this, &CanvasPane::sendBubbles);
+    }
     connect(app, &AppState::canvasNamesChanged, this, [this] { m_title->setText(m_app ? m_app->canvasName(m_group, m_tab) : QString()); });
     m_title->setText(app->canvasName(m_group, m_tab));
     sendTheme();
@@ -177,33 +188,56 @@ void CanvasPane::relist(bool always)
     if (changed || !m_app->canvasBoardCounts().count(key))
         m_app->changeCanvasBoardCounts([&](auto &m) { m[key] = int(m_boards.size()); });
     const auto zoom = m_app->browsers()->canvasZoom(m_tab.id, m_group);
-    const PluginMessage message = CanvasCommand {CanvasCommand::Render {canvasBoardBase(), m_boards, zoom}}.message();
-    QPointer<PluginBridge> bridge = m_page->bridge();
-    [](QPointer<PluginBridge> bridge, PluginMessage message) -> QCoro::Task<> {
-        if (bridge)
-            co_await bridge->send(std::move(message));
-    }(bridge, message);
+    m_page->bridge()->sendSoon(CanvasCommand {CanvasCommand::Render {canvasBoardBase(), m_boards, zoom}}.message());
 }
 
 void CanvasPane::pageReady()
 {
     sendTheme();
     sendTool();
+    sendBubbles();
     relist(true);
+}
+
+void CanvasPane::sendBubbles()
+{
+    if (!m_app || !m_page || m_page->bridge()->readyCount() == 0)
+        return;
+    std::vector<CommentBubble> bubbles;
+    if (const auto published = m_app->canvasPublishedLink(m_group, m_tab); published && published->first->comments()) {
+        const QString &token = published->second.token;
+        const auto &all = published->first->comments()->threads();
+        const auto threads = all.find(token);
+        const auto active = m_app->activeCommentThread().find(token);
+        if (threads != all.end())
+            bubbles = CommentBubble::bubbles(threads->second, active != m_app->activeCommentThread().end() ? std::optional(active->second) : std::nullopt);
+    }
+    m_page->bridge()->sendSoon(CanvasCommand {CanvasCommand::Comments {std::move(bubbles), true}}.message());
+}
+
+void CanvasPane::followStoredZoom()
+{
+    if (!m_app || !m_page)
+        return;
+    const auto stored = m_app->browsers()->canvasZoom(m_tab.id, m_group);
+    if (stored == m_storedZoom)
+        return;
+    m_storedZoom = stored;
+    if (m_page->bridge()->readyCount() > 0)
+        m_page->bridge()->sendSoon(CanvasCommand {CanvasCommand::SetZoom {stored}}.message());
 }
 
 void CanvasPane::sendTheme()
 {
     m_title->setStyleSheet(QStringLiteral("color: %1").arg(ui::Palette::ink.current().name()));
+    // Until the page draws, and behind it, the view shows the appearance's background.
+    if (m_page)
+        m_page->setBackgroundColor(ui::Palette::background.current());
     if (!m_app || !m_page || m_page->bridge()->readyCount() == 0)
         return;
     const bool appDark = ui::EffectiveAppearance::current() == ui::ColorScheme::dark;
     const bool dark = pageScheme::shownDark(m_app->browsers()->canvasScheme(m_tab.id, m_group), appDark);
-    QPointer<PluginBridge> bridge = m_page->bridge();
-    [](QPointer<PluginBridge> bridge, PluginMessage message) -> QCoro::Task<> {
-        if (bridge)
-            co_await bridge->send(std::move(message));
-    }(bridge, CanvasCommand {CanvasCommand::Theme {dark}}.message());
+    m_page->bridge()->sendSoon(CanvasCommand {CanvasCommand::Theme {dark}}.message());
 }
 
 void CanvasPane::sendTool()

@@ -57,6 +57,9 @@ private:
     void pageReady();
     void sendTheme();
     void sendTool();
+    void sendBubbles();
+    // A zoom stored from elsewhere (Fit Canvas) goes to the page.
+    void followStoredZoom();
 
     QPointer<AppState> m_app;
     QString m_group;
@@ -72,6 +75,7 @@ private:
     std::optional<CanvasRef> m_ref;
     std::vector<CanvasBoard> m_boards;
     bool m_rendered = false;
+    std::optional<double> m_storedZoom;
 };
 
 } // namespace quorvel

@@ -5,7 +5,11 @@
 
 #include "Features/Canvas/Views/CanvasPage.h"
 
+#include <QCoroTask>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -14,6 +18,23 @@
 namespace quorvel::test {
 
 inline const bool canvasSchemeRegistered = (Canvas::registerScheme(), true);
+
+// A task's value once it is done (the type's empty value when it does not end in time).
+template <class T> T awaited(QCoro::Task<T> task)
+{
+    std::optional<T> out;
+    [](QCoro::Task<T> task, std::optional<T> &out) -> QCoro::Task<> { out = co_await std::move(task); }(std::move(task), out);
+    (void)QTest::qWaitFor([&] { return out.has_value(); }, 30000);
+    return out.value_or(T {});
+}
+
+inline void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
 
 inline QVariant js(QWebEnginePage *page, const QString &script, quint32 world = QWebEngineScript::MainWorld)
 {

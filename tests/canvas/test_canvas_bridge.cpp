@@ -21,14 +21,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-template <class T> T awaited(QCoro::Task<T> task)
-{
-    std::optional<T> out;
-    [](QCoro::Task<T> task, std::optional<T> &out) -> QCoro::Task<> { out = co_await std::move(task); }(std::move(task), out);
-    (void)QTest::qWaitFor([&] { return out.has_value(); }, 30000);
-    return out.value_or(T {});
-}
-
 void send(PluginBridge *bridge, const CanvasCommand &command)
 {
     bool done = false;

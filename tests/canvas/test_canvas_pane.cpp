@@ -20,7 +20,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QImage>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QWebEngineView>
 
@@ -29,14 +31,6 @@ using namespace quorvel::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-template <class T> T awaited(QCoro::Task<T> task)
-{
-    std::optional<T> out;
-    [](QCoro::Task<T> task, std::optional<T> &out) -> QCoro::Task<> { out = co_await std::move(task); }(std::move(task), out);
-    (void)QTest::qWaitFor([&] { return out.has_value(); }, 30000);
-    return out.value_or(T {});
-}
 
 QByteArray board(const char *title, const char *colour)
 {
@@ -147,6 +141,18 @@ private slots:
                  QStringLiteral("false"));
     }
 
+    void aStoredZoomReachesThePageAndFitComesBack()
+    {
+        const double fitted = m_app->canvasZoomShown().at(g);
+        m_app->browsers()->setCanvasZoom(0.8, std::nullopt, g);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->canvasZoomShown().at(g), 0.8, 10000);
+        QCOMPARE(m_app->browsers()->canvasZoom(std::nullopt, g), std::optional(0.8));
+        // Fit Canvas forgets the stored zoom: the page fits again and says so.
+        m_app->browsers()->setCanvasZoom(std::nullopt, std::nullopt, g);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->canvasZoomShown().at(g), fitted, 10000);
+        QVERIFY(!m_app->browsers()->canvasZoom(std::nullopt, g));
+    }
+
     void aPenDragGivesAnInkMark()
     {
         m_app->setAnnotateTool(CanvasAnnotate::Tool::pen, g);
@@ -210,6 +216,11 @@ private slots:
         QCOMPARE(asked.front().at(0).toInt(), 1);
         QCOMPARE(asked.front().at(1).toString(), g);
         QCOMPARE(asked.front().at(2).value<ToolTab>(), (ToolTab {Tool::canvas, std::nullopt}));
+        // The revision's menu opens at the pointer.
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu *>(QApplication::activePopupWidget()), 5000);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(!menu->actions().isEmpty());
+        menu->close();
     }
 
     void framingGivesThePictureAndRestores()

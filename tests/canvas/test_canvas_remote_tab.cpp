@@ -21,14 +21,6 @@ using namespace quorvel::test;
 
 namespace {
 
-void write(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 const QString farProject = QStringLiteral("/nonexistent-computer/p/app");
 
 } // namespace
@@ -47,9 +39,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(!QFileInfo::exists(farProject));
-        write(farFolder() + QStringLiteral("/.quorvel/canvas/g1/canvas-1/R1 \u00B7 Hero.html"),
+        writeFile(farFolder() + QStringLiteral("/.quorvel/canvas/g1/canvas-1/R1 \u00B7 Hero.html"),
               "<title>Landing</title><meta name='board' content='1440x900'>hero one");
-        write(farFolder() + QStringLiteral("/.quorvel/canvas/g1/canvas-1/R2 Cards.html"), "cards");
+        writeFile(farFolder() + QStringLiteral("/.quorvel/canvas/g1/canvas-1/R2 Cards.html"), "cards");
         QJsonObject s = sessionJson(QStringLiteral("s1"));
         s.insert(QLatin1String("cwd"), farProject);
         s.insert(QLatin1String("group"), QStringLiteral("g1"));
@@ -92,7 +84,7 @@ private slots:
         QCOMPARE(fetched(page, QStringLiteral("/b/gone.html")), QStringLiteral("missing"));
 
         // Rewritten there: the next listing renders it, and its page has the new text.
-        write(farFolder() + QStringLiteral("/.quorvel/canvas/g1/canvas-1/R1 \u00B7 Hero.html"),
+        writeFile(farFolder() + QStringLiteral("/.quorvel/canvas/g1/canvas-1/R1 \u00B7 Hero.html"),
               "<title>Landing</title><meta name='board' content='800x600'>hero two, longer");
         QTRY_COMPARE_WITH_TIMEOUT(pane.boards().front().width, 800, 20000);
         const QString text = js(page, QStringLiteral("(function(){var x=new XMLHttpRequest();x.open('GET','%1',false);x.send();return x.responseText;})()").arg(hero)).toString();

@@ -18,14 +18,6 @@ using namespace quorvel::test;
 
 namespace {
 
-void write(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 const QByteArray animated =
     "<!doctype html><html><head><title>Moving</title><meta name=\"board\" content=\"400x300\"></head><body><p id=t>one</p>"
     "<script>window.atLoad=-1;addEventListener('load',()=>{window.loadedAt=performance.now();window.atLoad=requestAnimationFrame(()=>{});});"
@@ -45,18 +37,18 @@ class TestCanvasScheme : public QObject {
 private slots:
     void initTestCase()
     {
-        write(folderA() + QStringLiteral("/R2 \u00B7 Hero.html").toUtf8(), "<!doctype html><html><head><title>Hero</title></head><body>hero</body></html>");
-        write(folderA() + QStringLiteral("/moving.html"), animated);
-        write(folderA() + QStringLiteral("/img/logo.png"), QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(20, 'x'));
-        write(folderA() + QStringLiteral("/style.css"), "p{color:red}");
-        write(folderA() + QStringLiteral("/data.json"), "{}");
-        write(folderA() + QStringLiteral("/app.js"), "1");
-        write(folderA() + QStringLiteral("/blob.qzx"), "??");
-        write(folderA() + QStringLiteral("/rewritten.html"), "<html><head><title>old</title></head><body>old</body></html>");
-        write(m_dir.path() + QStringLiteral("/a/.quorvel/secret.txt"), "secret");
-        write(m_dir.path() + QStringLiteral("/outside.txt"), "outside");
+        writeFile(folderA() + QStringLiteral("/R2 \u00B7 Hero.html").toUtf8(), "<!doctype html><html><head><title>Hero</title></head><body>hero</body></html>");
+        writeFile(folderA() + QStringLiteral("/moving.html"), animated);
+        writeFile(folderA() + QStringLiteral("/img/logo.png"), QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(20, 'x'));
+        writeFile(folderA() + QStringLiteral("/style.css"), "p{color:red}");
+        writeFile(folderA() + QStringLiteral("/data.json"), "{}");
+        writeFile(folderA() + QStringLiteral("/app.js"), "1");
+        writeFile(folderA() + QStringLiteral("/blob.qzx"), "??");
+        writeFile(folderA() + QStringLiteral("/rewritten.html"), "<html><head><title>old</title></head><body>old</body></html>");
+        writeFile(m_dir.path() + QStringLiteral("/a/.quorvel/secret.txt"), "secret");
+        writeFile(m_dir.path() + QStringLiteral("/outside.txt"), "outside");
         QVERIFY(QFile::link(m_dir.path() + QStringLiteral("/outside.txt"), folderA() + QStringLiteral("/link.txt")));
-        write(folderB() + QStringLiteral("/onlyB.html"), "<title>B</title>");
+        writeFile(folderB() + QStringLiteral("/onlyB.html"), "<title>B</title>");
     }
 
     void resolutionKeepsInsideItsFolder_data()
@@ -118,6 +110,9 @@ private slots:
         QTest::newRow("doctype only") << QByteArray("  <!DOCTYPE html><p>x") << 17;
         QTest::newRow("fragment") << QByteArray("<p>x</p>") << 0;
         QTest::newRow("multibyte before head") << QByteArray("\xC2\xB7<head>") << 8;
+        QTest::newRow("head far in") << QByteArray(70000, ' ') + "<head>" << 70006;
+        QTest::newRow("head across the first bytes") << QByteArray(65533, ' ') + "<head data-x=1>" << 65548;
+        QTest::newRow("doctype and a late head") << QByteArray("<!doctype html>") + QByteArray(70000, 'x') + "<head>" << 70021;
     }
     void theFreezeScriptGoesAfterTheHead()
     {
@@ -181,7 +176,7 @@ private slots:
         const QUrl url(QStringLiteral("quorvel-canvas://canvas/b/rewritten.html"));
         QVERIFY(loaded(&page, url));
         QCOMPARE(js(&page, QStringLiteral("document.body.textContent")).toString(), QStringLiteral("old"));
-        write(folderA() + QStringLiteral("/rewritten.html"), "<html><head><title>new</title></head><body>new text</body></html>");
+        writeFile(folderA() + QStringLiteral("/rewritten.html"), "<html><head><title>new</title></head><body>new text</body></html>");
         QVERIFY(loaded(&page, url));
         QCOMPARE(js(&page, QStringLiteral("document.body.textContent")).toString(), QStringLiteral("new text"));
     }

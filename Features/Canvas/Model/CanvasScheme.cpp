@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QRegularExpression>
-#include <QStringDecoder>
+#include <QByteArrayView>
 
 namespace quorvel::Canvas {
 
@@ -119,19 +119,30 @@ const QByteArray &boardFreezeScript()
 
 QByteArray freezeBoard(const QByteArray &html)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(html);
-    if (decoder.hasError())
+    if (!QByteArrayView(html).isValidUtf8())
         return html;
     static const QRegularExpression head(QStringLiteral("<head\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression doctype(QStringLiteral("\\A\\s*<!doctype[^>]*>"), QRegularExpression::CaseInsensitiveOption);
-    qsizetype at = 0;
-    if (const auto m = head.match(text); m.hasMatch())
-        at = m.capturedEnd();
-    else if (const auto d = doctype.match(text); d.hasMatch())
-        at = d.capturedEnd();
-    // Insert into the bytes at the same place: the text is the bytes decoded whole.
-    const qsizetype byteAt = text.left(at).toUtf8().size();
+    // The head tag is looked for in the board's first bytes, and in the whole text only when
+    // it is not there: the first match inside a prefix is the first match of the whole text,
+    // since a tag that the cut leaves open has no ">" before it either.
+    qsizetype at = -1;
+    QString text;
+    for (qsizetype window : {qsizetype(64 * 1024), html.size()}) {
+        text = QString::fromUtf8(html.left(window));
+        if (const auto m = head.match(text); m.hasMatch()) {
+            at = m.capturedEnd();
+            break;
+        }
+        if (window >= html.size())
+            break;
+    }
+    if (at < 0) {
+        const auto d = doctype.match(text);
+        at = d.hasMatch() ? d.capturedEnd() : 0;
+    }
+    // Insert into the bytes at the same place.
+    const qsizetype byteAt = QStringView(text).left(at).toUtf8().size();
     QByteArray out = html;
     out.insert(byteAt, boardFreezeScript());
     return out;

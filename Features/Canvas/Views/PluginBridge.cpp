@@ -74,6 +74,14 @@ QCoro::Task<> PluginBridge::send(PluginMessage message)
     co_await awaitValue(future, false);
 }
 
+void PluginBridge::sendSoon(PluginMessage message)
+{
+    [](QPointer<PluginBridge> self, PluginMessage message) -> QCoro::Task<> {
+        if (self)
+            co_await self->send(std::move(message));
+    }(this, std::move(message));
+}
+
 QCoro::Task<std::optional<PluginMessage>> PluginBridge::request(std::chrono::milliseconds timeout,
                                                                 std::function<PluginMessage(const QString &)> make)
 {

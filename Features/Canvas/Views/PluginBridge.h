@@ -56,6 +56,8 @@ public:
     int requests() const { return m_requests; }
 
     QCoro::Task<> send(PluginMessage message);
+    // Sends without waiting; nothing is reported back.
+    void sendSoon(PluginMessage message);
     // `make` gets the request id ("r1", "r2", ...) and must put it in the payload's "request".
     QCoro::Task<std::optional<PluginMessage>> request(std::chrono::milliseconds timeout,
                                                       std::function<PluginMessage(const QString &)> make);
