@@ -15,6 +15,8 @@
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 
+#include <QFutureWatcher>
+#include <QtConcurrent>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
@@ -148,10 +150,11 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
         m_ref = app->remoteCanvasRef(m_group, m_tab);
         m_remote->follow(*m_ref);
         connect(m_remote, &MacCanvas::listsChanged, this, [this] { relist(); });
+    } else {
+        m_lister.setInterval(listEvery);
+        connect(&m_lister, &QTimer::timeout, this, [this] { relist(); });
+        m_lister.start();
     }
-    m_lister.setInterval(listEvery);
-    connect(&m_lister, &QTimer::timeout, this, [this] { relist(); });
-    m_lister.start();
     if (bridge->readyCount() > 0)
         pageReady();
 }
@@ -162,10 +165,8 @@ CanvasPane::~CanvasPane()
         m_remote->unfollow(*m_ref);
 }
 
-std::vector<CanvasBoard> CanvasPane::currentBoards() const
+std::vector<CanvasBoard> CanvasPane::remoteBoards() const
 {
-    if (!m_ref)
-        return Canvas::boards(m_page->folder());
     std::vector<CanvasBoard> out;
     if (m_remote)
         if (const auto listing = m_remote->listing(*m_ref))
@@ -178,7 +179,28 @@ void CanvasPane::relist(bool always)
 {
     if (!m_app || !m_page || m_page->bridge()->readyCount() == 0)
         return;
-    std::vector<CanvasBoard> boards = currentBoards();
+    if (m_ref) {
+        renderBoards(remoteBoards(), always);
+        return;
+    }
+    // Listing reads the head of every board: it stays off the main thread, one at a time.
+    m_renderWhenListed = m_renderWhenListed || always;
+    if (m_listing)
+        return;
+    m_listing = true;
+    auto *watcher = new QFutureWatcher<std::vector<CanvasBoard>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        m_listing = false;
+        const bool render = std::exchange(m_renderWhenListed, false);
+        if (m_app && m_page && m_page->bridge()->readyCount() > 0)
+            renderBoards(watcher->result(), render);
+    });
+    watcher->setFuture(QtConcurrent::run(&Canvas::boards, m_page->folder()));
+}
+
+void CanvasPane::renderBoards(std::vector<CanvasBoard> boards, bool always)
+{
     const bool changed = boards != m_boards;
     if (!changed && !always && m_rendered)
         return;

@@ -2,8 +2,9 @@
 
 // The pane of one canvas tab: a header row (the canvas's name, the comment button and the More
 // menu) over the tab's canvas page, drawn in one place at a time. It lists the canvas folder's
-// boards every 0.4 s and renders them when they change; whenever the page says it is ready
-// again it gets the theme, the tool and ink and the boards anew.
+// boards every 0.4 s off the main thread (a paired computer's canvas: at each listing its
+// service sends) and renders them when they change; whenever the page says it is ready again it
+// gets the theme, the tool and ink and the boards anew.
 
 #include "App/AppState.h"
 #include "Features/Browser/Views/BrowserPane.h"
@@ -47,7 +48,8 @@ public:
     OnePlaceWebView *webView() const { return m_web; }
     CanvasToolControls *toolControls() const { return m_controls; }
     const std::vector<CanvasBoard> &boards() const { return m_boards; }
-    // Lists the folder now; renders when the boards changed or `always`.
+    // Lists the folder (on a worker thread, one listing at a time); renders when the boards
+    // changed or `always`.
     void relist(bool always = false);
 
 protected:
@@ -68,9 +70,11 @@ private:
     QLabel *m_title;
     CanvasToolControls *m_controls;
     OnePlaceWebView *m_web;
-    // The boards now: from the folder on this disk, or from the paired computer's listing.
-    std::vector<CanvasBoard> currentBoards() const;
+    std::vector<CanvasBoard> remoteBoards() const;
+    void renderBoards(std::vector<CanvasBoard> boards, bool always);
     QTimer m_lister;
+    bool m_listing = false;
+    bool m_renderWhenListed = false;
     QPointer<MacCanvas> m_remote;
     std::optional<CanvasRef> m_ref;
     std::vector<CanvasBoard> m_boards;

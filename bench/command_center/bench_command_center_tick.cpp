@@ -4,9 +4,11 @@
 // effects, the awareness pass over every session, queued receipts, the transcript save).
 // Beside them the baseline of one awareness pass alone over the same sessions.
 
+#include "bench/support/CoreBenchMain.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Link/MacLink.h"
 #include "tests/voicedictation/PrivatePulse.h"
+#include "tests/commandcenter/StandinEnvironment.h"
 #include "tests/voicesocket/VoiceStandinProcess.h"
 
 #include <QCoreApplication>
@@ -65,19 +67,7 @@ struct World {
             links.push_back(std::make_unique<MacLink>(d, LinkClock::system()));
             links.back()->setSortedSessions(sessions(m, 0));
         }
-        CommandCenterController::Environment env;
-        VoiceStandinProcess *v = voice.get();
-        env.token = [v](VoiceProvider p) { return std::optional<QString>(v->token(VoiceProviders::rawValue(p))); };
-        env.model = [] { return std::optional<VoiceModel>(VoiceModel::full); };
-        env.usesMicrophone = false;
-        env.store = VoiceTranscriptStore {dir.filePath(u"Talk"_s)};
-        const QString base = voice->base();
-        env.endpoints = [base] {
-            VoiceEndpoints e;
-            e.base = base;
-            return e;
-        };
-        env.systemBus = [] { return QDBusConnection(u"none"_s); };
+        CommandCenterController::Environment env = standinTokenEnvironment(*voice, dir.path());
         env.timings.tick = std::chrono::hours(1);
         env.timings.idleLimit = 1e9;
         env.timings.renewOpenAI = 1e9;
@@ -163,11 +153,4 @@ BENCHMARK(secondTick)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVEL_CORE_BENCHMARK_MAIN()

@@ -9,6 +9,7 @@
 #include "Link/MacLink.h"
 #include "tests/link/LinkPeers.h"
 #include "tests/voicedictation/PrivatePulse.h"
+#include "tests/commandcenter/StandinEnvironment.h"
 #include "tests/voicesocket/VoiceStandinProcess.h"
 
 #include <QTemporaryDir>
@@ -112,20 +113,7 @@ private slots:
         m_pulse.reset();
     }
 
-    CommandCenterController::Environment environment()
-    {
-        CommandCenterController::Environment env;
-        env.model = [] { return std::optional<VoiceModel>(VoiceModel::full); };
-        env.store = VoiceTranscriptStore {m_dir.filePath(u"Talk"_s)};
-        const QString base = m_voice->base();
-        env.endpoints = [base] {
-            VoiceEndpoints e;
-            e.base = base;
-            return e;
-        };
-        env.systemBus = [] { return QDBusConnection(u"none"_s); };
-        return env;
-    }
+    CommandCenterController::Environment environment() { return standinEnvironment(*m_voice, m_dir.path()); }
 
     void spokenRequestIsSentAndTheTalkPausesAfterTheReply()
     {

@@ -5,6 +5,7 @@
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/Voice/Engine/VoiceAudio.h"
 #include "tests/voicedictation/PrivatePulse.h"
+#include "tests/commandcenter/StandinEnvironment.h"
 #include "tests/voicesocket/VoiceStandinProcess.h"
 
 #include <QTcpServer>
@@ -25,19 +26,7 @@ class TestCommandCenterTalk : public QObject {
 
     CommandCenterController::Environment environment(VoiceModel model = VoiceModel::full)
     {
-        CommandCenterController::Environment env;
-        VoiceStandinProcess *voice = m_voice.get();
-        env.token = [voice](VoiceProvider p) { return std::optional<QString>(voice->token(VoiceProviders::rawValue(p))); };
-        env.model = [model] { return std::optional<VoiceModel>(model); };
-        env.usesMicrophone = false;
-        env.store = VoiceTranscriptStore {m_dir.filePath(u"Talk"_s)};
-        const QString base = voice->base();
-        env.endpoints = [base] {
-            VoiceEndpoints e;
-            e.base = base;
-            return e;
-        };
-        env.systemBus = [] { return QDBusConnection(u"none"_s); };
+        CommandCenterController::Environment env = standinTokenEnvironment(*m_voice, m_dir.path(), model);
         env.timings.retryStep = 50ms;
         return env;
     }

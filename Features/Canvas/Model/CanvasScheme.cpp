@@ -1,4 +1,5 @@
 #include "Features/Canvas/Model/CanvasScheme.h"
+#include "Features/Canvas/Model/Canvas.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,14 +47,13 @@ Resource resolve(const QString &relative, const QString &base)
     if (root.startsWith(QLatin1Char(':')))
         return file;
     const QFileInfo info(file);
-    if (info.exists() || info.isSymLink()) {
-        const QString realRoot = QFileInfo(root).canonicalFilePath();
-        const QString real = info.canonicalFilePath();
-        if (realRoot.isEmpty() || real.isEmpty() || !real.startsWith(realRoot + QLatin1Char('/')))
-            return std::nullopt;
-        return real;
-    }
-    return file;
+    if (!info.exists() && !info.isSymLink())
+        return file;
+    const QString real = info.canonicalFilePath();
+    // The folder itself is no file to serve, even when a link inside it names it.
+    if (real.isEmpty() || !isInside(root, real) || real == QFileInfo(root).canonicalFilePath())
+        return std::nullopt;
+    return real;
 }
 
 bool isBoardPage(const QUrl &request)
