@@ -1,7 +1,7 @@
 #include "App/AppState.h"
 
 #include "Features/Browser/Model/BrowserHistory.h"
-#include "Features/CommandCenter/Model/CommandCenterController.h"
+#include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/Composer/Model/PromptHistory.h"
 #include "Features/Keyboard/Model/GlobalHotKey.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
@@ -61,8 +61,9 @@ AppState::AppState(Environment environment, QObject *parent) : QObject(parent), 
     m_isActive = true;
     m_dropZones = new ToolDropZones(this);
     m_dictation = new Dictation(this);
-    m_commandCenter = new CommandCenterController(
-        CommandCenterController::Environment {{}, true, VoiceTranscriptStore {folder + QStringLiteral("/Talk")}}, this);
+    CommandCenterController::Environment talk;
+    talk.store = VoiceTranscriptStore {folder + QStringLiteral("/Talk")};
+    m_commandCenter = new CommandCenterController(std::move(talk), this);
     m_keyHandover = new VoiceKeyHandover(VoiceKeyHandover::keyFiles(folder), this);
     m_toolboxTerminals = new ToolboxTerminalViews(this);
     commentsWatchedSince = QDateTime::currentDateTimeUtc();
@@ -421,12 +422,6 @@ void AppState::noteWaitingSessions()
     }
 }
 void AppState::noteFinishedDesignTurns(const std::vector<Session> &, const std::vector<Session> &) {}
-
-void AppState::wireCommandCenter()
-{
-    QPointer<AppState> self(this);
-    m_commandCenter->links = [self] { return self ? self->allLinks() : std::vector<MacLink *> {}; };
-}
 
 QString AppState::currentScreenName() const
 {

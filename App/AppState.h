@@ -55,6 +55,7 @@
 class QNetworkAccessManager;
 class QWebEnginePage;
 class QWidget;
+class QMenu;
 
 class QKeyEvent;
 
@@ -62,6 +63,12 @@ namespace quorvel {
 
 class BrowserHistory;
 class BrowserPage;
+class CanvasPage;
+struct CanvasRef;
+struct PublishedLink;
+struct CanvasCommand;
+struct CanvasEvent;
+class PluginBridge;
 class BrowserStore;
 class CommandCenterController;
 class Dictation;
@@ -379,6 +386,8 @@ public:
     ToolDropZones *dropZones() const { return m_dropZones; }
     Dictation *dictation() const { return m_dictation; }
     CommandCenterController *commandCenter() const { return m_commandCenter; }
+    // Shows a session a command-center row points at; nothing when it is gone.
+    void openCommandCenterSession(const QString &macId, const QString &sessionId);
     VoiceKeyHandover *keyHandover() const { return m_keyHandover; }
     ToolboxTerminalViews *toolboxTerminals() const { return m_toolboxTerminals; }
     // The one network manager of the state's requests (health probes, pairing).
@@ -459,6 +468,47 @@ public:
     bool moveTool(const ToolTab &tab, const QString &from, const QString &to, bool copy = false);
     // The shown computer's other groups that still have a member not gone, in sidebar order.
     std::vector<SessionGroup> toolMoveGroups(const QString &from) const;
+
+    // ---- canvas moves, revisions and building (App/AppState_CanvasMoves.cpp, _Revisions, _Build)
+    // A session of the group draws on this canvas now: its entry in `canvasesDrawnOn` names
+    // the tab's canvas id ("shared" for the tab without id).
+    bool isCanvasDesignedOn(const QString &group, const ToolTab &tab) const;
+    // The canvas ids of the group's canvas tabs and of its canvas folders on disk.
+    QStringList usedCanvasIds(const QString &group);
+    // After a canvas moved: its share link, if any, follows it to the new folder.
+    void followPublishedLink(const QString &oldFolder, const QString &to, const ToolTab &tab);
+
+    // A canvas a revision can go to; no tab id is the group's own canvas.
+    struct RevisionDestination {
+        QString group;
+        ToolTab tab;
+        bool operator==(const RevisionDestination &) const = default;
+    };
+    struct DestinationEntry {
+        RevisionDestination destination;
+        QString title;
+        bool operator==(const DestinationEntry &) const = default;
+    };
+    struct DestinationSection {
+        std::optional<QString> title;
+        std::vector<DestinationEntry> entries;
+        bool operator==(const DestinationSection &) const = default;
+    };
+    std::vector<DestinationSection> revisionDestinations(const RevisionDestination &from);
+    std::vector<DestinationEntry> canvasDestinations(const QString &group);
+    // Moves or copies revision n; no destination makes a new canvas in the source's group.
+    void moveRevision(int n, const QString &group, const ToolTab &tab, const std::optional<RevisionDestination> &to, bool copy);
+    // The revision menu, or none when no board carries the revision. Its items hold the state weakly.
+    QMenu *revisionMenu(int n, const QString &group, const ToolTab &tab, QWidget *parent = nullptr);
+    void showRevisionMenu(int n, const QString &group, const ToolTab &tab);
+    // Asks, then sends the revision's boards to the Trash and moves the later ones down.
+    void confirmDeleteRevision(int n, const QString &group, const ToolTab &tab);
+
+    // The group's design session unless it is a shell or gone.
+    std::optional<Session> canvasBuildSession(const QString &group) const;
+    void buildCanvas(const ToolTab &tab, const QString &group);
+    void buildCanvasInNewSession(const ToolTab &tab, const QString &group);
+    void continueCanvasInNewSession(const ToolTab &tab, const QString &group);
     std::optional<Session> terminalSession(const ToolTab &tab) const;
     QString terminalTitle(const ToolTab &tab) const;
     QString planTitle(const ToolTab &tab) const;
@@ -537,6 +587,43 @@ public:
     QCoro::Task<> pickDesignElement(QPointer<BrowserPage> page, QString group);
     // The window of the web inspector (dev tools of the front page), while open.
     QPointer<QWidget> webInspector;
+
+    // ---- canvas pages, their events and annotation (App/AppState_Canvas.cpp) ----------------------
+    // How long a canvas page may take to frame a board for its picture; tests shorten it.
+    struct CanvasTimings {
+        std::chrono::milliseconds frameAnswer {3000};
+    };
+    CanvasTimings canvasTimings;
+    // The canvas tab the group shows: the front one, else the layout's first; none without one.
+    std::optional<ToolTab> canvasTab(const QString &group) const;
+    // Makes the folder of a canvas when the project that holds the root is on this computer,
+    // and keeps the canvases out of its git.
+    void ensureCanvasFolder(const QString &folder, const QString &group);
+    // The tab's live page, served from the tab's canvas folder; made and loaded on first use,
+    // kept until its key is forgotten.
+    CanvasPage *canvasPage(const QString &group, const ToolTab &tab);
+    // The paired computer that holds the group's canvases, when the shown computer is not this
+    // one: its boards come through its service, and nothing is made on this disk.
+    MacLink *remoteCanvasLink(const QString &group) const;
+    // Where the tab's canvas lies on that computer: the common folder of the group's sessions.
+    CanvasRef remoteCanvasRef(const QString &group, const ToolTab &tab) const;
+    PluginBridge *canvasBridge(const QString &group, const ToolTab &tab);
+    // Sends to the page of the group's canvas tab (the shared canvas without one); no wait.
+    void sendToCanvas(const CanvasCommand &command, const QString &group);
+    std::vector<CanvasAnnotate::Mark> canvasMarks(const QString &group) const;
+    // The computer's link and the share link published from the tab's canvas folder, if any.
+    std::optional<std::pair<MacLink *, PublishedLink>> canvasPublishedLink(const QString &group, const ToolTab &tab) const;
+    bool isKeyCanvas(const QString &group) const;
+    void forgetCanvasPage(const QString &key);
+    void handleCanvasEvent(const CanvasEvent &event, const QString &group, const ToolTab &tab);
+    // Annotation is on: the group is the design group and its front tab is a canvas.
+    bool isCanvasFront(const QString &group) const;
+    CanvasAnnotate::Tool annotateTool(const QString &group) const;
+    void setAnnotateTool(CanvasAnnotate::Tool tool, const QString &group);
+    QCoro::Task<> syncAnnotateTool(QString group);
+    void markSent(const std::vector<QString> &ids, const QString &group);
+    // The PNG of one board framed in the shown canvas view; none when it cannot be had.
+    QCoro::Task<std::optional<QByteArray>> boardPicture(QString group, QString file);
 
     // ---- composers: the attachment inbox and the plan in front -----------------------------------
     // Appends to the session's waiting attachments, then raises the inbox revision.
@@ -650,6 +737,8 @@ public:
     void noteFinishedDesignTurns(const std::vector<Session> &previous, const std::vector<Session> &current);
     void makeOnboarding();
     void wireCommandCenter();
+    // A live, unpaused talk pauses when composer dictation takes the microphone.
+    void pauseTalkForDictation();
     // This computer's link only: announces the agent browser after each welcome and hands it
     // every browser command.
     void wireAgentBrowser(MacLink *link);
@@ -780,6 +869,8 @@ Q_SIGNALS:
     void annotateInkChanged();
     void canvasZoomShownChanged();
     void canvasesDrawnOnChanged();
+    // A canvas page asked for the menu of a revision of its boards.
+    void canvasRevisionMenuAsked(int revision, const QString &group, const ToolTab &tab);
     void composerDraftsChanged();
     void composerFocusRequestChanged();
     void attachmentInboxChanged();

@@ -4,7 +4,7 @@
 #include "App/AppState.h"
 
 #include "Connection/Unpair.h"
-#include "Features/CommandCenter/Model/CommandCenterController.h"
+#include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Link/MacLink.h"
 #include "Protocol/WireCoding.h"
 
@@ -300,11 +300,7 @@ void AppState::showComputer(const std::optional<QString> &computerId)
 
 void AppState::refreshCommandCenterKey()
 {
-    bool anyDemo = false;
-    for (MacLink *link : m_commandCenter->links())
-        if (link && link->isDemo())
-            anyDemo = true;
-    m_commandCenter->setHasKey(anyDemo || m_commandCenter->canReachKey());
+    m_commandCenter->refreshHasKey();
 }
 
 // ---- the computer watch ------------------------------------------------------------------------------

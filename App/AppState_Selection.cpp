@@ -3,7 +3,7 @@
 #include "App/AppState.h"
 #include "App/TakenSessionNames.h"
 
-#include "Features/CommandCenter/Model/CommandCenterController.h"
+#include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/Launcher/Model/SessionNames.h"
 #include "Features/Sidebar/Model/GroupOrderStore.h"
 #include "Features/Sidebar/Model/SessionGroups.h"

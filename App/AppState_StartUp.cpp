@@ -8,7 +8,7 @@
 
 #include "Connection/HealthCheck.h"
 #include "Connection/Pairing.h"
-#include "Features/CommandCenter/Model/CommandCenterController.h"
+#include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/System/Model/MacNotifier.h"
 #include "App/LaterViews.h"
 #include "Features/System/Model/Recovery.h"

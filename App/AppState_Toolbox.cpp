@@ -3,7 +3,9 @@
 // Every layout change goes through the BrowserStore, which stores and saves only real changes.
 
 #include "App/AppState.h"
+#include "Features/Canvas/Model/Canvas.h"
 #include "App/Menus.h"
+#include "Features/Canvas/Model/Canvas.h"
 #include "Features/Changes/Model/MacChanges.h"
 #include "Features/Sidebar/Model/GroupOrderStore.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
@@ -31,31 +33,12 @@ const QRegularExpression &numberedCanvas()
 
 int boardCount(const QString &folder)
 {
-    return int(QDir(folder).entryList({QStringLiteral("*.html")}, QDir::Files).size());
+    return folder.isEmpty() ? 0 : int(Canvas::boards(folder).size());
 }
 
 bool holds(const std::vector<ToolTab> &tabs, const ToolTab &tab)
 {
     return std::find(tabs.begin(), tabs.end(), tab) != tabs.end();
-}
-
-// Copies a folder and what it holds; false at the first file that does not copy.
-bool copyFolder(const QString &from, const QString &to, QString *why)
-{
-    if (!QDir().mkpath(to)) {
-        *why = QStringLiteral("could not make ") + to;
-        return false;
-    }
-    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(it.filePath());
-        if (it.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(it.filePath(), target)) {
-            *why = QStringLiteral("could not copy ") + it.fileName();
-            return false;
-        }
-    }
-    return true;
 }
 
 } // namespace
@@ -193,11 +176,17 @@ QString AppState::canvasRoot(const QString &group)
 {
     if (const auto stored = m_browsers->state(group).canvasFolder)
         return *stored;
-    // Canvases live with the application's data, never inside the sessions' own folders.
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QString name = group;
-    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("-"));
-    const QString root = base + QStringLiteral("/Canvases/") + name;
+    // The common folder of the group's sessions, oldest first; fixed from then on.
+    std::vector<Session> members;
+    if (MacLink *link = shownLink())
+        for (const Session &s : link->sessions())
+            if (s.group.value_or(s.id) == group)
+                members.push_back(s);
+    std::stable_sort(members.begin(), members.end(), [](const Session &a, const Session &b) { return a.createdAt < b.createdAt; });
+    QStringList folders;
+    for (const Session &s : members)
+        folders << s.cwd;
+    const QString root = Canvas::rootFolder(folders);
     m_browsers->setCanvasFolder(root, group);
     return root;
 }
@@ -208,12 +197,12 @@ std::optional<QString> AppState::canvasFolder(const ToolTab &tab, const QString 
     const auto canvas = tab.canvasId();
     if (!root || !canvas)
         return std::nullopt;
-    return *canvas == QLatin1String("shared") ? *root : *root + QLatin1Char('/') + group + QLatin1Char('/') + *canvas;
+    return Canvas::canvasFolder(*root, group, *canvas);
 }
 
 std::optional<ToolTab> AppState::addCanvas(const QString &group, const std::optional<BoxRef> &box)
 {
-    const QString folder = canvasRoot(group) + QLatin1Char('/') + group;
+    const QString folder = canvasRoot(group) + QLatin1Char('/') + Canvas::groupFolderName(group);
     const ToolboxLayout layout = m_browsers->state(group).layout();
     const auto tabs = layout.allTabs();
     // The next number after every canvas there is, on disk or in a tab.
@@ -249,7 +238,7 @@ std::vector<AppState::ClosedCanvas> AppState::closedCanvases(const QString &grou
         return {};
     const auto tabs = m_browsers->state(group).layout().allTabs();
     std::vector<std::pair<int, QString>> numbered;
-    for (const QString &name : QDir(*root + QLatin1Char('/') + group).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    for (const QString &name : QDir(*root + QLatin1Char('/') + Canvas::groupFolderName(group)).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         if (const auto m = numberedCanvas().match(name); m.hasMatch())
             numbered.emplace_back(m.captured(1).toInt(), name);
     std::sort(numbered.begin(), numbered.end());
@@ -257,7 +246,7 @@ std::vector<AppState::ClosedCanvas> AppState::closedCanvases(const QString &grou
     for (const auto &[n, name] : numbered) {
         const ToolTab tab {Tool::canvas, name};
         if (!holds(tabs, tab))
-            out.push_back({tab, canvasName(group, tab), boardCount(*canvasFolder(tab, group))});
+            out.push_back({tab, canvasName(group, tab), boardCount(canvasFolder(tab, group).value_or(QString()))});
     }
     const ToolTab shared {Tool::canvas, std::nullopt};
     if (!holds(tabs, shared))
@@ -270,81 +259,6 @@ QString AppState::canvasName(const QString &group, const ToolTab &tab) const
 {
     const auto it = m_canvasNames.find(pageKey(group, tab));
     return it != m_canvasNames.end() ? it->second : toolMoves::canvasName(tab);
-}
-
-std::optional<QString> AppState::moveRefusal(const ToolTab &tab, const QString &from) const
-{
-    // Drawn on: a session of that group on the shown computer draws on this canvas now.
-    bool drawnOn = false;
-    if (MacLink *link = shownLink())
-        for (const auto &[sessionId, key] : m_canvasesDrawnOn)
-            if (key == pageKey(from, tab))
-                if (const auto s = link->session(sessionId); s && s->group.value_or(s->id) == from)
-                    drawnOn = true;
-    return toolMoves::refusal(tab, drawnOn);
-}
-
-bool AppState::moveTool(const ToolTab &tab, const QString &from, const QString &to, bool copy)
-{
-    if (from == to)
-        return false;
-    if (const auto refusal = moveRefusal(tab, from)) {
-        setToolMoveProblem(refusal);
-        return false;
-    }
-    ToolTab arriving = toolMoves::arriving(tab, m_browsers->state(to).layout());
-    if (tab.tool == Tool::canvas) {
-        // The canvas's folder goes with it, under a number the target does not use yet.
-        const auto source = canvasFolder(tab, from);
-        const QString targetFolder = canvasRoot(to) + QLatin1Char('/') + to;
-        if (QDir(targetFolder + QLatin1Char('/') + *tab.id).exists() || holds(m_browsers->state(to).layout().allTabs(), tab)) {
-            int n = 1;
-            while (QDir(targetFolder + QStringLiteral("/canvas-%1").arg(n)).exists()
-                   || holds(m_browsers->state(to).layout().allTabs(), ToolTab {Tool::canvas, QStringLiteral("canvas-%1").arg(n)}))
-                ++n;
-            arriving = ToolTab {Tool::canvas, QStringLiteral("canvas-%1").arg(n)};
-        }
-        const QString target = targetFolder + QLatin1Char('/') + *arriving.id;
-        QString why;
-        bool done = false;
-        if (source && QDir(*source).exists()) {
-            QDir().mkpath(targetFolder);
-            done = copy ? copyFolder(*source, target, &why) : QDir().rename(*source, target);
-            if (!done && why.isEmpty())
-                why = QStringLiteral("the folder could not be renamed to ") + target;
-        } else {
-            done = QDir().mkpath(target);
-            if (!done)
-                why = QStringLiteral("could not make ") + target;
-        }
-        if (!done) {
-            setToolMoveProblem(QStringLiteral("The canvas could not be moved: ") + why);
-            return false;
-        }
-    }
-    if (copy) {
-        // A copy keeps the tab where it is and carries its view settings along.
-        m_browsers->show(arriving, to);
-        if (tab.tool == Tool::browser) {
-            m_browsers->setURL(m_browsers->url(tab.id, from), arriving.id, to);
-            m_browsers->setScheme(m_browsers->scheme(tab.id, from), arriving.id, to);
-        } else if (tab.tool == Tool::canvas) {
-            m_browsers->setCanvasZoom(m_browsers->canvasZoom(tab.id, from), arriving.id, to);
-            const BrowserScheme look = m_browsers->canvasScheme(tab.id, from);
-            m_browsers->setCanvasScheme(look == BrowserScheme::system ? std::nullopt : std::optional(look), arriving.id, to);
-        }
-    } else {
-        m_browsers->transfer(tab, from, to, arriving);
-    }
-    // Shown last in the target's main toolbox, in front of its active box.
-    const ToolboxLayout target = m_browsers->state(to).layout();
-    if (const auto active = target.activeRef()) {
-        const ToolBox *box = target.box(*active);
-        m_browsers->drop(arriving, ToolDropTarget::strip(*active, box ? qsizetype(box->tabs.size()) : 0), to, QString());
-    }
-    if (!copy && m_browsers->state(from).layout().mainTabs().empty())
-        mainToolboxEmptied(from);
-    return true;
 }
 
 std::vector<SessionGroup> AppState::toolMoveGroups(const QString &from) const

@@ -10,12 +10,12 @@
 #include "Features/System/Views/DockIntegration.h"
 #include "Features/System/Views/TrayMenu.h"
 #include "App/LaterViews.h"
+#include "Features/Canvas/Views/CanvasPage.h"
 #include "UI/Typography.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <QWebEngineUrlScheme>
 
 #ifndef QUORVEL_VERSION
 #define QUORVEL_VERSION "0.0.0"
@@ -29,9 +29,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "xcb");
 
     // The canvas pages' scheme must be known before the application object exists.
-    QWebEngineUrlScheme canvas("quorvel-canvas");
-    canvas.setFlags(QWebEngineUrlScheme::SecureScheme);
-    QWebEngineUrlScheme::registerScheme(canvas);
+    quorvel::Canvas::registerScheme();
 
     QApplication app(argc, argv);
     // Only the application name, so that the standard folders are ~/.config/Quorvel and

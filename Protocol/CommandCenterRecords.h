@@ -14,19 +14,6 @@
 
 namespace quorvel {
 
-// A session offered when the agent asks which one is meant.
-struct CommandCenterChoice {
-    QString session;
-    QString title;
-    std::optional<QString> status;
-
-    static CommandCenterChoice decode(const wire::ObjectReader &r);
-    void encode(wire::ObjectWriter &w) const;
-    bool operator==(const CommandCenterChoice &) const = default;
-};
-
-size_t qHash(const CommandCenterChoice &c, size_t seed = 0);
-
 struct CommandCenterEntry {
     QString id;
     QDateTime at;

@@ -4,6 +4,7 @@
 // along the way), and the picture bytes the service sends for one highlight.
 
 #include "Protocol/Activity.h"
+#include "Protocol/Session.h"
 #include "Protocol/WireCoding.h"
 
 #include <QByteArray>
@@ -110,8 +111,22 @@ struct Coding<Highlights::Lenient<T>> {
 
 namespace quorvel {
 
-// A line of the command center's thread as far as highlights need it: the line that reports
-// finished work, with the highlights of the entries it stands for.
+// A session offered when the agent asks which one is meant.
+struct CommandCenterChoice {
+    QString session;
+    QString title;
+    std::optional<QString> status;
+
+    static CommandCenterChoice decode(const wire::ObjectReader &r);
+    void encode(wire::ObjectWriter &w) const;
+    bool operator==(const CommandCenterChoice &) const = default;
+};
+
+size_t qHash(const CommandCenterChoice &c, size_t seed = 0);
+
+// One line of a computer's typed thread as the views show it, made from an entry or from
+// typed words still waiting (pending). `kind` is one of the entry kinds the application knows
+// ("which" only with choices); highlights stay only on a "finished" line.
 struct CommandCenterLine {
     QString id;
     QDateTime at;
@@ -120,6 +135,19 @@ struct CommandCenterLine {
     std::optional<QString> session;
     std::optional<QString> title;
     std::optional<Highlights> highlights;
+    // The sessions offered by a "which" line.
+    std::vector<CommandCenterChoice> choices;
+    bool isPending = false;
+    // The computer whose thread the line comes from.
+    QString macId;
+
+    // The session the line is about, on its computer.
+    std::optional<SessionRoute> route() const
+    {
+        if (!session)
+            return std::nullopt;
+        return SessionRoute {macId, *session};
+    }
 
     // One line for the lines about one session, in thread order: the last one, carrying the
     // joined highlights of all of them through the reel rules. Nothing for no lines.

@@ -17,6 +17,7 @@ namespace {
 
 std::atomic<int> g_scheme{int(ColorScheme::light)};
 std::atomic<double> g_textScale{1.0};
+std::atomic<bool> g_reduceMotion{false};
 
 const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
@@ -25,6 +26,7 @@ const QString kAppearanceGroup = QStringLiteral("org.freedesktop.appearance");
 const QString kColorSchemeKey = QStringLiteral("color-scheme");
 const QString kInterfaceGroup = QStringLiteral("org.gnome.desktop.interface");
 const QString kTextScaleKey = QStringLiteral("text-scaling-factor");
+const QString kAnimationsKey = QStringLiteral("enable-animations");
 
 // Settings.Read answers a variant wrapped in a variant; unwrap every level.
 QVariant unwrap(QVariant v)
@@ -74,6 +76,18 @@ void EffectiveAppearance::setTextScale(qreal factor)
         return;
     emit textScaleChanged(factor);
     repaintAll();
+}
+
+bool EffectiveAppearance::reducesMotion()
+{
+    return g_reduceMotion.load(std::memory_order_relaxed);
+}
+
+void EffectiveAppearance::setReducesMotion(bool reduce)
+{
+    if (g_reduceMotion.exchange(reduce) == reduce)
+        return;
+    emit reduceMotionChanged(reduce);
 }
 
 void EffectiveAppearance::apply()
@@ -164,6 +178,7 @@ void EffectiveAppearance::followDesktop()
     };
     read(kAppearanceGroup, kColorSchemeKey);
     read(kInterfaceGroup, kTextScaleKey);
+    read(kInterfaceGroup, kAnimationsKey);
 }
 
 void EffectiveAppearance::onPortalSettingChanged(const QString &group, const QString &key,
@@ -181,6 +196,9 @@ void EffectiveAppearance::onPortalSettingChanged(const QString &group, const QSt
         const double factor = v.toDouble(&ok);
         if (ok)
             setTextScale(factor);
+    } else if (group == kInterfaceGroup && key == kAnimationsKey) {
+        if (v.metaType() == QMetaType::fromType<bool>())
+            setReducesMotion(!v.toBool());
     }
 }
 

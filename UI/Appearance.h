@@ -35,6 +35,11 @@ public:
     void setDesktopScheme(ColorScheme scheme);
 
     qreal textScale() const { return currentTextScale(); }
+
+    // Whether motion is to be kept still: the desktop's animations are switched off
+    // (org.gnome.desktop.interface enable-animations false). Off without a portal.
+    static bool reducesMotion();
+    void setReducesMotion(bool reduce);
     // Non-positive or non-finite factors are ignored.
     void setTextScale(qreal factor);
 
@@ -51,6 +56,7 @@ public:
 signals:
     void schemeChanged(quorvel::ui::ColorScheme scheme);
     void textScaleChanged(qreal factor);
+    void reduceMotionChanged(bool reduce);
 
 private slots:
     void onPortalSettingChanged(const QString &group, const QString &key,

@@ -2,6 +2,7 @@
 // write with 200 stored groups, beside encoding the same map alone (the baseline): the write
 // should cost little more than the encoding it cannot avoid.
 
+#include "bench/support/CoreBenchMain.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 
@@ -78,11 +79,4 @@ BENCHMARK(storeWrite)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVEL_CORE_BENCHMARK_MAIN()

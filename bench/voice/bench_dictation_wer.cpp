@@ -3,6 +3,7 @@
 // the recognizer's real-time factor (decoding time over audio time) on the same audio fed
 // to it directly. Needs pulseaudio, espeak-ng and sox (scripts/setup.sh).
 
+#include "bench/support/CoreBenchMain.h"
 #include "Features/Voice/Engine/SystemSpeech.h"
 #include "Features/Voice/Model/Dictation.h"
 #include "tests/voicedictation/PrivatePulse.h"
@@ -132,11 +133,4 @@ void BM_DictationWordErrorRate(benchmark::State &state)
 
 BENCHMARK(BM_DictationWordErrorRate)->Iterations(1)->Unit(benchmark::kSecond);
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVEL_CORE_BENCHMARK_MAIN()

@@ -6,7 +6,7 @@
 
 #include "App/AppState.h"
 #include "Features/System/Model/SettingsStore.h"
-#include "Features/CommandCenter/Model/CommandCenterController.h"
+#include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Link/MacLink.h"
 

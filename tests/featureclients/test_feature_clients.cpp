@@ -207,7 +207,7 @@ private slots:
         QTest::newRow("two letters") << QString::fromUtf8("R12bc - Pricing page.htm") << "Pricing page";
         QTest::newRow("no prefix") << "Roadmap.html" << "Roadmap";
         QTest::newRow("not html") << "notes.txt" << "notes.txt";
-        QTest::newRow("leading separators") << "__hero.html" << "hero";
+        QTest::newRow("separators kept without revision") << "__hero.html" << "__hero";
     }
     void boardDisplayNames()
     {

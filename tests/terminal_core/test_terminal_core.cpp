@@ -55,7 +55,7 @@ QString describe(const TerminalCore &t, int x, int y)
     const Row &r = t.row(y);
     const Cell &c = r.cells[size_t(x)];
     QStringList a;
-    if (c.width != 1) a << QStringLiteral("w%1").arg(c.width);
+    if (c.width() != 1) a << QStringLiteral("w%1").arg(c.width());
     if (c.style.attrs & Bold) a << "bold";
     if (c.style.attrs & Dim) a << "dim";
     if (c.style.attrs & Italic) a << "italic";
@@ -340,7 +340,7 @@ void TestTerminalCore::resize()
     TerminalCore w(4, 1);
     w.feed("ab\xe4\xb8\xad");
     w.resize(3, 1);
-    QCOMPARE(w.row(0).cells[2].width, uint8_t(1));
+    QCOMPARE(w.row(0).cells[2].width(), uint8_t(1));
     QCOMPARE(qs(w.row(0).text(true)), QStringLiteral("ab"));
 
     // Sizes are bounded.

@@ -3,6 +3,7 @@
 // requests (bell, title, clipboard, replies), driven by Qt Test events.
 
 #include "Features/Keyboard/Model/TerminalPaneMark.h"
+#include "Features/Terminal/Views/LiveTerminal.h"
 #include "Features/Terminal/Views/TerminalView.h"
 
 #include "TestArtifacts.h"
@@ -91,6 +92,8 @@ private slots:
     void pasteBracketed();
     void mouseReports();
     void links();
+    void wrappedLinks_data();
+    void wrappedLinks();
     void programRequests();
     void scrolling();
     void screenshot();
@@ -311,8 +314,9 @@ void TestTerminalView::links()
     Fixture f;
     QSignalSpy opened(&f.view, &TerminalView::linkActivated);
     f.view.feed("\x1b]8;;https://example.com/a\x1b\\link\x1b]8;;\x1b\\ see http://x.test/b\r\n");
-    f.view.setLinkFinder([](const QString &row) {
+    f.view.setLinkFinder([](const QStringList &rows, int, int r) {
         std::vector<TerminalLinkRange> out;
+        const QString &row = rows.at(r);
         const int at = int(row.indexOf(QStringLiteral("http://")));
         if (at >= 0) out.push_back({at, 15, row.mid(at, 15)});
         return out;
@@ -329,6 +333,45 @@ void TestTerminalView::links()
     // Between them: nothing.
     QTest::mouseClick(&f.view, Qt::LeftButton, Qt::ControlModifier, cellCentre(f.view, 6, 0));
     QCOMPARE(opened.size(), 2);
+}
+
+// The live terminals' finder on the view's own lines (40 columns, 10 rows): an address that fills
+// a row to its last column goes on in the next, on the screen or from the scrollback.
+void TestTerminalView::wrappedLinks_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QPoint>("click");
+    QTest::addColumn<QString>("url");
+    const QByteArray url = "https://example.com/" + QByteArray(30, 'a'); // 50 characters
+    const QString full = QString::fromLatin1(url);
+    QTest::newRow("first row") << "see " + url + " done" << QPoint(10, 0) << full;
+    QTest::newRow("second row") << "see " + url + " done" << QPoint(3, 1) << full;
+    QTest::newRow("after it") << "see " + url + " done" << QPoint(16, 1) << QString();
+    QTest::newRow("first row in the scrollback") << "see " + url + QByteArray("\r\n").repeated(9) << QPoint(3, 0) << full;
+    // One column short of full: the address ends with its row.
+    const QByteArray shorter = "https://example.com/" + QByteArray(15, 'a'); // 35 characters, ends at column 38
+    QTest::newRow("row not full") << "see " + shorter + "\r\nbbbb" << QPoint(2, 1) << QString();
+    QTest::newRow("row not full, its own row") << "see " + shorter + "\r\nbbbb" << QPoint(10, 0)
+                                               << QString::fromLatin1(shorter);
+}
+
+void TestTerminalView::wrappedLinks()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QPoint, click);
+    QFETCH(QString, url);
+    Fixture f;
+    QCOMPARE(f.view.rowText(0).size(), 40);
+    QSignalSpy opened(&f.view, &TerminalView::linkActivated);
+    f.view.setLinkFinder(&LiveTerminal::findLinks);
+    f.view.feed(bytes);
+    QTest::mouseClick(&f.view, Qt::LeftButton, Qt::ControlModifier, cellCentre(f.view, click.x(), click.y()));
+    if (url.isEmpty()) {
+        QVERIFY(opened.isEmpty());
+    } else {
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.at(0).at(0).toString(), url);
+    }
 }
 
 void TestTerminalView::programRequests()

@@ -20,6 +20,7 @@ class SettingsPortal : public QObject {
 public:
     uint colorScheme = 1;
     double textScale = 1.25;
+    bool enableAnimations = false;
 
 public slots:
     QDBusVariant Read(const QString &group, const QString &key)
@@ -30,6 +31,9 @@ public slots:
         else if (group == QLatin1String("org.gnome.desktop.interface")
                  && key == QLatin1String("text-scaling-factor"))
             inner = textScale;
+        else if (group == QLatin1String("org.gnome.desktop.interface")
+                 && key == QLatin1String("enable-animations"))
+            inner = enableAnimations;
         return QDBusVariant(QVariant::fromValue(QDBusVariant(inner)));
     }
 
@@ -77,10 +81,12 @@ private slots:
         QCOMPARE(EffectiveAppearance::current(), ColorScheme::light);
         QSignalSpy schemes(&appearance, &EffectiveAppearance::schemeChanged);
         QSignalSpy scales(&appearance, &EffectiveAppearance::textScaleChanged);
+        QCOMPARE(EffectiveAppearance::reducesMotion(), false);
 
         appearance.followDesktop();
         QTRY_COMPARE(EffectiveAppearance::current(), ColorScheme::dark);
         QTRY_COMPARE(EffectiveAppearance::currentTextScale(), 1.25);
+        QTRY_COMPARE(EffectiveAppearance::reducesMotion(), true);
         QCOMPARE(schemes.count(), 1);
         QCOMPARE(scales.count(), 1);
         QCOMPARE(Typography::caption.font().pixelSize(), 14); // 11 x 1.25, rounded
@@ -110,6 +116,18 @@ private slots:
                                      QStringLiteral("color-scheme"), QDBusVariant(uint(0)));
         QTRY_COMPARE(EffectiveAppearance::current(), ColorScheme::light);
         QCOMPARE(EffectiveAppearance::currentTextScale(), 1.25);
+
+        // Animations back on: motion is no longer reduced; a value that is not a switch is ignored.
+        QSignalSpy motion(&appearance, &EffectiveAppearance::reduceMotionChanged);
+        emit m_portal.SettingChanged(QStringLiteral("org.gnome.desktop.interface"),
+                                     QStringLiteral("enable-animations"), QDBusVariant(true));
+        QTRY_COMPARE(EffectiveAppearance::reducesMotion(), false);
+        emit m_portal.SettingChanged(QStringLiteral("org.gnome.desktop.interface"),
+                                     QStringLiteral("enable-animations"), QDBusVariant(uint(0)));
+        emit m_portal.SettingChanged(QStringLiteral("org.gnome.desktop.interface"),
+                                     QStringLiteral("enable-animations"), QDBusVariant(false));
+        QTRY_COMPARE(EffectiveAppearance::reducesMotion(), true);
+        QCOMPARE(motion.count(), 2);
     }
 
 private:

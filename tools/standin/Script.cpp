@@ -62,6 +62,7 @@ ScriptLoad parseScript(const QByteArray &json)
     script.daemon = top.value(QLatin1String("daemon")).toObject();
     script.highlights = top.value(QLatin1String("highlights")).toObject();
     script.plans = top.value(QLatin1String("plans")).toObject();
+    script.canvasFolders = top.value(QLatin1String("canvasFolders")).toObject();
     script.launcher = resolveRelativeDates(top.value(QLatin1String("launcher"))).toObject();
     for (const QJsonValue &t : top.value(QLatin1String("tokens")).toArray())
         if (t.isString() && !t.toString().isEmpty())

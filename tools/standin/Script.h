@@ -18,6 +18,7 @@
 //   } ],
 //   "highlights": { "<highlight id>": "/path/picture.jpg" or {"file","mime","width","height"} },
 //   "plans":      { "<session id>": {"title","text","cwd","folder","file"} }
+//   "canvasFolders": { "<cwd>": "/folder/on/disk" }     canvases served for a project (Canvas.h)
 //   "launcher": { ... }                               conversations and agents (Launcher.h)
 // }
 //
@@ -56,6 +57,7 @@ struct Script {
     QJsonArray limits;
     QJsonObject highlights;
     QJsonObject plans;
+    QJsonObject canvasFolders; // cwd -> folder on disk (Canvas.h)
     QJsonObject launcher; // conversations, previews, refusals, agents (Launcher.h)
 };
 

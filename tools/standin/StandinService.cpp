@@ -4,6 +4,7 @@
 #include "Changes.h"
 #include "HttpExchange.h"
 #include "Plans.h"
+#include "Canvas.h"
 #include "Publishing.h"
 
 #include "Connection/Crypto.h"
@@ -113,6 +114,20 @@ StandinService::StandinService(Options options, Script script, Identity identity
     for (const ScriptedSession &s : m_script.sessions)
         if (!s.planFile.isEmpty())
             planFiles[s.session.value(QLatin1String("id")).toString()] = s.planFile;
+    // One client's frames and refusals, by its socket, for the plan files and the canvases.
+    const auto sendTo = [this](const void *key, const QJsonObject &frame) {
+        for (auto &[socket, client] : m_clients)
+            if (socket == key && client.welcomed) {
+                send(client, frame);
+                return true;
+            }
+        return false;
+    };
+    const auto refuseTo = [this](const void *key, const char *code, const QString &message, const QString &ref, const QString &id) {
+        for (auto &[socket, client] : m_clients)
+            if (socket == key)
+                sendError(client, code, message, ref, id);
+    };
     m_plans = new Plans(
         Plans::Hooks {
             .session = [this](const QString &id) -> QJsonObject * { Scripted *s = find(id); return s ? &s->session : nullptr; },
@@ -120,19 +135,8 @@ StandinService::StandinService(Options options, Script script, Identity identity
                 if (Scripted *s = find(id))
                     broadcast(QJsonObject { { QStringLiteral("type"), QStringLiteral("session.updated") }, { QStringLiteral("session"), s->session } });
             },
-            .send = [this](const void *key, const QJsonObject &frame) {
-                for (auto &[socket, client] : m_clients)
-                    if (socket == key && client.welcomed) {
-                        send(client, frame);
-                        return true;
-                    }
-                return false;
-            },
-            .refuse = [this](const void *key, const char *code, const QString &message, const QString &ref, const QString &id) {
-                for (auto &[socket, client] : m_clients)
-                    if (socket == key)
-                        sendError(client, code, message, ref, id);
-            },
+            .send = sendTo,
+            .refuse = refuseTo,
         },
         planFiles, this);
     // A plan file on disk is also what publishing that session's plan shows.
@@ -144,6 +148,16 @@ StandinService::StandinService(Options options, Script script, Identity identity
                                                     { QStringLiteral("file"), QFileInfo(path).fileName() },
                                                     { QStringLiteral("folder"), QFileInfo(path).absolutePath() } });
         }
+    std::map<QString, QString> canvasFolders;
+    for (auto it = m_script.canvasFolders.begin(); it != m_script.canvasFolders.end(); ++it)
+        if (it.value().isString())
+            canvasFolders[it.key()] = it.value().toString();
+    m_canvases = new Canvases(
+        Canvases::Hooks {
+            .send = sendTo,
+            .refuse = refuseTo,
+        },
+        std::move(canvasFolders), this);
     m_publishing = new Publishing(m_options.stateDir, m_options.sharePort, m_script.highlights, m_script.plans, this);
     m_publishing->broadcast = [this](const QJsonObject &frame) { broadcast(frame); };
     m_changes = new Changes(
@@ -257,6 +271,7 @@ void StandinService::acceptWebSocket()
         connect(socket, &QWebSocket::disconnected, this, [this, socket] {
             m_terminals->forgetClient(socket);
             m_plans->dropClient(socket);
+            m_canvases->dropClient(socket);
             m_clients.erase(socket);
             socket->deleteLater();
         });
@@ -406,7 +421,11 @@ void StandinService::handleRequest(Client &client, const QString &type, const QJ
         return;
     if (handleTalkTools(client, type, frame))
         return;
+    if (handleTalkThread(client, type, frame))
+        return;
     if (m_plans->handle(client.socket, type, frame))
+        return;
+    if (m_canvases->handle(client.socket, type, frame))
         return;
     if (const Changes::Reply reply = m_changes->answer(type, frame); reply.handled) {
         if (reply.toClient)
@@ -716,6 +735,10 @@ QJsonObject StandinService::daemonInfo() const
               QJsonObject { { QStringLiteral("kind"), QStringLiteral("shell") }, { QStringLiteral("name"), QStringLiteral("Shell") } } } },
     };
     addModels(info);
+    if (m_canvases && m_canvases->offered()) {
+        info.insert(QLatin1String("canvas"), 1);
+        info.insert(QLatin1String("canvases"), 1);
+    }
     if (m_relayListener)
         info.insert(QLatin1String("relay"), QJsonObject { { QStringLiteral("url"), relayUrl() }, { QStringLiteral("id"), relayId() } });
     if (!m_options.sealed) {
@@ -725,6 +748,8 @@ QJsonObject StandinService::daemonInfo() const
     for (auto it = m_script.daemon.begin(); it != m_script.daemon.end(); ++it)
         if (it.key() != QLatin1String("key") && it.key() != QLatin1String("version"))
             info.insert(it.key(), it.value());
+    for (const QString &feature : m_options.with)
+        info.insert(feature, 1);
     for (const QString &feature : m_options.without)
         info.remove(feature);
     return info;

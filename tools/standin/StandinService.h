@@ -47,6 +47,7 @@ struct Options {
     bool voiceTokenOnce = false; // tokens good for one connection
     int diffLineLimit = 50000;   // longer diffs are sent as too long (Changes.cpp)
     QStringList without;         // feature numbers left out of the welcome, as an older service
+    QStringList with;            // feature numbers put in the welcome as 1 ("voice" for run.sh)
 };
 
 class StandinService : public QObject {
@@ -105,6 +106,12 @@ private:
     // The spoken assistant's requests and hooks (TalkTools.cpp).
     bool handleTalkTools(Client &client, const QString &type, const QJsonObject &frame);
     bool refuseOnRequest(Client &client, const QString &type, const QJsonObject &frame);
+    // "talk.thread", "talk.say" and "talk.agent", answered by a scripted agent (TalkThread.cpp).
+    bool handleTalkThread(Client &client, const QString &type, const QJsonObject &frame);
+    QJsonObject talkThread() const;
+    void addTalkEntry(const QJsonObject &entry);
+    void setTalkBusy(bool busy);
+    void answerTalk(const QString &words);
     void giveScreen(Scripted &s);
     std::optional<HttpResponse> talkHook(const HttpRequest &request);
     void send(Client &client, const QJsonObject &frame);
@@ -194,12 +201,17 @@ private:
     QSet<QString> m_quiet;   // request types noted but left unanswered (test hooks)
     QSet<QString> m_refused; // request types refused with m_refusal (TalkTools.cpp)
     QString m_refusal;
+    QJsonArray m_talkEntries; // the typed thread (TalkThread.cpp)
+    bool m_talkBusy = false;
+    QString m_talkAgent = QStringLiteral("claude");
+    int m_talkAnswerDelay = 200;
     QHash<QString, QStringList> m_screensToCome; // screens set by a test, by session id
     class Publishing *m_publishing = nullptr; // share links and highlight pictures (Publishing.cpp)
     std::unique_ptr<Launcher> m_launcher; // folders, conversations, agents (Launcher.cpp)
     class Changes *m_changes = nullptr; // git changes of sessions in work trees (Changes.cpp)
     class Terminals *m_terminals = nullptr; // live terminals and numbered rows (Terminals.cpp)
     class Plans *m_plans = nullptr; // plan files of scripted sessions (Plans.cpp)
+    class Canvases *m_canvases = nullptr; // canvas folders the script maps (Canvas.cpp)
 };
 
 } // namespace quorvel::standin

@@ -109,6 +109,8 @@ int main(int argc, char *argv[])
     parser.addOption(diffLines);
     const QCommandLineOption without(QStringLiteral("without"), QStringLiteral("Leave this feature number out of the welcome (repeatable)."), QStringLiteral("name"));
     parser.addOption(without);
+    const QCommandLineOption with(QStringLiteral("with"), QStringLiteral("Put this feature number in the welcome as 1 (repeatable)."), QStringLiteral("name"));
+    parser.addOption(with);
     parser.process(app);
 
     Options options;
@@ -136,6 +138,7 @@ int main(int argc, char *argv[])
     options.voiceTokenOnce = parser.isSet(voiceOnce);
     options.diffLineLimit = std::max(1, parser.value(diffLines).toInt());
     options.without = parser.values(without);
+    options.with = parser.values(with);
 
     Script loaded;
     if (parser.isSet(script)) {

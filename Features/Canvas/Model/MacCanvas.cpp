@@ -31,23 +31,28 @@ bool CanvasRef::operator<(const CanvasRef &other) const
     return false;
 }
 
-QString boardDisplayName(const QString &file)
+MacCanvas::MacCanvas(QObject *parent) : QObject(parent) {}
+
+std::optional<CanvasList> MacCanvas::listing(const CanvasRef &ref) const
 {
-    QString name = file;
-    for (const QLatin1StringView suffix : {QLatin1StringView(".html"), QLatin1StringView(".htm")}) {
-        if (name.endsWith(suffix, Qt::CaseInsensitive)) {
-            name.chop(suffix.size());
-            break;
-        }
-    }
-    static const QRegularExpression revision(QStringLiteral("^R\\d+[A-Za-z]*(?=[\\s\\x{00B7}\\-_\\x{2013}\\x{2014}.:]|$)"));
-    name.remove(revision);
-    static const QRegularExpression separators(QStringLiteral("^[\\s\\x{00B7}\\-_\\x{2013}\\x{2014}.:]+"));
-    name.remove(separators);
-    return name;
+    const auto it = m_lists.find(ref);
+    return it == m_lists.end() ? std::nullopt : std::optional<CanvasList>(it->second);
 }
 
-MacCanvas::MacCanvas(QObject *parent) : QObject(parent) {}
+CanvasRef MacCanvas::ref(const QString &cwd, const QString &group, const std::optional<QString> &canvasId)
+{
+    if (!canvasId || *canvasId == Canvas::sharedId)
+        return CanvasRef {cwd, std::nullopt, std::nullopt};
+    return CanvasRef {cwd, group, canvasId};
+}
+
+QString MacCanvas::nextCanvasId(const CanvasesList &list)
+{
+    QStringList ids;
+    for (const CanvasInfo &info : list.canvases)
+        ids << info.canvas;
+    return Canvas::nextId(ids);
+}
 
 MacCanvas *MacCanvas::demo(DemoBoards boards, QObject *parent)
 {

@@ -4,6 +4,7 @@
 // folders. The link builds it, hands it its send, is-connected and name functions, and passes
 // it the canvas frames and the errors it may own.
 
+#include "Features/Canvas/Model/Canvas.h"
 #include "Protocol/CanvasRecords.h"
 #include "Protocol/ClientFrame.h"
 #include "Protocol/FeatureFailure.h"
@@ -30,10 +31,6 @@ struct CanvasRef {
     // By folder, then group, then canvas; a present group or canvas before an absent one.
     bool operator<(const CanvasRef &other) const;
 };
-
-// A board file's name as shown: without ".html"/".htm", the "R<n><letters>" revision prefix
-// and the separators after it.
-QString boardDisplayName(const QString &file);
 
 class MacCanvas : public QObject {
     Q_OBJECT
@@ -62,6 +59,13 @@ public:
 
     // The latest listing of every followed canvas.
     const std::map<CanvasRef, CanvasList> &lists() const { return m_lists; }
+    // The latest listing of a followed canvas, once one has come.
+    std::optional<CanvasList> listing(const CanvasRef &ref) const;
+    // The address of canvas `canvasId` of `group` in the project at `cwd` on that computer:
+    // "shared" (or no id) is the project folder's own canvas, without group or canvas.
+    static CanvasRef ref(const QString &cwd, const QString &group, const std::optional<QString> &canvasId);
+    // The id a new canvas of a group takes there: the next after those the service lists.
+    static QString nextCanvasId(const CanvasesList &list);
     void follow(const CanvasRef &ref);
     void unfollow(const CanvasRef &ref);
 

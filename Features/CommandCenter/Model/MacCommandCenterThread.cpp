@@ -54,8 +54,8 @@ void MacCommandCenterThread::setOffered(bool offered)
     }
     setBusy(false);
     setIfChanged(m_agent, std::optional<AgentKind>(), this, &MacCommandCenterThread::agentChanged);
-    if (!m_says.empty()) {
-        m_says.clear();
+    if (!m_says.waiting.empty()) {
+        m_says.waiting.clear();
         emit saysChanged();
     }
     changed();
@@ -63,7 +63,7 @@ void MacCommandCenterThread::setOffered(bool offered)
 
 QString MacCommandCenterThread::cleanText(const QString &words)
 {
-    return firstCharacters(words.trimmed(), maxSayCharacters);
+    return CommandCenterSays::cleanText(words).value_or(QString());
 }
 
 std::optional<QString> MacCommandCenterThread::say(const QString &words, const QString &id, const QDateTime &at)
@@ -73,9 +73,9 @@ std::optional<QString> MacCommandCenterThread::say(const QString &words, const Q
     const QString text = cleanText(words);
     if (text.isEmpty())
         return std::nullopt;
-    if (std::any_of(m_says.begin(), m_says.end(), [&](const Say &s) { return s.id == id; }))
+    if (m_says.contains(id))
         return std::nullopt;
-    m_says.push_back(Say {id, text, at});
+    m_says.waiting.push_back(Say {id, text, at});
     emit saysChanged();
     setIfChanged(m_problem, std::optional<QString>(), this, &MacCommandCenterThread::problemChanged);
     if (m_demo) {
@@ -109,10 +109,9 @@ void MacCommandCenterThread::setAgent(const AgentKind &agent)
 
 void MacCommandCenterThread::removeSay(const QString &id)
 {
-    const auto it = std::find_if(m_says.begin(), m_says.end(), [&](const Say &s) { return s.id == id; });
-    if (it == m_says.end())
+    if (!m_says.contains(id))
         return;
-    m_says.erase(it);
+    m_says.remove(id);
     emit saysChanged();
 }
 
@@ -122,17 +121,14 @@ void MacCommandCenterThread::received(const CommandCenterThread &thread)
     setIfChanged(m_entries, thread.entries, this, &MacCommandCenterThread::entriesChanged);
     setBusy(thread.busy);
     setIfChanged(m_agent, thread.agent, this, &MacCommandCenterThread::agentChanged);
-    QSet<QString> recorded;
-    for (const auto &e : thread.entries)
-        recorded.insert(e.id);
     // Words the service has not recorded go out again, in queue order.
-    for (const auto &s : m_says)
-        if (!recorded.contains(s.id))
-            send(ClientFrame::CommandCenterSay {.id = s.id, .text = s.text});
-    const auto before = m_says.size();
-    m_says.erase(std::remove_if(m_says.begin(), m_says.end(), [&](const Say &s) { return recorded.contains(s.id); }), m_says.end());
-    if (m_says.size() != before)
+    const std::vector<Say> unanswered = m_says.unanswered(thread.entries);
+    for (const auto &s : unanswered)
+        send(ClientFrame::CommandCenterSay {.id = s.id, .text = s.text});
+    if (unanswered.size() != m_says.waiting.size()) {
+        m_says.waiting = unanswered;
         emit saysChanged();
+    }
     changed();
 }
 

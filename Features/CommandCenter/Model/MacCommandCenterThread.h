@@ -3,6 +3,7 @@
 // The typed command-center thread of one computer: the thread its service keeps with an agent
 // of its own, the person's typed words on their way to it, the busy flag and the last refusal.
 
+#include "Features/CommandCenter/Model/CommandCenterLines.h"
 #include "Protocol/ClientFrame.h"
 #include "Protocol/CommandCenterRecords.h"
 #include "Protocol/Session.h"
@@ -25,16 +26,11 @@ class MacCommandCenterThread : public QObject {
 
 public:
     // Typed words queued or sent and not yet recorded as an entry.
-    struct Say {
-        QString id;
-        QString text;
-        QDateTime at;
-        bool operator==(const Say &) const = default;
-    };
+    using Say = CommandCenterSays::Say;
     // The canned answer of a demo thread, made for the moment it is given.
     using DemoReply = std::function<CommandCenterEntry(const QDateTime &at)>;
 
-    static constexpr qsizetype maxSayCharacters = 4000;
+    static constexpr qsizetype maxSayCharacters = CommandCenterSays::kMaxCharacters;
     static constexpr std::chrono::milliseconds defaultDemoReplyDelay {1400};
 
     explicit MacCommandCenterThread(QObject *parent = nullptr);
@@ -59,7 +55,9 @@ public:
     const std::optional<QString> &date() const { return m_date; }
     const std::vector<CommandCenterEntry> &entries() const { return m_entries; }
     const std::optional<AgentKind> &agent() const { return m_agent; }
-    const std::vector<Say> &says() const { return m_says; }
+    const std::vector<Say> &says() const { return m_says.waiting; }
+    // The entries' lines, then the waiting words as pending lines.
+    std::vector<CommandCenterLine> lines() const { return CommandCenterLines::lines(m_entries, m_says.waiting, macId()); }
     const std::optional<QString> &problem() const { return m_problem; }
 
     // Queues typed words; answers the id when they were taken.
@@ -91,7 +89,7 @@ private:
     std::vector<CommandCenterEntry> m_entries;
     bool m_busy = false;
     std::optional<AgentKind> m_agent;
-    std::vector<Say> m_says;
+    CommandCenterSays m_says;
     std::optional<QString> m_problem;
     bool m_demo = false;
     DemoReply m_demoReply;

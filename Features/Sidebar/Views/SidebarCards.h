@@ -3,7 +3,7 @@
 // The pieces of the sidebar's list: the session card, the group header, the invitation row of
 // an empty computer, the command center row and the computer's status bar at the foot.
 
-#include "Features/CommandCenter/Model/CommandCenterController.h"
+#include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "UI/Controls/ElidedLabel.h"
 #include "Features/Sidebar/Model/SidebarDrop.h"
 #include "Features/Sidebar/Views/SidebarRow.h"

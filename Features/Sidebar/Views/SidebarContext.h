@@ -5,7 +5,7 @@
 // implements it over AppState). changed() fires after any value read here changed; the views
 // coalesce it into one update per event-loop turn.
 
-#include "Features/CommandCenter/Model/CommandCenterController.h"
+#include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "Features/Toolbox/Model/ToolDrag.h"
 #include "Features/Toolbox/Model/ToolboxLayout.h"

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 namespace quorvel::term {
 
@@ -20,6 +23,22 @@ constexpr size_t maxTitleBytes = 4096;
 constexpr size_t maxUriBytes = 2048;
 constexpr size_t maxLinks = 4096;
 constexpr size_t maxClusterCodePoints = 32;
+constexpr size_t maxClusterTable = 1023; // Cell::extra's 10 bits
+constexpr uint32_t wideBit = 1u << 21;    // Cell::wide in a cell's first word
+static_assert(sizeof(Style) == 12 && offsetof(Cell, style) == 4);
+static_assert(TerminalCore::maxSize < maxClusterTable);
+#if defined(__GNUC__) && !defined(__clang__)
+// The cell writes put the code point in the low bits of a cell's first word, the wide flag
+// above it and the style in the other three words.
+static_assert([] {
+    Cell c;
+    c.cp = 0x10FFFF;
+    c.wide = 1;
+    c.style.bg.value = 0x123456;
+    const auto w = std::bit_cast<std::array<uint32_t, 4>>(c);
+    return w[0] == (0x10FFFF | wideBit) && w[2] == std::bit_cast<uint32_t>(c.style.bg);
+}());
+#endif
 
 void appendUtf8(std::string &out, char32_t cp)
 {
@@ -113,7 +132,7 @@ std::string Row::cellText(int x) const
     std::string out;
     if (x < 0 || x >= int(cells.size())) return out;
     const Cell &c = cells[size_t(x)];
-    if (c.cp == 0 || c.width == 0) return out;
+    if (c.cp == 0 || c.width() == 0) return out;
     appendUtf8(out, c.cp);
     if (c.extra && c.extra <= clusters.size())
         for (char32_t cp : clusters[c.extra - 1]) appendUtf8(out, cp);
@@ -126,7 +145,7 @@ std::string Row::text(bool trimRight) const
     size_t keep = 0;
     for (size_t x = 0; x < cells.size(); ++x) {
         const Cell &c = cells[x];
-        if (c.width == 0) continue;
+        if (c.width() == 0) continue;
         if (c.cp == 0) {
             out += ' ';
             continue;
@@ -197,7 +216,16 @@ struct TerminalCore::Impl {
     bool oscOverflow = false;
 
     // --- rows ---
+    // A screen row for any change: what the row knew of its blank tail is dropped.
     Row &screenRow(int row)
+    {
+        Row &r = liveRow(row);
+        r.blankFrom = Row::unknownBlankFrom;
+        return r;
+    }
+    // The same for the writers that keep the row's blank tail themselves (printing, erasing,
+    // clearing).
+    Row &liveRow(int row)
     {
         if (onAlt) return alt[size_t(row)];
         return ring[ringIndex(size_t(row))];
@@ -223,16 +251,28 @@ struct TerminalCore::Impl {
         c.style.bg = style.bg;
         return c;
     }
-    void clearRow(Row &r, const Cell &b)
+    // Blanks the whole row to the background bg; the cells already blank to it at the row's
+    // end are left as they are.
+    void clearRow(Row &r, Color bg)
     {
+        Cell b;
+        b.style.bg = bg;
         if (r.cells.size() == size_t(cols)) {
+            const size_t n = bg == r.blankBg ? std::min(size_t(r.blankFrom), size_t(cols)) : size_t(cols);
             const Cell v = b; // a local the stores cannot alias, so it stays in registers
-            std::fill(r.cells.begin(), r.cells.end(), v);
+            std::fill(r.cells.begin(), r.cells.begin() + ptrdiff_t(n), v);
         } else {
             r.cells.assign(size_t(cols), b);
         }
+        r.blankFrom = 0;
+        r.blankBg = bg;
         r.clusters.clear();
         r.wrapped = false;
+    }
+    // The row's cells before column end may have been written.
+    static void written(Row &r, int end)
+    {
+        if (r.blankFrom < end) r.blankFrom = uint16_t(end);
     }
     void mark(int row) { damage[size_t(row)] = 1; }
     void markAll() { std::fill(damage.begin(), damage.end(), 1); }
@@ -287,13 +327,42 @@ struct TerminalCore::Impl {
         if (from < 0) from = 0;
         if (to > cols) to = cols;
         if (from >= to) return;
-        if (r.cells[size_t(from)].width == 0 && from > 0) blankKeepingBackground(r.cells[size_t(from - 1)]);
-        if (r.cells[size_t(to - 1)].width == 2 && to < cols) blankKeepingBackground(r.cells[size_t(to)]);
+        if (r.cells[size_t(from)].width() == 0 && from > 0) blankKeepingBackground(r.cells[size_t(from - 1)]);
+        if (r.cells[size_t(to - 1)].width() == 2 && to < cols) blankKeepingBackground(r.cells[size_t(to)]);
     }
+
+    // A cell's 16 bytes in a vector register, so that writing one is a single store: built
+    // field by field in memory, the packed bits would each be read and written back, and a
+    // whole cell loaded after them stalls on store forwarding.
+    using CellVec = uint64_t __attribute__((vector_size(16)));
+    static CellVec cellVec(const Cell &c)
+    {
+        CellVec v;
+        std::memcpy(&v, &c, sizeof v);
+        return v;
+    }
+    // The cells a glyph of the style st is written as: narrow, and the right half of a wide one
+    // (its left half is that with the code point).
+    struct GlyphCells {
+        CellVec narrow, wideRight;
+        // From the style's own bytes: a cell built on the stack would be read back whole right
+        // after its bits were written.
+        explicit GlyphCells(const Style &st)
+        {
+            uint32_t w[3];
+            std::memcpy(w, &st, sizeof w);
+            narrow = CellVec{uint64_t(w[0]) << 32, uint64_t(w[1]) | uint64_t(w[2]) << 32};
+            wideRight = narrow | CellVec{wideBit, 0};
+        }
+    };
+    // The code point goes in the low 21 bits of the first word (bit-fields fill a unit from its
+    // lowest bit in the x86-64 and AArch64 ABIs); the templates hold 0 there.
+    static CellVec withCp(CellVec t, char32_t cp) { return t | CellVec{uint64_t(cp), 0}; }
+    static void storeCell(Cell *dst, CellVec v) { std::memcpy(static_cast<void *>(dst), &v, sizeof v); }
 
     // Writes one glyph of width w (1 or 2) at x in the current style; a wide glyph's right
     // half is a zero-width cell.
-    void placeGlyph(Row &r, int x, char32_t cp, int w) { putGlyph(r.cells.data(), cols, x, cp, w, style); }
+    void placeGlyph(Row &r, int x, char32_t cp, int w) { putGlyph(r.cells.data(), cols, x, cp, w, GlyphCells(style)); }
 
     static void blankKeepingBackground(Cell &c)
     {
@@ -303,22 +372,15 @@ struct TerminalCore::Impl {
     }
 
     // The glyph goes in as after splitWide(x, x + w).
-    static void putGlyph(Cell *cells, int cols, int x, char32_t cp, int w, const Style &st)
+    static void putGlyph(Cell *cells, int cols, int x, char32_t cp, int w, const GlyphCells &g)
     {
-        if (cells[x].width == 0 && x > 0) blankKeepingBackground(cells[x - 1]);
-        if (cells[x + w - 1].width == 2 && x + w < cols) blankKeepingBackground(cells[x + w]);
-        // Field by field: a whole Cell built on the stack stalls on store forwarding.
-        Cell &c = cells[x];
-        c.cp = cp;
-        c.style = st;
-        c.extra = 0;
-        c.width = uint8_t(w);
+        if (cells[x].width() == 0 && x > 0) blankKeepingBackground(cells[x - 1]);
+        if (cells[x + w - 1].width() == 2 && x + w < cols) blankKeepingBackground(cells[x + w]);
         if (w == 2) {
-            Cell &right = cells[x + 1];
-            right.cp = 0;
-            right.style = st;
-            right.extra = 0;
-            right.width = 0;
+            storeCell(cells + x, withCp(g.wideRight, cp));
+            storeCell(cells + x + 1, g.wideRight);
+        } else {
+            storeCell(cells + x, withCp(g.narrow, cp));
         }
     }
 
@@ -327,13 +389,21 @@ struct TerminalCore::Impl {
         from = std::max(0, from);
         to = std::min(cols, to);
         if (from >= to) return;
-        Row &r = screenRow(row);
+        Row &r = liveRow(row);
         splitWide(r, from, to);
         Cell b = blank();
         std::fill(r.cells.begin() + from, r.cells.begin() + to, b);
         if (from == 0 && to == cols) {
             r.clusters.clear();
             r.wrapped = false;
+        }
+        if (to < cols) {
+            written(r, to);
+        } else if (b.style.bg == r.blankBg) {
+            r.blankFrom = uint16_t(std::min(int(r.blankFrom), from));
+        } else {
+            r.blankFrom = uint16_t(from);
+            r.blankBg = b.style.bg;
         }
         mark(row);
     }
@@ -350,22 +420,23 @@ struct TerminalCore::Impl {
         n = std::min(n, b - t + 1);
         if (n <= 0) return;
         if (keep && !onAlt && t == 0 && b == rows - 1) {
-            Cell bl = blank();
+            const Color bg = style.bg;
             for (int i = 0; i < n; ++i) {
                 ++screenTop;
                 if (++screenBase == ring.size()) screenBase = 0;
                 if (sbCount < limit) ++sbCount;
-                clearRow(screenRow(rows - 1), bl);
+                clearRow(liveRow(rows - 1), bg);
             }
             // The rows the next scrolls clear were last written a whole ring ago: fetch them
-            // while this line is printed, the row itself further ahead than the cells it holds.
+            // while this line is printed, the row itself further ahead than the cells it holds
+            // (those the clear will write).
             if (size_t(rows) + 6 < ring.size()) {
-                __builtin_prefetch(&ring[ringIndex(size_t(rows) + 6)], 1);
-                const Row &next = ring[ringIndex(size_t(rows) + 3)];
+                __builtin_prefetch(&ring[ringIndex(size_t(rows) + 5)], 1);
+                const Row &next = ring[ringIndex(size_t(rows) + 2)];
                 const auto prefetch = [](const void *data, size_t bytes) {
                     for (size_t k = 0; k < bytes; k += 64) __builtin_prefetch(static_cast<const char *>(data) + k, 1);
                 };
-                prefetch(next.cells.data(), next.cells.size() * sizeof(Cell));
+                prefetch(next.cells.data(), std::min(next.cells.size(), size_t(next.blankFrom)) * sizeof(Cell));
                 prefetch(next.clusters.data(), next.clusters.size() * sizeof(std::u32string));
             }
             sbChanged = sbChanged || limit > 0;
@@ -374,7 +445,7 @@ struct TerminalCore::Impl {
         }
         for (int i = 0; i < n; ++i) {
             for (int r = t; r < b; ++r) std::swap(screenRow(r), screenRow(r + 1));
-            clearRow(screenRow(b), blank());
+            clearRow(screenRow(b), style.bg);
         }
         for (int r = t; r <= b; ++r) mark(r);
     }
@@ -385,7 +456,7 @@ struct TerminalCore::Impl {
         if (n <= 0) return;
         for (int i = 0; i < n; ++i) {
             for (int r = b; r > t; --r) std::swap(screenRow(r), screenRow(r - 1));
-            clearRow(screenRow(t), blank());
+            clearRow(screenRow(t), style.bg);
         }
         for (int r = t; r <= b; ++r) mark(r);
     }
@@ -439,7 +510,7 @@ struct TerminalCore::Impl {
             w = std::min(w, 2);
         }
         if (wrapPending && modes.autowrap) {
-            screenRow(y).wrapped = true;
+            liveRow(y).wrapped = true;
             index();
             x = 0;
         }
@@ -448,20 +519,22 @@ struct TerminalCore::Impl {
             if (cols < 2) return;
             if (modes.autowrap) {
                 eraseCells(y, x, x + 1);
-                screenRow(y).wrapped = true;
+                liveRow(y).wrapped = true;
                 index();
                 x = 0;
             } else {
                 --x;
             }
         }
-        Row &r = screenRow(y);
+        Row &r = liveRow(y);
         if (modes.insert) {
+            r.blankFrom = Row::unknownBlankFrom;
             splitWide(r, x, cols);
             std::move_backward(r.cells.begin() + x, r.cells.end() - w, r.cells.end());
-            if (r.cells[size_t(cols - 1)].width == 2) r.cells[size_t(cols - 1)] = blank();
+            if (r.cells[size_t(cols - 1)].width() == 2) r.cells[size_t(cols - 1)] = blank();
         }
         placeGlyph(r, x, cp, w);
+        written(r, x + w);
         mark(y);
         haveLast = true;
         lastX = x;
@@ -487,12 +560,14 @@ struct TerminalCore::Impl {
     bool joinCluster(Row &r, int x, char32_t cp)
     {
         Cell &c = r.cells[size_t(x)];
-        if (c.cp == 0 || c.width == 0) return false;
+        if (c.cp == 0 || c.width() == 0) return false;
         if (!c.extra) {
-            if (r.clusters.size() >= size_t(cols) * 2) compactClusters(r);
-            if (r.clusters.size() >= 0xFFFF) return false;
+            // The index fits the cell's 10 bits: a row holds fewer live clusters than
+            // maxSize, so a compacted table always has room.
+            if (r.clusters.size() >= std::min(size_t(cols) * 2, maxClusterTable)) compactClusters(r);
+            if (r.clusters.size() >= maxClusterTable) return false;
             r.clusters.emplace_back();
-            c.extra = uint16_t(r.clusters.size());
+            c.extra = uint32_t(r.clusters.size());
         }
         auto &more = r.clusters[c.extra - 1];
         if (more.size() + 1 < maxClusterCodePoints) more.push_back(cp);
@@ -504,9 +579,9 @@ struct TerminalCore::Impl {
         std::vector<std::u32string> kept;
         for (auto &c : r.cells) {
             if (!c.extra) continue;
-            if (c.extra <= r.clusters.size() && c.cp && c.width) {
+            if (c.extra <= r.clusters.size() && c.cp && c.width()) {
                 kept.push_back(std::move(r.clusters[c.extra - 1]));
-                c.extra = uint16_t(kept.size());
+                c.extra = uint32_t(kept.size());
             } else {
                 c.extra = 0;
             }
@@ -522,19 +597,16 @@ struct TerminalCore::Impl {
                 print(char32_t(uint8_t(p[i])));
                 continue;
             }
-            Row &r = screenRow(y);
+            Row &r = liveRow(y);
             // Run to the end of the row (the last column goes through print for its wrap).
             size_t room = size_t(cols - 1 - x);
             size_t run = std::min(room, n - i);
             splitWide(r, x, x + int(run));
             Cell *c = r.cells.data() + x;
-            for (size_t k = 0; k < run; ++k) {
-                c[k].cp = char32_t(uint8_t(p[i + k]));
-                c[k].extra = 0;
-                c[k].style = style;
-                c[k].width = 1;
-            }
+            const CellVec v = GlyphCells(style).narrow;
+            for (size_t k = 0; k < run; ++k) storeCell(c + k, withCp(v, char32_t(uint8_t(p[i + k]))));
             x += int(run);
+            written(r, x);
             i += run - 1;
             mark(y);
             haveLast = true;
@@ -613,7 +685,7 @@ struct TerminalCore::Impl {
         modes.altScreen = on;
         haveLast = false;
         if (on && clear) {
-            for (auto &r : alt) clearRow(r, blank());
+            for (auto &r : alt) clearRow(r, style.bg);
         }
         markAll();
     }
@@ -629,8 +701,9 @@ struct TerminalCore::Impl {
             } else if (i == '#' && final == '8') {
                 for (int r = 0; r < rows; ++r) {
                     Row &row = screenRow(r);
-                    clearRow(row, Cell());
+                    clearRow(row, Color());
                     for (auto &c : row.cells) c.cp = 'E';
+                    row.blankFrom = Row::unknownBlankFrom;
                     mark(r);
                 }
                 top = 0;
@@ -829,7 +902,7 @@ struct TerminalCore::Impl {
             splitWide(r, x, cols);
             std::move_backward(r.cells.begin() + x, r.cells.end() - n, r.cells.end());
             std::fill(r.cells.begin() + x, r.cells.begin() + x + n, blank());
-            if (r.cells[size_t(cols - 1)].width == 2) r.cells[size_t(cols - 1)] = blank();
+            if (r.cells[size_t(cols - 1)].width() == 2) r.cells[size_t(cols - 1)] = blank();
             wrapPending = false;
             mark(y);
             break;
@@ -925,7 +998,7 @@ struct TerminalCore::Impl {
             splitWide(r, cols - 1, cols);
             std::move(r.cells.begin() + x + n, r.cells.end(), r.cells.begin() + x);
             std::fill(r.cells.end() - n, r.cells.end(), blank());
-            if (r.cells[size_t(x)].width == 0) r.cells[size_t(x)] = blank();
+            if (r.cells[size_t(x)].width() == 0) r.cells[size_t(x)] = blank();
             wrapPending = false;
             mark(y);
             break;
@@ -938,7 +1011,7 @@ struct TerminalCore::Impl {
             int n = std::min(count(0), cols * rows);
             const Row &from = screenRow(lastY);
             const Cell &c = from.cells[size_t(lastX)];
-            if (!c.cp || !c.width) break;
+            if (!c.cp || !c.width()) break;
             char32_t base = c.cp;
             std::u32string more;
             if (c.extra && c.extra <= from.clusters.size()) more = from.clusters[c.extra - 1];
@@ -1030,7 +1103,7 @@ struct TerminalCore::Impl {
         }
         links.push_back(key);
         style.link = uint32_t(links.size() - 1);
-        linkIds.emplace(std::move(key), style.link);
+        linkIds.emplace(std::move(key), uint32_t(style.link));
     }
 
     void oscDispatch()
@@ -1068,44 +1141,60 @@ struct TerminalCore::Impl {
         interOverflow = false;
     }
 
-    void collectParam(uint8_t b)
+    // One byte of parameters ('0' to '9', ';', ':') with the count, the open parameter's value
+    // and the flags in the caller's locals, so that a whole sequence read in one go keeps them in
+    // registers; false for any other byte.
+    [[gnu::always_inline]] bool paramByte(uint8_t b, int &pc, int &cur, bool &started, bool &overflow)
     {
         if (b >= '0' && b <= '9') {
-            if (!paramStarted) {
-                if (paramCount >= maxParams) {
-                    paramOverflow = true;
-                    return;
+            if (!started) {
+                if (pc >= maxParams) {
+                    overflow = true;
+                    return true;
                 }
-                params[size_t(paramCount)] = 0;
-                sub[size_t(paramCount)] = false;
-                ++paramCount;
-                paramStarted = true;
+                sub[size_t(pc)] = false;
+                ++pc;
+                started = true;
+                cur = 0;
+            } else if (cur < 0) {
+                cur = 0;
             }
-            int &v = params[size_t(paramCount - 1)];
-            if (v < 0) v = 0;
-            v = std::min(maxParamValue, v * 10 + (b - '0'));
-            return;
+            cur = std::min(maxParamValue, cur * 10 + (b - '0'));
+            params[size_t(pc - 1)] = cur;
+            return true;
         }
+        if (b != ';' && b != ':') return false;
         // ';' or ':': close the current parameter (an empty one is "default").
-        if (!paramStarted) {
-            if (paramCount >= maxParams) {
-                paramOverflow = true;
-                return;
+        if (!started) {
+            if (pc >= maxParams) {
+                overflow = true;
+                return true;
             }
-            params[size_t(paramCount)] = -1;
-            sub[size_t(paramCount)] = false;
-            ++paramCount;
+            params[size_t(pc)] = -1;
+            sub[size_t(pc)] = false;
+            ++pc;
         }
-        paramStarted = false;
-        if (paramCount >= maxParams) {
-            paramOverflow = true;
-            return;
+        started = false;
+        if (pc >= maxParams) {
+            overflow = true;
+            return true;
         }
-        params[size_t(paramCount)] = -1;
-        sub[size_t(paramCount)] = b == ':';
-        ++paramCount;
-        paramStarted = true;
-        // The new parameter stays "default" until a digit comes.
+        params[size_t(pc)] = -1;
+        sub[size_t(pc)] = b == ':';
+        ++pc;
+        started = true;
+        cur = -1; // the new parameter stays "default" until a digit comes
+        return true;
+    }
+
+    void collectParam(uint8_t b)
+    {
+        int pc = paramCount, cur = paramStarted ? params[size_t(paramCount - 1)] : 0;
+        bool started = paramStarted, overflow = paramOverflow;
+        paramByte(b, pc, cur, started, overflow);
+        paramCount = pc;
+        paramStarted = started;
+        paramOverflow = overflow;
     }
 
     void collectIntermediate(uint8_t b)
@@ -1282,7 +1371,7 @@ struct TerminalCore::Impl {
         const uint8_t *bmp = bmpTable();
         while (i < n) {
             const bool open = !wrapPending && !modes.insert;
-            const Style st = style;
+            const GlyphCells st(style);
             const int width = cols;
             Row *row = nullptr; // the cursor's row, fetched at the first glyph
             Cell *cells = nullptr;
@@ -1291,6 +1380,11 @@ struct TerminalCore::Impl {
             char32_t cp = 0, lcp = 0;
             size_t len = 1;
             bool stop = false;
+            // The cursor's row, at the first glyph.
+            const auto fetchRow = [&] {
+                row = &liveRow(y);
+                cells = row->cells.data();
+            };
             for (; i < n; i += len) {
                 const uint8_t b = p[i];
                 int bc = UTF8PROC_BOUNDCLASS_OTHER;
@@ -1300,10 +1394,7 @@ struct TerminalCore::Impl {
                     w = 1;
                     if (open && lbc != UTF8PROC_BOUNDCLASS_PREPEND && cx + 1 < width) {
                         // ASCII among the text: as plain glyphs, without the decoding.
-                        if (!row) {
-                            row = &screenRow(y);
-                            cells = row->cells.data();
-                        }
+                        if (!row) fetchRow();
                         size_t j = i;
                         do {
                             putGlyph(cells, width, cx, char32_t(p[j]), 1, st);
@@ -1345,10 +1436,7 @@ struct TerminalCore::Impl {
                     }
                 }
                 if (!plain || w == 0 || !open || cx + w >= width) break;
-                if (!row) {
-                    row = &screenRow(y);
-                    cells = row->cells.data();
-                }
+                if (!row) fetchRow();
                 putGlyph(cells, width, cx, cp, w, st);
                 lcp = cp;
                 lx = cx;
@@ -1357,6 +1445,7 @@ struct TerminalCore::Impl {
                 cx += w;
             }
             if (row) {
+                written(*row, cx);
                 mark(y);
                 haveLast = true;
                 lastX = lx;
@@ -1383,25 +1472,16 @@ struct TerminalCore::Impl {
             privateMarker = char(c);
             ++j;
         }
-        while (j < n) {
+        // As collectParam() byte by byte, with the count and the open parameter in locals.
+        int pc = 0, cur = 0;
+        bool started = false, overflow = false;
+        for (; j < n; ++j) {
             c = uint8_t(data[j]);
-            if (c >= '0' && c <= '9' && paramStarted && params[size_t(paramCount - 1)] >= 0) {
-                // More digits of an open parameter: read them in one go.
-                int v = params[size_t(paramCount - 1)];
-                do {
-                    v = std::min(maxParamValue, v * 10 + (c - '0'));
-                    c = ++j < n ? uint8_t(data[j]) : 0;
-                } while (c >= '0' && c <= '9');
-                params[size_t(paramCount - 1)] = v;
-                continue;
-            }
-            if ((c >= '0' && c <= '9') || c == ';' || c == ':') {
-                collectParam(c);
-                ++j;
-            } else {
-                break;
-            }
+            if (!paramByte(c, pc, cur, started, overflow)) break;
         }
+        paramCount = pc;
+        paramStarted = started;
+        paramOverflow = overflow;
         if (j < n && c >= 0x40 && c <= 0x7E) {
             state = State::Ground;
             csiDispatch(c);
@@ -1555,9 +1635,10 @@ struct TerminalCore::Impl {
         }
         if (int(sb.size()) > limit) sb.erase(sb.begin(), sb.begin() + (int(sb.size()) - limit));
         auto fit = [&](Row &r) {
+            r.blankFrom = Row::unknownBlankFrom;
             if (r.cells.size() > size_t(nc)) {
                 r.cells.resize(size_t(nc));
-                if (nc > 0 && r.cells.back().width == 2) r.cells.back() = Cell();
+                if (nc > 0 && r.cells.back().width() == 2) r.cells.back() = Cell();
                 r.wrapped = false;
             } else {
                 r.cells.resize(size_t(nc), Cell());
@@ -1608,7 +1689,7 @@ void TerminalCore::reset() { d->fullReset(); }
 void TerminalCore::resize(int cols, int rows) { d->resize(std::clamp(cols, 1, maxSize), std::clamp(rows, 1, maxSize)); }
 int TerminalCore::cols() const { return d->cols; }
 int TerminalCore::rows() const { return d->rows; }
-const Row &TerminalCore::row(int y) const { return d->screenRow(std::clamp(y, 0, d->rows - 1)); }
+const Row &TerminalCore::row(int y) const { return std::as_const(*d).screenRow(std::clamp(y, 0, d->rows - 1)); }
 int TerminalCore::scrollbackSize() const { return d->sbCount; }
 const Row &TerminalCore::scrollbackRow(int i) const { return d->sbRow(std::clamp(i, 0, std::max(0, d->sbCount - 1))); }
 int TerminalCore::scrollbackLimit() const { return d->limit; }

@@ -37,28 +37,40 @@ enum Attr : uint16_t {
     Strike = 1 << 6,
 };
 
+// Packed in 12 bytes, so that a cell takes 16.
 struct Style {
     Color fg;
     Color bg;
-    uint16_t attrs = 0;
-    Underline underline = Underline::None;
-    uint32_t link = 0; // OSC 8 link id, 0 for none (TerminalCore::linkUri)
+    uint32_t attrs : 8 = 0; // Attr bits
+    Underline underline : 3 = Underline::None;
+    uint32_t link : 21 = 0; // OSC 8 link id, 0 for none (TerminalCore::linkUri)
     bool operator==(const Style &) const = default;
 };
 
 // One cell holds one grapheme cluster. A wide cluster takes two cells: the first has width 2,
-// the second width 0 and no text. A blank cell has cp == 0.
+// the second width 0 and no text. A blank cell has cp == 0. 16 bytes: a full scrollback holds a
+// million cells, and a scroll clears a row of them.
 struct Cell {
-    char32_t cp = 0;     // first code point of the cluster, 0 when blank
+    char32_t cp : 21 = 0;   // first code point of the cluster, 0 when blank
+    uint32_t wide : 1 = 0;  // a half of a wide cluster: the left one has cp, the right one none
+    uint32_t extra : 10 = 0; // 1 + index into the row's cluster table when more code points follow
     Style style;
-    uint16_t extra = 0;  // 1 + index into the row's cluster table when more code points follow
-    uint8_t width = 1;   // 1, 2 (left half of a wide cluster) or 0 (its right half)
+
+    // 1, 2 (left half of a wide cluster) or 0 (its right half).
+    uint8_t width() const { return wide ? (cp ? 2 : 0) : 1; }
 };
+static_assert(sizeof(Cell) == 16);
 
 struct Row {
     std::vector<Cell> cells;
     std::vector<std::u32string> clusters; // code points after the first, for cells with extra
     bool wrapped = false;                 // the line continues on the next row (soft wrap)
+    // Kept by the core: every cell from column blankFrom on is a blank of background blankBg,
+    // so that clearing the row again to that background rewrites only the cells before it.
+    // unknownBlankFrom when nothing is known.
+    static constexpr uint16_t unknownBlankFrom = 0xFFFF;
+    uint16_t blankFrom = unknownBlankFrom;
+    Color blankBg;
 
     // The cluster's code points, UTF-8 encoded; blanks give "".
     std::string cellText(int x) const;

@@ -68,7 +68,7 @@ void rowJson(std::string &out, const TerminalCore &core, const Row &row)
         if (x) out += ',';
         out += "{\"text\":";
         quote(out, row.cellText(int(x)));
-        if (c.width != 1) out += ",\"width\":" + std::to_string(c.width);
+        if (c.width() != 1) out += ",\"width\":" + std::to_string(c.width());
         color(out, "fg", c.style.fg);
         color(out, "bg", c.style.bg);
         const uint16_t a = c.style.attrs;

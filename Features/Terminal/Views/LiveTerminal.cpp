@@ -20,12 +20,7 @@ LiveTerminal::LiveTerminal(MacLink *link, QString sessionId, const TerminalTheme
     m_view->resize(400, 300);
     m_view->setAltSendsEscape(true);
     applyTheme(theme);
-    m_view->setLinkFinder([](const QString &row) {
-        std::vector<TerminalLinkRange> out;
-        for (const LinkFinder::Found &f : LinkFinder::find(row))
-            out.push_back(TerminalLinkRange {int(f.start), int(f.end - f.start), f.url.toString()});
-        return out;
-    });
+    m_view->setLinkFinder(&LiveTerminal::findLinks);
     connect(m_view, &TerminalView::sizeChanged, this, [this](int cols, int rows) { resize(cols, rows); });
     connect(m_view, &TerminalView::typed, this, [this](const QByteArray &bytes) {
         if (m_link && !m_stopped)
@@ -139,6 +134,15 @@ void LiveTerminal::applyTheme(const TerminalTheme &theme)
     if (theme.selectionHex)
         colors.selection = TerminalTheme::color(*theme.selectionHex);
     m_view->setColors(colors);
+}
+
+std::vector<TerminalLinkRange> LiveTerminal::findLinks(const QStringList &rows, int cols, int row)
+{
+    std::vector<TerminalLinkRange> out;
+    for (const LinkFinder::TerminalLink &link : LinkFinder::terminalLinks(rows, cols))
+        for (const LinkFinder::Piece &p : link.pieces)
+            if (p.row == row) out.push_back(TerminalLinkRange {int(p.start), int(p.end - p.start), link.url.toString()});
+    return out;
 }
 
 bool LiveTerminal::openLink(const QString &link)

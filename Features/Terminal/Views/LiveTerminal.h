@@ -11,16 +11,19 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QUuid>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace quorvel {
 
 class MacLink;
 class TerminalView;
+struct TerminalLinkRange;
 
 class LiveTerminal : public QObject {
     Q_OBJECT
@@ -53,6 +56,8 @@ public:
 
     // Opens http, https and mailto addresses; false for anything else.
     static bool openLink(const QString &link);
+    // The view's finder of addresses: the link finder's, over rows that an address wraps across.
+    static std::vector<TerminalLinkRange> findLinks(const QStringList &rows, int cols, int row);
     // Where links go; tests set their own.
     static inline std::function<void(const QUrl &)> urlOpener;
 

@@ -120,6 +120,9 @@ struct TerminalView::Impl {
 
     Impl(TerminalView *view, int scrollback) : q(view), core(80, 24, scrollback) { clock = &ownClock; }
 
+    // Lines looked at on each side of a clicked one for an address that wraps onto it.
+    static constexpr int linkReach = 64;
+
     int totalLines() const { return core.scrollbackSize() + core.rows(); }
     int firstVisibleLine() const { return core.scrollbackSize() - offset; }
     const Row &line(int l) const
@@ -232,9 +235,9 @@ struct TerminalView::Impl {
         if (p.y() < 0 || p.y() >= totalLines()) return p.x();
         const Row &r = line(p.y());
         int x = std::clamp(p.x(), 0, core.cols() - 1);
-        if (r.cells[size_t(x)].width == 0 && x > 0) --x;
+        if (r.cells[size_t(x)].width() == 0 && x > 0) --x;
         if (!isWordChar(r.cells[size_t(x)].cp)) return x;
-        while (x > 0 && (r.cells[size_t(x - 1)].width == 0 ? x > 1 && isWordChar(r.cells[size_t(x - 2)].cp)
+        while (x > 0 && (r.cells[size_t(x - 1)].width() == 0 ? x > 1 && isWordChar(r.cells[size_t(x - 2)].cp)
                                                              : isWordChar(r.cells[size_t(x - 1)].cp)))
             --x;
         return x;
@@ -244,10 +247,10 @@ struct TerminalView::Impl {
         if (p.y() < 0 || p.y() >= totalLines()) return p.x();
         const Row &r = line(p.y());
         int x = std::clamp(p.x(), 0, core.cols() - 1);
-        if (r.cells[size_t(x)].width == 0 && x > 0) --x;
+        if (r.cells[size_t(x)].width() == 0 && x > 0) --x;
         if (!isWordChar(r.cells[size_t(x)].cp)) return x;
         while (x + 1 < core.cols() &&
-               (r.cells[size_t(x + 1)].width == 0 || isWordChar(r.cells[size_t(x + 1)].cp)))
+               (r.cells[size_t(x + 1)].width() == 0 || isWordChar(r.cells[size_t(x + 1)].cp)))
             ++x;
         return x;
     }
@@ -272,7 +275,7 @@ struct TerminalView::Impl {
             std::string text;
             for (int x = std::max(0, from); x <= std::min(to, core.cols() - 1); ++x) {
                 const Cell &c = r.cells[size_t(x)];
-                if (c.width == 0) continue;
+                if (c.width() == 0) continue;
                 if (c.cp == 0) text += ' ';
                 else text += r.cellText(x);
             }
@@ -329,10 +332,18 @@ struct TerminalView::Impl {
         const Cell &c = r.cells[size_t(cell.x())];
         if (c.style.link) return QString::fromStdString(core.linkUri(c.style.link));
         if (!linkFinder) return {};
-        // The finder's columns count cells: build the row with one character per cell.
-        QString text;
-        for (const Cell &k : r.cells) text += k.cp && k.width ? (k.cp < 0x10000 ? QChar(char16_t(k.cp)) : QChar(0xFFFD)) : QChar(' ');
-        for (const auto &range : linkFinder(text))
+        // The lines around the clicked one, so that an address wrapped over rows is found whole;
+        // the finder's columns count cells: one character per cell.
+        const int at = firstVisibleLine() + cell.y();
+        const int from = std::max(0, at - linkReach), to = std::min(totalLines(), at + linkReach + 1);
+        QStringList rows;
+        for (int l = from; l < to; ++l) {
+            QString text;
+            for (const Cell &k : line(l).cells)
+                text += k.cp && k.width() ? (k.cp < 0x10000 ? QChar(char16_t(k.cp)) : QChar(0xFFFD)) : QChar(' ');
+            rows << text;
+        }
+        for (const auto &range : linkFinder(rows, core.cols(), at - from))
             if (cell.x() >= range.start && cell.x() < range.start + range.length) return range.url;
         return {};
     }
@@ -516,8 +527,8 @@ void TerminalView::paintEvent(QPaintEvent *event)
         const bool caretRow = cur.visible && cur.y + d->offset == vy;
         for (int x = 0; x < core.cols(); ++x) {
             const Cell &c = row.cells[size_t(x)];
-            if (c.width == 0) continue;
-            const int w = c.width;
+            if (c.width() == 0) continue;
+            const int w = c.width();
             QColor fg = d->resolve(c.style.fg, true);
             QColor bg = d->resolve(c.style.bg, false);
             bool rev = (c.style.attrs & Reverse) != 0;
@@ -556,7 +567,7 @@ void TerminalView::paintEvent(QPaintEvent *event)
                 p.drawRect(cellRect.adjusted(0.5, 0.5, -0.5, -0.5));
             }
         }
-        if (caretRow && cur.x >= 0 && cur.x < core.cols() && row.cells[size_t(cur.x)].width == 0) {
+        if (caretRow && cur.x >= 0 && cur.x < core.cols() && row.cells[size_t(cur.x)].width() == 0) {
             // The caret over the right half of a wide character: drawn as an outline.
             p.setPen(QPen(d->colors.caret, 1));
             p.drawRect(QRectF(cur.x * d->cellW, top, d->cellW, d->cellH).adjusted(0.5, 0.5, -0.5, -0.5));

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -64,8 +65,9 @@ class TerminalView : public QWidget {
     Q_OBJECT
 
 public:
-    // Finds addresses in one row's text (as rowText gives it, one character per cell).
-    using LinkFinder = std::function<std::vector<TerminalLinkRange>(const QString &rowText)>;
+    // Finds the addresses on rows[row], in cells, among screen lines given one character per
+    // cell, where an address may go on from a full row of `cols` cells to the next.
+    using LinkFinder = std::function<std::vector<TerminalLinkRange>(const QStringList &rows, int cols, int row)>;
 
     explicit TerminalView(QWidget *parent = nullptr, int scrollbackLines = term::TerminalCore::defaultScrollback);
     ~TerminalView() override;

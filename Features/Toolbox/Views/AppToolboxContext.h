@@ -6,6 +6,7 @@
 // makes it.
 
 #include "App/AppState.h"
+#include "App/CanvasPane.h"
 #include "App/WindowTopRow.h"
 #include "Features/Browser/Views/AppBrowserContext.h"
 #include "Features/Browser/Views/BrowserPane.h"
@@ -155,6 +156,8 @@ public:
             return new BrowserPane(AppBrowserContext::of(m_app), group, tab, parent);
         if (tab.tool == Tool::plan)
             return new views::PlanPane(group, tab, AppPlanHost::of(m_app), parent);
+        if (tab.tool == Tool::canvas)
+            return new CanvasPane(m_app, group, tab, parent);
         return nullptr;
     }
     QWidget *makeToolboxToggle(QWidget *parent) override { return new ToolboxToggleButton(m_app, parent); }

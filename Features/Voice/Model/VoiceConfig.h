@@ -33,13 +33,24 @@ struct VoiceConfig {
     bool operator==(const VoiceConfig &) const = default;
 };
 
+enum class VoicePhaseKind { failed, ready, connecting, listening, thinking, speaking, paused };
+
+// What the spoken conversation is doing; the message belongs to a failure only.
 struct VoicePhase {
+    using Simple = VoicePhaseKind;
     struct Failed {
         QString message;
         bool operator==(const Failed &) const = default;
     };
-    enum class Simple { ready, connecting, listening, thinking, speaking, paused };
-    std::variant<Failed, Simple> value = Simple::ready;
+    VoicePhaseKind kind = VoicePhaseKind::ready;
+    QString message;
+
+    VoicePhase() = default;
+    VoicePhase(VoicePhaseKind kind_, QString message_ = {}) : kind(kind_), message(std::move(message_)) {}
+    VoicePhase(Failed failed) : kind(VoicePhaseKind::failed), message(std::move(failed.message)) {}
+
+    // A conversation lives from connecting to paused; ready and failed are at rest.
+    bool isLive() const { return kind != VoicePhaseKind::ready && kind != VoicePhaseKind::failed; }
     bool operator==(const VoicePhase &) const = default;
 };
 

@@ -1,5 +1,7 @@
 #include "Features/Voice/Model/VoiceKeyHandover.h"
 
+#include "Features/CommandCenter/Model/CommandCenterKeyStore.h"
+
 #include <QCoroFuture>
 #include <QFile>
 #include <QPointer>
@@ -91,17 +93,9 @@ QCoro::Task<std::optional<QString>> VoiceKeySlot::forget() const
 std::vector<VoiceKeyHandover::Stored> VoiceKeyHandover::keyFiles(const QString &folder)
 {
     std::vector<Stored> out;
-    for (const QString provider : {u"openai"_s, u"gemini"_s}) {
-        const QString path = folder + u"/"_s + provider + u"-key"_s;
-        out.push_back({provider,
-            [path]() -> std::optional<QString> {
-                QFile file(path);
-                // A key is one short line; anything large is not a key file.
-                if (!file.open(QIODevice::ReadOnly) || file.size() > 4096)
-                    return std::nullopt;
-                return cleanAPIKey(QString::fromUtf8(file.readAll()));
-            },
-            [path] { QFile::remove(path); }});
+    for (const VoiceProvider provider : {VoiceProvider::openAI, VoiceProvider::gemini}) {
+        const CommandCenterKeyStore store = CommandCenterKeyStore::keyURL(provider, folder);
+        out.push_back({VoiceProviders::rawValue(provider), [store] { return store.readKey(); }, [store] { QFile::remove(store.url); }});
     }
     return out;
 }

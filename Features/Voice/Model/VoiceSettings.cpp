@@ -10,6 +10,9 @@ VoiceEndpoints VoiceEndpoints::fromSettings()
 {
     VoiceEndpoints e;
     e.base = QSettings().value(u"voice/endpointBase"_s).toString().trimmed();
+    // scripts/run.sh points a first run at the voice providers' stand-in it started.
+    if (e.base.isEmpty())
+        e.base = qEnvironmentVariable("QUORVEL_VOICE_ENDPOINT_BASE").trimmed();
     return e;
 }
 

@@ -1,0 +1,171 @@
+// Moving and copying tool tabs between groups, with a canvas's folder following its tab, and
+// the canvas-folder bookkeeping those moves share with revisions.
+
+#include "App/AppState.h"
+#include "Features/Canvas/Model/Canvas.h"
+#include "Features/Canvas/Model/CanvasFiles.h"
+#include "Features/Publishing/Model/MacPublishing.h"
+#include "Features/Sidebar/Model/SessionGroups.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolMoves.h"
+#include "Link/MacLink.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+
+namespace quorvel {
+
+namespace {
+
+bool holdsTab(const std::vector<ToolTab> &tabs, const ToolTab &tab)
+{
+    return std::find(tabs.begin(), tabs.end(), tab) != tabs.end();
+}
+
+// The folder that holds ".quorvel": the canvas root without its last two components.
+QString projectOfRoot(const QString &root)
+{
+    return QFileInfo(QFileInfo(root).path()).path();
+}
+
+} // namespace
+
+bool AppState::isCanvasDesignedOn(const QString &group, const ToolTab &tab) const
+{
+    const auto canvas = tab.canvasId();
+    if (!canvas)
+        return false;
+    for (const auto &[sessionId, drawnOn] : m_canvasesDrawnOn) {
+        if (drawnOn != *canvas)
+            continue;
+        MacLink *link = linkForSession(sessionId);
+        if (!link)
+            link = shownLink();
+        if (const auto s = link ? link->session(sessionId) : std::nullopt; s && groupKey(*s) == group)
+            return true;
+    }
+    return false;
+}
+
+QStringList AppState::usedCanvasIds(const QString &group)
+{
+    QStringList ids;
+    for (const ToolTab &t : m_browsers->state(group).layout().allTabs())
+        if (t.tool == Tool::canvas && t.id)
+            ids << *t.id;
+    ids << Canvas::canvasIds(canvasRoot(group) + QLatin1Char('/') + Canvas::groupFolderName(group));
+    ids.removeDuplicates();
+    return ids;
+}
+
+std::optional<QString> AppState::moveRefusal(const ToolTab &tab, const QString &from) const
+{
+    return toolMoves::refusal(tab, tab.tool == Tool::canvas && isCanvasDesignedOn(from, tab));
+}
+
+bool AppState::moveTool(const ToolTab &tab, const QString &from, const QString &to, bool copy)
+{
+    if (from == to)
+        return false;
+    if (!holdsTab(m_browsers->state(from).layout().allTabs(), tab))
+        return false;
+    if (const auto refusal = moveRefusal(tab, from)) {
+        setToolMoveProblem(refusal);
+        return false;
+    }
+    ToolTab arriving = tab;
+    std::optional<QString> oldFolder;
+    if (tab.tool == Tool::browser) {
+        // Its own id unless the destination holds a tab of that id already (the sidebar and the
+        // stored view settings know a browser tab by it).
+        arriving = toolMoves::arriving(tab, m_browsers->state(to).layout());
+        if (copy) {
+            m_browsers->show(arriving, to);
+            if (holdsTab(m_browsers->state(to).layout().allTabs(), arriving)) {
+                m_browsers->setURL(m_browsers->url(tab.id, from), arriving.id, to);
+                const BrowserScheme look = m_browsers->scheme(tab.id, from);
+                if (look != BrowserScheme::system)
+                    m_browsers->setScheme(look, arriving.id, to);
+            }
+        } else {
+            // The same page object, with its document and history, under the new key.
+            const QString oldKey = pageKey(from, tab);
+            if (const auto it = livePages.find(oldKey); it != livePages.end()) {
+                QPointer<QObject> page = it->second;
+                livePages.erase(it);
+                livePages[pageKey(to, arriving)] = page;
+                emit livePagesChanged();
+            }
+            m_browsers->transfer(tab, from, to, arriving);
+        }
+    } else if (tab.tool == Tool::canvas) {
+        const QString fromRoot = canvasRoot(from);
+        oldFolder = canvasFolder(tab, from);
+        arriving = ToolTab {Tool::canvas, Canvas::nextId(usedCanvasIds(to))};
+        const QString root = canvasRoot(to);
+        const auto newFolder = canvasFolder(arriving, to);
+        const auto fail = [this](const QString &why) {
+            setToolMoveProblem(QStringLiteral("The canvas could not be moved: ") + why);
+            return false;
+        };
+        if (!newFolder || !Canvas::number(*arriving.id))
+            return fail(QStringLiteral("the group has no canvas number left."));
+        if (!oldFolder || !Canvas::isInside(fromRoot, *oldFolder))
+            return fail(QStringLiteral("its folder lies outside the canvas folder."));
+        if (!QDir().mkpath(QFileInfo(*newFolder).path()))
+            return fail(QStringLiteral("could not make ") + QFileInfo(*newFolder).path());
+        // Checked again once the parent exists: a link made meanwhile must not lead out.
+        if (!Canvas::isInside(root, *newFolder))
+            return fail(QStringLiteral("its new folder would lie outside the canvas folder."));
+        QString why;
+        const bool there = QFileInfo::exists(*oldFolder) || QFileInfo(*oldFolder).isSymLink();
+        const bool done = there ? (copy ? CanvasFiles::copy(*oldFolder, *newFolder, &why) : CanvasFiles::move(*oldFolder, *newFolder, &why))
+                                : QDir().mkpath(*newFolder);
+        if (!done)
+            return fail(why.isEmpty() ? QStringLiteral("could not make ") + *newFolder : why);
+        Canvas::keepOutOfGit(projectOfRoot(root));
+        if (copy)
+            m_browsers->show(arriving, to);
+        else
+            m_browsers->transfer(tab, from, to, arriving);
+    }
+    if (!copy || tab.tool != Tool::canvas) {
+        // Shown last in the target's main toolbox, in front of its active box.
+        const ToolboxLayout target = m_browsers->state(to).layout();
+        if (const auto active = target.activeRef()) {
+            const ToolBox *box = target.box(*active);
+            m_browsers->drop(arriving, ToolDropTarget::strip(*active, box ? qsizetype(box->tabs.size()) : 0), to, QString());
+        }
+    }
+    if (!copy && tab.tool == Tool::canvas) {
+        forgetCanvasPage(pageKey(from, tab));
+        followPublishedLink(*oldFolder, to, arriving);
+    }
+    if (!copy && m_browsers->state(from).layout().mainTabs().empty())
+        mainToolboxEmptied(from);
+    if (m_designGroup == from || m_designGroup == to)
+        setDesignGroup(std::nullopt);
+    return true;
+}
+
+void AppState::followPublishedLink(const QString &oldFolder, const QString &to, const ToolTab &tab)
+{
+    MacLink *local = localLink();
+    if (!local || !local->publishing())
+        return;
+    const auto published = local->publishing()->link(oldFolder);
+    if (!published)
+        return;
+    const QString cwd = projectOfRoot(canvasRoot(to));
+    QPointer<AppState> self(this);
+    QFuture<FeatureResult<MacPublishing::Links>> asked =
+        local->publishing()->publishCanvas(cwd, to, tab.canvasId(), published->scope, std::nullopt, false, published->token);
+    asked.then(this, [self](const FeatureResult<MacPublishing::Links> &result) {
+        if (self && !result.ok())
+            self->setToolMoveProblem(QStringLiteral("The canvas moved, but its published link did not follow: ") + result.sentence());
+    });
+}
+
+} // namespace quorvel

@@ -1,0 +1,68 @@
+// The command center's wiring: the linked computers and the voice tools' folders for the
+// controller, dictation pausing a live talk, opening a session a row points at.
+
+#include "App/AppState.h"
+
+#include "Features/CommandCenter/Model/MacCommandCenterThread.h"
+#include "Features/CommandCenter/Views/CommandCenterController.h"
+#include "Features/Launcher/Model/RecentFolderStore.h"
+#include "Features/Voice/Model/Dictation.h"
+#include "Link/MacLink.h"
+
+#include <algorithm>
+
+namespace quorvel {
+
+void AppState::wireCommandCenter()
+{
+    QPointer<AppState> self(this);
+    VoiceToolRunner::Folders folders;
+    folders.pinned = [self](const QString &macId) { return self && self->m_folders ? self->m_folders->pinned(macId) : QStringList {}; };
+    folders.started = [self](const QString &macId) { return self && self->m_folders ? self->m_folders->recent(macId) : QStringList {}; };
+    folders.removed = [self](const QString &macId) { return self && self->m_folders ? self->m_folders->removed(macId) : QSet<QString> {}; };
+    folders.remember = [self](const QString &path, const QString &macId) {
+        if (self && self->m_folders)
+            self->m_folders->record(path, macId);
+    };
+    m_commandCenter->isThisComputer = [self](const MacLink *link) { return self && link && link == self->m_localLink; };
+    m_commandCenter->typedLines = [self] {
+        std::vector<CommandCenterLine> lines;
+        if (!self)
+            return lines;
+        for (MacLink *link : self->allLinks())
+            if (link && link->commandCenterThread() && link->commandCenterThread()->isOffered())
+                for (auto &line : link->commandCenterThread()->lines())
+                    lines.push_back(std::move(line));
+        // Oldest first across the computers; each thread's own order among equal times.
+        std::stable_sort(lines.begin(), lines.end(), [](const CommandCenterLine &a, const CommandCenterLine &b) { return a.at < b.at; });
+        return lines;
+    };
+    m_commandCenter->setLinks([self] { return self ? self->allLinks() : std::vector<MacLink *> {}; }, std::move(folders));
+    m_dictation->onCapture = [self] {
+        if (self)
+            self->pauseTalkForDictation();
+    };
+}
+
+void AppState::pauseTalkForDictation()
+{
+    CommandCenterController *center = m_commandCenter;
+    if (!center->phase().isLive() || center->phase().kind == VoicePhaseKind::paused || center->isDemo())
+        return;
+    center->pause(std::nullopt, center->environment().timings.pauseLimit);
+}
+
+void AppState::openCommandCenterSession(const QString &macId, const QString &sessionId)
+{
+    for (MacLink *link : allLinks()) {
+        if (!link || link->id() != macId)
+            continue;
+        if (!link->session(sessionId))
+            return;
+        showComputer(macId);
+        setSelection(sessionId);
+        return;
+    }
+}
+
+} // namespace quorvel

@@ -1,0 +1,277 @@
+#include "App/CanvasPane.h"
+
+#include "Features/Browser/Model/PageScheme.h"
+#include "Features/Browser/Views/AppBrowserContext.h"
+#include "Features/Canvas/Model/CanvasMessages.h"
+#include "Features/Canvas/Views/CanvasPage.h"
+#include "Features/Launcher/Views/RevealInFiles.h"
+#include "Features/Comments/Model/MacComments.h"
+#include "Features/Publishing/Model/MacPublishing.h"
+#include "Link/MacLink.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
+#include "UI/Appearance.h"
+#include "UI/Controls/ComponentTag.h"
+#include "UI/Icons.h"
+#include "UI/Palette.h"
+#include "UI/Typography.h"
+
+#include <QFutureWatcher>
+#include <QtConcurrent>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+// ---- tool controls ------------------------------------------------------------------------------
+
+CanvasToolControls::CanvasToolControls(AppState *app, CanvasPage *page, QString group, ToolTab tab, QWidget *parent)
+    : QWidget(parent), m_app(app), m_page(page), m_group(std::move(group)), m_tab(std::move(tab))
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    m_comment = new HeaderIconButton(int(ui::Iconoir::messageText), this);
+    m_comment->setCheckable(true);
+    m_comment->setAccessibleName(QStringLiteral("Add comment"));
+    auto *more = new QToolButton(this);
+    more->setIcon(ui::icons::icon(ui::Iconoir::moreHoriz, 15));
+    more->setAutoRaise(true);
+    more->setFixedSize(28, 28);
+    more->setPopupMode(QToolButton::InstantPopup);
+    more->setStyleSheet(QStringLiteral("QToolButton { border: none; } QToolButton::menu-indicator { image: none; width: 0; }"));
+    more->setAccessibleName(QStringLiteral("More"));
+    m_menu = new QMenu(more);
+    more->setMenu(m_menu);
+    row->addWidget(m_comment);
+    row->addWidget(more);
+    connect(m_comment, &QAbstractButton::clicked, this, [this] {
+        if (m_app)
+            m_app->setAnnotateTool(CanvasAnnotate::Tool::comment, m_group);
+        refresh();
+    });
+    connect(m_menu, &QMenu::aboutToShow, this, &CanvasToolControls::refresh);
+    for (auto signal : {&AppState::designGroupChanged, &AppState::annotateToolsChanged, &AppState::keyToolWindowChanged})
+        connect(app, signal, this, &CanvasToolControls::refresh);
+    if (page)
+        connect(page, &QWebEnginePage::urlChanged, this, &CanvasToolControls::refresh);
+    ui::tagComponent(this, QStringLiteral("ToolControls"));
+    refresh();
+}
+
+void CanvasToolControls::refresh()
+{
+    if (!m_app)
+        return;
+    const bool commenting = m_app->isCanvasFront(m_group) && m_app->annotateTool(m_group) == CanvasAnnotate::Tool::comment;
+    const bool hasAddress = m_page && !m_page->url().isEmpty();
+    m_comment->setChecked(commenting);
+    m_comment->setEnabled(hasAddress);
+    m_comment->setToolTip(commenting ? QStringLiteral("Stop commenting") : QStringLiteral("Add a comment: click an element on a board"));
+    m_comment->update();
+
+    m_menu->clear();
+    QPointer<AppState> app = m_app;
+    const QString group = m_group;
+    const ToolTab tab = m_tab;
+    // A paired computer's folder is not on this disk: no frame shows it.
+    if (!m_app->remoteCanvasLink(m_group))
+        m_menu->addAction(QStringLiteral("Show in Files"), this, [app, tab, group] {
+            if (app)
+                if (const auto folder = app->canvasFolder(tab, group))
+                    revealInFiles(*folder);
+        });
+    QAction *inspector = m_menu->addAction(QStringLiteral("Show Web Inspector"), this, [app] {
+        if (app)
+            app->toggleWebInspector();
+    });
+    inspector->setEnabled(hasAddress);
+    m_menu->addSeparator();
+    m_menu->addAction(QStringLiteral("Close Canvas"), this, [app, tab, group] {
+        // After the menu is done: closing the tab takes this pane and its menu away.
+        QMetaObject::invokeMethod(app, [app, tab, group] {
+            if (app)
+                app->closeTab(tab, group);
+        }, Qt::QueuedConnection);
+    });
+}
+
+// ---- the pane -----------------------------------------------------------------------------------
+
+CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *parent)
+    : QWidget(parent), m_app(app), m_group(std::move(group)), m_tab(std::move(tab))
+{
+    m_page = app->canvasPage(m_group, m_tab);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *header = new QWidget(this);
+    header->setFixedHeight(40);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(12, 6, 8, 6);
+    m_title = new QLabel(header);
+    m_title->setFont(ui::Typography::body.font());
+    row->addWidget(m_title, 1);
+    m_controls = new CanvasToolControls(app, m_page, m_group, m_tab, header);
+    row->addWidget(m_controls);
+    column->addWidget(header);
+    m_web = new OnePlaceWebView(AppBrowserContext::of(app), m_page, this);
+    column->addWidget(m_web, 1);
+
+    PluginBridge *bridge = m_page->bridge();
+    connect(bridge, &PluginBridge::readyCountChanged, this, &CanvasPane::pageReady);
+    connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, &CanvasPane::sendTheme);
+    for (auto signal : {&AppState::designGroupChanged, &AppState::annotateToolsChanged, &AppState::annotateInkChanged})
+        connect(app, signal, this, &CanvasPane::sendTool);
+    connect(app->browsers(), &BrowserStore::statesChanged, this, [this] {
+        sendTheme();
+        sendTool();
+        followStoredZoom();
+    });
+    m_storedZoom = app->browsers()->canvasZoom(m_tab.id, m_group);
+    connect(app, &AppState::activeCommentThreadChanged, this, &CanvasPane::sendBubbles);
+    for (MacLink *link : app->allLinks()) {
+        if (link->comments())
+            connect(link->comments(), &MacComments::threadsChanged, this, &CanvasPane::sendBubbles);
+        if (link->publishing())
+            connect(link->publishing(), &MacPublishing::linksChanged, this, &CanvasPane::sendBubbles);
+    }
+    connect(app, &AppState::canvasNamesChanged, this, [this] { m_title->setText(m_app ? m_app->canvasName(m_group, m_tab) : QString()); });
+    m_title->setText(app->canvasName(m_group, m_tab));
+    sendTheme();
+    if (MacLink *remote = app->remoteCanvasLink(m_group)) {
+        // A paired computer's canvas is followed through its service; each listing renders.
+        m_remote = remote->canvas();
+        m_ref = app->remoteCanvasRef(m_group, m_tab);
+        m_remote->follow(*m_ref);
+        connect(m_remote, &MacCanvas::listsChanged, this, [this] { relist(); });
+    } else {
+        m_lister.setInterval(listEvery);
+        connect(&m_lister, &QTimer::timeout, this, [this] { relist(); });
+        m_lister.start();
+    }
+    if (bridge->readyCount() > 0)
+        pageReady();
+}
+
+CanvasPane::~CanvasPane()
+{
+    if (m_remote && m_ref)
+        m_remote->unfollow(*m_ref);
+}
+
+std::vector<CanvasBoard> CanvasPane::remoteBoards() const
+{
+    std::vector<CanvasBoard> out;
+    if (m_remote)
+        if (const auto listing = m_remote->listing(*m_ref))
+            for (const CanvasBoardInfo &b : listing->boards)
+                out.push_back({b.file, b.width, b.height, b.modified.isValid() ? b.modified.toMSecsSinceEpoch() / 1000.0 : 0});
+    return out;
+}
+
+void CanvasPane::relist(bool always)
+{
+    if (!m_app || !m_page || m_page->bridge()->readyCount() == 0)
+        return;
+    if (m_ref) {
+        renderBoards(remoteBoards(), always);
+        return;
+    }
+    // Listing reads the head of every board: it stays off the main thread, one at a time.
+    m_renderWhenListed = m_renderWhenListed || always;
+    if (m_listing)
+        return;
+    m_listing = true;
+    auto *watcher = new QFutureWatcher<std::vector<CanvasBoard>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        m_listing = false;
+        const bool render = std::exchange(m_renderWhenListed, false);
+        if (m_app && m_page && m_page->bridge()->readyCount() > 0)
+            renderBoards(watcher->result(), render);
+    });
+    watcher->setFuture(QtConcurrent::run(&Canvas::boards, m_page->folder()));
+}
+
+void CanvasPane::renderBoards(std::vector<CanvasBoard> boards, bool always)
+{
+    const bool changed = boards != m_boards;
+    if (!changed && !always && m_rendered)
+        return;
+    m_boards = std::move(boards);
+    m_rendered = true;
+    const QString key = AppState::pageKey(m_group, m_tab);
+    if (changed || !m_app->canvasBoardCounts().count(key))
+        m_app->changeCanvasBoardCounts([&](auto &m) { m[key] = int(m_boards.size()); });
+    const auto zoom = m_app->browsers()->canvasZoom(m_tab.id, m_group);
+    m_page->bridge()->sendSoon(CanvasCommand {CanvasCommand::Render {canvasBoardBase(), m_boards, zoom}}.message());
+}
+
+void CanvasPane::pageReady()
+{
+    sendTheme();
+    sendTool();
+    sendBubbles();
+    relist(true);
+}
+
+void CanvasPane::sendBubbles()
+{
+    if (!m_app || !m_page || m_page->bridge()->readyCount() == 0)
+        return;
+    std::vector<CommentBubble> bubbles;
+    if (const auto published = m_app->canvasPublishedLink(m_group, m_tab); published && published->first->comments()) {
+        const QString &token = published->second.token;
+        const auto &all = published->first->comments()->threads();
+        const auto threads = all.find(token);
+        const auto active = m_app->activeCommentThread().find(token);
+        if (threads != all.end())
+            bubbles = CommentBubble::bubbles(threads->second, active != m_app->activeCommentThread().end() ? std::optional(active->second) : std::nullopt);
+    }
+    m_page->bridge()->sendSoon(CanvasCommand {CanvasCommand::Comments {std::move(bubbles), true}}.message());
+}
+
+void CanvasPane::followStoredZoom()
+{
+    if (!m_app || !m_page)
+        return;
+    const auto stored = m_app->browsers()->canvasZoom(m_tab.id, m_group);
+    if (stored == m_storedZoom)
+        return;
+    m_storedZoom = stored;
+    if (m_page->bridge()->readyCount() > 0)
+        m_page->bridge()->sendSoon(CanvasCommand {CanvasCommand::SetZoom {stored}}.message());
+}
+
+void CanvasPane::sendTheme()
+{
+    m_title->setStyleSheet(QStringLiteral("color: %1").arg(ui::Palette::ink.current().name()));
+    // Until the page draws, and behind it, the view shows the appearance's background.
+    if (m_page)
+        m_page->setBackgroundColor(ui::Palette::background.current());
+    if (!m_app || !m_page || m_page->bridge()->readyCount() == 0)
+        return;
+    const bool appDark = ui::EffectiveAppearance::current() == ui::ColorScheme::dark;
+    const bool dark = pageScheme::shownDark(m_app->browsers()->canvasScheme(m_tab.id, m_group), appDark);
+    m_page->bridge()->sendSoon(CanvasCommand {CanvasCommand::Theme {dark}}.message());
+}
+
+void CanvasPane::sendTool()
+{
+    if (m_app && m_page && m_page->bridge()->readyCount() > 0)
+        m_app->syncAnnotateTool(m_group);
+}
+
+void CanvasPane::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), ui::Palette::background.current());
+}
+
+} // namespace quorvel

@@ -1,0 +1,159 @@
+#include "Features/Canvas/Model/CanvasFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quorvel::CanvasFiles {
+
+namespace {
+
+bool fail(QString *why, const QString &text)
+{
+    if (why)
+        *why = text;
+    return false;
+}
+
+bool failErrno(QString *why, int error, const QString &path)
+{
+    return fail(why, QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(" (") + path + QLatin1Char(')'));
+}
+
+bool exists(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+bool copyFile(const QString &from, const QString &to, QString *why)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return fail(why, source.errorString() + QStringLiteral(" (") + from + QLatin1Char(')'));
+    QFile target(to);
+    // NewOnly opens with O_EXCL: an existing file is never written over.
+    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return fail(why, exists(to) ? QStringLiteral("Something is already at ") + to : target.errorString() + QStringLiteral(" (") + to + QLatin1Char(')'));
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = source.read(buffer, sizeof buffer);
+        if (n < 0 || (n > 0 && target.write(buffer, n) != n)) {
+            const QString error = n < 0 ? source.errorString() : target.errorString();
+            target.close();
+            QFile::remove(to);
+            return fail(why, error);
+        }
+        if (n == 0)
+            break;
+    }
+    if (!target.flush()) {
+        target.close();
+        QFile::remove(to);
+        return fail(why, target.errorString());
+    }
+    target.setPermissions(source.permissions());
+    target.setFileTime(QFileInfo(from).lastModified(), QFileDevice::FileModificationTime);
+    return true;
+}
+
+bool copyTree(const QString &from, const QString &to, QString *why)
+{
+    const QFileInfo info(from);
+    if (info.isSymLink()) {
+        if (!QFile::link(info.symLinkTarget(), to))
+            return fail(why, QStringLiteral("Could not make the link ") + to);
+        return true;
+    }
+    if (!info.isDir())
+        return copyFile(from, to, why);
+    if (::mkdir(QFile::encodeName(to).constData(), 0755) != 0)
+        return failErrno(why, errno, to);
+    const QFileInfoList entries = QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (!copyTree(entry.filePath(), to + QLatin1Char('/') + entry.fileName(), why))
+            return false;
+    }
+    return true;
+}
+
+bool removeTree(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        return QDir(path).removeRecursively();
+    return QFile::remove(path);
+}
+
+} // namespace
+
+bool copy(const QString &from, const QString &to, QString *why)
+{
+    if (!exists(from))
+        return fail(why, QStringLiteral("Nothing is at ") + from);
+    if (exists(to))
+        return fail(why, QStringLiteral("Something is already at ") + to);
+    if (!copyTree(from, to, why)) {
+        // Only what this copy made is removed: `to` did not exist before.
+        if (exists(to))
+            removeTree(to);
+        return false;
+    }
+    return true;
+}
+
+bool move(const QString &from, const QString &to, QString *why)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    const int error = errno;
+    if (error == EXDEV) {
+        // Another file system: copy, and remove the source only once the copy is whole.
+        if (!copy(from, to, why))
+            return false;
+        if (!removeTree(from))
+            return fail(why, QStringLiteral("The copy was made, but the original could not be removed: ") + from);
+        return true;
+    }
+    if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
+        // A file system without the no-replace flag.
+        struct stat st;
+        if (::lstat(source.constData(), &st) != 0)
+            return failErrno(why, errno, from);
+        if (S_ISDIR(st.st_mode)) {
+            // An empty folder made here first holds the name; rename may replace an empty folder.
+            if (::mkdir(target.constData(), 0700) != 0)
+                return failErrno(why, errno, to);
+            if (::rename(source.constData(), target.constData()) != 0) {
+                const int e = errno;
+                ::rmdir(target.constData());
+                return failErrno(why, e, to);
+            }
+            return true;
+        }
+        if (::link(source.constData(), target.constData()) != 0)
+            return failErrno(why, errno, to);
+        ::unlink(source.constData());
+        return true;
+    }
+    return failErrno(why, error, error == EEXIST || error == ENOTEMPTY ? to : from);
+}
+
+bool trash(const QString &path, QString *why)
+{
+    QFile file(path);
+    if (!file.moveToTrash())
+        return fail(why, QStringLiteral("Could not move ") + path + QStringLiteral(" to the Trash"));
+    return true;
+}
+
+} // namespace quorvel::CanvasFiles

@@ -1,0 +1,257 @@
+// The canvas tab over the real application state, driven with Qt Test on the real view: the
+// boards rendered and answered by "shown", a pen drag that gives an ink mark, a comment on an
+// element that gives its selector, Escape, a revision label that asks for the revision menu,
+// the framed picture of a board with the restore after it, and screenshots in both themes.
+
+#include "tests/browser/BrowserApp.h"
+#include "tests/canvas/CanvasPages.h"
+#include "tests/link/LinkPeers.h"
+
+#include "App/AppState.h"
+#include "App/CanvasPane.h"
+#include "App/WorkspaceView.h"
+#include "Features/Browser/Views/OnePlaceWebView.h"
+#include "Features/Canvas/Model/CanvasMessages.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
+#include "TestAppState.h"
+#include "TestArtifacts.h"
+#include "UI/Appearance.h"
+#include "UI/Typography.h"
+
+#include <QDir>
+#include <QFile>
+#include <QApplication>
+#include <QImage>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QWebEngineView>
+
+using namespace quorvel;
+using namespace quorvel::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray board(const char *title, const char *colour)
+{
+    return QByteArray("<!doctype html><html><head><title>") + title + "</title><meta name=\"board\" content=\"400x300\">"
+        "<style>html,body{margin:0;background:" + colour + ";font:16px sans-serif}</style></head><body>"
+        "<h1 style=\"margin:0;padding:12px\">" + title + "</h1>"
+        "<button id=go class=\"primary big\" style=\"position:absolute;left:20px;top:120px;width:160px;height:60px\">Sign in</button>"
+        "</body></html>";
+}
+
+} // namespace
+
+class TestCanvasPane : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<LinkService> m_service;
+    std::unique_ptr<AppState> m_app;
+    std::unique_ptr<WorkspaceView> m_view;
+    const QString g = QStringLiteral("g1");
+
+    QString project() const { return m_dir.path() + QStringLiteral("/project"); }
+    CanvasPane *pane() const
+    {
+        for (CanvasPane *p : m_view->findChildren<CanvasPane *>())
+            if (p->isVisible())
+                return p;
+        return nullptr;
+    }
+    QWidget *pageWidget() const
+    {
+        QWebEngineView *view = pane() && pane()->webView() ? pane()->webView()->webView() : nullptr;
+        return view ? view->focusProxy() : nullptr;
+    }
+    // The centre of an element of the canvas page, in the view's coordinates.
+    QPoint at(const QString &selector, double fx = 0.5, double fy = 0.5)
+    {
+        const QVariantList r = js(pane()->page(), QStringLiteral("(function(){var r=document.querySelector(%1).getBoundingClientRect();"
+                                                                 "return [r.left,r.top,r.width,r.height];})()")
+                                                      .arg(QStringLiteral("'") + selector + QStringLiteral("'")))
+                                   .toList();
+        if (r.size() != 4)
+            return {};
+        return QPoint(int(r[0].toDouble() + r[2].toDouble() * fx), int(r[1].toDouble() + r[3].toDouble() * fy));
+    }
+    std::vector<CanvasAnnotate::Mark> marks() const { return m_app->canvasMarks(g); }
+
+private slots:
+    void initTestCase()
+    {
+        ui::loadFonts();
+        ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
+        const QString folder = project() + QStringLiteral("/.quorvel/canvas");
+        QVERIFY(QDir().mkpath(folder));
+        for (const auto &[name, colour] : {std::pair {"R1 \u00B7 Home.html", "#fde"}, std::pair {"R2 \u00B7 Home.html", "#def"}, std::pair {"R2 \u00B7 Login.html", "#efd"}}) {
+            QFile f(folder + QLatin1Char('/') + QString::fromUtf8(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(board(name, colour));
+        }
+        m_service = std::make_unique<LinkService>();
+        QJsonObject a = sessionJson(QStringLiteral("a"), QStringLiteral("working"));
+        a.insert("group", g);
+        a.insert("cwd", project());
+        QVERIFY(m_service->start(QJsonObject {{"browser", 1}}, QJsonArray {a}));
+        m_app = makeAppState(m_dir.path());
+        QVERIFY(linkWithBrowser(*m_app, *m_service));
+        m_view = std::make_unique<WorkspaceView>(m_app.get());
+        m_view->resize(1500, 1000);
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        m_app->browsers()->show(ToolTab {Tool::canvas, std::nullopt}, g);
+        if (!m_app->isMainToolboxOpen())
+            m_app->toggleToolbox();
+        QTRY_VERIFY_WITH_TIMEOUT(pane(), 10000);
+    }
+
+    void cleanupTestCase()
+    {
+        m_view.reset();
+        m_app.reset();
+        m_service.reset();
+    }
+
+    void theBoardsAreRenderedAndShown()
+    {
+        QCOMPARE(m_app->canvasRoot(g), project() + QStringLiteral("/.quorvel/canvas"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->canvasZoomShown().count(g), 20000);
+        QCOMPARE(pane()->boards().size(), size_t(3));
+        QCOMPARE(m_app->canvasBoardCounts().at(g), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(pageWidget(), 10000);
+        QCOMPARE(js(pane()->page(), QStringLiteral("document.querySelectorAll('.board').length")).toInt(), 3);
+        QCOMPARE(js(pane()->page(), QStringLiteral("Array.from(document.querySelectorAll('.label')).map(l=>l.textContent).join()")).toString(),
+                 QStringLiteral("R2,R1"));
+        // Fitted: no stored zoom, and the page's zoom is what it reported.
+        QVERIFY(!m_app->browsers()->canvasZoom(std::nullopt, g));
+        QCOMPARE(js(pane()->page(), QStringLiteral("document.querySelector('.frame').getBoundingClientRect().width/400")).toDouble(),
+                 m_app->canvasZoomShown().at(g));
+        // The boards' own pictures load in their sandboxed frames.
+        QTest::qWait(300);
+        saveArtifact(m_view.get(), QStringLiteral("canvas-tab-light"));
+        ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::dark);
+        QCOMPARE(waitJs(pane()->page(), QStringLiteral("String(document.documentElement.classList.contains('dark'))"), QStringLiteral("true")),
+                 QStringLiteral("true"));
+        QTest::qWait(100);
+        saveArtifact(m_view.get(), QStringLiteral("canvas-tab-dark"));
+        ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
+        QCOMPARE(waitJs(pane()->page(), QStringLiteral("String(document.documentElement.classList.contains('dark'))"), QStringLiteral("false")),
+                 QStringLiteral("false"));
+    }
+
+    void aStoredZoomReachesThePageAndFitComesBack()
+    {
+        const double fitted = m_app->canvasZoomShown().at(g);
+        m_app->browsers()->setCanvasZoom(0.8, std::nullopt, g);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->canvasZoomShown().at(g), 0.8, 10000);
+        QCOMPARE(m_app->browsers()->canvasZoom(std::nullopt, g), std::optional(0.8));
+        // Fit Canvas forgets the stored zoom: the page fits again and says so.
+        m_app->browsers()->setCanvasZoom(std::nullopt, std::nullopt, g);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->canvasZoomShown().at(g), fitted, 10000);
+        QVERIFY(!m_app->browsers()->canvasZoom(std::nullopt, g));
+    }
+
+    void aPenDragGivesAnInkMark()
+    {
+        m_app->setAnnotateTool(CanvasAnnotate::Tool::pen, g);
+        QCOMPARE(m_app->designGroup(), std::optional(g));
+        QVERIFY(m_app->isCanvasFront(g));
+        QCOMPARE(waitJs(pane()->page(), QStringLiteral("String(document.body.classList.contains('tool-pen'))"), QStringLiteral("true")), QStringLiteral("true"));
+        const QPoint from = at(QStringLiteral(".board[data-file=\"R2 \u00B7 Home.html\"] .overlay"), 0.3, 0.3);
+        const QPoint to = at(QStringLiteral(".board[data-file=\"R2 \u00B7 Home.html\"] .overlay"), 0.6, 0.5);
+        QWidget *w = pageWidget();
+        QTest::mousePress(w, Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 6; ++i)
+            QTest::mouseMove(w, from + (to - from) * i / 6);
+        QTest::mouseRelease(w, Qt::LeftButton, {}, to);
+        QTRY_COMPARE_WITH_TIMEOUT(marks().size(), size_t(1), 10000);
+        const CanvasAnnotate::Mark ink = marks().front();
+        QCOMPARE(ink.kind, CanvasAnnotate::Mark::Kind::ink);
+        QCOMPARE(ink.file, QStringLiteral("R2 \u00B7 Home.html"));
+        QCOMPARE(ink.board, QStringLiteral("R2 \u00B7 Home"));
+        QCOMPARE(ink.color, CanvasAnnotate::Ink::red);
+        QVERIFY(std::abs(ink.x - 120) <= 6 && std::abs(ink.y - 90) <= 6);
+        saveArtifact(m_view.get(), QStringLiteral("canvas-pen-light"));
+    }
+
+    void aCommentOnAnElementGivesItsSelector()
+    {
+        m_app->setAnnotateTool(CanvasAnnotate::Tool::comment, g);
+        QCOMPARE(m_app->annotateTool(g), CanvasAnnotate::Tool::comment);
+        QVERIFY(pane()->toolControls()->commentButton()->isChecked());
+        QCOMPARE(waitJs(pane()->page(), QStringLiteral("String(document.body.classList.contains('tool-comment'))"), QStringLiteral("true")), QStringLiteral("true"));
+        // The button lies at 20..180 by 120..180 of the 400 by 300 board.
+        QTest::mouseClick(pageWidget(), Qt::LeftButton, {}, at(QStringLiteral(".board[data-file=\"R2 \u00B7 Login.html\"] .overlay"), 100.0 / 400, 150.0 / 300));
+        QTRY_COMPARE_WITH_TIMEOUT(marks().size(), size_t(2), 10000);
+        const CanvasAnnotate::Mark comment = marks().back();
+        QCOMPARE(comment.kind, CanvasAnnotate::Mark::Kind::comment);
+        QCOMPARE(comment.file, QStringLiteral("R2 \u00B7 Login.html"));
+        QVERIFY(comment.element);
+        QCOMPARE(comment.element->selector, QStringLiteral("#go"));
+        QCOMPARE(comment.element->tag, QStringLiteral("button"));
+        QCOMPARE(comment.element->classes, QStringLiteral("primary big"));
+        QCOMPARE(comment.element->text, QStringLiteral("Sign in"));
+        QCOMPARE(comment.element->width, 160);
+        QTest::keyClicks(pageWidget(), QStringLiteral("Bigger"));
+        QTRY_COMPARE_WITH_TIMEOUT(marks().back().text, QStringLiteral("Bigger"), 10000);
+    }
+
+    void escapeEndsAnnotating()
+    {
+        // The first Escape leaves the comment's text, the second is the page's.
+        QTest::keyClick(pageWidget(), Qt::Key_Escape);
+        QTest::keyClick(pageWidget(), Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->designGroup(), std::optional<QString>(), 10000);
+        QCOMPARE(waitJs(pane()->page(), QStringLiteral("String(document.body.classList.contains('tool-hand'))"), QStringLiteral("true")), QStringLiteral("true"));
+        QCOMPARE(marks().size(), size_t(2));
+    }
+
+    void aRevisionLabelAsksForTheRevisionMenu()
+    {
+        QSignalSpy asked(m_app.get(), &AppState::canvasRevisionMenuAsked);
+        QTest::mouseClick(pageWidget(), Qt::LeftButton, {}, at(QStringLiteral(".label[data-revision=\"1\"]")));
+        QTRY_COMPARE_WITH_TIMEOUT(asked.count(), 1, 10000);
+        QCOMPARE(asked.front().at(0).toInt(), 1);
+        QCOMPARE(asked.front().at(1).toString(), g);
+        QCOMPARE(asked.front().at(2).value<ToolTab>(), (ToolTab {Tool::canvas, std::nullopt}));
+        // The revision's menu opens at the pointer.
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu *>(QApplication::activePopupWidget()), 5000);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(!menu->actions().isEmpty());
+        menu->close();
+    }
+
+    void framingGivesThePictureAndRestores()
+    {
+        const auto picture = awaited(m_app->boardPicture(g, QStringLiteral("R1 \u00B7 Home.html")));
+        QVERIFY(picture);
+        const QImage image = QImage::fromData(*picture, "PNG");
+        const double zoom = m_app->canvasZoomShown().at(g);
+        QVERIFY(std::abs(image.width() - 400 * zoom) <= 2);
+        QVERIFY(std::abs(image.height() - 300 * zoom) <= 2);
+        QCOMPARE(waitJs(pane()->page(), QStringLiteral("String(document.body.classList.contains('framing'))"), QStringLiteral("false")), QStringLiteral("false"));
+        image.save(artifactsDir() + QStringLiteral("/canvas-board-picture.png"));
+        // A board the page does not hold: nothing, and the page is restored all the same.
+        m_app->canvasTimings.frameAnswer = 500ms;
+        QVERIFY(!awaited(m_app->boardPicture(g, QStringLiteral("gone.html"))));
+        // With the toolbox hidden nothing is asked.
+        m_app->toggleToolbox();
+        QVERIFY(!m_app->isToolboxShown());
+        QVERIFY(!awaited(m_app->boardPicture(g, QStringLiteral("R1 \u00B7 Home.html"))));
+        m_app->toggleToolbox();
+    }
+
+    void sentMarksLeaveTheListAndThePage()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(pane(), 10000);
+        const QString first = marks().front().id;
+        m_app->markSent({first, QStringLiteral("unknown")}, g);
+        QCOMPARE(marks().size(), size_t(1));
+        QCOMPARE(waitJs(pane()->page(), QStringLiteral("String(document.querySelectorAll('path[data-id]').length)"), QStringLiteral("0")), QStringLiteral("0"));
+    }
+};
+
+QTEST_MAIN(TestCanvasPane)
+#include "test_canvas_pane.moc"

@@ -1,0 +1,346 @@
+// The application state's canvas moves and revisions on real folders: a canvas arrives in the
+// other group under its next id with its folder, a copy leaves the source, refusals keep
+// everything, the drawing guard reads group and canvas id, a browser keeps its page; revision
+// destinations, moves with renumbering and the Trash, the menu's items and the delete alert.
+
+#include "../shell/RunningApp.h"
+#include "App/AppState.h"
+#include "tests/canvas_files/CanvasFileIo.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
+#include "UI/Typography.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUuid>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+// The toolbox state is kept in the test's home across tests and runs: each test has groups of its own.
+QString G1;
+QString G2;
+QString G3;
+const QString dot = QString::fromUtf8(" \u00B7 ");
+
+ToolTab canvas(const char *id)
+{
+    return ToolTab {Tool::canvas, QString::fromLatin1(id)};
+}
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    writeFile(path, bytes);
+}
+
+QByteArray read(const QString &path)
+{
+    return readFile(path);
+}
+
+QStringList entries(const QString &folder)
+{
+    QStringList list = QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    list.sort();
+    return list;
+}
+
+QJsonArray sessions()
+{
+    return {standinSession("a", "idle", G1), standinSession("b", "idle", G2), standinSession("c", "idle", G3),
+            standinSession("d", "gone", G3 + "x")};
+}
+
+} // namespace
+
+class TestCanvasApp : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString root(const QString &group) const { return m_dir->path() + "/" + group + "-project/.quorvel/canvas"; }
+    void roots(AppState *state)
+    {
+        for (const QString &g : {G1, G2, G3}) {
+            QDir().mkpath(root(g));
+            state->browsers()->setCanvasFolder(root(g), g);
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setApplicationName(QStringLiteral("Quorvel"));
+        ui::loadFonts();
+    }
+    void init()
+    {
+        // In the test's home, on the file system of its Trash.
+        m_dir = std::make_unique<QTemporaryDir>(QDir::homePath() + "/canvas-XXXXXX");
+        const QString run = QUuid::createUuid().toString(QUuid::Id128).left(8);
+        G1 = QStringLiteral("g1-") + run;
+        G2 = QStringLiteral("g2-") + run;
+        G3 = QStringLiteral("g3-") + run;
+    }
+    void cleanup() { m_dir.reset(); }
+
+    void aCanvasMovesUnderTheNextIdOfItsNewGroup()
+    {
+        RunningApp running(m_dir->path());
+        QVERIFY(running.start(sessions()));
+        AppState *state = running.state();
+        BrowserStore *store = state->browsers();
+        roots(state);
+        store->show(canvas("canvas-2"), G1);
+        write(root(G1) + "/" + G1 + "/canvas-2/R1 a.html", "one");
+        store->show(canvas("canvas-1"), G2);
+        QDir().mkpath(root(G2) + "/" + G2 + "/canvas-3");
+        state->changeCanvasNames([](auto &m) { m[G1 + "/canvas-2"] = "Mine"; });
+        state->setDesignGroup(G1);
+
+        QVERIFY(state->moveTool(canvas("canvas-2"), G1, G2));
+        QVERIFY(!QFileInfo::exists(root(G1) + "/" + G1 + "/canvas-2"));
+        QCOMPARE(read(root(G2) + "/" + G2 + "/canvas-4/R1 a.html"), QByteArray("one"));
+        const auto tabs = store->state(G2).layout().allTabs();
+        QVERIFY(std::find(tabs.begin(), tabs.end(), canvas("canvas-4")) != tabs.end());
+        QVERIFY(!state->canvasNames().count(G1 + "/canvas-2"));
+        QCOMPARE(state->designGroup(), std::optional<QString>());
+        // The destination's project is kept out of git only inside a repository: nothing written here.
+        QVERIFY(!QFileInfo::exists(m_dir->path() + "/g2-project/.git"));
+
+        // A copy leaves the source where it is; a canvas never opened gets an empty folder.
+        QVERIFY(state->moveTool(canvas("canvas-4"), G2, G1, true));
+        QCOMPARE(read(root(G2) + "/" + G2 + "/canvas-4/R1 a.html"), QByteArray("one"));
+        QCOMPARE(read(root(G1) + "/" + G1 + "/canvas-1/R1 a.html"), QByteArray("one"));
+        store->show(canvas("canvas-7"), G1);
+        QVERIFY(state->moveTool(canvas("canvas-7"), G1, G2));
+        QVERIFY(QFileInfo(root(G2) + "/" + G2 + "/canvas-5").isDir());
+        QCOMPARE(entries(root(G2) + "/" + G2 + "/canvas-5"), QStringList());
+    }
+
+    void refusalsChangeNothing()
+    {
+        RunningApp running(m_dir->path());
+        QVERIFY(running.start(sessions()));
+        AppState *state = running.state();
+        BrowserStore *store = state->browsers();
+        roots(state);
+        const ToolTab own {Tool::canvas, std::nullopt};
+        store->show(own, G1);
+        QVERIFY(!state->moveTool(own, G1, G2));
+        QCOMPARE(state->toolMoveProblem(), std::optional<QString>("This canvas is the folder's own, from before groups had canvases of their own, so it stays. Make a new canvas to move one."));
+
+        store->show(canvas("canvas-2"), G1);
+        write(root(G1) + "/" + G1 + "/canvas-2/R1.html", "x");
+        // The watcher's entry names the canvas id; a page key there means nothing.
+        state->setCanvasesDrawnOn({{"a", G1 + "/canvas-2"}});
+        QCOMPARE(state->moveRefusal(canvas("canvas-2"), G1), std::optional<QString>());
+        state->setCanvasesDrawnOn({{"b", "canvas-2"}}); // a session of another group
+        QCOMPARE(state->moveRefusal(canvas("canvas-2"), G1), std::optional<QString>());
+        state->setCanvasesDrawnOn({{"a", "canvas-2"}});
+        state->setToolMoveProblem(std::nullopt);
+        QVERIFY(!state->moveTool(canvas("canvas-2"), G1, G2));
+        QCOMPARE(state->toolMoveProblem(), std::optional<QString>("A session is drawing on this canvas. Move it once that turn is over."));
+        QVERIFY(QFileInfo::exists(root(G1) + "/" + G1 + "/canvas-2/R1.html"));
+        state->setCanvasesDrawnOn({});
+
+        // A tab the group does not hold, and a move onto the same group: nothing, no sentence.
+        state->setToolMoveProblem(std::nullopt);
+        QVERIFY(!state->moveTool(canvas("canvas-9"), G1, G2));
+        QVERIFY(!state->moveTool(canvas("canvas-2"), G1, G1));
+        QCOMPARE(state->toolMoveProblem(), std::optional<QString>());
+
+        // The destination's group folder cannot be made: the sentence, the toolbox unchanged.
+        write(root(G2) + "/" + G2, "a file where the group folder goes");
+        QVERIFY(!state->moveTool(canvas("canvas-2"), G1, G2));
+        QVERIFY(state->toolMoveProblem()->startsWith("The canvas could not be moved: "));
+        const auto tabs = store->state(G1).layout().allTabs();
+        QVERIFY(std::find(tabs.begin(), tabs.end(), canvas("canvas-2")) != tabs.end());
+        QVERIFY(QFileInfo::exists(root(G1) + "/" + G1 + "/canvas-2/R1.html"));
+    }
+
+    void aGroupKeyStaysOneFolder()
+    {
+        RunningApp running(m_dir->path());
+        QVERIFY(running.start(sessions()));
+        AppState *state = running.state();
+        state->browsers()->setCanvasFolder(root(G1), "../g");
+        QCOMPARE(state->canvasFolder(canvas("canvas-1"), "../g"), std::optional<QString>(root(G1) + "/%2E%2E%2Fg/canvas-1"));
+    }
+
+    void aMovedBrowserKeepsItsPage()
+    {
+        RunningApp running(m_dir->path());
+        QVERIFY(running.start(sessions()));
+        AppState *state = running.state();
+        BrowserStore *store = state->browsers();
+        const ToolTab browser = state->newBrowser(G1, std::nullopt, QUrl("https://example.invalid/a"));
+        QObject page;
+        state->livePages[AppState::pageKey(G1, browser)] = &page;
+        QVERIFY(state->moveTool(browser, G1, G2));
+        const auto moved = store->state(G2).layout().activeTab();
+        QVERIFY(moved && moved->tool == Tool::browser);
+        QCOMPARE(state->livePages[AppState::pageKey(G2, *moved)].data(), &page);
+        QVERIFY(!state->livePages.count(AppState::pageKey(G1, browser)));
+
+        QVERIFY(state->moveTool(*moved, G2, G1, true));
+        const auto copied = store->state(G1).layout().activeTab();
+        QVERIFY(copied && copied->tool == Tool::browser);
+        QVERIFY(store->state(G2).layout().activeTab() == moved);
+        QCOMPARE(store->url(copied->id, G1), std::optional<QUrl>(QUrl("https://example.invalid/a")));
+        state->livePages.clear();
+    }
+
+    void revisionDestinationsAndMoves()
+    {
+        RunningApp running(m_dir->path());
+        QVERIFY(running.start(sessions()));
+        AppState *state = running.state();
+        BrowserStore *store = state->browsers();
+        roots(state);
+        store->show(canvas("canvas-1"), G1);
+        const QString source = root(G1) + "/" + G1 + "/canvas-1";
+        write(source + "/R1 a.html", "<title>First</title>");
+        write(source + "/R2A" + dot + "Hero.html", "<img src='img/p.png'>");
+        write(source + "/R2B" + dot + "Cards.html", "cards");
+        write(source + "/R3 - last.htm", "three");
+        write(source + "/img/p.png", "png");
+        QDir().mkpath(root(G1) + "/" + G1 + "/canvas-2");
+        write(root(G2) + "/" + G2 + "/canvas-1/R7 seven.html", "<title>Seven</title>");
+
+        using D = AppState::RevisionDestination;
+        const auto sections = state->revisionDestinations(D {G1, canvas("canvas-1")});
+        QCOMPARE(sections.size(), size_t(2));
+        QCOMPARE(sections[0].title, std::optional<QString>("In this group"));
+        QCOMPARE(sections[0].entries.size(), size_t(1));
+        QCOMPARE(sections[0].entries[0].title, QString("Canvas 2 (empty)"));
+        QVERIFY(sections[1].title && !sections[1].title->isEmpty()); // the group's name as the sidebar shows it
+        QCOMPARE(sections[1].entries[0].title, QString("Seven"));
+        QCOMPARE(sections[1].entries[0].destination, (D {G2, canvas("canvas-1")}));
+
+        // Moved to g2's canvas: renumbered after R7, the picture carried, the gap closed here.
+        state->moveRevision(2, G1, canvas("canvas-1"), D {G2, canvas("canvas-1")}, false);
+        const QString target = root(G2) + "/" + G2 + "/canvas-1";
+        QCOMPARE(entries(target), (QStringList {"R7 seven.html", "R8A" + dot + "Hero.html", "R8B" + dot + "Cards.html", "img"}));
+        QCOMPARE(read(target + "/img/p.png"), QByteArray("png"));
+        QCOMPARE(entries(source), (QStringList {"R1 a.html", "R2 - last.htm", "img"}));
+        const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash/files";
+        QVERIFY(QFileInfo::exists(trash + "/R2A" + dot + "Hero.html"));
+        const auto shown = store->state(G2).layout().allTabs();
+        QVERIFY(std::find(shown.begin(), shown.end(), canvas("canvas-1")) != shown.end());
+
+        // Copied to a new canvas of the same group: the source keeps it.
+        state->moveRevision(1, G1, canvas("canvas-1"), std::nullopt, true);
+        QCOMPARE(entries(root(G1) + "/" + G1 + "/canvas-3"), QStringList {"R1 a.html"});
+        QVERIFY(QFileInfo::exists(source + "/R1 a.html"));
+
+        // While a session of the group designs on it, a move does nothing; a copy still works.
+        state->setCanvasesDrawnOn({{"a", "canvas-1"}});
+        state->moveRevision(1, G1, canvas("canvas-1"), D {G1, canvas("canvas-2")}, false);
+        QCOMPARE(entries(root(G1) + "/" + G1 + "/canvas-2"), QStringList());
+        state->moveRevision(1, G1, canvas("canvas-1"), D {G1, canvas("canvas-2")}, true);
+        QCOMPARE(entries(root(G1) + "/" + G1 + "/canvas-2"), QStringList {"R1 a.html"});
+        state->setCanvasesDrawnOn({});
+    }
+
+    void theRevisionMenu()
+    {
+        RunningApp running(m_dir->path());
+        QVERIFY(running.start({standinSession("a", "idle", G1)}));
+        AppState *state = running.state();
+        state->browsers()->setCanvasFolder(root(G1), G1);
+        state->browsers()->show(canvas("canvas-1"), G1);
+        const QString folder = root(G1) + "/" + G1 + "/canvas-1";
+        write(folder + "/R12A x.html", "x");
+        write(folder + "/R12B y.html", "y");
+        write(folder + "/R13 z.html", "z");
+        QVERIFY(!state->revisionMenu(4, G1, canvas("canvas-1")));
+
+        std::unique_ptr<QMenu> menu(state->revisionMenu(12, G1, canvas("canvas-1")));
+        QVERIFY(menu);
+        QStringList titles;
+        for (QAction *a : menu->actions())
+            titles << (a->isSeparator() ? QString("-") : a->text());
+        QCOMPARE(titles, (QStringList {"R12" + dot + "2 boards", "Move to New Canvas", "Copy to New Canvas", "Move to Canvas", "-",
+                                       "Show in Files", "-", QString::fromUtf8("Delete Revision\u2026")}));
+        QVERIFY(!menu->actions()[0]->isEnabled());
+        QVERIFY(menu->actions()[1]->isEnabled());
+        // No other canvas anywhere: "Move to Canvas" is off, without a tool tip.
+        QVERIFY(!menu->actions()[3]->isEnabled());
+        QVERIFY(menu->actions()[3]->toolTip() == "Move to Canvas" || menu->actions()[3]->toolTip().isEmpty());
+
+        state->setCanvasesDrawnOn({{"a", "canvas-1"}});
+        menu.reset(state->revisionMenu(13, G1, canvas("canvas-1")));
+        QCOMPARE(menu->actions()[0]->text(), "R13" + dot + "1 board");
+        for (int i : {1, 3, 7}) {
+            QVERIFY(!menu->actions()[i]->isEnabled());
+            QCOMPARE(menu->actions()[i]->toolTip(), QString("A session is designing on this canvas"));
+        }
+        QVERIFY(menu->actions()[2]->isEnabled());
+        state->setCanvasesDrawnOn({});
+
+        // Delete with the alert answered: R12 goes, R13 becomes R12.
+        QString text;
+        QString info;
+        QTimer::singleShot(0, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *box = qobject_cast<QMessageBox *>(w)) {
+                    text = box->text();
+                    info = box->informativeText();
+                    for (QAbstractButton *b : box->buttons())
+                        if (b->text() == "Delete")
+                            b->click();
+                }
+        });
+        state->confirmDeleteRevision(12, G1, canvas("canvas-1"));
+        QCOMPARE(text, QString("Delete R12?"));
+        QCOMPARE(info, QString("Its 2 boards go to the Trash, and the revisions after it move down one."));
+        QCOMPARE(entries(folder), QStringList {"R12 z.html"});
+
+        // Cancel leaves everything.
+        QTimer::singleShot(0, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *box = qobject_cast<QMessageBox *>(w))
+                    for (QAbstractButton *b : box->buttons())
+                        if (b->text() == "Cancel")
+                            b->click();
+        });
+        state->confirmDeleteRevision(12, G1, canvas("canvas-1"));
+        QCOMPARE(entries(folder), QStringList {"R12 z.html"});
+    }
+
+    void buildingInTheGroupsSession()
+    {
+        RunningApp running(m_dir->path());
+        QVERIFY(running.start({standinSession("a", "idle", G1), standinSession("s", "idle", G3)}));
+        AppState *state = running.state();
+        state->browsers()->setCanvasFolder(root(G1), G1);
+        write(root(G1) + "/" + G1 + "/canvas-1/R1 a.html", "one");
+        write(root(G1) + "/" + G1 + "/canvas-1/R2 b.html", "two");
+        QCOMPARE(state->canvasBuildSession(G1)->id, QString("a"));
+        QVERIFY(!state->canvasBuildSession("g9"));
+        running.forgetFrames();
+        state->buildCanvas(canvas("canvas-1"), G1);
+        QCOMPARE(state->selection(), std::optional<QString>("a"));
+        QTRY_VERIFY([&] {
+            for (const QJsonValue &v : running.receivedFrames())
+                if (v.toObject().value("sessionId") == "a" && v.toObject().value("text").toString().startsWith("Build the design on the canvas: " + root(G1) + "/" + G1 + "/canvas-1\n- ")
+                    && v.toObject().value("text").toString().contains("R2 b.html") && !v.toObject().value("text").toString().contains("R1 a.html"))
+                    return true;
+            return false;
+        }());
+    }
+};
+
+QTEST_MAIN(TestCanvasApp)
+#include "test_canvas_app.moc"
