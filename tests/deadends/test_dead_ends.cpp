@@ -226,7 +226,7 @@ class TestDeadEnds : public QObject {
 
     // Every enabled item of a menu and its submenus; the current choice of a picker is left
     // alone, as choosing it again changes nothing by design.
-    void walkMenu(const QString &where, QMenu *menu)
+    void walkMenu(const QString &where, QMenu *menu, const QStringList &barTitles = {})
     {
         QList<QPointer<QAction>> items;
         for (QAction *a : menu->actions())
@@ -235,17 +235,39 @@ class TestDeadEnds : public QObject {
             if (!a || a->isSeparator() || !a->isEnabled())
                 continue;
             const QString path = where + QStringLiteral(" \u25b8 ") + a->text();
+            const QStringList titles = barTitles.isEmpty() ? QStringList {} : barTitles + QStringList {a->text()};
             if (a->menu()) {
-                walkMenu(path, a->menu());
+                walkMenu(path, a->menu(), titles);
                 continue;
             }
             if (a->isChecked() && a->actionGroup() && a->actionGroup()->isExclusive())
                 continue;
-            check(path, [a] {
-                if (a)
-                    a->trigger();
+            check(path, [this, a, titles] {
+                if (QAction *now = a ? a.data() : barItem(titles))
+                    now->trigger();
             });
         }
+    }
+
+    // A menu bar item found again by its titles. The bar's menus are built anew whenever what
+    // they show changes (focus settling on a selected session's composer, say), which can
+    // happen between choosing an item and running it; the new item is the same command.
+    QAction *barItem(const QStringList &titles) const
+    {
+        if (titles.isEmpty())
+            return nullptr;
+        QAction *found = nullptr;
+        QList<QAction *> level = m_running->window()->menuBar()->actions();
+        for (const QString &title : titles) {
+            found = nullptr;
+            for (QAction *a : level)
+                if (a->menu() ? a->menu()->title() == title || a->text() == title : a->text() == title)
+                    found = a;
+            if (!found)
+                return nullptr;
+            level = found->menu() ? found->menu()->actions() : QList<QAction *> {};
+        }
+        return found && !found->menu() && found->isEnabled() ? found : nullptr;
     }
 
     // The state every walk starts from: no palette asked for, the sidebar shown and the first
@@ -378,17 +400,18 @@ private slots:
                     break;
                 QAction *item = menu->actions().at(i);
                 const QString where = menu->title() + QStringLiteral(" \u25b8 ") + item->text();
+                const QStringList titles {menu->title(), item->text()};
                 if (item->menu()) {
-                    walkMenu(where, item->menu());
+                    walkMenu(where, item->menu(), titles);
                     continue;
                 }
                 if (item->isSeparator() || !item->isEnabled()
                     || (item->isChecked() && item->actionGroup() && item->actionGroup()->isExclusive()))
                     continue;
                 QPointer<QAction> target(item);
-                check(where, [target] {
-                    if (target)
-                        target->trigger();
+                check(where, [this, target, titles] {
+                    if (QAction *now = target ? target.data() : barItem(titles))
+                        now->trigger();
                 });
             }
         }

@@ -12,6 +12,7 @@
 #include "Features/Terminal/Model/TerminalText.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimeZone>
 
@@ -131,7 +132,12 @@ private Q_SLOTS:
     void projectChoices()
     {
         const QDateTime now(QDate(2026, 3, 10), QTime(12, 0));
+        // A home of its own: the test's home may itself lie under a temporary folder.
+        const QByteArray testHome = qgetenv("HOME");
+        qputenv("HOME", "/home/ada");
+        const auto restoreHome = qScopeGuard([testHome] { qputenv("HOME", testHome); });
         const QString home = QDir::homePath();
+        QCOMPARE(home, QStringLiteral("/home/ada"));
         std::vector<Conversation> list;
         // Eight folders, two of them temporary, and one folder three times.
         for (int i = 0; i < 6; ++i)
