@@ -179,6 +179,65 @@ private slots:
         m_link->voice()->setAnswerTimeout(std::chrono::milliseconds(14000));
     }
 
+    // A renewal due while a tool call runs (read_session waits on a subscription the service
+    // does not answer) starts only once the call and its reply are over.
+    void renewalWaitsForTheRunningTool()
+    {
+        // A provider without the scripted calls, so that the reply to the call asks for no more.
+        VoiceStandinProcess plain(m_dir.filePath(u"plain"_s), m_dir.filePath(u"voice-secret"_s));
+        QVERIFY(QDir().mkpath(m_dir.filePath(u"plain"_s)));
+        QVERIFY(plain.start());
+        auto offset = std::make_shared<qint64>(0);
+        auto env = standinEnvironment(plain, m_dir.path());
+        env.timings.renewOpenAI = 100;
+        env.now = [offset] { return QDateTime::currentDateTime().addSecs(*offset); };
+        CommandCenterController c(env);
+        MacLink *link = m_link.get();
+        c.setLinks([link] { return std::vector<MacLink *> {link}; }, {});
+        c.start();
+        QTRY_VERIFY_WITH_TIMEOUT(c.conversation().isReady, 15000);
+        m_service->control("POST", u"/test/quiet"_s, {{u"types"_s, QJsonArray {u"subscribe"_s}}});
+        // Sampled between events: a renewal begun while the call runs would show here.
+        bool renewedWhileRunning = false;
+        bool ran = false;
+        qint64 ticksWhileRunning = 0;
+        qint64 lastTick = -1;
+        QTimer sampler;
+        sampler.setInterval(10);
+        QObject::connect(&sampler, &QTimer::timeout, &c, [&] {
+            if (c.conversation().toolsRunning < 1)
+                return;
+            if (!ran) {
+                ran = true;
+                *offset = 200;
+            }
+            if (lastTick >= 0)
+                ticksWhileRunning += c.ticks() - lastTick;
+            lastTick = c.ticks();
+            if (c.renewalsStarted() > 0)
+                renewedWhileRunning = true;
+        });
+        sampler.start();
+        const QString call = u"{\"handle\":\"relay\"}"_s;
+        plain.control("POST", u"/test/push"_s,
+            {{u"frames"_s, QJsonArray {QJsonObject {{"type", "response.created"}, {"response", QJsonObject {{"id", "resp_tool"}}}},
+                                       QJsonObject {{"type", "response.done"}, {"response", QJsonObject {{"status", "completed"},
+                                           {"output", QJsonArray {QJsonObject {{"type", "function_call"}, {"call_id", "call_read"},
+                                               {"name", "read_session"}, {"arguments", call}}}}}}}}}});
+        QTRY_VERIFY_WITH_TIMEOUT(ran, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(c.conversation().toolsRunning < 1, 15000);
+        QVERIFY(!renewedWhileRunning);
+        // The call lasted the link's read time-out: several one-second steps found it running.
+        QVERIFY2(ticksWhileRunning >= 10, qPrintable(QString::number(ticksWhileRunning)));
+        QTRY_COMPARE_WITH_TIMEOUT(c.renewalsStarted(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(c.connection(), 2, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(c.conversation().isReady, 15000);
+        QVERIFY(c.audio()->isRunning());
+        sampler.stop();
+        c.end();
+        m_service->control("POST", u"/test/quiet"_s, {{u"types"_s, QJsonArray {}}});
+    }
+
     // While a renewal waits for its token, the quiet seconds start no other; when the token
     // never comes, the renewal fails as a connect does.
     void oneRenewalAtATime()

@@ -159,6 +159,11 @@ void VoiceStandin::accept()
                 socket->deleteLater();
             }, Qt::QueuedConnection);
         });
+        if (m_dropNext > 0) {
+            --m_dropNext;
+            socket->close(QWebSocketProtocol::CloseCode(m_dropCode), m_dropReason);
+            continue;
+        }
         if (c.dialect == Dialect::openAI)
             send(c, {{"type", "session.created"}, {"session", QJsonObject {{"id", "sess_standin"}}}});
     }
@@ -385,6 +390,8 @@ void VoiceStandin::endReply(Client &c, bool completed)
 //   POST /test/push       {"frames":[...], "binary":false}  sends each to every client
 //   POST /test/refuse     {"status":401}                     answers the next handshake so
 //   POST /test/close      {"code":4000,"reason":"..."}       closes every client
+//   POST /test/drop       {"count":1,"code":4000,"reason":"..."}  closes each of the next
+//                         connections as soon as it opens, before the session is answered
 //   POST /test/reply      starts a reply to nobody on every client
 
 // The clients that are still open, taken out of the map first: closing or writing to a socket
@@ -414,6 +421,7 @@ HttpResponse VoiceStandin::control(const HttpRequest &request)
         m_audioFrames = 0;
         m_audioChunks = 0;
         m_handshakes = 0;
+        m_dropNext = 0;
         return answer({});
     }
     if (path == QLatin1String("/test/push")) {
@@ -441,6 +449,12 @@ HttpResponse VoiceStandin::control(const HttpRequest &request)
         for (const QPointer<QWebSocket> &socket : openSockets())
             if (socket)
                 socket->close(code, reason);
+        return answer({});
+    }
+    if (path == QLatin1String("/test/drop")) {
+        m_dropNext = body.value("count").toInt(1);
+        m_dropCode = body.value("code").toInt(QWebSocketProtocol::CloseCodeNormal);
+        m_dropReason = body.value("reason").toString();
         return answer({});
     }
     if (path == QLatin1String("/test/reply")) {

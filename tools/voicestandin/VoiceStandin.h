@@ -88,6 +88,10 @@ private:
     std::map<QWebSocket *, Client> m_clients;
     QSet<QString> m_spentTokens;
     std::optional<int> m_refuseWith;
+    // The next connections that are closed as soon as they open, with this code and reason.
+    int m_dropNext = 0;
+    int m_dropCode = 1000;
+    QString m_dropReason;
     // What the tests read back.
     QJsonArray m_frames;
     QJsonArray m_truncations;

@@ -149,6 +149,7 @@ public:
     VoiceModel model() const { return m_model; }
     VoiceToolRunner *runner() const { return m_runner; }
     VoiceAudio *audio() const { return m_audio; }
+    VoiceMicSink *micSink() const { return m_sink; }
     bool isKeepingAwake() const { return m_awake && m_awake->isHeld(); }
     int demoRun() const { return m_demoRun; }
     const std::optional<std::pair<VoiceListening, QDateTime>> &pendingListening() const { return m_pendingListening; }
