@@ -376,6 +376,11 @@ struct TerminalCore::Impl {
     {
         if (cells[x].width() == 0 && x > 0) blankKeepingBackground(cells[x - 1]);
         if (cells[x + w - 1].width() == 2 && x + w < cols) blankKeepingBackground(cells[x + w]);
+        storeGlyph(cells, x, cp, w, g);
+    }
+    // The same on cells known to be blank, which leave no half of a wide glyph behind.
+    static void storeGlyph(Cell *cells, int x, char32_t cp, int w, const GlyphCells &g)
+    {
         if (w == 2) {
             storeCell(cells + x, withCp(g.wideRight, cp));
             storeCell(cells + x + 1, g.wideRight);
@@ -1375,6 +1380,7 @@ struct TerminalCore::Impl {
             const int width = cols;
             Row *row = nullptr; // the cursor's row, fetched at the first glyph
             Cell *cells = nullptr;
+            int blankFrom = 0; // the row's cells from here on are blank: no wide halves to split
             int cx = x, lx = 0, lbc = lastBc, w = 1;
             utf8proc_int32_t gstate = graphemeState;
             char32_t cp = 0, lcp = 0;
@@ -1384,6 +1390,7 @@ struct TerminalCore::Impl {
             const auto fetchRow = [&] {
                 row = &liveRow(y);
                 cells = row->cells.data();
+                blankFrom = std::min(int(row->blankFrom), width);
             };
             for (; i < n; i += len) {
                 const uint8_t b = p[i];
@@ -1397,7 +1404,8 @@ struct TerminalCore::Impl {
                         if (!row) fetchRow();
                         size_t j = i;
                         do {
-                            putGlyph(cells, width, cx, char32_t(p[j]), 1, st);
+                            if (cx >= blankFrom) storeGlyph(cells, cx, char32_t(p[j]), 1, st);
+                            else putGlyph(cells, width, cx, char32_t(p[j]), 1, st);
                             lx = cx++;
                             ++j;
                         } while (j < n && p[j] >= 0x20 && p[j] < 0x7F && cx + 1 < width);
@@ -1437,7 +1445,8 @@ struct TerminalCore::Impl {
                 }
                 if (!plain || w == 0 || !open || cx + w >= width) break;
                 if (!row) fetchRow();
-                putGlyph(cells, width, cx, cp, w, st);
+                if (cx >= blankFrom) storeGlyph(cells, cx, cp, w, st);
+                else putGlyph(cells, width, cx, cp, w, st);
                 lcp = cp;
                 lx = cx;
                 lbc = bc;
