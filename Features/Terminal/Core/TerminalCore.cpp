@@ -197,6 +197,14 @@ struct TerminalCore::Impl {
     utf8proc_int32_t graphemeState = 0;
     char32_t astralCp = 0;
     uint8_t astralProps = 0;
+    // The library's answers for pairs of code points that may join: a function of the pair
+    // and the state alone, and text repeats its marks.
+    struct BreakAnswer {
+        char32_t a = 0, b = 0;
+        utf8proc_int32_t state = 0, next = 0;
+        bool known = false, breaks = false;
+    };
+    std::array<BreakAnswer, 64> breakAnswers{};
 
     // Parser.
     State state = State::Ground;
@@ -486,6 +494,23 @@ struct TerminalCore::Impl {
         else y = std::clamp(ny, 0, rows - 1);
     }
 
+    // utf8proc_grapheme_break_stateful(), remembered.
+    bool graphemeBreak(char32_t a, char32_t b, utf8proc_int32_t &state)
+    {
+        BreakAnswer &m = breakAnswers[(a * 7 + b) & (breakAnswers.size() - 1)];
+        if (!m.known || m.a != a || m.b != b || m.state != state) {
+            utf8proc_int32_t next = state;
+            m.breaks = utf8proc_grapheme_break_stateful(utf8proc_int32_t(a), utf8proc_int32_t(b), &next);
+            m.a = a;
+            m.b = b;
+            m.state = state;
+            m.next = next;
+            m.known = true;
+        }
+        state = m.next;
+        return m.breaks;
+    }
+
     // --- printing ---
     void print(char32_t cp)
     {
@@ -504,7 +529,7 @@ struct TerminalCore::Impl {
                 bool mayJoin = lastBc == UTF8PROC_BOUNDCLASS_PREPEND ||
                                !(bc == UTF8PROC_BOUNDCLASS_OTHER ||
                                  (bc == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC && lastBc != UTF8PROC_BOUNDCLASS_ZWJ));
-                if (mayJoin && !utf8proc_grapheme_break_stateful(utf8proc_int32_t(lastCp), utf8proc_int32_t(cp), &graphemeState)) {
+                if (mayJoin && !graphemeBreak(lastCp, cp, graphemeState)) {
                     appendToLast(cp);
                     lastBc = bc;
                     return;
@@ -1393,6 +1418,49 @@ struct TerminalCore::Impl {
                 blankFrom = std::min(int(row->blankFrom), width);
             };
             for (; i < n; i += len) {
+                if (row && open && lbc != UTF8PROC_BOUNDCLASS_PREPEND) {
+                    // Most text: glyphs of the class that never joins, one after another,
+                    // decoded and placed with no more questions. Anything else is left to the
+                    // steps below, from the byte where this stopped.
+                    const size_t from = i;
+                    while (i < n) {
+                        const uint32_t c = p[i];
+                        char32_t g;
+                        int gw = 1;
+                        size_t glen;
+                        if (c - 0x20 < 0x5F) {
+                            g = c;
+                            glen = 1;
+                        } else {
+                            if (c - 0xC2 < 0x1E && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+                                g = (c & 0x1F) << 6 | (p[i + 1] & 0x3F);
+                                if (g < 0xA0) break;
+                                glen = 2;
+                            } else if (c - 0xE1 < 0x0F && c != 0xED && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 &&
+                                       (p[i + 2] & 0xC0) == 0x80) {
+                                g = (c & 0x0F) << 12 | char32_t(p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F);
+                                glen = 3;
+                            } else {
+                                break;
+                            }
+                            const uint8_t props = bmp[g];
+                            gw = props & 3;
+                            if (props >> 2 != UTF8PROC_BOUNDCLASS_OTHER || gw == 0) break;
+                        }
+                        if (cx + gw >= width) break;
+                        if (cx >= blankFrom) storeGlyph(cells, cx, g, gw, st);
+                        else putGlyph(cells, width, cx, g, gw, st);
+                        lx = cx;
+                        cx += gw;
+                        lcp = g;
+                        i += glen;
+                    }
+                    if (i != from) {
+                        lbc = UTF8PROC_BOUNDCLASS_OTHER;
+                        gstate = 0;
+                        if (i >= n) break;
+                    }
+                }
                 const uint8_t b = p[i];
                 int bc = UTF8PROC_BOUNDCLASS_OTHER;
                 if (b >= 0x20 && b < 0x7F) {
@@ -1435,7 +1503,7 @@ struct TerminalCore::Impl {
                     // of the library (never for ASCII); a copy of the state leaves print() to
                     // judge a break afresh.
                     utf8proc_int32_t next = gstate;
-                    if (!utf8proc_grapheme_break_stateful(utf8proc_int32_t(lcp), utf8proc_int32_t(cp), &next)) {
+                    if (!graphemeBreak(lcp, cp, next)) {
                         gstate = next;
                         joinCluster(*row, lx, cp);
                         lcp = cp;
