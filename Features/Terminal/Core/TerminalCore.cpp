@@ -354,12 +354,15 @@ struct TerminalCore::Impl {
     struct GlyphCells {
         CellVec narrow, wideRight;
         // From the style's own bytes: a cell built on the stack would be read back whole right
-        // after its bits were written.
+        // after its bits were written. Read as 8 and 4 bytes into registers, since a copy on
+        // the stack read back across its two stores stalls the same way.
         explicit GlyphCells(const Style &st)
         {
-            uint32_t w[3];
-            std::memcpy(w, &st, sizeof w);
-            narrow = CellVec{uint64_t(w[0]) << 32, uint64_t(w[1]) | uint64_t(w[2]) << 32};
+            uint64_t colours;
+            uint32_t rest;
+            std::memcpy(&colours, &st, sizeof colours);
+            std::memcpy(&rest, reinterpret_cast<const char *>(&st) + sizeof colours, sizeof rest);
+            narrow = CellVec{colours << 32, colours >> 32 | uint64_t(rest) << 32};
             wideRight = narrow | CellVec{wideBit, 0};
         }
     };
@@ -1419,33 +1422,50 @@ struct TerminalCore::Impl {
             };
             for (; i < n; i += len) {
                 if (row && open && lbc != UTF8PROC_BOUNDCLASS_PREPEND) {
-                    // Most text: glyphs of the class that never joins, one after another,
-                    // decoded and placed with no more questions. Anything else is left to the
-                    // steps below, from the byte where this stopped.
-                    const size_t from = i;
+                    // Most text, decoded and placed with no more questions: glyphs that never
+                    // join what is before them, and marks that join the glyph before them.
+                    // Anything else is left to the steps below, from the byte where this stopped.
                     while (i < n) {
                         const uint32_t c = p[i];
                         char32_t g;
-                        int gw = 1;
+                        int gw = 1, gbc = UTF8PROC_BOUNDCLASS_OTHER;
                         size_t glen;
                         if (c - 0x20 < 0x5F) {
                             g = c;
                             glen = 1;
                         } else {
+                            uint8_t props;
                             if (c - 0xC2 < 0x1E && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
                                 g = (c & 0x1F) << 6 | (p[i + 1] & 0x3F);
                                 if (g < 0xA0) break;
                                 glen = 2;
+                                props = bmp[g];
                             } else if (c - 0xE1 < 0x0F && c != 0xED && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 &&
                                        (p[i + 2] & 0xC0) == 0x80) {
                                 g = (c & 0x0F) << 12 | char32_t(p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F);
                                 glen = 3;
+                                props = bmp[g];
+                            } else if (c >= 0xF0 && (glen = decodeUtf8(p + i, n - i, g)) != 0) {
+                                props = astralProperties(g);
                             } else {
                                 break;
                             }
-                            const uint8_t props = bmp[g];
                             gw = props & 3;
-                            if (props >> 2 != UTF8PROC_BOUNDCLASS_OTHER || gw == 0) break;
+                            gbc = props >> 2;
+                            if (gbc == UTF8PROC_BOUNDCLASS_EXTEND) {
+                                utf8proc_int32_t next = gstate;
+                                if (graphemeBreak(lcp, g, next)) break;
+                                gstate = next;
+                                joinCluster(*row, lx, g);
+                                lcp = g;
+                                lbc = gbc;
+                                i += glen;
+                                continue;
+                            }
+                            if (gw == 0 || !(gbc == UTF8PROC_BOUNDCLASS_OTHER ||
+                                             (gbc == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC &&
+                                              lbc != UTF8PROC_BOUNDCLASS_ZWJ)))
+                                break;
                         }
                         if (cx + gw >= width) break;
                         if (cx >= blankFrom) storeGlyph(cells, cx, g, gw, st);
@@ -1453,13 +1473,11 @@ struct TerminalCore::Impl {
                         lx = cx;
                         cx += gw;
                         lcp = g;
+                        lbc = gbc;
+                        gstate = 0;
                         i += glen;
                     }
-                    if (i != from) {
-                        lbc = UTF8PROC_BOUNDCLASS_OTHER;
-                        gstate = 0;
-                        if (i >= n) break;
-                    }
+                    if (i >= n) break;
                 }
                 const uint8_t b = p[i];
                 int bc = UTF8PROC_BOUNDCLASS_OTHER;
