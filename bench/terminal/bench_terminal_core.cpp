@@ -1,7 +1,8 @@
 // The terminal core and libvterm 0.1.4 fed the same streams in the same run, 80x24 with a
 // scrollback of 5000 rows, in writes of 64 KiB: scrolling ASCII, UTF-8 with wide and combining
 // characters, and text that changes its colours every few characters. The ratio of the core's
-// MB/s to libvterm's is printed at the end. Also the memory of a full scrollback at 200 columns.
+// MB/s to libvterm's is printed at the end. Each side is set up, and its scrollback filled, before
+// the timed loop. Also the memory of a full scrollback at 200 columns.
 
 #include "Features/Terminal/Core/TerminalCore.h"
 
@@ -71,6 +72,8 @@ void BM_Core(benchmark::State &state)
 {
     const std::string &s = stream(int(state.range(0)));
     quorvel::term::TerminalCore core(80, 24);
+    // Both sides are timed in their steady state: the scrollback already full, its rows made.
+    while (core.scrollbackSize() < core.scrollbackLimit()) core.feed(s);
     for (auto _ : state) {
         core.feed(s);
         benchmark::ClobberMemory();
@@ -107,6 +110,7 @@ void BM_Libvterm(benchmark::State &state)
 {
     const std::string &s = stream(int(state.range(0)));
     VtermBaseline v;
+    while (v.next < v.ring.size()) vterm_input_write(v.vt, s.data(), s.size());
     for (auto _ : state) {
         vterm_input_write(v.vt, s.data(), s.size());
         benchmark::ClobberMemory();

@@ -197,6 +197,14 @@ struct TerminalCore::Impl {
     utf8proc_int32_t graphemeState = 0;
     char32_t astralCp = 0;
     uint8_t astralProps = 0;
+    // The library's answers for pairs of code points that may join: a function of the pair
+    // and the state alone, and text repeats its marks.
+    struct BreakAnswer {
+        char32_t a = 0, b = 0;
+        utf8proc_int32_t state = 0, next = 0;
+        bool known = false, breaks = false;
+    };
+    std::array<BreakAnswer, 64> breakAnswers{};
 
     // Parser.
     State state = State::Ground;
@@ -346,12 +354,15 @@ struct TerminalCore::Impl {
     struct GlyphCells {
         CellVec narrow, wideRight;
         // From the style's own bytes: a cell built on the stack would be read back whole right
-        // after its bits were written.
+        // after its bits were written. Read as 8 and 4 bytes into registers, since a copy on
+        // the stack read back across its two stores stalls the same way.
         explicit GlyphCells(const Style &st)
         {
-            uint32_t w[3];
-            std::memcpy(w, &st, sizeof w);
-            narrow = CellVec{uint64_t(w[0]) << 32, uint64_t(w[1]) | uint64_t(w[2]) << 32};
+            uint64_t colours;
+            uint32_t rest;
+            std::memcpy(&colours, &st, sizeof colours);
+            std::memcpy(&rest, reinterpret_cast<const char *>(&st) + sizeof colours, sizeof rest);
+            narrow = CellVec{colours << 32, colours >> 32 | uint64_t(rest) << 32};
             wideRight = narrow | CellVec{wideBit, 0};
         }
     };
@@ -376,6 +387,11 @@ struct TerminalCore::Impl {
     {
         if (cells[x].width() == 0 && x > 0) blankKeepingBackground(cells[x - 1]);
         if (cells[x + w - 1].width() == 2 && x + w < cols) blankKeepingBackground(cells[x + w]);
+        storeGlyph(cells, x, cp, w, g);
+    }
+    // The same on cells known to be blank, which leave no half of a wide glyph behind.
+    static void storeGlyph(Cell *cells, int x, char32_t cp, int w, const GlyphCells &g)
+    {
         if (w == 2) {
             storeCell(cells + x, withCp(g.wideRight, cp));
             storeCell(cells + x + 1, g.wideRight);
@@ -481,6 +497,23 @@ struct TerminalCore::Impl {
         else y = std::clamp(ny, 0, rows - 1);
     }
 
+    // utf8proc_grapheme_break_stateful(), remembered.
+    bool graphemeBreak(char32_t a, char32_t b, utf8proc_int32_t &state)
+    {
+        BreakAnswer &m = breakAnswers[(a * 7 + b) & (breakAnswers.size() - 1)];
+        if (!m.known || m.a != a || m.b != b || m.state != state) {
+            utf8proc_int32_t next = state;
+            m.breaks = utf8proc_grapheme_break_stateful(utf8proc_int32_t(a), utf8proc_int32_t(b), &next);
+            m.a = a;
+            m.b = b;
+            m.state = state;
+            m.next = next;
+            m.known = true;
+        }
+        state = m.next;
+        return m.breaks;
+    }
+
     // --- printing ---
     void print(char32_t cp)
     {
@@ -499,7 +532,7 @@ struct TerminalCore::Impl {
                 bool mayJoin = lastBc == UTF8PROC_BOUNDCLASS_PREPEND ||
                                !(bc == UTF8PROC_BOUNDCLASS_OTHER ||
                                  (bc == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC && lastBc != UTF8PROC_BOUNDCLASS_ZWJ));
-                if (mayJoin && !utf8proc_grapheme_break_stateful(utf8proc_int32_t(lastCp), utf8proc_int32_t(cp), &graphemeState)) {
+                if (mayJoin && !graphemeBreak(lastCp, cp, graphemeState)) {
                     appendToLast(cp);
                     lastBc = bc;
                     return;
@@ -1375,6 +1408,7 @@ struct TerminalCore::Impl {
             const int width = cols;
             Row *row = nullptr; // the cursor's row, fetched at the first glyph
             Cell *cells = nullptr;
+            int blankFrom = 0; // the row's cells from here on are blank: no wide halves to split
             int cx = x, lx = 0, lbc = lastBc, w = 1;
             utf8proc_int32_t gstate = graphemeState;
             char32_t cp = 0, lcp = 0;
@@ -1384,8 +1418,67 @@ struct TerminalCore::Impl {
             const auto fetchRow = [&] {
                 row = &liveRow(y);
                 cells = row->cells.data();
+                blankFrom = std::min(int(row->blankFrom), width);
             };
             for (; i < n; i += len) {
+                if (row && open && lbc != UTF8PROC_BOUNDCLASS_PREPEND) {
+                    // Most text, decoded and placed with no more questions: glyphs that never
+                    // join what is before them, and marks that join the glyph before them.
+                    // Anything else is left to the steps below, from the byte where this stopped.
+                    while (i < n) {
+                        const uint32_t c = p[i];
+                        char32_t g;
+                        int gw = 1, gbc = UTF8PROC_BOUNDCLASS_OTHER;
+                        size_t glen;
+                        if (c - 0x20 < 0x5F) {
+                            g = c;
+                            glen = 1;
+                        } else {
+                            uint8_t props;
+                            if (c - 0xC2 < 0x1E && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+                                g = (c & 0x1F) << 6 | (p[i + 1] & 0x3F);
+                                if (g < 0xA0) break;
+                                glen = 2;
+                                props = bmp[g];
+                            } else if (c - 0xE1 < 0x0F && c != 0xED && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 &&
+                                       (p[i + 2] & 0xC0) == 0x80) {
+                                g = (c & 0x0F) << 12 | char32_t(p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F);
+                                glen = 3;
+                                props = bmp[g];
+                            } else if (c >= 0xF0 && (glen = decodeUtf8(p + i, n - i, g)) != 0) {
+                                props = astralProperties(g);
+                            } else {
+                                break;
+                            }
+                            gw = props & 3;
+                            gbc = props >> 2;
+                            if (gbc == UTF8PROC_BOUNDCLASS_EXTEND) {
+                                utf8proc_int32_t next = gstate;
+                                if (graphemeBreak(lcp, g, next)) break;
+                                gstate = next;
+                                joinCluster(*row, lx, g);
+                                lcp = g;
+                                lbc = gbc;
+                                i += glen;
+                                continue;
+                            }
+                            if (gw == 0 || !(gbc == UTF8PROC_BOUNDCLASS_OTHER ||
+                                             (gbc == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC &&
+                                              lbc != UTF8PROC_BOUNDCLASS_ZWJ)))
+                                break;
+                        }
+                        if (cx + gw >= width) break;
+                        if (cx >= blankFrom) storeGlyph(cells, cx, g, gw, st);
+                        else putGlyph(cells, width, cx, g, gw, st);
+                        lx = cx;
+                        cx += gw;
+                        lcp = g;
+                        lbc = gbc;
+                        gstate = 0;
+                        i += glen;
+                    }
+                    if (i >= n) break;
+                }
                 const uint8_t b = p[i];
                 int bc = UTF8PROC_BOUNDCLASS_OTHER;
                 if (b >= 0x20 && b < 0x7F) {
@@ -1397,7 +1490,8 @@ struct TerminalCore::Impl {
                         if (!row) fetchRow();
                         size_t j = i;
                         do {
-                            putGlyph(cells, width, cx, char32_t(p[j]), 1, st);
+                            if (cx >= blankFrom) storeGlyph(cells, cx, char32_t(p[j]), 1, st);
+                            else putGlyph(cells, width, cx, char32_t(p[j]), 1, st);
                             lx = cx++;
                             ++j;
                         } while (j < n && p[j] >= 0x20 && p[j] < 0x7F && cx + 1 < width);
@@ -1427,7 +1521,7 @@ struct TerminalCore::Impl {
                     // of the library (never for ASCII); a copy of the state leaves print() to
                     // judge a break afresh.
                     utf8proc_int32_t next = gstate;
-                    if (!utf8proc_grapheme_break_stateful(utf8proc_int32_t(lcp), utf8proc_int32_t(cp), &next)) {
+                    if (!graphemeBreak(lcp, cp, next)) {
                         gstate = next;
                         joinCluster(*row, lx, cp);
                         lcp = cp;
@@ -1437,7 +1531,8 @@ struct TerminalCore::Impl {
                 }
                 if (!plain || w == 0 || !open || cx + w >= width) break;
                 if (!row) fetchRow();
-                putGlyph(cells, width, cx, cp, w, st);
+                if (cx >= blankFrom) storeGlyph(cells, cx, cp, w, st);
+                else putGlyph(cells, width, cx, cp, w, st);
                 lcp = cp;
                 lx = cx;
                 lbc = bc;
