@@ -42,12 +42,21 @@ QWidget *makeCommandCenterPage(AppState *app, QWidget *parent)
         if (state)
             state->openCommandCenterSession(macId, sessionId);
     };
-    context.openSettings = [state] {
-        if (state)
-            state->setCommandCenterSettingsOpen(true);
-    };
+    // Until the settings sheet exists nothing leads to it.
+    if (LaterViews::commandCenterSettings)
+        context.openSettings = [state] {
+            if (state)
+                state->setCommandCenterSettingsOpen(true);
+        };
+    else
+        context.openSettings = nullptr;
     context.projectWord = [state](MacLink *link) { return state ? projectWordOf(state, link) : std::nullopt; };
     context.computerWord = [](MacLink *link) { return link ? ComputerWord::of(link->daemon()) : ComputerWord {}; };
+    context.showsCommandCenter = [state] { return state && state->showsCommandCenter(); };
+    context.setShowsCommandCenter = [state](bool shows) {
+        if (state)
+            state->setShowsCommandCenter(shows);
+    };
     auto *page = new CommandCenterPage(std::move(context), parent);
     for (auto signal : {&AppState::shownComputerChanged, &AppState::localLinkChanged, &AppState::remoteLinksChanged})
         QObject::connect(app, signal, page, &CommandCenterPage::scheduleRefresh);

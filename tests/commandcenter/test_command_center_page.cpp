@@ -4,6 +4,7 @@
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
 #include "Features/CommandCenter/Views/CommandCenterButton.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
+#include "Features/CommandCenter/Views/CommandCenterMenu.h"
 #include "Features/CommandCenter/Views/CommandCenterPage.h"
 #include "Features/CommandCenter/Views/CommandCenterTypedComposer.h"
 #include "Features/Composer/Views/ComposerControls.h"
@@ -18,6 +19,7 @@
 #include <QAbstractButton>
 #include <QDBusConnection>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -55,6 +57,7 @@ class TestCommandCenterPage : public QObject {
     std::unique_ptr<Dictation> m_dictation;
     double m_now = 10;
     int m_settingsOpened = 0;
+    bool m_shows = true;
     QStringList m_opened;
 
     CommandCenterController::Environment environment()
@@ -68,7 +71,7 @@ class TestCommandCenterPage : public QObject {
         return env;
     }
 
-    std::unique_ptr<CommandCenterPage> page(bool withLink = true)
+    std::unique_ptr<CommandCenterPage> page(bool withLink = true, bool settingsSheet = true)
     {
         CommandCenterPageContext context;
         context.controller = m_controller.get();
@@ -77,9 +80,14 @@ class TestCommandCenterPage : public QObject {
         MacLink *link = withLink ? m_link.get() : nullptr;
         context.shownLink = [link] { return link; };
         context.allLinks = [link] { return link ? std::vector<MacLink *> {link} : std::vector<MacLink *> {}; };
-        context.openSettings = [this] { ++m_settingsOpened; };
+        if (settingsSheet)
+            context.openSettings = [this] { ++m_settingsOpened; };
+        else
+            context.openSettings = nullptr;
         context.openSession = [this](const QString &mac, const QString &session) { m_opened << mac + u'/' + session; };
         context.projectWord = [](MacLink *) { return std::optional<QString>(u"app"_s); };
+        context.showsCommandCenter = [this] { return m_shows; };
+        context.setShowsCommandCenter = [this](bool shows) { m_shows = shows; };
         auto p = std::make_unique<CommandCenterPage>(std::move(context));
         p->resize(900, 700);
         p->show();
@@ -133,8 +141,45 @@ private slots:
         QCOMPARE(p->statusLine(), u"Add an API key to start: click the circle."_s);
         QCOMPARE(p->talkControls()->layout()->contentsMargins().bottom(), 16);
         // Without any key the circle opens the settings.
+        QVERIFY(p->circle()->isEnabled());
         QTest::mouseClick(p->circle(), Qt::LeftButton, {}, p->circle()->rect().center());
         QCOMPARE(m_settingsOpened, 1);
+    }
+
+    void menuEntries()
+    {
+        auto p = page(false);
+        auto texts = [&] {
+            QMenu menu;
+            p->menu()->fill(&menu);
+            QStringList out;
+            for (QAction *a : menu.actions())
+                out << (a->isSeparator() ? u"-"_s : a->text() + (a->isEnabled() ? QString() : u" (off)"_s));
+            return std::pair {out, menu.actions()};
+        };
+        QCOMPARE(texts().first, (QStringList {u"Today $0.00 (off)"_s, u"-"_s, u"Close Command Center"_s, u"-"_s, u"Settings…"_s}));
+        QMenu menu;
+        p->menu()->fill(&menu);
+        menu.actions()[2]->trigger();
+        QVERIFY(!m_shows);
+        menu.actions()[4]->trigger();
+        QCOMPARE(m_settingsOpened, 1);
+        QCOMPARE(texts().first[2], u"Open Command Center"_s);
+        QCOMPARE(p->menu()->toolTip(), u"Command Center"_s);
+    }
+
+    void withoutASettingsSheetNothingLeadsThere()
+    {
+        QVERIFY(connect());
+        auto p = page(true, false);
+        QTRY_VERIFY(p->composer());
+        QVERIFY(p->composer()->keyHintButton()->isVisible());
+        QVERIFY(!p->composer()->keyHintButton()->isEnabled());
+        // No key and no sheet: the circle has nothing to do, the menu's entry is off.
+        QVERIFY(!p->circle()->isEnabled());
+        QMenu menu;
+        p->menu()->fill(&menu);
+        QVERIFY(!menu.actions().last()->isEnabled());
     }
 
     void typedPageWithSuggestions()

@@ -51,16 +51,31 @@ void CommandCenterButton::click(CommandCenterController *controller, const std::
     case VoicePhaseKind::failed:
         break;
     }
-    // A demo link needs no key.
-    for (MacLink *link : controller->links())
-        if (link && link->isDemo()) {
-            controller->start();
-            return;
-        }
-    if (controller->keyReachable())
+    if (startsWithoutSettings(controller))
         controller->start();
     else if (openSettings)
         openSettings();
+}
+
+bool CommandCenterButton::startsWithoutSettings(CommandCenterController *controller)
+{
+    // A demo link needs no key.
+    for (MacLink *link : controller->links())
+        if (link && link->isDemo())
+            return true;
+    return controller->keyReachable();
+}
+
+bool CommandCenterButton::acts(CommandCenterController *controller, bool canOpenSettings)
+{
+    if (!controller)
+        return false;
+    switch (controller->phase().kind) {
+    case VoicePhaseKind::connecting: return false;
+    case VoicePhaseKind::ready:
+    case VoicePhaseKind::failed: return canOpenSettings || startsWithoutSettings(controller);
+    default: return true;
+    }
 }
 
 bool CommandCenterButton::hitButton(const QPoint &pos) const

@@ -24,12 +24,15 @@ public:
 
     // What a click does for the controller's phase at that moment.
     static void click(CommandCenterController *controller, const std::function<void()> &openSettings);
+    // Whether a click would do anything now.
+    static bool acts(CommandCenterController *controller, bool canOpenSettings);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
 
 private:
+    static bool startsWithoutSettings(CommandCenterController *controller);
     QPointer<CommandCenterController> m_controller;
     std::function<void()> m_openSettings;
     int m_size;

@@ -4,6 +4,7 @@
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
 #include "Features/CommandCenter/Views/CommandCenterButton.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
+#include "Features/CommandCenter/Views/CommandCenterMenu.h"
 #include "Features/CommandCenter/Views/CommandCenterRows.h"
 #include "Features/CommandCenter/Views/CommandCenterTypedComposer.h"
 #include "Features/Composer/Views/ComposerKit.h"
@@ -184,6 +185,13 @@ CommandCenterPage::CommandCenterPage(CommandCenterPageContext context, QWidget *
     composerLayout->setContentsMargins(24, 0, 24, 16);
     stack->addWidget(inColumn(m_composerHost, 0, background));
     m_composerHost->parentWidget()->hide();
+
+    CommandCenterMenu::Actions menuActions;
+    menuActions.showsCommandCenter = m_context.showsCommandCenter;
+    menuActions.setShowsCommandCenter = m_context.setShowsCommandCenter;
+    menuActions.openSettings = m_context.openSettings;
+    menuActions.now = m_context.now;
+    m_menu = new CommandCenterMenu(m_context.controller, std::move(menuActions), background);
 
     m_watcher = new Watcher([this] { refresh(); }, this);
     m_linkWatcher = new Watcher([this] { refresh(); }, this);
@@ -508,6 +516,7 @@ void CommandCenterPage::refreshControls(MacCommandCenterThread *thread)
     m_controls->layout()->setContentsMargins(0, 8, 0, thread ? 8 : 16);
     if (!c)
         return;
+    m_circle->setEnabled(CommandCenterButton::acts(c, bool(m_context.openSettings)));
     m_word->setText(CommandCenterTypedWords::status(c->phase(), c->isMuted()));
     const bool small = m_promptCard != nullptr;
     m_word->setFont(small ? T::bodyStrong.font() : T::title.font());
@@ -551,6 +560,8 @@ void CommandCenterPage::placeFade()
     const QRect area = m_scroll->rect();
     m_fade->setGeometry(0, 0, area.width() - (m_scroll->verticalScrollBar()->isVisible() ? m_scroll->verticalScrollBar()->width() : 0), 40);
     m_fade->raise();
+    m_menu->move(width() - m_menu->width() - 12, 12);
+    m_menu->raise();
     if (m_empty) {
         const int w = qMin(area.width(), kColumn);
         const int h = m_empty->heightForWidth(w) > 0 ? m_empty->heightForWidth(w) : m_empty->sizeHint().height();

@@ -27,6 +27,7 @@ namespace quorvel {
 class CommandCenterController;
 class CommandCenterTypedComposer;
 class CommandCenterButton;
+class CommandCenterMenu;
 class Dictation;
 class MacCommandCenterThread;
 class MacLink;
@@ -46,12 +47,15 @@ struct CommandCenterPageContext {
     // This computer's link first, then the paired ones.
     std::function<std::vector<MacLink *>()> allLinks = [] { return std::vector<MacLink *> {}; };
     std::function<void(const QString &macId, const QString &sessionId)> openSession = [](const QString &, const QString &) {};
+    // None while there is no settings sheet: what would open it is disabled.
     std::function<void()> openSettings = [] {};
     // The project the empty thread's suggestion names, for the shown computer.
     std::function<std::optional<QString>(MacLink *)> projectWord = [](MacLink *) { return std::nullopt; };
     // How the shown computer is called in texts.
     std::function<ComputerWord(MacLink *)> computerWord = [](MacLink *) { return ComputerWord {}; };
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    std::function<bool()> showsCommandCenter = [] { return true; };
+    std::function<void(bool)> setShowsCommandCenter = [](bool) {};
 };
 
 class CommandCenterPage : public QWidget {
@@ -84,6 +88,7 @@ public:
     views::PanePromptCard *promptCard() const { return m_promptCard; }
     QWidget *talkControls() const { return m_controls; }
     CommandCenterButton *circle() const { return m_circle; }
+    CommandCenterMenu *menu() const { return m_menu; }
     QString statusLine() const;
     CommandCenterTypedComposer *composer() const { return m_composer; }
 
@@ -127,6 +132,7 @@ private:
     QPointer<views::ToneText> m_promptWho;
     QWidget *m_controls;
     CommandCenterButton *m_circle;
+    CommandCenterMenu *m_menu;
     QLabel *m_word;
     views::ToneText *m_line;
     QWidget *m_composerHost;

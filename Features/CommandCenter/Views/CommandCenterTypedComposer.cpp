@@ -121,6 +121,7 @@ void CommandCenterTypedComposer::setKeyHint(const std::optional<QString> &hint)
     p.setColor(QPalette::ButtonText, ui::ThemedColor(ui::Palette::inkMuted).current());
     button->setPalette(p);
     button->setVisible(hint.has_value());
+    button->setEnabled(bool(m_openSettings));
 }
 
 QString CommandCenterTypedComposer::text() const
