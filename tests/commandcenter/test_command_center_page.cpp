@@ -14,6 +14,8 @@
 #include "Features/Voice/Model/Dictation.h"
 #include "UI/Controls/CapsuleButton.h"
 #include "tests/link/LinkPeers.h"
+#include "tests/support/TestArtifacts.h"
+#include "UI/Appearance.h"
 #include "tests/voicedictation/DrivenRecognizer.h"
 
 #include <QAbstractButton>
@@ -166,6 +168,77 @@ private slots:
         QCOMPARE(m_settingsOpened, 1);
         QCOMPARE(texts().first[2], u"Open Command Center"_s);
         QCOMPARE(p->menu()->toolTip(), u"Command Center"_s);
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void screenshots()
+    {
+        QFETCH(bool, dark);
+        ui::EffectiveAppearance::instance().setChosenScheme(dark ? ui::ColorScheme::dark : ui::ColorScheme::light);
+        const QString scheme = dark ? u"dark"_s : u"light"_s;
+        {
+            auto p = page(false);
+            QCoreApplication::processEvents();
+            saveArtifact(p.get(), u"command-center-spoken-empty-"_s + scheme);
+        }
+        QVERIFY(connect(true, QJsonArray {sessionJson(u"s1"_s, u"waiting"_s)}));
+        {
+            auto p = page();
+            QTRY_VERIFY(p->composer() && p->emptyState());
+            QCoreApplication::processEvents();
+            saveArtifact(p.get(), u"command-center-typed-"_s + scheme);
+        }
+        // A transcript of yesterday and today: receipts, an event row and a reply half heard.
+        VoiceTranscriptStore store = *environment().store;
+        const QDateTime now = QDateTime::currentDateTime();
+        auto entry = [](const QString &id, VoiceEntry::Kind kind, const QDateTime &at, const QString &text) {
+            VoiceEntry e;
+            e.id = id;
+            e.kind = kind;
+            e.at = at;
+            e.text = text;
+            return e;
+        };
+        VoiceDay yesterday {VoiceTranscript::dayKey(now.addDays(-1)), {}, 0.5, std::nullopt};
+        yesterday.entries.push_back(entry(u"y1"_s, VoiceEntry::Kind::you, QDateTime(now.date().addDays(-1), QTime(15, 0)), u"What is the login page doing?"_s));
+        VoiceEntry receipt = entry(u"y2"_s, VoiceEntry::Kind::receipt, QDateTime(now.date().addDays(-1), QTime(15, 0, 20)), u"Run the tests again"_s);
+        receipt.title = u"Login page"_s;
+        receipt.confidence = 0.875;
+        yesterday.entries.push_back(receipt);
+        VoiceDay today {VoiceTranscript::dayKey(now), {}, 0.25, std::nullopt};
+        // Fixed times of the two days, so that the rows are the same whenever the test runs.
+        const QDateTime early(now.date(), QTime(0, 0, 30));
+        VoiceEntry finished = entry(u"t1"_s, VoiceEntry::Kind::finished, early, {});
+        finished.title = u"API tests"_s;
+        today.entries.push_back(finished);
+        VoiceEntry it = entry(u"t2"_s, VoiceEntry::Kind::it, early.addSecs(10), u"The API tests passed and the login page is waiting for you to approve a change."_s);
+        it.heard = 0.5;
+        today.entries.push_back(it);
+        store.save(yesterday);
+        store.save(today);
+        m_controller->loadTranscript();
+        {
+            auto p = page(false);
+            QTRY_VERIFY(p->rowIds().size() >= 6);
+            QCoreApplication::processEvents();
+            saveArtifact(p.get(), u"command-center-spoken-rows-"_s + scheme);
+        }
+        {
+            auto p = page();
+            QTRY_VERIFY(p->composer());
+            m_service->push(typed("prompt", promptJson(u"s1"_s, u"p1"_s)));
+            QTRY_VERIFY(p->promptCard());
+            QCOMPARE(p->circle()->diameter(), 88);
+            QCoreApplication::processEvents();
+            saveArtifact(p.get(), u"command-center-prompt-"_s + scheme);
+        }
+        ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
     }
 
     void withoutASettingsSheetNothingLeadsThere()

@@ -146,6 +146,9 @@ CommandCenterPage::CommandCenterPage(CommandCenterPageContext context, QWidget *
     m_rows->setSpacing(16);
     m_rows->addStretch(1);
     m_scroll->setWidget(content);
+    // The scroll area fills its widget; the page's own background shows through instead.
+    content->setAutoFillBackground(false);
+    m_scroll->installEventFilter(this);
     // The newest row stays in view as rows come and grow.
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) { m_scroll->verticalScrollBar()->setValue(max); });
     stack->addWidget(m_scroll, 1);
@@ -547,6 +550,13 @@ void CommandCenterPage::refreshComposer(MacLink *link, MacCommandCenterThread *t
     CommandCenterController *c = m_context.controller;
     m_composer->setKeyHint(CommandCenterPageWords::keyHint(c && c->anyVoiceKey(), m_context.computerWord(link)));
     block->show();
+}
+
+bool CommandCenterPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll && event->type() == QEvent::Resize)
+        placeFade();
+    return QWidget::eventFilter(watched, event);
 }
 
 void CommandCenterPage::resizeEvent(QResizeEvent *event)
