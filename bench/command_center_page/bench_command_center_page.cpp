@@ -7,6 +7,7 @@
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/CommandCenter/Views/CommandCenterPage.h"
 #include "Link/MacLink.h"
+#include "tests/commandcenter/RestingEnvironment.h"
 
 #include <QDBusConnection>
 #include <QTemporaryDir>
@@ -28,12 +29,7 @@ struct World {
 
     World()
     {
-        CommandCenterController::Environment env;
-        env.model = [] { return std::optional<VoiceModel>(VoiceModel::full); };
-        env.usesMicrophone = false;
-        env.store = VoiceTranscriptStore {dir.filePath(u"Talk"_s)};
-        env.timings.tick = std::chrono::hours(1);
-        env.systemBus = [] { return QDBusConnection(u"none"_s); };
+        CommandCenterController::Environment env = test::restingEnvironment(dir.path());
         const QDateTime at = now;
         env.now = [at] { return at; };
         VoiceTranscriptStore store = *env.store;

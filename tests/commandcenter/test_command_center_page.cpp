@@ -13,6 +13,7 @@
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Voice/Model/Dictation.h"
 #include "UI/Controls/CapsuleButton.h"
+#include "tests/commandcenter/RestingEnvironment.h"
 #include "tests/link/LinkPeers.h"
 #include "tests/support/TestArtifacts.h"
 #include "UI/Appearance.h"
@@ -62,16 +63,7 @@ class TestCommandCenterPage : public QObject {
     bool m_shows = true;
     QStringList m_opened;
 
-    CommandCenterController::Environment environment()
-    {
-        CommandCenterController::Environment env;
-        env.model = [] { return std::optional<VoiceModel>(VoiceModel::full); };
-        env.usesMicrophone = false;
-        env.store = VoiceTranscriptStore {m_dir->filePath(u"Talk"_s)};
-        env.timings.tick = std::chrono::hours(1);
-        env.systemBus = [] { return QDBusConnection(u"none"_s); };
-        return env;
-    }
+    CommandCenterController::Environment environment() { return restingEnvironment(m_dir->path()); }
 
     std::unique_ptr<CommandCenterPage> page(bool withLink = true, bool settingsSheet = true)
     {

@@ -9,6 +9,7 @@
 #include "Features/CommandCenter/Views/CommandCenterTypedComposer.h"
 #include "Features/Composer/Views/ComposerKit.h"
 #include "Features/Composer/Views/PromptCard.h"
+#include "Features/Composer/Views/PromptSlot.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"
@@ -488,13 +489,8 @@ void CommandCenterPage::refreshPrompt(MacLink *link)
         [guarded, asked](bool allow, std::optional<std::vector<QStringList>> answers, std::optional<QString> note) {
             if (!guarded)
                 return;
-            std::optional<std::vector<std::vector<QString>>> lists;
-            if (answers) {
-                lists.emplace();
-                for (const QStringList &a : *answers)
-                    lists->push_back(std::vector<QString>(a.begin(), a.end()));
-            }
-            guarded->answer(asked, allow, std::move(lists), std::nullopt, std::nullopt, std::move(note));
+            // Passed on as given: no build choice, the note as the answer's note.
+            guarded->answer(asked, allow, PanePromptSlot::answerLists(answers), std::nullopt, std::nullopt, std::move(note));
         },
         {}, m_promptHost);
     m_promptCard->setProperty("link", QVariant::fromValue<QObject *>(link));
