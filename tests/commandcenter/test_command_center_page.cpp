@@ -21,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QDBusConnection>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
@@ -231,6 +232,32 @@ private slots:
             saveArtifact(p.get(), u"command-center-prompt-"_s + scheme);
         }
         ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
+    }
+
+    void circlesInEveryPhase()
+    {
+        // A test window of talk circles, large and compact, in each phase.
+        QWidget window;
+        auto *grid = new QGridLayout(&window);
+        using K = VoicePhaseKind;
+        const std::vector<VoicePhase> phases {VoicePhase(K::ready), VoicePhase(K::connecting), VoicePhase(K::listening),
+                                              VoicePhase(K::thinking), VoicePhase(K::speaking), VoicePhase(K::paused),
+                                              VoicePhase(K::failed, u"x"_s)};
+        std::vector<CommandCenterController *> controllers;
+        for (size_t i = 0; i < phases.size(); ++i) {
+            auto *c = new CommandCenterController(environment(), &window);
+            c->setPhase(phases[i]);
+            controllers.push_back(c);
+            for (int size : {152, 88}) {
+                auto *b = new CommandCenterButton(c, [] {}, size, &window);
+                grid->addWidget(b, size == 152 ? 0 : 1, int(i));
+                // Connecting takes no click.
+                QCOMPARE(CommandCenterButton::acts(c, true), phases[i].kind != K::connecting);
+            }
+        }
+        window.show();
+        QCoreApplication::processEvents();
+        saveArtifact(&window, u"command-center-circles"_s);
     }
 
     void withoutASettingsSheetNothingLeadsThere()

@@ -1,3 +1,4 @@
+#include "Features/CommandCenter/Model/CommandCenterCircleShape.h"
 #include "Features/CommandCenter/Model/CommandCenterPageWords.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Voice/Model/VoiceTranscriptRows.h"
@@ -367,6 +368,59 @@ private slots:
         QCOMPARE(CommandCenterPageWords::todayDollars(transcript, now), 0.0);
         transcript.days.push_back(VoiceDay {VoiceTranscript::dayKey(now.addDays(-1)), {}, 9.0, std::nullopt});
         QCOMPARE(CommandCenterPageWords::todayDollars(transcript, now), 0.0);
+    }
+
+    void circleMeasures()
+    {
+        const CommandCenterCircleShape large {0};
+        const CommandCenterCircleShape compact {1};
+        QCOMPARE((std::array<qreal, 5> {large.side(), large.disc(), large.halo(), large.spinner(), large.contentScale()}),
+                 (std::array<qreal, 5> {272, 160, 216, 216, 1}));
+        QCOMPARE((std::array<qreal, 5> {compact.side(), compact.disc(), compact.halo(), compact.spinner(), compact.contentScale()}),
+                 (std::array<qreal, 5> {88, 60, 88, 80, 0.375}));
+        const CommandCenterCircleShape half {0.5};
+        QCOMPARE(half.side(), 180.0);
+        QCOMPARE(half.disc(), 110.0);
+    }
+
+    void circleAmplitude_data()
+    {
+        QTest::addColumn<float>("level");
+        QTest::addColumn<qreal>("amplitude");
+        QTest::newRow("silence") << 0.0f << 0.0;
+        QTest::newRow("half") << 0.0625f << 0.5;
+        QTest::newRow("0.125 saturates") << 0.125f << 1.0;
+        QTest::newRow("loud") << 3.0f << 1.0;
+        QTest::newRow("negative") << -0.5f << 0.0;
+        QTest::newRow("not a number") << std::numeric_limits<float>::quiet_NaN() << 0.0;
+    }
+
+    void circleAmplitude()
+    {
+        QFETCH(float, level);
+        QFETCH(qreal, amplitude);
+        QCOMPARE(CommandCenterCircleShape::amplitude(level), amplitude);
+    }
+
+    void circleBars()
+    {
+        // Still bars (muted, silent) stand at 30 % of their peaks whatever the time.
+        const std::array<qreal, 5> still {8.4, 16.8, 12, 19.2, 9.6};
+        for (double t : {0.0, 1.3, 812345.25}) {
+            const auto bars = CommandCenterCircleShape::barHeights(0, t, false);
+            for (size_t i = 0; i < bars.size(); ++i)
+                QVERIFY(qFuzzyCompare(bars[i], still[i]));
+        }
+        // With reduce motion a full level reaches every peak.
+        const auto full = CommandCenterCircleShape::barHeights(1, 12.0, true);
+        for (size_t i = 0; i < full.size(); ++i)
+            QVERIFY(qFuzzyCompare(full[i], CommandCenterCircleShape::kPeaks[i]));
+        // At t = 0 the first bar's wave is 0.6.
+        QVERIFY(qFuzzyCompare(CommandCenterCircleShape::barHeights(1, 0, false)[0], 28 * (0.3 + 0.7 * 0.6)));
+        QCOMPARE(CommandCenterCircleShape::spinnerAngle(0.5, false), 90.0);
+        QCOMPARE(CommandCenterCircleShape::spinnerAngle(3.0, false), 180.0);
+        QCOMPARE(CommandCenterCircleShape::spinnerAngle(-0.5, false), -90.0);
+        QCOMPARE(CommandCenterCircleShape::spinnerAngle(3.0, true), 0.0);
     }
 
     void menuEntriesByPhase_data()
