@@ -3,6 +3,7 @@
 #include "Features/CommandCenter/Model/CommandCenterLines.h"
 #include "Features/CommandCenter/Model/CommandCenterPageWords.h"
 #include "Features/Composer/Views/ComposerKit.h"
+#include "Features/Session/Views/Pane/FeedCards.h"
 #include "Protocol/PairingRecords.h"
 #include "UI/Captions.h"
 #include "UI/Controls/Dots.h"
@@ -28,15 +29,8 @@ QString CommandCenterSessionStatus::word(const Session &session)
 
 ui::ThemedColor CommandCenterSessionStatus::color(const Session &session)
 {
-    if (session.needsYou())
-        return P::gold;
-    switch (session.status) {
-    case SessionStatus::waiting: return P::green;
-    case SessionStatus::working: return P::blue;
-    case SessionStatus::idle: return P::inkMuted;
-    case SessionStatus::gone: return P::inkFaint;
-    }
-    return P::inkMuted;
+    // The pane's status card colours a session by the same rule.
+    return PaneStatusCard::statusColor(session);
 }
 
 namespace {
