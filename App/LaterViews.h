@@ -47,5 +47,8 @@ void registerPublishingViews();
 void registerSystemViews();
 // The component gallery's page (App/GalleryViews.cpp).
 void registerGalleryViews();
+// The command center page (App/CommandCenterViews.cpp).
+void registerCommandCenterViews();
+QWidget *makeCommandCenterPage(AppState *app, QWidget *parent);
 
 } // namespace quorvel

@@ -113,6 +113,7 @@ QuorvelApp::QuorvelApp(AppState *app, QObject *parent) : QObject(parent), m_app(
     registerSystemViews();
     registerGalleryViews();
     registerOnboardingViews();
+    registerCommandCenterViews();
     m_main = new MainWindow(app);
     m_commands = new AppCommands(this, m_main->menuBar(), this);
     connect(SettingsStore::standard(), &SettingsStore::valueChanged, this, [this](const QString &key) {

@@ -40,17 +40,23 @@ void PanePromptSlot::answer(MacLink *link, const Prompt &prompt, bool allow, std
 {
     if (!link)
         return;
+    std::optional<std::vector<std::vector<QString>>> lists = answerLists(answers);
+    const bool offered = link->plans() && link->plans()->isOffered();
+    std::optional<PlanBuild> build;
+    if (prompt.kind == Prompt::Kind::plan && allow && offered)
+        build = PlanBuild::acceptEdits;
+    link->answer(prompt, allow, std::move(lists), std::move(note), build, std::nullopt);
+}
+
+std::optional<std::vector<std::vector<QString>>> PanePromptSlot::answerLists(const std::optional<std::vector<QStringList>> &answers)
+{
     std::optional<std::vector<std::vector<QString>>> lists;
     if (answers) {
         lists.emplace();
         for (const QStringList &a : *answers)
             lists->push_back(std::vector<QString>(a.begin(), a.end()));
     }
-    const bool offered = link->plans() && link->plans()->isOffered();
-    std::optional<PlanBuild> build;
-    if (prompt.kind == Prompt::Kind::plan && allow && offered)
-        build = PlanBuild::acceptEdits;
-    link->answer(prompt, allow, std::move(lists), std::move(note), build, std::nullopt);
+    return lists;
 }
 
 void PanePromptSlot::sync()

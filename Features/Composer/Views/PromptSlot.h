@@ -30,6 +30,8 @@ public:
     // build acceptEdits for an approved plan while plans are offered.
     static void answer(MacLink *link, const Prompt &prompt, bool allow, std::optional<std::vector<QStringList>> answers,
                        std::optional<QString> note);
+    // The card's answers as the link takes them.
+    static std::optional<std::vector<std::vector<QString>>> answerLists(const std::optional<std::vector<QStringList>> &answers);
 
 signals:
     void cardChanged();

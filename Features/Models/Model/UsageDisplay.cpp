@@ -1,9 +1,6 @@
 #include "Features/Models/Model/UsageDisplay.h"
 
-#include <unicode/dtfmtsym.h>
-#include <unicode/dtptngen.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
+#include "Features/Models/Model/LocaleDates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,57 +36,6 @@ qint64 roundedDiv(qint64 n, double by)
 {
     return std::llround(double(n) / by);
 }
-
-QString fromIcu(const icu::UnicodeString &s)
-{
-    return QString(reinterpret_cast<const QChar *>(s.getBuffer()), s.length());
-}
-
-icu::UnicodeString toIcu(const QString &s)
-{
-    return icu::UnicodeString(reinterpret_cast<const UChar *>(s.utf16()), int32_t(s.size()));
-}
-
-// One date piece in the locale's own pattern for the template, with lower-case day halves
-// and plain spaces in place of narrow no-break ones.
-class DatePieces {
-public:
-    DatePieces(const QTimeZone &zone, const QLocale &locale)
-        : m_locale(locale.name().toLatin1().constData()),
-          m_zone(icu::TimeZone::createTimeZone(toIcu(QString::fromLatin1(zone.id()))))
-    {
-        UErrorCode status = U_ZERO_ERROR;
-        m_generator.reset(icu::DateTimePatternGenerator::createInstance(m_locale, status));
-        if (U_FAILURE(status))
-            m_generator.reset();
-    }
-
-    QString format(const QDateTime &at, const char *skeleton) const
-    {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::UnicodeString pattern = m_generator ? m_generator->getBestPattern(icu::UnicodeString(skeleton, -1, US_INV), status)
-                                                 : icu::UnicodeString(skeleton, -1, US_INV);
-        if (U_FAILURE(status))
-            return {};
-        status = U_ZERO_ERROR;
-        icu::SimpleDateFormat formatter(pattern, m_locale, status);
-        if (U_FAILURE(status))
-            return {};
-        formatter.setTimeZone(*m_zone);
-        icu::DateFormatSymbols symbols(*formatter.getDateFormatSymbols());
-        const icu::UnicodeString halves[2] = {icu::UnicodeString("am", -1, US_INV), icu::UnicodeString("pm", -1, US_INV)};
-        symbols.setAmPmStrings(halves, 2);
-        formatter.setDateFormatSymbols(symbols);
-        icu::UnicodeString out;
-        formatter.format(UDate(at.toMSecsSinceEpoch()), out);
-        return fromIcu(out).replace(QChar(0x202F), QLatin1Char(' '));
-    }
-
-private:
-    icu::Locale m_locale;
-    std::unique_ptr<icu::TimeZone> m_zone;
-    std::unique_ptr<icu::DateTimePatternGenerator> m_generator;
-};
 
 } // namespace
 
@@ -134,7 +80,7 @@ std::optional<QString> resetText(const std::optional<QDateTime> &resetsAt, const
 {
     if (!resetsAt || !(*resetsAt > now))
         return std::nullopt;
-    const DatePieces pieces(zone, locale);
+    const LocaleDates pieces(zone, locale);
     const QString time = pieces.format(*resetsAt, "jmm");
     const QDate today = now.toTimeZone(zone).date();
     const QDate day = resetsAt->toTimeZone(zone).date();

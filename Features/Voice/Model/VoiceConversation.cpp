@@ -244,8 +244,13 @@ VoiceConversation::Effects VoiceConversation::handle(const VoiceEvent &event, co
 
 QString VoiceConversation::costText(double dollars)
 {
+    return dollarText(dollars) + QStringLiteral(" this conversation");
+}
+
+QString VoiceConversation::dollarText(double dollars)
+{
     const double shown = (std::isnan(dollars) || dollars < 0) ? 0.0 : dollars;
-    return QString::asprintf("$%.2f", shown) + QStringLiteral(" this conversation");
+    return QString::asprintf("$%.2f", shown);
 }
 
 } // namespace quorvel

@@ -92,6 +92,8 @@ struct VoiceConversation {
 
     // "$1.50 this conversation"; a negative amount or one that is not a number shows as 0.
     static QString costText(double dollars);
+    // "$1.50": two decimals; a negative amount or one that is not a number shows as 0.
+    static QString dollarText(double dollars);
 
     VoiceTurnStyle style;
     bool isReady = false;

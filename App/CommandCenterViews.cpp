@@ -1,0 +1,71 @@
+// The command center page in the sessions area, wired to the application state.
+
+#include "App/AppState.h"
+#include "App/LaterViews.h"
+#include "Features/CommandCenter/Model/CommandCenterPageWords.h"
+#include "Features/CommandCenter/Views/CommandCenterPage.h"
+#include "Features/Launcher/Model/FolderChoices.h"
+#include "Features/Launcher/Model/RecentFolderStore.h"
+#include "Features/System/Model/SettingsStore.h"
+#include "Link/MacLink.h"
+
+namespace quorvel {
+
+namespace {
+
+std::optional<QString> projectWordOf(AppState *app, MacLink *link)
+{
+    if (!link || !app->folders())
+        return std::nullopt;
+    const QString id = link->id();
+    std::vector<Session> sessions;
+    for (const Session &s : link->sessions())
+        if (s.status != SessionStatus::gone)
+            sessions.push_back(s);
+    const KnownFolders known = knownFolders(app->folders()->pinned(id), app->folders()->recent(id), sessions, {},
+                                            app->folders()->removed(id), 8);
+    return CommandCenterPageWords::projectWord(known.pinned, known.recent);
+}
+
+} // namespace
+
+QWidget *makeCommandCenterPage(AppState *app, QWidget *parent)
+{
+    QPointer<AppState> state(app);
+    CommandCenterPageContext context;
+    context.controller = app->commandCenter();
+    context.dictation = app->dictation();
+    context.settings = SettingsStore::standard();
+    context.shownLink = [state] { return state ? state->shownLink() : nullptr; };
+    context.allLinks = [state] { return state ? state->allLinks() : std::vector<MacLink *> {}; };
+    context.openSession = [state](const QString &macId, const QString &sessionId) {
+        if (state)
+            state->openCommandCenterSession(macId, sessionId);
+    };
+    // Until the settings sheet exists nothing leads to it.
+    if (LaterViews::commandCenterSettings)
+        context.openSettings = [state] {
+            if (state)
+                state->setCommandCenterSettingsOpen(true);
+        };
+    else
+        context.openSettings = nullptr;
+    context.projectWord = [state](MacLink *link) { return state ? projectWordOf(state, link) : std::nullopt; };
+    context.computerWord = [](MacLink *link) { return link ? ComputerWord::of(link->daemon()) : ComputerWord {}; };
+    context.showsCommandCenter = [state] { return state && state->showsCommandCenter(); };
+    context.setShowsCommandCenter = [state](bool shows) {
+        if (state)
+            state->setShowsCommandCenter(shows);
+    };
+    auto *page = new CommandCenterPage(std::move(context), parent);
+    for (auto signal : {&AppState::shownComputerChanged, &AppState::localLinkChanged, &AppState::remoteLinksChanged})
+        QObject::connect(app, signal, page, &CommandCenterPage::scheduleRefresh);
+    return page;
+}
+
+void registerCommandCenterViews()
+{
+    LaterViews::commandCenterPage = makeCommandCenterPage;
+}
+
+} // namespace quorvel

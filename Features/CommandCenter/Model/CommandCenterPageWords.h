@@ -1,0 +1,58 @@
+#pragma once
+
+// The command center page's and menu's own words and choices, as pure values: the line under
+// the talk circle, the key hint, whether the talk controls show, the project the empty
+// thread's suggestion names, the receipts' headline and the menu's entries.
+
+#include "Features/Pairing/Model/ComputerTile.h"
+#include "Features/Voice/Model/VoiceConfig.h"
+#include "Features/Voice/Model/VoiceEntry.h"
+#include "Features/Voice/Model/VoiceTranscriptStore.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace quorvel {
+
+class SettingsStore;
+
+namespace CommandCenterPageWords {
+
+inline constexpr const char *kOutLoudKey = "quorvel.talk.outLoud";
+
+QString statusLine(const VoicePhase &phase, bool hasKey, const std::optional<QString> &pauseNote, double conversationDollars);
+// None while any voice key is reachable; otherwise it names the kind of the shown computer.
+std::optional<QString> keyHint(bool anyVoiceKey, ComputerWord shown);
+
+// The stored Bool under "quorvel.talk.outLoud"; none when absent or anything else.
+std::optional<bool> outLoudSetting(const SettingsStore &store);
+// None without a typed thread; otherwise whether a key is reachable and the setting allows it.
+std::optional<bool> showsSpokenControls(bool hasTypedThread, bool anyVoiceKey, std::optional<bool> outLoud);
+bool spokenControlsShown(std::optional<bool> showsSpokenControls, bool live);
+
+// The label of the first known folder of the shown computer that is neither "~" nor "/".
+std::optional<QString> projectWord(const QStringList &pinnedFirst, const QStringList &recentThen);
+
+// " · matched 88%" for a confidence below 1; empty otherwise, and for one whose percentage
+// does not fit 64 bits (a damaged day file).
+QString matchSuffix(const std::optional<double> &confidence);
+QString receiptHeadline(const VoiceEntry &entry);
+
+// The dollars the transcript records for the day of `now`; 0 without that day.
+double todayDollars(const VoiceTranscript &transcript, const QDateTime &now);
+
+struct MenuEntry {
+    enum class Kind { cost, divider, toggleCommandCenter, endConversation, settings };
+    Kind kind;
+    QString text;
+    bool operator==(const MenuEntry &) const = default;
+};
+std::vector<MenuEntry> menuEntries(double todayDollars, bool showsCommandCenter, const VoicePhase &phase);
+
+} // namespace CommandCenterPageWords
+
+} // namespace quorvel

@@ -1,0 +1,214 @@
+#include "Features/CommandCenter/Views/CommandCenterButton.h"
+
+#include "Features/CommandCenter/Views/CommandCenterController.h"
+#include "Link/MacLink.h"
+#include "Features/CommandCenter/Model/CommandCenterCircleShape.h"
+#include "UI/Appearance.h"
+#include "UI/Controls/AnimationTick.h"
+#include "UI/Icons.h"
+#include "UI/Palette.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cmath>
+
+#include <QPainter>
+
+namespace quorvel {
+
+CommandCenterButton::CommandCenterButton(CommandCenterController *controller, std::function<void()> openSettings, int size, QWidget *parent)
+    : QAbstractButton(parent), m_controller(controller), m_openSettings(std::move(openSettings)), m_size(size)
+{
+    setObjectName(QStringLiteral("talk-circle"));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::NoFocus);
+    connect(this, &QAbstractButton::clicked, this, [this] { click(m_controller, m_openSettings); });
+    if (controller) {
+        connect(controller, &CommandCenterController::phaseChanged, this, qOverload<>(&QWidget::update));
+        connect(controller, &CommandCenterController::levelChanged, this, qOverload<>(&QWidget::update));
+        connect(controller, &CommandCenterController::mutedChanged, this, qOverload<>(&QWidget::update));
+    }
+    connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::reduceMotionChanged, this, qOverload<>(&QWidget::update));
+}
+
+void CommandCenterButton::setDiameter(int size)
+{
+    if (size == m_size)
+        return;
+    m_size = size;
+    updateGeometry();
+    update();
+}
+
+void CommandCenterButton::click(CommandCenterController *controller, const std::function<void()> &openSettings)
+{
+    if (!controller)
+        return;
+    switch (controller->phase().kind) {
+    case VoicePhaseKind::listening:
+    case VoicePhaseKind::thinking:
+    case VoicePhaseKind::speaking:
+        controller->pause(std::nullopt, 300);
+        return;
+    case VoicePhaseKind::connecting:
+        return;
+    case VoicePhaseKind::paused:
+        controller->resume();
+        return;
+    case VoicePhaseKind::ready:
+    case VoicePhaseKind::failed:
+        break;
+    }
+    if (startsWithoutSettings(controller))
+        controller->start();
+    else if (openSettings)
+        openSettings();
+}
+
+bool CommandCenterButton::startsWithoutSettings(CommandCenterController *controller)
+{
+    // A demo link needs no key.
+    for (MacLink *link : controller->links())
+        if (link && link->isDemo())
+            return true;
+    return controller->keyReachable();
+}
+
+bool CommandCenterButton::acts(CommandCenterController *controller, bool canOpenSettings)
+{
+    if (!controller)
+        return false;
+    switch (controller->phase().kind) {
+    case VoicePhaseKind::connecting: return false;
+    case VoicePhaseKind::ready:
+    case VoicePhaseKind::failed: return canOpenSettings || startsWithoutSettings(controller);
+    default: return true;
+    }
+}
+
+bool CommandCenterButton::hitButton(const QPoint &pos) const
+{
+    const QPointF c = QRectF(rect()).center();
+    const qreal r = m_size / 2.0;
+    const QPointF d = QPointF(pos) - c;
+    return d.x() * d.x() + d.y() * d.y() <= r * r;
+}
+
+namespace {
+
+namespace P = ui::Palette;
+
+double referenceSeconds()
+{
+    // Seconds since 2001-01-01 00:00 UTC.
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - 978307200.0;
+}
+
+void circle(QPainter &p, qreal diameter, const QColor &fill)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawEllipse(QPointF(0, 0), diameter / 2, diameter / 2);
+}
+
+void ringInside(QPainter &p, qreal diameter, const QColor &color)
+{
+    p.setPen(QPen(color, 1));
+    p.setBrush(Qt::NoBrush);
+    const qreal r = diameter / 2 - 0.5;
+    p.drawEllipse(QPointF(0, 0), r, r);
+}
+
+} // namespace
+
+void CommandCenterButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const VoicePhase phase = m_controller ? m_controller->phase() : VoicePhase();
+    const bool muted = m_controller && m_controller->isMuted();
+    const bool reduce = ui::EffectiveAppearance::reducesMotion();
+    // The large drawing serves 152 points and more, the compact one smaller sizes.
+    const CommandCenterCircleShape shape {m_size >= 152 ? 0.0 : 1.0};
+    const qreal s = shape.shrink;
+    p.translate(QRectF(rect()).center());
+    p.scale(m_size / shape.side(), m_size / shape.side());
+    const double t = referenceSeconds();
+    using K = VoicePhaseKind;
+    const bool listeningLive = phase.kind == K::listening && !muted;
+    qreal amplitude = (phase.kind == K::listening && muted) ? 0 : CommandCenterCircleShape::amplitude(m_controller ? m_controller->level() : 0);
+    bool moving = false;
+
+    // The halo.
+    if (listeningLive || phase.kind == K::speaking) {
+        QColor c = listeningLive ? QColor(P::gold.color()) : ui::ThemedColor(P::ink).current();
+        const qreal a = listeningLive ? 0.08 : 0.06;
+        const qreal b = listeningLive ? 0.2 : 0.14;
+        c.setAlphaF(float(std::clamp(a * (1 + s), 0.0, 1.0)));
+        circle(p, shape.side(), c);
+        c.setAlphaF(float(std::clamp(b * (1 - s), 0.0, 1.0)));
+        circle(p, shape.halo() * (1 + 0.14 * amplitude * (1 - s)), c);
+    } else if (phase.kind == K::connecting || phase.kind == K::thinking) {
+        const qreal r = shape.spinner() / 2;
+        const QRectF box(-r, -r, 2 * r, 2 * r);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(ui::ThemedColor(phase.kind == K::thinking ? ui::ThemedColor(P::blueWash) : ui::ThemedColor(P::well)).current(), 2,
+                      Qt::SolidLine, Qt::FlatCap));
+        p.drawEllipse(box);
+        p.save();
+        p.rotate(CommandCenterCircleShape::spinnerAngle(t, reduce));
+        p.setPen(QPen(phase.kind == K::thinking ? QColor(P::blue.color()) : ui::ThemedColor(P::inkMuted).current(), 2, Qt::SolidLine,
+                      Qt::RoundCap));
+        // The first 22 % of the outline, from three o'clock clockwise.
+        p.drawArc(box, 0, -int(0.22 * 360 * 16));
+        p.restore();
+        moving = !reduce;
+    } else if (phase.kind == K::paused && s < 1) {
+        p.setOpacity(1 - s);
+        ringInside(p, shape.halo(), ui::ThemedColor(P::lineBold).current());
+        p.setOpacity(1);
+    }
+
+    // The disc and its content.
+    struct Look {
+        ui::ThemedColor fill;
+        std::optional<ui::ThemedColor> border;
+        const char *symbol; // none: the level bars
+        ui::ThemedColor ink;
+    };
+    Look look {P::raised, ui::ThemedColor(P::lineBold), "mic", P::ink};
+    switch (phase.kind) {
+    case K::ready: break;
+    case K::connecting: look.ink = P::inkMuted; break;
+    case K::listening:
+        look = muted ? Look {P::line, ui::ThemedColor(P::lineBold), nullptr, P::inkMuted} : Look {P::gold, std::nullopt, nullptr, P::nearBlack};
+        break;
+    case K::thinking: look = {P::raised, ui::ThemedColor(P::blue), "ellipsis", P::blue}; break;
+    case K::speaking: look = {P::ink, std::nullopt, nullptr, P::background}; break;
+    case K::paused: look = {P::line, ui::ThemedColor(P::lineBold), "play.fill", P::ink}; break;
+    case K::failed: look = {P::raised, ui::ThemedColor(P::gold), "arrow.clockwise", P::gold}; break;
+    }
+    circle(p, shape.disc(), look.fill.current());
+    if (look.border)
+        ringInside(p, shape.disc(), look.border->current());
+    const qreal k = shape.contentScale();
+    p.scale(k, k);
+    const QColor ink = look.ink.current();
+    if (look.symbol) {
+        ui::icons::paint(p, ui::icons::standInForSymbol(QString::fromLatin1(look.symbol)), QRectF(-24, -24, 48, 48), ink);
+    } else {
+        const auto heights = CommandCenterCircleShape::barHeights(amplitude, t, reduce);
+        const qreal width = 5 * 8 + 4 * 7;
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        for (size_t i = 0; i < heights.size(); ++i)
+            p.drawRoundedRect(QRectF(-width / 2 + qreal(i) * 15, -heights[i] / 2, 8, heights[i]), 4, 4);
+        moving = moving || (!reduce && amplitude > 0);
+    }
+    if (moving)
+        ui::AnimationTick::requestFrame(this);
+}
+
+} // namespace quorvel

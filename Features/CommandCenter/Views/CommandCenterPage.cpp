@@ -1,0 +1,579 @@
+#include "Features/CommandCenter/Views/CommandCenterPage.h"
+
+#include "Features/CommandCenter/Model/CommandCenterPageWords.h"
+#include "Features/CommandCenter/Model/MacCommandCenterThread.h"
+#include "Features/CommandCenter/Views/CommandCenterButton.h"
+#include "Features/CommandCenter/Views/CommandCenterController.h"
+#include "Features/CommandCenter/Views/CommandCenterMenu.h"
+#include "Features/CommandCenter/Views/CommandCenterRows.h"
+#include "Features/CommandCenter/Views/CommandCenterTypedComposer.h"
+#include "Features/Composer/Views/ComposerKit.h"
+#include "Features/Composer/Views/PromptCard.h"
+#include "Features/Composer/Views/PromptSlot.h"
+#include "Features/System/Model/SettingsStore.h"
+#include "Link/MacLink.h"
+#include "Protocol/Observation.h"
+#include "UI/Controls/Dots.h"
+#include "UI/Palette.h"
+#include "UI/Typography.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+using namespace views;
+namespace P = ui::Palette;
+namespace T = ui::Typography;
+
+namespace {
+
+constexpr int kColumn = 760;
+
+// The page's blocks share one reading column, centred.
+QWidget *inColumn(QWidget *content, int inset, QWidget *parent)
+{
+    auto *host = new QWidget(parent);
+    auto *l = new QHBoxLayout(host);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addStretch(1);
+    content->setParent(host);
+    content->setMaximumWidth(kColumn + 2 * inset);
+    l->addWidget(content, 100);
+    l->addStretch(1);
+    return host;
+}
+
+// Rows fade out over the top 40 points: the background drawn over them from opaque to clear.
+class TopFade : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QLinearGradient g(0, 0, 0, height());
+        QColor c = ui::ThemedColor(P::background).current();
+        g.setColorAt(0, c);
+        c.setAlpha(0);
+        g.setColorAt(1, c);
+        p.fillRect(rect(), g);
+    }
+};
+
+class PageBackground : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), ui::ThemedColor(P::background).current()); }
+};
+
+class SuggestionButton : public RoundedFrame {
+public:
+    SuggestionButton(const CommandCenterTypedWords::Suggestion &s, std::function<void()> use, QWidget *parent)
+        : RoundedFrame(22, P::sunken, P::well, parent), m_use(std::move(use))
+    {
+        setObjectName(QStringLiteral("talk-suggestion"));
+        setMinimumHeight(44);
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleDescription(s.sends ? QStringLiteral("Sends it") : QStringLiteral("Puts it in the field to finish"));
+        auto *l = new QHBoxLayout(this);
+        l->setContentsMargins(14, 10, 14, 10);
+        auto *t = new ToneText(s.sends ? s.text : s.text + QStringLiteral("…"), P::inkSecondary, T::subheadline.font(), this);
+        t->setWordWrap(true);
+        l->addWidget(t);
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Minimum);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_use)
+            m_use();
+    }
+
+private:
+    std::function<void()> m_use;
+};
+
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+}
+
+} // namespace
+
+CommandCenterPage::CommandCenterPage(CommandCenterPageContext context, QWidget *parent)
+    : QWidget(parent), m_context(std::move(context))
+{
+    setObjectName(QStringLiteral("talk-page"));
+    setAccessibleName(QStringLiteral("CommandCenterPage"));
+    auto *background = new PageBackground(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(background);
+    auto *stack = new QVBoxLayout(background);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    // Block 1: the transcript, anchored at the bottom.
+    m_scroll = new QScrollArea(background);
+    m_scroll->setObjectName(QStringLiteral("talk-transcript"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto *content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto *contentRow = new QHBoxLayout(content);
+    contentRow->setContentsMargins(0, 0, 0, 0);
+    contentRow->addStretch(1);
+    m_rowsHost = new QWidget(content);
+    m_rowsHost->setMaximumWidth(kColumn);
+    contentRow->addWidget(m_rowsHost, 100);
+    contentRow->addStretch(1);
+    m_rows = new QVBoxLayout(m_rowsHost);
+    m_rows->setContentsMargins(24, 40, 24, 12);
+    m_rows->setSpacing(16);
+    m_rows->addStretch(1);
+    m_scroll->setWidget(content);
+    // The scroll area fills its widget; the page's own background shows through instead.
+    content->setAutoFillBackground(false);
+    m_scroll->installEventFilter(this);
+    // The newest row stays in view as rows come and grow.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) { m_scroll->verticalScrollBar()->setValue(max); });
+    stack->addWidget(m_scroll, 1);
+    m_fade = new TopFade(m_scroll);
+    m_fade->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    // Block 2: the prompt card.
+    m_promptHost = new QWidget(background);
+    auto *promptLayout = new QVBoxLayout(m_promptHost);
+    promptLayout->setContentsMargins(24, 8, 24, 0);
+    promptLayout->setSpacing(8);
+    stack->addWidget(inColumn(m_promptHost, 24, background));
+    m_promptHost->parentWidget()->hide();
+
+    // Block 4: the talk controls.
+    m_controls = new QWidget(background);
+    m_controls->setObjectName(QStringLiteral("talk-controls"));
+    auto *controls = new QVBoxLayout(m_controls);
+    controls->setContentsMargins(0, 8, 0, 16);
+    controls->setSpacing(6);
+    m_circle = new CommandCenterButton(m_context.controller, m_context.openSettings, 152, m_controls);
+    controls->addWidget(m_circle, 0, Qt::AlignHCenter);
+    m_word = new QLabel(m_controls);
+    m_word->setObjectName(QStringLiteral("talk-word"));
+    m_word->setAlignment(Qt::AlignHCenter);
+    controls->addWidget(m_word);
+    m_line = new ToneText(QString(), P::inkMuted, T::caption.font(), m_controls);
+    m_line->setObjectName(QStringLiteral("talk-line"));
+    m_line->setAlignment(Qt::AlignHCenter);
+    m_line->setWordWrap(true);
+    controls->addWidget(m_line);
+    stack->addWidget(m_controls);
+
+    // Block 5: the typed composer, while there is a typed thread.
+    m_composerHost = new QWidget(background);
+    auto *composerLayout = new QVBoxLayout(m_composerHost);
+    composerLayout->setContentsMargins(24, 0, 24, 16);
+    stack->addWidget(inColumn(m_composerHost, 0, background));
+    m_composerHost->parentWidget()->hide();
+
+    CommandCenterMenu::Actions menuActions;
+    menuActions.showsCommandCenter = m_context.showsCommandCenter;
+    menuActions.setShowsCommandCenter = m_context.setShowsCommandCenter;
+    menuActions.openSettings = m_context.openSettings;
+    menuActions.now = m_context.now;
+    m_menu = new CommandCenterMenu(m_context.controller, std::move(menuActions), background);
+
+    m_watcher = new Watcher([this] { refresh(); }, this);
+    m_linkWatcher = new Watcher([this] { refresh(); }, this);
+    if (CommandCenterController *c = m_context.controller) {
+        for (auto signal : {&CommandCenterController::phaseChanged, &CommandCenterController::transcriptChanged,
+                            &CommandCenterController::conversationDollarsChanged, &CommandCenterController::speakingChanged,
+                            &CommandCenterController::hasKeyChanged, &CommandCenterController::pauseNoteChanged,
+                            &CommandCenterController::mutedChanged, &CommandCenterController::attachmentsChanged})
+            m_watcher->watch(c, signal);
+    }
+    if (m_context.settings)
+        connect(m_context.settings, &SettingsStore::valueChanged, this, [this](const QString &key) {
+            if (key == QLatin1String(CommandCenterPageWords::kOutLoudKey))
+                scheduleRefresh();
+        });
+    refresh();
+}
+
+CommandCenterPage::~CommandCenterPage() = default;
+
+void CommandCenterPage::scheduleRefresh()
+{
+    QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+}
+
+MacCommandCenterThread *CommandCenterPage::typedThread() const
+{
+    MacLink *link = m_context.shownLink();
+    MacCommandCenterThread *thread = link ? link->commandCenterThread() : nullptr;
+    return thread && thread->isOffered() ? thread : nullptr;
+}
+
+void CommandCenterPage::rewatchLink()
+{
+    MacLink *link = m_context.shownLink();
+    MacCommandCenterThread *thread = link ? link->commandCenterThread() : nullptr;
+    if (link == m_watchedLink && thread == m_watchedThread)
+        return;
+    m_linkWatcher->stop();
+    m_watchedLink = link;
+    m_watchedThread = thread;
+    if (!link)
+        return;
+    for (auto signal : {&MacLink::sessionsChanged, &MacLink::promptsChanged, &MacLink::answeringChanged,
+                        &MacLink::commandCenterThreadChanged})
+        m_linkWatcher->watch(link, signal);
+    if (MacCommandCenterThread *thread = link->commandCenterThread())
+        for (auto signal : {&MacCommandCenterThread::isOfferedChanged, &MacCommandCenterThread::isBusyChanged,
+                            &MacCommandCenterThread::entriesChanged, &MacCommandCenterThread::saysChanged})
+            m_linkWatcher->watch(thread, signal);
+}
+
+void CommandCenterPage::refresh()
+{
+    rewatchLink();
+    MacLink *link = m_context.shownLink();
+    MacCommandCenterThread *thread = typedThread();
+    refreshPrompt(link);
+    refreshRows(link, thread);
+    refreshControls(thread);
+    refreshComposer(link, thread);
+}
+
+void CommandCenterPage::setDraft(const QString &draft)
+{
+    m_draft = draft;
+    if (m_composer)
+        m_composer->setText(draft);
+}
+
+void CommandCenterPage::useSuggestion(const CommandCenterTypedWords::Suggestion &suggestion)
+{
+    if (!suggestion.sends) {
+        setDraft(suggestion.text);
+        return;
+    }
+    choose(suggestion.text);
+}
+
+void CommandCenterPage::choose(const QString &text)
+{
+    if (MacCommandCenterThread *thread = typedThread())
+        thread->say(text, newId(), QDateTime::currentDateTimeUtc());
+}
+
+bool CommandCenterPage::stillWaiting(const CommandCenterLine &line) const
+{
+    const auto route = line.route();
+    MacLink *link = m_context.shownLink();
+    if (!route || !link)
+        return false;
+    for (const Session &s : link->sessions())
+        if (s.id == route->sessionId)
+            return s.needsAnswer();
+    return false;
+}
+
+std::optional<Session> CommandCenterPage::spokenSession(const VoiceEntry &entry) const
+{
+    MacLink *link = m_context.shownLink();
+    if (!entry.macId || !entry.sessionId || !link || link->id() != *entry.macId)
+        return std::nullopt;
+    for (const Session &s : link->sessions())
+        if (s.id == *entry.sessionId)
+            return s;
+    return std::nullopt;
+}
+
+std::optional<Session> CommandCenterPage::typedSession(const SessionRoute &route) const
+{
+    for (MacLink *link : m_context.allLinks())
+        if (link && link->id() == route.macId)
+            return link->session(route.sessionId);
+    return std::nullopt;
+}
+
+QWidget *CommandCenterPage::rowWidget(const QString &rowId) const
+{
+    const auto it = m_built.find(rowId);
+    return it == m_built.end() ? nullptr : it->second.view;
+}
+
+void CommandCenterPage::refreshRows(MacLink *link, MacCommandCenterThread *thread)
+{
+    CommandCenterController *controller = m_context.controller;
+    std::vector<CommandCenterLine> typed;
+    if (thread)
+        typed = CommandCenterLines::foldEvents(thread->lines(), [this](const CommandCenterLine &l) { return stillWaiting(l); });
+    const std::vector<VoiceEntry> spoken = controller ? controller->transcript().allEntries() : std::vector<VoiceEntry> {};
+    const auto rows = VoiceTranscriptRows::rows(spoken, typed, m_context.now());
+
+    std::map<QString, BuiltRow> kept;
+    std::vector<QString> order;
+    order.reserve(rows.size());
+    for (const VoiceTranscriptRows::Row &row : rows) {
+        const QString id = row.rowId();
+        CommandCenterRowInputs inputs;
+        QString signature;
+        if (const VoiceEntry *e = row.entry()) {
+            inputs.said = thread != nullptr;
+            inputs.share = e->heard.value_or(1);
+            if (controller && controller->speaking() && controller->speaking()->item == e->id)
+                inputs.share = controller->speaking()->share;
+            inputs.session = spokenSession(*e);
+            inputs.open = [this, macId = e->macId, sessionId = e->sessionId] {
+                if (macId && sessionId)
+                    m_context.openSession(*macId, *sessionId);
+            };
+            signature = QString::number(inputs.said) + QString::number(inputs.share)
+                + (inputs.session ? CommandCenterSessionStatus::word(*inputs.session) : QString());
+        } else if (const CommandCenterLine *l = row.typed()) {
+            inputs.typedSession = [this](const SessionRoute &r) { return typedSession(r); };
+            inputs.openRoute = [this](const SessionRoute &r) { m_context.openSession(r.macId, r.sessionId); };
+            inputs.choose = [this](const QString &text) { choose(text); };
+            if (const auto route = l->route())
+                if (const auto s = typedSession(*route))
+                    signature = CommandCenterSessionStatus::word(*s);
+        }
+        auto it = m_built.find(id);
+        if (it != m_built.end() && it->second.row == row && it->second.inputs == signature) {
+            kept.emplace(id, std::move(it->second));
+            m_built.erase(it);
+        } else {
+            QWidget *view = makeCommandCenterRow(row, inputs, m_rowsHost);
+            ++m_rowsBuilt;
+            kept.emplace(id, BuiltRow {row, signature, view});
+        }
+        order.push_back(id);
+    }
+    for (auto &[id, built] : m_built)
+        delete built.view;
+    m_built = std::move(kept);
+
+    // Lay out in order only when the order or the members changed.
+    if (order != m_order) {
+        while (m_rows->count() > 1)
+            m_rows->takeAt(1);
+        for (const QString &id : order)
+            m_rows->addWidget(m_built[id].view);
+        m_order = std::move(order);
+    }
+    const bool busy = thread && thread->isBusy();
+    if (busy && !m_thinking)
+        m_thinking = makeCommandCenterThinkingRow(m_rowsHost);
+    if (m_thinking) {
+        m_rows->removeWidget(m_thinking);
+        if (busy) {
+            m_rows->addWidget(m_thinking);
+        } else {
+            delete m_thinking;
+            m_thinking = nullptr;
+        }
+    }
+    refreshEmpty(link, thread, !rows.empty());
+}
+
+void CommandCenterPage::refreshEmpty(MacLink *link, MacCommandCenterThread *thread, bool hasRows)
+{
+    const bool shows = !hasRows && !(thread && thread->isBusy());
+    QString key;
+    std::optional<QString> project;
+    if (shows) {
+        project = thread ? m_context.projectWord(link) : std::nullopt;
+        key = thread ? QStringLiteral("thread:") + project.value_or(QString()) : QStringLiteral("spoken");
+    }
+    if (key == m_emptyKey)
+        return;
+    m_emptyKey = key;
+    delete m_empty;
+    m_empty = nullptr;
+    if (!shows)
+        return;
+    if (thread) {
+        m_empty = new QWidget(m_scroll);
+        m_empty->setObjectName(QStringLiteral("talk-empty"));
+        auto *col = new QVBoxLayout(m_empty);
+        col->setContentsMargins(24, 0, 24, 0);
+        col->setSpacing(16);
+        auto *words = new QVBoxLayout;
+        words->setSpacing(8);
+        auto *title = new ToneText(QStringLiteral("Say what you want done. I'll send it to the right session."), P::ink, T::title.font(), m_empty);
+        title->setWordWrap(true);
+        words->addWidget(title);
+        auto *sub = new ToneText(QStringLiteral("It can read, sum up, send to and start sessions. Permissions stay with you."), P::inkMuted,
+                                 T::footnote.font(), m_empty);
+        sub->setWordWrap(true);
+        words->addWidget(sub);
+        col->addLayout(words);
+        auto *chips = new QVBoxLayout;
+        chips->setSpacing(8);
+        for (const auto &s : CommandCenterTypedWords::suggestions(project))
+            chips->addWidget(new SuggestionButton(s, [this, s] { useSuggestion(s); }, m_empty), 0, Qt::AlignLeft);
+        col->addLayout(chips);
+    } else {
+        auto *text = new ToneText(QStringLiteral("Ask what your sessions are doing, or tell one what to do."), P::inkMuted, T::body.font(), m_scroll);
+        text->setObjectName(QStringLiteral("talk-empty-text"));
+        text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        text->setContentsMargins(24, 24, 24, 24);
+        m_empty = text;
+    }
+    m_empty->show();
+    placeFade();
+}
+
+void CommandCenterPage::refreshPrompt(MacLink *link)
+{
+    std::optional<Prompt> prompt;
+    if (link && !link->prompts().all.empty())
+        prompt = link->prompts().all.front();
+    QWidget *block = m_promptHost->parentWidget();
+    if (m_promptCard && (!prompt || m_promptCard->prompt().promptId != prompt->promptId || m_promptCard->property("link").value<QObject *>() != link)) {
+        // A new prompt always starts with a fresh draft.
+        while (QLayoutItem *item = m_promptHost->layout()->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        m_promptCard = nullptr;
+    }
+    block->setVisible(prompt.has_value());
+    m_circle->setDiameter(prompt ? 88 : 152);
+    if (!prompt)
+        return;
+    const bool sending = link->answering().count(prompt->promptId) > 0;
+    const int waiting = qMax(0, link->prompts().count(prompt->sessionId) - 1);
+    // The header follows the link's sessions: one listed later gets its name then.
+    QString name = QStringLiteral("A session");
+    if (const auto s = link->session(prompt->sessionId))
+        name = s->title.value_or(s->name);
+    if (m_promptCard) {
+        m_promptCard->setSending(sending);
+        m_promptCard->setWaiting(waiting);
+        if (m_promptWho)
+            m_promptWho->setText(name + QStringLiteral(" needs you"));
+        return;
+    }
+    auto *header = new QWidget(m_promptHost);
+    auto *h = new QHBoxLayout(header);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(8);
+    h->addWidget(new ui::Dot(P::gold, 8, false, header));
+    auto *who = new ToneText(name + QStringLiteral(" needs you"), P::inkSecondary, T::caption.font(), header);
+    m_promptWho = who;
+    who->setObjectName(QStringLiteral("talk-prompt-header"));
+    h->addWidget(who, 1);
+    m_promptHost->layout()->addWidget(header);
+    QPointer<MacLink> guarded(link);
+    const Prompt asked = *prompt;
+    m_promptCard = new PanePromptCard(
+        asked, sending, waiting,
+        [guarded, asked](bool allow, std::optional<std::vector<QStringList>> answers, std::optional<QString> note) {
+            if (!guarded)
+                return;
+            // Passed on as given: no build choice, the note as the answer's note.
+            guarded->answer(asked, allow, PanePromptSlot::answerLists(answers), std::nullopt, std::nullopt, std::move(note));
+        },
+        {}, m_promptHost);
+    m_promptCard->setProperty("link", QVariant::fromValue<QObject *>(link));
+    m_promptHost->layout()->addWidget(m_promptCard);
+}
+
+QString CommandCenterPage::statusLine() const
+{
+    CommandCenterController *c = m_context.controller;
+    if (!c)
+        return {};
+    return CommandCenterPageWords::statusLine(c->phase(), c->hasKey(), c->pauseNote(), c->conversationDollars());
+}
+
+void CommandCenterPage::refreshControls(MacCommandCenterThread *thread)
+{
+    CommandCenterController *c = m_context.controller;
+    const bool live = c && c->phase().isLive();
+    const std::optional<bool> outLoud = m_context.settings ? CommandCenterPageWords::outLoudSetting(*m_context.settings) : std::nullopt;
+    const auto shows = CommandCenterPageWords::showsSpokenControls(thread != nullptr, c && c->anyVoiceKey(), outLoud);
+    m_controls->setVisible(c && CommandCenterPageWords::spokenControlsShown(shows, live));
+    m_controls->layout()->setContentsMargins(0, 8, 0, thread ? 8 : 16);
+    if (!c)
+        return;
+    m_circle->setEnabled(CommandCenterButton::acts(c, bool(m_context.openSettings)));
+    m_word->setText(CommandCenterTypedWords::status(c->phase(), c->isMuted()));
+    const bool small = m_promptCard != nullptr;
+    m_word->setFont(small ? T::bodyStrong.font() : T::title.font());
+    QPalette p = m_word->palette();
+    p.setColor(QPalette::WindowText, ui::ThemedColor(P::ink).current());
+    m_word->setPalette(p);
+    m_line->setText(statusLine());
+}
+
+void CommandCenterPage::refreshComposer(MacLink *link, MacCommandCenterThread *thread)
+{
+    QWidget *block = m_composerHost->parentWidget();
+    if (!thread) {
+        if (m_composer) {
+            delete m_composer;
+            m_composer = nullptr;
+        }
+        block->hide();
+        return;
+    }
+    if (!m_composer) {
+        m_composer = new CommandCenterTypedComposer(thread, m_context.dictation, m_context.openSettings, m_composerHost);
+        m_composer->setText(m_draft);
+        connect(m_composer, &CommandCenterTypedComposer::textChanged, this, [this](const QString &text) { m_draft = text; });
+        m_composerHost->layout()->addWidget(m_composer);
+    }
+    m_composer->setThread(thread);
+    CommandCenterController *c = m_context.controller;
+    m_composer->setKeyHint(CommandCenterPageWords::keyHint(c && c->anyVoiceKey(), m_context.computerWord(link)));
+    block->show();
+}
+
+bool CommandCenterPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll && event->type() == QEvent::Resize)
+        placeFade();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CommandCenterPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeFade();
+}
+
+void CommandCenterPage::placeFade()
+{
+    const QRect area = m_scroll->rect();
+    m_fade->setGeometry(0, 0, area.width() - (m_scroll->verticalScrollBar()->isVisible() ? m_scroll->verticalScrollBar()->width() : 0), 40);
+    m_fade->raise();
+    m_menu->move(width() - m_menu->width() - 12, 12);
+    m_menu->raise();
+    if (m_empty) {
+        const int w = qMin(area.width(), kColumn);
+        const int h = m_empty->heightForWidth(w) > 0 ? m_empty->heightForWidth(w) : m_empty->sizeHint().height();
+        m_empty->setGeometry((area.width() - w) / 2, (area.height() - h) / 2, w, h);
+        m_empty->raise();
+    }
+}
+
+} // namespace quorvel

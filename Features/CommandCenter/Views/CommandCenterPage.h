@@ -1,0 +1,143 @@
+#pragma once
+
+// The command center page in the main window: the spoken transcript and the shown computer's
+// typed thread as one bottom-anchored list, the prompt a session there has open, the talk
+// circle and its words, and the typed composer. It reads everything from its context and keeps
+// only the draft; rows are keyed by their row id, so a change rebuilds only its own rows.
+
+#include "Features/CommandCenter/Model/CommandCenterLines.h"
+#include "Features/Pairing/Model/ComputerTile.h"
+#include "Features/Voice/Model/VoiceTranscriptRows.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+class QScrollArea;
+class QVBoxLayout;
+class QLabel;
+
+namespace quorvel {
+
+class CommandCenterController;
+class CommandCenterTypedComposer;
+class CommandCenterButton;
+class CommandCenterMenu;
+class Dictation;
+class MacCommandCenterThread;
+class MacLink;
+class SettingsStore;
+class Watcher;
+
+namespace views {
+class PanePromptCard;
+class ToneText;
+} // namespace views
+
+struct CommandCenterPageContext {
+    CommandCenterController *controller = nullptr;
+    Dictation *dictation = nullptr;
+    SettingsStore *settings = nullptr;
+    std::function<MacLink *()> shownLink = [] { return nullptr; };
+    // This computer's link first, then the paired ones.
+    std::function<std::vector<MacLink *>()> allLinks = [] { return std::vector<MacLink *> {}; };
+    std::function<void(const QString &macId, const QString &sessionId)> openSession = [](const QString &, const QString &) {};
+    // None while there is no settings sheet: what would open it is disabled.
+    std::function<void()> openSettings = [] {};
+    // The project the empty thread's suggestion names, for the shown computer.
+    std::function<std::optional<QString>(MacLink *)> projectWord = [](MacLink *) { return std::nullopt; };
+    // How the shown computer is called in texts.
+    std::function<ComputerWord(MacLink *)> computerWord = [](MacLink *) { return ComputerWord {}; };
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    std::function<bool()> showsCommandCenter = [] { return true; };
+    std::function<void(bool)> setShowsCommandCenter = [](bool) {};
+};
+
+class CommandCenterPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit CommandCenterPage(CommandCenterPageContext context, QWidget *parent = nullptr);
+    ~CommandCenterPage() override;
+
+    // Works the page out again now (it also does so once per event-loop turn after a change).
+    void refresh();
+    // A source outside the page changed (the shown computer, the settings).
+    void scheduleRefresh();
+
+    MacCommandCenterThread *typedThread() const;
+    QString draft() const { return m_draft; }
+    void setDraft(const QString &draft);
+    void useSuggestion(const CommandCenterTypedWords::Suggestion &suggestion);
+    void choose(const QString &text);
+    bool stillWaiting(const CommandCenterLine &line) const;
+    std::optional<Session> spokenSession(const VoiceEntry &entry) const;
+    std::optional<Session> typedSession(const SessionRoute &route) const;
+
+    // The parts, for the tests.
+    QScrollArea *transcript() const { return m_scroll; }
+    std::vector<QString> rowIds() const { return m_order; }
+    QWidget *rowWidget(const QString &rowId) const;
+    // Row views made since the page was built.
+    int rowsBuilt() const { return m_rowsBuilt; }
+    QWidget *emptyState() const { return m_empty; }
+    views::PanePromptCard *promptCard() const { return m_promptCard; }
+    QWidget *talkControls() const { return m_controls; }
+    CommandCenterButton *circle() const { return m_circle; }
+    CommandCenterMenu *menu() const { return m_menu; }
+    QString statusLine() const;
+    CommandCenterTypedComposer *composer() const { return m_composer; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct BuiltRow {
+        VoiceTranscriptRows::Row row;
+        QString inputs;
+        QWidget *view = nullptr;
+    };
+    void rewatchLink();
+    void refreshRows(MacLink *link, MacCommandCenterThread *thread);
+    void refreshEmpty(MacLink *link, MacCommandCenterThread *thread, bool hasRows);
+    void refreshPrompt(MacLink *link);
+    void refreshControls(MacCommandCenterThread *thread);
+    void refreshComposer(MacLink *link, MacCommandCenterThread *thread);
+    void placeFade();
+
+    CommandCenterPageContext m_context;
+    Watcher *m_watcher;
+    Watcher *m_linkWatcher;
+    QPointer<MacLink> m_watchedLink;
+    QPointer<MacCommandCenterThread> m_watchedThread;
+    QString m_draft;
+
+    QScrollArea *m_scroll;
+    QWidget *m_rowsHost;
+    QVBoxLayout *m_rows;
+    QWidget *m_fade;
+    QWidget *m_thinking = nullptr;
+    QWidget *m_empty = nullptr;
+    QString m_emptyKey;
+    std::map<QString, BuiltRow> m_built;
+    std::vector<QString> m_order;
+    int m_rowsBuilt = 0;
+
+    QWidget *m_promptHost;
+    views::PanePromptCard *m_promptCard = nullptr;
+    QPointer<views::ToneText> m_promptWho;
+    QWidget *m_controls;
+    CommandCenterButton *m_circle;
+    CommandCenterMenu *m_menu;
+    QLabel *m_word;
+    views::ToneText *m_line;
+    QWidget *m_composerHost;
+    CommandCenterTypedComposer *m_composer = nullptr;
+};
+
+} // namespace quorvel

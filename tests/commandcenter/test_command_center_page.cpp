@@ -1,0 +1,434 @@
+// The command center page against the stand-in service: the spoken and the typed page, the
+// prompt card answering through the link, the typed composer and rows kept by their ids.
+
+#include "Features/CommandCenter/Model/MacCommandCenterThread.h"
+#include "Features/CommandCenter/Views/CommandCenterButton.h"
+#include "Features/CommandCenter/Views/CommandCenterController.h"
+#include "Features/CommandCenter/Views/CommandCenterMenu.h"
+#include "Features/CommandCenter/Views/CommandCenterPage.h"
+#include "Features/CommandCenter/Views/CommandCenterTypedComposer.h"
+#include "Features/Composer/Views/ComposerControls.h"
+#include "Features/Composer/Views/PaneComposer.h"
+#include "Features/Composer/Views/PromptCard.h"
+#include "Features/System/Model/SettingsStore.h"
+#include "Features/Voice/Model/Dictation.h"
+#include "UI/Controls/CapsuleButton.h"
+#include "tests/commandcenter/RestingEnvironment.h"
+#include "tests/link/LinkPeers.h"
+#include "tests/support/TestArtifacts.h"
+#include "UI/Appearance.h"
+#include "tests/voicedictation/DrivenRecognizer.h"
+
+#include <QAbstractButton>
+#include <QDBusConnection>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quorvel;
+using namespace quorvel::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString shown(QWidget *w)
+{
+    QStringList out;
+    if (auto *self = qobject_cast<QLabel *>(w))
+        out << self->text();
+    for (QLabel *l : w->findChildren<QLabel *>())
+        if (l->isVisibleTo(w))
+            out << l->text();
+    return out.join(u'|');
+}
+
+} // namespace
+
+class TestCommandCenterPage : public QObject {
+    Q_OBJECT
+
+    ManualClock m_clock;
+    std::unique_ptr<LinkService> m_service;
+    std::unique_ptr<MacLink> m_link;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<CommandCenterController> m_controller;
+    std::unique_ptr<DrivenTranscriber> m_driven;
+    std::unique_ptr<Dictation> m_dictation;
+    double m_now = 10;
+    int m_settingsOpened = 0;
+    bool m_shows = true;
+    QStringList m_opened;
+
+    CommandCenterController::Environment environment() { return restingEnvironment(m_dir->path()); }
+
+    std::unique_ptr<CommandCenterPage> page(bool withLink = true, bool settingsSheet = true)
+    {
+        CommandCenterPageContext context;
+        context.controller = m_controller.get();
+        context.dictation = m_dictation.get();
+        context.settings = m_settings.get();
+        MacLink *link = withLink ? m_link.get() : nullptr;
+        context.shownLink = [link] { return link; };
+        context.allLinks = [link] { return link ? std::vector<MacLink *> {link} : std::vector<MacLink *> {}; };
+        if (settingsSheet)
+            context.openSettings = [this] { ++m_settingsOpened; };
+        else
+            context.openSettings = nullptr;
+        context.openSession = [this](const QString &mac, const QString &session) { m_opened << mac + u'/' + session; };
+        context.projectWord = [](MacLink *) { return std::optional<QString>(u"app"_s); };
+        context.showsCommandCenter = [this] { return m_shows; };
+        context.setShowsCommandCenter = [this](bool shows) { m_shows = shows; };
+        auto p = std::make_unique<CommandCenterPage>(std::move(context));
+        p->resize(900, 700);
+        p->show();
+        return p;
+    }
+
+    bool connect(bool talk = true, const QJsonArray &sessions = {})
+    {
+        QJsonObject overrides;
+        if (talk)
+            overrides.insert(u"talk"_s, 1);
+        m_link = connectToNewService(m_service, &m_clock, overrides, sessions);
+        if (!m_link)
+            return false;
+        if (talk && !QTest::qWaitFor([this] { return m_link->commandCenterThread()->isOffered(); }, 10000))
+            return false;
+        return true;
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_settings = std::make_unique<SettingsStore>(m_dir->filePath(u"settings.conf"_s));
+        m_controller = std::make_unique<CommandCenterController>(environment());
+        m_driven = std::make_unique<DrivenTranscriber>();
+        m_dictation = std::make_unique<Dictation>(m_driven->make(nullptr), nullptr);
+        m_dictation->now = [this] { return m_now; };
+        m_settingsOpened = 0;
+        m_opened.clear();
+    }
+
+    void cleanup()
+    {
+        m_link.reset();
+        m_service.reset();
+        m_controller.reset();
+        m_dictation.reset();
+        m_driven.reset();
+    }
+
+    void spokenPageWithAnEmptyTranscript()
+    {
+        auto p = page(false);
+        QVERIFY(p->rowIds().empty());
+        QVERIFY(p->emptyState());
+        QCOMPARE(p->emptyState()->objectName(), u"talk-empty-text"_s);
+        QVERIFY(shown(p->emptyState()).contains(u"Ask what your sessions are doing, or tell one what to do."_s));
+        QVERIFY(p->talkControls()->isVisible());
+        QVERIFY(!p->composer());
+        QCOMPARE(p->statusLine(), u"Add an API key to start: click the circle."_s);
+        QCOMPARE(p->talkControls()->layout()->contentsMargins().bottom(), 16);
+        // Without any key the circle opens the settings.
+        QVERIFY(p->circle()->isEnabled());
+        QTest::mouseClick(p->circle(), Qt::LeftButton, {}, p->circle()->rect().center());
+        QCOMPARE(m_settingsOpened, 1);
+    }
+
+    void menuEntries()
+    {
+        auto p = page(false);
+        auto texts = [&] {
+            QMenu menu;
+            p->menu()->fill(&menu);
+            QStringList out;
+            for (QAction *a : menu.actions())
+                out << (a->isSeparator() ? u"-"_s : a->text() + (a->isEnabled() ? QString() : u" (off)"_s));
+            return std::pair {out, menu.actions()};
+        };
+        QCOMPARE(texts().first, (QStringList {u"Today $0.00 (off)"_s, u"-"_s, u"Close Command Center"_s, u"-"_s, u"Settings…"_s}));
+        QMenu menu;
+        p->menu()->fill(&menu);
+        menu.actions()[2]->trigger();
+        QVERIFY(!m_shows);
+        menu.actions()[4]->trigger();
+        QCOMPARE(m_settingsOpened, 1);
+        QCOMPARE(texts().first[2], u"Open Command Center"_s);
+        QCOMPARE(p->menu()->toolTip(), u"Command Center"_s);
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void screenshots()
+    {
+        QFETCH(bool, dark);
+        ui::EffectiveAppearance::instance().setChosenScheme(dark ? ui::ColorScheme::dark : ui::ColorScheme::light);
+        const QString scheme = dark ? u"dark"_s : u"light"_s;
+        {
+            auto p = page(false);
+            QCoreApplication::processEvents();
+            saveArtifact(p.get(), u"command-center-spoken-empty-"_s + scheme);
+        }
+        QVERIFY(connect(true, QJsonArray {sessionJson(u"s1"_s, u"waiting"_s)}));
+        {
+            auto p = page();
+            QTRY_VERIFY(p->composer() && p->emptyState());
+            QCoreApplication::processEvents();
+            saveArtifact(p.get(), u"command-center-typed-"_s + scheme);
+        }
+        // A transcript of yesterday and today: receipts, an event row and a reply half heard.
+        VoiceTranscriptStore store = *environment().store;
+        const QDateTime now = QDateTime::currentDateTime();
+        auto entry = [](const QString &id, VoiceEntry::Kind kind, const QDateTime &at, const QString &text) {
+            VoiceEntry e;
+            e.id = id;
+            e.kind = kind;
+            e.at = at;
+            e.text = text;
+            return e;
+        };
+        VoiceDay yesterday {VoiceTranscript::dayKey(now.addDays(-1)), {}, 0.5, std::nullopt};
+        yesterday.entries.push_back(entry(u"y1"_s, VoiceEntry::Kind::you, QDateTime(now.date().addDays(-1), QTime(15, 0)), u"What is the login page doing?"_s));
+        VoiceEntry receipt = entry(u"y2"_s, VoiceEntry::Kind::receipt, QDateTime(now.date().addDays(-1), QTime(15, 0, 20)), u"Run the tests again"_s);
+        receipt.title = u"Login page"_s;
+        receipt.confidence = 0.875;
+        yesterday.entries.push_back(receipt);
+        VoiceDay today {VoiceTranscript::dayKey(now), {}, 0.25, std::nullopt};
+        // Fixed times of the two days, so that the rows are the same whenever the test runs.
+        const QDateTime early(now.date(), QTime(0, 0, 30));
+        VoiceEntry finished = entry(u"t1"_s, VoiceEntry::Kind::finished, early, {});
+        finished.title = u"API tests"_s;
+        today.entries.push_back(finished);
+        VoiceEntry it = entry(u"t2"_s, VoiceEntry::Kind::it, early.addSecs(10), u"The API tests passed and the login page is waiting for you to approve a change."_s);
+        it.heard = 0.5;
+        today.entries.push_back(it);
+        store.save(yesterday);
+        store.save(today);
+        m_controller->loadTranscript();
+        {
+            auto p = page(false);
+            QTRY_VERIFY(p->rowIds().size() >= 6);
+            QCoreApplication::processEvents();
+            saveArtifact(p.get(), u"command-center-spoken-rows-"_s + scheme);
+        }
+        {
+            auto p = page();
+            QTRY_VERIFY(p->composer());
+            m_service->push(typed("prompt", promptJson(u"s1"_s, u"p1"_s)));
+            QTRY_VERIFY(p->promptCard());
+            QCOMPARE(p->circle()->diameter(), 88);
+            QCoreApplication::processEvents();
+            saveArtifact(p.get(), u"command-center-prompt-"_s + scheme);
+        }
+        ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
+    }
+
+    void circlesInEveryPhase()
+    {
+        // A test window of talk circles, large and compact, in each phase.
+        QWidget window;
+        auto *grid = new QGridLayout(&window);
+        using K = VoicePhaseKind;
+        const std::vector<VoicePhase> phases {VoicePhase(K::ready), VoicePhase(K::connecting), VoicePhase(K::listening),
+                                              VoicePhase(K::thinking), VoicePhase(K::speaking), VoicePhase(K::paused),
+                                              VoicePhase(K::failed, u"x"_s)};
+        std::vector<CommandCenterController *> controllers;
+        for (size_t i = 0; i < phases.size(); ++i) {
+            auto *c = new CommandCenterController(environment(), &window);
+            c->setPhase(phases[i]);
+            controllers.push_back(c);
+            for (int size : {152, 88}) {
+                auto *b = new CommandCenterButton(c, [] {}, size, &window);
+                grid->addWidget(b, size == 152 ? 0 : 1, int(i));
+                // Connecting takes no click.
+                QCOMPARE(CommandCenterButton::acts(c, true), phases[i].kind != K::connecting);
+            }
+        }
+        window.show();
+        QCoreApplication::processEvents();
+        saveArtifact(&window, u"command-center-circles"_s);
+    }
+
+    void withoutASettingsSheetNothingLeadsThere()
+    {
+        QVERIFY(connect());
+        auto p = page(true, false);
+        QTRY_VERIFY(p->composer());
+        QVERIFY(p->composer()->keyHintButton()->isVisible());
+        QVERIFY(!p->composer()->keyHintButton()->isEnabled());
+        // No key and no sheet: the circle has nothing to do, the menu's entry is off.
+        QVERIFY(!p->circle()->isEnabled());
+        QMenu menu;
+        p->menu()->fill(&menu);
+        QVERIFY(!menu.actions().last()->isEnabled());
+    }
+
+    void typedPageWithSuggestions()
+    {
+        QVERIFY(connect());
+        auto p = page();
+        QTRY_VERIFY(p->composer());
+        QVERIFY(p->emptyState());
+        QCOMPARE(p->emptyState()->objectName(), u"talk-empty"_s);
+        const auto chips = p->emptyState()->findChildren<QWidget *>(u"talk-suggestion"_s);
+        QCOMPARE(chips.size(), 3);
+        QVERIFY(shown(chips[2]).endsWith(u"Start a session in app to …"_s));
+        // No key anywhere and nothing live: no controls, and the hint names the computer.
+        QVERIFY(!p->talkControls()->isVisible());
+        QVERIFY(p->composer()->keyHintButton()->isVisible());
+        QVERIFY(p->composer()->keyHintButton()->text().startsWith(u"Want to talk out loud? Add an OpenAI or Gemini key on your computer"_s));
+        p->composer()->keyHintButton()->click();
+        QCOMPARE(m_settingsOpened, 1);
+
+        // The third chip fills the field; a sending chip leaves the draft and sends its words.
+        QTest::mouseClick(chips[2], Qt::LeftButton);
+        QCOMPARE(p->draft(), u"Start a session in app to "_s);
+        QCOMPARE(p->composer()->text(), u"Start a session in app to "_s);
+        QTest::mouseClick(chips[0], Qt::LeftButton);
+        QCOMPARE(p->draft(), u"Start a session in app to "_s);
+        QTRY_COMPARE(m_service->received(u"talk.say"_s).size(), 1);
+        QCOMPARE(m_service->received(u"talk.say"_s)[0].toObject().value("text"_L1).toString(), u"What needs me right now?"_s);
+    }
+
+    void answeringThePromptCardSendsTheAnswerFrame()
+    {
+        QVERIFY(connect(true, QJsonArray {sessionJson(u"s1"_s, u"waiting"_s)}));
+        auto p = page();
+        QVERIFY(!p->promptCard());
+        const QJsonArray prompts {promptJson(u"s1"_s, u"p1"_s, u"2026-01-01T10:00:00.000Z"_s),
+                                  promptJson(u"s1"_s, u"p2"_s, u"2026-01-01T10:01:00.000Z"_s)};
+        m_service->setState(QJsonArray {sessionJson(u"s1"_s, u"waiting"_s)}, prompts);
+        m_service->push(QJsonArray {typed("prompt", prompts[0].toObject()), typed("prompt", prompts[1].toObject())});
+        QTRY_VERIFY(p->promptCard());
+        QCOMPARE(p->promptCard()->prompt().promptId, u"p1"_s);
+        QCOMPARE(p->promptCard()->waiting(), 1);
+        QCOMPARE(p->circle()->diameter(), 88);
+        QTRY_VERIFY2(shown(p.get()).contains(u"s1 needs you"_s), qPrintable(shown(p.get())));
+        QPointer<views::PanePromptCard> first = p->promptCard();
+        const QStringList before = m_service->receivedTypes();
+        first->allow();
+        QTRY_COMPARE(m_service->received(u"prompt.answer"_s).size(), 1);
+        const QJsonObject answer = m_service->received(u"prompt.answer"_s)[0].toObject();
+        QCOMPARE(answer.value("promptId"_L1).toString(), u"p1"_s);
+        QCOMPARE(answer.value("sessionId"_L1).toString(), u"s1"_s);
+        QCOMPARE(answer.value("allow"_L1).toBool(), true);
+        QStringList after = m_service->receivedTypes();
+        QCOMPARE(after.mid(before.size()), QStringList {u"prompt.answer"_s});
+        // The service closes the answered prompt; the next one takes its place in a card of its own.
+        QTRY_VERIFY(p->promptCard() && p->promptCard()->prompt().promptId == u"p2"_s);
+        QTRY_VERIFY(!first);
+        QCOMPARE(p->promptCard()->waiting(), 0);
+        QVERIFY(!p->promptCard()->showsNote());
+        p->promptCard()->deny();
+        QTRY_VERIFY(!p->promptCard());
+        QCOMPARE(p->circle()->diameter(), 152);
+    }
+
+    void typedComposer()
+    {
+        QVERIFY(connect());
+        auto p = page();
+        QTRY_VERIFY(p->composer());
+        CommandCenterTypedComposer *c = p->composer();
+        views::ComposerTextEdit *field = c->field();
+        field->setFocus();
+        // Blank text sends nothing.
+        QTest::keyClicks(field, u"   "_s);
+        QVERIFY(!c->sendButton()->canSend());
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(c->text(), u"   "_s);
+        field->clear();
+        // Shift-Return adds the line break at the end, whatever the caret.
+        QTest::keyClicks(field, u"run the tests"_s);
+        QTextCursor cursor = field->textCursor();
+        cursor.setPosition(3);
+        field->setTextCursor(cursor);
+        QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(c->text(), u"run the tests\n"_s);
+        QCOMPARE(p->draft(), u"run the tests\n"_s);
+        QVERIFY(m_service->received(u"talk.say"_s).isEmpty());
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(c->text(), QString());
+        QTRY_COMPARE(m_service->received(u"talk.say"_s).size(), 1);
+        QCOMPARE(m_service->received(u"talk.say"_s)[0].toObject().value("text"_L1).toString(), u"run the tests"_s);
+
+        // The thread's problem shows under the listening line.
+        m_service->control("POST", u"/test/refuse"_s, {{u"types"_s, QJsonArray {u"talk.say"_s}}, {u"message"_s, u"The agent is not set up."_s}});
+        QTest::keyClicks(field, u"again"_s);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(c->messageText(), u"The agent is not set up."_s);
+        QVERIFY(shown(c).contains(u"The agent is not set up."_s));
+    }
+
+    void dictatedWordsJoinTheField()
+    {
+        QVERIFY(connect());
+        auto p = page();
+        QTRY_VERIFY(p->composer());
+        CommandCenterTypedComposer *c = p->composer();
+        auto dictate = [this](const QString &words) {
+            m_dictation->holdBegan(CommandCenterTypedComposer::kFieldId);
+            m_driven->speech->says(words);
+            m_now += 1;
+            m_dictation->holdEnded(CommandCenterTypedComposer::kFieldId);
+            m_driven->speech->says(words, true);
+            m_now += 1;
+        };
+        dictate(u"check the build"_s);
+        QTRY_COMPARE(c->text(), u"check the build"_s);
+        QVERIFY(c->field()->hasFocus() || !p->isActiveWindow());
+        dictate(u"on the server"_s);
+        QTRY_COMPARE(c->text(), u"check the build on the server"_s);
+        QCOMPARE(p->draft(), u"check the build on the server"_s);
+        // Words dictated into another field stay there.
+        m_dictation->holdBegan(u"s1"_s);
+        m_driven->speech->says(u"elsewhere"_s);
+        m_now += 1;
+        m_dictation->holdEnded(u"s1"_s);
+        m_driven->speech->says(u"elsewhere"_s, true);
+        QCoreApplication::processEvents();
+        QCOMPARE(c->text(), u"check the build on the server"_s);
+        QCOMPARE(m_dictation->takeSpoken(u"s1"_s), std::optional<QString>(u"elsewhere"_s));
+    }
+
+    void rowsAreKeptByTheirIds()
+    {
+        QVERIFY(connect());
+        auto p = page();
+        QTRY_VERIFY(p->composer());
+        MacCommandCenterThread *thread = m_link->commandCenterThread();
+        QVERIFY(thread->say(u"first words"_s, u"id-1"_s, QDateTime::currentDateTimeUtc()));
+        QTRY_VERIFY(p->rowIds().size() >= 2);
+        QVERIFY(!p->emptyState());
+        QTRY_VERIFY(!thread->isBusy() && p->rowIds().size() >= 3);
+        QTRY_VERIFY(!p->transcript()->findChild<QWidget *>(u"talk-thinking"_s));
+        const std::vector<QString> ids = p->rowIds();
+        QCOMPARE(ids.front().left(8), u"divider-"_s);
+        QVERIFY(std::find(ids.begin(), ids.end(), u"typed-id-1"_s) != ids.end());
+        QPointer<QWidget> you = p->rowWidget(u"typed-id-1"_s);
+        QVERIFY(you);
+        const int built = p->rowsBuilt();
+        const size_t count = ids.size();
+        // One more pending line: only its own row is made.
+        QVERIFY(thread->say(u"second"_s, u"id-2"_s, QDateTime::currentDateTimeUtc()));
+        QTRY_VERIFY(p->rowIds().size() > count);
+        QCOMPARE(p->rowWidget(u"typed-id-1"_s), you.data());
+        QVERIFY(p->rowsBuilt() - built <= int(p->rowIds().size() - count) + 1);
+        // The bottom stays in view.
+        QTRY_COMPARE(p->transcript()->verticalScrollBar()->value(), p->transcript()->verticalScrollBar()->maximum());
+    }
+};
+
+QTEST_MAIN(TestCommandCenterPage)
+#include "test_command_center_page.moc"
