@@ -99,6 +99,10 @@ private slots:
         QVERIFY(m_service->start(QJsonObject {{"browser", 1}}, QJsonArray {a}));
         m_app = makeAppState(m_dir.path());
         QVERIFY(linkWithBrowser(*m_app, *m_service));
+        // As the application's start-up wires this computer's link.
+        m_app->localLink()->onSessionsChanged = [app = m_app.get()](MacLink *link, const std::vector<Session> &before) {
+            app->sessionsChanged(link, before);
+        };
         m_view = std::make_unique<WorkspaceView>(m_app.get());
         m_view->resize(1500, 1000);
         m_view->show();
@@ -332,7 +336,7 @@ private slots:
         a.insert("status", "idle");
         m_service->push(QJsonObject {{"type", "sessions"}, {"sessions", QJsonArray {a}}});
         QTRY_COMPARE_WITH_TIMEOUT(m_app->localLink()->session("a")->status, SessionStatus::idle, 5000);
-        QTRY_VERIFY2_WITH_TIMEOUT(pane(), qPrintable(QString("front %1 %2").arg(int(m_app->frontToolTab() ? m_app->frontToolTab()->tab.tool : Tool::plan)).arg(m_app->canvasTab(g) ? int(m_app->canvasTab(g)->tool) : -1)), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(pane(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(m_app->canvasesDrawnOn().empty(), 5000);
     }
 };
