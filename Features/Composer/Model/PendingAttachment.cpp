@@ -113,12 +113,12 @@ QString PickedElement::name() const
 namespace {
 
 // What the page wrote cannot end the block early nor pass for its screenshot line: a closing
-// tag is written with its slash escaped, and a line of its own starting "screenshot:" gets a
-// backslash before the colon.
+// tag is written with its slash escaped, and "screenshot:" gets a backslash before the colon
+// (a prompt sent on one line keeps no line starts to tell them apart).
 QString blockSafe(QString value)
 {
     value.replace(QStringLiteral("</picked-element>"), QStringLiteral("<\\/picked-element>"));
-    value.replace(QStringLiteral("\nscreenshot:"), QStringLiteral("\nscreenshot\\:"));
+    value.replace(QStringLiteral("screenshot:"), QStringLiteral("screenshot\\:"));
     return value;
 }
 

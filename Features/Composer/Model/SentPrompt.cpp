@@ -83,6 +83,12 @@ std::optional<QString> firstCapture(const RX &rx, const QString &in);
 std::optional<QString> blockScreenshot(const QString &block)
 {
     const QStringList lines = block.split(QLatin1Char('\n'));
+    if (lines.size() == 1) {
+        // Sent on one line: the screenshot stands right before the closing tag.
+        static const RX flat = make(QStringLiteral("\\sscreenshot: (\\/\\S+) <\\/picked-element>$"));
+        const auto match = flat.match(block);
+        return match.hasMatch() ? std::optional(match.captured(1)) : std::nullopt;
+    }
     if (lines.size() < 3)
         return std::nullopt;
     const QString &line = lines[lines.size() - 2];
