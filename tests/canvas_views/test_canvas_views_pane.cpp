@@ -326,6 +326,23 @@ private slots:
         m_app->startDesignWatcher();
         writeFile(folder() + QStringLiteral("/R3 C.html"), board("C"));
         QTRY_COMPARE_WITH_TIMEOUT(m_app->canvasesDrawnOn(), (std::map<QString, QString> {{"a", "shared"}}), 5000);
+        // A working session of a second stand-in paired as another computer, whose group's
+        // canvas folder here holds a fresh board, is never scanned.
+        std::unique_ptr<LinkService> far;
+        QJsonObject f = sessionJson(QStringLiteral("far"), QStringLiteral("working"), since);
+        f.insert("group", QStringLiteral("g2"));
+        f.insert("cwd", m_dir.path() + QStringLiteral("/far"));
+        std::unique_ptr<MacLink> farLink = connectToNewService(far, LinkClock::system(), {}, QJsonArray {f});
+        QVERIFY(farLink);
+        QTRY_VERIFY_WITH_TIMEOUT(farLink->session("far").has_value(), 5000);
+        m_app->browsers()->setCanvasFolder(m_dir.path() + QStringLiteral("/far/.quorvel/canvas"), QStringLiteral("g2"));
+        writeFile(m_dir.path() + QStringLiteral("/far/.quorvel/canvas/R1 far.html"), board("far"));
+        m_app->setRemoteLinks({farLink.get()});
+        QTest::qWait(2500);
+        QCOMPARE(m_app->canvasesDrawnOn(), (std::map<QString, QString> {{"a", "shared"}}));
+        m_app->setRemoteLinks({});
+        (void)farLink.release();
+        far.reset();
         QVERIFY(m_app->isDesigning(*m_app->localLink()->session("a")));
         // Without a prompt in its activity the turn is still plain work, drawn on or not.
         QCOMPARE(m_app->designState(*m_app->localLink()->session("a")), TurnKind::work);
