@@ -390,7 +390,6 @@ std::vector<PendingAttachment> AppState::takeAttachments(const QString &sessionI
 
 // ---- hooks of later features -------------------------------------------------------------------
 
-void AppState::startDesignWatcher() {}
 void AppState::watchCommentNotifications() {}
 void AppState::trackWaitingSessions()
 {
@@ -421,7 +420,6 @@ void AppState::noteWaitingSessions()
         m_waitingWatcher->watch(link, &MacLink::promptsChanged);
     }
 }
-void AppState::noteFinishedDesignTurns(const std::vector<Session> &, const std::vector<Session> &) {}
 
 QString AppState::currentScreenName() const
 {

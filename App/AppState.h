@@ -17,6 +17,8 @@
 #include "Connection/LocalDaemon.h"
 #include "Features/Browser/Model/AgentBrowser.h"
 #include "Features/Canvas/Model/CanvasAnnotate.h"
+#include "Features/Canvas/Model/DesignedCanvas.h"
+#include "Features/Session/Model/TurnKind.h"
 #include "Features/Comments/Model/QueuedShareComment.h"
 #include "Features/Composer/Model/PendingAttachment.h"
 #include "Features/Pairing/Model/ComputerStore.h"
@@ -473,6 +475,24 @@ public:
     // A session of the group draws on this canvas now: its entry in `canvasesDrawnOn` names
     // the tab's canvas id ("shared" for the tab without id).
     bool isCanvasDesignedOn(const QString &group, const ToolTab &tab) const;
+
+    // ---- design state of sessions (App/AppState_DesignWatcher.cpp)
+    TurnKind designState(const Session &session) const;
+    // Working in the foreground on a canvas: drawn on this turn, or asked for a canvas.
+    bool isDesigning(const Session &session) const;
+    // Some session of the group draws on this canvas tab now (always, under the demo switch).
+    bool isDesigningOn(const ToolTab &tab, const QString &group, const QString &folder) const;
+    // The group's canvas root as stored, else from this computer's sessions; remembers nothing.
+    std::optional<QString> canvasRootPath(const QString &group) const;
+    std::optional<DesignedCanvas::Check> designCheck(const Session &session) const;
+    // Scans the sessions' canvases on a worker thread; `done` gets session id to canvas id.
+    void designedCanvases(const std::vector<Session> &sessions, std::function<void(std::map<QString, QString>)> done);
+    // Brings the canvas to the front of the group's toolbox, its tool window too.
+    void showCanvas(const QString &canvasId, const QString &group);
+    std::chrono::milliseconds designWatchEvery {1000};
+    // The design-canvas block of a design request sent to the group: a new canvas, or the
+    // group's canvas brought to the front, under the chip's name.
+    QString designCanvasBlockFor(const QString &group, bool startsNewCanvas, const QString &chipName);
     // The canvas ids of the group's canvas tabs and of its canvas folders on disk.
     QStringList usedCanvasIds(const QString &group);
     // After a canvas moved: its share link, if any, follows it to the new folder.

@@ -5,6 +5,8 @@
 
 #include "Features/Browser/Model/InspectScripts.h"
 #include "Features/Browser/Views/BrowserPage.h"
+#include "Features/Canvas/Model/PickedBoardSource.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "Link/MacLink.h"
 #include "Link/SessionTurn.h"
@@ -17,7 +19,7 @@ namespace quorvel {
 
 std::optional<QString> AppState::designWord(const Session &session) const
 {
-    return turnKind::designWord(session, sessionTurn(shownLink(), session));
+    return turnKind::designWord(session, designState(session));
 }
 
 std::optional<Session> AppState::designSession(const QString &group) const
@@ -51,37 +53,73 @@ QCoro::Task<> AppState::pickDesignElement(QPointer<BrowserPage> page, QString gr
     if (!page || !texts.available)
         co_return;
     QPointer<AppState> self(this);
+    // The pick belongs to what the tab showed when it began: design mode for the group, the
+    // address, loading. Once any of them changed the pick was cancelled and changes nothing.
+    const QUrl address = page->url();
+    const auto cancelled = [&] {
+        return !self || !page || self->m_designGroup != group || page->url() != address || page->isLoading();
+    };
     const QString script = InspectScripts::inspectPickScript(InspectScripts::ink(), InspectScripts::wash(), InspectScripts::onInk(), texts.pick);
-    const auto picked = co_await page->runScript(script, QWebEngineScript::ApplicationWorld, std::chrono::hours(24), QString());
-    if (!self || !page || !picked.ok || !picked.value.isObject())
-        co_return;
-    const QJsonObject dom = picked.value.toObject().value(QLatin1String("dom")).toObject();
-    // The page's framework, asked in its own world; a page whose probe fails has none.
-    const auto framework = co_await page->runScript(InspectScripts::frameworkProbeScript(texts.framework), QWebEngineScript::MainWorld,
-                                                    std::chrono::seconds(5), QString());
-    if (!self || !page)
-        co_return;
-    std::optional<PickedElement> element = PickedElement::read(dom, framework.ok ? framework.value : QJsonValue());
-    // The element's picture, from the view that shows the page now.
-    std::optional<QByteArray> picture;
-    if (const auto frame = InspectScripts::elementFrame(dom)) {
-        QWebEngineView *view = QWebEngineView::forPage(page);
-        if (view && view->isVisible()) {
-            const QImage image = view->grab(frame->intersected(view->rect())).toImage();
-            if (!image.isNull()) {
-                QByteArray png;
-                QBuffer buffer(&png);
-                buffer.open(QIODevice::WriteOnly);
-                image.save(&buffer, "PNG");
-                picture = png;
+    for (;;) {
+        if (cancelled())
+            co_return;
+        const auto picked = co_await page->runScript(script, QWebEngineScript::ApplicationWorld, std::chrono::hours(24), QString());
+        if (cancelled())
+            co_return;
+        // A page that ends its pick with nothing (or cannot run it) ends design mode.
+        if (!picked.ok || picked.value.isNull() || picked.value.isUndefined()) {
+            setDesignGroup(std::nullopt);
+            co_return;
+        }
+        const QJsonObject answer = picked.value.toObject();
+        const QJsonValue dom = answer.value(QLatin1String("dom"));
+        // A board of the canvas has no framework; a page is asked in its own world.
+        QJsonValue framework;
+        if (!dom.toObject().value(QLatin1String("boardFile")).isString()) {
+            const auto probe = co_await page->runScript(InspectScripts::frameworkProbeScript(texts.framework), QWebEngineScript::MainWorld,
+                                                        std::chrono::seconds(5), QString());
+            if (!self || !page)
+                co_return;
+            if (probe.ok)
+                framework = probe.value;
+        }
+        const std::optional<Session> target = designSession(group);
+        std::optional<PickedElement> element = dom.isObject() ? PickedElement::read(dom, framework) : std::nullopt;
+        if (!target || !element)
+            continue;
+        if (element->boardFile) {
+            std::optional<ToolTab> tab = canvasTab(group);
+            if (!tab)
+                tab = ToolTab {Tool::canvas, std::nullopt};
+            element->source = std::nullopt;
+            canvasRoot(group);
+            if (const auto folder = canvasFolder(*tab, group))
+                element->source = pickedBoardSource(*folder, *element->boardFile, *element);
+        }
+        // The element's picture, from the view that shows the page now, at its frame.
+        std::optional<QByteArray> picture;
+        if (const auto frame = InspectScripts::elementFrame(answer)) {
+            QWebEngineView *view = QWebEngineView::forPage(page);
+            if (view && view->isVisible()) {
+                const QImage image = view->grab(frame->intersected(view->rect())).toImage();
+                if (!image.isNull()) {
+                    QByteArray png;
+                    QBuffer buffer(&png);
+                    buffer.open(QIODevice::WriteOnly);
+                    image.save(&buffer, "PNG");
+                    picture = png;
+                }
             }
         }
+        if (!self)
+            co_return;
+        setSelection(target->id);
+        queueAttachment(PendingAttachment::element(PendingElement {*element, picture}), target->id);
+        if (m_designGroup == group)
+            setDesignGroup(std::nullopt);
+        bumpComposerFocusRequest();
+        co_return;
     }
-    if (element)
-        if (const auto session = designSession(group))
-            queueAttachment(PendingAttachment::element(PendingElement {*element, picture}), session->id);
-    if (m_designGroup == group)
-        setDesignGroup(std::nullopt);
 }
 
 } // namespace quorvel

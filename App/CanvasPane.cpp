@@ -1,5 +1,7 @@
 #include "App/CanvasPane.h"
 
+#include "Features/Canvas/Model/CanvasViewRules.h"
+
 #include "Features/Browser/Model/PageScheme.h"
 #include "Features/Browser/Views/AppBrowserContext.h"
 #include "Features/Canvas/Model/CanvasMessages.h"
@@ -22,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -122,6 +125,11 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
     column->addWidget(header);
     m_web = new OnePlaceWebView(AppBrowserContext::of(app), m_page, this);
     column->addWidget(m_web, 1);
+    m_shimmer = new DesigningShimmer(this);
+    m_toolbar = new AnnotateToolbar(app, m_group, this);
+    m_zoom = new CanvasZoomBar(app, m_group, m_tab, this);
+    m_web->installEventFilter(this);
+    connect(app, &AppState::canvasesDrawnOnChanged, this, &CanvasPane::followDesigning);
 
     PluginBridge *bridge = m_page->bridge();
     connect(bridge, &PluginBridge::readyCountChanged, this, &CanvasPane::pageReady);
@@ -131,9 +139,7 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
     connect(app->browsers(), &BrowserStore::statesChanged, this, [this] {
         sendTheme();
         sendTool();
-        followStoredZoom();
     });
-    m_storedZoom = app->browsers()->canvasZoom(m_tab.id, m_group);
     connect(app, &AppState::activeCommentThreadChanged, this, &CanvasPane::sendBubbles);
     for (MacLink *link : app->allLinks()) {
         if (link->comments())
@@ -150,17 +156,24 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
         m_ref = app->remoteCanvasRef(m_group, m_tab);
         m_remote->follow(*m_ref);
         connect(m_remote, &MacCanvas::listsChanged, this, [this] { relist(); });
-    } else {
-        m_lister.setInterval(listEvery);
-        connect(&m_lister, &QTimer::timeout, this, [this] { relist(); });
-        m_lister.start();
     }
+    // Every pass also ends the busy mark and brings a zoom stored elsewhere to the page.
+    m_lister.setInterval(listEvery);
+    connect(&m_lister, &QTimer::timeout, this, [this] { relist(); });
+    m_lister.start();
     if (bridge->readyCount() > 0)
         pageReady();
 }
 
 CanvasPane::~CanvasPane()
 {
+    // The busy mark goes with the pane; after the views that read it have finished taking
+    // this pane away.
+    if (m_app && m_busyUntil)
+        QMetaObject::invokeMethod(m_app, [app = m_app, key = AppState::pageKey(m_group, m_tab)] {
+            if (app && app->canvasBusy().count(key))
+                app->changeCanvasBusy([&](auto &busy) { busy.erase(key); });
+        }, Qt::QueuedConnection);
     if (m_remote && m_ref)
         m_remote->unfollow(*m_ref);
 }
@@ -175,16 +188,33 @@ std::vector<CanvasBoard> CanvasPane::remoteBoards() const
     return out;
 }
 
+std::function<qint64()> &CanvasPane::watchClock()
+{
+    static std::function<qint64()> clock = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    return clock;
+}
+
 void CanvasPane::relist(bool always)
 {
-    if (!m_app || !m_page || m_page->bridge()->readyCount() == 0)
+    expireBusy();
+    followDesigning();
+    if (!m_app || !m_page)
+        return;
+    const int ready = m_page->bridge()->readyCount();
+    // A reloaded page shows nothing: it gets everything again.
+    if (ready != m_lastReady || always) {
+        m_shown.reset();
+        m_lastReady = ready;
+    }
+    if (ready == 0)
         return;
     if (m_ref) {
-        renderBoards(remoteBoards(), always);
+        decide(remoteBoards());
         return;
     }
     // Listing reads the head of every board: it stays off the main thread, one at a time.
-    m_renderWhenListed = m_renderWhenListed || always;
     if (m_listing)
         return;
     m_listing = true;
@@ -192,29 +222,106 @@ void CanvasPane::relist(bool always)
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
         m_listing = false;
-        const bool render = std::exchange(m_renderWhenListed, false);
         if (m_app && m_page && m_page->bridge()->readyCount() > 0)
-            renderBoards(watcher->result(), render);
+            decide(watcher->result());
     });
     watcher->setFuture(QtConcurrent::run(&Canvas::boards, m_page->folder()));
 }
 
-void CanvasPane::renderBoards(std::vector<CanvasBoard> boards, bool always)
+void CanvasPane::decide(std::vector<CanvasBoard> listing)
 {
-    const bool changed = boards != m_boards;
-    if (!changed && !always && m_rendered)
-        return;
-    m_boards = std::move(boards);
-    m_rendered = true;
     const QString key = AppState::pageKey(m_group, m_tab);
-    if (changed || !m_app->canvasBoardCounts().count(key))
-        m_app->changeCanvasBoardCounts([&](auto &m) { m[key] = int(m_boards.size()); });
-    const auto zoom = m_app->browsers()->canvasZoom(m_tab.id, m_group);
-    m_page->bridge()->sendSoon(CanvasCommand {CanvasCommand::Render {canvasBoardBase(), m_boards, zoom}}.message());
+    const auto stored = m_app->browsers()->canvasZoom(m_tab.id, m_group);
+    const auto shownZoom = m_app->canvasZoomShown().find(key);
+    const WatchStep step = watchStep(m_shown, listing, stored, m_lastZoom,
+                                     shownZoom != m_app->canvasZoomShown().end() ? std::optional(shownZoom->second) : std::nullopt);
+    if (step.adoptStoredZoom)
+        m_lastZoom = stored;
+    if (step.send == WatchStep::Send::nothing)
+        return;
+    if (step.busy) {
+        m_busyUntil = watchClock()() + busyFor.count();
+        if (!m_app->canvasBusy().count(key))
+            m_app->changeCanvasBusy([&](auto &busy) { busy.insert(key); });
+    }
+    if (step.send == WatchStep::Send::render)
+        m_page->bridge()->sendSoon(CanvasCommand {CanvasCommand::Render {canvasBoardBase(), listing, step.zoom}}.message());
+    else
+        m_page->bridge()->sendSoon(CanvasCommand {CanvasCommand::SetZoom {step.zoom}}.message());
+    const auto count = m_app->canvasBoardCounts().find(key);
+    if (count == m_app->canvasBoardCounts().end() || count->second != int(listing.size()))
+        m_app->changeCanvasBoardCounts([&](auto &m) { m[key] = int(listing.size()); });
+    const QString name = Canvas::displayName(m_tab.id.value_or(Canvas::sharedId), m_page->folder(), listing);
+    const auto known = m_app->canvasNames().find(key);
+    if (known == m_app->canvasNames().end() || known->second != name)
+        m_app->changeCanvasNames([&](auto &m) { m[key] = name; });
+    m_boards = listing;
+    m_shown = std::move(listing);
+    m_lastZoom = stored;
+}
+
+void CanvasPane::expireBusy()
+{
+    if (!m_busyUntil || watchClock()() < *m_busyUntil)
+        return;
+    m_busyUntil.reset();
+    const QString key = AppState::pageKey(m_group, m_tab);
+    if (m_app && m_app->canvasBusy().count(key))
+        m_app->changeCanvasBusy([&](auto &busy) { busy.erase(key); });
+}
+
+void CanvasPane::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeOverlays();
+}
+
+bool CanvasPane::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_web && (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show))
+        placeOverlays();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CanvasPane::placeOverlays()
+{
+    if (!m_toolbar || !m_zoom || !m_shimmer)
+        return;
+    const QRect page = m_web->geometry();
+    m_shimmer->setGeometry(page);
+    const QSize bar = m_toolbar->size();
+    m_toolbar->move(page.left() + (page.width() - bar.width()) / 2, page.bottom() + 1 - zoomBarMargin - bar.height());
+    const QSize zoom = m_zoom->size();
+    const int lift = liftsZoomBar(page.width(), bar.width(), zoom.width()) ? zoomBarLifted : zoomBarMargin;
+    m_zoom->move(page.right() + 1 - zoomBarMargin - zoom.width(), page.bottom() + 1 - lift - zoom.height());
+    m_shimmer->raise();
+    m_toolbar->raise();
+    m_zoom->raise();
+    sendCover();
+}
+
+void CanvasPane::sendCover()
+{
+    if (!m_page || m_page->bridge()->readyCount() == 0 || !m_web)
+        return;
+    std::vector<QRectF> cover;
+    for (QWidget *bar : {static_cast<QWidget *>(m_toolbar), static_cast<QWidget *>(m_zoom)})
+        if (bar->width() > 0)
+            cover.push_back(QRectF(bar->geometry().translated(-m_web->pos())));
+    if (cover.empty())
+        return;
+    m_page->bridge()->sendSoon(CanvasCommand {CanvasCommand::Cover {std::move(cover)}}.message());
+}
+
+void CanvasPane::followDesigning()
+{
+    if (m_app && m_page && m_shimmer)
+        m_shimmer->setOn(m_app->isDesigningOn(m_tab, m_group, m_page->folder()));
 }
 
 void CanvasPane::pageReady()
 {
+    sendCover();
     sendTheme();
     sendTool();
     sendBubbles();
@@ -235,18 +342,6 @@ void CanvasPane::sendBubbles()
             bubbles = CommentBubble::bubbles(threads->second, active != m_app->activeCommentThread().end() ? std::optional(active->second) : std::nullopt);
     }
     m_page->bridge()->sendSoon(CanvasCommand {CanvasCommand::Comments {std::move(bubbles), true}}.message());
-}
-
-void CanvasPane::followStoredZoom()
-{
-    if (!m_app || !m_page)
-        return;
-    const auto stored = m_app->browsers()->canvasZoom(m_tab.id, m_group);
-    if (stored == m_storedZoom)
-        return;
-    m_storedZoom = stored;
-    if (m_page->bridge()->readyCount() > 0)
-        m_page->bridge()->sendSoon(CanvasCommand {CanvasCommand::SetZoom {stored}}.message());
 }
 
 void CanvasPane::sendTheme()

@@ -7,6 +7,7 @@
 // gets the theme, the tool and ink and the boards anew.
 
 #include "App/AppState.h"
+#include "App/CanvasOverlays.h"
 #include "Features/Browser/Views/BrowserPane.h"
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Canvas/Model/MacCanvas.h"
@@ -16,6 +17,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+
+#include <functional>
 
 namespace quorvel {
 
@@ -47,21 +50,36 @@ public:
     CanvasPage *page() const { return m_page; }
     OnePlaceWebView *webView() const { return m_web; }
     CanvasToolControls *toolControls() const { return m_controls; }
+    AnnotateToolbar *annotateToolbar() const { return m_toolbar; }
+    CanvasZoomBar *zoomBar() const { return m_zoom; }
+    DesigningShimmer *shimmer() const { return m_shimmer; }
     const std::vector<CanvasBoard> &boards() const { return m_boards; }
-    // Lists the folder (on a worker thread, one listing at a time); renders when the boards
-    // changed or `always`.
+    // A canvas with a new or rewritten board is busy this long after the last such listing.
+    static constexpr std::chrono::milliseconds busyFor {2500};
+    // The watch's monotonic clock in milliseconds; tests put their own in.
+    static std::function<qint64()> &watchClock();
+
+    // One pass of the watch: lists the folder (on a worker thread, one listing at a time) and
+    // sends the page what changed; `always` renders in full.
     void relist(bool always = false);
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void pageReady();
     void sendTheme();
     void sendTool();
     void sendBubbles();
-    // A zoom stored from elsewhere (Fit Canvas) goes to the page.
-    void followStoredZoom();
+    // The watch's decision for a listing: render, bring the stored zoom, or nothing.
+    void decide(std::vector<CanvasBoard> listing);
+    void expireBusy();
+    // The bars float over the page's bottom edge; the page keeps its own controls clear of them.
+    void placeOverlays();
+    void sendCover();
+    void followDesigning();
 
     QPointer<AppState> m_app;
     QString m_group;
@@ -70,16 +88,22 @@ private:
     QLabel *m_title;
     CanvasToolControls *m_controls;
     OnePlaceWebView *m_web;
+    AnnotateToolbar *m_toolbar = nullptr;
+    CanvasZoomBar *m_zoom = nullptr;
+    DesigningShimmer *m_shimmer = nullptr;
     std::vector<CanvasBoard> remoteBoards() const;
     void renderBoards(std::vector<CanvasBoard> boards, bool always);
     QTimer m_lister;
     bool m_listing = false;
-    bool m_renderWhenListed = false;
     QPointer<MacCanvas> m_remote;
     std::optional<CanvasRef> m_ref;
     std::vector<CanvasBoard> m_boards;
-    bool m_rendered = false;
-    std::optional<double> m_storedZoom;
+    // What the page was last sent (none: it gets a full render), the zoom last brought to it,
+    // the ready count last seen and when the busy mark ends.
+    std::optional<std::vector<CanvasBoard>> m_shown;
+    std::optional<double> m_lastZoom;
+    int m_lastReady = 0;
+    std::optional<qint64> m_busyUntil;
 };
 
 } // namespace quorvel

@@ -1,5 +1,8 @@
 #include "App/SessionPanesArea.h"
 
+#include "Features/Canvas/Model/DesignRequest.h"
+#include "Features/Sidebar/Model/SessionGroups.h"
+
 #include "App/AppState.h"
 #include "Features/Plans/Model/PlanIntent.h"
 #include "Features/Composer/Views/PaneComposer.h"
@@ -95,6 +98,18 @@ void addSessionComposerHooks(views::ComposerHooks &hooks, AppState *state, QPoin
     };
     hooks.takeAttachments = [app, id] { return app ? app->takeAttachments(id) : std::vector<PendingAttachment> {}; };
     hooks.wantsPlanMode = [](const QString &text) { return wantsPlanMode(text); };
+    hooks.isDesignRequest = [](const QString &text) { return isDesignRequest(text); };
+    hooks.designBlock = [app, link, id](bool startsNewCanvas, const QString &chipName) {
+        const std::optional<Session> session = link ? link->session(id) : std::nullopt;
+        return app && session ? app->designCanvasBlockFor(groupKey(*session), startsNewCanvas, chipName) : QString();
+    };
+    hooks.canvasTabName = [app, link, id]() -> std::optional<QString> {
+        const std::optional<Session> session = link ? link->session(id) : std::nullopt;
+        if (!app || !session)
+            return std::nullopt;
+        const auto tab = app->canvasTab(groupKey(*session));
+        return tab ? std::optional(app->canvasName(groupKey(*session), *tab)) : std::nullopt;
+    };
     hooks.sendPlanFeedback = [app, id](const QString &feedback) { return app && app->sendPlanFeedback(feedback, id); };
 }
 

@@ -94,7 +94,9 @@ if (!window.__quorvelInspect) {
         const click = (e) => {
           swallow(e);
           const el = current || e.target;
-          finish(el && el.nodeType === 1 ? { dom: describe(el) } : null);
+          // The answer carries the element's frame in the viewport beside its description.
+          const d = el && el.nodeType === 1 ? describe(el) : null;
+          finish(d ? { dom: d, x: d.x, y: d.y, width: d.width, height: d.height, viewWidth: d.viewWidth, viewHeight: d.viewHeight } : null);
         };
         const key = (e) => {
           if (e.key === 'Escape') {

@@ -405,6 +405,17 @@ private slots:
         QTest::qWait(300);
         HeaderIconButton *inspect = pane()->toolControls()->inspectButton();
         QVERIFY(inspect->isEnabled());
+        const int focusRequests = m_app->composerFocusRequest();
+        const int revisionBefore = m_app->attachmentInboxRevision();
+        // The picture as delivered, before the composer takes it.
+        QSize delivered;
+        const auto seen = connect(m_app.get(), &AppState::attachmentInboxChanged, this, [&] {
+            const auto it = m_app->attachmentInbox().find("a");
+            if (it != m_app->attachmentInbox().end())
+                for (const PendingAttachment &a : it->second)
+                    if (const PendingElement *e = a.asElement(); e && e->screenshot)
+                        delivered = QImage::fromData(*e->screenshot).size();
+        });
         inspect->click();
         QCOMPARE(m_app->designGroup(), std::optional<QString>("g1"));
         // The picker is in the page once its own world says so.
@@ -437,6 +448,13 @@ private slots:
         QCOMPARE(element.element.height, 60);
         QVERIFY(element.element.attributes.contains(QStringLiteral("id=\"go\"")));
         QVERIFY(!element.thumbnail.isNull() || element.screenshot);
+        // The target is selected, its inbox grew once, its composer was asked to take the focus,
+        // and the picture is of the element's size.
+        QCOMPARE(m_app->selection(), std::optional<QString>("a"));
+        QCOMPARE(m_app->attachmentInboxRevision(), revisionBefore + 1);
+        QCOMPARE(m_app->composerFocusRequest(), focusRequests + 1);
+        disconnect(seen);
+        QCOMPARE(delivered, QSize(160, 60));
         // The composer names it on its chip.
         QTRY_VERIFY([&] {
             for (views::PaneComposer *composer : m_view->findChildren<views::PaneComposer *>())
@@ -460,6 +478,22 @@ private slots:
         pane()->toolControls()->inspectButton()->click();
         QVERIFY(!m_app->designGroup());
         // Nothing is picked by a later click.
+        QTest::qWait(200);
+        QTest::mouseClick(pageWidget(), Qt::LeftButton, {}, QPoint(60, 40));
+        QTest::qWait(300);
+        QCOMPARE(m_app->attachmentInboxRevision(), revision);
+    }
+
+    void escapeDuringAPickDeliversNothing()
+    {
+        BrowserPage *page = load(m_pages.url("/pick"));
+        QVERIFY(page);
+        pane()->toolControls()->inspectButton()->click();
+        QVERIFY(m_app->designGroup());
+        QTRY_COMPARE_WITH_TIMEOUT(js(page, "return typeof window.__quorvelInspect", QWebEngineScript::ApplicationWorld), QJsonValue("object"), 10000);
+        const int revision = m_app->attachmentInboxRevision();
+        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->designGroup(), 5000);
         QTest::qWait(200);
         QTest::mouseClick(pageWidget(), Qt::LeftButton, {}, QPoint(60, 40));
         QTest::qWait(300);

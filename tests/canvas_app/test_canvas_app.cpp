@@ -332,13 +332,27 @@ private slots:
         running.forgetFrames();
         state->buildCanvas(canvas("canvas-1"), G1);
         QCOMPARE(state->selection(), std::optional<QString>("a"));
-        QTRY_VERIFY([&] {
+        const auto sent = [&] {
+            QStringList texts;
             for (const QJsonValue &v : running.receivedFrames())
-                if (v.toObject().value("sessionId") == "a" && v.toObject().value("text").toString().startsWith("Build the design on the canvas: " + root(G1) + "/" + G1 + "/canvas-1\n- ")
-                    && v.toObject().value("text").toString().contains("R2 b.html") && !v.toObject().value("text").toString().contains("R1 a.html"))
+                if (v.toObject().value("sessionId") == "a")
+                    texts << v.toObject().value("text").toString();
+            return texts.join("|");
+        };
+        // The prompt writes the home folder as "~".
+        QString shown = root(G1) + "/" + G1 + "/canvas-1";
+        if (shown.startsWith(QDir::homePath() + "/"))
+            shown = "~" + shown.mid(QDir::homePath().size());
+        QTRY_VERIFY2([&] {
+            for (const QJsonValue &v : running.receivedFrames())
+                if (v.toObject().value("sessionId") == "a"
+                    && v.toObject().value("text").toString()
+                        == "Build the design on the canvas: implement revision R2 (R2 b.html) in this project's code. The boards are "
+                           "self-contained HTML files in " + shown + "; treat them as the spec, read each one "
+                           "first, and don't change the board files.")
                     return true;
             return false;
-        }());
+        }(), qPrintable(sent()));
     }
 };
 

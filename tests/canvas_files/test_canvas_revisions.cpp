@@ -278,8 +278,8 @@ private slots:
         boards[1].file = "R3A b.html";
         boards[2].file = "Plain.html";
         boards[3].file = "R3B c.html";
-        QCOMPARE(newestRevision(boards), 4);
-        QCOMPARE(newestRevision({}), 1);
+        QCOMPARE(nextRevision(boards), 4);
+        QCOMPARE(nextRevision({}), 1);
         const auto top = newestBoards(boards);
         QCOMPARE(top.size(), size_t(2));
         QCOMPARE(top[0].file, QString("R3A b.html"));

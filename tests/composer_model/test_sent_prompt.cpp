@@ -124,7 +124,8 @@ void SentPromptTest::elements()
     QCOMPARE(p.text, QStringLiteral("Look"));
     QCOMPARE(p.elements.size(), size_t(2));
     QCOMPARE(p.elements[0], (SentElement {QStringLiteral("element"), a, std::nullopt}));
-    QCOMPARE(p.elements[1], (SentElement {QStringLiteral("div#plan"), b, QStringLiteral("/up/e.png")}));
+    // Only the last line before the closing tag is the block's own screenshot line.
+    QCOMPARE(p.elements[1], (SentElement {QStringLiteral("div#plan"), b, QStringLiteral("/up/second.png")}));
 }
 
 void SentPromptTest::canvasAndMarks_data()

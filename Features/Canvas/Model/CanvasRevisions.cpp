@@ -30,7 +30,7 @@ QStringList revisionBoards(int n, const QStringList &names)
     return out;
 }
 
-int newestRevision(const std::vector<CanvasBoard> &boards)
+int nextRevision(const std::vector<CanvasBoard> &boards)
 {
     int highest = 0;
     for (const CanvasBoard &board : boards)
@@ -40,11 +40,13 @@ int newestRevision(const std::vector<CanvasBoard> &boards)
 
 std::vector<CanvasBoard> newestBoards(const std::vector<CanvasBoard> &boards)
 {
-    const int newest = newestRevision(boards) - 1;
+    const int newest = nextRevision(boards) - 1;
     std::vector<CanvasBoard> out;
     for (const CanvasBoard &board : boards)
         if (boardRevision(board.file).value_or(0) == newest)
             out.push_back(board);
+    // Plain character order, so "R10A" comes before "R10B" whatever the listing's order.
+    std::stable_sort(out.begin(), out.end(), [](const CanvasBoard &a, const CanvasBoard &b) { return a.file < b.file; });
     return out;
 }
 
@@ -125,7 +127,7 @@ void removeRevision(int n, const QStringList &boards, const QString &folder)
 
 QStringList carryRevision(const QStringList &boards, const QString &source, const QString &target)
 {
-    const int m = newestRevision(Canvas::boards(target));
+    const int m = nextRevision(Canvas::boards(target));
     QStringList copied;
     for (const QString &board : boards) {
         const QString from = source + QLatin1Char('/') + board;

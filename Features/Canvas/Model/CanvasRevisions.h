@@ -17,8 +17,8 @@ namespace quorvel {
 // The boards of revision `n` among `names`, in plain character order.
 QStringList revisionBoards(int n, const QStringList &names);
 // One more than the highest revision among the boards (none counting 0): the next number.
-int newestRevision(const std::vector<CanvasBoard> &boards);
-// The boards of the highest revision among them, in their order.
+int nextRevision(const std::vector<CanvasBoard> &boards);
+// The boards of the highest revision among them (all of them when none has one), by file name.
 std::vector<CanvasBoard> newestBoards(const std::vector<CanvasBoard> &boards);
 // The relative paths a board's HTML refers to inside its folder, first appearance first.
 QStringList boardReferences(const QString &html);

@@ -110,6 +110,28 @@ QString PickedElement::name() const
     return tag;
 }
 
+namespace {
+
+// What the page wrote cannot end the block early nor pass for its screenshot line: a closing
+// tag is written with its slash escaped, and "screenshot:" gets a backslash before the colon
+// (a prompt sent on one line keeps no line starts to tell them apart).
+QString blockSafe(QString value)
+{
+    value.replace(QStringLiteral("</picked-element>"), QStringLiteral("<\\/picked-element>"));
+    value.replace(QStringLiteral("screenshot:"), QStringLiteral("screenshot\\:"));
+    return value;
+}
+
+QStringList blockSafe(const QStringList &values)
+{
+    QStringList out;
+    for (const QString &v : values)
+        out << blockSafe(v);
+    return out;
+}
+
+} // namespace
+
 QString PickedElement::promptText(const std::optional<QString> &screenshot) const
 {
     QStringList lines;
@@ -120,25 +142,25 @@ QString PickedElement::promptText(const std::optional<QString> &screenshot) cons
         open += QStringLiteral("\" page=\"") + quoted(page) + QStringLiteral("\" viewport=\"") + QString::number(viewWidth) + QStringLiteral("px\">");
     lines << open;
     if (!components.isEmpty()) {
-        QString line = QStringLiteral("component: <") + components.first() + QLatin1Char('>');
-        const QStringList outer = components.mid(1, 3);
+        QString line = QStringLiteral("component: <") + blockSafe(components.first()) + QLatin1Char('>');
+        const QStringList outer = blockSafe(components.mid(1, 3));
         if (!outer.isEmpty())
             line += QStringLiteral(" in ") + outer.join(QStringLiteral(" \u203A "));
         if (framework)
-            line += QStringLiteral(" (") + *framework + QLatin1Char(')');
+            line += QStringLiteral(" (") + blockSafe(*framework) + QLatin1Char(')');
         lines << line;
     }
     if (source)
-        lines << QStringLiteral("source: ") + *source;
-    lines << QStringLiteral("selector: ") + selector + QStringLiteral(" \u00B7 ") + QString::number(width) + QChar(0x00D7) + QString::number(height);
+        lines << QStringLiteral("source: ") + blockSafe(*source);
+    lines << QStringLiteral("selector: ") + blockSafe(selector) + QStringLiteral(" \u00B7 ") + QString::number(width) + QChar(0x00D7) + QString::number(height);
     if (!text.isEmpty())
-        lines << QStringLiteral("text: \"") + text + QLatin1Char('"');
+        lines << QStringLiteral("text: \"") + blockSafe(text) + QLatin1Char('"');
     if (!attributes.isEmpty())
-        lines << QStringLiteral("attributes: ") + attributes.join(QLatin1Char(' '));
+        lines << QStringLiteral("attributes: ") + blockSafe(attributes).join(QLatin1Char(' '));
     if (!styles.isEmpty())
-        lines << QStringLiteral("style: ") + styles.join(QStringLiteral("; "));
+        lines << QStringLiteral("style: ") + blockSafe(styles).join(QStringLiteral("; "));
     if (!html.isEmpty())
-        lines << QStringLiteral("html: ") + html;
+        lines << QStringLiteral("html: ") + blockSafe(html);
     if (screenshot)
         lines << QStringLiteral("screenshot: ") + *screenshot;
     lines << QStringLiteral("</picked-element>");

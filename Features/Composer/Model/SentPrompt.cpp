@@ -76,6 +76,28 @@ const RX &screenshotLine()
     return rx;
 }
 
+std::optional<QString> firstCapture(const RX &rx, const QString &in);
+
+// Only the block's own screenshot line counts: the last line before its closing tag. A line
+// the page put into the element's text or html never stands there alone.
+std::optional<QString> blockScreenshot(const QString &block)
+{
+    const QStringList lines = block.split(QLatin1Char('\n'));
+    if (lines.size() == 1) {
+        // Sent on one line: the screenshot stands right before the closing tag.
+        static const RX flat = make(QStringLiteral("\\sscreenshot: (\\/\\S+) <\\/picked-element>$"));
+        const auto match = flat.match(block);
+        return match.hasMatch() ? std::optional(match.captured(1)) : std::nullopt;
+    }
+    if (lines.size() < 3)
+        return std::nullopt;
+    const QString &line = lines[lines.size() - 2];
+    const auto match = screenshotLine().match(line);
+    if (!match.hasMatch() || match.capturedStart(0) != 0 || match.capturedEnd(0) != line.size())
+        return std::nullopt;
+    return match.captured(1);
+}
+
 std::optional<QString> firstCapture(const RX &rx, const QString &in)
 {
     const auto m = rx.match(in);
@@ -250,8 +272,7 @@ SentPrompt SentPrompt::parse(const QString &sent)
         const auto matches = allMatches(pickedElement(), text);
         for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
             const QString block = it->captured(0);
-            SentElement e {firstCapture(nameAttr(), block).value_or(QStringLiteral("element")), block,
-                           firstCapture(screenshotLine(), block)};
+            SentElement e {firstCapture(nameAttr(), block).value_or(QStringLiteral("element")), block, blockScreenshot(block)};
             p.elements.insert(p.elements.begin(), e);
             text.remove(it->capturedStart(0), it->capturedLength(0));
         }

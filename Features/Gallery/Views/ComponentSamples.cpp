@@ -1,5 +1,6 @@
 #include "Features/Gallery/Views/ComponentSamples.h"
 
+#include "Features/Canvas/Model/CanvasBuildPrompts.h"
 #include "Features/Composer/Model/PromptAssembly.h"
 #include "Link/DemoData.h"
 
@@ -25,21 +26,6 @@ ActivityEntry entry(K kind, const QDateTime &at, const QString &text)
     e.at = at;
     e.text = text;
     return e;
-}
-
-QString escaped(QString value)
-{
-    return value.replace(u'&', u"&amp;"_s).replace(u'"', u"&quot;"_s).replace(u'<', u"&lt;"_s).replace(u'>', u"&gt;"_s);
-}
-
-// The design-canvas block a composer sends for a board folder; the canvas feature has no
-// builder of its own yet.
-QString designCanvasBlock(const QString &folder, int revision, const std::optional<QString> &name)
-{
-    QString open = u"<design-canvas folder=\""_s + escaped(folder) + u"\" revision=\""_s + QString::number(revision) + u'"';
-    if (name)
-        open += u" name=\""_s + escaped(*name) + u'"';
-    return open + u">\nThe design canvas in this folder shows what to build. Read its boards before you change the code.\n</design-canvas>"_s;
 }
 
 // A session made here: a Claude session on Opus 5.5, an hour old, with nothing else set.

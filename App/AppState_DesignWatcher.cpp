@@ -1,0 +1,210 @@
+// Which canvas each working session of this computer draws on: a pass a second whose scan of
+// the canvas folders runs on a worker thread; the canvas a session drew on comes to the front
+// when its turn ends; and whether some session designs on a canvas tab now.
+
+#include "App/AppState.h"
+
+#include "Features/Canvas/Model/Canvas.h"
+#include "Features/Canvas/Model/CanvasBuildPrompts.h"
+#include "Features/Canvas/Model/CanvasRevisions.h"
+#include "Features/Canvas/Model/CanvasViewRules.h"
+#include "Features/Canvas/Model/DesignedCanvas.h"
+#include "Features/Composer/Model/SentPrompt.h"
+#include "Features/Sidebar/Model/SessionGroups.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Link/MacLink.h"
+
+#include <QDir>
+#include <QFutureWatcher>
+#include <QTimer>
+#include <QtConcurrent>
+
+namespace quorvel {
+
+namespace {
+
+const std::vector<ActivityEntry> &entriesOf(const MacLink *link, const QString &id)
+{
+    static const std::vector<ActivityEntry> none;
+    if (link)
+        if (const auto it = link->activity().find(id); it != link->activity().end())
+            return it->second.entries;
+    return none;
+}
+
+bool worksInForeground(const Session &s) { return s.status == SessionStatus::working && !s.hasBackgroundWork(); }
+
+} // namespace
+
+TurnKind AppState::designState(const Session &session) const
+{
+    return turnKind::of(entriesOf(shownLink(), session.id), session.plan && session.plan->planning, m_canvasesDrawnOn.count(session.id) > 0);
+}
+
+bool AppState::isDesigning(const Session &session) const
+{
+    if (!worksInForeground(session))
+        return false;
+    if (m_canvasesDrawnOn.count(session.id))
+        return true;
+    return DesignedCanvas::askedForCanvas(entriesOf(shownLink(), session.id));
+}
+
+bool AppState::isDesigningOn(const ToolTab &tab, const QString &group, const QString &folder) const
+{
+    if (demoDesigning())
+        return true;
+    MacLink *link = shownLink();
+    if (!link)
+        return false;
+    const QString canvas = tab.id.value_or(Canvas::sharedId);
+    for (const Session &s : link->sessions()) {
+        if (groupKey(s) != group || !isDesigning(s))
+            continue;
+        if (const auto drawn = m_canvasesDrawnOn.find(s.id); drawn != m_canvasesDrawnOn.end()) {
+            if (drawn->second == canvas)
+                return true;
+            continue;
+        }
+        const auto &entries = entriesOf(link, s.id);
+        const auto asked = std::find_if(entries.rbegin(), entries.rend(), [](const ActivityEntry &e) { return e.kind == ActivityEntry::Kind::asked; });
+        if (asked != entries.rend())
+            if (const auto named = SentPrompt::parse(asked->text).canvas) {
+                if (QDir::cleanPath(*named) == QDir::cleanPath(folder))
+                    return true;
+                continue;
+            }
+        const auto front = canvasTab(group);
+        if (front && front->tool == tab.tool && front->id == tab.id)
+            return true;
+    }
+    return false;
+}
+
+std::optional<QString> AppState::canvasRootPath(const QString &group) const
+{
+    if (const auto stored = m_browsers->state(group).canvasFolder)
+        return *stored;
+    std::vector<Session> members;
+    if (m_localLink)
+        for (const Session &s : m_localLink->sessions())
+            if (groupKey(s) == group)
+                members.push_back(s);
+    if (members.empty())
+        return std::nullopt;
+    std::stable_sort(members.begin(), members.end(), [](const Session &a, const Session &b) { return a.createdAt < b.createdAt; });
+    QStringList folders;
+    for (const Session &s : members)
+        folders << s.cwd;
+    return Canvas::rootFolder(folders);
+}
+
+std::optional<DesignedCanvas::Check> AppState::designCheck(const Session &session) const
+{
+    const QString group = groupKey(session);
+    const auto base = canvasRootPath(group);
+    if (!base)
+        return std::nullopt;
+    QStringList known;
+    for (const ToolTab &tab : m_browsers->state(group).layout().allTabs())
+        if (const auto id = tab.canvasId())
+            known << *id;
+    return DesignedCanvas::Check {session.id, group, *base, known, session.statusSince};
+}
+
+void AppState::designedCanvases(const std::vector<Session> &sessions, std::function<void(std::map<QString, QString>)> done)
+{
+    std::vector<DesignedCanvas::Check> checks;
+    for (const Session &s : sessions)
+        if (auto check = designCheck(s))
+            checks.push_back(std::move(*check));
+    if (checks.empty()) {
+        done({});
+        return;
+    }
+    auto *watcher = new QFutureWatcher<std::map<QString, QString>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        done(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(&DesignedCanvas::designedCanvases, std::move(checks)));
+}
+
+void AppState::startDesignWatcher()
+{
+    if (designWatcher)
+        designWatcher->cancel();
+    const TaskHandle handle;
+    designWatcher = handle;
+    QPointer<AppState> self(this);
+    // A pass, then the next a second after its scan came back: never two scans at once.
+    auto pass = std::make_shared<std::function<void()>>();
+    *pass = [self, handle, pass] {
+        if (!self || handle.isCancelled())
+            return;
+        std::vector<Session> working;
+        if (self->m_localLink)
+            for (const Session &s : self->m_localLink->sessions())
+                if (s.status == SessionStatus::working && s.agent != AgentKind::shell())
+                    working.push_back(s);
+        self->designedCanvases(working, [self, handle, pass](std::map<QString, QString> drawn) {
+            if (!self || handle.isCancelled())
+                return;
+            self->setCanvasesDrawnOn(drawn);
+            QTimer::singleShot(self->designWatchEvery, self, [pass] { (*pass)(); });
+        });
+    };
+    QTimer::singleShot(designWatchEvery, this, [pass] { (*pass)(); });
+}
+
+void AppState::noteFinishedDesignTurns(const std::vector<Session> &previous, const std::vector<Session> &current)
+{
+    // Each as it was while working: its scan looks for boards since that turn began.
+    const std::vector<Session> ended = DesignedCanvas::stoppedWorking(previous, current);
+    if (ended.empty())
+        return;
+    // The watcher may forget a session before this scan is back; what it knew now still counts.
+    const std::map<QString, QString> known = m_canvasesDrawnOn;
+    QPointer<AppState> self(this);
+    designedCanvases(ended, [self, ended, known](std::map<QString, QString> drawn) {
+        if (!self)
+            return;
+        for (const Session &s : ended) {
+            const auto scanned = drawn.find(s.id);
+            const auto remembered = known.find(s.id);
+            if (scanned != drawn.end())
+                self->showCanvas(scanned->second, groupKey(s));
+            else if (remembered != known.end())
+                self->showCanvas(remembered->second, groupKey(s));
+        }
+    });
+}
+
+void AppState::showCanvas(const QString &canvasId, const QString &group)
+{
+    const ToolTab tab {Tool::canvas, canvasId == Canvas::sharedId ? std::nullopt : std::optional(canvasId)};
+    m_browsers->show(tab, group);
+    reveal(tab, group);
+}
+
+} // namespace quorvel
+
+namespace quorvel {
+
+QString AppState::designCanvasBlockFor(const QString &group, bool startsNewCanvas, const QString &chipName)
+{
+    std::optional<ToolTab> tab = startsNewCanvas ? addCanvas(group) : canvasTab(group);
+    if (!tab)
+        tab = ToolTab {Tool::canvas, std::nullopt};
+    // The design is drawn where the person sees it.
+    if (!startsNewCanvas)
+        showCanvas(tab->id.value_or(Canvas::sharedId), group);
+    canvasRoot(group);
+    const auto folder = canvasFolder(*tab, group);
+    if (!folder)
+        return QString();
+    ensureCanvasFolder(*folder, group);
+    return designCanvasBlock(*folder, nextRevision(Canvas::boards(*folder)), chipName);
+}
+
+} // namespace quorvel

@@ -1,0 +1,101 @@
+#pragma once
+
+// What floats over a canvas page: the annotate toolbar (tools, inks, undo), the zoom bar
+// (zoom out, percent, zoom in, fit) and the designing shimmer, a band of light that sweeps
+// over the canvas while an agent draws on it. The bars read and write the application state
+// only; the pane's watch brings a stored zoom to the page.
+
+#include "App/AppState.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <functional>
+
+namespace quorvel {
+
+// A rounded, shadowed bar of the canvas's floating controls.
+class CanvasFloatingBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit CanvasFloatingBar(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+};
+
+class AnnotateToolbar : public CanvasFloatingBar {
+    Q_OBJECT
+public:
+    AnnotateToolbar(AppState *app, QString group, QWidget *parent = nullptr);
+    QToolButton *toolButton(CanvasAnnotate::Tool tool) const { return m_tools[int(tool)]; }
+    QToolButton *inkButton(CanvasAnnotate::Ink ink) const { return m_inks[int(ink)]; }
+    QToolButton *undoButton() const { return m_undo; }
+    void refresh();
+
+private:
+    QPointer<AppState> m_app;
+    QString m_group;
+    QToolButton *m_tools[4] {};
+    QToolButton *m_inks[4] {};
+    QToolButton *m_undo = nullptr;
+};
+
+class CanvasZoomBar : public CanvasFloatingBar {
+    Q_OBJECT
+public:
+    CanvasZoomBar(AppState *app, QString group, ToolTab tab, QWidget *parent = nullptr);
+    QToolButton *zoomOutButton() const { return m_out; }
+    QToolButton *zoomInButton() const { return m_in; }
+    QToolButton *fitButton() const { return m_fit; }
+    QLabel *percentLabel() const { return m_percent; }
+    // The zoom the page reported, 0.5 before it reported one.
+    double shownZoom() const;
+    void zoomOut();
+    void zoomIn();
+    void fit();
+    void refresh();
+
+private:
+    QPointer<AppState> m_app;
+    QString m_group;
+    ToolTab m_tab;
+    QToolButton *m_out;
+    QLabel *m_percent;
+    QToolButton *m_in;
+    QToolButton *m_fit;
+};
+
+class DesigningShimmer : public QWidget {
+    Q_OBJECT
+public:
+    explicit DesigningShimmer(QWidget *parent = nullptr);
+    // The clock the band follows; tests fix it.
+    static std::function<QDateTime()> &clock();
+    static constexpr int fadeMs = 600;
+
+    void setOn(bool on);
+    bool isOn() const { return m_on; }
+    // Drawn on and motion allowed.
+    bool isActive() const;
+    // 1 while active, 0 otherwise, eased between them.
+    double shownOpacity() const { return m_opacity; }
+    bool isTicking() const { return m_ticks.isActive(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void update_();
+    bool m_on = false;
+    double m_opacity = 0;
+    QTimer m_ticks;
+    QVariantAnimation m_fade;
+};
+
+} // namespace quorvel

@@ -1,0 +1,362 @@
+// The canvas pane over a real folder, the real canvas page and the stand-in service: what the
+// page receives as boards are written, rewritten and deleted, the busy mark on an injected
+// clock, a reload, the zoom bar's round trip, the lifted zoom bar, the shimmer's band and the
+// design watcher with the canvas that comes to the front when the turn ends.
+
+#include "tests/browser/BrowserApp.h"
+#include "tests/canvas/CanvasPages.h"
+#include "tests/link/LinkPeers.h"
+
+#include "App/AppState.h"
+#include "App/CanvasOverlays.h"
+#include "App/CanvasPane.h"
+#include "App/WorkspaceView.h"
+#include "Features/Browser/Views/OnePlaceWebView.h"
+#include "Features/Canvas/Model/CanvasViewRules.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
+#include "TestAppState.h"
+#include "TestArtifacts.h"
+#include "UI/Appearance.h"
+#include "UI/Typography.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+QByteArray board(const char *title)
+{
+    return QByteArray("<!doctype html><html><head><title>") + title + "</title><meta name=\"board\" content=\"400x300\">"
+        "<style>html,body{margin:0;background:#def;font:16px sans-serif}</style></head><body><h1>" + title + "</h1></body></html>";
+}
+
+// Keeps every message the page is handed, from the page's first script on, across reloads.
+const char *recorder = "(function(){window.__got=[];var b;Object.defineProperty(window,'quorvelBridge',{configurable:true,"
+                       "get:function(){return b;},set:function(v){var r=v.receive;v.receive=function(j){try{window.__got.push(JSON.parse(j));}"
+                       "catch(e){}return r.call(v,j);};b=v;}});})();";
+
+qint64 fakeNow = 1000000;
+
+} // namespace
+
+class TestCanvasViewsPane : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<LinkService> m_service;
+    std::unique_ptr<AppState> m_app;
+    std::unique_ptr<WorkspaceView> m_view;
+    const QString g = QStringLiteral("g1");
+
+    QString folder() const { return m_dir.path() + QStringLiteral("/project/.quorvel/canvas"); }
+    CanvasPane *pane() const
+    {
+        for (CanvasPane *p : m_view->findChildren<CanvasPane *>())
+            if (p->isVisible())
+                return p;
+        return nullptr;
+    }
+    // The messages of one type the page received, as JSON texts of their payloads.
+    QStringList got(const QString &type) const
+    {
+        const QString script = QStringLiteral("JSON.stringify((window.__got||[]).filter(m=>m.type==='%1').map(m=>JSON.stringify(m.payload)))").arg(type);
+        const QJsonArray all = QJsonDocument::fromJson(js(pane()->page(), script).toString().toUtf8()).array();
+        QStringList out;
+        for (const QJsonValue &v : all)
+            out << v.toString();
+        return out;
+    }
+    int renderedBoards() const
+    {
+        const QStringList renders = got(QStringLiteral("canvas.render"));
+        if (renders.isEmpty())
+            return -1;
+        return QJsonDocument::fromJson(renders.last().toUtf8()).object().value("boards").toArray().size();
+    }
+    void clearGot() { js(pane()->page(), QStringLiteral("window.__got=[]")); }
+    bool busy() const { return m_app->canvasBusy().count(g) > 0; }
+
+private slots:
+    void initTestCase()
+    {
+        ui::loadFonts();
+        ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
+        CanvasPane::watchClock() = [] { return fakeNow; };
+        writeFile(folder() + QStringLiteral("/R1 A.html"), board("A"));
+        m_service = std::make_unique<LinkService>();
+        QJsonObject a = sessionJson(QStringLiteral("a"), QStringLiteral("idle"));
+        a.insert("group", g);
+        a.insert("cwd", m_dir.path() + QStringLiteral("/project"));
+        QVERIFY(m_service->start(QJsonObject {{"browser", 1}}, QJsonArray {a}));
+        m_app = makeAppState(m_dir.path());
+        QVERIFY(linkWithBrowser(*m_app, *m_service));
+        // As the application's start-up wires this computer's link.
+        m_app->localLink()->onSessionsChanged = [app = m_app.get()](MacLink *link, const std::vector<Session> &before) {
+            app->sessionsChanged(link, before);
+        };
+        m_view = std::make_unique<WorkspaceView>(m_app.get());
+        m_view->resize(1500, 1000);
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        m_app->browsers()->show(ToolTab {Tool::canvas, std::nullopt}, g);
+        if (!m_app->isMainToolboxOpen())
+            m_app->toggleToolbox();
+        QTRY_VERIFY_WITH_TIMEOUT(pane(), 10000);
+        QWebEngineScript script;
+        script.setName(QStringLiteral("recorder"));
+        script.setSourceCode(QString::fromLatin1(recorder));
+        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        script.setWorldId(QWebEngineScript::MainWorld);
+        pane()->page()->scripts().insert(script);
+        const int ready = pane()->page()->bridge()->readyCount();
+        pane()->page()->triggerAction(QWebEnginePage::Reload);
+        QTRY_VERIFY_WITH_TIMEOUT(pane()->page()->bridge()->readyCount() > ready, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(renderedBoards(), 1, 10000);
+    }
+
+    void cleanupTestCase()
+    {
+        m_view.reset();
+        m_app.reset();
+        m_service.reset();
+        CanvasPane::watchClock() = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    }
+
+    void aWrittenBoardIsRenderedAndBusyForItsTime()
+    {
+        QCOMPARE(m_app->canvasBoardCounts().at(g), 1);
+        writeFile(folder() + QStringLiteral("/R2 B.html"), board("B"));
+        QTRY_COMPARE_WITH_TIMEOUT(renderedBoards(), 2, 5000);
+        QVERIFY(busy());
+        QCOMPARE(m_app->canvasBoardCounts().at(g), 2);
+        // Still busy 2.4 s on; gone at the first pass after 2.5 s.
+        fakeNow += 2400;
+        QTest::qWait(1000);
+        QVERIFY(busy());
+        fakeNow += 200;
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 3000);
+    }
+
+    void aRewrittenBoardIsBusyAgain()
+    {
+        const QString path = folder() + QStringLiteral("/R2 B.html");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QFileInfo(path).lastModified().addSecs(30), QFileDevice::FileModificationTime));
+        f.close();
+        const int renders = got(QStringLiteral("canvas.render")).size();
+        QTRY_VERIFY_WITH_TIMEOUT(got(QStringLiteral("canvas.render")).size() > renders, 5000);
+        QVERIFY(busy());
+        fakeNow += 2600;
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 3000);
+    }
+
+    void aDeletedBoardIsRenderedWithoutBusy()
+    {
+        QSignalSpy busyChanges(m_app.get(), &AppState::canvasBusyChanged);
+        QVERIFY(QFile::remove(folder() + QStringLiteral("/R2 B.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(renderedBoards(), 1, 5000);
+        QCOMPARE(busyChanges.count(), 0);
+        QCOMPARE(m_app->canvasBoardCounts().at(g), 1);
+    }
+
+    void nothingIsSentWhileNothingChanged()
+    {
+        clearGot();
+        QTest::qWait(1200);
+        QCOMPARE(got(QStringLiteral("canvas.render")), QStringList());
+        QCOMPARE(got(QStringLiteral("canvas.setZoom")), QStringList());
+    }
+
+    void aReloadGetsEverythingAgain()
+    {
+        const int ready = pane()->page()->bridge()->readyCount();
+        pane()->page()->triggerAction(QWebEnginePage::Reload);
+        QTRY_VERIFY_WITH_TIMEOUT(pane()->page()->bridge()->readyCount() > ready, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(renderedBoards(), 1, 5000);
+        for (const char *type : {"canvas.cover", "theme", "annotate.setTool", "comments.render"})
+            QTRY_VERIFY2_WITH_TIMEOUT(!got(QString::fromLatin1(type)).isEmpty(), type, 5000);
+        const QJsonArray cover = QJsonDocument::fromJson(got(QStringLiteral("canvas.cover")).last().toUtf8()).object().value("rects").toArray();
+        QCOMPARE(cover.size(), 2);
+    }
+
+    void theZoomBarsPressesReachThePage()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->canvasZoomShown().count(g), 10000);
+        CanvasZoomBar *bar = pane()->zoomBar();
+        QVERIFY(!bar->fitButton()->isEnabled());
+        const double shown = m_app->canvasZoomShown().at(g);
+        clearGot();
+        QTest::mouseClick(bar->zoomInButton(), Qt::LeftButton);
+        const double stored = CanvasZoomSteps::zoomedIn(shown);
+        QCOMPARE(m_app->browsers()->canvasZoom(std::nullopt, g), std::optional(stored));
+        QTRY_COMPARE_WITH_TIMEOUT(got(QStringLiteral("canvas.setZoom")).size(), 1, 5000);
+        QCOMPARE(QJsonDocument::fromJson(got(QStringLiteral("canvas.setZoom")).first().toUtf8()).object().value("zoom").toDouble(), stored);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->canvasZoomShown().at(g), stored, 5000);
+        QCOMPARE(bar->percentLabel()->text(), QString::number(CanvasZoomSteps::percent(stored)) + "%");
+        QVERIFY(bar->fitButton()->isEnabled());
+        saveArtifact(pane(), QStringLiteral("canvas-views-pane-light"));
+        ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::dark);
+        QTest::qWait(300);
+        saveArtifact(pane(), QStringLiteral("canvas-views-pane-dark"));
+        ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
+    }
+
+    void aZoomMadeInThePageIsNotSentBack()
+    {
+        clearGot();
+        js(pane()->page(), QStringLiteral("quorvelBridge.post('canvas.zoomed',{zoom:1.3})"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->canvasZoomShown().at(g), 1.3, 5000);
+        QCOMPARE(m_app->browsers()->canvasZoom(std::nullopt, g), std::optional(1.3));
+        QTest::qWait(1200);
+        QCOMPARE(got(QStringLiteral("canvas.setZoom")), QStringList());
+        // Fit goes to the page with no zoom.
+        QTest::mouseClick(pane()->zoomBar()->fitButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(got(QStringLiteral("canvas.setZoom")), QStringList {QStringLiteral("{\"zoom\":null}")}, 5000);
+    }
+
+    void aNarrowPaneLiftsTheZoomBar()
+    {
+        const auto lift = [this] {
+            const QRect page = pane()->webView()->geometry();
+            return page.bottom() + 1 - pane()->zoomBar()->geometry().bottom() - 1;
+        };
+        // The bar sits where the rule says for the pane's width, at every width.
+        const auto expected = [this] {
+            return liftsZoomBar(pane()->webView()->width(), pane()->annotateToolbar()->width(), pane()->zoomBar()->width()) ? zoomBarLifted
+                                                                                                                           : zoomBarMargin;
+        };
+        const QSize size = m_view->size();
+        for (const int width : {2600, 700, 1500}) {
+            m_view->resize(width, 1000);
+            QTest::qWait(300);
+            QCOMPARE(lift(), expected());
+        }
+        m_view->resize(700, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(lift(), zoomBarLifted, 5000);
+        saveArtifact(pane(), QStringLiteral("canvas-views-pane-narrow"));
+        m_view->resize(size);
+    }
+
+    void theToolbarsChoicesGoThroughTheState()
+    {
+        using CanvasAnnotate::Tool;
+        AnnotateToolbar *bar = pane()->annotateToolbar();
+        QCOMPARE(bar->toolButton(Tool::hand)->toolTip(), QString("Hand (H)"));
+        QCOMPARE(bar->undoButton()->toolTip(), QString("Undo (Ctrl+Z)"));
+        QVERIFY(!m_app->designGroup());
+        QTest::mouseClick(bar->toolButton(Tool::pen), Qt::LeftButton);
+        QCOMPARE(m_app->designGroup(), std::optional(g));
+        QCOMPARE(AnnotateChoices::chosen(m_app->isCanvasFront(g), m_app->annotateTool(g)), Tool::pen);
+        QTest::mouseClick(bar->toolButton(Tool::comment), Qt::LeftButton);
+        QCOMPARE(m_app->designGroup(), std::optional(g));
+        QCOMPARE(m_app->annotateTool(g), Tool::comment);
+        // The chosen tool again ends annotating; the stored tool stays.
+        QTest::mouseClick(bar->toolButton(Tool::comment), Qt::LeftButton);
+        QVERIFY(!m_app->designGroup());
+        QCOMPARE(m_app->annotateTool(g), Tool::comment);
+        QSignalSpy inks(m_app.get(), &AppState::annotateInkChanged);
+        QTest::mouseClick(bar->inkButton(m_app->annotateInk()), Qt::LeftButton);
+        QCOMPARE(inks.count(), 0);
+        QTest::mouseClick(bar->inkButton(CanvasAnnotate::Ink::blue), Qt::LeftButton);
+        QCOMPARE(m_app->annotateInk(), CanvasAnnotate::Ink::blue);
+        clearGot();
+        QTest::mouseClick(bar->toolButton(Tool::note), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(got(QStringLiteral("annotate.addNote")), QStringList {QStringLiteral("{\"ink\":\"blue\"}")}, 5000);
+        QVERIFY(!m_app->designGroup());
+        QTest::mouseClick(bar->undoButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(got(QStringLiteral("annotate.undo")).size(), 1, 5000);
+    }
+
+    void theShimmerFollowsTheClockAndReduceMotion()
+    {
+        QDateTime at = QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).addMSecs(800);
+        DesigningShimmer::clock() = [&at] { return at; };
+        QWidget host;
+        host.resize(400, 300);
+        host.setAutoFillBackground(true);
+        QPalette palette;
+        palette.setColor(QPalette::Window, Qt::black);
+        host.setPalette(palette);
+        auto *shimmer = new DesigningShimmer(&host);
+        shimmer->setGeometry(host.rect());
+        host.show();
+        ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::dark);
+        shimmer->setOn(true);
+        QVERIFY(shimmer->isTicking());
+        QTRY_COMPARE_WITH_TIMEOUT(shimmer->shownOpacity(), 1.0, 3000);
+        // Half way through the sweep the band crosses the centre; the corners stay dark.
+        const QImage mid = host.grab().toImage();
+        QVERIFY(qGray(mid.pixel(200, 150)) > qGray(mid.pixel(5, 5)));
+        // Resting, the band is out of sight.
+        at = at.addMSecs(900);
+        const QImage resting = host.grab().toImage();
+        QCOMPARE(qGray(resting.pixel(200, 150)), qGray(resting.pixel(5, 5)));
+        ui::EffectiveAppearance::instance().setReducesMotion(true);
+        QVERIFY(!shimmer->isActive());
+        QVERIFY(!shimmer->isTicking());
+        QTRY_COMPARE_WITH_TIMEOUT(shimmer->shownOpacity(), 0.0, 3000);
+        ui::EffectiveAppearance::instance().setReducesMotion(false);
+        QTRY_COMPARE_WITH_TIMEOUT(shimmer->shownOpacity(), 1.0, 3000);
+        shimmer->setOn(false);
+        QTRY_COMPARE_WITH_TIMEOUT(shimmer->shownOpacity(), 0.0, 3000);
+        ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
+        DesigningShimmer::clock() = [] { return QDateTime::currentDateTimeUtc(); };
+    }
+
+    void theWatcherFindsTheBoardAndTheCanvasComesForward()
+    {
+        // A working session whose turn began a minute ago draws a board now.
+        const QString since = QDateTime::currentDateTimeUtc().addSecs(-60).toString(Qt::ISODateWithMs);
+        QJsonObject a = sessionJson(QStringLiteral("a"), QStringLiteral("working"), since);
+        a.insert("group", g);
+        a.insert("cwd", m_dir.path() + QStringLiteral("/project"));
+        m_service->push(QJsonObject {{"type", "sessions"}, {"sessions", QJsonArray {a}}});
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->localLink()->session("a")->status, SessionStatus::working, 5000);
+        m_app->designWatchEvery = std::chrono::milliseconds(1000);
+        m_app->startDesignWatcher();
+        writeFile(folder() + QStringLiteral("/R3 C.html"), board("C"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->canvasesDrawnOn(), (std::map<QString, QString> {{"a", "shared"}}), 5000);
+        // A working session of a second stand-in paired as another computer, whose group's
+        // canvas folder here holds a fresh board, is never scanned.
+        std::unique_ptr<LinkService> far;
+        QJsonObject f = sessionJson(QStringLiteral("far"), QStringLiteral("working"), since);
+        f.insert("group", QStringLiteral("g2"));
+        f.insert("cwd", m_dir.path() + QStringLiteral("/far"));
+        std::unique_ptr<MacLink> farLink = connectToNewService(far, LinkClock::system(), {}, QJsonArray {f});
+        QVERIFY(farLink);
+        QTRY_VERIFY_WITH_TIMEOUT(farLink->session("far").has_value(), 5000);
+        m_app->browsers()->setCanvasFolder(m_dir.path() + QStringLiteral("/far/.quorvel/canvas"), QStringLiteral("g2"));
+        writeFile(m_dir.path() + QStringLiteral("/far/.quorvel/canvas/R1 far.html"), board("far"));
+        m_app->setRemoteLinks({farLink.get()});
+        QTest::qWait(2500);
+        QCOMPARE(m_app->canvasesDrawnOn(), (std::map<QString, QString> {{"a", "shared"}}));
+        m_app->setRemoteLinks({});
+        (void)farLink.release();
+        far.reset();
+        QVERIFY(m_app->isDesigning(*m_app->localLink()->session("a")));
+        // Without a prompt in its activity the turn is still plain work, drawn on or not.
+        QCOMPARE(m_app->designState(*m_app->localLink()->session("a")), TurnKind::work);
+        QTRY_VERIFY_WITH_TIMEOUT(pane()->shimmer()->isOn(), 3000);
+        // Another tab in front; the turn ends and the canvas comes back to the front.
+        m_app->browsers()->show(ToolTab {Tool::browser, std::nullopt}, g);
+        QTRY_VERIFY_WITH_TIMEOUT(!pane(), 5000);
+        a.insert("status", "idle");
+        m_service->push(QJsonObject {{"type", "sessions"}, {"sessions", QJsonArray {a}}});
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->localLink()->session("a")->status, SessionStatus::idle, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(pane(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->canvasesDrawnOn().empty(), 5000);
+    }
+};
+
+QTEST_MAIN(TestCanvasViewsPane)
+#include "test_canvas_views_pane.moc"
