@@ -137,9 +137,11 @@ void AppState::startDesignWatcher()
     const TaskHandle handle;
     designWatcher = handle;
     QPointer<AppState> self(this);
-    // A pass, then the next a second after its scan came back: never two scans at once.
+    // A pass, then the next a second after its scan came back: never two scans at once. The
+    // pass holds itself only weakly; the waits between passes keep it, so a stopped watcher
+    // frees it.
     auto pass = std::make_shared<std::function<void()>>();
-    *pass = [self, handle, pass] {
+    *pass = [self, handle, weak = std::weak_ptr<std::function<void()>>(pass)] {
         if (!self || handle.isCancelled())
             return;
         std::vector<Session> working;
@@ -147,7 +149,7 @@ void AppState::startDesignWatcher()
             for (const Session &s : self->m_localLink->sessions())
                 if (s.status == SessionStatus::working && s.agent != AgentKind::shell())
                     working.push_back(s);
-        self->designedCanvases(working, [self, handle, pass](std::map<QString, QString> drawn) {
+        self->designedCanvases(working, [self, handle, pass = weak.lock()](std::map<QString, QString> drawn) {
             if (!self || handle.isCancelled())
                 return;
             self->setCanvasesDrawnOn(drawn);
