@@ -90,7 +90,27 @@ void VoiceAudio::pump()
     const QAudio::State state = m_player->state();
     if (state == QAudio::SuspendedState || state == QAudio::StoppedState)
         return;
+    // The device went while the server kept the stream going elsewhere: start again from
+    // what the device had played before it went.
+    if (QMediaDevices::defaultAudioOutput().id() != m_device) {
+        recover();
+        return;
+    }
+    m_spoken = std::max(m_spoken, spokenPosition());
     m_feed->pushTo(m_output, m_player->bytesFree());
+}
+
+qint64 VoiceAudio::unplayedFrames() const
+{
+    return m_feed ? m_feed->servedFrames() - spokenPosition() : 0;
+}
+
+qint64 VoiceAudio::spokenPosition() const
+{
+    // The server's own account of what the device has played on this stream.
+    if (!m_player || !m_feed)
+        return 0;
+    return std::clamp<qint64>(m_player->processedUSecs() * kVoiceRate / 1000000, 0, m_feed->servedFrames());
 }
 
 VoiceAudio::~VoiceAudio()
@@ -146,9 +166,13 @@ std::optional<QString> VoiceAudio::startEngine()
     if (device.isNull())
         return u"Audio failed: there is no sound output."_s;
     m_feed = new Feed(m_echo, this);
+    m_device = device.id();
+    m_spoken = 0;
     m_player = std::make_unique<QAudioSink>(device, format);
     connect(m_player.get(), &QAudioSink::stateChanged, this, [this](QAudio::State) {
-        if (m_player && m_player->error() != QAudio::NoError && m_running && !m_paused)
+        // An underrun is no fault of the device: the stream plays on when it is fed again.
+        if (m_player && m_player->error() != QAudio::NoError && m_player->error() != QAudio::UnderrunError && m_running
+            && !m_paused)
             QMetaObject::invokeMethod(this, &VoiceAudio::recover, Qt::QueuedConnection);
     });
     m_output = m_player->start();
@@ -348,8 +372,12 @@ void VoiceAudio::recover()
 {
     if (!m_running || m_paused || !m_sink)
         return;
-    // What the lost device held but had not played is played again on the new one.
-    halt(heardPosition());
+    // A player that works on the default device needs nothing.
+    if (m_player && m_player->error() == QAudio::NoError && QMediaDevices::defaultAudioOutput().id() == m_device)
+        return;
+    // What the lost device held but had not played is played again on the new one, from the
+    // server's account of what was played (the moved stream's included).
+    halt(std::max(m_spoken, spokenPosition()));
     startEngine();
 }
 
