@@ -140,6 +140,32 @@ private slots:
         r.audio.stop();
         r.socket->stop();
     }
+
+    // A reply after the player ran dry, and one whose feeding stalls (as on a busy machine: the
+    // thread that pushes the audio is held up until the server's buffer has run out): each
+    // plays whole.
+    void aReplyPlaysWholeAfterASilentGapAndAStall()
+    {
+        Monitor monitor(m_pulse->server());
+        QVERIFY(monitor.isRecording());
+        StandinReply r;
+        startReply(r, false);
+        QTRY_VERIFY_WITH_TIMEOUT(r.done && r.audio.pendingFrames() == 0, 20000);
+        QVERIFY(monitor.waitForQuietAfterTone(500));
+        r.done = false;
+        m_standin->control("POST", QStringLiteral("/test/reply"));
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.loudSoFar() >= 1000 + 300, 20000);
+        QThread::msleep(600);
+        QTRY_VERIFY_WITH_TIMEOUT(r.done && r.audio.pendingFrames() == 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.loudSoFar() >= 2000 - 100 && monitor.endsQuiet(500), 20000);
+        const QList<Monitor::Run> runs = monitor.loudRuns();
+        const int total = monitor.loudMs();
+        // A 10 ms window at each edge of a run may count either way.
+        const int edges = 10 * int(runs.size() + 1);
+        QVERIFY2(total >= 2000 - edges && total <= 2000 + edges, qPrintable(Monitor::describe(runs)));
+        r.audio.stop();
+        r.socket->stop();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestVoiceAudio)

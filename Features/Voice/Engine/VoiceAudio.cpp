@@ -96,8 +96,18 @@ void VoiceAudio::pump()
         recover();
         return;
     }
+    // The pump was held up until the server's buffer ran dry: its read position has moved on
+    // over silence, and what is written now would land behind it and be partly dropped. All
+    // that was served has played, so a new stream takes the rest from there.
+    const qint64 free = m_player->bytesFree();
+    const qint64 served = m_feed->servedFrames();
+    if (served > 0 && free >= m_player->bufferSize() && m_clock.pendingFrames(served) > 0) {
+        haltPlayer(served);
+        startPlayer();
+        return;
+    }
     m_spoken = std::max(m_spoken, spokenPosition());
-    m_feed->pushTo(m_output, m_player->bytesFree());
+    m_feed->pushTo(m_output, free);
 }
 
 qint64 VoiceAudio::unplayedFrames() const
@@ -158,6 +168,11 @@ std::optional<QString> VoiceAudio::startEngine()
 {
     if (const auto failure = startCapture())
         return failure;
+    return startPlayer();
+}
+
+std::optional<QString> VoiceAudio::startPlayer()
+{
     QAudioFormat format;
     format.setSampleRate(kVoiceRate);
     format.setChannelCount(1);
@@ -332,6 +347,15 @@ std::optional<QString> VoiceAudio::resume()
 
 void VoiceAudio::halt(qint64 at)
 {
+    haltPlayer(at);
+    if (m_capture) {
+        m_capture->stop();
+        m_capture.reset();
+    }
+}
+
+void VoiceAudio::haltPlayer(qint64 at)
+{
     m_clock.park(at);
     m_pump.stop();
     m_output = nullptr;
@@ -343,10 +367,6 @@ void VoiceAudio::halt(qint64 at)
     if (m_feed) {
         m_feed->deleteLater();
         m_feed = nullptr;
-    }
-    if (m_capture) {
-        m_capture->stop();
-        m_capture.reset();
     }
     m_lastNow = 0;
 }

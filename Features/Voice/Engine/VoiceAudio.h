@@ -67,7 +67,9 @@ private:
     struct Echo;
     std::optional<QString> startEngine();
     std::optional<QString> startCapture();
+    std::optional<QString> startPlayer();
     void halt(qint64 at);
+    void haltPlayer(qint64 at);
     void schedule(const QByteArray &pcm);
     void recover();
     void pump();
