@@ -145,16 +145,19 @@ struct StandinReply {
     std::unique_ptr<VoiceSocket> socket;
     VoiceAudio audio;
     QObject context;
+    QPointer<VoiceMicSink> sink;
     bool opened = false;
     bool done = false;
     bool cut = false;
     int chunks = 0;
 
-    void start(VoiceStandinProcess &standin, const VoiceEndpoints &endpoints, bool usesMicrophone)
+    // With `replyNow` false the caller asks for the reply itself (POST /test/reply).
+    void start(VoiceStandinProcess &standin, const VoiceEndpoints &endpoints, bool usesMicrophone, bool replyNow = true)
     {
         OpenAIRealtimeWire wire(VoiceModel::full, QStringLiteral("marin"), endpoints.openAI());
         socket = VoiceSocket::create(standin.token(QStringLiteral("openai")), wire, endpoints);
-        QVERIFY(audio.start(usesMicrophone).sink);
+        sink = audio.start(usesMicrophone).sink;
+        QVERIFY(sink);
         QObject::connect(socket.get(), &VoiceSocket::incoming, &context, [this](const VoiceSocket::Incoming &i) {
             if (const auto *e = std::get_if<VoiceSocket::Event>(&i)) {
                 // A cut item's later audio is dropped, as the conversation drops it.
@@ -173,7 +176,15 @@ struct StandinReply {
         // the last test's).
         QTRY_VERIFY(opened);
         standin.control("POST", QStringLiteral("/test/forget"));
-        standin.control("POST", QStringLiteral("/test/reply"));
+        if (replyNow)
+            standin.control("POST", QStringLiteral("/test/reply"));
+    }
+    // The microphone's chunks go to the stand-in, as the controller sends them.
+    void sendMicrophone()
+    {
+        QVERIFY(sink);
+        sink->setLive(true);
+        QObject::connect(sink, &VoiceMicSink::chunk, &context, [this](const QByteArray &pcm) { socket->sendAudio(pcm); });
     }
 };
 
