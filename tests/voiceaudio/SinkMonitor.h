@@ -7,9 +7,11 @@
 #include "Features/Voice/Engine/VoiceAudio.h"
 #include "Features/Voice/Engine/VoiceSocket.h"
 #include "Features/Voice/Model/OpenAIRealtimeWire.h"
+#include "tests/voicedictation/PrivatePulse.h"
 #include "tests/voicesocket/VoiceStandinProcess.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -185,6 +187,39 @@ struct StandinReply {
         QVERIFY(sink);
         sink->setLive(true);
         QObject::connect(sink, &VoiceMicSink::chunk, &context, [this](const QByteArray &pcm) { socket->sendAudio(pcm); });
+    }
+};
+
+// A private PulseAudio with `extra` lines in its script, and the providers' stand-in whose
+// reply to nobody is a second of tone at 660 Hz, sent in 100 ms chunks every 50 ms. A test
+// skips when pulseaudio is not installed.
+struct AudioRig {
+    QTemporaryDir dir;
+    std::unique_ptr<PrivatePulse> pulse;
+    std::unique_ptr<VoiceStandinProcess> standin;
+    VoiceEndpoints endpoints;
+
+    // Before the first use of Qt Multimedia: it keeps the defaults it finds then.
+    void start(int micRate, const QString &extra = {})
+    {
+        if (!PrivatePulse::isInstalled())
+            QSKIP("pulseaudio is not installed (scripts/setup.sh adds it)");
+        QVERIFY(dir.isValid());
+        pulse = std::make_unique<PrivatePulse>(dir.filePath(QStringLiteral("pulse")));
+        QVERIFY(pulse->start(micRate, extra));
+        qputenv("PULSE_SERVER", pulse->server().toUtf8());
+        QFile reply(dir.filePath(QStringLiteral("reply.raw")));
+        QVERIFY(reply.open(QIODevice::WriteOnly));
+        reply.write(tone(24000, 1.0, 660));
+        reply.close();
+        standin = std::make_unique<VoiceStandinProcess>(dir.path());
+        QVERIFY(standin->start({{QStringLiteral("--reply-audio"), reply.fileName(), QStringLiteral("--pace-ms"), QStringLiteral("50")}, {}}));
+        endpoints.base = standin->base();
+    }
+    void stop()
+    {
+        standin.reset();
+        pulse.reset();
     }
 };
 

@@ -23,9 +23,9 @@ using namespace quorvel::test;
 class TestVoiceAudio : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<PrivatePulse> m_pulse;
-    std::unique_ptr<VoiceStandinProcess> m_standin;
+    AudioRig m_rig;
+    PrivatePulse *m_pulse = nullptr;
+    VoiceStandinProcess *m_standin = nullptr;
     VoiceEndpoints m_endpoints;
 
     void startReply(StandinReply &r, bool usesMicrophone)
@@ -36,27 +36,16 @@ class TestVoiceAudio : public QObject {
 private slots:
     void initTestCase()
     {
-        if (!PrivatePulse::isInstalled())
-            QSKIP("pulseaudio is not installed (scripts/setup.sh adds it)");
-        QVERIFY(m_dir.isValid());
-        m_pulse = std::make_unique<PrivatePulse>(m_dir.filePath(QStringLiteral("pulse")));
         // One microphone rate per run: Qt Multimedia follows the server's default source only
         // as it finds it at first use.
-        QVERIFY(m_pulse->start(QUORVEL_MIC_RATE));
-        qputenv("PULSE_SERVER", m_pulse->server().toUtf8());
-        QFile reply(m_dir.filePath(QStringLiteral("reply.raw")));
-        QVERIFY(reply.open(QIODevice::WriteOnly));
-        reply.write(tone(24000, 1.0, 660));
-        reply.close();
-        m_standin = std::make_unique<VoiceStandinProcess>(m_dir.path());
-        QVERIFY(m_standin->start({{QStringLiteral("--reply-audio"), reply.fileName(), QStringLiteral("--pace-ms"), QStringLiteral("50")}, {}}));
-        m_endpoints.base = m_standin->base();
+        m_rig.start(QUORVEL_MIC_RATE);
+        if (QTest::currentTestFailed() || !m_rig.standin)
+            return;
+        m_pulse = m_rig.pulse.get();
+        m_standin = m_rig.standin.get();
+        m_endpoints = m_rig.endpoints;
     }
-    void cleanupTestCase()
-    {
-        m_standin.reset();
-        m_pulse.reset();
-    }
+    void cleanupTestCase() { m_rig.stop(); }
 
     void microphoneChunksAreAt24kHz()
     {

@@ -18,38 +18,26 @@ using namespace quorvel::test;
 class TestVoiceEchoLoop : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<PrivatePulse> m_pulse;
-    std::unique_ptr<VoiceStandinProcess> m_standin;
+    AudioRig m_rig;
+    PrivatePulse *m_pulse = nullptr;
+    VoiceStandinProcess *m_standin = nullptr;
     VoiceEndpoints m_endpoints;
 
 private slots:
     void initTestCase()
     {
-        if (!PrivatePulse::isInstalled())
-            QSKIP("pulseaudio is not installed (scripts/setup.sh adds it)");
-        QVERIFY(m_dir.isValid());
-        m_pulse = std::make_unique<PrivatePulse>(m_dir.filePath(QStringLiteral("pulse")));
-        // Set before the first use: Qt Multimedia keeps the defaults it finds then.
-        QVERIFY(m_pulse->start(48000, QStringLiteral("load-module module-remap-source source_name=loop master=out.monitor\n"
-                                                     "set-default-source loop\n")));
+        m_rig.start(48000, QStringLiteral("load-module module-remap-source source_name=loop master=out.monitor\n"
+                                          "set-default-source loop\n"));
+        if (QTest::currentTestFailed() || !m_rig.standin)
+            return;
         // Else Qt Multimedia still takes the pipe source for the default, which gives nothing.
-        QVERIFY(m_pulse->pactl({QStringLiteral("unload-module"), QStringLiteral("module-pipe-source")}));
-        qputenv("PULSE_SERVER", m_pulse->server().toUtf8());
-        QFile reply(m_dir.filePath(QStringLiteral("reply.raw")));
-        QVERIFY(reply.open(QIODevice::WriteOnly));
-        reply.write(tone(24000, 1.0, 660));
-        reply.close();
-        m_standin = std::make_unique<VoiceStandinProcess>(m_dir.path());
-        QVERIFY(m_standin->start({{QStringLiteral("--reply-audio"), reply.fileName(), QStringLiteral("--pace-ms"), QStringLiteral("50")}, {}}));
-        m_endpoints.base = m_standin->base();
+        QVERIFY(m_rig.pulse->pactl({QStringLiteral("unload-module"), QStringLiteral("module-pipe-source")}));
+        m_pulse = m_rig.pulse.get();
+        m_standin = m_rig.standin.get();
+        m_endpoints = m_rig.endpoints;
         QCOMPARE(QMediaDevices::defaultAudioInput().id(), QByteArray("loop"));
     }
-    void cleanupTestCase()
-    {
-        m_standin.reset();
-        m_pulse.reset();
-    }
+    void cleanupTestCase() { m_rig.stop(); }
 
     // The microphone hears the reply played to nobody: cancelled, its echo sets off no speech at
     // the provider and the reply plays to its end; uncancelled, it does.

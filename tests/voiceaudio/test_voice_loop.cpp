@@ -17,38 +17,26 @@ using namespace quorvel::test;
 class TestVoiceLoop : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<PrivatePulse> m_pulse;
-    std::unique_ptr<VoiceStandinProcess> m_standin;
+    AudioRig m_rig;
+    PrivatePulse *m_pulse = nullptr;
+    VoiceStandinProcess *m_standin = nullptr;
     VoiceEndpoints m_endpoints;
 
 private slots:
     void initTestCase()
     {
-        if (!PrivatePulse::isInstalled())
-            QSKIP("pulseaudio is not installed (scripts/setup.sh adds it)");
-        QVERIFY(m_dir.isValid());
-        m_pulse = std::make_unique<PrivatePulse>(m_dir.filePath(QStringLiteral("pulse")));
-        // Set before the first use: Qt Multimedia keeps the defaults it finds then.
-        QVERIFY(m_pulse->start(48000, QStringLiteral("load-module module-null-sink sink_name=out2 rate=48000 channels=2\n"
-                                                     "load-module module-null-sink sink_name=base rate=48000 channels=2\n"
-                                                     "load-module module-remap-sink sink_name=lost master=base\n"
-                                                     "set-default-sink lost\n")));
-        qputenv("PULSE_SERVER", m_pulse->server().toUtf8());
-        QFile reply(m_dir.filePath(QStringLiteral("reply.raw")));
-        QVERIFY(reply.open(QIODevice::WriteOnly));
-        reply.write(tone(24000, 1.0, 660));
-        reply.close();
-        m_standin = std::make_unique<VoiceStandinProcess>(m_dir.path());
-        QVERIFY(m_standin->start({{QStringLiteral("--reply-audio"), reply.fileName(), QStringLiteral("--pace-ms"), QStringLiteral("50")}, {}}));
-        m_endpoints.base = m_standin->base();
+        m_rig.start(48000, QStringLiteral("load-module module-null-sink sink_name=out2 rate=48000 channels=2\n"
+                                          "load-module module-null-sink sink_name=base rate=48000 channels=2\n"
+                                          "load-module module-remap-sink sink_name=lost master=base\n"
+                                          "set-default-sink lost\n"));
+        if (QTest::currentTestFailed() || !m_rig.standin)
+            return;
+        m_pulse = m_rig.pulse.get();
+        m_standin = m_rig.standin.get();
+        m_endpoints = m_rig.endpoints;
         QCOMPARE(QMediaDevices::defaultAudioOutput().id(), QByteArray("lost"));
     }
-    void cleanupTestCase()
-    {
-        m_standin.reset();
-        m_pulse.reset();
-    }
+    void cleanupTestCase() { m_rig.stop(); }
 
     // Last: it takes the playing sink away. The reply moves to a sink that is left and plays on
     // from what had been heard: all the monitors together carry the reply once, overlapping at
