@@ -50,8 +50,13 @@ private slots:
         QVERIFY(base.isRecording() && out.isRecording() && out2.isRecording());
         StandinReply r;
         r.start(*m_standin, m_endpoints, false);
+        // The output latency as the sound server reports it moves on a busy machine: the
+        // largest it reached over the reply.
+        qint64 latency = 0;
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, [&] { latency = std::max(latency, r.audio.unplayedFrames() * 1000 / 24000); });
+        sampler.start(10);
         QTRY_VERIFY_WITH_TIMEOUT(base.loudSoFar() >= 200, 20000);
-        const qint64 latency = r.audio.unplayedFrames() * 1000 / 24000;
         const int before = base.loudSoFar();
         QVERIFY(m_pulse->pactl({QStringLiteral("unload-module"), QStringLiteral("module-remap-sink")}));
         QTRY_VERIFY_WITH_TIMEOUT(r.done && r.audio.pendingFrames() == 0, 20000);

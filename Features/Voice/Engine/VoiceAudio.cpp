@@ -110,17 +110,19 @@ void VoiceAudio::pump()
     m_feed->pushTo(m_output, free);
 }
 
-qint64 VoiceAudio::unplayedFrames() const
+qint64 VoiceAudio::unplayedFrames()
 {
     return m_feed ? m_feed->servedFrames() - spokenPosition() : 0;
 }
 
-qint64 VoiceAudio::spokenPosition() const
+qint64 VoiceAudio::spokenPosition()
 {
-    // The server's own account of what the device has played on this stream.
+    // The server's own account of what the device has played on this stream. Qt carries it
+    // forward from the last timing report as if the stream had played on, so on a busy machine
+    // it can run ahead: it never counts more than the server has taken from the stream.
     if (!m_player || !m_feed)
         return 0;
-    return std::clamp<qint64>(m_player->processedUSecs() * kVoiceRate / 1000000, 0, m_feed->servedFrames());
+    return std::clamp<qint64>(m_player->processedUSecs() * kVoiceRate / 1000000, 0, heardPosition());
 }
 
 VoiceAudio::~VoiceAudio()
@@ -396,8 +398,8 @@ void VoiceAudio::recover()
     if (m_player && m_player->error() == QAudio::NoError && QMediaDevices::defaultAudioOutput().id() == m_device)
         return;
     // What the lost device held but had not played is played again on the new one, from the
-    // server's account of what was played (the moved stream's included).
-    halt(std::max(m_spoken, spokenPosition()));
+    // last account of what it had played; what the moved stream played since is heard twice.
+    halt(m_spoken);
     startEngine();
 }
 

@@ -56,7 +56,7 @@ public:
     qint64 outputLatency() const;
     // Frames the player took that the device has not played yet, by the sound server's account:
     // what a device that goes away takes with it.
-    qint64 unplayedFrames() const;
+    qint64 unplayedFrames();
     // The playback position less that latency: what has left the speaker.
     qint64 heardPosition();
 
@@ -73,7 +73,7 @@ private:
     void schedule(const QByteArray &pcm);
     void recover();
     void pump();
-    qint64 spokenPosition() const;
+    qint64 spokenPosition();
 
     std::unique_ptr<SpeechCapture> m_capture;
     std::unique_ptr<QAudioSink> m_player;
