@@ -24,13 +24,10 @@ class TestVoiceAudio : public QObject {
     Q_OBJECT
 
     AudioRig m_rig;
-    PrivatePulse *m_pulse = nullptr;
-    VoiceStandinProcess *m_standin = nullptr;
-    VoiceEndpoints m_endpoints;
 
     void startReply(StandinReply &r, bool usesMicrophone)
     {
-        r.start(*m_standin, m_endpoints, usesMicrophone);
+        r.start(*m_rig.standin, m_rig.endpoints, usesMicrophone);
     }
 
 private slots:
@@ -41,18 +38,15 @@ private slots:
         m_rig.start(QUORVEL_MIC_RATE);
         if (QTest::currentTestFailed() || !m_rig.standin)
             return;
-        m_pulse = m_rig.pulse.get();
-        m_standin = m_rig.standin.get();
-        m_endpoints = m_rig.endpoints;
     }
     void cleanupTestCase() { m_rig.stop(); }
 
     void microphoneChunksAreAt24kHz()
     {
         const int rate = QUORVEL_MIC_RATE;
-        m_standin->control("POST", QStringLiteral("/test/forget"));
-        OpenAIRealtimeWire wire(VoiceModel::full, QStringLiteral("marin"), m_endpoints.openAI());
-        auto socket = VoiceSocket::create(m_standin->token(QStringLiteral("openai")), wire, m_endpoints);
+        m_rig.standin->control("POST", QStringLiteral("/test/forget"));
+        OpenAIRealtimeWire wire(VoiceModel::full, QStringLiteral("marin"), m_rig.endpoints.openAI());
+        auto socket = VoiceSocket::create(m_rig.standin->token(QStringLiteral("openai")), wire, m_rig.endpoints);
         socket->start();
         VoiceAudio audio;
         auto started = audio.start(true);
@@ -63,14 +57,14 @@ private slots:
             ++chunks;
             socket->sendAudio(pcm);
         });
-        QVERIFY(m_pulse->feed(tone(rate, 2.0), rate));
-        QTRY_VERIFY(std::abs(m_standin->control("GET", QStringLiteral("/test/received")).value("audioMs").toInt() - 2000) <= 100);
+        QVERIFY(m_rig.pulse->feed(tone(rate, 2.0), rate));
+        QTRY_VERIFY(std::abs(m_rig.standin->control("GET", QStringLiteral("/test/received")).value("audioMs").toInt() - 2000) <= 100);
         QVERIFY(chunks > 0);
 
         // Muted: no chunk leaves, though the microphone still hears.
         audio.setMuted(true);
         const int before = chunks;
-        m_pulse->feed(tone(rate, 0.5), rate);
+        m_rig.pulse->feed(tone(rate, 0.5), rate);
         QTest::qWait(300);
         QCOMPARE(chunks, before);
         audio.stop();
@@ -79,7 +73,7 @@ private slots:
 
     void aBargeInTruncatesAtWhatWasHeard()
     {
-        Monitor monitor(m_pulse->server());
+        Monitor monitor(m_rig.pulse->server());
         QVERIFY(monitor.isRecording());
         StandinReply r;
         startReply(r, true);
@@ -88,8 +82,8 @@ private slots:
         const auto cuts = r.audio.cut();
         QCOMPARE(cuts.size(), size_t(1));
         r.socket->send(VoiceCommand::Truncate {cuts.front().item, cuts.front().heardMs});
-        QTRY_COMPARE(m_standin->control("GET", QStringLiteral("/test/received")).value("truncations").toArray().size(), 1);
-        const int sent = m_standin->control("GET", QStringLiteral("/test/received")).value("truncations").toArray().at(0)
+        QTRY_COMPARE(m_rig.standin->control("GET", QStringLiteral("/test/received")).value("truncations").toArray().size(), 1);
+        const int sent = m_rig.standin->control("GET", QStringLiteral("/test/received")).value("truncations").toArray().at(0)
                              .toObject().value("audio_end_ms").toInt();
         QTest::qWait(1000);
         const int heard = monitor.loudMs();
@@ -103,7 +97,7 @@ private slots:
     // and the chunks after it play: the two stretches add up to the whole reply.
     void pauseAndResumePlayTheRest()
     {
-        Monitor monitor(m_pulse->server());
+        Monitor monitor(m_rig.pulse->server());
         QVERIFY(monitor.isRecording());
         StandinReply r;
         startReply(r, false);
@@ -135,14 +129,14 @@ private slots:
     // plays whole.
     void aReplyPlaysWholeAfterASilentGapAndAStall()
     {
-        Monitor monitor(m_pulse->server());
+        Monitor monitor(m_rig.pulse->server());
         QVERIFY(monitor.isRecording());
         StandinReply r;
         startReply(r, false);
         QTRY_VERIFY_WITH_TIMEOUT(r.done && r.audio.pendingFrames() == 0, 20000);
         QVERIFY(monitor.waitForQuietAfterTone(500));
         r.done = false;
-        m_standin->control("POST", QStringLiteral("/test/reply"));
+        m_rig.standin->control("POST", QStringLiteral("/test/reply"));
         QTRY_VERIFY_WITH_TIMEOUT(monitor.loudSoFar() >= 1000 + 300, 20000);
         QThread::msleep(600);
         QTRY_VERIFY_WITH_TIMEOUT(r.done && r.audio.pendingFrames() == 0, 20000);

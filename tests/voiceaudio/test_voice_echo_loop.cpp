@@ -19,9 +19,6 @@ class TestVoiceEchoLoop : public QObject {
     Q_OBJECT
 
     AudioRig m_rig;
-    PrivatePulse *m_pulse = nullptr;
-    VoiceStandinProcess *m_standin = nullptr;
-    VoiceEndpoints m_endpoints;
 
 private slots:
     void initTestCase()
@@ -32,9 +29,6 @@ private slots:
             return;
         // Else Qt Multimedia still takes the pipe source for the default, which gives nothing.
         QVERIFY(m_rig.pulse->pactl({QStringLiteral("unload-module"), QStringLiteral("module-pipe-source")}));
-        m_pulse = m_rig.pulse.get();
-        m_standin = m_rig.standin.get();
-        m_endpoints = m_rig.endpoints;
         QCOMPARE(QMediaDevices::defaultAudioInput().id(), QByteArray("loop"));
     }
     void cleanupTestCase() { m_rig.stop(); }
@@ -52,13 +46,13 @@ private slots:
         QFETCH(bool, cancelling);
         StandinReply r;
         r.audio.setEchoCancellation(cancelling);
-        r.start(*m_standin, m_endpoints, true, false);
+        r.start(*m_rig.standin, m_rig.endpoints, true, false);
         r.sendMicrophone();
-        const auto received = [&] { return m_standin->control("GET", QStringLiteral("/test/received")); };
+        const auto received = [&] { return m_rig.standin->control("GET", QStringLiteral("/test/received")); };
         // The microphone is heard before the reply begins, so its echo cannot go unheard.
         const int before = received().value("audioMs").toInt();
         QTRY_VERIFY_WITH_TIMEOUT(received().value("audioMs").toInt() >= before + 300, 20000);
-        m_standin->control("POST", QStringLiteral("/test/reply"));
+        m_rig.standin->control("POST", QStringLiteral("/test/reply"));
         if (cancelling) {
             QTRY_VERIFY_WITH_TIMEOUT(r.done && r.audio.pendingFrames() == 0, 20000);
             // The echo's tail has come through the loop too.

@@ -18,9 +18,6 @@ class TestVoiceLoop : public QObject {
     Q_OBJECT
 
     AudioRig m_rig;
-    PrivatePulse *m_pulse = nullptr;
-    VoiceStandinProcess *m_standin = nullptr;
-    VoiceEndpoints m_endpoints;
 
 private slots:
     void initTestCase()
@@ -31,9 +28,6 @@ private slots:
                                           "set-default-sink lost\n"));
         if (QTest::currentTestFailed() || !m_rig.standin)
             return;
-        m_pulse = m_rig.pulse.get();
-        m_standin = m_rig.standin.get();
-        m_endpoints = m_rig.endpoints;
         QCOMPARE(QMediaDevices::defaultAudioOutput().id(), QByteArray("lost"));
     }
     void cleanupTestCase() { m_rig.stop(); }
@@ -44,12 +38,12 @@ private slots:
     void aLostSinkResumesTheReplyFromWhatWasHeard()
     {
         // The lost sink's audio is carried by its master's monitor, which outlives it.
-        Monitor base(m_pulse->server(), QStringLiteral("base.monitor"));
-        Monitor out(m_pulse->server(), QStringLiteral("out.monitor"));
-        Monitor out2(m_pulse->server(), QStringLiteral("out2.monitor"));
+        Monitor base(m_rig.pulse->server(), QStringLiteral("base.monitor"));
+        Monitor out(m_rig.pulse->server(), QStringLiteral("out.monitor"));
+        Monitor out2(m_rig.pulse->server(), QStringLiteral("out2.monitor"));
         QVERIFY(base.isRecording() && out.isRecording() && out2.isRecording());
         StandinReply r;
-        r.start(*m_standin, m_endpoints, false);
+        r.start(*m_rig.standin, m_rig.endpoints, false);
         // The output latency as the sound server reports it moves on a busy machine: the
         // largest it reached over the reply.
         qint64 latency = 0;
@@ -58,7 +52,7 @@ private slots:
         sampler.start(10);
         QTRY_VERIFY_WITH_TIMEOUT(base.loudSoFar() >= 200, 20000);
         const int before = base.loudSoFar();
-        QVERIFY(m_pulse->pactl({QStringLiteral("unload-module"), QStringLiteral("module-remap-sink")}));
+        QVERIFY(m_rig.pulse->pactl({QStringLiteral("unload-module"), QStringLiteral("module-remap-sink")}));
         QTRY_VERIFY_WITH_TIMEOUT(r.done && r.audio.pendingFrames() == 0, 20000);
         // All of it through somewhere, then nothing more anywhere: only the recordings tell.
         QTest::qWaitFor([&] { return base.loudSoFar() + out.loudSoFar() + out2.loudSoFar() >= 1000 - 30; }, 20000);
