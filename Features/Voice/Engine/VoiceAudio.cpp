@@ -90,7 +90,39 @@ void VoiceAudio::pump()
     const QAudio::State state = m_player->state();
     if (state == QAudio::SuspendedState || state == QAudio::StoppedState)
         return;
-    m_feed->pushTo(m_output, m_player->bytesFree());
+    // The device went while the server kept the stream going elsewhere: start again from
+    // what the device had played before it went.
+    if (QMediaDevices::defaultAudioOutput().id() != m_device) {
+        recover();
+        return;
+    }
+    // The pump was held up until the server's buffer ran dry: its read position has moved on
+    // over silence, and what is written now would land behind it and be partly dropped. All
+    // that was served has played, so a new stream takes the rest from there.
+    const qint64 free = m_player->bytesFree();
+    const qint64 served = m_feed->servedFrames();
+    if (served > 0 && free >= m_player->bufferSize() && m_clock.pendingFrames(served) > 0) {
+        haltPlayer(served);
+        startPlayer();
+        return;
+    }
+    m_spoken = std::max(m_spoken, spokenPosition());
+    m_feed->pushTo(m_output, free);
+}
+
+qint64 VoiceAudio::unplayedFrames()
+{
+    return m_feed ? m_feed->servedFrames() - spokenPosition() : 0;
+}
+
+qint64 VoiceAudio::spokenPosition()
+{
+    // The server's own account of what the device has played on this stream. Qt carries it
+    // forward from the last timing report as if the stream had played on, so on a busy machine
+    // it can run ahead: it never counts more than the server has taken from the stream.
+    if (!m_player || !m_feed)
+        return 0;
+    return std::clamp<qint64>(m_player->processedUSecs() * kVoiceRate / 1000000, 0, heardPosition());
 }
 
 VoiceAudio::~VoiceAudio()
@@ -138,6 +170,11 @@ std::optional<QString> VoiceAudio::startEngine()
 {
     if (const auto failure = startCapture())
         return failure;
+    return startPlayer();
+}
+
+std::optional<QString> VoiceAudio::startPlayer()
+{
     QAudioFormat format;
     format.setSampleRate(kVoiceRate);
     format.setChannelCount(1);
@@ -146,9 +183,13 @@ std::optional<QString> VoiceAudio::startEngine()
     if (device.isNull())
         return u"Audio failed: there is no sound output."_s;
     m_feed = new Feed(m_echo, this);
+    m_device = device.id();
+    m_spoken = 0;
     m_player = std::make_unique<QAudioSink>(device, format);
     connect(m_player.get(), &QAudioSink::stateChanged, this, [this](QAudio::State) {
-        if (m_player && m_player->error() != QAudio::NoError && m_running && !m_paused)
+        // An underrun is no fault of the device: the stream plays on when it is fed again.
+        if (m_player && m_player->error() != QAudio::NoError && m_player->error() != QAudio::UnderrunError && m_running
+            && !m_paused)
             QMetaObject::invokeMethod(this, &VoiceAudio::recover, Qt::QueuedConnection);
     });
     m_output = m_player->start();
@@ -308,6 +349,15 @@ std::optional<QString> VoiceAudio::resume()
 
 void VoiceAudio::halt(qint64 at)
 {
+    haltPlayer(at);
+    if (m_capture) {
+        m_capture->stop();
+        m_capture.reset();
+    }
+}
+
+void VoiceAudio::haltPlayer(qint64 at)
+{
     m_clock.park(at);
     m_pump.stop();
     m_output = nullptr;
@@ -319,10 +369,6 @@ void VoiceAudio::halt(qint64 at)
     if (m_feed) {
         m_feed->deleteLater();
         m_feed = nullptr;
-    }
-    if (m_capture) {
-        m_capture->stop();
-        m_capture.reset();
     }
     m_lastNow = 0;
 }
@@ -348,8 +394,12 @@ void VoiceAudio::recover()
 {
     if (!m_running || m_paused || !m_sink)
         return;
-    // What the lost device held but had not played is played again on the new one.
-    halt(heardPosition());
+    // A player that works on the default device needs nothing.
+    if (m_player && m_player->error() == QAudio::NoError && QMediaDevices::defaultAudioOutput().id() == m_device)
+        return;
+    // What the lost device held but had not played is played again on the new one, from the
+    // last account of what it had played; what the moved stream played since is heard twice.
+    halt(m_spoken);
     startEngine();
 }
 

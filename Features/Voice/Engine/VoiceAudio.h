@@ -54,6 +54,9 @@ public:
     bool isPaused() const { return m_paused; }
     // Frames rendered but not yet heard: those still in the player's buffer.
     qint64 outputLatency() const;
+    // Frames the player took that the device has not played yet, by the sound server's account:
+    // what a device that goes away takes with it.
+    qint64 unplayedFrames();
     // The playback position less that latency: what has left the speaker.
     qint64 heardPosition();
 
@@ -64,10 +67,13 @@ private:
     struct Echo;
     std::optional<QString> startEngine();
     std::optional<QString> startCapture();
+    std::optional<QString> startPlayer();
     void halt(qint64 at);
+    void haltPlayer(qint64 at);
     void schedule(const QByteArray &pcm);
     void recover();
     void pump();
+    qint64 spokenPosition();
 
     std::unique_ptr<SpeechCapture> m_capture;
     std::unique_ptr<QAudioSink> m_player;
@@ -75,6 +81,11 @@ private:
     // The player's device in push mode, filled from the feed on `m_pump`.
     QIODevice *m_output = nullptr;
     QTimer m_pump;
+    // The device the player opened, and the last position it was known to have played: when
+    // the sound server takes the device away it moves the stream on and loses what the device
+    // held, so only this figure tells where the owner stopped hearing.
+    QByteArray m_device;
+    qint64 m_spoken = 0;
     VoicePlaybackClock m_clock;
     std::map<qint64, QByteArray> m_chunks;
     qint64 m_nextTag = 0;

@@ -11,7 +11,20 @@ constexpr int kRate = 16000;
 constexpr size_t kFrame = kRate / 100; // 10 ms
 } // namespace
 
-VoiceEchoCanceller::VoiceEchoCanceller() : m_apm(webrtc::AudioProcessing::Create())
+namespace {
+// The delay between playing and hearing moves with the sound server's buffers on a busy
+// machine: the canceller finds it itself, over a longer filter, rather than trusting the
+// figure it is given.
+webrtc::AudioProcessing *createProcessing()
+{
+    webrtc::Config config;
+    config.Set<webrtc::ExtendedFilter>(new webrtc::ExtendedFilter(true));
+    config.Set<webrtc::DelayAgnostic>(new webrtc::DelayAgnostic(true));
+    return webrtc::AudioProcessing::Create(config);
+}
+} // namespace
+
+VoiceEchoCanceller::VoiceEchoCanceller() : m_apm(createProcessing())
 {
     m_farDown.targetRate = kRate;
     m_nearDown.targetRate = kRate;
