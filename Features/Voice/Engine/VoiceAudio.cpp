@@ -5,7 +5,9 @@
 
 #include <QAudioDevice>
 #include <QAudioFormat>
+#include <QCoreApplication>
 #include <QMediaDevices>
+#include <QTimer>
 
 #include <cmath>
 #include <deque>
@@ -13,6 +15,25 @@
 using namespace Qt::StringLiterals;
 
 namespace quorvel {
+
+namespace {
+
+// Qt 6.4 does not wait for a stopped stream's last callbacks from the sound server's thread,
+// which still reach its player object (a state change as the stream goes), so a player deleted
+// at once was sometimes used after it was freed. A stopped player goes only once those have
+// long come and gone.
+void retire(std::unique_ptr<QAudioSink> &player)
+{
+    QAudioSink *stopped = player.release();
+    if (!stopped)
+        return;
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QTimer::singleShot(std::chrono::seconds(2), app, [stopped] { delete stopped; });
+    else
+        delete stopped;
+}
+
+} // namespace
 
 // The canceller between the player, which hands it what it plays, and the microphone sink,
 // which it cleans; the two may run on different threads.
@@ -364,7 +385,7 @@ void VoiceAudio::haltPlayer(qint64 at)
     if (m_player) {
         m_player->disconnect(this);
         m_player->stop();
-        m_player.reset();
+        retire(m_player);
     }
     if (m_feed) {
         m_feed->deleteLater();
