@@ -644,6 +644,11 @@ public:
     void markSent(const std::vector<QString> &ids, const QString &group);
     // The PNG of one board framed in the shown canvas view; none when it cannot be had.
     QCoro::Task<std::optional<QByteArray>> boardPicture(QString group, QString file);
+    // The marks of the group's canvas with these ids, in their order.
+    std::vector<CanvasAnnotate::Mark> canvasMarks(const QString &group, const QStringList &ids) const;
+    // The canvas-annotations block of those marks for a session's prompt: each marked board's
+    // picture uploaded to the session's computer, the marked elements' lines read from the boards.
+    QCoro::Task<QString> annotationsBlock(QString group, QString sessionId, QPointer<MacLink> link, QStringList ids);
 
     // ---- composers: the attachment inbox and the plan in front -----------------------------------
     // Appends to the session's waiting attachments, then raises the inbox revision.

@@ -1,5 +1,7 @@
 #include "App/CanvasPane.h"
 
+#include "App/CanvasBuildButton.h"
+
 #include "Features/Canvas/Model/CanvasViewRules.h"
 
 #include "Features/Browser/Model/PageScheme.h"
@@ -120,6 +122,8 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
     m_title = new QLabel(header);
     m_title->setFont(ui::Typography::body.font());
     row->addWidget(m_title, 1);
+    m_build = new CanvasBuildButton(app, m_group, m_tab, header);
+    row->addWidget(m_build);
     m_controls = new CanvasToolControls(app, m_page, m_group, m_tab, header);
     row->addWidget(m_controls);
     column->addWidget(header);

@@ -1,6 +1,6 @@
 #pragma once
 
-// The pane of one canvas tab: a header row (the canvas's name, the comment button and the More
+// The pane of one canvas tab: a header row (the canvas's name, the Build button, the comment button and the More
 // menu) over the tab's canvas page, drawn in one place at a time. It lists the canvas folder's
 // boards every 0.4 s off the main thread (a paired computer's canvas: at each listing its
 // service sends) and renders them when they change; whenever the page says it is ready again it
@@ -21,6 +21,8 @@
 #include <functional>
 
 namespace quorvel {
+
+class CanvasBuildButton;
 
 class CanvasToolControls : public QWidget {
     Q_OBJECT
@@ -50,6 +52,7 @@ public:
     CanvasPage *page() const { return m_page; }
     OnePlaceWebView *webView() const { return m_web; }
     CanvasToolControls *toolControls() const { return m_controls; }
+    CanvasBuildButton *buildButton() const { return m_build; }
     AnnotateToolbar *annotateToolbar() const { return m_toolbar; }
     CanvasZoomBar *zoomBar() const { return m_zoom; }
     DesigningShimmer *shimmer() const { return m_shimmer; }
@@ -87,6 +90,7 @@ private:
     QPointer<CanvasPage> m_page;
     QLabel *m_title;
     CanvasToolControls *m_controls;
+    CanvasBuildButton *m_build;
     OnePlaceWebView *m_web;
     AnnotateToolbar *m_toolbar = nullptr;
     CanvasZoomBar *m_zoom = nullptr;

@@ -1,5 +1,6 @@
 #include "App/SessionPanesArea.h"
 
+#include "Features/Canvas/Model/CanvasMessages.h"
 #include "Features/Canvas/Model/DesignRequest.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
 
@@ -77,6 +78,56 @@ void AppPaneHost::openInClaudeDesktop(const Session &session, MacLink *link) { m
 bool AppPaneHost::showsChanges(const Session &session) const { return m_app->showsChanges(session); }
 void AppPaneHost::toggleChanges(const Session &session) { m_app->toggleChanges(session); }
 
+static QCoro::Task<QString> noAnnotations() { co_return QString(); }
+
+// The group canvas's marks go with the prompts of the group's design session.
+static void addCanvasMarksHooks(views::ComposerHooks &hooks, QPointer<AppState> app, QPointer<MacLink> link, const QString &id)
+{
+    auto group = [link, id]() -> std::optional<QString> {
+        const std::optional<Session> session = link ? link->session(id) : std::nullopt;
+        return session ? std::optional(groupKey(*session)) : std::nullopt;
+    };
+    hooks.canvasMarks = [app, group] {
+        const auto g = group();
+        return app && g ? app->canvasMarks(*g) : std::vector<CanvasAnnotate::Mark> {};
+    };
+    hooks.canvasMarkIds = [marks = hooks.canvasMarks] {
+        QStringList ids;
+        for (const CanvasAnnotate::Mark &m : marks())
+            ids << m.id;
+        return ids;
+    };
+    hooks.isDesignSession = [app, group, id] {
+        const auto g = group();
+        const auto design = app && g ? app->designSession(*g) : std::nullopt;
+        return design && design->id == id;
+    };
+    hooks.removeMark = [app, group](const QString &markId) {
+        if (const auto g = group(); app && g)
+            app->sendToCanvas(CanvasCommand {CanvasCommand::Remove {markId}}, *g);
+    };
+    hooks.clearMarks = [app, group] {
+        if (const auto g = group(); app && g)
+            app->sendToCanvas(CanvasCommand {CanvasCommand::Clear {}}, *g);
+    };
+    hooks.canvasFolder = [app, group]() -> std::optional<QString> {
+        const auto g = group();
+        if (!app || !g)
+            return std::nullopt;
+        return app->canvasFolder(app->canvasTab(*g).value_or(ToolTab {Tool::canvas, std::nullopt}), *g);
+    };
+    hooks.annotationsBlock = [app, group, link, id](QStringList ids) -> QCoro::Task<QString> {
+        const auto g = group();
+        if (!app || !g)
+            return noAnnotations();
+        return app->annotationsBlock(*g, id, link, std::move(ids));
+    };
+    hooks.markAnnotationsSent = [app, group](const QStringList &ids) {
+        if (const auto g = group(); app && g)
+            app->markSent(std::vector<QString>(ids.begin(), ids.end()), *g);
+    };
+}
+
 void addSessionComposerHooks(views::ComposerHooks &hooks, AppState *state, QPointer<MacLink> link, const QString &id)
 {
     QPointer<AppState> app(state);
@@ -111,6 +162,7 @@ void addSessionComposerHooks(views::ComposerHooks &hooks, AppState *state, QPoin
         return tab ? std::optional(app->canvasName(groupKey(*session), *tab)) : std::nullopt;
     };
     hooks.sendPlanFeedback = [app, id](const QString &feedback) { return app && app->sendPlanFeedback(feedback, id); };
+    addCanvasMarksHooks(hooks, app, link, id);
 }
 
 void AppPaneHost::paneMade(PaneView *pane)
@@ -159,6 +211,7 @@ void AppPaneHost::paneMade(PaneView *pane)
     });
     connect(this, &PaneHost::composerFocusRequested, composer, &views::PaneComposer::focusRequested);
     connect(m_app, &AppState::attachmentInboxRevisionChanged, composer, &views::PaneComposer::takeInbox);
+    connect(m_app, &AppState::canvasMarksChanged, composer, &views::PaneComposer::refresh);
 
     // Text that another view hands to the session's composer: the first composer to see it
     // takes it out of the hand-over.

@@ -10,6 +10,7 @@
 #include "tests/link/LinkPeers.h"
 
 #include "App/AppState.h"
+#include "Features/Canvas/Views/CanvasChips.h"
 #include "App/WorkspaceView.h"
 #include "App/BrowserColumn.h"
 #include "App/Menus.h"
@@ -458,8 +459,8 @@ private slots:
         // The composer names it on its chip.
         QTRY_VERIFY([&] {
             for (views::PaneComposer *composer : m_view->findChildren<views::PaneComposer *>())
-                for (views::ComposerChip *chip : composer->chips())
-                    if (chip->title().contains(QStringLiteral("button")))
+                for (views::ElementChip *chip : composer->elementChips())
+                    if (chip->name().contains(QStringLiteral("button")))
                         return true;
             return false;
         }());

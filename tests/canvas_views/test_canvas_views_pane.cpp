@@ -9,11 +9,17 @@
 
 #include "App/AppState.h"
 #include "App/CanvasOverlays.h"
+#include "App/CanvasBuildButton.h"
 #include "App/CanvasPane.h"
 #include "App/WorkspaceView.h"
 #include "Features/Browser/Views/OnePlaceWebView.h"
 #include "Features/Canvas/Model/CanvasViewRules.h"
+#include "Features/Canvas/Views/CanvasChips.h"
+#include "Features/Composer/Model/PromptAssembly.h"
+#include "Features/Composer/Views/PaneComposer.h"
+#include "Features/Composer/Views/ComposerControls.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Views/ToolComboButton.h"
 #include "TestAppState.h"
 #include "TestArtifacts.h"
 #include "UI/Appearance.h"
@@ -23,6 +29,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -355,6 +363,157 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_app->localLink()->session("a")->status, SessionStatus::idle, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(pane(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(m_app->canvasesDrawnOn().empty(), 5000);
+    }
+    void theBuildButtonSendsTheNewestRevision()
+    {
+        writeFile(folder() + QString::fromUtf8("/R9B \u00b7 List.html"), board("List"));
+        writeFile(folder() + QString::fromUtf8("/R9A \u00b7 Cards.html"), board("Cards"));
+        QTRY_VERIFY_WITH_TIMEOUT(pane() && pane()->boards().size() >= 3, 5000);
+        CanvasBuildButton *build = pane()->buildButton();
+        QVERIFY(build);
+        QTRY_VERIFY(build->button()->isControlEnabled());
+        QVERIFY(build->button()->isLeadEnabled());
+        QCOMPARE(build->help(), QStringLiteral("Build the newest revision with a"));
+        const QString boards = QString::fromUtf8("revision R9 (R9A \u00b7 Cards.html, R9B \u00b7 List.html)");
+        const QString buildText = QStringLiteral("Build the design on the canvas: implement ") + boards
+            + QStringLiteral(" in this project's code. The boards are self-contained HTML files in ") + folder()
+            + QStringLiteral("; treat them as the spec, read each one first, and don't change the board files.");
+        const QString carryOnText = QStringLiteral("We're carrying on a design on the canvas in a new session. Read the boards in ") + folder()
+            + QStringLiteral(", newest ") + boards
+            + QStringLiteral(", then say in a line or two what they show and wait for what to change next. Don't change any code or board yet.");
+        const auto inputs = [this] {
+            QStringList out;
+            for (const QJsonValue &v : m_service->received(QStringLiteral("input")))
+                out << v.toObject().value("sessionId").toString() + u'|' + v.toObject().value("text").toString();
+            return out;
+        };
+        const int before = inputs().size();
+        m_app->setSelection(std::nullopt);
+        QTest::mouseClick(build->button()->leadPart(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(inputs().size(), before + 1, 10000);
+        QCOMPARE(inputs().last(), QStringLiteral("a|") + buildText);
+        QCOMPARE(m_app->selection(), std::optional<QString>("a"));
+
+        // The menu's two new-session items each make a session beside it and send it the text.
+        const auto item = [build](const QString &title) -> QAction * {
+            auto *menu = new QMenu(build);
+            build->fillMenu(menu);
+            for (QAction *a : menu->actions())
+                if (a->text() == title)
+                    return a;
+            return nullptr;
+        };
+        const int created = m_service->received(QStringLiteral("session.create")).size();
+        item(QStringLiteral("Build in a New Session"))->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(inputs().size(), before + 2, 10000);
+        QVERIFY(!inputs().last().startsWith(QStringLiteral("a|")));
+        QCOMPARE(inputs().last().section(u'|', 1), buildText);
+        item(QStringLiteral("Continue in a New Session"))->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(inputs().size(), before + 3, 10000);
+        QCOMPARE(inputs().last().section(u'|', 1), carryOnText);
+        QCOMPARE(m_service->received(QStringLiteral("session.create")).size(), created + 2);
+        QVERIFY(!item(QStringLiteral("Prototype (Coming Soon)"))->isEnabled());
+        QVERIFY(!item(QStringLiteral("Prototype in a New Session (Coming Soon)"))->isEnabled());
+
+        // While the target works only the two new-session items can be used.
+        m_app->setSelection(QStringLiteral("a"));
+        QJsonObject a = sessionJson(QStringLiteral("a"), QStringLiteral("working"));
+        a.insert("group", g);
+        a.insert("cwd", m_dir.path() + QStringLiteral("/project"));
+        m_service->push(QJsonObject {{"type", "session.updated"}, {"session", a}});
+        QTRY_COMPARE_WITH_TIMEOUT(build->help(), QStringLiteral("a is still working"), 5000);
+        QVERIFY(build->button()->isControlEnabled());
+        QVERIFY(!build->button()->isLeadEnabled());
+        QVERIFY(!item(QStringLiteral("Build"))->isEnabled());
+        QVERIFY(item(QStringLiteral("Build in a New Session"))->isEnabled());
+        QVERIFY(item(QStringLiteral("Continue in a New Session"))->isEnabled());
+        QTest::mouseClick(build->button()->leadPart(), Qt::LeftButton);
+        settle(300);
+        QCOMPARE(inputs().size(), before + 3);
+        saveArtifact(pane(), QStringLiteral("canvas-build-button-working"));
+    }
+    void marksOnThePageGoWithTheDesignSessionsPrompt()
+    {
+        // One board, so the page's notes land on it.
+        for (const QString &f : QDir(folder()).entryList({QStringLiteral("*.html")}, QDir::Files))
+            QFile::remove(folder() + u'/' + f);
+        writeFile(folder() + QStringLiteral("/R1 Hero.html"), board("Hero"));
+        QTRY_COMPARE_WITH_TIMEOUT(renderedBoards(), 1, 5000);
+        QJsonObject a = sessionJson(QStringLiteral("a"), QStringLiteral("idle"));
+        a.insert("group", g);
+        a.insert("cwd", m_dir.path() + QStringLiteral("/project"));
+        m_service->push(QJsonObject {{"type", "session.updated"}, {"session", a}});
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->localLink()->session("a")->status, SessionStatus::idle, 5000);
+        m_app->setSelection(QStringLiteral("a"));
+        const auto composerOf = [this]() -> views::PaneComposer * {
+            for (views::PaneComposer *c : m_view->findChildren<views::PaneComposer *>())
+                if (c->sessionId() == QLatin1String("a") && c->isVisible())
+                    return c;
+            return nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(composerOf(), 5000);
+        QPointer<views::PaneComposer> composer = composerOf();
+        QVERIFY(!composer->annotationsChip());
+
+        // The page adds two notes and reports them; the composer shows them on its chip.
+        m_app->setAnnotateTool(CanvasAnnotate::Tool::note, g);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->canvasMarks(g).size(), size_t(1), 5000);
+        m_app->setAnnotateTool(CanvasAnnotate::Tool::note, g);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->canvasMarks(g).size(), size_t(2), 5000);
+        QTRY_VERIFY(composer->annotationsChip());
+        QPointer<views::AnnotationsChip> chip = composer->annotationsChip();
+        QTRY_COMPARE(chip->count(), 2);
+        QCOMPARE(chip->accessibleName(), QStringLiteral("2 annotations"));
+        QTest::mouseClick(chip, Qt::LeftButton);
+        QTRY_VERIFY(chip->showsList());
+        QCOMPARE(chip->list()->sectionTitles(), QStringList {QStringLiteral("R1 Hero")});
+        QCOMPARE(chip->list()->rowTitles().front().size(), 2);
+        saveArtifact(chip->list(), QStringLiteral("canvas-annotations-list-live"));
+
+        // Removing one from the list asks the page, whose report takes it off the chip.
+        const QString kept = m_app->canvasMarks(g).front().id;
+        QTest::mouseClick(chip->list()->removeButtons().back(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->canvasMarks(g).size(), size_t(1), 5000);
+        QCOMPARE(m_app->canvasMarks(g).front().id, kept);
+        QTRY_COMPARE(composer->annotationsChip()->count(), 1);
+        m_app->setAnnotateTool(CanvasAnnotate::Tool::note, g);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->canvasMarks(g).size(), size_t(2), 5000);
+        QTRY_COMPARE(composer->annotationsChip()->count(), 2);
+        const std::vector<CanvasAnnotate::Mark> marks = m_app->canvasMarks(g);
+        if (composer->annotationsChip()->showsList())
+            composer->annotationsChip()->list()->close();
+
+        // The prompt goes with the block of both marks and a picture of their board.
+        const int inputsBefore = m_service->received(QStringLiteral("input")).size();
+        const int uploadsBefore = m_service->received(QStringLiteral("attachment")).size();
+        composer->textField()->setFocus();
+        QTest::keyClicks(composer->textField(), QStringLiteral("Tighten the hero"));
+        QTest::keyClick(composer->textField(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->received(QStringLiteral("input")).size(), inputsBefore + 1, 15000);
+        const QJsonArray uploads = m_service->received(QStringLiteral("attachment"));
+        QCOMPARE(uploads.size(), uploadsBefore + 1);
+        const QString picture = uploads.last().toObject().value("name").toString();
+        QVERIFY2(QRegularExpression(QStringLiteral("^annotated-[0-9]+\\.png$")).match(picture).hasMatch(), qPrintable(picture));
+        const QString text = m_service->received(QStringLiteral("input")).last().toObject().value("text").toString();
+        // This service takes one line per prompt, so the composer flattens the block's lines.
+        const QString expected = QStringLiteral("Tighten the hero <canvas-annotations count=\"2\"> My feedback on the canvas boards in ") + folder()
+            + QStringLiteral(". Each picture shows a board with my marks drawn on it: - R1 Hero: /home/standin/.quorvel/attachments/a/") + picture
+            + QStringLiteral(" 1. note on R1 Hero at (200, 100): \"\" 2. note on R1 Hero at (200, 100): \"\" Act on these in the boards. </canvas-annotations>");
+        QVERIFY(!PromptAssembly::takesMultiLine(m_app->daemonVersion()));
+        QCOMPARE(text, expected);
+        QCOMPARE(m_service->received(QStringLiteral("input")).last().toObject().value("sessionId").toString(), QStringLiteral("a"));
+
+        // Then the marks are sent: they leave the state, the page is told, the chip goes.
+        QTRY_VERIFY(m_app->canvasMarks(g).empty());
+        QTRY_VERIFY(!composer->annotationsChip());
+        const QStringList told = got(QStringLiteral("annotate.markSent"));
+        QVERIFY(!told.isEmpty());
+        const QJsonArray ids = QJsonDocument::fromJson(told.last().toUtf8()).object().value("ids").toArray();
+        QCOMPARE(ids.size(), 2);
+        QCOMPARE(ids.at(0).toString(), marks.at(0).id);
+        QCOMPARE(ids.at(1).toString(), marks.at(1).id);
+        // The page itself holds no marks any more: its next report is empty.
+        QCOMPARE(js(pane()->page(), QStringLiteral("document.querySelectorAll('.note').length")).toInt(), 0);
     }
 };
 

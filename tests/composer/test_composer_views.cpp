@@ -4,6 +4,8 @@
 
 #include "ComposerViewSupport.h"
 
+#include "Features/Canvas/Views/CanvasChips.h"
+
 #include "Features/Composer/Model/PromptHistory.h"
 #include "Features/Composer/Views/ComposerControls.h"
 #include "Features/Composer/Views/PaneComposer.h"
@@ -414,7 +416,9 @@ private slots:
         QStringList titles;
         for (ComposerChip *c : composer.chips())
             titles << c->title();
-        QCOMPARE(titles, (QStringList {QStringLiteral("Plan"), QStringLiteral("Share comment"), QStringLiteral("button.buy-now")}));
+        QCOMPARE(titles, (QStringList {QStringLiteral("Plan"), QStringLiteral("Share comment")}));
+        QCOMPARE(composer.elementChips().size(), size_t(1));
+        QCOMPARE(composer.elementChips().front()->name(), QStringLiteral("button.buy-now"));
         QCOMPARE(composer.textField()->placeholder(), QStringLiteral("Not connected · sends when the daemon is back"));
         // Something goes with the prompt, so it may be sent without text.
         QVERIFY(composer.sendButton()->canSend());
@@ -422,7 +426,8 @@ private slots:
         QTest::mouseClick(composer.chips()[1]->removeButton(), Qt::LeftButton);
         QCOMPARE(unqueued, QStringList {QStringLiteral("thread-1")});
         composer.refresh();
-        QCOMPARE(composer.chips().size(), size_t(2));
+        QCOMPARE(composer.chips().size(), size_t(1));
+        QCOMPARE(composer.elementChips().size(), size_t(1));
         composer.textField()->setPlainText(QStringLiteral("Make the buy button match the mock-up"));
         composer.resize(620, composer.sizeHint().height());
         screenshotBoth(&composer, QStringLiteral("composer-chips-attachments"), 620);

@@ -5,6 +5,7 @@
 // supplies for the rest (plans in front, canvas and design, share-link comments, recent
 // sessions, the local service's version). A hook left empty answers "nothing there".
 
+#include "Features/Canvas/Model/CanvasAnnotate.h"
 #include "Features/Composer/Model/ComposerAttachments.h"
 #include "Features/Composer/Model/ComposerModel.h"
 #include "Features/Composer/Model/PendingAttachment.h"
@@ -29,6 +30,12 @@ struct ComposerHooks {
     std::function<bool(const QString &)> wantsPlanMode;
     std::function<bool(const QString &)> isDesignRequest;
     std::function<QStringList()> canvasMarkIds;
+    // The group canvas's marks as the page reported them, and the page's remove and clear.
+    std::function<std::vector<CanvasAnnotate::Mark>()> canvasMarks;
+    std::function<void(const QString &markId)> removeMark;
+    std::function<void()> clearMarks;
+    // The folder of the canvas the next prompt designs on, for the canvas chip's help.
+    std::function<std::optional<QString>()> canvasFolder;
     std::function<bool()> isDesignSession;
     std::function<std::vector<QueuedComment>()> queuedComments;
     std::function<std::optional<QString>()> canvasTabName;

@@ -1,4 +1,5 @@
 #include "Features/Composer/Views/PaneComposer.h"
+#include "Features/Canvas/Views/CanvasChips.h"
 #include "Features/Voice/Views/PaneMicButton.h"
 
 #include "Features/Composer/Model/PaneDrop.h"
@@ -518,51 +519,100 @@ void PaneComposer::rebuildChips()
         QString title;
         std::function<void()> remove;
     };
-    std::vector<Spec> specs;
+    std::vector<Spec> plans;
     if (m_model->showsPlanChip())
-        specs.push_back({Iconoir::clipboardCheck, QStringLiteral("Plan"), [this] { m_model->dismissPlan(); }});
+        plans.push_back({Iconoir::clipboardCheck, QStringLiteral("Plan"), [this] { m_model->dismissPlan(); }});
     else if (m_model->showsPlanModeChip())
-        specs.push_back({Iconoir::clipboardCheck, QStringLiteral("Plan mode"), [this] { m_model->dismissPlanMode(); }});
-    if (m_model->showsCanvasChip())
-        specs.push_back({Iconoir::designNib, m_model->canvasChipName(), [this] { m_model->dismissDesign(); }});
-    const QStringList marks = m_model->marksToSend();
-    if (!marks.isEmpty())
-        specs.push_back({Iconoir::designPencil,
-                         m_model->sendingMarks() ? QStringLiteral("Sending marks…")
-                                                 : (marks.size() == 1 ? QStringLiteral("1 mark") : QStringLiteral("%1 marks").arg(marks.size())),
-                         {}});
+        plans.push_back({Iconoir::clipboardCheck, QStringLiteral("Plan mode"), [this] { m_model->dismissPlanMode(); }});
+    std::vector<Spec> comments;
     for (const QueuedComment &c : m_model->comments()) {
         const QString thread = c.threadId;
         auto unqueue = m_env->hooks().unqueueComment;
-        specs.push_back({Iconoir::chatBubble, QStringLiteral("Share comment"),
-                         unqueue ? std::function<void()>([unqueue, thread] { unqueue(thread); }) : std::function<void()>()});
+        comments.push_back({Iconoir::chatBubble, QStringLiteral("Share comment"),
+                            unqueue ? std::function<void()>([unqueue, thread] { unqueue(thread); }) : std::function<void()>()});
     }
-    for (const ComposerElement &e : m_attachments->elements()) {
-        const QUuid id = e.id;
-        QString title = e.element.name();
-        if (e.state == ComposerAttachment::State::uploading)
-            title += QStringLiteral(" · uploading");
-        specs.push_back({Iconoir::frameSelect, title, [this, id] { m_attachments->removeElement(id); }});
-    }
+    const bool canvas = m_model->showsCanvasChip();
+    const QString canvasName = canvas ? m_model->canvasChipName() : QString();
+    const QString canvasFolder = canvas && m_env->hooks().canvasFolder ? m_env->hooks().canvasFolder().value_or(QString()) : QString();
+    const QStringList markIds = m_model->marksToSend();
+    std::vector<CanvasAnnotate::Mark> marks;
+    if (!markIds.isEmpty() && m_env->hooks().canvasMarks)
+        for (const CanvasAnnotate::Mark &m : m_env->hooks().canvasMarks())
+            if (markIds.contains(m.id))
+                marks.push_back(m);
+    const bool showsMarks = !markIds.isEmpty();
+
+    // The marks' chip is kept while only the marks change, so its open list stays.
     QString key;
-    for (const Spec &sp : specs)
-        key += sp.title + QLatin1Char('\n');
-    if (key == m_chipKey && m_chips.size() == specs.size())
+    for (const Spec &sp : plans)
+        key += sp.title + u'\n';
+    if (canvas)
+        key += QStringLiteral("canvas:") + canvasName + u'|' + canvasFolder + u'\n';
+    if (showsMarks)
+        key += QStringLiteral("marks\n");
+    for (const Spec &sp : comments)
+        key += sp.title + u'\n';
+    for (const ComposerElement &e : m_attachments->elements())
+        key += e.id.toString() + u'|' + QString::number(int(e.state)) + u'\n';
+    if (key == m_chipKey) {
+        if (m_annotationsChip)
+            m_annotationsChip->setValues(markIds.size(), marks, m_model->sendingMarks());
         return;
-    m_chipKey = key;
-    for (ComposerChip *c : m_chips) {
-        m_chipLayout->removeWidget(c);
-        c->deleteLater();
     }
+    m_chipKey = key;
+    for (QWidget *w : m_rowWidgets) {
+        m_chipLayout->removeWidget(w);
+        w->hide();
+        w->deleteLater();
+    }
+    m_rowWidgets.clear();
     m_chips.clear();
-    for (const Spec &sp : specs) {
+    m_elementChips.clear();
+    auto add = [this](QWidget *w) {
+        m_chipLayout->addWidget(w);
+        m_rowWidgets.push_back(w);
+    };
+    auto addPlain = [this, &add](const Spec &sp) {
         auto *chip = new ComposerChip(sp.icon, sp.title, sp.remove, m_chipRow);
         if (sp.title == QLatin1String("Plan") || sp.title == QLatin1String("Plan mode"))
             chip->lookLikePlan();
-        m_chipLayout->addWidget(chip);
+        add(chip);
         m_chips.push_back(chip);
+    };
+    for (const Spec &sp : plans)
+        addPlain(sp);
+    m_canvasChip = nullptr;
+    if (canvas) {
+        m_canvasChip = new CanvasChip(canvasFolder, canvasName, [this] { m_model->dismissDesign(); }, m_chipRow);
+        add(m_canvasChip);
     }
-    m_chipRow->setVisible(!specs.empty());
+    m_annotationsChip = nullptr;
+    if (showsMarks) {
+        auto hooks = m_env->hooks();
+        m_annotationsChip = new AnnotationsChip(
+            markIds.size(), marks, m_model->sendingMarks(),
+            [remove = hooks.removeMark](const QString &id) {
+                if (remove)
+                    remove(id);
+            },
+            [clear = hooks.clearMarks] {
+                if (clear)
+                    clear();
+            },
+            m_chipRow);
+        add(m_annotationsChip);
+    }
+    for (const Spec &sp : comments)
+        addPlain(sp);
+    for (const ComposerElement &e : m_attachments->elements()) {
+        const QUuid id = e.id;
+        auto *chip = new ElementChip(e.element.name(), e.element.promptText(e.screenshot), e.thumbnail,
+                                     e.state == ComposerAttachment::State::uploading, e.state == ComposerAttachment::State::failed,
+                                     [this, id] { m_attachments->removeElement(id); }, m_chipRow);
+        add(chip);
+        m_elementChips.push_back(chip);
+    }
+    m_chipRow->setVisible(!m_rowWidgets.empty());
     m_chipRow->updateGeometry();
 }
 

@@ -58,6 +58,10 @@ private:
 };
 
 // A chip of the composer's row: a capsule with a title and, when it can go, a remove button.
+class AnnotationsChip;
+class CanvasChip;
+class ElementChip;
+
 class ComposerChip : public RoundedFrame {
     Q_OBJECT
 public:
@@ -80,6 +84,7 @@ public:
     ~PaneComposer() override;
 
     ComposerModel *model() const { return m_model; }
+    const QString &sessionId() const { return m_sessionId; }
     ComposerAttachments *attachments() const { return m_attachments; }
     ComposerTextEdit *textField() const { return m_edit; }
     ComposerSendButton *sendButton() const { return m_send; }
@@ -87,7 +92,11 @@ public:
     AttachmentTray *tray() const { return m_tray; }
     ComposerField *field() const { return m_field; }
     PaneQueuedPrompts *queued() const { return m_queued; }
+    // The plain chips (plan, share comments); the canvas, marks and elements have their own.
     std::vector<ComposerChip *> chips() const;
+    CanvasChip *canvasChip() const { return m_canvasChip; }
+    AnnotationsChip *annotationsChip() const { return m_annotationsChip; }
+    std::vector<ElementChip *> elementChips() const { return m_elementChips; }
     // The microphone and the wave; none without the application's dictation.
     PaneMicButton *micButton() const { return m_mic; }
     ListeningWave *listeningWave() const { return m_wave; }
@@ -147,6 +156,10 @@ private:
     ListeningWave *m_wave = nullptr;
     ToneLabel *m_micNotice = nullptr;
     std::vector<ComposerChip *> m_chips;
+    CanvasChip *m_canvasChip = nullptr;
+    AnnotationsChip *m_annotationsChip = nullptr;
+    std::vector<ElementChip *> m_elementChips;
+    std::vector<QWidget *> m_rowWidgets;
     QString m_chipKey;
 };
 

@@ -1,0 +1,62 @@
+// The canvas marks that go with a prompt: the block that carries them, with board pictures.
+
+#include "App/AppState.h"
+#include "Features/Canvas/Model/CanvasAnnotationsPrompt.h"
+#include "Features/Composer/Model/PromptAssembly.h"
+#include "Link/MacLink.h"
+#include "UI/ImageEncoder.h"
+
+#include <QCoroFuture>
+#include <QDateTime>
+#include <QFile>
+#include <QUuid>
+
+namespace quorvel {
+
+std::vector<CanvasAnnotate::Mark> AppState::canvasMarks(const QString &group, const QStringList &ids) const
+{
+    std::vector<CanvasAnnotate::Mark> out;
+    for (const CanvasAnnotate::Mark &mark : canvasMarks(group))
+        if (ids.contains(mark.id))
+            out.push_back(mark);
+    return out;
+}
+
+QCoro::Task<QString> AppState::annotationsBlock(QString group, QString sessionId, QPointer<MacLink> link, QStringList ids)
+{
+    QPointer<AppState> self(this);
+    const std::vector<CanvasAnnotate::Mark> marks = canvasMarks(group, ids);
+    const ToolTab tab = canvasTab(group).value_or(ToolTab {Tool::canvas, std::nullopt});
+    const QString folder = canvasFolder(tab, group).value_or(QString());
+    std::map<QString, QString> pictures;
+    for (const auto &[file, board] : CanvasAnnotate::markedBoards(marks)) {
+        (void)board;
+        if (!self)
+            co_return QString();
+        const std::optional<QByteArray> png = co_await boardPicture(group, file);
+        if (!png || !self || !link)
+            continue;
+        const QString name = PromptAssembly::boardPictureName(QDateTime::currentDateTimeUtc());
+        const auto encoded = co_await ui::ImageEncoder::encode(*png, name);
+        if (!encoded || !link)
+            continue;
+        const MacLink::UploadResult up = co_await link->upload(QUuid::createUuid().toString(QUuid::WithoutBraces), sessionId,
+                                                               encoded->name, encoded->mime, encoded->data);
+        if (up.kind == MacLink::UploadResult::Kind::saved)
+            pictures[file] = up.text;
+    }
+    // A marked element's line, read from its board; a board name that leaves the folder is not read.
+    std::map<QString, int> lines;
+    for (const CanvasAnnotate::Mark &mark : marks) {
+        if (!mark.element || folder.isEmpty() || mark.file.contains(QLatin1Char('/')) || mark.file.startsWith(QLatin1Char('.')))
+            continue;
+        QFile board(folder + QLatin1Char('/') + mark.file);
+        if (!board.open(QIODevice::ReadOnly))
+            continue;
+        if (const auto line = CanvasAnnotate::line(*mark.element, QString::fromUtf8(board.readAll())))
+            lines[mark.id] = *line;
+    }
+    co_return canvasAnnotationsPrompt(marks, folder, pictures, lines);
+}
+
+} // namespace quorvel

@@ -1,0 +1,106 @@
+#include "App/CanvasBuildButton.h"
+
+#include "Features/Toolbox/Views/ToolComboButton.h"
+#include "Link/MacLink.h"
+#include "UI/Controls/ComponentTag.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+
+namespace quorvel {
+
+CanvasBuildButton::CanvasBuildButton(AppState *app, QString group, ToolTab tab, QWidget *parent)
+    : QWidget(parent), m_app(app), m_group(std::move(group)), m_tab(std::move(tab))
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    QPointer<CanvasBuildButton> self(this);
+    m_button = new ToolComboButton(
+        QStringLiteral("Build"), {}, false, false, QStringLiteral("Other ways to build or carry on"),
+        [self] {
+            if (self && self->m_app)
+                self->m_app->buildCanvas(self->m_tab, self->m_group);
+        },
+        [self](QMenu *menu) {
+            if (self)
+                self->fillMenu(menu);
+        },
+        this);
+    m_button->setObjectName(QStringLiteral("CanvasBuildButton"));
+    ui::tagComponent(m_button, QStringLiteral("CanvasBuildButton"), ui::ComponentTagPlace::below, Qt::RightEdge);
+    row->addWidget(m_button);
+    connect(app, &AppState::canvasBoardCountsChanged, this, &CanvasBuildButton::refresh);
+    connect(app, &AppState::selectionChanged, this, &CanvasBuildButton::refresh);
+    auto follow = [this](MacLink *link) {
+        if (link)
+            connect(link, &MacLink::sessionsChanged, this, &CanvasBuildButton::refresh, Qt::UniqueConnection);
+    };
+    for (MacLink *link : app->allLinks())
+        follow(link);
+    auto relink = [this, follow] {
+        if (m_app)
+            for (MacLink *link : m_app->allLinks())
+                follow(link);
+        refresh();
+    };
+    connect(app, &AppState::localLinkChanged, this, relink);
+    connect(app, &AppState::remoteLinksChanged, this, relink);
+    refresh();
+}
+
+void CanvasBuildButton::refresh()
+{
+    if (!m_app)
+        return;
+    const std::optional<Session> target = m_app->canvasBuildSession(m_group);
+    const auto &counts = m_app->canvasBoardCounts();
+    const auto it = counts.find(AppState::pageKey(m_group, m_tab));
+    const bool hasBoards = it != counts.end() && it->second >= 1;
+    m_idle = target && target->status != SessionStatus::working;
+    const bool enabled = target && hasBoards;
+    const QString label = target ? target->title.value_or(target->name) : QString();
+    if (!target)
+        m_help = QStringLiteral("No agent in this group to build it");
+    else if (!hasBoards)
+        m_help = QStringLiteral("Nothing on the canvas to build yet");
+    else if (!m_idle)
+        m_help = label + QStringLiteral(" is still working");
+    else
+        m_help = QStringLiteral("Build the newest revision with ") + label;
+    m_button->setLeadEnabled(m_idle);
+    m_button->setControlEnabled(enabled);
+    m_button->leadPart()->setToolTip(m_help);
+    m_button->setToolTip(m_help);
+}
+
+void CanvasBuildButton::addPrototypeItems(QMenu *menu)
+{
+    menu->addAction(QStringLiteral("Prototype (Coming Soon)"))->setEnabled(false);
+    menu->addAction(QStringLiteral("Prototype in a New Session (Coming Soon)"))->setEnabled(false);
+}
+
+void CanvasBuildButton::fillMenu(QMenu *menu)
+{
+    refresh();
+    QPointer<AppState> app = m_app;
+    const QString group = m_group;
+    const ToolTab tab = m_tab;
+    menu->addAction(QStringLiteral("Continue in a New Session"), this, [app, tab, group] {
+        if (app)
+            app->continueCanvasInNewSession(tab, group);
+    });
+    menu->addSeparator();
+    addPrototypeItems(menu);
+    menu->addSeparator();
+    QAction *build = menu->addAction(QStringLiteral("Build"), this, [app, tab, group] {
+        if (app)
+            app->buildCanvas(tab, group);
+    });
+    build->setEnabled(m_idle);
+    menu->addAction(QStringLiteral("Build in a New Session"), this, [app, tab, group] {
+        if (app)
+            app->buildCanvasInNewSession(tab, group);
+    });
+}
+
+} // namespace quorvel

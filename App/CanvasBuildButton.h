@@ -1,0 +1,40 @@
+#pragma once
+
+// The Build split button on a canvas tab's header: builds the canvas's newest revision with the
+// group's design session, or in a new session beside it, or carries the design on there.
+
+#include "App/AppState.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QMenu;
+
+namespace quorvel {
+
+class ToolComboButton;
+
+class CanvasBuildButton : public QWidget {
+    Q_OBJECT
+public:
+    CanvasBuildButton(AppState *app, QString group, ToolTab tab, QWidget *parent = nullptr);
+
+    ToolComboButton *button() const { return m_button; }
+    QString help() const { return m_help; }
+    // Fills a menu with the button's choices, as its menu part does.
+    void fillMenu(QMenu *menu);
+    // The two prototype items, always disabled.
+    static void addPrototypeItems(QMenu *menu);
+
+    void refresh();
+
+private:
+    QPointer<AppState> m_app;
+    QString m_group;
+    ToolTab m_tab;
+    ToolComboButton *m_button;
+    QString m_help;
+    bool m_idle = false;
+};
+
+} // namespace quorvel
