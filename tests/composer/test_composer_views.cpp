@@ -6,6 +6,9 @@
 
 #include "Features/Canvas/Views/CanvasChips.h"
 
+#include <QEnterEvent>
+#include <QPointer>
+
 #include "Features/Composer/Model/PromptHistory.h"
 #include "Features/Composer/Views/ComposerControls.h"
 #include "Features/Composer/Views/PaneComposer.h"
@@ -379,6 +382,77 @@ private slots:
         QVERIFY(!a.sendButton()->canSend());
         key(Qt::Key_Return);
         QCOMPARE(link.outbox().prompts.size(), size_t(1));
+    }
+
+    void composerShowsTheCanvasAndItsMarks()
+    {
+        MacLink link(attic());
+        PromptHistory history(nullptr, {});
+        CanvasAnnotate::Mark stroke;
+        stroke.id = QStringLiteral("m1");
+        stroke.file = QStringLiteral("R2A · Cards.html");
+        stroke.board = QStringLiteral("R2A · Cards");
+        stroke.color = CanvasAnnotate::Ink::blue;
+        CanvasAnnotate::Mark note = stroke;
+        note.id = QStringLiteral("m2");
+        note.kind = CanvasAnnotate::Mark::Kind::note;
+        note.text = QStringLiteral("Less padding");
+        std::vector<CanvasAnnotate::Mark> marks {stroke, note};
+        QStringList removed;
+        int cleared = 0;
+        ComposerHooks hooks;
+        hooks.isDesignRequest = [](const QString &text) { return text.contains(QStringLiteral("design")); };
+        hooks.isDesignSession = [] { return true; };
+        hooks.canvasTabName = [] { return std::optional<QString>(QStringLiteral("Pricing")); };
+        hooks.canvasFolder = [] { return std::optional<QString>(QStringLiteral("/srv/shop/.quorvel/canvas")); };
+        hooks.canvasMarks = [&] { return marks; };
+        hooks.canvasMarkIds = [&] {
+            QStringList ids;
+            for (const auto &m : marks)
+                ids << m.id;
+            return ids;
+        };
+        hooks.removeMark = [&](const QString &id) { removed << id; };
+        hooks.clearMarks = [&] { ++cleared; };
+        PaneComposer composer(&link, QStringLiteral("s1"), &history, hooks);
+        composer.resize(620, 200);
+        composer.show();
+        QVERIFY(!composer.canvasChip());
+        QTRY_VERIFY(composer.annotationsChip());
+        QCOMPARE(composer.annotationsChip()->count(), 2);
+        composer.textField()->setPlainText(QStringLiteral("design a pricing page"));
+        QTRY_VERIFY(composer.canvasChip());
+        QCOMPARE(composer.canvasChip()->name(), QStringLiteral("Pricing"));
+        QCOMPARE(composer.canvasChip()->toolTip(), QStringLiteral("Designs on the canvas: /srv/shop/.quorvel/canvas"));
+        screenshotBoth(&composer, QStringLiteral("composer-canvas-chips"), 620);
+
+        // The list's remove and Clear All go to the host; the chip changes only with the marks.
+        QPointer<AnnotationsChip> chip = composer.annotationsChip();
+        QTest::mouseClick(chip, Qt::LeftButton);
+        QVERIFY(chip->showsList());
+        QTest::mouseClick(chip->list()->removeButtons().front(), Qt::LeftButton);
+        QCOMPARE(removed, QStringList {QStringLiteral("m1")});
+        marks.erase(marks.begin());
+        composer.refresh();
+        QCOMPARE(composer.annotationsChip(), chip.data());
+        QCOMPARE(chip->count(), 1);
+        QVERIFY(chip->showsList());
+        QCOMPARE(chip->list()->rowTitles().front(), QStringList {QStringLiteral("Less padding")});
+        QTest::mouseClick(chip->list()->clearButton(), Qt::LeftButton);
+        QCOMPARE(cleared, 1);
+        marks.clear();
+        composer.refresh();
+        QVERIFY(!composer.annotationsChip());
+
+        // Removing the canvas chip sends the next prompt without the canvas.
+        CanvasChip *canvas = composer.canvasChip();
+        QTRY_VERIFY(canvas->isVisible());
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), canvas->mapToGlobal(QPointF(2, 2)));
+        QApplication::sendEvent(canvas, &enter);
+        QVERIFY(canvas->removeButton()->isVisible());
+        QTest::mouseClick(canvas->removeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!composer.canvasChip());
+        QVERIFY(!composer.model()->showsCanvasChip());
     }
 
     void composerWithChipsAndAttachments()

@@ -110,6 +110,15 @@ private:
     CanvasAnnotate::Mark m_mark;
 };
 
+// A hairline in the palette's line colour, resolved when drawn so it follows the appearance.
+class Divider : public QWidget {
+public:
+    explicit Divider(QWidget *parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(Palette::line.current())); }
+};
+
 } // namespace
 
 void showPopoverUnder(QWidget *anchor, QWidget *popover)
@@ -186,11 +195,7 @@ AnnotationsList::AnnotationsList(std::vector<CanvasAnnotate::Mark> marks, std::f
         }
         column->addLayout(section);
     }
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(QColor(Palette::line.current()).name()));
-    column->addWidget(divider);
+    column->addWidget(new Divider(this));
     auto *footer = new QHBoxLayout;
     footer->addWidget(new ToneLabel(quorvel::AnnotationsList::footer, Palette::inkMuted, Typography::caption.font(), this));
     footer->addStretch(1);
