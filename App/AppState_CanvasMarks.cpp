@@ -2,13 +2,13 @@
 
 #include "App/AppState.h"
 #include "Features/Canvas/Model/CanvasAnnotationsPrompt.h"
+#include "Features/Canvas/Model/PickedBoardSource.h"
 #include "Features/Composer/Model/PromptAssembly.h"
 #include "Link/MacLink.h"
 #include "UI/ImageEncoder.h"
 
 #include <QCoroFuture>
 #include <QDateTime>
-#include <QFile>
 #include <QUuid>
 
 namespace quorvel {
@@ -45,16 +45,15 @@ QCoro::Task<QString> AppState::annotationsBlock(QString group, QString sessionId
         if (up.kind == MacLink::UploadResult::Kind::saved)
             pictures[file] = up.text;
     }
-    // A marked element's line, read from its board; a board name that leaves the folder is not read.
+    // A marked element's line, read from its board; the page's file name is read only inside
+    // the canvas folder.
     std::map<QString, int> lines;
     for (const CanvasAnnotate::Mark &mark : marks) {
-        if (!mark.element || folder.isEmpty() || mark.file.contains(QLatin1Char('/')) || mark.file.startsWith(QLatin1Char('.')))
+        if (!mark.element)
             continue;
-        QFile board(folder + QLatin1Char('/') + mark.file);
-        if (!board.open(QIODevice::ReadOnly))
-            continue;
-        if (const auto line = CanvasAnnotate::line(*mark.element, QString::fromUtf8(board.readAll())))
-            lines[mark.id] = *line;
+        if (const auto text = boardText(folder, mark.file))
+            if (const auto line = CanvasAnnotate::line(*mark.element, *text))
+                lines[mark.id] = *line;
     }
     co_return canvasAnnotationsPrompt(marks, folder, pictures, lines);
 }

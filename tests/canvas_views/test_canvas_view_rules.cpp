@@ -330,6 +330,12 @@ private slots:
         QCOMPARE(pickedBoardSource(canvas, "/etc/passwd", e), std::optional<QString>(canvas + "/etc/passwd"));
         QCOMPARE(pickedBoardSource(canvas, ".", e), std::optional<QString>());
         QCOMPARE(pickedBoardSource(canvas, "", e), std::optional<QString>());
+        // The marks' element lines read a board the same way.
+        QCOMPARE(boardText(canvas, "R1A board.html"), std::optional<QString>(QString::fromUtf8(html)));
+        QCOMPARE(boardText(canvas, "missing.html"), std::optional<QString>());
+        QCOMPARE(boardText(canvas, "../../secret.html"), std::optional<QString>());
+        QCOMPARE(boardText(canvas, "link.html"), std::optional<QString>());
+        QCOMPARE(boardText(canvas, "."), std::optional<QString>());
     }
 };
 

@@ -430,6 +430,15 @@ private slots:
         QTest::mouseClick(build->button()->leadPart(), Qt::LeftButton);
         settle(300);
         QCOMPARE(inputs().size(), before + 3);
+
+        // A group without an agent, and a canvas of this group without boards: all disabled.
+        CanvasBuildButton lonely(m_app.get(), QStringLiteral("nobody"), ToolTab {Tool::canvas, std::nullopt});
+        QCOMPARE(lonely.help(), QStringLiteral("No agent in this group to build it"));
+        QVERIFY(!lonely.button()->isControlEnabled());
+        CanvasBuildButton empty(m_app.get(), g, ToolTab {Tool::canvas, QStringLiteral("canvas-9")});
+        QCOMPARE(empty.help(), QStringLiteral("Nothing on the canvas to build yet"));
+        QVERIFY(!empty.button()->isControlEnabled());
+        QCOMPARE(empty.button()->controlOpacity(), 0.38);
         saveArtifact(pane(), QStringLiteral("canvas-build-button-working"));
     }
     void marksOnThePageGoWithTheDesignSessionsPrompt()

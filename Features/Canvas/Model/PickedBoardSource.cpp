@@ -8,7 +8,7 @@
 
 namespace quorvel {
 
-std::optional<QString> pickedBoardSource(const QString &canvasFolder, const QString &boardFile, const PickedElement &element)
+static std::optional<QString> boardPath(const QString &canvasFolder, const QString &boardFile)
 {
     if (canvasFolder.isEmpty() || boardFile.isEmpty())
         return std::nullopt;
@@ -16,10 +16,27 @@ std::optional<QString> pickedBoardSource(const QString &canvasFolder, const QStr
     // The folder itself is no board.
     if (!Canvas::isInside(canvasFolder, path) || Canvas::isInside(path, canvasFolder))
         return std::nullopt;
-    QString text;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-        text = QString::fromUtf8(file.readAll());
+    return path;
+}
+
+std::optional<QString> boardText(const QString &canvasFolder, const QString &boardFile)
+{
+    const std::optional<QString> path = boardPath(canvasFolder, boardFile);
+    if (!path)
+        return std::nullopt;
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QString::fromUtf8(file.readAll());
+}
+
+std::optional<QString> pickedBoardSource(const QString &canvasFolder, const QString &boardFile, const PickedElement &element)
+{
+    const std::optional<QString> found = boardPath(canvasFolder, boardFile);
+    if (!found)
+        return std::nullopt;
+    const QString path = *found;
+    const QString text = boardText(canvasFolder, boardFile).value_or(QString());
     CanvasAnnotate::Element probe;
     probe.tag = element.tag;
     probe.selector = element.selector;
