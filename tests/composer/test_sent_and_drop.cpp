@@ -3,6 +3,8 @@
 
 #include "ComposerViewSupport.h"
 
+#include "Features/Canvas/Views/CanvasChips.h"
+
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Composer/Views/PaneDropZone.h"
 #include "Features/Composer/Views/SentViews.h"
@@ -61,6 +63,21 @@ class TestSentAndDrop : public QObject {
 private slots:
     void initTestCase() { prepareViews(); }
 
+    void sentMarksShowTheirCountOnly()
+    {
+        const SentPrompt sent = SentPrompt::parse(QStringLiteral("Fix these\n\n<canvas-annotations count=\"3\">\nMy feedback on the canvas boards in /p.\n"
+                                                                 "Act on these in the boards.\n</canvas-annotations>"));
+        SentAttachments view(sent);
+        view.show();
+        const auto chips = view.chipRow()->findChildren<AnnotationsChip *>();
+        QCOMPARE(chips.size(), 1);
+        QCOMPARE(chips[0]->count(), 3);
+        QCOMPARE(chips[0]->toolTip(), QStringLiteral("Canvas annotations"));
+        QTest::mouseClick(chips[0], Qt::LeftButton);
+        QVERIFY(!chips[0]->showsList());
+        QCOMPARE(view.chipTitles(), std::vector<QString> {QStringLiteral("3 annotations")});
+    }
+
     void sentPromptRows()
     {
         QTemporaryDir dir;
@@ -78,6 +95,11 @@ private slots:
         view.show();
         QVERIFY(view.chipRow());
         QCOMPARE(view.chipTitles(), (std::vector<QString> {QStringLiteral("Canvas"), QStringLiteral("\u201CHeaders use the display face at 26 points.\u201D")}));
+        // The sent canvas chip has no remove button; its help names the folder.
+        const auto canvases = view.chipRow()->findChildren<CanvasChip *>();
+        QCOMPARE(canvases.size(), 1);
+        QVERIFY(!canvases[0]->removeButton());
+        QCOMPARE(canvases[0]->toolTip(), QStringLiteral("Designs on the canvas: /home/me/.quorvel/canvas/a"));
         const auto images = view.imageRow()->findChildren<SentImage *>();
         QCOMPARE(images.size(), 2);
         QTRY_VERIFY(images[0]->hasImage());

@@ -1,5 +1,7 @@
 #include "Features/Composer/Views/SentViews.h"
 
+#include "Features/Canvas/Views/CanvasChips.h"
+
 #include "Features/Composer/Model/SentAttachments.h"
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Session/Model/AgentText.h"
@@ -497,11 +499,9 @@ SentAttachments::SentAttachments(SentPrompt prompt, PathsAreHere here, QWidget *
         m_chips = new QWidget(this);
         auto *flow = new FlowLayout(m_chips);
         if (m_prompt.canvas)
-            flow->addWidget(new ComposerChip(Iconoir::designNib, m_prompt.canvasName.value_or(QStringLiteral("Canvas")), {}, m_chips));
+            flow->addWidget(new CanvasChip(*m_prompt.canvas, m_prompt.canvasName.value_or(QStringLiteral("Canvas")), {}, m_chips));
         if (m_prompt.annotations)
-            flow->addWidget(new ComposerChip(Iconoir::designPencil,
-                                             *m_prompt.annotations == 1 ? QStringLiteral("1 mark") : QStringLiteral("%1 marks").arg(*m_prompt.annotations),
-                                             {}, m_chips));
+            flow->addWidget(new AnnotationsChip(int(*m_prompt.annotations), {}, false, {}, {}, m_chips));
         if (m_prompt.shareComments) {
             const ShareCommentsSummary &s = *m_prompt.shareComments;
             QString title = s.count == 1 ? QStringLiteral("1 comment") : QStringLiteral("%1 comments").arg(s.count);
@@ -537,6 +537,10 @@ std::vector<QString> SentAttachments::chipTitles() const
     for (QWidget *w : m_chips->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         if (auto *c = qobject_cast<ComposerChip *>(w))
             out.push_back(c->title());
+        else if (auto *canvas = qobject_cast<CanvasChip *>(w))
+            out.push_back(canvas->name());
+        else if (auto *marks = qobject_cast<AnnotationsChip *>(w))
+            out.push_back(marks->accessibleName());
         else if (auto *e = qobject_cast<SentElementChip *>(w))
             out.push_back(e->element().name);
         else if (auto *q = qobject_cast<QuoteChip *>(w))
