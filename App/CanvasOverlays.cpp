@@ -1,5 +1,7 @@
 #include "App/CanvasOverlays.h"
 
+#include "UI/Controls/PaintedButton.h"
+
 #include "Features/Canvas/Model/CanvasAnnotationsPrompt.h"
 #include "Features/Canvas/Model/CanvasMessages.h"
 #include "Features/Canvas/Model/CanvasViewRules.h"
@@ -33,26 +35,7 @@ ui::Iconoir iconOf(ATool tool)
     return ui::Iconoir::dragHandGesture;
 }
 
-// A flat button drawn by its owner's paint function.
-class PaintedButton : public QToolButton {
-public:
-    std::function<void(QPainter &, const QRect &, const PaintedButton *)> paint;
-    explicit PaintedButton(QWidget *parent) : QToolButton(parent)
-    {
-        setAutoRaise(true);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (paint)
-            paint(p, rect(), this);
-    }
-};
+using ui::PaintedButton;
 
 PaintedButton *iconButton(QWidget *parent, ui::Iconoir icon, QSize size, std::function<QColor(const PaintedButton *)> colour,
                           std::function<bool(const PaintedButton *)> chosen = {})

@@ -7,6 +7,7 @@
 #include "UI/Controls/CapsuleButton.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/MiniSpinner.h"
+#include "UI/Controls/PaintedButton.h"
 #include "UI/Icons.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
@@ -394,36 +395,6 @@ void CanvasChip::paintEvent(QPaintEvent *)
 
 // ---- ElementChip --------------------------------------------------------------------------------
 
-// The chip's main part: the status mark and the name, a button that opens the details.
-class ElementChip::Main : public QAbstractButton {
-public:
-    explicit Main(ElementChip *chip) : QAbstractButton(chip), m_chip(chip)
-    {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF cell(0, 0, kCell, kChipHeight);
-        if (!m_chip->m_uploading)
-            paintCellIcon(p, m_chip->m_failed ? Iconoir::warningTriangleSolid : Iconoir::frameSelect, cell,
-                          m_chip->m_failed ? Palette::red.color() : Palette::gold.color());
-        const QFont strong = Typography::captionStrong.font();
-        const int room = m_chip->nameWidth();
-        p.setFont(strong);
-        p.setPen(QColor(Palette::ink.current()));
-        p.drawText(QRectF(kCell + 4, 0, room, kChipHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(strong).elidedText(m_chip->m_name, Qt::ElideMiddle, room));
-    }
-
-private:
-    ElementChip *m_chip;
-};
-
 ElementChip::ElementChip(QString name, QString context, QImage image, bool isUploading, bool failed,
                          std::function<void()> remove, QWidget *parent)
     : RemovableChip(std::move(remove), QStringLiteral("Remove"), QStringLiteral("Remove element"), parent),
@@ -431,7 +402,21 @@ ElementChip::ElementChip(QString name, QString context, QImage image, bool isUpl
 {
     setObjectName(QStringLiteral("ElementChip"));
     tagComponent(this, QStringLiteral("ElementChip"), ComponentTagPlace::inside);
-    m_main = new Main(this);
+    // The main part, the status mark and the name, opens the details.
+    auto *main = new PaintedButton(this);
+    main->paint = [this](QPainter &p, const QRect &, const PaintedButton *) {
+        const QRectF cell(0, 0, kCell, kChipHeight);
+        if (!m_uploading)
+            paintCellIcon(p, m_failed ? Iconoir::warningTriangleSolid : Iconoir::frameSelect, cell,
+                          m_failed ? Palette::red.color() : Palette::gold.color());
+        const QFont strong = Typography::captionStrong.font();
+        const int room = nameWidth();
+        p.setFont(strong);
+        p.setPen(QColor(Palette::ink.current()));
+        p.drawText(QRectF(kCell + 4, 0, room, kChipHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(strong).elidedText(m_name, Qt::ElideMiddle, room));
+    };
+    m_main = main;
     m_main->setToolTip(QStringLiteral("Picked element · click for details"));
     m_main->setAccessibleName(QStringLiteral("Picked element ") + m_name);
     connect(m_main, &QAbstractButton::clicked, this, &ElementChip::toggle);

@@ -143,7 +143,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    class Main;
     void toggle();
     int nameWidth() const;
     QString m_name;
