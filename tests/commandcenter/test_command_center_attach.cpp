@@ -1,9 +1,12 @@
-// Attaching to the spoken conversation's next prompt from the page: the real clipboard, the
-// file dialogs, drag events on the page, the limit of four, and the problem cards.
+// The buttons beside the page's circle: attaching to the spoken conversation's next prompt
+// (the real clipboard, the file dialogs, drag events on the page, the limit of four, the
+// problem cards) and muting the microphone.
 
 #include "Features/CommandCenter/Views/CommandCenterAttachViews.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
+#include "Features/CommandCenter/Views/CommandCenterMuteButton.h"
 #include "Features/CommandCenter/Views/CommandCenterPage.h"
+#include "Link/MacLink.h"
 #include "tests/commandcenter/RestingEnvironment.h"
 
 #include <QBuffer>
@@ -330,6 +333,48 @@ private slots:
         // One card alone spans the strip.
         QTRY_COMPARE(m_page->attachmentCards()->cards().size(), 1);
         QTRY_COMPARE(m_page->attachmentCards()->cards().front()->width(), m_page->attachmentCards()->viewport()->width());
+    }
+
+    void muteButton_data()
+    {
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("ready") << int(VoicePhaseKind::ready) << false;
+        QTest::newRow("failed") << int(VoicePhaseKind::failed) << false;
+        QTest::newRow("connecting") << int(VoicePhaseKind::connecting) << true;
+        QTest::newRow("paused") << int(VoicePhaseKind::paused) << true;
+    }
+
+    void muteButton()
+    {
+        QFETCH(int, phase);
+        QFETCH(bool, enabled);
+        // The demo plays no audio, so muting reaches no device.
+        std::unique_ptr<MacLink> demo(MacLink::demo(PairedDaemon {}, {}, std::nullopt));
+        MacLink *raw = demo.get();
+        m_controller->setLinks([raw] { return std::vector<MacLink *> {raw}; }, {});
+        m_controller->setPhase(VoicePhase(VoicePhaseKind(phase)));
+        QCoreApplication::processEvents();
+        CommandCenterMuteButton *mute = m_page->muteButton();
+        QCOMPARE(mute->isVisibleTo(m_page.get()), enabled);
+        CommandCenterMuteButton docked(m_controller.get(), 32, false);
+        QCOMPARE(docked.isEnabled(), enabled);
+        QCOMPARE(docked.toolTip(), enabled ? u"Mute"_s : u"Talking it through is off"_s);
+        QCOMPARE(docked.accessibleName(), u"Mute the microphone"_s);
+        docked.click();
+        QCOMPARE(m_controller->isMuted(), enabled);
+        if (enabled) {
+            QCOMPARE(docked.toolTip(), u"Unmute"_s);
+            QCOMPARE(docked.accessibleName(), u"Unmute the microphone"_s);
+            QVERIFY(docked.isChecked());
+            // The page's button agrees and unmutes.
+            QVERIFY(mute->isChecked());
+            mute->click();
+            QVERIFY(!m_controller->isMuted());
+            QVERIFY(!docked.isChecked());
+        }
+        m_controller->setPhase(VoicePhase());
+        m_controller->setLinks([] { return std::vector<MacLink *> {}; }, {});
     }
 };
 

@@ -6,6 +6,7 @@
 #include "Features/CommandCenter/Views/CommandCenterButton.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/CommandCenter/Views/CommandCenterMenu.h"
+#include "Features/CommandCenter/Views/CommandCenterMuteButton.h"
 #include "Features/CommandCenter/Views/CommandCenterRows.h"
 #include "Features/CommandCenter/Views/CommandCenterTypedComposer.h"
 #include "Features/Composer/Views/ComposerKit.h"
@@ -183,7 +184,11 @@ CommandCenterPage::CommandCenterPage(CommandCenterPageContext context, QWidget *
         m_attach->setParent(m_controls);
         row->addWidget(m_attach, 0, Qt::AlignVCenter);
         row->addWidget(m_circle);
-        row->addSpacing(44);
+        m_mute = new CommandCenterMuteButton(m_context.controller, 44, true, m_controls);
+        QSizePolicy keep = m_mute->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        m_mute->setSizePolicy(keep);
+        row->addWidget(m_mute, 0, Qt::AlignVCenter);
         row->addStretch(1);
         controls->addLayout(row);
     }
@@ -529,6 +534,7 @@ void CommandCenterPage::refreshControls(MacCommandCenterThread *thread)
     const auto shows = CommandCenterPageWords::showsSpokenControls(thread != nullptr, c && c->anyVoiceKey(), outLoud);
     m_controls->setVisible(c && CommandCenterPageWords::spokenControlsShown(shows, live));
     refreshAttaching(c && CommandCenterPageWords::spokenControlsShown(shows, live));
+    m_mute->setVisible(live);
     m_controls->layout()->setContentsMargins(0, 8, 0, thread ? 8 : 16);
     if (!c)
         return;

@@ -33,6 +33,7 @@ class CommandCenterDropZone;
 class CommandCenterTypedComposer;
 class CommandCenterButton;
 class CommandCenterMenu;
+class CommandCenterMuteButton;
 class Dictation;
 class MacCommandCenterThread;
 class MacLink;
@@ -107,6 +108,7 @@ public:
     void dismissProblem(const QString &id);
     const std::vector<CommandCenterAttaching::Problem> &problems() const { return m_problems; }
     CommandCenterAttachButton *attachButton() const { return m_attach; }
+    CommandCenterMuteButton *muteButton() const { return m_mute; }
     CommandCenterAttachmentCards *attachmentCards() const { return m_cards; }
     CommandCenterDropZone *dropZone() const { return m_dropZone; }
 
@@ -166,6 +168,7 @@ private:
     CommandCenterAttachButton *m_attach = nullptr;
     CommandCenterAttachmentCards *m_cards = nullptr;
     CommandCenterDropZone *m_dropZone = nullptr;
+    CommandCenterMuteButton *m_mute = nullptr;
 };
 
 } // namespace quorvel
