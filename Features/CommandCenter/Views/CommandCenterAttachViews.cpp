@@ -1,6 +1,7 @@
 #include "Features/CommandCenter/Views/CommandCenterAttachViews.h"
 
 #include "UI/Controls/ComponentTag.h"
+#include "UI/DropAnswer.h"
 #include "UI/Icons.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
@@ -413,23 +414,13 @@ bool CommandCenterDropZone::eventFilter(QObject *watched, QEvent *event)
         const int count = int(items(e->mimeData()).size());
         const bool open = m_hooks.isOpen && m_hooks.isOpen();
         setHovering(open && count > 0 ? std::optional<int>(count) : std::nullopt);
-        if (m_hovering) {
-            e->setDropAction(Qt::CopyAction);
-            e->accept();
-        } else {
-            e->ignore();
-        }
+        ui::answerDrop(e, m_hovering.has_value());
         return true;
     }
     case QEvent::DragMove: {
         auto *e = static_cast<QDragMoveEvent *>(event);
         const bool ok = m_hooks.isOpen && m_hooks.isOpen() && !items(e->mimeData()).empty();
-        if (ok) {
-            e->setDropAction(Qt::CopyAction);
-            e->accept();
-        } else {
-            e->ignore();
-        }
+        ui::answerDrop(e, ok);
         return true;
     }
     case QEvent::DragLeave:
@@ -437,12 +428,7 @@ bool CommandCenterDropZone::eventFilter(QObject *watched, QEvent *event)
         return true;
     case QEvent::Drop: {
         auto *e = static_cast<QDropEvent *>(event);
-        if (perform(e->mimeData())) {
-            e->setDropAction(Qt::CopyAction);
-            e->accept();
-        } else {
-            e->ignore();
-        }
+        ui::answerDrop(e, perform(e->mimeData()));
         return true;
     }
     case QEvent::Resize:
