@@ -3,6 +3,7 @@
 #include "App/AppState.h"
 #include "App/LaterViews.h"
 #include "Features/CommandCenter/Model/CommandCenterPageWords.h"
+#include "Features/CommandCenter/Views/CommandCenterDock.h"
 #include "Features/CommandCenter/Views/CommandCenterPage.h"
 #include "Features/CommandCenter/Views/CommandCenterSettingsSheet.h"
 #include "Features/Launcher/Model/FolderChoices.h"
@@ -85,6 +86,23 @@ void registerCommandCenterViews()
         if (parent)
             parent->setMinimumSize(528, 560);
         return new CommandCenterSettingsSheet(std::move(context), parent);
+    };
+    LaterViews::commandCenterDock = [](AppState *app, QWidget *parent) -> QWidget * {
+        QPointer<AppState> state(app);
+        CommandCenterDock::Context context;
+        context.controller = app->commandCenter();
+        context.showsCommandCenter = [state] { return state && state->showsCommandCenter(); };
+        context.setShowsCommandCenter = [state](bool shows) {
+            if (state)
+                state->setShowsCommandCenter(shows);
+        };
+        context.openSettings = [state] {
+            if (state)
+                state->setCommandCenterSettingsOpen(true);
+        };
+        auto *dock = new CommandCenterDock(std::move(context), parent);
+        QObject::connect(app, &AppState::showsCommandCenterChanged, dock, &CommandCenterDock::refresh);
+        return dock;
     };
 }
 
