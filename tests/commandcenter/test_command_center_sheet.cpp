@@ -2,6 +2,7 @@
 // switch of provider, the demo, no computer, Connect refused and accepted, Forget Key, and the
 // transcript's deletion through its confirmation.
 
+#include "Features/CommandCenter/Model/MacCommandCenterThread.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/CommandCenter/Views/CommandCenterSettingsSheet.h"
 #include "Features/CommandCenter/Views/CommandCenterSettingsViewModel.h"
@@ -10,6 +11,7 @@
 #include "tests/commandcenter/RestingEnvironment.h"
 #include "tests/link/LinkPeers.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -245,6 +247,45 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(field->isVisibleTo(s.get()), 15000);
         QTRY_VERIFY(!m_controller->hasKey());
         QCOMPARE(s->model()->error(), std::nullopt);
+    }
+
+    void typingSection_data()
+    {
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("typed thread offered") << true;
+        QTest::newRow("not offered") << false;
+    }
+
+    void typingSection()
+    {
+        QFETCH(bool, offered);
+        QJsonObject overrides {{u"voice"_s, 1}};
+        if (offered)
+            overrides.insert(u"talk"_s, 1);
+        m_link = connectToNewService(m_service, &m_clock, overrides);
+        QVERIFY(m_link);
+        if (offered)
+            QTRY_VERIFY(m_link->commandCenterThread()->isOffered());
+        linkTo(m_link.get());
+        auto s = sheet();
+        QCoreApplication::processEvents();
+        auto *picker = named<QComboBox>(s.get(), u"AnsweredBy"_s);
+        QCOMPARE(picker->isVisibleTo(s.get()), offered);
+        if (!offered)
+            return;
+        QVERIFY(shownText(s.get()).contains(u"answered by this agent on "_s + m_link->daemon().name + u", with Quorvel"_s));
+        const auto kinds = m_link->agents().talkingKinds();
+        QCOMPARE(picker->isEnabled(), !kinds.empty());
+        if (kinds.empty()) {
+            QCOMPARE(picker->currentData().toString(), u"claude"_s);
+            return;
+        }
+        const AgentKind shown = m_link->commandCenterThread()->agent().value_or(kinds.front());
+        QCOMPARE(picker->currentData().toString(), shown.rawValue);
+        const int last = picker->count() - 1;
+        picker->setCurrentIndex(last);
+        emit picker->activated(last);
+        QTRY_COMPARE(m_link->commandCenterThread()->agent().value_or(AgentKind {}).rawValue, picker->itemData(last).toString());
     }
 
     void deleteTranscript()
