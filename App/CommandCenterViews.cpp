@@ -3,11 +3,15 @@
 #include "App/AppState.h"
 #include "App/LaterViews.h"
 #include "Features/CommandCenter/Model/CommandCenterPageWords.h"
+#include "Features/CommandCenter/Views/CommandCenterDock.h"
 #include "Features/CommandCenter/Views/CommandCenterPage.h"
+#include "Features/CommandCenter/Views/CommandCenterSettingsSheet.h"
 #include "Features/Launcher/Model/FolderChoices.h"
 #include "Features/Launcher/Model/RecentFolderStore.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
+
+#include <QDialog>
 
 namespace quorvel {
 
@@ -66,6 +70,40 @@ QWidget *makeCommandCenterPage(AppState *app, QWidget *parent)
 void registerCommandCenterViews()
 {
     LaterViews::commandCenterPage = makeCommandCenterPage;
+    LaterViews::commandCenterSettings = [](AppState *app, QWidget *parent) -> QWidget * {
+        QPointer<AppState> state(app);
+        QPointer<QWidget> host(parent);
+        CommandCenterSettingsContext context;
+        context.controller = app->commandCenter();
+        context.shownLink = [state] { return state ? state->shownLink() : nullptr; };
+        // Done closes the dialog, whose close clears the flag.
+        context.done = [state, host] {
+            if (auto *dialog = qobject_cast<QDialog *>(host.get()))
+                dialog->accept();
+            else if (state)
+                state->setCommandCenterSettingsOpen(false);
+        };
+        if (parent)
+            parent->setMinimumSize(528, 560);
+        return new CommandCenterSettingsSheet(std::move(context), parent);
+    };
+    LaterViews::commandCenterDock = [](AppState *app, QWidget *parent) -> QWidget * {
+        QPointer<AppState> state(app);
+        CommandCenterDock::Context context;
+        context.controller = app->commandCenter();
+        context.showsCommandCenter = [state] { return state && state->showsCommandCenter(); };
+        context.setShowsCommandCenter = [state](bool shows) {
+            if (state)
+                state->setShowsCommandCenter(shows);
+        };
+        context.openSettings = [state] {
+            if (state)
+                state->setCommandCenterSettingsOpen(true);
+        };
+        auto *dock = new CommandCenterDock(std::move(context), parent);
+        QObject::connect(app, &AppState::showsCommandCenterChanged, dock, &CommandCenterDock::refresh);
+        return dock;
+    };
 }
 
 } // namespace quorvel

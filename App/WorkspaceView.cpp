@@ -160,6 +160,8 @@ WorkspaceView::WorkspaceView(AppState *app, QWidget *parent) : QWidget(parent), 
         m_sidebarView->setFootBar(LaterViews::lastRunBar(app, m_sidebarView));
     if (LaterViews::updateBar)
         m_sidebarView->setFootBar(LaterViews::updateBar(app, m_sidebarView));
+    if (LaterViews::commandCenterDock)
+        m_sidebarView->setFootBar(LaterViews::commandCenterDock(app, m_sidebarView));
 
     // Sessions column: the top row over what the sessions area shows; the browser column
     // lays the selected group's toolbox beside it.

@@ -12,6 +12,8 @@ debs=(
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-svg-dev
   qt6-webengine-dev qt6-webchannel-dev qt6-multimedia-dev
   qcoro-qt6-dev qtkeychain-qt6-dev
+  # TIFF and WebP images, as the clipboard and dropped pictures carry them
+  qt6-image-formats-plugins
   # platform libraries
   libssl-dev libvterm-dev libavahi-client-dev libzxing-dev
   libwebrtc-audio-processing-dev libpocketsphinx-dev pocketsphinx-en-us

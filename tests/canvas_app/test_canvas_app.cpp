@@ -348,7 +348,7 @@ private slots:
                 if (v.toObject().value("sessionId") == "a"
                     && v.toObject().value("text").toString()
                         == "Build the design on the canvas: implement revision R2 (R2 b.html) in this project's code. The boards are "
-                           "self-contained HTML files in " + shown + "; treat them as the spec, read each one "
+                           "self-contained HTML files in " + shown + "; treat them as the design to build, read each one "
                            "first, and don't change the board files.")
                     return true;
             return false;

@@ -77,10 +77,10 @@ private slots:
         QCOMPARE(canvasBuildPrompt(folder, top),
                  "Build the design on the canvas: implement revision R2 (R2A " + dot + " Cards.html, R2B " + dot
                      + " Table.html) in this project's code. The boards are self-contained HTML files in ~/proj/.quorvel/canvas; "
-                       "treat them as the spec, read each one first, and don't change the board files.");
+                       "treat them as the design to build, read each one first, and don't change the board files.");
         QCOMPARE(canvasBuildPrompt("/srv/c", boards({"a.html"})),
                  QString("Build the design on the canvas: implement the boards (a.html) in this project's code. The boards are "
-                         "self-contained HTML files in /srv/c; treat them as the spec, read each one first, and don't change the board files."));
+                         "self-contained HTML files in /srv/c; treat them as the design to build, read each one first, and don't change the board files."));
     }
 
     void carryOnPrompt()

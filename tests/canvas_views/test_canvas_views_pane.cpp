@@ -377,7 +377,7 @@ private slots:
         const QString boards = QString::fromUtf8("revision R9 (R9A \u00b7 Cards.html, R9B \u00b7 List.html)");
         const QString buildText = QStringLiteral("Build the design on the canvas: implement ") + boards
             + QStringLiteral(" in this project's code. The boards are self-contained HTML files in ") + folder()
-            + QStringLiteral("; treat them as the spec, read each one first, and don't change the board files.");
+            + QStringLiteral("; treat them as the design to build, read each one first, and don't change the board files.");
         const QString carryOnText = QStringLiteral("We're carrying on a design on the canvas in a new session. Read the boards in ") + folder()
             + QStringLiteral(", newest ") + boards
             + QStringLiteral(", then say in a line or two what they show and wait for what to change next. Don't change any code or board yet.");

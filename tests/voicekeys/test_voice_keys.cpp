@@ -376,7 +376,7 @@ private slots:
         QVERIFY(!MacVoiceKeys::places(QStringLiteral("openai"), {second.link()}).front().holdsKey);
 
         VoiceKeySlot slot {QStringLiteral("openai"), QStringLiteral("OpenAI"), [] { return std::vector<VoiceKeyLink> {}; }};
-        QCOMPARE(slot.keyProblem(), std::optional<QString>(QStringLiteral("Pair a Mac first: your API key is kept there.")));
+        QCOMPARE(slot.keyProblem(), std::optional<QString>(QStringLiteral("Pair a computer first: your API key is kept there.")));
         VoiceKeySlot kept {QStringLiteral("openai"), QStringLiteral("OpenAI"), [&] { return std::vector<VoiceKeyLink> {first.link()}; }};
         QVERIFY(!kept.keyProblem());
         QVERIFY(!kept.keptKey());

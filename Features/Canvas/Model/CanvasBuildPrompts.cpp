@@ -46,7 +46,7 @@ QString canvasBuildPrompt(const QString &path, const std::vector<CanvasBoard> &b
 {
     return QStringLiteral("Build the design on the canvas:") + QStringLiteral(" implement ") + boardsPhrase(boards)
         + QStringLiteral(" in this project's code. The boards are ") + QStringLiteral("self-contained HTML files in ") + tildePath(path)
-        + QStringLiteral("; treat them as the spec, read each one first, and don't change ") + QStringLiteral("the board files.");
+        + QStringLiteral("; treat them as the design to build, read each one first, and don't change ") + QStringLiteral("the board files.");
 }
 
 QString canvasCarryOnPrompt(const QString &path, const std::vector<CanvasBoard> &boards)

@@ -108,7 +108,7 @@ QString CommandCenterAttaching::cardDetail(const VoiceAttachment &attachment, bo
 QString CommandCenterAttaching::summary(qsizetype count)
 {
     return (count == 1 ? u"1 item"_s : QString::number(count) + u" items"_s)
-        + u". It goes with the next prompt Command Center sends: images are uploaded, other files go by their path on this Mac."_s;
+        + u". It goes with the next prompt Command Center sends: images are uploaded, other files go by their path on this computer."_s;
 }
 
 } // namespace quorvel

@@ -2,9 +2,11 @@
 
 #include "Features/CommandCenter/Model/CommandCenterPageWords.h"
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
+#include "Features/CommandCenter/Views/CommandCenterAttachViews.h"
 #include "Features/CommandCenter/Views/CommandCenterButton.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/CommandCenter/Views/CommandCenterMenu.h"
+#include "Features/CommandCenter/Views/CommandCenterMuteButton.h"
 #include "Features/CommandCenter/Views/CommandCenterRows.h"
 #include "Features/CommandCenter/Views/CommandCenterTypedComposer.h"
 #include "Features/Composer/Views/ComposerKit.h"
@@ -164,6 +166,9 @@ CommandCenterPage::CommandCenterPage(CommandCenterPageContext context, QWidget *
     stack->addWidget(inColumn(m_promptHost, 24, background));
     m_promptHost->parentWidget()->hide();
 
+    // Block 3: the attachments strip; the attach button and the drop zone come with it.
+    buildAttaching(background);
+
     // Block 4: the talk controls.
     m_controls = new QWidget(background);
     m_controls->setObjectName(QStringLiteral("talk-controls"));
@@ -171,7 +176,22 @@ CommandCenterPage::CommandCenterPage(CommandCenterPageContext context, QWidget *
     controls->setContentsMargins(0, 8, 0, 16);
     controls->setSpacing(6);
     m_circle = new CommandCenterButton(m_context.controller, m_context.openSettings, 152, m_controls);
-    controls->addWidget(m_circle, 0, Qt::AlignHCenter);
+    {
+        // The attach button's place is kept while it is hidden, so the circle never moves.
+        auto *row = new QHBoxLayout;
+        row->setSpacing(24);
+        row->addStretch(1);
+        m_attach->setParent(m_controls);
+        row->addWidget(m_attach, 0, Qt::AlignVCenter);
+        row->addWidget(m_circle);
+        m_mute = new CommandCenterMuteButton(m_context.controller, 44, true, m_controls);
+        QSizePolicy keep = m_mute->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        m_mute->setSizePolicy(keep);
+        row->addWidget(m_mute, 0, Qt::AlignVCenter);
+        row->addStretch(1);
+        controls->addLayout(row);
+    }
     m_word = new QLabel(m_controls);
     m_word->setObjectName(QStringLiteral("talk-word"));
     m_word->setAlignment(Qt::AlignHCenter);
@@ -203,7 +223,8 @@ CommandCenterPage::CommandCenterPage(CommandCenterPageContext context, QWidget *
         for (auto signal : {&CommandCenterController::phaseChanged, &CommandCenterController::transcriptChanged,
                             &CommandCenterController::conversationDollarsChanged, &CommandCenterController::speakingChanged,
                             &CommandCenterController::hasKeyChanged, &CommandCenterController::pauseNoteChanged,
-                            &CommandCenterController::mutedChanged, &CommandCenterController::attachmentsChanged})
+                            &CommandCenterController::mutedChanged, &CommandCenterController::attachmentsChanged,
+                            &CommandCenterController::isUploadingAttachmentsChanged})
             m_watcher->watch(c, signal);
     }
     if (m_context.settings)
@@ -512,6 +533,8 @@ void CommandCenterPage::refreshControls(MacCommandCenterThread *thread)
     const std::optional<bool> outLoud = m_context.settings ? CommandCenterPageWords::outLoudSetting(*m_context.settings) : std::nullopt;
     const auto shows = CommandCenterPageWords::showsSpokenControls(thread != nullptr, c && c->anyVoiceKey(), outLoud);
     m_controls->setVisible(c && CommandCenterPageWords::spokenControlsShown(shows, live));
+    refreshAttaching(c && CommandCenterPageWords::spokenControlsShown(shows, live));
+    m_mute->setVisible(live);
     m_controls->layout()->setContentsMargins(0, 8, 0, thread ? 8 : 16);
     if (!c)
         return;

@@ -6,6 +6,8 @@
 // only the draft; rows are keyed by their row id, so a change rebuilds only its own rows.
 
 #include "Features/CommandCenter/Model/CommandCenterLines.h"
+#include "Features/CommandCenter/Views/CommandCenterAttaching.h"
+#include "Features/Composer/Model/PendingAttachment.h"
 #include "Features/Pairing/Model/ComputerTile.h"
 #include "Features/Voice/Model/VoiceTranscriptRows.h"
 
@@ -24,10 +26,14 @@ class QLabel;
 
 namespace quorvel {
 
+class CommandCenterAttachButton;
+class CommandCenterAttachmentCards;
 class CommandCenterController;
+class CommandCenterDropZone;
 class CommandCenterTypedComposer;
 class CommandCenterButton;
 class CommandCenterMenu;
+class CommandCenterMuteButton;
 class Dictation;
 class MacCommandCenterThread;
 class MacLink;
@@ -92,6 +98,20 @@ public:
     QString statusLine() const;
     CommandCenterTypedComposer *composer() const { return m_composer; }
 
+    // Attaching to the spoken conversation's next prompt. Each read ends in `take`.
+    void chooseFiles();
+    void choosePhotos();
+    void paste();
+    void loadPhoto(const QString &path);
+    void attachDropped(const PendingAttachment &item);
+    void take(const CommandCenterAttaching::Result &result);
+    void dismissProblem(const QString &id);
+    const std::vector<CommandCenterAttaching::Problem> &problems() const { return m_problems; }
+    CommandCenterAttachButton *attachButton() const { return m_attach; }
+    CommandCenterMuteButton *muteButton() const { return m_mute; }
+    CommandCenterAttachmentCards *attachmentCards() const { return m_cards; }
+    CommandCenterDropZone *dropZone() const { return m_dropZone; }
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -109,6 +129,10 @@ private:
     void refreshControls(MacCommandCenterThread *thread);
     void refreshComposer(MacLink *link, MacCommandCenterThread *thread);
     void placeFade();
+    void buildAttaching(QWidget *background);
+    void refreshAttaching(bool controlsShown);
+    void addProblem(const QString &name, const QString &message);
+    void takeLater(QCoro::Task<CommandCenterAttaching::Result> reading);
 
     CommandCenterPageContext m_context;
     Watcher *m_watcher;
@@ -138,6 +162,13 @@ private:
     views::ToneText *m_line;
     QWidget *m_composerHost;
     CommandCenterTypedComposer *m_composer = nullptr;
+
+    std::vector<CommandCenterAttaching::Problem> m_problems;
+    bool m_wasLive = false;
+    CommandCenterAttachButton *m_attach = nullptr;
+    CommandCenterAttachmentCards *m_cards = nullptr;
+    CommandCenterDropZone *m_dropZone = nullptr;
+    CommandCenterMuteButton *m_mute = nullptr;
 };
 
 } // namespace quorvel

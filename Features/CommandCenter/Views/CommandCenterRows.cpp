@@ -273,4 +273,9 @@ QWidget *makeCommandCenterThinkingRow(QWidget *parent)
     return row;
 }
 
+QWidget *makeCommandCenterHeardText(const QString &words, double share, QWidget *parent)
+{
+    return heardText(words, share, parent);
+}
+
 } // namespace quorvel

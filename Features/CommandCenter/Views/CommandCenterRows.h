@@ -36,6 +36,8 @@ struct CommandCenterSessionStatus {
 };
 
 QWidget *makeCommandCenterRow(const VoiceTranscriptRows::Row &row, const CommandCenterRowInputs &inputs, QWidget *parent);
+// An "it" line's words, the heard share in ink and the rest dimmed.
+QWidget *makeCommandCenterHeardText(const QString &words, double share, QWidget *parent);
 // "Thinking…" beside a pulsing dot, while the typed thread is busy.
 QWidget *makeCommandCenterThinkingRow(QWidget *parent);
 

@@ -2,6 +2,7 @@
 
 #include "Features/Sidebar/Model/SidebarDrop.h"
 #include "UI/Controls/ComponentTag.h"
+#include "UI/DropAnswer.h"
 
 #include <QBuffer>
 #include <QDragEnterEvent>
@@ -110,22 +111,12 @@ bool PaneDropZone::eventFilter(QObject *watched, QEvent *event)
         const auto h = hover(e->mimeData());
         if (m_hooks.setHover)
             m_hooks.setHover(h);
-        if (h) {
-            e->setDropAction(Qt::CopyAction);
-            e->accept();
-        } else {
-            e->ignore();
-        }
+        ui::answerDrop(e, h.has_value());
         return true;
     }
     case QEvent::DragMove: {
         auto *e = static_cast<QDragMoveEvent *>(event);
-        if (hover(e->mimeData())) {
-            e->setDropAction(Qt::CopyAction);
-            e->accept();
-        } else {
-            e->ignore();
-        }
+        ui::answerDrop(e, hover(e->mimeData()).has_value());
         return true;
     }
     case QEvent::DragLeave:
@@ -136,12 +127,7 @@ bool PaneDropZone::eventFilter(QObject *watched, QEvent *event)
         auto *e = static_cast<QDropEvent *>(event);
         if (m_hooks.setHover)
             m_hooks.setHover(std::nullopt);
-        if (perform(e->mimeData())) {
-            e->setDropAction(Qt::CopyAction);
-            e->accept();
-        } else {
-            e->ignore();
-        }
+        ui::answerDrop(e, perform(e->mimeData()));
         return true;
     }
     default:

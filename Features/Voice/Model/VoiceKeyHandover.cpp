@@ -46,7 +46,7 @@ std::optional<QString> VoiceKeySlot::keyProblem() const
         return std::nullopt;
     const auto places = MacVoiceKeys::places(provider, all);
     if (places.empty())
-        return u"Pair a Mac first: your API key is kept there."_s;
+        return u"Pair a computer first: your API key is kept there."_s;
     return MacVoiceKeys::keyProblemText(company, places);
 }
 
