@@ -1,23 +1,13 @@
 #include "Features/Canvas/Model/CanvasBuildPrompts.h"
 
 #include "Features/Canvas/Model/CanvasRevisions.h"
+#include "Protocol/SessionTexts.h"
 
 #include <QDir>
 
 namespace quorvel {
 
 namespace {
-
-// The home folder written as "~", as the platform abbreviates paths.
-QString tildePath(const QString &path)
-{
-    const QString home = QDir::homePath();
-    if (path == home)
-        return QStringLiteral("~");
-    if (!home.isEmpty() && path.startsWith(home + QLatin1Char('/')))
-        return QStringLiteral("~") + path.mid(home.size());
-    return path;
-}
 
 QString attributeEscaped(QString value)
 {
@@ -45,13 +35,13 @@ QString boardsPhrase(const std::vector<CanvasBoard> &boards)
 QString canvasBuildPrompt(const QString &path, const std::vector<CanvasBoard> &boards)
 {
     return QStringLiteral("Build the design on the canvas:") + QStringLiteral(" implement ") + boardsPhrase(boards)
-        + QStringLiteral(" in this project's code. The boards are ") + QStringLiteral("self-contained HTML files in ") + tildePath(path)
+        + QStringLiteral(" in this project's code. The boards are ") + QStringLiteral("self-contained HTML files in ") + homeShortened(path)
         + QStringLiteral("; treat them as the design to build, read each one first, and don't change ") + QStringLiteral("the board files.");
 }
 
 QString canvasCarryOnPrompt(const QString &path, const std::vector<CanvasBoard> &boards)
 {
-    return QStringLiteral("We're carrying on a design on the canvas in a new session. Read the boards in ") + tildePath(path)
+    return QStringLiteral("We're carrying on a design on the canvas in a new session. Read the boards in ") + homeShortened(path)
         + QStringLiteral(", newest ") + boardsPhrase(boards)
         + QStringLiteral(", then say in a line or two what they show and wait for what to change next. Don't ")
         + QStringLiteral("change any code or board yet.");
