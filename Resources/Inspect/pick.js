@@ -33,8 +33,19 @@ if (!window.__quorvelInspect) {
       const value = computed.getPropertyValue(name);
       if (value) styles.push(name + ': ' + value);
     }
+    // A canvas board (its size in a meta named "board") names its file, which the application
+    // looks up only inside the group's canvas folder.
+    const meta = document.querySelector('meta[name="board" i]');
+    let file = '';
+    try {
+      file = meta ? decodeURIComponent(String(location.pathname).split('/').pop() || '') : '';
+    } catch (e) {
+      file = '';
+    }
+    const board = file ? { board: file.replace(/\.[^.]*$/, ''), boardFile: file } : {};
     // The shape the composer reads, and the frame of the element's picture.
     return {
+      ...board,
       tag: el.tagName.toLowerCase(),
       selector: path.join(' > '),
       page: String(location.href),

@@ -29,6 +29,8 @@
 #include "UI/Appearance.h"
 #include "UI/Typography.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QTest>
 #include <QWebEngineHistory>
@@ -93,6 +95,25 @@ class TestBrowserPane : public QObject {
         (void)QTest::qWaitFor([&] { return pane() && pane()->page() && pane()->page()->url() == QUrl(url) && !pane()->page()->isLoading(); }, 15000);
         return pane() ? pane()->page() : nullptr;
     }
+    // The outline a running pick keeps in the page; it goes when the pick ends.
+    int pickOutlines(BrowserPage *page)
+    {
+        return js(page, QStringLiteral("return document.querySelectorAll('div[style*=\"2147483647\"]').length")).toInt(-1);
+    }
+    // The first element held for session "a" that satisfies `want`: in a composer, else in its inbox.
+    std::optional<PickedElement> heldElement(const std::function<bool(const PickedElement &)> &want)
+    {
+        for (views::PaneComposer *composer : m_view->findChildren<views::PaneComposer *>())
+            for (const ComposerElement &e : composer->attachments()->elements())
+                if (want(e.element))
+                    return e.element;
+        const auto it = m_app->attachmentInbox().find("a");
+        if (it != m_app->attachmentInbox().end())
+            for (const PendingAttachment &a : it->second)
+                if (const PendingElement *e = a.asElement(); e && want(e->element))
+                    return e->element;
+        return std::nullopt;
+    }
     QWidget *pageWidget()
     {
         QWebEngineView *view = pane() && pane()->webView() ? pane()->webView()->webView() : nullptr;
@@ -119,7 +140,11 @@ private slots:
         m_pages.page("/dark", "<!doctype html><title>Dark</title><style>html,body{margin:0;height:100%;background:rgb(255,255,255)}"
                               "@media (prefers-color-scheme: dark){html,body{background:rgb(0,0,0)}}</style><p>x</p>");
         m_service = std::make_unique<LinkService>();
-        QVERIFY(m_service->start(QJsonObject {{"browser", 1}}, QJsonArray {member("a", "g1")}));
+        // The group's project is a real folder, so that its canvas is one.
+        QJsonObject a = member("a", "g1");
+        a.insert("cwd", m_dir.path() + QStringLiteral("/project"));
+        QVERIFY(QDir().mkpath(m_dir.path() + QStringLiteral("/project")));
+        QVERIFY(m_service->start(QJsonObject {{"browser", 1}}, QJsonArray {a}));
         m_app = makeAppState(m_dir.path());
         QVERIFY(linkWithBrowser(*m_app, *m_service));
         m_view = std::make_unique<WorkspaceView>(m_app.get());
@@ -475,9 +500,13 @@ private slots:
         pane()->toolControls()->inspectButton()->click();
         QVERIFY(m_app->designGroup());
         QTRY_COMPARE_WITH_TIMEOUT(js(page, "return typeof window.__quorvelInspect", QWebEngineScript::ApplicationWorld), QJsonValue("object"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(pickOutlines(page), 1, 10000);
         const int revision = m_app->attachmentInboxRevision();
         pane()->toolControls()->inspectButton()->click();
         QVERIFY(!m_app->designGroup());
+        // The cancel script ended the pick in the page, which stayed where it was.
+        QTRY_COMPARE_WITH_TIMEOUT(pickOutlines(page), 0, 10000);
+        QCOMPARE(page->url(), QUrl(m_pages.url("/pick2")));
         // Nothing is picked by a later click.
         QTest::qWait(200);
         QTest::mouseClick(pageWidget(), Qt::LeftButton, {}, QPoint(60, 40));
@@ -492,13 +521,84 @@ private slots:
         pane()->toolControls()->inspectButton()->click();
         QVERIFY(m_app->designGroup());
         QTRY_COMPARE_WITH_TIMEOUT(js(page, "return typeof window.__quorvelInspect", QWebEngineScript::ApplicationWorld), QJsonValue("object"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(pickOutlines(page), 1, 10000);
         const int revision = m_app->attachmentInboxRevision();
         QTest::keyClick(m_view.get(), Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!m_app->designGroup(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(pickOutlines(page), 0, 10000);
         QTest::qWait(200);
         QTest::mouseClick(pageWidget(), Qt::LeftButton, {}, QPoint(60, 40));
         QTest::qWait(300);
         QCOMPARE(m_app->attachmentInboxRevision(), revision);
+    }
+
+    void aPickOnABoardNamesItsLineInTheCanvasFolder_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("boardFile");
+        QTest::addColumn<QString>("source");
+        // A board of the group's canvas opened from its folder: its file and the element's line.
+        QTest::newRow("a board in the folder") << QStringLiteral("folder") << QStringLiteral("r1-home.html")
+                                               << QStringLiteral("r1-home.html:14");
+        // A board page whose name climbs out of the folder: the file there is never read.
+        QTest::newRow("a name outside the folder") << QStringLiteral("/..%2Fsecret.html") << QStringLiteral("../secret.html") << QString();
+    }
+    void aPickOnABoardNamesItsLineInTheCanvasFolder()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, boardFile);
+        QFETCH(QString, source);
+        m_app->canvasRoot(QStringLiteral("g1"));
+        const auto folder = m_app->canvasFolder(ToolTab {Tool::canvas, std::nullopt}, QStringLiteral("g1"));
+        QVERIFY(folder);
+        QVERIFY(QDir().mkpath(*folder));
+        QByteArray html = "<!doctype html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<meta name=\"board\" content=\"1280x800\">\n"
+                          "<title>Home</title>\n<style>html,body{margin:0}</style>\n</head>\n<body>\n<main>\n<h1>Home</h1>\n<p>Welcome</p>\n"
+                          "<!-- the button -->\n"
+                          "<button id=\"buy\" class=\"cta\" style=\"position:absolute;left:20px;top:20px;width:160px;height:60px\">Buy now</button>\n"
+                          "</main>\n</body>\n</html>\n";
+        QString url;
+        if (where == QLatin1String("folder")) {
+            QFile file(*folder + QLatin1Char('/') + boardFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(html);
+            file.close();
+            url = QUrl::fromLocalFile(file.fileName()).toString();
+        } else {
+            // The same board beside the canvas folder, where the page's name points.
+            QFile file(QDir::cleanPath(*folder + QLatin1Char('/') + boardFile));
+            QVERIFY(!file.fileName().startsWith(*folder + QLatin1Char('/')));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(html);
+            file.close();
+            m_pages.page(where, html);
+            url = m_pages.url(where);
+        }
+        BrowserPage *page = load(url);
+        QVERIFY(page);
+        QTest::qWait(300);
+        const int revision = m_app->attachmentInboxRevision();
+        pane()->toolControls()->inspectButton()->click();
+        QCOMPARE(m_app->designGroup(), std::optional<QString>("g1"));
+        QTRY_COMPARE_WITH_TIMEOUT(pickOutlines(page), 1, 10000);
+        QTest::qWait(200);
+        QTest::mouseMove(pageWidget(), QPoint(60, 40));
+        QTest::qWait(100);
+        QTest::mouseClick(pageWidget(), Qt::LeftButton, {}, QPoint(60, 40));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->designGroup(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->attachmentInboxRevision(), revision + 1, 10000);
+        const auto picked = [&](const PickedElement &e) { return e.boardFile == boardFile; };
+        QTRY_VERIFY_WITH_TIMEOUT(heldElement(picked).has_value(), 10000);
+        const PickedElement element = *heldElement(picked);
+        QCOMPARE(element.selector, QStringLiteral("button#buy"));
+        QCOMPARE(element.board, std::optional<QString>(boardFile.left(boardFile.lastIndexOf(QLatin1Char('.')))));
+        if (source.isEmpty())
+            QCOMPARE(element.source, std::optional<QString>());
+        else
+            QCOMPARE(element.source, std::optional<QString>(*folder + QLatin1Char('/') + source));
+        // A board has no framework of its own to ask about.
+        QCOMPARE(element.framework, std::optional<QString>());
+        QVERIFY(element.promptText(std::nullopt).startsWith(QStringLiteral("<picked-element name=\"button#buy\" board=\"")));
     }
 
     void reloadPageIsEnabledWithABrowserInFront()
