@@ -65,6 +65,12 @@ private slots:
         QTest::newRow("beyond the view") << row(900, 20, 100, 100) << none;
         QTest::newRow("under a point high") << row(10, 10, 50, 0.5) << none;
         QTest::newRow("empty") << row(10, 10, 0, 0) << none;
+        QTest::newRow("left of a wide view") << row(-20, 10, 100, 50, 1280, 800) << QRect(0, 10, 80, 50);
+        QTest::newRow("below the view") << row(10, 820, 100, 50, 1280, 800) << none;
+        QTest::newRow("half a point showing") << row(-99.5, 10, 100, 50, 1280, 800) << none;
+        QTest::newRow("fractions round outward") << row(10.4, 10, 20.2, 10) << QRect(10, 10, 21, 10);
+        QTest::newRow("a string of digits") << QStringLiteral("{\"x\":1,\"y\":1,\"width\":\"10\",\"height\":10,\"viewWidth\":800,\"viewHeight\":600}") << none;
+        QTest::newRow("not an object") << QStringLiteral("[1,2,3,4,5,6]") << none;
         QTest::newRow("a member missing") << QStringLiteral("{\"x\":1,\"y\":1,\"width\":10,\"height\":10,\"viewWidth\":800}") << none;
         QTest::newRow("not a number") << QStringLiteral("{\"x\":\"1\",\"y\":1,\"width\":10,\"height\":10,\"viewWidth\":800,\"viewHeight\":600}") << none;
     }
