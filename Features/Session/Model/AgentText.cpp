@@ -350,8 +350,16 @@ AttributedText AgentText::paragraphLine(const QString &line)
     return out;
 }
 
+namespace {
+bool isInlineSpecial(QChar c);
+}
+
 AttributedText AgentText::inlineText(const QString &text)
 {
+    // Most table cells and many lines hold no mark at all: they read as themselves, and a
+    // table of many thousand cells is read without a reader per cell.
+    if (!text.isEmpty() && std::none_of(text.begin(), text.end(), [](QChar c) { return isInlineSpecial(c) || c.isSurrogate(); }))
+        return AttributedText::plain(text);
     auto read = readInline(text);
     return findLinks(read ? *read : AttributedText::plain(text));
 }
@@ -487,6 +495,18 @@ QString unescape(const QString &s)
     return out;
 }
 
+// The characters at which an inline mark, escape, entity or autolink can start.
+bool isInlineSpecial(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\\': case u'`': case u'*': case u'_': case u'~': case u'[': case u']':
+    case u'!': case u'<': case u'&':
+        return true;
+    default:
+        return false;
+    }
+}
+
 class InlineReader {
 public:
     explicit InlineReader(const QString &s) : m_s(s) {}
@@ -612,16 +632,7 @@ private:
     static constexpr size_t kMaxBrackets = 32;
     static constexpr int kMaxParentheses = 32;
 
-    static bool isSpecial(QChar c)
-    {
-        switch (c.unicode()) {
-        case u'\\': case u'`': case u'*': case u'_': case u'~': case u'[': case u']':
-        case u'!': case u'<': case u'&':
-            return true;
-        default:
-            return false;
-        }
-    }
+    static bool isSpecial(QChar c) { return isInlineSpecial(c); }
 
     void addText(const QString &t)
     {

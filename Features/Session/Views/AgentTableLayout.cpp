@@ -74,11 +74,14 @@ int AgentTableLayout::rowPositions() const
     return r + 1;
 }
 
+int AgentTableLayout::cellIndex(int row, int column) const
+{
+    return row == 0 ? column : columns() + 1 + (row - 2) * columns() + column;
+}
+
 QLayoutItem *AgentTableLayout::cell(int row, int column) const
 {
-    const int n = columns();
-    const int index = row == 0 ? column : n + 1 + (row - 2) * n + column;
-    return itemAt(index);
+    return itemAt(cellIndex(row, column));
 }
 
 QSizeF AgentTableLayout::naturalSize(QLayoutItem *item) const
@@ -105,15 +108,19 @@ QList<qreal> AgentTableLayout::columnWidths(std::optional<qreal> width) const
     const int n = columns();
     if (n == 0)
         return {};
-    QList<qreal> natural(n, 0);
-    const int rows = rowPositions();
-    for (int r = 0; r < rows; ++r) {
-        if (r == 1)
-            continue;
-        for (int c = 0; c < n; ++c)
-            if (QLayoutItem *item = cell(r, c))
-                natural[c] = std::max(natural[c], naturalSize(item).width());
+    if (!m_natural) {
+        QList<qreal> natural(n, 0);
+        const int rows = rowPositions();
+        for (int r = 0; r < rows; ++r) {
+            if (r == 1)
+                continue;
+            for (int c = 0; c < n; ++c)
+                if (QLayoutItem *item = cell(r, c))
+                    natural[c] = std::max(natural[c], naturalSize(item).width());
+        }
+        m_natural = std::move(natural);
     }
+    const QList<qreal> &natural = *m_natural;
     if (!width || !std::isfinite(*width))
         return natural;
     return ui::fitColumnWidths(natural, *width - m_spacing.width() * (n - 1));
@@ -121,10 +128,17 @@ QList<qreal> AgentTableLayout::columnWidths(std::optional<qreal> width) const
 
 QList<qreal> AgentTableLayout::rowHeights(const QList<qreal> &widths) const
 {
+    return rowHeights(widths, nullptr);
+}
+
+QList<qreal> AgentTableLayout::rowHeights(const QList<qreal> &widths, QList<QSizeF> *cellSizes) const
+{
     const int n = columns();
     QList<qreal> heights;
     if (n == 0)
         return heights;
+    if (cellSizes)
+        *cellSizes = QList<QSizeF>(m_items.size());
     const int rows = rowPositions();
     for (int r = 0; r < rows; ++r) {
         qreal h = 0;
@@ -133,29 +147,54 @@ QList<qreal> AgentTableLayout::rowHeights(const QList<qreal> &widths) const
                 h = divider->sizeHint().height();
         } else {
             for (int c = 0; c < n; ++c)
-                if (QLayoutItem *item = cell(r, c))
-                    h = std::max(h, measured(item, widths.value(c)).height());
+                if (QLayoutItem *item = cell(r, c)) {
+                    const QSizeF size = measured(item, widths.value(c));
+                    if (cellSizes)
+                        (*cellSizes)[cellIndex(r, c)] = size;
+                    h = std::max(h, size.height());
+                }
         }
         heights.append(h);
     }
     return heights;
 }
 
+const AgentTableLayout::Fit &AgentTableLayout::fit(std::optional<qreal> proposedWidth) const
+{
+    const bool natural = !proposedWidth || !std::isfinite(*proposedWidth);
+    const std::optional<qreal> key = natural ? std::nullopt : proposedWidth;
+    if (auto found = m_fits.find(key); found != m_fits.end())
+        return found->second;
+    Fit fit;
+    fit.widths = columnWidths(key);
+    fit.heights = rowHeights(fit.widths, &fit.cells);
+    qreal w = 0;
+    for (qreal x : fit.widths)
+        w += x;
+    if (!fit.widths.isEmpty())
+        w += m_spacing.width() * (fit.widths.size() - 1);
+    qreal h = 0;
+    for (qreal y : fit.heights)
+        h += y;
+    if (!fit.heights.isEmpty())
+        h += m_spacing.height() * (fit.heights.size() - 1);
+    fit.size = {w, h};
+    // A window being resized asks for many widths; only the latest few are worth keeping.
+    if (m_fits.size() >= 8)
+        m_fits.clear();
+    return m_fits.emplace(key, std::move(fit)).first->second;
+}
+
+void AgentTableLayout::invalidate()
+{
+    m_fits.clear();
+    m_natural.reset();
+    QLayout::invalidate();
+}
+
 QSizeF AgentTableLayout::sizeThatFits(std::optional<qreal> proposedWidth) const
 {
-    const QList<qreal> widths = columnWidths(proposedWidth);
-    const QList<qreal> heights = rowHeights(widths);
-    qreal w = 0;
-    for (qreal x : widths)
-        w += x;
-    if (!widths.isEmpty())
-        w += m_spacing.width() * (widths.size() - 1);
-    qreal h = 0;
-    for (qreal y : heights)
-        h += y;
-    if (!heights.isEmpty())
-        h += m_spacing.height() * (heights.size() - 1);
-    return {w, h};
+    return fit(proposedWidth).size;
 }
 
 QSize AgentTableLayout::sizeHint() const
@@ -194,8 +233,10 @@ void AgentTableLayout::setGeometry(const QRect &rect)
     const int n = columns();
     if (n == 0)
         return;
-    const QList<qreal> widths = columnWidths(qreal(rect.width()));
-    const QList<qreal> heights = rowHeights(widths);
+    const Fit &laid = fit(qreal(rect.width()));
+    const QList<qreal> widths = laid.widths;
+    const QList<qreal> heights = laid.heights;
+    const QList<QSizeF> sizes = laid.cells;
     qreal y = rect.top();
     for (int r = 0; r < heights.size(); ++r) {
         if (r == 1) {
@@ -206,7 +247,7 @@ void AgentTableLayout::setGeometry(const QRect &rect)
             qreal x = rect.left();
             for (int c = 0; c < n; ++c) {
                 if (QLayoutItem *item = cell(r, c)) {
-                    const QSizeF s = measured(item, widths[c]);
+                    const QSizeF s = sizes.value(cellIndex(r, c));
                     qreal offset = 0;
                     if (m_aligns[c] == Qt::AlignRight)
                         offset = widths[c] - s.width();

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 class QPushButton;
@@ -50,8 +51,21 @@ public:
     int heightForWidth(int width) const override;
     Qt::Orientations expandingDirections() const override { return {}; }
     void setGeometry(const QRect &rect) override;
+    void invalidate() override;
 
 private:
+    // What one width gives, kept until the layout is invalidated: Qt asks for the same
+    // height-for-width many times in one layout pass, and each answer measures every cell.
+    struct Fit {
+        QList<qreal> widths;
+        QList<qreal> heights;
+        QList<QSizeF> cells; // each cell's measured size, by item index
+        QSizeF size;
+    };
+    const Fit &fit(std::optional<qreal> width) const;
+    QList<qreal> rowHeights(const QList<qreal> &widths, QList<QSizeF> *cellSizes) const;
+    int cellIndex(int row, int column) const;
+
     int columns() const { return int(m_aligns.size()); }
     int rowPositions() const;
     QLayoutItem *cell(int row, int column) const;
@@ -61,6 +75,8 @@ private:
     QList<Qt::AlignmentFlag> m_aligns;
     QSizeF m_spacing;
     QList<QLayoutItem *> m_items;
+    mutable std::map<std::optional<qreal>, Fit> m_fits; // by width; none for the natural widths
+    mutable std::optional<QList<qreal>> m_natural;      // each column's widest cell
 };
 
 // A markdown table whose body rows are laid out a page at a time: a table of any length costs
