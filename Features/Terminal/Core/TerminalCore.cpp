@@ -1384,6 +1384,29 @@ struct TerminalCore::Impl {
         return table.data();
     }
 
+    // What the UTF-8 run makes of a code point, from its width and boundary class: a glyph of
+    // width 1 or 2 that never joins what is before it (unless that is a joiner or a prepended
+    // mark), a mark that may join the glyph before it, or 0 for anything else.
+    static constexpr uint8_t kindMark = 3;
+    static uint8_t runKind(uint8_t props)
+    {
+        const int w = props & 3, bc = props >> 2;
+        if (bc == UTF8PROC_BOUNDCLASS_EXTEND) return kindMark;
+        if (bc != UTF8PROC_BOUNDCLASS_OTHER && bc != UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC) return 0;
+        return w == 1 || w == 2 ? uint8_t(w) : 0;
+    }
+    // runKind() of the Basic Multilingual Plane, looked up once.
+    static const uint8_t *runKinds()
+    {
+        static const std::vector<uint8_t> table = [] {
+            const uint8_t *bmp = bmpTable();
+            std::vector<uint8_t> t(0x10000);
+            for (uint32_t c = 0; c < 0x10000; ++c) t[c] = runKind(bmp[c]);
+            return t;
+        }();
+        return table.data();
+    }
+
     // The same for a code point above the BMP; text repeats its emoji, so the last is kept.
     uint8_t astralProperties(char32_t cp)
     {
@@ -1402,6 +1425,7 @@ struct TerminalCore::Impl {
     {
         const auto *p = reinterpret_cast<const uint8_t *>(data);
         const uint8_t *bmp = bmpTable();
+        const uint8_t *kinds = runKinds();
         while (i < n) {
             const bool open = !wrapPending && !modes.insert;
             const GlyphCells st(style);
@@ -1421,59 +1445,73 @@ struct TerminalCore::Impl {
                 blankFrom = std::min(int(row->blankFrom), width);
             };
             for (; i < n; i += len) {
-                if (row && open && lbc != UTF8PROC_BOUNDCLASS_PREPEND) {
+                if (row && open && lbc != UTF8PROC_BOUNDCLASS_PREPEND && lbc != UTF8PROC_BOUNDCLASS_ZWJ) {
                     // Most text, decoded and placed with no more questions: glyphs that never
                     // join what is before them, and marks that join the glyph before them.
                     // Anything else is left to the steps below, from the byte where this stopped.
+                    // Only a prepended mark or a joiner before a glyph makes it join, and neither
+                    // is placed here, so a glyph placed here is remembered as plain text.
                     while (i < n) {
                         const uint32_t c = p[i];
-                        char32_t g;
-                        int gw = 1, gbc = UTF8PROC_BOUNDCLASS_OTHER;
-                        size_t glen;
                         if (c - 0x20 < 0x5F) {
-                            g = c;
-                            glen = 1;
-                        } else {
-                            uint8_t props;
-                            if (c - 0xC2 < 0x1E && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
-                                g = (c & 0x1F) << 6 | (p[i + 1] & 0x3F);
-                                if (g < 0xA0) break;
-                                glen = 2;
-                                props = bmp[g];
-                            } else if (c - 0xE1 < 0x0F && c != 0xED && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 &&
-                                       (p[i + 2] & 0xC0) == 0x80) {
-                                g = (c & 0x0F) << 12 | char32_t(p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F);
-                                glen = 3;
-                                props = bmp[g];
-                            } else if (c >= 0xF0 && (glen = decodeUtf8(p + i, n - i, g)) != 0) {
-                                props = astralProperties(g);
+                            // A run of ASCII up to the column before the last, as plain glyphs.
+                            if (cx + 1 >= width) break;
+                            const size_t end = i + std::min(n - i, size_t(width - 1 - cx));
+                            size_t k = i;
+                            if (cx >= blankFrom) {
+                                do {
+                                    storeCell(cells + cx, withCp(st.narrow, p[k]));
+                                    ++cx;
+                                } while (++k < end && p[k] - 0x20u < 0x5Fu);
                             } else {
-                                break;
+                                do {
+                                    putGlyph(cells, width, cx, p[k], 1, st);
+                                    ++cx;
+                                } while (++k < end && p[k] - 0x20u < 0x5Fu);
                             }
-                            gw = props & 3;
-                            gbc = props >> 2;
-                            if (gbc == UTF8PROC_BOUNDCLASS_EXTEND) {
-                                utf8proc_int32_t next = gstate;
-                                if (graphemeBreak(lcp, g, next)) break;
-                                gstate = next;
-                                joinCluster(*row, lx, g);
-                                lcp = g;
-                                lbc = gbc;
-                                i += glen;
-                                continue;
-                            }
-                            if (gw == 0 || !(gbc == UTF8PROC_BOUNDCLASS_OTHER ||
-                                             (gbc == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC &&
-                                              lbc != UTF8PROC_BOUNDCLASS_ZWJ)))
-                                break;
+                            lx = cx - 1;
+                            lcp = p[k - 1];
+                            lbc = UTF8PROC_BOUNDCLASS_OTHER;
+                            gstate = 0;
+                            i = k;
+                            continue;
                         }
-                        if (cx + gw >= width) break;
+                        char32_t g;
+                        size_t glen;
+                        uint8_t kind;
+                        if (c - 0xC2 < 0x1E && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+                            g = (c & 0x1F) << 6 | (p[i + 1] & 0x3F);
+                            if (g < 0xA0) break;
+                            glen = 2;
+                            kind = kinds[g];
+                        } else if (c - 0xE1 < 0x0F && c != 0xED && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 &&
+                                   (p[i + 2] & 0xC0) == 0x80) {
+                            g = (c & 0x0F) << 12 | char32_t(p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F);
+                            glen = 3;
+                            kind = kinds[g];
+                        } else if (c >= 0xF0 && (glen = decodeUtf8(p + i, n - i, g)) != 0) {
+                            kind = runKind(astralProperties(g));
+                        } else {
+                            break;
+                        }
+                        if (kind == kindMark) {
+                            utf8proc_int32_t next = gstate;
+                            if (graphemeBreak(lcp, g, next)) break;
+                            gstate = next;
+                            joinCluster(*row, lx, g);
+                            lcp = g;
+                            lbc = UTF8PROC_BOUNDCLASS_EXTEND;
+                            i += glen;
+                            continue;
+                        }
+                        const int gw = kind; // 0 for anything else, which stops here
+                        if (gw == 0 || cx + gw >= width) break;
                         if (cx >= blankFrom) storeGlyph(cells, cx, g, gw, st);
                         else putGlyph(cells, width, cx, g, gw, st);
                         lx = cx;
                         cx += gw;
                         lcp = g;
-                        lbc = gbc;
+                        lbc = UTF8PROC_BOUNDCLASS_OTHER;
                         gstate = 0;
                         i += glen;
                     }
