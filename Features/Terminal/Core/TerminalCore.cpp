@@ -197,6 +197,7 @@ struct TerminalCore::Impl {
     utf8proc_int32_t graphemeState = 0;
     char32_t astralCp = 0;
     uint8_t astralProps = 0;
+    const uint8_t *runKindTable = runKinds(); // looked up once, not at every run
     // The library's answers for pairs of code points that may join: a function of the pair
     // and the state alone, and text repeats its marks.
     struct BreakAnswer {
@@ -268,7 +269,10 @@ struct TerminalCore::Impl {
         if (r.cells.size() == size_t(cols)) {
             const size_t n = bg == r.blankBg ? std::min(size_t(r.blankFrom), size_t(cols)) : size_t(cols);
             const Cell v = b; // a local the stores cannot alias, so it stays in registers
-            std::fill(r.cells.begin(), r.cells.begin() + ptrdiff_t(n), v);
+            const CellVec bits = cellVec(v);
+            // A blank on the default background is all zero bytes, which memset writes widest.
+            if ((bits[0] | bits[1]) == 0) std::memset(static_cast<void *>(r.cells.data()), 0, n * sizeof(Cell));
+            else std::fill(r.cells.begin(), r.cells.begin() + ptrdiff_t(n), v);
         } else {
             r.cells.assign(size_t(cols), b);
         }
@@ -1332,6 +1336,15 @@ struct TerminalCore::Impl {
                         continue;
                     }
                 }
+                if (b == 0x0D && i + 1 < n && data[i + 1] == '\n' && utf8Need == 0) {
+                    // CR LF, which ends most lines: as execute() does each.
+                    haveLast = false;
+                    wrapPending = false;
+                    x = 0;
+                    index();
+                    i += 2;
+                    continue;
+                }
                 if (b == 0x1B && i + 2 < n && data[i + 1] == '[' && utf8Need == 0) {
                     i = csiFast(data, i + 2, n);
                     continue;
@@ -1402,6 +1415,10 @@ struct TerminalCore::Impl {
             const uint8_t *bmp = bmpTable();
             std::vector<uint8_t> t(0x10000);
             for (uint32_t c = 0; c < 0x10000; ++c) t[c] = runKind(bmp[c]);
+            // Never placed by the run, whatever the library says of them: controls (C1 among
+            // them), and the surrogates, which UTF-8 cannot hold.
+            std::fill(t.begin(), t.begin() + 0xA0, uint8_t(0));
+            std::fill(t.begin() + 0xD800, t.begin() + 0xE000, uint8_t(0));
             return t;
         }();
         return table.data();
@@ -1425,7 +1442,7 @@ struct TerminalCore::Impl {
     {
         const auto *p = reinterpret_cast<const uint8_t *>(data);
         const uint8_t *bmp = bmpTable();
-        const uint8_t *kinds = runKinds();
+        const uint8_t *const kinds = runKindTable;
         while (i < n) {
             const bool open = !wrapPending && !modes.insert;
             const GlyphCells st(style);
@@ -1452,6 +1469,70 @@ struct TerminalCore::Impl {
                     // Only a prepended mark or a joiner before a glyph makes it join, and neither
                     // is placed here, so a glyph placed here is remembered as plain text.
                     while (i < n) {
+                        if (cx >= blankFrom) {
+                            // The cells from here on are blank, and while four bytes are left and
+                            // any glyph fits before the last column, nothing needs bounds:
+                            // ASCII runs, and two-, three- and four-byte code points of the kinds
+                            // the table gives. Anything else goes to the steps below.
+                            const size_t safeEnd = n - std::min(n, size_t(3)); // i + 4 <= n before it
+                            const int lastWide = width - 2;                  // a glyph at cx < this fits
+                            while (i < safeEnd && cx < lastWide) {
+                                const uint32_t c = p[i];
+                                if (c - 0x20 < 0x5F) {
+                                    const size_t end = std::min(n, i + size_t(width - 1 - cx));
+                                    size_t k = i;
+                                    do {
+                                        storeCell(cells + cx, withCp(st.narrow, p[k]));
+                                        ++cx;
+                                    } while (++k < end && p[k] - 0x20u < 0x5Fu);
+                                    lx = cx - 1;
+                                    lcp = p[k - 1];
+                                    lbc = UTF8PROC_BOUNDCLASS_OTHER;
+                                    gstate = 0;
+                                    i = k;
+                                    continue;
+                                }
+                                char32_t g;
+                                size_t glen;
+                                uint8_t kind;
+                                const uint32_t c1 = p[i + 1];
+                                if (c - 0xC2 < 0x1E) {
+                                    if ((c1 & 0xC0) != 0x80) break;
+                                    g = (c & 0x1F) << 6 | (c1 & 0x3F);
+                                    glen = 2;
+                                    kind = kinds[g];
+                                } else if (c - 0xE1 < 0x0F) {
+                                    const uint32_t c2 = p[i + 2];
+                                    if (((c1 | c2 << 8) & 0xC0C0) != 0x8080) break;
+                                    g = (c & 0x0F) << 12 | (c1 & 0x3F) << 6 | (c2 & 0x3F);
+                                    glen = 3;
+                                    kind = kinds[g];
+                                } else if (c >= 0xF0 && (glen = decodeUtf8(p + i, 4, g)) != 0 && g == astralCp) {
+                                    kind = runKind(astralProps);
+                                } else {
+                                    break;
+                                }
+                                if (kind == kindMark) {
+                                    utf8proc_int32_t next = gstate;
+                                    if (graphemeBreak(lcp, g, next)) break;
+                                    gstate = next;
+                                    joinCluster(*row, lx, g);
+                                    lcp = g;
+                                    lbc = UTF8PROC_BOUNDCLASS_EXTEND;
+                                    i += glen;
+                                    continue;
+                                }
+                                if (kind == 0) break;
+                                storeGlyph(cells, cx, g, kind, st);
+                                lx = cx;
+                                cx += kind;
+                                lcp = g;
+                                lbc = UTF8PROC_BOUNDCLASS_OTHER;
+                                gstate = 0;
+                                i += glen;
+                            }
+                        }
+                        if (i >= n) break;
                         const uint32_t c = p[i];
                         if (c - 0x20 < 0x5F) {
                             // A run of ASCII up to the column before the last, as plain glyphs.
