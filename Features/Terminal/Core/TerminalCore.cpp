@@ -1461,6 +1461,42 @@ struct TerminalCore::Impl {
                 cells = row->cells.data();
                 blankFrom = std::min(int(row->blankFrom), width);
             };
+            // Plain ASCII from i on blank cells, to end or the first byte that is not; returns
+            // where it stopped.
+            const auto asciiOnBlank = [&](size_t end) {
+                size_t k = i;
+                do {
+                    storeCell(cells + cx, withCp(st.narrow, p[k]));
+                    ++cx;
+                } while (++k < end && p[k] - 0x20u < 0x5Fu);
+                return k;
+            };
+            const auto afterAscii = [&](size_t k) {
+                lx = cx - 1;
+                lcp = p[k - 1];
+                lbc = UTF8PROC_BOUNDCLASS_OTHER;
+                gstate = 0;
+                i = k;
+            };
+            const auto afterGlyph = [&](char32_t g, int gw, size_t glen) {
+                lx = cx;
+                cx += gw;
+                lcp = g;
+                lbc = UTF8PROC_BOUNDCLASS_OTHER;
+                gstate = 0;
+                i += glen;
+            };
+            // A mark joins the glyph before it unless the library breaks there.
+            const auto joinMark = [&](char32_t g, size_t glen) {
+                utf8proc_int32_t next = gstate;
+                if (graphemeBreak(lcp, g, next)) return false;
+                gstate = next;
+                joinCluster(*row, lx, g);
+                lcp = g;
+                lbc = UTF8PROC_BOUNDCLASS_EXTEND;
+                i += glen;
+                return true;
+            };
             for (; i < n; i += len) {
                 if (row && open && lbc != UTF8PROC_BOUNDCLASS_PREPEND && lbc != UTF8PROC_BOUNDCLASS_ZWJ) {
                     // Most text, decoded and placed with no more questions: glyphs that never
@@ -1479,17 +1515,7 @@ struct TerminalCore::Impl {
                             while (i < safeEnd && cx < lastWide) {
                                 const uint32_t c = p[i];
                                 if (c - 0x20 < 0x5F) {
-                                    const size_t end = std::min(n, i + size_t(width - 1 - cx));
-                                    size_t k = i;
-                                    do {
-                                        storeCell(cells + cx, withCp(st.narrow, p[k]));
-                                        ++cx;
-                                    } while (++k < end && p[k] - 0x20u < 0x5Fu);
-                                    lx = cx - 1;
-                                    lcp = p[k - 1];
-                                    lbc = UTF8PROC_BOUNDCLASS_OTHER;
-                                    gstate = 0;
-                                    i = k;
+                                    afterAscii(asciiOnBlank(std::min(n, i + size_t(width - 1 - cx))));
                                     continue;
                                 }
                                 char32_t g;
@@ -1513,23 +1539,12 @@ struct TerminalCore::Impl {
                                     break;
                                 }
                                 if (kind == kindMark) {
-                                    utf8proc_int32_t next = gstate;
-                                    if (graphemeBreak(lcp, g, next)) break;
-                                    gstate = next;
-                                    joinCluster(*row, lx, g);
-                                    lcp = g;
-                                    lbc = UTF8PROC_BOUNDCLASS_EXTEND;
-                                    i += glen;
+                                    if (!joinMark(g, glen)) break;
                                     continue;
                                 }
                                 if (kind == 0) break;
                                 storeGlyph(cells, cx, g, kind, st);
-                                lx = cx;
-                                cx += kind;
-                                lcp = g;
-                                lbc = UTF8PROC_BOUNDCLASS_OTHER;
-                                gstate = 0;
-                                i += glen;
+                                afterGlyph(g, kind, glen);
                             }
                         }
                         if (i >= n) break;
@@ -1540,21 +1555,14 @@ struct TerminalCore::Impl {
                             const size_t end = i + std::min(n - i, size_t(width - 1 - cx));
                             size_t k = i;
                             if (cx >= blankFrom) {
-                                do {
-                                    storeCell(cells + cx, withCp(st.narrow, p[k]));
-                                    ++cx;
-                                } while (++k < end && p[k] - 0x20u < 0x5Fu);
+                                k = asciiOnBlank(end);
                             } else {
                                 do {
                                     putGlyph(cells, width, cx, p[k], 1, st);
                                     ++cx;
                                 } while (++k < end && p[k] - 0x20u < 0x5Fu);
                             }
-                            lx = cx - 1;
-                            lcp = p[k - 1];
-                            lbc = UTF8PROC_BOUNDCLASS_OTHER;
-                            gstate = 0;
-                            i = k;
+                            afterAscii(k);
                             continue;
                         }
                         char32_t g;
@@ -1576,25 +1584,14 @@ struct TerminalCore::Impl {
                             break;
                         }
                         if (kind == kindMark) {
-                            utf8proc_int32_t next = gstate;
-                            if (graphemeBreak(lcp, g, next)) break;
-                            gstate = next;
-                            joinCluster(*row, lx, g);
-                            lcp = g;
-                            lbc = UTF8PROC_BOUNDCLASS_EXTEND;
-                            i += glen;
+                            if (!joinMark(g, glen)) break;
                             continue;
                         }
                         const int gw = kind; // 0 for anything else, which stops here
                         if (gw == 0 || cx + gw >= width) break;
                         if (cx >= blankFrom) storeGlyph(cells, cx, g, gw, st);
                         else putGlyph(cells, width, cx, g, gw, st);
-                        lx = cx;
-                        cx += gw;
-                        lcp = g;
-                        lbc = UTF8PROC_BOUNDCLASS_OTHER;
-                        gstate = 0;
-                        i += glen;
+                        afterGlyph(g, gw, glen);
                     }
                     if (i >= n) break;
                 }
