@@ -197,6 +197,7 @@ struct TerminalCore::Impl {
     utf8proc_int32_t graphemeState = 0;
     char32_t astralCp = 0;
     uint8_t astralProps = 0;
+    const uint8_t *runKindTable = runKinds(); // looked up once, not at every run
     // The library's answers for pairs of code points that may join: a function of the pair
     // and the state alone, and text repeats its marks.
     struct BreakAnswer {
@@ -268,7 +269,10 @@ struct TerminalCore::Impl {
         if (r.cells.size() == size_t(cols)) {
             const size_t n = bg == r.blankBg ? std::min(size_t(r.blankFrom), size_t(cols)) : size_t(cols);
             const Cell v = b; // a local the stores cannot alias, so it stays in registers
-            std::fill(r.cells.begin(), r.cells.begin() + ptrdiff_t(n), v);
+            const CellVec bits = cellVec(v);
+            // A blank on the default background is all zero bytes, which memset writes widest.
+            if ((bits[0] | bits[1]) == 0) std::memset(static_cast<void *>(r.cells.data()), 0, n * sizeof(Cell));
+            else std::fill(r.cells.begin(), r.cells.begin() + ptrdiff_t(n), v);
         } else {
             r.cells.assign(size_t(cols), b);
         }
@@ -1332,6 +1336,15 @@ struct TerminalCore::Impl {
                         continue;
                     }
                 }
+                if (b == 0x0D && i + 1 < n && data[i + 1] == '\n' && utf8Need == 0) {
+                    // CR LF, which ends most lines: as execute() does each.
+                    haveLast = false;
+                    wrapPending = false;
+                    x = 0;
+                    index();
+                    i += 2;
+                    continue;
+                }
                 if (b == 0x1B && i + 2 < n && data[i + 1] == '[' && utf8Need == 0) {
                     i = csiFast(data, i + 2, n);
                     continue;
@@ -1384,6 +1397,33 @@ struct TerminalCore::Impl {
         return table.data();
     }
 
+    // What the UTF-8 run makes of a code point, from its width and boundary class: a glyph of
+    // width 1 or 2 that never joins what is before it (unless that is a joiner or a prepended
+    // mark), a mark that may join the glyph before it, or 0 for anything else.
+    static constexpr uint8_t kindMark = 3;
+    static uint8_t runKind(uint8_t props)
+    {
+        const int w = props & 3, bc = props >> 2;
+        if (bc == UTF8PROC_BOUNDCLASS_EXTEND) return kindMark;
+        if (bc != UTF8PROC_BOUNDCLASS_OTHER && bc != UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC) return 0;
+        return w == 1 || w == 2 ? uint8_t(w) : 0;
+    }
+    // runKind() of the Basic Multilingual Plane, looked up once.
+    static const uint8_t *runKinds()
+    {
+        static const std::vector<uint8_t> table = [] {
+            const uint8_t *bmp = bmpTable();
+            std::vector<uint8_t> t(0x10000);
+            for (uint32_t c = 0; c < 0x10000; ++c) t[c] = runKind(bmp[c]);
+            // Never placed by the run, whatever the library says of them: controls (C1 among
+            // them), and the surrogates, which UTF-8 cannot hold.
+            std::fill(t.begin(), t.begin() + 0xA0, uint8_t(0));
+            std::fill(t.begin() + 0xD800, t.begin() + 0xE000, uint8_t(0));
+            return t;
+        }();
+        return table.data();
+    }
+
     // The same for a code point above the BMP; text repeats its emoji, so the last is kept.
     uint8_t astralProperties(char32_t cp)
     {
@@ -1402,6 +1442,7 @@ struct TerminalCore::Impl {
     {
         const auto *p = reinterpret_cast<const uint8_t *>(data);
         const uint8_t *bmp = bmpTable();
+        const uint8_t *const kinds = runKindTable;
         while (i < n) {
             const bool open = !wrapPending && !modes.insert;
             const GlyphCells st(style);
@@ -1420,62 +1461,137 @@ struct TerminalCore::Impl {
                 cells = row->cells.data();
                 blankFrom = std::min(int(row->blankFrom), width);
             };
+            // Plain ASCII from i on blank cells, to end or the first byte that is not; returns
+            // where it stopped.
+            const auto asciiOnBlank = [&](size_t end) {
+                size_t k = i;
+                do {
+                    storeCell(cells + cx, withCp(st.narrow, p[k]));
+                    ++cx;
+                } while (++k < end && p[k] - 0x20u < 0x5Fu);
+                return k;
+            };
+            const auto afterAscii = [&](size_t k) {
+                lx = cx - 1;
+                lcp = p[k - 1];
+                lbc = UTF8PROC_BOUNDCLASS_OTHER;
+                gstate = 0;
+                i = k;
+            };
+            const auto afterGlyph = [&](char32_t g, int gw, size_t glen) {
+                lx = cx;
+                cx += gw;
+                lcp = g;
+                lbc = UTF8PROC_BOUNDCLASS_OTHER;
+                gstate = 0;
+                i += glen;
+            };
+            // A mark joins the glyph before it unless the library breaks there.
+            const auto joinMark = [&](char32_t g, size_t glen) {
+                utf8proc_int32_t next = gstate;
+                if (graphemeBreak(lcp, g, next)) return false;
+                gstate = next;
+                joinCluster(*row, lx, g);
+                lcp = g;
+                lbc = UTF8PROC_BOUNDCLASS_EXTEND;
+                i += glen;
+                return true;
+            };
             for (; i < n; i += len) {
-                if (row && open && lbc != UTF8PROC_BOUNDCLASS_PREPEND) {
+                if (row && open && lbc != UTF8PROC_BOUNDCLASS_PREPEND && lbc != UTF8PROC_BOUNDCLASS_ZWJ) {
                     // Most text, decoded and placed with no more questions: glyphs that never
                     // join what is before them, and marks that join the glyph before them.
                     // Anything else is left to the steps below, from the byte where this stopped.
+                    // Only a prepended mark or a joiner before a glyph makes it join, and neither
+                    // is placed here, so a glyph placed here is remembered as plain text.
                     while (i < n) {
-                        const uint32_t c = p[i];
-                        char32_t g;
-                        int gw = 1, gbc = UTF8PROC_BOUNDCLASS_OTHER;
-                        size_t glen;
-                        if (c - 0x20 < 0x5F) {
-                            g = c;
-                            glen = 1;
-                        } else {
-                            uint8_t props;
-                            if (c - 0xC2 < 0x1E && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
-                                g = (c & 0x1F) << 6 | (p[i + 1] & 0x3F);
-                                if (g < 0xA0) break;
-                                glen = 2;
-                                props = bmp[g];
-                            } else if (c - 0xE1 < 0x0F && c != 0xED && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 &&
-                                       (p[i + 2] & 0xC0) == 0x80) {
-                                g = (c & 0x0F) << 12 | char32_t(p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F);
-                                glen = 3;
-                                props = bmp[g];
-                            } else if (c >= 0xF0 && (glen = decodeUtf8(p + i, n - i, g)) != 0) {
-                                props = astralProperties(g);
-                            } else {
-                                break;
+                        if (cx >= blankFrom) {
+                            // The cells from here on are blank, and while four bytes are left and
+                            // any glyph fits before the last column, nothing needs bounds:
+                            // ASCII runs, and two-, three- and four-byte code points of the kinds
+                            // the table gives. Anything else goes to the steps below.
+                            const size_t safeEnd = n - std::min(n, size_t(3)); // i + 4 <= n before it
+                            const int lastWide = width - 2;                  // a glyph at cx < this fits
+                            while (i < safeEnd && cx < lastWide) {
+                                const uint32_t c = p[i];
+                                if (c - 0x20 < 0x5F) {
+                                    afterAscii(asciiOnBlank(std::min(n, i + size_t(width - 1 - cx))));
+                                    continue;
+                                }
+                                char32_t g;
+                                size_t glen;
+                                uint8_t kind;
+                                const uint32_t c1 = p[i + 1];
+                                if (c - 0xC2 < 0x1E) {
+                                    if ((c1 & 0xC0) != 0x80) break;
+                                    g = (c & 0x1F) << 6 | (c1 & 0x3F);
+                                    glen = 2;
+                                    kind = kinds[g];
+                                } else if (c - 0xE1 < 0x0F) {
+                                    const uint32_t c2 = p[i + 2];
+                                    if (((c1 | c2 << 8) & 0xC0C0) != 0x8080) break;
+                                    g = (c & 0x0F) << 12 | (c1 & 0x3F) << 6 | (c2 & 0x3F);
+                                    glen = 3;
+                                    kind = kinds[g];
+                                } else if (c >= 0xF0 && (glen = decodeUtf8(p + i, 4, g)) != 0 && g == astralCp) {
+                                    kind = runKind(astralProps);
+                                } else {
+                                    break;
+                                }
+                                if (kind == kindMark) {
+                                    if (!joinMark(g, glen)) break;
+                                    continue;
+                                }
+                                if (kind == 0) break;
+                                storeGlyph(cells, cx, g, kind, st);
+                                afterGlyph(g, kind, glen);
                             }
-                            gw = props & 3;
-                            gbc = props >> 2;
-                            if (gbc == UTF8PROC_BOUNDCLASS_EXTEND) {
-                                utf8proc_int32_t next = gstate;
-                                if (graphemeBreak(lcp, g, next)) break;
-                                gstate = next;
-                                joinCluster(*row, lx, g);
-                                lcp = g;
-                                lbc = gbc;
-                                i += glen;
-                                continue;
-                            }
-                            if (gw == 0 || !(gbc == UTF8PROC_BOUNDCLASS_OTHER ||
-                                             (gbc == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC &&
-                                              lbc != UTF8PROC_BOUNDCLASS_ZWJ)))
-                                break;
                         }
-                        if (cx + gw >= width) break;
+                        if (i >= n) break;
+                        const uint32_t c = p[i];
+                        if (c - 0x20 < 0x5F) {
+                            // A run of ASCII up to the column before the last, as plain glyphs.
+                            if (cx + 1 >= width) break;
+                            const size_t end = i + std::min(n - i, size_t(width - 1 - cx));
+                            size_t k = i;
+                            if (cx >= blankFrom) {
+                                k = asciiOnBlank(end);
+                            } else {
+                                do {
+                                    putGlyph(cells, width, cx, p[k], 1, st);
+                                    ++cx;
+                                } while (++k < end && p[k] - 0x20u < 0x5Fu);
+                            }
+                            afterAscii(k);
+                            continue;
+                        }
+                        char32_t g;
+                        size_t glen;
+                        uint8_t kind;
+                        if (c - 0xC2 < 0x1E && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+                            g = (c & 0x1F) << 6 | (p[i + 1] & 0x3F);
+                            if (g < 0xA0) break;
+                            glen = 2;
+                            kind = kinds[g];
+                        } else if (c - 0xE1 < 0x0F && c != 0xED && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 &&
+                                   (p[i + 2] & 0xC0) == 0x80) {
+                            g = (c & 0x0F) << 12 | char32_t(p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F);
+                            glen = 3;
+                            kind = kinds[g];
+                        } else if (c >= 0xF0 && (glen = decodeUtf8(p + i, n - i, g)) != 0) {
+                            kind = runKind(astralProperties(g));
+                        } else {
+                            break;
+                        }
+                        if (kind == kindMark) {
+                            if (!joinMark(g, glen)) break;
+                            continue;
+                        }
+                        const int gw = kind; // 0 for anything else, which stops here
+                        if (gw == 0 || cx + gw >= width) break;
                         if (cx >= blankFrom) storeGlyph(cells, cx, g, gw, st);
                         else putGlyph(cells, width, cx, g, gw, st);
-                        lx = cx;
-                        cx += gw;
-                        lcp = g;
-                        lbc = gbc;
-                        gstate = 0;
-                        i += glen;
+                        afterGlyph(g, gw, glen);
                     }
                     if (i >= n) break;
                 }
