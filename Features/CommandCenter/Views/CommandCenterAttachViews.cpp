@@ -411,18 +411,9 @@ double CommandCenterDropZone::overlayPresence() const
 
 bool CommandCenterDropZone::advanceOverlay()
 {
-    if (m_presence.isMoving()) {
-        auto *fade = qobject_cast<QGraphicsOpacityEffect *>(m_overlay->graphicsEffect());
-        if (!fade) {
-            fade = new QGraphicsOpacityEffect(m_overlay);
-            m_overlay->setGraphicsEffect(fade);
-        }
-        fade->setOpacity(std::clamp(m_presence.value(), 0.0, 1.0));
-        return true;
-    }
-    if (m_overlay->graphicsEffect())
-        m_overlay->setGraphicsEffect(nullptr);
-    return false;
+    const bool moving = m_presence.isMoving();
+    setFade(m_overlay, moving ? std::optional<double>(m_presence.value()) : std::nullopt);
+    return moving;
 }
 
 bool CommandCenterDropZone::perform(const QMimeData *mime)

@@ -332,17 +332,7 @@ void CommandCenterDock::placeBody()
 {
     const double p = std::clamp(presence(), 0.0, 1.0);
     m_body->setGeometry(0, int(std::lround((1 - p) * height())), width(), height());
-    if (m_presence.isMoving()) {
-        auto *fade = qobject_cast<QGraphicsOpacityEffect *>(m_body->graphicsEffect());
-        if (!fade) {
-            fade = new QGraphicsOpacityEffect(m_body);
-            m_body->setGraphicsEffect(fade);
-        }
-        fade->setOpacity(p);
-    } else if (m_body->graphicsEffect()) {
-        m_body->setGraphicsEffect(nullptr);
-    }
-}
+    setFade(m_body, m_presence.isMoving() ? std::optional<double>(p) : std::nullopt);}
 
 void CommandCenterDock::mouseReleaseEvent(QMouseEvent *event)
 {

@@ -4,6 +4,7 @@
 #include "UI/Controls/AnimationTick.h"
 
 #include <QBoxLayout>
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
 
 #include <QDateTime>
@@ -83,6 +84,21 @@ void MotionFrames::start()
 {
     if (!m_timer.isActive())
         m_timer.start();
+}
+
+void setFade(QWidget *view, std::optional<double> opacity)
+{
+    if (!opacity) {
+        if (view->graphicsEffect())
+            view->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(view->graphicsEffect());
+    if (!fade) {
+        fade = new QGraphicsOpacityEffect(view);
+        view->setGraphicsEffect(fade);
+    }
+    fade->setOpacity(std::clamp(*opacity, 0.0, 1.0));
 }
 
 MotionGhost *MotionGhost::leave(QWidget *view, ui::AnimationSpec spec, Leave how)

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace quorvel {
 
@@ -55,6 +56,9 @@ private:
     std::function<bool()> m_step;
     QTimer m_timer;
 };
+
+// Draws the view at the opacity, or plainly again (no effect) when there is none.
+void setFade(QWidget *view, std::optional<double> opacity);
 
 // The picture of a view that just went, playing its leaving where the view was: a fade, or in
 // a box layout a move out through the bottom edge combined with a fade while its place closes.

@@ -83,28 +83,6 @@ private:
     std::function<void()> m_action;
 };
 
-// A plain area that takes the click on its whole rectangle; without an action it is disabled.
-class PlainButton : public QWidget {
-public:
-    PlainButton(std::function<void()> action, QWidget *parent) : QWidget(parent), m_action(std::move(action))
-    {
-        setEnabled(bool(m_action));
-        if (m_action)
-            setCursor(Qt::PointingHandCursor);
-        setAccessibleDescription(QStringLiteral("Opens the session"));
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (m_action && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_action();
-    }
-
-private:
-    std::function<void()> m_action;
-};
-
 QWidget *receiptCard(const QString &id, const QString &headline, ui::ThemedColor headColor, const QString &detail,
                      const std::optional<QString> &caption, const std::optional<Session> &session, std::function<void()> open,
                      QWidget *parent)
@@ -237,8 +215,13 @@ QWidget *typedEventRow(const CommandCenterLine &line, const CommandCenterRowInpu
     col->setSpacing(2);
     h->addLayout(col, 1);
 
-    auto *button = new PlainButton(open, row);
+    // A card without fill or edge: the plain button of the headline and detail.
+    auto *button = new CardButton(open, row);
     button->setObjectName(QStringLiteral("talk-typed-event"));
+    button->setFill(QColor(Qt::transparent));
+    button->setOutline(QColor(Qt::transparent));
+    button->setMinimumHeight(0);
+    button->setEnabled(bool(open));
     button->setAccessibleName(CommandCenterTypedWords::eventHeadline(kind, line.title));
     auto *b = column(button, 2);
     auto *head = new QHBoxLayout;

@@ -242,20 +242,10 @@ bool CommandCenterToolbarButton::advanceMotion()
 {
     QWidget *shown = showsReadyForm() ? static_cast<QWidget *>(m_ready) : m_live;
     QWidget *other = shown == m_ready ? m_live : static_cast<QWidget *>(m_ready);
-    if (other->graphicsEffect())
-        other->setGraphicsEffect(nullptr);
-    if (!m_form.isMoving()) {
-        if (shown->graphicsEffect())
-            shown->setGraphicsEffect(nullptr);
-        return false;
-    }
-    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(shown->graphicsEffect());
-    if (!fade) {
-        fade = new QGraphicsOpacityEffect(shown);
-        shown->setGraphicsEffect(fade);
-    }
-    fade->setOpacity(std::clamp(m_form.value(), 0.0, 1.0));
-    return true;
+    setFade(other, std::nullopt);
+    const bool moving = m_form.isMoving();
+    setFade(shown, moving ? std::optional<double>(m_form.value()) : std::nullopt);
+    return moving;
 }
 
 void CommandCenterToolbarButton::contextMenuEvent(QContextMenuEvent *event)

@@ -5,6 +5,7 @@
 // beside a two-line caption, the phase word over the cost or a hint, that opens or closes the
 // command center page. Switching between the two forms moves on the standard spring.
 
+#include "Features/CommandCenter/Views/CommandCenterDock.h"
 #include "Features/CommandCenter/Views/CommandCenterMotion.h"
 
 #include <QDateTime>
@@ -27,14 +28,8 @@ class CommandCenterMenu;
 class CommandCenterToolbarButton : public QWidget {
     Q_OBJECT
 public:
-    struct Context {
-        CommandCenterController *controller = nullptr;
-        std::function<bool()> showsCommandCenter = [] { return false; };
-        std::function<void(bool)> setShowsCommandCenter = [](bool) {};
-        // None while there is no settings sheet.
-        std::function<void()> openSettings;
-        std::function<QDateTime()> now;
-    };
+    // The dock's: the controller, the page's flag and the settings sheet.
+    using Context = CommandCenterDock::Context;
 
     explicit CommandCenterToolbarButton(Context context, QWidget *parent = nullptr);
 
