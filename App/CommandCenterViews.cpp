@@ -61,6 +61,14 @@ QWidget *makeCommandCenterPage(AppState *app, QWidget *parent)
         if (state)
             state->setShowsCommandCenter(shows);
     };
+    context.openBoard = [state](const QString &group, const QString &canvas) {
+        if (state)
+            state->showCanvas(canvas, group);
+    };
+    context.toggleChanges = [state](const Session &session) {
+        if (state)
+            state->toggleChanges(session);
+    };
     auto *page = new CommandCenterPage(std::move(context), parent);
     for (auto signal : {&AppState::shownComputerChanged, &AppState::localLinkChanged, &AppState::remoteLinksChanged})
         QObject::connect(app, signal, page, &CommandCenterPage::scheduleRefresh);

@@ -3,6 +3,9 @@
 
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
 #include "Features/CommandCenter/Views/CommandCenterButton.h"
+#include "Features/CommandCenter/Views/CommandCenterChoiceButton.h"
+#include "Features/Highlights/Views/HighlightBlocks.h"
+#include "Features/Highlights/Views/HighlightViewer.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/CommandCenter/Views/CommandCenterMenu.h"
 #include "Features/CommandCenter/Views/CommandCenterPage.h"
@@ -13,6 +16,7 @@
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Voice/Model/Dictation.h"
 #include "UI/Controls/CapsuleButton.h"
+#include "UI/Controls/Dots.h"
 #include "tests/commandcenter/RestingEnvironment.h"
 #include "tests/link/LinkPeers.h"
 #include "tests/support/TestArtifacts.h"
@@ -21,6 +25,7 @@
 
 #include <QAbstractButton>
 #include <QDBusConnection>
+#include <QDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
@@ -63,6 +68,8 @@ class TestCommandCenterPage : public QObject {
     int m_settingsOpened = 0;
     bool m_shows = true;
     QStringList m_opened;
+    std::function<void(const QString &, const QString &)> m_boardOpened;
+    std::function<void(const QString &, const QString &)> m_sessionOpened;
 
     CommandCenterController::Environment environment() { return restingEnvironment(m_dir->path()); }
 
@@ -79,7 +86,15 @@ class TestCommandCenterPage : public QObject {
             context.openSettings = [this] { ++m_settingsOpened; };
         else
             context.openSettings = nullptr;
-        context.openSession = [this](const QString &mac, const QString &session) { m_opened << mac + u'/' + session; };
+        context.openSession = [this](const QString &mac, const QString &session) {
+            m_opened << mac + u'/' + session;
+            if (m_sessionOpened)
+                m_sessionOpened(mac, session);
+        };
+        context.openBoard = [this](const QString &group, const QString &canvas) {
+            if (m_boardOpened)
+                m_boardOpened(group, canvas);
+        };
         context.projectWord = [](MacLink *) { return std::optional<QString>(u"app"_s); };
         context.showsCommandCenter = [this] { return m_shows; };
         context.setShowsCommandCenter = [this](bool shows) { m_shows = shows; };
@@ -117,6 +132,8 @@ private slots:
 
     void cleanup()
     {
+        m_boardOpened = nullptr;
+        m_sessionOpened = nullptr;
         m_link.reset();
         m_service.reset();
         m_controller.reset();
@@ -427,6 +444,196 @@ private slots:
         QVERIFY(p->rowsBuilt() - built <= int(p->rowIds().size() - count) + 1);
         // The bottom stays in view.
         QTRY_COMPARE(p->transcript()->verticalScrollBar()->value(), p->transcript()->verticalScrollBar()->maximum());
+    }
+    void choosingASessionAnswersWithItsTitle()
+    {
+        QJsonObject stopped = sessionJson(u"s1"_s, u"waiting"_s);
+        stopped.insert(u"title"_s, u"Login page"_s);
+        stopped.insert(u"waitingFor"_s, u"stopped"_s);
+        QJsonObject busy = sessionJson(u"s2"_s, u"working"_s);
+        busy.insert(u"title"_s, u"Auth"_s);
+        busy.insert(u"cwd"_s, QDir::homePath());
+        busy.insert(u"background"_s, QJsonArray {QJsonObject {{u"kind"_s, u"shell"_s}, {u"command"_s, u"npm test"_s},
+                                                               {u"since"_s, u"2026-01-01T10:00:00.000Z"_s}}});
+        QVERIFY(connect(true, QJsonArray {stopped, busy}));
+        auto p = page();
+        QTRY_VERIFY(p->composer());
+        const QJsonObject which {{u"id"_s, u"w1"_s}, {u"at"_s, u"2026-01-01T10:00:00.000Z"_s}, {u"kind"_s, u"which"_s},
+                                 {u"text"_s, u"Which one do you mean?"_s},
+                                 {u"choices"_s, QJsonArray {QJsonObject {{u"session"_s, u"s1"_s}, {u"title"_s, u"Login page"_s}},
+                                                            QJsonObject {{u"session"_s, u"s2"_s}, {u"title"_s, u"Auth"_s}},
+                                                            QJsonObject {{u"session"_s, u"s9"_s}, {u"title"_s, u"Old notes"_s}, {u"status"_s, u"idle"_s}},
+                                                            QJsonObject {{u"session"_s, u"s8"_s}, {u"title"_s, u"Gone one"_s}, {u"status"_s, u"gone"_s}}}}};
+        m_service->push(QJsonObject {{u"type"_s, u"talk.entry"_s}, {u"entry"_s, which}});
+        QTRY_VERIFY(p->rowWidget(u"typed-w1"_s));
+        QWidget *row = p->rowWidget(u"typed-w1"_s);
+        QCOMPARE(row->objectName(), u"talk-which"_s);
+        const QList<CommandCenterChoiceButton *> buttons = row->findChildren<CommandCenterChoiceButton *>();
+        QCOMPARE(buttons.size(), 4);
+        QStringList names;
+        for (auto *b : buttons)
+            names << b->accessibleName();
+        QCOMPARE(names, (QStringList {u"Login page. Choose this session"_s, u"Auth. Choose this session"_s,
+                                      u"Old notes. Choose this session"_s, u"Gone one. Choose this session"_s}));
+        auto folder = [](CommandCenterChoiceButton *b) {
+            auto *l = b->findChild<QLabel *>(u"talk-choice-folder"_s);
+            return l ? l->text() : u"(none)"_s;
+        };
+        // Stopped partway: gold, filled; working with a background task: hollow blue, in Home.
+        QCOMPARE(CommandCenterChoiceButton::dotColor(buttons[0]->choice(), m_link->session(u"s1"_s)).current(), QColor(u"#F0B341"_s));
+        QVERIFY(!buttons[0]->dot()->isHollow());
+        QCOMPARE(folder(buttons[0]), u"project"_s);
+        QCOMPARE(CommandCenterChoiceButton::dotColor(buttons[1]->choice(), m_link->session(u"s2"_s)).current(), QColor(u"#5B9CF6"_s));
+        QVERIFY(buttons[1]->dot()->isHollow());
+        QCOMPARE(folder(buttons[1]), u"Home"_s);
+        // Unknown to the computer: the offered status, muted for idle, and no folder line.
+        QCOMPARE(CommandCenterChoiceButton::dotColor(buttons[2]->choice(), std::nullopt).current(), ui::ThemedColor(ui::Palette::inkMuted).current());
+        QCOMPARE(CommandCenterChoiceButton::dotColor(buttons[3]->choice(), std::nullopt).current(), ui::ThemedColor(ui::Palette::inkFaint).current());
+        QCOMPARE(folder(buttons[2]), u"(none)"_s);
+        QVERIFY(!buttons[2]->dot()->isHollow());
+
+        // The second choice answers with its title, not its session id, as the person's words.
+        QTest::mouseClick(buttons[1], Qt::LeftButton, {}, buttons[1]->rect().center());
+        QTRY_COMPARE(m_service->received(u"talk.say"_s).size(), 1);
+        const QJsonObject said = m_service->received(u"talk.say"_s)[0].toObject();
+        QCOMPARE(said.value("text"_L1).toString(), u"Auth"_s);
+        const QString id = said.value("id"_L1).toString();
+        QVERIFY(!QUuid::fromString(id).isNull());
+        QCOMPARE(id, id.toLower());
+        QVERIFY(!id.startsWith(u'{'));
+        QTRY_VERIFY(p->rowWidget(u"typed-"_s + id));
+        QCOMPARE(p->rowWidget(u"typed-"_s + id)->objectName(), u"talk-typed-you"_s);
+    }
+
+    void chooseWithoutATypedThreadSendsNothing()
+    {
+        QVERIFY(connect(false));
+        auto p = page();
+        p->choose(u"Auth"_s);
+        QCoreApplication::processEvents();
+        QVERIFY(m_service->received(u"talk.say"_s).isEmpty());
+    }
+    // A finished line of session s1 whose reel holds a board and a screen.
+    QJsonObject finishedWithHighlights(const QString &id)
+    {
+        const QJsonArray tiles {QJsonObject {{u"id"_s, u"t1"_s}, {u"kind"_s, u"board"_s}, {u"at"_s, u"2026-01-01T10:00:00.000Z"_s},
+                                             {u"caption"_s, u"Login board"_s}, {u"group"_s, u"g1"_s}, {u"canvas"_s, u"c1"_s}},
+                                QJsonObject {{u"id"_s, u"t2"_s}, {u"kind"_s, u"screen"_s}, {u"at"_s, u"2026-01-01T10:01:00.000Z"_s},
+                                             {u"caption"_s, u"Login screen"_s}}};
+        return QJsonObject {{u"id"_s, id}, {u"at"_s, u"2026-01-01T10:02:00.000Z"_s}, {u"kind"_s, u"finished"_s}, {u"text"_s, u"Built it"_s},
+                            {u"session"_s, u"s1"_s}, {u"title"_s, u"Login page"_s},
+                            {u"highlights"_s, QJsonObject {{u"tiles"_s, tiles}, {u"words"_s, QJsonArray {}}}}};
+    }
+
+    void highlightsOpenTheViewerSheet_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("effect");
+        QTest::newRow("close") << u"highlights-close"_s << QString();
+        QTest::newRow("session") << u"action-session"_s << u"open studio/s1"_s;
+        QTest::newRow("board") << u"action-board"_s << u"board g1/c1"_s;
+        QTest::newRow("escape") << QString() << QString();
+    }
+
+    void highlightsOpenTheViewerSheet()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, effect);
+        QJsonObject s1 = sessionJson(u"s1"_s, u"idle"_s);
+        s1.insert(u"title"_s, u"Login page"_s);
+        QVERIFY(connect(true, QJsonArray {s1}));
+        QStringList effects;
+        auto p = page();
+        QTRY_VERIFY(p->composer());
+        m_service->push(QJsonObject {{u"type"_s, u"talk.entry"_s}, {u"entry"_s, finishedWithHighlights(u"f1"_s)}});
+        QTRY_VERIFY(p->rowWidget(u"typed-f1"_s));
+        QWidget *row = p->rowWidget(u"typed-f1"_s);
+        auto *reel = row->findChild<HighlightsBlock *>(u"talk-highlights"_s);
+        QVERIFY(reel);
+        const QList<HighlightTileButton *> tiles = reel->findChildren<HighlightTileButton *>();
+        QVERIFY(!tiles.isEmpty());
+        HighlightTileButton *tile = tiles.back();
+        const QString tileId = tile->tile().id;
+        QVERIFY(!p->highlightSheet());
+        tile->click();
+        QVERIFY(p->highlightOpening());
+        QCOMPARE(p->highlightOpening()->line.id, u"f1"_s);
+        QCOMPARE(p->highlightOpening()->tileId, std::optional<QString>(tileId));
+        QPointer<QDialog> sheet = p->highlightSheet();
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->isVisible());
+        QCOMPARE(sheet->size(), QSize(880, 550));
+        QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+        auto *viewer = sheet->findChild<HighlightViewerView *>();
+        QVERIFY(viewer);
+        QVERIFY(viewer->current());
+        QCOMPARE(viewer->current()->tile->id, tileId);
+
+        // Each action closes the sheet before it does anything else.
+        m_opened.clear();
+        QPointer<CommandCenterPage> guarded(p.get());
+        auto record = [&] {
+            effects << (guarded && guarded->highlightOpening() ? u"still open"_s : u"closed"_s);
+        };
+        QObject::connect(viewer, &QObject::destroyed, [&] { effects << u"gone"_s; });
+        if (action == u"action-board"_s) {
+            // Step to the board tile so that its action is offered.
+            auto onBoard = [&] { return viewer->current() && viewer->current()->tile && viewer->current()->tile->kind == u"board"_s; };
+            const int frames = int(viewer->frames().size());
+            for (int i = 0; i < frames && !onBoard(); ++i)
+                viewer->previous();
+            for (int i = 0; i < frames && !onBoard(); ++i)
+                viewer->next();
+            QVERIFY(onBoard());
+        }
+        if (action.isEmpty()) {
+            QTest::keyClick(sheet, Qt::Key_Escape);
+        } else {
+            auto *button = viewer->findChild<QAbstractButton *>(action);
+            QVERIFY(button);
+            QVERIFY(button->isEnabled());
+            m_boardOpened = [&](const QString &group, const QString &canvas) {
+                record();
+                effects << u"board "_s + group + u'/' + canvas;
+            };
+            m_sessionOpened = [&](const QString &mac, const QString &session) {
+                record();
+                effects << u"open "_s + mac + u'/' + session;
+            };
+            button->click();
+        }
+        QVERIFY(!p->highlightOpening());
+        QVERIFY(!p->highlightSheet());
+        QTRY_VERIFY(!sheet);
+        if (!effect.isEmpty()) {
+            QCOMPARE(effects.first(), u"closed"_s);
+            QVERIFY(effects.contains(effect));
+        }
+        m_boardOpened = nullptr;
+        m_sessionOpened = nullptr;
+    }
+
+    void aComputerThatIsGoneShowsAMessage()
+    {
+        QVERIFY(connect());
+        auto p = page();
+        QTRY_VERIFY(p->composer());
+        CommandCenterLine line;
+        line.id = u"x1"_s;
+        line.kind = u"finished"_s;
+        line.macId = u"unpaired"_s;
+        p->openHighlights(line, std::nullopt);
+        QPointer<QDialog> sheet = p->highlightSheet();
+        QVERIFY(sheet);
+        QVERIFY(!sheet->findChild<HighlightViewerView *>());
+        auto *gone = sheet->findChild<QLabel *>(u"talk-highlight-gone"_s);
+        QVERIFY(gone);
+        QVERIFY(!gone->text().isEmpty());
+        auto *close = sheet->findChild<QAbstractButton *>(u"talk-highlight-close"_s);
+        QVERIFY(close);
+        close->click();
+        QVERIFY(!p->highlightOpening());
+        QTRY_VERIFY(!sheet);
     }
 };
 

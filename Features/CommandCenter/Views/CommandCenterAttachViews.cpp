@@ -1,5 +1,11 @@
 #include "Features/CommandCenter/Views/CommandCenterAttachViews.h"
 
+#include "UI/Appearance.h"
+
+#include <QGraphicsOpacityEffect>
+
+#include <algorithm>
+
 #include "UI/Controls/ComponentTag.h"
 #include "UI/DropAnswer.h"
 #include "UI/Icons.h"
@@ -370,6 +376,7 @@ CommandCenterDropZone::CommandCenterDropZone(QWidget *target, Hooks hooks)
     : QObject(target), m_target(target), m_hooks(std::move(hooks)), m_overlay(new DropOverlay(target))
 {
     m_overlay->hide();
+    m_frames = new MotionFrames([this] { return advanceOverlay(); }, this);
     target->setAcceptDrops(true);
     target->installEventFilter(this);
 }
@@ -377,14 +384,36 @@ CommandCenterDropZone::CommandCenterDropZone(QWidget *target, Hooks hooks)
 void CommandCenterDropZone::setHovering(std::optional<int> count)
 {
     m_hovering = count;
+    const bool animated = !ui::EffectiveAppearance::reducesMotion();
     if (count) {
         static_cast<DropOverlay *>(m_overlay)->setCount(*count);
         m_overlay->setGeometry(m_target->rect().adjusted(12, 12, -12, -12));
         m_overlay->raise();
-        m_overlay->show();
-    } else {
+        if (!m_overlay->isVisible()) {
+            // It comes with the quick spring, fading in.
+            m_presence.restart(0, 1, animated);
+            m_overlay->show();
+            advanceOverlay();
+            m_frames->start();
+        }
+    } else if (m_overlay->isVisible()) {
+        m_presence.setTarget(0, false);
+        advanceOverlay();
+        MotionGhost::leave(m_overlay, ui::Motion::quick, MotionGhost::Leave::fade);
         m_overlay->hide();
     }
+}
+
+double CommandCenterDropZone::overlayPresence() const
+{
+    return m_presence.value();
+}
+
+bool CommandCenterDropZone::advanceOverlay()
+{
+    const bool moving = m_presence.isMoving();
+    setFade(m_overlay, moving ? std::optional<double>(m_presence.value()) : std::nullopt);
+    return moving;
 }
 
 bool CommandCenterDropZone::perform(const QMimeData *mime)

@@ -6,6 +6,7 @@
 
 #include "Features/CommandCenter/Views/CommandCenterAttaching.h"
 #include "Features/Composer/Model/PendingAttachment.h"
+#include "Features/CommandCenter/Views/CommandCenterMotion.h"
 
 #include <QPointer>
 #include <QScrollArea>
@@ -88,6 +89,10 @@ public:
     // The count the overlay shows; none while nothing acceptable hovers.
     std::optional<int> hovering() const { return m_hovering; }
     QWidget *overlay() const { return m_overlay; }
+    // The overlay's coming, on the motion clock: 0 clear, 1 fully there.
+    double overlayPresence() const;
+    // One frame of its fade; false once it is still.
+    bool advanceOverlay();
     bool perform(const QMimeData *mime);
 
 protected:
@@ -100,6 +105,8 @@ private:
     Hooks m_hooks;
     std::optional<int> m_hovering;
     QWidget *m_overlay;
+    MotionTrack m_presence {ui::Motion::quick, 0};
+    MotionFrames *m_frames = nullptr;
 };
 
 } // namespace quorvel

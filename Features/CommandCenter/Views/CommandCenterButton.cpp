@@ -1,6 +1,7 @@
 #include "Features/CommandCenter/Views/CommandCenterButton.h"
 
 #include "Features/CommandCenter/Views/CommandCenterController.h"
+#include "Features/CommandCenter/Views/CommandCenterMotion.h"
 #include "Link/MacLink.h"
 #include "Features/CommandCenter/Model/CommandCenterCircleShape.h"
 #include "UI/Appearance.h"
@@ -25,12 +26,19 @@ CommandCenterButton::CommandCenterButton(CommandCenterController *controller, st
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QAbstractButton::clicked, this, [this] { click(m_controller, m_openSettings); });
+    m_side = MotionTrack(ui::Motion::standard, size);
+    m_sizeFrames = new MotionFrames([this] {
+        updateGeometry();
+        update();
+        return m_side.isMoving();
+    }, this);
+    m_look = lookKey();
+    m_amplitude.setTarget(targetAmplitude(), false);
     if (controller) {
-        connect(controller, &CommandCenterController::phaseChanged, this, qOverload<>(&QWidget::update));
-        connect(controller, &CommandCenterController::levelChanged, this, qOverload<>(&QWidget::update));
-        connect(controller, &CommandCenterController::mutedChanged, this, qOverload<>(&QWidget::update));
+        for (auto signal : {&CommandCenterController::phaseChanged, &CommandCenterController::levelChanged, &CommandCenterController::mutedChanged})
+            connect(controller, signal, this, &CommandCenterButton::follow);
     }
-    connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::reduceMotionChanged, this, qOverload<>(&QWidget::update));
+    connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::reduceMotionChanged, this, &CommandCenterButton::follow);
 }
 
 void CommandCenterButton::setDiameter(int size)
@@ -38,7 +46,52 @@ void CommandCenterButton::setDiameter(int size)
     if (size == m_size)
         return;
     m_size = size;
+    m_side.setTarget(size, !ui::EffectiveAppearance::reducesMotion());
+    m_sizeFrames->start();
     updateGeometry();
+    update();
+}
+
+QSize CommandCenterButton::sizeHint() const
+{
+    const int side = int(std::lround(displayedSide()));
+    return {side, side};
+}
+
+qreal CommandCenterButton::displayedSide() const
+{
+    return m_side.value();
+}
+
+qreal CommandCenterButton::targetAmplitude() const
+{
+    if (!m_controller)
+        return 0;
+    if (m_controller->phase().kind == VoicePhaseKind::listening && m_controller->isMuted())
+        return 0;
+    return CommandCenterCircleShape::amplitude(m_controller->level());
+}
+
+int CommandCenterButton::lookKey() const
+{
+    const VoicePhase phase = m_controller ? m_controller->phase() : VoicePhase();
+    const bool muted = m_controller && m_controller->isMuted();
+    return int(phase.kind) * 2 + (phase.kind == VoicePhaseKind::listening && muted ? 1 : 0);
+}
+
+void CommandCenterButton::follow()
+{
+    const bool animated = !ui::EffectiveAppearance::reducesMotion();
+    // The level follows the quick spring; a new look blends in on the standard one.
+    m_amplitude.setTarget(targetAmplitude(), animated);
+    const int key = lookKey();
+    if (key != m_look) {
+        m_from = m_shown;
+        m_look = key;
+        m_blend.restart(0, 1, animated && m_from.has_value());
+    } else if (!animated) {
+        m_blend.setTarget(1, false);
+    }
     update();
 }
 
@@ -61,6 +114,13 @@ void CommandCenterButton::click(CommandCenterController *controller, const std::
     case VoicePhaseKind::failed:
         break;
     }
+    startOrSetUp(controller, openSettings);
+}
+
+void CommandCenterButton::startOrSetUp(CommandCenterController *controller, const std::function<void()> &openSettings)
+{
+    if (!controller)
+        return;
     if (startsWithoutSettings(controller))
         controller->start();
     else if (openSettings)
@@ -91,7 +151,7 @@ bool CommandCenterButton::acts(CommandCenterController *controller, bool canOpen
 bool CommandCenterButton::hitButton(const QPoint &pos) const
 {
     const QPointF c = QRectF(rect()).center();
-    const qreal r = m_size / 2.0;
+    const qreal r = displayedSide() / 2.0;
     const QPointF d = QPointF(pos) - c;
     return d.x() * d.x() + d.y() * d.y() <= r * r;
 }
@@ -100,10 +160,11 @@ namespace {
 
 namespace P = ui::Palette;
 
-double referenceSeconds()
+QColor mix(const QColor &a, const QColor &b, qreal t)
 {
-    // Seconds since 2001-01-01 00:00 UTC.
-    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - 978307200.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
 void circle(QPainter &p, qreal diameter, const QColor &fill)
@@ -131,15 +192,16 @@ void CommandCenterButton::paintEvent(QPaintEvent *)
     const bool muted = m_controller && m_controller->isMuted();
     const bool reduce = ui::EffectiveAppearance::reducesMotion();
     // The large drawing serves 152 points and more, the compact one smaller sizes.
-    const CommandCenterCircleShape shape {m_size >= 152 ? 0.0 : 1.0};
+    const qreal side = displayedSide();
+    const CommandCenterCircleShape shape {side >= 152 ? 0.0 : 1.0};
     const qreal s = shape.shrink;
     p.translate(QRectF(rect()).center());
-    p.scale(m_size / shape.side(), m_size / shape.side());
-    const double t = referenceSeconds();
+    p.scale(side / shape.side(), side / shape.side());
+    const double t = MotionClock::now();
     using K = VoicePhaseKind;
     const bool listeningLive = phase.kind == K::listening && !muted;
-    qreal amplitude = (phase.kind == K::listening && muted) ? 0 : CommandCenterCircleShape::amplitude(m_controller ? m_controller->level() : 0);
-    bool moving = false;
+    const qreal amplitude = displayedAmplitude();
+    bool moving = m_amplitude.isMoving() || m_blend.isMoving();
 
     // The halo.
     if (listeningLive || phase.kind == K::speaking) {
@@ -190,12 +252,19 @@ void CommandCenterButton::paintEvent(QPaintEvent *)
     case K::paused: look = {P::line, ui::ThemedColor(P::lineBold), "play.fill", P::ink}; break;
     case K::failed: look = {P::raised, ui::ThemedColor(P::gold), "arrow.clockwise", P::gold}; break;
     }
-    circle(p, shape.disc(), look.fill.current());
-    if (look.border)
-        ringInside(p, shape.disc(), look.border->current());
+    // The colours blend from the look before the last change.
+    Shown now {look.fill.current(), look.border ? look.border->current() : look.fill.current(), look.ink.current(), look.border.has_value()};
+    const qreal blend = m_blend.value();
+    if (m_from && m_blend.isMoving())
+        now = Shown {mix(m_from->fill, now.fill, blend), mix(m_from->border, now.border, blend), mix(m_from->ink, now.ink, blend),
+                     now.hasBorder || m_from->hasBorder};
+    m_shown = now;
+    circle(p, shape.disc(), now.fill);
+    if (now.hasBorder)
+        ringInside(p, shape.disc(), now.border);
     const qreal k = shape.contentScale();
     p.scale(k, k);
-    const QColor ink = look.ink.current();
+    const QColor ink = now.ink;
     if (look.symbol) {
         ui::icons::paint(p, ui::icons::standInForSymbol(QString::fromLatin1(look.symbol)), QRectF(-24, -24, 48, 48), ink);
     } else {

@@ -3,10 +3,14 @@
 // The talk circle as a round button: by the conversation's phase a click starts it (or opens
 // the settings when no key can be reached), pauses it, resumes it or tries again.
 
+#include "Features/CommandCenter/Views/CommandCenterMotion.h"
+
 #include <QAbstractButton>
+#include <QColor>
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 namespace quorvel {
 
@@ -17,13 +21,29 @@ class CommandCenterButton : public QAbstractButton {
 public:
     CommandCenterButton(CommandCenterController *controller, std::function<void()> openSettings, int size, QWidget *parent = nullptr);
 
+    // The size heads for a new diameter on the standard spring.
     void setDiameter(int size);
     int diameter() const { return m_size; }
-    QSize sizeHint() const override { return {m_size, m_size}; }
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // What is drawn now, on the motion clock.
+    qreal displayedSide() const;
+    qreal displayedAmplitude() const { return m_amplitude.value(); }
+    qreal lookBlend() const { return m_blend.value(); }
+    // The disc's colours as last drawn.
+    struct Shown {
+        QColor fill;
+        QColor border;
+        QColor ink;
+        bool hasBorder = false;
+    };
+    std::optional<Shown> shownColors() const { return m_shown; }
 
     // What a click does for the controller's phase at that moment.
     static void click(CommandCenterController *controller, const std::function<void()> &openSettings);
+    // From ready or failed: a demo link or a reachable key starts, else the settings open.
+    static void startOrSetUp(CommandCenterController *controller, const std::function<void()> &openSettings);
     // Whether a click would do anything now.
     static bool acts(CommandCenterController *controller, bool canOpenSettings);
 
@@ -33,9 +53,19 @@ protected:
 
 private:
     static bool startsWithoutSettings(CommandCenterController *controller);
+    void follow();
+    qreal targetAmplitude() const;
+    int lookKey() const;
     QPointer<CommandCenterController> m_controller;
     std::function<void()> m_openSettings;
     int m_size;
+    MotionTrack m_side;
+    MotionTrack m_amplitude {ui::Motion::quick, 0};
+    MotionTrack m_blend {ui::Motion::standard, 1};
+    MotionFrames *m_sizeFrames = nullptr;
+    int m_look = -1;
+    std::optional<Shown> m_from;
+    mutable std::optional<Shown> m_shown;
 };
 
 } // namespace quorvel

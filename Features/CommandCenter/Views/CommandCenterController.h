@@ -76,6 +76,8 @@ public:
     // ---- observed ------------------------------------------------------------------------
     const VoicePhase &phase() const { return m_phase; }
     void setPhase(VoicePhase phase);
+    // The voice level the circles draw, 0 for silence (the microphone pump sets it).
+    void setLevel(float level);
     const VoiceTranscript &transcript() const { return m_transcript; }
     double conversationDollars() const { return m_conversationDollars; }
     float level() const { return m_level; }
@@ -202,7 +204,6 @@ private:
     void dropEmptyLines();
     QCoro::Task<> runTools(std::vector<VoiceToolCall> calls, int generation, int connection, bool mayAct);
 
-    void setLevel(float level);
     void setSpeaking(std::optional<VoiceSpeaking> speaking);
     void setPauseNote(std::optional<QString> note);
     void setMutedFlag(bool muted);

@@ -7,16 +7,22 @@
 #include "Features/CommandCenter/Views/CommandCenterMuteButton.h"
 #include "Features/CommandCenter/Views/CommandCenterRows.h"
 #include "Features/Voice/Model/VoiceConversation.h"
+#include "UI/Appearance.h"
 #include "UI/Captions.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 
+#include <QGraphicsEffect>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace quorvel {
 
@@ -36,6 +42,51 @@ QLabel *caption(const ui::FontSpec &font, const ui::ThemedColor &color, QWidget 
     l->setPalette(p);
     return l;
 }
+
+// The dock's face: drawn and laid out here so that it can move inside the dock's place.
+class DockBody : public QWidget {
+public:
+    DockBody(std::function<void(QPainter &, const QRect &)> paint, QWidget *parent) : QWidget(parent), m_paint(std::move(paint)) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        m_paint(p, rect());
+    }
+
+private:
+    std::function<void(QPainter &, const QRect &)> m_paint;
+};
+
+// A mask from clear at the top to opaque at 0.45 of the height: a long line's first lines
+// fade out.
+class TopFadeMask : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+
+protected:
+    void draw(QPainter *painter) override
+    {
+        QPoint offset;
+        const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        if (source.isNull())
+            return;
+        QImage image = source.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const qreal dpr = image.devicePixelRatio();
+        {
+            QPainter p(&image);
+            p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            const qreal h = image.height() / dpr;
+            QLinearGradient g(0, 0, 0, h);
+            g.setColorAt(0, QColor(0, 0, 0, 0));
+            g.setColorAt(0.45, QColor(0, 0, 0, 255));
+            g.setColorAt(1, QColor(0, 0, 0, 255));
+            p.fillRect(QRectF(0, 0, image.width() / dpr, h), g);
+        }
+        painter->drawImage(offset, image);
+    }
+};
 
 } // namespace
 
@@ -91,50 +142,58 @@ CommandCenterDock::CommandCenterDock(Context context, QWidget *parent) : QWidget
     setObjectName(u"talk-dock"_s);
     ui::tagComponent(this, u"CommandCenterDock"_s);
     setCursor(Qt::PointingHandCursor);
-    auto *outer = new QVBoxLayout(this);
+    m_body = new DockBody([this](QPainter &p, const QRect &r) { paintFace(p, r); }, this);
+    m_body->setObjectName(u"talk-dock-body"_s);
+    // The body is placed by hand: its changes of size reach the dock's place through here.
+    m_body->installEventFilter(this);
+    m_frames = new MotionFrames([this] { return advanceMotion(); }, this);
+    auto *outer = new QVBoxLayout(m_body);
     // 6 points around the rounded area, 10 by 8 inside it.
     outer->setContentsMargins(16, 14, 16, 14);
     outer->setSpacing(4);
-    m_preview = new QWidget(this);
+    m_preview = new QWidget(m_body);
     m_preview->setObjectName(u"talk-dock-preview"_s);
     m_preview->setMaximumHeight(48);
     m_previewLayout = new QVBoxLayout(m_preview);
     m_previewLayout->setContentsMargins(0, 0, 0, 0);
     m_previewLayout->setAlignment(Qt::AlignBottom | Qt::AlignLeft);
+    m_preview->setGraphicsEffect(new TopFadeMask(m_preview));
     outer->addWidget(m_preview);
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
     CommandCenterController *c = m_context.controller;
-    auto *circle = new CommandCenterButton(c, m_context.openSettings, 52, this);
+    auto *circle = new CommandCenterButton(c, m_context.openSettings, 52, m_body);
     // The dock takes the click: the circle only shows the phase here.
     circle->setAttribute(Qt::WA_TransparentForMouseEvents);
     circle->setFocusPolicy(Qt::NoFocus);
     row->addWidget(circle);
     auto *words = new QVBoxLayout;
     words->setSpacing(2);
-    m_title = caption(T::captionStrong, P::ink, this);
+    m_title = caption(T::captionStrong, P::ink, m_body);
     m_title->setObjectName(u"talk-dock-title"_s);
-    m_subtitle = caption(T::caption, P::inkMuted, this);
+    m_subtitle = caption(T::caption, P::inkMuted, m_body);
     m_subtitle->setObjectName(u"talk-dock-subtitle"_s);
     m_subtitle->setWordWrap(true);
     words->addWidget(m_title);
     words->addWidget(m_subtitle);
     row->addLayout(words, 1);
-    row->addWidget(new CommandCenterMuteButton(c, 32, false, this));
+    row->addWidget(new CommandCenterMuteButton(c, 32, false, m_body));
     CommandCenterMenu::Actions actions;
     actions.showsCommandCenter = m_context.showsCommandCenter;
     actions.setShowsCommandCenter = m_context.setShowsCommandCenter;
     actions.openSettings = m_context.openSettings;
     actions.now = m_context.now;
-    row->addWidget(new CommandCenterMenu(c, std::move(actions), this));
+    row->addWidget(new CommandCenterMenu(c, std::move(actions), m_body));
     outer->addLayout(row);
-    ui::Hairline::overEdge(this, Qt::TopEdge);
+    ui::Hairline::overEdge(m_body, Qt::TopEdge);
     if (c)
         for (auto signal : {&CommandCenterController::phaseChanged, &CommandCenterController::mutedChanged,
                             &CommandCenterController::hasKeyChanged, &CommandCenterController::conversationDollarsChanged,
                             &CommandCenterController::pauseNoteChanged, &CommandCenterController::transcriptChanged,
                             &CommandCenterController::speakingChanged})
             connect(c, signal, this, &CommandCenterDock::refresh);
+    // Shown only while a talk is live.
+    hide();
     refresh();
 }
 
@@ -151,7 +210,22 @@ QString CommandCenterDock::subtitleText() const
 void CommandCenterDock::refresh()
 {
     CommandCenterController *c = m_context.controller;
-    setVisible(c && c->phase().isLive());
+    const bool live = c && c->phase().isLive();
+    if (live != m_live) {
+        m_live = live;
+        const bool animated = !ui::EffectiveAppearance::reducesMotion() && m_placed;
+        if (live) {
+            // In from the bottom edge, fading in, in the place it takes at once.
+            m_presence.restart(0, 1, animated);
+            setVisible(true);
+            m_frames->start();
+        } else {
+            m_leaving = MotionGhost::leave(this, ui::Motion::standard, MotionGhost::Leave::moveDown);
+            setVisible(false);
+        }
+        placeBody();
+    }
+    m_placed = true;
     if (!c)
         return;
     m_title->setText(title(c->phase(), c->isMuted()));
@@ -185,14 +259,13 @@ void CommandCenterDock::refresh()
             m_previewLayout->addWidget(view);
         }
     }
-    update();
+    m_body->update();
 }
 
-void CommandCenterDock::paintEvent(QPaintEvent *)
+void CommandCenterDock::paintFace(QPainter &p, const QRect &r)
 {
-    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), ui::ThemedColor(P::surface).current());
+    p.fillRect(r, ui::ThemedColor(P::surface).current());
     const bool shows = m_context.showsCommandCenter();
     if (shows || m_hovered) {
         QColor fill = ui::ThemedColor(P::line).current();
@@ -200,9 +273,66 @@ void CommandCenterDock::paintEvent(QPaintEvent *)
             fill.setAlphaF(fill.alphaF() * 0.08);
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()).adjusted(6, 6, -6, -6), 12, 12);
+        p.drawRoundedRect(QRectF(r).adjusted(6, 6, -6, -6), 12, 12);
     }
 }
+
+QSize CommandCenterDock::sizeHint() const
+{
+    return m_body->sizeHint();
+}
+
+QSize CommandCenterDock::minimumSizeHint() const
+{
+    return m_body->minimumSizeHint();
+}
+
+bool CommandCenterDock::hasHeightForWidth() const
+{
+    return m_body->hasHeightForWidth();
+}
+
+int CommandCenterDock::heightForWidth(int width) const
+{
+    return m_body->heightForWidth(width);
+}
+
+bool CommandCenterDock::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_body && event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        placeBody();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CommandCenterDock::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeBody();
+}
+
+double CommandCenterDock::presence() const
+{
+    return m_presence.value();
+}
+
+QPoint CommandCenterDock::bodyOffset() const
+{
+    return m_body->pos();
+}
+
+bool CommandCenterDock::advanceMotion()
+{
+    placeBody();
+    return m_presence.isMoving();
+}
+
+void CommandCenterDock::placeBody()
+{
+    const double p = std::clamp(presence(), 0.0, 1.0);
+    m_body->setGeometry(0, int(std::lround((1 - p) * height())), width(), height());
+    setFade(m_body, m_presence.isMoving() ? std::optional<double>(p) : std::nullopt);}
 
 void CommandCenterDock::mouseReleaseEvent(QMouseEvent *event)
 {
@@ -215,14 +345,14 @@ void CommandCenterDock::mouseReleaseEvent(QMouseEvent *event)
 void CommandCenterDock::enterEvent(QEnterEvent *event)
 {
     m_hovered = true;
-    update();
+    m_body->update();
     QWidget::enterEvent(event);
 }
 
 void CommandCenterDock::leaveEvent(QEvent *event)
 {
     m_hovered = false;
-    update();
+    m_body->update();
     QWidget::leaveEvent(event);
 }
 

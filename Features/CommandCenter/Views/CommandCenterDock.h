@@ -4,6 +4,7 @@
 // (while the page is not shown), the circle, the phase word with the cost or a hint, the mute
 // button and the menu. A click opens or closes the command center page.
 
+#include "Features/CommandCenter/Views/CommandCenterMotion.h"
 #include "Features/Voice/Model/VoiceConfig.h"
 #include "Features/Voice/Model/VoiceTranscriptStore.h"
 
@@ -15,6 +16,7 @@
 #include <optional>
 
 class QLabel;
+class QPainter;
 class QVBoxLayout;
 
 namespace quorvel {
@@ -53,14 +55,38 @@ public:
     QString subtitleText() const;
     QWidget *previewView() const { return m_preview; }
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
+    // Its coming in, on the motion clock: 0 out of sight below its place, 1 in place.
+    double presence() const;
+    QWidget *body() const { return m_body; }
+    QPoint bodyOffset() const;
+    // The picture playing its last leaving, while it plays.
+    MotionGhost *leaving() const { return m_leaving; }
+    // One frame of its coming in; false once it is in place.
+    bool advanceMotion();
+
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
 private:
+    void paintFace(QPainter &p, const QRect &r);
+    void placeBody();
+
     Context m_context;
+    QWidget *m_body;
+    MotionTrack m_presence {ui::Motion::standard, 0};
+    MotionFrames *m_frames;
+    QPointer<MotionGhost> m_leaving;
+    bool m_live = false;
+    bool m_placed = false;
     bool m_hovered = false;
     QWidget *m_preview;
     QVBoxLayout *m_previewLayout;

@@ -371,9 +371,16 @@ void CommandCenterPage::refreshRows(MacLink *link, MacCommandCenterThread *threa
             inputs.typedSession = [this](const SessionRoute &r) { return typedSession(r); };
             inputs.openRoute = [this](const SessionRoute &r) { m_context.openSession(r.macId, r.sessionId); };
             inputs.choose = [this](const QString &text) { choose(text); };
+            inputs.openHighlights = [this](const CommandCenterLine &line, const std::optional<QString> &tileId) { openHighlights(line, tileId); };
+            inputs.link = [this](const QString &macId) { return this->link(macId); };
+            signature += QString::number(this->link(l->macId) != nullptr) + u'\x1f';
             if (const auto route = l->route())
                 if (const auto s = typedSession(*route))
                     signature = CommandCenterSessionStatus::word(*s);
+            // A choice shows its session's dot and folder as the computer reports them now.
+            for (const CommandCenterChoice &choice : l->choices)
+                if (const auto s = typedSession(SessionRoute {l->macId, choice.session}))
+                    signature += u'\x1f' + CommandCenterSessionStatus::word(*s) + QString::number(s->hasBackgroundWork()) + s->cwd;
         }
         auto it = m_built.find(id);
         if (it != m_built.end() && it->second.row == row && it->second.inputs == signature) {

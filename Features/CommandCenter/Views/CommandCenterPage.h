@@ -8,6 +8,7 @@
 #include "Features/CommandCenter/Model/CommandCenterLines.h"
 #include "Features/CommandCenter/Views/CommandCenterAttaching.h"
 #include "Features/Composer/Model/PendingAttachment.h"
+#include "Features/Highlights/Views/HighlightViewer.h"
 #include "Features/Pairing/Model/ComputerTile.h"
 #include "Features/Voice/Model/VoiceTranscriptRows.h"
 
@@ -20,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+class QDialog;
 class QScrollArea;
 class QVBoxLayout;
 class QLabel;
@@ -62,6 +64,9 @@ struct CommandCenterPageContext {
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
     std::function<bool()> showsCommandCenter = [] { return true; };
     std::function<void(bool)> setShowsCommandCenter = [](bool) {};
+    // The highlight viewer's board and changes actions.
+    std::function<void(const QString &group, const QString &canvas)> openBoard = [](const QString &, const QString &) {};
+    std::function<void(const Session &)> toggleChanges = [](const Session &) {};
 };
 
 class CommandCenterPage : public QWidget {
@@ -83,6 +88,14 @@ public:
     bool stillWaiting(const CommandCenterLine &line) const;
     std::optional<Session> spokenSession(const VoiceEntry &entry) const;
     std::optional<Session> typedSession(const SessionRoute &route) const;
+    // The linked computer with this id, this computer's first.
+    MacLink *link(const QString &macId) const;
+
+    // The highlight reel being viewed: the viewer sheet shows while it is set.
+    void openHighlights(const CommandCenterLine &line, const std::optional<QString> &tileId);
+    const std::optional<HighlightOpening> &highlightOpening() const { return m_highlightOpening; }
+    void setHighlightOpening(std::optional<HighlightOpening> opening);
+    QDialog *highlightSheet() const { return m_highlightSheet; }
 
     // The parts, for the tests.
     QScrollArea *transcript() const { return m_scroll; }
@@ -133,6 +146,7 @@ private:
     void refreshAttaching(bool controlsShown);
     void addProblem(const QString &name, const QString &message);
     void takeLater(QCoro::Task<CommandCenterAttaching::Result> reading);
+    QDialog *makeHighlightSheet(const HighlightOpening &opening);
 
     CommandCenterPageContext m_context;
     Watcher *m_watcher;
@@ -169,6 +183,9 @@ private:
     CommandCenterAttachmentCards *m_cards = nullptr;
     CommandCenterDropZone *m_dropZone = nullptr;
     CommandCenterMuteButton *m_mute = nullptr;
+
+    std::optional<HighlightOpening> m_highlightOpening;
+    QDialog *m_highlightSheet = nullptr;
 };
 
 } // namespace quorvel

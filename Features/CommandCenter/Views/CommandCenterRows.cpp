@@ -1,5 +1,9 @@
 #include "Features/CommandCenter/Views/CommandCenterRows.h"
 
+#include "Features/CommandCenter/Views/CommandCenterChoiceButton.h"
+#include "Features/Highlights/Views/HighlightBlocks.h"
+#include "Link/MacLink.h"
+
 #include "Features/CommandCenter/Model/CommandCenterLines.h"
 #include "Features/CommandCenter/Model/CommandCenterPageWords.h"
 #include "Features/Composer/Views/ComposerKit.h"
@@ -193,6 +197,65 @@ QWidget *spokenRow(const VoiceEntry &e, const CommandCenterRowInputs &in, QWidge
     return new QWidget(parent);
 }
 
+// A session's status news: the headline and detail open the session; a finished line's
+// highlights reel opens the viewer.
+QWidget *typedEventRow(const CommandCenterLine &line, const CommandCenterRowInputs &in, const std::optional<Session> &session,
+                       const std::function<void()> &open, QWidget *parent)
+{
+    const QString &kind = line.kind;
+    const bool needsYou = session && session->needsAnswer();
+    const ui::ThemedColor dot = kind == u"needsYou" ? ui::ThemedColor(P::gold) : kind == u"working" ? ui::ThemedColor(P::blue) : ui::ThemedColor(P::green);
+    auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("talk-typed-event-row"));
+    row->setMinimumHeight(44);
+    auto *h = new QHBoxLayout(row);
+    h->setSpacing(8);
+    h->addWidget(new ui::Dot(dot, 8, false, row), 0, Qt::AlignTop);
+    auto *col = new QVBoxLayout;
+    col->setSpacing(2);
+    h->addLayout(col, 1);
+
+    // A card without fill or edge: the plain button of the headline and detail.
+    auto *button = new CardButton(open, row);
+    button->setObjectName(QStringLiteral("talk-typed-event"));
+    button->setFill(QColor(Qt::transparent));
+    button->setOutline(QColor(Qt::transparent));
+    button->setMinimumHeight(0);
+    button->setEnabled(bool(open));
+    button->setAccessibleName(CommandCenterTypedWords::eventHeadline(kind, line.title));
+    auto *b = column(button, 2);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(8);
+    auto *headline = new ToneText(CommandCenterTypedWords::eventHeadline(kind, line.title), P::inkSecondary, T::caption.font(), button);
+    head->addWidget(headline, 1);
+    head->addWidget(new ToneText(timeText(line.at), P::inkFaint, T::caption.font(), button));
+    b->addLayout(head);
+    const QString detail = speakableText(line.text);
+    if (!detail.isEmpty()) {
+        auto *d = new ToneText(detail, P::inkMuted, T::footnote.font(), button);
+        d->setObjectName(QStringLiteral("talk-typed-event-detail"));
+        d->setWordWrap(true);
+        d->setMaximumHeight(d->fontMetrics().lineSpacing() * 2);
+        b->addWidget(d);
+    }
+    col->addWidget(button);
+    h->setContentsMargins(0, detail.isEmpty() ? 0 : 4, 0, detail.isEmpty() ? 0 : 4);
+
+    MacLink *link = in.link ? in.link(line.macId) : nullptr;
+    if (kind == u"finished" && line.highlights && CommandCenterLines::showsHighlights(line) && link && in.openHighlights) {
+        const HighlightLayout layout(*line.highlights, needsYou, false);
+        if (layout.shape != HighlightShape::line) {
+            auto *reel = new HighlightsBlock(
+                line, layout, link->highlights(),
+                [openHighlights = in.openHighlights, line](const std::optional<QString> &tileId) { openHighlights(line, tileId); },
+                open ? open : std::function<void()>([] {}), row);
+            reel->setObjectName(QStringLiteral("talk-highlights"));
+            col->addWidget(reel);
+        }
+    }
+    return row;
+}
+
 QWidget *typedRow(const CommandCenterLine &line, const CommandCenterRowInputs &in, QWidget *parent)
 {
     const QString time = timeText(line.at);
@@ -216,33 +279,13 @@ QWidget *typedRow(const CommandCenterLine &line, const CommandCenterRowInputs &i
         auto *col = column(body, 8);
         col->addWidget(text(line.text, P::ink, T::body, body));
         for (const CommandCenterChoice &choice : line.choices) {
-            auto *button = new CardButton(in.choose ? std::function<void()>([choose = in.choose, title = choice.title] { choose(title); })
-                                                    : std::function<void()>(),
-                                          body);
-            button->setObjectName(QStringLiteral("talk-choice"));
-            button->setFill(P::sunken);
-            button->setOutline(P::well);
-            button->setMinimumHeight(44);
-            button->setAccessibleName(choice.title + QStringLiteral(". Choose this session"));
-            auto *l = new QHBoxLayout(button);
-            l->setContentsMargins(12, 8, 12, 8);
-            l->addWidget(text(choice.title, P::ink, T::bodyStrong, button), 1);
-            col->addWidget(button);
+            const SessionRoute live {line.macId, choice.session};
+            col->addWidget(new CommandCenterChoiceButton(choice, in.typedSession ? in.typedSession(live) : std::nullopt, in.choose, body));
         }
         return captioned(QStringLiteral("talk-which"), QStringLiteral("Quorvel · ") + time, body, parent);
     }
-    if (kind == u"working" || kind == u"needsYou" || kind == u"finished") {
-        const ui::ThemedColor dot = kind == u"needsYou" ? ui::ThemedColor(P::gold) : kind == u"working" ? ui::ThemedColor(P::blue) : ui::ThemedColor(P::green);
-        QWidget *row = dotRow(QStringLiteral("talk-typed-event"), dot,
-                              CommandCenterTypedWords::eventHeadline(kind, line.title) + QStringLiteral(" · ") + time, parent);
-        const QString detail = speakableText(line.text);
-        if (!detail.isEmpty()) {
-            auto *d = text(detail, P::inkMuted, T::footnote, row);
-            static_cast<QHBoxLayout *>(row->layout())->addWidget(d, 1);
-        }
-        row->setMinimumHeight(44);
-        return row;
-    }
+    if (kind == u"working" || kind == u"needsYou" || kind == u"finished")
+        return typedEventRow(line, in, session, open, parent);
     return dotRow(QStringLiteral("talk-failed"), P::gold, line.text.isEmpty() ? QStringLiteral("Could not answer that.") : line.text, parent);
 }
 

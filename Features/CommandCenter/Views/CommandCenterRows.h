@@ -15,6 +15,9 @@
 
 namespace quorvel {
 
+class MacLink;
+struct CommandCenterLine;
+
 struct CommandCenterRowInputs {
     // A "you" entry reads YOU · SAID while the page offers typed words.
     bool said = false;
@@ -27,6 +30,9 @@ struct CommandCenterRowInputs {
     std::function<std::optional<Session>(const SessionRoute &)> typedSession;
     std::function<void(const SessionRoute &)> openRoute;
     std::function<void(const QString &)> choose;
+    // Either may be left out: then no highlights reel shows.
+    std::function<void(const CommandCenterLine &, const std::optional<QString> &tileId)> openHighlights;
+    std::function<MacLink *(const QString &macId)> link;
 };
 
 // The status word of a session in its status colour ("Needs you" in gold, "Working" in blue...).
