@@ -10,6 +10,8 @@
 
 #include "App/AppState.h"
 #include "Features/Comments/Model/ShareCommentsBlock.h"
+#include "Features/System/Model/DesktopNotifications.h"
+#include "Features/System/Model/MacNotifier.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 
 #include <QApplication>
@@ -227,11 +229,14 @@ private slots:
         QCOMPARE(m_state->commentThreads(m_tab, m_group).size(), size_t(1));
 
         // A later reply in the same thread replaces it.
-        QTRY_COMPARE_WITH_TIMEOUT(dunstctl({QStringLiteral("count"), QStringLiteral("displayed")}), QStringLiteral("1"), 20000);
+        auto *center = m_state->notifier()->findChild<DesktopNotifications *>();
+        QVERIFY(center);
+        QTRY_VERIFY_WITH_TIMEOUT(center->serverId(QStringLiteral("comment-") + thread), 20000);
+        const uint shownId = *center->serverId(QStringLiteral("comment-") + thread);
         QCOMPARE(post(QStringLiteral("Bo"), QStringLiteral("Agreed"), inThread(thread)), thread);
         QTRY_VERIFY_WITH_TIMEOUT(int(calls().size()) == before + 2, 20000);
         QCOMPARE(calls().back().summary, QStringLiteral("Bo replied on your plan"));
-        QVERIFY(calls().back().replaces != 0u);
+        QCOMPARE(calls().back().replaces, shownId);
         QTRY_COMPARE(m_state->commentCount(m_tab, m_group), qint64(2));
 
         // The owner's reply gives none.
