@@ -17,6 +17,8 @@
 #include <QObject>
 #include <QString>
 
+#include "HttpExchange.h"
+
 #include <functional>
 #include <optional>
 
@@ -42,6 +44,13 @@ public:
 
     // Frames a client sent; false when the type is none of this part's.
     bool handle(const QString &type, const QJsonObject &frame, const Reply &reply, const Refuse &refuse);
+    // A link's comment counts ({"open","unread"}), none without threads; and the share port's
+    // other routes (the comments POST), tried before its pages.
+    std::function<std::optional<QJsonObject>(const QString &token)> commentCounts = [](const QString &) { return std::nullopt; };
+    std::function<std::optional<HttpResponse>(const HttpRequest &request)> sharePost;
+    bool isPublished(const QString &token) const;
+    // Sends the whole list again to every welcomed client.
+    void announce() { broadcast(listFrame(QString())); }
     // Every welcomed client gets frames that no request asked for (finished uploads, expiry).
     std::function<void(const QJsonObject &frame)> broadcast = [](const QJsonObject &) {};
 
