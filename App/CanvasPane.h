@@ -22,6 +22,11 @@
 
 namespace quorvel {
 
+namespace views {
+class CommentsButton;
+class CommentsColumnSlot;
+} // namespace views
+
 class CanvasToolControls : public QWidget {
     Q_OBJECT
 public:
@@ -50,6 +55,8 @@ public:
     CanvasPage *page() const { return m_page; }
     OnePlaceWebView *webView() const { return m_web; }
     CanvasToolControls *toolControls() const { return m_controls; }
+    views::CommentsButton *commentsButton() const { return m_commentsButton; }
+    views::CommentsColumnSlot *commentsSlot() const { return m_commentsSlot; }
     AnnotateToolbar *annotateToolbar() const { return m_toolbar; }
     CanvasZoomBar *zoomBar() const { return m_zoom; }
     DesigningShimmer *shimmer() const { return m_shimmer; }
@@ -87,6 +94,8 @@ private:
     QPointer<CanvasPage> m_page;
     QLabel *m_title;
     CanvasToolControls *m_controls;
+    views::CommentsButton *m_commentsButton = nullptr;
+    views::CommentsColumnSlot *m_commentsSlot = nullptr;
     OnePlaceWebView *m_web;
     AnnotateToolbar *m_toolbar = nullptr;
     CanvasZoomBar *m_zoom = nullptr;

@@ -95,6 +95,11 @@ void addShareCommentHooks(views::ComposerHooks &hooks, QPointer<AppState> app, c
                 out.push_back({q.thread.id, q.canvasFolder.has_value()});
         return out;
     };
+    hooks.queuedShareComments = [app, queued] { return app ? queued() : std::vector<QueuedShareComment> {}; };
+    hooks.watchShareComments = [app](QObject *receiver, std::function<void()> f) {
+        if (app)
+            QObject::connect(app.data(), &AppState::queuedShareCommentsChanged, receiver, [f = std::move(f)] { f(); });
+    };
     hooks.shareCommentsText = [app, queued](const QStringList &threadIds) -> std::optional<QString> {
         if (!app)
             return std::nullopt;

@@ -11,6 +11,7 @@
 #include "Features/Comments/Views/CommentThreadRow.h"
 #include "Features/Comments/Views/CommentsButton.h"
 #include "Features/Comments/Views/CommentsColumnSlot.h"
+#include "Features/Comments/Views/ShareCommentChip.h"
 #include "Features/Comments/Views/CommentsColumn.h"
 #include "UI/Appearance.h"
 #include "UI/Controls/ComponentTag.h"
@@ -866,6 +867,148 @@ private slots:
             ctx.toggleColumn(token);
             settle();
             saveArtifact(&bar, QStringLiteral("comments-button-shown-") + suffix);
+        }
+    }
+
+    // ---- share comment chip ------------------------------------------------------------------
+
+    void chipTexts_data()
+    {
+        QTest::addColumn<CommentThread>("thread");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("detailsTitle");
+        QTest::addColumn<QString>("initials");
+        const auto one = [](const QString &text) {
+            return std::vector<ThreadComment> {comment(QStringLiteral("c1"), reviewer(QStringLiteral("Ann Lee")), text)};
+        };
+        QTest::newRow("revision board with element")
+            << makeThread(QStringLiteral("t"), boardAnchor(QStringLiteral("r3b.html"), QStringLiteral("Hero")), one(QStringLiteral("x")))
+            << QStringLiteral("Ann Lee · R3B") << QStringLiteral("R3B · Hero") << QStringLiteral("AL");
+        QTest::newRow("plain board") << makeThread(QStringLiteral("t"), boardAnchor(QStringLiteral("pricing.html")), one(QStringLiteral("x")))
+                                     << QStringLiteral("Ann Lee · pricing") << QStringLiteral("pricing") << QStringLiteral("AL");
+        QTest::newRow("long passage") << makeThread(QStringLiteral("t"), passageAnchor(QString(100, QLatin1Char('q'))), one(QStringLiteral("x")))
+                                      << QStringLiteral("Ann Lee · \"") + QString(22, QLatin1Char('q')) + QStringLiteral("…\"")
+                                      << QStringLiteral("“") + QString(80, QLatin1Char('q')) + QStringLiteral("”") << QStringLiteral("AL");
+        QTest::newRow("other anchor, no comment") << makeThread(QStringLiteral("t"), CommentAnchor {}, {}) << QStringLiteral(" · a comment")
+                                                  << QStringLiteral("Landing") << QStringLiteral("?");
+    }
+    void chipTexts()
+    {
+        QFETCH(CommentThread, thread);
+        QFETCH(QString, title);
+        QFETCH(QString, detailsTitle);
+        QFETCH(QString, initials);
+        QueuedShareComment item {thread, token, QUrl(), QStringLiteral("Landing"), {}, {}};
+        ShareCommentChip chip(item, [] {});
+        QCOMPARE(chip.titleText(), title);
+        QCOMPARE(chip.initialsText(), initials);
+        QCOMPARE(ShareCommentDetails::title(item), detailsTitle);
+        QCOMPARE(chip.toolTip(), QStringLiteral("Comments from the share link go with this message · click to read them"));
+        QCOMPARE(ui::componentName(&chip), QStringLiteral("ShareCommentChip"));
+    }
+
+    void detailsCount_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << 0 << QStringLiteral("0 comments");
+        QTest::newRow("one") << 1 << QStringLiteral("1 comment");
+        QTest::newRow("two") << 2 << QStringLiteral("2 comments");
+    }
+    void detailsCount()
+    {
+        QFETCH(int, n);
+        QFETCH(QString, text);
+        ShareCommentDetails details(QueuedShareComment {makeThread(QStringLiteral("t"), CommentAnchor {}, comments(n)), token, {}, {}, {}, {}}, {});
+        QCOMPARE(details.shownCount(), text);
+        QCOMPARE(int(details.messages().size()), n);
+        for (CommentMessage *m : details.messages())
+            QVERIFY(!m->isNew());
+        QVERIFY(!details.removeButton());
+    }
+
+    void sentPromptChip_data()
+    {
+        QTest::addColumn<QString>("names");
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("nobody, one") << QString() << qint64(1) << QStringLiteral("Comments") << QStringLiteral("Comments from ");
+        QTest::newRow("nobody, three") << QString() << qint64(3) << QStringLiteral("Comments · 3 threads") << QStringLiteral("Comments from ");
+        QTest::newRow("named") << QStringLiteral("Ann, Bo") << qint64(2) << QStringLiteral("Ann, Bo · 2 threads") << QStringLiteral("Comments from Ann, Bo");
+    }
+    void sentPromptChip()
+    {
+        QFETCH(QString, names);
+        QFETCH(qint64, count);
+        QFETCH(QString, title);
+        QFETCH(QString, label);
+        QWidget host;
+        auto *chip = new ShareCommentChip(std::nullopt, {}, names, count, &host);
+        QCOMPARE(chip->titleText(), title);
+        QCOMPARE(chip->accessibleName(), label);
+        QCOMPARE(chip->toolTip(), QStringLiteral("Comments from the share link"));
+        QVERIFY(!chip->removeButton());
+        host.show();
+        QTest::mouseClick(chip, Qt::LeftButton);
+        QVERIFY(!chip->showsThread());
+    }
+
+    void chipRemoving()
+    {
+        QWidget host;
+        QStringList log;
+        bool openAtRemoval = true;
+        ShareCommentChip *chip = nullptr;
+        const QueuedShareComment item {makeThread(QStringLiteral("t"), CommentAnchor {}, comments(2)), token, {}, QStringLiteral("Landing"), {}, {}};
+        chip = new ShareCommentChip(item, [&] {
+            log << QStringLiteral("removed");
+            openAtRemoval = chip->showsThread();
+        }, {}, 1, &host);
+        host.show();
+        QTest::mouseClick(chip, Qt::LeftButton);
+        QTRY_VERIFY(chip->showsThread());
+        QVERIFY(chip->details());
+        QCOMPARE(int(chip->details()->messages().size()), 2);
+        // "Remove from Message" closes the popover first.
+        chip->details()->removeButton()->click();
+        QCOMPARE(log, QStringList {QStringLiteral("removed")});
+        QVERIFY(!openAtRemoval);
+        // The chip's own x removes and leaves the popover as it was.
+        chip->removeButton()->click();
+        QCOMPARE(log.size(), 2);
+        QVERIFY(!chip->showsThread());
+        QCOMPARE(chip->removeButton()->toolTip(), QStringLiteral("Take it out of this message"));
+        QCOMPARE(chip->removeButton()->accessibleName(), QStringLiteral("Remove comment"));
+    }
+
+    void chipScreenshots()
+    {
+        const QueuedShareComment item {
+            makeThread(QStringLiteral("t"), boardAnchor(QStringLiteral("r3b-login.html"), QStringLiteral("Sign in")),
+                       {comment(QStringLiteral("a"), reviewer(QStringLiteral("Ann Lee")), QStringLiteral("The button colour is off against the hero."), "2026-03-01T09:00:00Z"),
+                        comment(QStringLiteral("b"), ownerAuthor(), QStringLiteral("Fixing it."), "2026-03-01T10:00:00Z")}),
+            token, {}, QStringLiteral("Landing"), {}, {}};
+        for (auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
+            ui::EffectiveAppearance::instance().setChosenScheme(scheme);
+            const QString suffix = scheme == ui::ColorScheme::light ? QStringLiteral("light") : QStringLiteral("dark");
+            QWidget host;
+            host.setAutoFillBackground(true);
+            QPalette pal = host.palette();
+            pal.setColor(QPalette::Window, ui::Palette::surface.current());
+            host.setPalette(pal);
+            auto *row = new QHBoxLayout(&host);
+            auto *chip = new ShareCommentChip(item, [] {}, {}, 1, &host);
+            row->addWidget(chip);
+            row->addWidget(new ShareCommentChip(std::nullopt, {}, QStringLiteral("Ann Lee, Bo"), 2, &host));
+            host.show();
+            settle();
+            saveArtifact(&host, QStringLiteral("share-chip-") + suffix);
+            QTest::mouseClick(chip, Qt::LeftButton);
+            QTRY_VERIFY(chip->details());
+            settle();
+            saveArtifact(chip->popover(), QStringLiteral("share-chip-popover-") + suffix);
+            chip->close();
         }
     }
 

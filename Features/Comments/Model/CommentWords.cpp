@@ -1,8 +1,8 @@
 #include "Features/Comments/Model/CommentWords.h"
 
+#include "Features/Comments/Model/ShareCommentsBlock.h"
 #include "Features/Models/Model/LocaleDates.h"
 
-#include <QRegularExpression>
 
 namespace quorvel::CommentWords {
 
@@ -69,29 +69,12 @@ QString age(const QDateTime &at, const QDateTime &now)
     return relativeTime(at, now, RelativeStyle::longNamed);
 }
 
-std::optional<QString> revisionRef(const QString &file)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[Rr]([0-9]{1,4})([A-Za-z]{0,3})(?![A-Za-z0-9])"));
-    const QRegularExpressionMatch m = pattern.match(file);
-    if (!m.hasMatch())
-        return std::nullopt;
-    return QStringLiteral("R") + m.captured(1) + m.captured(2).toUpper();
-}
-
 std::optional<QString> place(const CommentThread &thread)
 {
     const CommentAnchor::Board *board = thread.anchor.board();
     if (!board)
         return std::nullopt;
-    QString name;
-    if (const auto ref = revisionRef(board->file)) {
-        name = *ref;
-    } else {
-        name = board->file;
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        if (dot > 0)
-            name.truncate(dot);
-    }
+    const QString name = boardPlace(board->file);
     if (board->element && board->element->label)
         return name + QStringLiteral(" · ") + *board->element->label;
     return name;

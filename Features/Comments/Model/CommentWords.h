@@ -28,9 +28,6 @@ QString replyCount(const CommentThread &thread);
 // When a comment was written, in full words relative to `now` ("3 hours ago", "yesterday").
 QString age(const QDateTime &at, const QDateTime &now);
 
-// "R3B" for a board file named like a revision (R or r, one to four digits, up to three
-// letters, then no further letter or digit); none otherwise.
-std::optional<QString> revisionRef(const QString &file);
 // A board thread's place: its revision, else its file without the last extension, then
 // " · " and the element's label when it has one. None for other anchors.
 std::optional<QString> place(const CommentThread &thread);

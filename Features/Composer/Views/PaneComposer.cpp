@@ -3,6 +3,7 @@
 
 #include "Features/Composer/Model/PaneDrop.h"
 #include "Features/Composer/Model/PromptHistory.h"
+#include "Features/Comments/Views/ShareCommentChip.h"
 #include "Features/Composer/Views/QueuedPromptsView.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Plans/Model/MacPlans.h"
@@ -195,6 +196,7 @@ PaneComposer::PaneComposer(MacLink *link, QString sessionId, PromptHistory *hist
 {
     tagComponent(this, QStringLiteral("PaneComposer"), ComponentTagPlace::inside, Qt::TopEdge);
     const auto local = hooks.sessionIsLocal;
+    const auto watchShareComments = hooks.watchShareComments;
     m_env = std::make_shared<LinkComposerEnvironment>(link, m_sessionId, std::move(hooks));
     m_attachments = new ComposerAttachments(linkUplink(link, m_sessionId, local), this);
     SessionDrafts *drafts = sessionDrafts(link);
@@ -264,6 +266,9 @@ PaneComposer::PaneComposer(MacLink *link, QString sessionId, PromptHistory *hist
         if (MacPlans *plans = link->plans())
             connect(plans, &MacPlans::isOfferedChanged, this, &PaneComposer::refresh);
     }
+    // The chips follow the session's queue of share-link comments.
+    if (watchShareComments)
+        watchShareComments(this, [this] { refresh(); });
     refresh();
     QTimer::singleShot(0, this, &PaneComposer::takeInbox);
 }
@@ -517,6 +522,7 @@ void PaneComposer::rebuildChips()
         Iconoir icon;
         QString title;
         std::function<void()> remove;
+        std::optional<QueuedShareComment> share;
     };
     std::vector<Spec> specs;
     if (m_model->showsPlanChip())
@@ -531,11 +537,20 @@ void PaneComposer::rebuildChips()
                          m_model->sendingMarks() ? QStringLiteral("Sending marks…")
                                                  : (marks.size() == 1 ? QStringLiteral("1 mark") : QStringLiteral("%1 marks").arg(marks.size())),
                          {}});
+    const std::vector<QueuedShareComment> shared =
+        m_env->hooks().queuedShareComments ? m_env->hooks().queuedShareComments() : std::vector<QueuedShareComment> {};
     for (const QueuedComment &c : m_model->comments()) {
         const QString thread = c.threadId;
         auto unqueue = m_env->hooks().unqueueComment;
-        specs.push_back({Iconoir::chatBubble, QStringLiteral("Share comment"),
-                         unqueue ? std::function<void()>([unqueue, thread] { unqueue(thread); }) : std::function<void()>()});
+        std::optional<QueuedShareComment> item;
+        for (const QueuedShareComment &q : shared)
+            if (q.thread.id == thread)
+                item = q;
+        // The thread's id and its comments tell chips apart; the key compares titles.
+        const QString title = item ? QStringLiteral("share:") + thread + QLatin1Char(':') + QString::number(item->thread.comments.size())
+                                   : QStringLiteral("Share comment");
+        specs.push_back({Iconoir::chatBubble, title,
+                         unqueue ? std::function<void()>([unqueue, thread] { unqueue(thread); }) : std::function<void()>(), item});
     }
     for (const ComposerElement &e : m_attachments->elements()) {
         const QUuid id = e.id;
@@ -547,7 +562,7 @@ void PaneComposer::rebuildChips()
     QString key;
     for (const Spec &sp : specs)
         key += sp.title + QLatin1Char('\n');
-    if (key == m_chipKey && m_chips.size() == specs.size())
+    if (key == m_chipKey && m_chips.size() + m_shareChips.size() == specs.size())
         return;
     m_chipKey = key;
     for (ComposerChip *c : m_chips) {
@@ -555,7 +570,19 @@ void PaneComposer::rebuildChips()
         c->deleteLater();
     }
     m_chips.clear();
+    for (ShareCommentChip *c : m_shareChips) {
+        m_chipLayout->removeWidget(c);
+        c->close();
+        c->deleteLater();
+    }
+    m_shareChips.clear();
     for (const Spec &sp : specs) {
+        if (sp.share) {
+            auto *chip = new ShareCommentChip(sp.share, sp.remove, {}, 1, m_chipRow);
+            m_chipLayout->addWidget(chip);
+            m_shareChips.push_back(chip);
+            continue;
+        }
         auto *chip = new ComposerChip(sp.icon, sp.title, sp.remove, m_chipRow);
         if (sp.title == QLatin1String("Plan") || sp.title == QLatin1String("Plan mode"))
             chip->lookLikePlan();

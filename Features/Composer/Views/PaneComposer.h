@@ -23,6 +23,7 @@ class PromptHistory;
 namespace quorvel::views {
 
 class PaneQueuedPrompts;
+class ShareCommentChip;
 class FlowLayout;
 class PaneMicButton;
 class ListeningWave;
@@ -88,6 +89,8 @@ public:
     ComposerField *field() const { return m_field; }
     PaneQueuedPrompts *queued() const { return m_queued; }
     std::vector<ComposerChip *> chips() const;
+    // The chips of queued share-link comments.
+    std::vector<ShareCommentChip *> shareChips() const { return m_shareChips; }
     // The microphone and the wave; none without the application's dictation.
     PaneMicButton *micButton() const { return m_mic; }
     ListeningWave *listeningWave() const { return m_wave; }
@@ -147,6 +150,7 @@ private:
     ListeningWave *m_wave = nullptr;
     ToneLabel *m_micNotice = nullptr;
     std::vector<ComposerChip *> m_chips;
+    std::vector<ShareCommentChip *> m_shareChips;
     QString m_chipKey;
 };
 
