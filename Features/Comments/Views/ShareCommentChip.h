@@ -5,7 +5,7 @@
 // the message); on a sent prompt, the reviewers and how many threads went with it.
 
 #include "Features/Comments/Model/QueuedShareComment.h"
-#include "Features/Models/Views/UsageViews.h"
+#include "UI/Controls/HeaderChip.h"
 
 #include <functional>
 #include <optional>
