@@ -308,21 +308,7 @@ QWidget *CommentThreadRow::makeActions()
     row->addWidget(m_resolvedBy);
     row->addStretch(1);
     auto *reopen = new ui::CapsuleButton(QStringLiteral("Reopen"), {ui::CapsuleButtonStyle::Kind::secondary, false}, bar);
-    connect(reopen, &QAbstractButton::clicked, this, [this] {
-        QPointer<CommentsContext> context = m_context;
-        QPointer<MacComments> comments = m_in.comments;
-        if (!comments) {
-            if (context)
-                context->setCommentProblem(FeatureFailure::notConnected(lostComputerName()).sentence());
-            return;
-        }
-        // The outcome goes to the application, which outlives the row.
-        QObject *guard = context ? static_cast<QObject *>(context.data()) : static_cast<QObject *>(comments.data());
-        comments->resolve(m_in.token, m_in.thread.id, false).then(guard, [context](const FeatureResult<MacComments::Threads> &r) {
-            if (!r.ok() && context)
-                context->setCommentProblem(r.sentence());
-        });
-    });
+    connect(reopen, &QAbstractButton::clicked, this, [this] { commentskit::reopen(m_context, m_in.comments, m_in.token, m_in.thread.id); });
     row->addWidget(reopen);
     m_reopen = reopen;
     return bar;

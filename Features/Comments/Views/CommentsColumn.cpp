@@ -424,18 +424,7 @@ void CommentsColumn::undo()
     refresh();
     if (!id || !m_link || !m_token)
         return;
-    QPointer<CommentsContext> context = m_context;
-    QPointer<MacComments> comments = m_link->comments;
-    if (!comments) {
-        if (context)
-            context->setCommentProblem(FeatureFailure::notConnected(lostComputerName()).sentence());
-        return;
-    }
-    QObject *guard = context ? static_cast<QObject *>(context.data()) : static_cast<QObject *>(comments.data());
-    comments->resolve(*m_token, *id, false).then(guard, [context](const FeatureResult<MacComments::Threads> &r) {
-        if (!r.ok() && context)
-            context->setCommentProblem(r.sentence());
-    });
+    commentskit::reopen(m_context, m_link->comments, *m_token, *id);
 }
 
 void CommentsColumn::scrollTo(const QString &threadId)

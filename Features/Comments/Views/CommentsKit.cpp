@@ -12,6 +12,22 @@ void onAppearance(QObject *owner, std::function<void()> f)
                      [f = std::move(f)] { f(); });
 }
 
+void reopen(CommentsContext *contextIn, MacComments *commentsIn, const QString &token, const QString &thread)
+{
+    QPointer<CommentsContext> context = contextIn;
+    QPointer<MacComments> comments = commentsIn;
+    if (!comments) {
+        if (context)
+            context->setCommentProblem(FeatureFailure::notConnected(lostComputerName()).sentence());
+        return;
+    }
+    QObject *guard = context ? static_cast<QObject *>(context.data()) : static_cast<QObject *>(comments.data());
+    comments->resolve(token, thread, false).then(guard, [context](const FeatureResult<MacComments::Threads> &r) {
+        if (!r.ok() && context)
+            context->setCommentProblem(r.sentence());
+    });
+}
+
 ThemedLabel::ThemedLabel(const QString &text, const ui::FontSpec &font, ui::ThemedColor colour, QWidget *parent)
     : QLabel(text, parent), m_colour(std::move(colour))
 {

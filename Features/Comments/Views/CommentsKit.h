@@ -3,6 +3,7 @@
 // Small pieces the comment views share: a label in a palette colour that follows the
 // appearance, a round badge of initials, a painted icon button, and a plain text button.
 
+#include "Features/Comments/Views/CommentsContext.h"
 #include "UI/Icons.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
@@ -76,6 +77,10 @@ private:
 
 // The side of an icon drawn "by the system font of 10 points, semibold".
 constexpr int smallIcon = 11;
+
+// Asks the link's comments client to reopen a thread; a failure's sentence goes to the
+// application's comment problem, which outlives the view that asked.
+void reopen(CommentsContext *context, MacComments *comments, const QString &token, const QString &thread);
 
 // Runs `f` after every appearance switch while `owner` lives.
 void onAppearance(QObject *owner, std::function<void()> f);
