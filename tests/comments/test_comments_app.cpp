@@ -178,6 +178,12 @@ private slots:
         m_state->setLocalLink(m_link);
         QTRY_VERIFY(m_link->session(QStringLiteral("s1")).has_value());
         m_state->watchCommentNotifications();
+        // As the launch routes a click on a comment notification.
+        QPointer<AppState> app(m_state.get());
+        m_state->notifier()->onOpenComment = [app](const QString &token, const QString &thread) {
+            if (app)
+                app->openCommentThread(token, thread);
+        };
 
         QTRY_VERIFY(m_link->publishing()->links().has_value());
         auto planned = m_link->publishing()->publishPlan(QStringLiteral("s1"), QStringLiteral("Login"), std::nullopt, false);
@@ -223,7 +229,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(int(calls().size()) == before + 1, 20000);
         const NotifyCall first = calls().back();
         QCOMPARE(first.summary, QStringLiteral("Pat commented on your plan"));
-        QCOMPARE(first.body, QStringLiteral("Login · &lt;b&gt;Too&lt;/b&gt; soon? &lt;img src=&quot;x.png&quot;&gt;"));
+        QCOMPARE(first.body, m_plan.title.toHtmlEscaped() + QStringLiteral(" · &lt;b&gt;Too&lt;/b&gt; soon? &lt;img src=&quot;x.png&quot;&gt;"));
         QCOMPARE(first.replaces, 0u);
         QCOMPARE(m_state->commentCount(m_tab, m_group), qint64(1));
         QCOMPARE(m_state->commentThreads(m_tab, m_group).size(), size_t(1));
