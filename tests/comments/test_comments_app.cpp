@@ -5,6 +5,7 @@
 
 #include "CommentPeers.h"
 #include "TestAppState.h"
+#include "tests/support/NotifyMonitor.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/Xvfb.h"
 
@@ -26,60 +27,6 @@
 
 using namespace quorvel;
 using namespace quorvel::test;
-
-namespace {
-
-// One Notify call as dbus-monitor printed it.
-struct NotifyCall {
-    uint replaces = 0;
-    QString summary;
-    QString body;
-};
-
-// dbus-monitor prints a string argument as `string "…"`, with line breaks inside it kept.
-QList<NotifyCall> parseMonitor(const QString &text)
-{
-    QList<NotifyCall> calls;
-    for (const QString &block : text.split(QStringLiteral("method call "))) {
-        if (!block.contains(QStringLiteral("member=Notify")))
-            continue;
-        QStringList lines = block.split(u'\n');
-        lines.removeFirst();
-        QStringList strings;
-        NotifyCall call;
-        bool inString = false;
-        QString current;
-        for (const QString &line : lines) {
-            if (inString) {
-                current += u'\n' + line;
-                if (line.endsWith(u'"')) {
-                    inString = false;
-                    strings << current.chopped(1);
-                }
-                continue;
-            }
-            if (line.startsWith(QStringLiteral("   uint32 ")))
-                call.replaces = line.trimmed().mid(7).toUInt();
-            if (!line.startsWith(QStringLiteral("   string \"")))
-                continue;
-            const QString value = line.mid(11);
-            if (value.endsWith(u'"')) {
-                strings << value.chopped(1);
-            } else {
-                inString = true;
-                current = value;
-            }
-        }
-        if (strings.size() >= 4) {
-            call.summary = strings[2];
-            call.body = strings[3];
-            calls << call;
-        }
-    }
-    return calls;
-}
-
-} // namespace
 
 class TestCommentsApp : public QObject {
     Q_OBJECT
