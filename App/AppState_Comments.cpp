@@ -160,7 +160,8 @@ void AppState::sendToChat(const std::vector<CommentThread> &threads, const ToolT
             comments->markSeen(record.token, thread.id);
     }
     changeQueuedShareComments([&](auto &m) { m[session->id] = std::move(list); });
-    select(session->id);
+    // Selected without select(): the composer is asked for the focus once, below.
+    setSelection(session->id);
     if (isBrowserFocused())
         setBrowserFocused(false);
     bumpComposerFocusRequest();

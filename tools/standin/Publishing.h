@@ -2,7 +2,8 @@
 
 // The stand-in's share links and highlight pictures. It keeps the published links in the state
 // folder, answers the "publish." requests with the whole list, plays the share-link service on
-// a port of its own (GET /c/<token> and /p/<token>, loopback only), and answers picture
+// a port of its own (GET /c/<token> and /p/<token>, loopback only; reviewers' comments are
+// posted there too, see Comments.h), and answers picture
 // requests from the files its script names per highlight id.
 //
 // Test hooks (control port):
