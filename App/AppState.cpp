@@ -390,7 +390,6 @@ std::vector<PendingAttachment> AppState::takeAttachments(const QString &sessionI
 
 // ---- hooks of later features -------------------------------------------------------------------
 
-void AppState::watchCommentNotifications() {}
 void AppState::trackWaitingSessions()
 {
     if (!m_waitingWatcher)

@@ -811,6 +811,34 @@ public:
     // Runs closeEndedChangesTabs once a second until the state goes.
     void startChangesSweep();
 
+    // ---- share-link comments (App/AppState_Comments.cpp) -------------------------------------
+    // The computer link and the published record a canvas or plan tab is shown as, or none.
+    std::optional<std::pair<MacLink *, PublishedLink>> publishedLink(const ToolTab &tab, const QString &group) const;
+    std::vector<CommentThread> commentThreads(const ToolTab &tab, const QString &group) const;
+    // The link's unread comments: over its unresolved threads once loaded, else the record's.
+    qint64 commentCount(const ToolTab &tab, const QString &group) const;
+    void toggleCommentsColumn(const QString &token);
+    // Shows the link's column open at the thread, marks it seen and, on a canvas tab, reveals
+    // its marker on the board.
+    void showCommentThread(const QString &thread, const QString &token, MacLink *link,
+                           const std::optional<QString> &group = std::nullopt,
+                           const std::optional<ToolTab> &tab = std::nullopt);
+    // Resolves (true) or reopens a thread; a failure lands in `commentProblem`.
+    QCoro::Task<> resolveCommentThread(QString thread, QString token, QPointer<MacLink> link, bool resolved);
+    // The session that takes threads handed over from the tab.
+    std::optional<Session> chatSession(const ToolTab &tab, const QString &group) const;
+    // "Send to Chat": queues the threads (each once) for the tab's chat session and focuses it.
+    void sendToChat(const std::vector<CommentThread> &threads, const ToolTab &tab, const QString &group);
+    void unqueueShareComment(const QString &thread, const QString &session);
+    std::vector<QueuedShareComment> takeQueuedShareComments(const QString &session);
+    // The share-comments block of a session's queue, with lines read from the current files.
+    std::optional<QString> shareCommentsText(const std::vector<QueuedShareComment> &items) const;
+    // Title and body of a reviewer comment's notification.
+    static std::pair<QString, QString> commentNotificationText(const ThreadComment &comment, const CommentThread &thread,
+                                                               const PublishedLink &link, bool isFirst);
+    // The group and tab that show a published record of the link, or none.
+    std::optional<std::pair<QString, ToolTab>> commentTarget(const PublishedLink &record, MacLink *link) const;
+
     // ---- tool windows ------------------------------------------------------------------------
     // Brings the tool window holding the tab forward, opening it when it is not open.
     void reveal(const ToolTab &tab, const QString &group);

@@ -220,11 +220,8 @@ void AppState::handleCanvasEvent(const CanvasEvent &event, const QString &group,
         const auto published = canvasPublishedLink(group, tab);
         if (!published)
             return;
-        const QString token = published->second.token;
-        changeCommentsColumnShown([&](auto &s) { s.insert(token); });
-        changeActiveCommentThread([&](auto &m) { m[token] = e->id; });
-        if (published->first->comments())
-            published->first->comments()->markSeen(token, e->id);
+        // The page asked for it: nothing is revealed on it again.
+        showCommentThread(e->id, published->second.token, published->first);
     } else if (const auto *e = event.as<CanvasEvent::RevisionMenu>()) {
         // A paired computer's revisions travel in no frame: no menu for them.
         if (!remoteCanvasLink(group))

@@ -116,8 +116,6 @@ void AppState::launch()
     connectLocalDaemon();
 }
 
-void AppState::openCommentThread(const QString &, const QString &) {}
-
 QCoro::Task<> AppState::connectLocalDaemon()
 {
     QPointer<AppState> self(this);

@@ -10,6 +10,9 @@
 #include "Features/Canvas/Views/CanvasPage.h"
 #include "Features/Launcher/Views/RevealInFiles.h"
 #include "Features/Comments/Model/MacComments.h"
+#include "Features/Comments/Views/AppCommentsContext.h"
+#include "Features/Comments/Views/CommentsButton.h"
+#include "Features/Comments/Views/CommentsColumnSlot.h"
 #include "Features/Publishing/Model/MacPublishing.h"
 #include "Link/MacLink.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
@@ -122,13 +125,21 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
     m_title = new QLabel(header);
     m_title->setFont(ui::Typography::body.font());
     row->addWidget(m_title, 1);
+    m_commentsButton = new views::CommentsButton(AppCommentsContext::of(app), m_group, m_tab, header);
+    row->addWidget(m_commentsButton);
     m_build = new CanvasBuildButton(app, m_group, m_tab, header);
     row->addWidget(m_build);
     m_controls = new CanvasToolControls(app, m_page, m_group, m_tab, header);
     row->addWidget(m_controls);
     column->addWidget(header);
+    auto *middle = new QHBoxLayout;
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(0);
     m_web = new OnePlaceWebView(AppBrowserContext::of(app), m_page, this);
-    column->addWidget(m_web, 1);
+    middle->addWidget(m_web, 1);
+    m_commentsSlot = new views::CommentsColumnSlot(AppCommentsContext::of(app), m_group, m_tab, this);
+    middle->addWidget(m_commentsSlot);
+    column->addLayout(middle, 1);
     m_shimmer = new DesigningShimmer(this);
     m_toolbar = new AnnotateToolbar(app, m_group, this);
     m_zoom = new CanvasZoomBar(app, m_group, m_tab, this);

@@ -22,6 +22,10 @@
 
 namespace quorvel {
 
+namespace views {
+class CommentsButton;
+class CommentsColumnSlot;
+} // namespace views
 class CanvasBuildButton;
 
 class CanvasToolControls : public QWidget {
@@ -52,6 +56,8 @@ public:
     CanvasPage *page() const { return m_page; }
     OnePlaceWebView *webView() const { return m_web; }
     CanvasToolControls *toolControls() const { return m_controls; }
+    views::CommentsButton *commentsButton() const { return m_commentsButton; }
+    views::CommentsColumnSlot *commentsSlot() const { return m_commentsSlot; }
     CanvasBuildButton *buildButton() const { return m_build; }
     AnnotateToolbar *annotateToolbar() const { return m_toolbar; }
     CanvasZoomBar *zoomBar() const { return m_zoom; }
@@ -90,6 +96,8 @@ private:
     QPointer<CanvasPage> m_page;
     QLabel *m_title;
     CanvasToolControls *m_controls;
+    views::CommentsButton *m_commentsButton = nullptr;
+    views::CommentsColumnSlot *m_commentsSlot = nullptr;
     CanvasBuildButton *m_build;
     OnePlaceWebView *m_web;
     AnnotateToolbar *m_toolbar = nullptr;

@@ -128,6 +128,56 @@ static void addCanvasMarksHooks(views::ComposerHooks &hooks, QPointer<AppState> 
     };
 }
 
+namespace {
+
+// The session's queued share-comment threads: the chips, the block sent with a message, and
+// the threads that message took.
+void addShareCommentHooks(views::ComposerHooks &hooks, QPointer<AppState> app, const QString &id)
+{
+    const auto queued = [app, id] {
+        const auto &all = app->queuedShareComments();
+        const auto it = all.find(id);
+        return it == all.end() ? std::vector<QueuedShareComment> {} : it->second;
+    };
+    hooks.queuedComments = [app, queued] {
+        std::vector<QueuedComment> out;
+        if (app)
+            for (const QueuedShareComment &q : queued())
+                out.push_back({q.thread.id, q.canvasFolder.has_value()});
+        return out;
+    };
+    hooks.queuedShareComments = [app, queued] { return app ? queued() : std::vector<QueuedShareComment> {}; };
+    hooks.watchShareComments = [app](QObject *receiver, std::function<void()> f) {
+        if (app)
+            QObject::connect(app.data(), &AppState::queuedShareCommentsChanged, receiver, [f = std::move(f)] { f(); });
+    };
+    hooks.shareCommentsText = [app, queued](const QStringList &threadIds) -> std::optional<QString> {
+        if (!app)
+            return std::nullopt;
+        std::vector<QueuedShareComment> items;
+        for (const QueuedShareComment &q : queued())
+            if (threadIds.contains(q.thread.id))
+                items.push_back(q);
+        return app->shareCommentsText(items);
+    };
+    hooks.takeComments = [app, id, queued](const QStringList &threadIds) {
+        if (!app)
+            return;
+        if (qsizetype(queued().size()) <= threadIds.size()) {
+            app->takeQueuedShareComments(id);
+            return;
+        }
+        for (const QString &thread : threadIds)
+            app->unqueueShareComment(thread, id);
+    };
+    hooks.unqueueComment = [app, id](const QString &thread) {
+        if (app)
+            app->unqueueShareComment(thread, id);
+    };
+}
+
+} // namespace
+
 void addSessionComposerHooks(views::ComposerHooks &hooks, AppState *state, QPointer<MacLink> link, const QString &id)
 {
     QPointer<AppState> app(state);
@@ -163,6 +213,7 @@ void addSessionComposerHooks(views::ComposerHooks &hooks, AppState *state, QPoin
     };
     hooks.sendPlanFeedback = [app, id](const QString &feedback) { return app && app->sendPlanFeedback(feedback, id); };
     addCanvasMarksHooks(hooks, app, link, id);
+    addShareCommentHooks(hooks, app, id);
 }
 
 void AppPaneHost::paneMade(PaneView *pane)

@@ -72,11 +72,12 @@ private slots:
 
         link.connect();
         QVERIFY(waitConnected(link));
-        // The stand-in offers publishing, so the welcome also asks for the published links.
-        QTRY_COMPARE(m_service->receivedTypes().size(), 8);
+        // The stand-in offers publishing and comments, so the welcome also asks for the
+        // published links and the owner's name.
+        QTRY_COMPARE(m_service->receivedTypes().size(), 9);
         settle(200);
         QCOMPARE(m_service->receivedTypes(),
-                 (QStringList {"subscribe", "resize", "subscribe", "push.register", "board.register", "publish.list", "term.open", "input"}));
+                 (QStringList {"subscribe", "resize", "subscribe", "push.register", "board.register", "publish.list", "owner.name", "term.open", "input"}));
         const QJsonArray frames = m_service->received();
         QCOMPARE(frames[0].toObject().value("sessionId").toString(), QStringLiteral("s1"));
         const QJsonObject resize = frames[1].toObject();
@@ -84,9 +85,9 @@ private slots:
         QCOMPARE(resize.value("cols").toInt(), 100);
         QVERIFY(resize.value("rows").isNull() || resize.value("rows").isUndefined());
         QCOMPARE(frames[2].toObject().value("sessionId").toString(), QStringLiteral("s2"));
-        QCOMPARE(frames[6].toObject().value("cols").toInt(), 90);
-        QCOMPARE(frames[6].toObject().value("rows").toInt(), 30);
-        QCOMPARE(frames[7].toObject().value("id").toString(), *queued);
+        QCOMPARE(frames[7].toObject().value("cols").toInt(), 90);
+        QCOMPARE(frames[7].toObject().value("rows").toInt(), 30);
+        QCOMPARE(frames[8].toObject().value("id").toString(), *queued);
         QCOMPARE(welcomes, 1);
         QVERIFY(link.hasBoard());
         QVERIFY(link.streamsTerminal());

@@ -76,7 +76,14 @@ QDateTime Publishing::now() const { return QDateTime::currentDateTimeUtc().addSe
 
 QJsonObject Publishing::listFrame(const QString &id) const
 {
-    QJsonObject frame {{QStringLiteral("type"), QStringLiteral("published")}, {QStringLiteral("links"), m_links}};
+    QJsonArray links;
+    for (const QJsonValue &v : m_links) {
+        QJsonObject link = v.toObject();
+        if (const auto counts = commentCounts(str(link, "token")))
+            link.insert(QLatin1String("comments"), *counts);
+        links.append(link);
+    }
+    QJsonObject frame {{QStringLiteral("type"), QStringLiteral("published")}, {QStringLiteral("links"), links}};
     if (!id.isEmpty())
         frame.insert(QLatin1String("id"), id);
     return frame;
@@ -290,9 +297,20 @@ void Publishing::expire()
     }
 }
 
+bool Publishing::isPublished(const QString &token) const
+{
+    for (const QJsonValue &v : m_links)
+        if (str(v.toObject(), "token") == token && str(v.toObject(), "state") != QLatin1String("expired"))
+            return true;
+    return false;
+}
+
 HttpResponse Publishing::page(const HttpRequest &request)
 {
     expire();
+    if (sharePost)
+        if (auto answered = sharePost(request))
+            return *answered;
     static const QRegularExpression route(QStringLiteral("^/([cp])/([A-Za-z0-9]{16})$"));
     const auto m = route.match(request.path);
     if (request.method != "GET" || !m.hasMatch())

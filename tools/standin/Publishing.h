@@ -2,7 +2,8 @@
 
 // The stand-in's share links and highlight pictures. It keeps the published links in the state
 // folder, answers the "publish." requests with the whole list, plays the share-link service on
-// a port of its own (GET /c/<token> and /p/<token>, loopback only), and answers picture
+// a port of its own (GET /c/<token> and /p/<token>, loopback only; reviewers' comments are
+// posted there too, see Comments.h), and answers picture
 // requests from the files its script names per highlight id.
 //
 // Test hooks (control port):
@@ -16,6 +17,8 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+
+#include "HttpExchange.h"
 
 #include <functional>
 #include <optional>
@@ -42,6 +45,13 @@ public:
 
     // Frames a client sent; false when the type is none of this part's.
     bool handle(const QString &type, const QJsonObject &frame, const Reply &reply, const Refuse &refuse);
+    // A link's comment counts ({"open","unread"}), none without threads; and the share port's
+    // other routes (the comments POST), tried before its pages.
+    std::function<std::optional<QJsonObject>(const QString &token)> commentCounts = [](const QString &) { return std::nullopt; };
+    std::function<std::optional<HttpResponse>(const HttpRequest &request)> sharePost;
+    bool isPublished(const QString &token) const;
+    // Sends the whole list again to every welcomed client.
+    void announce() { broadcast(listFrame(QString())); }
     // Every welcomed client gets frames that no request asked for (finished uploads, expiry).
     std::function<void(const QJsonObject &frame)> broadcast = [](const QJsonObject &) {};
 

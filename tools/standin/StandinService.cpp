@@ -6,6 +6,7 @@
 #include "Plans.h"
 #include "Canvas.h"
 #include "Publishing.h"
+#include "Comments.h"
 
 #include "Connection/Crypto.h"
 #include "Protocol/WireCoding.h"
@@ -160,6 +161,16 @@ StandinService::StandinService(Options options, Script script, Identity identity
         std::move(canvasFolders), this);
     m_publishing = new Publishing(m_options.stateDir, m_options.sharePort, m_script.highlights, m_script.plans, this);
     m_publishing->broadcast = [this](const QJsonObject &frame) { broadcast(frame); };
+    m_comments = new Comments(m_options.stateDir, this);
+    m_comments->isPublished = [this](const QString &token) { return m_publishing->isPublished(token); };
+    m_comments->changed = [this](const QString &token, const QJsonObject &frame) {
+        m_publishing->announce();
+        for (auto &[socket, client] : m_clients)
+            if (client.welcomed && client.commentTokens.contains(token))
+                send(client, frame);
+    };
+    m_publishing->commentCounts = [this](const QString &token) { return m_comments->counts(token); };
+    m_publishing->sharePost = [this](const HttpRequest &request) { return m_comments->post(request); };
     m_changes = new Changes(
         Changes::Hooks {
             .sessionIds = [this] {
@@ -581,6 +592,11 @@ void StandinService::handleRequest(Client &client, const QString &type, const QJ
                || type == QLatin1String("board.register") || type == QLatin1String("board.unregister")
                || type == QLatin1String("browser.host") || type == QLatin1String("browser.result")) {
         // accepted and forgotten
+    } else if (m_comments->handle(
+                   type, frame, [&](const QJsonObject &f) { send(client, f); },
+                   [&](const char *code, const QString &message, const QString &ref, const QString &id) { sendError(client, code, message, ref, id); },
+                   [&](const QString &token) { client.commentTokens.insert(token); })) {
+        // reviewers' comment threads
     } else if (m_publishing->handle(
                    type, frame, [&](const QJsonObject &f) { send(client, f); },
                    [&](const char *code, const QString &message, const QString &ref, const QString &id) { sendError(client, code, message, ref, id); })) {
@@ -727,6 +743,7 @@ QJsonObject StandinService::daemonInfo() const
         { QStringLiteral("changes"), 1 },
         { QStringLiteral("term"), 1 },
         { QStringLiteral("plans"), 1 },
+        { QStringLiteral("comments"), 1 },
         { QStringLiteral("agents"), QJsonArray {
               QJsonObject { { QStringLiteral("kind"), QStringLiteral("claude") }, { QStringLiteral("name"), QStringLiteral("Claude Code") },
                             { QStringLiteral("activity"), true }, { QStringLiteral("conversations"), true } },

@@ -71,6 +71,7 @@ private:
         QString token;
         QSet<QString> subscriptions;
         bool viaRelay = false;     // came through the relay's connect path
+        QSet<QString> commentTokens; // links whose comments it listed (Comments.cpp)
     };
     struct Scripted {
         QJsonObject session;
@@ -212,6 +213,7 @@ private:
     class Terminals *m_terminals = nullptr; // live terminals and numbered rows (Terminals.cpp)
     class Plans *m_plans = nullptr; // plan files of scripted sessions (Plans.cpp)
     class Canvases *m_canvases = nullptr; // canvas folders the script maps (Canvas.cpp)
+    class Comments *m_comments = nullptr; // reviewers' threads on share links (Comments.cpp)
 };
 
 } // namespace quorvel::standin

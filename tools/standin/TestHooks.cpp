@@ -22,6 +22,7 @@
 #include "HttpExchange.h"
 #include "Plans.h"
 #include "Publishing.h"
+#include "Comments.h"
 #include "StandinService.h"
 
 #include <QJsonDocument>
@@ -51,6 +52,8 @@ HttpResponse StandinService::testHook(const HttpRequest &request)
     if (auto answered = talkHook(request))
         return *answered;
     if (auto answered = m_plans->testHook(request))
+        return *answered;
+    if (auto answered = m_comments->testHook(request))
         return *answered;
 
     if (path == QLatin1String("/test/term"))

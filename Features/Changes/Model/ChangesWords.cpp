@@ -1,5 +1,7 @@
 #include "Features/Changes/Model/ChangesWords.h"
 
+#include "Features/Models/Model/LocaleDates.h"
+
 #include <unicode/locid.h>
 #include <unicode/reldatefmt.h>
 #include <unicode/unistr.h>
@@ -97,29 +99,7 @@ QString quote(const QString &path, const DiffLine &l)
 
 QString age(const QDateTime &at, const QDateTime &now)
 {
-    using namespace icu;
-    UErrorCode status = U_ZERO_ERROR;
-    const Locale locale(QLocale().name().toUtf8().constData());
-    RelativeDateTimeFormatter formatter(locale, nullptr, UDAT_STYLE_SHORT, UDISPCTX_CAPITALIZATION_NONE, status);
-    if (U_FAILURE(status))
-        return {};
-    // Negative seconds are in the past; the unit is the largest that reaches 1.
-    const double seconds = double(now.msecsTo(at)) / 1000.0;
-    const double magnitude = std::fabs(seconds);
-    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
-    double value = seconds;
-    if (magnitude >= 365.0 * 86400) { unit = UDAT_REL_UNIT_YEAR; value = seconds / (365.0 * 86400); }
-    else if (magnitude >= 30.0 * 86400) { unit = UDAT_REL_UNIT_MONTH; value = seconds / (30.0 * 86400); }
-    else if (magnitude >= 7.0 * 86400) { unit = UDAT_REL_UNIT_WEEK; value = seconds / (7.0 * 86400); }
-    else if (magnitude >= 86400) { unit = UDAT_REL_UNIT_DAY; value = seconds / 86400; }
-    else if (magnitude >= 3600) { unit = UDAT_REL_UNIT_HOUR; value = seconds / 3600; }
-    else if (magnitude >= 60) { unit = UDAT_REL_UNIT_MINUTE; value = seconds / 60; }
-    value = std::trunc(value);
-    UnicodeString out;
-    formatter.formatNumeric(value, unit, out, status);
-    if (U_FAILURE(status))
-        return {};
-    return QString(reinterpret_cast<const QChar *>(out.getBuffer()), out.length());
+    return relativeTime(at, now, RelativeStyle::shortNumeric);
 }
 
 } // namespace quorvel::ChangesWords

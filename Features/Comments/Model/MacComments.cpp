@@ -1,5 +1,6 @@
 #include "Features/Comments/Model/MacComments.h"
 
+#include "Features/Comments/Model/ShareCommentsBlock.h"
 #include "Features/Publishing/Model/MacPublishing.h"
 #include "Protocol/Observation.h"
 
@@ -144,11 +145,7 @@ QFuture<FeatureResult<MacComments::Threads>> MacComments::resolve(const QString 
 QFuture<FeatureResult<QString>> MacComments::setOwnerName(const QString &name)
 {
     if (m_demo) {
-        QString trimmed = name;
-        while (!trimmed.isEmpty() && (trimmed.front() == QLatin1Char(' ') || trimmed.front() == QLatin1Char('\t')))
-            trimmed.remove(0, 1);
-        while (!trimmed.isEmpty() && (trimmed.back() == QLatin1Char(' ') || trimmed.back() == QLatin1Char('\t')))
-            trimmed.chop(1);
+        const QString trimmed = trimmedBlanks(name);
         setIfChanged(m_ownerName, std::optional<QString>(trimmed), this, &MacComments::ownerNameChanged);
         return finishedFeatureResult<QString>(trimmed);
     }

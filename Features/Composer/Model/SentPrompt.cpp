@@ -193,11 +193,21 @@ std::optional<SentPrompt::ShareCut> SentPrompt::shareCommentsSummary(const QStri
     summary.count = std::max<qsizetype>(1, block.count(QStringLiteral("<thread")));
     QStringList names;
     static const QString marker = QStringLiteral(" (reviewer, ");
+    static const QString quotedMarker = QStringLiteral("\" (reviewer, ");
     for (const QString &line : block.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const qsizetype at = line.indexOf(marker);
-        if (at < 0)
-            continue;
-        const QString name = line.left(at);
+        // A reviewer's name stands quoted and escaped; an older block has it bare.
+        QString name;
+        if (line.startsWith(QLatin1Char('"'))) {
+            const qsizetype at = line.indexOf(quotedMarker, 1);
+            if (at < 0)
+                continue;
+            name = decodeEntities(line.mid(1, at - 1));
+        } else {
+            const qsizetype at = line.indexOf(marker);
+            if (at < 0 || line.startsWith(QLatin1String("You (owner")))
+                continue;
+            name = line.left(at);
+        }
         if (!names.contains(name))
             names << name;
     }

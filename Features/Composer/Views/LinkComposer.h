@@ -6,6 +6,7 @@
 // sessions, the local service's version). A hook left empty answers "nothing there".
 
 #include "Features/Canvas/Model/CanvasAnnotate.h"
+#include "Features/Comments/Model/QueuedShareComment.h"
 #include "Features/Composer/Model/ComposerAttachments.h"
 #include "Features/Composer/Model/ComposerModel.h"
 #include "Features/Composer/Model/PendingAttachment.h"
@@ -38,6 +39,10 @@ struct ComposerHooks {
     std::function<std::optional<QString>()> canvasFolder;
     std::function<bool()> isDesignSession;
     std::function<std::vector<QueuedComment>()> queuedComments;
+    // The queued share-link threads themselves, for their chips.
+    std::function<std::vector<QueuedShareComment>()> queuedShareComments;
+    // Calls the function, while the receiver lives, after each change of that queue.
+    std::function<void(QObject *receiver, std::function<void()>)> watchShareComments;
     std::function<std::optional<QString>()> canvasTabName;
     std::function<std::optional<QString>()> localDaemonVersion;
     std::function<bool()> isListening;

@@ -4,6 +4,7 @@
 
 #include "Features/Composer/Model/PaneDrop.h"
 #include "Features/Composer/Model/PromptHistory.h"
+#include "Features/Comments/Views/ShareCommentChip.h"
 #include "Features/Composer/Views/QueuedPromptsView.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Plans/Model/MacPlans.h"
@@ -196,6 +197,7 @@ PaneComposer::PaneComposer(MacLink *link, QString sessionId, PromptHistory *hist
 {
     tagComponent(this, QStringLiteral("PaneComposer"), ComponentTagPlace::inside, Qt::TopEdge);
     const auto local = hooks.sessionIsLocal;
+    const auto watchShareComments = hooks.watchShareComments;
     m_env = std::make_shared<LinkComposerEnvironment>(link, m_sessionId, std::move(hooks));
     m_attachments = new ComposerAttachments(linkUplink(link, m_sessionId, local), this);
     SessionDrafts *drafts = sessionDrafts(link);
@@ -265,6 +267,9 @@ PaneComposer::PaneComposer(MacLink *link, QString sessionId, PromptHistory *hist
         if (MacPlans *plans = link->plans())
             connect(plans, &MacPlans::isOfferedChanged, this, &PaneComposer::refresh);
     }
+    // The chips follow the session's queue of share-link comments.
+    if (watchShareComments)
+        watchShareComments(this, [this] { refresh(); });
     refresh();
     QTimer::singleShot(0, this, &PaneComposer::takeInbox);
 }
@@ -518,18 +523,28 @@ void PaneComposer::rebuildChips()
         Iconoir icon;
         QString title;
         std::function<void()> remove;
+        std::optional<QueuedShareComment> share;
     };
     std::vector<Spec> plans;
     if (m_model->showsPlanChip())
         plans.push_back({Iconoir::clipboardCheck, QStringLiteral("Plan"), [this] { m_model->dismissPlan(); }});
     else if (m_model->showsPlanModeChip())
         plans.push_back({Iconoir::clipboardCheck, QStringLiteral("Plan mode"), [this] { m_model->dismissPlanMode(); }});
+    const std::vector<QueuedShareComment> shared =
+        m_env->hooks().queuedShareComments ? m_env->hooks().queuedShareComments() : std::vector<QueuedShareComment> {};
     std::vector<Spec> comments;
     for (const QueuedComment &c : m_model->comments()) {
         const QString thread = c.threadId;
         auto unqueue = m_env->hooks().unqueueComment;
-        comments.push_back({Iconoir::chatBubble, QStringLiteral("Share comment"),
-                            unqueue ? std::function<void()>([unqueue, thread] { unqueue(thread); }) : std::function<void()>()});
+        std::optional<QueuedShareComment> item;
+        for (const QueuedShareComment &q : shared)
+            if (q.thread.id == thread)
+                item = q;
+        // The thread's id and its comments tell chips apart; the key compares titles.
+        const QString title = item ? QStringLiteral("share:") + thread + QLatin1Char(':') + QString::number(item->thread.comments.size())
+                                   : QStringLiteral("Share comment");
+        comments.push_back({Iconoir::chatBubble, title,
+                            unqueue ? std::function<void()>([unqueue, thread] { unqueue(thread); }) : std::function<void()>(), item});
     }
     const bool canvas = m_model->showsCanvasChip();
     const QString canvasName = canvas ? m_model->canvasChipName() : QString();
@@ -567,6 +582,7 @@ void PaneComposer::rebuildChips()
     }
     m_rowWidgets.clear();
     m_chips.clear();
+    m_shareChips.clear();
     m_elementChips.clear();
     auto add = [this](QWidget *w) {
         m_chipLayout->addWidget(w);
@@ -602,8 +618,15 @@ void PaneComposer::rebuildChips()
             m_chipRow);
         add(m_annotationsChip);
     }
-    for (const Spec &sp : comments)
-        addPlain(sp);
+    for (const Spec &sp : comments) {
+        if (!sp.share) {
+            addPlain(sp);
+            continue;
+        }
+        auto *chip = new ShareCommentChip(sp.share, sp.remove, {}, 1, m_chipRow);
+        add(chip);
+        m_shareChips.push_back(chip);
+    }
     for (const ComposerElement &e : m_attachments->elements()) {
         const QUuid id = e.id;
         auto *chip = new ElementChip(e.element.name(), e.element.promptText(e.screenshot), e.thumbnail,

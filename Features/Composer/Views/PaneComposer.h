@@ -23,6 +23,7 @@ class PromptHistory;
 namespace quorvel::views {
 
 class PaneQueuedPrompts;
+class ShareCommentChip;
 class FlowLayout;
 class PaneMicButton;
 class ListeningWave;
@@ -97,6 +98,8 @@ public:
     CanvasChip *canvasChip() const { return m_canvasChip; }
     AnnotationsChip *annotationsChip() const { return m_annotationsChip; }
     std::vector<ElementChip *> elementChips() const { return m_elementChips; }
+    // The chips of queued share-link comments.
+    std::vector<ShareCommentChip *> shareChips() const { return m_shareChips; }
     // The microphone and the wave; none without the application's dictation.
     PaneMicButton *micButton() const { return m_mic; }
     ListeningWave *listeningWave() const { return m_wave; }
@@ -160,6 +163,7 @@ private:
     AnnotationsChip *m_annotationsChip = nullptr;
     std::vector<ElementChip *> m_elementChips;
     std::vector<QWidget *> m_rowWidgets;
+    std::vector<ShareCommentChip *> m_shareChips;
     QString m_chipKey;
 };
 

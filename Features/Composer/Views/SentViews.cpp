@@ -1,6 +1,7 @@
 #include "Features/Composer/Views/SentViews.h"
 
 #include "Features/Canvas/Views/CanvasChips.h"
+#include "Features/Comments/Views/ShareCommentChip.h"
 
 #include "Features/Composer/Model/SentAttachments.h"
 #include "Features/Composer/Views/PaneComposer.h"
@@ -504,10 +505,7 @@ SentAttachments::SentAttachments(SentPrompt prompt, PathsAreHere here, QWidget *
             flow->addWidget(new AnnotationsChip(int(*m_prompt.annotations), {}, false, {}, {}, m_chips));
         if (m_prompt.shareComments) {
             const ShareCommentsSummary &s = *m_prompt.shareComments;
-            QString title = s.count == 1 ? QStringLiteral("1 comment") : QStringLiteral("%1 comments").arg(s.count);
-            if (!s.name.isEmpty())
-                title += QStringLiteral(" · ") + s.name;
-            flow->addWidget(new ComposerChip(Iconoir::chatBubble, title, {}, m_chips));
+            flow->addWidget(new ShareCommentChip(std::nullopt, {}, s.name, s.count, m_chips));
         }
         for (const SentElement &e : m_prompt.elements)
             flow->addWidget(new SentElementChip(e, here, m_chips));

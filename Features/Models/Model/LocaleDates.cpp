@@ -1,6 +1,9 @@
 #include "Features/Models/Model/LocaleDates.h"
 
+#include <cmath>
+
 #include <unicode/dtfmtsym.h>
+#include <unicode/reldatefmt.h>
 #include <unicode/dtptngen.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
@@ -58,6 +61,38 @@ QString LocaleDates::format(const QDateTime &at, const char *skeleton) const
     icu::UnicodeString out;
     formatter.format(UDate(at.toMSecsSinceEpoch()), out);
     return fromIcu(out).replace(QChar(0x202F), QLatin1Char(' '));
+}
+
+QString relativeTime(const QDateTime &at, const QDateTime &now, RelativeStyle style)
+{
+    using namespace icu;
+    UErrorCode status = U_ZERO_ERROR;
+    const Locale locale(QLocale().name().toUtf8().constData());
+    const bool longNamed = style == RelativeStyle::longNamed;
+    RelativeDateTimeFormatter formatter(locale, nullptr, longNamed ? UDAT_STYLE_LONG : UDAT_STYLE_SHORT,
+                                        UDISPCTX_CAPITALIZATION_NONE, status);
+    if (U_FAILURE(status))
+        return {};
+    // Negative seconds are in the past; the unit is the largest that reaches 1.
+    const double seconds = double(now.msecsTo(at)) / 1000.0;
+    const double magnitude = std::fabs(seconds);
+    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
+    double value = seconds;
+    if (magnitude >= 365.0 * 86400) { unit = UDAT_REL_UNIT_YEAR; value = seconds / (365.0 * 86400); }
+    else if (magnitude >= 30.0 * 86400) { unit = UDAT_REL_UNIT_MONTH; value = seconds / (30.0 * 86400); }
+    else if (magnitude >= 7.0 * 86400) { unit = UDAT_REL_UNIT_WEEK; value = seconds / (7.0 * 86400); }
+    else if (magnitude >= 86400) { unit = UDAT_REL_UNIT_DAY; value = seconds / 86400; }
+    else if (magnitude >= 3600) { unit = UDAT_REL_UNIT_HOUR; value = seconds / 3600; }
+    else if (magnitude >= 60) { unit = UDAT_REL_UNIT_MINUTE; value = seconds / 60; }
+    value = std::trunc(value);
+    UnicodeString out;
+    if (longNamed)
+        formatter.format(value, unit, out, status);
+    else
+        formatter.formatNumeric(value, unit, out, status);
+    if (U_FAILURE(status))
+        return {};
+    return QString(reinterpret_cast<const QChar *>(out.getBuffer()), out.length());
 }
 
 } // namespace quorvel

@@ -28,4 +28,10 @@ private:
     std::unique_ptr<Icu> m_icu;
 };
 
+// `at` relative to `now` in the person's locale, in the largest unit that reaches 1. Short:
+// a number and an abbreviated unit ("5 min. ago"). Long: full unit names, and the locale's
+// named words ("yesterday") where it has them.
+enum class RelativeStyle { shortNumeric, longNamed };
+QString relativeTime(const QDateTime &at, const QDateTime &now, RelativeStyle style);
+
 } // namespace quorvel

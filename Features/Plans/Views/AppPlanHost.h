@@ -4,6 +4,7 @@
 // tests that link it) include it.
 
 #include "App/AppState.h"
+#include "Features/Comments/Views/AppCommentsContext.h"
 #include "Features/Plans/Views/PlanHost.h"
 #include "Link/MacLink.h"
 
@@ -19,6 +20,7 @@ public:
     }
     MacLink *link(const QString &id) const override { return m_app->link(id); }
     MacLink *localLink() const override { return m_app->localLink(); }
+    views::CommentsContext *commentsContext() const override { return AppCommentsContext::of(m_app); }
     std::optional<Session> planSession(const ToolTab &tab) const override { return m_app->planSession(tab); }
     std::optional<PlanFile> planFile(const ToolTab &tab) const override { return m_app->planFile(tab); }
     QString planTitle(const ToolTab &tab) const override { return m_app->planTitle(tab); }

@@ -17,6 +17,9 @@
 namespace quorvel {
 
 class MacLink;
+namespace views {
+class CommentsContext;
+}
 
 class PlanHost : public QObject {
     Q_OBJECT
@@ -40,6 +43,8 @@ public:
     virtual void focusToolbox() = 0;
     virtual std::optional<QString> planPublishPopover() const = 0;
     virtual void setPlanPublishPopover(const std::optional<QString> &sessionId) = 0;
+    // The comments button and column's context; none: the pane shows neither.
+    virtual views::CommentsContext *commentsContext() const { return nullptr; }
 
 Q_SIGNALS:
     // Something a plan pane shows may have changed (links, markdown choice, popover).

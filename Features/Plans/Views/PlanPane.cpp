@@ -3,6 +3,8 @@
 #include "Features/Launcher/Views/RevealInFiles.h"
 #include "Features/Plans/Model/MacPlans.h"
 #include "Features/Plans/Views/PlanHost.h"
+#include "Features/Comments/Views/CommentsButton.h"
+#include "Features/Comments/Views/CommentsColumnSlot.h"
 #include "Features/Plans/Views/PlanPublish.h"
 #include "Features/Publishing/Model/MacPublishing.h"
 #include "Features/Publishing/Views/PublishKit.h"
@@ -150,6 +152,10 @@ PlanBar::PlanBar(PlanHost *host, QWidget *parent) : QWidget(parent), m_host(host
 
     m_publish = new PlanPublishButton(host, this);
     row->addWidget(m_publish);
+    if (CommentsContext *comments = host->commentsContext()) {
+        m_comments = new CommentsButton(comments, QString(), ToolTab {Tool::plan, {}}, this);
+        row->addWidget(m_comments);
+    }
 
     m_buildSlot = new QWidget(this);
     auto *slot = new QHBoxLayout(m_buildSlot);
@@ -183,6 +189,8 @@ void PlanBar::show(const ToolTab &tab, const std::optional<PlanFile> &file, bool
     m_file->setToolTip(file ? file->path() : QString());
     m_switch->setSelection(showsMarkdown);
     m_publish->show(m_sessionId, title, file.has_value());
+    if (m_comments)
+        m_comments->setTab(QString(), tab);
     const auto session = m_host->planSession(tab);
     rebuildBuildButton(m_host->planPrompt(m_sessionId).has_value(), m_host->isLocalSession(m_sessionId), agentName(session));
 }
@@ -283,8 +291,16 @@ PlanPane::PlanPane(QString group, ToolTab tab, PlanHost *host, QWidget *parent)
     m_bar = new PlanBar(host, this);
     column->addWidget(m_bar);
     column->addWidget(new ui::Hairline(Qt::Horizontal, this));
+    auto *middle = new QHBoxLayout;
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(0);
     m_body = new QStackedWidget(this);
-    column->addWidget(m_body, 1);
+    middle->addWidget(m_body, 1);
+    if (CommentsContext *comments = host->commentsContext()) {
+        m_commentsSlot = new CommentsColumnSlot(comments, m_group, m_tab, this);
+        middle->addWidget(m_commentsSlot);
+    }
+    column->addLayout(middle, 1);
     m_waiting = new PlanWaiting(m_body);
     m_body->addWidget(m_waiting);
     m_editorBox = new QWidget(m_body);
@@ -359,6 +375,8 @@ void PlanPane::refresh()
     const bool writing = session && session->plan ? session->plan->writing : file ? file->writing : false;
     const bool markdown = m_host->showsMarkdown(id);
     m_bar->show(m_tab, file, markdown);
+    if (m_commentsSlot)
+        m_commentsSlot->setPlanText(file ? std::optional<QString>(file->text) : std::nullopt);
     if (!file) {
         m_waiting->show(session, link && link->plans() && link->plans()->isOffered());
         m_body->setCurrentWidget(m_waiting);

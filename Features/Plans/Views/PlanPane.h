@@ -33,6 +33,8 @@ class SegmentSwitch;
 namespace views {
 
 class PlanPublishButton;
+class CommentsButton;
+class CommentsColumnSlot;
 
 // "Planning…" and the agent's line, "No plan yet.", or the update request.
 class PlanWaiting : public QWidget {
@@ -59,6 +61,7 @@ public:
     ToolComboButton *buildButton() const { return m_build; }
     QToolButton *moreButton() const { return m_more; }
     PlanPublishButton *publishButton() const { return m_publish; }
+    CommentsButton *commentsButton() const { return m_comments; }
     // The More menu as it would open now.
     QMenu *moreMenu();
 
@@ -78,6 +81,7 @@ private:
     ui::ElidedLabel *m_file;
     ui::SegmentSwitch *m_switch;
     PlanPublishButton *m_publish;
+    CommentsButton *m_comments = nullptr;
     QWidget *m_buildSlot;
     ToolComboButton *m_build = nullptr;
     QString m_buildKey;
@@ -93,6 +97,7 @@ public:
 
     QString sessionId() const;
     PlanBar *bar() const { return m_bar; }
+    CommentsColumnSlot *commentsSlot() const { return m_commentsSlot; }
     PlanWaiting *waiting() const { return m_waiting; }
     PlanTextEdit *editor() const { return m_editor; }
     PlanEditorCoordinator *coordinator() const { return m_coordinator; }
@@ -128,6 +133,7 @@ private:
     PlanTextEdit *m_editor;
     PlanEditorCoordinator *m_coordinator;
     QLabel *m_refusal;
+    CommentsColumnSlot *m_commentsSlot = nullptr;
 };
 
 } // namespace views

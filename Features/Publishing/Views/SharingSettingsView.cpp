@@ -1,6 +1,7 @@
 #include "Features/Publishing/Views/SharingSettingsView.h"
 
 #include "Features/Comments/Model/MacComments.h"
+#include "Features/Comments/Model/ShareCommentsBlock.h"
 #include "Features/Publishing/Views/PublishKit.h"
 #include "Features/Publishing/Views/PublishingContext.h"
 #include "Protocol/CommentRecords.h"
@@ -19,16 +20,7 @@ using namespace publishkit;
 namespace {
 
 // Spaces and tabs only: line breaks stay.
-QString trimmed(const QString &text)
-{
-    qsizetype from = 0, to = text.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (from < to && blank(text[from]))
-        ++from;
-    while (to > from && blank(text[to - 1]))
-        --to;
-    return text.mid(from, to - from);
-}
+QString trimmed(const QString &text) { return trimmedBlanks(text); }
 
 } // namespace
 

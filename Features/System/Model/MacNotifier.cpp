@@ -69,10 +69,10 @@ void MacNotifier::notifyPairingPaused(const QString &title, const QString &body)
 }
 
 void MacNotifier::postComment(const QString &identifier, const QString &title, const QString &body, const QString &token,
-                              const QString &thread, bool isActive)
+                              const QString &thread, bool isActive, const std::optional<QString> &subtitle)
 {
     if (isLive && !isActive)
-        deliver(Notice {identifier, title, {}, body, {}, token, thread});
+        deliver(Notice {identifier, title, subtitle, body, {}, token, thread});
 }
 
 DesktopNotifications *MacNotifier::center()

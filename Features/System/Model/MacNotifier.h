@@ -59,7 +59,7 @@ public:
     void notifyPairingPaused(const QString &title, const QString &body);
     // Comment notices, whose words are the comments feature's; not shown while active.
     void postComment(const QString &identifier, const QString &title, const QString &body, const QString &token,
-                     const QString &thread, bool isActive);
+                     const QString &thread, bool isActive, const std::optional<QString> &subtitle = std::nullopt);
 
     // A click on a notice: the comment pair wins over a session.
     void open(const Notice &notice);

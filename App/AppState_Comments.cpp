@@ -1,0 +1,381 @@
+#include "App/AppState.h"
+
+#include "Features/Canvas/Model/CanvasMessages.h"
+#include "Features/Comments/Model/MacComments.h"
+#include "Features/Comments/Model/ShareCommentsBlock.h"
+#include "Features/Publishing/Model/MacPublishing.h"
+#include "Features/Sidebar/Model/SessionGroups.h"
+#include "Features/System/Model/MacNotifier.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Link/MacLink.h"
+#include "Protocol/PlanRecords.h"
+#include "Protocol/PublishingRecords.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+namespace quorvel {
+
+std::optional<std::pair<MacLink *, PublishedLink>> AppState::publishedLink(const ToolTab &tab, const QString &group) const
+{
+    if (tab.tool == Tool::canvas) {
+        // Only this computer's own published canvases carry threads a canvas tab shows.
+        MacLink *local = localLink();
+        if (!local || !local->publishing())
+            return std::nullopt;
+        const auto folder = canvasFolder(tab, group);
+        if (!folder)
+            return std::nullopt;
+        if (auto record = local->publishing()->link(*folder))
+            return std::pair {local, std::move(*record)};
+        return std::nullopt;
+    }
+    if (tab.tool == Tool::plan && tab.id) {
+        MacLink *link = linkHoldingSession(*tab.id);
+        if (!link || !link->publishing())
+            return std::nullopt;
+        if (auto record = link->publishing()->linkForPlanSession(*tab.id))
+            return std::pair {link, std::move(*record)};
+    }
+    return std::nullopt;
+}
+
+std::vector<CommentThread> AppState::commentThreads(const ToolTab &tab, const QString &group) const
+{
+    const auto published = publishedLink(tab, group);
+    if (!published || !published->first->comments())
+        return {};
+    const auto &map = published->first->comments()->threads();
+    const auto it = map.find(published->second.token);
+    return it == map.end() ? std::vector<CommentThread> {} : it->second;
+}
+
+qint64 AppState::commentCount(const ToolTab &tab, const QString &group) const
+{
+    const auto published = publishedLink(tab, group);
+    if (!published)
+        return 0;
+    if (MacComments *comments = published->first->comments()) {
+        const auto &map = comments->threads();
+        if (const auto it = map.find(published->second.token); it != map.end()) {
+            qint64 sum = 0;
+            for (const CommentThread &t : it->second)
+                if (!t.resolved)
+                    sum += t.unread;
+            return sum;
+        }
+    }
+    return published->second.comments ? published->second.comments->unread : 0;
+}
+
+void AppState::toggleCommentsColumn(const QString &token)
+{
+    changeCommentsColumnShown([&](auto &s) {
+        if (!s.erase(token))
+            s.insert(token);
+    });
+}
+
+void AppState::showCommentThread(const QString &thread, const QString &token, MacLink *link,
+                                 const std::optional<QString> &group, const std::optional<ToolTab> &tab)
+{
+    if (!m_commentsColumnShown.count(token))
+        changeCommentsColumnShown([&](auto &s) { s.insert(token); });
+    if (const auto it = m_activeCommentThread.find(token); it == m_activeCommentThread.end() || it->second != thread)
+        changeActiveCommentThread([&](auto &m) { m[token] = thread; });
+    if (link && link->comments())
+        link->comments()->markSeen(token, thread);
+    if (group && tab && tab->tool == Tool::canvas)
+        sendToCanvas(CanvasCommand {CanvasCommand::RevealComment {thread}}, *group);
+}
+
+QCoro::Task<> AppState::resolveCommentThread(QString thread, QString token, QPointer<MacLink> link, bool resolved)
+{
+    QPointer<AppState> self(this);
+    if (!link || !link->comments())
+        co_return;
+    const FeatureResult<MacComments::Threads> result = co_await link->comments()->resolve(token, thread, resolved);
+    if (!self)
+        co_return;
+    if (!result.ok()) {
+        self->setCommentProblem(result.sentence());
+        co_return;
+    }
+    // Compared only now: a thread opened while the answer was on its way stays open.
+    if (resolved) {
+        if (const auto it = self->m_activeCommentThread.find(token); it != self->m_activeCommentThread.end() && it->second == thread)
+            self->changeActiveCommentThread([&](auto &m) { m.erase(token); });
+    }
+}
+
+std::optional<Session> AppState::chatSession(const ToolTab &tab, const QString &group) const
+{
+    if (tab.tool == Tool::plan && tab.id) {
+        if (auto session = planSession(tab))
+            return session;
+        if (MacLink *shown = shownLink())
+            for (const Session &s : shown->sessions())
+                if (s.id == *tab.id)
+                    return s;
+        return std::nullopt;
+    }
+    return designSession(group);
+}
+
+void AppState::sendToChat(const std::vector<CommentThread> &threads, const ToolTab &tab, const QString &group)
+{
+    const auto published = publishedLink(tab, group);
+    if (!published)
+        return;
+    const auto session = chatSession(tab, group);
+    if (!session) {
+        setCommentProblem(QStringLiteral("No session in this group can take it. Start one first."));
+        return;
+    }
+    QString title;
+    std::optional<QString> planPath;
+    std::optional<QString> folder;
+    if (tab.tool == Tool::plan) {
+        title = planTitle(tab);
+        if (const auto file = planFile(tab))
+            planPath = QDir(file->folder).filePath(file->file);
+    } else {
+        title = canvasName(group, tab);
+        if (tab.tool == Tool::canvas)
+            folder = canvasFolder(tab, group);
+    }
+    const PublishedLink &record = published->second;
+    MacComments *comments = published->first->comments();
+    std::vector<QueuedShareComment> list;
+    if (const auto it = m_queuedShareComments.find(session->id); it != m_queuedShareComments.end())
+        list = it->second;
+    for (const CommentThread &thread : threads) {
+        const bool queued = std::any_of(list.begin(), list.end(), [&](const QueuedShareComment &q) { return q.thread.id == thread.id; });
+        if (queued)
+            continue;
+        list.push_back(QueuedShareComment {thread, record.token, record.url, title, folder, planPath});
+        if (comments)
+            comments->markSeen(record.token, thread.id);
+    }
+    changeQueuedShareComments([&](auto &m) { m[session->id] = std::move(list); });
+    // Selected without select(): the composer is asked for the focus once, below.
+    setSelection(session->id);
+    if (isBrowserFocused())
+        setBrowserFocused(false);
+    bumpComposerFocusRequest();
+}
+
+void AppState::unqueueShareComment(const QString &thread, const QString &session)
+{
+    const auto it = m_queuedShareComments.find(session);
+    if (it == m_queuedShareComments.end())
+        return;
+    const auto &list = it->second;
+    if (std::none_of(list.begin(), list.end(), [&](const QueuedShareComment &q) { return q.thread.id == thread; }))
+        return;
+    changeQueuedShareComments([&](auto &m) {
+        auto &items = m[session];
+        std::erase_if(items, [&](const QueuedShareComment &q) { return q.thread.id == thread; });
+        if (items.empty())
+            m.erase(session);
+    });
+}
+
+std::vector<QueuedShareComment> AppState::takeQueuedShareComments(const QString &session)
+{
+    const auto it = m_queuedShareComments.find(session);
+    if (it == m_queuedShareComments.end())
+        return {};
+    std::vector<QueuedShareComment> list = it->second;
+    changeQueuedShareComments([&](auto &m) { m.erase(session); });
+    return list;
+}
+
+namespace {
+
+std::optional<QString> readText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+std::optional<QString> AppState::shareCommentsText(const std::vector<QueuedShareComment> &items) const
+{
+    if (items.empty())
+        return std::nullopt;
+    std::map<QString, qint64> lines;
+    for (const QueuedShareComment &item : items) {
+        if (const auto *board = item.thread.anchor.board(); board && item.canvasFolder) {
+            // The anchor comes from a reviewer: only a plain file name is read, never a path.
+            if (!isPlainFileName(board->file))
+                continue;
+            const auto text = readText(QDir(*item.canvasFolder).filePath(board->file));
+            if (!text)
+                continue;
+            if (const auto line = elementLine(board->element, *text))
+                lines[item.thread.id] = *line;
+        } else if (const auto *passage = item.thread.anchor.passage(); passage && item.planPath) {
+            const auto text = readText(*item.planPath);
+            if (!text)
+                continue;
+            if (const auto range = passageRange(*text, passage->quote, passage->prefix, passage->suffix, passage->line))
+                lines[item.thread.id] = 1 + QStringView(*text).left(range->start).count(QLatin1Char('\n'));
+        }
+    }
+    return shareCommentsBlock(items, lines, QDateTime::currentDateTimeUtc());
+}
+
+std::pair<QString, QString> AppState::commentNotificationText(const ThreadComment &comment, const CommentThread &thread,
+                                                              const PublishedLink &link, bool isFirst)
+{
+    QString who = trimmedBlanks(comment.author.name);
+    if (who.isEmpty())
+        who = comment.author.owner ? QStringLiteral("Owner") : QStringLiteral("Someone");
+    const QString verb = isFirst ? QStringLiteral("commented on") : QStringLiteral("replied on");
+    const QString what = link.kind == QLatin1StringView("plan") ? QStringLiteral("your plan") : link.title;
+    const QString where = thread.anchor.board() ? boardPlace(thread.anchor.board()->file) : link.title;
+    return {who + QLatin1Char(' ') + verb + QLatin1Char(' ') + what, where + QStringLiteral(" · ") + comment.text};
+}
+
+std::optional<std::pair<QString, ToolTab>> AppState::commentTarget(const PublishedLink &record, MacLink *link) const
+{
+    if (!link)
+        return std::nullopt;
+    if (record.kind == QLatin1StringView("plan") && record.sessionId) {
+        for (const Session &s : link->sessions())
+            if (s.id == *record.sessionId)
+                return std::pair {groupKey(s), ToolTab {Tool::plan, s.id}};
+    }
+    if (record.group && record.canvas) {
+        const std::optional<QString> id = *record.canvas == QLatin1StringView("shared") ? std::nullopt : record.canvas;
+        return std::pair {*record.group, ToolTab {Tool::canvas, id}};
+    }
+    const auto strip = [](QString path) {
+        if (path.endsWith(QLatin1Char('/')))
+            path.chop(1);
+        return path;
+    };
+    std::set<QString> seen;
+    for (const Session &s : link->sessions()) {
+        const QString group = groupKey(s);
+        if (!seen.insert(group).second)
+            continue;
+        if (!browsers()->state(group).canvasFolder)
+            continue;
+        const auto root = canvasRootPath(group);
+        if (root && strip(*root) == strip(record.folder))
+            return std::pair {group, ToolTab {Tool::canvas, std::nullopt}};
+    }
+    return std::nullopt;
+}
+
+void AppState::watchCommentNotifications()
+{
+    // The watch of the last pass ends; this pass arms the next one on the first change of
+    // anything it reads.
+    static const QString watchName = QStringLiteral("commentWatch");
+    delete findChild<QObject *>(watchName, Qt::FindDirectChildrenOnly);
+    auto *watch = new QObject(this);
+    watch->setObjectName(watchName);
+    QPointer<AppState> self(this);
+    const auto again = [self, watch] {
+        if (!watch->property("armed").toBool())
+            return;
+        watch->setProperty("armed", false);
+        QTimer::singleShot(0, self, [self] {
+            if (self)
+                self->watchCommentNotifications();
+        });
+    };
+    watch->setProperty("armed", true);
+    connect(this, &AppState::localLinkChanged, watch, again);
+    connect(this, &AppState::remoteLinksChanged, watch, again);
+
+    for (MacLink *link : allLinks()) {
+        if (!link)
+            continue;
+        connect(link, &MacLink::publishingChanged, watch, again);
+        connect(link, &MacLink::commentsChanged, watch, again);
+        MacPublishing *publishing = link->publishing();
+        MacComments *comments = link->comments();
+        if (publishing)
+            connect(publishing, &MacPublishing::linksChanged, watch, again);
+        if (comments)
+            connect(comments, &MacComments::threadsChanged, watch, again);
+        if (!publishing || !comments)
+            continue;
+        const std::vector<PublishedLink> records = publishing->links().value_or(std::vector<PublishedLink> {});
+        const MacComments::ThreadMap threads = comments->threads();
+
+        for (const PublishedLink &record : records)
+            if (record.comments && record.comments->unread >= 1)
+                comments->follow(record.token);
+
+        for (const PublishedLink &record : records) {
+            const auto listed = threads.find(record.token);
+            if (listed == threads.end())
+                continue;
+            for (const CommentThread &thread : listed->second) {
+                if (thread.resolved)
+                    continue;
+                for (const ThreadComment &comment : thread.comments) {
+                    if (comment.author.owner || commentsTold.count(comment.id))
+                        continue;
+                    // Considered once in the application's life, notified or not.
+                    commentsTold.insert(comment.id);
+                    if (!(comment.at > commentsWatchedSince) || thread.unread < 1 || isActive())
+                        continue;
+                    const auto [title, body] = commentNotificationText(comment, thread, record, comment.id == thread.id);
+                    const std::optional<QString> subtitle = m_remoteLinks.empty() ? std::nullopt : std::optional(computerName(link->id()));
+                    if (m_notifier && m_notifier->isLive)
+                        m_notifier->postComment(QStringLiteral("comment-") + thread.id, title, body, record.token, thread.id,
+                                                isActive(), subtitle);
+                }
+            }
+        }
+    }
+}
+
+void AppState::openCommentThread(const QString &token, const QString &thread)
+{
+    MacLink *holder = nullptr;
+    std::optional<PublishedLink> record;
+    for (MacLink *link : allLinks()) {
+        if (!link || !link->publishing() || !link->publishing()->links())
+            continue;
+        for (const PublishedLink &r : *link->publishing()->links())
+            if (r.token == token) {
+                holder = link;
+                record = r;
+                break;
+            }
+        if (holder)
+            break;
+    }
+    if (!holder)
+        return;
+    const auto target = commentTarget(*record, holder);
+    if (!target)
+        return;
+    const auto &[group, tab] = *target;
+    showComputer(localLink() && holder->id() == localLink()->id() ? std::nullopt : std::optional(holder->id()));
+    for (const Session &s : holder->sessions())
+        if (groupKey(s) == group) {
+            setSelection(s.id);
+            break;
+        }
+    browsers()->show(tab, group);
+    reveal(tab, group);
+    if (!m_commentsColumnShown.count(token))
+        changeCommentsColumnShown([&](auto &s) { s.insert(token); });
+    if (!thread.isEmpty())
+        showCommentThread(thread, token, holder, group, tab);
+}
+
+} // namespace quorvel

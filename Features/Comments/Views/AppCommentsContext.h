@@ -1,0 +1,133 @@
+#pragma once
+
+// The comment views' context over the application state. Header-only on purpose: the
+// feature views sit below the application layer, so only the application (and tests that
+// link it) include this and compile it.
+
+#include "App/AppState.h"
+#include "Features/Comments/Views/CommentsContext.h"
+#include "Features/Publishing/Model/MacPublishing.h"
+#include "Link/MacLink.h"
+#include "Protocol/Observation.h"
+
+#include <QCoroTask>
+
+namespace quorvel {
+
+class AppCommentsContext final : public views::CommentsContext {
+public:
+    explicit AppCommentsContext(AppState *app, QObject *parent = nullptr)
+        : views::CommentsContext(parent), m_app(app), m_watch(new Watcher([this] { rearm(); }, this))
+    {
+        rearm();
+    }
+
+    // One context per application state, made on first use.
+    static AppCommentsContext *of(AppState *app)
+    {
+        auto *existing = app->findChild<AppCommentsContext *>(QString(), Qt::FindDirectChildrenOnly);
+        return existing ? existing : new AppCommentsContext(app, app);
+    }
+
+    std::optional<views::CommentsLink> publishedLink(const ToolTab &tab, const QString &group) const override
+    {
+        if (!m_app)
+            return std::nullopt;
+        const auto found = m_app->publishedLink(tab, group);
+        if (!found || !found->first)
+            return std::nullopt;
+        return views::CommentsLink {found->first, found->first->comments(), found->second};
+    }
+    qint64 commentCount(const ToolTab &tab, const QString &group) const override
+    {
+        return m_app ? m_app->commentCount(tab, group) : 0;
+    }
+    bool columnShown(const QString &token) const override { return m_app && m_app->commentsColumnShown().count(token) > 0; }
+    void toggleColumn(const QString &token) override
+    {
+        if (m_app)
+            m_app->toggleCommentsColumn(token);
+    }
+    void hideColumn(const QString &token) override
+    {
+        if (m_app && m_app->commentsColumnShown().count(token))
+            m_app->changeCommentsColumnShown([&](std::set<QString> &s) { s.erase(token); });
+    }
+    bool showsResolved(const QString &token) const override { return m_app && m_app->commentsShowResolved().count(token) > 0; }
+    void setShowsResolved(const QString &token, bool resolved) override
+    {
+        if (!m_app || showsResolved(token) == resolved)
+            return;
+        m_app->changeCommentsShowResolved([&](std::set<QString> &s) {
+            if (resolved)
+                s.insert(token);
+            else
+                s.erase(token);
+        });
+    }
+    std::optional<QString> activeThread(const QString &token) const override
+    {
+        if (!m_app)
+            return std::nullopt;
+        const auto &active = m_app->activeCommentThread();
+        const auto it = active.find(token);
+        return it == active.end() ? std::nullopt : std::optional<QString>(it->second);
+    }
+    void showThread(const QString &thread, const QString &token, MacLink *link, const QString &group, const ToolTab &tab) override
+    {
+        if (m_app)
+            m_app->showCommentThread(thread, token, link, group, tab);
+    }
+    void resolveThread(const QString &thread, const QString &token, MacLink *link, bool resolved) override
+    {
+        if (m_app)
+            m_tasks.push_back(m_app->resolveCommentThread(thread, token, QPointer<MacLink>(link), resolved));
+        std::erase_if(m_tasks, [](const QCoro::Task<> &t) { return t.isReady(); });
+    }
+    std::optional<Session> chatSession(const ToolTab &tab, const QString &group) const override
+    {
+        return m_app ? m_app->chatSession(tab, group) : std::nullopt;
+    }
+    void sendToChat(const std::vector<CommentThread> &threads, const ToolTab &tab, const QString &group) override
+    {
+        if (m_app)
+            m_app->sendToChat(threads, tab, group);
+    }
+    void setCommentProblem(const QString &sentence) override
+    {
+        if (m_app)
+            m_app->setCommentProblem(sentence);
+    }
+
+private:
+    // Watches the state's comment fields and every link's publishing, comments and sessions;
+    // the set of links is read again after each change.
+    void rearm()
+    {
+        m_watch->stop();
+        if (!m_app)
+            return;
+        for (auto signal : {&AppState::localLinkChanged, &AppState::remoteLinksChanged, &AppState::shownComputerChanged,
+                            &AppState::selectionChanged, &AppState::activeCommentThreadChanged, &AppState::commentsColumnShownChanged,
+                            &AppState::commentsShowResolvedChanged, &AppState::designGroupChanged})
+            m_watch->watch(m_app.data(), signal);
+        for (MacLink *link : m_app->allLinks()) {
+            m_watch->watch(link, &MacLink::sessionsChanged);
+            m_watch->watch(link, &MacLink::publishingChanged);
+            m_watch->watch(link, &MacLink::commentsChanged);
+            if (MacPublishing *p = link->publishing())
+                m_watch->watch(p, &MacPublishing::linksChanged);
+            if (MacComments *c = link->comments()) {
+                m_watch->watch(c, &MacComments::threadsChanged);
+                m_watch->watch(c, &MacComments::isOfferedChanged);
+            }
+        }
+        emit changed();
+    }
+
+    QPointer<AppState> m_app;
+    Watcher *m_watch;
+    std::vector<QCoro::Task<>> m_tasks;
+};
+
+} // namespace quorvel

@@ -1,0 +1,55 @@
+#pragma once
+
+// One comment of a share-link thread (avatar, name, owner badge, age, new dot, selectable
+// text) and the line that stands in for a thread just dismissed, with "Undo".
+
+#include "Protocol/CommentRecords.h"
+
+#include <QDateTime>
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+class QLabel;
+
+namespace quorvel::views {
+
+class CommentMessage : public QWidget {
+    Q_OBJECT
+public:
+    CommentMessage(const ThreadComment &comment, bool isNew, QWidget *parent = nullptr);
+    const ThreadComment &comment() const { return m_comment; }
+    bool isNew() const { return m_new; }
+    QString shownName() const;
+    QString shownAge() const;
+    QString shownInitials() const;
+    bool showsOwnerBadge() const;
+    QLabel *textLabel() const { return m_text; }
+
+    // The clock ages are measured against; tests set a fixed one.
+    static inline std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+
+private:
+    ThreadComment m_comment;
+    bool m_new;
+    QLabel *m_text = nullptr;
+    QLabel *m_name = nullptr;
+    QLabel *m_age = nullptr;
+    QWidget *m_badge = nullptr;
+    QString m_initials;
+};
+
+class DismissedLine : public QWidget {
+    Q_OBJECT
+public:
+    explicit DismissedLine(std::function<void()> undo, QWidget *parent = nullptr);
+    // Presses "Undo" as the person would.
+    void clickUndo();
+
+private:
+    std::function<void()> m_undo;
+    QAbstractButton *m_button = nullptr;
+};
+
+} // namespace quorvel::views

@@ -1,0 +1,69 @@
+#pragma once
+
+// The capsule that stands for share-link comments: in a composer, one queued thread (its
+// reviewers, place and first words; a click shows the whole thread, the x takes it out of
+// the message); on a sent prompt, the reviewers and how many threads went with it.
+
+#include "Features/Comments/Model/QueuedShareComment.h"
+#include "UI/Controls/HeaderChip.h"
+
+#include <functional>
+#include <optional>
+
+class QAbstractButton;
+class QLabel;
+
+namespace quorvel::views {
+
+class CommentMessage;
+
+// The whole of a queued thread, shown in the chip's popover.
+class ShareCommentDetails : public QWidget {
+    Q_OBJECT
+public:
+    ShareCommentDetails(QueuedShareComment item, std::function<void()> remove, QWidget *parent = nullptr);
+    static QString title(const QueuedShareComment &item);
+    static QString countText(std::size_t comments);
+    QString shownTitle() const;
+    QString shownCount() const;
+    std::vector<CommentMessage *> messages() const;
+    QAbstractButton *removeButton() const { return m_remove; }
+
+private:
+    QLabel *m_title = nullptr;
+    QLabel *m_count = nullptr;
+    QAbstractButton *m_remove = nullptr;
+};
+
+class ShareCommentChip : public HeaderChip {
+    Q_OBJECT
+public:
+    ShareCommentChip(std::optional<QueuedShareComment> item, std::function<void()> remove, QString names = {},
+                     qint64 count = 1, QWidget *parent = nullptr);
+
+    QString titleText() const;
+    QString quoteText() const;
+    QString initialsText() const;
+    QAbstractButton *removeButton() const { return m_removeButton; }
+    ShareCommentDetails *details() const;
+    bool showsThread() const { return isOpen(); }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    QWidget *makePopover() override;
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    std::optional<QueuedShareComment> m_item;
+    std::function<void()> m_remove;
+    QString m_names;
+    qint64 m_count;
+    QLabel *m_title = nullptr;
+    QLabel *m_quote = nullptr;
+    QString m_initials;
+    QAbstractButton *m_removeButton = nullptr;
+};
+
+} // namespace quorvel::views
