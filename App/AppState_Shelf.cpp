@@ -16,16 +16,22 @@
 
 namespace quorvel {
 
-DockComputer AppState::dockComputer(MacLink *link) const
+namespace {
+
+// `withGroups` false leaves the group labels out: the counts do not read them, and on a long
+// list they cost most of a refresh.
+DockComputer dockComputerOf(const AppState &state, MacLink *link, bool withGroups)
 {
     DockComputer computer;
     computer.id = link->id();
-    computer.name = computerName(computer.id);
+    computer.name = state.computerName(computer.id);
     computer.sessions = link->sessions();
     for (const Session &session : computer.sessions)
         if (link->prompts().prompt(session.id))
             computer.asking.insert(session.id);
     computer.isConnected = link->isConnected();
+    if (!withGroups)
+        return computer;
     for (const SessionGroup &group : SessionGroup::groups(computer.sessions)) {
         const QString label = group.name();
         for (const Session &member : group.members)
@@ -33,6 +39,10 @@ DockComputer AppState::dockComputer(MacLink *link) const
     }
     return computer;
 }
+
+} // namespace
+
+DockComputer AppState::dockComputer(MacLink *link) const { return dockComputerOf(*this, link, true); }
 
 std::vector<DockComputer> AppState::dockComputers() const
 {
@@ -87,7 +97,11 @@ void AppState::trackShelf()
 
 void AppState::refreshShelf()
 {
-    const DockCounts counts(dockComputers());
+    // The counts need no group labels, which cost most of a refresh on a long list.
+    std::vector<DockComputer> computers;
+    for (MacLink *link : allLinks())
+        computers.push_back(dockComputerOf(*this, link, false));
+    const DockCounts counts(computers);
     if (m_shelfHide && m_shelfHide->endsWith(counts.needsYou))
         setShelfHide(std::nullopt);
     const bool visible = ShelfVisibility::visible(m_shelfSettings->inMenuBar(), counts);

@@ -43,17 +43,18 @@ std::vector<Session> sessions(const QString &computer)
 struct Fixture {
     QTemporaryDir dir;
     std::unique_ptr<AppState> state;
-    std::vector<std::unique_ptr<MacLink>> links;
+    // Owned by the state once handed to it.
+    std::vector<MacLink *> links;
 
     explicit Fixture(bool track)
     {
         state = test::makeAppState(dir.path());
         for (const char *id : {"here", "mini", "studio"}) {
             PairedDaemon d = test::pairedRecord(QString::fromLatin1(id));
-            links.emplace_back(MacLink::demo(d, sessions(d.id), std::vector<Prompt> {}));
+            links.push_back(MacLink::demo(d, sessions(d.id), std::vector<Prompt> {}));
         }
-        state->setLocalLink(links[0].get());
-        state->setRemoteLinks({links[1].get(), links[2].get()});
+        state->setLocalLink(links[0]);
+        state->setRemoteLinks({links[1], links[2]});
         state->setPhase(AppState::Phase::ready());
         if (track)
             state->trackShelf();
@@ -67,9 +68,11 @@ struct Fixture {
     // One session of the second computer flips between working and idle.
     void change(int round)
     {
-        MacLink *link = links[1].get();
+        MacLink *link = links[1];
         std::vector<Session> list = link->sessions();
-        list[5].status = round % 2 ? SessionStatus::idle : SessionStatus::working;
+        for (Session &s : list)
+            if (s.id == QLatin1String("mini-s6"))
+                s.status = round % 2 ? SessionStatus::working : SessionStatus::idle;
         link->setSortedSessions(std::move(list));
         QCoreApplication::processEvents();
     }
