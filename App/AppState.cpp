@@ -10,6 +10,7 @@
 #include "Features/Onboarding/Model/AppUpdater.h"
 #include "Features/Onboarding/Model/CLIUpdater.h"
 #include "Features/Onboarding/Model/OnboardingModel.h"
+#include "Features/Shelf/Model/ShelfController.h"
 #include "Features/Shelf/Model/ShelfSettings.h"
 #include "Features/Sidebar/Model/GroupOrderStore.h"
 #include "Features/Sidebar/Model/SessionGroups.h"

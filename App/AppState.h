@@ -24,6 +24,7 @@
 #include "Features/Pairing/Model/ComputerStore.h"
 #include "Features/Pairing/Model/PairingStore.h"
 #include "Features/Shelf/Model/ShelfHide.h"
+#include "Features/Shelf/Model/ShelfPlacement.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "Features/Toolbox/Model/ToolDrag.h"
 #include "Features/Toolbox/Model/ToolboxLayout.h"
@@ -87,6 +88,7 @@ class RecentFolderStore;
 class Recovery;
 struct ProblemReport;
 class ShelfController;
+struct DockComputer;
 class ShelfSettings;
 class ToolDragGhost;
 class ToolDropZones;
@@ -758,6 +760,21 @@ public:
     bool matchesInterruptKey(const QKeyEvent &event) const;
     bool interruptSelectedSession(const QKeyEvent &event);
     void registerShelfHotKey();
+    // ---- shelf (App/AppState_Shelf.cpp) ---------------------------------------------------------
+    // One record per link of allLinks, this computer's first.
+    std::vector<DockComputer> dockComputers() const;
+    DockComputer dockComputer(MacLink *link) const;
+    // Refreshes the shelf now and again once per turn after anything the refresh read changed,
+    // or the screens did.
+    void trackShelf();
+    void refreshShelf();
+    // The "shelf.toggle" command: toggles the panel, first bringing a hidden or off shelf back.
+    void showShelf();
+    void hideShelfUntilNeeded();
+    void turnOffShelf();
+    // Each opening of the panel: the shown computer, no pending request, one more opening.
+    void shelfOpened();
+    void applyShelfPlacement(const ShelfPlacement::Settings &placement);
     void trackWaitingSessions();
     void noteFinishedDesignTurns(const std::vector<Session> &previous, const std::vector<Session> &current);
     void makeOnboarding();
@@ -1025,6 +1042,7 @@ private:
     KeymapSettings *m_keymap = nullptr;
     ShelfSettings *m_shelfSettings = nullptr;
     ShelfController *m_shelf = nullptr;
+    Watcher *m_shelfWatcher = nullptr;
     GlobalHotKey *m_shelfHotKey = nullptr;
     GroupOrderStore *m_groupOrders = nullptr;
     MacNotifier *m_notifier = nullptr;

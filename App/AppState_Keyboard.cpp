@@ -138,6 +138,8 @@ bool AppState::interruptSelectedSession(const QKeyEvent &)
 
 void AppState::registerShelfHotKey()
 {
+    // The shelf's model follows the state whether or not its key is grabbed yet.
+    trackShelf();
     // Without a shelf nothing would answer the key, so none is taken from other applications.
     if (!LaterViews::showShelf || !m_keymap)
         return;

@@ -1,14 +1,14 @@
 #pragma once
 
-// The session shelf's settings (on/off, menu bar, placement), read from the person's settings,
-// and the controller that owns its panels.
+// The session shelf's settings (on/off, menu bar, placement), read from the person's settings
+// once at creation and written back on every assignment, equal or not. Observers hear only of
+// a value that changed.
 
+#include "Features/Shelf/Model/ShelfPlacement.h"
 #include "Features/System/Model/SettingsStore.h"
 
 #include <QObject>
 #include <QString>
-
-#include <optional>
 
 namespace quorvel {
 
@@ -21,52 +21,43 @@ public:
     static inline const QString positionKey = QStringLiteral("quorvel.mac.shelf.position");
     static inline const QString sideKey = QStringLiteral("quorvel.mac.shelf.side");
     static inline const QString alongKey = QStringLiteral("quorvel.mac.shelf.along");
+    // Older, read only: "top", "middle" or "bottom" on the edge.
     static inline const QString heightKey = QStringLiteral("quorvel.mac.shelf.height");
 
-    explicit ShelfSettings(SettingsStore *defaults, QObject *parent = nullptr) : QObject(parent), m_defaults(defaults)
-    {
-        m_isOn = defaults->boolValue(onKey, false);
-        m_inMenuBar = defaults->boolValue(menuBarKey, false);
-        m_position = defaults->value(positionKey).toString();
-        m_side = defaults->value(sideKey).toString();
-        bool ok = false;
-        const double along = defaults->value(alongKey).toDouble(&ok);
-        if (ok)
-            m_along = along;
-    }
+    explicit ShelfSettings(SettingsStore *defaults, QObject *parent = nullptr);
 
     SettingsStore *defaults() const { return m_defaults; }
+
     bool isOn() const { return m_isOn; }
-    void setOn(bool on)
-    {
-        m_defaults->setBool(onKey, on);
-        if (m_isOn == on)
-            return;
-        m_isOn = on;
-        emit isOnChanged();
-    }
+    void setOn(bool on);
     bool inMenuBar() const { return m_inMenuBar; }
-    const QString &position() const { return m_position; }
-    const QString &side() const { return m_side; }
-    std::optional<double> along() const { return m_along; }
+    void setInMenuBar(bool value);
+    ShelfPlacement::Position position() const { return m_position; }
+    void setPosition(ShelfPlacement::Position value);
+    ShelfPlacement::Side side() const { return m_side; }
+    void setSide(ShelfPlacement::Side value);
+    double along() const { return m_along; }
+    void setAlong(double value);
+
+    ShelfPlacement::Settings placement() const { return {m_position, m_side, m_along}; }
+
+    // The `along` an older height word stands for; none for any other text.
+    static std::optional<double> alongForHeight(const QString &height);
 
 signals:
     void isOnChanged();
+    void inMenuBarChanged();
+    void positionChanged();
+    void sideChanged();
+    void alongChanged();
 
 private:
     SettingsStore *m_defaults;
-    bool m_isOn = false;
+    bool m_isOn = true;
     bool m_inMenuBar = false;
-    QString m_position;
-    QString m_side;
-    std::optional<double> m_along;
-};
-
-class ShelfController : public QObject {
-    Q_OBJECT
-
-public:
-    using QObject::QObject;
+    ShelfPlacement::Position m_position = ShelfPlacement::Position::edge;
+    ShelfPlacement::Side m_side = ShelfPlacement::Side::right;
+    double m_along = 0.5;
 };
 
 } // namespace quorvel

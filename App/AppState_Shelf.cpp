@@ -1,0 +1,167 @@
+// The shelf's share of the application state: the computers it shows, the refresh that keeps
+// its model in step with every observed change and with the screens, and the person's shelf
+// commands (show, hide until needed, turn off).
+
+#include "App/AppState.h"
+
+#include "Features/Keyboard/Model/KeymapSettings.h"
+#include "Features/Shelf/Model/ShelfController.h"
+#include "Features/Shelf/Model/ShelfSettings.h"
+#include "Features/Sidebar/Model/SessionGroups.h"
+#include "Features/System/Model/DockCounts.h"
+#include "Link/MacLink.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace quorvel {
+
+namespace {
+
+// `withGroups` false leaves the group labels out: the counts do not read them, and on a long
+// list they cost most of a refresh.
+DockComputer dockComputerOf(const AppState &state, MacLink *link, bool withGroups)
+{
+    DockComputer computer;
+    computer.id = link->id();
+    computer.name = state.computerName(computer.id);
+    computer.sessions = link->sessions();
+    for (const Session &session : computer.sessions)
+        if (link->prompts().prompt(session.id))
+            computer.asking.insert(session.id);
+    computer.isConnected = link->isConnected();
+    if (!withGroups)
+        return computer;
+    for (const SessionGroup &group : SessionGroup::groups(computer.sessions)) {
+        const QString label = group.name();
+        for (const Session &member : group.members)
+            computer.groups.insert(member.id, label);
+    }
+    return computer;
+}
+
+} // namespace
+
+DockComputer AppState::dockComputer(MacLink *link) const { return dockComputerOf(*this, link, true); }
+
+std::vector<DockComputer> AppState::dockComputers() const
+{
+    std::vector<DockComputer> out;
+    for (MacLink *link : allLinks())
+        out.push_back(dockComputer(link));
+    return out;
+}
+
+void AppState::trackShelf()
+{
+    if (!m_shelfWatcher) {
+        // Every change lands in one queued re-tracking per turn of the event loop, however
+        // many signals it fired.
+        m_shelfWatcher = new Watcher([this] { trackShelf(); }, this);
+        QPointer<AppState> self(this);
+        m_shelf->setActions({
+            [self] { if (self) self->shelfOpened(); },
+            [self](const ShelfPlacement::Settings &placement) { if (self) self->applyShelfPlacement(placement); },
+            [self] { return self ? self->m_shelfSettings->placement() : ShelfPlacement::Settings {}; },
+        });
+    }
+    Watcher *w = m_shelfWatcher;
+    w->stop();
+    w->watch(this, &AppState::localLinkChanged);
+    w->watch(this, &AppState::remoteLinksChanged);
+    w->watch(this, &AppState::remoteComputersChanged);
+    w->watch(this, &AppState::phaseChanged);
+    w->watch(this, &AppState::shelfHideChanged);
+    w->watch(m_shelfSettings, &ShelfSettings::isOnChanged);
+    w->watch(m_shelfSettings, &ShelfSettings::inMenuBarChanged);
+    w->watch(m_shelfSettings, &ShelfSettings::positionChanged);
+    w->watch(m_shelfSettings, &ShelfSettings::sideChanged);
+    w->watch(m_shelfSettings, &ShelfSettings::alongChanged);
+    for (MacLink *link : allLinks()) {
+        w->watch(link, &MacLink::sessionsChanged);
+        w->watch(link, &MacLink::promptsChanged);
+        w->watch(link, &MacLink::connectionStateChanged);
+        w->watch(link, &MacLink::daemonChanged);
+    }
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        w->watch(app, &QGuiApplication::screenAdded);
+        w->watch(app, &QGuiApplication::screenRemoved);
+        w->watch(app, &QGuiApplication::primaryScreenChanged);
+        for (QScreen *screen : QGuiApplication::screens()) {
+            w->watch(screen, &QScreen::geometryChanged);
+            w->watch(screen, &QScreen::availableGeometryChanged);
+        }
+    }
+    refreshShelf();
+}
+
+void AppState::refreshShelf()
+{
+    // The counts need no group labels, which cost most of a refresh on a long list.
+    std::vector<DockComputer> computers;
+    for (MacLink *link : allLinks())
+        computers.push_back(dockComputerOf(*this, link, false));
+    const DockCounts counts(computers);
+    if (m_shelfHide && m_shelfHide->endsWith(counts.needsYou))
+        setShelfHide(std::nullopt);
+    const bool visible = ShelfVisibility::visible(m_shelfSettings->inMenuBar(), counts);
+    const bool shows = ShelfVisibility::shows(m_shelfSettings->isOn(), m_shelfHide.has_value(), m_phase.isReady());
+    m_shelf->update(counts, m_shelfSettings->placement(), m_shelfSettings->inMenuBar(), shows && visible);
+}
+
+void AppState::showShelf()
+{
+    if (m_shelfSettings->isOn() && !m_shelfHide) {
+        m_shelf->toggle();
+        return;
+    }
+    m_shelfSettings->setOn(true);
+    setShelfHide(std::nullopt);
+    refreshShelf(); // the strip or the item is back before the panel opens
+    m_shelf->toggle();
+}
+
+namespace {
+
+// The key that brings the shelf back, as this desktop writes shortcuts; none when unbound.
+std::optional<QString> shelfKeyText(KeymapSettings *keys)
+{
+    const auto combo = keys ? keys->combo(QStringLiteral("shelf.toggle")) : std::nullopt;
+    if (!combo)
+        return std::nullopt;
+    return combo->displayText();
+}
+
+} // namespace
+
+void AppState::hideShelfUntilNeeded()
+{
+    m_shelf->showNotice({QStringLiteral("Shelf hidden · back when a session needs you"), shelfKeyText(m_keymap), QStringLiteral("any time")});
+    setShelfHide(ShelfHide {DockCounts(dockComputers()).needsYou});
+}
+
+void AppState::turnOffShelf()
+{
+    m_shelf->showNotice({QStringLiteral("Shelf off"), shelfKeyText(m_keymap), QStringLiteral("turns it on again")});
+    m_shelfSettings->setOn(false);
+}
+
+void AppState::shelfOpened()
+{
+    MacLink *link = shownLink();
+    if (!link)
+        link = m_localLink;
+    setShelfComputer(link ? std::optional<QString>(link->id()) : std::nullopt);
+    setShelfSayId(std::nullopt);
+    bumpShelfOpenings();
+}
+
+void AppState::applyShelfPlacement(const ShelfPlacement::Settings &placement)
+{
+    m_shelfSettings->setPosition(placement.position);
+    m_shelfSettings->setSide(placement.side);
+    m_shelfSettings->setAlong(placement.along);
+    refreshShelf();
+}
+
+} // namespace quorvel

@@ -1,0 +1,234 @@
+// The application state's shelf actions against the stand-in service, started by the test on
+// ports of its own: one refresh per change, hiding until more sessions need the person, turning
+// off and back on, and the phase and menu-bar rules, read from the shelf's model.
+
+#include "../appstate/AppStatePeers.h"
+#include "TestSupport.h"
+
+#include "App/AppState.h"
+#include "Features/Shelf/Model/ShelfController.h"
+#include "Features/Shelf/Model/ShelfSettings.h"
+#include "Features/System/Model/SettingsStore.h"
+#include "Link/MacLink.h"
+
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quorvel;
+using namespace quorvel::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A real time: the stand-in reads its "now-…" forms only in scripts, not in pushed frames.
+const QString kSince = QStringLiteral("2026-01-01T10:00:00.000Z");
+
+QJsonObject sessionJson(const QString &id, const QString &status, const QString &waitingFor = {})
+{
+    QJsonObject s {{QStringLiteral("id"), id},
+                   {QStringLiteral("name"), id},
+                   {QStringLiteral("agent"), QStringLiteral("claude")},
+                   {QStringLiteral("cwd"), QStringLiteral("/home/ada/") + id},
+                   {QStringLiteral("status"), status},
+                   {QStringLiteral("statusSince"), kSince},
+                   {QStringLiteral("lastLine"), QString()},
+                   {QStringLiteral("createdAt"), kSince},
+                   {QStringLiteral("group"), id}};
+    if (!waitingFor.isEmpty())
+        s.insert(QStringLiteral("waitingFor"), waitingFor);
+    return s;
+}
+
+} // namespace
+
+class TestShelfState : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<StandinProcess> m_service;
+    std::unique_ptr<AppState> m_state;
+    std::chrono::nanoseconds m_now = 1h;
+
+    bool startWith(const QList<QJsonObject> &sessions)
+    {
+        QJsonArray scripted;
+        for (const QJsonObject &s : sessions)
+            scripted.append(QJsonObject {{QStringLiteral("session"), s}});
+        if (!startStateAgainstStandin(m_dir->path(), QStringLiteral("0.2.0"), scripted, m_service, m_state))
+            return false;
+        m_state->shelf()->setClock([this] { return m_now; });
+        return QTest::qWaitFor([&] { return m_state->phase().isReady(); }, 15000);
+    }
+
+    void pushSessions(const QList<QJsonObject> &sessions)
+    {
+        QJsonArray frames;
+        for (const QJsonObject &s : sessions)
+            frames.append(QJsonObject {{QStringLiteral("type"), QStringLiteral("session.updated")}, {QStringLiteral("session"), s}});
+        const QJsonObject body {{QStringLiteral("frames"), frames}};
+        QCOMPARE(m_service->post(QStringLiteral("/test/push"), QJsonDocument(body).toJson(QJsonDocument::Compact)), 200);
+    }
+
+    std::optional<SessionStatus> statusOf(const QString &id) const
+    {
+        if (const auto s = m_state->localLink()->session(id))
+            return s->status;
+        return std::nullopt;
+    }
+
+    ShelfController *shelf() const { return m_state->shelf(); }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        // The settings file is the test's own home's; every case starts from the defaults.
+        SettingsStore *store = SettingsStore::standard();
+        for (const QString &key : {ShelfSettings::onKey, ShelfSettings::menuBarKey, ShelfSettings::positionKey, ShelfSettings::sideKey,
+                                   ShelfSettings::alongKey})
+            store->remove(key);
+    }
+    void cleanup()
+    {
+        m_state.reset();
+        m_service.reset();
+        m_dir.reset();
+    }
+
+    void aSessionChangeGivesOneRefresh()
+    {
+        QVERIFY(startWith({sessionJson(QStringLiteral("a"), QStringLiteral("idle")), sessionJson(QStringLiteral("b"), QStringLiteral("idle"))}));
+        // Before the link connected the strip stood for an unreachable computer already.
+        QTRY_COMPARE(shelf()->counts().idle, 2);
+        QCOMPARE(shelf()->mode(), ShelfController::Mode::strip);
+        const QRectF available = QGuiApplication::primaryScreen()->availableGeometry();
+        const double right = available.x() + available.width();
+        QCOMPARE(shelf()->stripFrame().x() + shelf()->stripFrame().width(), right - 6);
+
+        QSignalSpy updated(shelf(), &ShelfController::updated);
+        const int windows = int(QGuiApplication::allWindows().size());
+        pushSessions({sessionJson(QStringLiteral("a"), QStringLiteral("working"))});
+        QTRY_COMPARE(statusOf(QStringLiteral("a")), std::optional(SessionStatus::working));
+        QTRY_COMPARE(updated.size(), 1);
+        QTest::qWait(300); // nothing queued behind it
+        QCOMPARE(updated.size(), 1);
+        QCOMPARE(shelf()->counts().working, 1);
+        QCOMPARE(shelf()->counts().idle, 1);
+        QCOMPARE(int(QGuiApplication::allWindows().size()), windows);
+
+        // Several sessions changed in one go are still one refresh per turn that saw changes.
+        updated.clear();
+        pushSessions({sessionJson(QStringLiteral("a"), QStringLiteral("idle")), sessionJson(QStringLiteral("b"), QStringLiteral("working"))});
+        QTRY_COMPARE(statusOf(QStringLiteral("b")), std::optional(SessionStatus::working));
+        QTRY_VERIFY(updated.size() >= 1);
+        QTest::qWait(300);
+        QVERIFY(updated.size() <= 2);
+        QCOMPARE(shelf()->counts().working, 1);
+
+        // A setting is a change like any other.
+        updated.clear();
+        m_state->shelfSettings()->setInMenuBar(true);
+        QTRY_COMPARE(updated.size(), 1);
+        QCOMPARE(shelf()->mode(), ShelfController::Mode::menuBar);
+        // An equal write notifies nobody and refreshes nothing.
+        m_state->shelfSettings()->setInMenuBar(true);
+        QTest::qWait(300);
+        QCOMPARE(updated.size(), 1);
+    }
+
+    void hiddenUntilMoreSessionsNeedYou()
+    {
+        QVERIFY(startWith({sessionJson(QStringLiteral("w"), QStringLiteral("waiting"), QStringLiteral("answer")),
+                           sessionJson(QStringLiteral("s"), QStringLiteral("idle")), sessionJson(QStringLiteral("t"), QStringLiteral("idle"))}));
+        QTRY_COMPARE(shelf()->counts().needsYou, 1);
+        QCOMPARE(shelf()->mode(), ShelfController::Mode::strip);
+
+        m_state->hideShelfUntilNeeded();
+        QCOMPARE(m_state->shelfHide(), std::optional(ShelfHide {1}));
+        QVERIFY(shelf()->notice());
+        QCOMPARE(shelf()->notice()->words.line, QStringLiteral("Shelf hidden · back when a session needs you"));
+        QCOMPARE(shelf()->notice()->words.key, std::optional<QString>(QStringLiteral("Ctrl+Alt+S")));
+        QCOMPARE(shelf()->notice()->words.keyDoes, QStringLiteral("any time"));
+        QTRY_COMPARE(shelf()->mode(), ShelfController::Mode::hidden);
+
+        // The first answered and another asking: still one, still hidden.
+        pushSessions({sessionJson(QStringLiteral("w"), QStringLiteral("idle")), sessionJson(QStringLiteral("s"), QStringLiteral("waiting"), QStringLiteral("answer"))});
+        QTRY_COMPARE(statusOf(QStringLiteral("w")), std::optional(SessionStatus::idle));
+        QTRY_COMPARE(statusOf(QStringLiteral("s")), std::optional(SessionStatus::waiting));
+        QTest::qWait(200);
+        QVERIFY(m_state->shelfHide());
+        QCOMPARE(shelf()->mode(), ShelfController::Mode::hidden);
+
+        // A second one in need brings it back.
+        pushSessions({sessionJson(QStringLiteral("t"), QStringLiteral("waiting"), QStringLiteral("answer"))});
+        QTRY_COMPARE(m_state->shelfHide(), std::nullopt);
+        QTRY_COMPARE(shelf()->mode(), ShelfController::Mode::strip);
+        QCOMPARE(shelf()->counts().needsYou, 2);
+    }
+
+    void turnedOffAndBackOn()
+    {
+        QVERIFY(startWith({sessionJson(QStringLiteral("a"), QStringLiteral("idle"))}));
+        QTRY_COMPARE(shelf()->counts().idle, 1);
+        QCOMPARE(shelf()->mode(), ShelfController::Mode::strip);
+
+        m_state->turnOffShelf();
+        QCOMPARE(shelf()->notice()->words.line, QStringLiteral("Shelf off"));
+        QCOMPARE(shelf()->notice()->words.keyDoes, QStringLiteral("turns it on again"));
+        QVERIFY(!m_state->shelfSettings()->isOn());
+        QCOMPARE(SettingsStore::standard()->value(ShelfSettings::onKey).toBool(), false);
+        QTRY_COMPARE(shelf()->mode(), ShelfController::Mode::hidden);
+
+        const int openings = m_state->shelfOpenings();
+        m_state->setShelfSayId(QStringLiteral("say-1"));
+        m_state->showShelf();
+        QVERIFY(m_state->shelfSettings()->isOn());
+        QCOMPARE(SettingsStore::standard()->value(ShelfSettings::onKey).toBool(), true);
+        QCOMPARE(shelf()->mode(), ShelfController::Mode::strip);
+        QVERIFY(shelf()->isPanelOpen());
+        QCOMPARE(m_state->shelfOpenings(), openings + 1);
+        QCOMPARE(m_state->shelfComputer(), std::optional<QString>(m_state->localLink()->id()));
+        QCOMPARE(m_state->shelfSayId(), std::nullopt);
+
+        // A second press at once is the same press; a later one closes the panel.
+        m_now += 100ms;
+        m_state->showShelf();
+        QVERIFY(shelf()->isPanelOpen());
+        m_now += 300ms;
+        m_state->showShelf();
+        QVERIFY(!shelf()->isPanelOpen());
+        QCOMPARE(m_state->shelfOpenings(), openings + 1);
+
+        // Out of the ready phase the shelf stays away, whatever the settings say.
+        m_state->setPhase(AppState::Phase::starting());
+        QTRY_COMPARE(shelf()->mode(), ShelfController::Mode::hidden);
+        m_state->shelfSettings()->setInMenuBar(true);
+        QTest::qWait(100);
+        QCOMPARE(shelf()->mode(), ShelfController::Mode::hidden);
+    }
+
+    void aDroppedPlacementIsStoredAndApplied()
+    {
+        QVERIFY(startWith({sessionJson(QStringLiteral("a"), QStringLiteral("idle"))}));
+        QTRY_COMPARE(shelf()->counts().idle, 1);
+        QCOMPARE(shelf()->mode(), ShelfController::Mode::strip);
+        m_state->applyShelfPlacement({ShelfPlacement::Position::underMenuBar, ShelfPlacement::Side::left, 0.25});
+        QCOMPARE(shelf()->placement().opens, ShelfPlacement::Opening::down);
+        QVERIFY(!shelf()->placement().isVertical);
+        SettingsStore *store = SettingsStore::standard();
+        QCOMPARE(store->value(ShelfSettings::positionKey).toString(), QStringLiteral("underMenuBar"));
+        QCOMPARE(store->value(ShelfSettings::sideKey).toString(), QStringLiteral("left"));
+        QCOMPARE(store->value(ShelfSettings::alongKey).toDouble(), 0.25);
+        const auto screen = ShelfScreen::main();
+        QVERIFY(screen);
+        QCOMPARE(ShelfPlacement::maxY(shelf()->stripFrame()), ShelfPlacement::maxY(screen->visible) - 6);
+    }
+};
+
+QTEST_MAIN(TestShelfState)
+#include "test_shelf_state.moc"
