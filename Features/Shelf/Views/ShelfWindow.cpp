@@ -169,6 +169,27 @@ void setFrame(QWidget *window, const QRectF &upRect)
     window->setGeometry(toQt(upRect).toAlignedRect());
 }
 
+QRect nativeGeometry(QWidget *window)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !window || !window->windowHandle() || !window->windowHandle()->handle())
+        return {};
+    const auto w = xcb_window_t(window->winId());
+    xcb_translate_coordinates_reply_t *at =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, rootOf(c), 0, 0), nullptr);
+    xcb_get_geometry_reply_t *size = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    QRect rect;
+    if (at && size) {
+        // The server's pixels; the shelf's geometry is in Qt's device-independent ones.
+        const qreal ratio = window->devicePixelRatioF();
+        rect = QRect(QPoint(int(at->dst_x / ratio), int(at->dst_y / ratio)),
+                     QSize(int(size->width / ratio), int(size->height / ratio)));
+    }
+    std::free(at);
+    std::free(size);
+    return rect;
+}
+
 } // namespace ShelfWindow
 
 class ForeignActivationWatch::Filter : public QAbstractNativeEventFilter {

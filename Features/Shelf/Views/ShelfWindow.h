@@ -6,6 +6,7 @@
 // coordinates (origin at the primary screen's bottom-left) and Qt's y-down ones.
 
 #include <QObject>
+#include <QRect>
 #include <QRectF>
 
 #include <cstdint>
@@ -42,6 +43,9 @@ QPointF pointFromQt(const QPointF &qtPoint);
 // A screen's frame and its visible frame (the work area), y-up.
 QRectF frame(const QScreen *screen);
 QRectF visibleFrame(const QScreen *screen);
+// Where the X server has a widget's native window, in Qt's global coordinates: right also for a
+// window another client has embedded, whose position Qt may not follow.
+QRect nativeGeometry(QWidget *window);
 // Moves the window so its frame (without decorations: the shelf's windows have none) is `upRect`.
 void setFrame(QWidget *window, const QRectF &upRect);
 
