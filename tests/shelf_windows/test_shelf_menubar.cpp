@@ -187,16 +187,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    test::WindowManager wm;
-    if (!wm.start() || !wm.startTray())
-        qFatal("Xvfb, openbox or trayer did not start");
-    wm.useInThisProcess();
-    desktop = &wm;
-    QApplication app(argc, argv);
-    TestShelfMenuBar test;
-    const int failures = QTest::qExec(&test, argc, argv);
-    desktop = nullptr;
-    return failures;
+    return test::runOnDesktop<TestShelfMenuBar, QApplication>(argc, argv, desktop, true);
 }
 
 #include "test_shelf_menubar.moc"

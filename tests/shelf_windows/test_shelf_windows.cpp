@@ -213,16 +213,7 @@ private:
 
 int main(int argc, char **argv)
 {
-    test::WindowManager wm;
-    if (!wm.start())
-        qFatal("Xvfb or openbox did not start");
-    wm.useInThisProcess();
-    desktop = &wm;
-    QApplication app(argc, argv);
-    TestShelfWindows test;
-    const int failures = QTest::qExec(&test, argc, argv);
-    desktop = nullptr;
-    return failures;
+    return test::runOnDesktop<TestShelfWindows, QApplication>(argc, argv, desktop, false);
 }
 
 #include "test_shelf_windows.moc"

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QThread>
 
 #include <xcb/xcb.h>
@@ -305,5 +306,22 @@ private:
     DisplayChild m_trayer;
     xcb_connection_t *m_c = nullptr;
 };
+
+// A test's main: the desktop (and the tray when asked) up before the application, `desktop`
+// pointing at it while the test runs.
+template <typename Test, typename App>
+int runOnDesktop(int argc, char **argv, WindowManager *&desktop, bool withTray = false)
+{
+    WindowManager wm;
+    if (!wm.start() || (withTray && !wm.startTray()))
+        qFatal("Xvfb, openbox or trayer did not start");
+    wm.useInThisProcess();
+    desktop = &wm;
+    App app(argc, argv);
+    Test test;
+    const int failures = QTest::qExec(&test, argc, argv);
+    desktop = nullptr;
+    return failures;
+}
 
 } // namespace quorvel::test

@@ -124,7 +124,6 @@ void apply(QWidget *window, Kind kind)
         flags |= Qt::WindowDoesNotAcceptFocus;
     window->setWindowFlags(flags);
     window->setAttribute(Qt::WA_ShowWithoutActivating, kind == Kind::floating);
-    window->setAttribute(Qt::WA_TranslucentBackground);
     window->winId();
     writeDesktopTraits(window);
 }
