@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
@@ -70,17 +71,21 @@ private slots:
         QTest::addColumn<QRectF>("up");
         QTest::addColumn<qreal>("bottom");
         QTest::addColumn<QRectF>("qt");
+        QTest::addColumn<QRect>("window");
         // The strip at the right edge of a 1440 × 900 screen whose menu bar takes 25 points.
-        QTest::newRow("strip at the right edge") << QRectF(1406, 402.5, 28, 120) << qreal(900) << QRectF(1406, 377.5, 28, 120);
-        QTest::newRow("at the bottom") << QRectF(0, 0, 100, 10) << qreal(1000) << QRectF(0, 990, 100, 10);
-        QTest::newRow("under the top") << QRectF(318, 908, 60, 26) << qreal(1000) << QRectF(318, 66, 60, 26);
-        QTest::newRow("a screen above the primary") << QRectF(0, 1000, 1600, 800) << qreal(1000) << QRectF(0, -800, 1600, 800);
+        QTest::newRow("strip at the right edge") << QRectF(1406, 402.5, 28, 120) << qreal(900) << QRectF(1406, 377.5, 28, 120)
+                                                 << QRect(1406, 378, 28, 120);
+        QTest::newRow("at the bottom") << QRectF(0, 0, 100, 10) << qreal(1000) << QRectF(0, 990, 100, 10) << QRect(0, 990, 100, 10);
+        QTest::newRow("under the top") << QRectF(318, 908, 60, 26) << qreal(1000) << QRectF(318, 66, 60, 26) << QRect(318, 66, 60, 26);
+        QTest::newRow("a screen above the primary") << QRectF(0, 1000, 1600, 800) << qreal(1000) << QRectF(0, -800, 1600, 800) << QRect(0, -800, 1600, 800);
     }
     void conversion()
     {
         QFETCH(QRectF, up);
         QFETCH(qreal, bottom);
         QFETCH(QRectF, qt);
+        QFETCH(QRect, window);
+        QCOMPARE(ShelfWindow::toQtWindow(up, bottom), window);
         QCOMPARE(ShelfWindow::toQt(up, bottom), qt);
         QCOMPARE(ShelfWindow::fromQt(qt, bottom), up);
         QCOMPARE(ShelfWindow::pointFromQt(qt.bottomLeft(), bottom), up.topLeft());
@@ -122,6 +127,38 @@ private slots:
         ShelfWindow::show(strip.get());
         QVERIFY(test::waitUntil([&] { return viewable(strip.get()); }));
         checkFloating(id);
+    }
+
+    void dragOnAFloatingWindow()
+    {
+        // A press on the strip and a drag away: the window sees the press, the moves and the
+        // release at the pointer's screen places, although it never takes the focus.
+        struct Recorder : QObject {
+            std::optional<QPoint> pressed, released;
+            int moves = 0;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::MouseButtonPress)
+                    pressed = static_cast<QMouseEvent *>(e)->globalPosition().toPoint();
+                else if (e->type() == QEvent::MouseMove)
+                    ++moves;
+                else if (e->type() == QEvent::MouseButtonRelease)
+                    released = static_cast<QMouseEvent *>(e)->globalPosition().toPoint();
+                return false;
+            }
+        } recorder;
+        auto strip = floatingWindow({60, 26});
+        strip->installEventFilter(&recorder);
+        ShelfWindow::setFrame(strip.get(), QRectF(800, 474, 60, 26)); // X: (800, 500)
+        ShelfWindow::show(strip.get());
+        QVERIFY(test::waitUntil([&] { return viewable(strip.get()); }));
+        QVERIFY(test::waitUntil([&] { return desktop->xwininfo(idOf(strip.get())).frame == QRect(800, 500, 60, 26); }));
+        QVERIFY(desktop->drag({830, 513}, {900, 100}));
+        QVERIFY(test::waitUntil([&] { return recorder.released.has_value(); }));
+        QCOMPARE(recorder.pressed, std::optional<QPoint>(QPoint(830, 513)));
+        QCOMPARE(recorder.released, std::optional<QPoint>(QPoint(900, 100)));
+        QVERIFY(recorder.moves >= 1);
+        QVERIFY(desktop->inputFocus() != idOf(strip.get()));
     }
 
     void panelTakesKeyboard()

@@ -157,6 +157,11 @@ QRectF toQt(const QRectF &up, qreal bottom) { return {up.x(), bottom - up.y() - 
 // The conversion is its own inverse.
 QRectF fromQt(const QRectF &qt, qreal bottom) { return toQt(qt, bottom); }
 QPointF pointFromQt(const QPointF &p, qreal bottom) { return {p.x(), bottom - p.y()}; }
+QRect toQtWindow(const QRectF &up, qreal bottom)
+{
+    const QRectF qt = toQt(up, bottom);
+    return {QPoint(qRound(qt.x()), qRound(qt.y())), QSize(qRound(qt.width()), qRound(qt.height()))};
+}
 QRectF toQt(const QRectF &up) { return toQt(up, primaryBottom()); }
 QRectF fromQt(const QRectF &qt) { return fromQt(qt, primaryBottom()); }
 QPointF pointFromQt(const QPointF &p) { return pointFromQt(p, primaryBottom()); }
@@ -165,7 +170,7 @@ QRectF visibleFrame(const QScreen *screen) { return screen ? fromQt(QRectF(scree
 
 void setFrame(QWidget *window, const QRectF &upRect)
 {
-    window->setGeometry(toQt(upRect).toAlignedRect());
+    window->setGeometry(toQtWindow(upRect, primaryBottom()));
 }
 
 QRect nativeGeometry(QWidget *window)

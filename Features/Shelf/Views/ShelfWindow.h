@@ -36,6 +36,9 @@ void takeKeyboard(QWidget *window, std::uint32_t eventTime);
 QRectF toQt(const QRectF &upRect, qreal primaryBottom);
 QRectF fromQt(const QRectF &qtRect, qreal primaryBottom);
 QPointF pointFromQt(const QPointF &qtPoint, qreal primaryBottom);
+// The window geometry for a y-up frame: the origin rounded, the size kept (rounding the edges
+// outward would grow a window past its fitting size).
+QRect toQtWindow(const QRectF &upRect, qreal primaryBottom);
 // The same against the running application's primary screen.
 QRectF toQt(const QRectF &upRect);
 QRectF fromQt(const QRectF &qtRect);
