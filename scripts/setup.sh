@@ -30,6 +30,8 @@ debs=(
   # Secret Service and read it back with secret-tool
   libsecret-1-0 gnome-keyring libsecret-tools
   xvfb xauth xdotool x11-utils dunst trayer xdg-utils
+  # the shelf's window tests run a real window manager
+  openbox
   # audio tests: a private sound server, a speaking voice, a sound file tool
   pulseaudio pulseaudio-utils espeak-ng sox
   # resources

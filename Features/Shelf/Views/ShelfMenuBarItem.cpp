@@ -1,0 +1,227 @@
+#include "Features/Shelf/Views/ShelfMenuBarItem.h"
+
+#include "Features/Shelf/Views/ShelfWindow.h"
+#include "UI/Palette.h"
+#include "UI/Typography.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+
+namespace quorvel {
+
+namespace {
+
+constexpr qreal kDot = 10;
+constexpr qreal kSpacing = 7;
+constexpr qreal kGroupSpacing = 4;
+constexpr qreal kSideRoom = 8; // on each side of the dots
+constexpr qreal kHeight = 22;
+
+QColor colourOf(const ShelfMenuBarItem::Dot &dot)
+{
+    if (!dot)
+        return ui::Palette::menuBarIcon.current();
+    switch (*dot) {
+    case DockCounts::Kind::needsYou:
+        return ui::Palette::gold.color();
+    case DockCounts::Kind::finished:
+        return ui::Palette::green.color();
+    case DockCounts::Kind::working:
+    case DockCounts::Kind::background:
+        return ui::Palette::blue.color();
+    }
+    return ui::Palette::menuBarIcon.current();
+}
+
+void drawDot(QPainter &p, const ShelfMenuBarItem::Dot &dot, qreal x, qreal midY)
+{
+    const QColor colour = colourOf(dot);
+    const QRectF r(x, midY - kDot / 2, kDot, kDot);
+    if (dot == DockCounts::Kind::background) {
+        p.setPen(QPen(colour, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(r.adjusted(0.75, 0.75, -0.75, -0.75));
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(r);
+    }
+}
+
+// One entry per kind that has any, in the list's own order (needs you, finished, working,
+// background, idle).
+std::vector<std::pair<ShelfMenuBarItem::Dot, int>> groupsOf(const std::vector<ShelfMenuBarItem::Dot> &dots)
+{
+    std::vector<std::pair<ShelfMenuBarItem::Dot, int>> groups;
+    for (const auto &dot : dots) {
+        if (!groups.empty() && groups.back().first == dot)
+            ++groups.back().second;
+        else
+            groups.emplace_back(dot, 1);
+    }
+    return groups;
+}
+
+} // namespace
+
+ShelfMenuBarItem::ShelfMenuBarItem(QObject *parent) : QObject(parent) {}
+
+QMenu *ShelfMenuBarItem::shownMenu() const { return m_menu.data(); }
+
+ShelfMenuBarItem::~ShelfMenuBarItem()
+{
+    if (m_menu)
+        delete m_menu;
+}
+
+QImage ShelfMenuBarItem::picture(const std::vector<Dot> &dots, qreal scale)
+{
+    const QFont font = ui::Typography::captionStrong.font();
+    const QFontMetricsF metrics(font);
+    const bool compact = int(dots.size()) > kMaxDots;
+    const auto groups = groupsOf(dots);
+    qreal content = kDot; // the empty state's one dot
+    if (compact) {
+        content = 0;
+        for (const auto &[dot, count] : groups)
+            content += kDot + kGroupSpacing + metrics.horizontalAdvance(QString::number(count));
+        content += kSpacing * qreal(groups.size() - 1);
+    } else if (!dots.empty()) {
+        content = kDot * qreal(dots.size()) + kSpacing * qreal(dots.size() - 1);
+    }
+    const QSizeF size(content + 2 * kSideRoom, kHeight);
+    QImage image((size * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal midY = kHeight / 2;
+    qreal x = kSideRoom;
+    if (dots.empty()) {
+        drawDot(p, std::nullopt, x, midY);
+    } else if (!compact) {
+        for (const auto &dot : dots) {
+            drawDot(p, dot, x, midY);
+            x += kDot + kSpacing;
+        }
+    } else {
+        p.setFont(font);
+        for (const auto &[dot, count] : groups) {
+            drawDot(p, dot, x, midY);
+            x += kDot + kGroupSpacing;
+            const QString number = QString::number(count);
+            p.setPen(ui::Palette::inkSecondary.current());
+            p.drawText(QRectF(x, 0, metrics.horizontalAdvance(number), kHeight), Qt::AlignVCenter | Qt::AlignLeft, number);
+            x += metrics.horizontalAdvance(number) + kSpacing;
+        }
+    }
+    return image;
+}
+
+void ShelfMenuBarItem::update(const std::vector<Dot> &dots, const QString &summary, ShelfMenuBarActions menu,
+                              std::function<void()> toggle)
+{
+    m_actions = std::move(menu);
+    m_toggle = toggle ? std::move(toggle) : [] {};
+    if (!m_icon) {
+        m_otherIcons.clear();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->inherits("QSystemTrayIconSys"))
+                m_otherIcons << w;
+        m_icon = std::make_unique<QSystemTrayIcon>();
+        connect(m_icon.get(), &QSystemTrayIcon::activated, this, &ShelfMenuBarItem::activated);
+    }
+    const qreal scale = qGuiApp ? qGuiApp->devicePixelRatio() : 1;
+    m_icon->setIcon(QIcon(QPixmap::fromImage(picture(dots, scale))));
+    m_icon->setToolTip(summary);
+    if (!m_icon->isVisible())
+        m_icon->show();
+}
+
+void ShelfMenuBarItem::remove()
+{
+    if (m_menu)
+        m_menu->close();
+    m_icon.reset();
+}
+
+// Qt's X11 tray draws the icon in a window of its own that the tray embeds; Qt does not always
+// learn where the tray put it, the X server does.
+QWidget *ShelfMenuBarItem::embeddedWidget() const
+{
+    if (!m_icon)
+        return nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("QSystemTrayIconSys") && !m_otherIcons.contains(w))
+            return w;
+    return nullptr;
+}
+
+QRectF ShelfMenuBarItem::anchor() const
+{
+    QRect geometry;
+    if (QWidget *w = embeddedWidget(); w && w->isVisible())
+        geometry = ShelfWindow::nativeGeometry(w);
+    if (!geometry.isValid() || geometry.isEmpty())
+        geometry = m_icon ? m_icon->geometry() : QRect();
+    if (geometry.isValid() && !geometry.isEmpty())
+        return ShelfWindow::fromQt(QRectF(geometry));
+    return QRectF(ShelfWindow::pointFromQt(QPointF(QCursor::pos())), QSizeF(0, 0));
+}
+
+void ShelfMenuBarItem::activated(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason == QSystemTrayIcon::Context
+        || (reason == QSystemTrayIcon::Trigger && (QGuiApplication::keyboardModifiers() & Qt::ControlModifier)))
+        showMenu();
+    else if (reason == QSystemTrayIcon::Trigger)
+        m_toggle();
+}
+
+void ShelfMenuBarItem::showMenu()
+{
+    if (!m_icon)
+        return;
+    if (m_menu)
+        m_menu->close();
+    auto *menu = new QMenu;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<ShelfMenuBarItem> self(this);
+    // Each entry does nothing once this item is gone.
+    auto add = [&](const QString &text, std::function<void(ShelfMenuBarItem &)> run) {
+        QAction *action = menu->addAction(text);
+        connect(action, &QAction::triggered, menu, [self, run] {
+            if (self)
+                run(*self);
+        });
+        return action;
+    };
+    const bool open = m_actions.isOpen && m_actions.isOpen();
+    QAction *first = add(open ? tr("Close Shelf") : tr("Open Shelf"), [](ShelfMenuBarItem &item) { item.m_toggle(); });
+    if (m_actions.shortcut)
+        first->setShortcut(*m_actions.shortcut);
+    menu->addSeparator();
+    auto call = [](std::function<void()> ShelfMenuBarActions::*f) {
+        return [f](ShelfMenuBarItem &item) {
+            if (item.m_actions.*f)
+                (item.m_actions.*f)();
+        };
+    };
+    add(tr("Hide Until Something Needs You"), call(&ShelfMenuBarActions::hide));
+    add(tr("Turn Off Session Shelf"), call(&ShelfMenuBarActions::turnOff));
+    menu->addSeparator();
+    add(tr("Move to Screen Edge"), call(&ShelfMenuBarActions::moveHome));
+    add(tr("Session Shelf Settings…"), call(&ShelfMenuBarActions::openSettings));
+    m_menu = menu;
+    // Under the icon when the tray tells where it is, else at the pointer.
+    const QRectF under = ShelfWindow::toQt(anchor());
+    menu->popup(under.isEmpty() ? QCursor::pos() : under.bottomLeft().toPoint() + QPoint(0, 1));
+}
+
+} // namespace quorvel
