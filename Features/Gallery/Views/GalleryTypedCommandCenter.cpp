@@ -10,10 +10,9 @@
 #include "Features/Pairing/Model/ComputerTile.h"
 #include "Features/Voice/Model/VoiceTranscriptRows.h"
 #include "Link/DemoData.h"
+#include "UI/Controls/RoundedFill.h"
 #include "UI/Palette.h"
 
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -34,16 +33,7 @@ public:
     explicit SampleBox(QWidget *parent) : QWidget(parent) {}
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        p.fillPath(shape, ui::Palette::background.current());
-        p.setPen(QPen(ui::Palette::well.current(), 1));
-        p.drawPath(shape);
-    }
+    void paintEvent(QPaintEvent *) override { ui::paintRounded(this, 12, ui::Palette::background.current(), ui::Palette::well.current()); }
 };
 
 struct Texts {
