@@ -3,7 +3,9 @@
 
 #include "../shell/RunningApp.h"
 
+#include "App/LauncherViews.h"
 #include "App/OnboardingViews.h"
+#include "Features/Conversations/Views/RecentConversations.h"
 #include "Features/Gallery/Views/GalleryGetStartedCard.h"
 #include "Features/Onboarding/Model/OnboardingModel.h"
 #include "UI/Controls/ComponentTag.h"
@@ -25,6 +27,8 @@ private slots:
     {
         QApplication::setApplicationName(u"Quorvel"_s);
         ui::loadFonts();
+        // The recent conversations, as the application's entry sets them up.
+        registerLauncherViews();
         m_dir = std::make_unique<QTemporaryDir>();
     }
 
@@ -45,6 +49,12 @@ private slots:
         QVERIFY(state->showsGallery());
         QVERIFY(!card->isHidden());
         QTRY_VERIFY(card->isVisible() && card->height() > 0);
+        // Directly under the recent conversations, in the sidebar's foot.
+        auto *recent = running.window()->findChild<RecentConversations *>();
+        QVERIFY(recent);
+        QCOMPARE(recent->parentWidget(), card->parentWidget());
+        QVERIFY(card->parentWidget()->layout());
+        QCOMPARE(card->parentWidget()->layout()->indexOf(card), card->parentWidget()->layout()->indexOf(recent) + 1);
         state->toggleGallery();
         QVERIFY(card->isHidden());
         state->toggleGallery();

@@ -213,7 +213,7 @@ private slots:
         for (const auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
             ui::EffectiveAppearance::instance().setChosenScheme(scheme);
             for (ComponentSection *section : sections) {
-                QVERIFY2(section->height() == section->heightForWidth(section->width()), qPrintable(section->objectName()));
+                QCOMPARE(section->height(), section->heightForWidth(section->width()));
                 const QImage picture = section->grab().toImage();
                 QCOMPARE(picture.size(), section->size() * picture.devicePixelRatio());
                 QVERIFY2(variedShare(picture) > 0.05, qPrintable(section->objectName()));
