@@ -28,6 +28,8 @@ struct LaterViews {
     static inline Make componentGallery, commandCenterPage, conversationDetail, startSession;
     // The top of the sidebar's foot.
     static inline Make recentConversations;
+    // Under the recent conversations, while the gallery shows (App/GalleryViews.cpp).
+    static inline Make galleryGetStartedCard;
     // Pages of the settings window.
     static inline Make keyboardSettings = makeKeyboardSettings, shelfSettings, sharingSettings;
     // The covering screen while recovery has a reason to show.

@@ -154,6 +154,9 @@ WorkspaceView::WorkspaceView(AppState *app, QWidget *parent) : QWidget(parent), 
     m_sidebarView = new SidebarView(m_sidebarContext, m_sidebar);
     sidebarRow->addWidget(m_sidebarView, 1);
     sidebarStack->addLayout(sidebarRow, 1);
+    // Each goes on top of the foot: the card first, so that it stands under the recent list.
+    if (LaterViews::galleryGetStartedCard)
+        m_sidebarView->setFootTop(LaterViews::galleryGetStartedCard(app, m_sidebarView));
     if (LaterViews::recentConversations)
         m_sidebarView->setFootTop(LaterViews::recentConversations(app, m_sidebarView));
     if (LaterViews::lastRunBar)

@@ -204,6 +204,12 @@ private slots:
         ComponentSample::updateVisibility(gallery->scrollArea());
         const QList<ComponentSection *> sections = gallery->column()->findChildren<ComponentSection *>();
         QVERIFY(!sections.isEmpty());
+        // The sections of this build, in the page's order; each is drawn below.
+        QStringList shown;
+        for (const ComponentSection *section : sections)
+            shown << section->objectName();
+        QCOMPARE(shown, (QStringList {u"conversations"_s, u"cards"_s, u"prompts"_s, u"rows"_s, u"chrome"_s, u"usage"_s, u"changes"_s,
+                                      u"talk"_s, u"updates"_s, u"controls"_s}));
         for (const auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
             ui::EffectiveAppearance::instance().setChosenScheme(scheme);
             for (ComponentSection *section : sections) {

@@ -9,6 +9,20 @@
 #include "Features/Gallery/Views/GalleryPromptCards.h"
 #include "Features/Gallery/Views/GalleryRows.h"
 #include "Features/Gallery/Views/GalleryUsage.h"
+#include "Features/Gallery/Views/GalleryChanges.h"
+#include "Features/Gallery/Views/GalleryTypedCommandCenter.h"
+#include "Features/Gallery/Views/GalleryUpdates.h"
+#include "Features/Changes/Views/ChangesLineButton.h"
+#include "Features/Changes/Views/ChangesRows.h"
+#include "Features/Changes/Views/PushCard.h"
+#include "Features/CommandCenter/Model/MacCommandCenterThread.h"
+#include "Features/CommandCenter/Views/CommandCenterTypedComposer.h"
+#include "Features/Composer/Views/PaneComposer.h"
+#include "Features/Onboarding/Views/UpdateBar.h"
+#include "Features/Sidebar/Views/SidebarToolRows.h"
+#include "Features/Terminal/Model/TerminalTheme.h"
+#include "Features/Terminal/Views/TerminalSuggestions.h"
+#include "UI/Appearance.h"
 #include "Features/Composer/Views/PromptCard.h"
 #include "Features/Session/Views/Pane/ActivityFeed.h"
 #include "Features/Session/Views/Pane/FeedCards.h"
@@ -18,6 +32,7 @@
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Typography.h"
 
+#include <QAbstractButton>
 #include <QTest>
 #include <QTimeZone>
 
@@ -41,6 +56,17 @@ ComponentSamples without(const QStringList &ids)
     ComponentSamples s(kNow, std::nullopt);
     std::erase_if(s.conversations, [&](const auto &c) { return ids.contains(c.session.id); });
     return s;
+}
+
+// The rows have no meta-object of their own, so their type is asked of the language.
+template <typename T>
+QList<T *> ofType(const QWidget *root)
+{
+    QList<T *> out;
+    for (QWidget *w : root->findChildren<QWidget *>())
+        if (auto *t = dynamic_cast<T *>(w))
+            out << t;
+    return out;
 }
 
 int countStarting(const QStringList &titles, const QString &prefix)
@@ -233,6 +259,234 @@ private slots:
         withoutAttached.removeAt(1);
         std::unique_ptr<ComponentSection> fewer(makeGalleryRows(without({u"gallery-attached"_s}), nullptr));
         QCOMPARE(sampleTitles(fewer.get()), withoutAttached);
+    }
+
+    void updates()
+    {
+        const auto &samples = ComponentSamples::cliUpdateSamples();
+        QCOMPARE(samples.size(), size_t(8));
+        using K = CLIUpdate::Row::Kind;
+        QCOMPARE(samples[0].row, CLIUpdate::Row::available(u"1.0.47"_s, u"1.0.46"_s, u"Homebrew"_s, true));
+        QCOMPARE(samples[1].row, CLIUpdate::Row::available(u"1.0.47"_s, u"1.0.5"_s, u"Homebrew"_s, false));
+        QCOMPARE(samples[3].row, CLIUpdate::Row::ready(u"1.0.47"_s, true));
+        QCOMPARE(samples[4].row, CLIUpdate::Row::ready(u"1.0.47"_s, false));
+        QCOMPARE(samples[6].row, CLIUpdate::Row::failed(u"1.0.47"_s, u"Homebrew was busy"_s, true));
+        for (const auto &sample : samples)
+            QVERIFY(sample.row.kind != K::none);
+
+        std::unique_ptr<ComponentSection> section(makeGalleryUpdates(nullptr));
+        QCOMPARE(sampleTitles(section.get()),
+                 (QStringList {u"CLIUpdateRow · Out"_s, u"CLIUpdateRow · Out · too old to install itself"_s, u"CLIUpdateRow · Installing"_s,
+                               u"CLIUpdateRow · Ready · starts by itself"_s, u"CLIUpdateRow · Ready · started in Terminal"_s,
+                               u"CLIUpdateRow · Starting"_s, u"CLIUpdateRow · Failed"_s, u"CLIUpdateRow · Needs sudo"_s}));
+        // Each row is 300 wide whatever the column, and names itself for the outline.
+        section->resize(1200, section->heightForWidth(1200));
+        for (ComponentSample *sample : section->findChildren<ComponentSample *>()) {
+            QWidget *row = nullptr;
+            for (QWidget *w : sample->findChildren<QWidget *>())
+                if (ui::componentName(w) == u"CLIUpdateRow"_s)
+                    row = w;
+            QVERIFY2(row, qPrintable(sample->title()));
+            QCOMPARE(row->minimumWidth(), 300);
+            QCOMPARE(row->maximumWidth(), 300);
+        }
+    }
+
+    // The row's buttons call the actions it is given: in the sidebar the updater's, here none.
+    void updateRowActions_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("installs");
+        QTest::addColumn<int>("restarts");
+        QTest::newRow("update") << 0 << u"UpdateCLI"_s << 1 << 0;
+        QTest::newRow("no button when too old") << 1 << QString() << 0 << 0;
+        QTest::newRow("restart") << 3 << u"RestartCLI"_s << 0 << 1;
+        QTest::newRow("started by hand") << 4 << QString() << 0 << 0;
+        QTest::newRow("try again") << 6 << u"TryAgainCLI"_s << 1 << 0;
+    }
+
+    void updateRowActions()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, button);
+        QFETCH(int, installs);
+        QFETCH(int, restarts);
+        int installed = 0, restarted = 0;
+        std::unique_ptr<QWidget> row(onboarding::makeCLIUpdateRow(ComponentSamples::cliUpdateSamples()[size_t(index)].row,
+                                                                  [&] { ++installed; }, [&] { ++restarted; }, nullptr));
+        QVERIFY(row);
+        const auto buttons = row->findChildren<QAbstractButton *>();
+        if (button.isEmpty()) {
+            QVERIFY(buttons.isEmpty());
+        } else {
+            auto *b = row->findChild<QAbstractButton *>(button);
+            QVERIFY(b);
+            b->click();
+        }
+        QCOMPARE(installed, installs);
+        QCOMPARE(restarted, restarts);
+        QVERIFY(!onboarding::makeCLIUpdateRow(CLIUpdate::Row::none(), [] {}, [] {}, nullptr));
+    }
+
+    void changes()
+    {
+        std::unique_ptr<ComponentSection> section(makeGalleryChanges(kNow, nullptr));
+        QCOMPARE(sampleTitles(section.get()),
+                 (QStringList {u"With changes"_s, u"Changes and commits waiting"_s, u"Committed, no remote"_s, u"Committed on a new branch"_s,
+                               u"Unpushed"_s, u"Unpushed and behind"_s, u"Pushing"_s, u"Line, its tab in front"_s,
+                               u"Changes tab, sidebar row"_s, u"Tab rows"_s, u"Push card: pushed"_s, u"Push card: rejected"_s}));
+        const QList<ComponentSample *> samples = section->findChildren<ComponentSample *>();
+        // Every fixed state gives a line; the first and the eighth differ only in being open.
+        for (int i = 0; i < 8; ++i) {
+            auto *line = samples[i]->content()->findChild<views::ChangesLineButton *>();
+            QVERIFY2(line, qPrintable(samples[i]->title()));
+            QCOMPARE(line->isOpen(), i == 7);
+            QCOMPARE(line->maximumWidth(), 420);
+        }
+        QCOMPARE(samples[7]->content()->findChild<views::ChangesLineButton *>()->line(),
+                 samples[0]->content()->findChild<views::ChangesLineButton *>()->line());
+        QCOMPARE(galleryChangesStates()[6].second.pushing, std::optional(true));
+
+        auto *tabRow = samples[8]->content()->findChild<SidebarToolRow *>();
+        QVERIFY(tabRow);
+        QVERIFY(tabRow->isSelected());
+        QVERIFY(tabRow->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QCOMPARE(tabRow->content().tool, Tool::changes);
+        QCOMPARE(ui::componentName(tabRow), u"SidebarChangesRow"_s);
+
+        // The tab's rows in order; the commits 4 and 50 minutes before `now`.
+        QWidget *rows = samples[9]->content();
+        QCOMPARE(ofType<views::ChangesSectionHeader>(rows).size(), 3);
+        const auto files = ofType<views::ChangedFileRow>(rows);
+        QCOMPARE(files.size(), 3);
+        const auto commits = ofType<views::ChangeCommitRow>(rows);
+        QCOMPARE(commits.size(), 2);
+        QCOMPARE(commits[0]->commit().at, kNow.addSecs(-240));
+        QCOMPARE(commits[0]->commit().hash, u"a1f3c9e0"_s.repeated(5));
+        QVERIFY(!commits[0]->commit().pushed);
+        QCOMPARE(commits[1]->commit().at, kNow.addSecs(-3000));
+        QVERIFY(commits[1]->commit().pushed);
+        // Clicking a row or the line changes nothing in the section.
+        files[1]->click();
+        commits[0]->click();
+        QCOMPARE(sampleTitles(section.get()).size(), 12);
+
+        auto *pushed = samples[10]->content()->findChild<views::PushCard *>();
+        auto *rejected = samples[11]->content()->findChild<views::PushCard *>();
+        QVERIFY(pushed && rejected);
+        QCOMPARE(pushed->entry().at, kNow);
+        QCOMPARE(pushed->entry().commits->size(), size_t(2));
+        QVERIFY(!pushed->failed());
+        QVERIFY(!pushed->link());
+        QVERIFY(rejected->failed());
+        QVERIFY(!rejected->entry().commits);
+        QCOMPARE(rejected->entry().at, kNow);
+    }
+
+    void typedCommandCenter()
+    {
+        QCOMPARE(galleryTenLines().split(u'\n').size(), 10);
+        QCOMPARE(galleryTenLines().split(u'\n').back(), u"Line 10 of a long brief, typed with Shift-Return."_s);
+        QCOMPARE(galleryPastTen().split(u'\n').size(), 14);
+        QVERIFY(!galleryPastTen().endsWith(u'\n'));
+        QCOMPARE(galleryDemoThread(), galleryDemoThread());
+        QVERIFY(galleryDemoThread()->isDemo());
+
+        QWidget window;
+        auto *section = makeGalleryTypedCommandCenter(kNow, &window);
+        QCOMPARE(sampleTitles(section),
+                 (QStringList {u"Empty, no voice key"_s, u"At ten lines: the cap, Send still at the foot"_s,
+                               u"Past ten lines: stays ten rows tall, the words scroll inside"_s,
+                               u"The thread, with the feed of every session (working, needs you, finished)"_s}));
+        section->resize(1200, section->heightForWidth(1200));
+        window.resize(1200, section->height());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QList<ComponentSample *> samples = section->findChildren<ComponentSample *>();
+        const auto composerOf = [&](int i) { return samples[i]->content()->findChild<CommandCenterTypedComposer *>(); };
+        QVERIFY(composerOf(0) && composerOf(1) && composerOf(2));
+        QVERIFY(!composerOf(3));
+        QCOMPARE(composerOf(0)->text(), QString());
+        QCOMPARE(composerOf(1)->text(), galleryTenLines());
+        QCOMPARE(composerOf(2)->text(), galleryPastTen());
+        QVERIFY(composerOf(0)->keyHintButton());
+        QVERIFY(composerOf(0)->keyHintButton()->text().startsWith(u"Want to talk out loud? Add an OpenAI or Gemini key on your computer"_s));
+        // Nothing in the section took the focus from the window.
+        QVERIFY(!composerOf(1)->field()->hasFocus());
+
+        // Typing in one composer leaves the others alone, and the text outlives the view.
+        composerOf(1)->field()->setPlainText(u"Changed"_s);
+        QCOMPARE(composerOf(0)->text(), QString());
+        QCOMPARE(composerOf(2)->text(), galleryPastTen());
+        QTRY_VERIFY(samples[1]->drawn());
+        samples[1]->setInView(false);
+        QVERIFY(!samples[1]->content());
+        samples[1]->setInView(true);
+        QCOMPARE(composerOf(1)->text(), u"Changed"_s);
+
+        // A chip does nothing here.
+        auto *chip = samples[0]->content()->findChild<QWidget *>(u"talk-suggestion"_s);
+        QVERIFY(chip);
+        QTest::mouseClick(chip, Qt::LeftButton);
+        QCOMPARE(composerOf(0)->text(), QString());
+        QVERIFY(galleryDemoThread()->says().empty());
+
+        // The thread ends in the thinking row although the demo thread is idle.
+        QWidget *thread = samples[3]->content();
+        QVERIFY(!galleryDemoThread()->isBusy());
+        const auto rows = thread->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        QVERIFY(rows.size() > 2);
+        QCOMPARE(thread->layout()->itemAt(thread->layout()->count() - 1)->widget()->objectName(), u"talk-thinking"_s);
+        QCOMPARE(thread->maximumWidth(), 560);
+    }
+
+    // The terminals take the shell theme of the scheme, and the suggestion its ghost text.
+    void terminalTheme_data()
+    {
+        QTest::addColumn<bool>("light");
+        QTest::newRow("light") << true;
+        QTest::newRow("dark") << false;
+    }
+
+    void terminalTheme()
+    {
+        QFETCH(bool, light);
+        const TerminalTheme &theme = TerminalTheme::forShell(light);
+        const TerminalColors c = galleryTerminalColors(light);
+        for (size_t i = 0; i < 16; ++i)
+            QCOMPARE(c.ansi[i], TerminalTheme::color(theme.ansiHex[i]));
+        QCOMPARE(c.background, TerminalTheme::color(theme.backgroundHex));
+        QCOMPARE(c.foreground, TerminalTheme::color(theme.textHex));
+        QCOMPARE(c.caret, TerminalTheme::color(*theme.cursorHex));
+        QCOMPARE(c.caretText, std::optional(c.background));
+        QCOMPARE(c.selection, std::optional(TerminalTheme::color(*theme.selectionHex)));
+
+        ui::EffectiveAppearance::instance().setChosenScheme(light ? ui::ColorScheme::light : ui::ColorScheme::dark);
+        ComponentSamples none(kNow, std::nullopt);
+        none.conversations.clear();
+        QWidget window;
+        auto *section = makeGalleryChrome(none, nullptr, &m_host, &window);
+        section->resize(1000, section->heightForWidth(1000));
+        window.resize(1000, section->height());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QList<ComponentSample *> samples = section->findChildren<ComponentSample *>();
+        auto *suggestion = samples[0]->content()->findChild<TerminalView *>();
+        if (!suggestion)
+            suggestion = qobject_cast<TerminalView *>(samples[0]->content());
+        QVERIFY(suggestion);
+        QCOMPARE(suggestion->colors(), c);
+        QTRY_VERIFY(suggestion->findChild<GhostText *>() && suggestion->findChild<GhostText *>()->isVisible());
+        auto *ghost = suggestion->findChild<GhostText *>();
+        QCOMPARE(ghost->text(), std::optional(galleryGhostText()));
+        QCOMPARE(ghost->x(), suggestion->caretFrame().x());
+        QCOMPARE(ghost->y(), suggestion->caretFrame().y());
+        // A later switch of the scheme does not re-theme a view that exists.
+        ui::EffectiveAppearance::instance().setChosenScheme(light ? ui::ColorScheme::dark : ui::ColorScheme::light);
+        QCoreApplication::processEvents();
+        QCOMPARE(suggestion->colors(), c);
+        ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
     }
 
     void controls()

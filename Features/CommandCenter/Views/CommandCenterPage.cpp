@@ -5,6 +5,7 @@
 #include "Features/CommandCenter/Views/CommandCenterAttachViews.h"
 #include "Features/CommandCenter/Views/CommandCenterButton.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
+#include "Features/CommandCenter/Views/CommandCenterEmptyThread.h"
 #include "Features/CommandCenter/Views/CommandCenterMenu.h"
 #include "Features/CommandCenter/Views/CommandCenterMuteButton.h"
 #include "Features/CommandCenter/Views/CommandCenterRows.h"
@@ -78,34 +79,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), ui::ThemedColor(P::background).current()); }
-};
-
-class SuggestionButton : public RoundedFrame {
-public:
-    SuggestionButton(const CommandCenterTypedWords::Suggestion &s, std::function<void()> use, QWidget *parent)
-        : RoundedFrame(22, P::sunken, P::well, parent), m_use(std::move(use))
-    {
-        setObjectName(QStringLiteral("talk-suggestion"));
-        setMinimumHeight(44);
-        setCursor(Qt::PointingHandCursor);
-        setAccessibleDescription(s.sends ? QStringLiteral("Sends it") : QStringLiteral("Puts it in the field to finish"));
-        auto *l = new QHBoxLayout(this);
-        l->setContentsMargins(14, 10, 14, 10);
-        auto *t = new ToneText(s.sends ? s.text : s.text + QStringLiteral("…"), P::inkSecondary, T::subheadline.font(), this);
-        t->setWordWrap(true);
-        l->addWidget(t);
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Minimum);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_use)
-            m_use();
-    }
-
-private:
-    std::function<void()> m_use;
 };
 
 QString newId()
@@ -437,26 +410,8 @@ void CommandCenterPage::refreshEmpty(MacLink *link, MacCommandCenterThread *thre
     if (!shows)
         return;
     if (thread) {
-        m_empty = new QWidget(m_scroll);
-        m_empty->setObjectName(QStringLiteral("talk-empty"));
-        auto *col = new QVBoxLayout(m_empty);
-        col->setContentsMargins(24, 0, 24, 0);
-        col->setSpacing(16);
-        auto *words = new QVBoxLayout;
-        words->setSpacing(8);
-        auto *title = new ToneText(QStringLiteral("Say what you want done. I'll send it to the right session."), P::ink, T::title.font(), m_empty);
-        title->setWordWrap(true);
-        words->addWidget(title);
-        auto *sub = new ToneText(QStringLiteral("It can read, sum up, send to and start sessions. Permissions stay with you."), P::inkMuted,
-                                 T::footnote.font(), m_empty);
-        sub->setWordWrap(true);
-        words->addWidget(sub);
-        col->addLayout(words);
-        auto *chips = new QVBoxLayout;
-        chips->setSpacing(8);
-        for (const auto &s : CommandCenterTypedWords::suggestions(project))
-            chips->addWidget(new SuggestionButton(s, [this, s] { useSuggestion(s); }, m_empty), 0, Qt::AlignLeft);
-        col->addLayout(chips);
+        m_empty = makeCommandCenterEmptyThread(CommandCenterTypedWords::suggestions(project),
+                                               [this](const CommandCenterTypedWords::Suggestion &s) { useSuggestion(s); }, m_scroll);
     } else {
         auto *text = new ToneText(QStringLiteral("Ask what your sessions are doing, or tell one what to do."), P::inkMuted, T::body.font(), m_scroll);
         text->setObjectName(QStringLiteral("talk-empty-text"));

@@ -2,11 +2,14 @@
 
 #include "Features/Gallery/Views/ComponentSample.h"
 #include "Features/Gallery/Views/GalleryCards.h"
+#include "Features/Gallery/Views/GalleryChanges.h"
 #include "Features/Gallery/Views/GalleryChrome.h"
 #include "Features/Gallery/Views/GalleryControls.h"
 #include "Features/Gallery/Views/GalleryConversations.h"
 #include "Features/Gallery/Views/GalleryPromptCards.h"
 #include "Features/Gallery/Views/GalleryRows.h"
+#include "Features/Gallery/Views/GalleryTypedCommandCenter.h"
+#include "Features/Gallery/Views/GalleryUpdates.h"
 #include "Features/Gallery/Views/GalleryUsage.h"
 #include "Features/Session/Views/Pane/PaneHost.h"
 #include "Features/Storage/Model/PrivateFolder.h"
@@ -126,6 +129,9 @@ void ComponentGallery::setUp()
     column->addWidget(makeGalleryRows(*m_samples, page));
     column->addWidget(makeGalleryChrome(*m_samples, m_link, m_host, page));
     column->addWidget(makeGalleryUsage(m_samples->now, page));
+    column->addWidget(makeGalleryChanges(m_samples->now, page));
+    column->addWidget(makeGalleryTypedCommandCenter(m_samples->now, page));
+    column->addWidget(makeGalleryUpdates(page));
     column->addWidget(makeGalleryControls(page));
     column->addStretch(1);
     m_column = page;

@@ -184,21 +184,14 @@ ComponentSamples::ComponentSamples(const QDateTime &at, const std::optional<QStr
             {entry(K::asked, ago(now, 30), attachmentsPrompt(picture)),
              entry(K::said, ago(now, 18), u"I'm reading the mock and the brief before I touch the hero."_s)});
 
-    ActivityEntry pushed = entry(K::push, ago(now, 60), u"Pushed 2 commits to origin/main"_s);
-    pushed.upstream = u"origin/main"_s;
-    pushed.commits = std::vector<ActivityEntry::PushedCommit> {
-        {u"a1f3c9e"_s, u"Logos: trace the poster drawing again"_s, std::nullopt},
-        {u"7be20d4"_s, u"Install page: the Mac's download first"_s, std::nullopt}};
+    const ActivityEntry pushed = pushedEntry(ago(now, 60));
     literal(u"Pushed"_s, u"PushCard after the turn's NowCard: the branch went to origin"_s,
             made(now, u"gallery-pushed"_s, u"website"_s, website, SessionStatus::waiting, WaitingFor::done, 60,
                  u"Trace the logo again"_s),
             {entry(K::asked, ago(now, 180), u"Commit the logo work and push it."_s),
              entry(K::said, ago(now, 90), u"Committed in two commits and pushed to `origin/main`."_s), pushed});
 
-    ActivityEntry rejected = entry(
-        K::push, ago(now, 60), u"Push rejected: origin/main has commits this branch doesn't have. Nothing was pushed."_s);
-    rejected.upstream = u"origin/main"_s;
-    rejected.failed = u"behind"_s;
+    const ActivityEntry rejected = rejectedEntry(ago(now, 60));
     literal(u"Push rejected"_s, u"PushCard for a push that failed: nothing was pushed"_s,
             made(now, u"gallery-rejected"_s, u"website"_s, website, SessionStatus::idle, std::nullopt, 60,
                  u"Trace the logo again"_s),
@@ -243,6 +236,46 @@ std::vector<Session> ComponentSamples::sessions() const
     for (const Conversation &c : conversations)
         out.push_back(c.session);
     return out;
+}
+
+const std::vector<ComponentSamples::CLIUpdateSample> &ComponentSamples::cliUpdateSamples()
+{
+    using Row = CLIUpdate::Row;
+    const QString v = QStringLiteral("1.0.47");
+    static const std::vector<CLIUpdateSample> samples {
+        {QStringLiteral("Out"), QStringLiteral("A new release is in the tap; Update installs it with Homebrew"),
+         Row::available(v, QStringLiteral("1.0.46"), QStringLiteral("Homebrew"), true)},
+        {QStringLiteral("Out \u00B7 too old to install itself"), QStringLiteral("A helper before 1.0.6: the command, no button"),
+         Row::available(v, QStringLiteral("1.0.5"), QStringLiteral("Homebrew"), false)},
+        {QStringLiteral("Installing"), QStringLiteral("The blue sweep while Homebrew runs"), Row::installing(v)},
+        {QStringLiteral("Ready \u00B7 starts by itself"), QStringLiteral("On disk, not running yet; Restart runs it now"), Row::ready(v, true)},
+        {QStringLiteral("Ready \u00B7 started in Terminal"), QStringLiteral("A helper started by hand switches over when restarted there"),
+         Row::ready(v, false)},
+        {QStringLiteral("Starting"), QStringLiteral("After Restart, until the new version answers"), Row::restarting(v)},
+        {QStringLiteral("Failed"), QStringLiteral("Red: it did not work; it tries again in an hour"),
+         Row::failed(v, QStringLiteral("Homebrew was busy"), true)},
+        {QStringLiteral("Needs sudo"), QStringLiteral("An npm folder this user cannot write: Copy the command"),
+         Row::needsAdmin(v, QStringLiteral("sudo npm install -g @tarnwickley/cli@latest"))},
+    };
+    return samples;
+}
+
+ActivityEntry ComponentSamples::pushedEntry(const QDateTime &at)
+{
+    ActivityEntry pushed = entry(K::push, at, u"Pushed 2 commits to origin/main"_s);
+    pushed.upstream = u"origin/main"_s;
+    pushed.commits = std::vector<ActivityEntry::PushedCommit> {
+        {u"a1f3c9e"_s, u"Logos: trace the poster drawing again"_s, std::nullopt},
+        {u"7be20d4"_s, u"Install page: the Mac's download first"_s, std::nullopt}};
+    return pushed;
+}
+
+ActivityEntry ComponentSamples::rejectedEntry(const QDateTime &at)
+{
+    ActivityEntry rejected = entry(K::push, at, u"Push rejected: origin/main has commits this branch doesn't have. Nothing was pushed."_s);
+    rejected.upstream = u"origin/main"_s;
+    rejected.failed = u"behind"_s;
+    return rejected;
 }
 
 } // namespace quorvel

@@ -6,6 +6,7 @@
 // and a demo id that is missing drops only its own conversation. Every time is an offset from
 // `now`. Built once per gallery appearance; a plain value afterwards.
 
+#include "Features/Onboarding/Model/CLIUpdate.h"
 #include "Features/Session/Model/ClaudeStartup.h"
 #include "Protocol/Activity.h"
 #include "Protocol/Prompt.h"
@@ -39,8 +40,21 @@ struct ComponentSamples {
         static Demo standard(const QDateTime &now);
     };
 
+    // One state of the command-line tool's update row.
+    struct CLIUpdateSample {
+        QString title;
+        QString note;
+        CLIUpdate::Row row;
+    };
+
     QDateTime now;
     std::vector<Conversation> conversations;
+
+    // The push of two commits to origin/main, and the one rejected because the branch is behind.
+    static ActivityEntry pushedEntry(const QDateTime &at);
+    static ActivityEntry rejectedEntry(const QDateTime &at);
+    // The update row in every state but none; the same on every use.
+    static const std::vector<CLIUpdateSample> &cliUpdateSamples();
 
     ComponentSamples(const QDateTime &now, const std::optional<QString> &heroPath);
     ComponentSamples(const QDateTime &now, const std::optional<QString> &heroPath, const Demo &demo);

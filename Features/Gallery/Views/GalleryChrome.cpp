@@ -1,11 +1,14 @@
 #include "Features/Gallery/Views/GalleryChrome.h"
 
 #include "Features/Session/Views/Pane/PaneHeader.h"
+#include "Features/Terminal/Views/LiveTerminal.h"
+#include "Features/Terminal/Views/TerminalSuggestions.h"
 #include "Features/Sidebar/Views/SidebarRow.h"
 #include "UI/Appearance.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Palette.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -14,11 +17,6 @@ namespace quorvel {
 
 namespace {
 
-QColor hex(QRgb rgb)
-{
-    return QColor::fromRgb(rgb);
-}
-
 // A prompt line: the folder in bold blue, the branch, then the arrow on the next line.
 QByteArray promptLine(const QByteArray &folder, bool failed)
 {
@@ -26,13 +24,32 @@ QByteArray promptLine(const QByteArray &folder, bool failed)
         + (failed ? QByteArray("\x1b[1;31m") : QByteArray("\x1b[1;32m")) + "\xe2\x9d\xaf\x1b[0m ";
 }
 
-QWidget *terminalSample(const QByteArray &text, int height, QWidget *into)
+bool lightScheme()
+{
+    return ui::EffectiveAppearance::current() == ui::ColorScheme::light;
+}
+
+// The scheme is read once, when the view is made; a later switch leaves the view as it is.
+TerminalView *terminalSample(const QByteArray &text, int height, QWidget *into)
 {
     auto *view = new TerminalView(into);
     view->setFixedHeight(height);
     view->setFocusPolicy(Qt::NoFocus);
-    view->setColors(galleryTerminalColors(ui::EffectiveAppearance::current() == ui::ColorScheme::light));
+    view->setColors(galleryTerminalColors(lightScheme()));
     view->feed(text);
+    return view;
+}
+
+// The typed "git p" and the rest of "git push" after the caret. The suggestions are never
+// started: nothing is asked, no timer or key monitor runs.
+TerminalView *suggestionSample(QWidget *into)
+{
+    TerminalView *view = terminalSample(terminalSuggestionText(), 120, into);
+    auto *suggestions = new TerminalSuggestions(
+        view, [] { return std::optional<QString>(); }, [](const QString &, QObject *) -> SuggestionRequest * { return nullptr; },
+        TerminalTheme::forShell(lightScheme()), view);
+    // Once the view is in its window and laid out, so that the caret has its place.
+    QTimer::singleShot(0, suggestions, [suggestions] { suggestions->show(galleryGhostText()); });
     return view;
 }
 
@@ -40,21 +57,8 @@ QWidget *terminalSample(const QByteArray &text, int height, QWidget *into)
 
 TerminalColors galleryTerminalColors(bool light)
 {
-    TerminalColors c;
-    // Paper (light) and Night (dark): the palette's own background and ink.
-    static constexpr std::array<QRgb, 16> paper {0x16181B, 0xC4373C, 0x2E8B57, 0xA66A00, 0x2F64C8, 0x9B3FB0, 0x16808A, 0xD6D4CE,
-                                                 0x6B7179, 0xE5676B, 0x3AA76D, 0xC98A12, 0x5B9CF6, 0xB865CC, 0x3DBFA8, 0xFFFFFF};
-    static constexpr std::array<QRgb, 16> night {0x1E2227, 0xE5676B, 0x4CC38A, 0xF0B341, 0x5B9CF6, 0xC084D8, 0x3DBFA8, 0xA9AEB5,
-                                                 0x6F757D, 0xF08A8D, 0x7AD6A8, 0xF5C96E, 0x8AB8F8, 0xD3A6E6, 0x6FD6C4, 0xE8E6E1};
-    const auto &ansi = light ? paper : night;
-    for (size_t i = 0; i < 16; ++i)
-        c.ansi[i] = hex(ansi[i]);
-    c.background = hex(light ? ui::Palette::surface.light : ui::Palette::background.dark);
-    c.foreground = hex(light ? ui::Palette::ink.light : ui::Palette::ink.dark);
-    c.caret = hex(ui::Palette::gold.rgb);
-    c.caretText = c.background;
-    c.selection = hex(light ? ui::Palette::blueWash.light : ui::Palette::blueWash.dark);
-    return c;
+    // Always applied whole, as a live terminal's theme is.
+    return LiveTerminal::themedColors(TerminalTheme::forShell(light), TerminalColors {});
 }
 
 QByteArray terminalSuggestionText()
@@ -102,9 +106,9 @@ ComponentSection *makeGalleryChrome(const ComponentSamples &samples, MacLink *li
         }));
     }
     noClicks(section->addSample(u"Terminal suggestion"_s, u"Claude's next command after the cursor; Tab types it"_s,
-                                [](QWidget *into) { return terminalSample(terminalSuggestionText(), 120, into); }));
+                                [](QWidget *into) -> QWidget * { return suggestionSample(into); }));
     noClicks(section->addSample(u"Terminal colors"_s, u"A shell's terminal: Quorvel's Night or Paper, and its prompt"_s,
-                                [](QWidget *into) { return terminalSample(terminalColoursText(), 250, into); }));
+                                [](QWidget *into) -> QWidget * { return terminalSample(terminalColoursText(), 250, into); }));
     return section;
 }
 

@@ -18,6 +18,8 @@ TerminalColors galleryTerminalColors(bool light);
 // The bytes fed to each terminal sample, escape sequences and all.
 QByteArray terminalSuggestionText();
 QByteArray terminalColoursText();
+// What the suggestion sample shows after its caret.
+inline QString galleryGhostText() { return QStringLiteral("ush"); }
 
 ComponentSection *makeGalleryChrome(const ComponentSamples &samples, MacLink *link, PaneHost *host, QWidget *parent);
 

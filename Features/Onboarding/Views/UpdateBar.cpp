@@ -149,6 +149,72 @@ SweepRow::SweepRow(const QString &text, QWidget *parent) : QWidget(parent), m_te
 
 void SweepRow::paintEvent(QPaintEvent *) { paintRowBackground(this); }
 
+QWidget *makeCLIUpdateRow(const CLIUpdate::Row &row, std::function<void()> install, std::function<void()> restartNow, QWidget *parent)
+{
+    using K = CLIUpdate::Row::Kind;
+    QWidget *made = nullptr;
+    const QString e = QStringLiteral("\u2026");
+    switch (row.kind) {
+    case K::none: break;
+    case K::available: {
+        UpdateBarButton *update = nullptr;
+        if (row.canInstall) {
+            update = new UpdateBarButton(QStringLiteral("Update"));
+            update->setObjectName(QStringLiteral("UpdateCLI"));
+            update->setToolTip(QStringLiteral("Install Quorvel CLI ") + row.version + QStringLiteral(" with ") + row.installer
+                               + QStringLiteral(". Sessions keep running."));
+            QObject::connect(update, &QAbstractButton::clicked, update, install);
+        }
+        made = new UpdateRow(ui::Iconoir::terminal, P::inkSecondary, QStringLiteral("Quorvel CLI ") + row.version + QStringLiteral(" is out"),
+                              row.canInstall ? QStringLiteral("You have ") + row.have + QStringLiteral(" \u00B7 ") + row.installer
+                                             : QStringLiteral("Update with: quorvel update"),
+                              update, parent);
+        break;
+    }
+    case K::installing: made = new SweepRow(QStringLiteral("Updating Quorvel CLI to ") + row.version + e, parent); break;
+    case K::ready: {
+        UpdateBarButton *restart = nullptr;
+        if (row.restarts == true) {
+            restart = new UpdateBarButton(QStringLiteral("Restart"));
+            restart->setObjectName(QStringLiteral("RestartCLI"));
+            restart->setToolTip(QStringLiteral("Run Quorvel CLI ") + row.version + QStringLiteral(" now. Sessions keep running."));
+            QObject::connect(restart, &QAbstractButton::clicked, restart, restartNow);
+        }
+        const QString detail = row.restarts == true    ? QStringLiteral("Starts once no session is working")
+                               : row.restarts == false ? QStringLiteral("Started in Terminal: restart it there to use it")
+                                                    : QStringLiteral("Starts the next time it restarts");
+        made = new UpdateRow(ui::Iconoir::downloadCircle, P::green, QStringLiteral("Quorvel CLI ") + row.version + QStringLiteral(" is ready"), detail,
+                              restart, parent);
+        break;
+    }
+    case K::restarting: made = new SweepRow(QStringLiteral("Starting Quorvel CLI ") + row.version + e, parent); break;
+    case K::failed: {
+        auto *again = new UpdateBarButton(QStringLiteral("Try Again"));
+        again->setObjectName(QStringLiteral("TryAgainCLI"));
+        QObject::connect(again, &QAbstractButton::clicked, again, install);
+        made = new UpdateRow(ui::Iconoir::warningCircle, P::red, QStringLiteral("Couldn\u2019t update Quorvel CLI"),
+                              row.retrying ? row.reason + QStringLiteral(" \u00B7 tries again in 1 h") : row.reason, again, parent);
+        break;
+    }
+    case K::needsAdmin: {
+        auto *copy = new UpdateBarButton(QStringLiteral("Copy"));
+        copy->setObjectName(QStringLiteral("CopyCommand"));
+        copy->setToolTip(QStringLiteral("Copy ") + row.command + QStringLiteral(", to run in Terminal"));
+        const QString command = row.command;
+        QObject::connect(copy, &QAbstractButton::clicked, copy, [command] {
+            QGuiApplication::clipboard()->clear();
+            QGuiApplication::clipboard()->setText(command);
+        });
+        made = new UpdateRow(ui::Iconoir::terminal, P::inkSecondary, QStringLiteral("Quorvel CLI ") + row.version + QStringLiteral(" is out"),
+                              QStringLiteral("npm needs sudo to install it"), copy, parent);
+        break;
+    }
+    }
+    if (made)
+        ui::tagComponent(made, QStringLiteral("CLIUpdateRow"), ui::ComponentTagPlace::above);
+    return made;
+}
+
 UpdateBar::UpdateBar(AppUpdater *app, CLIUpdater *cli, QWidget *parent) : QWidget(parent), m_app(app), m_cli(cli)
 {
     setObjectName(QStringLiteral("UpdateBar"));
@@ -222,74 +288,14 @@ void UpdateBar::refresh()
         }
     }
     if (m_cli) {
-        using K = CLIUpdate::Row::Kind;
-        const CLIUpdate::Row row = m_cli->row();
         QPointer<CLIUpdater> cli(m_cli);
-        const QString e = QStringLiteral("\u2026");
-        switch (row.kind) {
-        case K::none: break;
-        case K::available: {
-            UpdateBarButton *update = nullptr;
-            if (row.canInstall) {
-                update = new UpdateBarButton(QStringLiteral("Update"));
-                update->setObjectName(QStringLiteral("UpdateCLI"));
-                update->setToolTip(QStringLiteral("Install Quorvel CLI ") + row.version + QStringLiteral(" with ") + row.installer
-                                   + QStringLiteral(". Sessions keep running."));
-                connect(update, &QAbstractButton::clicked, update, [cli] {
-                    if (cli)
-                        cli->install();
-                });
-            }
-            m_cliRow = new UpdateRow(ui::Iconoir::terminal, P::inkSecondary, QStringLiteral("Quorvel CLI ") + row.version + QStringLiteral(" is out"),
-                                     row.canInstall ? QStringLiteral("You have ") + row.have + QStringLiteral(" \u00B7 ") + row.installer
-                                                    : QStringLiteral("Update with: quorvel update"),
-                                     update, this);
-            break;
-        }
-        case K::installing: m_cliRow = new SweepRow(QStringLiteral("Updating Quorvel CLI to ") + row.version + e, this); break;
-        case K::ready: {
-            UpdateBarButton *restart = nullptr;
-            if (row.restarts == true) {
-                restart = new UpdateBarButton(QStringLiteral("Restart"));
-                restart->setObjectName(QStringLiteral("RestartCLI"));
-                restart->setToolTip(QStringLiteral("Run Quorvel CLI ") + row.version + QStringLiteral(" now. Sessions keep running."));
-                connect(restart, &QAbstractButton::clicked, this, [this] { this->restart(false); });
-            }
-            const QString detail = row.restarts == true    ? QStringLiteral("Starts once no session is working")
-                                   : row.restarts == false ? QStringLiteral("Started in Terminal: restart it there to use it")
-                                                           : QStringLiteral("Starts the next time it restarts");
-            m_cliRow = new UpdateRow(ui::Iconoir::downloadCircle, P::green, QStringLiteral("Quorvel CLI ") + row.version + QStringLiteral(" is ready"), detail,
-                                     restart, this);
-            break;
-        }
-        case K::restarting: m_cliRow = new SweepRow(QStringLiteral("Starting Quorvel CLI ") + row.version + e, this); break;
-        case K::failed: {
-            auto *again = new UpdateBarButton(QStringLiteral("Try Again"));
-            again->setObjectName(QStringLiteral("TryAgainCLI"));
-            connect(again, &QAbstractButton::clicked, again, [cli] {
+        m_cliRow = makeCLIUpdateRow(
+            m_cli->row(),
+            [cli] {
                 if (cli)
                     cli->install();
-            });
-            m_cliRow = new UpdateRow(ui::Iconoir::warningCircle, P::red, QStringLiteral("Couldn\u2019t update Quorvel CLI"),
-                                     row.retrying ? row.reason + QStringLiteral(" \u00B7 tries again in 1 h") : row.reason, again, this);
-            break;
-        }
-        case K::needsAdmin: {
-            auto *copy = new UpdateBarButton(QStringLiteral("Copy"));
-            copy->setObjectName(QStringLiteral("CopyCommand"));
-            copy->setToolTip(QStringLiteral("Copy ") + row.command + QStringLiteral(", to run in Terminal"));
-            const QString command = row.command;
-            connect(copy, &QAbstractButton::clicked, copy, [command] {
-                QGuiApplication::clipboard()->clear();
-                QGuiApplication::clipboard()->setText(command);
-            });
-            m_cliRow = new UpdateRow(ui::Iconoir::terminal, P::inkSecondary, QStringLiteral("Quorvel CLI ") + row.version + QStringLiteral(" is out"),
-                                     QStringLiteral("npm needs sudo to install it"), copy, this);
-            break;
-        }
-        }
-        if (m_cliRow)
-            ui::tagComponent(m_cliRow, QStringLiteral("CLIUpdateRow"), ui::ComponentTagPlace::above);
+            },
+            [this] { this->restart(false); }, this);
     }
     if (m_appRow)
         m_layout->addWidget(m_appRow);

@@ -65,6 +65,11 @@ private:
     QString m_text;
 };
 
+// The command-line tool's row for one state; none for `none`. The two actions are the Update
+// or Try Again button's and the Restart button's.
+QWidget *makeCLIUpdateRow(const CLIUpdate::Row &row, std::function<void()> install, std::function<void()> restartNow,
+                          QWidget *parent = nullptr);
+
 class UpdateBar : public QWidget {
     Q_OBJECT
 public:

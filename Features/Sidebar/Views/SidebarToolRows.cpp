@@ -133,15 +133,19 @@ ToolRowContent ToolRowContent::of(const SidebarContext &context, const QString &
         c.accessibleLabel = QStringLiteral("Terminal ") + c.title;
         break;
     }
-    case Tool::changes: {
-        const auto session = tab.id ? context.sessionNamed(*tab.id) : std::nullopt;
-        c.title = !session ? QStringLiteral("Changes") : session->title ? *session->title : session->name;
-        c.spinner = session && session->changes && session->changes->pushing.value_or(false);
-        c.help = c.title;
-        c.accessibleLabel = QStringLiteral("Changes of ") + c.title;
-        break;
+    case Tool::changes: return changes(tab.id ? context.sessionNamed(*tab.id) : std::nullopt);
     }
-    }
+    return c;
+}
+
+ToolRowContent ToolRowContent::changes(const std::optional<Session> &session)
+{
+    ToolRowContent c;
+    c.tool = Tool::changes;
+    c.title = !session ? QStringLiteral("Changes") : session->title ? *session->title : session->name;
+    c.spinner = session && session->changes && session->changes->pushing.value_or(false);
+    c.help = c.title;
+    c.accessibleLabel = QStringLiteral("Changes of ") + c.title;
     return c;
 }
 

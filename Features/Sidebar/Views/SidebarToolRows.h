@@ -39,6 +39,8 @@ struct ToolRowContent {
     bool operator==(const ToolRowContent &) const = default;
 
     static ToolRowContent of(const SidebarContext &context, const QString &group, const ToolTab &tab);
+    // A changes tab's row for the session it names (none: not found).
+    static ToolRowContent changes(const std::optional<Session> &session);
 
     ui::Iconoir icon() const;
     ui::ThemedColor iconColor() const;

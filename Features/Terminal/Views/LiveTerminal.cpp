@@ -124,7 +124,11 @@ void LiveTerminal::applyTheme(const TerminalTheme &theme)
     if (m_applied == theme || !m_view)
         return;
     m_applied = theme;
-    TerminalColors colors = m_view->colors();
+    m_view->setColors(themedColors(theme, m_view->colors()));
+}
+
+TerminalColors LiveTerminal::themedColors(const TerminalTheme &theme, TerminalColors colors)
+{
     for (size_t i = 0; i < 16; ++i)
         colors.ansi[i] = TerminalTheme::color(theme.ansiHex[i]);
     colors.background = TerminalTheme::color(theme.backgroundHex);
@@ -133,7 +137,7 @@ void LiveTerminal::applyTheme(const TerminalTheme &theme)
     colors.caretText = theme.cursorHex ? std::optional(TerminalTheme::color(theme.backgroundHex)) : std::nullopt;
     if (theme.selectionHex)
         colors.selection = TerminalTheme::color(*theme.selectionHex);
-    m_view->setColors(colors);
+    return colors;
 }
 
 std::vector<TerminalLinkRange> LiveTerminal::findLinks(const QStringList &rows, int cols, int row)

@@ -23,6 +23,7 @@ namespace quorvel {
 
 class MacLink;
 class TerminalView;
+struct TerminalColors;
 struct TerminalLinkRange;
 
 class LiveTerminal : public QObject {
@@ -52,6 +53,9 @@ public:
     void closed(const QString &reason);
     void resize(int cols, int rows);
     void applyTheme(const TerminalTheme &theme);
+    // The theme's colours over `base`: the sixteen, background, text, caret, the glyph under
+    // the caret (none without a caret colour) and the selection (kept without one).
+    static TerminalColors themedColors(const TerminalTheme &theme, TerminalColors base);
     const std::optional<TerminalTheme> &applied() const { return m_applied; }
 
     // Opens http, https and mailto addresses; false for anything else.

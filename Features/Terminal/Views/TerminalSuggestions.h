@@ -73,6 +73,8 @@ public:
     std::optional<QString> shownGhost() const;
 
     void tick();
+    // Shows `rest` as ghost text right after the caret; hidden while the caret has no height.
+    void show(const QString &rest);
     // True when the key was taken (a Tab that typed the ghost).
     bool handleKey(int key, Qt::KeyboardModifiers modifiers, const QString &text);
     void reset();
@@ -93,7 +95,6 @@ private:
         bool operator==(const Look &) const = default;
     };
     void hideGhost();
-    void show(const QString &rest);
     void requestSuggestion(const QString &typed);
     bool hasKeyboard() const;
 
