@@ -10,6 +10,21 @@
 
 namespace quorvel::test {
 
+// Writes the plan "Login" as `planDir`/PLAN.md and gives the stand-in's extras that list session
+// s1 of `group`, working in `planDir`, with that plan.
+inline QJsonObject loginPlanSession(const QString &planDir, const QString &group)
+{
+    QDir().mkpath(planDir);
+    QFile plan(planDir + QStringLiteral("/PLAN.md"));
+    if (plan.open(QIODevice::WriteOnly))
+        plan.write("# Plan: Login\n\n1. Build the form\n2. Ship on Friday\n");
+    QJsonObject s1 = sessionJson(QStringLiteral("s1"));
+    s1.insert(QStringLiteral("group"), group);
+    s1.insert(QStringLiteral("cwd"), planDir);
+    return {{QStringLiteral("sessions"), QJsonArray {QJsonObject {{QStringLiteral("session"), s1},
+                                                                  {QStringLiteral("planFile"), planDir + QStringLiteral("/PLAN.md")}}}}};
+}
+
 inline QJsonObject planScript(const QString &projectPath)
 {
     return {{QStringLiteral("plans"),

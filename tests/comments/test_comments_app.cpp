@@ -108,16 +108,8 @@ private slots:
         QVERIFY(m_monitor.waitForReadyRead(10000));
 
         m_planDir = m_appDir.filePath(QStringLiteral("project"));
-        QVERIFY(QDir().mkpath(m_planDir));
-        QFile plan(planPath());
-        QVERIFY(plan.open(QIODevice::WriteOnly));
-        plan.write("# Plan: Login\n\n1. Build the form\n2. Ship on Friday\n");
-        plan.close();
-        QJsonObject s1 = sessionJson(QStringLiteral("s1"));
-        s1.insert(QStringLiteral("group"), m_group);
-        s1.insert(QStringLiteral("cwd"), m_planDir);
-        const QJsonObject extras {{QStringLiteral("sessions"),
-                                   QJsonArray {QJsonObject {{QStringLiteral("session"), s1}, {QStringLiteral("planFile"), planPath()}}}}};
+        const QJsonObject extras = loginPlanSession(m_planDir, m_group);
+        QVERIFY(QFile::exists(planPath()));
         m_service = std::make_unique<ShareService>();
         QVERIFY(m_service->LinkService::start({}, {}, extras));
         m_state = makeAppState(m_appDir.filePath(QStringLiteral("app")));
