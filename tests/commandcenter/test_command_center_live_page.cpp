@@ -122,6 +122,17 @@ private slots:
         QCOMPARE(page.rowWidget(u"a4"_s)->objectName(), u"talk-event"_s);
         QCOMPARE(page.rowWidget(u"a2"_s)->objectName(), u"talk-receipt"_s);
         QVERIFY(page.statusLine().endsWith(u" this conversation"_s));
+        // The reply shows the words heard so far, and its row is made again as more is heard.
+        const auto replyRow = [&]() -> QWidget * {
+            for (const QString &id : page.rowIds())
+                if (QWidget *w = page.rowWidget(id); w && w->objectName() == u"talk-it"_s)
+                    return w;
+            return nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(replyRow() && replyRow()->isVisible(), 10000);
+        const double heardAt = controller.speaking() ? controller.speaking()->share : 1;
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.speaking() || controller.speaking()->share > heardAt + 0.05, 10000);
+        QTRY_VERIFY(replyRow() && replyRow()->isVisible());
         for (bool dark : {false, true}) {
             ui::EffectiveAppearance::instance().setChosenScheme(dark ? ui::ColorScheme::dark : ui::ColorScheme::light);
             QTest::qWait(100);

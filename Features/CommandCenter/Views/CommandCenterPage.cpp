@@ -362,6 +362,9 @@ void CommandCenterPage::refreshRows(MacLink *link, MacCommandCenterThread *threa
         } else {
             QWidget *view = makeCommandCenterRow(row, inputs, m_rowsHost);
             ++m_rowsBuilt;
+            // A row made again takes its old view's place, since the order may not change.
+            if (it != m_built.end() && it->second.view)
+                delete m_rows->replaceWidget(it->second.view, view);
             kept.emplace(id, BuiltRow {row, signature, view});
         }
         order.push_back(id);
