@@ -6,6 +6,8 @@
 #include "Features/Changes/Views/DiffLinesView.h"
 #include "UI/Typography.h"
 
+#include "bench/support/WidgetBenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -185,12 +187,6 @@ private:
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ui::loadFonts();
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return quorvel::bench::runWidgetBenchmarks(argc, argv, &reporter);
 }

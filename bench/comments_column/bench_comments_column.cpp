@@ -7,6 +7,8 @@
 #include "Features/Comments/Views/CommentsColumn.h"
 #include "UI/Typography.h"
 
+#include "bench/support/WidgetBenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -112,12 +114,6 @@ private:
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ui::loadFonts();
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return quorvel::bench::runWidgetBenchmarks(argc, argv, &reporter);
 }

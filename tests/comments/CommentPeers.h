@@ -75,19 +75,20 @@ inline QJsonObject passageAnchor(const QString &quote, int line)
 
 inline QJsonObject inThread(const QString &thread) { return {{QStringLiteral("thread"), thread}}; }
 
-// Publishes qv-1's plan and waits for it to be live; none when it did not get there.
-inline std::optional<PublishedLink> publishPlan(MacPublishing *publishing)
+// Publishes a session's plan and waits for it to be live; none when it did not get there.
+inline std::optional<PublishedLink> publishPlan(MacPublishing *publishing, const QString &session = QStringLiteral("qv-1"),
+                                                const QString &title = QStringLiteral("Login plan"))
 {
     if (!QTest::qWaitFor([&] { return publishing->links().has_value(); }, 5000))
         return std::nullopt;
-    auto planned = publishing->publishPlan(QStringLiteral("qv-1"), QStringLiteral("Login plan"), std::nullopt, false);
+    auto planned = publishing->publishPlan(session, title, std::nullopt, false);
     const auto live = [&] {
-        const auto l = publishing->linkForPlanSession(QStringLiteral("qv-1"));
+        const auto l = publishing->linkForPlanSession(session);
         return l && l->state == PublishState::live;
     };
-    if (!QTest::qWaitFor([&] { return planned.isFinished() && live(); }, 10000))
+    if (!QTest::qWaitFor([&] { return planned.isFinished() && live(); }, 10000) || !planned.result().ok())
         return std::nullopt;
-    return publishing->linkForPlanSession(QStringLiteral("qv-1"));
+    return publishing->linkForPlanSession(session);
 }
 
 template <class T>

@@ -39,9 +39,7 @@ public:
     PrivateBus *bus = nullptr;
 
 private:
-    QProcess m_dunst;
-    QProcess m_monitor;
-    QString m_monitored;
+    NotificationServer m_notify;
     QTemporaryDir m_appDir;
     QString m_planDir;
     std::unique_ptr<ShareService> m_service;
@@ -53,21 +51,8 @@ private:
 
     QString planPath() const { return m_planDir + QStringLiteral("/PLAN.md"); }
     MacComments *comments() const { return m_link->comments(); }
-    QList<NotifyCall> calls()
-    {
-        m_monitored += QString::fromUtf8(m_monitor.readAllStandardOutput());
-        return parseMonitor(m_monitored);
-    }
-    QString dunstctl(const QStringList &arguments)
-    {
-        QProcess ctl;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus->address());
-        ctl.setProcessEnvironment(env);
-        ctl.start(QStringLiteral("dunstctl"), arguments);
-        ctl.waitForFinished(10000);
-        return QString::fromUtf8(ctl.readAllStandardOutput()).trimmed();
-    }
+    QList<NotifyCall> calls() { return m_notify.calls(); }
+    QString dunstctl(const QStringList &arguments) const { return m_notify.dunstctl(arguments); }
     QString post(const QString &name, const QString &text, const QJsonObject &where)
     {
         const Posted posted = postComment(m_plan.url, reviewerComment(name, text, where));
@@ -89,23 +74,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(xvfb && bus);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), xvfb->display());
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus->address());
-        for (QProcess *process : {&m_dunst, &m_monitor}) {
-            process->setProcessEnvironment(env);
-            process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        }
-        m_dunst.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_dunst.start(QStringLiteral("dunst"), {QStringLiteral("-config"), QStringLiteral("/etc/xdg/dunst/dunstrc")});
-        QVERIFY(m_dunst.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")), 20000);
-        m_monitor.start(QStringLiteral("dbus-monitor"),
-                        {QStringLiteral("--address"), bus->address(),
-                         QStringLiteral("type='method_call',interface='org.freedesktop.Notifications',member='Notify'")});
-        QVERIFY(m_monitor.waitForStarted(10000));
-        QVERIFY(m_monitor.waitForReadyRead(10000));
+        QVERIFY(m_notify.start(xvfb->display(), bus->address()));
 
         m_planDir = m_appDir.filePath(QStringLiteral("project"));
         const QJsonObject extras = loginPlanSession(m_planDir, m_group);
@@ -127,23 +96,16 @@ private slots:
                 app->openCommentThread(token, thread);
         };
 
-        QTRY_VERIFY(m_link->publishing()->links().has_value());
-        auto planned = m_link->publishing()->publishPlan(QStringLiteral("s1"), QStringLiteral("Login"), std::nullopt, false);
-        QTRY_VERIFY(planned.isFinished());
-        QVERIFY(planned.result().ok());
-        QTRY_VERIFY(m_link->publishing()->linkForPlanSession(QStringLiteral("s1"))
-                    && m_link->publishing()->linkForPlanSession(QStringLiteral("s1"))->state == PublishState::live);
-        m_plan = *m_link->publishing()->linkForPlanSession(QStringLiteral("s1"));
+        const std::optional<PublishedLink> plan = publishPlan(m_link->publishing(), QStringLiteral("s1"), QStringLiteral("Login"));
+        QVERIFY(plan);
+        m_plan = *plan;
     }
 
     void cleanupTestCase()
     {
         m_state.reset();
         m_service.reset();
-        for (QProcess *process : {&m_dunst, &m_monitor}) {
-            ::kill(pid_t(process->processId()), SIGKILL);
-            process->waitForFinished(5000);
-        }
+        m_notify.stop();
     }
 
     void theTabsLinkAndItsCount()

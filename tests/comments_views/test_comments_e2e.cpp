@@ -75,13 +75,9 @@ private slots:
         QVERIFY(waitConnected(*m_link));
         m_state->setLocalLink(m_link);
         QTRY_VERIFY(m_link->session(QStringLiteral("s1")).has_value());
-        QTRY_VERIFY(m_link->publishing()->links().has_value());
-        auto planned = m_link->publishing()->publishPlan(QStringLiteral("s1"), QStringLiteral("Login"), std::nullopt, false);
-        QTRY_VERIFY(planned.isFinished());
-        QVERIFY(planned.result().ok());
-        QTRY_VERIFY(m_link->publishing()->linkForPlanSession(QStringLiteral("s1"))
-                    && m_link->publishing()->linkForPlanSession(QStringLiteral("s1"))->state == PublishState::live);
-        m_plan = *m_link->publishing()->linkForPlanSession(QStringLiteral("s1"));
+        const std::optional<PublishedLink> plan = publishPlan(m_link->publishing(), QStringLiteral("s1"), QStringLiteral("Login"));
+        QVERIFY(plan);
+        m_plan = *plan;
     }
 
     void cleanupTestCase()

@@ -20,6 +20,7 @@
 
 using namespace quorvel;
 using quorvel::test::NotifyCall;
+using quorvel::test::NotificationServer;
 using quorvel::test::parseMonitor;
 
 namespace {
@@ -46,56 +47,21 @@ public:
     test::PrivateBus *bus = nullptr;
 
 private:
-    QProcess m_dunst;
-    QProcess m_monitor;
-    QString m_monitored;
+    NotificationServer m_notify;
 
-    QList<NotifyCall> calls()
-    {
-        m_monitored += QString::fromUtf8(m_monitor.readAllStandardOutput());
-        return parseMonitor(m_monitored);
-    }
-    QString dunstctl(const QStringList &arguments)
-    {
-        QProcess ctl;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus->address());
-        ctl.setProcessEnvironment(env);
-        ctl.start(QStringLiteral("dunstctl"), arguments);
-        ctl.waitForFinished(10000);
-        return QString::fromUtf8(ctl.readAllStandardOutput()).trimmed();
-    }
+    QList<NotifyCall> calls() { return m_notify.calls(); }
+    QString dunstctl(const QStringList &arguments) const { return m_notify.dunstctl(arguments); }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(xvfb && bus);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), xvfb->display());
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus->address());
-        for (QProcess *process : {&m_dunst, &m_monitor}) {
-            process->setProcessEnvironment(env);
-            process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        }
-        // The packaged configuration, with no rule of the person's.
-        m_dunst.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_dunst.start(QStringLiteral("dunst"), {QStringLiteral("-config"), QStringLiteral("/etc/xdg/dunst/dunstrc")});
-        QVERIFY(m_dunst.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")), 20000);
-        m_monitor.start(QStringLiteral("dbus-monitor"),
-                        {QStringLiteral("--address"), bus->address(),
-                         QStringLiteral("type='method_call',interface='org.freedesktop.Notifications',member='Notify'")});
-        QVERIFY(m_monitor.waitForStarted(10000));
-        QVERIFY(m_monitor.waitForReadyRead(10000)); // its own signal of having become a monitor
+        QVERIFY(m_notify.start(xvfb->display(), bus->address()));
     }
 
     void cleanupTestCase()
     {
-        for (QProcess *process : {&m_dunst, &m_monitor}) {
-            ::kill(pid_t(process->processId()), SIGKILL);
-            process->waitForFinished(5000);
-        }
+        m_notify.stop();
     }
 
     void monitorOutputIsRead()
