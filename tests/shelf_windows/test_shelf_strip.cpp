@@ -4,7 +4,9 @@
 // strip's return once a second session needs the person, and the bound key toggling the panel.
 
 #include "../appstate/AppStatePeers.h"
+#include "../shelf/ShelfSessions.h"
 #include "TestArtifacts.h"
+#include "FloatingTraits.h"
 #include "WindowManager.h"
 
 #include "App/AppState.h"
@@ -14,6 +16,7 @@
 #include "Features/Shelf/Model/ShelfSettings.h"
 #include "Features/Shelf/Views/ShelfWindow.h"
 #include "Features/Shelf/Views/ShelfWindows.h"
+#include "Features/Shelf/Views/ShelfMenuBarItem.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
 
@@ -35,23 +38,6 @@ namespace {
 
 test::WindowManager *desktop = nullptr;
 
-const QString kSince = QStringLiteral("2026-01-01T10:00:00.000Z");
-
-QJsonObject sessionJson(const QString &id, const QString &status, const QString &waitingFor = {})
-{
-    QJsonObject s {{QStringLiteral("id"), id},
-                   {QStringLiteral("name"), id},
-                   {QStringLiteral("agent"), QStringLiteral("claude")},
-                   {QStringLiteral("cwd"), QStringLiteral("/home/ada/") + id},
-                   {QStringLiteral("status"), status},
-                   {QStringLiteral("statusSince"), kSince},
-                   {QStringLiteral("lastLine"), QString()},
-                   {QStringLiteral("createdAt"), kSince},
-                   {QStringLiteral("group"), id}};
-    if (!waitingFor.isEmpty())
-        s.insert(QStringLiteral("waitingFor"), waitingFor);
-    return s;
-}
 
 quint32 idOf(QWidget *w) { return quint32(w->winId()); }
 
@@ -91,14 +77,7 @@ class TestShelfStrip : public QObject {
         }, 15000);
     }
 
-    void pushSessions(const QList<QJsonObject> &sessions)
-    {
-        QJsonArray frames;
-        for (const QJsonObject &s : sessions)
-            frames.append(QJsonObject {{QStringLiteral("type"), QStringLiteral("session.updated")}, {QStringLiteral("session"), s}});
-        const QJsonObject body {{QStringLiteral("frames"), frames}};
-        QCOMPARE(m_service->post(QStringLiteral("/test/push"), QJsonDocument(body).toJson(QJsonDocument::Compact)), 200);
-    }
+    void pushSessions(const QList<QJsonObject> &sessions) { QVERIFY(test::pushSessions(*m_service, sessions)); }
 
     ShelfController *shelf() const { return m_state->shelf(); }
     QWidget *strip() const { return m_windows ? m_windows->strip() : nullptr; }
@@ -111,21 +90,8 @@ class TestShelfStrip : public QObject {
             && desktop->xwininfo(idOf(s)).frame == ShelfWindow::toQtWindow(shelf()->stripFrame());
     }
 
-    bool sticky(quint32 id) const
-    {
-        const bool stateKept = desktop->rootXprop(QStringLiteral("_NET_SUPPORTED")).contains(QStringLiteral("_NET_WM_STATE_STICKY"));
-        return desktop->xpropNumber(id, QStringLiteral("_NET_WM_DESKTOP")) == std::optional<quint32>(0xFFFFFFFFu)
-            && (!stateKept || desktop->netWmState(id).contains(QStringLiteral("_NET_WM_STATE_STICKY")));
-    }
-
-    void checkFloating(quint32 id)
-    {
-        QVERIFY(waitUntil([&] { return desktop->netWmState(id).contains(QStringLiteral("_NET_WM_STATE_ABOVE")); }));
-        QVERIFY(waitUntil([&] { return sticky(id); }));
-        QVERIFY(desktop->netWmState(id).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")));
-        QVERIFY(desktop->activeWindow() != id);
-        QVERIFY(desktop->inputFocus() != id);
-    }
+    bool sticky(quint32 id) const { return test::sticky(*desktop, id); }
+    void checkFloating(quint32 id) { test::checkFloating(*desktop, id); }
 
 private slots:
     void initTestCase() { registerShelfViews(); }
@@ -282,6 +248,34 @@ private slots:
         QVERIFY(desktop->click(again.topLeft() + notice->closeButton()->geometry().center()));
         QTRY_VERIFY(!shelf()->notice());
         QTRY_VERIFY(!notice);
+    }
+
+    void movedToTheMenuBarAndBack()
+    {
+        QVERIFY(desktop->startTray());
+        QVERIFY(startWith({sessionJson(QStringLiteral("w"), QStringLiteral("waiting"), QStringLiteral("answer"))}));
+        QVERIFY(waitUntil([&] { return stripSettled(); }));
+        QPointer<QMenu> menu = m_windows->strip()->showMenu(QPoint(800, 500));
+        QVERIFY(menu);
+        menu->actions().at(5)->trigger(); // "Move to Menu Bar"
+        menu->close();
+        QVERIFY(m_state->shelfSettings()->inMenuBar());
+        QTRY_COMPARE(shelf()->mode(), ShelfController::Mode::menuBar);
+        QVERIFY(waitUntil([&] { return !desktop->xwininfo(idOf(strip())).viewable; }));
+        ShelfMenuBarItem *item = m_windows->menuBarItem();
+        QVERIFY(item->isInstalled());
+        QCOMPARE(item->trayIcon()->toolTip(), QStringLiteral("1 needs you · click to open"));
+
+        // The item's own menu brings the strip back to the edge.
+        item->showMenu();
+        QPointer<QMenu> itemMenu = item->shownMenu();
+        QVERIFY(itemMenu);
+        QCOMPARE(itemMenu->actions().at(5)->text(), QStringLiteral("Move to Screen Edge"));
+        itemMenu->actions().at(5)->trigger();
+        itemMenu->close();
+        QTRY_COMPARE(shelf()->mode(), ShelfController::Mode::strip);
+        QVERIFY(!item->isInstalled());
+        QVERIFY(waitUntil([&] { return stripSettled(); }));
     }
 
     void boundKeyTogglesOncePerQuickPair()
