@@ -111,6 +111,21 @@ private slots:
         m_dir.reset();
     }
 
+    void stripSizesAndSummary()
+    {
+        ShelfStripView view;
+        // Three dots: 26 × 60 upright, 60 × 26 lying.
+        DockCounts three;
+        three.needsYou = 1;
+        three.working = 1;
+        three.idle = 1;
+        view.set(three, true);
+        QCOMPARE(view.size(), QSize(26, 60));
+        view.set(three, false);
+        QCOMPARE(view.size(), QSize(60, 26));
+        QCOMPARE(view.toolTip(), QStringLiteral("1 needs you · click to open"));
+    }
+
     void stripStandsAtTheRightEdgeAndDragsUnderTheTop()
     {
         QVERIFY(startWith({sessionJson(QStringLiteral("w"), QStringLiteral("waiting"), QStringLiteral("answer")),
