@@ -4,6 +4,9 @@
 
 #include "../appstate/AppStatePeers.h"
 
+#include "Features/Shelf/Model/ShelfSettings.h"
+#include "Features/System/Model/SettingsStore.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -38,6 +41,15 @@ inline bool pushSessions(StandinProcess &service, const QList<QJsonObject> &sess
         frames.append(QJsonObject {{QStringLiteral("type"), QStringLiteral("session.updated")}, {QStringLiteral("session"), s}});
     const QJsonObject body {{QStringLiteral("frames"), frames}};
     return service.post(QStringLiteral("/test/push"), QJsonDocument(body).toJson(QJsonDocument::Compact)) == 200;
+}
+
+// The settings file is the test's own home's; every case starts from the shelf's defaults.
+inline void forgetShelfSettings()
+{
+    SettingsStore *store = SettingsStore::standard();
+    for (const QString &key : {ShelfSettings::onKey, ShelfSettings::menuBarKey, ShelfSettings::positionKey, ShelfSettings::sideKey,
+                               ShelfSettings::alongKey})
+        store->remove(key);
 }
 
 } // namespace quorvel::test

@@ -58,11 +58,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        // The settings file is the test's own home's; every case starts from the defaults.
-        SettingsStore *store = SettingsStore::standard();
-        for (const QString &key : {ShelfSettings::onKey, ShelfSettings::menuBarKey, ShelfSettings::positionKey, ShelfSettings::sideKey,
-                                   ShelfSettings::alongKey})
-            store->remove(key);
+        forgetShelfSettings();
     }
     void cleanup()
     {

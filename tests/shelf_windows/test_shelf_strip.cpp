@@ -99,10 +99,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        SettingsStore *store = SettingsStore::standard();
-        for (const QString &key : {ShelfSettings::onKey, ShelfSettings::menuBarKey, ShelfSettings::positionKey, ShelfSettings::sideKey,
-                                   ShelfSettings::alongKey})
-            store->remove(key);
+        forgetShelfSettings();
     }
     void cleanup()
     {
