@@ -54,5 +54,8 @@ void registerGalleryViews();
 // The command center page (App/CommandCenterViews.cpp).
 void registerCommandCenterViews();
 QWidget *makeCommandCenterPage(AppState *app, QWidget *parent);
+// The shelf's key and its windows, which follow the state's shelf (App/ShelfViews.cpp).
+void registerShelfViews();
+QObject *makeShelfWindows(AppState *app, QObject *parent);
 
 } // namespace quorvel

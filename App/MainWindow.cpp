@@ -114,6 +114,8 @@ QuorvelApp::QuorvelApp(AppState *app, QObject *parent) : QObject(parent), m_app(
     registerGalleryViews();
     registerOnboardingViews();
     registerCommandCenterViews();
+    registerShelfViews();
+    makeShelfWindows(app, this);
     m_main = new MainWindow(app);
     m_commands = new AppCommands(this, m_main->menuBar(), this);
     connect(SettingsStore::standard(), &SettingsStore::valueChanged, this, [this](const QString &key) {

@@ -421,7 +421,8 @@ void AppCommands::buildView()
     awake->setChecked(keepAwake && keepAwake->isOn());
     QAction *shelf = addItem(m_view, QStringLiteral("Show Session Shelf"), {}, false, {});
     shelf->setCheckable(true);
-    addItem(m_view, QStringLiteral("Open Session Shelf"), QStringLiteral("shelf.toggle"), false, {});
+    addItem(m_view, QStringLiteral("Open Session Shelf"), QStringLiteral("shelf.toggle"), ready && bool(LaterViews::showShelf),
+            [app] { if (LaterViews::showShelf) LaterViews::showShelf(app); });
     if (app->hasDebugFeatures) {
         m_view->addSeparator();
         QAction *debug = addItem(m_view, QStringLiteral("Debug Mode"), QStringLiteral("debug.mode"), true,

@@ -771,6 +771,9 @@ private slots:
         QVERIFY(!shelf.isDragging());
         QCOMPARE(shelf.stripFrame().x(), 6.0);
         QVERIFY(!shelf.animatesNextMove()); // consumed by the placing update
+        QVERIFY(shelf.glidesToFrame()); // the window glides to the snapped place
+        shelf.update(counts(3, 0, 0, 0, 0), stored, false, true);
+        QVERIFY(!shelf.glidesToFrame()); // later refreshes place it at once
     }
 
     void aNoticeTakesTheStripsPlace()

@@ -3,6 +3,7 @@
 // off and back on, and the phase and menu-bar rules, read from the shelf's model.
 
 #include "../appstate/AppStatePeers.h"
+#include "ShelfSessions.h"
 #include "TestSupport.h"
 
 #include "App/AppState.h"
@@ -23,29 +24,6 @@ using namespace quorvel;
 using namespace quorvel::test;
 using namespace std::chrono_literals;
 
-namespace {
-
-// A real time: the stand-in reads its "now-…" forms only in scripts, not in pushed frames.
-const QString kSince = QStringLiteral("2026-01-01T10:00:00.000Z");
-
-QJsonObject sessionJson(const QString &id, const QString &status, const QString &waitingFor = {})
-{
-    QJsonObject s {{QStringLiteral("id"), id},
-                   {QStringLiteral("name"), id},
-                   {QStringLiteral("agent"), QStringLiteral("claude")},
-                   {QStringLiteral("cwd"), QStringLiteral("/home/ada/") + id},
-                   {QStringLiteral("status"), status},
-                   {QStringLiteral("statusSince"), kSince},
-                   {QStringLiteral("lastLine"), QString()},
-                   {QStringLiteral("createdAt"), kSince},
-                   {QStringLiteral("group"), id}};
-    if (!waitingFor.isEmpty())
-        s.insert(QStringLiteral("waitingFor"), waitingFor);
-    return s;
-}
-
-} // namespace
-
 class TestShelfState : public QObject {
     Q_OBJECT
 
@@ -65,14 +43,7 @@ class TestShelfState : public QObject {
         return QTest::qWaitFor([&] { return m_state->phase().isReady(); }, 15000);
     }
 
-    void pushSessions(const QList<QJsonObject> &sessions)
-    {
-        QJsonArray frames;
-        for (const QJsonObject &s : sessions)
-            frames.append(QJsonObject {{QStringLiteral("type"), QStringLiteral("session.updated")}, {QStringLiteral("session"), s}});
-        const QJsonObject body {{QStringLiteral("frames"), frames}};
-        QCOMPARE(m_service->post(QStringLiteral("/test/push"), QJsonDocument(body).toJson(QJsonDocument::Compact)), 200);
-    }
+    void pushSessions(const QList<QJsonObject> &sessions) { QVERIFY(test::pushSessions(*m_service, sessions)); }
 
     std::optional<SessionStatus> statusOf(const QString &id) const
     {
@@ -87,11 +58,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        // The settings file is the test's own home's; every case starts from the defaults.
-        SettingsStore *store = SettingsStore::standard();
-        for (const QString &key : {ShelfSettings::onKey, ShelfSettings::menuBarKey, ShelfSettings::positionKey, ShelfSettings::sideKey,
-                                   ShelfSettings::alongKey})
-            store->remove(key);
+        forgetShelfSettings();
     }
     void cleanup()
     {

@@ -5,6 +5,7 @@
 
 #include "Features/Shelf/Views/ShelfWindow.h"
 
+#include "FloatingTraits.h"
 #include "WindowManager.h"
 
 #include <QApplication>
@@ -226,26 +227,8 @@ private slots:
     }
 
 private:
-    // Sticky: on every desktop; the state itself too where the window manager keeps it (openbox
-    // says "all desktops" with _NET_WM_DESKTOP alone and lists no sticky state).
-    bool sticky(quint32 id) const
-    {
-        const bool stateKept = desktop->rootXprop(QStringLiteral("_NET_SUPPORTED")).contains(QStringLiteral("_NET_WM_STATE_STICKY"));
-        return desktop->xpropNumber(id, QStringLiteral("_NET_WM_DESKTOP")) == std::optional<quint32>(0xFFFFFFFFu)
-            && (!stateKept || desktop->netWmState(id).contains(QStringLiteral("_NET_WM_STATE_STICKY")));
-    }
-
-    void checkFloating(quint32 id)
-    {
-        QVERIFY(test::waitUntil([&] { return desktop->netWmState(id).contains(QStringLiteral("_NET_WM_STATE_ABOVE")); }));
-        QVERIFY(test::waitUntil([&] { return sticky(id); }));
-        const QStringList state = desktop->netWmState(id);
-        QVERIFY2(state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")), qPrintable(state.join(u' ')));
-        QVERIFY(state.contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER")));
-        QVERIFY(desktop->xprop(id, QStringLiteral("WM_HINTS")).contains(QStringLiteral("False")));
-        QVERIFY(desktop->activeWindow() != id);
-        QVERIFY(desktop->inputFocus() != id);
-    }
+    bool sticky(quint32 id) const { return test::sticky(*desktop, id); }
+    void checkFloating(quint32 id) { test::checkFloating(*desktop, id); }
 };
 
 int main(int argc, char **argv)

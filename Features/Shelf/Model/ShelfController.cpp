@@ -71,6 +71,7 @@ void ShelfController::update(const DockCounts &counts, const ShelfPlacement::Set
             // During a drag the frame is kept but the strip stays where the pointer holds it.
             if (!m_dragStart) {
                 m_stripFrame = m_placement.frame;
+                m_glides = m_animatesNextMove;
                 m_animatesNextMove = false;
             }
             m_mode = Mode::strip;

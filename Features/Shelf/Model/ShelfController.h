@@ -95,6 +95,8 @@ public:
     // Where the strip window stands now: the placed frame, or where a drag holds it.
     const QRectF &stripFrame() const { return m_stripFrame; }
     bool animatesNextMove() const { return m_animatesNextMove; }
+    // The last update placed the strip after a drop: the window glides there.
+    bool glidesToFrame() const { return m_glides; }
     bool isDragging() const { return m_dragStart.has_value(); }
     bool isPanelOpen() const { return m_panelOpen; }
     const std::optional<Notice> &notice() const { return m_notice; }
@@ -133,6 +135,7 @@ private:
     std::optional<std::chrono::nanoseconds> m_lastToggle; // none: the distant past
     std::optional<QRectF> m_dragStart;
     bool m_animatesNextMove = false;
+    bool m_glides = false;
     bool m_panelOpen = false;
     std::optional<Notice> m_notice;
     int m_updates = 0;

@@ -70,6 +70,33 @@ std::vector<std::pair<ShelfMenuBarItem::Dot, int>> groupsOf(const std::vector<Sh
 
 } // namespace
 
+void ShelfMenuBarItem::drawDot(QPainter &p, const Dot &dot, qreal x, qreal midY) { quorvel::drawDot(p, dot, x, midY); }
+
+QMenu *makeShelfMenu(const ShelfMenuBarActions &actions, std::function<void()> toggle, const QString &moveText)
+{
+    auto *menu = new QMenu;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    auto add = [menu](const QString &text, std::function<void()> run) {
+        QAction *action = menu->addAction(text);
+        QObject::connect(action, &QAction::triggered, menu, [run] {
+            if (run)
+                run();
+        });
+        return action;
+    };
+    const bool open = actions.isOpen && actions.isOpen();
+    QAction *first = add(open ? QObject::tr("Close Shelf") : QObject::tr("Open Shelf"), std::move(toggle));
+    if (actions.shortcut)
+        first->setShortcut(*actions.shortcut);
+    menu->addSeparator();
+    add(QObject::tr("Hide Until Something Needs You"), actions.hide);
+    add(QObject::tr("Turn Off Session Shelf"), actions.turnOff);
+    menu->addSeparator();
+    add(moveText, actions.moveHome);
+    add(QObject::tr("Session Shelf Settings…"), actions.openSettings);
+    return menu;
+}
+
 ShelfMenuBarItem::ShelfMenuBarItem(QObject *parent) : QObject(parent) {}
 
 QMenu *ShelfMenuBarItem::shownMenu() const { return m_menu.data(); }
@@ -190,34 +217,9 @@ void ShelfMenuBarItem::showMenu()
         return;
     if (m_menu)
         m_menu->close();
-    auto *menu = new QMenu;
-    menu->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<ShelfMenuBarItem> self(this);
     // Each entry does nothing once this item is gone.
-    auto add = [&](const QString &text, std::function<void(ShelfMenuBarItem &)> run) {
-        QAction *action = menu->addAction(text);
-        connect(action, &QAction::triggered, menu, [self, run] {
-            if (self)
-                run(*self);
-        });
-        return action;
-    };
-    const bool open = m_actions.isOpen && m_actions.isOpen();
-    QAction *first = add(open ? tr("Close Shelf") : tr("Open Shelf"), [](ShelfMenuBarItem &item) { item.m_toggle(); });
-    if (m_actions.shortcut)
-        first->setShortcut(*m_actions.shortcut);
-    menu->addSeparator();
-    auto call = [](std::function<void()> ShelfMenuBarActions::*f) {
-        return [f](ShelfMenuBarItem &item) {
-            if (item.m_actions.*f)
-                (item.m_actions.*f)();
-        };
-    };
-    add(tr("Hide Until Something Needs You"), call(&ShelfMenuBarActions::hide));
-    add(tr("Turn Off Session Shelf"), call(&ShelfMenuBarActions::turnOff));
-    menu->addSeparator();
-    add(tr("Move to Screen Edge"), call(&ShelfMenuBarActions::moveHome));
-    add(tr("Session Shelf Settings…"), call(&ShelfMenuBarActions::openSettings));
+    auto *menu = makeShelfMenu(m_actions, [self] { if (self) self->m_toggle(); }, tr("Move to Screen Edge"));
     m_menu = menu;
     // Under the icon when the tray tells where it is, else at the pointer.
     const QRectF under = ShelfWindow::toQt(anchor());

@@ -21,6 +21,7 @@
 #include <vector>
 
 class QMenu;
+class QPainter;
 class QWidget;
 
 namespace quorvel {
@@ -34,6 +35,10 @@ struct ShelfMenuBarActions {
     std::function<void()> moveHome;
     std::function<void()> openSettings;
 };
+
+// The shelf's menu, shared by the strip and the menu-bar item: open or close, hide, turn off,
+// move (`moveText`: to the menu bar or back to the edge) and the settings. Deletes itself on close.
+QMenu *makeShelfMenu(const ShelfMenuBarActions &actions, std::function<void()> toggle, const QString &moveText);
 
 class ShelfMenuBarItem : public QObject {
     Q_OBJECT
@@ -62,6 +67,8 @@ public:
     // The icon's picture: the dots in a row (compact groups past `kMaxDots`), or one grey dot
     // when there are none; `scale` is device pixels per point.
     static QImage picture(const std::vector<Dot> &dots, qreal scale = 1);
+    // One 10-point dot of a kind, its left edge at `x`, centred on `midY`.
+    static void drawDot(QPainter &p, const Dot &dot, qreal x, qreal midY);
 
 private:
     void activated(QSystemTrayIcon::ActivationReason reason);

@@ -168,9 +168,11 @@ QPointF pointFromQt(const QPointF &p) { return pointFromQt(p, primaryBottom()); 
 QRectF frame(const QScreen *screen) { return screen ? fromQt(QRectF(screen->geometry())) : QRectF(); }
 QRectF visibleFrame(const QScreen *screen) { return screen ? fromQt(QRectF(screen->availableGeometry())) : QRectF(); }
 
+QRect toQtWindow(const QRectF &upRect) { return toQtWindow(upRect, primaryBottom()); }
+
 void setFrame(QWidget *window, const QRectF &upRect)
 {
-    window->setGeometry(toQtWindow(upRect, primaryBottom()));
+    window->setGeometry(toQtWindow(upRect));
 }
 
 QRect nativeGeometry(QWidget *window)

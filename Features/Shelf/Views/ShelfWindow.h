@@ -43,6 +43,7 @@ QRect toQtWindow(const QRectF &upRect, qreal primaryBottom);
 QRectF toQt(const QRectF &upRect);
 QRectF fromQt(const QRectF &qtRect);
 QPointF pointFromQt(const QPointF &qtPoint);
+QRect toQtWindow(const QRectF &upRect);
 // A screen's frame and its visible frame (the work area), y-up.
 QRectF frame(const QScreen *screen);
 QRectF visibleFrame(const QScreen *screen);

@@ -1,0 +1,55 @@
+// The shelf's windows in the running application: the strip, the menu-bar item and the notice
+// follow the state's shelf controller, and the "shelf.toggle" key and command reach it.
+
+#include "App/AppState.h"
+#include "App/LaterViews.h"
+
+#include "Features/Keyboard/Model/KeymapSettings.h"
+#include "Features/Shelf/Model/ShelfController.h"
+#include "Features/Shelf/Model/ShelfSettings.h"
+#include "Features/Shelf/Views/ShelfWindows.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QWidget>
+
+namespace quorvel {
+
+void registerShelfViews()
+{
+    LaterViews::showShelf = [](AppState *app) {
+        if (app)
+            app->showShelf();
+    };
+}
+
+QObject *makeShelfWindows(AppState *app, QObject *parent)
+{
+    QPointer<AppState> state(app);
+    ShelfWindows::Commands commands {
+        [state] { if (state) state->hideShelfUntilNeeded(); },
+        [state] { if (state) state->turnOffShelf(); },
+        [state] {
+            if (!state)
+                return;
+            state->shelf()->closePanel();
+            state->shelfSettings()->setInMenuBar(!state->shelfSettings()->inMenuBar());
+        },
+        [] {
+            // The application comes forward with its settings window.
+            for (QWidget *w : QApplication::topLevelWidgets())
+                for (QAction *a : w->findChildren<QAction *>())
+                    if (a->property("actionId").toString() == QLatin1String("settings")) {
+                        w->activateWindow();
+                        a->trigger();
+                        return;
+                    }
+        },
+        [state]() -> std::optional<QKeySequence> {
+            return state && state->keymap() ? state->keymap()->shortcut(QStringLiteral("shelf.toggle")) : std::nullopt;
+        },
+    };
+    return new ShelfWindows(app->shelf(), std::move(commands), parent);
+}
+
+} // namespace quorvel

@@ -1,0 +1,161 @@
+#include "Features/Shelf/Views/ShelfStripView.h"
+
+#include "Features/Shelf/Views/ShelfWindow.h"
+#include "UI/Palette.h"
+#include "UI/Typography.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace quorvel {
+
+namespace {
+
+QFont numberFont() { return ui::Typography::captionStrong.font(); }
+
+QSizeF numberSize(int count)
+{
+    const QFontMetricsF metrics(numberFont());
+    return QSizeF(metrics.horizontalAdvance(QString::number(count)), metrics.height());
+}
+
+} // namespace
+
+ShelfStripView::ShelfStripView(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setObjectName(QStringLiteral("ShelfStrip"));
+    setAccessibleName(QStringLiteral("Session shelf"));
+    set({}, true);
+}
+
+QSizeF ShelfStripView::fittingSize(const DockCounts &counts, bool isVertical)
+{
+    return ShelfStrip::size(counts, isVertical, numberSize);
+}
+
+QSize ShelfStripView::sizeHint() const { return fittingSize(m_counts, m_vertical).toSize(); }
+
+void ShelfStripView::set(const DockCounts &counts, bool isVertical)
+{
+    const bool resized = !(counts == m_counts) || isVertical != m_vertical;
+    m_counts = counts;
+    m_vertical = isVertical;
+    const QString summary = ShelfStrip::summary(counts.needsYou, counts.finished);
+    setToolTip(summary);
+    setAccessibleDescription(summary);
+    if (resized) {
+        setFixedSize(sizeHint());
+        update();
+    }
+}
+
+void ShelfStripView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The capsule, its 1-point border drawn inside the edge.
+    const QRectF outer = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = std::min(outer.width(), outer.height()) / 2;
+    p.setPen(QPen(ui::Palette::well.current(), 1));
+    p.setBrush(ui::Palette::raised.current());
+    p.drawRoundedRect(outer, radius, radius);
+
+    const qreal pad = ShelfStrip::kPadding;
+    const QSizeF row = ShelfDotRow::size(m_counts, m_vertical, ShelfDotRow::kStripMaxDots, numberSize);
+    qreal along = 0;
+    auto step = [&](qreal length) {
+        const qreal at = along;
+        along += length + ShelfDotRow::kSpacing;
+        return at;
+    };
+    if (!ShelfDotRow::isCompact(m_counts, ShelfDotRow::kStripMaxDots)) {
+        for (const auto &dot : ShelfDotRow::dots(m_counts)) {
+            const qreal at = step(ShelfDotRow::kDot);
+            if (m_vertical)
+                ShelfMenuBarItem::drawDot(p, dot, pad + (row.width() - ShelfDotRow::kDot) / 2, pad + at + ShelfDotRow::kDot / 2);
+            else
+                ShelfMenuBarItem::drawDot(p, dot, pad + at, pad + row.height() / 2);
+        }
+        return;
+    }
+    p.setFont(numberFont());
+    for (const auto &group : ShelfDotRow::groups(m_counts)) {
+        const QString number = QString::number(group.count);
+        const QSizeF text = numberSize(group.count);
+        const qreal at = m_vertical ? step(ShelfDotRow::kDot + ShelfDotRow::kGroupSpacingColumn + text.height())
+                                    : step(ShelfDotRow::kDot + ShelfDotRow::kGroupSpacingRow + text.width());
+        QRectF textRect;
+        if (m_vertical) {
+            ShelfMenuBarItem::drawDot(p, group.kind, pad + (row.width() - ShelfDotRow::kDot) / 2, pad + at + ShelfDotRow::kDot / 2);
+            textRect = QRectF(pad + (row.width() - text.width()) / 2, pad + at + ShelfDotRow::kDot + ShelfDotRow::kGroupSpacingColumn,
+                              text.width(), text.height());
+        } else {
+            ShelfMenuBarItem::drawDot(p, group.kind, pad + at, pad + row.height() / 2);
+            textRect = QRectF(pad + at + ShelfDotRow::kDot + ShelfDotRow::kGroupSpacingRow, pad + (row.height() - text.height()) / 2,
+                              text.width(), text.height());
+        }
+        p.setPen(ui::Palette::inkSecondary.current());
+        p.drawText(textRect, Qt::AlignCenter, number);
+    }
+}
+
+// The pointer's place comes from the window system, in screen coordinates: the window moves
+// under it during a drag, so positions local to the window would drift.
+void ShelfStripView::pointerChanged(const QPointF &qtGlobal)
+{
+    if (const auto offset = ShelfDrag::changed(m_drag, ShelfWindow::pointFromQt(qtGlobal)); offset && move)
+        move(*offset);
+}
+
+void ShelfStripView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_drag.reset();
+    pointerChanged(event->globalPosition());
+}
+
+void ShelfStripView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_drag && (event->buttons() & Qt::LeftButton))
+        pointerChanged(event->globalPosition());
+}
+
+void ShelfStripView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_drag)
+        return;
+    pointerChanged(event->globalPosition());
+    if (ShelfDrag::ended(m_drag) == ShelfDrag::Ended::drop) {
+        if (drop)
+            drop();
+    } else if (toggle) {
+        toggle();
+    }
+}
+
+QMenu *ShelfStripView::showMenu(const QPoint &globalPos)
+{
+    if (m_menu)
+        m_menu->close();
+    QPointer<ShelfStripView> self(this);
+    m_menu = makeShelfMenu(menu, [self] { if (self && self->toggle) self->toggle(); }, tr("Move to Menu Bar"));
+    m_menu->popup(globalPos);
+    return m_menu;
+}
+
+void ShelfStripView::contextMenuEvent(QContextMenuEvent *event)
+{
+    showMenu(event->globalPos());
+}
+
+} // namespace quorvel

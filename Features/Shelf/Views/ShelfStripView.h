@@ -1,0 +1,61 @@
+#pragma once
+
+// The shelf's strip: a capsule of status dots (a compact group per kind past ten) that tells a
+// click from a drag by the 4-point rule and offers the shelf's menu. It knows no window
+// placement: it reports a click (`toggle`), the pointer's y-up offset since the press (`move`)
+// and the end of a drag (`drop`).
+
+#include "Features/Shelf/Views/ShelfMenuBarItem.h"
+#include "Features/Shelf/Model/ShelfStripModel.h"
+#include "Features/System/Model/DockCounts.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include <QMenu>
+
+namespace quorvel {
+
+class ShelfStripView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ShelfStripView(QWidget *parent = nullptr);
+
+    void set(const DockCounts &counts, bool isVertical);
+    const DockCounts &counts() const { return m_counts; }
+    bool isVertical() const { return m_vertical; }
+
+    std::function<void()> toggle;
+    std::function<void(const QSizeF &)> move;
+    std::function<void()> drop;
+    // The menu's entries; the move entry reads "Move to Menu Bar".
+    ShelfMenuBarActions menu;
+
+    // The strip's fitting size for counts and an orientation, as this view draws it.
+    static QSizeF fittingSize(const DockCounts &counts, bool isVertical);
+    QSize sizeHint() const override;
+
+    // The context menu, built anew so its first entry matches the panel's state now.
+    QMenu *showMenu(const QPoint &globalPos);
+    QMenu *shownMenu() const { return m_menu.data(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void pointerChanged(const QPointF &qtGlobal);
+
+    DockCounts m_counts;
+    bool m_vertical = true;
+    std::optional<ShelfDrag> m_drag;
+    QPointer<QMenu> m_menu;
+};
+
+} // namespace quorvel

@@ -1,0 +1,318 @@
+// The shelf's strip and notice in the running state on a private X server under openbox,
+// against the stand-in service: where the strip stands and its traits (read back with xwininfo
+// and xprop), a drag with xdotool snapping it under the top edge, hiding into a notice and the
+// strip's return once a second session needs the person, and the bound key toggling the panel.
+
+#include "../appstate/AppStatePeers.h"
+#include "../shelf/ShelfSessions.h"
+#include "TestArtifacts.h"
+#include "FloatingTraits.h"
+#include "WindowManager.h"
+
+#include "App/AppState.h"
+#include "App/LaterViews.h"
+#include "Features/Keyboard/Model/KeymapSettings.h"
+#include "Features/Shelf/Model/ShelfController.h"
+#include "Features/Shelf/Model/ShelfSettings.h"
+#include "Features/Shelf/Views/ShelfWindow.h"
+#include "Features/Shelf/Views/ShelfWindows.h"
+#include "Features/Shelf/Views/ShelfMenuBarItem.h"
+#include "Features/System/Model/SettingsStore.h"
+#include "Link/MacLink.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QPointer>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+test::WindowManager *desktop = nullptr;
+
+
+quint32 idOf(QWidget *w) { return quint32(w->winId()); }
+
+// The screen as the X server shows it, around a window.
+void screenshot(QWidget *w, const QString &name)
+{
+    const QRect around = desktop->xwininfo(idOf(w)).frame.adjusted(-24, -24, 24, 24);
+    QGuiApplication::primaryScreen()->grabWindow(0, around.x(), around.y(), around.width(), around.height())
+        .save(artifactsDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+} // namespace
+
+class TestShelfStrip : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<StandinProcess> m_service;
+    std::unique_ptr<AppState> m_state;
+    QPointer<ShelfWindows> m_windows;
+
+    bool startWith(const QList<QJsonObject> &sessions)
+    {
+        QJsonArray scripted;
+        for (const QJsonObject &s : sessions)
+            scripted.append(QJsonObject {{QStringLiteral("session"), s}});
+        const auto environment = startStandinFor(m_dir->path(), QStringLiteral("0.2.0"), standinScript(scripted), m_service);
+        if (!environment)
+            return false;
+        m_state = std::make_unique<AppState>(*environment);
+        m_windows = qobject_cast<ShelfWindows *>(makeShelfWindows(m_state.get(), m_state.get()));
+        m_windows->setNoticeTimes(std::chrono::milliseconds(60000), std::chrono::milliseconds(50));
+        m_state->start();
+        return QTest::qWaitFor([&] {
+            MacLink *link = m_state->localLink();
+            return link && link->isConnected() && link->sessions().size() == size_t(sessions.size()) && m_state->phase().isReady();
+        }, 15000);
+    }
+
+    void pushSessions(const QList<QJsonObject> &sessions) { QVERIFY(test::pushSessions(*m_service, sessions)); }
+
+    ShelfController *shelf() const { return m_state->shelf(); }
+    QWidget *strip() const { return m_windows ? m_windows->strip() : nullptr; }
+
+    // The strip's window stands where the controller placed it, settled.
+    bool stripSettled() const
+    {
+        QWidget *s = strip();
+        return s && !m_windows->isAnimating() && desktop->xwininfo(idOf(s)).viewable
+            && desktop->xwininfo(idOf(s)).frame == ShelfWindow::toQtWindow(shelf()->stripFrame());
+    }
+
+    bool sticky(quint32 id) const { return test::sticky(*desktop, id); }
+    void checkFloating(quint32 id) { test::checkFloating(*desktop, id); }
+
+private slots:
+    void initTestCase() { registerShelfViews(); }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        forgetShelfSettings();
+    }
+    void cleanup()
+    {
+        m_state.reset();
+        m_service.reset();
+        m_dir.reset();
+    }
+
+    void stripSizesAndSummary()
+    {
+        ShelfStripView view;
+        // Three dots: 26 × 60 upright, 60 × 26 lying.
+        DockCounts three;
+        three.needsYou = 1;
+        three.working = 1;
+        three.idle = 1;
+        view.set(three, true);
+        QCOMPARE(view.size(), QSize(26, 60));
+        view.set(three, false);
+        QCOMPARE(view.size(), QSize(60, 26));
+        QCOMPARE(view.toolTip(), QStringLiteral("1 needs you · click to open"));
+    }
+
+    void stripStandsAtTheRightEdgeAndDragsUnderTheTop()
+    {
+        QVERIFY(startWith({sessionJson(QStringLiteral("w"), QStringLiteral("waiting"), QStringLiteral("answer")),
+                           sessionJson(QStringLiteral("a"), QStringLiteral("working")), sessionJson(QStringLiteral("b"), QStringLiteral("idle"))}));
+        QTRY_COMPARE(shelf()->counts().needsYou, 1);
+        QVERIFY(waitUntil([&] { return stripSettled(); }));
+        // Upright at the right edge of the 1600 × 1000 screen, 6 points in, halfway up: three dots
+        // make a strip of 26 × 60.
+        const QRect frame = desktop->xwininfo(idOf(strip())).frame;
+        QCOMPARE(frame, QRect(1600 - 6 - 26, 500 - 30, 26, 60));
+        QCOMPARE(strip()->toolTip(), QStringLiteral("1 needs you · click to open"));
+        checkFloating(idOf(strip()));
+        if (QTest::currentTestFailed())
+            return;
+        screenshot(strip(), QStringLiteral("shelf-strip-upright"));
+
+        // A click is a toggle: the panel flag follows (the panel window is another view's).
+        QVERIFY(desktop->click(frame.center()));
+        QTRY_VERIFY(shelf()->isPanelOpen());
+        QVERIFY(desktop->inputFocus() != idOf(strip()));
+
+        // Dragged to the top: it lies under the top edge and the settings keep it there.
+        QVERIFY(desktop->drag(frame.center(), {800, 4}));
+        QTRY_COMPARE(m_state->shelfSettings()->position(), ShelfPlacement::Position::underMenuBar);
+        QVERIFY(!shelf()->isPanelOpen()); // the drag closed it
+        QVERIFY(!shelf()->placement().isVertical);
+        QVERIFY(waitUntil([&] { return stripSettled(); }));
+        const QRect lying = desktop->xwininfo(idOf(strip())).frame;
+        QCOMPARE(lying.size(), QSize(60, 26));
+        QCOMPARE(lying.y(), 6);
+        QVERIFY(std::abs(lying.center().x() - 800) <= 2);
+        QCOMPARE(SettingsStore::standard()->value(ShelfSettings::positionKey).toString(), QStringLiteral("underMenuBar"));
+        screenshot(strip(), QStringLiteral("shelf-strip-lying"));
+
+        // A press that moves less than 4 points stays a click and never moves the strip.
+        QVERIFY(desktop->drag(lying.center(), lying.center() + QPoint(2, 2)));
+        QTRY_VERIFY(shelf()->isPanelOpen());
+        QCOMPARE(desktop->xwininfo(idOf(strip())).frame, lying);
+    }
+
+    void compactFormPastTenDots()
+    {
+        QList<QJsonObject> sessions;
+        for (int i = 0; i < 5; ++i)
+            sessions << sessionJson(QStringLiteral("w%1").arg(i), QStringLiteral("waiting"), QStringLiteral("answer"));
+        for (int i = 0; i < 6; ++i)
+            sessions << sessionJson(QStringLiteral("a%1").arg(i), QStringLiteral("working"));
+        QVERIFY(startWith(sessions));
+        QTRY_COMPARE(shelf()->counts().working, 6);
+        QVERIFY(waitUntil([&] { return stripSettled(); }));
+        // Two groups, each a dot with its number under it: far shorter than eleven dots.
+        const QRect frame = desktop->xwininfo(idOf(strip())).frame;
+        QVERIFY2(frame.height() < 11 * 10 + 10 * 7, qPrintable(QString::number(frame.height())));
+        QCOMPARE(frame.size(), ShelfStripView::fittingSize(shelf()->counts(), true).toSize());
+        screenshot(strip(), QStringLiteral("shelf-strip-compact"));
+    }
+
+    void hidingShowsTheNoticeUntilASecondSessionNeedsYou()
+    {
+        QVERIFY(startWith({sessionJson(QStringLiteral("w"), QStringLiteral("waiting"), QStringLiteral("answer")),
+                           sessionJson(QStringLiteral("s"), QStringLiteral("idle"))}));
+        QVERIFY(waitUntil([&] { return stripSettled(); }));
+        const QRect before = desktop->xwininfo(idOf(strip())).frame;
+
+        // From the strip's own menu.
+        auto *strip = m_windows->strip();
+        QMenu *menu = strip->showMenu(before.center());
+        QVERIFY(menu);
+        const QList<QAction *> entries = menu->actions();
+        QCOMPARE(entries.first()->text(), QStringLiteral("Open Shelf"));
+        QCOMPARE(entries.first()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+S")));
+        QStringList texts;
+        for (QAction *a : entries)
+            texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(texts, (QStringList {QStringLiteral("Open Shelf"), QStringLiteral("-"), QStringLiteral("Hide Until Something Needs You"),
+                                      QStringLiteral("Turn Off Session Shelf"), QStringLiteral("-"), QStringLiteral("Move to Menu Bar"),
+                                      QStringLiteral("Session Shelf Settings…")}));
+        entries.at(2)->trigger();
+        menu->close();
+
+        QVERIFY(m_state->shelfHide());
+        QPointer<QWidget> notice = m_windows->notice();
+        QVERIFY(notice);
+        QVERIFY(waitUntil([&] { return notice && desktop->xwininfo(idOf(notice)).viewable; }));
+        QVERIFY(waitUntil([&] { return !desktop->xwininfo(idOf(strip)).viewable; }));
+        checkFloating(idOf(notice));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(notice->accessibleName(), QStringLiteral("Shelf hidden · back when a session needs you · Ctrl+Alt+S any time"));
+        // Beside where the strip stood, opening to its left, 8 points away.
+        const QRect at = desktop->xwininfo(idOf(notice)).frame;
+        QCOMPARE(at.right() + 1 + 8, before.left());
+        screenshot(notice, QStringLiteral("shelf-notice"));
+
+        // A second session asking brings the strip back and takes the notice down.
+        pushSessions({sessionJson(QStringLiteral("s"), QStringLiteral("waiting"), QStringLiteral("answer"))});
+        QTRY_COMPARE(m_state->shelfHide(), std::nullopt);
+        QVERIFY(waitUntil([&] { return stripSettled(); }));
+        QTRY_VERIFY(!notice || !notice->isVisible());
+        QCOMPARE(shelf()->counts().needsYou, 2);
+    }
+
+    void noticeStaysWhileHoveredAndCloses()
+    {
+        QVERIFY(startWith({sessionJson(QStringLiteral("a"), QStringLiteral("idle"))}));
+        QVERIFY(waitUntil([&] { return stripSettled(); }));
+        m_state->keymap()->set(std::nullopt, QStringLiteral("shelf.toggle"));
+        m_state->turnOffShelf();
+        QPointer<ShelfNoticeView> notice = m_windows->notice();
+        QVERIFY(notice);
+        // Without a key the notice shows its line alone.
+        QCOMPARE(notice->accessibleName(), QStringLiteral("Shelf off"));
+        QVERIFY(waitUntil([&] { return notice && desktop->xwininfo(idOf(notice)).viewable; }));
+        const QRect at = desktop->xwininfo(idOf(notice)).frame;
+
+        // Under the pointer it outlives its time, looked at again and again; gone once the pointer leaves.
+        QVERIFY(desktop->xdotool({QStringLiteral("mousemove"), QString::number(at.x() + 4), QString::number(at.center().y())}));
+        QVERIFY(waitUntil([&] { return m_windows->noticeHovered(); }));
+        m_windows->setNoticeTimes(std::chrono::milliseconds(1), std::chrono::milliseconds(10));
+        QTest::qWait(200);
+        QVERIFY(shelf()->notice().has_value());
+        QVERIFY(desktop->xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("900")}));
+        QTRY_VERIFY(!shelf()->notice());
+        QTRY_VERIFY(!notice);
+
+        // The close button takes a notice down at once.
+        m_windows->setNoticeTimes(std::chrono::milliseconds(60000), std::chrono::milliseconds(500));
+        m_state->showShelf();
+        QVERIFY(waitUntil([&] { return stripSettled(); }));
+        m_state->turnOffShelf();
+        notice = m_windows->notice();
+        QVERIFY(notice);
+        QVERIFY(waitUntil([&] { return notice && desktop->xwininfo(idOf(notice)).viewable; }));
+        const QRect again = desktop->xwininfo(idOf(notice)).frame;
+        QVERIFY(desktop->click(again.topLeft() + notice->closeButton()->geometry().center()));
+        QTRY_VERIFY(!shelf()->notice());
+        QTRY_VERIFY(!notice);
+    }
+
+    void movedToTheMenuBarAndBack()
+    {
+        QVERIFY(desktop->startTray());
+        QVERIFY(startWith({sessionJson(QStringLiteral("w"), QStringLiteral("waiting"), QStringLiteral("answer"))}));
+        QVERIFY(waitUntil([&] { return stripSettled(); }));
+        QPointer<QMenu> menu = m_windows->strip()->showMenu(QPoint(800, 500));
+        QVERIFY(menu);
+        menu->actions().at(5)->trigger(); // "Move to Menu Bar"
+        menu->close();
+        QVERIFY(m_state->shelfSettings()->inMenuBar());
+        QTRY_COMPARE(shelf()->mode(), ShelfController::Mode::menuBar);
+        QVERIFY(waitUntil([&] { return !desktop->xwininfo(idOf(strip())).viewable; }));
+        ShelfMenuBarItem *item = m_windows->menuBarItem();
+        QVERIFY(item->isInstalled());
+        QCOMPARE(item->trayIcon()->toolTip(), QStringLiteral("1 needs you · click to open"));
+
+        // The item's own menu brings the strip back to the edge.
+        item->showMenu();
+        QPointer<QMenu> itemMenu = item->shownMenu();
+        QVERIFY(itemMenu);
+        QCOMPARE(itemMenu->actions().at(5)->text(), QStringLiteral("Move to Screen Edge"));
+        itemMenu->actions().at(5)->trigger();
+        itemMenu->close();
+        QTRY_COMPARE(shelf()->mode(), ShelfController::Mode::strip);
+        QVERIFY(!item->isInstalled());
+        QVERIFY(waitUntil([&] { return stripSettled(); }));
+    }
+
+    void boundKeyTogglesOncePerQuickPair()
+    {
+        QVERIFY(startWith({sessionJson(QStringLiteral("a"), QStringLiteral("idle"))}));
+        QVERIFY(waitUntil([&] { return stripSettled(); }));
+        const int openings = m_state->shelfOpenings();
+        // Two presses 50 ms apart are one.
+        QVERIFY(desktop->xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("ctrl+alt+s"),
+                                  QStringLiteral("ctrl+alt+s")}));
+        QTRY_VERIFY(shelf()->isPanelOpen());
+        QVERIFY(desktop->xdotool({QStringLiteral("sleep"), QStringLiteral("0.1")}));
+        QCoreApplication::processEvents();
+        QVERIFY(shelf()->isPanelOpen());
+        QCOMPARE(m_state->shelfOpenings(), openings + 1);
+        // A later press closes it.
+        QVERIFY(desktop->xdotool({QStringLiteral("sleep"), QStringLiteral("0.3")}));
+        QVERIFY(desktop->key(QStringLiteral("ctrl+alt+s")));
+        QTRY_VERIFY(!shelf()->isPanelOpen());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    return test::runOnDesktop<TestShelfStrip, QApplication>(argc, argv, desktop, false);
+}
+
+#include "test_shelf_strip.moc"
