@@ -292,7 +292,7 @@ QList<ShelfTile *> ShelfHeadView::tiles() const
 
 ShelfFoldedTile *ShelfHeadView::foldedTile() const
 {
-    return m_tiles ? m_tiles->findChild<ShelfFoldedTile *>() : nullptr;
+    return qobject_cast<ShelfFoldedTile *>(m_tiles);
 }
 
 void ShelfHeadView::build()
@@ -332,11 +332,16 @@ void ShelfHeadView::build()
         m_tiles = tray;
     }
     row->insertWidget(0, m_tiles);
+    m_tiles->show();
 }
 
 void ShelfHeadView::describe()
 {
     const DockComputer &c = described();
+    // Tones are resolved again on each redraw, so the head follows the appearance.
+    setTone(m_name, ui::Palette::ink);
+    setTone(m_summary, ui::Palette::inkMuted);
+    setTone(m_hint, ui::Palette::inkFaint);
     m_name->setText(c.name);
     m_summary->setText(describedSummary());
     const auto color = dotColor(ShelfController::mark(c));
@@ -456,6 +461,8 @@ ShelfPromptCard::ShelfPromptCard(const Session &session, const std::optional<QSt
                 held->answer(prompt, allow, PanePromptSlot::answerLists(answers), std::move(typed));
         },
         {}, this);
+    // The list's width holds the card: it wraps to it rather than widening the panel.
+    m_card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     stack->addWidget(m_card);
 }
 
@@ -492,8 +499,14 @@ ShelfPanel::ShelfPanel(AppState *app, std::function<void(const QString &)> open,
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    QPalette clear = m_scroll->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    clear.setColor(QPalette::Window, Qt::transparent);
+    m_scroll->setPalette(clear);
+    m_scroll->viewport()->setPalette(clear);
     m_listContent = new QWidget;
     m_listContent->setAutoFillBackground(false);
+    m_listContent->setAttribute(Qt::WA_NoSystemBackground);
     m_listStack = new QVBoxLayout(m_listContent);
     m_listStack->setContentsMargins(0, 0, 0, 0);
     m_listStack->setSpacing(8);
@@ -616,6 +629,8 @@ void ShelfPanel::rebuildNow()
     const auto toggle = m_app->keymap()->combo(QStringLiteral("shelf.toggle"));
     m_foot->setText(footText(toggle ? std::optional(toggle->glyphs().join(QString())) : std::nullopt));
 
+    setTone(m_unreachable, ui::Palette::inkMuted);
+    setTone(m_foot, ui::Palette::inkFaint);
     m_unreachable->setVisible(!m_shown);
     const bool showsHead = m_shown && computers.size() >= 2;
     m_head->setVisible(showsHead);

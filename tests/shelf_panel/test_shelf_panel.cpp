@@ -13,6 +13,9 @@
 #include "Features/Composer/Views/PromptCard.h"
 #include "Features/Shelf/Model/ShelfController.h"
 #include "Link/MacLink.h"
+#include "UI/Appearance.h"
+#include "tests/support/TestAppState.h"
+#include "tests/support/TestArtifacts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -288,6 +291,44 @@ private slots:
         m_state->bumpShelfOpenings();
         QVERIFY(!p->headOpen());
         QCOMPARE(p->draft(), u"kept"_s);
+    }
+
+    void twoComputersAndPictures_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void twoComputersAndPictures()
+    {
+        QFETCH(bool, dark);
+        ui::EffectiveAppearance::instance().setChosenScheme(dark ? ui::ColorScheme::dark : ui::ColorScheme::light);
+        QVERIFY(start());
+        // A paired computer that cannot be reached, beside this one.
+        m_state->setRemoteLinks({new MacLink(pairedRecord(u"Studio"_s))});
+        auto p = panel();
+        QTRY_VERIFY(p->head()->isVisible());
+        QTRY_COMPARE(p->promptCards().size(), 1);
+        QVERIFY(p->head()->foldedTile());
+        QCOMPARE(p->head()->describedName(), p->shown()->name);
+        QCOMPARE(p->shown()->id, m_state->localLink()->id());
+
+        p->setHeadOpen(true);
+        QCOMPARE(p->head()->tiles().size(), 2);
+        QVERIFY(p->head()->tiles()[0]->isShown());
+        QCOMPARE(p->head()->tiles()[1]->mark(), ComputerTile::Mark::offline());
+        p->rebuildNow();
+        p->adjustSize();
+        saveArtifact(p.get(), dark ? u"shelf-panel-dark"_s : u"shelf-panel-light"_s);
+
+        // Ctrl+2 shows the other computer and folds the head: it cannot be reached, so no field.
+        QTest::keyClick(p->talkField()->field(), Qt::Key_2, Qt::ControlModifier);
+        QCOMPARE(m_state->shelfComputer(), std::optional(u"Studio"_s));
+        QVERIFY(!p->headOpen());
+        QTRY_COMPARE(p->shown()->id, u"Studio"_s);
+        QTRY_VERIFY(!p->emptyLine().isEmpty());
+        QCOMPARE(p->promptCards().size(), 0);
+        ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
     }
 };
 
