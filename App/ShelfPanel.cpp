@@ -71,6 +71,28 @@ void paintCountBadge(QPainter &p, const QPointF &corner, bool topRight, const QS
     p.drawText(r, Qt::AlignCenter, text);
 }
 
+// The tile's 28-point square: the letters on the ink, or dashed and faint when offline.
+void paintTileSquare(QPainter &p, const QString &name, ComputerTile::Ink ink, bool offline)
+{
+    const QRectF square(4, 4, 28, 28);
+    p.setPen(Qt::NoPen);
+    p.setBrush(offline ? colorOf(ui::Palette::sunken) : inkColor(ink));
+    p.drawRoundedRect(square, 8, 8);
+    if (offline) {
+        QPen dash(colorOf(ui::Palette::lineBold), 1.5);
+        dash.setDashPattern({4 / 1.5, 3 / 1.5});
+        p.setPen(dash);
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(square.adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
+    }
+    QFont f(QStringLiteral("SpaceGrotesk-Bold"));
+    f.setPointSizeF(11.2);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(offline ? colorOf(ui::Palette::inkFaint) : colorOf(ui::Palette::nearBlack));
+    p.drawText(square, Qt::AlignCenter, ComputerTile::letters(name));
+}
+
 std::optional<ui::ThemedColor> dotColor(const ComputerTile::Mark &mark)
 {
     switch (mark.kind) {
@@ -129,24 +151,7 @@ void ShelfTile::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool offline = m_mark.kind == ComputerTile::Mark::Kind::offline;
-    const QRectF square(4, 4, 28, 28);
-    p.setPen(Qt::NoPen);
-    p.setBrush(offline ? colorOf(ui::Palette::sunken) : inkColor(m_ink));
-    p.drawRoundedRect(square, 8, 8);
-    if (offline) {
-        QPen dash(colorOf(ui::Palette::lineBold), 1.5);
-        dash.setDashPattern({4 / 1.5, 3 / 1.5});
-        p.setPen(dash);
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(square.adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
-    }
-    QFont f(QStringLiteral("SpaceGrotesk-Bold"));
-    f.setPointSizeF(11.2);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(offline ? colorOf(ui::Palette::inkFaint) : colorOf(ui::Palette::nearBlack));
-    p.drawText(square, Qt::AlignCenter, ComputerTile::letters(m_name));
+    paintTileSquare(p, m_name, m_ink, m_mark.kind == ComputerTile::Mark::Kind::offline);
     if (m_shown) {
         p.setPen(QPen(colorOf(ui::Palette::ink), 2));
         p.setBrush(Qt::NoBrush);
@@ -191,22 +196,7 @@ void ShelfFoldedTile::paintEvent(QPaintEvent *)
     p.drawRoundedRect(QRectF(14, 4, 28, 28), 8, 8);
     p.setBrush(colorOf(ui::Palette::lineBold));
     p.drawRoundedRect(QRectF(9, 4, 28, 28), 8, 8);
-    const QRectF square(4, 4, 28, 28);
-    p.setBrush(m_connected ? inkColor(m_ink) : colorOf(ui::Palette::sunken));
-    p.drawRoundedRect(square, 8, 8);
-    if (!m_connected) {
-        QPen dash(colorOf(ui::Palette::lineBold), 1.5);
-        dash.setDashPattern({4 / 1.5, 3 / 1.5});
-        p.setPen(dash);
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(square.adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
-    }
-    QFont f(QStringLiteral("SpaceGrotesk-Bold"));
-    f.setPointSizeF(11.2);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(m_connected ? colorOf(ui::Palette::nearBlack) : colorOf(ui::Palette::inkFaint));
-    p.drawText(square, Qt::AlignCenter, ComputerTile::letters(m_name));
+    paintTileSquare(p, m_name, m_ink, !m_connected);
     if (m_elsewhere > 0)
         paintCountBadge(p, QPointF(46, 0), true, ShelfTile::badgeText(m_elsewhere));
 }
