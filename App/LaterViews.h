@@ -15,6 +15,8 @@ class AppState;
 // The keyboard feature's views (App/AppState_Keyboard.cpp).
 QWidget *makeKeyboardSettings(AppState *app, QWidget *parent);
 QWidget *makeShortcutSheet(AppState *app, QWidget *parent);
+// The shelf's settings page (App/ShelfSettingsView.cpp).
+QWidget *makeShelfSettings(AppState *app, QWidget *parent);
 // The search palette (App/SearchViews.cpp).
 QWidget *makeSearchPalette(AppState *app, QWidget *parent);
 
@@ -31,7 +33,7 @@ struct LaterViews {
     // Under the recent conversations, while the gallery shows (App/GalleryViews.cpp).
     static inline Make galleryGetStartedCard;
     // Pages of the settings window.
-    static inline Make keyboardSettings = makeKeyboardSettings, shelfSettings, sharingSettings;
+    static inline Make keyboardSettings = makeKeyboardSettings, shelfSettings = makeShelfSettings, sharingSettings;
     // The covering screen while recovery has a reason to show.
     static inline Make recovery;
     // What the shelf's global hot key ("shelf.toggle") runs: the shelf sets it. While it is

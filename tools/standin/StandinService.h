@@ -206,6 +206,7 @@ private:
     bool m_talkBusy = false;
     QString m_talkAgent = QStringLiteral("claude");
     int m_talkAnswerDelay = 200;
+    std::optional<QString> m_talkFailure; // the next request's "failed" entry (POST /test/talk-fail)
     QHash<QString, QStringList> m_screensToCome; // screens set by a test, by session id
     class Publishing *m_publishing = nullptr; // share links and highlight pictures (Publishing.cpp)
     std::unique_ptr<Launcher> m_launcher; // folders, conversations, agents (Launcher.cpp)

@@ -3,7 +3,7 @@
 // words are recorded as a "you" entry under the id they came with, the thread turns busy, and
 // then comes a "sent" entry when the words name a session by its title and an "it" answer,
 // after which the thread is no longer busy. Refusals on request: /test/refuse with the
-// "talk.say" type (TalkTools.cpp).
+// "talk.say" type (TalkTools.cpp); /test/talk-fail makes the next request end in a "failed" entry.
 
 #include "StandinService.h"
 
@@ -99,8 +99,11 @@ bool StandinService::handleTalkThread(Client &client, const QString &type, const
         }
     addTalkEntry(entryOf(id, QStringLiteral("you"), text));
     setTalkBusy(true);
-    QTimer::singleShot(m_talkAnswerDelay, this, [this, text] {
-        answerTalk(text);
+    QTimer::singleShot(m_talkAnswerDelay, this, [this, text, failure = std::exchange(m_talkFailure, std::nullopt)] {
+        if (failure)
+            addTalkEntry(entryOf(QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("failed"), *failure));
+        else
+            answerTalk(text);
         setTalkBusy(false);
     });
     return true;

@@ -4,6 +4,7 @@
 //
 //   POST /test/refuse {"types":["input"],"message":"..."}  answers those requests with an
 //                                                          error about them, carrying their id
+//   POST /test/talk-fail {"message":"..."}          the next typed request fails with that entry
 //   POST /test/screen {"sessionId":"qv-x","lines":[...]}   the session's screen from now on, or
 //                                                          from its creation when it does not
 //                                                          exist yet; sent to its subscribers
@@ -79,6 +80,10 @@ std::optional<HttpResponse> StandinService::talkHook(const HttpRequest &request)
         for (const QJsonValue &t : body.value(QLatin1String("types")).toArray())
             m_refused.insert(t.toString());
         m_refusal = body.value(QLatin1String("message")).toString(QStringLiteral("The service refused that."));
+        return HttpResponse {200, "{}"};
+    }
+    if (request.path == QLatin1String("/test/talk-fail")) {
+        m_talkFailure = body.value(QLatin1String("message")).toString();
         return HttpResponse {200, "{}"};
     }
     if (request.path == QLatin1String("/test/screen")) {

@@ -17,7 +17,7 @@
 //   POST /test/relay   {"refuse":503}                the relay refuses every upgrade so (0: none)
 //   POST /test/pause   {"seconds":60,"strike":true}  pairing paused from now, with a strike or none
 //   POST /test/term    {"cut":7}                     terminal output cut into random frames (Terminals.h)
-//   /test/refuse, /test/screen                       refused requests and set screens (TalkTools.cpp)
+//   /test/refuse, /test/screen, /test/talk-fail      refused requests, set screens, failed requests (TalkTools.cpp)
 
 #include "HttpExchange.h"
 #include "Plans.h"

@@ -1,0 +1,93 @@
+#include "App/ShelfPanelWindow.h"
+
+#include "App/AppState.h"
+#include "App/ShelfPanel.h"
+#include "App/ShelfTalkField.h"
+#include "Features/Composer/Views/PaneComposer.h"
+#include "Features/Shelf/Model/ShelfController.h"
+#include "Features/Shelf/Views/ShelfWindow.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+ShelfPanelWindow::ShelfPanelWindow(AppState *app, std::function<void(const QString &)> open, std::function<void()> showMainWindow,
+                                   QWidget *parent)
+    : QWidget(parent), m_app(app)
+{
+    setObjectName(QStringLiteral("ShelfPanelWindow"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    m_panel = new ShelfPanel(app, std::move(open), std::move(showMainWindow), this);
+    layout->addWidget(m_panel);
+    ShelfWindow::apply(this, ShelfWindow::Kind::panel);
+
+    ShelfController *shelf = app->shelf();
+    connect(m_panel, &ShelfPanel::closeRequested, shelf, &ShelfController::closePanel);
+    connect(shelf, &ShelfController::changed, this, &ShelfPanelWindow::follow);
+    m_foreign = new ForeignActivationWatch(this);
+    connect(m_foreign, &ForeignActivationWatch::otherApplicationActivated, this, [this] {
+        if (m_app && isVisible())
+            m_app->shelf()->closePanel();
+    });
+    qApp->installEventFilter(this);
+    follow();
+}
+
+ShelfPanelWindow::~ShelfPanelWindow()
+{
+    qApp->removeEventFilter(this);
+}
+
+void ShelfPanelWindow::follow()
+{
+    if (!m_app)
+        return;
+    const bool open = m_app->shelf()->isPanelOpen();
+    if (open == isVisible()) {
+        if (open)
+            place();
+        return;
+    }
+    if (!open) {
+        hide();
+        return;
+    }
+    m_panel->rebuildNow();
+    adjustSize();
+    place();
+    ShelfWindow::show(this);
+    raise();
+    activateWindow();
+    ShelfWindow::takeKeyboard(this, m_openingTime);
+    m_panel->talkField()->focusField();
+}
+
+void ShelfPanelWindow::place()
+{
+    if (const auto frame = m_app->shelf()->panelFrame(sizeHint()))
+        ShelfWindow::setFrame(this, *frame);
+}
+
+bool ShelfPanelWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // A press in one of this application's other windows closes the panel; a press inside it,
+    // or in a menu or pop-up the panel opened, does not.
+    if (event->type() == QEvent::MouseButtonPress && isVisible() && m_app) {
+        if (auto *w = qobject_cast<QWidget *>(watched)) {
+            QWidget *top = w->window();
+            const bool popup = top->windowFlags().testFlag(Qt::Popup);
+            while (top->parentWidget())
+                top = top->parentWidget()->window();
+            if (top != this && !popup)
+                m_app->shelf()->closePanel();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace quorvel

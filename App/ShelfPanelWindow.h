@@ -1,0 +1,45 @@
+#pragma once
+
+// The key-taking window around the shelf panel. It follows the shelf controller's panel flag:
+// shown beside the strip or under the tray icon when the panel opens, hidden when it closes.
+// It closes the panel on Escape with nothing left to fold or clear, when another application's
+// window becomes active, and on a click in this application outside it.
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+namespace quorvel {
+
+class AppState;
+class ForeignActivationWatch;
+class ShelfPanel;
+
+class ShelfPanelWindow : public QWidget {
+    Q_OBJECT
+public:
+    ShelfPanelWindow(AppState *app, std::function<void(const QString &)> open, std::function<void()> showMainWindow,
+                     QWidget *parent = nullptr);
+    ~ShelfPanelWindow() override;
+
+    ShelfPanel *panel() const { return m_panel; }
+    // The X server time of the key press or click that opens the panel next, so that the
+    // window manager lets the panel take the keyboard.
+    void setOpeningTime(std::uint32_t time) { m_openingTime = time; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void follow();
+    void place();
+
+    QPointer<AppState> m_app;
+    ShelfPanel *m_panel;
+    ForeignActivationWatch *m_foreign;
+    std::uint32_t m_openingTime = 0;
+};
+
+} // namespace quorvel

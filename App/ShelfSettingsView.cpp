@@ -1,0 +1,146 @@
+#include "App/ShelfSettingsView.h"
+
+#include "App/AppState.h"
+#include "App/LaterViews.h"
+#include "Features/Keyboard/Model/KeymapSettings.h"
+#include "Features/Shelf/Model/ShelfSettings.h"
+#include "UI/Controls/SegmentSwitch.h"
+#include "UI/Palette.h"
+#include "UI/Typography.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+namespace {
+
+QLabel *note(const QString &text, ui::ThemedColor color, const QFont &font, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    l->setFont(font);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color.current());
+    l->setPalette(p);
+    return l;
+}
+
+QFrame *section(QWidget *parent)
+{
+    auto *f = new QFrame(parent);
+    f->setFrameShape(QFrame::StyledPanel);
+    auto *l = new QVBoxLayout(f);
+    l->setSpacing(8);
+    return f;
+}
+
+} // namespace
+
+ShelfSettingsView::ShelfSettingsView(ShelfSettings *settings, KeymapSettings *keys, QWidget *parent)
+    : QWidget(parent), m_settings(settings), m_keys(keys)
+{
+    setObjectName(QStringLiteral("ShelfSettingsView"));
+    setFixedWidth(540);
+    auto *form = new QVBoxLayout(this);
+    form->setSpacing(12);
+
+    QFrame *one = section(this);
+    m_on = new QCheckBox(QStringLiteral("Show the session shelf"), one);
+    m_on->setObjectName(QStringLiteral("shelf-on"));
+    one->layout()->addWidget(m_on);
+    one->layout()->addWidget(note(QStringLiteral("Status dots for your sessions, over every app or in the menu bar, and their ring on the "
+                                                 "Dock icon. Click the dots to open the shelf. Right-click them to hide it for a while."),
+                                  ui::Palette::inkMuted, ui::Typography::caption.font(), one));
+    form->addWidget(one);
+    connect(m_on, &QCheckBox::toggled, settings, &ShelfSettings::setOn);
+
+    QFrame *two = section(this);
+    m_section2 = two;
+    m_showIn = new ui::SegmentSwitch(QStringLiteral("Show in"),
+                                     {ui::SegmentOption::of(false, QStringLiteral("Screen edge")), ui::SegmentOption::of(true, QStringLiteral("Menu bar"))},
+                                     two);
+    auto *showInRow = new QHBoxLayout;
+    showInRow->addWidget(new QLabel(QStringLiteral("Show in"), two));
+    showInRow->addStretch(1);
+    showInRow->addWidget(m_showIn);
+    static_cast<QVBoxLayout *>(two->layout())->addLayout(showInRow);
+    connect(m_showIn, &ui::SegmentSwitch::chosen, settings, [settings](const QVariant &v) { settings->setInMenuBar(v.toBool()); });
+    m_positionRow = new QWidget(two);
+    auto *positionLayout = new QHBoxLayout(m_positionRow);
+    positionLayout->setContentsMargins(0, 0, 0, 0);
+    positionLayout->addWidget(new QLabel(QStringLiteral("Position"), m_positionRow));
+    positionLayout->addStretch(1);
+    m_reset = new QPushButton(QStringLiteral("Reset to Right Edge"), m_positionRow);
+    positionLayout->addWidget(m_reset);
+    two->layout()->addWidget(m_positionRow);
+    connect(m_reset, &QPushButton::clicked, settings, [settings] {
+        settings->setPosition(ShelfPlacement::Position::edge);
+        settings->setSide(ShelfPlacement::Side::right);
+        settings->setAlong(0.5);
+    });
+    m_note = note(QString(), ui::Palette::inkMuted, ui::Typography::caption.font(), two);
+    m_note->setObjectName(QStringLiteral("shelf-placement-note"));
+    two->layout()->addWidget(m_note);
+    form->addWidget(two);
+
+    QFrame *three = section(this);
+    auto *keyRow = new QHBoxLayout;
+    keyRow->addWidget(new QLabel(QStringLiteral("Open with"), three));
+    keyRow->addStretch(1);
+    QFont mono(QStringLiteral("JetBrainsMono-Regular"));
+    mono.setPointSizeF(11);
+    m_key = note(QString(), ui::Palette::inkSecondary, mono, three);
+    m_key->setObjectName(QStringLiteral("shelf-key"));
+    m_key->setWordWrap(false);
+    keyRow->addWidget(m_key);
+    static_cast<QVBoxLayout *>(three->layout())->addLayout(keyRow);
+    three->layout()->addWidget(note(QStringLiteral("Works from any app, and brings the shelf back when it is hidden or off. Change it in Keyboard."),
+                                    ui::Palette::inkMuted, ui::Typography::caption.font(), three));
+    form->addWidget(three);
+    form->addStretch(1);
+
+    for (auto signal : {&ShelfSettings::isOnChanged, &ShelfSettings::inMenuBarChanged, &ShelfSettings::positionChanged,
+                        &ShelfSettings::sideChanged, &ShelfSettings::alongChanged})
+        connect(settings, signal, this, &ShelfSettingsView::sync);
+    connect(keys, &KeymapSettings::keymapChanged, this, &ShelfSettingsView::sync);
+    sync();
+}
+
+QString ShelfSettingsView::placementNote() const
+{
+    return m_note->text();
+}
+
+QString ShelfSettingsView::keyText() const
+{
+    return m_key->text();
+}
+
+void ShelfSettingsView::sync()
+{
+    {
+        const QSignalBlocker quiet(m_on);
+        m_on->setChecked(m_settings->isOn());
+    }
+    m_section2->setEnabled(m_settings->isOn());
+    const bool menuBar = m_settings->inMenuBar();
+    m_showIn->setSelection(QVariant::fromValue(menuBar));
+    m_positionRow->setVisible(!menuBar);
+    m_reset->setEnabled(m_settings->placement() != ShelfPlacement::Settings {});
+    m_note->setText(menuBar ? QStringLiteral("The dots sit in the menu bar, always there while the shelf is on; the shelf opens under them.")
+                            : QStringLiteral("The strip floats over every app while sessions run, where you last dropped it on the nearest edge "
+                                             "of the screen. Drag it to move it; Reset puts it back on the right edge, halfway up."));
+    const auto combo = m_keys->combo(QStringLiteral("shelf.toggle"));
+    m_key->setText(combo ? combo->glyphs().join(QString()) : QStringLiteral("No shortcut"));
+}
+
+QWidget *makeShelfSettings(AppState *app, QWidget *parent)
+{
+    return new ShelfSettingsView(app->shelfSettings(), app->keymap(), parent);
+}
+
+} // namespace quorvel

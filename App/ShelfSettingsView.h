@@ -1,0 +1,48 @@
+#pragma once
+
+// The settings window's "Session Shelf" page: every control writes the shelf's settings at once,
+// and the page follows changes made elsewhere (a drop of the strip, its menu, the keymap).
+
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+namespace quorvel {
+
+class KeymapSettings;
+class ShelfSettings;
+
+namespace ui {
+class SegmentSwitch;
+}
+
+class ShelfSettingsView : public QWidget {
+    Q_OBJECT
+public:
+    ShelfSettingsView(ShelfSettings *settings, KeymapSettings *keys, QWidget *parent = nullptr);
+
+    QCheckBox *onToggle() const { return m_on; }
+    ui::SegmentSwitch *showIn() const { return m_showIn; }
+    QWidget *placementSection() const { return m_section2; }
+    QWidget *positionRow() const { return m_positionRow; }
+    QPushButton *resetButton() const { return m_reset; }
+    QString placementNote() const;
+    QString keyText() const;
+
+private:
+    void sync();
+
+    ShelfSettings *m_settings;
+    KeymapSettings *m_keys;
+    QCheckBox *m_on;
+    QWidget *m_section2;
+    ui::SegmentSwitch *m_showIn;
+    QWidget *m_positionRow;
+    QPushButton *m_reset;
+    QLabel *m_note;
+    QLabel *m_key;
+};
+
+} // namespace quorvel

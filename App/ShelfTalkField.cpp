@@ -1,0 +1,378 @@
+#include "App/ShelfTalkField.h"
+
+#include "App/AppState.h"
+#include "Features/CommandCenter/Model/CommandCenterLines.h"
+#include "Features/CommandCenter/Model/MacCommandCenterThread.h"
+#include "Features/CommandCenter/Views/CommandCenterChoiceButton.h"
+#include "Features/Composer/Views/ComposerControls.h"
+#include "Features/Composer/Views/ComposerKit.h"
+#include "Features/Composer/Views/PaneComposer.h"
+#include "Features/Shelf/Model/ShelfController.h"
+#include "Features/Voice/Model/Dictation.h"
+#include "Features/Voice/Views/PaneMicButton.h"
+#include "Link/MacLink.h"
+#include "UI/Controls/Dots.h"
+#include "UI/Typography.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QPushButton>
+#include <QTimer>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+using namespace views;
+
+namespace {
+
+QPushButton *plainButton(const QString &text, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFont(ui::Typography::caption.font());
+    return b;
+}
+
+} // namespace
+
+ShelfStatusLine::ShelfStatusLine(const ShelfStatus::Line &line, std::function<std::optional<Session>(const QString &)> live,
+                                 std::function<void(const QString &)> choose, std::function<void(const QString &)> open,
+                                 std::function<void()> openCommandCenter, QWidget *parent)
+    : QWidget(parent), m_line(line)
+{
+    setObjectName(QStringLiteral("shelf-talk-status"));
+    setAccessibleName(QStringLiteral("shelf-talk-status"));
+    const QFont small = ui::Typography::caption.font();
+    using Kind = ShelfStatus::Line::Kind;
+    auto centerButton = [&](QHBoxLayout *row) {
+        row->addStretch(1);
+        auto *b = plainButton(QLocale().toString(line.at.toLocalTime().time(), QLocale::ShortFormat) + QStringLiteral(" · Command Center ›"), this);
+        b->setObjectName(QStringLiteral("shelf-talk-center"));
+        b->setToolTip(QStringLiteral("Open Command Center in Quorvel"));
+        connect(b, &QPushButton::clicked, this, [openCommandCenter] { if (openCommandCenter) openCommandCenter(); });
+        row->addWidget(b);
+    };
+    if (line.kind == Kind::which) {
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(2, 0, 2, 0);
+        column->setSpacing(6);
+        auto *question = new ToneText(line.text, ui::Palette::ink, ui::Typography::subheadline.font(), this);
+        question->setWordWrap(true);
+        column->addWidget(question);
+        for (const CommandCenterChoice &choice : line.choices)
+            column->addWidget(new CommandCenterChoiceButton(choice, live ? live(choice.session) : std::nullopt, choose, this));
+        column->addWidget(new ToneText(QStringLiteral("Nothing is sent until you choose."), ui::Palette::inkFaint, small, this));
+        return;
+    }
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(2, 0, 2, 0);
+    row->setSpacing(6);
+    switch (line.kind) {
+    case Kind::thinking:
+        row->addWidget(new ui::PulseDot(ui::Palette::blue, 8, this));
+        row->addWidget(new ToneText(QStringLiteral("Thinking…"), ui::Palette::inkSecondary, small, this));
+        row->addStretch(1);
+        break;
+    case Kind::sent:
+    case Kind::started: {
+        row->addWidget(new ui::Dot(ui::Palette::blue, 8, false, this));
+        const QString verb = line.kind == Kind::sent ? QStringLiteral("Sent to") : QStringLiteral("Started");
+        auto *b = plainButton(verb + QLatin1Char(' ') + line.text, this);
+        b->setObjectName(QStringLiteral("shelf-talk-session"));
+        b->setEnabled(line.session.has_value());
+        if (line.session) {
+            b->setToolTip(QStringLiteral("Open in Quorvel"));
+            const QString id = *line.session;
+            connect(b, &QPushButton::clicked, this, [open, id] { if (open) open(id); });
+        }
+        row->addWidget(b);
+        centerButton(row);
+        break;
+    }
+    case Kind::answered:
+        row->addWidget(new ui::Dot(ui::Palette::green, 8, false, this));
+        row->addWidget(new ToneText(QStringLiteral("Answered"), ui::Palette::inkSecondary, small, this));
+        centerButton(row);
+        break;
+    case Kind::failed: {
+        auto *mark = new ToneText(QStringLiteral("⚠"), ui::Palette::gold, small, this);
+        row->addWidget(mark, 0, Qt::AlignTop);
+        auto *message = new ToneText(line.text, ui::Palette::inkSecondary, small, this);
+        message->setWordWrap(true);
+        row->addWidget(message, 1);
+        break;
+    }
+    case Kind::which:
+        break;
+    }
+}
+
+ShelfTalkField::ShelfTalkField(AppState *app, std::function<void(const QString &)> open, std::function<void()> showMainWindow,
+                               QWidget *parent)
+    : QWidget(parent), m_app(app), m_open(std::move(open)), m_showMainWindow(std::move(showMainWindow))
+{
+    setObjectName(QStringLiteral("ShelfTalkField"));
+    Dictation *dictation = app ? app->dictation() : nullptr;
+    m_stack = new QVBoxLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_stack->setSpacing(6);
+    m_stack->addWidget(overline(QStringLiteral("Command Center"), ui::Palette::inkMuted, this));
+
+    m_listening = new PaneListening(QString(), QString(), this);
+    m_listening->hide();
+    m_stack->addWidget(m_listening);
+    if (dictation)
+        m_listening->follow(dictation, kFieldId);
+
+    m_message = new ToneText(QString(), ui::Palette::inkMuted, ui::Typography::caption.font(), this);
+    m_message->setObjectName(QStringLiteral("shelf-talk-message"));
+    m_message->setWordWrap(true);
+    m_message->hide();
+    m_stack->addWidget(m_message);
+
+    m_box = new ComposerField(this);
+    m_box->setSelected(true);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    m_field = new ComposerTextEdit(m_box);
+    m_field->setObjectName(QStringLiteral("shelf-talk-field"));
+    m_field->setFont(ui::Typography::body.font());
+    m_field->keyHandler = [this](QKeyEvent *event) {
+        if (event->key() == Qt::Key_Up && event->modifiers() == Qt::NoModifier && text().isEmpty() && !m_lastSaid.isEmpty()) {
+            setText(m_lastSaid);
+            return true;
+        }
+        if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+            return false;
+        if (event->modifiers() & Qt::ShiftModifier) {
+            m_field->setPlainText(m_field->toPlainText() + QLatin1Char('\n'));
+            m_field->moveCaretToEnd();
+        } else {
+            submit();
+        }
+        return true;
+    };
+    row->addWidget(m_field, 1, Qt::AlignBottom);
+    m_mic = new PaneMicButton(dictation, kFieldId, m_box);
+    row->addWidget(m_mic, 0, Qt::AlignBottom);
+    m_send = new ComposerSendButton(kFieldId, [this] { submit(); }, [] {}, m_box);
+    row->addWidget(m_send, 0, Qt::AlignBottom);
+    m_box->content()->addLayout(row);
+    m_stack->addWidget(m_box);
+
+    auto *setUp = plainButton(QString(), this);
+    setUp->setObjectName(QStringLiteral("shelf-talk-setup"));
+    connect(setUp, &QPushButton::clicked, this, [this] {
+        if (!m_app)
+            return;
+        m_app->setCommandCenterSettingsOpen(true);
+        m_app->shelf()->closePanel();
+        if (m_showMainWindow)
+            m_showMainWindow();
+    });
+    m_setUp = setUp;
+    m_stack->addWidget(setUp);
+
+    connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
+        refreshSend();
+        emit textChanged(text());
+    });
+    if (dictation) {
+        connect(dictation, &Dictation::messageChanged, this, &ShelfTalkField::refresh);
+        connect(dictation, &Dictation::spokenChanged, this, &ShelfTalkField::takeDictated);
+    }
+    if (app) {
+        connect(app, &AppState::shelfSayIdChanged, this, &ShelfTalkField::refreshLine);
+        // Every opening focuses the field once the opening's own changes are done.
+        connect(app, &AppState::shelfOpeningsChanged, this, [this] { QTimer::singleShot(0, this, &ShelfTalkField::focusField); });
+    }
+    refresh();
+    takeDictated();
+}
+
+ShelfTalkField::~ShelfTalkField()
+{
+    if (m_app && m_app->dictation())
+        m_app->dictation()->stop(kFieldId);
+}
+
+void ShelfTalkField::setComputer(MacLink *link, const QString &id, const QString &name, bool isThisComputer)
+{
+    const bool idChanged = !m_computerId.isEmpty() && id != m_computerId;
+    m_computerId = id;
+    m_computerName = name;
+    m_isThisComputer = isThisComputer;
+    if (link != m_link) {
+        for (const auto &c : std::as_const(m_linkWatch))
+            disconnect(c);
+        m_linkWatch.clear();
+        disconnect(m_threadWatch);
+        m_link = link;
+        if (link) {
+            auto watchThread = [this] {
+                disconnect(m_threadWatch);
+                if (m_link && m_link->commandCenterThread()) {
+                    MacCommandCenterThread *t = m_link->commandCenterThread();
+                    m_threadWatch = connect(t, &MacCommandCenterThread::entriesChanged, this, &ShelfTalkField::refreshLine);
+                    m_linkWatch << connect(t, &MacCommandCenterThread::isOfferedChanged, this, &ShelfTalkField::refresh)
+                                << connect(t, &MacCommandCenterThread::agentChanged, this, &ShelfTalkField::refresh)
+                                << connect(t, &MacCommandCenterThread::problemChanged, this, &ShelfTalkField::refresh);
+                }
+                refresh();
+            };
+            m_linkWatch << connect(link, &MacLink::connectionStateChanged, this, &ShelfTalkField::refresh)
+                        << connect(link, &MacLink::commandCenterThreadChanged, this, watchThread);
+            watchThread();
+        }
+    }
+    refresh();
+    if (idChanged)
+        QTimer::singleShot(0, this, &ShelfTalkField::focusField);
+}
+
+QString ShelfTalkField::placeholder() const
+{
+    if (m_form == Form::notConnected)
+        return QStringLiteral("Not connected");
+    return m_isThisComputer ? QStringLiteral("Tell a session…") : QStringLiteral("Tell a session on ") + m_computerName + QStringLiteral("…");
+}
+
+QString ShelfTalkField::text() const
+{
+    return m_field->toPlainText();
+}
+
+void ShelfTalkField::setText(const QString &text)
+{
+    if (text == m_field->toPlainText())
+        return;
+    m_field->setPlainText(text);
+    m_field->moveCaretToEnd();
+}
+
+void ShelfTalkField::submit()
+{
+    if (m_form == Form::ready && CommandCenterSays::cleanText(text()))
+        send(text());
+}
+
+void ShelfTalkField::send(const QString &words)
+{
+    MacCommandCenterThread *thread = m_link ? m_link->commandCenterThread() : nullptr;
+    if (!thread || !m_app)
+        return;
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    const auto taken = thread->say(words, id, QDateTime::currentDateTimeUtc());
+    if (!taken)
+        return;
+    m_lastSaid = words;
+    m_app->setShelfSayId(*taken);
+    setText(QString());
+    focusField();
+}
+
+QString ShelfTalkField::messageText() const
+{
+    if (m_app && m_app->dictation())
+        if (const auto message = m_app->dictation()->message(kFieldId))
+            return *message;
+    if (m_link && m_link->commandCenterThread() && m_link->commandCenterThread()->problem())
+        return *m_link->commandCenterThread()->problem();
+    return {};
+}
+
+void ShelfTalkField::focusField()
+{
+    if (m_form != Form::notConnected && m_field->isEnabled())
+        m_field->setFocus(Qt::OtherFocusReason);
+}
+
+void ShelfTalkField::refresh()
+{
+    MacCommandCenterThread *thread = m_link ? m_link->commandCenterThread() : nullptr;
+    if (!m_link || !m_link->isConnected())
+        m_form = Form::notConnected;
+    else if (!thread || !thread->isOffered() || !thread->agent())
+        m_form = Form::setUp;
+    else
+        m_form = Form::ready;
+    const bool ready = m_form == Form::ready;
+    m_box->setVisible(m_form != Form::setUp);
+    m_field->setEnabled(ready);
+    m_field->setReadOnly(!ready);
+    m_mic->setVisible(ready);
+    m_field->setPlaceholder(placeholder());
+    m_field->setAccessibleName(placeholder());
+    auto *dim = qobject_cast<QGraphicsOpacityEffect *>(m_box->graphicsEffect());
+    if (!dim) {
+        dim = new QGraphicsOpacityEffect(m_box);
+        m_box->setGraphicsEffect(dim);
+    }
+    dim->setOpacity(ready ? 1.0 : 0.54);
+    static_cast<QPushButton *>(m_setUp)->setText(QStringLiteral("Needs Claude Code or Codex on ") + m_computerName
+                                                 + QStringLiteral(" to answer.  Set up ›"));
+    m_setUp->setVisible(m_form == Form::setUp);
+    const QString message = ready ? messageText() : QString();
+    m_message->setText(message);
+    m_message->setVisible(!message.isEmpty());
+    refreshSend();
+    refreshLine();
+}
+
+void ShelfTalkField::refreshLine()
+{
+    MacCommandCenterThread *thread = m_link ? m_link->commandCenterThread() : nullptr;
+    std::optional<ShelfStatus::Line> line;
+    if (m_form == Form::ready && thread && m_app)
+        line = ShelfStatus::line(thread->entries(), m_app->shelfSayId());
+    if (line == m_line && (m_status != nullptr) == line.has_value())
+        return;
+    const bool changed = line != m_line;
+    m_line = line;
+    delete m_status;
+    m_status = nullptr;
+    if (line) {
+        QPointer<MacLink> link = m_link;
+        m_status = new ShelfStatusLine(
+            *line, [link](const QString &id) { return link ? link->session(id) : std::nullopt; },
+            [this](const QString &title) { send(title); }, m_open,
+            [this] {
+                if (!m_app)
+                    return;
+                m_app->shelf()->closePanel();
+                m_app->setShowsCommandCenter(true);
+                if (m_showMainWindow)
+                    m_showMainWindow();
+            },
+            this);
+        m_stack->addWidget(m_status);
+    }
+    // A failed request comes back into an empty field, ready to be sent again.
+    if (changed && line && line->kind == ShelfStatus::Line::Kind::failed && text().isEmpty())
+        setText(m_lastSaid);
+}
+
+void ShelfTalkField::refreshSend()
+{
+    m_send->setCanSend(m_form == Form::ready && CommandCenterSays::cleanText(text()).has_value());
+}
+
+void ShelfTalkField::takeDictated()
+{
+    if (!m_app || !m_app->dictation())
+        return;
+    const auto spoken = m_app->dictation()->takeSpoken(kFieldId);
+    if (!spoken || spoken->isEmpty())
+        return;
+    const QString now = text();
+    setText(now.isEmpty() ? *spoken : now + QLatin1Char(' ') + *spoken);
+    m_field->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace quorvel

@@ -1,0 +1,112 @@
+#pragma once
+
+// The panel's foot: the person's words go to the shown computer's typed command center thread,
+// and one status line under the field says what became of the last request. The panel owns the
+// draft, so it outlives the computer shown; dictation runs under the field id "shelf-talk".
+
+#include "Features/Shelf/Model/ShelfStatus.h"
+#include "Protocol/Session.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QAbstractButton;
+class QVBoxLayout;
+
+namespace quorvel {
+
+class AppState;
+class MacLink;
+
+namespace views {
+class ComposerField;
+class ComposerSendButton;
+class ComposerTextEdit;
+class PaneListening;
+class PaneMicButton;
+class ToneText;
+} // namespace views
+
+// The status line of one request; built afresh whenever the line changes.
+class ShelfStatusLine : public QWidget {
+    Q_OBJECT
+public:
+    ShelfStatusLine(const ShelfStatus::Line &line, std::function<std::optional<Session>(const QString &)> live,
+                    std::function<void(const QString &)> choose, std::function<void(const QString &)> open,
+                    std::function<void()> openCommandCenter, QWidget *parent = nullptr);
+    const ShelfStatus::Line &line() const { return m_line; }
+
+private:
+    ShelfStatus::Line m_line;
+};
+
+class ShelfTalkField : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kFieldId = QStringLiteral("shelf-talk");
+
+    // `showMainWindow` brings the main window forward (the set-up and command center buttons).
+    ShelfTalkField(AppState *app, std::function<void(const QString &)> open, std::function<void()> showMainWindow,
+                   QWidget *parent = nullptr);
+    ~ShelfTalkField() override;
+
+    // The shown computer: its link, id, name and whether it is this computer.
+    void setComputer(MacLink *link, const QString &id, const QString &name, bool isThisComputer);
+
+    QString text() const;
+    void setText(const QString &text);
+    // What Return and the send button do: sends the text when cleaning leaves something.
+    void submit();
+    // The one way a request leaves the field; also what a choice in the status line sends.
+    void send(const QString &words);
+
+    enum class Form { notConnected, setUp, ready };
+    Form form() const { return m_form; }
+    QString placeholder() const;
+    const QString &lastSaid() const { return m_lastSaid; }
+    const std::optional<ShelfStatus::Line> &statusLine() const { return m_line; }
+    views::ComposerTextEdit *field() const { return m_field; }
+    views::ComposerSendButton *sendButton() const { return m_send; }
+    QAbstractButton *setUpButton() const { return m_setUp; }
+    ShelfStatusLine *statusView() const { return m_status; }
+    QString messageText() const;
+    void focusField();
+
+signals:
+    void textChanged(const QString &text);
+
+private:
+    void refresh();
+    void refreshLine();
+    void refreshSend();
+    void takeDictated();
+
+    QPointer<AppState> m_app;
+    QPointer<MacLink> m_link;
+    std::function<void(const QString &)> m_open;
+    std::function<void()> m_showMainWindow;
+    QString m_computerId;
+    QString m_computerName;
+    bool m_isThisComputer = false;
+    QString m_lastSaid;
+    Form m_form = Form::notConnected;
+    std::optional<ShelfStatus::Line> m_line;
+    QList<QMetaObject::Connection> m_linkWatch;
+    QMetaObject::Connection m_threadWatch;
+
+    QVBoxLayout *m_stack;
+    views::PaneListening *m_listening;
+    views::ToneText *m_message;
+    QWidget *m_frameHolder;
+    views::ComposerField *m_box;
+    views::ComposerTextEdit *m_field;
+    views::PaneMicButton *m_mic;
+    views::ComposerSendButton *m_send;
+    QAbstractButton *m_setUp;
+    ShelfStatusLine *m_status = nullptr;
+};
+
+} // namespace quorvel
