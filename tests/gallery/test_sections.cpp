@@ -10,6 +10,13 @@
 #include "Features/Gallery/Views/GalleryRows.h"
 #include "Features/Gallery/Views/GalleryUsage.h"
 #include "Features/Gallery/Views/GalleryChanges.h"
+#include "Features/Gallery/Views/GalleryComments.h"
+#include "Features/Comments/Model/MacComments.h"
+#include "Features/Comments/Views/CommentMessage.h"
+#include "Features/Comments/Views/CommentThreadRow.h"
+#include "Features/Comments/Views/CommentsButton.h"
+#include "Features/Comments/Views/ShareCommentChip.h"
+#include "Link/MacLink.h"
 #include "Features/Gallery/Views/GalleryTypedCommandCenter.h"
 #include "Features/Gallery/Views/GalleryUpdates.h"
 #include "Features/Changes/Views/ChangesLineButton.h"
@@ -487,6 +494,122 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(suggestion->colors(), c);
         ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
+    }
+
+    void comments_data()
+    {
+        QTest::addColumn<int>("keep");
+        QTest::addColumn<bool>("resolvedOnly");
+        QTest::addColumn<QStringList>("titles");
+        const QString closed = u"Thread, closed"_s, open = u"Thread, open"_s, resolved = u"Resolved, open"_s, passage = u"Plan passage, outdated"_s,
+                      field = u"Chip in the field"_s, activity = u"Chip in the activity"_s, count = u"Unread count"_s;
+        QTest::newRow("demo data") << -1 << false << QStringList {closed, open, resolved, passage, field, activity, count};
+        QTest::newRow("no thread list") << 0 << false << QStringList {passage, activity, count};
+        QTest::newRow("nothing resolved") << 2 << false << QStringList {closed, open, passage, field, activity, count};
+        QTest::newRow("only the resolved thread") << 0 << true << QStringList {closed, open, resolved, passage, field, activity, count};
+    }
+    void comments()
+    {
+        QFETCH(int, keep);
+        QFETCH(bool, resolvedOnly);
+        QFETCH(QStringList, titles);
+        std::vector<CommentThread> threads = galleryCommentThreads(kNow);
+        if (resolvedOnly)
+            std::erase_if(threads, [](const CommentThread &t) { return !t.resolved; });
+        else if (keep >= 0)
+            threads.resize(std::min<std::size_t>(threads.size(), std::size_t(keep)));
+        std::unique_ptr<ComponentSection> section(makeGalleryComments(kNow, nullptr, threads, nullptr));
+        QCOMPARE(section->objectName(), u"comments"_s);
+        QCOMPARE(sampleTitles(section.get()), titles);
+    }
+
+    // What each comments sample is given, and that using a row reaches the demo link only.
+    void commentsContent()
+    {
+        const auto threads = galleryCommentThreads(kNow);
+        QCOMPARE(threads.size(), std::size_t(3));
+        QVERIFY(!threads[0].resolved && !threads[1].resolved && threads[2].resolved);
+        QCOMPARE(threads[0].comments.size(), std::size_t(3));
+
+        PairedDaemon demo;
+        demo.id = u"demo"_s;
+        demo.name = u"Demo Mac"_s;
+        demo.host = u"127.0.0.1"_s;
+        demo.port = 7788;
+        demo.token = u"demo"_s;
+        QWidget window;
+        std::unique_ptr<MacLink> link(MacLink::demo(demo, {}, std::vector<Prompt> {}, LinkClock::system(), nullptr));
+        auto *section = makeGalleryComments(kNow, link.get(), &window);
+        section->resize(1200, section->heightForWidth(1200));
+        window.resize(1200, section->height());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QList<ComponentSample *> samples = section->findChildren<ComponentSample *>();
+        QCOMPARE(samples.size(), 7);
+        const auto rowOf = [&](int i) { return samples[i]->content()->findChild<views::CommentThreadRow *>(); };
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY2(rowOf(i), qPrintable(samples[i]->title()));
+            QCOMPARE(rowOf(i)->width(), 300);
+            QCOMPARE(rowOf(i)->inputs().group, u"gallery"_s);
+            QCOMPARE(rowOf(i)->inputs().tab, (ToolTab {Tool::canvas, std::nullopt}));
+            QCOMPARE(rowOf(i)->inputs().token, galleryCommentsToken(kNow));
+            QCOMPARE(rowOf(i)->inputs().link.data(), link.get());
+        }
+        // The same board thread closed and open; its place is the revision and the element's label.
+        QCOMPARE(rowOf(0)->inputs().thread, threads[0]);
+        QCOMPARE(rowOf(1)->inputs().thread, threads[0]);
+        QVERIFY(!rowOf(0)->inputs().isOpen);
+        QVERIFY(rowOf(1)->inputs().isOpen);
+        QCOMPARE(rowOf(0)->inputs().place, std::optional(u"R1A \u00B7 Get started"_s));
+        QCOMPARE(rowOf(1)->messages().size(), std::size_t(3));
+        QVERIFY(rowOf(1)->showsReplyField());
+        // The resolved thread has no element: its place is the revision alone.
+        QCOMPARE(rowOf(2)->inputs().thread, threads[2]);
+        QCOMPARE(rowOf(2)->inputs().place, std::optional(u"R1A"_s));
+        QVERIFY(rowOf(2)->reopenButton());
+        // The passage thread: no place, outdated, one comment a day before `now`.
+        const CommentThread passage = rowOf(3)->inputs().thread;
+        QCOMPARE(passage.id, u"Th8aaaaaaaaaaaaa"_s);
+        QVERIFY(!rowOf(3)->inputs().place);
+        QVERIFY(rowOf(3)->inputs().isOutdated);
+        QVERIFY(rowOf(3)->showsOutdated());
+        QCOMPARE(passage.comments.size(), std::size_t(1));
+        QCOMPARE(passage.comments[0].id, passage.id);
+        QCOMPARE(passage.comments[0].at, kNow.addDays(-1));
+        QCOMPARE(passage.comments[0].author.id, galleryCommentReviewers(kNow).at(1).id);
+        QVERIFY(!passage.comments[0].author.owner);
+        QCOMPARE(passage.updated, kNow);
+
+        auto *field = samples[4]->content()->findChild<views::ShareCommentChip *>();
+        QVERIFY(field);
+        QVERIFY(field->removeButton());
+        auto *activity = samples[5]->content()->findChild<views::ShareCommentChip *>();
+        QVERIFY(activity);
+        QVERIFY(!activity->removeButton());
+        const auto reviewers = galleryCommentReviewers(kNow);
+        QCOMPARE(reviewers.size(), std::size_t(2));
+        QVERIFY(activity->titleText().contains(reviewers[0].name.section(u' ', 0, 0) + u", "_s + reviewers[1].name));
+        const QList<views::CommentCount *> counts = samples[6]->content()->findChildren<views::CommentCount *>();
+        QCOMPARE(counts.size(), 2);
+        QCOMPARE(counts[0]->count(), 1);
+        QCOMPARE(counts[1]->count(), 12);
+
+        // Dismiss and remove change nothing; reopening goes through the demo link's comments.
+        rowOf(1)->dismissButton()->click();
+        field->removeButton()->click();
+        QCOMPARE(sampleTitles(section).size(), 7);
+        QVERIFY(rowOf(1));
+        MacComments *comments = link->comments();
+        QVERIFY(comments);
+        const auto resolvedOf = [&](const QString &id) {
+            for (const CommentThread &t : comments->threads().at(galleryCommentsToken(kNow)))
+                if (t.id == id)
+                    return t.resolved;
+            return false;
+        };
+        QVERIFY(resolvedOf(threads[2].id));
+        rowOf(2)->reopenButton()->click();
+        QTRY_VERIFY(!resolvedOf(threads[2].id));
     }
 
     void controls()
