@@ -11,6 +11,10 @@
 #include "Features/Gallery/Views/GalleryUsage.h"
 #include "Features/Gallery/Views/GalleryChanges.h"
 #include "Features/Gallery/Views/GalleryComments.h"
+#include "Features/Browser/Views/AgentBrowserShield.h"
+#include "Features/Terminal/Views/TerminalPane.h"
+#include "Features/Gallery/Views/GalleryPublish.h"
+#include "Features/Publishing/Views/PublishPopover.h"
 #include "Features/Comments/Model/MacComments.h"
 #include "Features/Comments/Views/CommentMessage.h"
 #include "Features/Comments/Views/CommentThreadRow.h"
@@ -40,6 +44,8 @@
 #include "UI/Typography.h"
 
 #include <QAbstractButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QTimeZone>
 
@@ -197,15 +203,70 @@ private slots:
         const ComponentSamples samples(kNow, std::nullopt);
         std::unique_ptr<ComponentSection> section(makeGalleryChrome(samples, nullptr, &m_host, nullptr));
         const QStringList titles = sampleTitles(section.get());
-        QCOMPARE(titles.size(), 24);
-        QCOMPARE(titles.mid(22), (QStringList {u"Terminal suggestion"_s, u"Terminal colors"_s}));
+        QCOMPARE(titles.size(), 26);
+        QCOMPARE(titles.mid(22),
+                 (QStringList {u"Terminal tab"_s, u"Terminal suggestion"_s, u"Terminal colors"_s, u"AgentBrowserShield"_s}));
+        // Only the shield takes clicks and hovering.
         for (const ComponentSample *s : section->findChildren<ComponentSample *>())
-            QVERIFY(s->testAttribute(Qt::WA_TransparentForMouseEvents));
+            QCOMPARE(s->testAttribute(Qt::WA_TransparentForMouseEvents), s->title() != u"AgentBrowserShield"_s);
 
         ComponentSamples none(kNow, std::nullopt);
         none.conversations.clear();
         std::unique_ptr<ComponentSection> bare(makeGalleryChrome(none, nullptr, &m_host, nullptr));
-        QCOMPARE(sampleTitles(bare.get()).front(), u"Terminal suggestion"_s);
+        QCOMPARE(sampleTitles(bare.get()).front(), u"Terminal tab"_s);
+        QCOMPARE(sampleTitles(bare.get()).size(), 4);
+    }
+
+    void chromeTerminalTab_data()
+    {
+        QTest::addColumn<QStringList>("missing");
+        QTest::addColumn<QString>("firstTab");
+        QTest::newRow("the demo shell") << QStringList() << u"qv-dev"_s;
+        QTest::newRow("no shell session") << QStringList {u"qv-dev"_s} << u"gallery-shell"_s;
+    }
+    void chromeTerminalTab()
+    {
+        QFETCH(QStringList, missing);
+        QFETCH(QString, firstTab);
+        const ComponentSamples samples = without(missing);
+        QWidget window;
+        auto *section = makeGalleryChrome(samples, nullptr, &m_host, &window);
+        section->resize(1200, section->heightForWidth(1200));
+        window.resize(1200, section->height());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ComponentSample *tab = nullptr;
+        for (ComponentSample *s : section->findChildren<ComponentSample *>())
+            if (s->title() == u"Terminal tab"_s)
+                tab = s;
+        QVERIFY(tab && tab->content());
+        const auto rows = ofType<SidebarToolRow>(tab->content());
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0]->tab(), (ToolTab {Tool::terminal, firstTab}));
+        QCOMPARE(rows[0]->group(), u"gallery"_s);
+        QVERIFY(rows[0]->isSelected());
+        QCOMPARE(rows[0]->content().secondLine.has_value(), missing.isEmpty());
+        QCOMPARE(rows[1]->tab(), (ToolTab {Tool::terminal, u"gallery-waiting"_s}));
+        QVERIFY(!rows[1]->isSelected());
+        QCOMPARE(rows[1]->content().title, ToolRowContent::terminalTitle(std::nullopt));
+        QCOMPARE(ui::componentName(rows[1]), u"SidebarTerminalRow"_s);
+        const QList<TerminalUnavailable *> unavailable = tab->content()->findChildren<TerminalUnavailable *>();
+        QCOMPARE(unavailable.size(), 2);
+        QVERIFY(unavailable[0]->isStarting());
+        QVERIFY(!unavailable[1]->isStarting());
+        QCOMPARE(unavailable[0]->height(), 120);
+
+        ComponentSample *shieldSample = nullptr;
+        for (ComponentSample *s : section->findChildren<ComponentSample *>())
+            if (s->title() == u"AgentBrowserShield"_s)
+                shieldSample = s;
+        QVERIFY(shieldSample && shieldSample->content());
+        auto *shield = shieldSample->content()->findChild<AgentBrowserShield *>();
+        QVERIFY(shield);
+        QCOMPARE(shield->session(), u"Rate limit the login route"_s);
+        QCOMPARE(shieldSample->content()->height(), 280);
+        shield->button()->click();
+        QVERIFY(shield->isVisible());
     }
 
     void terminals()
@@ -479,9 +540,9 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QList<ComponentSample *> samples = section->findChildren<ComponentSample *>();
-        auto *suggestion = samples[0]->content()->findChild<TerminalView *>();
+        auto *suggestion = samples[1]->content()->findChild<TerminalView *>();
         if (!suggestion)
-            suggestion = qobject_cast<TerminalView *>(samples[0]->content());
+            suggestion = qobject_cast<TerminalView *>(samples[1]->content());
         QVERIFY(suggestion);
         QCOMPARE(suggestion->colors(), c);
         QTRY_VERIFY(suggestion->findChild<GhostText *>() && suggestion->findChild<GhostText *>()->isVisible());
@@ -610,6 +671,78 @@ private slots:
         QVERIFY(resolvedOf(threads[2].id));
         rowOf(2)->reopenButton()->click();
         QTRY_VERIFY(!resolvedOf(threads[2].id));
+    }
+
+    void publish()
+    {
+        QWidget window;
+        auto *section = makeGalleryPublish(kNow, &window);
+        QCOMPARE(section->objectName(), u"publish"_s);
+        QCOMPARE(sampleTitles(section),
+                 (QStringList {u"Not published"_s, u"Live"_s, u"Uploading"_s, u"Couldn't update"_s, u"Expired"_s}));
+        section->resize(1200, section->heightForWidth(1200));
+        window.resize(1200, section->height());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QList<ComponentSample *> samples = section->findChildren<ComponentSample *>();
+        struct Expected {
+            PublishState state;
+            qint64 boards;
+            std::optional<QDateTime> expires;
+            std::optional<QString> error;
+        };
+        const std::vector<Expected> expected {
+            {PublishState::live, 4, std::nullopt, std::nullopt},
+            {PublishState::uploading, 1, std::nullopt, std::nullopt},
+            {PublishState::failed, 4, std::nullopt, u"The share host did not answer. Trying again in a minute."_s},
+            {PublishState::expired, 4, kNow.addSecs(-3600), std::nullopt},
+        };
+        auto *none = samples[0]->content()->findChild<PublishPopover *>();
+        QVERIFY(none);
+        QVERIFY(!none->link());
+        QVERIFY(!none->isPlan());
+        QSet<QString> tokens;
+        for (int i = 1; i < 5; ++i) {
+            auto *popover = samples[i]->content()->findChild<PublishPopover *>();
+            QVERIFY2(popover, qPrintable(samples[i]->title()));
+            const auto link = popover->link();
+            QVERIFY2(link, qPrintable(samples[i]->title()));
+            const Expected &e = expected[std::size_t(i - 1)];
+            QCOMPARE(link->state, e.state);
+            QCOMPARE(link->boards, e.boards);
+            QCOMPARE(link->expires, e.expires);
+            QCOMPARE(link->expiry, e.expires ? PublishExpiry::sevenDays : PublishExpiry::never);
+            QCOMPARE(link->error, e.error);
+            QCOMPARE(link->folder, galleryPublishFolder());
+            QCOMPARE(link->title, u"quorvel"_s);
+            QCOMPARE(link->created, kNow.addSecs(-120));
+            QCOMPARE(link->updated, kNow.addSecs(-120));
+            QCOMPARE(link->token.size(), 16);
+            QVERIFY(QRegularExpression(u"^[0-9A-F]{16}$"_s).match(link->token).hasMatch());
+            QCOMPARE(link->url.path(), u"/c/"_s + link->token);
+            tokens.insert(link->token);
+        }
+        QCOMPARE(tokens.size(), 4);
+
+        // A switch of appearance builds the popover again in its colours, over the same link.
+        QPointer<PublishPopover> before = samples[1]->content()->findChild<PublishPopover *>();
+        const QString token = before->link()->token;
+        ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::dark);
+        ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
+        QVERIFY(!before);
+        auto *after = samples[1]->content()->findChild<PublishPopover *>();
+        QVERIFY(after);
+        QVERIFY(after->isVisible());
+        QCOMPARE(after->link()->token, token);
+
+        // Drawn again: fresh tokens, everything else the same.
+        const PublishedLink a = galleryPublishLink(kNow, PublishState::live, 4, std::nullopt, std::nullopt);
+        PublishedLink b = galleryPublishLink(kNow, PublishState::live, 4, std::nullopt, std::nullopt);
+        QVERIFY(a.token != b.token);
+        QVERIFY(a.url != b.url);
+        b.token = a.token;
+        b.url = a.url;
+        QCOMPARE(b, a);
     }
 
     void controls()

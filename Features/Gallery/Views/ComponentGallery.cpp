@@ -8,6 +8,7 @@
 #include "Features/Gallery/Views/GalleryControls.h"
 #include "Features/Gallery/Views/GalleryConversations.h"
 #include "Features/Gallery/Views/GalleryPromptCards.h"
+#include "Features/Gallery/Views/GalleryPublish.h"
 #include "Features/Gallery/Views/GalleryRows.h"
 #include "Features/Gallery/Views/GalleryTypedCommandCenter.h"
 #include "Features/Gallery/Views/GalleryUpdates.h"
@@ -132,6 +133,7 @@ void ComponentGallery::setUp()
     column->addWidget(makeGalleryUsage(m_samples->now, page));
     column->addWidget(makeGalleryChanges(m_samples->now, page));
     column->addWidget(makeGalleryTypedCommandCenter(m_samples->now, page));
+    column->addWidget(makeGalleryPublish(m_samples->now, page));
     column->addWidget(makeGalleryComments(m_samples->now, m_link, page));
     column->addWidget(makeGalleryUpdates(page));
     column->addWidget(makeGalleryControls(page));
