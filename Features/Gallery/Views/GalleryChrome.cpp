@@ -12,7 +12,6 @@
 #include "UI/Palette.h"
 
 #include <QDir>
-#include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -28,14 +27,6 @@ QByteArray promptLine(const QByteArray &folder, bool failed)
     return "\x1b[1;34m" + folder + "\x1b[0m \x1b[90mon\x1b[0m \x1b[35mmain\x1b[33m \xe2\x97\x8f" "2\x1b[90m \xe2\x86\x91" "1\x1b[0m\r\n"
         + (failed ? QByteArray("\x1b[1;31m") : QByteArray("\x1b[1;32m")) + "\xe2\x9d\xaf\x1b[0m ";
 }
-
-class SurfaceArea : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), ui::Palette::surface.current()); }
-};
 
 bool lightScheme()
 {
@@ -150,7 +141,7 @@ ComponentSection *makeGalleryChrome(const ComponentSamples &samples, MacLink *li
     // The one sample that takes clicks and hovering, as over a real tab; its button does nothing.
     section->addSample(u"AgentBrowserShield"_s, u"Over a browser tab while an agent drives it; the button gives it back"_s,
                        [](QWidget *into) -> QWidget * {
-                           auto *page = new SurfaceArea(into);
+                           auto *page = new PaletteFill(ui::Palette::surface, into);
                            page->setFixedHeight(280);
                            auto *cover = new QVBoxLayout(page);
                            cover->setContentsMargins(0, 0, 0, 0);

@@ -12,7 +12,6 @@
 #include "UI/Palette.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 
 using namespace Qt::StringLiterals;
 
@@ -51,14 +50,6 @@ public:
     void setCommentProblem(const QString &) override {}
 };
 
-class SurfaceFill : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), ui::Palette::surface.current()); }
-};
-
 QWidget *atLeft(QWidget *view, QWidget *holder)
 {
     auto *line = new QHBoxLayout(holder);
@@ -71,7 +62,7 @@ QWidget *atLeft(QWidget *view, QWidget *holder)
 QWidget *threadSample(const CommentThread &thread, bool open, bool outdated, const QString &token, QPointer<MacLink> link, QWidget *into)
 {
     auto *holder = new QWidget(into);
-    auto *fill = new SurfaceFill(holder);
+    auto *fill = new PaletteFill(ui::Palette::surface, holder);
     fill->setFixedWidth(300);
     auto *column = new QVBoxLayout(fill);
     column->setContentsMargins(0, 0, 0, 0);
@@ -124,7 +115,9 @@ CommentThread galleryPassageThread(const QDateTime &now)
     second.owner = false;
     CommentThread t;
     t.id = u"Th8aaaaaaaaaaaaa"_s;
-    t.anchor = CommentAnchor {CommentAnchor::Passage {.quote = u"Poll the host every 30 s from the app"_s}};
+    CommentAnchor::Passage quoted;
+    quoted.quote = u"Poll the host every 30 s from the app"_s;
+    t.anchor = CommentAnchor {quoted};
     t.comments = {{t.id, second, u"Why the app and not the daemon?"_s, now.addSecs(-86400)}};
     t.updated = now;
     return t;

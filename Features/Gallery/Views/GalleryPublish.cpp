@@ -3,11 +3,10 @@
 #include "Features/Publishing/Model/MacPublishing.h"
 #include "Features/Publishing/Views/PublishPopover.h"
 #include "UI/Appearance.h"
+#include "UI/Controls/RoundedFill.h"
 #include "UI/Palette.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
@@ -24,16 +23,7 @@ public:
     using QWidget::QWidget;
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        p.fillPath(path, ui::Palette::raised.current());
-        p.setPen(QPen(ui::Palette::well.current(), 1));
-        p.drawPath(path);
-    }
+    void paintEvent(QPaintEvent *) override { ui::paintRounded(this, 12, ui::Palette::raised.current(), ui::Palette::well.current()); }
 };
 
 QWidget *popoverSample(std::vector<PublishedLink> links, QWidget *into)
