@@ -10,6 +10,17 @@
 #include "Features/Gallery/Views/GalleryRows.h"
 #include "Features/Gallery/Views/GalleryUsage.h"
 #include "Features/Gallery/Views/GalleryChanges.h"
+#include "Features/Gallery/Views/GalleryComments.h"
+#include "Features/Browser/Views/AgentBrowserShield.h"
+#include "Features/Terminal/Views/TerminalPane.h"
+#include "Features/Gallery/Views/GalleryPublish.h"
+#include "Features/Publishing/Views/PublishPopover.h"
+#include "Features/Comments/Model/MacComments.h"
+#include "Features/Comments/Views/CommentMessage.h"
+#include "Features/Comments/Views/CommentThreadRow.h"
+#include "Features/Comments/Views/CommentsButton.h"
+#include "Features/Comments/Views/ShareCommentChip.h"
+#include "Link/MacLink.h"
 #include "Features/Gallery/Views/GalleryTypedCommandCenter.h"
 #include "Features/Gallery/Views/GalleryUpdates.h"
 #include "Features/Changes/Views/ChangesLineButton.h"
@@ -33,6 +44,8 @@
 #include "UI/Typography.h"
 
 #include <QAbstractButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QTimeZone>
 
@@ -190,15 +203,70 @@ private slots:
         const ComponentSamples samples(kNow, std::nullopt);
         std::unique_ptr<ComponentSection> section(makeGalleryChrome(samples, nullptr, &m_host, nullptr));
         const QStringList titles = sampleTitles(section.get());
-        QCOMPARE(titles.size(), 24);
-        QCOMPARE(titles.mid(22), (QStringList {u"Terminal suggestion"_s, u"Terminal colors"_s}));
+        QCOMPARE(titles.size(), 26);
+        QCOMPARE(titles.mid(22),
+                 (QStringList {u"Terminal tab"_s, u"Terminal suggestion"_s, u"Terminal colors"_s, u"AgentBrowserShield"_s}));
+        // Only the shield takes clicks and hovering.
         for (const ComponentSample *s : section->findChildren<ComponentSample *>())
-            QVERIFY(s->testAttribute(Qt::WA_TransparentForMouseEvents));
+            QCOMPARE(s->testAttribute(Qt::WA_TransparentForMouseEvents), s->title() != u"AgentBrowserShield"_s);
 
         ComponentSamples none(kNow, std::nullopt);
         none.conversations.clear();
         std::unique_ptr<ComponentSection> bare(makeGalleryChrome(none, nullptr, &m_host, nullptr));
-        QCOMPARE(sampleTitles(bare.get()).front(), u"Terminal suggestion"_s);
+        QCOMPARE(sampleTitles(bare.get()).front(), u"Terminal tab"_s);
+        QCOMPARE(sampleTitles(bare.get()).size(), 4);
+    }
+
+    void chromeTerminalTab_data()
+    {
+        QTest::addColumn<QStringList>("missing");
+        QTest::addColumn<QString>("firstTab");
+        QTest::newRow("the demo shell") << QStringList() << u"qv-dev"_s;
+        QTest::newRow("no shell session") << QStringList {u"qv-dev"_s} << u"gallery-shell"_s;
+    }
+    void chromeTerminalTab()
+    {
+        QFETCH(QStringList, missing);
+        QFETCH(QString, firstTab);
+        const ComponentSamples samples = without(missing);
+        QWidget window;
+        auto *section = makeGalleryChrome(samples, nullptr, &m_host, &window);
+        section->resize(1200, section->heightForWidth(1200));
+        window.resize(1200, section->height());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ComponentSample *tab = nullptr;
+        for (ComponentSample *s : section->findChildren<ComponentSample *>())
+            if (s->title() == u"Terminal tab"_s)
+                tab = s;
+        QVERIFY(tab && tab->content());
+        const auto rows = ofType<SidebarToolRow>(tab->content());
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0]->tab(), (ToolTab {Tool::terminal, firstTab}));
+        QCOMPARE(rows[0]->group(), u"gallery"_s);
+        QVERIFY(rows[0]->isSelected());
+        QCOMPARE(rows[0]->content().secondLine.has_value(), missing.isEmpty());
+        QCOMPARE(rows[1]->tab(), (ToolTab {Tool::terminal, u"gallery-waiting"_s}));
+        QVERIFY(!rows[1]->isSelected());
+        QCOMPARE(rows[1]->content().title, ToolRowContent::terminalTitle(std::nullopt));
+        QCOMPARE(ui::componentName(rows[1]), u"SidebarTerminalRow"_s);
+        const QList<TerminalUnavailable *> unavailable = tab->content()->findChildren<TerminalUnavailable *>();
+        QCOMPARE(unavailable.size(), 2);
+        QVERIFY(unavailable[0]->isStarting());
+        QVERIFY(!unavailable[1]->isStarting());
+        QCOMPARE(unavailable[0]->height(), 120);
+
+        ComponentSample *shieldSample = nullptr;
+        for (ComponentSample *s : section->findChildren<ComponentSample *>())
+            if (s->title() == u"AgentBrowserShield"_s)
+                shieldSample = s;
+        QVERIFY(shieldSample && shieldSample->content());
+        auto *shield = shieldSample->content()->findChild<AgentBrowserShield *>();
+        QVERIFY(shield);
+        QCOMPARE(shield->session(), u"Rate limit the login route"_s);
+        QCOMPARE(shieldSample->content()->height(), 280);
+        shield->button()->click();
+        QVERIFY(shield->isVisible());
     }
 
     void terminals()
@@ -472,9 +540,9 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QList<ComponentSample *> samples = section->findChildren<ComponentSample *>();
-        auto *suggestion = samples[0]->content()->findChild<TerminalView *>();
+        auto *suggestion = samples[1]->content()->findChild<TerminalView *>();
         if (!suggestion)
-            suggestion = qobject_cast<TerminalView *>(samples[0]->content());
+            suggestion = qobject_cast<TerminalView *>(samples[1]->content());
         QVERIFY(suggestion);
         QCOMPARE(suggestion->colors(), c);
         QTRY_VERIFY(suggestion->findChild<GhostText *>() && suggestion->findChild<GhostText *>()->isVisible());
@@ -487,6 +555,194 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(suggestion->colors(), c);
         ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
+    }
+
+    void comments_data()
+    {
+        QTest::addColumn<int>("keep");
+        QTest::addColumn<bool>("resolvedOnly");
+        QTest::addColumn<QStringList>("titles");
+        const QString closed = u"Thread, closed"_s, open = u"Thread, open"_s, resolved = u"Resolved, open"_s, passage = u"Plan passage, outdated"_s,
+                      field = u"Chip in the field"_s, activity = u"Chip in the activity"_s, count = u"Unread count"_s;
+        QTest::newRow("demo data") << -1 << false << QStringList {closed, open, resolved, passage, field, activity, count};
+        QTest::newRow("no thread list") << 0 << false << QStringList {passage, activity, count};
+        QTest::newRow("nothing resolved") << 2 << false << QStringList {closed, open, passage, field, activity, count};
+        QTest::newRow("only the resolved thread") << 0 << true << QStringList {closed, open, resolved, passage, field, activity, count};
+    }
+    void comments()
+    {
+        QFETCH(int, keep);
+        QFETCH(bool, resolvedOnly);
+        QFETCH(QStringList, titles);
+        std::vector<CommentThread> threads = galleryCommentThreads(kNow);
+        if (resolvedOnly)
+            std::erase_if(threads, [](const CommentThread &t) { return !t.resolved; });
+        else if (keep >= 0)
+            threads.resize(std::min<std::size_t>(threads.size(), std::size_t(keep)));
+        std::unique_ptr<ComponentSection> section(makeGalleryComments(kNow, nullptr, threads, nullptr));
+        QCOMPARE(section->objectName(), u"comments"_s);
+        QCOMPARE(sampleTitles(section.get()), titles);
+    }
+
+    // What each comments sample is given, and that using a row reaches the demo link only.
+    void commentsContent()
+    {
+        const auto threads = galleryCommentThreads(kNow);
+        QCOMPARE(threads.size(), std::size_t(3));
+        QVERIFY(!threads[0].resolved && !threads[1].resolved && threads[2].resolved);
+        QCOMPARE(threads[0].comments.size(), std::size_t(3));
+
+        PairedDaemon demo;
+        demo.id = u"demo"_s;
+        demo.name = u"Demo Mac"_s;
+        demo.host = u"127.0.0.1"_s;
+        demo.port = 7788;
+        demo.token = u"demo"_s;
+        QWidget window;
+        std::unique_ptr<MacLink> link(MacLink::demo(demo, {}, std::vector<Prompt> {}, LinkClock::system(), nullptr));
+        auto *section = makeGalleryComments(kNow, link.get(), &window);
+        section->resize(1200, section->heightForWidth(1200));
+        window.resize(1200, section->height());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QList<ComponentSample *> samples = section->findChildren<ComponentSample *>();
+        QCOMPARE(samples.size(), 7);
+        const auto rowOf = [&](int i) { return samples[i]->content()->findChild<views::CommentThreadRow *>(); };
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY2(rowOf(i), qPrintable(samples[i]->title()));
+            QCOMPARE(rowOf(i)->width(), 300);
+            QCOMPARE(rowOf(i)->inputs().group, u"gallery"_s);
+            QCOMPARE(rowOf(i)->inputs().tab, (ToolTab {Tool::canvas, std::nullopt}));
+            QCOMPARE(rowOf(i)->inputs().token, galleryCommentsToken(kNow));
+            QCOMPARE(rowOf(i)->inputs().link.data(), link.get());
+        }
+        // The same board thread closed and open; its place is the revision and the element's label.
+        QCOMPARE(rowOf(0)->inputs().thread, threads[0]);
+        QCOMPARE(rowOf(1)->inputs().thread, threads[0]);
+        QVERIFY(!rowOf(0)->inputs().isOpen);
+        QVERIFY(rowOf(1)->inputs().isOpen);
+        QCOMPARE(rowOf(0)->inputs().place, std::optional(u"R1A \u00B7 Get started"_s));
+        QCOMPARE(rowOf(1)->messages().size(), std::size_t(3));
+        QVERIFY(rowOf(1)->showsReplyField());
+        // The resolved thread has no element: its place is the revision alone.
+        QCOMPARE(rowOf(2)->inputs().thread, threads[2]);
+        QCOMPARE(rowOf(2)->inputs().place, std::optional(u"R1A"_s));
+        QVERIFY(rowOf(2)->reopenButton());
+        // The passage thread: no place, outdated, one comment a day before `now`.
+        const CommentThread passage = rowOf(3)->inputs().thread;
+        QCOMPARE(passage.id, u"Th8aaaaaaaaaaaaa"_s);
+        QVERIFY(!rowOf(3)->inputs().place);
+        QVERIFY(rowOf(3)->inputs().isOutdated);
+        QVERIFY(rowOf(3)->showsOutdated());
+        QCOMPARE(passage.comments.size(), std::size_t(1));
+        QCOMPARE(passage.comments[0].id, passage.id);
+        QCOMPARE(passage.comments[0].at, kNow.addDays(-1));
+        QCOMPARE(passage.comments[0].author.id, galleryCommentReviewers(kNow).at(1).id);
+        QVERIFY(!passage.comments[0].author.owner);
+        QCOMPARE(passage.updated, kNow);
+
+        auto *field = samples[4]->content()->findChild<views::ShareCommentChip *>();
+        QVERIFY(field);
+        QVERIFY(field->removeButton());
+        auto *activity = samples[5]->content()->findChild<views::ShareCommentChip *>();
+        QVERIFY(activity);
+        QVERIFY(!activity->removeButton());
+        const auto reviewers = galleryCommentReviewers(kNow);
+        QCOMPARE(reviewers.size(), std::size_t(2));
+        QVERIFY(activity->titleText().contains(reviewers[0].name.section(u' ', 0, 0) + u", "_s + reviewers[1].name));
+        const QList<views::CommentCount *> counts = samples[6]->content()->findChildren<views::CommentCount *>();
+        QCOMPARE(counts.size(), 2);
+        QCOMPARE(counts[0]->count(), 1);
+        QCOMPARE(counts[1]->count(), 12);
+
+        // Dismiss and remove change nothing; reopening goes through the demo link's comments.
+        rowOf(1)->dismissButton()->click();
+        field->removeButton()->click();
+        QCOMPARE(sampleTitles(section).size(), 7);
+        QVERIFY(rowOf(1));
+        MacComments *comments = link->comments();
+        QVERIFY(comments);
+        const auto resolvedOf = [&](const QString &id) {
+            for (const CommentThread &t : comments->threads().at(galleryCommentsToken(kNow)))
+                if (t.id == id)
+                    return t.resolved;
+            return false;
+        };
+        QVERIFY(resolvedOf(threads[2].id));
+        rowOf(2)->reopenButton()->click();
+        QTRY_VERIFY(!resolvedOf(threads[2].id));
+    }
+
+    void publish()
+    {
+        QWidget window;
+        auto *section = makeGalleryPublish(kNow, &window);
+        QCOMPARE(section->objectName(), u"publish"_s);
+        QCOMPARE(sampleTitles(section),
+                 (QStringList {u"Not published"_s, u"Live"_s, u"Uploading"_s, u"Couldn't update"_s, u"Expired"_s}));
+        section->resize(1200, section->heightForWidth(1200));
+        window.resize(1200, section->height());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QList<ComponentSample *> samples = section->findChildren<ComponentSample *>();
+        struct Expected {
+            PublishState state;
+            qint64 boards;
+            std::optional<QDateTime> expires;
+            std::optional<QString> error;
+        };
+        const std::vector<Expected> expected {
+            {PublishState::live, 4, std::nullopt, std::nullopt},
+            {PublishState::uploading, 1, std::nullopt, std::nullopt},
+            {PublishState::failed, 4, std::nullopt, u"The share host did not answer. Trying again in a minute."_s},
+            {PublishState::expired, 4, kNow.addSecs(-3600), std::nullopt},
+        };
+        auto *none = samples[0]->content()->findChild<PublishPopover *>();
+        QVERIFY(none);
+        QVERIFY(!none->link());
+        QVERIFY(!none->isPlan());
+        QSet<QString> tokens;
+        for (int i = 1; i < 5; ++i) {
+            auto *popover = samples[i]->content()->findChild<PublishPopover *>();
+            QVERIFY2(popover, qPrintable(samples[i]->title()));
+            const auto link = popover->link();
+            QVERIFY2(link, qPrintable(samples[i]->title()));
+            const Expected &e = expected[std::size_t(i - 1)];
+            QCOMPARE(link->state, e.state);
+            QCOMPARE(link->boards, e.boards);
+            QCOMPARE(link->expires, e.expires);
+            QCOMPARE(link->expiry, e.expires ? PublishExpiry::sevenDays : PublishExpiry::never);
+            QCOMPARE(link->error, e.error);
+            QCOMPARE(link->folder, galleryPublishFolder());
+            QCOMPARE(link->title, u"quorvel"_s);
+            QCOMPARE(link->created, kNow.addSecs(-120));
+            QCOMPARE(link->updated, kNow.addSecs(-120));
+            QCOMPARE(link->token.size(), 16);
+            QVERIFY(QRegularExpression(u"^[0-9A-F]{16}$"_s).match(link->token).hasMatch());
+            QCOMPARE(link->url.path(), u"/c/"_s + link->token);
+            tokens.insert(link->token);
+        }
+        QCOMPARE(tokens.size(), 4);
+
+        // A switch of appearance builds the popover again in its colours, over the same link.
+        QPointer<PublishPopover> before = samples[1]->content()->findChild<PublishPopover *>();
+        const QString token = before->link()->token;
+        ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::dark);
+        ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
+        QVERIFY(!before);
+        auto *after = samples[1]->content()->findChild<PublishPopover *>();
+        QVERIFY(after);
+        QVERIFY(after->isVisible());
+        QCOMPARE(after->link()->token, token);
+
+        // Drawn again: fresh tokens, everything else the same.
+        const PublishedLink a = galleryPublishLink(kNow, PublishState::live, 4, std::nullopt, std::nullopt);
+        PublishedLink b = galleryPublishLink(kNow, PublishState::live, 4, std::nullopt, std::nullopt);
+        QVERIFY(a.token != b.token);
+        QVERIFY(a.url != b.url);
+        b.token = a.token;
+        b.url = a.url;
+        QCOMPARE(b, a);
     }
 
     void controls()

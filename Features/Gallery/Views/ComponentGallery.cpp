@@ -4,9 +4,11 @@
 #include "Features/Gallery/Views/GalleryCards.h"
 #include "Features/Gallery/Views/GalleryChanges.h"
 #include "Features/Gallery/Views/GalleryChrome.h"
+#include "Features/Gallery/Views/GalleryComments.h"
 #include "Features/Gallery/Views/GalleryControls.h"
 #include "Features/Gallery/Views/GalleryConversations.h"
 #include "Features/Gallery/Views/GalleryPromptCards.h"
+#include "Features/Gallery/Views/GalleryPublish.h"
 #include "Features/Gallery/Views/GalleryRows.h"
 #include "Features/Gallery/Views/GalleryTypedCommandCenter.h"
 #include "Features/Gallery/Views/GalleryUpdates.h"
@@ -131,6 +133,8 @@ void ComponentGallery::setUp()
     column->addWidget(makeGalleryUsage(m_samples->now, page));
     column->addWidget(makeGalleryChanges(m_samples->now, page));
     column->addWidget(makeGalleryTypedCommandCenter(m_samples->now, page));
+    column->addWidget(makeGalleryPublish(m_samples->now, page));
+    column->addWidget(makeGalleryComments(m_samples->now, m_link, page));
     column->addWidget(makeGalleryUpdates(page));
     column->addWidget(makeGalleryControls(page));
     column->addStretch(1);

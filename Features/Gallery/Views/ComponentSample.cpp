@@ -1,5 +1,7 @@
 #include "Features/Gallery/Views/ComponentSample.h"
 
+#include <QPainter>
+
 #include "Features/Gallery/Views/SampleGrid.h"
 #include "Features/Session/Views/Pane/FeedCards.h"
 #include "UI/Controls/RoundedFill.h"
@@ -165,6 +167,11 @@ ComponentSample *ComponentSection::addSample(const QString &title, const std::op
     auto *sample = new ComponentSample(title, note, std::move(content), m_cells);
     m_grid->addWidget(sample);
     return sample;
+}
+
+void PaletteFill::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), m_colour.current());
 }
 
 } // namespace quorvel

@@ -7,6 +7,8 @@
 // put; it makes the view again when it comes into sight, or when its width changes by more
 // than half a point (to measure it again).
 
+#include "UI/Palette.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -57,6 +59,18 @@ private:
     QPointer<QWidget> m_spacer;
     bool m_inView = false;
     std::optional<QSize> m_drawn;
+};
+
+// A flat area of one palette colour, in the appearance of the moment it is painted.
+class PaletteFill : public QWidget {
+public:
+    explicit PaletteFill(ui::ThemedColor colour, QWidget *parent = nullptr) : QWidget(parent), m_colour(colour) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    ui::ThemedColor m_colour;
 };
 
 class ComponentSection : public QWidget {

@@ -9,7 +9,6 @@
 #include "UI/Palette.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -56,14 +55,6 @@ QWidget *lineSample(const SessionChanges &c, bool open, QWidget *into)
     return atWidth(new views::ChangesLineButton(*line, open, [] {}, holder), 420, holder);
 }
 
-class RaisedColumn : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), ui::Palette::raised.current()); }
-};
-
 ChangedFile file(const QString &path, ChangeStatus status, std::optional<qint64> added, std::optional<qint64> removed)
 {
     ChangedFile f;
@@ -82,7 +73,7 @@ ChangeCommit commit(const QString &hash, const QString &subject, const QDateTime
 QWidget *tabRows(const QDateTime &now, QWidget *into)
 {
     auto *holder = new QWidget(into);
-    auto *column = new RaisedColumn(holder);
+    auto *column = new PaletteFill(ui::Palette::raised, holder);
     auto *rows = new QVBoxLayout(column);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);

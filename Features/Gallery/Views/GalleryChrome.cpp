@@ -1,6 +1,9 @@
 #include "Features/Gallery/Views/GalleryChrome.h"
 
+#include "Features/Browser/Views/AgentBrowserShield.h"
 #include "Features/Session/Views/Pane/PaneHeader.h"
+#include "Features/Sidebar/Views/SidebarToolRows.h"
+#include "Features/Terminal/Views/TerminalPane.h"
 #include "Features/Terminal/Views/LiveTerminal.h"
 #include "Features/Terminal/Views/TerminalSuggestions.h"
 #include "Features/Sidebar/Views/SidebarRow.h"
@@ -8,6 +11,7 @@
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Palette.h"
 
+#include <QDir>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -105,10 +109,45 @@ ComponentSection *makeGalleryChrome(const ComponentSamples &samples, MacLink *li
             return column;
         }));
     }
+    std::optional<Session> shell;
+    for (const ComponentSamples::Conversation &c : samples.conversations)
+        if (c.session.agent == AgentKind::shell()) {
+            shell = c.session;
+            break;
+        }
+    noClicks(section->addSample(u"Terminal tab"_s, std::nullopt, [shell](QWidget *into) -> QWidget * {
+        auto *column = new QWidget(into);
+        auto *rows = new QVBoxLayout(column);
+        rows->setContentsMargins(0, 0, 0, 0);
+        const QString home = QDir::homePath();
+        auto *first = new SidebarToolRow(u"gallery"_s, ToolTab {Tool::terminal, shell ? shell->id : u"gallery-shell"_s}, column);
+        first->setContent(ToolRowContent::terminal(shell, home));
+        first->setSelected(true);
+        auto *second = new SidebarToolRow(u"gallery"_s, ToolTab {Tool::terminal, u"gallery-waiting"_s}, column);
+        second->setContent(ToolRowContent::terminal(std::nullopt, home));
+        rows->addWidget(first);
+        rows->addWidget(second);
+        for (const bool starting : {true, false}) {
+            auto *unavailable = new TerminalUnavailable(starting, column);
+            unavailable->setFixedHeight(120);
+            rows->addWidget(unavailable);
+        }
+        return column;
+    }));
     noClicks(section->addSample(u"Terminal suggestion"_s, u"Claude's next command after the cursor; Tab types it"_s,
                                 [](QWidget *into) -> QWidget * { return suggestionSample(into); }));
     noClicks(section->addSample(u"Terminal colors"_s, u"A shell's terminal: Quorvel's Night or Paper, and its prompt"_s,
                                 [](QWidget *into) -> QWidget * { return terminalSample(terminalColoursText(), 250, into); }));
+    // The one sample that takes clicks and hovering, as over a real tab; its button does nothing.
+    section->addSample(u"AgentBrowserShield"_s, u"Over a browser tab while an agent drives it; the button gives it back"_s,
+                       [](QWidget *into) -> QWidget * {
+                           auto *page = new PaletteFill(ui::Palette::surface, into);
+                           page->setFixedHeight(280);
+                           auto *cover = new QVBoxLayout(page);
+                           cover->setContentsMargins(0, 0, 0, 0);
+                           cover->addWidget(new AgentBrowserShield(u"Claude Code"_s, u"Rate limit the login route"_s, [] {}, page));
+                           return page;
+                       });
     return section;
 }
 

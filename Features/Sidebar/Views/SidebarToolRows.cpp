@@ -122,19 +122,23 @@ ToolRowContent ToolRowContent::of(const SidebarContext &context, const QString &
         c.accessibleLabel = QStringLiteral("Plan ") + c.title;
         break;
     }
-    case Tool::terminal: {
-        const auto session = tab.id ? context.sessionNamed(*tab.id) : std::nullopt;
-        c.title = terminalTitle(session);
-        c.spinner = session && session->status == SessionStatus::working;
-        if (session)
-            c.secondLine = homeShortened(session->cwd, context.homePath());
-        c.secondElide = Qt::ElideLeft;
-        c.help = session ? session->cwd : c.title;
-        c.accessibleLabel = QStringLiteral("Terminal ") + c.title;
-        break;
-    }
+    case Tool::terminal: return terminal(tab.id ? context.sessionNamed(*tab.id) : std::nullopt, context.homePath());
     case Tool::changes: return changes(tab.id ? context.sessionNamed(*tab.id) : std::nullopt);
     }
+    return c;
+}
+
+ToolRowContent ToolRowContent::terminal(const std::optional<Session> &session, const QString &home)
+{
+    ToolRowContent c;
+    c.tool = Tool::terminal;
+    c.title = terminalTitle(session);
+    c.spinner = session && session->status == SessionStatus::working;
+    if (session)
+        c.secondLine = homeShortened(session->cwd, home);
+    c.secondElide = Qt::ElideLeft;
+    c.help = session ? session->cwd : c.title;
+    c.accessibleLabel = QStringLiteral("Terminal ") + c.title;
     return c;
 }
 

@@ -41,6 +41,8 @@ struct ToolRowContent {
     static ToolRowContent of(const SidebarContext &context, const QString &group, const ToolTab &tab);
     // A changes tab's row for the session it names (none: not found).
     static ToolRowContent changes(const std::optional<Session> &session);
+    // A terminal tab's row for the session it names (none: not found), under the given home.
+    static ToolRowContent terminal(const std::optional<Session> &session, const QString &home);
 
     ui::Iconoir icon() const;
     ui::ThemedColor iconColor() const;
