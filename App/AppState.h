@@ -36,6 +36,7 @@
 #include "Protocol/WireRecords.h"
 #include "UI/ImageEncoder.h"
 
+#include <cstdint>
 #include <QDateTime>
 #include <QMetaObject>
 #include <QObject>
@@ -770,6 +771,11 @@ public:
     void refreshShelf();
     // The "shelf.toggle" command: toggles the panel, first bringing a hidden or off shelf back.
     void showShelf();
+    // The X server time of the hot-key press that is opening the shelf now; 0 otherwise.
+    std::uint32_t shelfOpeningTime() const { return m_shelfOpeningTime; }
+    // Opens a session from the shelf: closes the panel, shows the computer that holds it and
+    // selects it (the caller brings the main window forward).
+    void openShelfSession(const QString &sessionId);
     void hideShelfUntilNeeded();
     void turnOffShelf();
     // Each opening of the panel: the shown computer, no pending request, one more opening.
@@ -1005,6 +1011,7 @@ private:
     std::optional<QString> m_shelfComputer;
     int m_shelfOpenings = 0;
     std::optional<QString> m_shelfSayId;
+    std::uint32_t m_shelfOpeningTime = 0;
     std::optional<ShelfHide> m_shelfHide;
     std::optional<ToolboxAddRequest> m_toolboxAddRequest;
     std::optional<ToolWindowRef> m_keyToolWindow;

@@ -145,8 +145,13 @@ void AppState::registerShelfHotKey()
         return;
     QPointer<AppState> self(this);
     m_shelfHotKey->pressed = [self] {
-        if (self && LaterViews::showShelf)
-            LaterViews::showShelf(self);
+        if (!self || !LaterViews::showShelf)
+            return;
+        // The panel opens within this call and takes the keyboard with the press's time.
+        self->m_shelfOpeningTime = self->m_shelfHotKey->pressTime();
+        LaterViews::showShelf(self);
+        if (self)
+            self->m_shelfOpeningTime = 0;
     };
     m_shelfHotKey->follow(m_keymap, QStringLiteral("shelf.toggle"));
 }

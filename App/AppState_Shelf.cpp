@@ -121,6 +121,14 @@ void AppState::showShelf()
     m_shelf->toggle();
 }
 
+void AppState::openShelfSession(const QString &sessionId)
+{
+    m_shelf->closePanel();
+    if (MacLink *holder = link(sessionId))
+        showComputer(holder->id());
+    setSelection(sessionId);
+}
+
 namespace {
 
 // The key that brings the shelf back, as this desktop writes shortcuts; none when unbound.

@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace quorvel {
 
 ShelfPanelWindow::ShelfPanelWindow(AppState *app, std::function<void(const QString &)> open, std::function<void()> showMainWindow,
@@ -63,7 +65,9 @@ void ShelfPanelWindow::follow()
     ShelfWindow::show(this);
     raise();
     activateWindow();
-    ShelfWindow::takeKeyboard(this, m_openingTime);
+    // The hot key's press time when it opened the panel, else the time given; 0 is "now".
+    const std::uint32_t time = m_app->shelfOpeningTime() ? m_app->shelfOpeningTime() : std::exchange(m_openingTime, 0);
+    ShelfWindow::takeKeyboard(this, time);
     m_panel->talkField()->focusField();
 }
 

@@ -3,6 +3,7 @@
 
 #include "App/AppState.h"
 #include "App/LaterViews.h"
+#include "App/ShelfPanelWindow.h"
 
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Shelf/Model/ShelfController.h"
@@ -49,7 +50,23 @@ QObject *makeShelfWindows(AppState *app, QObject *parent)
             return state && state->keymap() ? state->keymap()->shortcut(QStringLiteral("shelf.toggle")) : std::nullopt;
         },
     };
-    return new ShelfWindows(app->shelf(), std::move(commands), parent);
+    auto *windows = new ShelfWindows(app->shelf(), std::move(commands), parent);
+    auto showMainWindow = [] {
+        if (QWidget *main = AppState::mainWindow()) {
+            main->show();
+            main->raise();
+            main->activateWindow();
+        }
+    };
+    auto open = [state, showMainWindow](const QString &sessionId) {
+        if (state)
+            state->openShelfSession(sessionId);
+        showMainWindow();
+    };
+    // The panel's window lives as long as the strip's; it follows the controller's panel flag.
+    auto *panel = new ShelfPanelWindow(app, open, showMainWindow);
+    QObject::connect(windows, &QObject::destroyed, [panel = QPointer<ShelfPanelWindow>(panel)] { delete panel; });
+    return windows;
 }
 
 } // namespace quorvel
