@@ -673,6 +673,13 @@ public:
     void openPlan(const Session &session);
     void buildPlan(const QString &sessionId, PlanBuild build);
     void buildPlanInNewSession(const QString &sessionId);
+    // Shows the group's canvas (made when there is none) and approves the open plan prompt
+    // with a note to design the plan there first.
+    void designPlan(const QString &sessionId);
+    // Refuses the open plan prompt and has a new session design the plan on the group's canvas.
+    void designPlanInNewSession(const QString &sessionId);
+    // The design-canvas block for the group's canvas: its folder, next revision and name.
+    QString groupCanvasBlock(const QString &group);
     // Refuses the open plan prompt with the text as feedback; true when the answer went out.
     bool sendPlanFeedback(const QString &text, const QString &sessionId);
     // A new session like the given one (same computer, folder, agent, group), selected and
@@ -960,6 +967,9 @@ Q_SIGNALS:
     void planPublishPopoverChanged();
 private:
     void updateDesignEscapeMonitor();
+    void handPlanToNewSession(const QString &sessionId, bool design);
+    // Brings the group's canvas to the front, making one when the group has none.
+    void showOrAddCanvas(const QString &group);
     // Touches each session that newly needs the person, keeps the new set, and watches every
     // link again for the next change.
     void noteWaitingSessions();

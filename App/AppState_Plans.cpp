@@ -5,6 +5,9 @@
 #include "App/AppState.h"
 #include "App/TakenSessionNames.h"
 
+#include "Features/Canvas/Model/Canvas.h"
+#include "Features/Canvas/Model/CanvasBuildPrompts.h"
+#include "Features/Canvas/Model/CanvasRevisions.h"
 #include "Features/Launcher/Model/SessionNames.h"
 #include "Features/Plans/Model/MacPlans.h"
 #include "Features/Plans/Model/PlanMarkdown.h"
@@ -110,26 +113,84 @@ void AppState::buildPlan(const QString &sessionId, PlanBuild build)
         l->answer(*prompt, true, std::nullopt, std::nullopt, build, std::nullopt);
 }
 
+namespace {
+
+const auto designNote = QStringLiteral(
+    "Don't build this yet. First design it on the canvas below: draw the screens and states this plan describes as boards there, "
+    "and don't change any code.\n\n");
+
+} // namespace
+
 void AppState::buildPlanInNewSession(const QString &sessionId)
+{
+    handPlanToNewSession(sessionId, false);
+}
+
+void AppState::designPlanInNewSession(const QString &sessionId)
+{
+    handPlanToNewSession(sessionId, true);
+}
+
+void AppState::handPlanToNewSession(const QString &sessionId, bool design)
 {
     MacLink *l = link(sessionId);
     const auto session = l ? l->session(sessionId) : std::nullopt;
     const auto file = planFile(ToolTab {Tool::plan, sessionId});
     if (!l || !session || !file)
         return;
-    const QString prompt = QStringLiteral("Build this plan.") + QStringLiteral(" It is in ") + planLocation(*file) + QStringLiteral(":")
-        + QStringLiteral("\n\n") + file->text;
+    QString prompt = (design ? QStringLiteral("Design this plan on the canvas: draw the screens and states it describes as boards, "
+                                              "and don't change any code.")
+                             : QStringLiteral("Build this plan."))
+        + QStringLiteral(" It is in ") + planLocation(*file) + QStringLiteral(":") + QStringLiteral("\n\n") + file->text;
+    if (design) {
+        const QString group = groupKey(*session);
+        showOrAddCanvas(group);
+        prompt += QStringLiteral("\n\n") + groupCanvasBlock(group);
+    }
+    const QString feedback = design ? QStringLiteral("I'm designing this plan in a new session, so stop here and don't build it.")
+                                    : QStringLiteral("I'm building this plan in a new session, so stop here and don't build it.");
     // The old prompt is refused only once the new session exists, so that a failed creation
     // leaves the agent's question open.
     QPointer<AppState> self(this);
-    startCanvasBuild(*session, l, prompt, [self, sessionId](bool created) {
+    startCanvasBuild(*session, l, prompt, [self, sessionId, feedback](bool created) {
         if (!self || !created)
             return;
         MacLink *holder = self->link(sessionId);
         if (const auto open = self->planPrompt(sessionId); open && holder)
-            holder->answer(*open, false, std::nullopt,
-                           QStringLiteral("I'm building this plan in a new session, so stop here and don't build it."));
+            holder->answer(*open, false, std::nullopt, feedback);
     });
+}
+
+void AppState::designPlan(const QString &sessionId)
+{
+    const auto prompt = planPrompt(sessionId);
+    MacLink *l = link(sessionId);
+    const auto session = l ? l->session(sessionId) : std::nullopt;
+    if (!prompt || !session)
+        return;
+    const QString group = groupKey(*session);
+    showOrAddCanvas(group);
+    // Named after the canvas is shown, so a canvas made just now is the one the note names.
+    l->answer(*prompt, true, std::nullopt, std::nullopt, std::nullopt, designNote + groupCanvasBlock(group));
+}
+
+void AppState::showOrAddCanvas(const QString &group)
+{
+    if (const auto tab = canvasTab(group)) {
+        m_browsers->show(*tab, group);
+        reveal(*tab, group);
+    } else {
+        addCanvas(group);
+    }
+}
+
+QString AppState::groupCanvasBlock(const QString &group)
+{
+    const auto tab = canvasTab(group);
+    const auto folder = canvasFolder(tab.value_or(ToolTab {Tool::canvas, std::nullopt}), group);
+    if (!folder)
+        return QString();
+    return designCanvasBlock(*folder, nextRevision(Canvas::boards(*folder)), tab ? std::optional(canvasName(group, *tab)) : std::nullopt);
 }
 
 bool AppState::sendPlanFeedback(const QString &text, const QString &sessionId)

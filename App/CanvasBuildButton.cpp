@@ -73,12 +73,6 @@ void CanvasBuildButton::refresh()
     m_button->setToolTip(m_help);
 }
 
-void CanvasBuildButton::addPrototypeItems(QMenu *menu)
-{
-    menu->addAction(QStringLiteral("Prototype (Coming Soon)"))->setEnabled(false);
-    menu->addAction(QStringLiteral("Prototype in a New Session (Coming Soon)"))->setEnabled(false);
-}
-
 void CanvasBuildButton::fillMenu(QMenu *menu)
 {
     refresh();
@@ -90,7 +84,7 @@ void CanvasBuildButton::fillMenu(QMenu *menu)
             app->continueCanvasInNewSession(tab, group);
     });
     menu->addSeparator();
-    addPrototypeItems(menu);
+    addPrototypeMenuItems(menu);
     menu->addSeparator();
     QAction *build = menu->addAction(QStringLiteral("Build"), this, [app, tab, group] {
         if (app)

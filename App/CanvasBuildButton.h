@@ -23,8 +23,6 @@ public:
     QString help() const { return m_help; }
     // Fills a menu with the button's choices, as its menu part does.
     void fillMenu(QMenu *menu);
-    // The two prototype items, always disabled.
-    static void addPrototypeItems(QMenu *menu);
 
     void refresh();
 

@@ -14,6 +14,8 @@
 #include "Features/Comments/Views/CommentsButton.h"
 #include "Features/Comments/Views/CommentsColumnSlot.h"
 #include "Features/Publishing/Model/MacPublishing.h"
+#include "Features/Publishing/Views/AppPublishingContext.h"
+#include "Features/Publishing/Views/PublishPopover.h"
 #include "Link/MacLink.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "UI/Appearance.h"
@@ -125,6 +127,11 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
     m_title = new QLabel(header);
     m_title->setFont(ui::Typography::body.font());
     row->addWidget(m_title, 1);
+    // Only this computer's service publishes, so the button works on its canvas folder.
+    if (const auto folder = app->canvasFolder(m_tab, m_group)) {
+        m_publish = new PublishButton(new AppPublishingContext(app, header), m_group, m_tab.id, *folder, header);
+        row->addWidget(m_publish);
+    }
     m_commentsButton = new views::CommentsButton(AppCommentsContext::of(app), m_group, m_tab, header);
     row->addWidget(m_commentsButton);
     m_build = new CanvasBuildButton(app, m_group, m_tab, header);

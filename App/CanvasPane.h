@@ -27,6 +27,7 @@ class CommentsButton;
 class CommentsColumnSlot;
 } // namespace views
 class CanvasBuildButton;
+class PublishButton;
 
 class CanvasToolControls : public QWidget {
     Q_OBJECT
@@ -57,6 +58,8 @@ public:
     OnePlaceWebView *webView() const { return m_web; }
     CanvasToolControls *toolControls() const { return m_controls; }
     views::CommentsButton *commentsButton() const { return m_commentsButton; }
+    // None when the canvas has no folder on this computer.
+    PublishButton *publishButton() const { return m_publish; }
     views::CommentsColumnSlot *commentsSlot() const { return m_commentsSlot; }
     CanvasBuildButton *buildButton() const { return m_build; }
     AnnotateToolbar *annotateToolbar() const { return m_toolbar; }
@@ -97,6 +100,7 @@ private:
     QLabel *m_title;
     CanvasToolControls *m_controls;
     views::CommentsButton *m_commentsButton = nullptr;
+    PublishButton *m_publish = nullptr;
     views::CommentsColumnSlot *m_commentsSlot = nullptr;
     CanvasBuildButton *m_build;
     OnePlaceWebView *m_web;

@@ -18,6 +18,7 @@
 #include "Features/Composer/Model/PromptAssembly.h"
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Composer/Views/ComposerControls.h"
+#include "Features/Publishing/Views/PublishPopover.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Views/ToolComboButton.h"
 #include "TestAppState.h"
@@ -523,6 +524,26 @@ private slots:
         QCOMPARE(ids.at(1).toString(), marks.at(1).id);
         // The page itself holds no marks any more: its next report is empty.
         QCOMPARE(js(pane()->page(), QStringLiteral("document.querySelectorAll('.note').length")).toInt(), 0);
+    }
+
+    // The header's publish button works on this canvas's folder through this computer's service.
+    void thePublishButtonPublishesThisCanvas()
+    {
+        PublishButton *button = pane()->publishButton();
+        QVERIFY(button);
+        QTRY_VERIFY(button->isEnabled());
+        QCOMPARE(button->text(), QStringLiteral("Publish"));
+        m_service->forget();
+        button->click();
+        QTRY_VERIFY(button->popover());
+        QCOMPARE(m_app->publishPopoverGroup(), std::optional<QString>(g));
+        button->popover()->publish();
+        QTRY_COMPARE(m_service->received(QStringLiteral("publish.canvas")).size(), 1);
+        const QJsonObject sent = m_service->received(QStringLiteral("publish.canvas")).first().toObject();
+        QCOMPARE(sent.value("cwd").toString(), m_dir.path() + QStringLiteral("/project"));
+        // A first publish names neither the group nor a canvas of its own.
+        QVERIFY(!sent.contains("canvas"));
+        QTRY_COMPARE(button->text(), QStringLiteral("Published"));
     }
 };
 

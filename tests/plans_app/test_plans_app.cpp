@@ -169,12 +169,19 @@ private slots:
         QTRY_VERIFY(m_state->planPrompt(QStringLiteral("s1")).has_value());
         QTRY_VERIFY(pane()->bar()->buildButton()->isControlEnabled());
         ToolComboButton *build = pane()->bar()->buildButton();
-        // On this computer the lead would design, which waits for the canvas.
-        QVERIFY(!build->isLeadEnabled());
+        // On this computer the lead designs; the menu offers every way, prototypes not yet.
+        QVERIFY(build->isLeadEnabled());
+        QCOMPARE(build->leadPart()->toolTip(), QStringLiteral("Design the plan on the canvas first"));
         build->menuPart()->click();
         QTRY_VERIFY(build->lastMenu() && build->lastMenu()->isVisible());
         QMenu *menu = build->lastMenu();
-        QVERIFY(!actionNamed(menu, QStringLiteral("Design"))->isEnabled());
+        QStringList items;
+        for (QAction *a : menu->actions())
+            items << (a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (off)")));
+        QCOMPARE(items, (QStringList {QStringLiteral("Design"), QStringLiteral("Design in a New Session"), QStringLiteral("-"),
+                                      QStringLiteral("Prototype (Coming Soon) (off)"),
+                                      QStringLiteral("Prototype in a New Session (Coming Soon) (off)"), QStringLiteral("-"),
+                                      QStringLiteral("Build"), QStringLiteral("Build in a New Session")}));
         actionNamed(menu, QStringLiteral("Build in a New Session"))->trigger();
         menu->close();
         QTRY_COMPARE(m_service->received(QStringLiteral("session.create")).size(), 1);
@@ -210,6 +217,70 @@ private slots:
         QVERIFY(m_service->received(QStringLiteral("prompt.answer")).isEmpty());
         QVERIFY(m_state->planPrompt(QStringLiteral("s1")).has_value());
         m_service->quiet({});
+    }
+
+    // The lead designs in the same session: the group's canvas is made and shown, and the plan
+    // prompt is approved with the design note naming that canvas's folder and next revision.
+    void designOnTheCanvas()
+    {
+        m_service->forget();
+        const auto open = m_state->planPrompt(QStringLiteral("s1"));
+        QVERIFY(open);
+        QVERIFY(!m_state->canvasTab(QStringLiteral("g")));
+        ToolComboButton *build = pane()->bar()->buildButton();
+        QTRY_VERIFY(build->isControlEnabled());
+        build->leadPart()->click();
+        QTRY_COMPARE(m_service->received(QStringLiteral("prompt.answer")).size(), 1);
+        const QJsonObject answer = m_service->received(QStringLiteral("prompt.answer")).first().toObject();
+        QCOMPARE(answer.value("promptId").toString(), open->promptId);
+        QVERIFY(answer.value("allow").toBool());
+        QVERIFY(!answer.contains("feedback"));
+        const auto canvas = m_state->canvasTab(QStringLiteral("g"));
+        QVERIFY(canvas);
+        const auto folder = m_state->canvasFolder(*canvas, QStringLiteral("g"));
+        QVERIFY(folder && folder->startsWith(m_planDir) && QDir(*folder).exists());
+        const QString note = answer.value("note").toString();
+        const QString head = QStringLiteral("Don't build this yet. First design it on the canvas below: draw the screens and states this plan "
+                                            "describes as boards there, and don't change any code.\n\n<design-canvas folder=\"")
+            + *folder + QStringLiteral("\" revision=\"R1\" name=\"");
+        QVERIFY2(note.startsWith(head), qPrintable(note.left(400)));
+        QCOMPARE(m_state->browsers()->state(QStringLiteral("g")).layout().activeTab(std::nullopt), canvas);
+    }
+
+    // In a new session: the prompt is refused with the designing words once the new session
+    // exists, and the new session is asked to design the plan on the group's canvas.
+    void designInANewSession()
+    {
+        m_service->forget();
+        m_state->openPlan(*m_link->session(QStringLiteral("s1")));
+        QTRY_VERIFY(pane());
+        m_service->push(parse(jq("{'type':'prompt','sessionId':'s1','promptId':'p3','kind':'plan','plan':'# Plan','since':'2026-01-01T10:02:00.000Z'}")));
+        QTRY_VERIFY(m_state->planPrompt(QStringLiteral("s1")).has_value());
+        const QString open = m_state->planPrompt(QStringLiteral("s1"))->promptId;
+        ToolComboButton *build = pane()->bar()->buildButton();
+        QTRY_VERIFY(build->isControlEnabled());
+        build->menuPart()->click();
+        QTRY_VERIFY(build->lastMenu() && build->lastMenu()->isVisible());
+        QPointer<QMenu> menu = build->lastMenu();
+        actionNamed(menu, QStringLiteral("Design in a New Session"))->trigger();
+        menu->close();
+        QTRY_COMPARE(m_service->received(QStringLiteral("input")).size(), 1);
+        const QString location = QStringLiteral("~") + planPath().mid(QDir::homePath().size());
+        const auto folder = m_state->canvasFolder(*m_state->canvasTab(QStringLiteral("g")), QStringLiteral("g"));
+        const QString text = m_service->received(QStringLiteral("input")).first().toObject().value("text").toString();
+        const QString head = QStringLiteral("Design this plan on the canvas: draw the screens and states it describes as boards, and don't "
+                                            "change any code. It is in ")
+            + location + QStringLiteral(":\n\n# Plan: Cache\n- one\n- two\n- three\n\n<design-canvas folder=\"") + *folder
+            + QStringLiteral("\" revision=\"R1\"");
+        QVERIFY2(text.startsWith(head), qPrintable(text.left(400)));
+        QTRY_COMPARE(m_service->received(QStringLiteral("prompt.answer")).size(), 1);
+        const QJsonObject answer = m_service->received(QStringLiteral("prompt.answer")).first().toObject();
+        QCOMPARE(answer.value("promptId").toString(), open);
+        QCOMPARE(answer.value("allow").toBool(true), false);
+        QCOMPARE(answer.value("feedback").toString(), QStringLiteral("I'm designing this plan in a new session, so stop here and don't build it."));
+        m_state->setSelection(QStringLiteral("s1"));
+        m_state->openPlan(*m_link->session(QStringLiteral("s1")));
+        QTRY_VERIFY(pane());
     }
 
     void showInFilesAsksTheFileManager()

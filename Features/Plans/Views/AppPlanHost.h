@@ -38,6 +38,8 @@ public:
     }
     void buildPlan(const QString &id, PlanBuild build) override { m_app->buildPlan(id, build); }
     void buildPlanInNewSession(const QString &id) override { m_app->buildPlanInNewSession(id); }
+    void designPlan(const QString &id) override { m_app->designPlan(id); }
+    void designPlanInNewSession(const QString &id) override { m_app->designPlanInNewSession(id); }
     std::optional<QString> keyToolWindowGroup() const override
     {
         return m_app->keyToolWindow() ? std::optional<QString>(m_app->keyToolWindow()->group) : std::nullopt;

@@ -36,6 +36,8 @@ public:
     virtual void setShowsMarkdown(const QString &sessionId, bool markdown) = 0;
     virtual void buildPlan(const QString &sessionId, PlanBuild build) = 0;
     virtual void buildPlanInNewSession(const QString &sessionId) = 0;
+    virtual void designPlan(const QString &sessionId) = 0;
+    virtual void designPlanInNewSession(const QString &sessionId) = 0;
     virtual std::optional<QString> keyToolWindowGroup() const = 0;
     virtual std::optional<QString> selectedGroup() const = 0;
     virtual void closeTab(const ToolTab &tab, const QString &group) = 0;

@@ -195,15 +195,29 @@ void PlanBar::show(const ToolTab &tab, const std::optional<PlanFile> &file, bool
     rebuildBuildButton(m_host->planPrompt(m_sessionId).has_value(), m_host->isLocalSession(m_sessionId), agentName(session));
 }
 
+namespace {
+
+// Designing brings the canvas to the front, which takes this pane, its button and the open
+// menu away: it runs once the click or the menu is done with them.
+void designLater(PlanHost *host, const QString &id, bool inNewSession)
+{
+    QMetaObject::invokeMethod(host, [host, id, inNewSession] {
+        if (inNewSession)
+            host->designPlanInNewSession(id);
+        else
+            host->designPlan(id);
+    }, Qt::QueuedConnection);
+}
+
+} // namespace
+
 void PlanBar::rebuildBuildButton(bool hasPrompt, bool local, const QString &agent)
 {
     const QString title = local ? QStringLiteral("Design") : QStringLiteral("Build");
     const QString help = !hasPrompt ? QStringLiteral("%1 hasn't asked to build yet").arg(agent)
         : local                     ? QStringLiteral("Design the plan on the canvas first")
                                     : QStringLiteral("Build the plan as it stands");
-    // Designing waits for the canvas, so its lead stays off until the canvas exists.
-    const bool leadEnabled = !local;
-    const QString key = title + u'|' + help + u'|' + QString::number(leadEnabled) + QString::number(hasPrompt) + m_sessionId;
+    const QString key = title + u'|' + help + u'|' + QString::number(hasPrompt) + QString::number(local) + m_sessionId;
     if (key == m_buildKey && m_build)
         return;
     m_buildKey = key;
@@ -211,14 +225,22 @@ void PlanBar::rebuildBuildButton(bool hasPrompt, bool local, const QString &agen
     const QString id = m_sessionId;
     PlanHost *host = m_host;
     m_build = new ToolComboButton(
-        title, help, leadEnabled, hasPrompt, QStringLiteral("Other ways to design or build"),
+        title, help, true, hasPrompt, QStringLiteral("Other ways to design or build"),
         [host, id, local] {
-            if (!local)
+            if (local)
+                designLater(host, id, false);
+            else
                 host->buildPlan(id, PlanBuild::acceptEdits);
         },
-        [host, id](QMenu *menu) {
-            menu->addAction(QStringLiteral("Design"))->setEnabled(false);
-            menu->addAction(QStringLiteral("Design in a New Session"))->setEnabled(false);
+        [host, id, local](QMenu *menu) {
+            QAction *design = menu->addAction(QStringLiteral("Design"));
+            design->setEnabled(local);
+            QObject::connect(design, &QAction::triggered, host, [host, id] { designLater(host, id, false); });
+            QAction *designNew = menu->addAction(QStringLiteral("Design in a New Session"));
+            designNew->setEnabled(local);
+            QObject::connect(designNew, &QAction::triggered, host, [host, id] { designLater(host, id, true); });
+            menu->addSeparator();
+            addPrototypeMenuItems(menu);
             menu->addSeparator();
             QObject::connect(menu->addAction(QStringLiteral("Build")), &QAction::triggered, host,
                              [host, id] { host->buildPlan(id, PlanBuild::acceptEdits); });

@@ -379,6 +379,16 @@ PublishButton::PublishButton(PublishingContext *context, QString group, std::opt
     refresh();
 }
 
+PublishButton::~PublishButton()
+{
+    // The popover's end must not reach this button's members once they are gone, nor clear
+    // the open flag: a pane made again opens the popover again.
+    if (m_popover) {
+        disconnect(m_popover, nullptr, this, nullptr);
+        delete m_popover;
+    }
+}
+
 std::optional<PublishedLink> PublishButton::link() const
 {
     MacPublishing *p = m_context ? m_context->publishing() : nullptr;

@@ -110,6 +110,7 @@ class PublishButton : public QPushButton {
     Q_OBJECT
 public:
     PublishButton(PublishingContext *context, QString group, std::optional<QString> canvas, QString folder, QWidget *parent = nullptr);
+    ~PublishButton() override;
 
     std::optional<PublishedLink> link() const;
     PublishPopover *popover() const { return m_popover; }

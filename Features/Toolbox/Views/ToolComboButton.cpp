@@ -10,6 +10,12 @@
 
 namespace quorvel {
 
+void addPrototypeMenuItems(QMenu *menu)
+{
+    menu->addAction(QStringLiteral("Prototype (Coming Soon)"))->setEnabled(false);
+    menu->addAction(QStringLiteral("Prototype in a New Session (Coming Soon)"))->setEnabled(false);
+}
+
 using namespace ui;
 
 namespace {

@@ -15,6 +15,9 @@ class QMenu;
 
 namespace quorvel {
 
+// The two prototype entries of the canvas and plan build menus: shown, never enabled.
+void addPrototypeMenuItems(QMenu *menu);
+
 class ToolComboButton : public QWidget {
     Q_OBJECT
 public:
