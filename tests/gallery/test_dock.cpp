@@ -14,6 +14,7 @@
 #include "Features/Session/Views/Pane/PaneHost.h"
 #include "Features/Shelf/Views/ShelfNoticeView.h"
 #include "Features/Shelf/Views/ShelfStripView.h"
+#include "Features/System/Views/DockTile.h"
 #include "TestAppState.h"
 #include "UI/Typography.h"
 
@@ -109,6 +110,10 @@ private slots:
         ui::loadFonts();
         m_dir = std::make_unique<QTemporaryDir>();
         m_state = test::makeAppState(m_dir->path() + u"/state"_s);
+        // A plain icon of one colour, before any tile is made.
+        QPixmap plain(64, 64);
+        plain.fill(QColor(200, 30, 30));
+        QGuiApplication::setWindowIcon(QIcon(plain));
     }
 
     void cleanupTestCase() { m_state.reset(); }
@@ -251,8 +256,26 @@ private slots:
         // Made with zero counts, which zero counts do not change.
         DockTileSample idle {DockCounts {}};
         QCOMPARE(idle.redraws(), 0);
-        const QImage picture = tile.grab().toImage();
-        QVERIFY(!picture.isNull());
+        // The icon under the ring, at the tile's middle (faded while unreachable).
+        const QImage faded = tile.grab().toImage();
+        QVERIFY(faded.pixelColor(64, 64) != QColor(200, 30, 30));
+        const QImage picture = idle.grab().toImage();
+        QCOMPARE(picture.pixelColor(picture.width() / 2, picture.height() / 2), QColor(200, 30, 30));
+    }
+
+    // The shared picture keeps the plain icon once the window icon carries a ring.
+    void baseIcon()
+    {
+        DockTile::prepareBaseIcon();
+        QCOMPARE(DockTile::baseIcon().size(), QSize(1024, 1024));
+        QCOMPARE(DockTile::baseIcon().pixelColor(512, 512), QColor(200, 30, 30));
+        const QIcon plain = QGuiApplication::windowIcon();
+        QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(DockTile::render(GalleryDock::runningCounts(), DockTile::baseIcon()))));
+        DockTile::prepareBaseIcon();
+        QCOMPARE(DockTile::baseIcon().pixelColor(512, 512), QColor(200, 30, 30));
+        const QImage ringed = DockTile::render(GalleryDock::runningCounts(), DockTile::baseIcon());
+        QCOMPARE(ringed.pixelColor(512, 512), QColor(200, 30, 30));
+        QGuiApplication::setWindowIcon(plain);
     }
 
     // The views each sample shows and what they are given; the actions do nothing.
