@@ -208,6 +208,27 @@ private:
     std::vector<ShelfMenuBarItem::Dot> m_dots;
 };
 
+// For views that take their colours when made: a switch of appearance makes them again.
+QWidget *remadeOnSchemeChange(std::function<QWidget *(QWidget *)> make, QWidget *into)
+{
+    auto *holder = new QWidget(into);
+    auto *box = new QVBoxLayout(holder);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(make(holder));
+    QObject::connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, holder, [holder, box, make] {
+        if (QLayoutItem *item = box->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        QWidget *view = make(holder);
+        box->addWidget(view);
+        // At once, so that a picture taken right after the switch has it.
+        if (holder->isVisible())
+            view->show();
+    });
+    return holder;
+}
+
 ShelfMenuBarActions idleStripMenu()
 {
     return {[] { return false; }, std::nullopt, [] {}, [] {}, [] {}, [] {}};
@@ -266,11 +287,13 @@ ComponentSection *makeGalleryDock(const ComponentSamples &samples, const Gallery
 
     section->addSample(u"ShelfNotice"_s, u"Where the strip was after Hide or Turn Off from its menu, for four seconds."_s,
                        [](QWidget *into) -> QWidget * {
-                           auto *box = new QWidget(into);
-                           QVBoxLayout *column = stack(box, 8);
-                           for (const ShelfNoticeWords &words : GalleryDock::noticeWords())
-                               column->addWidget(new ShelfNoticeView(words, [](bool) {}, [] {}, box), 0, Qt::AlignLeft);
-                           return box;
+                           return remadeOnSchemeChange([](QWidget *into) -> QWidget * {
+                               auto *box = new QWidget(into);
+                               QVBoxLayout *column = stack(box, 8);
+                               for (const ShelfNoticeWords &words : GalleryDock::noticeWords())
+                                   column->addWidget(new ShelfNoticeView(words, [](bool) {}, [] {}, box), 0, Qt::AlignLeft);
+                               return box;
+                           }, into);
                        });
 
     if (views.shelfSessionRow) {
@@ -291,7 +314,7 @@ ComponentSection *makeGalleryDock(const ComponentSamples &samples, const Gallery
             if (!session)
                 continue;
             section->addSample(r.title, r.note, [make = views.shelfSessionRow, s = *session, r](QWidget *into) -> QWidget * {
-                return centred(make(s, r.group, r.kind, into), into, 368);
+                return remadeOnSchemeChange([make, s, r](QWidget *into) { return centred(make(s, r.group, r.kind, into), into, 368); }, into);
             });
         }
     }
@@ -303,34 +326,40 @@ ComponentSection *makeGalleryDock(const ComponentSamples &samples, const Gallery
                                open ? u"The other computers in the rail's order; a dashed one can't be reached."_s
                                     : u"One tile, slivers behind it, what needs you elsewhere on its edge; no mark of its own."_s,
                                [make = views.shelfHead, computers, open](QWidget *into) -> QWidget * {
-                                   return centred(make(computers, computers.front(), open, into), into, 368);
+                                   return remadeOnSchemeChange([make, computers, open](QWidget *into) {
+                                       return centred(make(computers, computers.front(), open, into), into, 368);
+                                   }, into);
                                });
     }
 
     if (views.shelfEmpty)
         section->addSample(u"ShelfEmpty"_s, u"Nothing to list, or the computer can't be reached."_s, [make = views.shelfEmpty](QWidget *into) -> QWidget * {
-            auto *box = new QWidget(into);
-            QVBoxLayout *column = stack(box, 8);
-            column->addWidget(make(u"Nothing needs you on Mac mini."_s, std::nullopt, box));
-            column->addWidget(make(u"Studio can’t be reached."_s, u"Its sessions keep running there. Quorvel tries again on its own."_s, box));
-            return centred(box, into, 368);
+            return remadeOnSchemeChange([make](QWidget *into) {
+                auto *box = new QWidget(into);
+                QVBoxLayout *column = stack(box, 8);
+                column->addWidget(make(u"Nothing needs you on Mac mini."_s, std::nullopt, box));
+                column->addWidget(make(u"Studio can’t be reached."_s, u"Its sessions keep running there. Quorvel tries again on its own."_s, box));
+                return centred(box, into, 368);
+            }, into);
         });
 
     if (views.shelfStatusLine) {
         const std::vector<ShelfStatus::Line> lines = GalleryDock::statusLines(sessions, samples.now);
         section->addSample(u"ShelfStatusLine · each state"_s, u"Under the shelf's field: what became of the last words, never the conversation."_s,
                            [make = views.shelfStatusLine, lines, sessions](QWidget *into) -> QWidget * {
-                               auto *box = new QWidget(into);
-                               QVBoxLayout *column = stack(box, 12);
-                               const auto live = [sessions](const QString &id) -> std::optional<Session> {
-                                   for (const Session &s : sessions)
-                                       if (s.id == id)
-                                           return s;
-                                   return std::nullopt;
-                               };
-                               for (const ShelfStatus::Line &line : lines)
-                                   column->addWidget(make(line, live, box));
-                               return centred(box, into, 368);
+                               return remadeOnSchemeChange([make, lines, sessions](QWidget *into) {
+                                   auto *box = new QWidget(into);
+                                   QVBoxLayout *column = stack(box, 12);
+                                   const auto live = [sessions](const QString &id) -> std::optional<Session> {
+                                       for (const Session &s : sessions)
+                                           if (s.id == id)
+                                               return s;
+                                       return std::nullopt;
+                                   };
+                                   for (const ShelfStatus::Line &line : lines)
+                                       column->addWidget(make(line, live, box));
+                                   return centred(box, into, 368);
+                               }, into);
                            });
     }
     return section;
