@@ -2,7 +2,13 @@
 // first-run walk-through while the gallery shows.
 
 #include "App/AppState.h"
+#include "App/CanvasOverlays.h"
 #include "App/LaterViews.h"
+#include "App/ShelfPanel.h"
+#include "App/ShelfTalkField.h"
+#include "App/WindowTopRow.h"
+#include "Features/Gallery/Views/GalleryAppViews.h"
+#include "Features/Sidebar/Views/AppSidebarContext.h"
 #include "Features/Gallery/Views/ComponentGallery.h"
 #include "Features/Gallery/Views/GalleryGetStartedCard.h"
 #include "Features/Onboarding/Model/OnboardingModel.h"
@@ -36,11 +42,68 @@ QWidget *makeGetStartedCard(AppState *app, QWidget *parent)
     return card;
 }
 
+// A sample shows the view as the state has it when made and then follows nothing: the window's
+// commands (the Add… menu, say) reach the window's own row, never a sample's.
+QWidget *still(AppState *app, QWidget *view)
+{
+    QObject::disconnect(app, nullptr, view, nullptr);
+    for (QObject *child : view->findChildren<QObject *>())
+        QObject::disconnect(app, nullptr, child, nullptr);
+    return view;
+}
+
 } // namespace
+
+GalleryAppViews galleryAppViews(AppState *app)
+{
+    GalleryAppViews views;
+    views.shelfSessionRow = [](const Session &session, const std::optional<QString> &group, DockCounts::Kind kind,
+                               QWidget *parent) -> QWidget * { return new ShelfSessionRow(session, group, kind, parent); };
+    views.shelfHead = [app](const std::vector<DockComputer> &computers, const DockComputer &chosen, bool isOpen,
+                            QWidget *parent) -> QWidget * {
+        // Its requests to fold, unfold or choose go nowhere, so each sample keeps its state.
+        auto *head = new ShelfHeadView(app, parent);
+        head->set(computers, chosen, isOpen);
+        return head;
+    };
+    views.shelfEmpty = makeShelfEmpty;
+    views.shelfStatusLine = [](const ShelfStatus::Line &line, std::function<std::optional<Session>(const QString &)> live,
+                               QWidget *parent) -> QWidget * {
+        return new ShelfStatusLine(line, std::move(live), [](const QString &) {}, [](const QString &) {}, [] {}, parent);
+    };
+    views.designingShimmer = [](QWidget *parent) -> QWidget * {
+        auto *shimmer = new DesigningShimmer(parent);
+        shimmer->setOn(true);
+        return shimmer;
+    };
+    views.sidebarTopRow = [app](QWidget *parent) -> QWidget * {
+        auto *context = new AppSidebarContext(app);
+        auto *row = new SidebarTopRow(context, parent);
+        context->setParent(row);
+        return still(app, row);
+    };
+    views.windowLeadButtons = [app](bool togglesOnly, QWidget *parent) -> QWidget * {
+        auto *context = new AppSidebarContext(app);
+        auto *buttons = new WindowLeadButtons(togglesOnly, context, parent);
+        context->setParent(buttons);
+        return still(app, buttons);
+    };
+    views.sessionsTopRow = [app](const QString &title, const QString &subtitle, QWidget *parent) -> QWidget * {
+        auto *row = new SessionsTopRow(app, parent);
+        row->setTitle(title, subtitle);
+        return still(app, row);
+    };
+    return views;
+}
 
 void registerGalleryViews()
 {
-    LaterViews::componentGallery = [](AppState *, QWidget *parent) -> QWidget * { return new ComponentGallery(parent); };
+    LaterViews::componentGallery = [](AppState *app, QWidget *parent) -> QWidget * {
+        auto *gallery = new ComponentGallery(parent);
+        if (app)
+            gallery->setAppViews(galleryAppViews(app));
+        return gallery;
+    };
     LaterViews::galleryGetStartedCard = makeGetStartedCard;
 }
 

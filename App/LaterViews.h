@@ -11,6 +11,7 @@
 namespace quorvel {
 
 class AppState;
+struct GalleryAppViews;
 
 // The keyboard feature's views (App/AppState_Keyboard.cpp).
 QWidget *makeKeyboardSettings(AppState *app, QWidget *parent);
@@ -53,6 +54,8 @@ void registerPublishingViews();
 void registerSystemViews();
 // The component gallery's page (App/GalleryViews.cpp).
 void registerGalleryViews();
+// The application's views that the gallery's samples show, for this state.
+GalleryAppViews galleryAppViews(AppState *app);
 // The command center page (App/CommandCenterViews.cpp).
 void registerCommandCenterViews();
 QWidget *makeCommandCenterPage(AppState *app, QWidget *parent);

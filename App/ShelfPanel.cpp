@@ -346,6 +346,29 @@ void ShelfHeadView::describe()
 
 // ---- rows and cards -----------------------------------------------------------------------
 
+QWidget *makeShelfEmpty(const QString &title, const std::optional<QString> &detail, QWidget *parent)
+{
+    auto *card = new RoundedFrame(12, ui::ThemedColor(ui::Palette::background).opacity(0), ui::Palette::well, parent);
+    card->setObjectName(QStringLiteral("ShelfEmpty"));
+    card->setDashes(std::pair<qreal, qreal>(4, 3));
+    auto *texts = new QVBoxLayout;
+    texts->setContentsMargins(10, 12, 10, 12);
+    texts->setSpacing(2);
+    auto *t = label(title, ui::Palette::inkSecondary, ui::Typography::subheadline.font(), card);
+    t->setAlignment(Qt::AlignCenter);
+    t->setWordWrap(true);
+    texts->addWidget(t);
+    if (detail) {
+        auto *d = label(*detail, ui::Palette::inkMuted, ui::Typography::caption.font(), card);
+        d->setAlignment(Qt::AlignCenter);
+        d->setWordWrap(true);
+        texts->addWidget(d);
+    }
+    card->setLayout(texts);
+    card->setAccessibleName(detail ? title + QLatin1Char(' ') + *detail : title);
+    return card;
+}
+
 ShelfSessionRow::ShelfSessionRow(const Session &session, const std::optional<QString> &group, DockCounts::Kind kind, QWidget *parent)
     : QAbstractButton(parent), m_id(session.id), m_kind(kind)
 {
@@ -674,24 +697,7 @@ void ShelfPanel::rebuildNow()
     if (!listed) {
         if (m_shown) {
             const auto [title, detail] = ShelfController::emptyText(*m_shown, isThisComputer);
-            auto *card = new RoundedFrame(12, ui::ThemedColor(ui::Palette::background).opacity(0), ui::Palette::well, m_listContent);
-            card->setObjectName(QStringLiteral("ShelfEmpty"));
-            card->setDashes(std::pair<qreal, qreal>(4, 3));
-            auto *texts = new QVBoxLayout;
-            texts->setContentsMargins(10, 12, 10, 12);
-            texts->setSpacing(2);
-            auto *t = label(title, ui::Palette::inkSecondary, ui::Typography::subheadline.font(), card);
-            t->setAlignment(Qt::AlignCenter);
-            t->setWordWrap(true);
-            texts->addWidget(t);
-            if (detail) {
-                auto *d = label(*detail, ui::Palette::inkMuted, ui::Typography::caption.font(), card);
-                d->setAlignment(Qt::AlignCenter);
-                d->setWordWrap(true);
-                texts->addWidget(d);
-            }
-            card->setLayout(texts);
-            card->setAccessibleName(detail ? title + QLatin1Char(' ') + *detail : title);
+            QWidget *card = makeShelfEmpty(title, detail, m_listContent);
             m_listStack->addWidget(card);
             m_empty = card;
         }

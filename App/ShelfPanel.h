@@ -119,6 +119,9 @@ private:
     QLabel *m_hint;
 };
 
+// The list's empty state: a dashed card with the title and, when given, the detail under it.
+QWidget *makeShelfEmpty(const QString &title, const std::optional<QString> &detail, QWidget *parent);
+
 // One session's row: its dot, group, title and second line; a click opens it.
 class ShelfSessionRow : public QAbstractButton {
     Q_OBJECT

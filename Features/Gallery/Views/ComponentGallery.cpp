@@ -7,6 +7,7 @@
 #include "Features/Gallery/Views/GalleryComments.h"
 #include "Features/Gallery/Views/GalleryControls.h"
 #include "Features/Gallery/Views/GalleryConversations.h"
+#include "Features/Gallery/Views/GalleryDock.h"
 #include "Features/Gallery/Views/GalleryPromptCards.h"
 #include "Features/Gallery/Views/GalleryPublish.h"
 #include "Features/Gallery/Views/GalleryRows.h"
@@ -129,7 +130,7 @@ void ComponentGallery::setUp()
     column->addWidget(makeGalleryCards(*m_samples, m_host, page));
     column->addWidget(makeGalleryPromptCards(*m_samples, page));
     column->addWidget(makeGalleryRows(*m_samples, page));
-    column->addWidget(makeGalleryChrome(*m_samples, m_link, m_host, page));
+    column->addWidget(makeGalleryChrome(*m_samples, m_link, m_host, page, m_appViews));
     column->addWidget(makeGalleryUsage(m_samples->now, page));
     column->addWidget(makeGalleryChanges(m_samples->now, page));
     column->addWidget(makeGalleryTypedCommandCenter(m_samples->now, page));
@@ -137,6 +138,7 @@ void ComponentGallery::setUp()
     column->addWidget(makeGalleryComments(m_samples->now, m_link, page));
     column->addWidget(makeGalleryUpdates(page));
     column->addWidget(makeGalleryControls(page));
+    column->addWidget(makeGalleryDock(*m_samples, m_appViews, page));
     column->addStretch(1);
     m_column = page;
     page->installEventFilter(this);

@@ -5,6 +5,7 @@
 // current time and a new demo link that never connects; while hidden it holds neither.
 
 #include "Features/Gallery/Views/ComponentSamples.h"
+#include "Features/Gallery/Views/GalleryAppViews.h"
 #include "Link/MacLink.h"
 
 #include <QPointer>
@@ -36,6 +37,8 @@ public:
     QWidget *column() const { return m_column; }
     // The clock the set-up reads (tests fix it).
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+    // The application's views that the sections show; used from the next set-up on.
+    void setAppViews(GalleryAppViews views) { m_appViews = std::move(views); }
 
     // The hero picture, made once per run in the cache folder; none when it cannot be made.
     static std::optional<QString> heroMockPath();
@@ -56,6 +59,7 @@ private:
     QPointer<MacLink> m_link;
     PaneHost *m_host;
     std::function<QDateTime()> m_now;
+    GalleryAppViews m_appViews;
     bool m_visibilityPending = false;
 };
 

@@ -87,7 +87,8 @@ QByteArray terminalColoursText()
     return t;
 }
 
-ComponentSection *makeGalleryChrome(const ComponentSamples &samples, MacLink *link, PaneHost *host, QWidget *parent)
+ComponentSection *makeGalleryChrome(const ComponentSamples &samples, MacLink *link, PaneHost *host, QWidget *parent,
+                                    const GalleryAppViews &views)
 {
     auto *section = new ComponentSection(u"Headers, sidebar rows and the top row"_s,
                                          u"A session's pane header over its sidebar row, in each state; the window's top row."_s, parent);
@@ -138,6 +139,16 @@ ComponentSection *makeGalleryChrome(const ComponentSamples &samples, MacLink *li
                                 [](QWidget *into) -> QWidget * { return suggestionSample(into); }));
     noClicks(section->addSample(u"Terminal colors"_s, u"A shell's terminal: Quorvel's Night or Paper, and its prompt"_s,
                                 [](QWidget *into) -> QWidget * { return terminalSample(terminalColoursText(), 250, into); }));
+    if (views.designingShimmer)
+        noClicks(section->addSample(u"DesigningShimmer"_s, u"Bottom left to top right, a rest, again; nothing with Reduce Motion"_s,
+                                    [make = views.designingShimmer](QWidget *into) -> QWidget * {
+                                        auto *canvas = new PaletteFill(ui::Palette::sunken, into);
+                                        canvas->setFixedHeight(160);
+                                        auto *cover = new QVBoxLayout(canvas);
+                                        cover->setContentsMargins(0, 0, 0, 0);
+                                        cover->addWidget(make(canvas));
+                                        return canvas;
+                                    }));
     // The one sample that takes clicks and hovering, as over a real tab; its button does nothing.
     section->addSample(u"AgentBrowserShield"_s, u"Over a browser tab while an agent drives it; the button gives it back"_s,
                        [](QWidget *into) -> QWidget * {
@@ -148,6 +159,26 @@ ComponentSection *makeGalleryChrome(const ComponentSamples &samples, MacLink *li
                            cover->addWidget(new AgentBrowserShield(u"Claude Code"_s, u"Rate limit the login route"_s, [] {}, page));
                            return page;
                        });
+    if (views.sidebarTopRow && views.windowLeadButtons && views.sessionsTopRow)
+        noClicks(section->addSample(u"Window top row"_s, std::nullopt, [views](QWidget *into) -> QWidget * {
+            auto *column = new QWidget(into);
+            auto *rows = new QVBoxLayout(column);
+            rows->setContentsMargins(0, 0, 0, 0);
+            // The sidebar's row on the sidebar's own ground.
+            auto *sidebar = new PaletteFill(ui::Palette::surface, column);
+            sidebar->setFixedWidth(320);
+            auto *ground = new QVBoxLayout(sidebar);
+            ground->setContentsMargins(0, 0, 0, 0);
+            ground->addWidget(views.sidebarTopRow(sidebar));
+            rows->addWidget(sidebar, 0, Qt::AlignLeft);
+            for (const bool togglesOnly : {false, true})
+                rows->addWidget(views.windowLeadButtons(togglesOnly, column), 0, Qt::AlignLeft);
+            QWidget *sessions = views.sessionsTopRow(u"quorvel"_s, u"3 sessions"_s, column);
+            // 560 where the card has the room.
+            sessions->setMaximumWidth(560);
+            rows->addWidget(sessions);
+            return column;
+        }));
     return section;
 }
 

@@ -6,6 +6,7 @@
 
 #include "Features/Gallery/Views/ComponentSample.h"
 #include "Features/Gallery/Views/ComponentSamples.h"
+#include "Features/Gallery/Views/GalleryAppViews.h"
 #include "Features/Terminal/Views/TerminalView.h"
 
 namespace quorvel {
@@ -21,6 +22,8 @@ QByteArray terminalColoursText();
 // What the suggestion sample shows after its caret.
 inline QString galleryGhostText() { return QStringLiteral("ush"); }
 
-ComponentSection *makeGalleryChrome(const ComponentSamples &samples, MacLink *link, PaneHost *host, QWidget *parent);
+// `views`: the shimmer and the top row come from the application; without them those samples are left out.
+ComponentSection *makeGalleryChrome(const ComponentSamples &samples, MacLink *link, PaneHost *host, QWidget *parent,
+                                    const GalleryAppViews &views = {});
 
 } // namespace quorvel

@@ -13,6 +13,8 @@ DockIntegration::DockIntegration(std::function<std::vector<MacLink *>()> links, 
     : QObject(parent), m_links(std::move(links)), m_watchLinkList(std::move(watchLinkList)),
       m_watcher(new Watcher([this] { refresh(); }, this)), m_badge(new LauncherBadge(QDBusConnection::sessionBus(), this))
 {
+    // Before the first ring replaces the window icon, so that the shared picture is the plain one.
+    DockTile::prepareBaseIcon();
     refresh();
 }
 

@@ -1,5 +1,7 @@
 #include "Features/System/Views/DockTile.h"
 
+#include <QGuiApplication>
+#include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -62,6 +64,30 @@ void dashes(QPainter &painter, const Ring &ring, double from, double to, double 
 } // namespace
 
 QPainterPath ringPath(double side) { return ringFor(side).path; }
+
+namespace {
+
+QImage &sharedBase()
+{
+    static QImage base;
+    return base;
+}
+
+} // namespace
+
+void prepareBaseIcon()
+{
+    static bool taken = false;
+    if (taken || !sharedBase().isNull())
+        return;
+    taken = true;
+    const QIcon icon = QGuiApplication::windowIcon();
+    if (icon.isNull())
+        return;
+    sharedBase() = icon.pixmap(kSide, kSide).toImage().scaled(kSide, kSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+const QImage &baseIcon() { return sharedBase(); }
 
 QImage render(const DockCounts &counts, const QImage &base, std::optional<ui::ColorScheme> scheme)
 {

@@ -23,6 +23,11 @@ QPainterPath ringPath(double side);
 // `base` drawn into the square, then the ring for `counts`.
 QImage render(const DockCounts &counts, const QImage &base, std::optional<ui::ColorScheme> scheme = std::nullopt);
 
+// The shared base picture, a 1024 x 1024 copy of the application's icon. Only the run's first
+// call takes the window icon: later the window icon may already carry the ring.
+void prepareBaseIcon();
+const QImage &baseIcon();
+
 } // namespace DockTile
 
 } // namespace quorvel
