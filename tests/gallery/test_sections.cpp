@@ -5,6 +5,7 @@
 #include "Features/Gallery/Views/GalleryCards.h"
 #include "Features/Gallery/Views/GalleryChrome.h"
 #include "Features/Gallery/Views/GalleryControls.h"
+#include "Features/Onboarding/Views/OnboardingKit.h"
 #include "Features/Gallery/Views/GalleryConversations.h"
 #include "Features/Gallery/Views/GalleryPromptCards.h"
 #include "Features/Gallery/Views/GalleryRows.h"
@@ -749,7 +750,23 @@ private slots:
     {
         std::unique_ptr<ComponentSection> section(makeGalleryControls(nullptr));
         QCOMPARE(sampleTitles(section.get()), (QStringList {u"MacSwitch · off"_s, u"MacSwitch · on"_s, u"MacSwitch · changing"_s,
-                                                            u"ResizeLine"_s, u"ListeningWave"_s}));
+                                                            u"OnboardingStepMark"_s, u"ResizeLine"_s, u"ListeningWave"_s}));
+
+        // The four step marks, left to right: 1 not yet, 2 under way, 3 done, 4 failed.
+        section->resize(1200, section->heightForWidth(1200));
+        section->show();
+        QList<onboarding::OnboardingStepMark *> marks = section->findChildren<onboarding::OnboardingStepMark *>();
+        QCOMPARE(marks.size(), 4);
+        std::sort(marks.begin(), marks.end(), [&](const QWidget *a, const QWidget *b) {
+            return a->mapTo(section.get(), QPoint()).x() < b->mapTo(section.get(), QPoint()).x();
+        });
+        QStringList spoken;
+        for (const onboarding::OnboardingStepMark *m : marks) {
+            spoken << m->accessibleName();
+            QCOMPARE(m->size(), QSize(26, 26));
+            QCOMPARE(m->mapTo(section.get(), QPoint()).y(), marks.front()->mapTo(section.get(), QPoint()).y());
+        }
+        QCOMPARE(spoken, (QStringList {u"Step 1, not yet"_s, u"Step 2, under way"_s, u"Step 3, done"_s, u"Step 4, failed"_s}));
     }
 };
 
