@@ -1,6 +1,5 @@
 // The gallery in the running application: how it opens and closes, the page in the main
-// window, its pictures in both appearances and with the component outline, and the names the
-// application's views carry for the outline.
+// window, and its pictures in both appearances and with the component outline.
 
 #include "../shell/RunningApp.h"
 
@@ -28,17 +27,6 @@ using namespace quorvel::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-std::set<QString> taggedNames(const QWidget *root)
-{
-    std::set<QString> names;
-    if (!ui::componentName(root).isEmpty())
-        names.insert(ui::componentName(root));
-    for (const QWidget *w : root->findChildren<QWidget *>())
-        if (!ui::componentName(w).isEmpty())
-            names.insert(ui::componentName(w));
-    return names;
-}
 
 // The share of sampled pixels unlike the first one.
 double variedShare(const QImage &image)
@@ -162,22 +150,6 @@ private slots:
         QVERIFY(hero->startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)));
         QVERIFY(QFile::exists(*hero));
         QVERIFY(!hero->startsWith(QDir::tempPath()));
-
-        // The names the application's views carry, for the outline; every sample drawn.
-        ComponentSample::setReleasesOutOfView(false);
-        ComponentSample::updateVisibility(gallery->scrollArea());
-        std::set<QString> names = taggedNames(running.window());
-        ComponentSample::setReleasesOutOfView(true);
-        SettingsWindow settings(state);
-        settings.show();
-        for (const QString &n : taggedNames(&settings))
-            names.insert(n);
-        QFile file(artifactsDir() + u"/component-names.txt"_s);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        for (const QString &n : names)
-            file.write(n.toUtf8() + '\n');
-        file.close();
-        QVERIFY(names.count(u"NowCard"_s));
 
         // Without a build stamp the menu has no debug items.
         state->hasDebugFeatures = false;

@@ -13,6 +13,7 @@
 #include "UI/Icons.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/Controls/ComponentTag.h"
 
 #include <QButtonGroup>
 #include <QContextMenuEvent>
@@ -187,6 +188,7 @@ FolderLauncher::FolderLauncher(FolderLauncherModel *model, LauncherHost *host, b
     : QWidget(parent), m_model(model), m_host(host)
 {
     setObjectName(QStringLiteral("FolderLauncher"));
+    ui::tagComponent(this, QStringLiteral("FolderLauncher"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -235,6 +237,7 @@ FolderLauncher::FolderLauncher(FolderLauncherModel *model, LauncherHost *host, b
     footer->setSpacing(8);
     m_setupCard = new QWidget(this);
     m_setupCard->setObjectName(QStringLiteral("AgentSetupCard"));
+    ui::tagComponent(m_setupCard, QStringLiteral("AgentSetupCard"));
     auto *card = new QHBoxLayout(m_setupCard);
     card->setContentsMargins(0, 0, 0, 0);
     m_setupText = new QLabel(m_setupCard);
