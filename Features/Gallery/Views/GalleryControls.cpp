@@ -1,5 +1,6 @@
 #include "Features/Gallery/Views/GalleryControls.h"
 
+#include "Features/Launcher/Views/AgentSetupCard.h"
 #include "Features/Onboarding/Views/OnboardingKit.h"
 #include "Features/Session/Views/Pane/FeedCards.h"
 #include "Features/Voice/Views/PaneMicButton.h"
@@ -64,6 +65,22 @@ QWidget *stepMarks(QWidget *into)
     return row;
 }
 
+// The New Session sheet's card for Codex; its buttons do nothing here.
+QWidget *setupCard(bool installed, const std::optional<QString> &instead, QWidget *into)
+{
+    AgentSetup codex;
+    codex.kind = u"codex"_s;
+    codex.name = u"Codex"_s;
+    codex.installed = installed;
+    if (installed)
+        codex.signedIn = false;
+    codex.install = u"brew install --cask codex"_s;
+    codex.signIn = u"codex login"_s;
+    auto *card = new AgentSetupCard(into);
+    card->set(codex, instead);
+    return card;
+}
+
 QWidget *lines(QWidget *into)
 {
     auto *row = new QWidget(into);
@@ -96,6 +113,10 @@ ComponentSection *makeGalleryControls(QWidget *parent)
     section->addSample(u"MacSwitch · changing"_s, u"Dimmed where the person put it while the command runs"_s,
                        [](QWidget *into) { return switchRow(true, false, into); });
     section->addSample(u"OnboardingStepMark"_s, u"Not yet, under way, done, failed"_s, [](QWidget *into) { return stepMarks(into); });
+    section->addSample(u"AgentSetupCard · not installed"_s, u"New Session, under the agent switch"_s,
+                       [](QWidget *into) { return setupCard(false, u"Claude Code"_s, into); });
+    section->addSample(u"AgentSetupCard · signed out"_s, u"No agent ready to offer instead"_s,
+                       [](QWidget *into) { return setupCard(true, std::nullopt, into); });
     section->addSample(u"ResizeLine"_s, u"At rest, then lit under the pointer or while dragged; across and down"_s,
                        [](QWidget *into) { return lines(into); });
     section->addSample(u"ListeningWave"_s, u"A pane's field while its mic listens, across the field's width"_s, [](QWidget *into) {
