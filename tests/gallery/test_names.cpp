@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
 #include <set>
 
 using namespace quorvel;
@@ -87,13 +88,14 @@ const std::set<QString> &ownNames()
     return names;
 }
 
-void gather(const QWidget *root, std::set<QString> &names)
+// The names carried under root, each with the tag places its views use.
+void gather(const QWidget *root, std::map<QString, std::set<int>> &names)
 {
-    if (!ui::componentName(root).isEmpty())
-        names.insert(ui::componentName(root));
-    for (const QWidget *w : root->findChildren<QWidget *>())
+    QList<QWidget *> all = root->findChildren<QWidget *>();
+    all.prepend(const_cast<QWidget *>(root));
+    for (const QWidget *w : all)
         if (!ui::componentName(w).isEmpty())
-            names.insert(ui::componentName(w));
+            names[ui::componentName(w)].insert(w->property("quorvel.componentPlace").toInt());
 }
 
 void writeList(QFile &file, const QString &heading, const std::set<QString> &names)
@@ -126,25 +128,26 @@ private slots:
         AppState *state = running.state();
         state->hasDebugFeatures = true;
         running.window()->resize(1400, 1000);
-        std::set<QString> names;
+        std::map<QString, std::set<int>> carried;
+        const auto gather = [&carried](const QWidget *root) { ::gather(root, carried); };
 
         // A session open in the workspace.
         state->setSelection(u"alpha"_s);
         QTest::qWait(100);
-        gather(running.window(), names);
+        gather(running.window());
 
         // The toolbox, the search palette and the shortcut sheet over it.
         state->toggleToolbox();
         QTest::qWait(100);
-        gather(running.window(), names);
+        gather(running.window());
         state->toggleToolbox();
         state->setSearching(true);
         QTest::qWait(100);
-        gather(running.window(), names);
+        gather(running.window());
         state->setSearching(false);
         state->setShowingShortcuts(true);
         QTest::qWait(100);
-        gather(running.window(), names);
+        gather(running.window());
         state->setShowingShortcuts(false);
 
         // Each step of a demo walk-through.
@@ -153,7 +156,7 @@ private slots:
             state->setOnboarding(new OnboardingModel(step, true, true, state->daemon(), state));
             QTRY_VERIFY(running.window()->findChild<OnboardingView *>());
             QTest::qWait(50);
-            gather(running.window(), names);
+            gather(running.window());
             state->setOnboarding(nullptr);
         }
         QTRY_VERIFY(!running.window()->findChild<OnboardingView *>());
@@ -161,7 +164,7 @@ private slots:
         // The command center.
         state->setShowsCommandCenter(true);
         QTest::qWait(100);
-        gather(running.window(), names);
+        gather(running.window());
 
         // The gallery, every sample drawn.
         state->toggleGallery();
@@ -170,7 +173,7 @@ private slots:
         QTRY_VERIFY(gallery->isVisible() && gallery->column());
         ComponentSample::setReleasesOutOfView(false);
         ComponentSample::updateVisibility(gallery->scrollArea());
-        gather(running.window(), names);
+        gather(running.window());
         ComponentSample::setReleasesOutOfView(true);
 
         // Each tab of the settings window, shown.
@@ -179,9 +182,12 @@ private slots:
         for (int i = 0; i < settings.tabs()->count(); ++i) {
             settings.tabs()->setCurrentIndex(i);
             QTest::qWait(20);
-            gather(&settings, names);
+            gather(&settings);
         }
 
+        std::set<QString> names;
+        for (const auto &[name, places] : carried)
+            names.insert(name);
         std::set<QString> missing, unlisted;
         for (const QString &n : listedNames())
             if (!names.count(n))
@@ -196,6 +202,13 @@ private slots:
         writeList(file, u"Listed, carried by no widget walked"_s, missing);
         writeList(file, u"Carried, not listed"_s, unlisted);
         file.close();
+
+        // Where the known tags sit.
+        using P = ui::ComponentTagPlace;
+        for (const auto &[name, place] : std::vector<std::pair<QString, P>> {
+                 {u"ComposerField"_s, P::below}, {u"OnboardingView"_s, P::inside}, {u"OnboardingRow"_s, P::inside},
+                 {u"LearnPanel"_s, P::inside}, {u"AgentsStep"_s, P::inside}, {u"GalleryGetStartedCard"_s, P::inside}})
+            QVERIFY2(carried[name] == std::set<int> {int(place)}, qPrintable(name));
 
         // A name outside both lists is a typo.
         for (const QString &n : unlisted)
