@@ -1,11 +1,13 @@
 // The names the application's views carry for the component outline, gathered from the running
-// application against the stand-in: the main window with a session open, its toolbox, search
+// application against the stand-in: the main window with nothing selected, the New Session
+// sheet, a session open, its toolbox, search
 // palette and shortcut sheet, each step of a walk-through, the command center, every gallery
 // sample drawn, and the settings window's tabs. They go to an
 // artefact beside the names the views are meant to carry, with what each side lacks.
 
 #include "../shell/RunningApp.h"
 
+#include "App/LauncherViews.h"
 #include "App/OnboardingViews.h"
 #include "App/SettingsWindow.h"
 #include "Features/Gallery/Views/ComponentGallery.h"
@@ -118,6 +120,8 @@ private slots:
     {
         QApplication::setApplicationName(u"Quorvel"_s);
         ui::loadFonts();
+        // The launcher's views, as the application's entry registers them.
+        registerLauncherViews();
         m_dir = std::make_unique<QTemporaryDir>();
     }
 
@@ -130,6 +134,14 @@ private slots:
         running.window()->resize(1400, 1000);
         std::map<QString, std::set<int>> carried;
         const auto gather = [&carried](const QWidget *root) { ::gather(root, carried); };
+
+        // Nothing selected, then the New Session sheet.
+        QTest::qWait(100);
+        gather(running.window());
+        state->setCreatingSession(true);
+        QTest::qWait(100);
+        gather(running.window());
+        state->setCreatingSession(false);
 
         // A session open in the workspace.
         state->setSelection(u"alpha"_s);
