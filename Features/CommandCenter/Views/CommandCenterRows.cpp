@@ -158,6 +158,7 @@ QWidget *heardText(const QString &words, double share, QWidget *parent)
     t->setText(heard.toHtmlEscaped() + QStringLiteral("<span style=\"color:%1\">").arg(dim.name()) + rest.toHtmlEscaped()
                + QStringLiteral("</span>"));
     t->setObjectName(QStringLiteral("talk-it-text"));
+    ui::tagComponent(t, QStringLiteral("CommandCenterSpokenText"));
     return t;
 }
 
