@@ -204,16 +204,36 @@ private slots:
         const QImage shot = running.window()->grab().toImage();
         shot.save(artifactsDir() + u"/gallery-outline.png"_s);
         QVERIFY(variedShare(shot) > 0.05);
-        int checked = 0;
-        for (const auto &tag : outline->tags()) {
+        int checked = 0, exact = 0;
+        const auto tags = outline->tags();
+        // Whether another tag's frame line or label may be drawn over this point.
+        const auto coveredByOther = [&tags](const ui::ComponentOutline::Tag &self, QPoint p) {
+            for (const auto &other : tags) {
+                if (&other == &self)
+                    continue;
+                const QRect f = other.frame;
+                const bool onLine = ((p.x() == f.left() || p.x() == f.right()) && p.y() >= f.top() && p.y() <= f.bottom())
+                                    || ((p.y() == f.top() || p.y() == f.bottom()) && p.x() >= f.left() && p.x() <= f.right());
+                if (onLine || other.label.contains(QPointF(p) + QPointF(0.5, 0.5)))
+                    return true;
+            }
+            return false;
+        };
+        for (const auto &tag : tags) {
             if (!tag.view || !gallery->isAncestorOf(tag.view) || !tag.clip.contains(tag.frame.topLeft()))
                 continue;
             const QRgb at = shot.pixel(tag.frame.topLeft() * shot.devicePixelRatio());
             QVERIFY2(at == ui::componentColor(0).rgb() || at == ui::componentColor(1).rgb() || at == ui::componentColor(2).rgb(),
                      qPrintable(tag.name));
             ++checked;
+            // Where nothing else is drawn over it, the corner has the colour of the tag's own depth.
+            if (!coveredByOther(tag, tag.frame.topLeft())) {
+                QVERIFY2(at == ui::componentColor(tag.depth).rgb(), qPrintable(tag.name));
+                ++exact;
+            }
         }
         QVERIFY(checked > 0);
+        QVERIFY(exact > 0);
         state->setDebugMode(false);
         QTRY_VERIFY(!outline->isVisible());
     }
