@@ -116,6 +116,7 @@ void CanvasToolControls::refresh()
 CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *parent)
     : QWidget(parent), m_app(app), m_group(std::move(group)), m_tab(std::move(tab))
 {
+    ui::tagComponent(this, QStringLiteral("CanvasPane"));
     m_page = app->canvasPage(m_group, m_tab);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -6,6 +6,7 @@
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Shelf/Model/ShelfController.h"
 #include "Features/Shelf/Views/ShelfWindow.h"
+#include "UI/Controls/ComponentOutline.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -59,6 +60,8 @@ void ShelfPanelWindow::follow()
         hide();
         return;
     }
+    // The outline follows debug mode as it is when the panel's content is made, at each opening.
+    ui::setShowsComponents(m_panel, m_app->isDebugMode());
     m_panel->rebuildNow();
     adjustSize();
     place();

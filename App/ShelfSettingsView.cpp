@@ -7,6 +7,7 @@
 #include "UI/Controls/SegmentSwitch.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/Controls/ComponentTag.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -44,6 +45,7 @@ ShelfSettingsView::ShelfSettingsView(ShelfSettings *settings, KeymapSettings *ke
     : QWidget(parent), m_settings(settings), m_keys(keys)
 {
     setObjectName(QStringLiteral("ShelfSettingsView"));
+    ui::tagComponent(this, QStringLiteral("ShelfSettingsView"));
     setFixedWidth(540);
     auto *form = new QVBoxLayout(this);
     form->setSpacing(12);

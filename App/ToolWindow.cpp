@@ -13,6 +13,7 @@
 #include "UI/Icons.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/Controls/ComponentTag.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -32,6 +33,7 @@ public:
     explicit BackToMainButton(QWidget *parent) : QAbstractButton(parent)
     {
         setObjectName(QStringLiteral("BackToMainButton"));
+        ui::tagComponent(this, QStringLiteral("BackToMainButton"));
         setText(QStringLiteral("Back to main window"));
         setToolTip(QStringLiteral("Put these tabs back in the main window's toolbox and close this window"));
         setCursor(Qt::PointingHandCursor);
@@ -102,6 +104,7 @@ void ToolWindow::reopenAll(AppState *app)
 ToolWindow::ToolWindow(AppState *app, const ToolWindowRef &ref) : QWidget(nullptr, Qt::Window), m_app(app), m_ref(ref)
 {
     setObjectName(QStringLiteral("ToolWindowView"));
+    ui::tagComponent(this, QStringLiteral("ToolWindowView"));
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(kMinimumSide, kMinimumSide);
     resize(kDefaultWidth, kDefaultHeight);

@@ -13,6 +13,7 @@
 #include "UI/Icons.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/Controls/ComponentTag.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -165,6 +166,7 @@ void TopRowCluster::paintEvent(QPaintEvent *)
 ToolboxToggleButton::ToolboxToggleButton(AppState *app, QWidget *parent) : TopRowButton(parent), m_app(app)
 {
     setObjectName(QStringLiteral("ToolboxToggleButton"));
+    ui::tagComponent(this, QStringLiteral("ToolboxToggleButton"));
     connect(this, &QAbstractButton::clicked, this, [this] {
         const bool shown = ToolboxHooks::isMainToolboxOpen && ToolboxHooks::isMainToolboxOpen(m_app);
         if (shown && m_app->isBrowserFullScreen())
@@ -286,6 +288,7 @@ AddMenu::Host addMenuHost(AppState *app)
 SidebarTopRow::SidebarTopRow(SidebarContext *context, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("SidebarTopRow"));
+    ui::tagComponent(this, QStringLiteral("SidebarTopRow"));
     setFixedHeight(toprow::height);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, toprow::trailingPadding, 0);
@@ -301,6 +304,7 @@ WindowLeadButtons::WindowLeadButtons(bool togglesOnly, SidebarContext *context, 
     : QWidget(parent), m_togglesOnly(togglesOnly)
 {
     setObjectName(QStringLiteral("WindowLeadButtons"));
+    ui::tagComponent(this, QStringLiteral("WindowLeadButtons"));
     setFixedSize(togglesOnly ? toprow::leadWidthTogglesOnly : toprow::leadWidth, toprow::height);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -316,6 +320,7 @@ SessionsTopRow::SessionsTopRow(AppState *app, QWidget *parent)
     : QWidget(parent), m_app(app), m_sidebarContext(new AppSidebarContext(app, this))
 {
     setObjectName(QStringLiteral("SessionsTopRow"));
+    ui::tagComponent(this, QStringLiteral("SessionsTopRow"));
     setFixedHeight(toprow::height);
     m_layout = new QHBoxLayout(this);
     m_layout->setContentsMargins(0, 0, toprow::trailingPadding, 0);

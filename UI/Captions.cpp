@@ -1,6 +1,7 @@
 #include "UI/Captions.h"
 
 #include "UI/Appearance.h"
+#include "UI/Controls/ComponentTag.h"
 #include "UI/Icons.h"
 
 #include <QEvent>
@@ -185,6 +186,7 @@ void Overline::changeEvent(QEvent *event)
 LabelDivider::LabelDivider(const QString &label, std::optional<QString> symbol, QWidget *parent)
     : QWidget(parent)
 {
+    tagComponent(this, QStringLiteral("LabelDivider"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);

@@ -24,6 +24,15 @@ bool isTagged(const QWidget *w)
     return w->property("quorvel.component").isValid() && !componentName(w).isEmpty();
 }
 
+// Whether w is root or lies under it, across window boundaries.
+bool insideOf(const QWidget *w, const QWidget *root)
+{
+    for (; w; w = w->parentWidget())
+        if (w == root)
+            return true;
+    return false;
+}
+
 } // namespace
 
 QColor componentColor(int depth)
@@ -51,7 +60,7 @@ double componentTagTop(ComponentTagPlace place, double h)
 int componentDepth(const QWidget *view)
 {
     int depth = 0;
-    for (const QWidget *w = view->parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
+    for (const QWidget *w = view->parentWidget(); w; w = w->parentWidget())
         if (isTagged(w))
             ++depth;
     return depth;
@@ -73,6 +82,13 @@ void setShowsComponents(QWidget *root, bool on)
     QWidget *window = root->window();
     if (ComponentOutline *outline = on ? ComponentOutline::of(window) : ComponentOutline::find(window))
         outline->refresh();
+    // Windows opened from inside root (pop-overs, menus' panels) draw their own tags.
+    for (QWidget *other : QApplication::topLevelWidgets()) {
+        if (other == window || !other->isVisible() || !insideOf(other, root))
+            continue;
+        if (ComponentOutline *outline = on ? ComponentOutline::of(other) : ComponentOutline::find(other))
+            outline->refresh();
+    }
 }
 
 ComponentOutline *ComponentOutline::find(const QWidget *window)
@@ -121,7 +137,7 @@ bool ComponentOutline::anyOn() const
 {
     if (!m_window)
         return false;
-    if (m_window->property(kSwitch).toBool())
+    if (showsComponents(m_window))
         return true;
     const auto all = m_window->findChildren<QWidget *>();
     for (const QWidget *w : all)
@@ -178,6 +194,13 @@ bool ComponentOutline::eventFilter(QObject *watched, QEvent *event)
     case QEvent::DynamicPropertyChange:
         if (watched != this && watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == m_window)
             scheduleUpdate();
+        // A window opened from this one while its switch is on gets an overlay of its own.
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto *opened = static_cast<QWidget *>(watched);
+            if (opened->isWindow() && opened != m_window && !find(opened) && insideOf(opened, m_window)
+                && showsComponents(opened))
+                of(opened)->refresh();
+        }
         break;
     default:
         break;
@@ -202,7 +225,7 @@ std::vector<ComponentOutline::Tag> ComponentOutline::tags() const
         if (w->parentWidget() && qobject_cast<QAbstractScrollArea *>(w->parentWidget())
             && static_cast<QAbstractScrollArea *>(w->parentWidget())->viewport() == w)
             inner = clip & frame;
-        const bool tagged = isTagged(w) && w != m_window;
+        const bool tagged = isTagged(w);
         const int childDepth = depth + (tagged ? 1 : 0);
         for (QObject *o : w->children()) {
             auto *child = qobject_cast<QWidget *>(o);
@@ -226,8 +249,7 @@ std::vector<ComponentOutline::Tag> ComponentOutline::tags() const
                 out.push_back(tag);
         }
     };
-    const QVariant rootSwitch = m_window->property(kSwitch);
-    walk(m_window, 0, rootSwitch.isValid() && rootSwitch.toBool(), m_window->rect());
+    walk(m_window, componentDepth(m_window), showsComponents(m_window), m_window->rect());
     return out;
 }
 

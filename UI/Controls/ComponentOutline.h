@@ -23,7 +23,7 @@ QColor componentColor(int depth);
 double componentTagTop(ComponentTagPlace place, double height);
 inline constexpr double kComponentTagHeight = 13;
 
-// Number of tagged widgets that enclose this one (within its window).
+// Number of tagged widgets that enclose this one, also across the windows it was opened from.
 int componentDepth(const QWidget *view);
 // Whether the nearest enclosing widget that sets the switch has it on.
 bool showsComponents(const QWidget *view);

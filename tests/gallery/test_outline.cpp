@@ -181,6 +181,38 @@ private slots:
         late->show();
         QCOMPARE(int(outline->tags().size()), 2);
     }
+
+    // A window opened from a switched-on tree (a pop-over) draws its own tags, one depth
+    // deeper than the view it was opened from; switching off hides them.
+    void openedWindowHasItsOwn()
+    {
+        QWidget window;
+        window.resize(300, 300);
+        QWidget *host = tagged(&window, QStringLiteral("Host"), {10, 10, 200, 200});
+        window.show();
+        setShowsComponents(&window, true);
+
+        auto *popover = new QWidget(host, Qt::Tool | Qt::FramelessWindowHint);
+        popover->resize(120, 80);
+        tagComponent(popover, QStringLiteral("Popover"));
+        QWidget *inner = tagged(popover, QStringLiteral("Inner"), {10, 40, 60, 30});
+        popover->show();
+        ComponentOutline *own = ComponentOutline::find(popover);
+        QVERIFY(own);
+        QVERIFY(own->isVisible());
+        QVERIFY(own != ComponentOutline::find(&window));
+        const auto tags = own->tags();
+        QCOMPARE(int(tags.size()), 2);
+        QCOMPARE(tagOf(tags, u"Popover"_s)->depth, 1);
+        QCOMPARE(tagOf(tags, u"Inner"_s)->depth, 2);
+        QCOMPARE(tagOf(tags, u"Inner"_s)->frame, QRect(inner->mapTo(popover, QPoint(0, 0)), inner->size()));
+        // The main window's overlay draws only its own window's tags.
+        QCOMPARE(int(ComponentOutline::find(&window)->tags().size()), 1);
+
+        setShowsComponents(&window, false);
+        QVERIFY(!own->isVisible());
+        QVERIFY(own->tags().empty());
+    }
 };
 
 QTEST_MAIN(TestOutline)

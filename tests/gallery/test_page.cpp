@@ -1,6 +1,5 @@
 // The gallery in the running application: how it opens and closes, the page in the main
-// window, its pictures in both appearances and with the component outline, and the names the
-// application's views carry for the outline.
+// window, and its pictures in both appearances and with the component outline.
 
 #include "../shell/RunningApp.h"
 
@@ -28,17 +27,6 @@ using namespace quorvel::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-std::set<QString> taggedNames(const QWidget *root)
-{
-    std::set<QString> names;
-    if (!ui::componentName(root).isEmpty())
-        names.insert(ui::componentName(root));
-    for (const QWidget *w : root->findChildren<QWidget *>())
-        if (!ui::componentName(w).isEmpty())
-            names.insert(ui::componentName(w));
-    return names;
-}
 
 // The share of sampled pixels unlike the first one.
 double variedShare(const QImage &image)
@@ -163,22 +151,6 @@ private slots:
         QVERIFY(QFile::exists(*hero));
         QVERIFY(!hero->startsWith(QDir::tempPath()));
 
-        // The names the application's views carry, for the outline; every sample drawn.
-        ComponentSample::setReleasesOutOfView(false);
-        ComponentSample::updateVisibility(gallery->scrollArea());
-        std::set<QString> names = taggedNames(running.window());
-        ComponentSample::setReleasesOutOfView(true);
-        SettingsWindow settings(state);
-        settings.show();
-        for (const QString &n : taggedNames(&settings))
-            names.insert(n);
-        QFile file(artifactsDir() + u"/component-names.txt"_s);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        for (const QString &n : names)
-            file.write(n.toUtf8() + '\n');
-        file.close();
-        QVERIFY(names.count(u"NowCard"_s));
-
         // Without a build stamp the menu has no debug items.
         state->hasDebugFeatures = false;
         QVERIFY(!running.menuItem(u"Component Gallery"_s));
@@ -232,16 +204,36 @@ private slots:
         const QImage shot = running.window()->grab().toImage();
         shot.save(artifactsDir() + u"/gallery-outline.png"_s);
         QVERIFY(variedShare(shot) > 0.05);
-        int checked = 0;
-        for (const auto &tag : outline->tags()) {
+        int checked = 0, exact = 0;
+        const auto tags = outline->tags();
+        // Whether another tag's frame line or label may be drawn over this point.
+        const auto coveredByOther = [&tags](const ui::ComponentOutline::Tag &self, QPoint p) {
+            for (const auto &other : tags) {
+                if (&other == &self)
+                    continue;
+                const QRect f = other.frame;
+                const bool onLine = ((p.x() == f.left() || p.x() == f.right()) && p.y() >= f.top() && p.y() <= f.bottom())
+                                    || ((p.y() == f.top() || p.y() == f.bottom()) && p.x() >= f.left() && p.x() <= f.right());
+                if (onLine || other.label.contains(QPointF(p) + QPointF(0.5, 0.5)))
+                    return true;
+            }
+            return false;
+        };
+        for (const auto &tag : tags) {
             if (!tag.view || !gallery->isAncestorOf(tag.view) || !tag.clip.contains(tag.frame.topLeft()))
                 continue;
             const QRgb at = shot.pixel(tag.frame.topLeft() * shot.devicePixelRatio());
             QVERIFY2(at == ui::componentColor(0).rgb() || at == ui::componentColor(1).rgb() || at == ui::componentColor(2).rgb(),
                      qPrintable(tag.name));
             ++checked;
+            // Where nothing else is drawn over it, the corner has the colour of the tag's own depth.
+            if (!coveredByOther(tag, tag.frame.topLeft())) {
+                QVERIFY2(at == ui::componentColor(tag.depth).rgb(), qPrintable(tag.name));
+                ++exact;
+            }
         }
         QVERIFY(checked > 0);
+        QVERIFY(exact > 0);
         state->setDebugMode(false);
         QTRY_VERIFY(!outline->isVisible());
     }

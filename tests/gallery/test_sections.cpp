@@ -5,6 +5,8 @@
 #include "Features/Gallery/Views/GalleryCards.h"
 #include "Features/Gallery/Views/GalleryChrome.h"
 #include "Features/Gallery/Views/GalleryControls.h"
+#include "Features/Launcher/Views/AgentSetupCard.h"
+#include "Features/Onboarding/Views/OnboardingKit.h"
 #include "Features/Gallery/Views/GalleryConversations.h"
 #include "Features/Gallery/Views/GalleryPromptCards.h"
 #include "Features/Gallery/Views/GalleryRows.h"
@@ -44,6 +46,7 @@
 #include "UI/Typography.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -749,7 +752,43 @@ private slots:
     {
         std::unique_ptr<ComponentSection> section(makeGalleryControls(nullptr));
         QCOMPARE(sampleTitles(section.get()), (QStringList {u"MacSwitch · off"_s, u"MacSwitch · on"_s, u"MacSwitch · changing"_s,
-                                                            u"ResizeLine"_s, u"ListeningWave"_s}));
+                                                            u"OnboardingStepMark"_s, u"AgentSetupCard · not installed"_s,
+                                                            u"AgentSetupCard · signed out"_s, u"ResizeLine"_s, u"ListeningWave"_s}));
+
+        // The four step marks, left to right: 1 not yet, 2 under way, 3 done, 4 failed.
+        section->resize(1200, section->heightForWidth(1200));
+        section->show();
+        QList<onboarding::OnboardingStepMark *> marks = section->findChildren<onboarding::OnboardingStepMark *>();
+        QCOMPARE(marks.size(), 4);
+        std::sort(marks.begin(), marks.end(), [&](const QWidget *a, const QWidget *b) {
+            return a->mapTo(section.get(), QPoint()).x() < b->mapTo(section.get(), QPoint()).x();
+        });
+        QStringList spoken;
+        for (const onboarding::OnboardingStepMark *m : marks) {
+            spoken << m->accessibleName();
+            QCOMPARE(m->size(), QSize(26, 26));
+            QCOMPARE(m->mapTo(section.get(), QPoint()).y(), marks.front()->mapTo(section.get(), QPoint()).y());
+        }
+        QCOMPARE(spoken, (QStringList {u"Step 1, not yet"_s, u"Step 2, under way"_s, u"Step 3, done"_s, u"Step 4, failed"_s}));
+
+        // The not-installed card offers Claude Code instead; the signed-out one no other agent.
+        const QList<AgentSetupCard *> cards = section->findChildren<AgentSetupCard *>();
+        QCOMPARE(cards.size(), 2);
+        QCOMPARE(cards[0]->message(), u"Codex isn\u2019t installed on this computer."_s);
+        QCOMPARE(cards[0]->runButton()->text(), u"Install\u2026"_s);
+        QVERIFY(cards[0]->insteadButton()->isVisible());
+        QCOMPARE(cards[0]->insteadButton()->text(), u"Use Claude Code Instead"_s);
+        QCOMPARE(cards[1]->message(), u"Codex isn\u2019t signed in on this computer."_s);
+        QCOMPARE(cards[1]->runButton()->text(), u"Sign In\u2026"_s);
+        QVERIFY(!cards[1]->insteadButton()->isVisible());
+        // Pressing their buttons changes nothing: not even Close takes the card away.
+        for (AgentSetupCard *card : cards) {
+            const QString before = card->message();
+            for (QPushButton *b : {card->runButton(), card->insteadButton(), card->closeButton()})
+                b->click();
+            QVERIFY(card->isVisible());
+            QCOMPARE(card->message(), before);
+        }
     }
 };
 

@@ -12,6 +12,7 @@
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Shelf/Model/ShelfController.h"
 #include "Link/MacLink.h"
+#include "UI/Controls/ComponentOutline.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -83,6 +84,29 @@ private slots:
         QTest::keyClick(field, Qt::Key_Escape);
         QVERIFY(!shelf->isPanelOpen());
         QTRY_VERIFY(!window.isVisible());
+    }
+
+    // The panel's content takes debug mode as it is when the panel opens, and keeps it.
+    void takesDebugModeWhenOpened()
+    {
+        ShelfPanelWindow window(m_state.get(), [](const QString &) {}, [] {});
+        ShelfController *shelf = m_state->shelf();
+        m_state->setDebugMode(true);
+        shelf->openPanel();
+        QTRY_VERIFY(window.isVisible());
+        QVERIFY(ui::showsComponents(window.panel()->talkField()));
+        ui::ComponentOutline *outline = ui::ComponentOutline::find(&window);
+        QVERIFY(outline);
+        QVERIFY(outline->isVisible());
+
+        m_state->setDebugMode(false);
+        QVERIFY(ui::showsComponents(window.panel()));
+        shelf->closePanel();
+        QTRY_VERIFY(!window.isVisible());
+        shelf->openPanel();
+        QTRY_VERIFY(window.isVisible());
+        QVERIFY(!ui::showsComponents(window.panel()));
+        QVERIFY(!outline->isVisible());
     }
 };
 

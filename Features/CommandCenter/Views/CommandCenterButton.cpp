@@ -7,6 +7,7 @@
 #include "UI/Appearance.h"
 #include "UI/Controls/AnimationTick.h"
 #include "UI/Icons.h"
+#include "UI/Controls/ComponentTag.h"
 #include "UI/Palette.h"
 
 #include <QDateTime>
@@ -22,6 +23,7 @@ CommandCenterButton::CommandCenterButton(CommandCenterController *controller, st
     : QAbstractButton(parent), m_controller(controller), m_openSettings(std::move(openSettings)), m_size(size)
 {
     setObjectName(QStringLiteral("talk-circle"));
+    ui::tagComponent(this, QStringLiteral("CommandCenterButton"));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::NoFocus);

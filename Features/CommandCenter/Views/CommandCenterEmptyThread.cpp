@@ -1,6 +1,7 @@
 #include "Features/CommandCenter/Views/CommandCenterEmptyThread.h"
 
 #include "Features/Composer/Views/ComposerKit.h"
+#include "UI/Controls/ComponentTag.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 
@@ -22,6 +23,7 @@ public:
         : RoundedFrame(22, P::sunken, P::well, parent), m_use(std::move(use))
     {
         setObjectName(QStringLiteral("talk-suggestion"));
+        ui::tagComponent(this, QStringLiteral("CommandCenterSuggestionButton"));
         setMinimumHeight(44);
         setCursor(Qt::PointingHandCursor);
         setAccessibleDescription(s.sends ? QStringLiteral("Sends it") : QStringLiteral("Puts it in the field to finish"));
@@ -51,6 +53,7 @@ QWidget *makeCommandCenterEmptyThread(const std::vector<CommandCenterTypedWords:
 {
     auto *empty = new QWidget(parent);
     empty->setObjectName(QStringLiteral("talk-empty"));
+    ui::tagComponent(empty, QStringLiteral("CommandCenterEmptyThread"));
     auto *col = new QVBoxLayout(empty);
     col->setContentsMargins(24, 0, 24, 0);
     col->setSpacing(16);

@@ -4,6 +4,7 @@
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "UI/Icons.h"
 #include "UI/Palette.h"
+#include "UI/Controls/ComponentTag.h"
 
 #include <QMenu>
 #include <QPainter>
@@ -15,6 +16,7 @@ CommandCenterMenu::CommandCenterMenu(CommandCenterController *controller, Action
     : QAbstractButton(parent), m_controller(controller), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("CommandCenterMenu"));
+    ui::tagComponent(this, QStringLiteral("CommandCenterMenu"));
     setToolTip(QStringLiteral("Command Center"));
     setAccessibleName(QStringLiteral("Command Center menu"));
     setFixedSize(32, 32);

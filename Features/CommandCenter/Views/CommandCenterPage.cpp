@@ -17,6 +17,7 @@
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"
 #include "UI/Controls/Dots.h"
+#include "UI/Controls/ComponentTag.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 
@@ -92,6 +93,7 @@ CommandCenterPage::CommandCenterPage(CommandCenterPageContext context, QWidget *
     : QWidget(parent), m_context(std::move(context))
 {
     setObjectName(QStringLiteral("talk-page"));
+    ui::tagComponent(this, QStringLiteral("CommandCenterPage"));
     setAccessibleName(QStringLiteral("CommandCenterPage"));
     auto *background = new PageBackground(this);
     auto *outer = new QVBoxLayout(this);

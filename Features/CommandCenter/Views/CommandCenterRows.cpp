@@ -10,11 +10,13 @@
 #include "Features/Session/Views/Pane/FeedCards.h"
 #include "Protocol/PairingRecords.h"
 #include "UI/Captions.h"
+#include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/Dots.h"
 #include "UI/Typography.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -156,6 +158,7 @@ QWidget *heardText(const QString &words, double share, QWidget *parent)
     t->setText(heard.toHtmlEscaped() + QStringLiteral("<span style=\"color:%1\">").arg(dim.name()) + rest.toHtmlEscaped()
                + QStringLiteral("</span>"));
     t->setObjectName(QStringLiteral("talk-it-text"));
+    ui::tagComponent(t, QStringLiteral("CommandCenterSpokenText"));
     return t;
 }
 
@@ -289,6 +292,31 @@ QWidget *typedRow(const CommandCenterLine &line, const CommandCenterRowInputs &i
     return dotRow(QStringLiteral("talk-failed"), P::gold, line.text.isEmpty() ? QStringLiteral("Could not answer that.") : line.text, parent);
 }
 
+// Each kind of row carries its own name for the component outline; the rows are told apart by
+// their object names.
+QWidget *tagged(QWidget *row)
+{
+    static const QHash<QString, QString> names {
+        {QStringLiteral("talk-you"), QStringLiteral("CommandCenterYouRow")},
+        {QStringLiteral("talk-it"), QStringLiteral("CommandCenterItRow")},
+        {QStringLiteral("talk-receipt"), QStringLiteral("CommandCenterReceiptRow")},
+        {QStringLiteral("talk-event"), QStringLiteral("CommandCenterEventRow")},
+        {QStringLiteral("talk-started"), QStringLiteral("CommandCenterStartedRow")},
+        {QStringLiteral("talk-note"), QStringLiteral("CommandCenterNoteRow")},
+        {QStringLiteral("talk-typed-you"), QStringLiteral("CommandCenterTypedYouRow")},
+        {QStringLiteral("talk-typed-it"), QStringLiteral("CommandCenterTypedItRow")},
+        {QStringLiteral("talk-typed-sent"), QStringLiteral("CommandCenterTypedReceiptRow")},
+        {QStringLiteral("talk-typed-started"), QStringLiteral("CommandCenterTypedReceiptRow")},
+        {QStringLiteral("talk-typed-event-row"), QStringLiteral("CommandCenterTypedEventRow")},
+        {QStringLiteral("talk-which"), QStringLiteral("CommandCenterWhichRow")},
+        {QStringLiteral("talk-failed"), QStringLiteral("CommandCenterFailedRow")},
+        {QStringLiteral("talk-thinking"), QStringLiteral("CommandCenterThinkingRow")},
+    };
+    if (const auto it = names.constFind(row->objectName()); it != names.cend())
+        ui::tagComponent(row, *it);
+    return row;
+}
+
 } // namespace
 
 QWidget *makeCommandCenterRow(const VoiceTranscriptRows::Row &row, const CommandCenterRowInputs &inputs, QWidget *parent)
@@ -299,8 +327,8 @@ QWidget *makeCommandCenterRow(const VoiceTranscriptRows::Row &row, const Command
         return divider;
     }
     if (const VoiceEntry *e = row.entry())
-        return spokenRow(*e, inputs, parent);
-    return typedRow(*row.typed(), inputs, parent);
+        return tagged(spokenRow(*e, inputs, parent));
+    return tagged(typedRow(*row.typed(), inputs, parent));
 }
 
 QWidget *makeCommandCenterThinkingRow(QWidget *parent)
@@ -313,7 +341,7 @@ QWidget *makeCommandCenterThinkingRow(QWidget *parent)
     l->addWidget(new ui::PulseDot(P::blue, 8, row));
     l->addWidget(new ToneText(QStringLiteral("Thinking…"), P::inkSecondary, T::footnote.font(), row));
     l->addStretch(1);
-    return row;
+    return tagged(row);
 }
 
 QWidget *makeCommandCenterHeardText(const QString &words, double share, QWidget *parent)

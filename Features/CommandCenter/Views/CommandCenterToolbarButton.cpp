@@ -37,6 +37,7 @@ public:
     StateCircleButton(CommandCenterController *controller, QWidget *parent) : QAbstractButton(parent)
     {
         setObjectName(u"talk-toolbar-talk"_s);
+        ui::tagComponent(this, u"CommandCenterStateCircle"_s);
         setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
         auto *l = new QHBoxLayout(this);

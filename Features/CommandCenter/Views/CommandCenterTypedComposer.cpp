@@ -7,6 +7,7 @@
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Voice/Model/Dictation.h"
 #include "Features/Voice/Views/PaneMicButton.h"
+#include "UI/Controls/ComponentTag.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -23,6 +24,7 @@ CommandCenterTypedComposer::CommandCenterTypedComposer(MacCommandCenterThread *t
     : QWidget(parent), m_dictation(dictation), m_openSettings(std::move(openSettings))
 {
     setObjectName(QStringLiteral("CommandCenterTypedComposer"));
+    ui::tagComponent(this, QStringLiteral("CommandCenterTypedComposer"));
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(6);

@@ -590,8 +590,10 @@ void PaneComposer::rebuildChips()
     };
     auto addPlain = [this, &add](const Spec &sp) {
         auto *chip = new ComposerChip(sp.icon, sp.title, sp.remove, m_chipRow);
-        if (sp.title == QLatin1String("Plan") || sp.title == QLatin1String("Plan mode"))
+        if (sp.title == QLatin1String("Plan") || sp.title == QLatin1String("Plan mode")) {
             chip->lookLikePlan();
+            ui::tagComponent(chip, QStringLiteral("PlanChip"));
+        }
         add(chip);
         m_chips.push_back(chip);
     };

@@ -14,6 +14,7 @@
 #include "UI/Icons.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/Controls/ComponentTag.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -119,6 +120,7 @@ RecentConversations::RecentConversations(LauncherHost *host, QWidget *measured, 
     : QWidget(parent), m_host(host), m_measured(measured)
 {
     setObjectName(QStringLiteral("RecentConversations"));
+    ui::tagComponent(this, QStringLiteral("RecentConversations"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(8, 0, 8, 0);
     column->setSpacing(2);

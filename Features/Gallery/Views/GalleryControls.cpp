@@ -1,5 +1,7 @@
 #include "Features/Gallery/Views/GalleryControls.h"
 
+#include "Features/Launcher/Views/AgentSetupCard.h"
+#include "Features/Onboarding/Views/OnboardingKit.h"
 #include "Features/Session/Views/Pane/FeedCards.h"
 #include "Features/Voice/Views/PaneMicButton.h"
 #include "UI/Controls/ResizeLine.h"
@@ -48,6 +50,37 @@ QWidget *switchRow(bool on, bool enabled, QWidget *into)
     return holder;
 }
 
+// The walk-through's step marks, numbered 1 to 4: not yet, under way, done, failed.
+QWidget *stepMarks(QWidget *into)
+{
+    auto *row = new QWidget(into);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(12, 12, 12, 12);
+    line->setSpacing(12);
+    const OnboardingMarkKind kinds[] {OnboardingMarkKind::waiting, OnboardingMarkKind::working, OnboardingMarkKind::done,
+                                      OnboardingMarkKind::failed};
+    for (int i = 0; i < 4; ++i)
+        line->addWidget(new onboarding::OnboardingStepMark(i + 1, kinds[i], 26, row), 0, Qt::AlignVCenter);
+    line->addStretch(1);
+    return row;
+}
+
+// The New Session sheet's card for Codex; its buttons do nothing here.
+QWidget *setupCard(bool installed, const std::optional<QString> &instead, QWidget *into)
+{
+    AgentSetup codex;
+    codex.kind = u"codex"_s;
+    codex.name = u"Codex"_s;
+    codex.installed = installed;
+    if (installed)
+        codex.signedIn = false;
+    codex.install = u"brew install --cask codex"_s;
+    codex.signIn = u"codex login"_s;
+    auto *card = new AgentSetupCard(into);
+    card->set(codex, instead);
+    return card;
+}
+
 QWidget *lines(QWidget *into)
 {
     auto *row = new QWidget(into);
@@ -79,6 +112,11 @@ ComponentSection *makeGalleryControls(QWidget *parent)
                        [](QWidget *into) { return switchRow(true, true, into); });
     section->addSample(u"MacSwitch · changing"_s, u"Dimmed where the person put it while the command runs"_s,
                        [](QWidget *into) { return switchRow(true, false, into); });
+    section->addSample(u"OnboardingStepMark"_s, u"Not yet, under way, done, failed"_s, [](QWidget *into) { return stepMarks(into); });
+    section->addSample(u"AgentSetupCard · not installed"_s, u"New Session, under the agent switch"_s,
+                       [](QWidget *into) { return setupCard(false, u"Claude Code"_s, into); });
+    section->addSample(u"AgentSetupCard · signed out"_s, u"No agent ready to offer instead"_s,
+                       [](QWidget *into) { return setupCard(true, std::nullopt, into); });
     section->addSample(u"ResizeLine"_s, u"At rest, then lit under the pointer or while dragged; across and down"_s,
                        [](QWidget *into) { return lines(into); });
     section->addSample(u"ListeningWave"_s, u"A pane's field while its mic listens, across the field's width"_s, [](QWidget *into) {

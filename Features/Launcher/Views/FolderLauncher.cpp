@@ -1,6 +1,7 @@
 #include "Features/Launcher/Views/FolderLauncher.h"
 
 #include "Features/Launcher/Model/RecentFolderStore.h"
+#include "Features/Launcher/Views/AgentSetupCard.h"
 #include "Features/Launcher/Views/FolderLauncherModel.h"
 #include "Features/Launcher/Views/LauncherHost.h"
 #include "Features/Launcher/Views/ViewLooks.h"
@@ -13,6 +14,7 @@
 #include "UI/Icons.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/Controls/ComponentTag.h"
 
 #include <QButtonGroup>
 #include <QContextMenuEvent>
@@ -187,6 +189,7 @@ FolderLauncher::FolderLauncher(FolderLauncherModel *model, LauncherHost *host, b
     : QWidget(parent), m_model(model), m_host(host)
 {
     setObjectName(QStringLiteral("FolderLauncher"));
+    ui::tagComponent(this, QStringLiteral("FolderLauncher"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -233,32 +236,16 @@ FolderLauncher::FolderLauncher(FolderLauncherModel *model, LauncherHost *host, b
     auto *footer = new QVBoxLayout;
     footer->setContentsMargins(16, 12, 16, 12);
     footer->setSpacing(8);
-    m_setupCard = new QWidget(this);
-    m_setupCard->setObjectName(QStringLiteral("AgentSetupCard"));
-    auto *card = new QHBoxLayout(m_setupCard);
-    card->setContentsMargins(0, 0, 0, 0);
-    m_setupText = new QLabel(m_setupCard);
-    m_setupText->setWordWrap(true);
-    card->addWidget(m_setupText, 1);
-    m_setupRun = new QPushButton(m_setupCard);
-    m_setupRun->setAutoDefault(false);
-    card->addWidget(m_setupRun);
-    m_setupInstead = new QPushButton(m_setupCard);
-    m_setupInstead->setAutoDefault(false);
-    card->addWidget(m_setupInstead);
-    auto *closeCard = new QPushButton(QStringLiteral("Close"), m_setupCard);
-    closeCard->setObjectName(QStringLiteral("AgentSetupClose"));
-    closeCard->setAutoDefault(false);
-    card->addWidget(closeCard);
-    connect(closeCard, &QPushButton::clicked, this, [this] {
+    m_setupCard = new AgentSetupCard(this);
+    connect(m_setupCard, &AgentSetupCard::closeRequested, this, [this] {
         const auto pending = m_model->pendingSetup();
         m_model->setClosedSetup(pending ? std::optional(pending->kind) : std::nullopt);
     });
-    connect(m_setupRun, &QPushButton::clicked, this, [this] {
+    connect(m_setupCard, &AgentSetupCard::runRequested, this, [this] {
         if (const auto pending = m_model->pendingSetup())
             m_model->runSetup(*pending);
     });
-    connect(m_setupInstead, &QPushButton::clicked, this, [this] {
+    connect(m_setupCard, &AgentSetupCard::useInsteadRequested, this, [this] {
         if (const auto instead = m_model->fallbackAgent()) {
             m_model->setPickedAgent(instead);
             m_model->setClosedSetup(std::nullopt);
@@ -479,12 +466,8 @@ void FolderLauncher::refreshSetup()
     m_setupCard->setVisible(shown);
     if (!shown)
         return;
-    m_setupText->setText(FolderLauncherModel::setupMessage(*pending));
-    m_setupRun->setText(pending->installed ? QStringLiteral("Sign In\u2026") : QStringLiteral("Install\u2026"));
     const auto instead = m_model->fallbackAgent();
-    m_setupInstead->setVisible(instead.has_value());
-    if (instead && m_model->link())
-        m_setupInstead->setText("Use "_L1 + agentText(*m_model->link(), *instead) + " Instead"_L1);
+    m_setupCard->set(*pending, instead && m_model->link() ? std::optional(agentText(*m_model->link(), *instead)) : std::nullopt);
 }
 
 bool FolderLauncher::browseHighlighted()

@@ -21,6 +21,7 @@ class QVBoxLayout;
 
 namespace quorvel {
 
+class AgentSetupCard;
 class FolderLauncherModel;
 class LauncherHost;
 class Watcher;
@@ -69,10 +70,7 @@ private:
     QWidget *m_listContent;
     QVBoxLayout *m_list;
     QLabel *m_problem;
-    QWidget *m_setupCard;
-    QLabel *m_setupText;
-    QPushButton *m_setupRun;
-    QPushButton *m_setupInstead;
+    AgentSetupCard *m_setupCard;
     QHBoxLayout *m_agentRow;
     QButtonGroup *m_agents;
     QPushButton *m_cancel = nullptr;

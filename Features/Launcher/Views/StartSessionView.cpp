@@ -13,6 +13,7 @@
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/Controls/ComponentTag.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,6 +45,7 @@ protected:
 StartSessionView::StartSessionView(LauncherHost *host, MacLink *link, QWidget *parent) : QWidget(parent), m_host(host), m_link(link)
 {
     setObjectName(QStringLiteral("StartSessionView"));
+    ui::tagComponent(this, QStringLiteral("StartSessionView"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);

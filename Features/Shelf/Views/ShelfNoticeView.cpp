@@ -3,6 +3,7 @@
 #include "UI/Icons.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/Controls/ComponentTag.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,6 +60,7 @@ ShelfNoticeView::ShelfNoticeView(const ShelfNoticeWords &words, std::function<vo
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setObjectName(QStringLiteral("ShelfNotice"));
+    ui::tagComponent(this, QStringLiteral("ShelfNotice"));
     const QFont font = ui::Typography::caption.font();
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);

@@ -3,6 +3,7 @@
 #include "Features/Shelf/Views/ShelfWindow.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/Controls/ComponentTag.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
@@ -31,6 +32,7 @@ ShelfStripView::ShelfStripView(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setObjectName(QStringLiteral("ShelfStrip"));
+    ui::tagComponent(this, QStringLiteral("ShelfStrip"));
     setAccessibleName(QStringLiteral("Session shelf"));
     set({}, true);
 }

@@ -1,6 +1,7 @@
 #include "Features/Terminal/Views/PaneLiveTerminal.h"
 
 #include "Features/Session/Views/Pane/PaneHost.h"
+#include "UI/Controls/ComponentTag.h"
 
 namespace quorvel {
 
@@ -8,6 +9,7 @@ PaneLiveTerminal::PaneLiveTerminal(MacLink *link, Session session, PaneHost *hos
     : LiveTerminalHost(link, session.id, QMargins(8, 4, 0, 4), parent), m_session(std::move(session)), m_host(host)
 {
     setObjectName(QStringLiteral("PaneLiveTerminal"));
+    ui::tagComponent(this, QStringLiteral("PaneLiveTerminal"));
     if (m_host) {
         connect(m_host, &PaneHost::selectionChanged, this, [this] {
             const bool selected = isSelected();

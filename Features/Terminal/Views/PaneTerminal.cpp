@@ -6,6 +6,7 @@
 #include "UI/Appearance.h"
 #include "UI/Controls/CapsuleButton.h"
 #include "UI/Typography.h"
+#include "UI/Controls/ComponentTag.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QGraphicsOpacityEffect>
@@ -270,6 +271,7 @@ PaneTerminal::PaneTerminal(MacLink *link, Session session, PaneHost *host, QWidg
     : QWidget(parent), m_link(link), m_session(std::move(session)), m_host(host)
 {
     setObjectName(QStringLiteral("PaneTerminal"));
+    ui::tagComponent(this, QStringLiteral("PaneTerminal"));
     setAutoFillBackground(true);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

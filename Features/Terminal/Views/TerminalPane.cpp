@@ -12,6 +12,7 @@
 #include "UI/Icons.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/Controls/ComponentTag.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -44,6 +45,7 @@ ToolboxLiveTerminal::ToolboxLiveTerminal(TerminalHost *host, MacLink *link, QStr
       m_tab(std::move(tab)), m_isFirst(isFirst)
 {
     setObjectName(QStringLiteral("ToolboxLiveTerminal"));
+    ui::tagComponent(this, QStringLiteral("ToolboxLiveTerminal"));
 }
 
 ToolboxLiveTerminal::~ToolboxLiveTerminal()
@@ -136,6 +138,7 @@ void ToolboxLiveTerminal::themeChanged(const TerminalTheme &theme)
 TerminalUnavailable::TerminalUnavailable(bool isStarting, QWidget *parent) : QWidget(parent), m_starting(isStarting)
 {
     setObjectName(QStringLiteral("TerminalUnavailable"));
+    ui::tagComponent(this, QStringLiteral("TerminalUnavailable"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(8);
@@ -172,6 +175,7 @@ TerminalPane::TerminalPane(TerminalHost *host, QString group, ToolTab tab, QWidg
     : QWidget(parent), m_host(host), m_group(std::move(group)), m_tab(std::move(tab))
 {
     setObjectName(QStringLiteral("TerminalPane"));
+    ui::tagComponent(this, QStringLiteral("TerminalPane"));
     setAccessibleName(QStringLiteral("Terminal"));
     setAutoFillBackground(true);
     QPalette colours = palette();
@@ -184,6 +188,7 @@ TerminalPane::TerminalPane(TerminalHost *host, QString group, ToolTab tab, QWidg
 
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("TerminalBar"));
+    ui::tagComponent(bar, QStringLiteral("TerminalBar"));
     bar->setFixedHeight(44);
     auto *line = new QHBoxLayout(bar);
     line->setContentsMargins(12, 0, 16, 0);
