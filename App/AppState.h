@@ -90,6 +90,7 @@ class Recovery;
 struct ProblemReport;
 class ShelfController;
 struct DockComputer;
+struct DockCounts;
 class ShelfSettings;
 class ToolDragGhost;
 class ToolDropZones;
@@ -772,6 +773,8 @@ public:
     // One record per link of allLinks, this computer's first.
     std::vector<DockComputer> dockComputers() const;
     DockComputer dockComputer(MacLink *link) const;
+    // The dock-badge layer that each refresh hands the dock tile's counts to, when there is one.
+    void setDockTile(std::function<void(const DockCounts &)> show);
     // Refreshes the shelf now and again once per turn after anything the refresh read changed,
     // or the screens did.
     void trackShelf();
@@ -1060,6 +1063,7 @@ private:
     ShelfSettings *m_shelfSettings = nullptr;
     ShelfController *m_shelf = nullptr;
     Watcher *m_shelfWatcher = nullptr;
+    std::function<void(const DockCounts &)> m_dockTile;
     GlobalHotKey *m_shelfHotKey = nullptr;
     GroupOrderStore *m_groupOrders = nullptr;
     MacNotifier *m_notifier = nullptr;

@@ -52,6 +52,13 @@ std::vector<DockComputer> AppState::dockComputers() const
     return out;
 }
 
+void AppState::setDockTile(std::function<void(const DockCounts &)> show)
+{
+    m_dockTile = std::move(show);
+    if (m_shelfWatcher)
+        refreshShelf();
+}
+
 void AppState::trackShelf()
 {
     if (!m_shelfWatcher) {
@@ -104,6 +111,10 @@ void AppState::refreshShelf()
     const DockCounts counts(computers);
     if (m_shelfHide && m_shelfHide->endsWith(counts.needsYou))
         setShelfHide(std::nullopt);
+    // The dock tile shows the same counts while the shelf is on and the start-up is done; a
+    // hidden shelf keeps its ring.
+    if (m_dockTile)
+        m_dockTile(m_phase.isReady() && m_shelfSettings->isOn() ? counts : DockCounts {});
     const bool visible = ShelfVisibility::visible(m_shelfSettings->inMenuBar(), counts);
     const bool shows = ShelfVisibility::shows(m_shelfSettings->isOn(), m_shelfHide.has_value(), m_phase.isReady());
     m_shelf->update(counts, m_shelfSettings->placement(), m_shelfSettings->inMenuBar(), shows && visible);

@@ -9,6 +9,7 @@
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Link/MacLink.h"
 #include "UI/Controls/Dots.h"
+#include "UI/Appearance.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 
@@ -39,21 +40,23 @@ QColor inkColor(ComputerTile::Ink ink)
     return c ? colorOf(*c) : colorOf(ui::ComputerInkColors::teal);
 }
 
-QLabel *label(const QString &text, ui::ThemedColor color, const QFont &font, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setFont(font);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, colorOf(color));
-    l->setPalette(p);
-    return l;
-}
-
+// A label inside a button draws with the button's text role, so both roles carry the tone.
 void setTone(QLabel *l, ui::ThemedColor color)
 {
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, colorOf(color));
+    p.setColor(QPalette::ButtonText, colorOf(color));
     l->setPalette(p);
+}
+
+// The label keeps its tone through changes of the appearance, however long it lives.
+QLabel *label(const QString &text, ui::ThemedColor color, const QFont &font, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setFont(font);
+    setTone(l, color);
+    QObject::connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, l, [l, color] { setTone(l, color); });
+    return l;
 }
 
 // The count badge: a gold capsule cut free from what is under it by a ring of the background.
@@ -453,7 +456,9 @@ ShelfPromptCard::ShelfPromptCard(const Session &session, const std::optional<QSt
         g->setObjectName(QStringLiteral("ShelfGroupName"));
         texts->addWidget(g);
     }
-    texts->addWidget(label(titleOf(session), ui::Palette::ink, ui::Typography::bodyStrong.font(), head));
+    auto *title = label(titleOf(session), ui::Palette::ink, ui::Typography::bodyStrong.font(), head);
+    title->setObjectName(QStringLiteral("shelf-card-title"));
+    texts->addWidget(title);
     row->addLayout(texts);
     row->addStretch(1);
     row->addWidget(label(QStringLiteral("›"), ui::Palette::inkMuted, ui::Typography::caption.font(), head));
@@ -524,6 +529,8 @@ ShelfPanel::ShelfPanel(AppState *app, std::function<void(const QString &)> open,
     m_listStack->setContentsMargins(0, 0, 0, 0);
     m_listStack->setSpacing(8);
     m_scroll->setWidget(m_listContent);
+    // A card that grows or shrinks (an answer typed, a prompt's sending line) refits the list.
+    m_listContent->installEventFilter(this);
     m_scroll->setFixedWidth(kWidth - 32);
     stack->addWidget(m_scroll);
 
@@ -543,6 +550,11 @@ ShelfPanel::ShelfPanel(AppState *app, std::function<void(const QString &)> open,
     connect(app, &AppState::remoteComputersChanged, this, &ShelfPanel::scheduleRebuild);
     connect(app, &AppState::shelfComputerChanged, this, &ShelfPanel::scheduleRebuild);
     connect(app->keymap(), &KeymapSettings::keymapChanged, this, &ShelfPanel::scheduleRebuild);
+    // Rows, tiles and the frame are painted in the tones of the appearance of the moment.
+    connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, [this] {
+        scheduleRebuild();
+        update();
+    });
     connect(app, &AppState::shelfOpeningsChanged, this, [this] {
         m_headOpen = false;
         rebuildNow();
@@ -584,14 +596,29 @@ QString ShelfPanel::draft() const
     return m_field->text();
 }
 
+namespace {
+
+// Entries taken out of the list are hidden at once and deleted later: they are not listed.
+template<typename Entry>
+QList<Entry *> listed(const QWidget *content)
+{
+    QList<Entry *> out;
+    for (Entry *e : content->findChildren<Entry *>())
+        if (!e->isHidden())
+            out << e;
+    return out;
+}
+
+} // namespace
+
 QList<ShelfSessionRow *> ShelfPanel::rows() const
 {
-    return m_listContent->findChildren<ShelfSessionRow *>();
+    return listed<ShelfSessionRow>(m_listContent);
 }
 
 QList<ShelfPromptCard *> ShelfPanel::promptCards() const
 {
-    return m_listContent->findChildren<ShelfPromptCard *>();
+    return listed<ShelfPromptCard>(m_listContent);
 }
 
 QString ShelfPanel::footLine() const
@@ -699,9 +726,15 @@ void ShelfPanel::rebuildNow()
             const auto [title, detail] = ShelfController::emptyText(*m_shown, isThisComputer);
             QWidget *card = makeShelfEmpty(title, detail, m_listContent);
             m_listStack->addWidget(card);
+            card->show();
             m_empty = card;
         }
     } else {
+        // Shown at once, so that the list's height counts them.
+        const auto addRow = [this](ShelfSessionRow *row) {
+            m_listStack->addWidget(row);
+            row->show();
+        };
         for (const auto &[s, kind] : needs) {
             const auto group = m_shown->groupName(*s);
             const auto prompt = link ? link->prompts().prompt(s->id) : std::nullopt;
@@ -715,12 +748,12 @@ void ShelfPanel::rebuildNow()
                 m_listStack->addWidget(card);
                 card->show();
             } else {
-                m_listStack->addWidget(new ShelfSessionRow(*s, group, kind, m_listContent));
+                addRow(new ShelfSessionRow(*s, group, kind, m_listContent));
             }
         }
         for (const auto *run : {&finished, &active})
             for (const auto &[s, kind] : *run)
-                m_listStack->addWidget(new ShelfSessionRow(*s, m_shown->groupName(*s), kind, m_listContent));
+                addRow(new ShelfSessionRow(*s, m_shown->groupName(*s), kind, m_listContent));
     }
     m_listStack->addStretch(1);
     for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it)
@@ -740,8 +773,10 @@ void ShelfPanel::rebuildNow()
 
 void ShelfPanel::fitHeight()
 {
-    m_listContent->adjustSize();
-    const int sessions = m_listStack->sizeHint().height();
+    // The content's height at the list's own width: the cards wrap to it and are shorter
+    // there than at their narrow natural width.
+    const int width = m_scroll->width();
+    const int sessions = m_listContent->hasHeightForWidth() ? m_listContent->heightForWidth(width) : m_listContent->sizeHint().height();
     const std::optional<int> head = m_head->isVisibleTo(this) ? std::optional(m_head->sizeHint().height()) : std::nullopt;
     const std::optional<int> field = m_field->isVisibleTo(this) ? std::optional(m_field->sizeHint().height()) : std::nullopt;
     m_scroll->setFixedHeight(listHeight(sessions, head, field, m_foot->sizeHint().height()));
@@ -774,6 +809,13 @@ bool ShelfPanel::handleKey(QKeyEvent *event)
 
 bool ShelfPanel::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_listContent && event->type() == QEvent::LayoutRequest && !m_fitQueued) {
+        m_fitQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_fitQueued = false;
+            fitHeight();
+        });
+    }
     // The keys reach the panel first, whichever child holds the focus.
     if (event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent *>(event)))
         return true;

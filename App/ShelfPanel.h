@@ -212,6 +212,7 @@ private:
     std::function<void(const QString &)> m_open;
     bool m_headOpen = false;
     bool m_rebuildQueued = false;
+    bool m_fitQueued = false;
     std::optional<DockComputer> m_shown;
     QList<QMetaObject::Connection> m_linkWatch;
     QHash<QString, QPointer<ShelfPromptCard>> m_cards;

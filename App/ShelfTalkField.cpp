@@ -4,6 +4,7 @@
 #include "Features/CommandCenter/Model/CommandCenterLines.h"
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
 #include "Features/CommandCenter/Views/CommandCenterChoiceButton.h"
+#include "Features/CommandCenter/Views/CommandCenterTypedField.h"
 #include "Features/Composer/Views/ComposerControls.h"
 #include "Features/Composer/Views/ComposerKit.h"
 #include "Features/Composer/Views/PaneComposer.h"
@@ -15,7 +16,6 @@
 #include "UI/Typography.h"
 
 #include <QGraphicsOpacityEffect>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPushButton>
@@ -123,48 +123,16 @@ ShelfTalkField::ShelfTalkField(AppState *app, std::function<void(const QString &
     m_stack->setSpacing(6);
     m_stack->addWidget(overline(QStringLiteral("Command Center"), ui::Palette::inkMuted, this));
 
-    m_listening = new PaneListening(QString(), QString(), this);
-    m_listening->hide();
-    m_stack->addWidget(m_listening);
-    if (dictation)
-        m_listening->follow(dictation, kFieldId);
-
-    m_message = new ToneText(QString(), ui::Palette::inkMuted, ui::Typography::caption.font(), this);
-    m_message->setObjectName(QStringLiteral("shelf-talk-message"));
-    m_message->setWordWrap(true);
-    m_message->hide();
-    m_stack->addWidget(m_message);
-
-    m_box = new ComposerField(this);
-    m_box->setSelected(true);
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    m_field = new ComposerTextEdit(m_box);
-    m_field->setObjectName(QStringLiteral("shelf-talk-field"));
-    m_field->setFont(ui::Typography::body.font());
-    m_field->keyHandler = [this](QKeyEvent *event) {
+    m_typed = new CommandCenterTypedField(kFieldId, QStringLiteral("shelf-talk"), dictation, [this] { submit(); }, this);
+    m_typed->keyFirst = [this](QKeyEvent *event) {
+        // Up in an empty field brings back the last words said.
         if (event->key() == Qt::Key_Up && event->modifiers() == Qt::NoModifier && text().isEmpty() && !m_lastSaid.isEmpty()) {
             setText(m_lastSaid);
             return true;
         }
-        if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
-            return false;
-        if (event->modifiers() & Qt::ShiftModifier) {
-            m_field->setPlainText(m_field->toPlainText() + QLatin1Char('\n'));
-            m_field->moveCaretToEnd();
-        } else {
-            submit();
-        }
-        return true;
+        return false;
     };
-    row->addWidget(m_field, 1, Qt::AlignBottom);
-    m_mic = new PaneMicButton(dictation, kFieldId, m_box);
-    row->addWidget(m_mic, 0, Qt::AlignBottom);
-    m_send = new ComposerSendButton(kFieldId, [this] { submit(); }, [] {}, m_box);
-    row->addWidget(m_send, 0, Qt::AlignBottom);
-    m_box->content()->addLayout(row);
-    m_stack->addWidget(m_box);
+    m_stack->addWidget(m_typed);
 
     auto *setUp = plainButton(QString(), this);
     setUp->setObjectName(QStringLiteral("shelf-talk-setup"));
@@ -179,27 +147,27 @@ ShelfTalkField::ShelfTalkField(AppState *app, std::function<void(const QString &
     m_setUp = setUp;
     m_stack->addWidget(setUp);
 
-    connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
-        refreshSend();
-        emit textChanged(text());
-    });
-    if (dictation) {
+    connect(m_typed, &CommandCenterTypedField::textChanged, this, &ShelfTalkField::textChanged);
+    if (dictation)
         connect(dictation, &Dictation::messageChanged, this, &ShelfTalkField::refresh);
-        connect(dictation, &Dictation::spokenChanged, this, &ShelfTalkField::takeDictated);
-    }
     if (app) {
         connect(app, &AppState::shelfSayIdChanged, this, &ShelfTalkField::refreshLine);
         // Every opening focuses the field once the opening's own changes are done.
         connect(app, &AppState::shelfOpeningsChanged, this, [this] { QTimer::singleShot(0, this, &ShelfTalkField::focusField); });
     }
     refresh();
-    takeDictated();
 }
 
-ShelfTalkField::~ShelfTalkField()
+ShelfTalkField::~ShelfTalkField() = default;
+
+ComposerTextEdit *ShelfTalkField::field() const
 {
-    if (m_app && m_app->dictation())
-        m_app->dictation()->stop(kFieldId);
+    return m_typed->field();
+}
+
+ComposerSendButton *ShelfTalkField::sendButton() const
+{
+    return m_typed->sendButton();
 }
 
 void ShelfTalkField::setComputer(MacLink *link, const QString &id, const QString &name, bool isThisComputer)
@@ -245,15 +213,12 @@ QString ShelfTalkField::placeholder() const
 
 QString ShelfTalkField::text() const
 {
-    return m_field->toPlainText();
+    return m_typed->text();
 }
 
 void ShelfTalkField::setText(const QString &text)
 {
-    if (text == m_field->toPlainText())
-        return;
-    m_field->setPlainText(text);
-    m_field->moveCaretToEnd();
+    m_typed->setText(text);
 }
 
 void ShelfTalkField::submit()
@@ -279,18 +244,13 @@ void ShelfTalkField::send(const QString &words)
 
 QString ShelfTalkField::messageText() const
 {
-    if (m_app && m_app->dictation())
-        if (const auto message = m_app->dictation()->message(kFieldId))
-            return *message;
-    if (m_link && m_link->commandCenterThread() && m_link->commandCenterThread()->problem())
-        return *m_link->commandCenterThread()->problem();
-    return {};
+    return m_typed->messageText(m_link ? m_link->commandCenterThread() : nullptr);
 }
 
 void ShelfTalkField::focusField()
 {
-    if (m_form != Form::notConnected && m_field->isEnabled())
-        m_field->setFocus(Qt::OtherFocusReason);
+    if (m_form != Form::notConnected && field()->isEnabled())
+        field()->setFocus(Qt::OtherFocusReason);
 }
 
 void ShelfTalkField::refresh()
@@ -303,25 +263,24 @@ void ShelfTalkField::refresh()
     else
         m_form = Form::ready;
     const bool ready = m_form == Form::ready;
-    m_box->setVisible(m_form != Form::setUp);
-    m_field->setEnabled(ready);
-    m_field->setReadOnly(!ready);
-    m_mic->setVisible(ready);
-    m_field->setPlaceholder(placeholder());
-    m_field->setAccessibleName(placeholder());
-    auto *dim = qobject_cast<QGraphicsOpacityEffect *>(m_box->graphicsEffect());
+    ComposerField *box = m_typed->box();
+    box->setVisible(m_form != Form::setUp);
+    field()->setEnabled(ready);
+    field()->setReadOnly(!ready);
+    m_typed->mic()->setVisible(ready);
+    field()->setPlaceholder(placeholder());
+    field()->setAccessibleName(placeholder());
+    auto *dim = qobject_cast<QGraphicsOpacityEffect *>(box->graphicsEffect());
     if (!dim) {
-        dim = new QGraphicsOpacityEffect(m_box);
-        m_box->setGraphicsEffect(dim);
+        dim = new QGraphicsOpacityEffect(box);
+        box->setGraphicsEffect(dim);
     }
     dim->setOpacity(ready ? 1.0 : 0.54);
     static_cast<QPushButton *>(m_setUp)->setText(QStringLiteral("Needs Claude Code or Codex on ") + m_computerName
                                                  + QStringLiteral(" to answer.  Set up ›"));
     m_setUp->setVisible(m_form == Form::setUp);
-    const QString message = ready ? messageText() : QString();
-    m_message->setText(message);
-    m_message->setVisible(!message.isEmpty());
-    refreshSend();
+    m_typed->setMessage(ready ? messageText() : QString());
+    m_typed->setSendOpen(ready);
     refreshLine();
 }
 
@@ -356,23 +315,6 @@ void ShelfTalkField::refreshLine()
     // A failed request comes back into an empty field, ready to be sent again.
     if (changed && line && line->kind == ShelfStatus::Line::Kind::failed && text().isEmpty())
         setText(m_lastSaid);
-}
-
-void ShelfTalkField::refreshSend()
-{
-    m_send->setCanSend(m_form == Form::ready && CommandCenterSays::cleanText(text()).has_value());
-}
-
-void ShelfTalkField::takeDictated()
-{
-    if (!m_app || !m_app->dictation())
-        return;
-    const auto spoken = m_app->dictation()->takeSpoken(kFieldId);
-    if (!spoken || spoken->isEmpty())
-        return;
-    const QString now = text();
-    setText(now.isEmpty() ? *spoken : now + QLatin1Char(' ') + *spoken);
-    m_field->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace quorvel

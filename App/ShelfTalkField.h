@@ -19,15 +19,12 @@ class QVBoxLayout;
 namespace quorvel {
 
 class AppState;
+class CommandCenterTypedField;
 class MacLink;
 
 namespace views {
-class ComposerField;
 class ComposerSendButton;
 class ComposerTextEdit;
-class PaneListening;
-class PaneMicButton;
-class ToneText;
 } // namespace views
 
 // The status line of one request; built afresh whenever the line changes.
@@ -68,8 +65,8 @@ public:
     QString placeholder() const;
     const QString &lastSaid() const { return m_lastSaid; }
     const std::optional<ShelfStatus::Line> &statusLine() const { return m_line; }
-    views::ComposerTextEdit *field() const { return m_field; }
-    views::ComposerSendButton *sendButton() const { return m_send; }
+    views::ComposerTextEdit *field() const;
+    views::ComposerSendButton *sendButton() const;
     QAbstractButton *setUpButton() const { return m_setUp; }
     ShelfStatusLine *statusView() const { return m_status; }
     QString messageText() const;
@@ -81,8 +78,6 @@ signals:
 private:
     void refresh();
     void refreshLine();
-    void refreshSend();
-    void takeDictated();
 
     QPointer<AppState> m_app;
     QPointer<MacLink> m_link;
@@ -98,13 +93,7 @@ private:
     QMetaObject::Connection m_threadWatch;
 
     QVBoxLayout *m_stack;
-    views::PaneListening *m_listening;
-    views::ToneText *m_message;
-    QWidget *m_frameHolder;
-    views::ComposerField *m_box;
-    views::ComposerTextEdit *m_field;
-    views::PaneMicButton *m_mic;
-    views::ComposerSendButton *m_send;
+    CommandCenterTypedField *m_typed;
     QAbstractButton *m_setUp;
     ShelfStatusLine *m_status = nullptr;
 };

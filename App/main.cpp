@@ -14,6 +14,7 @@
 #include "UI/Typography.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -52,12 +53,12 @@ int main(int argc, char *argv[])
     quorvel::KeepAwake::setInstance(&keepAwake);
     quorvel::AppState state;
     quorvel::QuorvelApp application(&state);
-    // The icon's ring and the launcher's count follow every computer's sessions.
-    quorvel::DockIntegration dock([&state] { return state.allLinks(); },
-                                  [&state](quorvel::Watcher *watcher) {
-                                      watcher->watch(&state, &quorvel::AppState::localLinkChanged);
-                                      watcher->watch(&state, &quorvel::AppState::remoteLinksChanged);
-                                  });
+    // The icon's ring and the launcher's count show the counts of the shelf's refresh.
+    quorvel::DockIntegration dock;
+    state.setDockTile([held = QPointer<quorvel::DockIntegration>(&dock)](const quorvel::DockCounts &counts) {
+        if (held)
+            held->show(counts);
+    });
     // The tray stands in for a dock menu; items whose view is not in the build stay off.
     auto thenShow = [&application](std::function<void()> run) -> std::function<void()> {
         return [&application, run] {
@@ -68,7 +69,7 @@ int main(int argc, char *argv[])
         };
     };
     quorvel::TrayMenu tray({[&state] { return state.phase().isReady(); },
-                            [&state] { return quorvel::DockIntegration::computers(state.allLinks()); },
+                            [&state] { return state.dockComputers(); },
                             [&state, thenShow](const QString &id) {
                                 // A click on a session's notice and on its row open it alike.
                                 thenShow([&state, id] {

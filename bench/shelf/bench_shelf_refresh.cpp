@@ -1,12 +1,14 @@
 // The shelf's refresh after one session of 300 on 3 computers changes: the change alone (the
 // baseline: the link's own work and everything else that watches it) against the change with
-// the shelf tracking the state. Counters: refreshes per change (1 expected) and windows made
-// (0 expected: the refresh touches no window).
+// the shelf tracking the state, and with the dock tile fed the refresh's counts as well (its ring
+// drawn again on each change, since each changes the counts). Counters: refreshes per change (1
+// expected), windows made (0 expected: the refresh touches no window) and rings drawn per change.
 
 #include "TestAppState.h"
 
 #include "App/AppState.h"
 #include "Features/Shelf/Model/ShelfController.h"
+#include "Features/System/Views/DockIntegration.h"
 #include "Link/MacLink.h"
 
 #include <QApplication>
@@ -78,9 +80,15 @@ struct Fixture {
     }
 };
 
-void run(benchmark::State &st, bool track)
+void run(benchmark::State &st, bool track, bool dockTile = false)
 {
     Fixture fixture(track);
+    DockIntegration dock;
+    int rings = 0;
+    QObject::connect(&dock, &DockIntegration::iconChanged, [&rings] { ++rings; });
+    if (dockTile)
+        fixture.state->setDockTile([&dock](const DockCounts &counts) { dock.show(counts); });
+    rings = 0;
     const int updates = fixture.state->shelf()->updates();
     const auto windows = QGuiApplication::allWindows().size();
     int round = 0;
@@ -88,13 +96,17 @@ void run(benchmark::State &st, bool track)
         fixture.change(++round);
     st.counters["refreshes_per_change"] = double(fixture.state->shelf()->updates() - updates) / double(std::max(1, round));
     st.counters["windows_made"] = double(QGuiApplication::allWindows().size() - windows);
+    st.counters["rings_per_change"] = double(rings) / double(std::max(1, round));
+    fixture.state->setDockTile({});
 }
 
 void BM_SessionChange_Baseline(benchmark::State &st) { run(st, false); }
 void BM_SessionChange_ShelfTracking(benchmark::State &st) { run(st, true); }
+void BM_SessionChange_ShelfTrackingWithDockTile(benchmark::State &st) { run(st, true, true); }
 
 BENCHMARK(BM_SessionChange_Baseline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SessionChange_ShelfTracking)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SessionChange_ShelfTrackingWithDockTile)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

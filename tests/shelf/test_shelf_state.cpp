@@ -1,6 +1,7 @@
 // The application state's shelf actions against the stand-in service, started by the test on
 // ports of its own: one refresh per change, hiding until more sessions need the person, turning
-// off and back on, and the phase and menu-bar rules, read from the shelf's model.
+// off and back on, the phase and menu-bar rules, and the dock tile fed the same counts, read
+// from the shelf's model.
 
 #include "../appstate/AppStatePeers.h"
 #include "ShelfSessions.h"
@@ -10,9 +11,11 @@
 #include "Features/Shelf/Model/ShelfController.h"
 #include "Features/Shelf/Model/ShelfSettings.h"
 #include "Features/System/Model/SettingsStore.h"
+#include "Features/System/Views/DockIntegration.h"
 #include "Link/MacLink.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -177,6 +180,45 @@ private slots:
         m_state->shelfSettings()->setInMenuBar(true);
         QTest::qWait(100);
         QCOMPARE(shelf()->mode(), ShelfController::Mode::hidden);
+    }
+
+    void theDockTileShowsTheShelfsCounts()
+    {
+        QVERIFY(startWith({sessionJson(QStringLiteral("w"), QStringLiteral("waiting"), QStringLiteral("answer")),
+                           sessionJson(QStringLiteral("s"), QStringLiteral("idle"))}));
+        QGuiApplication::setWindowIcon(QIcon());
+        DockIntegration dock;
+        m_state->setDockTile([&dock](const DockCounts &counts) { dock.show(counts); });
+        QTRY_COMPARE(shelf()->counts().needsYou, 1);
+        QCOMPARE(dock.shown(), std::optional(shelf()->counts()));
+        QVERIFY(!QGuiApplication::windowIcon().isNull());
+
+        // A prompt opened in the second session changes the shelf and the ring alike.
+        QJsonObject prompt {{QStringLiteral("type"), QStringLiteral("prompt")},
+                            {QStringLiteral("sessionId"), QStringLiteral("s")},
+                            {QStringLiteral("promptId"), QStringLiteral("p-s")},
+                            {QStringLiteral("since"), kShelfSince},
+                            {QStringLiteral("kind"), QStringLiteral("permission")}};
+        const QJsonObject body {{QStringLiteral("frames"), QJsonArray {prompt}}};
+        QCOMPARE(m_service->post(QStringLiteral("/test/push"), QJsonDocument(body).toJson(QJsonDocument::Compact)), 200);
+        QTRY_COMPARE(shelf()->counts().needsYou, 2);
+        QCOMPARE(dock.shown(), std::optional(shelf()->counts()));
+        QCOMPARE(dock.shown()->idle, 0);
+
+        // Hidden, the shelf keeps its counts and so does the ring; off, the plain icon comes back.
+        m_state->hideShelfUntilNeeded();
+        QTRY_COMPARE(shelf()->mode(), ShelfController::Mode::hidden);
+        QCOMPARE(dock.shown(), std::optional(shelf()->counts()));
+        m_state->turnOffShelf();
+        QTRY_VERIFY(!dock.shown());
+        QVERIFY(QGuiApplication::windowIcon().isNull());
+        QCOMPARE(shelf()->counts().needsYou, 2);
+        m_state->showShelf();
+        QCOMPARE(dock.shown(), std::optional(shelf()->counts()));
+        // Out of the ready phase neither shows.
+        m_state->setPhase(AppState::Phase::starting());
+        QTRY_VERIFY(!dock.shown());
+        m_state->setDockTile({});
     }
 
     void aDroppedPlacementIsStoredAndApplied()

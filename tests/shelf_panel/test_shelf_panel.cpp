@@ -17,13 +17,17 @@
 #include "tests/support/TestAppState.h"
 #include "tests/support/TestArtifacts.h"
 
+#include <QHash>
 #include <QJsonArray>
+#include <QLabel>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cmath>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -92,6 +96,47 @@ class TestShelfPanel : public QObject {
             if (v.toObject().value("type"_L1).toString() == type)
                 out.append(v);
         return out;
+    }
+
+    // The strongest contrast between a pixel of `w`'s rectangle in the panel's picture and the
+    // rectangle's most common colour (its background), as the WCAG ratio.
+    static double contrastIn(const QImage &picture, QWidget *panel, QWidget *w)
+    {
+        const QRect r(w->mapTo(panel, QPoint(0, 0)), w->size());
+        const qreal ratio = picture.devicePixelRatio();
+        QHash<QRgb, int> seen;
+        for (int y = int(r.top() * ratio); y < int((r.bottom() + 1) * ratio); ++y)
+            for (int x = int(r.left() * ratio); x < int((r.right() + 1) * ratio); ++x)
+                ++seen[picture.pixel(x, y) | 0xFF000000u];
+        QRgb background = 0;
+        int most = 0;
+        for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+            if (it.value() > most)
+                most = it.value(), background = it.key();
+        const auto luminance = [](QRgb c) {
+            const auto channel = [](int v) {
+                const double s = v / 255.0;
+                return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+        };
+        double best = 1;
+        const double lb = luminance(background);
+        for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
+            const double l = luminance(it.key());
+            best = std::max(best, (std::max(l, lb) + 0.05) / (std::min(l, lb) + 0.05));
+        }
+        return best;
+    }
+
+    // The list's content laid out at the list's width: the bottom of its last child shown.
+    static int contentBottom(ShelfPanel *p)
+    {
+        int bottom = 0;
+        for (QWidget *w : p->list()->widget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (w->isVisibleTo(p))
+                bottom = std::max(bottom, w->geometry().bottom() + 1);
+        return bottom;
     }
 
     static std::optional<ShelfStatus::Line::Kind> lineKind(ShelfTalkField *f)
@@ -293,6 +338,26 @@ private slots:
         QCOMPARE(p->draft(), u"kept"_s);
     }
 
+    void theCardFollowsAChangeOfAppearance()
+    {
+        ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
+        QVERIFY(start());
+        auto p = panel();
+        QTRY_COMPARE(p->promptCards().size(), 1);
+        QPointer<ShelfPromptCard> card = p->promptCards()[0];
+        for (const auto scheme : {ui::ColorScheme::dark, ui::ColorScheme::light}) {
+            ui::EffectiveAppearance::instance().setChosenScheme(scheme);
+            QCoreApplication::processEvents();
+            QCOMPARE(p->promptCards().value(0), card.data()); // the same card, not one made anew
+            const QImage picture = p->grab().toImage();
+            auto *title = card->findChild<QLabel *>(u"shelf-card-title"_s);
+            const double contrast = contrastIn(picture, p.get(), title);
+            QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
+            if (scheme == ui::ColorScheme::dark)
+                saveArtifact(p.get(), u"shelf-panel-card-turned-dark"_s);
+        }
+    }
+
     void twoComputersAndPictures_data()
     {
         QTest::addColumn<bool>("dark");
@@ -320,6 +385,20 @@ private slots:
         p->rebuildNow();
         p->adjustSize();
         saveArtifact(p.get(), dark ? u"shelf-panel-dark"_s : u"shelf-panel-light"_s);
+        // The card's title and a row's title stand out from what is under them.
+        const QImage picture = p->grab().toImage();
+        auto *title = p->promptCards()[0]->findChild<QLabel *>(u"shelf-card-title"_s);
+        QVERIFY(title);
+        QVERIFY2(contrastIn(picture, p.get(), title) >= 4.5, qPrintable(QString::number(contrastIn(picture, p.get(), title))));
+        QList<ShelfSessionRow *> rows;
+        for (ShelfSessionRow *row : p->rows())
+            if (row->isVisibleTo(p.get()))
+                rows << row;
+        QCOMPARE(rows.size(), 2); // the finished one and the one at work, shown at once
+        auto *rowTitle = rows[0]->findChild<QLabel *>(u"shelf-row-title"_s);
+        QVERIFY2(contrastIn(picture, p.get(), rowTitle) >= 4.5, qPrintable(QString::number(contrastIn(picture, p.get(), rowTitle))));
+        // A short list is as tall as its content, with no empty band under it.
+        QCOMPARE(p->list()->height(), contentBottom(p.get()));
 
         // Ctrl+2 shows the other computer and folds the head: it cannot be reached, so no field.
         QTest::keyClick(p->talkField()->field(), Qt::Key_2, Qt::ControlModifier);

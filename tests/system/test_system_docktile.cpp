@@ -3,7 +3,6 @@
 
 #include "Features/System/Views/DockIntegration.h"
 #include "Features/System/Views/DockTile.h"
-#include "Link/MacLink.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -71,7 +70,7 @@ private slots:
         QVERIFY(near(plain.pixel(512 + 170, kRingTop), 0x8A9099));
     }
 
-    void theWindowIconFollowsTheLinks()
+    void theWindowIconFollowsTheCounts()
     {
         Session asking, working;
         asking.id = QStringLiteral("a");
@@ -79,28 +78,29 @@ private slots:
         asking.waitingFor = WaitingFor::answer;
         working.id = QStringLiteral("w");
         working.status = SessionStatus::working;
-        std::unique_ptr<MacLink> link(MacLink::demo(PairedDaemon {}, {asking, working}, std::vector<Prompt> {}));
-        const auto computers = DockIntegration::computers({link.get()});
-        QCOMPARE(computers.size(), size_t(1));
-        QCOMPARE(computers[0].name, QStringLiteral("Computer"));
-        const DockCounts totals(computers);
-        QVERIFY(link->isConnected()); // a demo link counts as connected
+        DockComputer computer;
+        computer.sessions = {asking, working};
+        computer.isConnected = true;
+        const DockCounts totals(std::vector<DockComputer> {computer});
         QCOMPARE(totals.needsYou, 1);
         QCOMPARE(totals.working, 1);
 
         QGuiApplication::setWindowIcon(QIcon());
-        std::vector<MacLink *> links {link.get()};
-        DockIntegration dock([&links] { return links; }, {});
+        DockIntegration dock;
         QSignalSpy iconChanged(&dock, &DockIntegration::iconChanged);
+        QVERIFY(!dock.shown());
+        dock.show(totals);
         QCOMPARE(dock.shown(), std::optional(totals));
         QVERIFY(!QGuiApplication::windowIcon().isNull());
-        links.clear();
-        dock.refresh();
+        QCOMPARE(iconChanged.count(), 1);
+        dock.show(totals); // the same counts: not drawn again
+        QCOMPARE(iconChanged.count(), 1);
+        dock.show(DockCounts {});
         QVERIFY(!dock.shown());
         QVERIFY(QGuiApplication::windowIcon().isNull()); // the plain icon again
-        QCOMPARE(iconChanged.count(), 1);
-        dock.refresh(); // nothing to show, nothing shown: no change
-        QCOMPARE(iconChanged.count(), 1);
+        QCOMPARE(iconChanged.count(), 2);
+        dock.show(DockCounts {}); // nothing to show, nothing shown: no change
+        QCOMPARE(iconChanged.count(), 2);
     }
 
     void nothingToShowDrawsOnlyTheIcon()

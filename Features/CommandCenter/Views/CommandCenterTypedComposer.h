@@ -13,16 +13,13 @@ class QAbstractButton;
 
 namespace quorvel {
 
+class CommandCenterTypedField;
 class Dictation;
 class MacCommandCenterThread;
 
 namespace views {
-class ComposerField;
 class ComposerSendButton;
 class ComposerTextEdit;
-class PaneListening;
-class PaneMicButton;
-class ToneText;
 } // namespace views
 
 class CommandCenterTypedComposer : public QWidget {
@@ -42,8 +39,8 @@ public:
     // Sends the words when there are any; the field empties once the thread took them.
     void send();
 
-    views::ComposerTextEdit *field() const { return m_field; }
-    views::ComposerSendButton *sendButton() const { return m_send; }
+    views::ComposerTextEdit *field() const;
+    views::ComposerSendButton *sendButton() const;
     QAbstractButton *keyHintButton() const { return m_hint; }
     // The dictation's message for "talk", else the thread's problem; empty when none.
     QString messageText() const;
@@ -53,18 +50,10 @@ signals:
 
 private:
     void refreshMessage();
-    void refreshSend();
-    void takeDictated();
 
     QPointer<MacCommandCenterThread> m_thread;
-    QPointer<Dictation> m_dictation;
     std::function<void()> m_openSettings;
-    views::PaneListening *m_listening;
-    views::ToneText *m_message;
-    views::ComposerField *m_box;
-    views::ComposerTextEdit *m_field;
-    views::PaneMicButton *m_mic;
-    views::ComposerSendButton *m_send;
+    CommandCenterTypedField *m_typed;
     QAbstractButton *m_hint;
     QMetaObject::Connection m_problem;
 };

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWindow>
 
 #include <cmath>
 
@@ -110,6 +111,31 @@ void ShelfStripView::paintEvent(QPaintEvent *)
 
 // The pointer's place comes from the window system, in screen coordinates: the window moves
 // under it during a drag, so positions local to the window would drift.
+void ShelfStripView::showEvent(QShowEvent *event)
+{
+    if (!m_watchesWindow && windowHandle()) {
+        windowHandle()->installEventFilter(this);
+        m_watchesWindow = true;
+    }
+    QWidget::showEvent(event);
+}
+
+bool ShelfStripView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == windowHandle()
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonRelease))
+        m_windowGlobal = static_cast<QMouseEvent *>(event)->globalPosition();
+    return QWidget::eventFilter(watched, event);
+}
+
+QPointF ShelfStripView::preciseGlobal(const QMouseEvent *event) const
+{
+    const QPointF global = event->globalPosition();
+    if (m_windowGlobal && m_windowGlobal->toPoint() == global.toPoint())
+        return *m_windowGlobal;
+    return global;
+}
+
 void ShelfStripView::pointerChanged(const QPointF &qtGlobal)
 {
     if (const auto offset = ShelfDrag::changed(m_drag, ShelfWindow::pointFromQt(qtGlobal)); offset && move)
@@ -123,20 +149,20 @@ void ShelfStripView::mousePressEvent(QMouseEvent *event)
         return;
     }
     m_drag.reset();
-    pointerChanged(event->globalPosition());
+    pointerChanged(preciseGlobal(event));
 }
 
 void ShelfStripView::mouseMoveEvent(QMouseEvent *event)
 {
     if (m_drag && (event->buttons() & Qt::LeftButton))
-        pointerChanged(event->globalPosition());
+        pointerChanged(preciseGlobal(event));
 }
 
 void ShelfStripView::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton || !m_drag)
         return;
-    pointerChanged(event->globalPosition());
+    pointerChanged(preciseGlobal(event));
     if (ShelfDrag::ended(m_drag) == ShelfDrag::Ended::drop) {
         if (drop)
             drop();

@@ -48,14 +48,21 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void pointerChanged(const QPointF &qtGlobal);
+    // The pointer's global position as the window got it: the widget's own event carries it
+    // rounded to whole points, which would make 3.6 points a drag.
+    QPointF preciseGlobal(const QMouseEvent *event) const;
 
     DockCounts m_counts;
     bool m_vertical = true;
     std::optional<ShelfDrag> m_drag;
     QPointer<QMenu> m_menu;
+    std::optional<QPointF> m_windowGlobal;
+    bool m_watchesWindow = false;
 };
 
 } // namespace quorvel

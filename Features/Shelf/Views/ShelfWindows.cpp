@@ -48,6 +48,8 @@ void ShelfWindows::setNoticeTimes(std::chrono::milliseconds life, std::chrono::m
 
 bool ShelfWindows::isAnimating() const { return m_animation && m_animation->state() == QAbstractAnimation::Running; }
 
+QPropertyAnimation *ShelfWindows::animation() const { return isAnimating() ? m_animation.data() : nullptr; }
+
 void ShelfWindows::sync()
 {
     if (!m_controller)

@@ -47,6 +47,8 @@ public:
     ShelfMenuBarItem *menuBarItem() const { return m_menuBar; }
     // The strip glides or slides now.
     bool isAnimating() const;
+    // The strip's glide or slide while it runs; none otherwise.
+    QPropertyAnimation *animation() const;
 
 private:
     void sync();

@@ -1,0 +1,138 @@
+#include "Features/CommandCenter/Views/CommandCenterTypedField.h"
+
+#include "Features/CommandCenter/Model/CommandCenterLines.h"
+#include "Features/CommandCenter/Model/MacCommandCenterThread.h"
+#include "Features/Composer/Views/ComposerControls.h"
+#include "Features/Composer/Views/ComposerKit.h"
+#include "Features/Composer/Views/PaneComposer.h"
+#include "Features/Voice/Model/Dictation.h"
+#include "Features/Voice/Views/PaneMicButton.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+using namespace views;
+
+CommandCenterTypedField::CommandCenterTypedField(const QString &fieldId, const QString &names, Dictation *dictation,
+                                                 std::function<void()> send, QWidget *parent)
+    : QWidget(parent), m_fieldId(fieldId), m_dictation(dictation), m_sendAction(std::move(send))
+{
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(6);
+
+    m_listening = new PaneListening(QString(), QString(), this);
+    m_listening->hide();
+    stack->addWidget(m_listening);
+    if (dictation)
+        m_listening->follow(dictation, fieldId);
+
+    m_message = new ToneText(QString(), ui::Palette::inkMuted, ui::Typography::caption.font(), this);
+    m_message->setObjectName(names + QStringLiteral("-message"));
+    m_message->setWordWrap(true);
+    m_message->hide();
+    stack->addWidget(m_message);
+
+    m_box = new ComposerField(this);
+    m_box->setSelected(true);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    m_field = new ComposerTextEdit(m_box);
+    m_field->setObjectName(names + QStringLiteral("-field"));
+    m_field->setFont(ui::Typography::body.font());
+    m_field->keyHandler = [this](QKeyEvent *event) {
+        if (keyFirst && keyFirst(event))
+            return true;
+        if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+            return false;
+        if (event->modifiers() & Qt::ShiftModifier) {
+            // The line break goes at the end of the text, not at the caret.
+            m_field->setPlainText(m_field->toPlainText() + QLatin1Char('\n'));
+            m_field->moveCaretToEnd();
+        } else if (m_sendAction) {
+            m_sendAction();
+        }
+        return true;
+    };
+    row->addWidget(m_field, 1, Qt::AlignBottom);
+    m_mic = new PaneMicButton(dictation, fieldId, m_box);
+    row->addWidget(m_mic, 0, Qt::AlignBottom);
+    m_send = new ComposerSendButton(fieldId, [this] { if (m_sendAction) m_sendAction(); }, [] {}, m_box);
+    row->addWidget(m_send, 0, Qt::AlignBottom);
+    m_box->content()->addLayout(row);
+    stack->addWidget(m_box);
+
+    connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
+        refreshSend();
+        emit textChanged(text());
+    });
+    if (dictation)
+        connect(dictation, &Dictation::spokenChanged, this, &CommandCenterTypedField::takeDictated);
+    takeDictated();
+    refreshSend();
+}
+
+CommandCenterTypedField::~CommandCenterTypedField()
+{
+    // A dictation started here never outlives its field.
+    if (m_dictation)
+        m_dictation->stop(m_fieldId);
+}
+
+QString CommandCenterTypedField::text() const
+{
+    return m_field->toPlainText();
+}
+
+void CommandCenterTypedField::setText(const QString &text)
+{
+    if (text == m_field->toPlainText())
+        return;
+    m_field->setPlainText(text);
+    m_field->moveCaretToEnd();
+}
+
+void CommandCenterTypedField::setSendOpen(bool open)
+{
+    m_sendOpen = open;
+    refreshSend();
+}
+
+void CommandCenterTypedField::refreshSend()
+{
+    m_send->setCanSend(m_sendOpen && CommandCenterSays::cleanText(text()).has_value());
+}
+
+QString CommandCenterTypedField::messageText(const MacCommandCenterThread *thread) const
+{
+    if (m_dictation)
+        if (const auto message = m_dictation->message(m_fieldId))
+            return *message;
+    if (thread && thread->problem())
+        return *thread->problem();
+    return {};
+}
+
+void CommandCenterTypedField::setMessage(const QString &text)
+{
+    m_message->setText(text);
+    m_message->setVisible(!text.isEmpty());
+}
+
+void CommandCenterTypedField::takeDictated()
+{
+    if (!m_dictation)
+        return;
+    const auto spoken = m_dictation->takeSpoken(m_fieldId);
+    if (!spoken || spoken->isEmpty())
+        return;
+    const QString now = text();
+    setText(now.isEmpty() ? *spoken : now + QLatin1Char(' ') + *spoken);
+    m_field->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace quorvel
