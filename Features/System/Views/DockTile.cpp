@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <limits>
 
 namespace quorvel::DockTile {
@@ -16,6 +18,10 @@ struct Ring {
     QPainterPath path;
     double length = 0;
     double width = 0;
+    // The path flattened once, with the distance along it at each point: a stretch of the ring
+    // is then read off in one pass instead of one search of the curve per point.
+    QPolygonF points;
+    std::vector<double> along;
 };
 
 Ring ringFor(double side)
@@ -38,20 +44,44 @@ Ring ringFor(double side)
     p.arcTo(QRectF(rect.left(), rect.top(), 2 * r, 2 * r), 180, -90);
     p.closeSubpath();
     ring.length = 2 * (rect.width() - 2 * r) + 2 * (rect.height() - 2 * r) + 2 * M_PI * r;
+    const QList<QPolygonF> flat = p.toSubpathPolygons();
+    if (!flat.isEmpty())
+        ring.points = flat.first();
+    double sum = 0;
+    for (qsizetype i = 0; i < ring.points.size(); ++i) {
+        if (i > 0)
+            sum += QLineF(ring.points[i - 1], ring.points[i]).length();
+        ring.along.push_back(sum);
+    }
     return ring;
+}
+
+// The point at distance `at` along the flattened ring, searching from point `from` on.
+QPointF pointAt(const Ring &ring, double at, std::size_t &from)
+{
+    const std::size_t n = ring.along.size();
+    while (from + 1 < n && ring.along[from + 1] < at)
+        ++from;
+    if (from + 1 >= n)
+        return ring.points.last();
+    const double span = ring.along[from + 1] - ring.along[from];
+    const double t = span > 0 ? std::clamp((at - ring.along[from]) / span, 0.0, 1.0) : 0.0;
+    return ring.points[qsizetype(from)] + t * (ring.points[qsizetype(from + 1)] - ring.points[qsizetype(from)]);
 }
 
 // The stretch of the ring from a to b (distances along it), cut by length.
 void piece(QPainter &painter, const Ring &ring, double a, double b)
 {
-    if (a >= b)
+    if (a >= b || ring.along.size() < 2)
         return;
-    const double total = ring.path.length();
+    const double scale = ring.along.back() / ring.length;
+    const double from = std::clamp(a * scale, 0.0, ring.along.back()), to = std::clamp(b * scale, 0.0, ring.along.back());
+    std::size_t at = 0;
     QPolygonF points;
-    const double step = 2.0;
-    for (double at = a; at < b; at += step)
-        points << ring.path.pointAtPercent(std::clamp(ring.path.percentAtLength(at * total / ring.length), 0.0, 1.0));
-    points << ring.path.pointAtPercent(std::clamp(ring.path.percentAtLength(b * total / ring.length), 0.0, 1.0));
+    points << pointAt(ring, from, at);
+    for (std::size_t i = at + 1; i < ring.along.size() && ring.along[i] < to; ++i)
+        points << ring.points[qsizetype(i)];
+    points << pointAt(ring, to, at);
     painter.drawPolyline(points);
 }
 
