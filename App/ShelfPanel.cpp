@@ -1,4 +1,5 @@
 #include "App/ShelfPanel.h"
+#include "UI/Controls/ComponentTag.h"
 
 #include "App/AppState.h"
 #include "App/ShelfTalkField.h"
@@ -139,6 +140,7 @@ ShelfHead::Reach ShelfHead::reach(const AppState *app, const QString &computerId
 ShelfTile::ShelfTile(QString name, ComputerTile::Ink ink, ComputerTile::Mark mark, bool isShown, QWidget *parent)
     : QAbstractButton(parent), m_name(std::move(name)), m_ink(ink), m_mark(mark), m_shown(isShown)
 {
+    ui::tagComponent(this, QStringLiteral("ShelfTile"));
     setObjectName(QStringLiteral("ShelfTile"));
     setFixedSize(36, 36);
     setCursor(Qt::PointingHandCursor);
@@ -172,6 +174,7 @@ void ShelfTile::paintEvent(QPaintEvent *)
 ShelfFoldedTile::ShelfFoldedTile(QString name, ComputerTile::Ink ink, bool isConnected, int elsewhere, QWidget *parent)
     : QAbstractButton(parent), m_name(std::move(name)), m_ink(ink), m_connected(isConnected), m_elsewhere(elsewhere)
 {
+    ui::tagComponent(this, QStringLiteral("ShelfFoldedTile"));
     setObjectName(QStringLiteral("ShelfFoldedTile"));
     setFixedSize(46, 36);
     setCursor(Qt::PointingHandCursor);
@@ -208,6 +211,7 @@ void ShelfFoldedTile::paintEvent(QPaintEvent *)
 
 ShelfHeadView::ShelfHeadView(AppState *app, QWidget *parent) : QWidget(parent), m_app(app)
 {
+    ui::tagComponent(this, QStringLiteral("ShelfHead"));
     setObjectName(QStringLiteral("ShelfHead"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -353,6 +357,7 @@ QWidget *makeShelfEmpty(const QString &title, const std::optional<QString> &deta
 {
     auto *card = new RoundedFrame(12, ui::ThemedColor(ui::Palette::background).opacity(0), ui::Palette::well, parent);
     card->setObjectName(QStringLiteral("ShelfEmpty"));
+    ui::tagComponent(card, QStringLiteral("ShelfEmpty"));
     card->setDashes(std::pair<qreal, qreal>(4, 3));
     auto *texts = new QVBoxLayout;
     texts->setContentsMargins(10, 12, 10, 12);
@@ -375,6 +380,7 @@ QWidget *makeShelfEmpty(const QString &title, const std::optional<QString> &deta
 ShelfSessionRow::ShelfSessionRow(const Session &session, const std::optional<QString> &group, DockCounts::Kind kind, QWidget *parent)
     : QAbstractButton(parent), m_id(session.id), m_kind(kind)
 {
+    ui::tagComponent(this, QStringLiteral("ShelfSessionRow"));
     setObjectName(QStringLiteral("ShelfSessionRow"));
     setCursor(Qt::PointingHandCursor);
     setToolTip(QStringLiteral("Open in Quorvel"));
@@ -436,6 +442,7 @@ ShelfPromptCard::ShelfPromptCard(const Session &session, const std::optional<QSt
                                  std::function<void(const QString &)> open, QWidget *parent)
     : QWidget(parent), m_session(session.id), m_prompt(prompt.promptId)
 {
+    ui::tagComponent(this, QStringLiteral("ShelfPromptCard"));
     setObjectName(QStringLiteral("ShelfPromptCard"));
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -495,6 +502,7 @@ void ShelfPromptCard::update(const Session &, const std::optional<QString> &, Ma
 ShelfPanel::ShelfPanel(AppState *app, std::function<void(const QString &)> open, std::function<void()> showMainWindow, QWidget *parent)
     : QWidget(parent), m_app(app), m_open(std::move(open))
 {
+    ui::tagComponent(this, QStringLiteral("ShelfPanel"));
     setObjectName(QStringLiteral("ShelfPanel"));
     setFixedWidth(kWidth);
     setAttribute(Qt::WA_TranslucentBackground);

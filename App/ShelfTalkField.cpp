@@ -1,4 +1,5 @@
 #include "App/ShelfTalkField.h"
+#include "UI/Controls/ComponentTag.h"
 
 #include "App/AppState.h"
 #include "Features/CommandCenter/Model/CommandCenterLines.h"
@@ -45,6 +46,7 @@ ShelfStatusLine::ShelfStatusLine(const ShelfStatus::Line &line, std::function<st
                                  std::function<void()> openCommandCenter, QWidget *parent)
     : QWidget(parent), m_line(line)
 {
+    ui::tagComponent(this, QStringLiteral("ShelfStatusLine"));
     setObjectName(QStringLiteral("shelf-talk-status"));
     setAccessibleName(QStringLiteral("shelf-talk-status"));
     const QFont small = ui::Typography::caption.font();
@@ -116,6 +118,7 @@ ShelfTalkField::ShelfTalkField(AppState *app, std::function<void(const QString &
                                QWidget *parent)
     : QWidget(parent), m_app(app), m_open(std::move(open)), m_showMainWindow(std::move(showMainWindow))
 {
+    ui::tagComponent(this, QStringLiteral("ShelfTalkField"));
     setObjectName(QStringLiteral("ShelfTalkField"));
     Dictation *dictation = app ? app->dictation() : nullptr;
     m_stack = new QVBoxLayout(this);
