@@ -73,8 +73,20 @@ void ShelfPanelWindow::follow()
 
 void ShelfPanelWindow::place()
 {
-    if (const auto frame = m_app->shelf()->panelFrame(sizeHint()))
+    if (const auto frame = m_app->shelf()->panelFrame(size()))
         ShelfWindow::setFrame(this, *frame);
+}
+
+void ShelfPanelWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The panel grows and shrinks with its list and tiles: placed again for its new size, so it
+    // stays centred beside the strip or under the icon. Queued: a move made while the window
+    // system's resize is still being delivered can be lost between Qt and the window manager.
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_app && isVisible())
+            place();
+    }, Qt::QueuedConnection);
 }
 
 bool ShelfPanelWindow::eventFilter(QObject *watched, QEvent *event)
