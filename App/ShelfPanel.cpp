@@ -642,6 +642,12 @@ void ShelfPanel::rebuildNow()
     if (link)
         m_field->setComputer(link, m_shown->id, m_shown->name, isThisComputer);
 
+    // Shown at once: a row added to a list on screen would show only a turn later, after the
+    // list's height was measured without it.
+    auto addRow = [this](ShelfSessionRow *row) {
+        m_listStack->addWidget(row);
+        row->show();
+    };
     // The list: needs-you first, then finished, then at work; idle and gone sessions not at all.
     std::vector<std::pair<const Session *, DockCounts::Kind>> needs, finished, active;
     if (m_shown)
@@ -709,12 +715,12 @@ void ShelfPanel::rebuildNow()
                 m_listStack->addWidget(card);
                 card->show();
             } else {
-                m_listStack->addWidget(new ShelfSessionRow(*s, group, kind, m_listContent));
+                addRow(new ShelfSessionRow(*s, group, kind, m_listContent));
             }
         }
         for (const auto *run : {&finished, &active})
             for (const auto &[s, kind] : *run)
-                m_listStack->addWidget(new ShelfSessionRow(*s, m_shown->groupName(*s), kind, m_listContent));
+                addRow(new ShelfSessionRow(*s, m_shown->groupName(*s), kind, m_listContent));
     }
     m_listStack->addStretch(1);
     for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it)
