@@ -138,6 +138,8 @@ ShelfTile::ShelfTile(QString name, ComputerTile::Ink ink, ComputerTile::Mark mar
 {
     setObjectName(QStringLiteral("ShelfTile"));
     setFixedSize(36, 36);
+    // A click leaves the keyboard with the talk field; the tiles are rebuilt on every change.
+    setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setToolTip(m_name);
 }
@@ -171,6 +173,7 @@ ShelfFoldedTile::ShelfFoldedTile(QString name, ComputerTile::Ink ink, bool isCon
 {
     setObjectName(QStringLiteral("ShelfFoldedTile"));
     setFixedSize(46, 36);
+    setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setToolTip(QStringLiteral("Switch computer"));
     setAccessibleName(m_name + QStringLiteral(". Switch computer"));

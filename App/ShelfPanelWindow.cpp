@@ -89,6 +89,14 @@ void ShelfPanelWindow::resizeEvent(QResizeEvent *event)
     }, Qt::QueuedConnection);
 }
 
+void ShelfPanelWindow::keyPressEvent(QKeyEvent *event)
+{
+    // With no child holding the focus the keys come to the window: Escape and Ctrl+digit are
+    // still the panel's.
+    if (!m_panel->handleKey(event))
+        QWidget::keyPressEvent(event);
+}
+
 bool ShelfPanelWindow::eventFilter(QObject *watched, QEvent *event)
 {
     // A press in one of this application's other windows closes the panel; a press inside it,
