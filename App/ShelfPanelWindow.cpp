@@ -100,14 +100,15 @@ void ShelfPanelWindow::keyPressEvent(QKeyEvent *event)
 bool ShelfPanelWindow::eventFilter(QObject *watched, QEvent *event)
 {
     // A press in one of this application's other windows closes the panel; a press inside it,
-    // or in a menu or pop-up the panel opened, does not.
+    // in a menu or pop-up the panel opened, or on the strip or the tray icon (their click
+    // toggles), does not.
     if (event->type() == QEvent::MouseButtonPress && isVisible() && m_app) {
         if (auto *w = qobject_cast<QWidget *>(watched)) {
             QWidget *top = w->window();
             const bool popup = top->windowFlags().testFlag(Qt::Popup);
             while (top->parentWidget())
                 top = top->parentWidget()->window();
-            if (top != this && !popup)
+            if (top != this && !popup && !(m_isToggler && m_isToggler(top)))
                 m_app->shelf()->closePanel();
         }
     }
