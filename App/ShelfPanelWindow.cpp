@@ -83,6 +83,25 @@ void ShelfPanelWindow::resizeEvent(QResizeEvent *event)
     // The panel grows and shrinks with its list and tiles: placed again for its new size, so it
     // stays centred beside the strip or under the icon. Queued: a move made while the window
     // system's resize is still being delivered can be lost between Qt and the window manager.
+    placeLater();
+}
+
+void ShelfPanelWindow::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    placeLater();
+}
+
+bool ShelfPanelWindow::event(QEvent *event)
+{
+    // Once mapped and active it stands where it belongs, wherever the window manager mapped it.
+    if (event->type() == QEvent::WindowActivate)
+        placeLater();
+    return QWidget::event(event);
+}
+
+void ShelfPanelWindow::placeLater()
+{
     QMetaObject::invokeMethod(this, [this] {
         if (m_app && isVisible())
             place();

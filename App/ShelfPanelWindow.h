@@ -36,11 +36,15 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void follow();
     void place();
+    // Placed again once the window system has delivered what it is delivering now.
+    void placeLater();
 
     QPointer<AppState> m_app;
     ShelfPanel *m_panel;
