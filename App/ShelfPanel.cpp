@@ -43,6 +43,8 @@ QLabel *label(const QString &text, ui::ThemedColor color, const QFont &font, QWi
 {
     auto *l = new QLabel(text, parent);
     l->setFont(font);
+    // Inside a button a label would take the button's text role, which the theme does not colour.
+    l->setForegroundRole(QPalette::WindowText);
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, colorOf(color));
     l->setPalette(p);

@@ -22,9 +22,11 @@
 #include "Link/MacLink.h"
 #include "TestAppState.h"
 #include "UI/Appearance.h"
+#include "UI/Palette.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QStyleHints>
 #include <QSystemTrayIcon>
@@ -382,6 +384,18 @@ private slots:
         QVERIFY(isDrawn(picture));
         // The panel's own middle is painted, not the bare screen.
         QVERIFY(isDrawn(picture.copy(QRect(24, 24, frame.width(), frame.height()))));
+        // A row's title is drawn in the appearance's ink, in the dark too.
+        QLabel *title = panel->rows().first()->findChild<QLabel *>(u"shelf-row-title"_s);
+        QVERIFY(title);
+        const QImage drawn = picture.copy(QRect(QPoint(24, 24) + title->mapTo(panelWindow(), QPoint(0, 0)), title->size()));
+        const QColor ink = ui::Palette::ink.current();
+        bool inked = false;
+        for (int y = 0; y < drawn.height() && !inked; ++y)
+            for (int x = 0; x < drawn.width() && !inked; ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                inked = std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue()) < 60;
+            }
+        QVERIFY2(inked, qPrintable(ink.name()));
     }
 
     void underTheTrayIconInMenuBarMode()
