@@ -143,6 +143,8 @@ ShelfTile::ShelfTile(QString name, ComputerTile::Ink ink, ComputerTile::Mark mar
     ui::tagComponent(this, QStringLiteral("ShelfTile"));
     setObjectName(QStringLiteral("ShelfTile"));
     setFixedSize(36, 36);
+    // A click leaves the keyboard with the talk field; the tiles are rebuilt on every change.
+    setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setToolTip(m_name);
 }
@@ -177,6 +179,7 @@ ShelfFoldedTile::ShelfFoldedTile(QString name, ComputerTile::Ink ink, bool isCon
     ui::tagComponent(this, QStringLiteral("ShelfFoldedTile"));
     setObjectName(QStringLiteral("ShelfFoldedTile"));
     setFixedSize(46, 36);
+    setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setToolTip(QStringLiteral("Switch computer"));
     setAccessibleName(m_name + QStringLiteral(". Switch computer"));
@@ -700,6 +703,12 @@ void ShelfPanel::rebuildNow()
     if (link)
         m_field->setComputer(link, m_shown->id, m_shown->name, isThisComputer);
 
+    // Shown at once: a row added to a list on screen would show only a turn later, after the
+    // list's height was measured without it.
+    auto addRow = [this](ShelfSessionRow *row) {
+        m_listStack->addWidget(row);
+        row->show();
+    };
     // The list: needs-you first, then finished, then at work; idle and gone sessions not at all.
     std::vector<std::pair<const Session *, DockCounts::Kind>> needs, finished, active;
     if (m_shown)

@@ -191,6 +191,8 @@ public:
     QString footLine() const;
     QString emptyLine() const;
     void rebuildNow();
+    // Escape and Ctrl+digit, whichever child holds the focus; true when the key was the panel's.
+    bool handleKey(QKeyEvent *event);
 
 signals:
     // Escape with nothing left to fold or clear: the window closes the shelf.
@@ -205,7 +207,6 @@ protected:
 private:
     void scheduleRebuild();
     void watchLinks();
-    bool handleKey(QKeyEvent *event);
     void fitHeight();
 
     AppState *m_app;

@@ -76,21 +76,61 @@ void ShelfPanelWindow::follow()
 
 void ShelfPanelWindow::place()
 {
-    if (const auto frame = m_app->shelf()->panelFrame(sizeHint()))
+    if (const auto frame = m_app->shelf()->panelFrame(size()))
         ShelfWindow::setFrame(this, *frame);
+}
+
+void ShelfPanelWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The panel grows and shrinks with its list and tiles: placed again for its new size, so it
+    // stays centred beside the strip or under the icon. Queued: a move made while the window
+    // system's resize is still being delivered can be lost between Qt and the window manager.
+    placeLater();
+}
+
+void ShelfPanelWindow::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    placeLater();
+}
+
+bool ShelfPanelWindow::event(QEvent *event)
+{
+    // Once mapped and active it stands where it belongs, wherever the window manager mapped it.
+    if (event->type() == QEvent::WindowActivate)
+        placeLater();
+    return QWidget::event(event);
+}
+
+void ShelfPanelWindow::placeLater()
+{
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_app && isVisible())
+            place();
+    }, Qt::QueuedConnection);
+}
+
+void ShelfPanelWindow::keyPressEvent(QKeyEvent *event)
+{
+    // With no child holding the focus the keys come to the window: Escape and Ctrl+digit are
+    // still the panel's.
+    if (!m_panel->handleKey(event))
+        QWidget::keyPressEvent(event);
 }
 
 bool ShelfPanelWindow::eventFilter(QObject *watched, QEvent *event)
 {
     // A press in one of this application's other windows closes the panel; a press inside it,
-    // or in a menu or pop-up the panel opened, does not.
+    // in a menu or pop-up the panel opened, or on the strip or the tray icon (their click
+    // toggles), does not.
     if (event->type() == QEvent::MouseButtonPress && isVisible() && m_app) {
         if (auto *w = qobject_cast<QWidget *>(watched)) {
             QWidget *top = w->window();
             const bool popup = top->windowFlags().testFlag(Qt::Popup);
             while (top->parentWidget())
                 top = top->parentWidget()->window();
-            if (top != this && !popup)
+            if (top != this && !popup && !(m_isToggler && m_isToggler(top)))
                 m_app->shelf()->closePanel();
         }
     }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace quorvel {
 
@@ -28,18 +29,28 @@ public:
     // The X server time of the key press or click that opens the panel next, so that the
     // window manager lets the panel take the keyboard.
     void setOpeningTime(std::uint32_t time) { m_openingTime = time; }
+    // Windows whose own click toggles the panel (the strip, the tray icon): a press there leaves
+    // the closing to that toggle, which would otherwise open the panel again.
+    void setTogglers(std::function<bool(const QWidget *)> isToggler) { m_isToggler = std::move(isToggler); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void follow();
     void place();
+    // Placed again once the window system has delivered what it is delivering now.
+    void placeLater();
 
     QPointer<AppState> m_app;
     ShelfPanel *m_panel;
     ForeignActivationWatch *m_foreign;
     std::uint32_t m_openingTime = 0;
+    std::function<bool(const QWidget *)> m_isToggler;
 };
 
 } // namespace quorvel

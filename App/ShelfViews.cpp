@@ -65,6 +65,9 @@ QObject *makeShelfWindows(AppState *app, QObject *parent)
     };
     // The panel's window lives as long as the strip's; it follows the controller's panel flag.
     auto *panel = new ShelfPanelWindow(app, open, showMainWindow);
+    panel->setTogglers([windows = QPointer<ShelfWindows>(windows)](const QWidget *w) {
+        return windows && w && (w == windows->strip() || w == windows->menuBarItem()->embeddedWidget());
+    });
     QObject::connect(windows, &QObject::destroyed, [panel = QPointer<ShelfPanelWindow>(panel)] { delete panel; });
     return windows;
 }

@@ -165,6 +165,11 @@ private slots:
         item.shownMenu()->close();
         QVERIFY(test::waitUntil([&] { return !item.shownMenu(); }));
 
+        // Two quick clicks are two toggles, though the second one reaches the icon as a double click.
+        QVERIFY(desktop->xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                                  QStringLiteral("20"), QStringLiteral("1")}));
+        QVERIFY(test::waitUntil([&] { return calls.toggles == 4; }));
+
         // Removed, the icon leaves the tray; a later update installs a fresh one.
         item.remove();
         QVERIFY(!item.isInstalled());

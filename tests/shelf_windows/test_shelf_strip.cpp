@@ -3,11 +3,8 @@
 // and xprop), a drag with xdotool snapping it under the top edge, hiding into a notice and the
 // strip's return once a second session needs the person, and the bound key toggling the panel.
 
-#include "../appstate/AppStatePeers.h"
-#include "../shelf/ShelfSessions.h"
-#include "TestArtifacts.h"
 #include "FloatingTraits.h"
-#include "WindowManager.h"
+#include "ShelfDesktop.h"
 
 #include "App/AppState.h"
 #include "App/LaterViews.h"
@@ -38,57 +35,25 @@ namespace {
 
 test::WindowManager *desktop = nullptr;
 
-
-quint32 idOf(QWidget *w) { return quint32(w->winId()); }
+quint32 idOf(QWidget *w) { return windowId(w); }
 
 // The screen as the X server shows it, around a window.
-void screenshot(QWidget *w, const QString &name)
-{
-    const QRect around = desktop->xwininfo(idOf(w)).frame.adjusted(-24, -24, 24, 24);
-    QGuiApplication::primaryScreen()->grabWindow(0, around.x(), around.y(), around.width(), around.height())
-        .save(artifactsDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
+void screenshot(QWidget *w, const QString &name) { saveScreen(desktop->xwininfo(idOf(w)).frame, name); }
 
 } // namespace
 
 class TestShelfStrip : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<StandinProcess> m_service;
-    std::unique_ptr<AppState> m_state;
-    QPointer<ShelfWindows> m_windows;
+    ShelfRun m_run;
 
-    bool startWith(const QList<QJsonObject> &sessions)
-    {
-        QJsonArray scripted;
-        for (const QJsonObject &s : sessions)
-            scripted.append(QJsonObject {{QStringLiteral("session"), s}});
-        const auto environment = startStandinFor(m_dir->path(), QStringLiteral("0.2.0"), standinScript(scripted), m_service);
-        if (!environment)
-            return false;
-        m_state = std::make_unique<AppState>(*environment);
-        m_windows = qobject_cast<ShelfWindows *>(makeShelfWindows(m_state.get(), m_state.get()));
-        m_windows->setNoticeTimes(std::chrono::milliseconds(60000), std::chrono::milliseconds(50));
-        m_state->start();
-        return QTest::qWaitFor([&] {
-            MacLink *link = m_state->localLink();
-            return link && link->isConnected() && link->sessions().size() == size_t(sessions.size()) && m_state->phase().isReady();
-        }, 15000);
-    }
+    bool startWith(const QList<QJsonObject> &sessions) { return m_run.start(sessions); }
 
-    void pushSessions(const QList<QJsonObject> &sessions) { QVERIFY(test::pushSessions(*m_service, sessions)); }
+    void pushSessions(const QList<QJsonObject> &sessions) { QVERIFY(test::pushSessions(m_run.service(), sessions)); }
 
-    ShelfController *shelf() const { return m_state->shelf(); }
-    QWidget *strip() const { return m_windows ? m_windows->strip() : nullptr; }
-
-    // The strip's window stands where the controller placed it, settled.
-    bool stripSettled() const
-    {
-        QWidget *s = strip();
-        return s && !m_windows->isAnimating() && desktop->xwininfo(idOf(s)).viewable
-            && desktop->xwininfo(idOf(s)).frame == ShelfWindow::toQtWindow(shelf()->stripFrame());
-    }
+    ShelfController *shelf() const { return m_run.shelf(); }
+    QWidget *strip() const { return m_run.strip(); }
+    bool stripSettled() const { return m_run.stripSettled(*desktop); }
 
     bool sticky(quint32 id) const { return test::sticky(*desktop, id); }
     void checkFloating(quint32 id) { test::checkFloating(*desktop, id); }
@@ -96,17 +61,8 @@ class TestShelfStrip : public QObject {
 private slots:
     void initTestCase() { registerShelfViews(); }
 
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        forgetShelfSettings();
-    }
-    void cleanup()
-    {
-        m_state.reset();
-        m_service.reset();
-        m_dir.reset();
-    }
+    void init() { forgetShelfSettings(); }
+    void cleanup() { m_run.reset(); }
 
     void stripSizesAndSummary()
     {
@@ -146,7 +102,7 @@ private slots:
 
         // Dragged to the top: it lies under the top edge and the settings keep it there.
         QVERIFY(desktop->drag(frame.center(), {800, 4}));
-        QTRY_COMPARE(m_state->shelfSettings()->position(), ShelfPlacement::Position::underMenuBar);
+        QTRY_COMPARE(m_run.state()->shelfSettings()->position(), ShelfPlacement::Position::underMenuBar);
         QVERIFY(!shelf()->isPanelOpen()); // the drag closed it
         QVERIFY(!shelf()->placement().isVertical);
         QVERIFY(waitUntil([&] { return stripSettled(); }));
@@ -188,7 +144,7 @@ private slots:
         const QRect before = desktop->xwininfo(idOf(strip())).frame;
 
         // From the strip's own menu.
-        auto *strip = m_windows->strip();
+        auto *strip = m_run.windows()->strip();
         QMenu *menu = strip->showMenu(before.center());
         QVERIFY(menu);
         const QList<QAction *> entries = menu->actions();
@@ -203,8 +159,8 @@ private slots:
         entries.at(2)->trigger();
         menu->close();
 
-        QVERIFY(m_state->shelfHide());
-        QPointer<QWidget> notice = m_windows->notice();
+        QVERIFY(m_run.state()->shelfHide());
+        QPointer<QWidget> notice = m_run.windows()->notice();
         QVERIFY(notice);
         QVERIFY(waitUntil([&] { return notice && desktop->xwininfo(idOf(notice)).viewable; }));
         QVERIFY(waitUntil([&] { return !desktop->xwininfo(idOf(strip)).viewable; }));
@@ -219,7 +175,7 @@ private slots:
 
         // A second session asking brings the strip back and takes the notice down.
         pushSessions({sessionJson(QStringLiteral("s"), QStringLiteral("waiting"), QStringLiteral("answer"))});
-        QTRY_COMPARE(m_state->shelfHide(), std::nullopt);
+        QTRY_COMPARE(m_run.state()->shelfHide(), std::nullopt);
         QVERIFY(waitUntil([&] { return stripSettled(); }));
         QTRY_VERIFY(!notice || !notice->isVisible());
         QCOMPARE(shelf()->counts().needsYou, 2);
@@ -229,9 +185,9 @@ private slots:
     {
         QVERIFY(startWith({sessionJson(QStringLiteral("a"), QStringLiteral("idle"))}));
         QVERIFY(waitUntil([&] { return stripSettled(); }));
-        m_state->keymap()->set(std::nullopt, QStringLiteral("shelf.toggle"));
-        m_state->turnOffShelf();
-        QPointer<ShelfNoticeView> notice = m_windows->notice();
+        m_run.state()->keymap()->set(std::nullopt, QStringLiteral("shelf.toggle"));
+        m_run.state()->turnOffShelf();
+        QPointer<ShelfNoticeView> notice = m_run.windows()->notice();
         QVERIFY(notice);
         // Without a key the notice shows its line alone.
         QCOMPARE(notice->accessibleName(), QStringLiteral("Shelf off"));
@@ -240,8 +196,8 @@ private slots:
 
         // Under the pointer it outlives its time, looked at again and again; gone once the pointer leaves.
         QVERIFY(desktop->xdotool({QStringLiteral("mousemove"), QString::number(at.x() + 4), QString::number(at.center().y())}));
-        QVERIFY(waitUntil([&] { return m_windows->noticeHovered(); }));
-        m_windows->setNoticeTimes(std::chrono::milliseconds(1), std::chrono::milliseconds(10));
+        QVERIFY(waitUntil([&] { return m_run.windows()->noticeHovered(); }));
+        m_run.windows()->setNoticeTimes(std::chrono::milliseconds(1), std::chrono::milliseconds(10));
         QTest::qWait(200);
         QVERIFY(shelf()->notice().has_value());
         QVERIFY(desktop->xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("900")}));
@@ -249,11 +205,11 @@ private slots:
         QTRY_VERIFY(!notice);
 
         // The close button takes a notice down at once.
-        m_windows->setNoticeTimes(std::chrono::milliseconds(60000), std::chrono::milliseconds(500));
-        m_state->showShelf();
+        m_run.windows()->setNoticeTimes(std::chrono::milliseconds(60000), std::chrono::milliseconds(500));
+        m_run.state()->showShelf();
         QVERIFY(waitUntil([&] { return stripSettled(); }));
-        m_state->turnOffShelf();
-        notice = m_windows->notice();
+        m_run.state()->turnOffShelf();
+        notice = m_run.windows()->notice();
         QVERIFY(notice);
         QVERIFY(waitUntil([&] { return notice && desktop->xwininfo(idOf(notice)).viewable; }));
         const QRect again = desktop->xwininfo(idOf(notice)).frame;
@@ -267,14 +223,14 @@ private slots:
         QVERIFY(desktop->startTray());
         QVERIFY(startWith({sessionJson(QStringLiteral("w"), QStringLiteral("waiting"), QStringLiteral("answer"))}));
         QVERIFY(waitUntil([&] { return stripSettled(); }));
-        QPointer<QMenu> menu = m_windows->strip()->showMenu(QPoint(800, 500));
+        QPointer<QMenu> menu = m_run.windows()->strip()->showMenu(QPoint(800, 500));
         QVERIFY(menu);
         menu->actions().at(5)->trigger(); // "Move to Menu Bar"
         menu->close();
-        QVERIFY(m_state->shelfSettings()->inMenuBar());
+        QVERIFY(m_run.state()->shelfSettings()->inMenuBar());
         QTRY_COMPARE(shelf()->mode(), ShelfController::Mode::menuBar);
         QVERIFY(waitUntil([&] { return !desktop->xwininfo(idOf(strip())).viewable; }));
-        ShelfMenuBarItem *item = m_windows->menuBarItem();
+        ShelfMenuBarItem *item = m_run.windows()->menuBarItem();
         QVERIFY(item->isInstalled());
         QCOMPARE(item->trayIcon()->toolTip(), QStringLiteral("1 needs you · click to open"));
 
@@ -294,7 +250,7 @@ private slots:
     {
         QVERIFY(startWith({sessionJson(QStringLiteral("a"), QStringLiteral("idle"))}));
         QVERIFY(waitUntil([&] { return stripSettled(); }));
-        const int openings = m_state->shelfOpenings();
+        const int openings = m_run.state()->shelfOpenings();
         // Two presses 50 ms apart are one.
         QVERIFY(desktop->xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("ctrl+alt+s"),
                                   QStringLiteral("ctrl+alt+s")}));
@@ -302,7 +258,7 @@ private slots:
         QVERIFY(desktop->xdotool({QStringLiteral("sleep"), QStringLiteral("0.1")}));
         QCoreApplication::processEvents();
         QVERIFY(shelf()->isPanelOpen());
-        QCOMPARE(m_state->shelfOpenings(), openings + 1);
+        QCOMPARE(m_run.state()->shelfOpenings(), openings + 1);
         // A later press closes it.
         QVERIFY(desktop->xdotool({QStringLiteral("sleep"), QStringLiteral("0.3")}));
         QVERIFY(desktop->key(QStringLiteral("ctrl+alt+s")));

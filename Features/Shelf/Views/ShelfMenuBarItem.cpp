@@ -204,10 +204,11 @@ QRectF ShelfMenuBarItem::anchor() const
 
 void ShelfMenuBarItem::activated(QSystemTrayIcon::ActivationReason reason)
 {
-    if (reason == QSystemTrayIcon::Context
-        || (reason == QSystemTrayIcon::Trigger && (QGuiApplication::keyboardModifiers() & Qt::ControlModifier)))
+    // A click soon after another arrives as a double click alone: it is a click all the same.
+    const bool click = reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick;
+    if (reason == QSystemTrayIcon::Context || (click && (QGuiApplication::keyboardModifiers() & Qt::ControlModifier)))
         showMenu();
-    else if (reason == QSystemTrayIcon::Trigger)
+    else if (click)
         m_toggle();
 }
 

@@ -56,6 +56,8 @@ public:
     void remove();
     bool isInstalled() const { return m_icon != nullptr; }
     QSystemTrayIcon *trayIcon() const { return m_icon.get(); }
+    // The window Qt draws the icon in and the tray embeds; none without an icon.
+    QWidget *embeddedWidget() const;
 
     // Where the panel opens, y-up: the icon's geometry, or the pointer (an empty rectangle)
     // when the tray tells none.
@@ -72,7 +74,6 @@ public:
 
 private:
     void activated(QSystemTrayIcon::ActivationReason reason);
-    QWidget *embeddedWidget() const;
 
     std::unique_ptr<QSystemTrayIcon> m_icon;
     std::function<void()> m_toggle = [] {};

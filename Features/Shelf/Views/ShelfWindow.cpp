@@ -172,7 +172,12 @@ QRect toQtWindow(const QRectF &upRect) { return toQtWindow(upRect, primaryBottom
 
 void setFrame(QWidget *window, const QRectF &upRect)
 {
-    window->setGeometry(toQtWindow(upRect));
+    const QRect target = toQtWindow(upRect);
+    window->setGeometry(target);
+    // Qt skips a move to where it believes the widget stands already, though its native window
+    // may stand elsewhere (where the window manager put it as it mapped it).
+    if (QWindow *handle = window->windowHandle(); handle && window->isVisible() && handle->geometry() != target)
+        handle->setGeometry(target);
 }
 
 QRect nativeGeometry(QWidget *window)
