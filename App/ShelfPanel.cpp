@@ -678,7 +678,8 @@ void ShelfPanel::rebuildNow()
     m_shown = ShelfController::chosenComputer(m_app->shelfComputer(), computers);
 
     const auto toggle = m_app->keymap()->combo(QStringLiteral("shelf.toggle"));
-    m_foot->setText(footText(toggle ? std::optional(toggle->glyphs().join(QString())) : std::nullopt));
+    // Named as this desktop writes shortcuts, as the shelf's notice does.
+    m_foot->setText(footText(toggle ? std::optional(toggle->displayText()) : std::nullopt));
 
     setTone(m_unreachable, ui::Palette::inkMuted);
     setTone(m_foot, ui::Palette::inkFaint);

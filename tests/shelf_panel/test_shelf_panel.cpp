@@ -208,7 +208,7 @@ private slots:
         QCOMPARE(rows[1]->sessionId(), u"s3"_s);
         QCOMPARE(rows[1]->kind(), DockCounts::Kind::working);
         QCOMPARE(p->promptCards()[0]->sessionId(), u"s1"_s);
-        QVERIFY(p->footLine().startsWith(u"Esc closes"_s));
+        QCOMPARE(p->footLine(), u"Esc closes · Ctrl+Alt+S opens it from any app"_s);
 
         // A row and a card's head open their sessions.
         QTest::mouseClick(rows[0], Qt::LeftButton);
