@@ -121,6 +121,21 @@ QString titleOf(const Session &s)
     return s.title.value_or(s.name);
 }
 
+// A session's group name (when it has one) over its title, as rows and prompt cards show them.
+QLabel *addGroupAndTitle(QVBoxLayout *texts, const std::optional<QString> &group, const Session &session, const QString &titleName,
+                         QWidget *parent)
+{
+    if (group) {
+        auto *g = label(*group, ui::Palette::inkMuted, ui::Typography::caption.font(), parent);
+        g->setObjectName(QStringLiteral("ShelfGroupName"));
+        texts->addWidget(g);
+    }
+    auto *title = label(titleOf(session), ui::Palette::ink, ui::Typography::bodyStrong.font(), parent);
+    title->setObjectName(titleName);
+    texts->addWidget(title);
+    return title;
+}
+
 } // namespace
 
 // ---- reach --------------------------------------------------------------------------------
@@ -395,14 +410,7 @@ ShelfSessionRow::ShelfSessionRow(const Session &session, const std::optional<QSt
     dot->setAccessibleName(session.longStatus(false).value_or(session.statusLabel(false)));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    if (group) {
-        auto *g = label(*group, ui::Palette::inkMuted, ui::Typography::caption.font(), this);
-        g->setObjectName(QStringLiteral("ShelfGroupName"));
-        texts->addWidget(g);
-    }
-    auto *title = label(titleOf(session), ui::Palette::ink, ui::Typography::bodyStrong.font(), this);
-    title->setObjectName(QStringLiteral("shelf-row-title"));
-    texts->addWidget(title);
+    const QLabel *title = addGroupAndTitle(texts, group, session, QStringLiteral("shelf-row-title"), this);
     auto *second = label(session.summary.value_or(session.lastLine), ui::Palette::inkSecondary, ui::Typography::subheadline.font(), this);
     second->setObjectName(QStringLiteral("shelf-row-line"));
     second->setWordWrap(true);
@@ -461,14 +469,7 @@ ShelfPromptCard::ShelfPromptCard(const Session &session, const std::optional<QSt
     row->addWidget(new ui::Dot(ui::Palette::gold, 8, false, head));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    if (group) {
-        auto *g = label(*group, ui::Palette::inkMuted, ui::Typography::caption.font(), head);
-        g->setObjectName(QStringLiteral("ShelfGroupName"));
-        texts->addWidget(g);
-    }
-    auto *title = label(titleOf(session), ui::Palette::ink, ui::Typography::bodyStrong.font(), head);
-    title->setObjectName(QStringLiteral("shelf-card-title"));
-    texts->addWidget(title);
+    addGroupAndTitle(texts, group, session, QStringLiteral("shelf-card-title"), head);
     row->addLayout(texts);
     row->addStretch(1);
     row->addWidget(label(QStringLiteral("›"), ui::Palette::inkMuted, ui::Typography::caption.font(), head));
