@@ -55,7 +55,9 @@ bool isRunning(qint64 pid)
 }
 
 // Every process under `root`, by command name.
-QMultiHash<QString, qint64> descendants(qint64 root)
+// Every process below `root`, or only its own children: the stand-in runs git now and then,
+// and a child caught between its fork and its exec still bears the stand-in's name.
+QMultiHash<QString, qint64> descendants(qint64 root, bool childrenOnly = false)
 {
     QMultiHash<QString, qint64> found;
     QList<qint64> pending {root};
@@ -71,7 +73,8 @@ QMultiHash<QString, qint64> descendants(qint64 root)
                 const qint64 id = child.trimmed().toLongLong(&ok);
                 if (ok) {
                     found.insert(commandOf(id), id);
-                    pending << id;
+                    if (!childrenOnly)
+                        pending << id;
                 }
             }
         }
@@ -236,7 +239,7 @@ private slots:
         QVERIFY2(!subscribed.isEmpty(), log().constData());
 
         // The stand-in is the script's own, and answers as the sample script's service.
-        const QMultiHash<QString, qint64> started = descendants(m_run.processId());
+        const QMultiHash<QString, qint64> started = descendants(m_run.processId(), true);
         QCOMPARE(started.values(QStringLiteral("quorvel-standin")).size(), 1);
         QCOMPARE(started.values(QStringLiteral("quorvel-desktop")).size(), 1);
         m_children = {started.value(QStringLiteral("quorvel-standin")), started.value(QStringLiteral("quorvel-desktop"))};
