@@ -1,7 +1,8 @@
 // The names the application's views carry for the component outline, gathered from the running
 // application against the stand-in: the main window with nothing selected, the New Session
 // sheet, a session open, its toolbox, search
-// palette and shortcut sheet, each step of a walk-through, the command center, every gallery
+// palette and shortcut sheet, each step of a walk-through, the command center, the shelf's
+// strip, panel and notice, every gallery
 // sample drawn, and the settings window's tabs. They go to an
 // artefact beside the names the views are meant to carry, with what each side lacks.
 
@@ -10,6 +11,7 @@
 #include "App/LauncherViews.h"
 #include "App/OnboardingViews.h"
 #include "App/SettingsWindow.h"
+#include "Features/Shelf/Model/ShelfController.h"
 #include "Features/Gallery/Views/ComponentGallery.h"
 #include "Features/Gallery/Views/ComponentSample.h"
 #include "Features/Onboarding/Model/OnboardingModel.h"
@@ -177,6 +179,22 @@ private slots:
         state->setShowsCommandCenter(true);
         QTest::qWait(100);
         gather(running.window());
+
+        // The shelf's windows: the strip, the panel open on it, then the notice of a hidden shelf.
+        state->setShowsCommandCenter(false);
+        const auto carriedInWindows = [&carried, &gather](const QString &name) {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible())
+                    gather(w);
+            return carried.count(name) > 0;
+        };
+        state->showShelf();
+        QTRY_VERIFY(carriedInWindows(u"ShelfPanel"_s));
+        QVERIFY(carriedInWindows(u"ShelfStrip"_s));
+        state->shelf()->closePanel();
+        state->hideShelfUntilNeeded();
+        QTRY_VERIFY(carriedInWindows(u"ShelfNotice"_s));
+        state->setShowsCommandCenter(true);
 
         // The gallery, every sample drawn.
         state->toggleGallery();
