@@ -296,7 +296,7 @@ QString ShelfHeadView::describedSummary() const
 std::optional<QString> ShelfHeadView::keyHint() const
 {
     if (const auto combo = m_app->keymap()->combo(QStringLiteral("computer.show")))
-        return combo->glyphs().join(QString());
+        return combo->displayText();
     return std::nullopt;
 }
 

@@ -137,7 +137,7 @@ void ShelfSettingsView::sync()
                             : QStringLiteral("The strip floats over every app while sessions run, where you last dropped it on the nearest edge "
                                              "of the screen. Drag it to move it; Reset puts it back on the right edge, halfway up."));
     const auto combo = m_keys->combo(QStringLiteral("shelf.toggle"));
-    m_key->setText(combo ? combo->glyphs().join(QString()) : QStringLiteral("No shortcut"));
+    m_key->setText(combo ? combo->displayText() : QStringLiteral("No shortcut"));
 }
 
 QWidget *makeShelfSettings(AppState *app, QWidget *parent)

@@ -376,6 +376,8 @@ private slots:
         QTRY_COMPARE(p->promptCards().size(), 1);
         QVERIFY(p->head()->foldedTile());
         QCOMPARE(p->head()->describedName(), p->shown()->name);
+        // The key that picks a computer, as this desktop writes shortcuts.
+        QCOMPARE(p->head()->keyHint(), std::optional<QString>(u"Ctrl+1\u20139"_s));
         QCOMPARE(p->shown()->id, m_state->localLink()->id());
 
         p->setHeadOpen(true);

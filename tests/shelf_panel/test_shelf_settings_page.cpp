@@ -76,8 +76,7 @@ private slots:
     void theKeyFollowsTheKeymap()
     {
         ShelfSettingsView page(m_settings.get(), m_keys.get());
-        const auto combo = m_keys->combo(u"shelf.toggle"_s);
-        QCOMPARE(page.keyText(), combo ? combo->glyphs().join(QString()) : u"No shortcut"_s);
+        QCOMPARE(page.keyText(), u"Ctrl+Alt+S"_s);
         Keymap keymap = m_keys->keymap();
         keymap.set(std::nullopt, u"shelf.toggle"_s);
         m_keys->setKeymap(keymap);
