@@ -11,6 +11,7 @@
 #include "TestAppState.h"
 #include "UI/Appearance.h"
 #include "UI/Controls/ComponentOutline.h"
+#include "UI/Palette.h"
 #include "UI/Typography.h"
 
 #include <QAction>
@@ -186,7 +187,12 @@ private slots:
             ui::EffectiveAppearance::instance().setChosenScheme(scheme);
             for (ComponentSection *section : sections) {
                 QCOMPARE(section->height(), section->heightForWidth(section->width()));
-                const QImage picture = section->grab().toImage();
+                // Over the page's own background, which the page draws behind its sections.
+                const qreal ratio = section->devicePixelRatioF();
+                QImage picture(section->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+                picture.setDevicePixelRatio(ratio);
+                picture.fill(ui::Palette::background.current());
+                section->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
                 QCOMPARE(picture.size(), section->size() * picture.devicePixelRatio());
                 QVERIFY2(variedShare(picture) > 0.05, qPrintable(section->objectName()));
                 picture.save(artifactsDir() + u"/gallery-"_s + section->objectName()

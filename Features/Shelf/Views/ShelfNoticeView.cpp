@@ -36,6 +36,10 @@ public:
         setTextFormat(Qt::PlainText);
         setContentsMargins(6, 2, 6, 2);
         setObjectName(QStringLiteral("shelf-notice-key"));
+        // Its ink is its own, like the notice's other words: the cap's fill is too.
+        QPalette pal = palette();
+        pal.setColor(QPalette::WindowText, ui::Palette::ink.current());
+        setPalette(pal);
     }
 
 protected:
