@@ -28,6 +28,9 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <chrono>
+#include <memory>
+
 using namespace quorvel;
 using namespace quorvel::test;
 
@@ -251,17 +254,26 @@ private slots:
         QVERIFY(startWith({sessionJson(QStringLiteral("a"), QStringLiteral("idle"))}));
         QVERIFY(waitUntil([&] { return stripSettled(); }));
         const int openings = m_run.state()->shelfOpenings();
-        // Two presses 50 ms apart are one.
+        // The guard's clock stands still through both presses, however slowly they are handled,
+        // and is read once per press.
+        struct Still {
+            std::chrono::nanoseconds now {std::chrono::hours(1)};
+            int reads = 0;
+        };
+        const auto still = std::make_shared<Still>();
+        shelf()->setClock([still] {
+            ++still->reads;
+            return still->now;
+        });
         QVERIFY(desktop->xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("ctrl+alt+s"),
                                   QStringLiteral("ctrl+alt+s")}));
-        QTRY_VERIFY(shelf()->isPanelOpen());
-        QVERIFY(desktop->xdotool({QStringLiteral("sleep"), QStringLiteral("0.1")}));
-        QCoreApplication::processEvents();
+        QTRY_COMPARE(still->reads, 2);
         QVERIFY(shelf()->isPanelOpen());
         QCOMPARE(m_run.state()->shelfOpenings(), openings + 1);
-        // A later press closes it.
-        QVERIFY(desktop->xdotool({QStringLiteral("sleep"), QStringLiteral("0.3")}));
+        // A press past the guard closes it.
+        still->now += std::chrono::seconds(1);
         QVERIFY(desktop->key(QStringLiteral("ctrl+alt+s")));
+        QTRY_VERIFY(!shelf()->isPanelOpen());
         QTRY_VERIFY(!shelf()->isPanelOpen());
     }
 };
