@@ -237,7 +237,8 @@ private slots:
         using P = ui::ComponentTagPlace;
         for (const auto &[name, place] : std::vector<std::pair<QString, P>> {
                  {u"ComposerField"_s, P::below}, {u"OnboardingView"_s, P::inside}, {u"OnboardingRow"_s, P::inside},
-                 {u"LearnPanel"_s, P::inside}, {u"AgentsStep"_s, P::inside}, {u"GalleryGetStartedCard"_s, P::inside}})
+                 {u"LearnPanel"_s, P::inside}, {u"AgentsStep"_s, P::inside}, {u"GalleryGetStartedCard"_s, P::inside},
+                 {u"ShelfMenuBarContent"_s, P::inside}})
             QVERIFY2(carried[name] == std::set<int> {int(place)}, qPrintable(name));
 
         // A name outside both lists is a typo.

@@ -8,6 +8,7 @@
 #include "Features/System/Views/DockTile.h"
 #include "Protocol/WireCoding.h"
 #include "UI/Appearance.h"
+#include "UI/Controls/ComponentTag.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -192,6 +193,7 @@ public:
     MenuBarPicture(std::vector<ShelfMenuBarItem::Dot> dots, QWidget *parent) : QWidget(parent), m_dots(std::move(dots))
     {
         setObjectName(u"ShelfMenuBarContent"_s);
+        ui::tagComponent(this, u"ShelfMenuBarContent"_s, ui::ComponentTagPlace::inside);
         setFixedSize(ShelfMenuBarItem::picture(m_dots).size());
     }
 
