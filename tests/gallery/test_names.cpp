@@ -1,10 +1,9 @@
 // The names the application's views carry for the component outline, gathered from the running
 // application against the stand-in: the main window with nothing selected, the New Session
-// sheet, a session open, its toolbox, search
-// palette and shortcut sheet, each step of a walk-through, the command center, the shelf's
-// strip, panel and notice, every gallery
-// sample drawn, and the settings window's tabs. They go to an
-// artefact beside the names the views are meant to carry, with what each side lacks.
+// sheet, a session open, its toolbox with each tool, the sheets, the search palette and the
+// shortcut sheet, each step of a walk-through, the command center, the shelf's strip, panel and
+// notice, every gallery sample drawn, and the settings window's tabs. They go to an artefact
+// beside the names the views are meant to carry, with what each side lacks.
 
 #include "../shell/RunningApp.h"
 
@@ -12,6 +11,7 @@
 #include "App/OnboardingViews.h"
 #include "App/SettingsWindow.h"
 #include "Features/Shelf/Model/ShelfController.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Gallery/Views/ComponentGallery.h"
 #include "Features/Gallery/Views/ComponentSample.h"
 #include "Features/Onboarding/Model/OnboardingModel.h"
@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -154,7 +155,29 @@ private slots:
         state->toggleToolbox();
         QTest::qWait(100);
         gather(running.window());
+        // Each tool in the toolbox: changes, a terminal, the session's plan and a canvas.
+        for (const ToolTab &tab : {ToolTab {Tool::changes, std::nullopt}, ToolTab {Tool::terminal, u"alpha"_s},
+                                   ToolTab {Tool::plan, u"alpha"_s}, ToolTab {Tool::canvas, std::nullopt}}) {
+            state->browsers()->show(tab, u"alpha"_s);
+            if (!state->isMainToolboxOpen())
+                state->toggleToolbox();
+            QTest::qWait(150);
+            gather(running.window());
+        }
         state->toggleToolbox();
+
+        // The sheets: adding a computer, pairing a phone, the published links, the command
+        // center's settings.
+        const std::vector<std::function<void(bool)>> sheets {[state](bool on) { state->setAddingComputer(on); },
+                                                              [state](bool on) { state->setPairingPhone(on); },
+                                                              [state](bool on) { state->setShowingPublishedLinks(on); },
+                                                              [state](bool on) { state->setCommandCenterSettingsOpen(on); }};
+        for (const auto &sheet : sheets) {
+            sheet(true);
+            QTest::qWait(150);
+            gather(running.window());
+            sheet(false);
+        }
         state->setSearching(true);
         QTest::qWait(100);
         gather(running.window());
