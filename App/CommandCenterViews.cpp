@@ -4,6 +4,7 @@
 #include "App/LaterViews.h"
 #include "Features/CommandCenter/Model/CommandCenterPageWords.h"
 #include "Features/CommandCenter/Views/CommandCenterDock.h"
+#include "Features/CommandCenter/Views/CommandCenterToolbarButton.h"
 #include "Features/CommandCenter/Views/CommandCenterPage.h"
 #include "Features/CommandCenter/Views/CommandCenterSettingsSheet.h"
 #include "Features/Launcher/Model/FolderChoices.h"
@@ -75,6 +76,29 @@ QWidget *makeCommandCenterPage(AppState *app, QWidget *parent)
     return page;
 }
 
+namespace {
+
+// What the sidebar's dock and the top row's talk button act on: the controller, the page's
+// flag and the settings sheet.
+CommandCenterDock::Context dockContext(AppState *app)
+{
+    QPointer<AppState> state(app);
+    CommandCenterDock::Context context;
+    context.controller = app->commandCenter();
+    context.showsCommandCenter = [state] { return state && state->showsCommandCenter(); };
+    context.setShowsCommandCenter = [state](bool shows) {
+        if (state)
+            state->setShowsCommandCenter(shows);
+    };
+    context.openSettings = [state] {
+        if (state)
+            state->setCommandCenterSettingsOpen(true);
+    };
+    return context;
+}
+
+} // namespace
+
 void registerCommandCenterViews()
 {
     LaterViews::commandCenterPage = makeCommandCenterPage;
@@ -96,21 +120,14 @@ void registerCommandCenterViews()
         return new CommandCenterSettingsSheet(std::move(context), parent);
     };
     LaterViews::commandCenterDock = [](AppState *app, QWidget *parent) -> QWidget * {
-        QPointer<AppState> state(app);
-        CommandCenterDock::Context context;
-        context.controller = app->commandCenter();
-        context.showsCommandCenter = [state] { return state && state->showsCommandCenter(); };
-        context.setShowsCommandCenter = [state](bool shows) {
-            if (state)
-                state->setShowsCommandCenter(shows);
-        };
-        context.openSettings = [state] {
-            if (state)
-                state->setCommandCenterSettingsOpen(true);
-        };
-        auto *dock = new CommandCenterDock(std::move(context), parent);
+        auto *dock = new CommandCenterDock(dockContext(app), parent);
         QObject::connect(app, &AppState::showsCommandCenterChanged, dock, &CommandCenterDock::refresh);
         return dock;
+    };
+    LaterViews::commandCenterToolbarButton = [](AppState *app, QWidget *parent) -> QWidget * {
+        auto *button = new CommandCenterToolbarButton(dockContext(app), parent);
+        QObject::connect(app, &AppState::showsCommandCenterChanged, button, &CommandCenterToolbarButton::refresh);
+        return button;
     };
 }
 

@@ -44,8 +44,9 @@ struct LaterViews {
     static inline Make reportSheet, resetSheet, lastRunBar;
     // The foot of the sidebar's update rows (App/OnboardingViews.cpp).
     static inline Make updateBar;
-    // The sidebar's face of a live spoken conversation (App/CommandCenterViews.cpp).
-    static inline Make commandCenterDock;
+    // The sidebar's face of a live spoken conversation, and the top row's talk button
+    // (App/CommandCenterViews.cpp).
+    static inline Make commandCenterDock, commandCenterToolbarButton;
 };
 
 // Each built view sets its makers here; the application calls them once at start.

@@ -7,6 +7,8 @@
 #include "Features/Sidebar/Views/AppSidebarContext.h"
 #include "Link/MacLink.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
+#include "Features/CommandCenter/Views/CommandCenterController.h"
+#include "Features/System/Model/KeepAwake.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "UI/Appearance.h"
 #include "UI/Glass.h"
@@ -120,13 +122,28 @@ void TopRowButton::paintEvent(QPaintEvent *)
     }
 }
 
-TopRowSlot::TopRowSlot(const QString &name, QWidget *parent) : QWidget(parent)
+
+KeepAwakeButton::KeepAwakeButton(KeepAwake *keepAwake, QWidget *parent) : TopRowButton(parent), m_keepAwake(keepAwake)
 {
-    setObjectName(name);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setObjectName(QStringLiteral("KeepAwakeButton"));
+    ui::tagComponent(this, QStringLiteral("KeepAwakeButton"), ui::ComponentTagPlace::bottom);
+    connect(this, &QAbstractButton::clicked, keepAwake, &KeepAwake::toggle);
+    connect(keepAwake, &KeepAwake::isOnChanged, this, &KeepAwakeButton::refresh);
+    connect(&EffectiveAppearance::instance(), &EffectiveAppearance::schemeChanged, this, &KeepAwakeButton::refresh);
+    refresh();
 }
 
-QSize TopRowSlot::sizeHint() const { return QSize(toprow::buttonMinWidth, toprow::buttonMinHeight); }
+void KeepAwakeButton::refresh()
+{
+    if (!m_keepAwake)
+        return;
+    const bool on = m_keepAwake->isOn();
+    setAccessibleName(m_keepAwake->title());
+    setToolTip(m_keepAwake->helpText());
+    const QColor ink = on ? Palette::gold.color() : Palette::ink.current();
+    setIcon(QIcon(QPixmap::fromImage(icons::image(Iconoir::coffeeCup, 16, ink, devicePixelRatioF()))));
+    update();
+}
 
 // ---- cluster -------------------------------------------------------------------------------
 
@@ -354,8 +371,11 @@ SessionsTopRow::SessionsTopRow(AppState *app, QWidget *parent)
 
     for (auto signal : {&AppState::phaseChanged, &AppState::isSidebarCollapsedChanged,
                         &AppState::showsEmptySidebarChanged, &AppState::selectionChanged,
-                        &AppState::localLinkChanged, &AppState::shownComputerChanged})
+                        &AppState::localLinkChanged, &AppState::remoteLinksChanged, &AppState::shownComputerChanged})
         connect(app, signal, this, &SessionsTopRow::refresh);
+    if (CommandCenterController *talk = app->commandCenter())
+        for (auto signal : {&CommandCenterController::phaseChanged, &CommandCenterController::hasKeyChanged})
+            connect(talk, signal, this, &SessionsTopRow::refresh);
     refresh();
 }
 
@@ -375,7 +395,7 @@ void SessionsTopRow::refresh()
 {
     // Take the row apart and lay it out again from the state; its pieces are cheap.
     while (QLayoutItem *item = m_layout->takeAt(0)) {
-        if (QWidget *w = item->widget(); w && w != m_titleBlock)
+        if (QWidget *w = item->widget(); w && w != m_titleBlock && w != m_talk)
             w->deleteLater();
         delete item;
     }
@@ -394,10 +414,25 @@ void SessionsTopRow::refresh()
     m_layout->addWidget(m_titleBlock);
     m_layout->addWidget(new WindowDragArea(this), 1);
 
-    // The command center's talk button joins the row once its controller exists.
-    auto *awake = new TopRowCluster(true, this);
-    awake->add(new TopRowSlot(QStringLiteral("KeepAwakeButton"), awake));
-    m_layout->addWidget(awake, 0, Qt::AlignVCenter);
+    // The talk button while any computer has a voice key, or while a talk is live.
+    CommandCenterController *talk = m_app->commandCenter();
+    if (talk && LaterViews::commandCenterToolbarButton && (talk->anyVoiceKey() || talk->phase().isLive())) {
+        if (!m_talk) {
+            m_talk = new TopRowCluster(false, this);
+            m_talk->add(LaterViews::commandCenterToolbarButton(m_app, m_talk));
+        }
+        m_talk->setEnabled(ready);
+        m_layout->addWidget(m_talk, 0, Qt::AlignVCenter);
+        m_talk->show();
+    } else if (m_talk) {
+        m_talk->deleteLater();
+    }
+
+    if (KeepAwake *keepAwake = KeepAwake::instance()) {
+        auto *awake = new TopRowCluster(true, this);
+        awake->add(new KeepAwakeButton(keepAwake, awake));
+        m_layout->addWidget(awake, 0, Qt::AlignVCenter);
+    }
 
     if (m_app->selectedGroupOffersActivity()) {
         auto *slot = new ViewModeSwitch(this);

@@ -19,6 +19,7 @@ class QHBoxLayout;
 namespace quorvel {
 
 class AppState;
+class KeepAwake;
 class SidebarContext;
 
 namespace toprow {
@@ -86,11 +87,15 @@ private:
 };
 
 // Where a later view drops its button into a cluster; until then it holds the button's room.
-class TopRowSlot : public QWidget {
+// Keeps the computer and its displays awake, or lets them sleep; gold while it keeps them.
+class KeepAwakeButton : public TopRowButton {
     Q_OBJECT
 public:
-    explicit TopRowSlot(const QString &name, QWidget *parent = nullptr);
-    QSize sizeHint() const override;
+    KeepAwakeButton(KeepAwake *keepAwake, QWidget *parent = nullptr);
+    void refresh();
+
+private:
+    QPointer<KeepAwake> m_keepAwake;
 };
 
 // The window's Add menu as the state fills it: the current group, its front tool, whether a
@@ -146,6 +151,8 @@ private:
     QLabel *m_subtitle;
     QWidget *m_titleBlock;
     QPointer<WindowLeadButtons> m_lead;
+    // Kept through the row's redraws, so that its spring between forms runs on.
+    QPointer<TopRowCluster> m_talk;
     QList<QWidget *> m_trailing;
 };
 

@@ -6,6 +6,7 @@
 #include "App/SettingsWindow.h"
 #include "App/WindowTopRow.h"
 #include "App/WorkspaceView.h"
+#include "Features/CommandCenter/Views/CommandCenterToolbarButton.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Session/Views/Pane/GroupPanes.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
@@ -458,13 +459,32 @@ private slots:
         for (QToolButton *b : workspace->sidebarTopRow()->findChildren<QToolButton *>())
             buttons << b->objectName();
         QCOMPARE(buttons, QStringList({"SidebarToggleButton", "SearchButton", "NewGroupButton"}));
-        QVERIFY(!workspace->findChild<TopRowSlot *>(QStringLiteral("SidebarToggleButton")));
-        QVERIFY(!workspace->findChild<TopRowSlot *>(QStringLiteral("AddMenuButton")));
         auto *toggle = workspace->sidebarTopRow()->findChild<QToolButton *>(QStringLiteral("SidebarToggleButton"));
         QVERIFY(toggle->toolTip().startsWith(QStringLiteral("Hide the sidebar")));
         AddMenuButton *add = workspace->sessionsTopRow()->findChild<AddMenuButton *>();
         QVERIFY(add);
         QVERIFY(add->toolTip().startsWith(QStringLiteral("Add a session, a browser or a terminal to this group")));
+        // The talk button stands in the sessions row only while some computer has a voice key
+        // (a demo computer counts as one) or a talk is live; at rest without a key it is absent.
+        QVERIFY(!workspace->sessionsTopRow()->findChild<CommandCenterToolbarButton *>());
+        PairedDaemon d;
+        d.id = QStringLiteral("demo");
+        d.name = QStringLiteral("Demo");
+        d.host = QStringLiteral("127.0.0.1");
+        std::unique_ptr<MacLink> demo(MacLink::demo(d, {}, std::vector<Prompt> {}));
+        m_state->setRemoteLinks({demo.get()});
+        QTRY_VERIFY(workspace->sessionsTopRow()->findChild<CommandCenterToolbarButton *>());
+        QPointer<CommandCenterToolbarButton> talk = workspace->sessionsTopRow()->findChild<CommandCenterToolbarButton *>();
+        QVERIFY(talk->isEnabled());
+        // The row's redraws keep the same button, so its change of form can run its course.
+        m_state->setSidebarCollapsedByPerson(true);
+        m_state->setSidebarCollapsedByPerson(false);
+        settle();
+        QCOMPARE(workspace->sessionsTopRow()->findChild<CommandCenterToolbarButton *>(), talk.data());
+        m_state->setRemoteLinks({});
+        QTRY_VERIFY(!workspace->sessionsTopRow()->findChild<CommandCenterToolbarButton *>());
+        demo.reset();
+
         // Pressing the toggle collapses the sidebar, and the sessions row takes the buttons.
         toggle->click();
         QVERIFY(m_state->isSidebarCollapsed());

@@ -1,11 +1,15 @@
 // Keep-awake against the stand-in inhibitors (tools/inhibitor) on a private session bus and
-// a private system bus: what is held, what is released, and what one missing service leaves.
+// a private system bus: what is held, what is released, what one missing service leaves, and
+// the window top row's button that flips it.
 
+#include "App/WindowTopRow.h"
 #include "Features/System/Model/KeepAwake.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Voice/Model/VoiceAwake.h"
 #include "tests/support/PrivateBus.h"
+#include "UI/Palette.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -113,6 +117,42 @@ private slots:
         QVERIFY(!awake.screenSaverCookie() && !awake.holdsIdleInhibitor());
     }
 
+    // The top row's button: its words follow the switch, gold while on, and a click flips it.
+    void theTopRowButtonFlipsIt()
+    {
+        QVERIFY(startInhibitor({QStringLiteral("--session"), QStringLiteral("--system")}));
+        auto store = settings(std::nullopt);
+        KeepAwake awake(store.get());
+        KeepAwakeButton button(&awake);
+        button.resize(button.sizeHint());
+        QCOMPARE(button.accessibleName(), QStringLiteral("Keep Computer Awake"));
+        QCOMPARE(button.toolTip(), QStringLiteral("Keep this computer and its displays awake"));
+        // The icon's strokes (its mostly opaque pixels) are all of the gold, within rounding.
+        const auto gold = [&button] {
+            const QImage icon = button.icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+            const QColor want = ui::Palette::gold.color();
+            int solid = 0, golden = 0;
+            for (int y = 0; y < icon.height(); ++y)
+                for (int x = 0; x < icon.width(); ++x)
+                    if (const QColor c = QColor::fromRgba(icon.pixel(x, y)); c.alpha() > 160) {
+                        ++solid;
+                        golden += std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) + std::abs(c.blue() - want.blue()) < 12;
+                    }
+            return solid > 0 && golden == solid;
+        };
+        QVERIFY(!gold());
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QVERIFY(awake.isOn());
+        QVERIFY(waitFor(QStringLiteral("inhibit")));
+        QCOMPARE(button.accessibleName(), QStringLiteral("Let Computer Sleep"));
+        QCOMPARE(button.toolTip(), QStringLiteral("Keeping this computer and its displays awake. Click to let them sleep."));
+        QVERIFY(gold());
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QVERIFY(!awake.isOn());
+        QVERIFY(waitFor(QStringLiteral("uninhibit")));
+        QCOMPARE(button.accessibleName(), QStringLiteral("Keep Computer Awake"));
+    }
+
     void startedWithTheSettingOnHoldsBoth()
     {
         QVERIFY(startInhibitor({QStringLiteral("--session"), QStringLiteral("--system")}));
@@ -204,7 +244,7 @@ int main(int argc, char **argv)
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", system.address().toLatin1());
     if (!session.start(dir.filePath(QStringLiteral("session"))))
         return 1;
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     TestSystemKeepAwake test;
     return QTest::qExec(&test, argc, argv);
 }
