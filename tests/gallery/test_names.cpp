@@ -155,14 +155,18 @@ private slots:
         state->toggleToolbox();
         QTest::qWait(100);
         gather(running.window());
-        // Each tool in the toolbox: changes, a terminal, the session's plan and a canvas.
-        for (const ToolTab &tab : {ToolTab {Tool::changes, std::nullopt}, ToolTab {Tool::terminal, u"alpha"_s},
-                                   ToolTab {Tool::plan, u"alpha"_s}, ToolTab {Tool::canvas, std::nullopt}}) {
+        // Each tool in the toolbox: a browser, changes, a terminal, the session's plan and a canvas.
+        // Each is gathered again until its pane is there, however slowly it is made.
+        for (const auto &[tab, pane] : std::vector<std::pair<ToolTab, QString>> {
+                 {ToolTab {Tool::browser, std::nullopt}, u"BrowserPane"_s}, {ToolTab {Tool::changes, std::nullopt}, u"ChangesPane"_s}, {ToolTab {Tool::terminal, u"alpha"_s}, u"TerminalPane"_s},
+                 {ToolTab {Tool::plan, u"alpha"_s}, u"PlanPane"_s}, {ToolTab {Tool::canvas, std::nullopt}, u"CanvasPane"_s}}) {
             state->browsers()->show(tab, u"alpha"_s);
             if (!state->isMainToolboxOpen())
                 state->toggleToolbox();
-            QTest::qWait(150);
-            gather(running.window());
+            QVERIFY2(QTest::qWaitFor([&] {
+                gather(running.window());
+                return carried.count(pane) > 0;
+            }, 20000), qPrintable(pane));
         }
         state->toggleToolbox();
 
