@@ -783,8 +783,10 @@ public:
     void showShelf();
     // The X server time of the hot-key press that is opening the shelf now; 0 otherwise.
     std::uint32_t shelfOpeningTime() const { return m_shelfOpeningTime; }
-    // Opens a session from the shelf: closes the panel, shows the computer that holds it and
-    // selects it (the caller brings the main window forward).
+    // Shows the computer that holds the session and selects it (a notice's or a row's click).
+    void openSession(const QString &sessionId);
+    // The same from the shelf, whose panel closes first (the caller brings the main window
+    // forward).
     void openShelfSession(const QString &sessionId);
     void hideShelfUntilNeeded();
     void turnOffShelf();
@@ -893,6 +895,8 @@ public:
     static bool isTerminating();
     // The main window: the first top-level whose object name starts with "main".
     static QWidget *mainWindow();
+    // Shows, raises and activates the main window.
+    static void showMainWindow();
 
     // True while `designGroup` holds its Escape-key filter.
     bool hasDesignEscape() const { return m_designEscape != nullptr; }

@@ -242,4 +242,11 @@ void AppState::reconcileSelection(const std::vector<Session> &current, const std
         setSelection(groups.front().members.front().id);
 }
 
+void AppState::openSession(const QString &sessionId)
+{
+    if (MacLink *holder = link(sessionId))
+        showComputer(holder->id());
+    setSelection(sessionId);
+}
+
 } // namespace quorvel

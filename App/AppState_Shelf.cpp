@@ -135,9 +135,7 @@ void AppState::showShelf()
 void AppState::openShelfSession(const QString &sessionId)
 {
     m_shelf->closePanel();
-    if (MacLink *holder = link(sessionId))
-        showComputer(holder->id());
-    setSelection(sessionId);
+    openSession(sessionId);
 }
 
 namespace {

@@ -103,11 +103,8 @@ void AppState::launch()
     makeOnboarding();
     QPointer<AppState> self(this);
     m_notifier->onOpen = [self](const QString &sessionId) {
-        if (!self)
-            return;
-        if (MacLink *link = self->link(sessionId))
-            self->showComputer(link->id());
-        self->setSelection(sessionId);
+        if (self)
+            self->openSession(sessionId);
     };
     m_notifier->onOpenComment = [self](const QString &token, const QString &thread) {
         if (self)

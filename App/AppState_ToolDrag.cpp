@@ -341,6 +341,11 @@ void bringForward(QWidget *window)
 
 } // namespace
 
+void AppState::showMainWindow()
+{
+    bringForward(mainWindow());
+}
+
 QWidget *AppState::mainWindow()
 {
     for (QWidget *w : QApplication::topLevelWidgets())

@@ -51,20 +51,13 @@ QObject *makeShelfWindows(AppState *app, QObject *parent)
         },
     };
     auto *windows = new ShelfWindows(app->shelf(), std::move(commands), parent);
-    auto showMainWindow = [] {
-        if (QWidget *main = AppState::mainWindow()) {
-            main->show();
-            main->raise();
-            main->activateWindow();
-        }
-    };
-    auto open = [state, showMainWindow](const QString &sessionId) {
+    auto open = [state](const QString &sessionId) {
         if (state)
             state->openShelfSession(sessionId);
-        showMainWindow();
+        AppState::showMainWindow();
     };
     // The panel's window lives as long as the strip's; it follows the controller's panel flag.
-    auto *panel = new ShelfPanelWindow(app, open, showMainWindow);
+    auto *panel = new ShelfPanelWindow(app, open, &AppState::showMainWindow);
     panel->setTogglers([windows = QPointer<ShelfWindows>(windows)](const QWidget *w) {
         return windows && w && (w == windows->strip() || w == windows->menuBarItem()->embeddedWidget());
     });
