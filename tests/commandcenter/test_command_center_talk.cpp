@@ -4,6 +4,7 @@
 
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/Voice/Engine/VoiceAudio.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/voicedictation/PrivatePulse.h"
 #include "tests/commandcenter/StandinEnvironment.h"
 #include "tests/voicesocket/VoiceStandinProcess.h"
@@ -147,10 +148,9 @@ private slots:
     {
         auto env = environment();
         // Nothing listens there: every handshake fails without a word from a provider.
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const QString closed = u"ws://127.0.0.1:%1"_s.arg(probe.serverPort());
-        probe.close();
+        const test::ClosedPort probe;
+        QVERIFY(probe.port() != 0);
+        const QString closed = u"ws://127.0.0.1:%1"_s.arg(probe.port());
         env.endpoints = [closed] {
             VoiceEndpoints e;
             e.base = closed;

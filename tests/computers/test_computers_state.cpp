@@ -8,6 +8,7 @@
 #include "App/AppState.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
+#include "ClosedPort.h"
 #include "Standin.h"
 #include "TestAppState.h"
 
@@ -66,6 +67,7 @@ class TestComputersState : public QObject {
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<AppState> m_state;
+    std::unique_ptr<test::ClosedPort> m_closedHold;
     quint16 m_closed = 0;
 
     AppState &state() { return *m_state; }
@@ -92,7 +94,8 @@ private slots:
         m_state = test::makeAppState(m_dir->path());
         auto *local = new MacLink(record(QStringLiteral("here")));
         m_state->setLocalLink(local);
-        m_closed = test::freePort();
+        m_closedHold = std::make_unique<test::ClosedPort>();
+        m_closed = m_closedHold->port();
     }
     void cleanup()
     {
@@ -290,7 +293,8 @@ private slots:
         // Not resolved yet: nothing.
         state().computerWatchPass({seen}, now);
         QCOMPARE(state().remoteComputers()[0].daemon.port, qint64(m_closed));
-        const quint16 moved = test::freePort();
+        const test::ClosedPort movedHold;
+        const quint16 moved = movedHold.port();
         seen.endpoint = Endpoint {QStringLiteral("127.0.0.2"), moved};
         state().computerWatchPass({seen}, now);
         const PairedDaemon stored = state().remoteComputers()[0].daemon;

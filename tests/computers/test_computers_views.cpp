@@ -3,6 +3,7 @@
 // machine (with a stand-in as the other computer) and the QR path from image files, with
 // screenshots of the rail, the sheets' steps and the style form in both appearances.
 
+#include "ClosedPort.h"
 #include "Standin.h"
 #include "TestAppState.h"
 #include "TestArtifacts.h"
@@ -84,6 +85,7 @@ class TestComputersViews : public QObject {
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<AppState> m_state;
     AppComputersContext *m_context = nullptr;
+    std::unique_ptr<test::ClosedPort> m_closedHold;
     quint16 m_closed = 0;
 
     AppState &state() { return *m_state; }
@@ -98,7 +100,8 @@ private slots:
         here.name = QStringLiteral("Workstation");
         m_state->setLocalLink(new MacLink(here));
         m_context = new AppComputersContext(m_state.get(), m_state.get());
-        m_closed = test::freePort();
+        m_closedHold = std::make_unique<test::ClosedPort>();
+        m_closed = m_closedHold->port();
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
     }
     void cleanup()

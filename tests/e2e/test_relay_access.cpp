@@ -4,6 +4,7 @@
 
 #include "Connection/RelayAccess.h"
 
+#include "ClosedPort.h"
 #include "TestSupport.h"
 
 #include <QNetworkAccessManager>
@@ -273,12 +274,9 @@ private slots:
 
     void transportFailure()
     {
-        quint16 closedPort = 0;
-        {
-            QTcpServer probe;
-            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-            closedPort = probe.serverPort();
-        }
+        const test::ClosedPort closed;
+        const quint16 closedPort = closed.port();
+        QVERIFY(closedPort != 0);
         const auto result = query(QStringLiteral("http://127.0.0.1:%1").arg(closedPort));
         const auto failure = failureOf(result);
         QVERIFY(failure);

@@ -1,6 +1,7 @@
 #include "Connection/DaemonDiscovery.h"
 
 #include "PrivateAvahi.h"
+#include "ClosedPort.h"
 
 #include <QDir>
 #include <QFile>
@@ -252,10 +253,10 @@ private slots:
         QTcpServer listening;
         QVERIFY(listening.listen(QHostAddress::LocalHost, 0));
         const quint16 port = listening.serverPort();
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-        const quint16 deadPort = closed.serverPort();
-        closed.close();
+        // Held for the whole test, so no other process can come to listen there.
+        const test::ClosedPort closed;
+        const quint16 deadPort = closed.port();
+        QVERIFY(deadPort != 0);
 
         const QString key = QStringLiteral("q83vEjRWeJq83vEjRWeJq83vEjRWeJq83vEjRWeJq80=");
         avahi.publish("Quorvel Test", port, {"id=svc-1", "name=Studio", "v=+3", "key=" + key, "e2e=1"});
