@@ -68,6 +68,12 @@ void ShelfPanelWindow::follow()
     ShelfWindow::show(this);
     raise();
     activateWindow();
+    // Qt keeps a window closed and opened again within its grace period for a lost focus
+    // (400 ms on X11) as its focus window, so the window manager's activation that follows
+    // changes nothing and no widget of the panel would get the keyboard: the widgets' active
+    // window is brought into line here.
+    if (QGuiApplication::focusWindow() == windowHandle() && QApplication::activeWindow() != this)
+        QApplication::setActiveWindow(this);
     // The hot key's press time when it opened the panel, else the time given; 0 is "now".
     const std::uint32_t time = m_app->shelfOpeningTime() ? m_app->shelfOpeningTime() : std::exchange(m_openingTime, 0);
     ShelfWindow::takeKeyboard(this, time);

@@ -191,7 +191,12 @@ class TestShelfPanelE2e : public QObject {
             .arg(frame ? ShelfWindow::toQtWindow(*frame).width() : -1).arg(frame ? ShelfWindow::toQtWindow(*frame).height() : -1)
             .arg(desktop->inputFocus(), 0, 16).arg(desktop->activeWindow(), 0, 16).arg(windowId(w), 0, 16)
             .arg(focus ? QString::fromLatin1(focus->metaObject()->className()) + u' ' + focus->objectName() : u"none"_s)
-            .arg(w->x()).arg(w->y()).arg(w->windowHandle()->x()).arg(w->windowHandle()->y());
+            .arg(w->x()).arg(w->y()).arg(w->windowHandle()->x()).arg(w->windowHandle()->y())
+            // Qt's two ideas of the active window, which can part.
+            + u" active widget window %1 focus window %2 focus child %3"_s
+                  .arg(QApplication::activeWindow() ? QApplication::activeWindow()->objectName() : u"none"_s)
+                  .arg(QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->objectName() : u"none"_s)
+                  .arg(w->focusWidget() ? QString::fromLatin1(w->focusWidget()->metaObject()->className()) : u"none"_s);
     }
     // `typing`: the shown computer's field takes typing, and so the keyboard.
     void openWithKey(bool typing = true)
@@ -286,6 +291,10 @@ private slots:
         QVERIFY(shelf()->isPanelOpen());
         QVERIFY(desktop->key(u"Escape"_s));
         QVERIFY2(waitUntil([&] { return panelGone(); }), qPrintable(panelState()));
+
+        // Opened again at once, well within the time Qt waits before it lets a lost focus go,
+        // the field takes the keyboard again.
+        openWithKey();
     }
 
     void rebindingMovesTheKey()
