@@ -9,7 +9,6 @@
 #include "tests/commandcenter/StandinEnvironment.h"
 #include "tests/voicesocket/VoiceStandinProcess.h"
 
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 

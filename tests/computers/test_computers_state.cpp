@@ -67,8 +67,9 @@ class TestComputersState : public QObject {
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<AppState> m_state;
-    std::unique_ptr<test::ClosedPort> m_closedHold;
-    quint16 m_closed = 0;
+    // Held for the whole run: a paired computer nobody answers.
+    const test::ClosedPort m_closedPort;
+    const quint16 m_closed = m_closedPort.port();
 
     AppState &state() { return *m_state; }
     QString file() const { return m_dir->path() + QStringLiteral("/computers.json"); }
@@ -94,8 +95,6 @@ private slots:
         m_state = test::makeAppState(m_dir->path());
         auto *local = new MacLink(record(QStringLiteral("here")));
         m_state->setLocalLink(local);
-        m_closedHold = std::make_unique<test::ClosedPort>();
-        m_closed = m_closedHold->port();
     }
     void cleanup()
     {

@@ -85,8 +85,9 @@ class TestComputersViews : public QObject {
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<AppState> m_state;
     AppComputersContext *m_context = nullptr;
-    std::unique_ptr<test::ClosedPort> m_closedHold;
-    quint16 m_closed = 0;
+    // Held for the whole run: a paired computer nobody answers.
+    const test::ClosedPort m_closedPort;
+    const quint16 m_closed = m_closedPort.port();
 
     AppState &state() { return *m_state; }
 
@@ -100,8 +101,6 @@ private slots:
         here.name = QStringLiteral("Workstation");
         m_state->setLocalLink(new MacLink(here));
         m_context = new AppComputersContext(m_state.get(), m_state.get());
-        m_closedHold = std::make_unique<test::ClosedPort>();
-        m_closed = m_closedHold->port();
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
     }
     void cleanup()

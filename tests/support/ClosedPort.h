@@ -18,35 +18,12 @@ namespace quorvel::test {
 
 class ClosedPort {
 public:
+    // Dual stack on the wildcard address holds the port on 127.0.0.1 and ::1 alike; where
+    // IPv6 is off, IPv4's wildcard holds it.
     ClosedPort()
     {
-        // Dual stack on the wildcard address holds the port on 127.0.0.1 and ::1 alike; where
-        // IPv6 is off, IPv4's wildcard holds it.
-        m_fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (m_fd >= 0) {
-            int no = 0;
-            ::setsockopt(m_fd, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof no);
-            sockaddr_in6 address {};
-            address.sin6_family = AF_INET6;
-            address.sin6_addr = in6addr_any;
-            if (::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
-                socklen_t length = sizeof address;
-                if (::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-                    m_port = ntohs(address.sin6_port);
-            }
-        }
-        if (m_port == 0) {
-            release();
-            m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in address {};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl(INADDR_ANY);
-            if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
-                socklen_t length = sizeof address;
-                if (::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-                    m_port = ntohs(address.sin_port);
-            }
-        }
+        if (!hold(AF_INET6))
+            hold(AF_INET);
     }
     ~ClosedPort() { release(); }
     ClosedPort(const ClosedPort &) = delete;
@@ -56,11 +33,36 @@ public:
     quint16 port() const { return m_port; }
 
 private:
+    bool hold(int family)
+    {
+        release();
+        m_fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_fd < 0)
+            return false;
+        sockaddr_storage address {};
+        socklen_t length = sizeof(sockaddr_in);
+        if (family == AF_INET6) {
+            int no = 0;
+            ::setsockopt(m_fd, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof no);
+            reinterpret_cast<sockaddr_in6 &>(address).sin6_addr = in6addr_any;
+            length = sizeof(sockaddr_in6);
+        }
+        // Port 0 on the wildcard address: the port fields of both families stand at one offset.
+        address.ss_family = sa_family_t(family);
+        auto *raw = reinterpret_cast<sockaddr *>(&address);
+        if (::bind(m_fd, raw, length) != 0 || ::getsockname(m_fd, raw, &length) != 0) {
+            release();
+            return false;
+        }
+        m_port = ntohs(reinterpret_cast<sockaddr_in &>(address).sin_port);
+        return m_port != 0;
+    }
     void release()
     {
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = -1;
+        m_port = 0;
     }
 
     int m_fd = -1;
