@@ -118,7 +118,7 @@ private slots:
         QPointer<QWidget> icon;
         QVERIFY(test::waitUntil([&] { return (icon = embeddedIcon()) && icon->isVisible(); }));
         const quint32 iconId = quint32(icon->winId());
-        QVERIFY(test::waitUntil([&] { return desktop->parentOf(iconId) != desktop->root() && desktop->parentOf(iconId) != 0; }));
+        QVERIFY(test::waitUntil([&] { return desktop->isEmbedded(iconId); }));
         // The panel's anchor is where the tray put the icon, y-up.
         QRect geometry;
         QVERIFY(test::waitUntil([&] {

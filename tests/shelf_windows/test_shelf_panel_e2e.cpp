@@ -421,7 +421,7 @@ private slots:
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (w->inherits("QSystemTrayIconSys") && w->isVisible())
                     icon = w;
-            return icon && desktop->parentOf(windowId(icon)) != desktop->root();
+            return icon && desktop->isEmbedded(windowId(icon));
         }));
         QRect iconFrame;
         QVERIFY(waitUntil([&] {

@@ -236,6 +236,13 @@ public:
         std::free(reply);
         return parent;
     }
+    // Embedded in another client's window (the tray's) and mapped there. Until the tray maps
+    // it, the window can stand where the tray first put it, off its final place.
+    bool isEmbedded(quint32 window) const
+    {
+        const quint32 parent = parentOf(window);
+        return parent != 0 && parent != root() && xwininfo(window).viewable;
+    }
     quint32 root() const { return xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root; }
     // Top-level client windows whose WM_CLASS names `className` (xmessage: "Xmessage").
     quint32 clientWithClass(const QString &className) const
