@@ -68,6 +68,7 @@ namespace quorvel {
 class BrowserHistory;
 class BrowserPage;
 class CanvasPage;
+struct CanvasBoard;
 struct CanvasRef;
 struct PublishedLink;
 struct CanvasCommand;
@@ -272,6 +273,15 @@ public:
     template <class F> void changeAgentBrowsers(F &&f) { std::forward<F>(f)(m_agentBrowsers); Q_EMIT agentBrowsersChanged(); }
     const std::optional<QString> &toolMoveProblem() const { return m_toolMoveProblem; }
     void setToolMoveProblem(const std::optional<QString> &value) { setIfChanged(m_toolMoveProblem, value, this, &AppState::toolMoveProblemChanged); }
+    // A tool the person asked for that did not come (a terminal its computer did not start, a
+    // canvas its computer did not list), in the computer's words; the window shows it.
+    struct ToolProblem {
+        QString title;
+        QString text;
+        bool operator==(const ToolProblem &) const = default;
+    };
+    const std::optional<ToolProblem> &toolProblem() const { return m_toolProblem; }
+    void setToolProblem(const std::optional<ToolProblem> &value) { setIfChanged(m_toolProblem, value, this, &AppState::toolProblemChanged); }
     const std::optional<QString> &designGroup() const { return m_designGroup; }
     void setDesignGroup(const std::optional<QString> &value);
     const std::set<QString> &canvasBusy() const { return m_canvasBusy; }
@@ -460,6 +470,8 @@ public:
     ToolTab newBrowser(const QString &group, const std::optional<BoxRef> &box = std::nullopt,
                        const std::optional<QUrl> &address = std::nullopt);
     // The group's next canvas folder and a tab for it; none when the folder cannot be made.
+    // A paired computer's group gets none at once: its service lists the group's canvases
+    // first, then the tab arrives and is revealed (or `toolProblem` says why not).
     std::optional<ToolTab> addCanvas(const QString &group, const std::optional<BoxRef> &box = std::nullopt);
     std::vector<ClosedCanvas> closedCanvases(const QString &group) const;
     // The folder the group's canvases live in, remembered once worked out.
@@ -479,6 +491,9 @@ public:
     // A session of the group draws on this canvas now: its entry in `canvasesDrawnOn` names
     // the tab's canvas id ("shared" for the tab without id).
     bool isCanvasDesignedOn(const QString &group, const ToolTab &tab) const;
+    // A session of the group on the shown computer is in a design turn on this canvas: one
+    // whose drawn canvas is known counts for that canvas only, any other for every canvas.
+    bool isDrawingOn(const QString &group, const ToolTab &tab) const;
 
     // ---- design state of sessions (App/AppState_DesignWatcher.cpp)
     TurnKind designState(const Session &session) const;
@@ -631,6 +646,12 @@ public:
     MacLink *remoteCanvasLink(const QString &group) const;
     // Where the tab's canvas lies on that computer: the common folder of the group's sessions.
     CanvasRef remoteCanvasRef(const QString &group, const ToolTab &tab) const;
+    // A new canvas of a paired computer's group: the id after those its service lists and the
+    // group's tabs hold; the tab then lands (in the box, when given) and is revealed.
+    void addRemoteCanvas(MacLink *link, const QString &group, const std::optional<BoxRef> &box);
+    // The tab's boards: a paired computer's as its service last listed them (none before),
+    // this computer's from the folder.
+    std::vector<CanvasBoard> canvasBoards(const QString &group, const ToolTab &tab);
     PluginBridge *canvasBridge(const QString &group, const ToolTab &tab);
     // Sends to the page of the group's canvas tab (the shared canvas without one); no wait.
     void sendToCanvas(const CanvasCommand &command, const QString &group);
@@ -950,6 +971,7 @@ Q_SIGNALS:
     void livePagesChanged();
     void agentBrowsersChanged();
     void toolMoveProblemChanged();
+    void toolProblemChanged();
     void designGroupChanged();
     void canvasBusyChanged();
     void canvasBoardCountsChanged();
@@ -1038,6 +1060,7 @@ private:
     int m_addressBarRequest = 0;
     std::map<QString, AgentBrowser> m_agentBrowsers;
     std::optional<QString> m_toolMoveProblem;
+    std::optional<ToolProblem> m_toolProblem;
     std::optional<QString> m_designGroup;
     std::set<QString> m_canvasBusy;
     std::map<QString, int> m_canvasBoardCounts;

@@ -36,6 +36,9 @@ std::optional<ToolTab> AppState::canvasTab(const QString &group) const
 
 void AppState::ensureCanvasFolder(const QString &folder, const QString &group)
 {
+    // A paired computer's path may name a folder here too: nothing is made for it.
+    if (remoteCanvasLink(group))
+        return;
     // The project is the folder that holds the root's two last components (".quorvel/canvas").
     const QString project = QFileInfo(QFileInfo(QDir::cleanPath(canvasRoot(group))).path()).path();
     if (!QFileInfo::exists(project))

@@ -4,7 +4,10 @@
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Canvas/Model/CanvasBuildPrompts.h"
 #include "Features/Canvas/Model/CanvasRevisions.h"
+#include "Features/Canvas/Model/MacCanvas.h"
 #include "Link/MacLink.h"
+
+#include <QPointer>
 
 namespace quorvel {
 
@@ -19,15 +22,17 @@ std::optional<Session> AppState::canvasBuildSession(const QString &group) const
 namespace {
 
 struct BuildStart {
-    MacLink *link = nullptr;
+    QPointer<MacLink> link;
     Session session;
-    QString path;
-    std::vector<CanvasBoard> newest;
 };
+
+// The canvas a prompt names: its folder as the computer that holds it names it, and the boards
+// of its newest revision.
+using BuildWith = std::function<void(const QString &path, const std::vector<CanvasBoard> &newest)>;
 
 } // namespace
 
-static std::optional<BuildStart> buildStart(AppState &app, const ToolTab &tab, const QString &group)
+static std::optional<BuildStart> buildStart(AppState &app, const QString &group)
 {
     MacLink *link = app.shownLink();
     if (!link)
@@ -35,32 +40,77 @@ static std::optional<BuildStart> buildStart(AppState &app, const ToolTab &tab, c
     const auto session = app.canvasBuildSession(group);
     if (!session)
         return std::nullopt;
+    return BuildStart {link, *session};
+}
+
+// This computer's canvas is read from its folder; a paired computer's from its service's
+// listing (the one the pane follows, else asked for now), never from this disk.
+static void withBuildCanvas(AppState &app, const ToolTab &tab, const QString &group, const BuildWith &build)
+{
+    if (MacLink *remote = app.remoteCanvasLink(group)) {
+        MacCanvas *canvas = remote->canvas();
+        if (!canvas)
+            return;
+        const CanvasRef ref = app.remoteCanvasRef(group, tab);
+        if (const auto listing = canvas->listing(ref)) {
+            build(listing->folder, newestBoards(MacCanvas::boards(*listing)));
+            return;
+        }
+        QPointer<AppState> self(&app);
+        canvas->list(ref).then(&app, [self, build](const FeatureResult<CanvasList> &result) {
+            if (!self)
+                return;
+            if (!result.ok()) {
+                self->setToolProblem(AppState::ToolProblem {QStringLiteral("Couldn\u2019t build the canvas"), result.sentence()});
+                return;
+            }
+            build(result.value()->folder, newestBoards(MacCanvas::boards(*result.value())));
+        });
+        return;
+    }
     app.canvasRoot(group);
     const auto folder = app.canvasFolder(tab, group);
     if (!folder)
-        return std::nullopt;
-    return BuildStart {link, *session, *folder, newestBoards(Canvas::boards(*folder))};
+        return;
+    build(*folder, newestBoards(Canvas::boards(*folder)));
 }
 
 void AppState::buildCanvas(const ToolTab &tab, const QString &group)
 {
-    const auto start = buildStart(*this, tab, group);
+    const auto start = buildStart(*this, group);
     if (!start)
         return;
-    setSelection(start->session.id);
-    start->link->enqueue(start->session.id, canvasBuildPrompt(start->path, start->newest));
+    QPointer<AppState> self(this);
+    withBuildCanvas(*this, tab, group, [self, start = *start](const QString &path, const std::vector<CanvasBoard> &newest) {
+        if (!self || !start.link)
+            return;
+        self->setSelection(start.session.id);
+        start.link->enqueue(start.session.id, canvasBuildPrompt(path, newest));
+    });
 }
 
 void AppState::buildCanvasInNewSession(const ToolTab &tab, const QString &group)
 {
-    if (const auto start = buildStart(*this, tab, group))
-        startCanvasBuild(start->session, start->link, canvasBuildPrompt(start->path, start->newest));
+    const auto start = buildStart(*this, group);
+    if (!start)
+        return;
+    QPointer<AppState> self(this);
+    withBuildCanvas(*this, tab, group, [self, start = *start](const QString &path, const std::vector<CanvasBoard> &newest) {
+        if (self && start.link)
+            self->startCanvasBuild(start.session, start.link, canvasBuildPrompt(path, newest));
+    });
 }
 
 void AppState::continueCanvasInNewSession(const ToolTab &tab, const QString &group)
 {
-    if (const auto start = buildStart(*this, tab, group))
-        startCanvasBuild(start->session, start->link, canvasCarryOnPrompt(start->path, start->newest));
+    const auto start = buildStart(*this, group);
+    if (!start)
+        return;
+    QPointer<AppState> self(this);
+    withBuildCanvas(*this, tab, group, [self, start = *start](const QString &path, const std::vector<CanvasBoard> &newest) {
+        if (self && start.link)
+            self->startCanvasBuild(start.session, start.link, canvasCarryOnPrompt(path, newest));
+    });
 }
 
 } // namespace quorvel

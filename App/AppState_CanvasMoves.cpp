@@ -49,6 +49,22 @@ bool AppState::isCanvasDesignedOn(const QString &group, const ToolTab &tab) cons
     return false;
 }
 
+bool AppState::isDrawingOn(const QString &group, const ToolTab &tab) const
+{
+    const QString canvas = tab.canvasId().value_or(Canvas::sharedId);
+    MacLink *link = shownLink();
+    if (!link)
+        return false;
+    for (const Session &s : link->sessions()) {
+        if (groupKey(s) != group || !isDesigning(s))
+            continue;
+        const auto drawn = m_canvasesDrawnOn.find(s.id);
+        if (drawn == m_canvasesDrawnOn.end() || drawn->second == canvas)
+            return true;
+    }
+    return false;
+}
+
 QStringList AppState::usedCanvasIds(const QString &group)
 {
     QStringList ids;
@@ -62,7 +78,7 @@ QStringList AppState::usedCanvasIds(const QString &group)
 
 std::optional<QString> AppState::moveRefusal(const ToolTab &tab, const QString &from) const
 {
-    return toolMoves::refusal(tab, tab.tool == Tool::canvas && isCanvasDesignedOn(from, tab));
+    return toolMoves::refusal(tab, tab.tool == Tool::canvas && isDrawingOn(from, tab));
 }
 
 bool AppState::moveTool(const ToolTab &tab, const QString &from, const QString &to, bool copy)
@@ -101,6 +117,15 @@ bool AppState::moveTool(const ToolTab &tab, const QString &from, const QString &
             m_browsers->transfer(tab, from, to, arriving);
         }
     } else if (tab.tool == Tool::canvas) {
+        // A paired computer's canvas folders are on its disk, and its service moves none.
+        MacLink *remote = remoteCanvasLink(from);
+        if (!remote)
+            remote = remoteCanvasLink(to);
+        if (remote) {
+            setToolMoveProblem(QStringLiteral("The canvas could not be moved: its folder is on ") + remote->daemon().name
+                               + QStringLiteral(", and only a canvas on this computer can be moved."));
+            return false;
+        }
         const QString fromRoot = canvasRoot(from);
         oldFolder = canvasFolder(tab, from);
         arriving = ToolTab {Tool::canvas, Canvas::nextId(usedCanvasIds(to))};

@@ -195,18 +195,21 @@ namespace quorvel {
 
 QString AppState::designCanvasBlockFor(const QString &group, bool startsNewCanvas, const QString &chipName)
 {
-    std::optional<ToolTab> tab = startsNewCanvas ? addCanvas(group) : canvasTab(group);
+    // A paired computer names its new canvases only once asked: the design goes to the
+    // group's canvas there, which is on screen now.
+    const bool newCanvas = startsNewCanvas && !remoteCanvasLink(group);
+    std::optional<ToolTab> tab = newCanvas ? addCanvas(group) : canvasTab(group);
     if (!tab)
         tab = ToolTab {Tool::canvas, std::nullopt};
     // The design is drawn where the person sees it.
-    if (!startsNewCanvas)
+    if (!newCanvas)
         showCanvas(tab->id.value_or(Canvas::sharedId), group);
     canvasRoot(group);
     const auto folder = canvasFolder(*tab, group);
     if (!folder)
         return QString();
     ensureCanvasFolder(*folder, group);
-    return designCanvasBlock(*folder, nextRevision(Canvas::boards(*folder)), chipName);
+    return designCanvasBlock(*folder, nextRevision(canvasBoards(group, *tab)), chipName);
 }
 
 } // namespace quorvel

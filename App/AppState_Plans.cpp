@@ -179,6 +179,12 @@ void AppState::showOrAddCanvas(const QString &group)
     if (const auto tab = canvasTab(group)) {
         m_browsers->show(*tab, group);
         reveal(*tab, group);
+    } else if (remoteCanvasLink(group)) {
+        // A paired computer names a new canvas only once asked: the design goes to the
+        // project's own canvas there, shown now.
+        const ToolTab shared {Tool::canvas, std::nullopt};
+        m_browsers->show(shared, group);
+        reveal(shared, group);
     } else {
         addCanvas(group);
     }
@@ -190,7 +196,8 @@ QString AppState::groupCanvasBlock(const QString &group)
     const auto folder = canvasFolder(tab.value_or(ToolTab {Tool::canvas, std::nullopt}), group);
     if (!folder)
         return QString();
-    return designCanvasBlock(*folder, nextRevision(Canvas::boards(*folder)), tab ? std::optional(canvasName(group, *tab)) : std::nullopt);
+    return designCanvasBlock(*folder, nextRevision(canvasBoards(group, tab.value_or(ToolTab {Tool::canvas, std::nullopt}))),
+                             tab ? std::optional(canvasName(group, *tab)) : std::nullopt);
 }
 
 bool AppState::sendPlanFeedback(const QString &text, const QString &sessionId)

@@ -202,6 +202,11 @@ std::optional<QString> AppState::canvasFolder(const ToolTab &tab, const QString 
 
 std::optional<ToolTab> AppState::addCanvas(const QString &group, const std::optional<BoxRef> &box)
 {
+    // A paired computer's canvases are on its disk: its service names the next one.
+    if (MacLink *remote = remoteCanvasLink(group)) {
+        addRemoteCanvas(remote, group, box);
+        return std::nullopt;
+    }
     const QString folder = canvasRoot(group) + QLatin1Char('/') + Canvas::groupFolderName(group);
     const ToolboxLayout layout = m_browsers->state(group).layout();
     const auto tabs = layout.allTabs();
@@ -234,7 +239,8 @@ std::optional<ToolTab> AppState::addCanvas(const QString &group, const std::opti
 std::vector<AppState::ClosedCanvas> AppState::closedCanvases(const QString &group) const
 {
     const auto root = m_browsers->state(group).canvasFolder;
-    if (!root)
+    // A paired computer's folders are not on this disk, whatever this disk holds at that path.
+    if (!root || remoteCanvasLink(group))
         return {};
     const auto tabs = m_browsers->state(group).layout().allTabs();
     std::vector<std::pair<int, QString>> numbered;

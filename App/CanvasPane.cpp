@@ -197,18 +197,19 @@ CanvasPane::~CanvasPane()
             if (app && app->canvasBusy().count(key))
                 app->changeCanvasBusy([&](auto &busy) { busy.erase(key); });
         }, Qt::QueuedConnection);
-    if (m_remote && m_ref)
+    // Unfollowing drops the listing and tells its watchers: this pane, half gone, is not one.
+    if (m_remote && m_ref) {
+        disconnect(m_remote, nullptr, this, nullptr);
         m_remote->unfollow(*m_ref);
+    }
 }
 
 std::vector<CanvasBoard> CanvasPane::remoteBoards() const
 {
-    std::vector<CanvasBoard> out;
     if (m_remote)
         if (const auto listing = m_remote->listing(*m_ref))
-            for (const CanvasBoardInfo &b : listing->boards)
-                out.push_back({b.file, b.width, b.height, b.modified.isValid() ? b.modified.toMSecsSinceEpoch() / 1000.0 : 0});
-    return out;
+            return MacCanvas::boards(*listing);
+    return {};
 }
 
 std::function<qint64()> &CanvasPane::watchClock()

@@ -7,6 +7,7 @@
 #include "App/Placeholder.h"
 #include "App/PresentedSheet.h"
 #include "App/SessionPanesArea.h"
+#include "App/ToolWindow.h"
 #include "App/WindowTopRow.h"
 #include "Features/Pairing/Views/ComputerRail.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
@@ -21,6 +22,7 @@
 #include "UI/Palette.h"
 #include "UI/Controls/Sheet.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QHBoxLayout>
@@ -201,6 +203,7 @@ WorkspaceView::WorkspaceView(AppState *app, QWidget *parent) : QWidget(parent), 
                         &AppState::shownComputerChanged, &AppState::selectionChanged,
                         &AppState::isCreatingSessionChanged, &AppState::isCreatingGroupChanged,
                         &AppState::isShowingPublishedLinksChanged, &AppState::toolMoveProblemChanged,
+                        &AppState::toolProblemChanged,
                         &AppState::isPairingPhoneChanged, &AppState::isCommandCenterSettingsOpenChanged,
                         &AppState::isShowingKeyboardDemoChanged,
                         &AppState::isAddingComputerChanged, &AppState::restylingComputerChanged,
@@ -221,7 +224,7 @@ WorkspaceView::WorkspaceView(AppState *app, QWidget *parent) : QWidget(parent), 
 WorkspaceView::~WorkspaceView()
 {
     for (QPointer<QDialog> *d : {&m_newSession, &m_publishedLinks, &m_pairPhone, &m_commandCenterSettings,
-                                 &m_addComputer, &m_restyle, &m_moveProblem, &m_keyboardDemo})
+                                 &m_addComputer, &m_restyle, &m_moveProblem, &m_toolProblem, &m_keyboardDemo})
         delete d->data();
 }
 
@@ -294,6 +297,30 @@ void WorkspaceView::refreshSheets()
     } else if (!app->toolMoveProblem() && m_moveProblem) {
         m_moveProblem->hide();
         m_moveProblem->deleteLater();
+    }
+
+    if (app->toolProblem() && !m_toolProblem) {
+        // Over the window the person is in: one of the tool windows, else this one.
+        QWidget *over = window();
+        if (auto *tools = qobject_cast<ToolWindow *>(QApplication::activeWindow()))
+            over = tools;
+        const AppState::ToolProblem shown = *app->toolProblem();
+        auto *box = new QMessageBox(QMessageBox::NoIcon, shown.title, shown.text, QMessageBox::NoButton, over);
+        box->setObjectName(QStringLiteral("ToolProblemAlert"));
+        box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
+        box->setWindowModality(Qt::WindowModal);
+        // A later problem that came while this one showed is shown next.
+        connect(box, &QDialog::finished, this, [app, shown] {
+            if (app->toolProblem() == shown)
+                app->setToolProblem(std::nullopt);
+        });
+        connect(box, &QObject::destroyed, this, [this] { QMetaObject::invokeMethod(this, [this] { refreshSheets(); }, Qt::QueuedConnection); });
+        m_toolProblem = box;
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    } else if (!app->toolProblem() && m_toolProblem) {
+        m_toolProblem->hide();
+        m_toolProblem->deleteLater();
     }
 }
 

@@ -87,7 +87,7 @@ private:
     bool m_laidOut = false;
 
     QPointer<QDialog> m_newSession, m_publishedLinks, m_pairPhone, m_commandCenterSettings, m_addComputer,
-        m_restyle, m_moveProblem, m_keyboardDemo;
+        m_restyle, m_moveProblem, m_toolProblem, m_keyboardDemo;
 };
 
 } // namespace quorvel

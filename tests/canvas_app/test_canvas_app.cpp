@@ -142,6 +142,11 @@ private slots:
 
         store->show(canvas("canvas-2"), G1);
         write(root(G1) + "/" + G1 + "/canvas-2/R1.html", "x");
+        // Only a session at work in the foreground draws.
+        QJsonObject working = standinSession("a", "working", G1);
+        running.service()->post("/test/push", QJsonDocument(QJsonObject {{"frames", QJsonArray {QJsonObject {{"type", "session.updated"}, {"session", working}}}}})
+                                                  .toJson(QJsonDocument::Compact));
+        QTRY_COMPARE(state->localLink()->session("a")->status, SessionStatus::working);
         // The watcher's entry names the canvas id; a page key there means nothing.
         state->setCanvasesDrawnOn({{"a", G1 + "/canvas-2"}});
         QCOMPARE(state->moveRefusal(canvas("canvas-2"), G1), std::optional<QString>());

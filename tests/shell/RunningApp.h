@@ -104,6 +104,8 @@ public:
         return m_app->commands()->action(title);
     }
     QuorvelApp *app() const { return m_app.get(); }
+    // The service this computer's link talks to: its hooks, and records for other clients of it.
+    StandinProcess *service() const { return m_service.get(); }
     MainWindow *window() const { return m_app->mainWindow(); }
 
     // Forgets what the service received so far.

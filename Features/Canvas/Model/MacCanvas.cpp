@@ -46,12 +46,21 @@ CanvasRef MacCanvas::ref(const QString &cwd, const QString &group, const std::op
     return CanvasRef {cwd, group, canvasId};
 }
 
-QString MacCanvas::nextCanvasId(const CanvasesList &list)
+QString MacCanvas::nextCanvasId(const CanvasesList &list, const QStringList &alsoTaken)
 {
-    QStringList ids;
+    QStringList ids = alsoTaken;
     for (const CanvasInfo &info : list.canvases)
         ids << info.canvas;
     return Canvas::nextId(ids);
+}
+
+std::vector<CanvasBoard> MacCanvas::boards(const CanvasList &list)
+{
+    std::vector<CanvasBoard> out;
+    out.reserve(list.boards.size());
+    for (const CanvasBoardInfo &b : list.boards)
+        out.push_back({b.file, b.width, b.height, b.modified.isValid() ? double(b.modified.toMSecsSinceEpoch()) / 1000.0 : 0});
+    return out;
 }
 
 MacCanvas *MacCanvas::demo(DemoBoards boards, QObject *parent)

@@ -64,8 +64,11 @@ public:
     // The address of canvas `canvasId` of `group` in the project at `cwd` on that computer:
     // "shared" (or no id) is the project folder's own canvas, without group or canvas.
     static CanvasRef ref(const QString &cwd, const QString &group, const std::optional<QString> &canvasId);
-    // The id a new canvas of a group takes there: the next after those the service lists.
-    static QString nextCanvasId(const CanvasesList &list);
+    // The id a new canvas of a group takes there: the next after those the service lists and
+    // those taken here (tabs not yet drawn on, so not in the listing).
+    static QString nextCanvasId(const CanvasesList &list, const QStringList &alsoTaken = {});
+    // A listing's boards as the canvas views take them.
+    static std::vector<CanvasBoard> boards(const CanvasList &list);
     void follow(const CanvasRef &ref);
     void unfollow(const CanvasRef &ref);
 
