@@ -572,6 +572,8 @@ public:
     // A new shell session beside the group's selected (else first) live session, and its tab:
     // into the main box, or last into the given box.
     void newTerminal(const QString &group, const std::optional<BoxRef> &box = std::nullopt);
+    // A shell session the computer did not make for a terminal: its link's last error, shown.
+    void terminalRefused(MacLink *link, const QString &title, const QString &sentence);
     // A new pane below `beside` (else the last pane); refused with a beep when too low.
     void splitTerminal(const ToolTab &tab, const QString &group, const std::optional<QString> &beside);
     // Splits the pane that has the keyboard; false when none does.

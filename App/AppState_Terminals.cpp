@@ -104,6 +104,12 @@ void AppState::showTerminal()
     newTerminal(*group);
 }
 
+void AppState::terminalRefused(MacLink *link, const QString &title, const QString &sentence)
+{
+    link->setLastError(sentence);
+    setToolProblem(ToolProblem {title, sentence});
+}
+
 void AppState::newTerminal(const QString &group, const std::optional<BoxRef> &box)
 {
     MacLink *link = linkForGroup(group);
@@ -125,9 +131,11 @@ void AppState::newTerminal(const QString &group, const std::optional<BoxRef> &bo
         const MacLink::CreateResult result = co_await link->createSession(name, source.cwd, AgentKind::shell(), source.group);
         if (!self || !link)
             co_return;
-        // A failure leaves no tab and no split; the link tells of a refusal the service sent.
-        if (result.kind == MacLink::CreateResult::Kind::failed)
+        // A failure leaves no tab; its sentence is the link's last error, and the window shows it.
+        if (result.kind == MacLink::CreateResult::Kind::failed) {
+            self->terminalRefused(link, QStringLiteral("Couldn\u2019t open a terminal"), result.text);
             co_return;
+        }
         const ToolTab tab {Tool::terminal, result.text};
         if (box) {
             const ToolBox *b = self->m_browsers->state(group).layout().box(*box);
@@ -198,9 +206,11 @@ void AppState::splitTerminal(const ToolTab &tab, const QString &group, const std
         const MacLink::CreateResult result = co_await link->createSession(name, source.cwd, AgentKind::shell(), source.group);
         if (!self || !link)
             co_return;
-        // A failure leaves no tab and no split; the link tells of a refusal the service sent.
-        if (result.kind == MacLink::CreateResult::Kind::failed)
+        // A failure leaves no split; its sentence is the link's last error, and the window shows it.
+        if (result.kind == MacLink::CreateResult::Kind::failed) {
+            self->terminalRefused(link, QStringLiteral("Couldn\u2019t split the terminal"), result.text);
             co_return;
+        }
         // The tab may have closed, or taken a new id, meanwhile.
         const auto now = self->terminalTab(anchor, group);
         if (!now) {

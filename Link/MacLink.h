@@ -128,6 +128,8 @@ public:
     bool isConnected() const { return m_connectionState.kind == State::Kind::connected; }
     std::optional<double> latency() const { return m_latency; }
     const std::optional<QString> &lastError() const { return m_lastError; }
+    // A command that asked this computer for something and was refused or not answered.
+    void setLastError(const std::optional<QString> &text) { write(m_lastError, text, &MacLink::lastErrorChanged); }
     std::optional<ConnectionRoute::Kind> route() const { return m_route; }
     bool isSealed() const { return m_isSealed; }
     ConnectionRoute::Kind preferredRoute() const { return m_preferredRoute; }
