@@ -882,7 +882,8 @@ public:
                            const std::optional<QString> &group = std::nullopt,
                            const std::optional<ToolTab> &tab = std::nullopt);
     // Resolves (true) or reopens a thread; a failure lands in `commentProblem`.
-    QCoro::Task<> resolveCommentThread(QString thread, QString token, QPointer<MacLink> link, bool resolved);
+    // False when it failed; `commentProblem` then says why.
+    QCoro::Task<bool> resolveCommentThread(QString thread, QString token, QPointer<MacLink> link, bool resolved);
     // The session that takes threads handed over from the tab.
     std::optional<Session> chatSession(const ToolTab &tab, const QString &group) const;
     // "Send to Chat": queues the threads (each once) for the tab's chat session and focuses it.

@@ -23,7 +23,8 @@ std::optional<std::pair<MacLink *, PublishedLink>> AppState::publishedLink(const
     if (tab.tool == Tool::canvas) {
         // Only this computer's own published canvases carry threads a canvas tab shows.
         MacLink *local = localLink();
-        if (!local || !local->publishing())
+        // A paired computer's canvas is not this computer's, whatever folder this one has there.
+        if (!local || !local->publishing() || remoteCanvasLink(group))
             return std::nullopt;
         const auto folder = canvasFolder(tab, group);
         if (!folder)
@@ -91,23 +92,28 @@ void AppState::showCommentThread(const QString &thread, const QString &token, Ma
         sendToCanvas(CanvasCommand {CanvasCommand::RevealComment {thread}}, *group);
 }
 
-QCoro::Task<> AppState::resolveCommentThread(QString thread, QString token, QPointer<MacLink> link, bool resolved)
+QCoro::Task<bool> AppState::resolveCommentThread(QString thread, QString token, QPointer<MacLink> link, bool resolved)
 {
     QPointer<AppState> self(this);
-    if (!link || !link->comments())
-        co_return;
+    // A new action: the sentence of the last one that failed goes.
+    setCommentProblem(std::nullopt);
+    if (!link || !link->comments()) {
+        setCommentProblem(FeatureFailure::notConnected(link ? link->daemon().name : lostComputerName()).sentence());
+        co_return false;
+    }
     const FeatureResult<MacComments::Threads> result = co_await link->comments()->resolve(token, thread, resolved);
     if (!self)
-        co_return;
+        co_return false;
     if (!result.ok()) {
         self->setCommentProblem(result.sentence());
-        co_return;
+        co_return false;
     }
     // Compared only now: a thread opened while the answer was on its way stays open.
     if (resolved) {
         if (const auto it = self->m_activeCommentThread.find(token); it != self->m_activeCommentThread.end() && it->second == thread)
             self->changeActiveCommentThread([&](auto &m) { m.erase(token); });
     }
+    co_return true;
 }
 
 std::optional<Session> AppState::chatSession(const ToolTab &tab, const QString &group) const
@@ -126,6 +132,7 @@ std::optional<Session> AppState::chatSession(const ToolTab &tab, const QString &
 
 void AppState::sendToChat(const std::vector<CommentThread> &threads, const ToolTab &tab, const QString &group)
 {
+    setCommentProblem(std::nullopt);
     const auto published = publishedLink(tab, group);
     if (!published)
         return;

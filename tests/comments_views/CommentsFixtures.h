@@ -122,7 +122,9 @@ public:
             return;
         link->comments->resolve(token, thread, resolved).then(this, [this, token, thread, resolved](const FeatureResult<MacComments::Threads> &r) {
             if (!r.ok()) {
-                problem = r.sentence();
+                setCommentProblem(r.sentence());
+                if (resolved)
+                    emit resolveRefused(token, thread);
             } else if (resolved && activeThread(token) == thread) {
                 active.erase(token);
                 emit changed();
@@ -137,7 +139,12 @@ public:
             ids << t.id;
         log << QStringLiteral("sendToChat:") + ids.join(QLatin1Char(','));
     }
-    void setCommentProblem(const QString &sentence) override { problem = sentence; }
+    std::optional<QString> commentProblem() const override { return problem; }
+    void setCommentProblem(const std::optional<QString> &sentence) override
+    {
+        problem = sentence;
+        emit changed();
+    }
 };
 
 } // namespace quorvel::test

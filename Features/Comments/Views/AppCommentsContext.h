@@ -81,7 +81,7 @@ public:
     void resolveThread(const QString &thread, const QString &token, MacLink *link, bool resolved) override
     {
         if (m_app)
-            m_tasks.push_back(m_app->resolveCommentThread(thread, token, QPointer<MacLink>(link), resolved));
+            m_tasks.push_back(resolve(thread, token, QPointer<MacLink>(link), resolved));
         std::erase_if(m_tasks, [](const QCoro::Task<> &t) { return t.isReady(); });
     }
     std::optional<Session> chatSession(const ToolTab &tab, const QString &group) const override
@@ -93,13 +93,22 @@ public:
         if (m_app)
             m_app->sendToChat(threads, tab, group);
     }
-    void setCommentProblem(const QString &sentence) override
+    std::optional<QString> commentProblem() const override { return m_app ? m_app->commentProblem() : std::nullopt; }
+    void setCommentProblem(const std::optional<QString> &sentence) override
     {
         if (m_app)
             m_app->setCommentProblem(sentence);
     }
 
 private:
+    QCoro::Task<> resolve(QString thread, QString token, QPointer<MacLink> link, bool resolved)
+    {
+        QPointer<AppCommentsContext> self(this);
+        const bool done = co_await m_app->resolveCommentThread(thread, token, link, resolved);
+        if (self && !done && resolved)
+            emit self->resolveRefused(token, thread);
+    }
+
     // Watches the state's comment fields and every link's publishing, comments and sessions;
     // the set of links is read again after each change.
     void rearm()
@@ -109,7 +118,8 @@ private:
             return;
         for (auto signal : {&AppState::localLinkChanged, &AppState::remoteLinksChanged, &AppState::shownComputerChanged,
                             &AppState::selectionChanged, &AppState::activeCommentThreadChanged, &AppState::commentsColumnShownChanged,
-                            &AppState::commentsShowResolvedChanged, &AppState::designGroupChanged})
+                            &AppState::commentsShowResolvedChanged, &AppState::designGroupChanged,
+                            &AppState::commentProblemChanged})
             m_watch->watch(m_app.data(), signal);
         for (MacLink *link : m_app->allLinks()) {
             m_watch->watch(link, &MacLink::sessionsChanged);

@@ -196,6 +196,14 @@ CommentsColumn::CommentsColumn(CommentsContext *context, QString group, ToolTab 
     ui::Hairline::overEdge(m_error, Qt::TopEdge);
     column->addWidget(m_error);
 
+    // Where a failed resolve, reopen or hand-over of this column's own says why.
+    m_problem = new ThemedLabel({}, T::caption, P::red, this);
+    m_problem->setObjectName(QStringLiteral("commentProblem"));
+    m_problem->setWordWrap(true);
+    m_problem->setContentsMargins(12, 6, 12, 6);
+    ui::Hairline::overEdge(m_problem, Qt::TopEdge);
+    column->addWidget(m_problem);
+
     m_sendAllBox = new QWidget(this);
     auto *sendRow = new QHBoxLayout(m_sendAllBox);
     sendRow->setContentsMargins(12, 12, 12, 12);
@@ -215,8 +223,17 @@ CommentsColumn::CommentsColumn(CommentsContext *context, QString group, ToolTab 
     });
 
     m_watcher = new Watcher([this] { refresh(); }, this);
-    if (context)
+    if (context) {
         m_watcher->watch(context, &CommentsContext::changed);
+        // The thread did not resolve: its "Resolved for everyone" line would say what is not so.
+        connect(context, &CommentsContext::resolveRefused, this, [this](const QString &token, const QString &thread) {
+            if (m_token != token || m_dismissed != thread)
+                return;
+            m_dismissed.reset();
+            m_dismissTimer.stop();
+            refresh();
+        });
+    }
     m_watcher->watch(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged);
     setFixedWidth(300);
     refresh();
@@ -254,6 +271,10 @@ QString CommentsColumn::emptyText() const { return m_empty->isHidden() ? QString
 std::optional<QString> CommentsColumn::errorText() const
 {
     return m_error->isHidden() ? std::nullopt : std::optional<QString>(m_error->text());
+}
+std::optional<QString> CommentsColumn::problemText() const
+{
+    return m_problem->isHidden() ? std::nullopt : std::optional<QString>(m_problem->text());
 }
 QAbstractButton *CommentsColumn::sendAllButton() const { return m_sendAllBox->isHidden() ? nullptr : m_sendAll; }
 
@@ -375,6 +396,10 @@ void CommentsColumn::refresh()
     m_error->setVisible(error.has_value());
     if (error)
         m_error->setText(ui::displayCut(*error, Qt::ElideRight, ui::wrappedDisplayLimit));
+    const std::optional<QString> problem = m_context->commentProblem();
+    m_problem->setVisible(problem.has_value());
+    if (problem)
+        m_problem->setText(ui::displayCut(*problem, Qt::ElideRight, ui::wrappedDisplayLimit));
 
     placeBottom(!showsResolved && shown.size() >= 2, qint64(shown.size()), session.has_value());
 

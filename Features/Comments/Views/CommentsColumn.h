@@ -73,6 +73,8 @@ public:
     bool showsSpinner() const;
     QString emptyText() const;
     std::optional<QString> errorText() const;
+    // The sentence of the last comment action that failed, shown under the list.
+    std::optional<QString> problemText() const;
     DismissedLine *dismissedLine() const { return m_dismissedLine; }
     std::optional<QString> dismissed() const { return m_dismissed; }
     QAbstractButton *sendAllButton() const;
@@ -109,6 +111,7 @@ private:
     QWidget *m_spinner = nullptr;
     QLabel *m_empty = nullptr;
     QLabel *m_error = nullptr;
+    QLabel *m_problem = nullptr;
     QWidget *m_sendAllBox = nullptr;
     QAbstractButton *m_sendAll = nullptr;
     DismissedLine *m_dismissedLine = nullptr;

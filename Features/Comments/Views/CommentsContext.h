@@ -47,15 +47,21 @@ public:
 
     virtual void showThread(const QString &thread, const QString &token, MacLink *link, const QString &group,
                             const ToolTab &tab) = 0;
-    // Resolves (or reopens) and reports a failure itself; the caller waits for nothing.
+    // Resolves (or reopens) and reports a failure itself, in `commentProblem` and, for a
+    // resolve, with `resolveRefused`; the caller waits for nothing.
     virtual void resolveThread(const QString &thread, const QString &token, MacLink *link, bool resolved) = 0;
     virtual std::optional<Session> chatSession(const ToolTab &tab, const QString &group) const = 0;
     virtual void sendToChat(const std::vector<CommentThread> &threads, const ToolTab &tab, const QString &group) = 0;
-    virtual void setCommentProblem(const QString &sentence) = 0;
+    // The sentence of the last comment action that failed; none once another one starts.
+    virtual std::optional<QString> commentProblem() const = 0;
+    virtual void setCommentProblem(const std::optional<QString> &sentence) = 0;
 
 Q_SIGNALS:
-    // A link, a published list, the column state, the sessions or the selection changed.
+    // A link, a published list, the column state, the problem, the sessions or the selection
+    // changed.
     void changed();
+    // A thread the person dismissed is still open: its resolve failed.
+    void resolveRefused(const QString &token, const QString &thread);
 };
 
 } // namespace views

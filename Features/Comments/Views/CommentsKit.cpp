@@ -16,6 +16,8 @@ void reopen(CommentsContext *contextIn, MacComments *commentsIn, const QString &
 {
     QPointer<CommentsContext> context = contextIn;
     QPointer<MacComments> comments = commentsIn;
+    if (context)
+        context->setCommentProblem(std::nullopt);
     if (!comments) {
         if (context)
             context->setCommentProblem(FeatureFailure::notConnected(lostComputerName()).sentence());

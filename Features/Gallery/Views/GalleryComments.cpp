@@ -47,7 +47,8 @@ public:
     }
     std::optional<Session> chatSession(const ToolTab &, const QString &) const override { return std::nullopt; }
     void sendToChat(const std::vector<CommentThread> &, const ToolTab &, const QString &) override {}
-    void setCommentProblem(const QString &) override {}
+    std::optional<QString> commentProblem() const override { return std::nullopt; }
+    void setCommentProblem(const std::optional<QString> &) override {}
 };
 
 QWidget *atLeft(QWidget *view, QWidget *holder)
