@@ -57,6 +57,8 @@ public:
     bool isReady() const override { return true; }
     bool isSidebarShown() const override { return true; }
     bool isCommandCenterMuted() const override { return muted; }
+    std::optional<QUrl> publishedLink(const QString &, const ToolTab &) const override { return std::nullopt; }
+    int unreadCommentCount(const QString &, const ToolTab &) const override { return 0; }
     void setCommandCenterSettingsOpen(bool open) override { settingsOpen = open; }
     void endConversation() override { ++ended; }
 

@@ -6,6 +6,7 @@
 
 #include "App/AppState.h"
 #include "App/LaterViews.h"
+#include "App/PublishedMarksWatch.h"
 #include "Features/Sidebar/Views/SidebarContext.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Drag/ToolDropZones.h"
@@ -17,6 +18,9 @@
 #include <QScreen>
 #include <QWidget>
 #include <QUuid>
+
+#include <algorithm>
+#include <limits>
 
 namespace quorvel {
 
@@ -38,6 +42,7 @@ public:
         }
         if (app->browsers())
             connect(app->browsers(), &BrowserStore::statesChanged, this, &SidebarContext::changed);
+        new PublishedMarksWatch(app, [this] { emit changed(); }, this);
     }
 
     AppState *app() const { return m_app; }
@@ -123,6 +128,15 @@ public:
     std::optional<QString> canvasFolder(const QString &group, const ToolTab &tab) const override
     {
         return m_app->canvasFolder(tab, group);
+    }
+    std::optional<QUrl> publishedLink(const QString &group, const ToolTab &tab) const override
+    {
+        const auto published = m_app->publishedLink(tab, group);
+        return published ? std::optional(published->second.url) : std::nullopt;
+    }
+    int unreadCommentCount(const QString &group, const ToolTab &tab) const override
+    {
+        return int(std::min<qint64>(m_app->commentCount(tab, group), std::numeric_limits<int>::max()));
     }
     std::optional<Session> sessionNamed(const QString &id) const override
     {

@@ -70,8 +70,9 @@ public:
     virtual bool isCanvasBusy(const QString &) const { return false; }
     // The tab's canvas folder, once the group's canvas folder is known.
     virtual std::optional<QString> canvasFolder(const QString &, const ToolTab &) const { return std::nullopt; }
-    virtual std::optional<QUrl> publishedLink(const QString &, const ToolTab &) const { return std::nullopt; }
-    virtual int unreadCommentCount(const QString &, const ToolTab &) const { return 0; }
+    // The share link a canvas or plan tab is published to, and its unread comments.
+    virtual std::optional<QUrl> publishedLink(const QString &group, const ToolTab &tab) const = 0;
+    virtual int unreadCommentCount(const QString &group, const ToolTab &tab) const = 0;
     // The session of that id on whichever computer lists it.
     virtual std::optional<Session> sessionNamed(const QString &id) const;
     virtual QString planTitle(const ToolTab &tab) const;

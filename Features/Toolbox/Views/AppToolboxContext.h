@@ -7,6 +7,7 @@
 
 #include "App/AppState.h"
 #include "App/CanvasPane.h"
+#include "App/PublishedMarksWatch.h"
 #include "App/WindowTopRow.h"
 #include "Features/Browser/Views/AppBrowserContext.h"
 #include "Features/Browser/Views/BrowserPane.h"
@@ -22,6 +23,9 @@
 #include "Link/MacLink.h"
 
 #include <QPointer>
+
+#include <algorithm>
+#include <limits>
 
 namespace quorvel {
 
@@ -80,9 +84,12 @@ public:
     }
     QString planTitle(const ToolTab &tab) const override { return m_app->planTitle(tab); }
     QString terminalTitle(const ToolTab &tab) const override { return m_app->terminalTitle(tab); }
-    // Publishing and share-link comments come with their own features.
-    bool isPublished(const QString &, const ToolTab &) const override { return false; }
-    int commentCount(const QString &, const ToolTab &) const override { return 0; }
+    // This computer's published canvases and any computer's published plans.
+    bool isPublished(const QString &group, const ToolTab &tab) const override { return m_app->publishedLink(tab, group).has_value(); }
+    int commentCount(const QString &group, const ToolTab &tab) const override
+    {
+        return int(std::min<qint64>(m_app->commentCount(tab, group), std::numeric_limits<int>::max()));
+    }
 
     std::vector<GroupChoice> toolMoveGroups(const QString &from) const override
     {
@@ -172,6 +179,7 @@ private:
                             &AppState::localLinkChanged, &AppState::remoteLinksChanged, &AppState::livePagesChanged})
             connect(app, signal, this, &ToolboxContext::changed);
         connect(app, &AppState::toolDragChanged, this, &ToolboxContext::toolDragChanged);
+        new PublishedMarksWatch(app, [this] { emit changed(); }, this);
     }
 
     QPointer<AppState> m_app;

@@ -1,0 +1,59 @@
+#pragma once
+
+// Tells its owner once per event-loop turn that a tab's published mark or comment badge may
+// have changed: a computer's published links or comment threads, or the clients themselves.
+// The set of computers is read again whenever one comes or goes.
+
+#include "App/AppState.h"
+#include "Features/Comments/Model/MacComments.h"
+#include "Features/Publishing/Model/MacPublishing.h"
+#include "Link/MacLink.h"
+#include "Protocol/Observation.h"
+
+#include <QPointer>
+
+#include <functional>
+
+namespace quorvel {
+
+class PublishedMarksWatch final : public QObject {
+public:
+    PublishedMarksWatch(AppState *app, std::function<void()> changed, QObject *parent)
+        : QObject(parent), m_app(app), m_changed(std::move(changed)), m_marks(new Watcher(m_changed, this)),
+          m_links(new Watcher([this] {
+              rearm();
+              m_changed();
+          }, this))
+    {
+        rearm();
+    }
+
+private:
+    void rearm()
+    {
+        m_links->stop();
+        m_marks->stop();
+        if (!m_app)
+            return;
+        m_links->watch(m_app.data(), &AppState::localLinkChanged);
+        m_links->watch(m_app.data(), &AppState::remoteLinksChanged);
+        for (MacLink *link : m_app->allLinks()) {
+            if (!link)
+                continue;
+            m_links->watch(link, &MacLink::publishingChanged);
+            m_links->watch(link, &MacLink::commentsChanged);
+            m_marks->watch(link, &MacLink::sessionsChanged);
+            if (MacPublishing *p = link->publishing())
+                m_marks->watch(p, &MacPublishing::linksChanged);
+            if (MacComments *c = link->comments())
+                m_marks->watch(c, &MacComments::threadsChanged);
+        }
+    }
+
+    QPointer<AppState> m_app;
+    std::function<void()> m_changed;
+    Watcher *m_marks;
+    Watcher *m_links;
+};
+
+} // namespace quorvel
