@@ -328,25 +328,48 @@ void PublishPopover::openLink()
 
 QMessageBox *PublishPopover::askToUnpublish()
 {
+    const QString asked = QStringLiteral("The link stops working for everyone who has it. Publishing again makes a new link.");
     auto *alert = new QMessageBox(QMessageBox::Warning, m_plan ? QStringLiteral("Unpublish this plan?") : QStringLiteral("Unpublish this canvas?"),
-                                  QStringLiteral("The link stops working for everyone who has it. Publishing again makes a new link."),
-                                  QMessageBox::NoButton, isWindow() && parentWidget() ? parentWidget()->window() : this);
+                                  asked, QMessageBox::NoButton, isWindow() && parentWidget() ? parentWidget()->window() : this);
     alert->setObjectName(QStringLiteral("unpublishAlert"));
     alert->addButton(QMessageBox::Cancel);
     QPushButton *go = alert->addButton(QStringLiteral("Unpublish"), QMessageBox::DestructiveRole);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     // A popover closes when the alert opens: the alert then belongs to the popover's window,
-    // and the removal goes out whether the popover is still there or not.
+    // and acts on the link as it is when the person confirms, whether the popover is still
+    // there or not. A link taken down meanwhile (elsewhere, or by its expiry) gets nothing.
     const QPointer<PublishPopover> self(this);
     const QPointer<MacPublishing> publishing(m_publishing);
-    const auto shown = link();
-    connect(go, &QPushButton::clicked, alert, [self, publishing, shown] {
-        if (!shown || !publishing)
+    const bool plan = m_plan.has_value();
+    const QString source = plan ? m_plan->sessionId : m_folder;
+    const auto current = [publishing, plan, source]() -> std::optional<PublishedLink> {
+        if (!publishing)
+            return std::nullopt;
+        return plan ? publishing->linkForPlanSession(source) : publishing->link(source);
+    };
+    const QString gone = plan ? QStringLiteral("This plan is no longer published: its link was taken down meanwhile, so there is nothing to unpublish.")
+                              : QStringLiteral("This canvas is no longer published: its link was taken down meanwhile, so there is nothing to unpublish.");
+    // While it is open the alert says so at once.
+    const QPointer<QMessageBox> shown(alert);
+    auto *watch = new Watcher([shown, current, asked, gone] {
+        if (shown)
+            shown->setText(current() ? asked : gone);
+    }, alert);
+    if (publishing)
+        watch->watch(publishing.data(), &MacPublishing::linksChanged);
+    connect(go, &QPushButton::clicked, alert, [self, publishing, current, gone] {
+        const auto now = current();
+        if (!now || !publishing) {
+            if (self) {
+                self->m_problem = gone;
+                self->refresh();
+            }
             return;
+        }
         if (self)
-            self->run(publishing->unpublish(shown->token));
+            self->run(publishing->unpublish(now->token));
         else
-            publishing->unpublish(shown->token);
+            publishing->unpublish(now->token);
     });
     alert->open();
     return alert;
