@@ -41,7 +41,8 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("quorvel-desktop"));
     QApplication::setStyle(QStringLiteral("Fusion"));
     quorvel::ui::loadFonts();
-    quorvel::installQuitSignals(&app);
+    // A logout's signals quit as the Quit command does: the tool windows keep their tabs.
+    quorvel::installQuitSignals(&app, &quorvel::AppState::markTerminating);
 
     quorvel::registerLauncherViews();
     // Dictation listens through the default audio input and pocketsphinx.
