@@ -51,20 +51,31 @@ void AppComputersContext::setAddingComputer(bool on) { m_app->setAddingComputer(
 void AppComputersContext::setPairingPhone(bool on) { m_app->setPairingPhone(on); }
 void AppComputersContext::setRestylingComputer(const std::optional<QString> &computerId) { m_app->setRestylingComputer(computerId); }
 
+namespace {
+
+// The sheets' one context, as long-lived as the state: a pairing still running when its sheet
+// closes adds the computer through it all the same, since the other computer has already
+// issued this one its token.
+AppComputersContext *sheetsContext(AppState *app)
+{
+    static const QString name = QStringLiteral("AppComputersContext.sheets");
+    if (auto *found = app->findChild<AppComputersContext *>(name, Qt::FindDirectChildrenOnly))
+        return found;
+    auto *made = new AppComputersContext(app, app);
+    made->setObjectName(name);
+    return made;
+}
+
+} // namespace
+
 void registerComputerViews()
 {
     LaterViews::addComputer = [](AppState *app, QWidget *parent) -> QWidget * {
-        auto *context = new AppComputersContext(app);
-        auto *sheet = new AddComputerSheet(context, true, parent);
-        context->setParent(sheet);
-        return sheet;
+        return new AddComputerSheet(sheetsContext(app), true, parent);
     };
     LaterViews::restyleComputer = [](AppState *app, QWidget *parent) -> QWidget * {
-        auto *context = new AppComputersContext(app);
-        QWidget *sheet = makeRestyleComputerSheet(context, app->restylingComputer().value_or(QString()),
-                                                  [app] { app->setRestylingComputer(std::nullopt); }, parent);
-        context->setParent(sheet);
-        return sheet;
+        return makeRestyleComputerSheet(sheetsContext(app), app->restylingComputer().value_or(QString()),
+                                        [app] { app->setRestylingComputer(std::nullopt); }, parent);
     };
     LaterViews::pairPhone = [](AppState *app, QWidget *parent) -> QWidget * {
         MacLink *local = app->localLink();

@@ -80,10 +80,9 @@ void AppState::notifyPairingPause(const std::optional<PausedPairing::Status> &pa
     const PausedPairing::Strike &strike = *pause->lastStrike;
     SettingsStore *defaults = SettingsStore::standard();
     const QString key = QString::fromLatin1(kPairingPauseNotifiedKey);
-    const QVariant stored = defaults->value(key);
     bool announce;
-    if (stored.typeId() == QMetaType::Double || stored.typeId() == QMetaType::Int || stored.typeId() == QMetaType::LongLong) {
-        if (!(strike.at > stored.toDouble()))
+    if (const std::optional<double> stored = defaults->numberValue(key)) {
+        if (!(strike.at > *stored))
             return;
         announce = true;
     } else {

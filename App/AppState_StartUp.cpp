@@ -110,6 +110,7 @@ void AppState::launch()
         if (self)
             self->openCommentThread(token, thread);
     };
+    m_notifier->onBringForward = [] { showMainWindow(); };
     connectLocalDaemon();
 }
 

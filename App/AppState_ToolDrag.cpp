@@ -334,6 +334,9 @@ void bringForward(QWidget *window)
 {
     if (!window)
         return;
+    // A minimised window is not mapped, and the window manager is never asked to activate it.
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
     window->activateWindow();

@@ -53,6 +53,9 @@ struct LaterViews {
 void registerPublishingViews();
 // The recovery screen, the last-run bar and the report and reset sheets (App/SystemViews.cpp).
 void registerSystemViews();
+// The tray icon and its menu over the state (App/SystemViews.cpp).
+class TrayMenu;
+TrayMenu *makeTrayMenu(AppState *app, QObject *parent);
 // The component gallery's page (App/GalleryViews.cpp).
 void registerGalleryViews();
 // The application's views that the gallery's samples show, for this state.

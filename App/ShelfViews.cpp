@@ -58,8 +58,10 @@ QObject *makeShelfWindows(AppState *app, QObject *parent)
     };
     // The panel's window lives as long as the strip's; it follows the controller's panel flag.
     auto *panel = new ShelfPanelWindow(app, open, &AppState::showMainWindow);
+    // The strip, and any tray icon of ours: the shelf's own toggles the panel, and the tray
+    // menu's opens a menu whose "Session Shelf" verbs close it.
     panel->setTogglers([windows = QPointer<ShelfWindows>(windows)](const QWidget *w) {
-        return windows && w && (w == windows->strip() || w == windows->menuBarItem()->embeddedWidget());
+        return windows && w && (w == windows->strip() || w->inherits("QSystemTrayIconSys"));
     });
     QObject::connect(windows, &QObject::destroyed, [panel = QPointer<ShelfPanelWindow>(panel)] { delete panel; });
     return windows;

@@ -1,10 +1,14 @@
 // The diagnostics' views over the application state: the recovery screen, the last-run bar,
-// and the report and reset sheets that the root view presents on the recovery's flags.
+// and the report and reset sheets that the root view presents on the recovery's flags; and the
+// tray menu, the desktop's stand-in for the dock menu.
 
 #include "App/AppState.h"
 #include "App/LaterViews.h"
 
 #include "Features/Session/Model/SessionViewMode.h"
+#include "Features/Shelf/Model/ShelfController.h"
+#include "Features/Shelf/Model/ShelfMenuVerbs.h"
+#include "Features/Shelf/Model/ShelfSettings.h"
 #include "Features/System/Model/ProblemReport.h"
 #include "Features/System/Model/Recovery.h"
 #include "Features/System/Model/SettingsReset.h"
@@ -13,6 +17,7 @@
 #include "Features/System/Views/RecoveryView.h"
 #include "Features/System/Views/ReportSheet.h"
 #include "Features/System/Views/ResetSheet.h"
+#include "Features/System/Views/TrayMenu.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 
 #include <QApplication>
@@ -63,6 +68,56 @@ void registerSystemViews()
         return new ResetSheet(std::move(dismiss), std::move(resetAndReopen), parent);
     };
     LaterViews::lastRunBar = [](AppState *app, QWidget *parent) -> QWidget * { return new LastRunBar(app->recovery(), parent); };
+}
+
+TrayMenu *makeTrayMenu(AppState *app, QObject *parent)
+{
+    QPointer<AppState> state(app);
+    // A fixed item sets its flag and brings the main window forward; one whose view is not in
+    // the build stays off.
+    auto thenShow = [state](const LaterViews::Make &view, void (AppState::*set)(bool)) -> std::function<void()> {
+        if (!view)
+            return {};
+        return [state, set] {
+            if (!state)
+                return;
+            (state.data()->*set)(true);
+            AppState::showMainWindow();
+        };
+    };
+    TrayMenu::Actions actions;
+    actions.isReady = [state] { return state && state->phase().isReady(); };
+    actions.computers = [state] { return state ? state->dockComputers() : std::vector<DockComputer> {}; };
+    actions.openSession = [state](const QString &id) {
+        if (state)
+            state->openSession(id);
+        AppState::showMainWindow();
+    };
+    actions.newSession = thenShow(LaterViews::newSession, &AppState::setCreatingSession);
+    actions.openCommandCenter = thenShow(LaterViews::commandCenterPage, &AppState::setShowsCommandCenter);
+    actions.pairPhone = thenShow(LaterViews::pairPhone, &AppState::setPairingPhone);
+    actions.shelfVerbs = [state] {
+        if (!state)
+            return std::vector<ShelfMenuVerbs::Item> {};
+        return ShelfMenuVerbs::items(state->shelfSettings()->isOn(), state->shelfHide().has_value(), state->shelf()->isPanelOpen());
+    };
+    // The shelf's verbs leave the main window where it is.
+    actions.runShelfVerb = [state](ShelfMenuVerbs::Does does) {
+        if (!state)
+            return;
+        switch (does) {
+        case ShelfMenuVerbs::Does::toggle:
+            state->showShelf();
+            break;
+        case ShelfMenuVerbs::Does::hide:
+            state->hideShelfUntilNeeded();
+            break;
+        case ShelfMenuVerbs::Does::turnOff:
+            state->turnOffShelf();
+            break;
+        }
+    };
+    return new TrayMenu(std::move(actions), parent);
 }
 
 } // namespace quorvel

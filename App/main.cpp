@@ -6,7 +6,6 @@
 #include "Features/System/Model/QuitSignals.h"
 #include "Features/System/Model/SettingsReset.h"
 #include "Features/System/Model/SettingsStore.h"
-#include "Features/System/Model/MacNotifier.h"
 #include "Features/System/Views/DockIntegration.h"
 #include "Features/System/Views/TrayMenu.h"
 #include "App/LaterViews.h"
@@ -41,7 +40,8 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("quorvel-desktop"));
     QApplication::setStyle(QStringLiteral("Fusion"));
     quorvel::ui::loadFonts();
-    quorvel::installQuitSignals(&app);
+    // A logout's signals quit as the Quit command does: the tool windows keep their tabs.
+    quorvel::installQuitSignals(&app, &quorvel::AppState::markTerminating);
 
     quorvel::registerLauncherViews();
     // Dictation listens through the default audio input and pocketsphinx.
@@ -59,33 +59,11 @@ int main(int argc, char *argv[])
         if (held)
             held->show(counts);
     });
-    // The tray stands in for a dock menu; items whose view is not in the build stay off.
-    auto thenShow = [&application](std::function<void()> run) -> std::function<void()> {
-        return [&application, run] {
-            run();
-            application.mainWindow()->show();
-            application.mainWindow()->raise();
-            application.mainWindow()->activateWindow();
-        };
-    };
-    quorvel::TrayMenu tray({[&state] { return state.phase().isReady(); },
-                            [&state] { return state.dockComputers(); },
-                            [&state, thenShow](const QString &id) {
-                                // A click on a session's notice and on its row open it alike.
-                                thenShow([&state, id] {
-                                    if (state.notifier()->onOpen)
-                                        state.notifier()->onOpen(id);
-                                })();
-                            },
-                            quorvel::LaterViews::newSession ? thenShow([&state] { state.setCreatingSession(true); })
-                                                            : std::function<void()> {},
-                            quorvel::LaterViews::commandCenterPage ? thenShow([&state] { state.setShowsCommandCenter(true); })
-                                                                   : std::function<void()> {},
-                            quorvel::LaterViews::pairPhone ? thenShow([&state] { state.setPairingPhone(true); })
-                                                           : std::function<void()> {}});
+    // The tray stands in for a dock menu.
+    quorvel::TrayMenu *tray = quorvel::makeTrayMenu(&state, &application);
     // The tray's icon carries the ring as the window's does.
-    QObject::connect(&dock, &quorvel::DockIntegration::iconChanged, &tray,
-                     [&tray] { tray.icon()->setIcon(QGuiApplication::windowIcon()); });
+    QObject::connect(&dock, &quorvel::DockIntegration::iconChanged, tray,
+                     [tray] { tray->icon()->setIcon(QGuiApplication::windowIcon()); });
     application.mainWindow()->show();
     QTimer::singleShot(0, &application, [&application] { application.launch(); });
     return app.exec();

@@ -1,17 +1,23 @@
 // The notice of a pairing pause after wrong codes, through the real notifier to a notification
 // server of the test's own on a private session bus: one notice per strike, across the
-// answers that carry the same strike and across a restart of the application.
+// answers that carry the same strike, across a restart of the application state, and across
+// relaunches: this test run again as a process of its own (`--launch`), each one with a fresh
+// settings store that reads what the one before left in the settings file.
 
 #include "OnboardingPeers.h"
 
 #include "tests/support/PrivateBus.h"
 
+#include <QApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDateTime>
 #include <QMutex>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -62,6 +68,31 @@ PausedPairing::Status strike(double at, const QString &route, qint64 tries)
     status.pausedUntil = at + 120000;
     status.lastStrike = PausedPairing::Strike {1, at, at + 120000, route, tries};
     return status;
+}
+
+// One launch: the application state of a new process is handed a status with this strike at
+// this time; true once anything it posted has reached the notification server.
+int launch(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const double at = QString::fromLatin1(argv[2]).toDouble();
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(QString::fromLatin1(argv[3]).toLongLong());
+    AppState::Environment environment = AppState::Environment::standard();
+    environment.folder = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/app");
+    environment.underTest = true;
+    environment.daemon.port = freePort();
+    environment.daemon.controlPort = freePort();
+    AppState state(environment);
+    state.notifyPairingPause(strike(at, QStringLiteral("lan"), 5), now);
+    // Answered only after the server took every message this connection sent before it.
+    const QDBusMessage flushed = QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+                                       QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("GetCapabilities")));
+    if (flushed.type() != QDBusMessage::ReplyMessage)
+        return 2;
+    // Quit the ordinary way, so the settings are written as at any quit.
+    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    return app.exec();
 }
 
 } // namespace
@@ -146,7 +177,51 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_server->posted().size(), 3, 10000);
         QVERIFY(m_server->posted()[2].body.startsWith(QStringLiteral("3 wrong codes were typed for this computer, on the Wi\u2011Fi.")));
     }
+
+    // The settings file keeps the strike's time as text; every launch reads it back as the
+    // number it is.
+    void oneNoticePerStrikeAcrossRelaunches()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const int before = int(m_server->posted().size());
+        const qint64 t = QDateTime::currentMSecsSinceEpoch();
+        auto run = [&](double at, qint64 now) {
+            QProcess process;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+            env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+            process.setProcessEnvironment(env);
+            process.setProcessChannelMode(QProcess::ForwardedChannels);
+            process.start(QCoreApplication::applicationFilePath(),
+                          {QStringLiteral("--launch"), QString::number(at, 'f', 0), QString::number(now)});
+            return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        };
+        auto told = [&] { return int(m_server->posted().size()) - before; };
+
+        // A strike ten seconds old on a first launch is told.
+        const double first = double(t - 10000);
+        QVERIFY(run(first, t));
+        QCOMPARE(told(), 1);
+        // Launched again, the same strike stays silent.
+        QVERIFY(run(first, t + 5000));
+        QCOMPARE(told(), 1);
+        // A strike made while the application was closed, found eleven minutes later, is told.
+        const double second = first + 60000;
+        QVERIFY(run(second, qint64(second) + 660000));
+        QCOMPARE(told(), 2);
+        QCOMPARE(SettingsStore(home.filePath(QStringLiteral("config/Quorvel/Quorvel.conf"))).numberValue(
+                     QStringLiteral("quorvel.mac.pairingPause.notifiedAt")),
+                 std::optional<double>(second));
+    }
 };
 
-QTEST_MAIN(PairingPauseNoticeTest)
+int main(int argc, char **argv)
+{
+    if (argc == 4 && qstrcmp(argv[1], "--launch") == 0)
+        return launch(argc, argv);
+    QApplication app(argc, argv);
+    PairingPauseNoticeTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_pairing_pause_notice.moc"

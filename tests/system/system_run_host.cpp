@@ -25,7 +25,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Quorvel"));
     QGuiApplication::setApplicationVersion(QStringLiteral("9.9.9"));
-    installQuitSignals(&app);
+    installQuitSignals(&app, [] {});
 
     DiagnosticsTimings timings;
     if (app.arguments().contains(QStringLiteral("--quick"))) {

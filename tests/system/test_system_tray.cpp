@@ -3,6 +3,7 @@
 
 #include "Features/System/Views/TrayMenu.h"
 #include "tests/support/Xvfb.h"
+#include "UI/Palette.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -54,9 +55,12 @@ private slots:
         bool ready = false;
         QString opened;
         int created = 0;
+        std::vector<ShelfMenuVerbs::Does> ran;
         TrayMenu tray({[&ready] { return ready; },
                        [&] { return std::vector<DockComputer> {DockComputer {"c", "Computer", {waiting}, {}, true, {}}}; },
-                       [&opened](const QString &id) { opened = id; }, [&created] { ++created; }, {}, {}});
+                       [&opened](const QString &id) { opened = id; }, [&created] { ++created; }, {}, {},
+                       [] { return ShelfMenuVerbs::items(true, true, false); },
+                       [&ran](ShelfMenuVerbs::Does does) { ran.push_back(does); }});
         QTRY_VERIFY_WITH_TIMEOUT(tray.icon()->isVisible(), 20000);
 
         auto texts = [&tray] {
@@ -67,12 +71,23 @@ private slots:
                                                                 : a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (off)")));
             return out;
         };
-        // Not ready: only the fixed items, and only the ones with a submenu could be used.
-        QCOMPARE(texts(), (QStringList {"New Session\u2026 (off)", "Open Command Center (off)", "Session Shelf (off)",
+        // Not ready: only the fixed items, and only the one with a submenu can be used.
+        QCOMPARE(texts(), (QStringList {"New Session\u2026 (off)", "Open Command Center (off)", "Session Shelf",
                                         "Pair a Phone or Computer\u2026 (off)"}));
+        QMenu *shelf = tray.menu()->actions().at(2)->menu();
+        QVERIFY(shelf);
+        QCOMPARE(shelf->actions().size(), 3);
+        QCOMPARE(shelf->actions().at(0)->text(), QStringLiteral("Show Shelf"));
+        QVERIFY(shelf->actions().at(1)->isSeparator());
+        shelf->actions().at(2)->trigger();
+        QCOMPARE(ran, std::vector<ShelfMenuVerbs::Does> {ShelfMenuVerbs::Does::turnOff});
         ready = true;
         QCOMPARE(texts(), (QStringList {"Needs an answer", "Fix login  Which branch?", "-", "New Session\u2026",
-                                        "Open Command Center (off)", "Session Shelf (off)", "Pair a Phone or Computer\u2026 (off)"}));
+                                        "Open Command Center (off)", "Session Shelf", "Pair a Phone or Computer\u2026 (off)"}));
+        // The row wears its kind's dot: gold for a session that needs an answer.
+        const QImage dot = tray.menu()->actions().at(1)->icon().pixmap(8, 8).toImage();
+        QCOMPARE(dot.size(), QSize(8, 8));
+        QCOMPARE(dot.pixelColor(4, 4).rgb(), ui::Palette::gold.color().rgb());
         QVERIFY(tray.menu()->actions().at(0)->isSeparator()); // the header is a section
         tray.menu()->actions().at(1)->trigger();
         QCOMPARE(opened, QStringLiteral("s1"));

@@ -336,6 +336,18 @@ void StandinService::handleFrame(Client &client, const QJsonObject &frame)
     m_received.append(frame);
     if (m_quiet.contains(type))
         return;
+    if (m_held.contains(type)) {
+        // Done now (a pairing issues its token), told only when the test lets it go.
+        m_holding = client.socket;
+        answerFrame(client, type, frame);
+        m_holding = nullptr;
+        return;
+    }
+    answerFrame(client, type, frame);
+}
+
+void StandinService::answerFrame(Client &client, const QString &type, const QJsonObject &frame)
+{
     if (client.welcomed && refuseOnRequest(client, type, frame))
         return;
     if (type == QLatin1String("hello"))
@@ -608,6 +620,10 @@ void StandinService::handleRequest(Client &client, const QString &type, const QJ
 
 void StandinService::send(Client &client, const QJsonObject &frame)
 {
+    if (m_holding && client.socket == m_holding) {
+        m_heldAnswers.emplace_back(client.socket, frame);
+        return;
+    }
     QByteArray bytes = wire::serialize(frame);
     if (client.channel) {
         bytes = client.channel->seal(bytes);

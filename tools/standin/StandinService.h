@@ -98,6 +98,7 @@ private:
     void acceptWebSocket();
     void onText(QWebSocket *socket, const QByteArray &text);
     void handleFrame(Client &client, const QJsonObject &frame);
+    void answerFrame(Client &client, const QString &type, const QJsonObject &frame);
     void handleHello(Client &client, const QJsonObject &frame);
     void handlePair(Client &client, const QJsonObject &frame);
     void handleRequest(Client &client, const QString &type, const QJsonObject &frame);
@@ -200,6 +201,9 @@ private:
     int m_createdCount = 0;
     QJsonArray m_received;   // every frame clients sent, in order (test hooks)
     QSet<QString> m_quiet;   // request types noted but left unanswered (test hooks)
+    QSet<QString> m_held;    // request types handled at once, their answers kept back (test hooks)
+    QWebSocket *m_holding = nullptr; // the client whose answers are kept back right now
+    std::vector<std::pair<QWebSocket *, QJsonObject>> m_heldAnswers;
     QSet<QString> m_refused; // request types refused with m_refusal (TalkTools.cpp)
     QString m_refusal;
     QJsonArray m_talkEntries; // the typed thread (TalkThread.cpp)

@@ -5,6 +5,9 @@
 //   GET  /test/received                              {"frames":[...]} every frame clients sent
 //   POST /test/forget                                forgets the frames noted so far
 //   POST /test/quiet   {"types":["input",...]}       notes those requests but answers none
+//   POST /test/hold    {"types":["pair",...]}        does what those requests ask at once but keeps
+//                                                    back what it sends their client until a later
+//                                                    /test/hold sends it: {"released": n}
 //   POST /test/drop                                  closes every client's socket
 //   POST /test/state   {"sessions":[...],"prompts":[...],"activity":{"<id>":[...]}}
 //                                                    replaces the sessions, open prompts and
@@ -28,6 +31,8 @@
 #include <QJsonDocument>
 #include <QTimer>
 #include <QWebSocket>
+
+#include <utility>
 
 namespace quorvel::standin {
 
@@ -73,6 +78,20 @@ HttpResponse StandinService::testHook(const HttpRequest &request)
         for (const QJsonValue &t : body.value(QLatin1String("types")).toArray())
             m_quiet.insert(t.toString());
         return answer({});
+    }
+    if (path == QLatin1String("/test/hold") && post) {
+        m_held.clear();
+        for (const QJsonValue &t : body.value(QLatin1String("types")).toArray())
+            m_held.insert(t.toString());
+        int released = 0;
+        for (auto &[socket, frame] : std::exchange(m_heldAnswers, {})) {
+            const auto it = m_clients.find(socket);
+            if (it == m_clients.end())
+                continue; // that client has gone
+            send(it->second, frame);
+            ++released;
+        }
+        return answer({{QStringLiteral("released"), released}});
     }
     if (path == QLatin1String("/test/push") && post) {
         const QJsonArray frames = body.value(QLatin1String("frames")).toArray();

@@ -2,27 +2,7 @@
 
 #include "Protocol/Observation.h"
 
-#include <cmath>
-
 namespace quorvel {
-
-namespace {
-
-// A number the settings file holds under `key`; none when absent, not a number, or not
-// finite (a NaN would carry through the bounds of the placement).
-std::optional<double> storedNumber(SettingsStore *defaults, const QString &key)
-{
-    const QVariant v = defaults->value(key);
-    if (!v.isValid() || v.typeId() == QMetaType::Bool)
-        return std::nullopt;
-    bool ok = false;
-    const double number = v.toDouble(&ok);
-    if (!ok || !std::isfinite(number))
-        return std::nullopt;
-    return number;
-}
-
-} // namespace
 
 ShelfSettings::ShelfSettings(SettingsStore *defaults, QObject *parent) : QObject(parent), m_defaults(defaults)
 {
@@ -30,7 +10,7 @@ ShelfSettings::ShelfSettings(SettingsStore *defaults, QObject *parent) : QObject
     m_inMenuBar = defaults->boolValue(menuBarKey, false);
     m_position = ShelfPlacement::positionNamed(defaults->value(positionKey).toString()).value_or(ShelfPlacement::Position::edge);
     m_side = defaults->value(sideKey).toString() == QLatin1String("left") ? ShelfPlacement::Side::left : ShelfPlacement::Side::right;
-    if (const auto along = storedNumber(defaults, alongKey))
+    if (const auto along = defaults->numberValue(alongKey))
         m_along = *along;
     else
         m_along = alongForHeight(defaults->value(heightKey).toString()).value_or(0.5);

@@ -56,9 +56,7 @@ CustomSidebarSplit::CustomSidebarSplit(QWidget *sidebar, QWidget *detail, QWidge
 
 qreal CustomSidebarSplit::storedWidth() const
 {
-    bool ok = false;
-    const qreal value = SettingsStore::standard()->value(widthKey, defaultWidth).toDouble(&ok);
-    return ok && std::isfinite(value) ? value : defaultWidth;
+    return SettingsStore::standard()->numberValue(widthKey).value_or(defaultWidth);
 }
 
 void CustomSidebarSplit::setSidebarHidden(bool hidden, bool animated)

@@ -98,13 +98,16 @@ void MacNotifier::deliver(const Notice &notice)
 
 void MacNotifier::open(const Notice &notice)
 {
+    // First, as the system does elsewhere: a tool window that the navigation reveals then
+    // stands in front of the main window.
+    if (onBringForward)
+        onBringForward();
     if (notice.commentToken && notice.commentThread) {
         if (onOpenComment)
             onOpenComment(*notice.commentToken, *notice.commentThread);
-        return;
-    }
-    if (notice.sessionId && onOpen)
+    } else if (notice.sessionId && onOpen) {
         onOpen(*notice.sessionId);
+    }
 }
 
 } // namespace quorvel

@@ -44,6 +44,9 @@ public:
 
     std::function<void(const QString &sessionId)> onOpen;
     std::function<void(const QString &token, const QString &thread)> onOpenComment;
+    // What every click does before its own navigation, the pairing pause's too: bring the
+    // application forward, which no notification server here does for it.
+    std::function<void()> onBringForward;
 
     const bool isLive;
     bool asked = false;
@@ -61,7 +64,8 @@ public:
     void postComment(const QString &identifier, const QString &title, const QString &body, const QString &token,
                      const QString &thread, bool isActive, const std::optional<QString> &subtitle = std::nullopt);
 
-    // A click on a notice: the comment pair wins over a session.
+    // A click on a notice: the application comes forward, then the comment pair wins over a
+    // session.
     void open(const Notice &notice);
 
 private:

@@ -23,15 +23,16 @@ void onSignal(int)
 
 } // namespace
 
-void installQuitSignals(QObject *application)
+void installQuitSignals(QObject *application, std::function<void()> quitting)
 {
     if (g_pipe[0] >= 0 || ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     auto *notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, application);
-    QObject::connect(notifier, &QSocketNotifier::activated, application, [] {
+    QObject::connect(notifier, &QSocketNotifier::activated, application, [quitting = std::move(quitting)] {
         char bytes[16];
         while (::read(g_pipe[0], bytes, sizeof bytes) > 0) {
         }
+        quitting();
         QCoreApplication::quit();
     });
     struct sigaction action {};

@@ -4,11 +4,15 @@
 // logout or a `kill` is a clean quit. The handler only writes a byte to a pipe; the main
 // thread reads it through a socket notifier.
 
+#include <functional>
+
 class QObject;
 
 namespace quorvel {
 
-// Once per process, after the application object exists.
-void installQuitSignals(QObject *application);
+// Once per process, after the application object exists. `quitting` runs on the main thread
+// before Qt closes any window, as the Quit command does: the windows that quitting closes are
+// then told apart from windows the person closed.
+void installQuitSignals(QObject *application, std::function<void()> quitting);
 
 } // namespace quorvel

@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLocale>
 #include <QStandardPaths>
+
+#include <cmath>
 
 namespace quorvel {
 
@@ -17,7 +20,14 @@ QString standardPath()
 
 SettingsStore *SettingsStore::standard()
 {
-    static SettingsStore *store = new SettingsStore(standardPath());
+    static SettingsStore *store = [] {
+        auto *made = new SettingsStore(standardPath());
+        // The store is never destroyed, so what the last turns of the loop wrote (a tool
+        // window's frame as quitting closes it) would otherwise stay unwritten.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, made, &SettingsStore::sync);
+        return made;
+    }();
     return store;
 }
 
@@ -56,6 +66,9 @@ std::optional<QStringList> SettingsStore::stringList(const QString &key) const
         return std::nullopt;
     if (v.typeId() == QMetaType::QStringList)
         return v.toStringList();
+    // The file writes a list of one text as that text alone.
+    if (v.typeId() == QMetaType::QString)
+        return QStringList {v.toString()};
     if (v.typeId() == QMetaType::QVariantList) {
         QStringList out;
         for (const QVariant &item : v.toList()) {
@@ -66,6 +79,32 @@ std::optional<QStringList> SettingsStore::stringList(const QString &key) const
         return out;
     }
     return std::nullopt;
+}
+
+std::optional<double> SettingsStore::numberValue(const QString &key) const
+{
+    const QVariant v = m_settings.value(key);
+    bool ok = false;
+    double number = 0;
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        number = v.toDouble(&ok);
+        break;
+    case QMetaType::QString:
+        // The file's own spelling of a number, nothing around it.
+        number = QLocale::c().toDouble(v.toString(), &ok);
+        break;
+    default:
+        break;
+    }
+    if (!ok || !std::isfinite(number))
+        return std::nullopt;
+    return number;
 }
 
 void SettingsStore::setValue(const QString &key, const QVariant &value)

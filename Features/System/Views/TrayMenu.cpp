@@ -1,7 +1,11 @@
 #include "Features/System/Views/TrayMenu.h"
 
+#include "UI/Palette.h"
+
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QSystemTrayIcon>
 
 namespace quorvel {
@@ -19,12 +23,45 @@ TrayMenu::TrayMenu(Actions actions, QObject *parent)
 
 TrayMenu::~TrayMenu() = default;
 
+QIcon TrayMenu::dot(const std::optional<DockCounts::Kind> &kind, qreal scale)
+{
+    constexpr qreal side = 8;
+    QPixmap pixmap(QSize(int(side * scale), int(side * scale)));
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(0, 0, side, side);
+    if (kind == DockCounts::Kind::background) {
+        p.setPen(QPen(ui::Palette::blue.color(), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(r.adjusted(1, 1, -1, -1));
+    } else {
+        QColor colour = ui::Palette::inkFaint.current(); // idle
+        if (kind == DockCounts::Kind::needsYou)
+            colour = ui::Palette::gold.color();
+        else if (kind == DockCounts::Kind::finished)
+            colour = ui::Palette::green.color();
+        else if (kind == DockCounts::Kind::working)
+            colour = ui::Palette::blue.color();
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(r);
+    }
+    p.end();
+    return QIcon(pixmap);
+}
+
 void TrayMenu::rebuild()
 {
+    // Clearing deletes the submenus' entries in the menu, not the submenus themselves.
+    for (QMenu *sub : m_menu->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
+        sub->deleteLater();
     m_menu->clear();
     const bool ready = m_actions.isReady && m_actions.isReady();
-    auto sessionItem = [this](QMenu *into, const DockMenuModel::Row &row) {
-        QAction *a = into->addAction(row.text());
+    const qreal scale = qGuiApp ? qGuiApp->devicePixelRatio() : 1;
+    auto sessionItem = [this, scale](QMenu *into, const DockMenuModel::Row &row) {
+        QAction *a = into->addAction(dot(row.kind, scale), row.text());
         connect(a, &QAction::triggered, this, [this, id = row.sessionId] {
             if (m_actions.openSession)
                 m_actions.openSession(id);
@@ -62,8 +99,16 @@ void TrayMenu::rebuild()
     };
     fixed(QStringLiteral("New Session\u2026"), m_actions.newSession);
     fixed(QStringLiteral("Open Command Center"), m_actions.openCommandCenter);
-    // The shelf's verbs come with the shelf; until then its submenu is empty and off.
-    m_menu->addMenu(QStringLiteral("Session Shelf"))->setEnabled(false);
+    // Usable during start-up too: the shelf's verbs need no session.
+    QMenu *shelf = m_menu->addMenu(QStringLiteral("Session Shelf"));
+    for (const ShelfMenuVerbs::Item &item : m_actions.shelfVerbs()) {
+        if (item.isSeparator) {
+            shelf->addSeparator();
+            continue;
+        }
+        connect(shelf->addAction(item.title), &QAction::triggered, this,
+                [this, does = item.does] { m_actions.runShelfVerb(does); });
+    }
     fixed(QStringLiteral("Pair a Phone or Computer\u2026"), m_actions.pairPhone);
 }
 

@@ -31,8 +31,7 @@ namespace {
 
 bool suggestsCommands()
 {
-    const QVariant v = SettingsStore::standard()->value(QString::fromLatin1(TerminalPane::kSuggestKey));
-    return v.typeId() == QMetaType::Bool ? v.toBool() : true;
+    return SettingsStore::standard()->boolValue(QString::fromLatin1(TerminalPane::kSuggestKey), true);
 }
 
 } // namespace

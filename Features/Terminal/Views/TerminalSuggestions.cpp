@@ -66,8 +66,7 @@ TerminalSuggestions::~TerminalSuggestions()
 
 bool TerminalSuggestions::isEnabled()
 {
-    const QVariant v = SettingsStore::standard()->value(QString::fromLatin1(kSettingKey));
-    return v.typeId() == QMetaType::Bool ? v.toBool() : true;
+    return SettingsStore::standard()->boolValue(QString::fromLatin1(kSettingKey), true);
 }
 
 void TerminalSuggestions::start()
