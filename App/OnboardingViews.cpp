@@ -35,7 +35,6 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPainter>
-#include <QSettings>
 #include <QShortcut>
 #include <QTreeView>
 #include <QUrl>
@@ -74,12 +73,8 @@ void add(QWidget *col, QWidget *child, Qt::Alignment align = {}) { static_cast<Q
 
 LearnFact *fact(const char *point, const char *rest) { return new LearnFact(QString::fromUtf8(point), QString::fromUtf8(rest)); }
 
-// The stored voice settings; no provider when nothing is stored.
-VoiceConfig storedVoiceConfig()
-{
-    const QVariant stored = SettingsStore::standard()->value(QString::fromLatin1(VoiceConfig::kKey));
-    return stored.typeId() == QMetaType::QString ? VoiceConfig::fromText(stored.toString()) : VoiceConfig {};
-}
+// The stored voice settings, as the command center reads them; no provider when nothing is stored.
+VoiceConfig storedVoiceConfig() { return VoiceConfig::load(*SettingsStore::standard()); }
 
 std::optional<QString> eyebrowOf(OnboardingStep s) { return onboardingStep::eyebrow(s); }
 

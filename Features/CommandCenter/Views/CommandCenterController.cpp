@@ -1,6 +1,7 @@
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 
 #include "Features/CommandCenter/Model/CommandCenterMemory.h"
+#include "Features/System/Model/SettingsStore.h"
 #include "Features/Voice/Engine/VoiceAudio.h"
 #include "Features/Voice/Engine/VoiceSocket.h"
 #include "Features/Voice/Model/GeminiLiveWire.h"
@@ -11,7 +12,6 @@
 
 #include <QCoroFuture>
 #include <QDir>
-#include <QSettings>
 #include <QUuid>
 
 #include <cmath>
@@ -70,6 +70,12 @@ CommandCenterController::CommandCenterController(Environment environment, QObjec
     m_pauseLimit = m_environment.timings.pauseLimit;
     m_tickLoop.setInterval(m_environment.timings.tick);
     QObject::connect(&m_tickLoop, &QTimer::timeout, this, &CommandCenterController::tick);
+    // A provider chosen anywhere (the settings sheet, the walk-through's voice step) decides
+    // at once whether the circle can start.
+    QObject::connect(SettingsStore::standard(), &SettingsStore::valueChanged, this, [this](const QString &key) {
+        if (key == QLatin1String(VoiceConfig::kKey))
+            refreshHasKey();
+    });
 }
 
 CommandCenterController::~CommandCenterController()
@@ -88,7 +94,7 @@ std::unique_ptr<VoiceWire> CommandCenterController::wire(VoiceModel model, const
 
 std::optional<VoiceModel> CommandCenterController::configuredModel()
 {
-    return VoiceConfig::load(QSettings()).model();
+    return VoiceConfig::load(*SettingsStore::standard()).model();
 }
 
 QString CommandCenterController::companyOf(VoiceModel model)
