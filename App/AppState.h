@@ -394,6 +394,11 @@ public:
     CommandCenterController *commandCenter() const { return m_commandCenter; }
     // Shows a session a command-center row points at; nothing when it is gone.
     void openCommandCenterSession(const QString &macId, const QString &sessionId);
+    // Ends a live talk; at rest starts one when a key is in reach (or a demo computer is
+    // linked), and otherwise opens the command center's settings.
+    void toggleTalk();
+    // The talk item's title for the command center's phase and key.
+    QString talkTitle() const;
     VoiceKeyHandover *keyHandover() const { return m_keyHandover; }
     ToolboxTerminalViews *toolboxTerminals() const { return m_toolboxTerminals; }
     // The one network manager of the state's requests (health probes, pairing).

@@ -1,5 +1,5 @@
 // The command center's wiring: the linked computers and the voice tools' folders for the
-// controller, dictation pausing a live talk, opening a session a row points at.
+// controller, dictation pausing a live talk, the talk toggle, opening a session a row points at.
 
 #include "App/AppState.h"
 
@@ -50,6 +50,31 @@ void AppState::pauseTalkForDictation()
     if (!center->phase().isLive() || center->phase().kind == VoicePhaseKind::paused || center->isDemo())
         return;
     center->pause(std::nullopt, center->environment().timings.pauseLimit);
+}
+
+void AppState::toggleTalk()
+{
+    CommandCenterController *center = m_commandCenter;
+    if (center->phase().isLive()) {
+        center->end();
+        return;
+    }
+    // What the title said may be a moment old: the key's reach is asked afresh.
+    center->refreshHasKey();
+    if (center->hasKey())
+        center->start();
+    else
+        setCommandCenterSettingsOpen(true);
+}
+
+QString AppState::talkTitle() const
+{
+    const CommandCenterController *center = m_commandCenter;
+    if (center->phase().isLive())
+        return QStringLiteral("Stop talking");
+    if (center->phase().kind == VoicePhaseKind::failed)
+        return QStringLiteral("Try again");
+    return center->hasKey() ? QStringLiteral("Start talking") : QStringLiteral("Set up voice");
 }
 
 void AppState::openCommandCenterSession(const QString &macId, const QString &sessionId)
