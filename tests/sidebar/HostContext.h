@@ -23,6 +23,7 @@ public:
     bool commandCenter = false;
     VoicePhase phase;
     bool muted = false;
+    double costToday = 0;
     bool settingsOpen = false;
     int ended = 0;
     bool pairing = false, adding = false;
@@ -57,6 +58,7 @@ public:
     bool isReady() const override { return true; }
     bool isSidebarShown() const override { return true; }
     bool isCommandCenterMuted() const override { return muted; }
+    double commandCenterCostToday() const override { return costToday; }
     void setCommandCenterSettingsOpen(bool open) override { settingsOpen = open; }
     void endConversation() override { ++ended; }
 
