@@ -488,7 +488,8 @@ void CommandCenterController::loadTranscript()
         return;
     m_loaded = true;
     refreshHasKey();
-    if (isDemo() || !m_environment.store)
+    m_demoTranscript = isDemo();
+    if (m_demoTranscript || !m_environment.store)
         m_transcript = {};
     else
         m_transcript = m_environment.store->load(now());
@@ -501,7 +502,7 @@ void CommandCenterController::deleteTranscript()
     m_transcript = {};
     m_unsaved.clear();
     emit transcriptChanged();
-    if (!isDemo() && m_environment.store)
+    if (!isDemo() && !m_demoTranscript && m_environment.store)
         QDir(m_environment.store->folder).removeRecursively();
 }
 
@@ -515,7 +516,9 @@ void CommandCenterController::saveTranscript()
 {
     if (m_unsaved.isEmpty())
         return;
-    if (!isDemo() && m_environment.store) {
+    // A transcript made while a demo computer was linked stays in memory, also when that
+    // computer has gone before the save: written, it would replace the real day files.
+    if (!isDemo() && !m_demoTranscript && m_environment.store) {
         for (const QString &key : std::as_const(m_unsaved)) {
             const VoiceDay *day = m_transcript.day(key);
             m_environment.store->save(day ? *day : VoiceDay {key, {}, 0, std::nullopt});
