@@ -63,10 +63,15 @@ void AppState::setGalleryLink(MacLink *link)
     m_galleryLink = link;
     if (link) {
         QPointer<AppState> self(this);
-        // The gallery ends its link when it hides; the pointer is already empty by then.
+        // The gallery ends its link when it hides or goes, the pointer already empty by then;
+        // the wiring waits a turn, since the window may be coming apart around the gallery.
         QObject::connect(link, &QObject::destroyed, this, [self] {
-            if (self)
-                self->wireCommandCenter();
+            if (!self)
+                return;
+            QMetaObject::invokeMethod(self, [self] {
+                if (self)
+                    self->wireCommandCenter();
+            }, Qt::QueuedConnection);
         });
     }
     // A demo computer joining or leaving ends a live talk: a conversation is either the
