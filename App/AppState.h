@@ -404,6 +404,15 @@ public:
     CommandCenterController *commandCenter() const { return m_commandCenter; }
     // Shows a session a command-center row points at; nothing when it is gone.
     void openCommandCenterSession(const QString &macId, const QString &sessionId);
+    // Ends a live talk; at rest starts one when a key is in reach (or a demo computer is
+    // linked), and otherwise opens the command center's settings.
+    void toggleTalk();
+    // The talk item's title for the command center's phase and key.
+    QString talkTitle() const;
+    // The component gallery's demo computer, linked to the command center while the gallery
+    // holds it (its scripted conversation plays then); none otherwise.
+    void setGalleryLink(MacLink *link);
+    MacLink *galleryLink() const;
     VoiceKeyHandover *keyHandover() const { return m_keyHandover; }
     ToolboxTerminalViews *toolboxTerminals() const { return m_toolboxTerminals; }
     // The one network manager of the state's requests (health probes, pairing).
@@ -1104,6 +1113,7 @@ private:
     ToolDropZones *m_dropZones = nullptr;
     Dictation *m_dictation = nullptr;
     CommandCenterController *m_commandCenter = nullptr;
+    QPointer<MacLink> m_galleryLink;
     VoiceKeyHandover *m_keyHandover = nullptr;
     ToolboxTerminalViews *m_toolboxTerminals = nullptr;
     QNetworkAccessManager *m_network = nullptr;

@@ -1,5 +1,6 @@
 // The command center's wiring: the linked computers and the voice tools' folders for the
-// controller, dictation pausing a live talk, opening a session a row points at.
+// controller (the gallery's demo computer among them while it shows), dictation pausing a live
+// talk, the talk toggle, opening a session a row points at.
 
 #include "App/AppState.h"
 
@@ -37,11 +38,45 @@ void AppState::wireCommandCenter()
         std::stable_sort(lines.begin(), lines.end(), [](const CommandCenterLine &a, const CommandCenterLine &b) { return a.at < b.at; });
         return lines;
     };
-    m_commandCenter->setLinks([self] { return self ? self->allLinks() : std::vector<MacLink *> {}; }, std::move(folders));
+    m_commandCenter->setLinks([self] {
+        if (!self)
+            return std::vector<MacLink *> {};
+        std::vector<MacLink *> links = self->allLinks();
+        if (self->m_galleryLink)
+            links.push_back(self->m_galleryLink);
+        return links;
+    }, std::move(folders));
     m_dictation->onCapture = [self] {
         if (self)
             self->pauseTalkForDictation();
     };
+}
+
+MacLink *AppState::galleryLink() const { return m_galleryLink; }
+
+void AppState::setGalleryLink(MacLink *link)
+{
+    if (m_galleryLink == link)
+        return;
+    if (m_galleryLink)
+        QObject::disconnect(m_galleryLink, &QObject::destroyed, this, nullptr);
+    m_galleryLink = link;
+    if (link) {
+        QPointer<AppState> self(this);
+        // The gallery ends its link when it hides or goes, the pointer already empty by then;
+        // the wiring waits a turn, since the window may be coming apart around the gallery.
+        QObject::connect(link, &QObject::destroyed, this, [self] {
+            if (!self)
+                return;
+            QMetaObject::invokeMethod(self, [self] {
+                if (self)
+                    self->wireCommandCenter();
+            }, Qt::QueuedConnection);
+        });
+    }
+    // A demo computer joining or leaving ends a live talk: a conversation is either the
+    // scripted one or a real one, never both.
+    wireCommandCenter();
 }
 
 void AppState::pauseTalkForDictation()
@@ -50,6 +85,31 @@ void AppState::pauseTalkForDictation()
     if (!center->phase().isLive() || center->phase().kind == VoicePhaseKind::paused || center->isDemo())
         return;
     center->pause(std::nullopt, center->environment().timings.pauseLimit);
+}
+
+void AppState::toggleTalk()
+{
+    CommandCenterController *center = m_commandCenter;
+    if (center->phase().isLive()) {
+        center->end();
+        return;
+    }
+    // What the title said may be a moment old: the key's reach is asked afresh.
+    center->refreshHasKey();
+    if (center->hasKey())
+        center->start();
+    else
+        setCommandCenterSettingsOpen(true);
+}
+
+QString AppState::talkTitle() const
+{
+    const CommandCenterController *center = m_commandCenter;
+    if (center->phase().isLive())
+        return QStringLiteral("Stop talking");
+    if (center->phase().kind == VoicePhaseKind::failed)
+        return QStringLiteral("Try again");
+    return center->hasKey() ? QStringLiteral("Start talking") : QStringLiteral("Set up voice");
 }
 
 void AppState::openCommandCenterSession(const QString &macId, const QString &sessionId)

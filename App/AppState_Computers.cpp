@@ -5,6 +5,7 @@
 
 #include "Connection/Unpair.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
+#include "Features/Voice/Model/VoiceKeyHandover.h"
 #include "Link/MacLink.h"
 #include "Protocol/WireCoding.h"
 
@@ -83,9 +84,13 @@ MacLink *AppState::makeRemoteLink(const PairedDaemon &record, bool connectNow)
         if (self)
             self->replaceDaemon(link->daemon());
     };
-    link->onVoiceChanged = [self](MacLink *) {
-        if (self)
-            self->refreshCommandCenterKey();
+    // A key file beside the pairing record may go to a paired computer's service too, when
+    // that one keeps keys and this computer's does not.
+    link->onVoiceChanged = [self](MacLink *link) {
+        if (!self)
+            return;
+        self->m_keyHandover->handOver({{link->id(), link->daemon().name, link->isConnected(), link->voice()}});
+        self->refreshCommandCenterKey();
     };
     auto links = m_remoteLinks;
     links.push_back(link);

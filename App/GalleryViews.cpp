@@ -100,8 +100,15 @@ void registerGalleryViews()
 {
     LaterViews::componentGallery = [](AppState *app, QWidget *parent) -> QWidget * {
         auto *gallery = new ComponentGallery(parent);
-        if (app)
+        if (app) {
             gallery->setAppViews(galleryAppViews(app));
+            // Its demo computer reaches the command center, whose scripted conversation then plays.
+            QPointer<AppState> state(app);
+            QObject::connect(gallery, &ComponentGallery::linkMade, app, [state](MacLink *link) {
+                if (state)
+                    state->setGalleryLink(link);
+            });
+        }
         return gallery;
     };
     LaterViews::galleryGetStartedCard = makeGetStartedCard;

@@ -7,6 +7,7 @@
 #include "App/SettingsWindow.h"
 #include "App/WindowTopRow.h"
 #include "Connection/HealthCheck.h"
+#include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/System/Model/KeepAwake.h"
 #include "Features/Sidebar/Model/GroupOrderStore.h"
@@ -231,6 +232,9 @@ AppCommands::AppCommands(QuorvelApp *application, QMenuBar *bar, QObject *parent
         m_watcher->watch(m_app, signal);
     if (m_app->keymap())
         m_watcher->watch(m_app->keymap(), &KeymapSettings::keymapChanged);
+    // The talk item's title follows the conversation and the key's reach.
+    for (auto signal : {&CommandCenterController::phaseChanged, &CommandCenterController::hasKeyChanged})
+        m_watcher->watch(m_app->commandCenter(), signal);
     m_watcher->watch(application, &QuorvelApp::appearanceChanged);
     // What Close Window closes follows the active window.
     m_watcher->watch(qApp, &QApplication::focusChanged);
@@ -385,10 +389,8 @@ void AppCommands::buildView()
     addItem(m_view, QStringLiteral("Next Recent Session"), QStringLiteral("session.nextWaiting"),
             ready && hasNextRecentSession(*app), [app] { nextRecentSession(*app); });
     m_view->addSeparator();
-    // Without the command center's controller its phase reads ready and no key is reachable,
-    // so the item offers the set-up and opens the command center's settings.
-    addItem(m_view, QStringLiteral("Set up voice"), QStringLiteral("talk.toggle"), ready && bool(LaterViews::commandCenterSettings),
-            [app] { app->setCommandCenterSettingsOpen(true); });
+    addItem(m_view, app->talkTitle(), QStringLiteral("talk.toggle"), ready && bool(LaterViews::commandCenterSettings),
+            [app] { app->toggleTalk(); });
 
     // The computers, keep-awake, shelf and debug items.
     if (!app->remoteComputers().empty()) {

@@ -35,7 +35,6 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPainter>
-#include <QSettings>
 #include <QShortcut>
 #include <QTreeView>
 #include <QUrl>
@@ -74,12 +73,8 @@ void add(QWidget *col, QWidget *child, Qt::Alignment align = {}) { static_cast<Q
 
 LearnFact *fact(const char *point, const char *rest) { return new LearnFact(QString::fromUtf8(point), QString::fromUtf8(rest)); }
 
-// The stored voice settings; no provider when nothing is stored.
-VoiceConfig storedVoiceConfig()
-{
-    const QVariant stored = SettingsStore::standard()->value(QString::fromLatin1(VoiceConfig::kKey));
-    return stored.typeId() == QMetaType::QString ? VoiceConfig::fromText(stored.toString()) : VoiceConfig {};
-}
+// The stored voice settings, as the command center reads them; no provider when nothing is stored.
+VoiceConfig storedVoiceConfig() { return VoiceConfig::load(*SettingsStore::standard()); }
 
 std::optional<QString> eyebrowOf(OnboardingStep s) { return onboardingStep::eyebrow(s); }
 
@@ -546,12 +541,38 @@ public:
                                         card, learn, this);
         ui::tagComponent(page, QStringLiteral("VoiceStep"));
         l->addWidget(page);
-        for (MacLink *link : app->allLinks())
-            connect(link, &MacLink::voiceChanged, this, [this] { rebuildKeyArea(); });
+        // The key area follows the computers: this computer's link is made again when it pairs,
+        // and a key kept or a connection made changes what the area offers.
+        for (auto signal : {&AppState::localLinkChanged, &AppState::remoteLinksChanged})
+            connect(app, signal, this, [this] {
+                followLinks();
+                rebuildKeyArea();
+            });
+        followLinks();
         rebuildKeyArea();
     }
 
 private:
+    void followLinks()
+    {
+        for (const QMetaObject::Connection &c : m_followed)
+            disconnect(c);
+        m_followed.clear();
+        // Queued: the area's own buttons may be what set the change going.
+        for (MacLink *link : m_app->allLinks()) {
+            m_followed.push_back(connect(link, &MacLink::connectionStateChanged, this, [this] { rebuildKeyArea(); }, Qt::QueuedConnection));
+            // A new voice client of the link is followed in its place.
+            m_followed.push_back(connect(link, &MacLink::voiceChanged, this, [this] {
+                followLinks();
+                rebuildKeyArea();
+            }, Qt::QueuedConnection));
+            // The provider list, with the keys each computer keeps, arrives after the connection.
+            if (MacVoiceKeys *voice = link->voice())
+                for (auto signal : {&MacVoiceKeys::providersChanged, &MacVoiceKeys::isOfferedChanged})
+                    m_followed.push_back(connect(voice, signal, this, [this] { rebuildKeyArea(); }, Qt::QueuedConnection));
+        }
+    }
+
     std::optional<VoiceProvider> storedProvider() const { return storedVoiceConfig().provider; }
 
     VoiceKeySlot slot(VoiceProvider provider) const
@@ -684,6 +705,7 @@ private:
 
     AppState *m_app;
     QPointer<OnboardingModel> m_model;
+    std::vector<QMetaObject::Connection> m_followed;
     ui::SegmentSwitch *m_switch;
     QWidget *m_keyArea;
     QLineEdit *m_field = nullptr;

@@ -4,6 +4,7 @@
 #include "Features/CommandCenter/Model/CommandCenterKeyStore.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/CommandCenter/Views/CommandCenterSettingsViewModel.h"
+#include "Features/System/Model/SettingsStore.h"
 #include "tests/link/LinkPeers.h"
 
 #include <QTemporaryDir>
@@ -20,11 +21,8 @@ class TestCommandCenterSettings : public QObject {
     ManualClock m_clock;
     std::unique_ptr<LinkService> m_service;
 
-    std::unique_ptr<QSettings> settings()
-    {
-        return std::make_unique<QSettings>(m_dir.filePath(u"settings.ini"_s), QSettings::IniFormat);
-    }
-    CommandCenterController::Environment environment(QSettings *s)
+    std::unique_ptr<SettingsStore> settings() { return std::make_unique<SettingsStore>(m_dir.filePath(u"settings.ini"_s)); }
+    CommandCenterController::Environment environment(SettingsStore *s)
     {
         CommandCenterController::Environment env;
         env.model = [s] { return VoiceConfig::load(*s).model(); };

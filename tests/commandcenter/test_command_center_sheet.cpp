@@ -6,6 +6,7 @@
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/CommandCenter/Views/CommandCenterSettingsSheet.h"
 #include "Features/CommandCenter/Views/CommandCenterSettingsViewModel.h"
+#include "Features/System/Model/SettingsStore.h"
 #include "UI/Captions.h"
 #include "UI/Controls/SegmentSwitch.h"
 #include "tests/commandcenter/RestingEnvironment.h"
@@ -59,7 +60,7 @@ class TestCommandCenterSheet : public QObject {
     std::unique_ptr<LinkService> m_service;
     std::unique_ptr<MacLink> m_link;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QSettings> m_defaults;
+    std::unique_ptr<SettingsStore> m_defaults;
     std::unique_ptr<CommandCenterController> m_controller;
     bool m_isThisComputer = true;
     int m_done = 0;
@@ -102,7 +103,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        m_defaults = std::make_unique<QSettings>(m_dir->filePath(u"defaults.ini"_s), QSettings::IniFormat);
+        m_defaults = std::make_unique<SettingsStore>(m_dir->filePath(u"defaults.ini"_s));
         m_controller = std::make_unique<CommandCenterController>(restingEnvironment(m_dir->path()));
         m_isThisComputer = true;
         m_controller->isThisComputer = [this](const MacLink *) { return m_isThisComputer; };

@@ -23,6 +23,7 @@ public:
     bool commandCenter = false;
     VoicePhase phase;
     bool muted = false;
+    double costToday = 0;
     bool settingsOpen = false;
     int ended = 0;
     bool pairing = false, adding = false;
@@ -59,6 +60,7 @@ public:
     bool isCommandCenterMuted() const override { return muted; }
     std::optional<QUrl> publishedLink(const QString &, const ToolTab &) const override { return std::nullopt; }
     int unreadCommentCount(const QString &, const ToolTab &) const override { return 0; }
+    double commandCenterCostToday() const override { return costToday; }
     void setCommandCenterSettingsOpen(bool open) override { settingsOpen = open; }
     void endConversation() override { ++ended; }
 

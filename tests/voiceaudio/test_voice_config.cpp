@@ -1,3 +1,4 @@
+#include "Features/System/Model/SettingsStore.h"
 #include "Features/Voice/Model/VoiceConfig.h"
 #include "TestSupport.h"
 
@@ -53,11 +54,17 @@ private slots:
         QFETCH(QVariant, old);
         QFETCH(VoiceConfig, expected);
         QFETCH(QString, model);
-        QSettings store(m_dir.filePath(QStringLiteral("%1.ini").arg(QString::fromLatin1(QTest::currentDataTag()))), QSettings::IniFormat);
-        if (stored.isValid())
-            store.setValue(QString::fromLatin1(VoiceConfig::kKey), stored);
-        if (old.isValid())
-            store.setValue(QString::fromLatin1(VoiceConfig::kOldKey), old);
+        const QString path = m_dir.filePath(QStringLiteral("%1.ini").arg(QString::fromLatin1(QTest::currentDataTag())));
+        {
+            SettingsStore store(path);
+            if (stored.isValid())
+                store.setValue(QString::fromLatin1(VoiceConfig::kKey), stored);
+            if (old.isValid())
+                store.setValue(QString::fromLatin1(VoiceConfig::kOldKey), old);
+            store.sync();
+        }
+        // Read back from the file, as the next launch reads it.
+        const SettingsStore store(path);
         const VoiceConfig loaded = VoiceConfig::load(store);
         QVERIFY(loaded == expected);
         QCOMPARE(loaded.model() ? VoiceModels::rawValue(*loaded.model()) : QString(), model);

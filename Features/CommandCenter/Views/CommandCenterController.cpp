@@ -1,6 +1,7 @@
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 
 #include "Features/CommandCenter/Model/CommandCenterMemory.h"
+#include "Features/System/Model/SettingsStore.h"
 #include "Features/Voice/Engine/VoiceAudio.h"
 #include "Features/Voice/Engine/VoiceSocket.h"
 #include "Features/Voice/Model/GeminiLiveWire.h"
@@ -11,7 +12,6 @@
 
 #include <QCoroFuture>
 #include <QDir>
-#include <QSettings>
 #include <QUuid>
 
 #include <cmath>
@@ -70,6 +70,12 @@ CommandCenterController::CommandCenterController(Environment environment, QObjec
     m_pauseLimit = m_environment.timings.pauseLimit;
     m_tickLoop.setInterval(m_environment.timings.tick);
     QObject::connect(&m_tickLoop, &QTimer::timeout, this, &CommandCenterController::tick);
+    // A provider chosen anywhere (the settings sheet, the walk-through's voice step) decides
+    // at once whether the circle can start.
+    QObject::connect(SettingsStore::standard(), &SettingsStore::valueChanged, this, [this](const QString &key) {
+        if (key == QLatin1String(VoiceConfig::kKey))
+            refreshHasKey();
+    });
 }
 
 CommandCenterController::~CommandCenterController()
@@ -88,7 +94,7 @@ std::unique_ptr<VoiceWire> CommandCenterController::wire(VoiceModel model, const
 
 std::optional<VoiceModel> CommandCenterController::configuredModel()
 {
-    return VoiceConfig::load(QSettings()).model();
+    return VoiceConfig::load(*SettingsStore::standard()).model();
 }
 
 QString CommandCenterController::companyOf(VoiceModel model)
@@ -482,7 +488,8 @@ void CommandCenterController::loadTranscript()
         return;
     m_loaded = true;
     refreshHasKey();
-    if (isDemo() || !m_environment.store)
+    m_demoTranscript = isDemo();
+    if (m_demoTranscript || !m_environment.store)
         m_transcript = {};
     else
         m_transcript = m_environment.store->load(now());
@@ -495,7 +502,7 @@ void CommandCenterController::deleteTranscript()
     m_transcript = {};
     m_unsaved.clear();
     emit transcriptChanged();
-    if (!isDemo() && m_environment.store)
+    if (!isDemo() && !m_demoTranscript && m_environment.store)
         QDir(m_environment.store->folder).removeRecursively();
 }
 
@@ -509,7 +516,9 @@ void CommandCenterController::saveTranscript()
 {
     if (m_unsaved.isEmpty())
         return;
-    if (!isDemo() && m_environment.store) {
+    // A transcript made while a demo computer was linked stays in memory, also when that
+    // computer has gone before the save: written, it would replace the real day files.
+    if (!isDemo() && !m_demoTranscript && m_environment.store) {
         for (const QString &key : std::as_const(m_unsaved)) {
             const VoiceDay *day = m_transcript.day(key);
             m_environment.store->save(day ? *day : VoiceDay {key, {}, 0, std::nullopt});

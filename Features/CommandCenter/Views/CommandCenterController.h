@@ -249,6 +249,8 @@ private:
     QDateTime m_now;
     QSet<QString> m_unsaved;
     bool m_loaded = false;
+    // The transcript was loaded with a demo computer linked: it holds only the demo's lines.
+    bool m_demoTranscript = false;
     // A renewal is under way: no tick starts another until it has installed its socket or failed.
     bool m_renewing = false;
     int m_renewalsStarted = 0;

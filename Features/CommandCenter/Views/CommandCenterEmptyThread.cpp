@@ -17,6 +17,23 @@ namespace T = ui::Typography;
 
 namespace {
 
+// A chip's words. A word-wrapped label picks a narrower width of its own and would break even
+// a short suggestion over two lines inside a one-line chip; these ask for their one-line width
+// and wrap only when the page cannot give it.
+class ChipText : public ToneText {
+public:
+    using ToneText::ToneText;
+
+    QSize sizeHint() const override
+    {
+        const QMargins m = contentsMargins();
+        const int oneLine = fontMetrics().boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, 0), Qt::TextSingleLine, text()).width();
+        // A pixel or two over the measured advance keeps rounding from breaking the last word.
+        const int w = oneLine + m.left() + m.right() + 2 * margin() + 2;
+        return {w, heightForWidth(w)};
+    }
+};
+
 class SuggestionButton : public RoundedFrame {
 public:
     SuggestionButton(const CommandCenterTypedWords::Suggestion &s, std::function<void()> use, QWidget *parent)
@@ -29,7 +46,8 @@ public:
         setAccessibleDescription(s.sends ? QStringLiteral("Sends it") : QStringLiteral("Puts it in the field to finish"));
         auto *l = new QHBoxLayout(this);
         l->setContentsMargins(14, 10, 14, 10);
-        auto *t = new ToneText(s.sends ? s.text : s.text + QStringLiteral("…"), P::inkSecondary, T::subheadline.font(), this);
+        auto *t = new ChipText(s.sends ? s.text : s.text + QStringLiteral("…"), P::inkSecondary, T::subheadline.font(), this);
+        t->setObjectName(QStringLiteral("talk-suggestion-text"));
         t->setWordWrap(true);
         l->addWidget(t);
         setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Minimum);

@@ -477,8 +477,9 @@ void CommandCenterPage::refreshPrompt(MacLink *link)
         [guarded, asked](bool allow, std::optional<std::vector<QStringList>> answers, std::optional<QString> note) {
             if (!guarded)
                 return;
-            // Passed on as given: no build choice, the note as the answer's note.
-            guarded->answer(asked, allow, PanePromptSlot::answerLists(answers), std::nullopt, std::nullopt, std::move(note));
+            // Passed on as given, no build choice; the card's note travels as the answer's
+            // feedback, as from the pane and the shelf (the plan-only note is not it).
+            guarded->answer(asked, allow, PanePromptSlot::answerLists(answers), std::move(note), std::nullopt, std::nullopt);
         },
         {}, m_promptHost);
     m_promptCard->setProperty("link", QVariant::fromValue<QObject *>(link));

@@ -15,13 +15,13 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSettings;
 
 namespace quorvel {
 
 class CommandCenterController;
 class CommandCenterSettingsViewModel;
 class MacLink;
+class SettingsStore;
 
 namespace ui {
 class SegmentSwitch;
@@ -32,7 +32,7 @@ class Overline;
 struct CommandCenterSettingsContext {
     CommandCenterController *controller = nullptr;
     // Without one the application's own settings are used.
-    QSettings *defaults = nullptr;
+    SettingsStore *defaults = nullptr;
     std::function<MacLink *()> shownLink = [] { return nullptr; };
     std::function<void()> done = [] {};
 };

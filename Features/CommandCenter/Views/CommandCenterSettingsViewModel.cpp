@@ -1,18 +1,15 @@
 #include "Features/CommandCenter/Views/CommandCenterSettingsViewModel.h"
 
 #include "Features/CommandCenter/Views/CommandCenterController.h"
+#include "Features/System/Model/SettingsStore.h"
 
 namespace quorvel {
 
 using namespace Qt::StringLiterals;
 
-CommandCenterSettingsViewModel::CommandCenterSettingsViewModel(CommandCenterController *commandCenter, QSettings *defaults, QObject *parent)
-    : QObject(parent), m_commandCenter(commandCenter), m_defaults(defaults)
+CommandCenterSettingsViewModel::CommandCenterSettingsViewModel(CommandCenterController *commandCenter, SettingsStore *defaults, QObject *parent)
+    : QObject(parent), m_commandCenter(commandCenter), m_defaults(defaults ? defaults : SettingsStore::standard())
 {
-    if (!m_defaults) {
-        m_ownDefaults = std::make_unique<QSettings>();
-        m_defaults = m_ownDefaults.get();
-    }
     m_config = VoiceConfig::load(*m_defaults);
 }
 

@@ -10,21 +10,20 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QSettings>
 
-#include <memory>
 #include <optional>
 
 namespace quorvel {
 
 class CommandCenterController;
+class SettingsStore;
 
 class CommandCenterSettingsViewModel : public QObject {
     Q_OBJECT
 
 public:
     // Without `defaults` the application's own settings are used.
-    explicit CommandCenterSettingsViewModel(CommandCenterController *commandCenter, QSettings *defaults = nullptr, QObject *parent = nullptr);
+    explicit CommandCenterSettingsViewModel(CommandCenterController *commandCenter, SettingsStore *defaults = nullptr, QObject *parent = nullptr);
 
     const QString &keyInput() const { return m_keyInput; }
     void setKeyInput(const QString &text);
@@ -53,8 +52,7 @@ private:
     void setError(std::optional<QString> error);
 
     QPointer<CommandCenterController> m_commandCenter;
-    QSettings *m_defaults;
-    std::unique_ptr<QSettings> m_ownDefaults;
+    SettingsStore *m_defaults;
     QString m_keyInput;
     VoiceConfig m_config;
     bool m_isChecking = false;

@@ -120,6 +120,7 @@ void ComponentGallery::setUp()
     demo.token = QStringLiteral("demo");
     m_link = MacLink::demo(demo, {}, std::vector<Prompt> {}, LinkClock::system(), this);
     m_host->setLocalLink(m_link);
+    emit linkMade(m_link);
 
     auto *page = new PageBackground;
     auto *column = new QVBoxLayout(page);

@@ -44,6 +44,10 @@ public:
     static std::optional<QString> heroMockPath();
     static QString heroMockTarget();
 
+signals:
+    // Each set-up's new demo link; it lives until the page hides or goes.
+    void linkMade(MacLink *link);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;

@@ -7,6 +7,7 @@
 #include "App/AppState.h"
 #include "App/LaterViews.h"
 #include "App/PublishedMarksWatch.h"
+#include "Features/CommandCenter/Model/CommandCenterPageWords.h"
 #include "Features/Sidebar/Views/SidebarContext.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Drag/ToolDropZones.h"
@@ -95,6 +96,11 @@ public:
     bool isSidebarShown() const override { return !m_app->looksSidebarCollapsed(); }
 
     bool isCommandCenterMuted() const override { return m_app->commandCenter() && m_app->commandCenter()->isMuted(); }
+    double commandCenterCostToday() const override
+    {
+        return m_app->commandCenter() ? CommandCenterPageWords::todayDollars(m_app->commandCenter()->transcript(), QDateTime::currentDateTime())
+                                      : 0;
+    }
 
     // ---- toolboxes ----------------------------------------------------------------------------
     BrowserStore *browsers() const override { return m_app->browsers(); }

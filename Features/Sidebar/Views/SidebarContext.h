@@ -55,8 +55,8 @@ public:
     // command whose view is missing is disabled, or hidden where it has no place of its own.
     enum class View { searchPalette, newSession, pairPhone, addComputer, restyleComputer, commandCenter, commandCenterSettings };
     virtual bool hasView(View) const { return true; }
-    // What the command center has cost today, in dollars.
-    virtual double commandCenterCostToday() const { return 0; }
+    // What the command center has cost today, in dollars (its transcript's day of today).
+    virtual double commandCenterCostToday() const = 0;
     // "Planning", "Designing" or "Building" while the session works on such a turn.
     virtual std::optional<QString> designWord(const Session &session) const;
 

@@ -1,10 +1,12 @@
 #include "Features/Voice/Model/VoiceConfig.h"
 
+#include "Features/System/Model/SettingsStore.h"
+
 using namespace Qt::StringLiterals;
 
 namespace quorvel {
 
-VoiceConfig VoiceConfig::load(const QSettings &store)
+VoiceConfig VoiceConfig::load(const SettingsStore &store)
 {
     const QVariant stored = store.value(QString::fromLatin1(kKey));
     if (stored.typeId() == QMetaType::QString)

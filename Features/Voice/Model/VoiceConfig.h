@@ -6,7 +6,6 @@
 
 #include "Protocol/VoiceRecords.h"
 
-#include <QSettings>
 #include <QString>
 
 #include <map>
@@ -14,6 +13,8 @@
 #include <variant>
 
 namespace quorvel {
+
+class SettingsStore;
 
 struct VoiceConfig {
     std::optional<VoiceProvider> provider;
@@ -23,7 +24,7 @@ struct VoiceConfig {
     // Read only while the new key is absent.
     static constexpr const char *kOldKey = "quorvel.talk.model";
 
-    static VoiceConfig load(const QSettings &store);
+    static VoiceConfig load(const SettingsStore &store);
     // What cannot be read is left empty.
     static VoiceConfig fromText(const QString &text);
     QString encoded() const;

@@ -1,6 +1,6 @@
 #include "Features/Voice/Model/VoiceSettings.h"
 
-#include <QSettings>
+#include "Features/System/Model/SettingsStore.h"
 
 using namespace Qt::StringLiterals;
 
@@ -9,7 +9,7 @@ namespace quorvel {
 VoiceEndpoints VoiceEndpoints::fromSettings()
 {
     VoiceEndpoints e;
-    e.base = QSettings().value(u"voice/endpointBase"_s).toString().trimmed();
+    e.base = SettingsStore::standard()->value(u"voice/endpointBase"_s).toString().trimmed();
     // scripts/run.sh points a first run at the voice providers' stand-in it started.
     if (e.base.isEmpty())
         e.base = qEnvironmentVariable("QUORVEL_VOICE_ENDPOINT_BASE").trimmed();
