@@ -108,8 +108,6 @@ public:
     StandinProcess *service() const { return m_service.get(); }
     MainWindow *window() const { return m_app->mainWindow(); }
 
-    // The stand-in service the application is paired with.
-    StandinProcess *service() const { return m_service.get(); }
     // Forgets what the service received so far.
     void forgetFrames() { m_service->post(QStringLiteral("/test/forget"), "{}"); }
     // Every frame the service received since it started or last forgot, in order.
