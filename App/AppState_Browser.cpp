@@ -6,12 +6,15 @@
 #include "App/AppState.h"
 #include "App/Menus.h"
 #include "Features/Browser/Model/BrowserAddress.h"
+#include "Features/Browser/Model/PageScheme.h"
 #include "Features/Browser/Views/BrowserPage.h"
+#include "Features/Browser/Views/WebEngineStart.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Link/MacLink.h"
 #include "Link/PendingRequests.h"
 #include "Protocol/Characters.h"
 #include "Protocol/ClientFrame.h"
+#include "UI/Appearance.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -71,7 +74,11 @@ BrowserPage *AppState::browserPage(const QString &group, const ToolTab &tab)
     if (const auto it = livePages.find(key); it != livePages.end())
         if (auto *page = qobject_cast<BrowserPage *>(it->second.data()))
             return page;
+    // A web engine that cannot start would end the process with the first page.
+    if (webEngine::problem())
+        return nullptr;
     auto *page = new BrowserPage(this);
+    webEngine::track(page);
     QPointer<AppState> self(this);
     page->openNewWindow = [self, tab, group](const QUrl &url) {
         if (self)
@@ -137,7 +144,8 @@ void AppState::openInBrowser(const QUrl &url)
     const ToolTab tab = front->tab;
     if (!tab.id || holds(m_browsers->state(front->group).layout().allTabs(), tab))
         m_browsers->setURL(url, tab.id, front->group);
-    browserPage(front->group, tab)->load(url);
+    if (BrowserPage *page = browserPage(front->group, tab))
+        page->load(url);
 }
 
 BrowserPage *AppState::frontBrowserPage()
@@ -290,6 +298,8 @@ QCoro::Task<BrowserResult> AppState::agentCommandResult(QPointer<MacLink> link, 
             m_browsers->setURL(url, tab.id, group);
         const bool existed = livePages.count(pageKey(group, tab)) && livePages[pageKey(group, tab)];
         QPointer<BrowserPage> page = browserPage(group, tab);
+        if (!page)
+            co_return failure(id, *webEngine::problem());
         QElapsedTimer clock;
         clock.start();
         if (existed) {
@@ -343,6 +353,8 @@ QCoro::Task<BrowserResult> AppState::agentCommandResult(QPointer<MacLink> link, 
         co_return failure(id, QStringLiteral("The person closed the browser tab. quorvel browser open starts a new one."));
     }
     QPointer<BrowserPage> page = browserPage(entry.group, entry.tab);
+    if (!page)
+        co_return failure(id, *webEngine::problem());
     BrowserResult done;
     done.id = id;
     done.ok = true;

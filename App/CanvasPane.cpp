@@ -154,8 +154,10 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
     m_web->installEventFilter(this);
     connect(app, &AppState::canvasesDrawnOnChanged, this, &CanvasPane::followDesigning);
 
-    PluginBridge *bridge = m_page->bridge();
-    connect(bridge, &PluginBridge::readyCountChanged, this, &CanvasPane::pageReady);
+    // No page when the web engine cannot start: the view says so in its place.
+    PluginBridge *bridge = m_page ? m_page->bridge() : nullptr;
+    if (bridge)
+        connect(bridge, &PluginBridge::readyCountChanged, this, &CanvasPane::pageReady);
     connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, &CanvasPane::sendTheme);
     for (auto signal : {&AppState::designGroupChanged, &AppState::annotateToolsChanged, &AppState::annotateInkChanged})
         connect(app, signal, this, &CanvasPane::sendTool);
@@ -184,7 +186,7 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
     m_lister.setInterval(listEvery);
     connect(&m_lister, &QTimer::timeout, this, [this] { relist(); });
     m_lister.start();
-    if (bridge->readyCount() > 0)
+    if (bridge && bridge->readyCount() > 0)
         pageReady();
 }
 
