@@ -195,7 +195,8 @@ namespace quorvel {
 
 QString AppState::designCanvasBlockFor(const QString &group, bool startsNewCanvas, const QString &chipName)
 {
-    std::optional<ToolTab> tab = startsNewCanvas ? addCanvas(group) : canvasTab(group);
+    // A new design goes on a blank canvas: the group's own while it has no boards yet.
+    std::optional<ToolTab> tab = startsNewCanvas ? showBlankCanvas(group) : canvasTab(group);
     if (!tab)
         tab = ToolTab {Tool::canvas, std::nullopt};
     // The design is drawn where the person sees it.

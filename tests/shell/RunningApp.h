@@ -100,7 +100,10 @@ public:
         if (!environment)
             return false;
         SettingsStore::standard()->setBool(QStringLiteral("quorvel.mac.onboarded"), true);
-        m_state = std::make_unique<AppState>(*environment);
+        AppState::Environment chosen = *environment;
+        if (adjust)
+            adjust(chosen);
+        m_state = std::make_unique<AppState>(chosen);
         m_app = std::make_unique<QuorvelApp>(m_state.get());
         m_app->mainWindow()->show();
         m_app->launch();
@@ -115,6 +118,9 @@ public:
         return up;
     }
 
+    // Changes the environment the application starts with (an update feed, say).
+    std::function<void(AppState::Environment &)> adjust;
+
     AppState *state() const { return m_state.get(); }
     // The menu item with this title, the menus built anew from the current state first.
     QAction *menuItem(const QString &title) const
@@ -127,6 +133,11 @@ public:
 
     // Forgets what the service received so far.
     void forgetFrames() { m_service->post(QStringLiteral("/test/forget"), "{}"); }
+    // The service sends the frame to the application.
+    void push(const QJsonObject &frame)
+    {
+        m_service->post(QStringLiteral("/test/push"), QJsonDocument(QJsonObject {{QStringLiteral("frames"), QJsonArray {frame}}}).toJson());
+    }
     // Every frame the service received since it started or last forgot, in order.
     QJsonArray receivedFrames() const
     {
