@@ -21,6 +21,8 @@
 #include "tests/browser/PageServer.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QApplication>
 #include <QLineEdit>
@@ -34,13 +36,21 @@ using namespace quorvel::test;
 
 namespace {
 
-QJsonArray sessions()
+// Their folders lie in the test's own folder, where the groups' canvases are made.
+QJsonArray sessions(const QString &root)
 {
-    return {standinSession(QStringLiteral("a"), QStringLiteral("idle"), QStringLiteral("g1")),
-            standinSession(QStringLiteral("b"), QStringLiteral("idle"), QStringLiteral("g1")),
-            standinSession(QStringLiteral("ended"), QStringLiteral("gone"), QStringLiteral("g1")),
-            standinSession(QStringLiteral("c"), QStringLiteral("waiting"), QStringLiteral("g2")),
-            standinSession(QStringLiteral("over"), QStringLiteral("gone"))};
+    QJsonArray out;
+    for (QJsonObject s : {standinSession(QStringLiteral("a"), QStringLiteral("idle"), QStringLiteral("g1")),
+                          standinSession(QStringLiteral("b"), QStringLiteral("idle"), QStringLiteral("g1")),
+                          standinSession(QStringLiteral("ended"), QStringLiteral("gone"), QStringLiteral("g1")),
+                          standinSession(QStringLiteral("c"), QStringLiteral("waiting"), QStringLiteral("g2")),
+                          standinSession(QStringLiteral("over"), QStringLiteral("gone"))}) {
+        const QString folder = root + QStringLiteral("/projects/") + s.value(QLatin1String("id")).toString();
+        QDir().mkpath(folder);
+        s.insert(QStringLiteral("cwd"), folder);
+        out.append(s);
+    }
+    return out;
 }
 
 template <class T>
@@ -65,7 +75,7 @@ class TestToolboxCommands : public QObject {
     {
         auto running = std::make_unique<RunningApp>(m_dir->path());
         running->adjust = std::move(adjust);
-        if (!running->start(sessions(), std::nullopt, more))
+        if (!running->start(sessions(m_dir->path()), std::nullopt, more))
             return nullptr;
         running->window()->resize(1400, 900);
         running->state()->setSelection(QStringLiteral("a"));
@@ -211,6 +221,22 @@ private slots:
         press(*running, keys(*running, "browser.location"));
         QTRY_COMPARE(QApplication::focusWidget(), pane->addressBar()->field());
         QCOMPARE(tabs(*running, "g1").size(), before);
+
+        // A second page in the same tab: Back and Forward walk its history, the web inspector
+        // is offered for a page with an address.
+        QVERIFY(!running->menuItem(QStringLiteral("Back"))->isEnabled());
+        pane->addressBar()->field()->selectAll();
+        QTest::keyClicks(pane->addressBar()->field(), m_pages.url(QStringLiteral("/b")));
+        QTest::keyClick(pane->addressBar()->field(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(pane->page()->title(), QStringLiteral("Page B"), 20000);
+        QVERIFY(running->menuItem(QStringLiteral("Show Web Inspector"))->isEnabled());
+        QTRY_VERIFY(running->menuItem(QStringLiteral("Back"))->isEnabled());
+        QVERIFY(!running->menuItem(QStringLiteral("Forward"))->isEnabled());
+        running->menuItem(QStringLiteral("Back"))->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(pane->page()->title(), QStringLiteral("Page A"), 20000);
+        QTRY_VERIFY(running->menuItem(QStringLiteral("Forward"))->isEnabled());
+        running->menuItem(QStringLiteral("Forward"))->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(pane->page()->title(), QStringLiteral("Page B"), 20000);
     }
 
     // The canvas from the Toolbox menu, Inspect, Light/Dark Pages for a browser and for a
@@ -289,6 +315,30 @@ private slots:
         QTRY_COMPARE(front(*running), std::optional(Tool::browser));
         const auto left = tabs(*running, "g1");
         QVERIFY(std::find(left.begin(), left.end(), canvasTab) == left.end());
+    }
+
+    // A new design goes on a blank canvas: the group's canvas while it has no boards, else a
+    // new one; the group's own canvas (no id) is never taken for one.
+    void blankCanvasIsReusedUntilDrawnOn()
+    {
+        auto running = start();
+        QVERIFY(running);
+        AppState *state = running->state();
+        state->browsers()->show(ToolTab {Tool::canvas, std::nullopt}, QStringLiteral("g1"));
+        const auto first = state->showBlankCanvas(QStringLiteral("g1"));
+        QVERIFY(first && first->id);
+        QCOMPARE(front(*running), std::optional(Tool::canvas));
+        QCOMPARE(state->showBlankCanvas(QStringLiteral("g1")), first);
+        const auto folder = state->canvasFolder(*first, QStringLiteral("g1"));
+        QVERIFY(folder && QDir(*folder).exists());
+        QVERIFY(folder->startsWith(m_dir->path()));
+        QFile board(*folder + QStringLiteral("/R1 \u00B7 home.html"));
+        QVERIFY(board.open(QIODevice::WriteOnly));
+        board.write("<!doctype html><meta name=\"board\" content=\"800x600\"><p>home</p>");
+        board.close();
+        const auto second = state->showBlankCanvas(QStringLiteral("g1"));
+        QVERIFY(second && second->id && second != first);
+        QCOMPARE(state->frontToolTab()->tab, *second);
     }
 
     // Hide Toolbox from the menu, the palette and its key all leave full screen, the toolbox's
