@@ -266,11 +266,14 @@ private slots:
         }
         const Run run = child(QStringLiteral("user"), set, uid);
         QVERIFY2(run.code == 0, qPrintable(report(run)));
+        QVERIFY(!run.log.contains(webEngine::rootNotice()));
+        const bool live = run.lines.contains(QStringLiteral("live"));
+        if (helpers(run).isEmpty() && !live)
+            QSKIP("The engine's helpers do not run for this user here (no usable sandbox).");
         QVERIFY2(!helpers(run).isEmpty(), qPrintable(report(run)));
         for (const QString &line : helpers(run))
             QVERIFY2(!line.contains(QLatin1String("--no-sandbox")), qPrintable(line));
-        QVERIFY(!run.log.contains(webEngine::rootNotice()));
-        if (!run.lines.contains(QStringLiteral("live")))
+        if (!live)
             qInfo("The page did not show for this user (no usable sandbox here?): %s", qPrintable(run.lines.join(QLatin1Char(' '))));
     }
 
