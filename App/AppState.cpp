@@ -71,7 +71,8 @@ AppState::AppState(Environment environment, QObject *parent) : QObject(parent), 
     m_daemon = m_environment.daemon;
     m_daemon.session = m_network;
     m_cliUpdater = new CLIUpdater(m_daemon, this);
-    m_appUpdater = new AppUpdater(isUnstampedBuild(), QUrl(AppUpdater::builtFeed()), m_network, this);
+    m_appUpdater = m_environment.updateFeed ? new AppUpdater(true, *m_environment.updateFeed, m_network, this)
+                                            : new AppUpdater(isUnstampedBuild(), QUrl(AppUpdater::builtFeed()), m_network, this);
     m_store = PairingStore {folder + QStringLiteral("/pairing.json")};
 
     m_groupOrders = new GroupOrderStore(defaults, this);

@@ -152,6 +152,9 @@ public:
         // Read from the process environment when absent.
         std::optional<bool> underTest;
         std::chrono::milliseconds watchPeriod = kWatchPeriod;
+        // A release feed to check whatever the build's stamp (tests); when absent, the feed the
+        // build was made with, checked only by a build without a commit stamp.
+        std::optional<QUrl> updateFeed;
         static Environment standard();
     };
 
@@ -560,8 +563,17 @@ public:
     std::optional<Session> terminalSession(const ToolTab &tab) const;
     QString terminalTitle(const ToolTab &tab) const;
     QString planTitle(const ToolTab &tab) const;
-    // Opens or hides the selected group's main toolbox, with a browser tab when it is empty.
+    // Opens or hides the selected group's main toolbox, with a browser tab when it is empty;
+    // hiding it gives up full screen, the toolbox's focus and the group's design mode.
     void toggleToolbox();
+    // Brings the tool of the focused group to the front (making a browser or canvas tab when
+    // there is none) and gives the toolbox the keyboard; a browser's address bar takes it.
+    void showTool(Tool tool);
+    // Closes the front tab when it is of this tool, else shows the tool.
+    void toggleTool(Tool tool);
+    // A canvas to design on, brought forward: the group's canvas while its folder has no
+    // boards yet, else a new one; none when no canvas could be made.
+    std::optional<ToolTab> showBlankCanvas(const QString &group);
     void cycleFrontTab(int step);
     void moveFrontTab(int offset);
     // Every tool window's tabs of the selected group back into the main window.
@@ -607,6 +619,8 @@ public:
     struct BrowserTimings {
         std::chrono::milliseconds loadDeadline {45000};
         std::chrono::milliseconds scriptDeadline {45000};
+        // How long a screenshot waits for the page to tell its viewport.
+        std::chrono::milliseconds pictureDeadline {10000};
         std::chrono::milliseconds poll {100};
         int titleWaits = 10;
     };

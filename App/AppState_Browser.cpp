@@ -6,12 +6,15 @@
 #include "App/AppState.h"
 #include "App/Menus.h"
 #include "Features/Browser/Model/BrowserAddress.h"
+#include "Features/Browser/Model/PageScheme.h"
 #include "Features/Browser/Views/BrowserPage.h"
+#include "Features/Browser/Views/WebEngineStart.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Link/MacLink.h"
 #include "Link/PendingRequests.h"
 #include "Protocol/Characters.h"
 #include "Protocol/ClientFrame.h"
+#include "UI/Appearance.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -20,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QUuid>
+#include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineView>
 
@@ -71,7 +75,11 @@ BrowserPage *AppState::browserPage(const QString &group, const ToolTab &tab)
     if (const auto it = livePages.find(key); it != livePages.end())
         if (auto *page = qobject_cast<BrowserPage *>(it->second.data()))
             return page;
+    // A web engine that cannot start would end the process with the first page.
+    if (webEngine::problem())
+        return nullptr;
     auto *page = new BrowserPage(this);
+    webEngine::track(page);
     QPointer<AppState> self(this);
     page->openNewWindow = [self, tab, group](const QUrl &url) {
         if (self)
@@ -137,7 +145,8 @@ void AppState::openInBrowser(const QUrl &url)
     const ToolTab tab = front->tab;
     if (!tab.id || holds(m_browsers->state(front->group).layout().allTabs(), tab))
         m_browsers->setURL(url, tab.id, front->group);
-    browserPage(front->group, tab)->load(url);
+    if (BrowserPage *page = browserPage(front->group, tab))
+        page->load(url);
 }
 
 BrowserPage *AppState::frontBrowserPage()
@@ -290,6 +299,8 @@ QCoro::Task<BrowserResult> AppState::agentCommandResult(QPointer<MacLink> link, 
             m_browsers->setURL(url, tab.id, group);
         const bool existed = livePages.count(pageKey(group, tab)) && livePages[pageKey(group, tab)];
         QPointer<BrowserPage> page = browserPage(group, tab);
+        if (!page)
+            co_return failure(id, *webEngine::problem());
         QElapsedTimer clock;
         clock.start();
         if (existed) {
@@ -343,6 +354,8 @@ QCoro::Task<BrowserResult> AppState::agentCommandResult(QPointer<MacLink> link, 
         co_return failure(id, QStringLiteral("The person closed the browser tab. quorvel browser open starts a new one."));
     }
     QPointer<BrowserPage> page = browserPage(entry.group, entry.tab);
+    if (!page)
+        co_return failure(id, *webEngine::problem());
     BrowserResult done;
     done.id = id;
     done.ok = true;
@@ -391,13 +404,15 @@ QCoro::Task<std::optional<ui::ImageEncoder::Encoded>> AppState::screenshot(QPoin
     QWebEngineView *view = QWebEngineView::forPage(page);
     if (!view || !view->isVisible() || view->size().isEmpty())
         co_return std::nullopt;
-    // The viewport, asked apart from the page's own scripts.
-    const QVariant size = co_await page->evaluate(QStringLiteral("[window.innerWidth, window.innerHeight]"), QWebEngineScript::ApplicationWorld);
+    // The viewport, asked apart from the page's own scripts; a page that does not answer in
+    // time (its scripts hold it) is pictured whole.
+    const std::optional<QVariant> size = co_await page->evaluateWithin(
+        QStringLiteral("[window.innerWidth, window.innerHeight]"), QWebEngineScript::ApplicationWorld, browserTimings.pictureDeadline);
     view = page ? QWebEngineView::forPage(page) : nullptr;
     if (!view || !view->isVisible())
         co_return std::nullopt;
     QRect region = view->rect();
-    const QVariantList pair = size.toList();
+    const QVariantList pair = size.value_or(QVariant()).toList();
     if (pair.size() == 2 && pair[0].canConvert<double>() && pair[1].canConvert<double>())
         region = region.intersected(QRect(0, 0, int(pair[0].toDouble()), int(pair[1].toDouble())));
     const QImage image = view->grab(region).toImage();
@@ -414,21 +429,73 @@ QCoro::Task<std::optional<ui::ImageEncoder::Encoded>> AppState::screenshot(QPoin
 
 // ---- menu hooks ---------------------------------------------------------------------------------
 
+namespace {
+
+// The front browser or canvas tab's page when it has one already; none is made for asking.
+QWebEnginePage *madeFrontPage(const AppState *app, bool browsersOnly)
+{
+    const auto front = app->frontToolTab();
+    if (!front || (front->tab.tool != Tool::browser && (browsersOnly || front->tab.tool != Tool::canvas)))
+        return nullptr;
+    const auto &pages = front->tab.tool == Tool::browser ? app->livePages : app->canvasPages;
+    const auto it = pages.find(AppState::pageKey(front->group, front->tab));
+    return it != pages.end() ? qobject_cast<QWebEnginePage *>(it->second.data()) : nullptr;
+}
+
+} // namespace
+
 void ToolboxHooks::installBrowserOperations()
 {
     canReloadPage = [](const AppState *app) {
-        const auto front = app->frontToolTab();
-        if (!front)
-            return false;
         // Only a page with an address has something to reload.
-        const auto &pages = front->tab.tool == Tool::browser ? app->livePages : app->canvasPages;
-        const auto it = pages.find(AppState::pageKey(front->group, front->tab));
-        const auto *page = it != pages.end() ? qobject_cast<QWebEnginePage *>(it->second.data()) : nullptr;
+        const QWebEnginePage *page = madeFrontPage(app, false);
         return page && !page->url().isEmpty();
     };
     reloadPage = [](AppState *app) {
         if (QWebEnginePage *page = app->frontPage())
             page->triggerAction(QWebEnginePage::Reload);
+    };
+    canGoBack = [](const AppState *app) {
+        const QWebEnginePage *page = madeFrontPage(app, true);
+        return page && page->history()->canGoBack();
+    };
+    canGoForward = [](const AppState *app) {
+        const QWebEnginePage *page = madeFrontPage(app, true);
+        return page && page->history()->canGoForward();
+    };
+    back = [](AppState *app) {
+        if (QWebEnginePage *page = madeFrontPage(app, true))
+            page->history()->back();
+    };
+    forward = [](AppState *app) {
+        if (QWebEnginePage *page = madeFrontPage(app, true))
+            page->history()->forward();
+    };
+    showWebInspector = [](AppState *app) { app->toggleWebInspector(); };
+    toggleDesign = [](AppState *app) {
+        const auto group = app->focusedGroup();
+        app->setDesignGroup(app->designGroup() && app->designGroup() == group ? std::nullopt : group);
+    };
+    isFrontPageDark = [](const AppState *app) {
+        const auto front = app->frontToolTab();
+        const bool appDark = ui::EffectiveAppearance::current() == ui::ColorScheme::dark;
+        if (!front)
+            return appDark;
+        const BrowserStore *store = app->browsers();
+        return pageScheme::shownDark(front->tab.tool == Tool::canvas ? store->canvasScheme(front->tab.id, front->group)
+                                                                     : store->scheme(front->tab.id, front->group),
+                                     appDark);
+    };
+    // Flips what the front page shows; never back to the application's own appearance.
+    togglePageScheme = [](AppState *app) {
+        const auto front = app->frontToolTab();
+        if (!front)
+            return;
+        const BrowserScheme next = pageScheme::next(isFrontPageDark(app));
+        if (front->tab.tool == Tool::canvas)
+            app->browsers()->setCanvasScheme(next, front->tab.id, front->group);
+        else
+            app->browsers()->setScheme(next, front->tab.id, front->group);
     };
 }
 

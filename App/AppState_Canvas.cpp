@@ -4,6 +4,7 @@
 #include "App/AppState.h"
 
 #include "Features/Browser/Model/InspectScripts.h"
+#include "Features/Browser/Views/WebEngineStart.h"
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Canvas/Model/CanvasMessages.h"
 #include "Features/Canvas/Views/CanvasPage.h"
@@ -99,6 +100,9 @@ CanvasPage *AppState::canvasPage(const QString &group, const ToolTab &tab)
     if (const auto it = canvasPages.find(key); it != canvasPages.end())
         if (auto *page = qobject_cast<CanvasPage *>(it->second.data()))
             return page;
+    // A web engine that cannot start would end the process with the first page.
+    if (webEngine::problem())
+        return nullptr;
     CanvasPage *page = nullptr;
     if (MacLink *remote = remoteCanvasLink(group)) {
         page = new CanvasPage(remoteBoards(remote->canvas(), remoteCanvasRef(group, tab)), this);
@@ -109,6 +113,7 @@ CanvasPage *AppState::canvasPage(const QString &group, const ToolTab &tab)
             ensureCanvasFolder(folder, group);
         page = new CanvasPage(folder, this);
     }
+    webEngine::track(page);
     PluginBridge *bridge = page->bridge();
     QPointer<AppState> self(this);
     bridge->onMessage = [self, group, tab](const PluginMessage &message) {
@@ -129,13 +134,15 @@ PluginBridge *AppState::canvasBridge(const QString &group, const ToolTab &tab)
     if (const auto it = canvasBridges.find(key); it != canvasBridges.end())
         if (auto *bridge = qobject_cast<PluginBridge *>(it->second.data()))
             return bridge;
-    return canvasPage(group, tab)->bridge();
+    CanvasPage *page = canvasPage(group, tab);
+    return page ? page->bridge() : nullptr;
 }
 
 void AppState::sendToCanvas(const CanvasCommand &command, const QString &group)
 {
     const ToolTab tab = canvasTab(group).value_or(ToolTab {Tool::canvas, std::nullopt});
-    canvasBridge(group, tab)->sendSoon(command.message());
+    if (PluginBridge *bridge = canvasBridge(group, tab))
+        bridge->sendSoon(command.message());
 }
 
 std::vector<CanvasAnnotate::Mark> AppState::canvasMarks(const QString &group) const
@@ -302,6 +309,8 @@ QCoro::Task<std::optional<QByteArray>> AppState::boardPicture(QString group, QSt
         co_return std::nullopt;
     const ToolTab tab = canvasTab(group).value_or(ToolTab {Tool::canvas, std::nullopt});
     QPointer<CanvasPage> page = canvasPage(group, tab);
+    if (!page)
+        co_return std::nullopt;
     QPointer<PluginBridge> bridge = page->bridge();
     QPointer<AppState> self(this);
     const auto answer = co_await bridge->request(canvasTimings.frameAnswer, [file](const QString &id) {

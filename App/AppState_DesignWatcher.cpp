@@ -195,10 +195,11 @@ namespace quorvel {
 
 QString AppState::designCanvasBlockFor(const QString &group, bool startsNewCanvas, const QString &chipName)
 {
-    // A paired computer names its new canvases only once asked: the design goes to the
-    // group's canvas there, which is on screen now.
+    // A new design goes on a blank canvas: the group's own while it has no boards yet. A
+    // paired computer names its new canvases only once asked: the design goes to the group's
+    // canvas there, which is on screen now.
     const bool newCanvas = startsNewCanvas && !remoteCanvasLink(group);
-    std::optional<ToolTab> tab = newCanvas ? addCanvas(group) : canvasTab(group);
+    std::optional<ToolTab> tab = newCanvas ? showBlankCanvas(group) : canvasTab(group);
     if (!tab)
         tab = ToolTab {Tool::canvas, std::nullopt};
     // The design is drawn where the person sees it.

@@ -3,7 +3,6 @@
 // Every layout change goes through the BrowserStore, which stores and saves only real changes.
 
 #include "App/AppState.h"
-#include "Features/Canvas/Model/Canvas.h"
 #include "App/Menus.h"
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Changes/Model/MacChanges.h"
@@ -306,13 +305,98 @@ void AppState::toggleToolbox()
     if (!group)
         return;
     if (isMainToolboxOpen()) {
+        // Whichever command hides it, nothing of the toolbox stays in force behind it.
         m_browsers->setOpen(false, *group);
+        mainToolboxEmptied(*group);
         return;
     }
-    // Opening an empty toolbox gives it a browser tab.
-    if (m_browsers->state(*group).layout().mainTabs().empty())
+    if (m_browsers->state(*group).layout().mainTabs().empty()) {
+        // Opening an empty toolbox gives it a browser tab, in front, its address bar focused.
         m_browsers->show(ToolTab {Tool::browser, std::nullopt}, *group);
+        m_browsers->setOpen(true, *group);
+        setBrowserFocused(true);
+        bumpAddressBarRequest();
+        return;
+    }
     m_browsers->setOpen(true, *group);
+    setBrowserFocused(true);
+}
+
+void AppState::showTool(Tool tool)
+{
+    const auto group = focusedGroup();
+    if (!group)
+        return;
+    switch (tool) {
+    case Tool::browser: {
+        const auto tabs = m_browsers->state(*group).layout().allTabs();
+        const auto first = std::find_if(tabs.begin(), tabs.end(), [](const ToolTab &t) { return t.tool == Tool::browser; });
+        if (first != tabs.end()) {
+            const ToolTab tab = *first;
+            m_browsers->show(tab, *group);
+            reveal(tab, *group);
+        } else {
+            m_browsers->show(ToolTab {Tool::browser, QUuid::createUuid().toString(QUuid::WithoutBraces)}, *group);
+        }
+        // Focus first: the bar that is on screen takes the request only while the toolbox has the keyboard.
+        setBrowserFocused(true);
+        bumpAddressBarRequest();
+        return;
+    }
+    case Tool::canvas:
+        if (const auto tab = canvasTab(*group)) {
+            m_browsers->show(*tab, *group);
+            reveal(*tab, *group);
+        } else {
+            addCanvas(*group);
+        }
+        break;
+    case Tool::plan:
+        if (const auto session = selectedSession(); session && session->plan) {
+            const ToolTab tab {Tool::plan, session->id};
+            const QString home = session->group.value_or(session->id);
+            m_browsers->show(tab, home);
+            reveal(tab, home);
+        }
+        break;
+    case Tool::terminal:
+        showTerminal();
+        break;
+    case Tool::changes:
+        if (const auto session = selectedSession(); session && session->changes)
+            m_browsers->show(ToolTab {Tool::changes, session->id}, *group);
+        break;
+    }
+    setBrowserFocused(true);
+}
+
+void AppState::toggleTool(Tool tool)
+{
+    if (const auto front = frontToolTab(); front && front->tab.tool == tool) {
+        closeTab(front->tab, front->group);
+        return;
+    }
+    showTool(tool);
+}
+
+std::optional<ToolTab> AppState::showBlankCanvas(const QString &group)
+{
+    std::optional<ToolTab> tab = canvasTab(group);
+    bool blank = false;
+    if (tab && tab->id) {
+        // A paired computer's canvas is judged by its service's listing; nothing of it is here.
+        if (remoteCanvasLink(group))
+            blank = canvasBoards(group, *tab).empty();
+        else if (const auto folder = canvasFolder(*tab, group))
+            blank = boardCount(*folder) == 0;
+    }
+    if (blank)
+        m_browsers->show(*tab, group);
+    else
+        tab = addCanvas(group);
+    if (tab)
+        reveal(*tab, group);
+    return tab;
 }
 
 void AppState::cycleFrontTab(int step)
@@ -376,6 +460,9 @@ void ToolboxHooks::installModelOperations()
     splitTerminal = [](AppState *app) { return app->splitFocusedTerminal(); };
     splitFrontTerminal = [](AppState *app) { app->splitFrontTerminal(); };
     toggleToolbox = [](AppState *app) { app->toggleToolbox(); };
+    toggleBrowser = [](AppState *app) { app->toggleTool(Tool::browser); };
+    toggleCanvas = [](AppState *app) { app->toggleTool(Tool::canvas); };
+    openLocation = [](AppState *app) { app->showTool(Tool::browser); };
     newBrowserTab = [](AppState *app) {
         if (const auto group = app->focusedGroup())
             app->newBrowser(*group);

@@ -46,6 +46,9 @@ CanvasToolControls::CanvasToolControls(AppState *app, CanvasPage *page, QString 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
+    m_scheme = new HeaderIconButton(int(ui::Iconoir::sunLight), this);
+    m_scheme->setCheckable(true);
+    m_scheme->setAccessibleName(QStringLiteral("Page appearance"));
     m_comment = new HeaderIconButton(int(ui::Iconoir::messageText), this);
     m_comment->setCheckable(true);
     m_comment->setAccessibleName(QStringLiteral("Add comment"));
@@ -58,8 +61,15 @@ CanvasToolControls::CanvasToolControls(AppState *app, CanvasPage *page, QString 
     more->setAccessibleName(QStringLiteral("More"));
     m_menu = new QMenu(more);
     more->setMenu(m_menu);
+    row->addWidget(m_scheme);
     row->addWidget(m_comment);
     row->addWidget(more);
+    connect(m_scheme, &QAbstractButton::clicked, this, [this] {
+        if (!m_app)
+            return;
+        m_app->browsers()->setCanvasScheme(pageScheme::next(shownDark()), m_tab.id, m_group);
+        refresh();
+    });
     connect(m_comment, &QAbstractButton::clicked, this, [this] {
         if (m_app)
             m_app->setAnnotateTool(CanvasAnnotate::Tool::comment, m_group);
@@ -68,16 +78,32 @@ CanvasToolControls::CanvasToolControls(AppState *app, CanvasPage *page, QString 
     connect(m_menu, &QMenu::aboutToShow, this, &CanvasToolControls::refresh);
     for (auto signal : {&AppState::designGroupChanged, &AppState::annotateToolsChanged, &AppState::keyToolWindowChanged})
         connect(app, signal, this, &CanvasToolControls::refresh);
+    // The scheme can also be flipped from the Toolbox menu, and follows the appearance.
+    connect(app->browsers(), &BrowserStore::statesChanged, this, &CanvasToolControls::refresh);
+    connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, &CanvasToolControls::refresh);
     if (page)
         connect(page, &QWebEnginePage::urlChanged, this, &CanvasToolControls::refresh);
     ui::tagComponent(this, QStringLiteral("ToolControls"));
     refresh();
 }
 
+bool CanvasToolControls::shownDark() const
+{
+    const bool appDark = ui::EffectiveAppearance::current() == ui::ColorScheme::dark;
+    return m_app && pageScheme::shownDark(m_app->browsers()->canvasScheme(m_tab.id, m_group), appDark);
+}
+
 void CanvasToolControls::refresh()
 {
     if (!m_app)
         return;
+    const bool appDark = ui::EffectiveAppearance::current() == ui::ColorScheme::dark;
+    const bool dark = shownDark();
+    m_scheme->setIcon(int(dark ? ui::Iconoir::halfMoon : ui::Iconoir::sunLight));
+    m_scheme->setChecked(dark != appDark);
+    m_scheme->setToolTip(dark ? QStringLiteral("Page shown dark \u00B7 Click for light") : QStringLiteral("Page shown light \u00B7 Click for dark"));
+    m_scheme->setAccessibleDescription(dark ? QStringLiteral("Dark") : QStringLiteral("Light"));
+    m_scheme->update();
     const bool commenting = m_app->isCanvasFront(m_group) && m_app->annotateTool(m_group) == CanvasAnnotate::Tool::comment;
     const bool hasAddress = m_page && !m_page->url().isEmpty();
     m_comment->setChecked(commenting);
@@ -154,8 +180,10 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
     m_web->installEventFilter(this);
     connect(app, &AppState::canvasesDrawnOnChanged, this, &CanvasPane::followDesigning);
 
-    PluginBridge *bridge = m_page->bridge();
-    connect(bridge, &PluginBridge::readyCountChanged, this, &CanvasPane::pageReady);
+    // No page when the web engine cannot start: the view says so in its place.
+    PluginBridge *bridge = m_page ? m_page->bridge() : nullptr;
+    if (bridge)
+        connect(bridge, &PluginBridge::readyCountChanged, this, &CanvasPane::pageReady);
     connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, &CanvasPane::sendTheme);
     for (auto signal : {&AppState::designGroupChanged, &AppState::annotateToolsChanged, &AppState::annotateInkChanged})
         connect(app, signal, this, &CanvasPane::sendTool);
@@ -184,7 +212,7 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
     m_lister.setInterval(listEvery);
     connect(&m_lister, &QTimer::timeout, this, [this] { relist(); });
     m_lister.start();
-    if (bridge->readyCount() > 0)
+    if (bridge && bridge->readyCount() > 0)
         pageReady();
 }
 

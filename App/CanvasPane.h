@@ -1,7 +1,7 @@
 #pragma once
 
-// The pane of one canvas tab: a header row (the canvas's name, the Build button, the comment button and the More
-// menu) over the tab's canvas page, drawn in one place at a time. It lists the canvas folder's
+// The pane of one canvas tab: a header row (the canvas's name, the Build button, the page scheme and comment buttons
+// and the More menu) over the tab's canvas page, drawn in one place at a time. It lists the canvas folder's
 // boards every 0.4 s off the main thread (a paired computer's canvas: at each listing its
 // service sends) and renders them when they change; whenever the page says it is ready again it
 // gets the theme, the tool and ink and the boards anew.
@@ -33,6 +33,8 @@ class CanvasToolControls : public QWidget {
     Q_OBJECT
 public:
     CanvasToolControls(AppState *app, CanvasPage *page, QString group, ToolTab tab, QWidget *parent = nullptr);
+    // The page scheme button: draws the canvas light or dark, apart from the application.
+    HeaderIconButton *schemeButton() const { return m_scheme; }
     HeaderIconButton *commentButton() const { return m_comment; }
     QMenu *moreMenu() const { return m_menu; }
     void refresh();
@@ -42,6 +44,8 @@ private:
     QPointer<CanvasPage> m_page;
     QString m_group;
     ToolTab m_tab;
+    bool shownDark() const;
+    HeaderIconButton *m_scheme;
     HeaderIconButton *m_comment;
     QMenu *m_menu;
 };

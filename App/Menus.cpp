@@ -13,6 +13,7 @@
 #include "Features/Sidebar/Model/GroupOrderStore.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "Features/Sidebar/Model/SessionStepping.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Views/ToolboxRules.h"
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"
@@ -181,8 +182,12 @@ std::vector<QString> sessionsInSidebarOrder(const AppState &app)
     if (!link)
         return out;
     GroupOrderStore *orders = app.groupOrders();
-    for (const SessionGroup &g : sidebarGroups(app.withoutTerminalSessions(link->sessions()),
-                                               orders ? orders->order(link) : std::vector<QString> {}))
+    // Ended sessions stay listed in the sidebar, but the keyboard walks only the live ones.
+    std::vector<Session> live;
+    for (const Session &s : app.withoutTerminalSessions(link->sessions()))
+        if (s.status != SessionStatus::gone)
+            live.push_back(s);
+    for (const SessionGroup &g : sidebarGroups(live, orders ? orders->order(link) : std::vector<QString> {}))
         for (const Session &s : g.members)
             out.push_back(s.id);
     return out;
@@ -228,8 +233,11 @@ AppCommands::AppCommands(QuorvelApp *application, QMenuBar *bar, QObject *parent
                         &AppState::localLinkChanged, &AppState::shownComputerChanged,
                         &AppState::isDebugModeChanged, &AppState::isShowingShortcutsChanged,
                         &AppState::keyToolWindowChanged, &AppState::designGroupChanged,
-                        &AppState::isBrowserFullScreenChanged})
+                        &AppState::isBrowserFullScreenChanged, &AppState::livePagesChanged})
         m_watcher->watch(m_app, signal);
+    // The toolbox items' titles and keys follow the tabs, as their keys act without a menu open.
+    if (m_app->browsers())
+        m_watcher->watch(m_app->browsers(), &BrowserStore::statesChanged);
     if (m_app->keymap())
         m_watcher->watch(m_app->keymap(), &KeymapSettings::keymapChanged);
     // The talk item's title follows the conversation and the key's reach.
@@ -515,20 +523,22 @@ void AppCommands::buildToolbox()
     item(QStringLiteral("Merge All Toolbox Windows"), nullptr,
          ready && ToolboxHooks::hasToolWindows && ToolboxHooks::hasToolWindows(app), ToolboxHooks::mergeToolWindows);
     m_toolbox->addSeparator();
-    item(QStringLiteral("Open Location\u2026"), "browser.location", !noTarget, ToolboxHooks::toggleBrowser);
+    item(QStringLiteral("Open Location\u2026"), "browser.location", !noTarget, ToolboxHooks::openLocation);
     const bool canvasFront = front == Tool::canvas;
+    const auto holds = [app](const ToolboxHooks::Query &query) { return query && query(app); };
+    const bool hasAddress = holds(ToolboxHooks::canReloadPage);
     item(designing ? (canvasFront ? QStringLiteral("Stop Annotating") : QStringLiteral("Stop Inspecting"))
                    : (canvasFront ? QStringLiteral("Annotate") : QStringLiteral("Inspect")),
-         "design.toggle", designing, ToolboxHooks::toggleDesign);
-    item(QStringLiteral("Dark Pages"), "pages.scheme", front.has_value(), ToolboxHooks::togglePageScheme);
+         "design.toggle", designing || hasAddress, ToolboxHooks::toggleDesign);
+    item(holds(ToolboxHooks::isFrontPageDark) ? QStringLiteral("Light Pages") : QStringLiteral("Dark Pages"), "pages.scheme",
+         front.has_value(), ToolboxHooks::togglePageScheme);
     item(QStringLiteral("Fit Canvas"), "canvas.fit", canvasFront, ToolboxHooks::fitCanvas);
     m_toolbox->addSeparator();
-    item(QStringLiteral("Reload Page"), "browser.reload", ToolboxHooks::canReloadPage && ToolboxHooks::canReloadPage(app),
-         ToolboxHooks::reloadPage);
-    item(QStringLiteral("Back"), "browser.back", false, ToolboxHooks::back);
-    item(QStringLiteral("Forward"), "browser.forward", false, ToolboxHooks::forward);
+    item(QStringLiteral("Reload Page"), "browser.reload", hasAddress, ToolboxHooks::reloadPage);
+    item(QStringLiteral("Back"), "browser.back", holds(ToolboxHooks::canGoBack), ToolboxHooks::back);
+    item(QStringLiteral("Forward"), "browser.forward", holds(ToolboxHooks::canGoForward), ToolboxHooks::forward);
     m_toolbox->addSeparator();
-    item(QStringLiteral("Show Web Inspector"), "browser.inspector", false, ToolboxHooks::showWebInspector);
+    item(QStringLiteral("Show Web Inspector"), "browser.inspector", hasAddress, ToolboxHooks::showWebInspector);
 }
 
 } // namespace quorvel

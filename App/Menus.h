@@ -38,9 +38,11 @@ struct ToolboxHooks {
     // Splits the focused toolbox terminal; false when no toolbox terminal has the keyboard.
     static inline std::function<bool(AppState *)> splitTerminal;
     static inline Action openToolboxAddMenu, closeFrontTab, addToToolbox, toggleToolbox, toggleBrowser,
-        toggleCanvas, newBrowserTab, newTerminal, splitFrontTerminal, toggleToolboxFullScreen, nextTool,
+        toggleCanvas, openLocation, newBrowserTab, newTerminal, splitFrontTerminal, toggleToolboxFullScreen, nextTool,
         previousTool, moveTabLeft, moveTabRight, mergeToolWindows, toggleDesign, togglePageScheme, fitCanvas,
         reloadPage, back, forward, showWebInspector;
+    // Whether the front tab's page is drawn dark now (what Light / Dark Pages flips).
+    static inline Query isFrontPageDark;
     // Whether Move Tab Left / Right would move the front tab (offset -1 or +1).
     static inline std::function<bool(const AppState *, int)> canMoveTab;
     // Whether Merge All Toolbox Windows has windows to merge in the selected group.
@@ -54,8 +56,10 @@ struct ToolboxHooks {
     // carry out on their own. The toolbox's view calls it once it is built, so that no item is
     // enabled before a view shows what it does.
     static void installModelOperations();
-    // Whether Reload Page has a page to reload, and the browser's own operations.
-    static inline Query canReloadPage;
+    // Whether the front tab's page has an address (Reload, Inspect, the web inspector), whether
+    // the front browser page can go back or forward, and the browser's own operations. None of
+    // them makes a page.
+    static inline Query canReloadPage, canGoBack, canGoForward;
     static void installBrowserOperations();
 };
 

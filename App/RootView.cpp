@@ -109,8 +109,27 @@ std::vector<QWidget *> RootView::leavingLayers() const
     return out;
 }
 
+namespace {
+
+// Qt cannot draw a graphics effect inside another one: the inner effect begins a painter on the
+// device the outer one is painting, and draws nothing. While a layer fades, the effects inside
+// it (a card's shadow) are off; a fade-in turns them on again when it ends.
+std::vector<QPointer<QGraphicsEffect>> suspendInnerEffects(QWidget *layer)
+{
+    std::vector<QPointer<QGraphicsEffect>> held;
+    for (QWidget *child : layer->findChildren<QWidget *>())
+        if (QGraphicsEffect *effect = child->graphicsEffect(); effect && effect->isEnabled()) {
+            effect->setEnabled(false);
+            held.emplace_back(effect);
+        }
+    return held;
+}
+
+} // namespace
+
 void RootView::fadeIn(QWidget *w)
 {
+    const auto held = suspendInnerEffects(w);
     auto *effect = new QGraphicsOpacityEffect(w);
     effect->setOpacity(0);
     w->setGraphicsEffect(effect);
@@ -121,9 +140,13 @@ void RootView::fadeIn(QWidget *w)
     // The effect only serves the fade; without it the screen paints directly. A fade-out
     // that took over meanwhile keeps its own.
     QPointer<QGraphicsOpacityEffect> own(effect);
-    connect(anim, &QPropertyAnimation::finished, w, [w, own] {
-        if (own && w->graphicsEffect() == own)
-            w->setGraphicsEffect(nullptr);
+    connect(anim, &QPropertyAnimation::finished, w, [w, own, held] {
+        if (!own || w->graphicsEffect() != own)
+            return;
+        w->setGraphicsEffect(nullptr);
+        for (const QPointer<QGraphicsEffect> &inner : held)
+            if (inner)
+                inner->setEnabled(true);
     });
     anim->start(QAbstractAnimation::DeleteWhenStopped);
 }
@@ -136,6 +159,7 @@ void RootView::fadeOut(QWidget *w)
     w->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (QWidget *focus = QApplication::focusWidget(); focus && w->isAncestorOf(focus))
         focus->clearFocus();
+    suspendInnerEffects(w);
     auto *effect = new QGraphicsOpacityEffect(w);
     effect->setOpacity(from);
     w->setGraphicsEffect(effect);

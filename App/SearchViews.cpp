@@ -3,11 +3,12 @@
 #include "App/AppState.h"
 #include "App/TakenSessionNames.h"
 #include "App/LaterViews.h"
-#include "App/Menus.h"
+#include "App/OnboardingViews.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Launcher/Model/FolderChoices.h"
 #include "Features/Launcher/Model/RecentFolderStore.h"
 #include "Features/Launcher/Model/SessionNames.h"
+#include "Features/Onboarding/Model/AppUpdater.h"
 #include "Features/Search/Views/SearchHost.h"
 #include "Features/Search/Views/SearchPalette.h"
 #include "Features/Session/Model/SessionViewMode.h"
@@ -68,6 +69,9 @@ public:
         out.push_back({u"sidebar"_s, m_app->looksSidebarCollapsed() ? u"Show Sidebar"_s : u"Hide Sidebar"_s, keys("sidebar.toggle"),
             icon(ui::Iconoir::sidebarCollapse)});
         out.push_back({u"pairPhone"_s, u"Pair a Phone or Computer\u2026"_s, keys("phone.pair"), icon(ui::Iconoir::smartphone)});
+        // Only a build with an update feed checks for updates, as with the menu item.
+        if (updateController())
+            out.push_back({u"updates"_s, u"Check for Updates\u2026"_s, std::nullopt, icon(ui::Iconoir::refresh)});
         return out;
     }
 
@@ -82,16 +86,18 @@ public:
             m_app->startNewGroup();
         else if (id == u"toolbox")
             m_app->toggleToolbox();
-        else if (id == u"browser" && ToolboxHooks::toggleBrowser)
-            ToolboxHooks::toggleBrowser(m_app);
-        else if (id == u"canvas" && ToolboxHooks::toggleCanvas)
-            ToolboxHooks::toggleCanvas(m_app);
+        else if (id == u"browser")
+            m_app->toggleTool(Tool::browser);
+        else if (id == u"canvas")
+            m_app->toggleTool(Tool::canvas);
         else if (id == u"viewMode")
             sessionViewMode::write(sessionViewMode::read() == SessionViewMode::activity ? SessionViewMode::terminal : SessionViewMode::activity);
         else if (id == u"sidebar")
             m_app->setSidebarCollapsedByPerson(!m_app->looksSidebarCollapsed());
         else if (id == u"pairPhone")
             m_app->setPairingPhone(true);
+        else if (id == u"updates" && updateController())
+            runUpdateCheck(m_app->appUpdater(), AppState::mainWindow());
     }
 
     void openItem(const SearchResults::Item &item, bool resume) override
@@ -115,6 +121,8 @@ public:
     }
 
 private:
+    AppUpdater::Controller *updateController() const { return m_app->appUpdater() ? m_app->appUpdater()->controller() : nullptr; }
+
     AppState *m_app;
 };
 

@@ -185,9 +185,7 @@ ToolboxToggleButton::ToolboxToggleButton(AppState *app, QWidget *parent) : TopRo
     setObjectName(QStringLiteral("ToolboxToggleButton"));
     ui::tagComponent(this, QStringLiteral("ToolboxToggleButton"));
     connect(this, &QAbstractButton::clicked, this, [this] {
-        const bool shown = ToolboxHooks::isMainToolboxOpen && ToolboxHooks::isMainToolboxOpen(m_app);
-        if (shown && m_app->isBrowserFullScreen())
-            m_app->setBrowserFullScreen(false);
+        // Hiding also leaves full screen, the toolbox's focus and design mode (AppState::toggleToolbox).
         if (ToolboxHooks::toggleToolbox)
             ToolboxHooks::toggleToolbox(m_app);
         refresh();

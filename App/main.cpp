@@ -9,6 +9,7 @@
 #include "Features/System/Views/DockIntegration.h"
 #include "Features/System/Views/TrayMenu.h"
 #include "App/LaterViews.h"
+#include "Features/Browser/Views/WebEngineStart.h"
 #include "Features/Canvas/Views/CanvasPage.h"
 #include "UI/Typography.h"
 
@@ -30,6 +31,8 @@ int main(int argc, char *argv[])
 
     // The canvas pages' scheme must be known before the application object exists.
     quorvel::Canvas::registerScheme();
+    // As root the web engine would refuse to start and end the process with it.
+    quorvel::webEngine::prepareProcess();
 
     QApplication app(argc, argv);
     // Only the application name, so that the standard folders are ~/.config/Quorvel and

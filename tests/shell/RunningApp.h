@@ -20,7 +20,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace quorvel::test {
@@ -42,6 +44,23 @@ inline QJsonObject standinSession(const QString &id, const QString &status, cons
     return s;
 }
 
+// A view that paints inside another's paint pass leaves these warnings; in the whole
+// application each one fails the test that is running.
+inline void failOnPainterWarnings()
+{
+    static QtMessageHandler previous = nullptr;
+    static bool installed = false;
+    if (std::exchange(installed, true))
+        return;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+        if (previous)
+            previous(type, context, message);
+        if (type == QtWarningMsg && QTest::currentTestFunction()
+            && (message.startsWith(QLatin1String("QPainter::")) || message.contains(QLatin1String("Painter not active"))))
+            QTest::qFail(qPrintable(QStringLiteral("A view painted outside its paint pass: ") + message), __FILE__, __LINE__);
+    });
+}
+
 // Deletes every tool window. Each is taken first and looked at through a guard: a tool window
 // takes the menus of its panes, top-level widgets too, with it.
 inline void deleteToolWindows()
@@ -56,7 +75,7 @@ inline void deleteToolWindows()
 
 class RunningApp {
 public:
-    explicit RunningApp(const QString &folder) : m_folder(folder) {}
+    explicit RunningApp(const QString &folder) : m_folder(folder) { failOnPainterWarnings(); }
     ~RunningApp()
     {
         m_app.reset();
@@ -81,7 +100,10 @@ public:
         if (!environment)
             return false;
         SettingsStore::standard()->setBool(QStringLiteral("quorvel.mac.onboarded"), true);
-        m_state = std::make_unique<AppState>(*environment);
+        AppState::Environment chosen = *environment;
+        if (adjust)
+            adjust(chosen);
+        m_state = std::make_unique<AppState>(chosen);
         m_app = std::make_unique<QuorvelApp>(m_state.get());
         m_app->mainWindow()->show();
         m_app->launch();
@@ -95,6 +117,9 @@ public:
                        << "sessions" << (m_state->localLink() ? int(m_state->localLink()->sessions().size()) : -1);
         return up;
     }
+
+    // Changes the environment the application starts with (an update feed, say).
+    std::function<void(AppState::Environment &)> adjust;
 
     AppState *state() const { return m_state.get(); }
     // The menu item with this title, the menus built anew from the current state first.
@@ -110,6 +135,11 @@ public:
 
     // Forgets what the service received so far.
     void forgetFrames() { m_service->post(QStringLiteral("/test/forget"), "{}"); }
+    // The service sends the frame to the application.
+    void push(const QJsonObject &frame)
+    {
+        m_service->post(QStringLiteral("/test/push"), QJsonDocument(QJsonObject {{QStringLiteral("frames"), QJsonArray {frame}}}).toJson());
+    }
     // Every frame the service received since it started or last forgot, in order.
     QJsonArray receivedFrames() const
     {

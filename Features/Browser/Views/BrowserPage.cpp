@@ -19,6 +19,8 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <algorithm>
+
 namespace quorvel {
 
 QString browserScript(const QString &name)
@@ -124,25 +126,50 @@ QCoro::Task<QVariant> BrowserPage::evaluate(QString script, quint32 world)
     co_return co_await awaitValue(future, QVariant());
 }
 
+QCoro::Task<std::optional<QVariant>> BrowserPage::evaluateWithin(QString script, quint32 world, std::chrono::milliseconds deadline)
+{
+    OneShot<std::optional<QVariant>> shot;
+    QFuture<std::optional<QVariant>> future = shot.future();
+    runJavaScript(script, world, [shot](const QVariant &value) { shot.resume(value); });
+    // A page whose scripts never give the thread back never calls back.
+    QTimer::singleShot(std::max(deadline, std::chrono::milliseconds(1)), this, [shot] { shot.resume(std::nullopt); });
+    co_return co_await awaitValue(future, std::optional<QVariant>(QVariant()));
+}
+
 QCoro::Task<BrowserPage::Outcome> BrowserPage::runScript(QString body, quint32 world, std::chrono::milliseconds deadline,
                                                          QString timeoutMessage, std::chrono::milliseconds poll)
 {
     QPointer<BrowserPage> self(this);
+    QElapsedTimer clock;
+    clock.start();
+    // Every call into the page counts against the one deadline, the first included: a script
+    // that never awaits holds the page from its first line.
+    const auto left = [&] { return deadline - std::chrono::milliseconds(clock.elapsed()); };
     const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString start = browserScript(QStringLiteral("run.js")).replace(QStringLiteral("%TOKEN%"), token).replace(QStringLiteral("%BODY%"), body);
-    const QVariant started = co_await evaluate(start, world);
+    const std::optional<QVariant> started = co_await evaluateWithin(start, world, left());
     if (!self)
         co_return Outcome {false, {}, QStringLiteral("the page went away")};
-    if (started.toBool() != true) {
+    // Queued behind the script itself, the clean-up runs once the page is free again.
+    const auto giveUp = [&] {
+        runJavaScript(QStringLiteral("window.__quorvelResults && window.__quorvelResults.delete('%1');").arg(token), world);
+        return Outcome {false, {}, timeoutMessage};
+    };
+    if (!started)
+        co_return giveUp();
+    if (started->toBool() != true) {
         // It did not compile: ask for the syntax error's own words.
         const QString quoted = QString::fromUtf8(QJsonDocument(QJsonArray {body}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
-        const QVariant why = co_await evaluate(browserScript(QStringLiteral("compile.js")).replace(QStringLiteral("%BODY_JSON%"), quoted), world);
-        const QString message = why.toString();
+        const std::optional<QVariant> why = co_await evaluateWithin(
+            browserScript(QStringLiteral("compile.js")).replace(QStringLiteral("%BODY_JSON%"), quoted), world, left());
+        if (!self)
+            co_return Outcome {false, {}, QStringLiteral("the page went away")};
+        if (!why)
+            co_return Outcome {false, {}, timeoutMessage};
+        const QString message = why->toString();
         co_return Outcome {false, {}, message.isEmpty() ? QStringLiteral("the script did not start") : message};
     }
     const QString take = browserScript(QStringLiteral("take.js")).replace(QStringLiteral("%TOKEN%"), token);
-    QElapsedTimer clock;
-    clock.start();
     while (true) {
         QTimer timer;
         timer.setSingleShot(true);
@@ -150,9 +177,12 @@ QCoro::Task<BrowserPage::Outcome> BrowserPage::runScript(QString body, quint32 w
         co_await qCoro(&timer, &QTimer::timeout);
         if (!self)
             co_return Outcome {false, {}, QStringLiteral("the page went away")};
-        const QVariant outcome = co_await evaluate(take, world);
+        const std::optional<QVariant> taken = co_await evaluateWithin(take, world, std::max(left(), poll));
         if (!self)
             co_return Outcome {false, {}, QStringLiteral("the page went away")};
+        if (!taken)
+            co_return giveUp();
+        const QVariant &outcome = *taken;
         if (outcome.typeId() == QMetaType::QVariantMap) {
             const QVariantMap map = outcome.toMap();
             if (map.value(QStringLiteral("ok")).toBool()) {
@@ -168,10 +198,8 @@ QCoro::Task<BrowserPage::Outcome> BrowserPage::runScript(QString body, quint32 w
         }
         if (outcome.toString() == QLatin1String("gone"))
             co_return Outcome {false, {}, QStringLiteral("the page moved on before the script answered")};
-        if (std::chrono::milliseconds(clock.elapsed()) >= deadline) {
-            runJavaScript(QStringLiteral("window.__quorvelResults && window.__quorvelResults.delete('%1');").arg(token), world);
-            co_return Outcome {false, {}, timeoutMessage};
-        }
+        if (left() <= std::chrono::milliseconds(0))
+            co_return giveUp();
     }
 }
 

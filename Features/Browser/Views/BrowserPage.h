@@ -52,11 +52,15 @@ public:
         QString message;
     };
     // Runs `body` as the body of an asynchronous function in the world and answers once it
-    // settles, or with `timeoutMessage` after `deadline`. Polls every `poll`.
+    // settles, or with `timeoutMessage` after `deadline`, also when the page never answers at
+    // all. Polls every `poll`.
     QCoro::Task<Outcome> runScript(QString body, quint32 world, std::chrono::milliseconds deadline,
                                    QString timeoutMessage, std::chrono::milliseconds poll = std::chrono::milliseconds(25));
     // runJavaScript awaited; an invalid value when the page goes first.
     QCoro::Task<QVariant> evaluate(QString script, quint32 world);
+    // The same with a deadline: none when the page has not answered in time (its scripts hold
+    // it), an invalid value when it went first.
+    QCoro::Task<std::optional<QVariant>> evaluateWithin(QString script, quint32 world, std::chrono::milliseconds deadline);
 
     // Deletes the page once no view shows it.
     static void dispose(QWebEnginePage *page);

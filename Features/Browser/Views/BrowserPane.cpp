@@ -6,6 +6,7 @@
 #include "Features/Browser/Views/AgentBrowserShield.h"
 #include "Features/Browser/Views/BrowserPage.h"
 #include "Features/Browser/Views/OnePlaceWebView.h"
+#include "Features/Browser/Views/WebEngineStart.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Icons.h"
@@ -735,6 +736,7 @@ BrowserPane::BrowserPane(BrowserContext *context, QString group, ToolTab tab, QW
                 m_context->history()->setTitle(title, m_page->url());
         });
         connect(m_page, &BrowserPage::loadingChanged, this, &BrowserPane::refresh);
+        connect(m_page, &QWebEnginePage::renderProcessTerminated, this, &BrowserPane::refresh, Qt::QueuedConnection);
     }
     connect(context, &BrowserContext::changed, this, &BrowserPane::refresh);
     qApp->installEventFilter(this);
@@ -816,7 +818,10 @@ void BrowserPane::refresh()
 {
     if (!m_context)
         return;
-    const bool showPage = m_page && (!m_page->url().isEmpty() || m_page->isLoading());
+    // Without a page (the web engine cannot start) or with a page whose process ended, the
+    // view stands in the page's place and says why.
+    const bool showPage = (m_page && (!m_page->url().isEmpty() || m_page->isLoading())) || (!m_page && webEngine::problem())
+        || (m_web && !m_web->message().isEmpty());
     if (showPage && !m_web) {
         m_web = new OnePlaceWebView(m_context, m_page, this);
         m_web->show();

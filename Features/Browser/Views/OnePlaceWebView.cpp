@@ -1,7 +1,9 @@
 #include "Features/Browser/Views/OnePlaceWebView.h"
 
 #include "Features/Browser/Views/BrowserContext.h"
+#include "Features/Browser/Views/WebEngineStart.h"
 #include "UI/Palette.h"
+#include "UI/Typography.h"
 
 #include <QPainter>
 #include <QTimer>
@@ -16,6 +18,19 @@ OnePlaceWebView::OnePlaceWebView(BrowserContext *context, QWebEnginePage *page, 
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (m_context && m_page)
         m_lastEntry = m_context->pageHost(hostKey(m_page));
+    m_message = m_page ? webEngine::stopped(m_page) : webEngine::problem().value_or(QString());
+    if (m_page) {
+        // After the page's own tracking (webEngine::track), which was connected first.
+        const auto follow = [this] {
+            const QString message = webEngine::stopped(m_page);
+            if (message == m_message)
+                return;
+            m_message = message;
+            sync();
+        };
+        connect(m_page, &QWebEnginePage::renderProcessTerminated, this, follow);
+        connect(m_page, &QWebEnginePage::loadStarted, this, follow);
+    }
     connect(context, &BrowserContext::pageHostsChanged, this, [this] {
         if (!m_context || !m_page)
             return;
@@ -67,7 +82,13 @@ void OnePlaceWebView::resizeEvent(QResizeEvent *event)
 
 void OnePlaceWebView::paintEvent(QPaintEvent *)
 {
-    QPainter(this).fillRect(rect(), ui::Palette::background.current());
+    QPainter p(this);
+    p.fillRect(rect(), ui::Palette::background.current());
+    if (m_message.isEmpty())
+        return;
+    p.setFont(ui::Typography::body.font());
+    p.setPen(ui::Palette::inkMuted.current());
+    p.drawText(rect().adjusted(32, 32, -32, -32), Qt::AlignCenter | Qt::TextWordWrap, m_message);
 }
 
 void OnePlaceWebView::claim()
@@ -99,13 +120,15 @@ void OnePlaceWebView::release()
 
 void OnePlaceWebView::sync()
 {
-    if (holds()) {
+    // A page whose process ended draws nothing, and is not given to a new view until it loads
+    // again: the reason stands in its place.
+    if (holds() && (m_view || m_message.isEmpty())) {
         if (!m_view) {
             m_view = new QWebEngineView(this);
             m_view->setPage(m_page);
             m_view->setGeometry(rect());
-            m_view->show();
         }
+        m_view->setVisible(m_message.isEmpty());
     } else {
         dropView();
     }

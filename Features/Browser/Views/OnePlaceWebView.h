@@ -4,6 +4,8 @@
 // hosts names it for that page, and a plain background fill otherwise. A view claims a free
 // page when it appears and whenever the page's entry changes while it is shown; 80 ms after
 // it disappears (hidden or gone) it gives the page up, and a waiting view then claims it.
+// Where no page can be drawn (the web engine cannot start: no page was made; or the page's
+// process ended) the view says why in its place, until the page loads again.
 
 #include <QPointer>
 #include <QWebEngineView>
@@ -33,6 +35,8 @@ public:
     bool holds() const;
     // The web view while this view holds the page.
     QWebEngineView *webView() const { return m_view; }
+    // Why no page is drawn here; empty while the page can be.
+    const QString &message() const { return m_message; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -51,6 +55,7 @@ private:
     QPointer<QWebEngineView> m_view;
     QUuid m_id = QUuid::createUuid();
     std::optional<QUuid> m_lastEntry;
+    QString m_message;
 };
 
 } // namespace quorvel
