@@ -20,8 +20,9 @@ debs=(
   libxcb1-dev libgl-dev libicu-dev libxkbcommon-dev libxkbcommon-x11-dev libxcb-keysyms1-dev
   # the terminal core: character widths and grapheme clusters
   libutf8proc-dev
-  # the terminal's fallback font for wide (CJK) characters
-  fonts-droid-fallback
+  # the terminal's fallback font for wide (CJK) characters, and colour emoji for the terminal
+  # and the text views
+  fonts-droid-fallback fonts-noto-color-emoji
   # tests, fuzzing and benchmarks
   libbenchmark-dev clang-14 libclang-rt-14-dev
   python3 python3-cryptography python3-websockets

@@ -227,6 +227,17 @@ void TestFeedViews::pieceFonts()
     const StyledText plain = plainPiece(QStringLiteral("prompt"), Qt::red, style.regular);
     QCOMPARE(plain.formats.size(), 1);
     QCOMPARE(plain.formats.first().format.foreground().color(), QColor(Qt::red));
+
+    // Emoji take the colour emoji face in front of the run's own; a check mark stays text.
+    const StyledText withEmoji = style.piece(AgentText::inlineText(QString::fromUtf8("**done \xe2\x9a\xa1** \xe2\x9c\x94 ok")), false);
+    QCOMPARE(withEmoji.text, QString::fromUtf8("done \xe2\x9a\xa1 \xe2\x9c\x94 ok"));
+    QCOMPARE(withEmoji.formats.size(), 3);
+    QCOMPARE(runFont(withEmoji, 1).families(), QStringList({QStringLiteral("Noto Color Emoji"), QStringLiteral("IBM Plex Sans")}));
+    QCOMPARE(runFont(withEmoji, 1).weight(), QFont::DemiBold);
+    QCOMPARE(runFont(withEmoji, 2).families().value(0), QStringLiteral("IBM Plex Sans"));
+    const StyledText sent = plainPiece(QString::fromUtf8("ship it \xf0\x9f\x9a\x80"), Qt::red, style.regular);
+    QCOMPARE(sent.formats.size(), 2);
+    QCOMPARE(runFont(sent, 1).families().value(0), QStringLiteral("Noto Color Emoji"));
     QCOMPARE(ActivityText::feedFont().pixelSize(), 13);
 
     // A face that is not installed falls back: a family with only other weights is not enough.
@@ -602,6 +613,8 @@ void TestFeedViews::agentTextView()
     QVERIFY(labels.last()->openExternalLinks());
     QCOMPARE(AgentTextView::html(AgentText::inlineText(QStringLiteral("a <b> & `c`"))),
              QStringLiteral("a &lt;b&gt; &amp; <span style=\"font-family:'JetBrains Mono',monospace;\">c</span>"));
+    QCOMPARE(AgentTextView::html(AgentText::inlineText(QString::fromUtf8("go \xf0\x9f\x9a\x80 \xe2\x9c\x94"))),
+             QString::fromUtf8("go <span style=\"font-family:'Noto Color Emoji';\">\xf0\x9f\x9a\x80</span> \xe2\x9c\x94"));
 
     AgentTextView large(QStringLiteral("# Big"), true);
     auto *heading = qobject_cast<MarkdownLabel *>(large.blockViews().first());

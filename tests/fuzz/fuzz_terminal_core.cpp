@@ -1,5 +1,5 @@
-// Feeds the terminal core any bytes: no crash, no hang, and the same state whether the bytes
-// come as one write or cut into writes at points taken from the input itself.
+// Feeds the terminal core any bytes: no crash, no hang, wide cells whole, and the same state
+// whether the bytes come as one write or cut into writes at points taken from the input itself.
 
 #include "Features/Terminal/Core/TerminalDump.h"
 
@@ -9,6 +9,17 @@
 #include <string_view>
 
 namespace {
+
+// A cell of width 2 is always followed by its right half, so never in the last column.
+void checkWideCells(const quorvel::term::TerminalCore &core)
+{
+    auto check = [](const quorvel::term::Row &r) {
+        for (size_t x = 0; x < r.cells.size(); ++x)
+            if (r.cells[x].width() == 2 && (x + 1 == r.cells.size() || r.cells[x + 1].width() != 0)) std::abort();
+    };
+    for (int y = 0; y < core.rows(); ++y) check(core.row(y));
+    for (int i = 0; i < core.scrollbackSize(); ++i) check(core.scrollbackRow(i));
+}
 
 std::string run(std::string_view bytes, uint32_t seed, int cols, int rows)
 {
@@ -29,6 +40,7 @@ std::string run(std::string_view bytes, uint32_t seed, int cols, int rows)
             at += n;
         }
     }
+    if (seed == 0) checkWideCells(core);
     return quorvel::term::dumpJson(core, replies);
 }
 

@@ -3,7 +3,7 @@
 // follows the program, a split adds a pane that takes the keyboard, Close ends that pane's
 // session, a shell that exits is closed by the reconcile; output cut into random frames draws
 // the same screen; typed input still goes out under a flood; the session pane's live terminal;
-// screenshots in both themes.
+// screenshots in both themes, with CJK and colour emoji.
 
 #include "App/AppState.h"
 #include "Features/Session/Views/Pane/PaneHost.h"
@@ -297,6 +297,7 @@ private slots:
                                 "\x1b[32m\xe2\x97\x8f\x1b[0m Read \x1b[1msrc/login.ts\x1b[0m (120 lines)\r\n"
                                 "\x1b[32m\xe2\x97\x8f\x1b[0m Update \x1b[4msrc/login.ts\x1b[0m  \x1b[31m-1\x1b[0m \x1b[32m+3\x1b[0m\r\n"
                                 "  \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e wide text \xf0\x9f\x99\x82 done\r\n"
+                                "  \xe2\x9c\x85 tests \xe2\x9a\xa1 fast \xf0\x9f\x9a\x80 shipped \xe4\xb8\xad\xe6\x96\x87 \xe3\x81\x8b\xe3\x81\xaa \xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd\r\n"
                                 "\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\r\n\x1b[1m>\x1b[0m ";
         const QString path = m_folder.filePath(QStringLiteral("agent.bytes"));
         QFile file(path);
@@ -314,7 +315,7 @@ private slots:
             QVERIFY(pane);
             QTRY_VERIFY_WITH_TIMEOUT(viewOf(pane, 0) && screenText(viewOf(pane, 0)).contains(QStringLiteral("$")), 10000);
             TerminalView *view = viewOf(pane, 0);
-            type(view, QStringLiteral("printf '\\033[1;32mok\\033[0m \\xe6\\x97\\xa5\\xe6\\x9c\\xac\\xe8\\xaa\\x9e wide \\033[4;34mhttps://example.com\\033[0m\\n'; ls -a"));
+            type(view, QStringLiteral("printf '\\033[1;32mok\\033[0m \\xe6\\x97\\xa5\\xe6\\x9c\\xac\\xe8\\xaa\\x9e wide \\xe2\\x9a\\xa1\\xf0\\x9f\\x9a\\x80 \\033[4;34mhttps://example.com\\033[0m\\n'; ls -a"));
             QTRY_VERIFY_WITH_TIMEOUT(screenText(view).contains(QStringLiteral("example.com")), 10000);
             // A selection of the second row.
             QTest::mousePress(view, Qt::LeftButton, {}, QPoint(4, view->cellSize().height() + 4));

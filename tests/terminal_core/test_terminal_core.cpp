@@ -1,6 +1,7 @@
 // The terminal core against a table of byte streams written by hand from ECMA-48, the DEC
-// manuals and xterm's documented behaviour; every case also cut into two writes at every byte
-// and into seeded random writes must dump the same as one write.
+// manuals and xterm's documented behaviour, and screens read off tmux for the same bytes; every
+// case also cut into two writes at every byte and into seeded random writes must dump the same
+// as one write.
 
 #include "Features/Terminal/Core/TerminalCore.h"
 #include "Features/Terminal/Core/TerminalDump.h"
@@ -186,11 +187,74 @@ void TestTerminalCore::table_data()
     row("tab without stops goes to the last column", "\x1b[3g\tX", {"         X"}, none, {9, 0});
     row("back tab", "\x1b[10G\x1b[ZX", {"        X"}, none, {9, 0});
 
+    // A region that starts lower keeps its lines out, as xterm and libvterm do (tmux keeps them).
     row("scroll region scrolls only its rows", "1\r\n2\r\n3\r\n4\x1b[2;3r\x1b[3;1H\nX", {"1", "3", "X", "4"}, none, {1, 2});
     row("reverse index at the top scrolls down", "1\r\n2\x1b[H\x1bM", {"", "1", "2"}, none, {0, 0});
     row("origin mode counts from the region", "\x1b[2;3r\x1b[?6h\x1b[HX", {"", "X"}, none, {1, 1}, "origin");
     row("insert lines in the region", "1\r\n2\r\n3\x1b[2H\x1b[L", {"1", "", "2", "3"}, none, {0, 1});
     row("delete lines", "1\r\n2\r\n3\x1b[1H\x1b[2M", {"3"}, none, {0, 0});
+
+    // Rows checked against tmux 3.3a on the same bytes (tests/terminal_core/tmux_screen.sh),
+    // libvterm 0.1.4 agreeing, unless a row says otherwise.
+    row("a region from the top row scrolls into the scrollback", "1\r\n2\r\n3\r\n4\x1b[1;3r\x1b[3H\nX\nY",
+        {"3", "X", " Y", "4"}, {"1", "2"}, {2, 2});
+    row("SU in a region from the top row", "1\r\n2\r\n3\r\n4\x1b[1;3r\x1b[2S", {"3", "", "", "4"}, {"1", "2"}, {0, 0});
+    row("a status line under the region stays",
+        "\x1b[4H[##  ]\x1b[1;3r\x1b[Hl1\r\nl2\r\nl3\r\nl4\r\nl5", {"l3", "l4", "l5", "[##  ]"}, {"l1", "l2"}, {2, 2});
+    // libvterm keeps this line; tmux does not.
+    row("deleting lines at the top row keeps them out", "1\r\n2\r\n3\r\n4\x1b[1;3r\x1b[H\x1b[M", {"2", "3", "", "4"}, none, {0, 0});
+    row("a region of the alternate screen keeps its lines out",
+        "\x1b[?1049h1\r\n2\r\n3\r\n4\x1b[1;3r\x1b[3H\nX", {"2", "3", "X", "4"}, none, {1, 2}, "alt");
+
+    row("HT at a pending wrap keeps it", "0123456789\tX", {"0123456789", "X"}, none, {1, 1});
+    row("CHT at a pending wrap keeps it", "0123456789\x1b[IX", {"0123456789", "X"}, none, {1, 1});
+    row("HT to the last column writes there", "012345678\tX", {"012345678X"}, none, {9, 0});
+
+    row("a zero-width space stays in the cell before it", "a\xe2\x80\x8b" "b", {"a\xe2\x80\x8b" "b"}, none, {2, 0}, {}, {},
+        {}, {"0,0:a\xe2\x80\x8b:", "1,0:b:"});
+    row("format characters and a mark after them join a wide cell", "\xe4\xb8\xad\xe2\x81\xa0\xef\xbb\xbf\xcc\x81x",
+        {"\xe4\xb8\xad\xe2\x81\xa0\xef\xbb\xbf\xcc\x81x"}, none, {3, 0}, {}, {}, {},
+        {"0,0:\xe4\xb8\xad\xe2\x81\xa0\xef\xbb\xbf\xcc\x81:w2", "2,0:x:"});
+    row("a zero-width space with no cell before it is dropped", "\xe2\x80\x8b" "ab\x1b[G\xe2\x80\x8b" "c", {"cb"}, none,
+        {1, 0});
+    row("a zero-width space at a pending wrap", "0123456789\xe2\x80\x8bX", {"0123456789\xe2\x80\x8b", "X"}, none, {1, 1},
+        {}, {}, {}, {"9,0:9\xe2\x80\x8b:"});
+
+    // On "a" "中" "b" "文" "c": the wide ones at columns 1-2 and 4-5.
+    const QByteArray wide = "a\xe4\xb8\xad" "b\xe6\x96\x87" "c";
+    row("DCH on the left half of a wide character", wide + "\x1b[2G\x1b[P", {"ab\xe6\x96\x87" "c"}, none, {1, 0}, {}, {},
+        {}, {"1,0::w0", "2,0:b:", "3,0:\xe6\x96\x87:w2"});
+    row("DCH on the right half", wide + "\x1b[3G\x1b[P", {"a\xe4\xb8\xad" "b\xe6\x96\x87" "c"}, none, {2, 0}, {}, {},
+        {}, {"1,0:\xe4\xb8\xad:", "2,0:b:"});
+    row("DCH of two from the right half", wide + "\x1b[3G\x1b[2P", {"a\xe4\xb8\xad\xe6\x96\x87" "c"}, none, {2, 0}, {},
+        {}, {}, {"1,0:\xe4\xb8\xad:", "2,0:\xe6\x96\x87:w2"});
+    row("ICH on the left half", wide + "\x1b[2G\x1b[@", {"a \xe4\xb8\xad" "b\xe6\x96\x87" "c"}, none, {1, 0}, {}, {},
+        {}, {"2,0:\xe4\xb8\xad:w2"});
+    row("ICH on the right half", wide + "\x1b[3G\x1b[@", {"a\xe4\xb8\xad b\xe6\x96\x87" "c"}, none, {2, 0}, {}, {}, {},
+        {"1,0:\xe4\xb8\xad:", "2,0::", "3,0::w0"});
+    row("ICH pushes the right half of a wide character out", "abcdefgh\xe4\xb8\xad\x1b[G\x1b[@",
+        {" abcdefgh\xe4\xb8\xad"}, none, {0, 0}, {}, {}, {}, {"9,0:\xe4\xb8\xad:"});
+    row("EL from the right half", wide + "\x1b[3G\x1b[K", {"a\xe4\xb8\xad"}, none, {2, 0}, {}, {}, {},
+        {"1,0:\xe4\xb8\xad:", "2,0::"});
+    row("EL 1 to the left half", wide + "\x1b[2G\x1b[1K", {"  b\xe6\x96\x87" "c"}, none, {1, 0}, {}, {}, {},
+        {"1,0::", "2,0::w0"});
+    row("ECH on the left half", wide + "\x1b[2G\x1b[X", {"a b\xe6\x96\x87" "c"}, none, {1, 0}, {}, {}, {},
+        {"1,0::", "2,0::w0"});
+    row("ECH on the right half", wide + "\x1b[3G\x1b[X", {"a\xe4\xb8\xad b\xe6\x96\x87" "c"}, none, {2, 0}, {}, {}, {},
+        {"1,0:\xe4\xb8\xad:", "2,0::"});
+    // libvterm keeps the other half of the character written over; tmux blanks it.
+    row("a wide character over the right half of another", wide + "\x1b[3G\xe5\xad\x97", {"a \xe5\xad\x97\xe6\x96\x87" "c"},
+        none, {4, 0}, {}, {}, {}, {"1,0::", "2,0:\xe5\xad\x97:w2"});
+    row("a wide character over the halves of two", "\xe4\xb8\xad\xe6\x96\x87\x1b[2G\xe5\xad\x97", {" \xe5\xad\x97"}, none,
+        {3, 0}, {}, {}, {}, {"0,0::", "3,0::"});
+    row("a wide character that does not fit leaves the last column", "abcdefgh\xe4\xb8\xad\x1b[10G\xe5\xad\x97",
+        {"abcdefgh\xe4\xb8\xad", "\xe5\xad\x97"}, none, {2, 1}, {}, {}, {}, {"8,0:\xe4\xb8\xad:w2", "0,1:\xe5\xad\x97:w2"});
+    row("a character on a lone right half keeps the cell before it", wide + "\x1b[2G\x1b[P\x1b[2GX",
+        {"aXb\xe6\x96\x87" "c"}, none, {2, 0});
+    row("insert mode on a right half moves it along", wide + "\x1b[3G\x1b[4hX", {"a\xe4\xb8\xadXb\xe6\x96\x87" "c"}, none,
+        {3, 0}, "insert", {}, {}, {"1,0:\xe4\xb8\xad:", "2,0:X:", "3,0::w0"});
+    row("insert mode: a wide character on a left half", wide + "\x1b[2G\x1b[4h\xe5\xad\x97",
+        {"a\xe5\xad\x97\xe4\xb8\xad" "b\xe6\x96\x87" "c"}, none, {3, 0}, "insert");
 
     row("title through OSC 2 and BEL", "\x1b]2;Hi there\x07ok", {"ok"}, none, {2, 0}, {}, "Hi there");
     row("title through OSC 0 and ST", "\x1b]0;T\x1b\\x", {"x"}, none, {1, 0}, {}, "T");

@@ -66,6 +66,7 @@ private slots:
     void colourHelpers_data();
     void colourHelpers();
     void linksJoinFullRows();
+    void emojiInTheEmojiFace();
     void boundsOnAPeersScreen();
 };
 
@@ -249,6 +250,30 @@ void TestTerminalText::linksJoinFullRows()
     // A page joins no rows.
     const TerminalText page = TerminalText::makePage(0, 1, {QStringLiteral("see https://exa"), QStringLiteral("mple.com/a")}, {}, dark);
     QCOMPARE(formatAt(*page.document, 0, 6).anchorHref(), QStringLiteral("https://exa"));
+}
+
+// What shows as an emoji takes the colour emoji face; text symbols that have an emoji form
+// (a check mark, a heart without U+FE0F) and the text around keep the text face.
+void TestTerminalText::emojiInTheEmojiFace()
+{
+    const QString row = QString::fromUtf8("ok \xe2\x9a\xa1 \xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd \xe2\x9c\x94 \xe2\x9d\xa4 "
+                                          "\xe2\x9d\xa4\xef\xb8\x8f 1\xef\xb8\x8f\xe2\x83\xa3 \xe4\xb8\xad");
+    const TerminalText text = TerminalText::make(screenOf({row}, std::vector<QString> {esc("[1m") + row}), dark);
+    const QTextDocument &doc = *text.document;
+    QCOMPARE(doc.toPlainText(), row);
+    auto face = [&](int column) { return formatAt(doc, 0, column).font().families().value(0); };
+    const QString emojiFace = QStringLiteral("Noto Color Emoji");
+    const QString textFace = TerminalText::font(true, false).families().value(0);
+    QCOMPARE(face(0), textFace);
+    QCOMPARE(face(3), emojiFace);                         // the bolt
+    QCOMPARE(face(5), emojiFace);                         // a thumb with its skin tone, one cluster
+    QCOMPARE(face(8), emojiFace);
+    QCOMPARE(formatAt(doc, 0, 3).font().weight(), QFont::Bold); // still in the row's style
+    QCOMPARE(face(10), textFace); // the check mark
+    QCOMPARE(face(12), textFace); // the heart as text
+    QCOMPARE(face(14), emojiFace);                        // the heart as an emoji
+    QCOMPARE(face(17), emojiFace);                        // a keycap
+    QCOMPARE(face(21), textFace); // CJK
 }
 
 void TestTerminalText::boundsOnAPeersScreen()

@@ -96,6 +96,8 @@ private slots:
     void wrappedLinks();
     void programRequests();
     void scrolling();
+    void wideEmojiInTheirCells();
+    void zeroWidthCharactersAreCopied();
     void screenshot();
 };
 
@@ -410,6 +412,52 @@ void TestTerminalView::scrolling()
     QVERIFY(!f.view.canScroll());
     QApplication::sendEvent(&f.view, &wheel);
     QCOMPARE(f.view.scrollOffset(), 0);
+}
+
+// Coloured pixels (an emoji's, not the grey text's or the dark background's) in cells
+// [from, to) of a row.
+static int colouredPixels(const QImage &image, const TerminalView &v, int row, int from, int to)
+{
+    const QSize c = v.cellSize();
+    const qreal dpr = image.devicePixelRatio();
+    int n = 0;
+    for (int y = int(row * c.height() * dpr); y < int((row + 1) * c.height() * dpr); ++y)
+        for (int x = int(from * c.width() * dpr); x < int(to * c.width() * dpr); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            n += p.hsvSaturation() > 120 && p.value() > 120;
+        }
+    return n;
+}
+
+void TestTerminalView::wideEmojiInTheirCells()
+{
+    // A face, a bolt (a text face has one in black and white) and a rocket, each in two cells,
+    // then CJK: the emoji in colour inside their own two cells.
+    Fixture f;
+    f.view.feed("a\xf0\x9f\x99\x82" "b\xe2\x9a\xa1" "c\xf0\x9f\x9a\x80" "d\xe4\xb8\xad" "e");
+    f.clock.fire();
+    QApplication::processEvents();
+    const QImage image = f.view.grab().toImage();
+    const QSize c = f.view.cellSize();
+    const int area = c.width() * 2 * c.height();
+    for (int at : {1, 4, 7}) {
+        QVERIFY2(colouredPixels(image, f.view, 0, at, at + 2) > area / 10, qPrintable(QString::number(at)));
+        QCOMPARE(colouredPixels(image, f.view, 0, at + 2, at + 3), 0); // nothing spills into the next cell
+    }
+    QCOMPARE(colouredPixels(image, f.view, 0, 0, 1), 0);
+    QCOMPARE(colouredPixels(image, f.view, 0, 10, 13), 0); // the CJK character and "e" in the text colour
+}
+
+void TestTerminalView::zeroWidthCharactersAreCopied()
+{
+    Fixture f;
+    f.view.feed("x\xe2\x80\x8by\xe2\x81\xa0z");
+    f.clock.fire();
+    QCOMPARE(f.view.rowText(0, true), QStringLiteral("x\u200by\u2060z"));
+    QTest::mouseDClick(&f.view, Qt::LeftButton, {}, cellCentre(f.view, 1, 0));
+    QTest::mousePress(&f.view, Qt::LeftButton, {}, cellCentre(f.view, 1, 0));
+    QTest::mouseRelease(&f.view, Qt::LeftButton, {}, cellCentre(f.view, 1, 0));
+    QCOMPARE(f.view.selectedText(), QStringLiteral("x\u200by\u2060z"));
 }
 
 void TestTerminalView::screenshot()

@@ -303,7 +303,9 @@ void PaneComposer::setTakesAttachments(bool takes)
 
 void PaneComposer::focusField()
 {
-    if (m_edit->isEnabled())
+    // A hidden field never takes the keyboard (Qt would give it one): while its pane shows the
+    // session's terminal, the keys are the terminal's.
+    if (m_edit->isEnabled() && m_edit->isVisibleTo(m_edit->window()))
         m_edit->setFocus(Qt::OtherFocusReason);
 }
 

@@ -3,6 +3,7 @@
 #include "Features/Session/Views/AgentTableLayout.h"
 #include "Features/Session/Views/BlockColumn.h"
 #include "Features/Session/Views/CodeBlockViews.h"
+#include "Features/Terminal/Model/EmojiText.h"
 #include "UI/Appearance.h"
 #include "UI/Selection/SelectableText.h"
 #include "UI/Selection/SelectionSurface.h"
@@ -40,10 +41,15 @@ StyledText PieceStyle::piece(const AttributedText &text, bool heading) const
         format.setForeground(color);
         if (run.intent.testFlag(InlineIntent::strikethrough))
             format.setFontStrikeOut(true);
-        if (run.link)
-            out.appendLink(run.text, run.link->toString(QUrl::FullyEncoded), format);
-        else
-            out.append(run.text, format);
+        for (const emoji::Run &part : emoji::runs(run.text)) {
+            QTextCharFormat shownAs = format;
+            if (part.emoji)
+                shownAs.setFontFamilies(emoji::font(font).families());
+            if (run.link)
+                out.appendLink(part.text, run.link->toString(QUrl::FullyEncoded), shownAs);
+            else
+                out.append(part.text, shownAs);
+        }
     }
     return out;
 }
@@ -54,7 +60,12 @@ StyledText plainPiece(const QString &text, const QColor &color, const QFont &fon
     format.setFont(font);
     format.setForeground(color);
     StyledText out;
-    out.append(text, format);
+    for (const emoji::Run &part : emoji::runs(text)) {
+        QTextCharFormat shownAs = format;
+        if (part.emoji)
+            shownAs.setFontFamilies(emoji::font(font).families());
+        out.append(part.text, shownAs);
+    }
     return out;
 }
 

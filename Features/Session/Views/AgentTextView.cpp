@@ -3,6 +3,7 @@
 #include "Features/Session/Views/AgentTableLayout.h"
 #include "Features/Session/Views/BlockColumn.h"
 #include "Features/Session/Views/CodeBlockViews.h"
+#include "Features/Terminal/Model/EmojiText.h"
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
@@ -23,7 +24,13 @@ QString AgentTextView::html(const AttributedText &text)
 {
     QString out;
     for (const auto &run : text.runs) {
-        QString part = run.text.toHtmlEscaped();
+        QString part;
+        for (const emoji::Run &piece : emoji::runs(run.text)) {
+            QString escaped = piece.text.toHtmlEscaped();
+            part += piece.emoji ? QStringLiteral("<span style=\"font-family:'%1';\">").arg(QLatin1String(emoji::family))
+                                      + escaped + QStringLiteral("</span>")
+                                : escaped;
+        }
         part.replace(u'\n', QStringLiteral("<br>"));
         // Keep every space as written.
         part.replace(QStringLiteral("  "), QStringLiteral("&nbsp; "));

@@ -333,14 +333,35 @@ struct TerminalCore::Impl {
         init(cols, rows, limit);
     }
 
-    // A cell about to be overwritten must not leave half of a wide cluster behind.
+    // Cells [from, to) about to be written over: a wide cluster they cut in two goes whole, and
+    // a right half they leave without its left one is blanked, as tmux does.
     void splitWide(Row &r, int from, int to /*exclusive*/)
     {
         if (from < 0) from = 0;
         if (to > cols) to = cols;
         if (from >= to) return;
-        if (r.cells[size_t(from)].width() == 0 && from > 0) blankKeepingBackground(r.cells[size_t(from - 1)]);
-        if (r.cells[size_t(to - 1)].width() == 2 && to < cols) blankKeepingBackground(r.cells[size_t(to)]);
+        if (r.cells[size_t(from)].width() == 0 && from > 0 && r.cells[size_t(from - 1)].width() == 2)
+            blankKeepingBackground(r.cells[size_t(from - 1)]);
+        if (to < cols && r.cells[size_t(to)].width() == 0) blankKeepingBackground(r.cells[size_t(to)]);
+    }
+
+    // Deleting, inserting and erasing move and blank cells as they are, as tmux and libvterm
+    // do: a wide cluster whose right half went keeps its text in a narrow cell, and
+    // a right half whose left one went stays, drawn blank and giving no text.
+    static void narrow(Cell &c) { c.wide = 0; }
+    void narrowIfCut(Row &r, int x)
+    {
+        if (x >= 0 && x < cols && r.cells[size_t(x)].width() == 2 && (x + 1 == cols || r.cells[size_t(x + 1)].width() != 0))
+            narrow(r.cells[size_t(x)]);
+    }
+    // n blank cells at x, the rest of the row moved right; what passes the last column goes.
+    void insertCells(Row &r, int x, int n)
+    {
+        r.blankFrom = Row::unknownBlankFrom;
+        std::move_backward(r.cells.begin() + x, r.cells.end() - n, r.cells.end());
+        std::fill(r.cells.begin() + x, r.cells.begin() + x + n, blank());
+        narrowIfCut(r, x - 1);
+        narrowIfCut(r, cols - 1);
     }
 
     // A cell's 16 bytes in a vector register, so that writing one is a single store: built
@@ -386,11 +407,12 @@ struct TerminalCore::Impl {
         c.style.bg = bg;
     }
 
-    // The glyph goes in as after splitWide(x, x + w).
-    static void putGlyph(Cell *cells, int cols, int x, char32_t cp, int w, const GlyphCells &g)
+    // The glyph goes in as after splitWide(x, x + w). Inlined where the runs call it, as they
+    // do for every glyph on a row that is not blank.
+    [[gnu::always_inline]] static void putGlyph(Cell *cells, int cols, int x, char32_t cp, int w, const GlyphCells &g)
     {
-        if (cells[x].width() == 0 && x > 0) blankKeepingBackground(cells[x - 1]);
-        if (cells[x + w - 1].width() == 2 && x + w < cols) blankKeepingBackground(cells[x + w]);
+        if (cells[x].width() == 0 && x > 0 && cells[x - 1].width() == 2) blankKeepingBackground(cells[x - 1]);
+        if (x + w < cols && cells[x + w].width() == 0) blankKeepingBackground(cells[x + w]);
         storeGlyph(cells, x, cp, w, g);
     }
     // The same on cells known to be blank, which leave no half of a wide glyph behind.
@@ -410,9 +432,9 @@ struct TerminalCore::Impl {
         to = std::min(cols, to);
         if (from >= to) return;
         Row &r = liveRow(row);
-        splitWide(r, from, to);
         Cell b = blank();
         std::fill(r.cells.begin() + from, r.cells.begin() + to, b);
+        narrowIfCut(r, from - 1);
         if (from == 0 && to == cols) {
             r.clusters.clear();
             r.wrapped = false;
@@ -433,13 +455,18 @@ struct TerminalCore::Impl {
         for (int r = std::max(0, from); r < std::min(rows, to); ++r) eraseCells(r, 0, cols);
     }
 
-    // Scroll the region [t, b] up by n rows; rows leaving the top of the whole main screen go
-    // to the scrollback when they are scrolled off by a line feed or SU.
+    // Scroll the region [t, b] up by n rows; rows leaving the top of the main screen go to the
+    // scrollback when they are scrolled off by a line feed or SU, also from a region that ends
+    // above the bottom (a status line kept there), as other terminals keep them.
     void scrollUp(int t, int b, int n, bool keep = true)
     {
         n = std::min(n, b - t + 1);
         if (n <= 0) return;
-        if (keep && !onAlt && t == 0 && b == rows - 1) {
+        if (keep && !onAlt && t == 0 && b < rows - 1) {
+            scrollTopRegionUp(b, n);
+            return;
+        }
+        if (keep && !onAlt && t == 0) {
             const Color bg = style.bg;
             for (int i = 0; i < n; ++i) {
                 ++screenTop;
@@ -468,6 +495,22 @@ struct TerminalCore::Impl {
             clearRow(screenRow(b), style.bg);
         }
         for (int r = t; r <= b; ++r) mark(r);
+    }
+
+    // The region [0, b] up by n rows, b above the bottom: the screen moves on in the ring as in
+    // a full scroll, and the rows below the region are put back where they were.
+    void scrollTopRegionUp(int b, int n)
+    {
+        const Color bg = style.bg;
+        for (int i = 0; i < n; ++i) {
+            ++screenTop;
+            if (++screenBase == ring.size()) screenBase = 0;
+            if (sbCount < limit) ++sbCount;
+            clearRow(liveRow(rows - 1), bg);
+            for (int r = rows - 1; r > b; --r) std::swap(liveRow(r), liveRow(r - 1));
+        }
+        sbChanged = sbChanged || limit > 0;
+        for (int r = 0; r <= b; ++r) mark(r);
     }
 
     void scrollDown(int t, int b, int n)
@@ -531,6 +574,7 @@ struct TerminalCore::Impl {
         } else {
             const uint8_t props = cp < 0x10000 ? bmpTable()[cp] : astralProperties(cp);
             bc = props >> 2;
+            const utf8proc_int32_t stateBefore = graphemeState;
             if (haveLast) {
                 // Most pairs break for certain; the library judges only those that may join.
                 bool mayJoin = lastBc == UTF8PROC_BOUNDCLASS_PREPEND ||
@@ -543,7 +587,16 @@ struct TerminalCore::Impl {
                 }
             }
             w = props & 3;
-            if (w <= 0) return; // zero-width with nothing to join
+            if (w <= 0) {
+                // Zero width with nothing to join: a format character (U+200B and its kind) stays
+                // in the text of the cell before it, as other terminals keep it; marks after it
+                // still join that cell. Anything else is dropped.
+                if (haveLast && utf8proc_category(utf8proc_int32_t(cp)) == UTF8PROC_CATEGORY_CF) {
+                    graphemeState = stateBefore; // the cell goes on as if it were not there
+                    if (joinCluster(liveRow(lastY), lastX, cp)) mark(lastY);
+                }
+                return;
+            }
             w = std::min(w, 2);
         }
         if (wrapPending && modes.autowrap) {
@@ -555,7 +608,7 @@ struct TerminalCore::Impl {
         if (w == 2 && x == cols - 1) {
             if (cols < 2) return;
             if (modes.autowrap) {
-                eraseCells(y, x, x + 1);
+                // The last column keeps what it holds.
                 liveRow(y).wrapped = true;
                 index();
                 x = 0;
@@ -565,12 +618,12 @@ struct TerminalCore::Impl {
         }
         Row &r = liveRow(y);
         if (modes.insert) {
-            r.blankFrom = Row::unknownBlankFrom;
-            splitWide(r, x, cols);
-            std::move_backward(r.cells.begin() + x, r.cells.end() - w, r.cells.end());
-            if (r.cells[size_t(cols - 1)].width() == 2) r.cells[size_t(cols - 1)] = blank();
+            // Into the blanks made for it: a right half moved along with the rest stays.
+            insertCells(r, x, w);
+            storeGlyph(r.cells.data(), x, cp, w, GlyphCells(style));
+        } else {
+            placeGlyph(r, x, cp, w);
         }
-        placeGlyph(r, x, cp, w);
         written(r, x + w);
         mark(y);
         haveLast = true;
@@ -626,8 +679,9 @@ struct TerminalCore::Impl {
         r.clusters = std::move(kept);
     }
 
-    // Printable ASCII without charset translation, the common case.
-    void printAscii(const char *p, size_t n)
+    // Printable ASCII without charset translation, the common case: inlined into feed(), its one
+    // caller, where the run's bounds stay in registers.
+    [[gnu::always_inline]] void printAscii(const char *p, size_t n)
     {
         for (size_t i = 0; i < n; ++i) {
             if (wrapPending || x >= cols - 1 || modes.insert) {
@@ -638,7 +692,7 @@ struct TerminalCore::Impl {
             // Run to the end of the row (the last column goes through print for its wrap).
             size_t room = size_t(cols - 1 - x);
             size_t run = std::min(room, n - i);
-            splitWide(r, x, x + int(run));
+            if (x < r.blankFrom) splitWide(r, x, x + int(run)); // blank cells hold no wide halves
             Cell *c = r.cells.data() + x;
             const CellVec v = GlyphCells(style).narrow;
             for (size_t k = 0; k < run; ++k) storeCell(c + k, withCp(v, char32_t(uint8_t(p[i + k]))));
@@ -669,6 +723,8 @@ struct TerminalCore::Impl {
             break;
         case 0x09: {
             haveLast = false;
+            // At the last column it stays, and a wrap waiting there still waits.
+            if (x >= cols - 1) break;
             int nx = x + 1;
             while (nx < cols - 1 && !tabs[size_t(nx)]) ++nx;
             x = std::min(nx, cols - 1);
@@ -934,12 +990,7 @@ struct TerminalCore::Impl {
         if (final != 'b') haveLast = haveLast && final == 'm';
         switch (final) {
         case '@': {
-            Row &r = screenRow(y);
-            int n = std::min(count(0), cols - x);
-            splitWide(r, x, cols);
-            std::move_backward(r.cells.begin() + x, r.cells.end() - n, r.cells.end());
-            std::fill(r.cells.begin() + x, r.cells.begin() + x + n, blank());
-            if (r.cells[size_t(cols - 1)].width() == 2) r.cells[size_t(cols - 1)] = blank();
+            insertCells(screenRow(y), x, std::min(count(0), cols - x));
             wrapPending = false;
             mark(y);
             break;
@@ -975,6 +1026,7 @@ struct TerminalCore::Impl {
         case 'G': case '`': x = std::clamp(count(0) - 1, 0, cols - 1); wrapPending = false; break;
         case 'H': case 'f': moveTo(count(1) - 1, count(0) - 1); break;
         case 'I':
+            if (x >= cols - 1) break; // as HT
             for (int n = count(0); n > 0 && x < cols - 1; --n) {
                 int nx = x + 1;
                 while (nx < cols - 1 && !tabs[size_t(nx)]) ++nx;
@@ -1031,11 +1083,9 @@ struct TerminalCore::Impl {
         case 'P': {
             Row &r = screenRow(y);
             int n = std::min(count(0), cols - x);
-            splitWide(r, x, x + n);
-            splitWide(r, cols - 1, cols);
             std::move(r.cells.begin() + x + n, r.cells.end(), r.cells.begin() + x);
             std::fill(r.cells.end() - n, r.cells.end(), blank());
-            if (r.cells[size_t(x)].width() == 0) r.cells[size_t(x)] = blank();
+            narrowIfCut(r, x - 1);
             wrapPending = false;
             mark(y);
             break;

@@ -47,9 +47,13 @@ struct Style {
     bool operator==(const Style &) const = default;
 };
 
-// One cell holds one grapheme cluster. A wide cluster takes two cells: the first has width 2,
-// the second width 0 and no text. A blank cell has cp == 0. 16 bytes: a full scrollback holds a
-// million cells, and a scroll clears a row of them.
+// One cell holds one grapheme cluster, and the zero-width format characters (U+200B and its
+// kind) written after it. A wide cluster takes two cells: the first has width 2, the second
+// width 0 and no text. A cell of width 2 is always followed by its right half; a right half
+// can stand alone, where deleting or erasing took its left half away (it shows blank and gives
+// no text), and a wide cluster that lost its right half that way stays as a cell of width 1.
+// A blank cell has cp == 0. 16 bytes: a full scrollback holds a million cells, and a scroll
+// clears a row of them.
 struct Cell {
     char32_t cp : 21 = 0;   // first code point of the cluster, 0 when blank
     uint32_t wide : 1 = 0;  // a half of a wide cluster: the left one has cp, the right one none

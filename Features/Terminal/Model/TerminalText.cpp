@@ -1,5 +1,6 @@
 #include "Features/Terminal/Model/TerminalText.h"
 
+#include "Features/Terminal/Model/EmojiText.h"
 #include "Features/Terminal/Model/LinkFinder.h"
 #include "Protocol/TerminalScreen.h"
 
@@ -259,7 +260,13 @@ QStringList TerminalText::render(QTextCursor &cursor, const std::vector<QString>
             const QString part = cut(segment.text, kMaxColumns - text.size());
             if (part.isEmpty())
                 continue; // the rest still ran, so that the style carries on to the next row
-            cursor.insertText(part, attributed(segment.style, theme));
+            const QTextCharFormat format = attributed(segment.style, theme);
+            for (const emoji::Run &run : emoji::runs(part)) {
+                QTextCharFormat shownAs = format;
+                if (run.emoji)
+                    shownAs.setFontFamilies(emoji::font(format.font()).families());
+                cursor.insertText(run.text, shownAs);
+            }
             text += part;
         }
         if (text.isEmpty()) {

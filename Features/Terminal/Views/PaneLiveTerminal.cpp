@@ -3,6 +3,8 @@
 #include "Features/Session/Views/Pane/PaneHost.h"
 #include "UI/Controls/ComponentTag.h"
 
+#include <QTimer>
+
 namespace quorvel {
 
 PaneLiveTerminal::PaneLiveTerminal(MacLink *link, Session session, PaneHost *host, QWidget *parent)
@@ -69,8 +71,13 @@ void PaneLiveTerminal::focusIfSelected(bool guard)
 {
     if (!isSelected())
         return;
+    // After the event that selected the session: a click in the sidebar gives the keyboard to
+    // the list it lands in once its handlers have run, and the terminal takes it from there.
     QPointer<PaneLiveTerminal> self(this);
-    focusSoon(kFocusTries, guard, [self] { return self && self->isSelected(); });
+    QTimer::singleShot(0, this, [self, guard] {
+        if (self && self->isSelected())
+            self->focusSoon(kFocusTries, guard, [self] { return self && self->isSelected(); });
+    });
 }
 
 } // namespace quorvel

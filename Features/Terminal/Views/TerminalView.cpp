@@ -2,6 +2,7 @@
 
 #include "Features/Keyboard/Model/TerminalPaneMark.h"
 #include "Features/Terminal/Core/TerminalInput.h"
+#include "Features/Terminal/Model/EmojiText.h"
 #include "Features/Terminal/Model/TerminalTheme.h"
 
 #include <QApplication>
@@ -71,7 +72,7 @@ const QFont &terminalFontOnce()
 struct GlyphKey {
     QString text;
     QRgb color;
-    quint8 flags; // bold 1, italic 2, wide 4
+    quint8 flags; // bold 1, italic 2, wide 4, emoji 8
     bool operator==(const GlyphKey &o) const { return color == o.color && flags == o.flags && text == o.text; }
 };
 
@@ -92,6 +93,7 @@ struct TerminalView::Impl {
     TerminalColors colors;
     QFont font;
     QFont bold, italic, boldItalic;
+    QFont emojiFont;
     qreal cellW = 8, cellH = 16, ascent = 12;
     TimerFrameClock ownClock;
     QPointer<TerminalFrameClock> clock;
@@ -174,6 +176,7 @@ struct TerminalView::Impl {
         italic.setItalic(true);
         boldItalic = bold;
         boldItalic.setItalic(true);
+        emojiFont = emoji::font(f);
         QFontMetricsF m(font);
         // Whole pixels, so that a size in cells is a size in pixels.
         cellW = std::max<qreal>(1, std::round(m.horizontalAdvance(QLatin1Char('M'))));
@@ -197,9 +200,10 @@ struct TerminalView::Impl {
         return QColor(QRgb(0xFF000000u | TerminalTheme::paletteHex(int(std::min<uint32_t>(i, 255)))));
     }
 
-    const QPixmap &glyph(const QString &text, QColor color, bool b, bool it, int width)
+    // A wide emoji is drawn in the colour emoji face, made to fit its two cells.
+    const QPixmap &glyph(const QString &text, QColor color, bool b, bool it, int width, bool isEmoji = false)
     {
-        GlyphKey key{text, color.rgba(), quint8((b ? 1 : 0) | (it ? 2 : 0) | (width == 2 ? 4 : 0))};
+        GlyphKey key{text, color.rgba(), quint8((b ? 1 : 0) | (it ? 2 : 0) | (width == 2 ? 4 : 0) | (isEmoji ? 8 : 0))};
         auto found = glyphs.constFind(key);
         if (found != glyphs.constEnd()) return *found;
         if (glyphs.size() >= glyphCacheLimit) glyphs.clear();
@@ -209,9 +213,20 @@ struct TerminalView::Impl {
         pm.fill(Qt::transparent);
         {
             QPainter p(&pm);
-            p.setFont(b ? (it ? boldItalic : bold) : (it ? italic : font));
             p.setPen(color);
-            p.drawText(QPointF(0, ascent), text);
+            if (isEmoji) {
+                p.setFont(emojiFont);
+                p.setRenderHint(QPainter::SmoothPixmapTransform);
+                const QFontMetricsF m(emojiFont);
+                const qreal w = std::max<qreal>(1, m.horizontalAdvance(text)), h = std::max<qreal>(1, m.height());
+                const qreal scale = std::min({qreal(1), cellW * width / w, cellH / h});
+                p.translate((cellW * width - w * scale) / 2, (cellH - h * scale) / 2);
+                p.scale(scale, scale);
+                p.drawText(QPointF(0, m.ascent()), text);
+            } else {
+                p.setFont(b ? (it ? boldItalic : bold) : (it ? italic : font));
+                p.drawText(QPointF(0, ascent), text);
+            }
         }
         return *glyphs.insert(key, pm);
     }
@@ -527,8 +542,10 @@ void TerminalView::paintEvent(QPaintEvent *event)
         const bool caretRow = cur.visible && cur.y + d->offset == vy;
         for (int x = 0; x < core.cols(); ++x) {
             const Cell &c = row.cells[size_t(x)];
-            if (c.width() == 0) continue;
-            const int w = c.width();
+            // A right half drawn with its left one; one whose left half went is a blank.
+            const bool halfOfPrevious = c.width() == 0 && x > 0 && row.cells[size_t(x - 1)].width() == 2;
+            if (halfOfPrevious) continue;
+            const int w = std::max<int>(1, c.width());
             QColor fg = d->resolve(c.style.fg, true);
             QColor bg = d->resolve(c.style.bg, false);
             bool rev = (c.style.attrs & Reverse) != 0;
@@ -545,7 +562,7 @@ void TerminalView::paintEvent(QPaintEvent *event)
             }
             if (c.cp && !(c.style.attrs & Invisible) && c.cp != ' ') {
                 const QString text = QString::fromStdString(row.cellText(x));
-                const QPixmap &g = d->glyph(text, fg, c.style.attrs & Bold, c.style.attrs & Italic, w);
+                const QPixmap &g = d->glyph(text, fg, c.style.attrs & Bold, c.style.attrs & Italic, w, w == 2 && emoji::isWide(c.cp));
                 p.drawPixmap(QPointF(cellRect.left(), top), g);
             }
             if (c.style.underline != Underline::None) {
@@ -567,7 +584,8 @@ void TerminalView::paintEvent(QPaintEvent *event)
                 p.drawRect(cellRect.adjusted(0.5, 0.5, -0.5, -0.5));
             }
         }
-        if (caretRow && cur.x >= 0 && cur.x < core.cols() && row.cells[size_t(cur.x)].width() == 0) {
+        if (caretRow && cur.x > 0 && cur.x < core.cols() && row.cells[size_t(cur.x)].width() == 0
+            && row.cells[size_t(cur.x - 1)].width() == 2) {
             // The caret over the right half of a wide character: drawn as an outline.
             p.setPen(QPen(d->colors.caret, 1));
             p.drawRect(QRectF(cur.x * d->cellW, top, d->cellW, d->cellH).adjusted(0.5, 0.5, -0.5, -0.5));

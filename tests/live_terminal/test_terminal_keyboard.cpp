@@ -1,0 +1,173 @@
+// The keyboard in terminal view, on the whole application against the stand-in: in a group of
+// three panes shown as terminals, choosing a session in the sidebar or clicking into a terminal
+// gives that terminal the keyboard, typed keys reach the stand-in's real shell as terminal
+// input and its echo comes back, and nothing typed goes out as a prompt. Mouse and keys go to
+// the real window, as a person's would.
+
+#include "../shell/RunningApp.h"
+
+#include "App/RootView.h"
+#include "App/WorkspaceView.h"
+#include "Features/Session/Model/SessionViewMode.h"
+#include "Features/Session/Views/Pane/ViewModeSwitch.h"
+#include "Features/Sidebar/Views/SidebarCards.h"
+#include "Features/Terminal/Views/PaneLiveTerminal.h"
+#include "Features/Terminal/Views/TerminalView.h"
+#include "UI/Controls/SegmentSwitch.h"
+#include "UI/Typography.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+QString screenText(const TerminalView *view)
+{
+    QStringList rows;
+    for (int y = 0; y < view->rowCount(); ++y)
+        rows << view->rowText(y, true);
+    return rows.join(QLatin1Char('\n'));
+}
+
+QString describe(const QWidget *w)
+{
+    if (!w)
+        return QStringLiteral("nothing");
+    return QStringLiteral("%1 \"%2\"%3").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(),
+                                              w->isVisible() ? QString() : QStringLiteral(" (hidden)"));
+}
+
+} // namespace
+
+class TestTerminalKeyboard : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<RunningApp> m_running;
+
+    MainWindow *window() const { return m_running->window(); }
+
+    void click(QWidget *target, QPoint at)
+    {
+        QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {}, target->mapTo(window(), at));
+    }
+
+    // Typed at the window, as the keyboard does: the keys go wherever the focus is.
+    void typeLine(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(window()->windowHandle(), c.toLatin1());
+        QTest::keyClick(window()->windowHandle(), Qt::Key_Return);
+    }
+
+    SidebarRowButton *sidebarRow(const QString &id) const
+    {
+        for (SidebarRowButton *row : window()->findChildren<SidebarRowButton *>())
+            if (row->session().id == id && row->isVisible())
+                return row;
+        return nullptr;
+    }
+
+    PaneLiveTerminal *terminalOf(const QString &id) const
+    {
+        for (PaneLiveTerminal *live : window()->findChildren<PaneLiveTerminal *>())
+            if (live->session().id == id && live->isVisible() && live->terminalView())
+                return live;
+        return nullptr;
+    }
+
+    int inputFrames() const
+    {
+        int n = 0;
+        for (const QJsonValue &v : m_running->receivedFrames())
+            n += v.toObject().value(QLatin1String("type")) == QLatin1String("input");
+        return n;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setApplicationName(QStringLiteral("Quorvel"));
+        ui::loadFonts();
+    }
+    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+    void cleanup()
+    {
+        m_running.reset();
+        m_dir.reset();
+    }
+
+    void typedKeysGoToTheClickedTerminal()
+    {
+        m_running = std::make_unique<RunningApp>(m_dir->path());
+        QJsonObject logs = standinSession(QStringLiteral("logs"), QStringLiteral("idle"), QStringLiteral("g"));
+        logs.insert(QStringLiteral("agent"), QStringLiteral("shell"));
+        QVERIFY(m_running->start({logs, standinSession(QStringLiteral("deps"), QStringLiteral("idle"), QStringLiteral("g")),
+                                  standinSession(QStringLiteral("web"), QStringLiteral("idle"), QStringLiteral("g"))}));
+        sessionViewMode::write(SessionViewMode::activity);
+        window()->resize(1400, 800);
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+
+        // The group shown, then switched to terminals with the view-mode switch.
+        QTRY_VERIFY_WITH_TIMEOUT(sidebarRow(QStringLiteral("deps")), 10000);
+        click(sidebarRow(QStringLiteral("deps")), QPoint(30, 12));
+        QTRY_COMPARE(m_running->state()->selection(), std::optional<QString>(QStringLiteral("deps")));
+        ViewModeSwitch *modes = nullptr;
+        QTRY_VERIFY((modes = window()->findChild<ViewModeSwitch *>()) && modes->isVisible());
+        ui::SegmentButton *terminalSegment = nullptr;
+        for (ui::SegmentButton *segment : modes->findChildren<ui::SegmentButton *>())
+            if (segment->option().value.toString() == sessionViewMode::rawValue(SessionViewMode::terminal))
+                terminalSegment = segment;
+        QVERIFY(terminalSegment);
+        click(terminalSegment, terminalSegment->rect().center());
+        QTRY_COMPARE(sessionViewMode::read(), SessionViewMode::terminal);
+        QTRY_VERIFY_WITH_TIMEOUT(terminalOf(QStringLiteral("logs")) && terminalOf(QStringLiteral("deps"))
+                                     && terminalOf(QStringLiteral("web")), 10000);
+        QPointer<TerminalView> shell = terminalOf(QStringLiteral("logs"))->terminalView();
+        QPointer<TerminalView> deps = terminalOf(QStringLiteral("deps"))->terminalView();
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(shell).contains(QStringLiteral("$")), 15000);
+        // The selected pane's terminal holds the keyboard.
+        QTRY_VERIFY2(QApplication::focusWidget() == deps, qPrintable(describe(QApplication::focusWidget())));
+
+        // Choosing the shell in the sidebar gives its terminal the keyboard.
+        click(sidebarRow(QStringLiteral("logs")), QPoint(30, 12));
+        QTRY_COMPARE(m_running->state()->selection(), std::optional<QString>(QStringLiteral("logs")));
+        QTRY_VERIFY2(QApplication::focusWidget() == shell, qPrintable(describe(QApplication::focusWidget())));
+        QTest::qWait(100); // a late focus request would move it now
+        QVERIFY2(QApplication::focusWidget() == shell, qPrintable(describe(QApplication::focusWidget())));
+        typeLine(QStringLiteral("echo hi-$((6*7))"));
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(shell).contains(QStringLiteral("hi-42")), 10000);
+        // The keys went out as terminal input, and the shell echoed the command itself.
+        QVERIFY(screenText(shell).contains(QStringLiteral("echo hi-$((6*7))")));
+        QVERIFY(m_running->framesFor(QStringLiteral("term.input"), QStringLiteral("logs")) > 0);
+
+        // A click into another pane's terminal selects it and gives it the keyboard; a click
+        // back into the shell's terminal gives the shell the keyboard again.
+        click(deps, QPoint(40, 40));
+        QTRY_COMPARE(m_running->state()->selection(), std::optional<QString>(QStringLiteral("deps")));
+        QTRY_VERIFY2(QApplication::focusWidget() == deps, qPrintable(describe(QApplication::focusWidget())));
+        click(shell, QPoint(40, 40));
+        QTRY_COMPARE(m_running->state()->selection(), std::optional<QString>(QStringLiteral("logs")));
+        QTRY_VERIFY2(QApplication::focusWidget() == shell, qPrintable(describe(QApplication::focusWidget())));
+        QTest::qWait(100);
+        QVERIFY2(QApplication::focusWidget() == shell, qPrintable(describe(QApplication::focusWidget())));
+        typeLine(QStringLiteral("echo two-$((1+1))"));
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(shell).contains(QStringLiteral("two-2")), 10000);
+
+        // A focus request (as after sending from elsewhere) leaves the keyboard with the
+        // terminal: the hidden reply field never takes it.
+        m_running->state()->bumpComposerFocusRequest();
+        QTest::qWait(100);
+        QVERIFY2(QApplication::focusWidget() == shell, qPrintable(describe(QApplication::focusWidget())));
+
+        // Nothing typed went to a session as a prompt.
+        QCOMPARE(inputFrames(), 0);
+    }
+};
+
+QTEST_MAIN(TestTerminalKeyboard)
+#include "test_terminal_keyboard.moc"
