@@ -1,6 +1,7 @@
 // The status ring painted over the icon, read back pixel by pixel: the gap at twelve
 // o'clock, the colours of the arcs, the faded icon and faint dashes while unreachable.
 
+#include "Features/System/Views/AppIcon.h"
 #include "Features/System/Views/DockIntegration.h"
 #include "Features/System/Views/DockTile.h"
 
@@ -101,6 +102,31 @@ private slots:
         QCOMPARE(iconChanged.count(), 2);
         dock.show(DockCounts {}); // nothing to show, nothing shown: no change
         QCOMPARE(iconChanged.count(), 2);
+    }
+
+    // The ring goes around the application's own icon; once only idle sessions are left (the
+    // last one done, say), the plain icon comes back rather than an icon with no arc.
+    void theRingGoesAroundTheAppIconAndIdleSessionsLeaveItPlain()
+    {
+        QGuiApplication::setWindowIcon(AppIcon::icon());
+        const QImage plain = QGuiApplication::windowIcon().pixmap(1024, 1024).toImage();
+        QVERIFY(!plain.isNull());
+        QVERIFY(qAlpha(plain.pixel(512, 300)) == 255); // the icon's tile is opaque there
+        DockIntegration dock;
+        dock.show(counts(1, 0, 2, 0));
+        QVERIFY(dock.shown());
+        const QImage ringed = QGuiApplication::windowIcon().pixmap(1024, 1024).toImage();
+        QVERIFY(near(ringed.pixel(600, kRingTop), 0xF0B341));
+        QCOMPARE(ringed.pixel(512, 300), plain.convertToFormat(ringed.format()).pixel(512, 300)); // the icon inside
+
+        DockCounts idle;
+        idle.idle = 3;
+        dock.show(idle);
+        QVERIFY(!dock.shown());
+        const QImage back = QGuiApplication::windowIcon().pixmap(1024, 1024).toImage();
+        QCOMPARE(back.convertToFormat(plain.format()), plain);
+        dock.show(idle); // still nothing to draw
+        QVERIFY(!dock.shown());
     }
 
     void nothingToShowDrawsOnlyTheIcon()

@@ -7,6 +7,16 @@
 
 namespace quorvel {
 
+namespace {
+
+// Idle sessions are counted but not drawn: with nothing else to show, the icon is plain.
+bool showsNothing(const DockCounts &counts)
+{
+    return counts.needsYou + counts.finished + counts.working + counts.background == 0 && !counts.unreachable;
+}
+
+} // namespace
+
 DockIntegration::DockIntegration(QDBusConnection bus, QObject *parent)
     : QObject(parent), m_badge(new LauncherBadge(std::move(bus), this))
 {
@@ -17,7 +27,7 @@ DockIntegration::DockIntegration(QDBusConnection bus, QObject *parent)
 void DockIntegration::show(const DockCounts &counts)
 {
     m_badge->update(counts);
-    if (counts.isZero()) {
+    if (showsNothing(counts)) {
         if (m_shown) {
             m_shown.reset();
             QGuiApplication::setWindowIcon(m_base); // the plain icon
