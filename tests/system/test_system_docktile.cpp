@@ -109,22 +109,28 @@ private slots:
     void theRingGoesAroundTheAppIconAndIdleSessionsLeaveItPlain()
     {
         QGuiApplication::setWindowIcon(AppIcon::icon());
-        const QImage plain = QGuiApplication::windowIcon().pixmap(1024, 1024).toImage();
-        QVERIFY(!plain.isNull());
-        QVERIFY(qAlpha(plain.pixel(512, 300)) == 255); // the icon's tile is opaque there
+        const QImage plain = QGuiApplication::windowIcon().pixmap(256, 256).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(plain.size(), QSize(256, 256));
+        QCOMPARE(qAlpha(plain.pixel(128, 75)), 255); // the icon's tile is opaque there
         DockIntegration dock;
         dock.show(counts(1, 0, 2, 0));
         QVERIFY(dock.shown());
-        const QImage ringed = QGuiApplication::windowIcon().pixmap(1024, 1024).toImage();
-        QVERIFY(near(ringed.pixel(600, kRingTop), 0xF0B341));
-        QCOMPARE(ringed.pixel(512, 300), plain.convertToFormat(ringed.format()).pixel(512, 300)); // the icon inside
+        const QImage ringed = QGuiApplication::windowIcon().pixmap(256, 256).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(ringed.size(), QSize(256, 256));
+        QVERIFY(near(ringed.pixel(150, kRingTop / 4), 0xF0B341));
+        const QColor inside = ringed.pixelColor(128, 75), icon = plain.pixelColor(128, 75); // the icon inside the ring
+        QVERIFY2(qAbs(inside.red() - icon.red()) < 12 && qAbs(inside.green() - icon.green()) < 12 && qAbs(inside.blue() - icon.blue()) < 12,
+                 qPrintable(inside.name() + QStringLiteral(" ") + icon.name()));
+        // The window icon stays small: no size above 256 pixels.
+        for (const QSize &size : QGuiApplication::windowIcon().availableSizes())
+            QVERIFY(size.width() <= 256);
 
         DockCounts idle;
         idle.idle = 3;
         dock.show(idle);
         QVERIFY(!dock.shown());
-        const QImage back = QGuiApplication::windowIcon().pixmap(1024, 1024).toImage();
-        QCOMPARE(back.convertToFormat(plain.format()), plain);
+        const QImage back = QGuiApplication::windowIcon().pixmap(256, 256).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(back, plain);
         dock.show(idle); // still nothing to draw
         QVERIFY(!dock.shown());
     }

@@ -5,10 +5,10 @@ namespace quorvel::AppIcon {
 QIcon icon()
 {
     QIcon icon;
-    // The pictures first, each for its own size; the SVG for every other size.
-    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256, 512})
+    // Up to 256 pixels: every size an icon is given goes into each window's _NET_WM_ICON, so
+    // a 1024-pixel one would put megabytes on every window.
+    for (const int size : sizes)
         icon.addFile(QStringLiteral(":/AppIcon/hicolor/%1x%1/apps/quorvel-desktop.png").arg(size), QSize(size, size));
-    icon.addFile(QStringLiteral(":/AppIcon/quorvel-desktop.svg"));
     return icon;
 }
 

@@ -6,7 +6,12 @@
 
 #include <QIcon>
 
+#include <array>
+
 namespace quorvel::AppIcon {
+
+// The sizes a window icon carries.
+inline constexpr std::array sizes {16, 22, 24, 32, 48, 64, 128, 256};
 
 QIcon icon();
 

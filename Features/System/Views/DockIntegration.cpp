@@ -1,6 +1,7 @@
 #include "Features/System/Views/DockIntegration.h"
 
 #include "Features/System/Model/LauncherBadge.h"
+#include "Features/System/Views/AppIcon.h"
 #include "Features/System/Views/DockTile.h"
 
 #include <QGuiApplication>
@@ -44,7 +45,11 @@ void DockIntegration::show(const DockCounts &counts)
     if (tile.isNull())
         return;
     m_shown = counts;
-    QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(tile)));
+    // Drawn at 1024 and handed over at the window icon's sizes, not as one 4 MB picture.
+    QIcon ringed;
+    for (const int size : AppIcon::sizes)
+        ringed.addPixmap(QPixmap::fromImage(tile.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    QGuiApplication::setWindowIcon(ringed);
     emit iconChanged();
 }
 
