@@ -250,15 +250,13 @@ private slots:
             QVERIFY(!(f.value("type") == "activity" && f.value("sessionId") == "qv-logs" && !f.value("entries").toArray().isEmpty()));
     }
 
-    // The sample script run.sh starts (with a token added, so that a plain client is let in),
-    // with a state folder as run.sh gives it, twice.
+    // The sample script run.sh starts (a copy with a token added, so that a plain client is let
+    // in), with a state folder as run.sh gives it, twice.
     void theSampleHasAWorkTreeACanvasConversationsAndAThread()
     {
         const QString source = QStringLiteral(QUORVEL_SOURCE_DIR) + QStringLiteral("/tools/standin");
         const QString copy = m_dir.filePath(QStringLiteral("sample"));
-        QDir().mkpath(copy + QStringLiteral("/sample"));
-        for (const char *board : {"sample/storefront.html", "sample/cart.html"})
-            QVERIFY(QFile::copy(source + u'/' + QLatin1String(board), copy + u'/' + QLatin1String(board)));
+        QDir().mkpath(copy);
         QFile original(source + QStringLiteral("/sample-sessions.json"));
         QVERIFY(original.open(QIODevice::ReadOnly));
         QJsonObject script = QJsonDocument::fromJson(original.readAll()).object();

@@ -318,8 +318,13 @@ void Agents::setWorking(const QString &id, const QString &lastLine, std::optiona
 
 void Agents::show(const QString &id)
 {
-    if (!run(id))
+    Run *r = run(id);
+    if (!r)
         return;
+    // Only the last screens' worth is ever drawn.
+    constexpr size_t kKept = 500;
+    if (r->transcript.size() > kKept)
+        r->transcript.erase(r->transcript.begin(), r->transcript.end() - kKept);
     m_hooks.screen(id, screenLines(id));
     m_hooks.redraw(id);
 }

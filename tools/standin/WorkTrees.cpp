@@ -60,7 +60,7 @@ bool writeFiles(const QString &root, const QJsonObject &files, QString *error)
     return true;
 }
 
-QString makeOne(const QString &root, const QJsonObject &spec, const QString &scriptFolder)
+QString makeOne(const QString &root, const QJsonObject &spec)
 {
     QString error;
     // Made anew every start, so that its changes are there again.
@@ -85,19 +85,13 @@ QString makeOne(const QString &root, const QJsonObject &spec, const QString &scr
             && !git(root, {QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("-u"), QStringLiteral("origin"), QStringLiteral("main")}, &error))
             return error;
     }
-    // The copied files (a canvas, say) stay out of git, as the application keeps canvases.
+    // The canvas stays out of git, as the application keeps canvases.
     QFile exclude(root + QStringLiteral("/.git/info/exclude"));
     if (exclude.open(QIODevice::Append))
         exclude.write("# Quorvel's design canvas, kept out of git on this computer (added by the Quorvel app)\n.quorvel/\n");
     exclude.close();
-    const QJsonObject copies = spec.value(QLatin1String("copy")).toObject();
-    for (auto it = copies.begin(); it != copies.end(); ++it) {
-        QFile source(QDir(scriptFolder).absoluteFilePath(it.value().toString()));
-        if (!source.open(QIODevice::ReadOnly))
-            return QStringLiteral("cannot read %1").arg(source.fileName());
-        if (!writeInside(root, it.key(), source.readAll(), &error))
-            return error;
-    }
+    if (!writeFiles(root, spec.value(QLatin1String("files")).toObject(), &error))
+        return error;
     if (!writeFiles(root, spec.value(QLatin1String("edits")).toObject(), &error))
         return error;
     return {};
@@ -132,7 +126,7 @@ QJsonValue placed(const QJsonValue &value, const std::map<QString, QString> &pat
 
 } // namespace
 
-QString makeWorkTrees(QJsonObject &script, const QString &scriptFolder, const QString &stateDir, WorkTreeFolder &folder)
+QString makeWorkTrees(QJsonObject &script, const QString &stateDir, WorkTreeFolder &folder)
 {
     const QJsonObject trees = script.value(QLatin1String("workTrees")).toObject();
     if (trees.isEmpty())
@@ -152,7 +146,7 @@ QString makeWorkTrees(QJsonObject &script, const QString &scriptFolder, const QS
         if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')))
             return QStringLiteral("the work tree name %1 is not one plain folder name").arg(name);
         const QString root = QDir::cleanPath(base + QLatin1Char('/') + name);
-        if (const QString error = makeOne(root, it.value().toObject(), scriptFolder); !error.isEmpty())
+        if (const QString error = makeOne(root, it.value().toObject()); !error.isEmpty())
             return error;
         paths[name] = root;
     }

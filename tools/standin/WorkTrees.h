@@ -6,7 +6,7 @@
 //       "commits": [ { "message": "...", "files": { "path": "text", ... } }, ... ],
 //       "pushed":  1,                       the first commits are on "origin", the rest are not
 //       "edits":   { "path": "text" },      changed after the last commit, not committed
-//       "copy":    { "path": "file" }       files from beside the script, kept out of git
+//       "files":   { "path": "text" }       beneath ".quorvel/" (a canvas), kept out of git
 //   } }
 //
 // Each is made anew when the stand-in starts, as <state folder>/work/<name> (in a temporary
@@ -27,6 +27,6 @@ struct WorkTreeFolder {
 
 // Makes the script's work trees and puts their paths in place of "$worktree/<name>"; the error
 // text when one could not be made.
-QString makeWorkTrees(QJsonObject &script, const QString &scriptFolder, const QString &stateDir, WorkTreeFolder &folder);
+QString makeWorkTrees(QJsonObject &script, const QString &stateDir, WorkTreeFolder &folder);
 
 } // namespace quorvel::standin

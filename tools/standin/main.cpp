@@ -158,7 +158,7 @@ int main(int argc, char *argv[])
         // The sample's git work trees are made first, so that the sessions can name them.
         if (QJsonDocument doc = QJsonDocument::fromJson(bytes); doc.isObject() && doc.object().contains(QLatin1String("workTrees"))) {
             QJsonObject top = doc.object();
-            const QString made = makeWorkTrees(top, QFileInfo(path).absolutePath(), options.stateDir, workTrees);
+            const QString made = makeWorkTrees(top, options.stateDir, workTrees);
             if (!made.isEmpty()) {
                 std::fprintf(stderr, "quorvel-standin: %s\n", qPrintable(made));
                 return 2;
