@@ -54,10 +54,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The libraries the binary links come from dpkg-shlibdeps; what it loads or runs at run time
-# is named here: the browser's helper process, the speech model, the keychain's library.
+# The libraries the binary links come from dpkg-shlibdeps (the browser's helper process
+# comes with its library); what it loads at run time is named here: the browser's data, the
+# speech model, the keychain's library.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webenginecore6-bin, libqt6webengine6-data, pocketsphinx-en-us, libsecret-1-0")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webengine6-data, pocketsphinx-en-us, libsecret-1-0")
 # Mail drafts and opening links (xdg-utils), TIFF and WebP pictures, the terminal's wide characters.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-image-formats-plugins, fonts-droid-fallback")
 include(CPack)
