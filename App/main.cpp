@@ -6,6 +6,8 @@
 #include "Features/System/Model/QuitSignals.h"
 #include "Features/System/Model/SettingsReset.h"
 #include "Features/System/Model/SettingsStore.h"
+#include "Features/System/Model/MacNotifier.h"
+#include "Features/System/Views/AppIcon.h"
 #include "Features/System/Views/DockIntegration.h"
 #include "Features/System/Views/TrayMenu.h"
 #include "App/LaterViews.h"
@@ -41,6 +43,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("quorvel-desktop"));
+    // Before any window, the tray and the dock ring, which all draw over it.
+    QApplication::setWindowIcon(quorvel::AppIcon::icon());
     QApplication::setStyle(QStringLiteral("Fusion"));
     quorvel::ui::loadFonts();
     // A logout's signals quit as the Quit command does: the tool windows keep their tabs.

@@ -37,6 +37,9 @@ debs=(
   pulseaudio pulseaudio-utils espeak-ng sox
   # resources
   fonts-jetbrains-mono nodejs npm
+  # the Debian package (CPack, dpkg-shlibdeps, file) and its checks: the desktop entry, the
+  # AppStream metadata, lintian; the icon's pictures (scripts/icons.sh)
+  dpkg-dev file desktop-file-utils appstream lintian librsvg2-bin
 )
 
 sudo=()

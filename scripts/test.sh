@@ -16,6 +16,16 @@ if [ -f "$here/tests/fuzz/CMakeLists.txt" ]; then
   bash "$here/scripts/fuzz.sh" fuzz_plan_markdown tests/fuzz/seeds/plan_markdown 30
 fi
 
+# The Debian package, made from the tree just built (installing builds nothing), what it
+# holds, and lintian's verdict on it.
+rm -f "$build"/quorvel-desktop_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/quorvel-desktop_*.deb)
+dpkg-deb --info "$deb"
+dpkg-deb --contents "$deb"
+echo "package: $(basename "$deb"), $(du -h "$deb" | cut -f1) ($(stat -c %s "$deb") bytes)"
+lintian --fail-on error "$deb"
+
 cd "$build"
 export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
 ctest --output-on-failure -j "$(nproc)" --timeout 900

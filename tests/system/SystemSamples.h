@@ -30,7 +30,7 @@ inline ReportSheet::Hooks quietHooks()
 {
     ReportSheet::Hooks h;
     h.chooseFile = [](QWidget *, const QString &) { return std::nullopt; };
-    h.mail = [](const ProblemReport &, const QDateTime &) { return false; };
+    h.mail = [](const ProblemReport &, const QDateTime &, const QString &) { return false; };
     h.findSystemReport = [](const QDateTime &) { return std::nullopt; };
     h.address = QStringLiteral("reports@example.invalid");
     h.now = [] { return QDateTime(QDate(2026, 5, 4), QTime(10, 30), QTimeZone::utc()); };

@@ -1,6 +1,7 @@
 // The status ring painted over the icon, read back pixel by pixel: the gap at twelve
 // o'clock, the colours of the arcs, the faded icon and faint dashes while unreachable.
 
+#include "Features/System/Views/AppIcon.h"
 #include "Features/System/Views/DockIntegration.h"
 #include "Features/System/Views/DockTile.h"
 
@@ -101,6 +102,37 @@ private slots:
         QCOMPARE(iconChanged.count(), 2);
         dock.show(DockCounts {}); // nothing to show, nothing shown: no change
         QCOMPARE(iconChanged.count(), 2);
+    }
+
+    // The ring goes around the application's own icon; once only idle sessions are left (the
+    // last one done, say), the plain icon comes back rather than an icon with no arc.
+    void theRingGoesAroundTheAppIconAndIdleSessionsLeaveItPlain()
+    {
+        QGuiApplication::setWindowIcon(AppIcon::icon());
+        const QImage plain = QGuiApplication::windowIcon().pixmap(256, 256).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(plain.size(), QSize(256, 256));
+        QCOMPARE(qAlpha(plain.pixel(128, 75)), 255); // the icon's tile is opaque there
+        DockIntegration dock;
+        dock.show(counts(1, 0, 2, 0));
+        QVERIFY(dock.shown());
+        const QImage ringed = QGuiApplication::windowIcon().pixmap(256, 256).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(ringed.size(), QSize(256, 256));
+        QVERIFY(near(ringed.pixel(150, kRingTop / 4), 0xF0B341));
+        const QColor inside = ringed.pixelColor(128, 75), icon = plain.pixelColor(128, 75); // the icon inside the ring
+        QVERIFY2(qAbs(inside.red() - icon.red()) < 12 && qAbs(inside.green() - icon.green()) < 12 && qAbs(inside.blue() - icon.blue()) < 12,
+                 qPrintable(inside.name() + QStringLiteral(" ") + icon.name()));
+        // The window icon stays small: no size above 256 pixels.
+        for (const QSize &size : QGuiApplication::windowIcon().availableSizes())
+            QVERIFY(size.width() <= 256);
+
+        DockCounts idle;
+        idle.idle = 3;
+        dock.show(idle);
+        QVERIFY(!dock.shown());
+        const QImage back = QGuiApplication::windowIcon().pixmap(256, 256).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(back, plain);
+        dock.show(idle); // still nothing to draw
+        QVERIFY(!dock.shown());
     }
 
     void nothingToShowDrawsOnlyTheIcon()

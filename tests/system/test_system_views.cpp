@@ -207,7 +207,7 @@ private slots:
         Recovery recovery(nullptr, false);
         bool dismissed = false;
         ReportSheet::Hooks hooks = quietHooks();
-        hooks.mail = [](const ProblemReport &, const QDateTime &) { return true; };
+        hooks.mail = [](const ProblemReport &, const QDateTime &, const QString &) { return true; };
         ReportSheet sheet(report(std::nullopt), &recovery, [&] { dismissed = true; }, hooks);
         QCOMPARE(value(sheet, QStringLiteral("Where it was stuck")), QStringLiteral("Looking for the system's report\u2026"));
         QVERIFY(!sheet.sendButton()->isEnabled());
@@ -220,8 +220,50 @@ private slots:
         QVERIFY(!dismissed);
         QCOMPARE(sheet.problem(), std::nullopt);
         sheet.sendButton()->click();
-        QVERIFY(dismissed);
+        QTRY_VERIFY(dismissed);
         QCOMPARE(recovery.reported(), std::nullopt); // a report by hand leaves the recovery alone
+    }
+
+
+    // The real mail hook with a slow xdg-email first on PATH: the click returns while it is
+    // still running, the note field takes keys meanwhile, and the draft still goes.
+    void sendingWaitsForTheMailAppOffTheMainThread()
+    {
+        QTemporaryDir bin;
+        const QString record = bin.filePath(QStringLiteral("args"));
+        {
+            QFile script(bin.filePath(QStringLiteral("xdg-email")));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write(QStringLiteral("#!/bin/sh\n/bin/sleep 3\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\n")
+                             .arg(record).toUtf8());
+            script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8() + ":/usr/bin:/bin");
+        Recovery recovery(nullptr, false);
+        bool dismissed = false;
+        ReportSheet::Hooks hooks = ReportSheet::Hooks::standard();
+        hooks.findSystemReport = [](const QDateTime &) { return std::nullopt; };
+        hooks.chooseFile = [](QWidget *, const QString &) { return std::nullopt; };
+        hooks.address = QStringLiteral("reports@example.org");
+        ReportSheet sheet(report(std::nullopt), &recovery, [&] { dismissed = true; }, hooks);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QTRY_VERIFY(sheet.sendButton()->isEnabled());
+
+        QTest::mouseClick(sheet.sendButton(), Qt::LeftButton);
+        QVERIFY(!QFile::exists(record)); // xdg-email is still at work
+        QVERIFY(sheet.isSending());
+        QVERIFY(!sheet.sendButton()->isEnabled()); // one draft at a time
+        sheet.noteField()->setFocus();
+        QTest::keyClicks(sheet.noteField(), QStringLiteral("typed meanwhile"));
+        QCOMPARE(sheet.noteField()->toPlainText(), QStringLiteral("typed meanwhile"));
+        QVERIFY(!dismissed);
+        QTRY_VERIFY_WITH_TIMEOUT(dismissed, 20000);
+        qputenv("PATH", path);
+        QFile args(record);
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(args.readAll()).endsWith(QStringLiteral("\nreports@example.org\n")));
     }
 
 
@@ -303,7 +345,7 @@ private slots:
         QCOMPARE(sheet.problem(), std::optional(QStringLiteral("The report could not be saved there.")));
         QTRY_VERIFY(!sheet.isLoading());
         sheet.sendButton()->click();
-        QCOMPARE(sheet.problem(), std::optional(QStringLiteral("No mail app could make a draft. Save the report and send the file instead.")));
+        QTRY_COMPARE(sheet.problem(), std::optional(QStringLiteral("No mail app could make a draft. Save the report and send the file instead.")));
         QCOMPARE(sheet.problemLabel()->text(), *sheet.problem());
         QVERIFY(!dismissed);
         QVERIFY(recovery.incident());

@@ -79,6 +79,10 @@ QJsonObject Publishing::listFrame(const QString &id) const
     QJsonArray links;
     for (const QJsonValue &v : m_links) {
         QJsonObject link = v.toObject();
+        // Links kept from an earlier run point at this run's share port.
+        link.insert(QLatin1String("url"), QStringLiteral("http://127.0.0.1:%1/%2/%3")
+                                              .arg(m_port)
+                                              .arg(str(link, "kind") == QLatin1String("plan") ? "p" : "c", str(link, "token")));
         if (const auto counts = commentCounts(str(link, "token")))
             link.insert(QLatin1String("comments"), *counts);
         links.append(link);
@@ -98,9 +102,25 @@ QString Publishing::newToken() const
     return token;
 }
 
+QString Publishing::boardFolder(const QJsonObject &link) const
+{
+    // A canvas of a group lies in its own folder under the canvas root, when it is there; a
+    // group or canvas name that is no plain folder name never names one.
+    const QString group = str(link, "group");
+    const QString canvas = str(link, "canvas");
+    static const QRegularExpression canvasId(QStringLiteral("^canvas-[1-9][0-9]{0,3}$"));
+    if (!group.isEmpty() && !group.contains(QLatin1Char('/')) && !group.contains(QLatin1Char('%')) && group != QLatin1String(".")
+        && group != QLatin1String("..") && canvasId.match(canvas).hasMatch()) {
+        const QString inside = str(link, "folder") + QLatin1Char('/') + group + QLatin1Char('/') + canvas;
+        if (QFileInfo(inside).isDir())
+            return inside;
+    }
+    return str(link, "folder");
+}
+
 QStringList Publishing::boardFiles(const QJsonObject &link) const
 {
-    const QStringList all = QDir(str(link, "folder")).entryList({QStringLiteral("*.html"), QStringLiteral("*.htm")}, QDir::Files, QDir::Name);
+    const QStringList all = QDir(boardFolder(link)).entryList({QStringLiteral("*.html"), QStringLiteral("*.htm")}, QDir::Files, QDir::Name);
     if (str(link, "scope") == QLatin1String("all"))
         return all;
     std::set<int> revisions;
@@ -328,7 +348,7 @@ HttpResponse Publishing::page(const HttpRequest &request)
             body += QStringLiteral("<pre class=\"plan\">%1</pre>").arg(escaped(str(m_plans.value(str(link, "sessionId")).toObject(), "text")));
         } else {
             for (const QString &f : boardFiles(link)) {
-                QFile file(QDir(str(link, "folder")).filePath(f));
+                QFile file(QDir(boardFolder(link)).filePath(f));
                 file.open(QIODevice::ReadOnly);
                 body += QStringLiteral("<section class=\"board\" data-file=\"%1\">%2</section>").arg(escaped(f), QString::fromUtf8(file.readAll()));
             }

@@ -67,6 +67,7 @@ private:
     void load();
     void save() const;
     QStringList boardFiles(const QJsonObject &link) const;
+    QString boardFolder(const QJsonObject &link) const;
     HttpResponse page(const HttpRequest &request);
     bool openSharePort(QString *error);
 

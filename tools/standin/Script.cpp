@@ -64,6 +64,7 @@ ScriptLoad parseScript(const QByteArray &json)
     script.plans = top.value(QLatin1String("plans")).toObject();
     script.canvasFolders = top.value(QLatin1String("canvasFolders")).toObject();
     script.launcher = resolveRelativeDates(top.value(QLatin1String("launcher"))).toObject();
+    script.published = top.value(QLatin1String("published")).toArray();
     for (const QJsonValue &t : top.value(QLatin1String("tokens")).toArray())
         if (t.isString() && !t.toString().isEmpty())
             script.tokens << t.toString();

@@ -20,6 +20,11 @@
 //   "plans":      { "<session id>": {"title","text","cwd","folder","file"} }
 //   "canvasFolders": { "<cwd>": "/folder/on/disk" }     canvases served for a project (Canvas.h)
 //   "launcher": { ... }                               conversations and agents (Launcher.h)
+//   "workTrees": { ... }                              throw-away git work trees (WorkTrees.h)
+//   "published": [ { "cwd", "group", "canvas", "scope", canvases published at start, with reviewers'
+//                    "threads": [ { "author", "text", "anchor",     threads as a reviewer's page
+//                                   "replies": [ {"author","text"} ] } ] } ]   posts them (Comments.h),
+//                                                     once: a link that has threads keeps them
 // }
 //
 // Any string of the form "now", "now-90s", "now-5m", "now-2h" or "now-1d" is replaced by that
@@ -59,6 +64,7 @@ struct Script {
     QJsonObject plans;
     QJsonObject canvasFolders; // cwd -> folder on disk (Canvas.h)
     QJsonObject launcher; // conversations, previews, refusals, agents (Launcher.h)
+    QJsonArray published; // canvases published at start, with their threads
 };
 
 struct ScriptLoad {

@@ -1,6 +1,7 @@
 // The service's side of its live terminals: which sessions there are, what a shell that exits
 // does to its session, and the test hook that cuts terminal output into random frames.
 
+#include "Agent.h"
 #include "HttpExchange.h"
 #include "StandinService.h"
 #include "Terminals.h"
@@ -29,6 +30,17 @@ void StandinService::makeTerminals()
                 return s ? s->screen : QStringList();
             },
             .offered = [this] { return daemonInfo().value(QLatin1String("term")).toInt() == 1; },
+            .agentScreen = [this](const QString &id) { return m_agents ? m_agents->terminalBytes(id) : QByteArray(); },
+            .typed = [this](const QString &id, const QByteArray &bytes) {
+                // Ctrl-C or Escape in the agent's terminal stops its turn, as the key frames do.
+                if (m_agents && m_agents->typed(id, bytes))
+                    if (Scripted *s = find(id))
+                        stopTurn(*s);
+            },
+            .resized = [this](const QString &id, int cols, int rows) {
+                if (m_agents)
+                    m_agents->resize(id, cols, rows);
+            },
         },
         std::move(scripts), this);
 }

@@ -1,4 +1,5 @@
 #include "StandinService.h"
+#include "Agent.h"
 #include "Terminals.h"
 
 #include "Changes.h"
@@ -191,6 +192,33 @@ StandinService::StandinService(Options options, Script script, Identity identity
         },
         m_options.diffLineLimit, this);
     makeTerminals();
+    m_agents = new Agents(
+        Agents::Hooks {
+            .session = [this](const QString &id) -> QJsonObject * { Scripted *s = find(id); return s ? &s->session : nullptr; },
+            .updated = [this](const QString &id) {
+                if (Scripted *s = find(id))
+                    broadcast(QJsonObject { { QStringLiteral("type"), QStringLiteral("session.updated") }, { QStringLiteral("session"), s->session } });
+            },
+            .activity = [this](const QString &id, const QJsonObject &entry) {
+                if (Scripted *s = find(id))
+                    appendActivity(*s, entry);
+            },
+            .screen = [this](const QString &id, const QStringList &lines) {
+                if (Scripted *s = find(id))
+                    showScreen(*s, lines);
+            },
+            .redraw = [this](const QString &id) { m_terminals->redraw(id); },
+            .ask = [this](const QJsonObject &prompt) {
+                Scripted *s = find(prompt.value(QLatin1String("sessionId")).toString());
+                if (!s)
+                    return;
+                s->prompts.append(prompt);
+                QJsonObject frame = prompt;
+                frame.insert(QLatin1String("type"), QStringLiteral("prompt"));
+                broadcast(frame);
+            },
+        },
+        m_options.agentPaceMs, this);
 }
 
 StandinService::~StandinService() = default;
@@ -219,7 +247,10 @@ bool StandinService::listen(QString *error)
     }
     if (!listenRelay(error))
         return false;
-    return m_publishing->listen(error);
+    if (!m_publishing->listen(error))
+        return false;
+    seedPublished();
+    return true;
 }
 
 quint16 StandinService::wsPort() const { return m_wsListener ? m_wsListener->serverPort() : 0; }
@@ -505,6 +536,12 @@ void StandinService::handleRequest(Client &client, const QString &type, const QJ
         const QString text = frame.value(QLatin1String("text")).toString();
         if (frame.contains(QLatin1String("id")))
             send(client, QJsonObject { { QStringLiteral("type"), QStringLiteral("input.sent") }, { QStringLiteral("id"), frame.value(QLatin1String("id")) }, { QStringLiteral("sessionId"), sessionId } });
+        // A created agent session's agent takes it; a running shell gets it typed, with Return.
+        if (m_agents->drives(sessionId))
+            return m_agents->prompt(sessionId, text);
+        if (s->session.value(QLatin1String("agent")).toString() == QLatin1String("shell")
+            && m_terminals->typeIntoShell(sessionId, text.toUtf8() + (frame.value(QLatin1String("submit")).toBool(true) ? "\r" : "")))
+            return;
         appendActivity(*s, QJsonObject { { QStringLiteral("kind"), QStringLiteral("asked") }, { QStringLiteral("text"), text } });
         setStatus(*s, QStringLiteral("working"), {}, firstLine(text));
         replyLater(sessionId, agentReply(s->session.value(QLatin1String("agent")).toString(), text));
@@ -519,6 +556,8 @@ void StandinService::handleRequest(Client &client, const QString &type, const QJ
             s->prompts.removeAt(i);
             broadcast(QJsonObject { { QStringLiteral("type"), QStringLiteral("prompt.closed") }, { QStringLiteral("sessionId"), sessionId },
                                     { QStringLiteral("promptId"), promptId }, { QStringLiteral("reason"), QStringLiteral("answered") } });
+            if (m_agents->drives(sessionId))
+                return m_agents->answered(sessionId, frame);
             const bool allow = frame.value(QLatin1String("allow")).toBool();
             setStatus(*s, QStringLiteral("working"), {}, allow ? QStringLiteral("Going on.") : QStringLiteral("Stopping there."));
             replyLater(sessionId, allow ? QStringLiteral("Thanks, carrying on.") : QStringLiteral("Understood, I will not do that."));
@@ -535,6 +574,7 @@ void StandinService::handleRequest(Client &client, const QString &type, const QJ
                 break;
             }
         m_terminals->endSession(sessionId);
+        m_agents->forget(sessionId);
         broadcast(QJsonObject { { QStringLiteral("type"), QStringLiteral("session.removed") }, { QStringLiteral("sessionId"), sessionId } });
     } else if (type == QLatin1String("session.create")) {
         // The service names a session "qv-" and the slug of its name; the app predicts that id.
@@ -544,11 +584,20 @@ void StandinService::handleRequest(Client &client, const QString &type, const QJ
                 return sendError(client, "bad_request", QStringLiteral("A session with that name is running."), type);
         ++m_createdCount;
         auto s = std::make_unique<Scripted>();
+        // The service reports the folder it runs in: "~" is its home, as a path.
+        QString cwd = frame.value(QLatin1String("cwd")).toString();
+        if (cwd == QLatin1String("~") || cwd.startsWith(QLatin1String("~/")))
+            cwd = QDir::cleanPath((m_options.foldersHome.isEmpty() ? QDir::homePath() : m_options.foldersHome) + cwd.mid(1));
+        const QString agent = frame.value(QLatin1String("agent")).toString();
+        // A scripted agent starts up idle; a test that gives the screen to come keeps it as before.
+        const bool scripted = Agents::scripts(agent) && !m_screensToCome.contains(id);
         QJsonObject session { { QStringLiteral("id"), id }, { QStringLiteral("name"), frame.value(QLatin1String("name")) },
-                              { QStringLiteral("agent"), frame.value(QLatin1String("agent")) }, { QStringLiteral("cwd"), frame.value(QLatin1String("cwd")) },
-                              { QStringLiteral("status"), QStringLiteral("waiting") }, { QStringLiteral("waitingFor"), QStringLiteral("done") },
+                              { QStringLiteral("agent"), agent }, { QStringLiteral("cwd"), cwd },
+                              { QStringLiteral("status"), scripted ? QStringLiteral("idle") : QStringLiteral("waiting") },
                               { QStringLiteral("statusSince"), nowText() }, { QStringLiteral("lastLine"), QString() },
                               { QStringLiteral("createdAt"), nowText() } };
+        if (!scripted)
+            session.insert(QLatin1String("waitingFor"), QStringLiteral("done"));
         if (frame.value(QLatin1String("group")).isString())
             session.insert(QLatin1String("group"), frame.value(QLatin1String("group")));
         if (frame.value(QLatin1String("resume")).isString()) // continues that conversation as a copy
@@ -557,6 +606,8 @@ void StandinService::handleRequest(Client &client, const QString &type, const QJ
         giveScreen(*s);
         m_sessions.push_back(std::move(s));
         broadcast(QJsonObject { { QStringLiteral("type"), QStringLiteral("sessions") }, { QStringLiteral("sessions"), sessionList() } });
+        if (scripted)
+            m_agents->start(id);
     } else if (type == QLatin1String("limits")) {
         answerLimits(client);
     } else if (type == QLatin1String("history")) {
@@ -593,11 +644,8 @@ void StandinService::handleRequest(Client &client, const QString &type, const QJ
         Scripted *s = needSession();
         const QString key = frame.value(QLatin1String("key")).toString();
         // Interrupting a working agent stops its turn.
-        if (s && (key == QLatin1String("ctrl-c") || key == QLatin1String("escape"))
-            && s->session.value(QLatin1String("status")).toString() == QLatin1String("working")) {
-            appendActivity(*s, QJsonObject { { QStringLiteral("kind"), QStringLiteral("stopped") }, { QStringLiteral("text"), QStringLiteral("Stopped by the person.") } });
-            setStatus(*s, QStringLiteral("waiting"), QStringLiteral("done"), QStringLiteral("Stopped."));
-        }
+        if (s && (key == QLatin1String("ctrl-c") || key == QLatin1String("escape")))
+            stopTurn(*s);
     } else if (type == QLatin1String("seen") || type == QLatin1String("resize") || type == QLatin1String("session.mode")) {
         needSession();
     } else if (type == QLatin1String("push.register") || type == QLatin1String("push.unregister")
@@ -705,6 +753,15 @@ void StandinService::setStatus(Scripted &s, const QString &status, const QString
     s.session.remove(QLatin1String("stoppedBecause"));
     s.session.insert(QLatin1String("lastLine"), lastLine);
     broadcast(QJsonObject { { QStringLiteral("type"), QStringLiteral("session.updated") }, { QStringLiteral("session"), s.session } });
+}
+
+void StandinService::stopTurn(Scripted &s)
+{
+    if (s.session.value(QLatin1String("status")).toString() != QLatin1String("working"))
+        return;
+    m_agents->interrupt(s.session.value(QLatin1String("id")).toString());
+    appendActivity(s, QJsonObject { { QStringLiteral("kind"), QStringLiteral("stopped") }, { QStringLiteral("text"), QStringLiteral("Stopped by the person.") } });
+    setStatus(s, QStringLiteral("waiting"), QStringLiteral("done"), QStringLiteral("Stopped."));
 }
 
 void StandinService::replyLater(const QString &sessionId, const QString &text)

@@ -48,6 +48,7 @@ struct Options {
     int diffLineLimit = 50000;   // longer diffs are sent as too long (Changes.cpp)
     QStringList without;         // feature numbers left out of the welcome, as an older service
     QStringList with;            // feature numbers put in the welcome as 1 ("voice" for run.sh)
+    int agentPaceMs = 900;       // one step of a created session's scripted agent (Agent.h)
 };
 
 class StandinService : public QObject {
@@ -115,6 +116,12 @@ private:
     void setTalkBusy(bool busy);
     void answerTalk(const QString &words);
     void giveScreen(Scripted &s);
+    // The session's text screen becomes these lines, sent to its subscribers.
+    void showScreen(Scripted &s, const QStringList &lines);
+    // Ctrl-C or Escape while the session works: its turn stops.
+    void stopTurn(Scripted &s);
+    // The script's published canvases and their threads (SampleLinks.cpp).
+    void seedPublished();
     std::optional<HttpResponse> talkHook(const HttpRequest &request);
     void send(Client &client, const QJsonObject &frame);
     void sendError(Client &client, const char *code, const QString &message, const QString &ref = {}, const QString &id = {});
@@ -219,6 +226,7 @@ private:
     class Plans *m_plans = nullptr; // plan files of scripted sessions (Plans.cpp)
     class Canvases *m_canvases = nullptr; // canvas folders the script maps (Canvas.cpp)
     class Comments *m_comments = nullptr; // reviewers' threads on share links (Comments.cpp)
+    class Agents *m_agents = nullptr; // the scripted agents of created sessions (Agent.cpp)
 };
 
 } // namespace quorvel::standin

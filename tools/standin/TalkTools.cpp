@@ -55,13 +55,20 @@ void StandinService::giveScreen(Scripted &s)
     const auto it = m_screensToCome.find(id);
     if (it == m_screensToCome.end())
         return;
-    s.screen = it.value();
+    const QStringList lines = it.value();
     m_screensToCome.erase(it);
-    const QJsonArray lines = QJsonArray::fromStringList(s.screen);
+    showScreen(s, lines);
+}
+
+void StandinService::showScreen(Scripted &s, const QStringList &lines)
+{
+    const QString id = s.session.value(QLatin1String("id")).toString();
+    s.screen = lines;
+    const QJsonArray shown = QJsonArray::fromStringList(s.screen);
     QJsonObject screen {{QStringLiteral("type"), QStringLiteral("screen")}, {QStringLiteral("sessionId"), id},
                         {QStringLiteral("seq"), ++s.screenSeq}, {QStringLiteral("cols"), 80}, {QStringLiteral("rows"), 24},
-                        {QStringLiteral("lines"), lines},
-                        {QStringLiteral("cursor"), QJsonObject {{QStringLiteral("row"), int(lines.size()) - 1}, {QStringLiteral("col"), 0}}}};
+                        {QStringLiteral("lines"), shown},
+                        {QStringLiteral("cursor"), QJsonObject {{QStringLiteral("row"), int(shown.size()) - 1}, {QStringLiteral("col"), 0}}}};
     // A session with scripted history keeps its numbering: the new screen replaces the old one.
     if (const auto numbering = m_terminals->screenNumbering(id)) {
         screen.insert(QLatin1String("start"), numbering->first);

@@ -92,6 +92,12 @@ bool Terminals::answer(const void *client, const Send &send, const QString &type
             output(id, found->second->replay, true, client);
             return true;
         }
+        if (m_hooks.resized)
+            m_hooks.resized(id, cols, rows);
+        if (const QByteArray drawn = m_hooks.agentScreen ? m_hooks.agentScreen(id) : QByteArray(); !drawn.isEmpty()) {
+            output(id, drawn, true, client);
+            return true;
+        }
         const QJsonObject script = m_scripts.count(id) ? m_scripts.at(id) : QJsonObject();
         if (const QString path = text(script, "file"); !path.isEmpty()) {
             QFile file(path);
@@ -107,11 +113,10 @@ bool Terminals::answer(const void *client, const Send &send, const QString &type
     }
     if (type == QLatin1String("term.input")) {
         const auto bytes = QByteArray::fromBase64Encoding(text(frame, "data").toLatin1());
-        auto found = m_shells.find(id);
-        if (!bytes || found == m_shells.end())
+        if (!bytes)
             return true;
-        found->second->pending += *bytes;
-        writeShell(id);
+        if (!typeIntoShell(id, *bytes) && m_hooks.typed)
+            m_hooks.typed(id, *bytes);
         return true;
     }
     if (type == QLatin1String("term.resize")) {
@@ -120,6 +125,8 @@ bool Terminals::answer(const void *client, const Send &send, const QString &type
             size.ws_col = ushort(clampSize(frame.value(QLatin1String("cols")), 80));
             size.ws_row = ushort(clampSize(frame.value(QLatin1String("rows")), 24));
             ::ioctl(found->second->fd, TIOCSWINSZ, &size);
+        } else if (m_hooks.resized) {
+            m_hooks.resized(id, clampSize(frame.value(QLatin1String("cols")), 80), clampSize(frame.value(QLatin1String("rows")), 24));
         }
         return true;
     }
@@ -141,6 +148,22 @@ void Terminals::endSession(const QString &sessionId)
 {
     closeShell(sessionId, true);
     m_streams.erase(sessionId);
+}
+
+void Terminals::redraw(const QString &sessionId)
+{
+    if (const QByteArray drawn = m_hooks.agentScreen ? m_hooks.agentScreen(sessionId) : QByteArray(); !drawn.isEmpty())
+        output(sessionId, drawn, true);
+}
+
+bool Terminals::typeIntoShell(const QString &sessionId, const QByteArray &bytes)
+{
+    auto found = m_shells.find(sessionId);
+    if (found == m_shells.end())
+        return false;
+    found->second->pending += bytes;
+    writeShell(sessionId);
+    return true;
 }
 
 bool Terminals::startShell(const QString &sessionId, int cols, int rows)

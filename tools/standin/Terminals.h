@@ -7,6 +7,8 @@
 // and "history" requests are answered from them.
 //
 // A session entry of the script may hold:
+// A session with a scripted agent (Agent.h) shows the screen the agent draws.
+//
 //   "terminal": { "file": "/path/bytes",          the bytes an agent session's terminal shows
 //                 "history": 3000 | ["row", ...], rows above the screen (a count makes rows
 //                                                  "history row N")
@@ -45,6 +47,11 @@ public:
         std::function<QStringList(const QString &sessionId)> screen;
         // Whether the welcome offers terminal streaming.
         std::function<bool()> offered;
+        // The screen a scripted agent draws, as terminal bytes; empty for other sessions.
+        std::function<QByteArray(const QString &sessionId)> agentScreen;
+        // Bytes typed into a session that runs no shell, and the size its stream is shown at.
+        std::function<void(const QString &sessionId, const QByteArray &bytes)> typed;
+        std::function<void(const QString &sessionId, int cols, int rows)> resized;
     };
 
     Terminals(Hooks hooks, std::map<QString, QJsonObject> scripts, QObject *parent = nullptr);
@@ -57,6 +64,10 @@ public:
     void forgetClient(const void *client);
     // The session was killed: its shell goes, without a "term.closed".
     void endSession(const QString &sessionId);
+    // The agent's screen changed: every open stream of the session draws it anew.
+    void redraw(const QString &sessionId);
+    // Typed into the session's shell, when it runs one; false when it does not.
+    bool typeIntoShell(const QString &sessionId, const QByteArray &bytes);
 
     // Numbered rows of a session's screen: the screen's first row number and its epoch; none
     // for a session without scripted history.

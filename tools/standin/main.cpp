@@ -4,6 +4,7 @@
 #include "Script.h"
 #include "ServiceChannel.h"
 #include "StandinService.h"
+#include "WorkTrees.h"
 #include "tools/voicestandin/VoiceTokens.h"
 
 #include "Connection/Crypto.h"
@@ -19,6 +20,7 @@
 #include <QSaveFile>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace quorvel::standin;
@@ -109,6 +111,8 @@ int main(int argc, char *argv[])
     parser.addOption(diffLines);
     const QCommandLineOption without(QStringLiteral("without"), QStringLiteral("Leave this feature number out of the welcome (repeatable)."), QStringLiteral("name"));
     parser.addOption(without);
+    const QCommandLineOption agentPace(QStringLiteral("agent-pace-ms"), QStringLiteral("Milliseconds of one step of a created session's scripted agent."), QStringLiteral("ms"), QStringLiteral("900"));
+    parser.addOption(agentPace);
     const QCommandLineOption with(QStringLiteral("with"), QStringLiteral("Put this feature number in the welcome as 1 (repeatable)."), QStringLiteral("name"));
     parser.addOption(with);
     parser.process(app);
@@ -139,16 +143,35 @@ int main(int argc, char *argv[])
     options.diffLineLimit = std::max(1, parser.value(diffLines).toInt());
     options.without = parser.values(without);
     options.with = parser.values(with);
+    options.agentPaceMs = std::clamp(parser.value(agentPace).toInt(), 1, 60000);
 
     Script loaded;
+    WorkTreeFolder workTrees;
     if (parser.isSet(script)) {
-        ScriptLoad load = loadScript(parser.value(script));
+        const QString path = parser.value(script);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "quorvel-standin: cannot read %s: %s\n", qPrintable(path), qPrintable(file.errorString()));
+            return 2;
+        }
+        QByteArray bytes = file.readAll();
+        // The sample's git work trees are made first, so that the sessions can name them.
+        if (QJsonDocument doc = QJsonDocument::fromJson(bytes); doc.isObject() && doc.object().contains(QLatin1String("workTrees"))) {
+            QJsonObject top = doc.object();
+            const QString made = makeWorkTrees(top, options.stateDir, workTrees);
+            if (!made.isEmpty()) {
+                std::fprintf(stderr, "quorvel-standin: %s\n", qPrintable(made));
+                return 2;
+            }
+            bytes = QJsonDocument(top).toJson(QJsonDocument::Compact);
+        }
+        ScriptLoad load = parseScript(bytes);
         if (!load.script) {
             std::fprintf(stderr, "quorvel-standin: %s\n", qPrintable(load.error));
             return 2;
         }
         for (const QString &warning : load.warnings)
-            std::fprintf(stderr, "quorvel-standin: %s: %s\n", qPrintable(parser.value(script)), qPrintable(warning));
+            std::fprintf(stderr, "quorvel-standin: %s: %s\n", qPrintable(path), qPrintable(warning));
         loaded = std::move(*load.script);
     }
 

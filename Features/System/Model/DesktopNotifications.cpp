@@ -1,4 +1,5 @@
 #include "Features/System/Model/DesktopNotifications.h"
+#include "Features/System/Model/AppIconFile.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -6,6 +7,7 @@
 #include <QDBusReply>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QUrl>
 #include <QVariantMap>
 
 namespace quorvel {
@@ -51,7 +53,8 @@ void DesktopNotifications::show(const QString &identifier, const QString &title,
                                                      : QGuiApplication::desktopFileName());
     hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-    call << QStringLiteral("Quorvel") << m_ids.value(identifier, 0u) << QString() << title
+    const QString icon = appIconFile();
+    call << QStringLiteral("Quorvel") << m_ids.value(identifier, 0u) << (icon.isEmpty() ? QString() : QUrl::fromLocalFile(icon).toString()) << title
          << (bodyMarkup() ? body.toHtmlEscaped() : body)
          << QStringList {QStringLiteral("default"), QStringLiteral("Open")} << hints << -1;
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kCallTimeoutMs), this);

@@ -46,8 +46,8 @@ bool mailReport(const ProblemReport &report, const QDateTime &now, const QString
     mail.setArguments({u"--subject"_s, u"Quorvel for Linux: "_s + report.whatHappened().toLower(), u"--body"_s,
                        u"The report is attached."_s, u"--attach"_s, path, address});
     mail.start();
-    // xdg-email hands the draft over and returns; a mail program that never does costs the
-    // person this wait, and the report counts as not sent.
+    // xdg-email hands the draft over and returns; a mail program that never does counts as
+    // not sent after this wait, which the caller spends off the main thread.
     return mail.waitForFinished(15000) && mail.exitStatus() == QProcess::NormalExit && mail.exitCode() == 0;
 }
 

@@ -21,7 +21,8 @@ QString reportAddress();
 QString reportFolder();
 
 // Writes the report file there and hands the draft to xdg-email. False when xdg-email is
-// missing, the file cannot be written or xdg-email fails.
+// missing, the file cannot be written or xdg-email fails. Waits for xdg-email (up to 15 s),
+// so callers run it off the main thread.
 bool mailReport(const ProblemReport &report, const QDateTime &now, const QString &address = reportAddress());
 
 } // namespace quorvel

@@ -1,11 +1,22 @@
 #include "Features/System/Views/DockIntegration.h"
 
 #include "Features/System/Model/LauncherBadge.h"
+#include "Features/System/Views/AppIcon.h"
 #include "Features/System/Views/DockTile.h"
 
 #include <QGuiApplication>
 
 namespace quorvel {
+
+namespace {
+
+// Idle sessions are counted but not drawn: with nothing else to show, the icon is plain.
+bool showsNothing(const DockCounts &counts)
+{
+    return counts.needsYou + counts.finished + counts.working + counts.background == 0 && !counts.unreachable;
+}
+
+} // namespace
 
 DockIntegration::DockIntegration(QDBusConnection bus, QObject *parent)
     : QObject(parent), m_badge(new LauncherBadge(std::move(bus), this))
@@ -17,7 +28,7 @@ DockIntegration::DockIntegration(QDBusConnection bus, QObject *parent)
 void DockIntegration::show(const DockCounts &counts)
 {
     m_badge->update(counts);
-    if (counts.isZero()) {
+    if (showsNothing(counts)) {
         if (m_shown) {
             m_shown.reset();
             QGuiApplication::setWindowIcon(m_base); // the plain icon
@@ -34,7 +45,11 @@ void DockIntegration::show(const DockCounts &counts)
     if (tile.isNull())
         return;
     m_shown = counts;
-    QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(tile)));
+    // Drawn at 1024 and handed over at the window icon's sizes, not as one 4 MB picture.
+    QIcon ringed;
+    for (const int size : AppIcon::sizes)
+        ringed.addPixmap(QPixmap::fromImage(tile.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    QGuiApplication::setWindowIcon(ringed);
     emit iconChanged();
 }
 

@@ -52,7 +52,7 @@ ReportSheet::Hooks ReportSheet::Hooks::standard()
             return std::nullopt;
         return path;
     };
-    h.mail = [](const ProblemReport &report, const QDateTime &now) { return mailReport(report, now); };
+    h.mail = [](const ProblemReport &report, const QDateTime &now, const QString &address) { return mailReport(report, now, address); };
     h.findSystemReport = [](const QDateTime &since) {
         return SystemReport::find(since, QStringLiteral("Quorvel"), SystemReport::folders());
     };
@@ -261,7 +261,7 @@ void ReportSheet::refresh()
     rebuildSummary();
     m_show->setText(m_showsText ? QStringLiteral("Hide Report") : QStringLiteral("Show Report"));
     m_show->updateGeometry();
-    m_send->setEnabled(!m_isLoading);
+    m_send->setEnabled(!m_isLoading && !m_isSending);
     if (m_showsText) {
         const QDateTime now = m_hooks.now ? m_hooks.now() : QDateTime::currentDateTime();
         const QString text = m_report.text(now, m_hooks.zone);
@@ -298,15 +298,32 @@ void ReportSheet::save()
 
 void ReportSheet::send()
 {
-    // Return reaches a disabled default button in some styles: the search still runs.
-    if (m_isLoading || m_hooks.address.isEmpty())
+    // Return reaches a disabled default button in some styles: the search or a draft still runs.
+    if (m_isLoading || m_isSending || m_hooks.address.isEmpty())
         return;
     const QDateTime now = m_hooks.now ? m_hooks.now() : QDateTime::currentDateTime();
-    if (!m_hooks.mail || !m_hooks.mail(m_report, now)) {
+    if (!m_hooks.mail) {
         setProblem(QStringLiteral("No mail app could make a draft. Save the report and send the file instead."));
         return;
     }
-    finish(Recovery::Outcome::sent);
+    m_isSending = true;
+    refresh();
+    // xdg-email may wait for the mail application: off the main thread, so that the window
+    // keeps answering. A sheet closed meanwhile takes no answer.
+    QPointer<ReportSheet> self(this);
+    QThreadPool::globalInstance()->start([self, mail = m_hooks.mail, report = m_report, now, address = m_hooks.address] {
+        const bool sent = mail(report, now, address);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, sent] {
+            if (!self)
+                return;
+            self->m_isSending = false;
+            if (!sent) {
+                self->setProblem(QStringLiteral("No mail app could make a draft. Save the report and send the file instead."));
+                return;
+            }
+            self->finish(Recovery::Outcome::sent);
+        }, Qt::QueuedConnection);
+    });
 }
 
 void ReportSheet::finish(Recovery::Outcome outcome)

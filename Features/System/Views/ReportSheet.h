@@ -31,8 +31,9 @@ public:
     struct Hooks {
         // The file the person picks for `suggested`; none when they cancel.
         std::function<std::optional<QString>(QWidget *sheet, const QString &suggested)> chooseFile;
-        // True when a mail application took the draft.
-        std::function<bool(const ProblemReport &, const QDateTime &now)> mail;
+        // True when a mail application took the draft addressed to `address`. Runs off the
+        // main thread: xdg-email may take its time.
+        std::function<bool(const ProblemReport &, const QDateTime &now, const QString &address)> mail;
         // The system's part of its report of a run begun at `since`; runs off the main thread.
         std::function<std::optional<QString>(const QDateTime &since)> findSystemReport;
         // The address the explanation names; empty hides sending.
@@ -50,6 +51,8 @@ public:
     const ProblemReport &report() const { return m_report; }
     bool isLoading() const { return m_isLoading; }
     bool showsText() const { return m_showsText; }
+    // A draft is on its way to the mail application.
+    bool isSending() const { return m_isSending; }
     const std::optional<QString> &problem() const { return m_problem; }
 
     // The summary's lines, label and value, in order.
@@ -80,6 +83,7 @@ private:
     bool m_isLoading = true;
     bool m_showsText = false;
     bool m_loadStarted = false;
+    bool m_isSending = false;
     std::optional<QString> m_problem;
 
     QLabel *m_explanation;
