@@ -15,6 +15,7 @@
 #include "UI/Typography.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScrollArea>
@@ -55,6 +56,8 @@ private slots:
         QApplication::setApplicationName(u"Quorvel"_s);
         ui::loadFonts();
         m_dir = std::make_unique<QTemporaryDir>();
+        // The test's home outlives a run: the hero picture is made afresh, as on a first start.
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u"/Quorvel/gallery"_s).removeRecursively();
     }
 
     // Which rules hide the gallery, from a shown one.
