@@ -62,6 +62,11 @@ function(quorvel_tool_pch)
   target_compile_options(quorvel_tool_pch PRIVATE -pthread)
   quorvel_tool_flags(quorvel_tool_pch)
   target_precompile_headers(quorvel_tool_pch PRIVATE ${QUORVEL_PCH_WIDGETS})
+  # What every test process does besides its cases (tests/support/TestProcess.cpp): a network
+  # of its own before main(), and no skip where none is allowed.
+  add_library(quorvel_test_process OBJECT ${QUORVEL_ROOT}/tests/support/TestProcess.cpp)
+  target_link_libraries(quorvel_test_process PRIVATE Qt6::Test)
+  quorvel_tool_flags(quorvel_test_process)
 endfunction()
 
 function(quorvel_tool_flags name)
@@ -75,7 +80,8 @@ endfunction()
 # quorvel_test(NAME SOURCES <file>... [LIBS <lib>...] [TIMEOUT s])
 # A Qt Test executable run by CTest without a display and with a home of its own, and with a
 # session bus address that leads nowhere, so that no test reaches the desktop's keychain; a test
-# that needs a session bus starts its own (tests/support/PrivateBus.h).
+# that needs a session bus starts its own (tests/support/PrivateBus.h). Wherever it is started,
+# it runs in a network namespace of its own (tests/support/TestProcess.cpp).
 function(quorvel_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -86,6 +92,7 @@ function(quorvel_test name)
   quorvel_tool_flags(${name})
   quorvel_tool_pch()
   target_precompile_headers(${name} REUSE_FROM quorvel_tool_pch)
+  target_link_libraries(${name} PRIVATE quorvel_test_process)
   add_test(NAME ${name} COMMAND ${name})
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
   if(NOT T_TIMEOUT)

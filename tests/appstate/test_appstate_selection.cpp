@@ -499,8 +499,7 @@ private slots:
         window.show();
         QApplication::setActiveWindow(&window);
         field->setFocus();
-        if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, 2000))
-            QSKIP("no keyboard focus on this platform");
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
         s.select(QStringLiteral("b"));
         QCOMPARE(s.selection(), OptText(QStringLiteral("b")));
         QCOMPARE(s.composerFocusRequest(), 1);

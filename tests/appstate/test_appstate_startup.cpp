@@ -122,7 +122,10 @@ class TestAppStateStartup : public QObject {
     // The stored record once every save has written its file (the token tries the keychain first).
     std::optional<PairedDaemon> stored() const
     {
-        QTest::qWaitFor([] { return PairingStore::pendingSaves() == 0; }, 5000);
+        if (!QTest::qWaitFor([] { return PairingStore::pendingSaves() == 0; }, 5000)) {
+            QTest::qFail("A save of the pairing record did not finish.", __FILE__, __LINE__);
+            return std::nullopt;
+        }
         return PairingStore {pairingPath()}.load();
     }
 

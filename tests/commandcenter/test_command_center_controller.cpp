@@ -48,7 +48,8 @@ T waited(QCoro::Task<T> task)
     auto shared = std::make_shared<std::optional<T>>();
     into(std::move(task), shared);
     std::optional<T> &out = *shared;
-    QTest::qWaitFor([&] { return out.has_value(); }, 20000);
+    if (!QTest::qWaitFor([&] { return out.has_value(); }, 20000))
+        QTest::qFail("The task did not finish within 20 seconds.", __FILE__, __LINE__);
     return out.value_or(T {});
 }
 

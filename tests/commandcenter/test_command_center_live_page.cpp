@@ -6,6 +6,9 @@
 #include "Features/CommandCenter/Views/CommandCenterPage.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "UI/Appearance.h"
+#include "UI/Palette.h"
+#include "Features/CommandCenter/Views/CommandCenterButton.h"
+#include "tests/commandcenter/CirclePicture.h"
 #include "tests/commandcenter/MicFeeder.h"
 #include "tests/commandcenter/StandinEnvironment.h"
 #include "tests/support/TestArtifacts.h"
@@ -129,14 +132,27 @@ private slots:
                     return w;
             return nullptr;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(replyRow() && replyRow()->isVisible(), 10000);
-        const double heardAt = controller.speaking() ? controller.speaking()->share : 1;
-        QTRY_VERIFY_WITH_TIMEOUT(!controller.speaking() || controller.speaking()->share > heardAt + 0.05, 10000);
-        QTRY_VERIFY(replyRow() && replyRow()->isVisible());
+        const auto replyText = [&]() -> QString {
+            QWidget *row = replyRow();
+            auto *text = row ? row->findChild<QLabel *>(u"talk-it-text"_s) : nullptr;
+            return text && text->isVisible() ? text->text() : QString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!replyText().isEmpty(), 10000);
+        // Eight seconds of reply: still being heard as the heard part grows.
+        const QString heardBefore = replyText();
+        QTRY_VERIFY_WITH_TIMEOUT(controller.speaking() && replyText() != heardBefore && !replyText().isEmpty(), 10000);
         for (bool dark : {false, true}) {
             ui::EffectiveAppearance::instance().setChosenScheme(dark ? ui::ColorScheme::dark : ui::ColorScheme::light);
             QTest::qWait(100);
-            saveArtifact(&page, u"command-center-live-talk-"_s + (dark ? u"dark"_s : u"light"_s));
+            const QImage shot = picture(&page);
+            saveArtifact(shot, u"command-center-live-talk-"_s + (dark ? u"dark"_s : u"light"_s));
+            // The speaking circle's ink disc, and the reply's heard words in ink, the rest faint.
+            QCOMPARE(controller.phase().kind, VoicePhaseKind::speaking);
+            const QColor disc = discColour(shot, &page, page.circle());
+            QVERIFY2(sameColour(disc, ui::ThemedColor(ui::Palette::ink).current()), qPrintable(disc.name()));
+            auto *reply = replyRow()->findChild<QLabel *>(u"talk-it-text"_s);
+            QVERIFY(inkedPixels(shot, &page, reply, ui::ThemedColor(ui::Palette::ink).current()) >= 20);
+            QVERIFY(inkedPixels(shot, &page, reply, ui::ThemedColor(ui::Palette::inkFaint).current()) >= 20);
         }
         ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
         controller.end();

@@ -17,6 +17,7 @@
 #include "Features/Voice/Model/Dictation.h"
 #include "UI/Controls/CapsuleButton.h"
 #include "UI/Controls/Dots.h"
+#include "tests/commandcenter/CirclePicture.h"
 #include "tests/commandcenter/RestingEnvironment.h"
 #include "tests/link/LinkPeers.h"
 #include "tests/support/TestArtifacts.h"
@@ -24,6 +25,7 @@
 #include "tests/voicedictation/DrivenRecognizer.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDialog>
 #include <QGridLayout>
@@ -34,9 +36,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <map>
+
 using namespace quorvel;
 using namespace quorvel::test;
 using namespace Qt::StringLiterals;
+namespace P = ui::Palette;
 
 namespace {
 
@@ -192,17 +197,26 @@ private slots:
         QFETCH(bool, dark);
         ui::EffectiveAppearance::instance().setChosenScheme(dark ? ui::ColorScheme::dark : ui::ColorScheme::light);
         const QString scheme = dark ? u"dark"_s : u"light"_s;
+        const auto colour = [](ui::ThemedColor c) { return c.current(); };
         {
             auto p = page(false);
             QCoreApplication::processEvents();
-            saveArtifact(p.get(), u"command-center-spoken-empty-"_s + scheme);
+            const QImage shot = picture(p.get());
+            saveArtifact(shot, u"command-center-spoken-empty-"_s + scheme);
+            // The ready circle's raised disc, and the invitation under it.
+            QCOMPARE(discColour(shot, p.get(), p->circle()).name(), colour(P::raised).name());
+            QVERIFY(inkedWords(shot, p.get(), p->emptyState(), u"Ask what your sessions are doing, or tell one what to do."_s,
+                               colour(P::inkMuted)) >= 20);
         }
         QVERIFY(connect(true, QJsonArray {sessionJson(u"s1"_s, u"waiting"_s)}));
         {
             auto p = page();
             QTRY_VERIFY(p->composer() && p->emptyState());
             QCoreApplication::processEvents();
-            saveArtifact(p.get(), u"command-center-typed-"_s + scheme);
+            const QImage shot = picture(p.get());
+            saveArtifact(shot, u"command-center-typed-"_s + scheme);
+            QVERIFY(inkedWords(shot, p.get(), p->emptyState(), u"Say what you want done. I'll send it to the right session."_s,
+                               colour(P::ink)) >= 20);
         }
         // A transcript of yesterday and today: receipts, an event row and a reply half heard.
         VoiceTranscriptStore store = *environment().store;
@@ -237,7 +251,21 @@ private slots:
             auto p = page(false);
             QTRY_VERIFY(p->rowIds().size() >= 6);
             QCoreApplication::processEvents();
-            saveArtifact(p.get(), u"command-center-spoken-rows-"_s + scheme);
+            const QImage shot = picture(p.get());
+            saveArtifact(shot, u"command-center-spoken-rows-"_s + scheme);
+            // Each row's words in its own ink: what was said, the finished session beside its
+            // green dot, and the reply half heard (the heard half in ink, the rest faint).
+            QVERIFY(inkedWords(shot, p.get(), p->rowWidget(u"y1"_s), u"What is the login page doing?"_s, colour(P::ink)) >= 20);
+            QWidget *done = p->rowWidget(u"t1"_s);
+            QVERIFY(done);
+            auto *dot = done->findChild<ui::Dot *>();
+            QVERIFY(dot);
+            QVERIFY(colourDistance(colourAt(shot, p.get(), dot, QRectF(dot->rect()).center()), colour(P::green)) < 24);
+            QVERIFY(inkedPixels(shot, p.get(), done, colour(P::inkSecondary)) >= 20);
+            auto *reply = p->rowWidget(u"t2"_s)->findChild<QLabel *>(u"talk-it-text"_s);
+            QVERIFY(reply);
+            QVERIFY(inkedPixels(shot, p.get(), reply, colour(P::ink)) >= 20);
+            QVERIFY(inkedPixels(shot, p.get(), reply, colour(P::inkFaint)) >= 20);
         }
         {
             auto p = page();
@@ -246,7 +274,11 @@ private slots:
             QTRY_VERIFY(p->promptCard());
             QCOMPARE(p->circle()->diameter(), 88);
             QCoreApplication::processEvents();
-            saveArtifact(p.get(), u"command-center-prompt-"_s + scheme);
+            const QImage shot = picture(p.get());
+            saveArtifact(shot, u"command-center-prompt-"_s + scheme);
+            // The card's question in ink over the typed composer; no circle on the typed page.
+            QVERIFY(!p->circle()->isVisibleTo(p.get()));
+            QVERIFY(inkedWords(shot, p.get(), p->promptCard(), u"Run this command?"_s, colour(P::ink)) >= 20);
         }
         ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
     }
@@ -274,7 +306,19 @@ private slots:
         }
         window.show();
         QCoreApplication::processEvents();
-        saveArtifact(&window, u"command-center-circles"_s);
+        const QImage shot = picture(&window);
+        saveArtifact(shot, u"command-center-circles"_s);
+        // Each disc in its phase's colour, large and compact.
+        const std::map<K, ui::ThemedColor> fills {{K::ready, P::raised},   {K::connecting, P::raised}, {K::listening, P::gold},
+                                                  {K::thinking, P::raised}, {K::speaking, P::ink},     {K::paused, P::line},
+                                                  {K::failed, P::raised}};
+        const QList<CommandCenterButton *> circles = window.findChildren<CommandCenterButton *>();
+        QCOMPARE(circles.size(), qsizetype(2 * phases.size()));
+        for (CommandCenterButton *b : circles) {
+            const K kind = phases[size_t(grid->indexOf(b)) / 2].kind;
+            QVERIFY2(discColour(shot, &window, b).name() == fills.at(kind).current().name(),
+                     qPrintable(u"phase %1 at %2: %3"_s.arg(int(kind)).arg(b->diameter()).arg(discColour(shot, &window, b).name())));
+        }
     }
 
     void withoutASettingsSheetNothingLeadsThere()
@@ -392,6 +436,8 @@ private slots:
     {
         QVERIFY(connect());
         auto p = page();
+        QApplication::setActiveWindow(p.get());
+        QVERIFY(QTest::qWaitForWindowActive(p.get()));
         QTRY_VERIFY(p->composer());
         CommandCenterTypedComposer *c = p->composer();
         auto dictate = [this](const QString &words) {
@@ -404,7 +450,8 @@ private slots:
         };
         dictate(u"check the build"_s);
         QTRY_COMPARE(c->text(), u"check the build"_s);
-        QVERIFY(c->field()->hasFocus() || !p->isActiveWindow());
+        // The field dictated into has the keyboard.
+        QVERIFY(c->field()->hasFocus());
         dictate(u"on the server"_s);
         QTRY_COMPARE(c->text(), u"check the build on the server"_s);
         QCOMPARE(p->draft(), u"check the build on the server"_s);

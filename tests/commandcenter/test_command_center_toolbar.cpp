@@ -2,11 +2,13 @@
 // what each click does, the caption's words and state, the context menu, and the switch
 // between the forms on a clock the test sets.
 
+#include "Features/CommandCenter/Views/CommandCenterButton.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/CommandCenter/Views/CommandCenterMotion.h"
 #include "Features/CommandCenter/Views/CommandCenterToolbarButton.h"
 #include "UI/Appearance.h"
 #include "UI/Palette.h"
+#include "tests/commandcenter/CirclePicture.h"
 #include "tests/commandcenter/RestingEnvironment.h"
 #include "tests/support/TestArtifacts.h"
 
@@ -49,6 +51,9 @@ class TestCommandCenterToolbar : public QObject {
     static QColor ink(QLabel *label) { return label->palette().color(QPalette::WindowText); }
 
 private slots:
+    // The application's palette, as in the window: pictures show what the person sees.
+    void initTestCase() { ui::EffectiveAppearance::instance().installApplicationPalette(); }
+
     void init()
     {
         m_controller = std::make_unique<CommandCenterController>(restingEnvironment(m_dir.path()));
@@ -255,7 +260,36 @@ private slots:
         }
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        saveArtifact(&window, u"command-center-toolbar-"_s + (dark ? u"dark"_s : u"light"_s));
+        const QImage shot = picture(&window);
+        saveArtifact(shot, u"command-center-toolbar-"_s + (dark ? u"dark"_s : u"light"_s));
+        namespace P = ui::Palette;
+        const auto buttons = window.findChildren<CommandCenterToolbarButton *>();
+        QCOMPARE(buttons.size(), qsizetype(phases.size()));
+        // Ready: the words of its tool button.
+        const QColor inkNow = ui::ThemedColor(P::ink).current();
+        auto *ready = buttons[0]->findChild<QToolButton *>(u"talk-toolbar-ready"_s);
+        QVERIFY(ready && ready->isVisibleTo(&window));
+        QVERIFY(inkedPixels(shot, &window, ready, inkNow) >= 20);
+        // Live: the small circle in its phase's colour, the status in ink, the line under it in
+        // its own colour, and the capsule of the shown page behind the words of the one whose
+        // page is shown.
+        const ui::ThemedColor fills[] = {P::raised, P::gold, P::line, P::raised};
+        for (size_t i = 1; i < phases.size(); ++i) {
+            QWidget *button = buttons[qsizetype(i)];
+            auto *circle = button->findChild<CommandCenterButton *>();
+            QVERIFY(circle && circle->isVisibleTo(&window));
+            QCOMPARE(discColour(shot, &window, circle).name(), fills[i].current().name());
+            auto *title = button->findChild<QLabel *>(u"talk-toolbar-title"_s);
+            QVERIFY(inkedPixels(shot, &window, title, inkNow) >= 20);
+            QCOMPARE(pixelsBeyond(shot, &window, title, inkNow), 0);
+            auto *subtitle = button->findChild<QLabel *>(u"talk-toolbar-subtitle"_s);
+            QVERIFY(!subtitle->text().isEmpty());
+            QEXPECT_FAIL("", "The caption's words are drawn in the button text colour: their tone is set as window text", Continue);
+            QCOMPARE(pixelsBeyond(shot, &window, subtitle, ui::ThemedColor(i == 1 ? P::inkSecondary : P::inkMuted).current()), 0);
+            auto *caption = button->findChild<QAbstractButton *>(u"talk-toolbar-caption"_s);
+            const QColor behind = colourAt(shot, &window, caption, QPointF(caption->width() / 2.0, 0.5));
+            QCOMPARE(behind.name() == ui::ThemedColor(P::line).current().name(), i == 1);
+        }
         ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
         ui::EffectiveAppearance::instance().setReducesMotion(false);
     }

@@ -12,6 +12,7 @@
 #include "Link/MacLink.h"
 #include "UI/Controls/CapsuleButton.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QLineEdit>
@@ -104,12 +105,15 @@ private slots:
         PanePromptSlot slot(m_link.get(), QStringLiteral("s1"));
         slot.resize(520, 400);
         slot.show();
+        QApplication::setActiveWindow(&slot);
+        QVERIFY(QTest::qWaitForWindowActive(&slot));
         PanePromptCard *card = cardOf(slot);
         QVERIFY(card);
         QCOMPARE(card->secondaryButton()->text(), QStringLiteral("Deny"));
         QTest::mouseClick(card->linkButton(), Qt::LeftButton);
         QVERIFY(card->showsNote());
-        QVERIFY(card->noteField()->hasFocus() || !card->noteField()->window()->isActiveWindow());
+        // The note field takes the keyboard as it opens.
+        QVERIFY(card->noteField()->hasFocus());
         QTest::keyClicks(card->noteField(), QStringLiteral("Use the staging database first"));
         QCOMPARE(card->secondaryButton()->text(), QStringLiteral("Deny with note"));
         QTest::mouseClick(card->secondaryButton(), Qt::LeftButton);

@@ -2,6 +2,7 @@
 // written, the private modes of files that hold tokens, inks, marks, status words, letters.
 
 #include "TestSupport.h"
+#include "Unprivileged.h"
 
 #include "Features/Pairing/Model/ComputerStore.h"
 #include "Features/Pairing/Model/ComputerTile.h"
@@ -163,15 +164,22 @@ private slots:
 
     void fileThatCannotBeOpenedIsNeverOverwritten()
     {
-        if (::geteuid() == 0)
-            QSKIP("root reads every file");
-        QDir().mkpath(QFileInfo(path()).absolutePath());
+        const QString folder = QFileInfo(path()).absolutePath();
+        QDir().mkpath(folder);
         write(path(), "[]");
-        QFile::setPermissions(path(), QFileDevice::WriteOwner);
+        QVERIFY(QFile::setPermissions(path(), QFileDevice::WriteOwner));
         ComputerStore store {path()};
-        QVERIFY(store.load().empty());
-        QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        {
+            test::Unprivileged asUser;
+            QVERIFY2(asUser.holds(), asUser.problem());
+            QVERIFY(store.load().empty());
+        }
         QVERIFY(!QFile::exists(path()));
+        save(store, {computer(QStringLiteral("a"), Ink::clay)});
+        const QStringList aside = QDir(folder).entryList({QStringLiteral("computers.json.unreadable-*")});
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(QFile::setPermissions(folder + u'/' + aside[0], QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(readAll(folder + u'/' + aside[0]), QByteArray("[]"));
     }
 
     void privateModes_data()

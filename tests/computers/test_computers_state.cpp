@@ -76,8 +76,10 @@ class TestComputersState : public QObject {
     // The file once the last save has written it (tokens try the keychain first).
     QJsonArray saved()
     {
-        if (!QTest::qWaitFor([this] { return state().computerStore().secrets->isSettled(); }, 5000))
+        if (!QTest::qWaitFor([this] { return state().computerStore().secrets->isSettled(); }, 5000)) {
+            QTest::qFail("The last save of computers.json did not finish.", __FILE__, __LINE__);
             return {};
+        }
         return fileArray(file());
     }
     std::vector<QString> remoteIds()

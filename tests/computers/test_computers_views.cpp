@@ -364,13 +364,22 @@ private slots:
 
     void addSheetChoices()
     {
+        // Discovery runs while the sheet is shown, and stops as it closes when no computer is
+        // paired to be kept in view.
+        {
+            AddComputerSheet shown(m_context, false);
+            QVERIFY(!state().discovery()->hasBrowser());
+            shown.show();
+            QVERIFY(state().discovery()->hasBrowser());
+            shown.hide();
+            QVERIFY(!state().discovery()->hasBrowser());
+        }
         AddComputerSheet sheet(m_context, false);
         sheet.show();
         QVERIFY(QTest::qWaitForWindowExposed(&sheet));
         QCOMPARE(sheet.way(), AddComputerSheet::Way::nearby);
         QCOMPARE(sheet.step().kind, AddComputerSheet::Step::Kind::choose);
         QCOMPARE(sheet.lookingLine(), QStringLiteral("Looking on this Wi\u2011Fi\u2026"));
-        QVERIFY(state().discovery()->hasBrowser() || !state().discovery()->isBrowsing());
         sheet.setWay(AddComputerSheet::Way::anywhere);
         QVERIFY(!sheet.linkAddButton()->isEnabled());
         sheet.linkField()->setText(QStringLiteral(" \t "));

@@ -2,9 +2,10 @@
 // given: the set-up finds everything installed, the stand-in comes up, the application pairs
 // with it and subscribes to its sessions, and stopping the script stops both.
 //
-// The application always looks on 127.0.0.1:7788, so the test runs in a network namespace of
-// its own, where that port is free whatever else runs on this computer; where no namespace
-// can be made, runs of this test take turns through a lock file.
+// The application always looks on 127.0.0.1:7788; the test's network namespace of its own
+// (tests/support/PrivateNetwork.h, entered by every test) keeps that port free whatever else
+// runs on this computer. Where no namespace can be made, runs of this test take turns through
+// a lock file.
 
 #include "PrivateNetwork.h"
 
@@ -34,8 +35,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool g_privateNetwork = false;
 
 QString commandOf(qint64 pid)
 {
@@ -124,7 +123,7 @@ private slots:
     void initTestCase()
     {
         m_network.setProxy(QNetworkProxy::NoProxy);
-        if (!g_privateNetwork) {
+        if (!quorvel::test::inPrivateNetwork()) {
             qInfo("No private network here: waiting for other runs of this test to end.");
             m_lock = ::open("/tmp/quorvel-first-run.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
             QVERIFY(m_lock >= 0);
@@ -278,12 +277,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    g_privateNetwork = quorvel::test::enterPrivateNetwork();
-    QCoreApplication app(argc, argv);
-    FirstRunTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_GUILESS_MAIN(FirstRunTest)
 
 #include "test_first_run.moc"

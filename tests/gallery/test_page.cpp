@@ -15,7 +15,9 @@
 #include "UI/Typography.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -54,6 +56,8 @@ private slots:
         QApplication::setApplicationName(u"Quorvel"_s);
         ui::loadFonts();
         m_dir = std::make_unique<QTemporaryDir>();
+        // The test's home outlives a run: the hero picture is made afresh, as on a first start.
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u"/Quorvel/gallery"_s).removeRecursively();
     }
 
     // Which rules hide the gallery, from a shown one.
@@ -145,12 +149,16 @@ private slots:
         QTRY_VERIFY(gallery->samples() && gallery->link());
         QCOMPARE(gallery->samples()->now, later);
 
-        // The hero picture is in the user's own cache, not the shared temporary folder.
+        // The hero picture is in the user's own cache, in a folder closed to others, not in the
+        // shared temporary folder (where the test's own folders may lie too).
         const auto hero = ComponentGallery::heroMockPath();
         QVERIFY(hero);
-        QVERIFY(hero->startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)));
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u"/Quorvel/gallery"_s;
+        QCOMPARE(*hero, folder + u"/hero-mock.png"_s);
         QVERIFY(QFile::exists(*hero));
-        QVERIFY(!hero->startsWith(QDir::tempPath()));
+        QCOMPARE(QFileInfo(folder).permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                       | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+                 QFileDevice::Permissions());
 
         // Without a build stamp the menu has no debug items.
         state->hasDebugFeatures = false;

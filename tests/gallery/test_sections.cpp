@@ -186,7 +186,7 @@ private slots:
         QStringList texts;
         for (const PromptReceipt &r : galleryReceipts(DemoCanvas::prompts(kNow)))
             texts << r.text;
-        QCOMPARE(texts, (QStringList {u"Allowed"_s, u"Denied"_s, u"Sent back"_s, u"Answered on the Mac"_s,
+        QCOMPARE(texts, (QStringList {u"Allowed"_s, u"Denied"_s, u"Sent back"_s, u"Answered on the computer"_s,
                                       u"Too late for the card. Answer in the terminal."_s}));
         QCOMPARE(section->findChildren<PaneReceipt *>().size(), 5);
 

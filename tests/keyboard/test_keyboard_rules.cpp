@@ -8,6 +8,7 @@
 #include "Features/Keyboard/Model/ShortcutCheck.h"
 
 #include "TestSupport.h"
+#include "Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -312,8 +313,9 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(bool, readable);
-        if (!readable && ::geteuid() == 0)
-            QSKIP("root reads files without permission");
+        // As any user, root too: a file without read permission cannot be read.
+        test::Unprivileged asUser;
+        QVERIFY2(asUser.holds(), asUser.problem());
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("keymap.json"));
         QFile f(path);

@@ -42,7 +42,8 @@ private:
         auto link = connectToNewService(m_service, &m_clock, overrides, sessions, extras);
         if (!link)
             return nullptr;
-        QTest::qWaitFor([&] { return link->sessions().size() == size_t(sessions.size()); }, 5000);
+        if (!QTest::qWaitFor([&] { return link->sessions().size() == size_t(sessions.size()); }, 5000))
+            return nullptr;
         m_service->forget();
         return link;
     }

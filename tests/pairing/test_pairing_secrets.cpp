@@ -239,7 +239,10 @@ class TestPairingSecrets : public QObject {
         QVERIFY(child.waitForFinished(120000));
         const QByteArray output = child.readAll();
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
-        QVERIFY2(output.contains("PASS   : SecretCases::") || output.contains("SKIP"), output.constData());
+        // A case the child skipped is skipped here, with its reason.
+        if (const qsizetype skip = output.indexOf("SKIP   : SecretCases::"); skip >= 0)
+            QSKIP(output.mid(skip, output.indexOf('\n', skip) - skip).constData());
+        QVERIFY2(output.contains("PASS   : SecretCases::" + QByteArray(name) + "()"), output.constData());
     }
 
 private slots:

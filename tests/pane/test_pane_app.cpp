@@ -278,24 +278,22 @@ private Q_SLOTS:
         QCOMPARE(a->model()->text(), QStringLiteral("typed\nhanded"));
         QVERIFY(app.composerDrafts().empty());
 
-        // Selecting the other pane moves the selected look and, when the window has the
-        // keyboard, the focus.
+        // Selecting the other pane moves the selected look and, the window having the keyboard,
+        // the focus.
         app.select(QStringLiteral("b"));
         QVERIFY(b->isSelected());
         QVERIFY(!a->isSelected());
         QVERIFY(!a->field()->isSelected());
-        const bool hasKeyboard = QTest::qWaitForWindowActive(&area, 2000);
-        if (hasKeyboard)
-            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(b->textField()));
+        QApplication::setActiveWindow(&area);
+        QVERIFY(QTest::qWaitForWindowActive(&area));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(b->textField()));
 
         // Focus in a composer selects its pane without asking for the focus again.
         const int requests = app.composerFocusRequest();
         a->textField()->setFocus(Qt::MouseFocusReason);
-        if (hasKeyboard) {
-            QTRY_COMPARE(app.selection(), std::optional<QString>(QStringLiteral("a")));
-            QCOMPARE(app.composerFocusRequest(), requests);
-            QVERIFY(a->field()->isSelected());
-        }
+        QTRY_COMPARE(app.selection(), std::optional<QString>(QStringLiteral("a")));
+        QCOMPARE(app.composerFocusRequest(), requests);
+        QVERIFY(a->field()->isSelected());
 
         // Attachments waiting in the inbox: a file of this computer goes by its path; the
         // inbox keeps nothing once the composer took it.

@@ -378,16 +378,35 @@ private slots:
         QCOMPARE(view.findChild<QLabel *>(QStringLiteral("shownName"))->text(), QStringLiteral("Grace"));
     }
 
+    void sharingPage_data()
+    {
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("a service with comments") << true;
+        QTest::newRow("an older service") << false;
+    }
     void sharingPage()
     {
-        QTRY_VERIFY(m_link->comments()->isOffered() || true);
+        QFETCH(bool, offered);
+        if (!offered) {
+            cleanup();
+            m_service = std::make_unique<ShareService>();
+            QVERIFY(m_service->LinkService::start({}, {}, {}, {QStringLiteral("--without"), QStringLiteral("comments")}));
+            m_link = m_service->connectedLink(LinkClock::system());
+            QVERIFY(m_link);
+            m_context = std::make_unique<FixedPublishingContext>(m_link->publishing(), m_link->comments());
+        }
+        QTRY_COMPARE(m_link->comments()->isOffered(), offered);
         SharingSettingsView view(m_context.get());
         view.show();
-        const bool offered = m_link->comments()->isOffered();
         QCOMPARE(view.field()->isEnabled(), offered);
+        auto *hint = view.findChild<QLabel *>(QStringLiteral("hint"));
+        QVERIFY(hint);
+        QCOMPARE(hint->text().startsWith(QStringLiteral("Update Quorvel on this computer")), !offered);
         view.field()->setText(QStringLiteral("Ada Lovelace"));
         view.refresh();
         QCOMPARE(view.findChild<QLabel *>(QStringLiteral("shownName"))->text(), QStringLiteral("Ada Lovelace"));
+        if (!offered)
+            return;
         saveArtifact(&view, QStringLiteral("sharing-settings"));
         QCOMPARE(SharingSettingsView::hint(false, QStringLiteral("x")), QStringLiteral("Update Quorvel on this computer to set it: run quorvel update."));
         QCOMPARE(SharingSettingsView::hint(true, QStringLiteral(" \t")),

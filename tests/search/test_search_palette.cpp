@@ -40,10 +40,11 @@ class TestSearchPalette : public QObject {
             return nullptr;
         running.state()->setSearching(true);
         SearchPalette *palette = nullptr;
-        QTest::qWaitFor([&] {
-            palette = shownPalette(running);
-            return palette && QApplication::focusWidget() == palette->field();
-        }, 5000);
+        if (!QTest::qWaitFor([&] {
+                palette = shownPalette(running);
+                return palette && QApplication::focusWidget() == palette->field();
+            }, 5000))
+            return nullptr;
         return palette;
     }
 
@@ -209,6 +210,8 @@ private slots:
         QVERIFY(running.start({standinSession(QStringLiteral("alpha"), QStringLiteral("working")),
             standinSession(QStringLiteral("beta"), QStringLiteral("waiting")), standinSession(QStringLiteral("delta"), QStringLiteral("idle"))}));
         running.window()->resize(1100, 760);
+        running.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(running.window()));
         for (auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
             ui::EffectiveAppearance::instance().setChosenScheme(scheme);
             QPointer<SearchPalette> palette = openPalette(running);

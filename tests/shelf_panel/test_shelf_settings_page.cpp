@@ -67,10 +67,13 @@ private slots:
         page.onToggle()->click();
         QVERIFY(!m_settings->isOn());
         QVERIFY(!page.placementSection()->isEnabled());
-        QVERIFY(!page.resetButton()->isEnabled() || !page.placementSection()->isEnabled());
+        QVERIFY(!page.resetButton()->isEnabled());
+        QVERIFY(page.onToggle()->isEnabled());
         m_settings->setOn(true);
         QVERIFY(page.onToggle()->isChecked());
         QVERIFY(page.placementSection()->isEnabled());
+        // A placement away from the default can be reset again.
+        QVERIFY(page.resetButton()->isEnabled());
     }
 
     void theKeyFollowsTheKeymap()

@@ -2,21 +2,30 @@
 
 // A loopback of the test's own: a network namespace in which 127.0.0.1 and the multicast that
 // mDNS sends on it reach nothing else on this computer, so that runs of tests that overlap (in
-// other build trees too) cannot answer, or take a fixed port from, each other.
+// other build trees too), or a service running for real on its fixed ports (7788, 7789), cannot
+// answer, or take a port from, each other.
 //
-// Each call acts on the calling process and must run while it has one thread:
-// enterPrivateNetwork() at the top of main(), enterPrivateNetworkAndRun() in a child between
-// fork and exec (QProcess::setChildProcessModifier), where it makes nothing but system calls.
+// Every test process enters one before main() (tests/support/TestProcess.cpp, linked into each
+// test by quorvel_test); its children inherit it, and a test binary started by a test (a
+// child run of its own cases) stays in its parent's. enterPrivateNetworkAndRun() gives a child
+// daemon a namespace of its own besides.
+//
+// Each call acts on the calling process and must run while it has one thread: before main(),
+// or in a child between fork and exec (QProcess::setChildProcessModifier), where it makes
+// nothing but system calls.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <net/if.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace quorvel::test {
@@ -46,20 +55,38 @@ inline bool writeProcFile(const char *path, const char *text)
     return ok;
 }
 
-// As root a network namespace; otherwise a user namespace that maps this user to root, with a
-// network namespace in it.
+// Set in the environment of a process that is in a network namespace of its own, for its
+// children.
+inline constexpr const char *kPrivateNetworkVariable = "QUORVEL_TEST_PRIVATE_NETWORK";
+
+inline bool inPrivateNetwork()
+{
+    const char *value = std::getenv(kPrivateNetworkVariable);
+    return value && value[0] == '1';
+}
+
+inline bool dropCapabilities()
+{
+    __user_cap_header_struct header {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] {};
+    return ::syscall(SYS_capset, &header, none) == 0;
+}
+
+// As root a network namespace; otherwise a user namespace that maps this user to itself, with a
+// network namespace in it, and then none of the capabilities that the user namespace gave: the
+// process goes on as the same user with the same rights, file modes included.
 inline bool enterPrivateNetwork()
 {
     if (::unshare(CLONE_NEWNET) == 0)
         return bringLoopbackUp();
     char uidMap[32];
     char gidMap[32];
-    std::snprintf(uidMap, sizeof uidMap, "0 %u 1", unsigned(::getuid()));
-    std::snprintf(gidMap, sizeof gidMap, "0 %u 1", unsigned(::getgid()));
+    std::snprintf(uidMap, sizeof uidMap, "%u %u 1", unsigned(::getuid()), unsigned(::getuid()));
+    std::snprintf(gidMap, sizeof gidMap, "%u %u 1", unsigned(::getgid()), unsigned(::getgid()));
     if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
         return false;
     return writeProcFile("/proc/self/setgroups", "deny") && writeProcFile("/proc/self/uid_map", uidMap)
-        && writeProcFile("/proc/self/gid_map", gidMap) && bringLoopbackUp();
+        && writeProcFile("/proc/self/gid_map", gidMap) && bringLoopbackUp() && dropCapabilities();
 }
 
 // For a system daemon (root only): a network namespace, and an empty /run of its own for its

@@ -3,6 +3,7 @@
 // Screenshots and other files that tests leave for people to look at.
 
 #include <QDir>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -18,11 +19,13 @@ inline QString artifactsDir()
     return dir;
 }
 
-inline QString saveArtifact(QWidget *widget, const QString &name)
+inline QString saveArtifact(const QImage &picture, const QString &name)
 {
     const QString path = artifactsDir() + QLatin1Char('/') + name + QStringLiteral(".png");
-    widget->grab().save(path);
+    picture.save(path);
     return path;
 }
+
+inline QString saveArtifact(QWidget *widget, const QString &name) { return saveArtifact(widget->grab().toImage(), name); }
 
 } // namespace quorvel::test

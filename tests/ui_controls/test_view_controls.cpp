@@ -642,7 +642,7 @@ void TestViewControls::dots()
     QCOMPARE(ring.sizeHint(), QSize(8, 8));
     ring.resize(8, 8);
     const QImage img = ring.grab().toImage();
-    QVERIFY(img.pixelColor(0, 4).alpha() > 0 || near(img.pixelColor(0, 4), Palette::green, 120));
+    QVERIFY(near(img.pixelColor(0, 4), Palette::green, 120));  // the ring at its left edge
     QVERIFY(near(img.pixelColor(4, 4), ring.palette().color(QPalette::Window)));  // hollow middle
 
     Dot filled(Palette::green, 8);

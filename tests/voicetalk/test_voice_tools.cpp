@@ -468,7 +468,7 @@ private slots:
         // The trust question is never answered by the tool.
         QCOMPARE(computer.received("key").size() + computer.received("prompt.answer").size(), 0);
         computer.link->killSession(id);
-        QTest::qWaitFor([&] { return !computer.link->session(id); }, 5000);
+        QVERIFY(QTest::qWaitFor([&] { return !computer.link->session(id); }, 5000));
     }
 };
 

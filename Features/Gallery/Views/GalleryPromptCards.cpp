@@ -58,10 +58,10 @@ std::vector<PromptReceipt> galleryReceipts(const std::vector<Prompt> &prompts)
     if (plan)
         out.push_back(withId(PromptReceipt::answered(*plan, false), u"sent-back"_s));
     if (question) {
-        out.push_back({u"elsewhere"_s, question->sessionId, u"Answered on the Mac"_s, u"desktopcomputer"_s,
-                       PromptReceipt::Tone::elsewhere});
-        out.push_back({u"expired"_s, question->sessionId, u"Too late for the card. Answer in the terminal."_s, u"clock"_s,
-                       PromptReceipt::Tone::elsewhere});
+        // The receipts a closing card leaves, worded as on a service that names no os: this
+        // computer's own kind.
+        out.push_back(withId(PromptReceipt::closing(*question, PromptClosed::Reason::elsewhere, std::nullopt, false), u"elsewhere"_s));
+        out.push_back(withId(PromptReceipt::closing(*question, PromptClosed::Reason::expired, std::nullopt, false), u"expired"_s));
     }
     return out;
 }

@@ -1,0 +1,97 @@
+#pragma once
+
+// What a picture of a widget shows: a test that leaves a screenshot also checks in it what the
+// person must see there (a shape's colour, a row's words), so that a blank, clipped or
+// mis-coloured picture fails.
+
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QPointF>
+#include <QRect>
+#include <QWidget>
+
+#include <cmath>
+
+namespace quorvel::test {
+
+// The widget drawn whole, as saveArtifact() saves it.
+inline QImage picture(QWidget *widget) { return widget->grab().toImage(); }
+
+// Where a point of `part`, in its own coordinates, lies in a picture of `whole` (device pixels).
+inline QPoint pictured(const QImage &picture, QWidget *whole, QWidget *part, QPointF point)
+{
+    const QPointF inWhole = part == whole ? point : QPointF(part->mapTo(whole, QPoint(0, 0))) + point;
+    return (inWhole * picture.devicePixelRatio()).toPoint();
+}
+
+inline QColor colourAt(const QImage &picture, QWidget *whole, QWidget *part, QPointF point)
+{
+    return picture.pixelColor(pictured(picture, whole, part, point));
+}
+
+inline int colourDistance(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+namespace detail {
+
+// The colours of `part` (all of it, or `rect` in its coordinates) in the picture, with how many
+// pixels have each, and the ground: the colour most of the area has.
+struct Area {
+    QHash<QRgb, int> counts;
+    QColor ground;
+};
+
+inline Area area(const QImage &picture, QWidget *whole, QWidget *part, QRect rect)
+{
+    if (rect.isNull())
+        rect = part->rect();
+    const QPoint topLeft = pictured(picture, whole, part, rect.topLeft());
+    const QRect shown = QRect(topLeft, (QSizeF(rect.size()) * picture.devicePixelRatio()).toSize()).intersected(picture.rect());
+    Area a;
+    for (int y = shown.top(); y <= shown.bottom(); ++y)
+        for (int x = shown.left(); x <= shown.right(); ++x)
+            ++a.counts[picture.pixel(x, y)];
+    int most = -1;
+    for (auto it = a.counts.cbegin(); it != a.counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            a.ground = QColor::fromRgb(it.key());
+        }
+    return a;
+}
+
+} // namespace detail
+
+// How many pixels of `part` (all of it, or `rect` in its coordinates) are drawn in `ink`: nearer
+// to it than a third of its distance from the ground. Text in that colour gives tens of them
+// for a word, anti-aliased or not; a blank area gives none.
+inline int inkedPixels(const QImage &picture, QWidget *whole, QWidget *part, const QColor &ink, QRect rect = {})
+{
+    const detail::Area a = detail::area(picture, whole, part, rect);
+    const int reach = colourDistance(ink, a.ground) / 3;
+    int inked = 0;
+    for (auto it = a.counts.cbegin(); it != a.counts.cend(); ++it)
+        if (colourDistance(QColor::fromRgb(it.key()), ink) < reach)
+            inked += it.value();
+    return inked;
+}
+
+// How many pixels of `part` stand out from the ground more than `ink` does (by a third of its
+// distance again): none where everything there is drawn in `ink` or lighter, since the edges of
+// anti-aliased text lie between the ground and its colour. Text drawn in a stronger colour than
+// it should be gives tens of them.
+inline int pixelsBeyond(const QImage &picture, QWidget *whole, QWidget *part, const QColor &ink, QRect rect = {})
+{
+    const detail::Area a = detail::area(picture, whole, part, rect);
+    const int distance = colourDistance(ink, a.ground);
+    int beyond = 0;
+    for (auto it = a.counts.cbegin(); it != a.counts.cend(); ++it)
+        if (colourDistance(QColor::fromRgb(it.key()), a.ground) > distance + distance / 3)
+            beyond += it.value();
+    return beyond;
+}
+
+} // namespace quorvel::test
