@@ -5,6 +5,7 @@
 // veil of an unselected pane, looks exactly as the pixels around it.
 
 #include "RunningApp.h"
+#include "TestArtifacts.h"
 
 #include "Features/Session/Views/Pane/FeedCards.h"
 #include "Features/Session/Views/Pane/PaneHeader.h"
@@ -183,6 +184,7 @@ private slots:
                 QVERIFY2(QTest::qWaitFor([&] { return blendsIn(window, mark, &why); }, 2000),
                          qPrintable(selected + QStringLiteral(" selected: ") + why));
             }
+            shown(window).save(artifactsDir() + QStringLiteral("/motion-marks-") + selected + QStringLiteral("-selected.png"));
         }
     }
 };
