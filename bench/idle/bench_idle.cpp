@@ -7,7 +7,7 @@
 // with the same libraries). The cases, each in a process of its own:
 //
 //   bare       the window with no session at all: the floor that the others stand on
-//   0, 1, 67   200 sessions in 20 groups of 40 activity entries each, that many working
+//   0, 1, 67   200 sessions in 20 groups, each with 40 activity entries, that many working
 //              (their spinners turn), the others idle after a finished turn
 //   computers  four services of 50 sessions each, three of them paired computers, the
 //              window showing a group of four panes

@@ -146,10 +146,12 @@ private slots:
         QTest::qWait(2000);
         qApp->removeEventFilter(&counter);
 
-        // A clock's label may change once in the while; nothing but the marks repaints over and over.
+        // Nothing but the marks repaints over and over. A minute's turn in these two seconds may
+        // change the three clock labels (two cards and the step line), each repainting what lies
+        // under it once.
         for (const auto &[widget, n] : counter.paints)
             if (!isMark(widget))
-                QVERIFY2(n <= 2, qPrintable(QStringLiteral("%1 %2 painted %3 times")
+                QVERIFY2(n <= 4, qPrintable(QStringLiteral("%1 %2 painted %3 times")
                                                 .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName())
                                                 .arg(n)));
         // The spinners keep turning at the clock's rate, the pulse needs a fraction of that.
