@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QtConcurrent>
 
+#include <map>
+
 namespace quorvel {
 
 namespace {
@@ -114,10 +116,21 @@ std::optional<DesignedCanvas::Check> AppState::designCheck(const Session &sessio
 
 void AppState::designedCanvases(const std::vector<Session> &sessions, std::function<void(std::map<QString, QString>)> done)
 {
+    // A group's root and known canvases are the same for each of its sessions: worked out
+    // once a pass, not once a session (each looks through every session of this computer).
     std::vector<DesignedCanvas::Check> checks;
-    for (const Session &s : sessions)
-        if (auto check = designCheck(s))
-            checks.push_back(std::move(*check));
+    std::map<QString, std::optional<DesignedCanvas::Check>> byGroup;
+    for (const Session &s : sessions) {
+        auto found = byGroup.find(groupKey(s));
+        if (found == byGroup.end())
+            found = byGroup.emplace(groupKey(s), designCheck(s)).first;
+        if (!found->second)
+            continue;
+        DesignedCanvas::Check check = *found->second;
+        check.session = s.id;
+        check.since = s.statusSince;
+        checks.push_back(std::move(check));
+    }
     if (checks.empty()) {
         done({});
         return;

@@ -4,6 +4,7 @@
 // that sends out an expanding, fading ring (its frames come from the shared animation tick).
 // Both take colour and size from the caller.
 
+#include "UI/Controls/AnimationTick.h"
 #include "UI/Palette.h"
 
 #include <QWidget>
@@ -53,6 +54,16 @@ public:
 
     static constexpr double cycleSeconds = 1.6;
 
+    // The ring is drawn in equal steps of its eased phase, each growing it by at most half a
+    // device pixel, so a pulse needs a frame only when its ring has moved that far: fast at
+    // the start of a cycle, seldom as it slows and fades. `growth` is how far the ring's
+    // radius grows over a cycle in device pixels: 0.7 times the dot's size times the ratio.
+    static int stepsFor(qreal growthDevicePixels);
+    // The step a moment shows, and the moment the next step starts.
+    static int stepAt(double seconds, int steps);
+    static double nextStepAt(double seconds, int steps);
+    static Ring ringOfStep(int step, int steps);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -60,8 +71,16 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    struct FrameInputs {
+        QRgb color = 0;
+        QSize box;
+        qreal dpr = 0;
+        int steps = 0;
+        bool operator==(const FrameInputs &) const = default;
+    };
     ThemedColor m_color;
     qreal m_size;
+    FramePicturesFor<FrameInputs> m_frames;
 };
 
 } // namespace quorvel::ui

@@ -14,13 +14,23 @@ public:
     MiniSpinner(int side, qreal inset, QWidget *parent = nullptr);
     // The plain colour under the spinner, when its owner knows it (see Backdrop).
     void setBackdrop(std::optional<ThemedColor> color) { m_backdrop.set(this, std::move(color)); }
+    // How many frames a second the arc turns at: each moves its tip at most a device pixel.
+    static int framesPerSecond(int side, qreal inset, qreal dpr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    struct FrameInputs {
+        QRgb ink = 0;
+        QRgb backdrop = 0;
+        QSize box;
+        qreal dpr = 0;
+        bool operator==(const FrameInputs &) const = default;
+    };
     qreal m_inset;
     Backdrop m_backdrop;
+    FramePicturesFor<FrameInputs> m_frames;
 };
 
 } // namespace quorvel::ui

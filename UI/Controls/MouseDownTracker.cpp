@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
+#include <QRegion>
 #include <QWindow>
 
 namespace quorvel::ui {
@@ -55,8 +56,11 @@ MouseDownTrackerView::MouseDownTrackerView(QWidget *parent) : QWidget(parent)
     // It never takes a mouse event itself: hit testing passes through it.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
-    // It draws nothing: spared the paint events that every repaint beneath it would send.
+    // It draws nothing: spared the paint events that every repaint beneath it would send,
+    // and masked to nothing, so that Qt does not count it as a see-through widget over what
+    // it covers and send each frame of a mark under it through the whole window.
     setUpdatesEnabled(false);
+    setMask(QRegion(-1, -1, 1, 1));
     setFocusPolicy(Qt::NoFocus);
     moveToWindow();
 }

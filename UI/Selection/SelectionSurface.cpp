@@ -158,8 +158,13 @@ bool SelectionSurfaceView::takesPoint(QPointF local) const
 
 void SelectionSurfaceView::updateHitArea()
 {
-    // The mask is what Qt hit-tests and where the I-beam shows: the cursor rectangles.
-    if (!m_enabled || m_holes.isEmpty()) {
+    // The mask is what Qt hit-tests and where the I-beam shows: the cursor rectangles. The
+    // surface paints nothing, but Qt repaints a see-through widget with whatever changes under
+    // it; a surface that takes nothing is masked to nothing, so that the feed's moving marks
+    // repaint alone.
+    if (!m_enabled) {
+        setMask(QRegion(-1, -1, 1, 1));
+    } else if (m_holes.isEmpty()) {
         clearMask();
     } else {
         QRegion region;

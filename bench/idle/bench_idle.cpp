@@ -1,18 +1,30 @@
-// What the application costs while nothing happens: the real main window, offscreen, against
-// the stand-in serving 200 sessions in 20 groups of 40 activity entries each. Once the window
-// is ready and has settled, it measures 10 s in which nothing changes: CPU seconds per second
-// of the application, paints per second, and its proportional set size. Two cases, each in a
-// process of its own: no session working, and a third of them working (their spinners turn).
+// What the application costs while nothing happens: the real main window against stand-in
+// services, on the offscreen platform and on a real X server (a private Xvfb with the openbox
+// window manager, through xcb as people run it). Once the window is ready and has settled, it
+// measures a stretch in which nothing changes: the application's own CPU seconds per second of
+// wall time (other work on the machine does not count), paints per second, and its
+// proportional set size (and its resident set size, which does not depend on what else runs
+// with the same libraries). The cases, each in a process of its own:
 //
-//   bench_idle [--seconds N]          runs both cases and prints one line each
-//   bench_idle --case idle|working    one case (what the first form runs)
+//   bare       the window with no session at all: the floor that the others stand on
+//   0, 1, 67   200 sessions in 20 groups, each with 40 activity entries, that many working
+//              (their spinners turn), the others idle after a finished turn
+//   computers  four services of 50 sessions each, three of them paired computers, the
+//              window showing a group of four panes
+//
+//   bench_idle [--seconds N] [--repeat R] [--platform offscreen|xcb|all]
+//       runs every case on each platform, R times each, and prints a table of the medians
+//   bench_idle --case NAME --platform P [--seconds N]
+//       one case in this process (what the first form runs)
 //
 // With QUORVEL_BENCH_PAINTS set it also lists the widgets that paint most.
 
 #include "App/AppState.h"
 #include "App/MainWindow.h"
-#include "bench/support/AppBench.h"
+#include "Features/Session/Views/Pane/SessionPane.h"
 #include "Link/MacLink.h"
+#include "bench/support/AppBench.h"
+#include "tests/support/WindowManager.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,40 +38,43 @@
 #include <QTest>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
-constexpr int sessionCount = 200;
-constexpr int groupCount = 20;
 constexpr int entriesPerSession = 40;
 
-// The stand-in's script: every third session works (when asked to), the others are idle after
-// a finished turn. Nothing grows.
-QByteArray script(bool working)
+struct Layout {
+    int sessions = 0;
+    int groups = 1;
+    int working = 0; // the first this many sessions of every third work
+};
+
+// A service's script: `working` sessions work (every third, from the first), the others are
+// idle after a finished turn. Session i is in group i % groups. Nothing grows.
+QByteArray script(const Layout &layout, const QString &prefix, const QJsonObject &daemon, const QJsonArray &tokens)
 {
     QJsonArray groups;
-    for (int g = 0; g < groupCount; ++g)
-        groups.append(QStringLiteral("group-%1").arg(g));
+    for (int g = 0; g < layout.groups; ++g)
+        groups.append(QStringLiteral("%1group-%2").arg(prefix).arg(g));
     QJsonArray sessions;
-    for (int i = 0; i < sessionCount; ++i) {
-        const bool works = working && i % 3 == 0;
-        QJsonObject s{{"id", QStringLiteral("s%1").arg(i)},
-                      {"name", QStringLiteral("session-%1").arg(i)},
+    for (int i = 0; i < layout.sessions; ++i) {
+        const bool works = i % 3 == 0 && i / 3 < layout.working;
+        QJsonObject s{{"id", QStringLiteral("%1s%2").arg(prefix).arg(i)},
+                      {"name", QStringLiteral("%1session-%2").arg(prefix).arg(i)},
                       {"agent", i % 4 == 3 ? "codex" : "claude"},
-                      {"cwd", QStringLiteral("/home/demo/src/project-%1").arg(i % groupCount)},
+                      {"cwd", QStringLiteral("/home/demo/src/%1project-%2").arg(prefix).arg(i % layout.groups)},
                       {"status", works ? "working" : "idle"},
                       {"statusSince", "now-3m"},
                       {"lastLine", works ? "Running the tests…" : "Done."},
                       {"title", QStringLiteral("Task number %1").arg(i)},
                       {"createdAt", "now-2h"},
-                      {"group", QStringLiteral("group-%1").arg(i % groupCount)},
-                      {"order", i / groupCount}};
+                      {"group", QStringLiteral("%1group-%2").arg(prefix).arg(i % layout.groups)},
+                      {"order", i / layout.groups}};
         if (works)
             s.insert("step", QJsonObject{{"text", "Running the test suite"}, {"at", "now-1m"}});
         QJsonArray activity;
@@ -73,11 +88,45 @@ QByteArray script(bool working)
         }
         sessions.append(QJsonObject{{"session", s}, {"activity", activity}});
     }
-    return QJsonDocument(QJsonObject{{"daemon", QJsonObject{{"name", "Stand-in"}}},
-                                     {"tokens", QJsonArray()},
-                                     {"groups", groups},
-                                     {"sessions", sessions}})
+    return QJsonDocument(QJsonObject{{"daemon", daemon}, {"tokens", tokens}, {"groups", groups}, {"sessions", sessions}})
         .toJson(QJsonDocument::Compact);
+}
+
+struct Case {
+    const char *name;
+    Layout local;
+    int pairedComputers = 0; // each with `paired` sessions
+    Layout paired;
+};
+
+const std::vector<Case> &cases()
+{
+    static const std::vector<Case> all{
+        {"bare", {0, 1, 0}},
+        {"0", {200, 20, 0}},
+        {"1", {200, 20, 1}},
+        {"67", {200, 20, 67}},
+        // 50 sessions in 13 groups: the first group, the one shown, has four.
+        {"computers", {50, 13, 0}, 3, {50, 13, 0}},
+    };
+    return all;
+}
+
+// A widget's class and name, with its parents' up to the first named one, so that an unnamed
+// QWidget says where it is.
+QByteArray describe(QObject *o)
+{
+    QByteArray out;
+    for (int depth = 0; o && depth < 6; ++depth, o = o->parent()) {
+        if (!out.isEmpty())
+            out += " < ";
+        out += o->metaObject()->className();
+        if (!o->objectName().isEmpty()) {
+            out += ' ' + o->objectName().toUtf8();
+            break;
+        }
+    }
+    return out;
 }
 
 class PaintCounter : public QObject {
@@ -92,7 +141,7 @@ protected:
         if (event->type() == QEvent::Paint) {
             ++paints;
             if (byWidget)
-                ++byClass[QByteArray(watched->metaObject()->className()) + ' ' + watched->objectName().toUtf8()];
+                ++byClass[describe(watched)];
         }
         return false;
     }
@@ -106,23 +155,38 @@ void idleFor(int ms)
     loop.exec();
 }
 
-int runCase(int argc, char **argv, bool working, int seconds)
+int runCase(int argc, char **argv, const Case &c, const QString &platform, int seconds)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
     qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toLocal8Bit());
+    qputenv("QUORVEL_STANDIN", QUORVEL_STANDIN_PATH);
+
+    // A real X server with a window manager, started before the application and stopped after it.
+    std::unique_ptr<quorvel::test::WindowManager> desktop;
+    if (platform == QStringLiteral("xcb")) {
+        desktop = std::make_unique<quorvel::test::WindowManager>();
+        if (!desktop->start()) {
+            std::fprintf(stderr, "Xvfb or openbox did not start\n");
+            return 1;
+        }
+        desktop->useInThisProcess();
+    } else {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
 
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setStyle(QStringLiteral("Fusion"));
 
+    // This computer's service.
     const QString scriptPath = home.path() + QStringLiteral("/sessions.json");
     {
         QFile f(scriptPath);
-        if (!f.open(QIODevice::WriteOnly) || f.write(script(working)) < 0) {
+        if (!f.open(QIODevice::WriteOnly)
+            || f.write(script(c.local, {}, QJsonObject{{"name", "Stand-in"}}, QJsonArray())) < 0) {
             std::fprintf(stderr, "cannot write the script\n");
             return 1;
         }
@@ -141,6 +205,24 @@ int runCase(int argc, char **argv, bool working, int seconds)
         return 1;
     }
 
+    // The paired computers' services, each sealed with a key of its own.
+    std::vector<std::unique_ptr<quorvel::test::Standin>> others;
+    for (int i = 0; i < c.pairedComputers; ++i) {
+        const QString folder = home.path() + QStringLiteral("/computer-%1").arg(i);
+        QDir().mkpath(folder);
+        auto other = std::make_unique<quorvel::test::Standin>(folder);
+        quorvel::test::Standin::Setup setup;
+        const QString prefix = QStringLiteral("c%1-").arg(i);
+        setup.script = script(c.paired, prefix,
+                              QJsonObject{{"id", QStringLiteral("computer-%1").arg(i)}, {"name", QStringLiteral("Computer %1").arg(i)}},
+                              QJsonArray{QStringLiteral("dev-token")});
+        if (!other->start(setup)) {
+            std::fprintf(stderr, "a paired computer's stand-in did not start\n");
+            return 1;
+        }
+        others.push_back(std::move(other));
+    }
+
     const quorvel::AppState::Environment environment = quorvel::bench::consentedEnvironment(ws, control);
     int status = 0;
     {
@@ -149,20 +231,38 @@ int runCase(int argc, char **argv, bool working, int seconds)
         app->mainWindow()->resize(1400, 900);
         app->mainWindow()->show();
         app->launch();
-        QElapsedTimer sinceLaunch;
-        sinceLaunch.start();
         const bool ready = QTest::qWaitFor(
             [&] {
-                return state->phase().isReady() && state->localLink()
-                       && state->localLink()->sessions().size() == size_t(sessionCount);
+                return state->phase().isReady() && state->localLink() && state->localLink()->isConnected()
+                       && state->localLink()->sessions().size() == size_t(c.local.sessions);
             },
             30000);
-        if (!ready) {
-            std::fprintf(stderr, "the application did not get ready with %d sessions\n", sessionCount);
+        bool paired = ready;
+        if (ready && !others.empty()) {
+            const QString here = state->localLink()->id();
+            for (size_t i = 0; i < others.size(); ++i)
+                state->addComputer(others[i]->record(QStringLiteral("computer-%1").arg(i), QStringLiteral("Computer %1").arg(i)));
+            paired = QTest::qWaitFor(
+                [&] {
+                    for (size_t i = 0; i < others.size(); ++i) {
+                        quorvel::MacLink *link = state->remoteLink(QStringLiteral("computer-%1").arg(i));
+                        if (!link || !link->isConnected() || link->sessions().size() != size_t(c.paired.sessions))
+                            return false;
+                    }
+                    return true;
+                },
+                30000);
+            state->showComputer(here);
+        }
+        if (!ready || !paired || (desktop && !QTest::qWaitForWindowExposed(app->mainWindow()))) {
+            std::fprintf(stderr, "the application did not get ready with its sessions\n");
             status = 1;
         } else {
             // Let the subscriptions' activity arrive and the first layouts and paints pass.
             idleFor(3000);
+            int panes = 0;
+            for (quorvel::PaneView *pane : app->mainWindow()->findChildren<quorvel::PaneView *>())
+                panes += pane->isVisible() ? 1 : 0;
             PaintCounter counter;
             counter.byWidget = qEnvironmentVariableIsSet("QUORVEL_BENCH_PAINTS");
             qapp.installEventFilter(&counter);
@@ -173,24 +273,38 @@ int runCase(int argc, char **argv, bool working, int seconds)
             const double elapsed = double(wall.elapsed()) / 1000.0;
             const double cpu = (quorvel::bench::cpuSeconds() - cpu0) / elapsed;
             qapp.removeEventFilter(&counter);
-            std::printf("%-8s %3d sessions, %3d working: %.4f CPU s/s (%.2f %% of a core), %.1f paints/s, PSS %.1f MiB\n",
-                        working ? "working" : "idle", sessionCount, working ? (sessionCount + 2) / 3 : 0, cpu, cpu * 100,
-                        double(counter.paints) / elapsed, quorvel::bench::pssMiB());
+            // One line for the table: platform, case, % of a core, paints a second, PSS and RSS in
+            // MiB, panes in the group shown.
+            std::printf("result %s %s %.3f %.1f %.1f %.1f %d\n", qPrintable(platform), c.name, cpu * 100,
+                        double(counter.paints) / elapsed, quorvel::bench::pssMiB(), quorvel::bench::rssMiB(), panes);
             if (counter.byWidget) {
                 // Which widgets paint, for finding the ones that should not.
                 std::vector<std::pair<qint64, QByteArray>> top;
                 for (const auto &[name, n] : counter.byClass)
                     top.emplace_back(n, name);
                 std::sort(top.rbegin(), top.rend());
-                for (size_t i = 0; i < std::min<size_t>(top.size(), 15); ++i)
+                for (size_t i = 0; i < std::min<size_t>(top.size(), 40); ++i)
                     std::printf("    %8.1f/s  %s\n", double(top[i].first) / elapsed, top[i].second.constData());
             }
             std::fflush(stdout);
         }
     }
+    for (auto &other : others)
+        other->stop();
     service.kill();
     service.waitForFinished(5000);
     return status;
+}
+
+struct Result {
+    double cpu = 0, paints = 0, pss = 0, rss = 0;
+    int panes = 0;
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 } // namespace
@@ -198,26 +312,75 @@ int runCase(int argc, char **argv, bool working, int seconds)
 int main(int argc, char **argv)
 {
     int seconds = 10;
+    int repeat = 1;
     QString only;
+    QString platform = QStringLiteral("all");
     for (int i = 1; i + 1 < argc; ++i) {
         if (qstrcmp(argv[i], "--seconds") == 0)
             seconds = std::max(1, atoi(argv[i + 1]));
+        else if (qstrcmp(argv[i], "--repeat") == 0)
+            repeat = std::max(1, atoi(argv[i + 1]));
         else if (qstrcmp(argv[i], "--case") == 0)
             only = QString::fromLocal8Bit(argv[i + 1]);
+        else if (qstrcmp(argv[i], "--platform") == 0)
+            platform = QString::fromLocal8Bit(argv[i + 1]);
     }
-    if (!only.isEmpty())
-        return runCase(argc, argv, only == QStringLiteral("working"), seconds);
+    if (!only.isEmpty()) {
+        for (const Case &c : cases())
+            if (only == QLatin1String(c.name))
+                return runCase(argc, argv, c, platform == QStringLiteral("xcb") ? platform : QStringLiteral("offscreen"), seconds);
+        std::fprintf(stderr, "no case %s\n", qPrintable(only));
+        return 2;
+    }
 
-    // Each case in a fresh process, so that neither inherits the other's caches or settings.
+    // Each case in a fresh process, so that none inherits another's caches or settings; the
+    // repeats of a case are spread over the run, so that a busy moment of the machine does not
+    // land on all of them.
     QCoreApplication parent(argc, argv);
+    const QStringList platforms = platform == QStringLiteral("all") ? QStringList{QStringLiteral("offscreen"), QStringLiteral("xcb")}
+                                                                     : QStringList{platform};
+    std::map<std::pair<QString, QString>, std::vector<Result>> results;
     int status = 0;
-    for (const char *name : {"idle", "working"}) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QString::fromLocal8Bit(argv[0]),
-                    {QStringLiteral("--case"), QString::fromLatin1(name), QStringLiteral("--seconds"), QString::number(seconds)});
-        if (!child.waitForFinished(seconds * 1000 + 90000) || child.exitCode() != 0)
-            status = 1;
-    }
+    for (int round = 0; round < repeat; ++round)
+        for (const QString &p : platforms)
+            for (const Case &c : cases()) {
+                QProcess child;
+                child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                child.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--case"), QString::fromLatin1(c.name),
+                                                              QStringLiteral("--platform"), p, QStringLiteral("--seconds"),
+                                                              QString::number(seconds)});
+                if (!child.waitForFinished(seconds * 1000 + 120000) || child.exitCode() != 0)
+                    status = 1;
+                for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+                    const QList<QByteArray> f = line.split(' ');
+                    if (f.size() == 8 && f[0] == "result") {
+                        results[{p, QString::fromLatin1(c.name)}].push_back(
+                            {f[3].toDouble(), f[4].toDouble(), f[5].toDouble(), f[6].toDouble(), f[7].toInt()});
+                        std::printf("%s %-9s %7.2f %% of a core %8.1f paints/s  PSS %6.1f MiB  RSS %6.1f MiB\n", qPrintable(p), c.name,
+                                    f[3].toDouble(), f[4].toDouble(), f[5].toDouble(), f[6].toDouble());
+                    } else if (!line.isEmpty()) {
+                        std::printf("%s\n", line.constData());
+                    }
+                }
+                std::fflush(stdout);
+            }
+
+    std::printf("\n%-10s %-10s %7s %12s %10s %9s %9s %6s\n", "platform", "case", "working", "% of a core", "paints/s", "PSS MiB",
+                "RSS MiB", "panes");
+    for (const QString &p : platforms)
+        for (const Case &c : cases()) {
+            const auto found = results.find({p, QString::fromLatin1(c.name)});
+            if (found == results.end())
+                continue;
+            std::vector<double> cpu, paints, pss, rss;
+            for (const Result &r : found->second) {
+                cpu.push_back(r.cpu);
+                paints.push_back(r.paints);
+                pss.push_back(r.pss);
+                rss.push_back(r.rss);
+            }
+            std::printf("%-10s %-10s %7d %12.2f %10.1f %9.1f %9.1f %6d\n", qPrintable(p), c.name, c.local.working, median(cpu),
+                        median(paints), median(pss), median(rss), found->second.front().panes);
+        }
     return status;
 }

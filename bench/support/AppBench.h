@@ -26,16 +26,28 @@ inline double cpuSeconds()
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Proportional set size in MiB, from the kernel's summary of this process's mappings.
-inline double pssMiB()
+// A field of the kernel's summary of this process's mappings ("Pss", "Rss"), in MiB.
+inline double smapsMiB(const QByteArray &field)
 {
     QFile f(QStringLiteral("/proc/self/smaps_rollup"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("Pss:"))
-            return line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return -1;
+}
+
+// Proportional set size in MiB: shared pages count in part, as other processes share them.
+inline double pssMiB()
+{
+    return smapsMiB("Pss");
+}
+
+// Resident set size in MiB: shared pages count whole, whatever else maps them.
+inline double rssMiB()
+{
+    return smapsMiB("Rss");
 }
 
 // Loads the fonts, marks this computer allowed and onboarded, and returns the environment.

@@ -317,6 +317,15 @@ private Q_SLOTS:
         // Back at its unrotated position at every whole second, the same on every glyph.
         QCOMPARE(StatusGlyph::spinnerAngle(812345.0), 0.0);
         QCOMPARE(StatusGlyph::spinnerAngle(812345.25), 90.0);
+        // Frames by how far each moves: the pulse's ring half a device pixel a picture (12 a
+        // 1.6 s cycle at 17 points, twice as many at twice the pixels), the arc's tip at most a
+        // device pixel a frame (all 30 a second at 13 and 17 points, half at 6).
+        QCOMPARE(StatusGlyph::pulseSteps(17, 1), 12);
+        QCOMPARE(StatusGlyph::pulseSteps(13, 1), 10);
+        QCOMPARE(StatusGlyph::pulseSteps(17, 2), 24);
+        QCOMPARE(StatusGlyph::spinnerFramesPerSecond(13, 1), 30);
+        QCOMPARE(StatusGlyph::spinnerFramesPerSecond(17, 1), 30);
+        QCOMPARE(StatusGlyph::spinnerFramesPerSecond(6, 1), 15);
     }
 
     void turnKind_data()

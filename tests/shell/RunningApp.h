@@ -88,9 +88,10 @@ public:
     // any further script keys), then the application; true once its window shows them.
     bool start(const QJsonArray &sessions, const std::optional<QStringList> &groups = std::nullopt, const QJsonObject &more = {})
     {
+        // A session record, or one already listed with its activity ({"session", "activity"}).
         QJsonArray listed;
         for (const QJsonValue &s : sessions)
-            listed.append(QJsonObject {{QStringLiteral("session"), s}});
+            listed.append(s.toObject().contains(QLatin1String("session")) ? s : QJsonObject {{QStringLiteral("session"), s}});
         QJsonObject script = standinScript(listed);
         if (groups)
             script.insert(QStringLiteral("groups"), QJsonArray::fromStringList(*groups));

@@ -1,16 +1,23 @@
 // The shared frame clock of moving marks: frames only for what is on screen, and none for
-// hidden, scrolled-out or minimised marks or for marks that stopped moving.
+// hidden, scrolled-out or minimised marks or for marks that stopped moving; frames on one grid,
+// each mark at the rate its motion needs; a mark with a backdrop cut out of the see-through
+// overlays over it, painting their tint itself, so that its frames repaint nothing else.
 
 #include "UI/Controls/AnimationTick.h"
+#include "UI/Controls/Dots.h"
 #include "UI/Controls/MiniSpinner.h"
 
+#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 using namespace quorvel::ui;
 
@@ -45,6 +52,89 @@ struct MoverWindow {
     {
         window.show();
         return QTest::qWaitForWindowExposed(&window);
+    }
+};
+
+// A moving mark on a plain colour: it paints that colour and a dark square in its middle,
+// and asks for a frame every `perSecond`, remembering which frames it waited for.
+class BackdropMover : public QWidget {
+public:
+    explicit BackdropMover(QWidget *parent = nullptr) : QWidget(parent)
+    {
+        setFixedSize(20, 20);
+        backdrop.set(this, QColor(0, 0, 200));
+    }
+    Backdrop backdrop;
+    int perSecond = 30;
+    bool moving = true;
+    int paints = 0;
+    std::vector<qint64> waitedFor;
+    qint64 paintedBefore = -1; // a frame painted before the one it waited for
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        ++paints;
+        // A paint while it still waits comes from elsewhere (the window's own); one from the
+        // clock comes once it waits no longer.
+        const bool fromTheClock = !AnimationTick::instance()->isWaiting(this);
+        if (fromTheClock && !waitedFor.empty() && AnimationTick::frameIndex() < waitedFor.back())
+            paintedBefore = AnimationTick::frameIndex();
+        QPainter p(this);
+        backdrop.paint(p, this);
+        p.fillRect(QRect(8, 8, 4, 4), Qt::black);
+        backdrop.finish(p, this);
+        if (!moving)
+            return;
+        AnimationTick::requestFrameEvery(this, perSecond);
+        waitedFor.push_back(AnimationTick::instance()->waitingFor(this));
+    }
+};
+
+// Counts its paints.
+class Counted : public QWidget {
+public:
+    using QWidget::QWidget;
+    int paints = 0;
+    QColor fill = Qt::transparent;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        ++paints;
+        if (fill.alpha() > 0)
+            QPainter(this).fillRect(rect(), fill);
+    }
+};
+
+// A window on a plain colour with a mark on it and a half-transparent veil over all of it.
+struct VeiledWindow {
+    QWidget window;
+    Counted *content = new Counted(&window);
+    BackdropMover *mark = new BackdropMover(content);
+    Counted *veil = new Counted(&window);
+    Overlay *overlay;
+    static QColor tint() { return QColor(255, 255, 255, 128); }
+    VeiledWindow()
+    {
+        window.resize(120, 120);
+        content->setGeometry(0, 0, 120, 120);
+        content->fill = QColor(0, 0, 200);
+        mark->move(30, 40);
+        veil->setGeometry(0, 0, 120, 120);
+        veil->setAttribute(Qt::WA_TransparentForMouseEvents);
+        veil->fill = tint();
+        overlay = Overlay::install(veil, tint());
+    }
+    bool show()
+    {
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+    // What the window shows now, as its platform has it.
+    QImage shown() const
+    {
+        return QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage();
     }
 };
 
@@ -149,6 +239,207 @@ private slots:
         delete spinner.data();
         QVERIFY(!spinner);
         QTRY_VERIFY(!AnimationTick::instance()->isRunning());
+    }
+
+    void framesComeOnTheGridAtTheRateAsked_data()
+    {
+        QTest::addColumn<int>("perSecond");
+        QTest::newRow("30") << 30;
+        QTest::newRow("10") << 10;
+        QTest::newRow("5") << 5;
+    }
+    void framesComeOnTheGridAtTheRateAsked()
+    {
+        QFETCH(int, perSecond);
+        QWidget window;
+        auto *mover = new BackdropMover(&window);
+        mover->perSecond = perSecond;
+        window.resize(60, 60);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(mover->paints >= 2);
+        const int first = mover->paints;
+        QTest::qWait(1000);
+        const int inASecond = mover->paints - first;
+        // Never more than asked (a frame late under load makes fewer, not more).
+        QVERIFY2(inASecond <= perSecond + 1, qPrintable(QString::number(inASecond)));
+        QVERIFY(inASecond >= 1);
+        // Every frame waited for lies on the grid of that rate, and none came early.
+        const int every = AnimationTick::framesPerSecond / perSecond;
+        for (qint64 frame : mover->waitedFor)
+            QCOMPARE(frame % every, qint64(0));
+        QCOMPARE(mover->paintedBefore, qint64(-1));
+    }
+
+    void aMomentAskedForComesNoSooner()
+    {
+        // A mark that asks for a moment a fifth of a second ahead waits for the frame that
+        // starts then, and is painted once, at or after it.
+        class Later : public QWidget {
+        public:
+            qint64 first = -1, waited = -1;
+            std::vector<qint64> paintedAt;
+
+        protected:
+            void paintEvent(QPaintEvent *) override
+            {
+                // Only its first paint and the clock's, not the window's own while it waits.
+                if (first >= 0 && AnimationTick::instance()->isWaiting(this))
+                    return;
+                if (first < 0) {
+                    first = AnimationTick::frameIndex();
+                    AnimationTick::requestFrameAt(this, double(first) / AnimationTick::framesPerSecond + 0.2);
+                    waited = AnimationTick::instance()->waitingFor(this);
+                    return;
+                }
+                paintedAt.push_back(AnimationTick::frameIndex());
+            }
+        };
+        Later later;
+        later.resize(10, 10);
+        later.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&later));
+        QTRY_COMPARE(later.paintedAt.size(), size_t(1));
+        QCOMPARE(later.waited, later.first + 6);
+        QVERIFY(later.paintedAt[0] >= later.waited);
+        letTicksPass();
+        QCOMPARE(later.paintedAt.size(), size_t(1));
+    }
+
+    void ratesAndStepsFollowHowFarAMarkMoves_data()
+    {
+        QTest::addColumn<double>("pixelsPerSecond");
+        QTest::addColumn<int>("framesPerSecond");
+        // A 13-point spinner's tip goes round 2π·4.4 points a second: all 30 frames.
+        QTest::newRow("spinner") << 27.6 << 30;
+        QTest::newRow("slow") << 9.0 << 10;
+        QTest::newRow("barely") << 0.5 << 1;
+        QTest::newRow("fast") << 300.0 << 30;
+    }
+    void ratesAndStepsFollowHowFarAMarkMoves()
+    {
+        QFETCH(double, pixelsPerSecond);
+        QFETCH(int, framesPerSecond);
+        QCOMPARE(AnimationTick::framesPerSecondFor(pixelsPerSecond), framesPerSecond);
+        QVERIFY(pixelsPerSecond / framesPerSecond <= 1.0 || framesPerSecond == AnimationTick::framesPerSecond);
+        // Steps of at most half a device pixel, never fewer than asked.
+        QCOMPARE(AnimationTick::stepsFor(5.95), 12);
+        QCOMPARE(AnimationTick::stepsFor(1.0), 8);
+        QCOMPARE(AnimationTick::stepsFor(11.9), 24);
+    }
+
+    void aPulseMovesInEqualStepsOfItsRing()
+    {
+        // The ring of a 17-point glyph's pulse (a dot of 8.5) grows 5.95 points a cycle.
+        const int steps = PulseDot::stepsFor(0.7 * 8.5);
+        QCOMPARE(steps, 12);
+        double t = 812345 * 1.6; // the start of a cycle
+        QCOMPARE(PulseDot::stepAt(t, steps), 0);
+        int shown = 0;
+        for (int i = 0; i < steps; ++i) {
+            const double next = PulseDot::nextStepAt(t, steps);
+            QVERIFY(next > t);
+            const int step = PulseDot::stepAt(next, steps);
+            QCOMPARE(step, (shown + 1) % steps);
+            // The ring grows by at most half a device pixel from one picture to the next, and
+            // each picture is the ring as it is at the moment the picture starts.
+            const auto a = PulseDot::ringOfStep(shown, steps), b = PulseDot::ringOfStep(step, steps);
+            if (step > 0) {
+                QVERIFY((b.scale - a.scale) * 8.5 / 2 <= 0.5 + 1e-9);
+                const auto exact = PulseDot::ringAt(next);
+                QVERIFY(std::abs(exact.scale - b.scale) < 1e-6);
+            }
+            shown = step;
+            t = next;
+        }
+        // Twelve pictures a cycle of 1.6 seconds, where 30 frames a second would draw 48.
+        QVERIFY(std::abs(t - 812346 * 1.6) < 1e-6);
+    }
+
+    void aMarkWithABackdropRepaintsAloneUnderAnOverlay()
+    {
+        VeiledWindow shown;
+        QVERIFY(shown.show());
+        // Cut out once it has painted, then its frames repaint neither the veil nor what is under it.
+        QTRY_VERIFY(shown.overlay->leavesOut(shown.mark));
+        QVERIFY(!shown.veil->mask().contains(shown.mark->geometry().center()));
+        QTRY_VERIFY(shown.mark->paints >= 3);
+        const int veil = shown.veil->paints, content = shown.content->paints, mark = shown.mark->paints;
+        QTRY_VERIFY(shown.mark->paints >= mark + 5);
+        QCOMPARE(shown.veil->paints, veil);
+        QCOMPARE(shown.content->paints, content);
+
+        // It looks as it would under the veil: the tint is painted over the mark by the mark.
+        const QImage image = shown.shown();
+        const QPoint markCorner = shown.mark->geometry().topLeft() + QPoint(1, 1);
+        const QPoint beside = shown.mark->geometry().topLeft() - QPoint(5, 5);
+        QCOMPARE(image.pixelColor(markCorner), image.pixelColor(beside));
+        QVERIFY(image.pixelColor(beside) != QColor(0, 0, 200));
+    }
+
+    void theCutFollowsTheMarkAtOnce()
+    {
+        VeiledWindow shown;
+        QVERIFY(shown.show());
+        QTRY_VERIFY(shown.overlay->leavesOut(shown.mark));
+        const QRect before = shown.mark->geometry();
+        // Moved: the mask already has the cut at the new place before the next paint.
+        shown.mark->move(70, 70);
+        QVERIFY(shown.veil->mask().contains(before.center()));
+        QVERIFY(!shown.veil->mask().contains(shown.mark->geometry().center()));
+        // Its parent moved: the cut goes along.
+        shown.content->move(-10, 0);
+        QCOMPARE(shown.overlay->cuts(), QRegion(QRect(60, 70, 20, 20)));
+        // Partly out of its parent: only what shows is cut.
+        shown.mark->move(-5, 70);
+        QCOMPARE(shown.overlay->cuts(), QRegion(QRect(0, 70, 5, 20)));
+        QTRY_VERIFY(shown.mark->paints > 0);
+        const QImage moved = (QTest::qWait(100), shown.shown());
+        QCOMPARE(moved.pixelColor(QPoint(1, 75)), moved.pixelColor(QPoint(50, 5)));
+        QCOMPARE(moved.pixelColor(QPoint(35, 45)), moved.pixelColor(QPoint(50, 5)));
+        // Hidden, or gone: the veil covers that place again.
+        shown.mark->move(30, 40);
+        shown.mark->hide();
+        QVERIFY(shown.overlay->cuts().isEmpty());
+        QVERIFY(shown.veil->mask().isEmpty());
+        shown.mark->show();
+        QTRY_VERIFY(shown.overlay->leavesOut(shown.mark));
+        delete shown.mark;
+        QVERIFY(shown.overlay->cuts().isEmpty());
+        QTest::qWait(100);
+        const QImage image = shown.shown();
+        QCOMPARE(image.pixelColor(QPoint(35, 45)), image.pixelColor(QPoint(50, 5)));
+    }
+
+    void aStillMarkFollowsItsOverlayShownAndHidden()
+    {
+        VeiledWindow shown;
+        shown.mark->moving = false;
+        QVERIFY(shown.show());
+        QTRY_VERIFY(shown.overlay->leavesOut(shown.mark));
+        const QPoint corner = shown.mark->geometry().topLeft() + QPoint(1, 1);
+        const QPoint beside = shown.mark->geometry().topLeft() - QPoint(5, 5);
+        QTRY_COMPARE(shown.shown().pixelColor(corner), shown.shown().pixelColor(beside));
+        // Without the veil it shows its own colour, and under it again the veil's, though it
+        // does not move and so is not painted for a frame.
+        shown.veil->hide();
+        QTRY_COMPARE(shown.shown().pixelColor(corner), QColor(0, 0, 200));
+        QTRY_COMPARE(shown.shown().pixelColor(beside), QColor(0, 0, 200));
+        shown.veil->show();
+        QTRY_VERIFY(shown.shown().pixelColor(beside) != QColor(0, 0, 200));
+        QTRY_COMPARE(shown.shown().pixelColor(corner), shown.shown().pixelColor(beside));
+    }
+
+    void aMarkThatLosesItsBackdropIsUnderTheOverlayAgain()
+    {
+        VeiledWindow shown;
+        QVERIFY(shown.show());
+        QTRY_VERIFY(shown.overlay->leavesOut(shown.mark));
+        shown.mark->backdrop.set(shown.mark, std::nullopt);
+        QVERIFY(!shown.overlay->leavesOut(shown.mark));
+        QVERIFY(shown.overlay->cuts().isEmpty());
+        letTicksPass();
+        QVERIFY(!shown.overlay->leavesOut(shown.mark));
     }
 };
 

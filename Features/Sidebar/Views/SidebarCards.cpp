@@ -1,5 +1,7 @@
 #include "Features/Sidebar/Views/SidebarCards.h"
 
+#include "Features/Session/Views/Pane/StatusGlyph.h"
+
 #include "Features/Sidebar/Views/SidebarContext.h"
 #include "Features/Sidebar/Views/SidebarToolRows.h"
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
@@ -154,6 +156,7 @@ SidebarRowButton::SidebarRowButton(const Session &session, std::optional<Prompt:
                         select();
                 }}.install(this);
     tagComponent(this, QStringLiteral("SidebarRow"), ComponentTagPlace::onEdge, Qt::LeftEdge);
+    m_row->statusGlyph()->setBackdrop(glyphBackdrop(m_look, m_targeted));
 }
 
 void SidebarRowButton::setLook(const Look &look)
@@ -164,7 +167,18 @@ void SidebarRowButton::setLook(const Look &look)
     m_look = look;
     if (fade)
         setOpacity(m_row, m_look.isPlaceholder ? kPlaceholderOpacity : 1);
+    m_row->statusGlyph()->setBackdrop(glyphBackdrop(m_look, m_targeted));
     update();
+}
+
+std::optional<ThemedColor> SidebarRowButton::glyphBackdrop(const Look &look, bool targeted)
+{
+    // The same colours as paintFor's background.
+    if (targeted)
+        return Palette::goldWash;
+    if (look.isPlaceholder)
+        return std::nullopt;
+    return look.isSelected ? Palette::line : Palette::raised;
 }
 
 SidebarRowButton::Paint SidebarRowButton::paintFor(const Look &look, bool targeted)
@@ -234,6 +248,7 @@ void SidebarRowButton::setTargeted(bool targeted)
     if (targeted == m_targeted)
         return;
     m_targeted = targeted;
+    m_row->statusGlyph()->setBackdrop(glyphBackdrop(m_look, m_targeted));
     update();
 }
 

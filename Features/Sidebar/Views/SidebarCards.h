@@ -105,6 +105,9 @@ public:
         QColor fill;
     };
     static Paint paintFor(const Look &look, bool targeted);
+    // The plain colour under the row's status glyph, when the card has one (a placeholder's
+    // fill is see-through).
+    static std::optional<ui::ThemedColor> glyphBackdrop(const Look &look, bool targeted);
 
 protected:
     void paintEvent(QPaintEvent *) override;

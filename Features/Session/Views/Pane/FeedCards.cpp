@@ -65,6 +65,15 @@ void keepHole(QWidget *control)
     markSelectionSurfaceHole(control);
 }
 
+// A card's status glyph paints the card's fill, and the feed's selection surface leaves it
+// out: its frames repaint the glyph alone, not the card, the surface and the pane under it.
+StatusGlyph *cardGlyph(StatusGlyph *glyph, const RoundedCard *card)
+{
+    glyph->setBackdrop(card->fill());
+    keepHole(glyph);
+    return glyph;
+}
+
 } // namespace
 
 // ---- PaneLabel -----------------------------------------------------------------------------------
@@ -209,6 +218,7 @@ StepLine::StepLine(SessionStep step, QWidget *parent) : QWidget(parent), m_step(
 void StepLine::setBackdrop(std::optional<ThemedColor> color)
 {
     m_spinner->setBackdrop(std::move(color));
+    keepHole(m_spinner);
 }
 
 void StepLine::setStep(SessionStep step)
@@ -373,9 +383,7 @@ void NowCard::rebuild()
                 delete item->widget();
                 delete item;
             }
-            glyph = new StatusGlyph(status, 17, waiting, m_kind == Kind::background, m_glyphSlot);
-            // It sits on the card's plain fill: its frames need not repaint the feed under it.
-            glyph->setBackdrop(m_card->fill());
+            glyph = cardGlyph(new StatusGlyph(status, 17, waiting, m_kind == Kind::background, m_glyphSlot), m_card);
             gl->addWidget(glyph);
         }
     }
@@ -545,7 +553,7 @@ TrustFolderCard::TrustFolderCard(QString folder, std::optional<std::vector<KeyNa
     outer->setContentsMargins(0, 0, 0, 0);
     auto *card = RoundedCard::feedCard(Palette::gold, this);
     outer->addWidget(card);
-    auto *glyph = new StatusGlyph(SessionStatus::waiting, 17, WaitingFor::answer, false, card);
+    auto *glyph = cardGlyph(new StatusGlyph(SessionStatus::waiting, 17, WaitingFor::answer, false, card), card);
     card->column()->addLayout(headerRow(glyph, new Overline(QStringLiteral("Needs you · Trust this folder?"), Palette::gold, card)));
     auto *words = new QVBoxLayout;
     words->setSpacing(6);
@@ -608,7 +616,7 @@ PaneStatusCard::PaneStatusCard(Session session, TurnKind turn, QWidget *parent)
     card->column()->setContentsMargins(16, 16, 16, 16);
     card->column()->setSpacing(10);
     outer->addWidget(card);
-    auto *glyph = new StatusGlyph(m_session.status, 13, m_session.waitingFor, m_session.hasBackgroundWork(), card);
+    auto *glyph = cardGlyph(new StatusGlyph(m_session.status, 13, m_session.waitingFor, m_session.hasBackgroundWork(), card), card);
     m_overline = new Overline({}, statusColor(m_session), card);
     card->column()->addLayout(headerRow(glyph, m_overline));
     if (m_session.summary) {
@@ -649,7 +657,7 @@ PaneFallbackCard::PaneFallbackCard(const Session &session, std::function<void(Ke
     outer->setContentsMargins(0, 0, 0, 0);
     auto *card = RoundedCard::feedCard(Palette::gold, this);
     outer->addWidget(card);
-    auto *glyph = new StatusGlyph(SessionStatus::waiting, 13, WaitingFor::answer, false, card);
+    auto *glyph = cardGlyph(new StatusGlyph(SessionStatus::waiting, 13, WaitingFor::answer, false, card), card);
     card->column()->addLayout(headerRow(glyph, new Overline(QStringLiteral("Needs you"), Palette::gold, card)));
     auto *line = new PaneText(message(session), Typography::body, Palette::ink, card);
     line->setObjectName(QStringLiteral("fallbackMessage"));

@@ -181,6 +181,8 @@ void PaneHeader::setState(const Session &session, bool isSelected, std::optional
     m_word->setText(st.word.value_or(QString()));
     m_word->setColor(st.color);
     m_glyph->setState(st.glyphStatus, st.glyphWaitingFor, st.glyphInBackground);
+    // The header's own fill is under the glyph (see paintEvent).
+    m_glyph->setBackdrop(isSelected ? ThemedColor(Palette::surface) : ThemedColor(Palette::background));
     updateChips();
     setAccessibleDescription(m_host && m_host->expandedPane() == session.id ? QStringLiteral("Default Width") : QStringLiteral("Expand"));
     update();

@@ -4,6 +4,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
+#include <QResizeEvent>
 
 #include <cmath>
 
@@ -19,9 +21,16 @@ public:
     }
 
 protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        // The line runs along the edge: masked to the band where it can paint, the outline
+        // is not over what moves inside the card, and its frames leave it alone.
+        setMask(QRegion(rect()) - m_card->inside());
+    }
+
     void paintEvent(QPaintEvent *event) override
     {
-        // The line runs along the edge: a repaint inside (a spinner on the card) misses it.
         if (m_card->isInside(event->rect()))
             return;
         QPainter p(this);
@@ -75,6 +84,18 @@ QPainterPath RoundedCard::shape(const QRectF &frame, qreal radius)
     const qreal r = std::min({radius, frame.width() / 2, frame.height() / 2});
     path.addRoundedRect(frame, r, r);
     return path;
+}
+
+QRegion RoundedCard::inside() const
+{
+    const int edge = 2;
+    const int c = int(std::ceil(m_radius));
+    const QRect r = rect();
+    QRegion in(r.adjusted(edge, edge, -edge, -edge));
+    for (const QRect &corner : {QRect(r.left(), r.top(), c, c), QRect(r.right() - c + 1, r.top(), c, c),
+                                QRect(r.left(), r.bottom() - c + 1, c, c), QRect(r.right() - c + 1, r.bottom() - c + 1, c, c)})
+        in -= corner;
+    return in;
 }
 
 bool RoundedCard::isInside(const QRect &area) const

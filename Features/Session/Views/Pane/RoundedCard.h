@@ -31,6 +31,8 @@ public:
 
     // Whether an area of the card lies all in its fill, clear of the edge line and corners.
     bool isInside(const QRect &area) const;
+    // That area: all the card but a band of 2 along the edge and the corners' squares.
+    QRegion inside() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -14,6 +14,7 @@
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"
 #include "UI/Captions.h"
+#include "UI/Controls/AnimationTick.h"
 #include "UI/Controls/MouseDownTracker.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
@@ -84,13 +85,16 @@ public:
         setObjectName(QStringLiteral("PaneVeil"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
+        // The moving marks under it paint the veil themselves, so their frames repaint them alone.
+        Overlay::install(this, tint());
     }
+    static ThemedColor tint() { return Palette::background.opacity(0.1); }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), Palette::background.opacity(0.1));
+        p.fillRect(rect(), tint().current());
     }
 };
 

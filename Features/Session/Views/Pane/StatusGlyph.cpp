@@ -4,8 +4,6 @@
 #include "UI/Icons.h"
 #include "UI/Palette.h"
 
-#include <QDateTime>
-#include <QTimeZone>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -13,17 +11,6 @@
 #include <cmath>
 
 namespace quorvel::pane {
-
-namespace {
-
-// Seconds since 1 January 2001, the reference the animations share.
-double referenceSeconds()
-{
-    static const qint64 reference = QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
-    return double(QDateTime::currentMSecsSinceEpoch() - reference) / 1000.0;
-}
-
-} // namespace
 
 StatusGlyph::StatusGlyph(SessionStatus status, qreal size, std::optional<WaitingFor> waitingFor, bool inBackground,
                          QWidget *parent)
@@ -104,81 +91,111 @@ bool StatusGlyph::isAnimating() const
     return moves() && ui::AnimationTick::instance()->isWaiting(this);
 }
 
-const QPixmap &StatusGlyph::stillLayers(const Look &l)
+int StatusGlyph::pulseSteps(qreal size, qreal dpr)
 {
-    const qreal dpr = devicePixelRatioF();
-    const QColor track = ui::Palette::blueWash.current();
-    const StillKey key{l.drawing, l.color.rgba(), track.rgba(), size(), dpr};
-    if (m_still.isNull() || !(key == m_stillKey)) {
-        m_stillKey = key;
-        m_still = QPixmap((QSizeF(size()) * dpr).toSize());
-        m_still.setDevicePixelRatio(dpr);
-        m_still.fill(Qt::transparent);
-        QPainter p(&m_still);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal s = m_size;
-        const QRectF square((width() - s) / 2, (height() - s) / 2, s, s);
-        const QPointF centre = square.center();
-        const qreal w = lineWidth(s);
-        if (l.drawing == Drawing::pulse) {
-            // The pulse's own dot, the ring and the centre dot.
-            const qreal dot = 0.5 * s;
-            p.setPen(Qt::NoPen);
-            p.setBrush(l.color);
-            p.drawEllipse(centre, dot / 2, dot / 2);
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(l.color, w));
-            const qreal r = (s - w) / 2;
-            p.drawEllipse(centre, r, r);
-            p.setPen(Qt::NoPen);
-            p.setBrush(l.color);
-            p.drawEllipse(centre, 0.15 * s, 0.15 * s);
-        } else {
-            const QRectF box = square.adjusted(spinnerPadding(s), spinnerPadding(s), -spinnerPadding(s), -spinnerPadding(s));
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(track, w, Qt::SolidLine, Qt::FlatCap));
-            p.drawEllipse(box.adjusted(w / 2, w / 2, -w / 2, -w / 2));
-        }
-    }
-    return m_still;
+    // The pulse's dot is half the glyph; its ring grows to 2.4 times the dot.
+    return ui::PulseDot::stepsFor(0.7 * 0.5 * size * dpr);
+}
+
+int StatusGlyph::spinnerFramesPerSecond(qreal size, qreal dpr)
+{
+    const qreal w = lineWidth(size);
+    const qreal radius = (size - 2 * spinnerPadding(size) - w) / 2;
+    return ui::AnimationTick::framesPerSecondFor(2 * M_PI * radius * dpr);
+}
+
+ui::FramePictures &StatusGlyph::frames(const FrameInputs &in)
+{
+    return m_frames.get(
+        in,
+        [&] {
+            return QStringLiteral("status-glyph/%1/%2/%3/%4/%5/%6x%7/%8/%9")
+                .arg(int(in.drawing)).arg(in.color).arg(in.track).arg(in.backdrop).arg(m_size).arg(in.box.width())
+                .arg(in.box.height()).arg(in.dpr).arg(in.count);
+        },
+        in.count, in.box, in.dpr);
+}
+
+void StatusGlyph::drawPulse(QPainter &p, const QColor &color, int step, int steps) const
+{
+    const qreal s = m_size;
+    const QRectF square((width() - s) / 2, (height() - s) / 2, s, s);
+    const QPointF centre = square.center();
+    const qreal w = lineWidth(s);
+    const qreal dot = 0.5 * s;
+    // Bottom to top: the pulse's growing ring and its dot, the ring, the centre dot.
+    const auto ring = ui::PulseDot::ringOfStep(step, steps);
+    QColor faded = color;
+    faded.setAlphaF(ring.opacity);
+    p.setPen(QPen(faded, 1.5));
+    p.setBrush(Qt::NoBrush);
+    const qreal grown = dot * ring.scale / 2;
+    p.drawEllipse(centre, grown, grown);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(centre, dot / 2, dot / 2);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(color, w));
+    const qreal r = (s - w) / 2;
+    p.drawEllipse(centre, r, r);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(centre, 0.15 * s, 0.15 * s);
+}
+
+void StatusGlyph::drawSpinner(QPainter &p, const QColor &color, const QColor &track, int frame) const
+{
+    const qreal s = m_size;
+    const QRectF square((width() - s) / 2, (height() - s) / 2, s, s);
+    const qreal w = lineWidth(s);
+    const QRectF padded = square.adjusted(spinnerPadding(s), spinnerPadding(s), -spinnerPadding(s), -spinnerPadding(s));
+    const QRectF circle = padded.adjusted(w / 2, w / 2, -w / 2, -w / 2);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(track, w, Qt::SolidLine, Qt::FlatCap));
+    p.drawEllipse(circle);
+    p.setPen(QPen(color, w, Qt::SolidLine, Qt::RoundCap));
+    // Qt's angles turn anticlockwise from three o'clock; the arc starts there and turns
+    // clockwise, a thirtieth of a turn each frame of the clock.
+    const qreal angle = 360.0 * frame / ui::AnimationTick::framesPerSecond;
+    p.drawArc(circle, int(-angle * 16), int(-90 * 16));
 }
 
 void StatusGlyph::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    m_backdrop.paint(p, this);
-    p.setRenderHint(QPainter::Antialiasing);
     const qreal s = m_size;
     const QRectF square((width() - s) / 2, (height() - s) / 2, s, s);
-    const QPointF centre = square.center();
     const Look l = look();
     switch (l.drawing) {
     case Drawing::pulse: {
-        // The growing ring at the bottom; the still layers over it come from a picture.
-        const qreal dot = 0.5 * s;
-        const auto ring = ui::PulseDot::ringAt(referenceSeconds());
-        QColor faded = l.color;
-        faded.setAlphaF(ring.opacity);
-        p.setPen(QPen(faded, 1.5));
-        p.setBrush(Qt::NoBrush);
-        const qreal grown = dot * ring.scale / 2;
-        p.drawEllipse(centre, grown, grown);
-        p.drawPixmap(0, 0, stillLayers(l));
+        const qreal dpr = devicePixelRatioF();
+        const int steps = pulseSteps(s, dpr);
+        const double t = ui::AnimationTick::frameSeconds();
+        ui::FramePictures &set = frames({l.drawing, l.color.rgba(), 0, m_backdrop.rgb(), size(), dpr, steps});
+        m_backdrop.drawFrame(p, set.frame(ui::PulseDot::stepAt(t, steps), [&](QPainter &q, int step) {
+            m_backdrop.fill(q, size());
+            drawPulse(q, l.color, step, steps);
+        }));
+        // The next picture when the ring has grown another step.
+        ui::AnimationTick::requestFrameAt(this, ui::PulseDot::nextStepAt(t, steps));
         break;
     }
     case Drawing::spinner: {
-        // The track from a picture, the turning arc over it.
-        p.drawPixmap(0, 0, stillLayers(l));
-        const qreal w = lineWidth(s);
-        const QRectF box = square.adjusted(spinnerPadding(s), spinnerPadding(s), -spinnerPadding(s), -spinnerPadding(s));
-        const QRectF circle = box.adjusted(w / 2, w / 2, -w / 2, -w / 2);
-        p.setPen(QPen(l.color, w, Qt::SolidLine, Qt::RoundCap));
-        // Qt's angles turn anticlockwise from three o'clock; the arc starts there and turns clockwise.
-        const qreal angle = spinnerAngle(referenceSeconds());
-        p.drawArc(circle, int(-angle * 16), int(-90 * 16));
+        // The arc's turn follows the clock's frames, a whole turn each second.
+        const qreal dpr = devicePixelRatioF();
+        const QColor track = ui::Palette::blueWash.current();
+        ui::FramePictures &set = frames({l.drawing, l.color.rgba(), track.rgba(), m_backdrop.rgb(), size(), dpr, ui::AnimationTick::framesPerSecond});
+        const int frame = int(ui::AnimationTick::frameIndex() % ui::AnimationTick::framesPerSecond);
+        m_backdrop.drawFrame(p, set.frame(frame, [&](QPainter &q, int f) {
+            m_backdrop.fill(q, size());
+            drawSpinner(q, l.color, track, f);
+        }));
+        ui::AnimationTick::requestFrameEvery(this, spinnerFramesPerSecond(s, dpr));
         break;
     }
     case Drawing::ring: {
+        m_backdrop.paint(p, this);
+        p.setRenderHint(QPainter::Antialiasing);
         const qreal w = lineWidth(s);
         const QRectF box = square.adjusted(spinnerPadding(s), spinnerPadding(s), -spinnerPadding(s), -spinnerPadding(s));
         p.setBrush(Qt::NoBrush);
@@ -187,11 +204,15 @@ void StatusGlyph::paintEvent(QPaintEvent *)
         break;
     }
     case Drawing::moon: {
+        m_backdrop.paint(p, this);
+        p.setRenderHint(QPainter::Antialiasing);
         const qreal pad = 0.08 * s;
         ui::icons::paint(p, ui::icons::fromSymbol(u"moon.zzz.fill"), square.adjusted(pad, pad, -pad, -pad), l.color);
         break;
     }
     case Drawing::dashedRing: {
+        m_backdrop.paint(p, this);
+        p.setRenderHint(QPainter::Antialiasing);
         QPen pen(l.color, 2.0, Qt::CustomDashLine, Qt::FlatCap);
         // Dash lengths are in units of the pen width: 3 points on, 3 off.
         pen.setDashPattern({1.5, 1.5});
@@ -201,10 +222,7 @@ void StatusGlyph::paintEvent(QPaintEvent *)
         break;
     }
     }
-    // The moving states ask for their next frame; the still ones are painted only when
-    // something changes.
-    if (l.drawing == Drawing::pulse || l.drawing == Drawing::spinner)
-        ui::AnimationTick::requestFrame(this);
+    m_backdrop.finish(p, this);
 }
 
 } // namespace quorvel::pane

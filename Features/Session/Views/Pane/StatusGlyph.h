@@ -8,7 +8,6 @@
 #include "UI/Controls/AnimationTick.h"
 
 #include <QColor>
-#include <QPixmap>
 #include <QWidget>
 
 #include <optional>
@@ -49,29 +48,38 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    // How many pictures a pulse cycle has at this size and device pixel ratio (each grows
+    // the ring by at most half a device pixel), and how many frames a second the arc turns
+    // at (each moving its tip by at most a device pixel).
+    static int pulseSteps(qreal size, qreal dpr);
+    static int spinnerFramesPerSecond(qreal size, qreal dpr);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     bool moves() const;
-    // The layers of a moving state that do not move, drawn once for the look and size.
-    const QPixmap &stillLayers(const Look &look);
+    // The frames of a moving state, each whole, shared by every glyph of the same look and size.
+    struct FrameInputs {
+        Drawing drawing = Drawing::moon;
+        QRgb color = 0;
+        QRgb track = 0;
+        QRgb backdrop = 0;
+        QSize box;
+        qreal dpr = 0;
+        int count = 0;
+        bool operator==(const FrameInputs &) const = default;
+    };
+    ui::FramePictures &frames(const FrameInputs &inputs);
+    void drawPulse(QPainter &p, const QColor &color, int step, int steps) const;
+    void drawSpinner(QPainter &p, const QColor &color, const QColor &track, int frame) const;
 
     SessionStatus m_status;
     qreal m_size;
     std::optional<WaitingFor> m_waitingFor;
     bool m_inBackground;
-    struct StillKey {
-        Drawing drawing = Drawing::moon;
-        QRgb color = 0;
-        QRgb track = 0;
-        QSize size;
-        qreal dpr = 0;
-        bool operator==(const StillKey &) const = default;
-    };
-    StillKey m_stillKey;
     ui::Backdrop m_backdrop;
-    QPixmap m_still;
+    ui::FramePicturesFor<FrameInputs> m_frames;
 };
 
 } // namespace quorvel::pane

@@ -1,0 +1,195 @@
+// What moves on screen costs only its own pixels, in the assembled window against the
+// stand-in: a working session's spinners and a finished turn's pulse repaint themselves and
+// nothing else (not the cards, rows, panes, veils or layers around and over them), the pulse
+// takes far fewer frames than the spinners, and each mark, painting its own backdrop and the
+// veil of an unselected pane, looks exactly as the pixels around it.
+
+#include "RunningApp.h"
+#include "TestArtifacts.h"
+
+#include "Features/Session/Views/Pane/FeedCards.h"
+#include "Features/Session/Views/Pane/PaneHeader.h"
+#include "Features/Session/Views/Pane/SessionPane.h"
+#include "Features/Session/Views/Pane/StatusGlyph.h"
+#include "Features/Sidebar/Views/SidebarCards.h"
+#include "Features/Sidebar/Views/SidebarRow.h"
+#include "UI/Controls/MiniSpinner.h"
+#include "UI/Typography.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTest>
+
+#include <map>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+// A session with a finished turn in its activity, working (with a step) or idle after it.
+QJsonObject listedSession(const QString &id, bool working)
+{
+    QJsonObject s = standinSession(id, working ? QStringLiteral("working") : QStringLiteral("idle"), QStringLiteral("g"));
+    s.insert(QStringLiteral("statusSince"), QStringLiteral("now-3m"));
+    if (working)
+        s.insert(QStringLiteral("step"), QJsonObject {{QStringLiteral("text"), QStringLiteral("Running the tests")},
+                                                      {QStringLiteral("at"), QStringLiteral("now-1m")}});
+    const QJsonArray activity {
+        QJsonObject {{QStringLiteral("kind"), QStringLiteral("asked")}, {QStringLiteral("text"), QStringLiteral("Fix the build.")},
+                     {QStringLiteral("at"), QStringLiteral("now-5m")}},
+        QJsonObject {{QStringLiteral("kind"), QStringLiteral("said")}, {QStringLiteral("text"), QStringLiteral("Fixed it.")},
+                     {QStringLiteral("at"), QStringLiteral("now-4m")}}};
+    return {{QStringLiteral("session"), s}, {QStringLiteral("activity"), activity}};
+}
+
+class PaintCounter : public QObject {
+public:
+    std::map<QObject *, int> paints;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints[watched];
+        return false;
+    }
+};
+
+bool isMark(QObject *o)
+{
+    return qobject_cast<pane::StatusGlyph *>(o) || dynamic_cast<ui::MiniSpinner *>(o);
+}
+
+PaneView *paneOf(MainWindow *window, const QString &id)
+{
+    for (PaneView *pane : window->findChildren<PaneView *>())
+        if (pane->session().id == id)
+            return pane;
+    return nullptr;
+}
+
+NowCard *nowCardOf(MainWindow *window, const QString &id)
+{
+    PaneView *pane = paneOf(window, id);
+    return pane ? pane->findChild<NowCard *>() : nullptr;
+}
+
+pane::StatusGlyph *glyphOf(NowCard *card)
+{
+    return card ? card->findChild<pane::StatusGlyph *>() : nullptr;
+}
+
+pane::StatusGlyph *sidebarGlyphOf(MainWindow *window, const QString &id)
+{
+    for (SidebarRowButton *row : window->findChildren<SidebarRowButton *>())
+        if (row->session().id == id && row->isVisible())
+            return row->row()->statusGlyph();
+    return nullptr;
+}
+
+// What the window shows, as the platform has it.
+QImage shown(MainWindow *window)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage();
+}
+
+// The glyph's corner, where it draws nothing but its backdrop, matches what lies just beside it.
+bool blendsIn(MainWindow *window, QWidget *glyph, QString *why)
+{
+    const QImage image = shown(window);
+    const QPoint corner = glyph->mapTo(window, QPoint(0, 0));
+    const QColor in = image.pixelColor(corner);
+    const QColor beside = image.pixelColor(corner - QPoint(3, 0));
+    *why = QStringLiteral("%1 at %2,%3 against %4").arg(in.name(), QString::number(corner.x()), QString::number(corner.y()), beside.name());
+    return in == beside;
+}
+
+} // namespace
+
+class TestMotionCost : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setApplicationName(QStringLiteral("Quorvel"));
+        ui::loadFonts();
+    }
+    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+    void cleanup() { m_dir.reset(); }
+
+    void movingMarksRepaintOnlyThemselves()
+    {
+        RunningApp running(m_dir->path());
+        QVERIFY(running.start({listedSession(QStringLiteral("w"), true), listedSession(QStringLiteral("d"), false)}));
+        MainWindow *window = running.window();
+        window->resize(1400, 900);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        running.state()->setSelection(QStringLiteral("w"));
+        // The working pane's now card turns; the other pane, veiled, shows its finished turn's pulse.
+        QTRY_VERIFY(glyphOf(nowCardOf(window, QStringLiteral("w"))) && glyphOf(nowCardOf(window, QStringLiteral("d"))));
+        pane::StatusGlyph *turning = glyphOf(nowCardOf(window, QStringLiteral("w")));
+        pane::StatusGlyph *pulsing = glyphOf(nowCardOf(window, QStringLiteral("d")));
+        QCOMPARE(turning->look().drawing, pane::StatusGlyph::Drawing::spinner);
+        QCOMPARE(pulsing->look().drawing, pane::StatusGlyph::Drawing::pulse);
+        QTRY_VERIFY(turning->isAnimating() && pulsing->isAnimating());
+        QTRY_VERIFY(nowCardOf(window, QStringLiteral("w"))->stepLine());
+        QVERIFY(paneOf(window, QStringLiteral("d"))->findChild<QWidget *>(QStringLiteral("PaneVeil"))->isVisible());
+        // Settled: the cuts out of the veil and the layers are in place.
+        QTest::qWait(500);
+
+        PaintCounter counter;
+        qApp->installEventFilter(&counter);
+        QTest::qWait(2000);
+        qApp->removeEventFilter(&counter);
+
+        // Nothing but the marks repaints over and over. A minute's turn in these two seconds may
+        // change the three clock labels (two cards and the step line), each repainting what lies
+        // under it once.
+        for (const auto &[widget, n] : counter.paints)
+            if (!isMark(widget))
+                QVERIFY2(n <= 4, qPrintable(QStringLiteral("%1 %2 painted %3 times")
+                                                .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName())
+                                                .arg(n)));
+        // The spinners keep turning at the clock's rate, the pulse needs a fraction of that.
+        const int spins = counter.paints[turning];
+        const int pulses = counter.paints[pulsing];
+        QVERIFY2(spins >= 15, qPrintable(QString::number(spins)));
+        QVERIFY2(pulses >= 4 && pulses <= 20, qPrintable(QString::number(pulses)));
+        QVERIFY(counter.paints[sidebarGlyphOf(window, QStringLiteral("w"))] >= 15);
+        QVERIFY(counter.paints[paneOf(window, QStringLiteral("w"))->header()->glyph()] >= 15);
+    }
+
+    void marksLookAsWhatIsAroundThem()
+    {
+        RunningApp running(m_dir->path());
+        QVERIFY(running.start({listedSession(QStringLiteral("w"), true), listedSession(QStringLiteral("d"), false)}));
+        MainWindow *window = running.window();
+        window->resize(1400, 900);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        for (const QString &selected : {QStringLiteral("w"), QStringLiteral("d")}) {
+            running.state()->setSelection(selected);
+            QTRY_VERIFY(glyphOf(nowCardOf(window, QStringLiteral("w"))) && glyphOf(nowCardOf(window, QStringLiteral("d"))));
+            QTest::qWait(500);
+            // On a card, selected or under the veil; in the header; in the sidebar, the selected row and another.
+            const std::vector<QWidget *> marks {glyphOf(nowCardOf(window, QStringLiteral("w"))),
+                                                glyphOf(nowCardOf(window, QStringLiteral("d"))),
+                                                paneOf(window, QStringLiteral("w"))->header()->glyph(),
+                                                sidebarGlyphOf(window, QStringLiteral("w")),
+                                                sidebarGlyphOf(window, QStringLiteral("d"))};
+            for (QWidget *mark : marks) {
+                QVERIFY(mark);
+                QString why;
+                QVERIFY2(QTest::qWaitFor([&] { return blendsIn(window, mark, &why); }, 2000),
+                         qPrintable(selected + QStringLiteral(" selected: ") + why));
+            }
+            shown(window).save(artifactsDir() + QStringLiteral("/motion-marks-") + selected + QStringLiteral("-selected.png"));
+        }
+    }
+};
+
+QTEST_MAIN(TestMotionCost)
+#include "test_motion_cost.moc"
