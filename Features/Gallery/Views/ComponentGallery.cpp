@@ -86,6 +86,10 @@ std::optional<QString> ComponentGallery::heroMockPath()
     // Worked out once per run, also when it came out empty.
     static const std::optional<QString> path = []() -> std::optional<QString> {
         const QString target = heroMockTarget();
+        const QString folder = QFileInfo(target).absolutePath();
+        // The user's own cache, closed to others, also when an earlier run made it.
+        if (!makePrivateFolder(folder))
+            return std::nullopt;
         if (QFile::exists(target))
             return target;
         // The application's icon; a build without one draws the demo data's made-up screenshot.
@@ -94,10 +98,6 @@ std::optional<QString> ComponentGallery::heroMockPath()
             if (const auto png = DemoCanvas::picture(QStringLiteral("hero-mock")))
                 image = QImage::fromData(*png, "PNG");
         if (image.isNull())
-            return std::nullopt;
-        const QString folder = QFileInfo(target).absolutePath();
-        // The user's own cache, closed to others.
-        if (!makePrivateFolder(folder))
             return std::nullopt;
         QSaveFile file(target);
         if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
