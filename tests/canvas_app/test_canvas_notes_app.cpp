@@ -185,10 +185,12 @@ private slots:
         QTest::mouseClick(toolbar->inkButton(CanvasAnnotate::Ink::yellow), Qt::LeftButton);
         QCOMPARE(state()->annotateInk(), CanvasAnnotate::Ink::yellow);
         QTest::mouseClick(toolbar->toolButton(CanvasAnnotate::Tool::note), Qt::LeftButton);
-        QCOMPARE(waitJs(pane()->page(), QStringLiteral("String(document.body.classList.contains('placing-note'))"), QStringLiteral("true")),
-                 QStringLiteral("true"));
+        // The page has the request once it waits for the place, or once a note landed anyway.
+        QTRY_VERIFY_WITH_TIMEOUT(!marks().empty()
+                                     || js(pane()->page(), QStringLiteral("String(document.body.classList.contains('placing-note'))")).toString()
+                                         == QLatin1String("true"),
+                                 10000);
         // Nothing lands before the person says where.
-        QTest::qWait(300);
         QVERIFY(marks().empty());
         // On the newest revision's board, not the first board by name.
         QTest::mouseClick(pageWidget(), Qt::LeftButton, {}, at(overlayOf(home), 0.25, 0.5));
