@@ -10,6 +10,7 @@
 #include "UI/Icons.h"
 #include "UI/Typography.h"
 
+#include <QApplication>
 #include <QCache>
 #include <QCryptographicHash>
 #include <QHBoxLayout>
@@ -163,7 +164,8 @@ public:
     ~StillPlace() override
     {
         --stills().running;
-        QTimer::singleShot(0, qApp, &startWaitingStill);
+        if (qApp)
+            QTimer::singleShot(0, qApp, &startWaitingStill);
     }
 };
 
