@@ -199,7 +199,7 @@ private slots:
         for (const ComponentSection *section : sections)
             shown << section->objectName();
         QCOMPARE(shown, (QStringList {u"conversations"_s, u"cards"_s, u"prompts"_s, u"rows"_s, u"chrome"_s, u"usage"_s, u"changes"_s,
-                                      u"talk"_s, u"publish"_s, u"comments"_s, u"updates"_s, u"controls"_s, u"dock"_s}));
+                                      u"talk"_s, u"publish"_s, u"comments"_s, u"updates"_s, u"controls"_s, u"pairing"_s, u"dock"_s}));
         for (const auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
             ui::EffectiveAppearance::instance().setChosenScheme(scheme);
             for (ComponentSection *section : sections) {

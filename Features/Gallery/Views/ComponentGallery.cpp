@@ -8,6 +8,7 @@
 #include "Features/Gallery/Views/GalleryControls.h"
 #include "Features/Gallery/Views/GalleryConversations.h"
 #include "Features/Gallery/Views/GalleryDock.h"
+#include "Features/Gallery/Views/GalleryPairing.h"
 #include "Features/Gallery/Views/GalleryPromptCards.h"
 #include "Features/Gallery/Views/GalleryPublish.h"
 #include "Features/Gallery/Views/GalleryRows.h"
@@ -139,6 +140,7 @@ void ComponentGallery::setUp()
     column->addWidget(makeGalleryComments(m_samples->now, m_link, page));
     column->addWidget(makeGalleryUpdates(page));
     column->addWidget(makeGalleryControls(page));
+    column->addWidget(makeGalleryPairing(demo.name, page));
     column->addWidget(makeGalleryDock(*m_samples, m_appViews, page));
     column->addStretch(1);
     m_column = page;
