@@ -143,13 +143,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(controller.speaking() && replyText() != heardBefore && !replyText().isEmpty(), 10000);
         for (bool dark : {false, true}) {
             ui::EffectiveAppearance::instance().setChosenScheme(dark ? ui::ColorScheme::dark : ui::ColorScheme::light);
-            QTest::qWait(100);
-            const QImage shot = picture(&page);
+            // The speaking circle's ink disc: the circle blends into each phase's colours, so
+            // the picture is the one taken once the blend has ended.
+            QImage shot;
+            QColor disc;
+            QTRY_VERIFY2_WITH_TIMEOUT((shot = picture(&page), disc = discColour(shot, &page, page.circle()),
+                                       sameColour(disc, ui::ThemedColor(ui::Palette::ink).current())),
+                                      qPrintable(disc.name()), 5000);
             saveArtifact(shot, u"command-center-live-talk-"_s + (dark ? u"dark"_s : u"light"_s));
-            // The speaking circle's ink disc, and the reply's heard words in ink, the rest muted.
+            // The reply's heard words in ink, the rest muted.
             QCOMPARE(controller.phase().kind, VoicePhaseKind::speaking);
-            const QColor disc = discColour(shot, &page, page.circle());
-            QVERIFY2(sameColour(disc, ui::ThemedColor(ui::Palette::ink).current()), qPrintable(disc.name()));
             auto *reply = replyRow()->findChild<QLabel *>(u"talk-it-text"_s);
             QVERIFY(inkedPixels(shot, &page, reply, ui::ThemedColor(ui::Palette::ink).current()) >= 20);
             QVERIFY(inkedPixels(shot, &page, reply, ui::ThemedColor(ui::Palette::inkMuted).current()) >= 20);
