@@ -105,6 +105,39 @@ private slots:
         QCOMPARE(button.text(), u"Publish"_s);
     }
 
+    // A published link's border is green at 0.35 on the canvas's button and at 0.45 on the
+    // plan's, over the button's green wash.
+    void thePublishedBorder_data()
+    {
+        QTest::addColumn<qreal>("opacity");
+        QTest::newRow("canvas") << 0.35;
+        QTest::newRow("plan") << 0.45;
+    }
+    void thePublishedBorder()
+    {
+        QFETCH(qreal, opacity);
+        struct Drawn : QPushButton {
+            qreal opacity = 0;
+            std::optional<PublishedLink> link;
+            void paintEvent(QPaintEvent *) override { paintPublishButton(this, link, opacity); }
+        } button;
+        button.opacity = opacity;
+        button.link = listWith("live", 2).links.front();
+        button.resize(90, 28);
+        QImage shot(button.size(), QImage::Format_ARGB32_Premultiplied);
+        shot.fill(Qt::white);
+        button.render(&shot, {}, {}, QWidget::DrawChildren);
+        // The left edge's pixel at mid height: the pen covers it whole, over half of the wash.
+        const QColor green = ui::Palette::green.color();
+        const auto channel = [&](int g, int w) {
+            const qreal under = w * (1 - 0.06) + g * 0.06;
+            return qRound(g * opacity + under * (1 - opacity));
+        };
+        const QColor seen = shot.pixelColor(0, 14);
+        const QColor expected(channel(green.red(), 255), channel(green.green(), 255), channel(green.blue(), 255));
+        QVERIFY2(test::colourDistance(seen, expected) <= 6, qPrintable(seen.name() + u" "_s + expected.name()));
+    }
+
     // Uploading and live in both appearances: the word in green on its green wash, the mark
     // drawn beside it while it uploads and nothing there once live.
     void pictures()

@@ -78,6 +78,6 @@ void PlanPublishButton::showPopover(bool shown)
 
 QSize PlanPublishButton::sizeHint() const { return publishButtonSize(text(), link()); }
 
-void PlanPublishButton::paintEvent(QPaintEvent *) { paintPublishButton(this, link()); }
+void PlanPublishButton::paintEvent(QPaintEvent *) { paintPublishButton(this, link(), 0.45); }
 
 } // namespace quorvel::views

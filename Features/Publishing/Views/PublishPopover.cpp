@@ -473,7 +473,7 @@ QSize PublishButton::sizeHint() const
 
 void PublishButton::paintEvent(QPaintEvent *)
 {
-    paintPublishButton(this, link());
+    paintPublishButton(this, link(), 0.35);
 }
 
 namespace {
@@ -513,7 +513,7 @@ void showPublishProgress(QPushButton *button, const std::optional<PublishedLink>
     mark->show();
 }
 
-void paintPublishButton(QPushButton *button, const std::optional<PublishedLink> &l)
+void paintPublishButton(QPushButton *button, const std::optional<PublishedLink> &l, qreal publishedBorder)
 {
     QPainter p(button);
     p.setRenderHint(QPainter::Antialiasing);
@@ -523,7 +523,7 @@ void paintPublishButton(QPushButton *button, const std::optional<PublishedLink> 
     if (l) {
         ink = l->state == PublishState::failed ? ui::Palette::red.color() : ui::Palette::green.color();
         fill = ui::Palette::green.opacity(0.12);
-        border = ui::Palette::green.opacity(0.35);
+        border = ui::Palette::green.opacity(publishedBorder);
     }
     if (!button->isEnabled())
         p.setOpacity(0.5);

@@ -104,7 +104,9 @@ private:
 // The look of a publish button: globe and word on a grey pill, green once published, red when
 // its upload failed.
 QSize publishButtonSize(const QString &text, const std::optional<PublishedLink> &link);
-void paintPublishButton(QPushButton *button, const std::optional<PublishedLink> &link);
+// The border of a published link's button is green at `publishedBorder` opacity: the canvas's
+// button draws it at 0.35, the plan's at 0.45.
+void paintPublishButton(QPushButton *button, const std::optional<PublishedLink> &link, qreal publishedBorder);
 // Its progress mark, a mini spinner after the word, shown only while the link uploads; called
 // again whenever the link or the word changes.
 void showPublishProgress(QPushButton *button, const std::optional<PublishedLink> &link);
