@@ -28,6 +28,7 @@
 #include "UI/Selection/SelectableText.h"
 #include "UI/Typography.h"
 #include "tests/connection/ConnectionPeers.h"
+#include "tests/support/PictureProbe.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -762,6 +763,31 @@ private Q_SLOTS:
         feed.setInput(input);
         QVERIFY(qobject_cast<EmptyActivity *>(feed.placeholderCard()));
         QCOMPARE(EmptyActivity::sentences(input.session, input.startup).first, QStringLiteral("This session has ended."));
+    }
+
+    // The empty card's two-colour sentence follows a change of appearance made after it was
+    // built: its first half stays in ink, never the other appearance's ink.
+    void emptyCardFollowsTheAppearance()
+    {
+        ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
+        const auto reset = qScopeGuard([] { ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt); });
+        QWidget host;
+        host.setAutoFillBackground(true);
+        auto *card = new EmptyActivity(session(SessionStatus::idle), ClaudeStartup::ready(), &host);
+        card->resize(520, card->heightForWidth(520) > 0 ? card->heightForWidth(520) : card->sizeHint().height());
+        host.resize(card->size());
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        for (const auto scheme : {ui::ColorScheme::dark, ui::ColorScheme::light}) {
+            ui::EffectiveAppearance::instance().setChosenScheme(scheme);
+            QPalette ground = host.palette();
+            ground.setColor(QPalette::Window, ui::Palette::background.current());
+            host.setPalette(ground);
+            auto *body = card->findChild<QLabel *>(QStringLiteral("emptyBody"));
+            QVERIFY(body);
+            QTRY_VERIFY2(test::inkedPixels(test::picture(&host), &host, body, ui::Palette::ink.current()) > 40,
+                         scheme == ui::ColorScheme::dark ? "dark" : "light");
+        }
     }
 
     void stoppedTurn()

@@ -529,12 +529,18 @@ EmptyActivity::EmptyActivity(const Session &session, ClaudeStartup startup, QWid
                                   std::nullopt, false, card);
     card->column()->addLayout(headerRow(glyph, new Overline(overline(session, startup), Palette::inkMuted, card)));
     const auto [first, second] = sentences(session, startup);
-    // One text in two colours.
-    const auto hex = [](const ThemedColor &c) { return c.current().name(); };
-    QString html = QStringLiteral("<span style=\"color:%1\">%2</span>").arg(hex(Palette::ink), first.toHtmlEscaped());
-    if (!second.isEmpty())
-        html += QStringLiteral("<span style=\"color:%1\">%2</span>").arg(hex(Palette::inkMuted), second.toHtmlEscaped());
-    auto *body = new QLabel(html, card);
+    // One text in two colours, written again when the appearance changes: the colours are in
+    // the text itself.
+    auto *body = new QLabel(card);
+    const auto colour = [body, first, second] {
+        const auto hex = [](const ThemedColor &c) { return c.current().name(); };
+        QString html = QStringLiteral("<span style=\"color:%1\">%2</span>").arg(hex(Palette::ink), first.toHtmlEscaped());
+        if (!second.isEmpty())
+            html += QStringLiteral("<span style=\"color:%1\">%2</span>").arg(hex(Palette::inkMuted), second.toHtmlEscaped());
+        body->setText(html);
+    };
+    colour();
+    connect(&EffectiveAppearance::instance(), &EffectiveAppearance::schemeChanged, body, colour);
     body->setObjectName(QStringLiteral("emptyBody"));
     body->setAccessibleName(first + second);
     body->setTextFormat(Qt::RichText);
