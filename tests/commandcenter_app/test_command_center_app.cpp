@@ -703,6 +703,10 @@ private slots:
         QCOMPARE(failed->findChild<QLabel *>(u"talk-failed-text"_s)->text(), u"The agent ran out of time."_s);
         QWidget *mark = failed->findChild<QWidget *>(u"talk-symbol"_s);
         QCOMPARE(mark->property("symbol").toString(), u"exclamationmark.circle"_s);
+        // The sidebar's command center row says the failure once the thread is no longer busy.
+        QPointer<SidebarCommandCenterRow> sidebarRow = window()->findChild<SidebarCommandCenterRow *>(u"sidebar-talk"_s);
+        QVERIFY(sidebarRow);
+        QTRY_COMPARE_WITH_TIMEOUT(sidebarRow->shownStatus(), u"The agent ran out of time."_s, 10000);
         for (const bool dark : {false, true}) {
             ui::EffectiveAppearance::instance().setChosenScheme(dark ? ui::ColorScheme::dark : ui::ColorScheme::light);
             QTest::qWait(50);

@@ -687,6 +687,7 @@ void SidebarCommandCenterRow::refresh()
     const VoicePhase phase = m_context->commandCenterPhase();
     MacLink *link = m_context->shownLink();
     MacCommandCenterThread *thread = link ? link->commandCenterThread() : nullptr;
+    watch(thread);
     static const std::vector<CommandCenterEntry> none;
     const QString status = statusLine(phase, m_context->isCommandCenterMuted(), link != nullptr, thread && thread->isOffered(),
                                       thread && thread->isBusy(), thread ? thread->entries() : none);
@@ -699,6 +700,21 @@ void SidebarCommandCenterRow::refresh()
     m_shown = shown;
     setAccessibleName(QStringLiteral("Command Center, ") + m_status);
     update();
+}
+
+void SidebarCommandCenterRow::watch(MacCommandCenterThread *thread)
+{
+    if (thread == m_watched && (thread || m_watch.empty()))
+        return;
+    for (const auto &c : m_watch)
+        disconnect(c);
+    m_watch.clear();
+    m_watched = thread;
+    if (!thread)
+        return;
+    for (auto signal : {&MacCommandCenterThread::isBusyChanged, &MacCommandCenterThread::entriesChanged,
+                        &MacCommandCenterThread::isOfferedChanged})
+        m_watch.push_back(connect(thread, signal, this, &SidebarCommandCenterRow::refresh));
 }
 
 QMenu *SidebarCommandCenterRow::buildMenu(QWidget *parent)

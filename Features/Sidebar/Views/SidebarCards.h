@@ -11,6 +11,7 @@
 #include "UI/Icons.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -214,6 +215,8 @@ protected:
 
 // ---- command center row --------------------------------------------------------------------------
 
+class MacCommandCenterThread;
+
 class SidebarCommandCenterRow : public QWidget {
     Q_OBJECT
 public:
@@ -238,7 +241,13 @@ protected:
     void contextMenuEvent(QContextMenuEvent *) override;
 
 private:
+    // Follows the shown computer's thread itself: its busy flag and entries change without the
+    // link noticing.
+    void watch(MacCommandCenterThread *thread);
+
     SidebarContext *m_context;
+    QPointer<MacCommandCenterThread> m_watched;
+    std::vector<QMetaObject::Connection> m_watch;
     QString m_status;
     bool m_live = false;
     bool m_shown = false;
