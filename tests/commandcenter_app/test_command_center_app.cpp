@@ -11,6 +11,7 @@
 // - the empty thread's suggestion chips keep their words on one line;
 // - the sidebar's command-center row tells what the talks cost today.
 
+#include "App/ApplicationParts.h"
 #include "App/AppState.h"
 #include "App/LauncherViews.h"
 #include "App/MainWindow.h"
@@ -284,7 +285,7 @@ private slots:
             QSKIP("pulseaudio is not installed (scripts/setup.sh adds it)");
         QVERIFY(m_dir.isValid());
         ui::loadFonts();
-        registerLauncherViews();
+        installApplicationParts();
         m_pulse = std::make_unique<PrivatePulse>(m_dir.filePath(u"pulse"_s));
         QVERIFY(m_pulse->start(kMicRate));
         qputenv("PULSE_SERVER", m_pulse->server().toUtf8());
