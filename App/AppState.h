@@ -276,8 +276,9 @@ public:
     template <class F> void changeAgentBrowsers(F &&f) { std::forward<F>(f)(m_agentBrowsers); Q_EMIT agentBrowsersChanged(); }
     const std::optional<QString> &toolMoveProblem() const { return m_toolMoveProblem; }
     void setToolMoveProblem(const std::optional<QString> &value) { setIfChanged(m_toolMoveProblem, value, this, &AppState::toolMoveProblemChanged); }
-    // A tool the person asked for that did not come (a terminal its computer did not start, a
-    // canvas its computer did not list), in the computer's words; the window shows it.
+    // Something the person asked for that did not happen (a terminal its computer did not
+    // start, a canvas its computer did not list, an answer or End Session its computer
+    // refused), in the computer's words; the window the person is in shows it.
     struct ToolProblem {
         QString title;
         QString text;
@@ -848,6 +849,12 @@ public:
     // This computer's link only: announces the agent browser after each welcome and hands it
     // every browser command.
     void wireAgentBrowser(MacLink *link);
+    // Every link: a request the person made of it that failed (an answer, End Session, a
+    // session or group moved or renamed) is shown over the window, in the link's words.
+    void wireCommandFailures(MacLink *link);
+    // Ends a session the application itself let go of (a terminal pane gone, a hand-over
+    // done): its failure is nobody's to read.
+    void endSessionQuietly(MacLink *link, const QString &sessionId);
     void announceAgentBrowser(MacLink *link);
     void handleBrowserCommand(MacLink *link, const BrowserCommand &command);
     void openCommentThread(const QString &token, const QString &thread);
@@ -1087,6 +1094,8 @@ private:
     std::map<QString, AgentBrowser> m_agentBrowsers;
     std::optional<QString> m_toolMoveProblem;
     std::optional<ToolProblem> m_toolProblem;
+    // While the application ends sessions of its own accord (see endSessionQuietly).
+    bool m_endingQuietly = false;
     std::optional<QString> m_designGroup;
     std::set<QString> m_canvasBusy;
     std::map<QString, int> m_canvasBoardCounts;

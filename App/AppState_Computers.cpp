@@ -84,6 +84,7 @@ MacLink *AppState::makeRemoteLink(const PairedDaemon &record, bool connectNow)
         if (self)
             self->replaceDaemon(link->daemon());
     };
+    wireCommandFailures(link);
     // A key file beside the pairing record may go to a paired computer's service too, when
     // that one keeps keys and this computer's does not.
     link->onVoiceChanged = [self](MacLink *link) {

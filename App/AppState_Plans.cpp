@@ -204,7 +204,8 @@ bool AppState::sendPlanFeedback(const QString &text, const QString &sessionId)
 {
     const auto prompt = planPrompt(sessionId);
     MacLink *l = link(sessionId);
-    if (!prompt || !l)
+    // Not connected, the composer keeps the text as a prompt to send later; no answer fails.
+    if (!prompt || !l || !l->isConnected())
         return false;
     const QString trimmed = text.trimmed();
     const std::optional<QString> feedback = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(firstCharacters(trimmed, 2000));
@@ -225,6 +226,9 @@ void AppState::startCanvasBuild(const Session &session, MacLink *link, const QSt
         if (self && on && created) {
             self->setSelection(result.text);
             on->enqueue(result.text, prompt);
+        } else if (self && !created) {
+            // The plan or canvas stays as it was; the window says why nothing started.
+            self->setToolProblem(ToolProblem {QStringLiteral("Couldn\u2019t start the new session"), result.text});
         }
         if (done)
             done(created && self && on);

@@ -181,8 +181,7 @@ void AppState::finishDesktopHandoffs(const std::vector<Session> &current)
             changeMovingToClaudeDesktop([&](auto &set) { set.erase(id); });
         } else if (found->status == SessionStatus::gone) {
             changeMovingToClaudeDesktop([&](auto &set) { set.erase(id); });
-            if (m_localLink)
-                m_localLink->killSession(id);
+            endSessionQuietly(m_localLink, id);
         }
     }
 }

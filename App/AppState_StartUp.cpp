@@ -214,6 +214,7 @@ void AppState::openLocalLink(const PairedDaemon &record)
             self->m_store.save(link->daemon());
     };
     wireAgentBrowser(link);
+    wireCommandFailures(link);
     link->onVoiceChanged = [self](MacLink *link) {
         if (!self)
             return;

@@ -11,6 +11,7 @@
 #include "Link/MacLink.h"
 
 #include <QApplication>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <algorithm>
@@ -214,7 +215,7 @@ void AppState::splitTerminal(const ToolTab &tab, const QString &group, const std
         // The tab may have closed, or taken a new id, meanwhile.
         const auto now = self->terminalTab(anchor, group);
         if (!now) {
-            link->killSession(result.text);
+            self->endSessionQuietly(link, result.text);
             co_return;
         }
         // Recorded first: the new pane's view, built as the split lands, takes the keyboard.
@@ -305,6 +306,7 @@ void AppState::reconcileTerminals()
             if (ended.isEmpty())
                 continue;
             if (ended.size() == panes.size()) {
+                const QScopedValueRollback quiet(m_endingQuietly, true);
                 closeTab(tab, group);
                 continue;
             }
@@ -322,8 +324,7 @@ void AppState::reconcileTerminals()
             ToolTab now = tab;
             for (const QString &d : ended) {
                 now = m_browsers->removeSplit(d, now, group);
-                if (MacLink *link = linkForSession(d))
-                    link->killSession(d);
+                endSessionQuietly(linkForSession(d), d);
             }
             if (focused && ended.contains(focused->sessionId) && survivor) {
                 terminalFocus[now.id.value_or(QString())] = *survivor;

@@ -37,38 +37,40 @@ std::optional<QString> projectWordOf(AppState *app, MacLink *link)
 QWidget *makeCommandCenterPage(AppState *app, QWidget *parent)
 {
     QPointer<AppState> state(app);
-    CommandCenterPageContext context;
-    context.controller = app->commandCenter();
-    context.dictation = app->dictation();
-    context.settings = SettingsStore::standard();
-    context.shownLink = [state] { return state ? state->shownLink() : nullptr; };
-    context.allLinks = [state] { return state ? state->allLinks() : std::vector<MacLink *> {}; };
-    context.openSession = [state](const QString &macId, const QString &sessionId) {
-        if (state)
-            state->openCommandCenterSession(macId, sessionId);
-    };
-    // Until the settings sheet exists nothing leads to it.
-    if (LaterViews::commandCenterSettings)
-        context.openSettings = [state] {
-            if (state)
-                state->setCommandCenterSettingsOpen(true);
-        };
-    else
-        context.openSettings = nullptr;
-    context.projectWord = [state](MacLink *link) { return state ? projectWordOf(state, link) : std::nullopt; };
-    context.computerWord = [](MacLink *link) { return link ? ComputerWord::of(link->daemon()) : ComputerWord {}; };
-    context.showsCommandCenter = [state] { return state && state->showsCommandCenter(); };
-    context.setShowsCommandCenter = [state](bool shows) {
-        if (state)
-            state->setShowsCommandCenter(shows);
-    };
-    context.openBoard = [state](const QString &group, const QString &canvas) {
-        if (state)
-            state->showCanvas(canvas, group);
-    };
-    context.toggleChanges = [state](const Session &session) {
-        if (state)
-            state->toggleChanges(session);
+    CommandCenterPageContext context {
+        .controller = app->commandCenter(),
+        .dictation = app->dictation(),
+        .settings = SettingsStore::standard(),
+        .shownLink = [state] { return state ? state->shownLink() : nullptr; },
+        .allLinks = [state] { return state ? state->allLinks() : std::vector<MacLink *> {}; },
+        .openSession =
+            [state](const QString &macId, const QString &sessionId) {
+                if (state)
+                    state->openCommandCenterSession(macId, sessionId);
+            },
+        .openSettings =
+            [state] {
+                if (state)
+                    state->setCommandCenterSettingsOpen(true);
+            },
+        .projectWord = [state](MacLink *link) { return state ? projectWordOf(state, link) : std::nullopt; },
+        .computerWord = [](MacLink *link) { return link ? ComputerWord::of(link->daemon()) : ComputerWord {}; },
+        .showsCommandCenter = [state] { return state && state->showsCommandCenter(); },
+        .setShowsCommandCenter =
+            [state](bool shows) {
+                if (state)
+                    state->setShowsCommandCenter(shows);
+            },
+        .openBoard =
+            [state](const QString &group, const QString &canvas) {
+                if (state)
+                    state->showCanvas(canvas, group);
+            },
+        .toggleChanges =
+            [state](const Session &session) {
+                if (state)
+                    state->toggleChanges(session);
+            },
     };
     auto *page = new CommandCenterPage(std::move(context), parent);
     for (auto signal : {&AppState::shownComputerChanged, &AppState::localLinkChanged, &AppState::remoteLinksChanged})
@@ -83,18 +85,20 @@ namespace {
 CommandCenterDock::Context dockContext(AppState *app)
 {
     QPointer<AppState> state(app);
-    CommandCenterDock::Context context;
-    context.controller = app->commandCenter();
-    context.showsCommandCenter = [state] { return state && state->showsCommandCenter(); };
-    context.setShowsCommandCenter = [state](bool shows) {
-        if (state)
-            state->setShowsCommandCenter(shows);
+    return CommandCenterDock::Context {
+        .controller = app->commandCenter(),
+        .showsCommandCenter = [state] { return state && state->showsCommandCenter(); },
+        .setShowsCommandCenter =
+            [state](bool shows) {
+                if (state)
+                    state->setShowsCommandCenter(shows);
+            },
+        .openSettings =
+            [state] {
+                if (state)
+                    state->setCommandCenterSettingsOpen(true);
+            },
     };
-    context.openSettings = [state] {
-        if (state)
-            state->setCommandCenterSettingsOpen(true);
-    };
-    return context;
 }
 
 } // namespace
@@ -105,15 +109,17 @@ void registerCommandCenterViews()
     LaterViews::commandCenterSettings = [](AppState *app, QWidget *parent) -> QWidget * {
         QPointer<AppState> state(app);
         QPointer<QWidget> host(parent);
-        CommandCenterSettingsContext context;
-        context.controller = app->commandCenter();
-        context.shownLink = [state] { return state ? state->shownLink() : nullptr; };
-        // Done closes the dialog, whose close clears the flag.
-        context.done = [state, host] {
-            if (auto *dialog = qobject_cast<QDialog *>(host.get()))
-                dialog->accept();
-            else if (state)
-                state->setCommandCenterSettingsOpen(false);
+        CommandCenterSettingsContext context {
+            .controller = app->commandCenter(),
+            .shownLink = [state] { return state ? state->shownLink() : nullptr; },
+            // Done closes the dialog, whose close clears the flag.
+            .done =
+                [state, host] {
+                    if (auto *dialog = qobject_cast<QDialog *>(host.get()))
+                        dialog->accept();
+                    else if (state)
+                        state->setCommandCenterSettingsOpen(false);
+                },
         };
         if (parent)
             parent->setMinimumSize(528, 560);

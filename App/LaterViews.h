@@ -2,7 +2,9 @@
 
 // The views that later parts of the application supply. A part sets its view's maker when it
 // is built; until then nothing takes the view's place on screen and every command that would
-// open it is disabled, so that no click leads to an empty layer or sheet.
+// open it is disabled, so that no click leads to an empty layer or sheet. The assembled
+// application sets them all (installApplicationParts) and checks that it did (missingHooks,
+// App/ApplicationParts.h).
 
 #include <QWidget>
 

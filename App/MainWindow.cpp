@@ -3,6 +3,7 @@
 #include "Features/Onboarding/Model/AppUpdater.h"
 
 #include "App/AppComputersContext.h"
+#include "App/ApplicationParts.h"
 #include "App/AppState.h"
 #include "App/LaterViews.h"
 #include "App/Menus.h"
@@ -108,13 +109,8 @@ void MainWindow::paintEvent(QPaintEvent *event)
 
 QuorvelApp::QuorvelApp(AppState *app, QObject *parent) : QObject(parent), m_app(app)
 {
-    registerPublishingViews();
-    registerComputerViews();
-    registerSystemViews();
-    registerGalleryViews();
-    registerOnboardingViews();
-    registerCommandCenterViews();
-    registerShelfViews();
+    // Normally done before the state was made; here again for a window made over a state alone.
+    installApplicationParts();
     makeShelfWindows(app, this);
     m_main = new MainWindow(app);
     m_commands = new AppCommands(this, m_main->menuBar(), this);
@@ -158,6 +154,9 @@ void QuorvelApp::applyAppearance()
 
 void QuorvelApp::launch()
 {
+    // A part that was never set in leaves its commands disabled; say which, once.
+    for (const QString &name : missingHooks(*m_app))
+        qWarning().noquote() << "Not wired in this build:" << name;
     m_app->start();
     // Once per state and gone with it: a monitor left behind by an earlier state would read
     // that state after it was freed.

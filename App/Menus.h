@@ -29,7 +29,8 @@ class QuorvelApp;
 class Watcher;
 
 // The toolbox's operations that the menus, the Close command and the top row call. The
-// toolbox sets them when it is built; an item whose operation is missing stays disabled.
+// toolbox sets them when it is built; an item whose operation is missing stays disabled, and
+// the assembled application checks that none is (missingHooks, App/ApplicationParts.h).
 struct ToolboxHooks {
     using Action = std::function<void(AppState *)>;
     using Query = std::function<bool(const AppState *)>;

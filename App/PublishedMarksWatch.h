@@ -1,11 +1,12 @@
 #pragma once
 
-// Tells its owner once per event-loop turn that a tab's published mark or comment badge may
-// have changed: a computer's published links or comment threads, or the clients themselves.
-// The set of computers is read again whenever one comes or goes.
+// Tells its owner once per event-loop turn that a tab's published mark, comment badge or plan
+// title may have changed: a computer's published links, comment threads or plan files, or the
+// clients themselves. The set of computers is read again whenever one comes or goes.
 
 #include "App/AppState.h"
 #include "Features/Comments/Model/MacComments.h"
+#include "Features/Plans/Model/MacPlans.h"
 #include "Features/Publishing/Model/MacPublishing.h"
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"
@@ -42,11 +43,14 @@ private:
                 continue;
             m_links->watch(link, &MacLink::publishingChanged);
             m_links->watch(link, &MacLink::commentsChanged);
+            m_links->watch(link, &MacLink::plansChanged);
             m_marks->watch(link, &MacLink::sessionsChanged);
             if (MacPublishing *p = link->publishing())
                 m_marks->watch(p, &MacPublishing::linksChanged);
             if (MacComments *c = link->comments())
                 m_marks->watch(c, &MacComments::threadsChanged);
+            if (MacPlans *p = link->plans())
+                m_marks->watch(p, &MacPlans::filesChanged);
         }
     }
 

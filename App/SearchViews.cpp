@@ -25,6 +25,16 @@ namespace {
 
 using SearchResults::Command;
 
+// The palette has closed by now: a resume that fails says so over the window.
+QCoro::Task<> resumeSayingWhyNot(QPointer<AppState> app, Conversation conversation)
+{
+    // No temporaries inside a co_await expression: GCC 12 destroys them twice.
+    QCoro::Task<std::optional<QString>> resuming = app->resumeConversation(std::move(conversation));
+    const std::optional<QString> failure = co_await std::move(resuming);
+    if (failure && app)
+        app->setToolProblem(AppState::ToolProblem {QStringLiteral("Couldn\u2019t resume the conversation"), *failure});
+}
+
 QString icon(ui::Iconoir which) { return ui::icons::rawValue(which); }
 
 class AppSearchHost final : public SearchHost {
@@ -112,7 +122,7 @@ public:
             if (const std::optional<QString> live = c->liveSessionId(link->sessions()))
                 m_app->setSelection(*live);
             else if (resume)
-                [](AppState *app, Conversation c) -> QCoro::Task<> { co_await app->resumeConversation(std::move(c)); }(m_app, *c);
+                resumeSayingWhyNot(m_app, *c);
             else
                 m_app->setPreviewing(c->id);
         } else if (const auto *f = item.folder()) {

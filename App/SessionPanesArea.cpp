@@ -71,12 +71,14 @@ void AppPaneHost::setPaneWeights(const std::vector<double> &weights, const std::
 void AppPaneHost::resetPaneWeights(const std::vector<QString> &ids) { m_app->resetPaneWeights(ids); }
 bool AppPaneHost::isActive() const { return m_app->isActive(); }
 bool AppPaneHost::isBrowserFullScreen() const { return m_app->isBrowserFullScreen(); }
+bool AppPaneHost::isToolboxShown() const { return m_app->isToolboxShown(); }
 bool AppPaneHost::isSearching() const { return m_app->isSearching(); }
 MacLink *AppPaneHost::localLink() const { return m_app->localLink(); }
 MacLink *AppPaneHost::shownLink() const { return m_app->shownLink(); }
 void AppPaneHost::openInClaudeDesktop(const Session &session, MacLink *link) { m_app->openInClaudeDesktop(session, link); }
 bool AppPaneHost::showsChanges(const Session &session) const { return m_app->showsChanges(session); }
 void AppPaneHost::toggleChanges(const Session &session) { m_app->toggleChanges(session); }
+TurnKind AppPaneHost::designState(const Session &session) const { return m_app->designState(session); }
 
 static QCoro::Task<QString> noAnnotations() { co_return QString(); }
 

@@ -38,12 +38,15 @@ public:
     void resetPaneWeights(const std::vector<QString> &ids) override;
     bool isActive() const override;
     bool isBrowserFullScreen() const override;
+    bool isToolboxShown() const override;
     bool isSearching() const override;
     MacLink *localLink() const override;
     MacLink *shownLink() const override;
     void openInClaudeDesktop(const Session &session, MacLink *link) override;
     bool showsChanges(const Session &session) const override;
     void toggleChanges(const Session &session) override;
+    // With the canvases sessions are drawing on, as the sidebar and the search rows read it.
+    TurnKind designState(const Session &session) const override;
     void paneMade(PaneView *pane) override;
 
 private:

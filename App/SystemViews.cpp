@@ -85,37 +85,41 @@ TrayMenu *makeTrayMenu(AppState *app, QObject *parent)
             AppState::showMainWindow();
         };
     };
-    TrayMenu::Actions actions;
-    actions.isReady = [state] { return state && state->phase().isReady(); };
-    actions.computers = [state] { return state ? state->dockComputers() : std::vector<DockComputer> {}; };
-    actions.openSession = [state](const QString &id) {
-        if (state)
-            state->openSession(id);
-        AppState::showMainWindow();
-    };
-    actions.newSession = thenShow(LaterViews::newSession, &AppState::setCreatingSession);
-    actions.openCommandCenter = thenShow(LaterViews::commandCenterPage, &AppState::setShowsCommandCenter);
-    actions.pairPhone = thenShow(LaterViews::pairPhone, &AppState::setPairingPhone);
-    actions.shelfVerbs = [state] {
-        if (!state)
-            return std::vector<ShelfMenuVerbs::Item> {};
-        return ShelfMenuVerbs::items(state->shelfSettings()->isOn(), state->shelfHide().has_value(), state->shelf()->isPanelOpen());
-    };
-    // The shelf's verbs leave the main window where it is.
-    actions.runShelfVerb = [state](ShelfMenuVerbs::Does does) {
-        if (!state)
-            return;
-        switch (does) {
-        case ShelfMenuVerbs::Does::toggle:
-            state->showShelf();
-            break;
-        case ShelfMenuVerbs::Does::hide:
-            state->hideShelfUntilNeeded();
-            break;
-        case ShelfMenuVerbs::Does::turnOff:
-            state->turnOffShelf();
-            break;
-        }
+    TrayMenu::Actions actions {
+        .isReady = [state] { return state && state->phase().isReady(); },
+        .computers = [state] { return state ? state->dockComputers() : std::vector<DockComputer> {}; },
+        .openSession =
+            [state](const QString &id) {
+                if (state)
+                    state->openSession(id);
+                AppState::showMainWindow();
+            },
+        .newSession = thenShow(LaterViews::newSession, &AppState::setCreatingSession),
+        .openCommandCenter = thenShow(LaterViews::commandCenterPage, &AppState::setShowsCommandCenter),
+        .pairPhone = thenShow(LaterViews::pairPhone, &AppState::setPairingPhone),
+        .shelfVerbs =
+            [state] {
+                if (!state)
+                    return std::vector<ShelfMenuVerbs::Item> {};
+                return ShelfMenuVerbs::items(state->shelfSettings()->isOn(), state->shelfHide().has_value(), state->shelf()->isPanelOpen());
+            },
+        // The shelf's verbs leave the main window where it is.
+        .runShelfVerb =
+            [state](ShelfMenuVerbs::Does does) {
+                if (!state)
+                    return;
+                switch (does) {
+                case ShelfMenuVerbs::Does::toggle:
+                    state->showShelf();
+                    break;
+                case ShelfMenuVerbs::Does::hide:
+                    state->hideShelfUntilNeeded();
+                    break;
+                case ShelfMenuVerbs::Does::turnOff:
+                    state->turnOffShelf();
+                    break;
+                }
+            },
     };
     return new TrayMenu(std::move(actions), parent);
 }

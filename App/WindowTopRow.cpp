@@ -260,44 +260,47 @@ TopRowCluster *sidebarButtons(QWidget *parent, bool togglesOnly, SidebarContext 
 
 AddMenu::Host addMenuHost(AppState *app)
 {
-    AddMenu::Host host;
-    host.isReady = [app] { return app->phase().isReady(); };
-    host.inputs = [app] {
-        AddMenu::Inputs in;
-        in.hasKeyToolWindow = app->keyToolWindow().has_value();
-        in.selectedGroupHasSessions = !app->selectedGroupSessions().empty();
-        in.showsThisComputer = !app->shownComputer().has_value();
-        const std::optional<QString> group =
-            app->keyToolWindow() ? std::optional(app->keyToolWindow()->group) : app->selectedGroup();
-        in.hasCurrentGroup = group.has_value();
-        // A terminal needs the group's computer to stream terminals and offer the shell agent.
-        if (group)
-            in.canOpenTerminal = app->canOpenTerminal(*group);
-        in.frontTool = app->frontTool();
-        return in;
+    return AddMenu::Host {
+        .isReady = [app] { return app->phase().isReady(); },
+        .inputs =
+            [app] {
+                AddMenu::Inputs in;
+                in.hasKeyToolWindow = app->keyToolWindow().has_value();
+                in.selectedGroupHasSessions = !app->selectedGroupSessions().empty();
+                in.showsThisComputer = !app->shownComputer().has_value();
+                const std::optional<QString> group =
+                    app->keyToolWindow() ? std::optional(app->keyToolWindow()->group) : app->selectedGroup();
+                in.hasCurrentGroup = group.has_value();
+                // A terminal needs the group's computer to stream terminals and offer the shell agent.
+                if (group)
+                    in.canOpenTerminal = app->canOpenTerminal(*group);
+                in.frontTool = app->frontTool();
+                return in;
+            },
+        .newSession = LaterViews::newSession ? Required<void()>([app] { app->setCreatingSession(true); }) : nullptr,
+        .toggleTool =
+            [app](Tool tool) {
+                const ToolboxHooks::Action &action = tool == Tool::canvas ? ToolboxHooks::toggleCanvas : ToolboxHooks::toggleBrowser;
+                if (action)
+                    action(app);
+            },
+        .showTerminal =
+            [app] {
+                if (ToolboxHooks::showTerminal)
+                    ToolboxHooks::showTerminal(app);
+            },
+        .hasTool =
+            [](Tool tool) {
+                switch (tool) {
+                case Tool::browser: return bool(ToolboxHooks::toggleBrowser);
+                case Tool::canvas: return bool(ToolboxHooks::toggleCanvas);
+                case Tool::terminal: return bool(ToolboxHooks::newTerminal);
+                case Tool::plan:
+                case Tool::changes: return false;
+                }
+                return false;
+            },
     };
-    if (LaterViews::newSession)
-        host.newSession = [app] { app->setCreatingSession(true); };
-    host.hasTool = [](Tool tool) {
-        switch (tool) {
-        case Tool::browser: return bool(ToolboxHooks::toggleBrowser);
-        case Tool::canvas: return bool(ToolboxHooks::toggleCanvas);
-        case Tool::terminal: return bool(ToolboxHooks::newTerminal);
-        case Tool::plan:
-        case Tool::changes: return false;
-        }
-        return false;
-    };
-    host.toggleTool = [app](Tool tool) {
-        const ToolboxHooks::Action &action = tool == Tool::canvas ? ToolboxHooks::toggleCanvas : ToolboxHooks::toggleBrowser;
-        if (action)
-            action(app);
-    };
-    host.showTerminal = [app] {
-        if (ToolboxHooks::showTerminal)
-            ToolboxHooks::showTerminal(app);
-    };
-    return host;
 }
 
 SidebarTopRow::SidebarTopRow(SidebarContext *context, QWidget *parent) : QWidget(parent)

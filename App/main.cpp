@@ -1,7 +1,6 @@
 #include "App/AppState.h"
-#include "App/LauncherViews.h"
+#include "App/ApplicationParts.h"
 #include "App/MainWindow.h"
-#include "Features/Voice/Engine/SystemSpeech.h"
 #include "Features/System/Model/KeepAwake.h"
 #include "Features/System/Model/QuitSignals.h"
 #include "Features/System/Model/SettingsReset.h"
@@ -50,9 +49,8 @@ int main(int argc, char *argv[])
     // A logout's signals quit as the Quit command does: the tool windows keep their tabs.
     quorvel::installQuitSignals(&app, &quorvel::AppState::markTerminating);
 
-    quorvel::registerLauncherViews();
-    // Dictation listens through the default audio input and pocketsphinx.
-    quorvel::installSystemSpeech();
+    // Every feature's views and hooks; dictation's recognizer among them, before the state.
+    quorvel::installApplicationParts();
     // A reset the previous run asked for comes before anything reads a setting.
     quorvel::SettingsReset::resetIfRequested(quorvel::SettingsStore::standard());
     // Before any window: a stored "keep awake" is held again from the start.

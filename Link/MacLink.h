@@ -356,6 +356,11 @@ Q_SIGNALS:
     void connectionStateChanged();
     void latencyChanged();
     void lastErrorChanged();
+    // A request of the session commands (prompt.answer, session.kill, session.group, group.move,
+    // group.rename) or another one nothing else claimed failed, with the sentence lastError now
+    // holds; also when that sentence is the same as before. The application shows the
+    // person's own requests' failures.
+    void commandFailed(const QString &request, const QString &sentence);
     void routeChanged();
     void isSealedChanged();
     void preferredRouteChanged();
@@ -439,7 +444,8 @@ private:
     // Sleeps on the link's clock; false when the link went away meanwhile.
     QCoro::Task<bool> pause(std::chrono::milliseconds duration);
     bool plansOffered() const;
-    bool notConnectedForCommand();
+    // The request's not-connected refusal: lastError and commandFailed.
+    bool notConnectedForCommand(const QString &request);
     void presencePass(quint64 generation);
     void setPresenceTask(quint64 generation);
     void applyPresence(const RelayPresenceClient::Result &result);

@@ -11,18 +11,20 @@
 
 namespace quorvel {
 
-bool MacLink::notConnectedForCommand()
+bool MacLink::notConnectedForCommand(const QString &request)
 {
     if (isConnected())
         return false;
-    write(m_lastError, QStringLiteral("Not connected to the ") + computerWord(m_daemon) + QLatin1Char('.'), &MacLink::lastErrorChanged);
+    const QString sentence = QStringLiteral("Not connected to the ") + computerWord(m_daemon) + QLatin1Char('.');
+    write(m_lastError, sentence, &MacLink::lastErrorChanged);
+    emit commandFailed(request, sentence);
     return true;
 }
 
 bool MacLink::answer(const Prompt &prompt, bool allow, std::optional<std::vector<std::vector<QString>>> answers,
                      std::optional<QString> feedback, std::optional<PlanBuild> build, std::optional<QString> note)
 {
-    if (notConnectedForCommand())
+    if (notConnectedForCommand(QStringLiteral("prompt.answer")))
         return false;
     if (m_isDemo) {
         m_prompts.close(prompt.promptId);
@@ -43,7 +45,7 @@ bool MacLink::answer(const Prompt &prompt, bool allow, std::optional<std::vector
 
 bool MacLink::killSession(const QString &sessionId)
 {
-    if (notConnectedForCommand())
+    if (notConnectedForCommand(QStringLiteral("session.kill")))
         return false;
     send(ClientFrame::SessionKill {sessionId});
     if (m_subscriptions.erase(sessionId))
@@ -63,7 +65,7 @@ bool MacLink::moveGroup(const QString &group, qint64 index, const std::vector<QS
 {
     if (!m_groupOrder)
         return false;
-    if (notConnectedForCommand())
+    if (notConnectedForCommand(QStringLiteral("group.move")))
         return false;
     const std::vector<QString> order = moved(group, index, shownOrder);
     const qint64 at = qint64(std::find(order.begin(), order.end(), group) - order.begin());
@@ -74,7 +76,7 @@ bool MacLink::moveGroup(const QString &group, qint64 index, const std::vector<QS
 
 bool MacLink::moveSession(const QString &sessionId, const std::optional<QString> &group, std::optional<qint64> index)
 {
-    if (notConnectedForCommand())
+    if (notConnectedForCommand(QStringLiteral("session.group")))
         return false;
     send(ClientFrame::SessionGroup {sessionId, group, index});
     if (group) {
@@ -97,7 +99,7 @@ bool MacLink::renameGroup(const QString &group, const std::optional<QString> &na
 {
     if (!m_namesGroups && !m_isDemo)
         return false;
-    if (notConnectedForCommand())
+    if (notConnectedForCommand(QStringLiteral("group.rename")))
         return false;
     send(ClientFrame::GroupRename {group, name});
     changeSessions([&](std::vector<Session> &list) {

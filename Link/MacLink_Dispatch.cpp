@@ -238,6 +238,7 @@ void MacLink::error(const DaemonFrame::Error &frame)
                 emit answeringChanged();
             }
             write(m_lastError, message, &MacLink::lastErrorChanged);
+            emit commandFailed(r, message);
             return;
         }
         if (r == QLatin1String("session.model") && !m_pendingModels.empty()) {
@@ -254,6 +255,8 @@ void MacLink::error(const DaemonFrame::Error &frame)
     }
 
     write(m_lastError, message, &MacLink::lastErrorChanged);
+    if (ref)
+        emit commandFailed(*ref, message);
     if (frame.code == ErrorCode::unauthorized && onUnauthorized)
         onUnauthorized(this);
 }

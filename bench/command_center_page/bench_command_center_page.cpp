@@ -7,6 +7,7 @@
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/CommandCenter/Views/CommandCenterPage.h"
 #include "Link/MacLink.h"
+#include "tests/commandcenter/InertContexts.h"
 #include "tests/commandcenter/RestingEnvironment.h"
 
 #include <QDBusConnection>
@@ -78,8 +79,7 @@ struct World {
 
     CommandCenterPageContext context()
     {
-        CommandCenterPageContext c;
-        c.controller = center.get();
+        CommandCenterPageContext c = test::inertPageContext(center.get());
         MacLink *l = link.get();
         c.shownLink = [l] { return l; };
         c.allLinks = [l] { return std::vector<MacLink *> {l}; };

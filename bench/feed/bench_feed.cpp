@@ -87,7 +87,7 @@ QScrollArea *feedWindow()
 
 void BM_BuildFeed(benchmark::State &state)
 {
-    PaneHost host;
+    SamplePaneHost host;
     const PaneActivity::Input input = feedInput();
     std::unique_ptr<QScrollArea> scroll(feedWindow());
     QCoreApplication::processEvents();
@@ -109,7 +109,7 @@ BENCHMARK(BM_BuildFeed)->Unit(benchmark::kMillisecond);
 
 void BM_AddOneEntry(benchmark::State &state)
 {
-    PaneHost host;
+    SamplePaneHost host;
     const PaneActivity::Input base = feedInput();
     PaneActivity::Input grown = base;
     grown.entries.push_back(entry(ActivityEntry::Kind::said, reply(7), 100 * 60));

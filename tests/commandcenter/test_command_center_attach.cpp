@@ -2,6 +2,7 @@
 // (the real clipboard, the file dialogs, drag events on the page, the limit of four, the
 // problem cards) and muting the microphone.
 
+#include "InertContexts.h"
 #include "Features/CommandCenter/Views/CommandCenterAttachViews.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/CommandCenter/Views/CommandCenterMuteButton.h"
@@ -118,8 +119,7 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         m_controller = std::make_unique<CommandCenterController>(restingEnvironment(m_dir->path()));
-        CommandCenterPageContext context;
-        context.controller = m_controller.get();
+        CommandCenterPageContext context = inertPageContext(m_controller.get());
         m_page = std::make_unique<CommandCenterPage>(std::move(context));
         m_page->resize(900, 700);
         m_page->show();

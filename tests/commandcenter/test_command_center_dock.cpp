@@ -1,6 +1,7 @@
 // The sidebar's dock of a live spoken conversation: its words by phase, the latest-line rule,
 // and the dock over a controller (shown only while live, the click toggles the page).
 
+#include "InertContexts.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/CommandCenter/Views/CommandCenterDock.h"
 #include "tests/commandcenter/RestingEnvironment.h"
@@ -123,8 +124,7 @@ private slots:
         QTemporaryDir dir;
         CommandCenterController controller(restingEnvironment(dir.path()));
         bool shows = false;
-        CommandCenterDock::Context context;
-        context.controller = &controller;
+        CommandCenterDock::Context context = inertDockContext(&controller);
         context.showsCommandCenter = [&] { return shows; };
         context.setShowsCommandCenter = [&](bool s) { shows = s; };
         context.now = [] { return kNow; };

@@ -2,6 +2,7 @@
 // speaker on a private PulseAudio: the person speaks, the reply is being heard, over a day
 // that already holds receipts and an event row. Pictures in both appearances, as artefacts.
 
+#include "InertContexts.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/CommandCenter/Views/CommandCenterPage.h"
 #include "Features/System/Model/SettingsStore.h"
@@ -101,8 +102,7 @@ private slots:
         CommandCenterController controller(env);
         controller.loadTranscript();
         SettingsStore settings(m_dir.filePath(u"settings.conf"_s));
-        CommandCenterPageContext context;
-        context.controller = &controller;
+        CommandCenterPageContext context = inertPageContext(&controller);
         context.settings = &settings;
         CommandCenterPage page(std::move(context));
         page.resize(900, 720);

@@ -2,6 +2,7 @@
 // springs, the dock coming in from the bottom edge and leaving, its line's top fade, and the
 // drop overlay's fade; with reduce motion on every one of them is at its end at once.
 
+#include "InertContexts.h"
 #include "Features/CommandCenter/Views/CommandCenterAttachViews.h"
 #include "Features/CommandCenter/Views/CommandCenterButton.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
@@ -164,8 +165,7 @@ private slots:
     void dockComesInAndLeaves()
     {
         CommandCenterController controller(restingEnvironment(m_dir.path()));
-        CommandCenterDock::Context context;
-        context.controller = &controller;
+        CommandCenterDock::Context context = inertDockContext(&controller);
         QWidget host;
         auto *layout = new QVBoxLayout(&host);
         layout->addStretch(1);
@@ -214,8 +214,7 @@ private slots:
     {
         ui::EffectiveAppearance::instance().setReducesMotion(true);
         CommandCenterController controller(restingEnvironment(m_dir.path()));
-        CommandCenterDock::Context context;
-        context.controller = &controller;
+        CommandCenterDock::Context context = inertDockContext(&controller);
         QWidget host;
         auto *layout = new QVBoxLayout(&host);
         auto *dock = new CommandCenterDock(std::move(context), &host);
@@ -246,8 +245,7 @@ private slots:
         VoiceTranscriptStore(*env.store).save(today);
         CommandCenterController controller(env);
         controller.loadTranscript();
-        CommandCenterDock::Context context;
-        context.controller = &controller;
+        CommandCenterDock::Context context = inertDockContext(&controller);
         context.now = [now] { return now; };
         ui::EffectiveAppearance::instance().setReducesMotion(true);
         QWidget host;

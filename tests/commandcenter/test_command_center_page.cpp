@@ -1,6 +1,7 @@
 // The command center page against the stand-in service: the spoken and the typed page, the
 // prompt card answering through the link, the typed composer and rows kept by their ids.
 
+#include "InertContexts.h"
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
 #include "Features/CommandCenter/Views/CommandCenterButton.h"
 #include "Features/CommandCenter/Views/CommandCenterChoiceButton.h"
@@ -80,8 +81,7 @@ class TestCommandCenterPage : public QObject {
 
     std::unique_ptr<CommandCenterPage> page(bool withLink = true, bool settingsSheet = true)
     {
-        CommandCenterPageContext context;
-        context.controller = m_controller.get();
+        CommandCenterPageContext context = inertPageContext(m_controller.get());
         context.dictation = m_dictation.get();
         context.settings = m_settings.get();
         MacLink *link = withLink ? m_link.get() : nullptr;

@@ -25,6 +25,7 @@
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 #include "tests/commandcenter/CirclePicture.h"
+#include "tests/commandcenter/InertContexts.h"
 #include "tests/commandcenter/RestingEnvironment.h"
 #include "tests/link/LinkPeers.h"
 #include "tests/support/ShownText.h"
@@ -168,8 +169,7 @@ class TestCommandCenterRows : public QObject {
 
     std::unique_ptr<CommandCenterPage> page()
     {
-        CommandCenterPageContext context;
-        context.controller = m_controller.get();
+        CommandCenterPageContext context = inertPageContext(m_controller.get());
         context.dictation = m_dictation.get();
         context.settings = m_settings.get();
         MacLink *link = m_link.get();

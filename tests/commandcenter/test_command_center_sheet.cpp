@@ -67,12 +67,13 @@ class TestCommandCenterSheet : public QObject {
 
     std::unique_ptr<CommandCenterSettingsSheet> sheet()
     {
-        CommandCenterSettingsContext context;
-        context.controller = m_controller.get();
-        context.defaults = m_defaults.get();
         MacLink *link = m_link.get();
-        context.shownLink = [link] { return link; };
-        context.done = [this] { ++m_done; };
+        CommandCenterSettingsContext context {
+            .controller = m_controller.get(),
+            .defaults = m_defaults.get(),
+            .shownLink = [link] { return link; },
+            .done = [this] { ++m_done; },
+        };
         auto s = std::make_unique<CommandCenterSettingsSheet>(std::move(context));
         s->resize(528, 900);
         s->show();

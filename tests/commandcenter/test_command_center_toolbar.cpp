@@ -2,6 +2,7 @@
 // what each click does, the caption's words and state, the context menu, and the switch
 // between the forms on a clock the test sets.
 
+#include "InertContexts.h"
 #include "Features/CommandCenter/Views/CommandCenterButton.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/CommandCenter/Views/CommandCenterMotion.h"
@@ -38,8 +39,7 @@ class TestCommandCenterToolbar : public QObject {
 
     std::unique_ptr<CommandCenterToolbarButton> control()
     {
-        CommandCenterToolbarButton::Context context;
-        context.controller = m_controller.get();
+        CommandCenterToolbarButton::Context context = inertDockContext(m_controller.get());
         context.showsCommandCenter = [this] { return m_shows; };
         context.setShowsCommandCenter = [this](bool shows) { m_shows = shows; };
         context.openSettings = [this] { ++m_settingsOpened; };
@@ -253,8 +253,7 @@ private slots:
         for (size_t i = 0; i < phases.size(); ++i) {
             controllers.push_back(std::make_unique<CommandCenterController>(restingEnvironment(m_dir.path())));
             controllers.back()->setPhase(phases[i]);
-            CommandCenterToolbarButton::Context context;
-            context.controller = controllers.back().get();
+            CommandCenterToolbarButton::Context context = inertDockContext(controllers.back().get());
             context.showsCommandCenter = [i] { return i == 1; };
             row->addWidget(new CommandCenterToolbarButton(std::move(context), &window));
         }

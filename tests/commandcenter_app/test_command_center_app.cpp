@@ -13,6 +13,7 @@
 // - typed words get the agent's answer drawn from its markdown, a failure its marked row, and a
 //   session started by voice its card with the first prompt's fate and the session's status.
 
+#include "App/ApplicationParts.h"
 #include "App/AppState.h"
 #include "App/LauncherViews.h"
 #include "App/MainWindow.h"
@@ -293,7 +294,7 @@ private slots:
             QSKIP("pulseaudio is not installed (scripts/setup.sh adds it)");
         QVERIFY(m_dir.isValid());
         ui::loadFonts();
-        registerLauncherViews();
+        installApplicationParts();
         m_pulse = std::make_unique<PrivatePulse>(m_dir.filePath(u"pulse"_s));
         QVERIFY(m_pulse->start(kMicRate));
         qputenv("PULSE_SERVER", m_pulse->server().toUtf8());

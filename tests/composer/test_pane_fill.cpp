@@ -124,7 +124,7 @@ private slots:
         const Session s = session(SessionStatus::idle);
         std::unique_ptr<MacLink> link = linkWithFeed(s, sent);
         std::unique_ptr<MacLink> local(MacLink::demo(PairedDaemon {}, {}, std::vector<Prompt> {}));
-        PaneHost host;
+        SamplePaneHost host;
         host.setLocalLink(here ? link.get() : local.get());
         PaneView pane(link.get(), s, &host);
         PromptHistory history(nullptr, {});
@@ -206,7 +206,7 @@ private slots:
     {
         const Session s = session(SessionStatus::gone);
         std::unique_ptr<MacLink> link = linkWithFeed(s, QStringLiteral("bye"));
-        PaneHost host;
+        SamplePaneHost host;
         host.setLocalLink(link.get());
         PaneView pane(link.get(), s, &host);
         PromptHistory history(nullptr, {});
@@ -235,7 +235,7 @@ private slots:
         const QString picture = writePicture(dir, QStringLiteral("header.png"));
         const Session s = session(SessionStatus::idle);
         std::unique_ptr<MacLink> link = linkWithFeed(s, QStringLiteral("Look (attached image: ") + picture + QLatin1Char(')'));
-        PaneHost host;
+        SamplePaneHost host;
         host.setLocalLink(link.get());
         PaneView pane(link.get(), s, &host);
         pane.resize(480, 500);

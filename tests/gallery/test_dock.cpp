@@ -88,7 +88,7 @@ class TestGalleryDock : public QObject {
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<AppState> m_state;
-    PaneHost m_host;
+    SamplePaneHost m_host;
 
     GalleryAppViews views() { return galleryAppViews(m_state.get()); }
 

@@ -3,7 +3,6 @@
 
 #include "../shell/RunningApp.h"
 
-#include "App/LauncherViews.h"
 #include "App/OnboardingViews.h"
 #include "Features/Conversations/Views/RecentConversations.h"
 #include "Features/Gallery/Views/GalleryGetStartedCard.h"
@@ -28,7 +27,6 @@ private slots:
         QApplication::setApplicationName(u"Quorvel"_s);
         ui::loadFonts();
         // The recent conversations, as the application's entry sets them up.
-        registerLauncherViews();
         m_dir = std::make_unique<QTemporaryDir>();
     }
 

@@ -7,7 +7,6 @@
 
 #include "../shell/RunningApp.h"
 
-#include "App/LauncherViews.h"
 #include "App/OnboardingViews.h"
 #include "App/SettingsWindow.h"
 #include "Features/Shelf/Model/ShelfController.h"
@@ -124,7 +123,6 @@ private slots:
         QApplication::setApplicationName(u"Quorvel"_s);
         ui::loadFonts();
         // The launcher's views, as the application's entry registers them.
-        registerLauncherViews();
         m_dir = std::make_unique<QTemporaryDir>();
     }
 

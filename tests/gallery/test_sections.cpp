@@ -95,7 +95,7 @@ int countStarting(const QStringList &titles, const QString &prefix)
 class TestSections : public QObject {
     Q_OBJECT
 
-    PaneHost m_host;
+    SamplePaneHost m_host;
 
 private slots:
     void initTestCase() { ui::loadFonts(); }

@@ -265,7 +265,7 @@ private slots:
         connect_(QJsonArray {QJsonObject {{"session", sessionRecord("sh", "shell", m_folder.path(), QString())}}});
         if (QTest::currentTestFailed())
             return;
-        PaneHost host;
+        SamplePaneHost host;
         host.setLocalLink(m_link);
         QWidget window;
         auto *column = new QVBoxLayout(&window);
@@ -324,7 +324,7 @@ private slots:
             QTest::qWait(100);
             saveArtifact(m_window.get(), QStringLiteral("toolbox-terminal-") + suffix);
 
-            PaneHost host;
+            SamplePaneHost host;
             host.setLocalLink(m_link);
             QWidget window;
             auto *column = new QVBoxLayout(&window);

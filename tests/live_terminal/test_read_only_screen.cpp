@@ -101,7 +101,7 @@ private slots:
         connect_(QStringLiteral("1.0.12"));
         if (QTest::currentTestFailed())
             return;
-        PaneHost host;
+        SamplePaneHost host;
         host.setLocalLink(m_link.get());
         QWidget window;
         auto *column = new QVBoxLayout(&window);
@@ -201,7 +201,7 @@ private slots:
         connect_(QStringLiteral("1.0.12"));
         if (QTest::currentTestFailed())
             return;
-        PaneHost host;
+        SamplePaneHost host;
         PaneTerminal pane(m_link.get(), *m_link->session(QStringLiteral("a1")), &host);
         pane.resize(700, 300);
         pane.show();
@@ -235,7 +235,7 @@ private slots:
         connect_(version);
         if (QTest::currentTestFailed())
             return;
-        PaneHost host;
+        SamplePaneHost host;
         // A child, so that its sizes change at once (a window's wait for the platform).
         QWidget window;
         window.resize(1000, 400);

@@ -7,6 +7,7 @@
 #include "OnboardingPeers.h"
 
 #include "App/AppState.h"
+#include "App/ApplicationParts.h"
 #include "App/MainWindow.h"
 #include "App/OnboardingViews.h"
 #include "App/RootView.h"
@@ -137,8 +138,8 @@ private Q_SLOTS:
         const quint16 ws = freePort(), control = freePort();
         Standin standin(m_dir.path());
         QVERIFY(standin.start({kScript, {}, ws, control}));
+        installApplicationParts();
         AppState app(freshEnvironment(m_dir.filePath(QStringLiteral("app")), ws, control));
-        registerOnboardingViews();
         MainWindow window(&app);
         window.resize(1200, 800);
         window.show();

@@ -3,6 +3,7 @@
 // answering while the session arrives and is laid out, and the texts stay whole where they are
 // stored and copied.
 
+#include "App/ApplicationParts.h"
 #include "App/AppState.h"
 #include "App/MainWindow.h"
 #include "Features/Session/Views/AgentTableLayout.h"
@@ -173,6 +174,7 @@ private Q_SLOTS:
         environment.daemon.port = m_service->wsPort();
         environment.daemon.controlPort = m_service->controlPort();
         environment.underTest = false;
+        installApplicationParts();
         m_state = std::make_unique<AppState>(environment);
         m_app = std::make_unique<QuorvelApp>(m_state.get());
         MainWindow *window = m_app->mainWindow();

@@ -563,7 +563,7 @@ private Q_SLOTS:
         QCOMPARE(GroupPanesView::draggedWidths({360, 360}, 0, 50), (std::vector<double> {360, 360}));
         QCOMPARE(GroupPanesView::draggedWidths({500, 500}, 1, 50), (std::vector<double> {500, 500}));
 
-        PaneHost host;
+        SamplePaneHost host;
         host.setExpandedPane(QStringLiteral("a"));
         host.setPaneWeights({640, 360}, two);
         QVERIFY(!host.expandedPane());
@@ -578,7 +578,7 @@ private Q_SLOTS:
 
     void feedRowsAndClock()
     {
-        PaneHost host;
+        SamplePaneHost host;
         PaneActivity feed(&host);
         setActivityClock(&feed, t0.addSecs(75));
         Session s = session(SessionStatus::working);
@@ -633,7 +633,7 @@ private Q_SLOTS:
     // A sent prompt longer than the pane is wide wraps inside its bubble, every line shown.
     void askedTextWrapsInANarrowFeed()
     {
-        PaneHost host;
+        SamplePaneHost host;
         QWidget window;
         window.resize(280, 600);
         auto *scroll = new QScrollArea(&window);
@@ -662,7 +662,7 @@ private Q_SLOTS:
 
     void feedKeepsRowsInOrder()
     {
-        PaneHost host;
+        SamplePaneHost host;
         PaneActivity feed(&host);
         setActivityClock(&feed, t0.addSecs(30));
         const auto inColumn = [&feed] {
@@ -711,7 +711,7 @@ private Q_SLOTS:
     // A reply that another reply now follows keeps its row; only the rail runs on from it.
     void feedKeepsAReplyThatIsFollowed()
     {
-        PaneHost host;
+        SamplePaneHost host;
         PaneActivity feed(&host);
         setActivityClock(&feed, t0.addSecs(60));
         PaneActivity::Input input;
@@ -737,7 +737,7 @@ private Q_SLOTS:
 
     void feedPlaceholders()
     {
-        PaneHost host;
+        SamplePaneHost host;
         PaneActivity feed(&host);
         PaneActivity::Input input;
         input.session = session(SessionStatus::idle, std::nullopt, QStringLiteral("codex"));
@@ -792,7 +792,7 @@ private Q_SLOTS:
 
     void stoppedTurn()
     {
-        PaneHost host;
+        SamplePaneHost host;
         PaneActivity feed(&host);
         QStringList sent;
         PaneActivity::Input input;
@@ -829,7 +829,7 @@ private Q_SLOTS:
         QFETCH(QString, agent);
         QFETCH(QString, headline);
         QFETCH(QString, reason);
-        PaneHost host;
+        SamplePaneHost host;
         PaneActivity feed(&host);
         PaneActivity::Input input;
         input.session = session(SessionStatus::waiting, WaitingFor::stopped, agent);
@@ -914,7 +914,7 @@ private Q_SLOTS:
         link->setScreen(screen);
         link->setAgents(AgentCapabilities::standard());
         QVERIFY(!link->streamsTerminal());
-        PaneHost host;
+        SamplePaneHost host;
         PaneView pane(link.get(), s, &host);
         QTextEdit *text = shownScreen(pane);
         QVERIFY(text && text->isVisible());
@@ -944,7 +944,7 @@ private Q_SLOTS:
         screen.lines = {QStringLiteral("ok fail"), QStringLiteral("")};
         screen.styled = std::vector<QString> {QStringLiteral("ok \x1b[1;31mfail\x1b[0m"), QString()};
         link->setScreen(screen);
-        PaneHost host;
+        SamplePaneHost host;
         PaneView pane(link.get(), s, &host);
         QTextEdit *text = shownScreen(pane);
         QVERIFY(text);
@@ -1010,7 +1010,7 @@ private Q_SLOTS:
         AgentCapabilities caps = AgentCapabilities::standard();
         caps.agents.front().activity = true;
         link->setAgents(caps);
-        PaneHost host;
+        SamplePaneHost host;
         host.setSelection(a.id);
         GroupPanesView panes(link.get(), {a, b}, &host);
         panes.resize(1500, 500);
@@ -1072,7 +1072,7 @@ private Q_SLOTS:
             members.push_back(s);
         }
         std::unique_ptr<MacLink> link(MacLink::demo(d, members, std::vector<Prompt> {}));
-        PaneHost host;
+        SamplePaneHost host;
         host.setSelection(QStringLiteral("s1"));
         GroupPanesView panes(link.get(), members, &host);
         panes.resize(800, 500);
@@ -1138,7 +1138,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(link.isConnected(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(link.session(QStringLiteral("s1")).has_value(), 5000);
 
-        PaneHost host;
+        SamplePaneHost host;
         host.setLocalLink(&link);
         host.setSelection(QStringLiteral("s1"));
         // While the application is not active, nothing is marked seen.
@@ -1205,7 +1205,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         ui::EffectiveAppearance::instance().setChosenScheme(dark ? ui::ColorScheme::dark : ui::ColorScheme::light);
-        PaneHost host;
+        SamplePaneHost host;
         host.setSelection(QStringLiteral("s1"));
         QWidget frame;
         frame.setAutoFillBackground(true);

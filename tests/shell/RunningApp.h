@@ -1,11 +1,13 @@
 #pragma once
 
-// The whole application with its main window, paired through its own start-up with a stand-in
-// service that serves the sessions a test writes, and what the service received from it.
+// The whole application with its main window and every feature, paired through its own start-up
+// with a stand-in service that serves the sessions a test writes, and what the service received
+// from it.
 
 #include "../appstate/AppStatePeers.h"
 
 #include "App/AppState.h"
+#include "App/ApplicationParts.h"
 #include "App/MainWindow.h"
 #include "App/ToolWindow.h"
 #include "App/Menus.h"
@@ -104,10 +106,17 @@ public:
         AppState::Environment chosen = *environment;
         if (adjust)
             adjust(chosen);
+        // Every feature, as the application's entry sets them in.
+        installApplicationParts();
         m_state = std::make_unique<AppState>(chosen);
         m_app = std::make_unique<QuorvelApp>(m_state.get());
         m_app->mainWindow()->show();
         m_app->launch();
+        // A hook or view maker left unset would leave its commands off without a word.
+        if (const QStringList missing = missingHooks(*m_state); !missing.isEmpty()) {
+            qWarning().noquote() << "Not wired:" << missing.join(QStringLiteral(", "));
+            return false;
+        }
         const bool up = QTest::qWaitFor([&] {
             MacLink *link = m_state->localLink();
             return m_state->phase().isReady() && link && link->isConnected()

@@ -4,7 +4,6 @@
 // pane shows the agent's screen.
 
 #include "RunningApp.h"
-#include "App/LauncherViews.h"
 #include "TestArtifacts.h"
 
 #include "Features/Composer/Views/PaneComposer.h"
@@ -60,7 +59,6 @@ class TestNewSessionAgent : public QObject {
     std::unique_ptr<QTemporaryDir> m_dir;
 
 private slots:
-    void initTestCase() { registerLauncherViews(); }
     void init() { m_dir = std::make_unique<QTemporaryDir>(); }
 
     void aNewSessionTakesAPromptAndShowsTheAgentsScreen()

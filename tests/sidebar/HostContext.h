@@ -1,7 +1,8 @@
 #pragma once
 
 // A sidebar host for tests that need no application state: it shows one link and keeps the
-// selection and flags the sidebar sets, so a test can read what the views asked for.
+// selection and flags the sidebar sets, so a test can read what the views asked for. It has no
+// toolboxes: their rows, drags and moves answer nothing.
 
 #include "Features/Sidebar/Model/GroupOrderStore.h"
 #include "Features/Sidebar/Views/SidebarContext.h"
@@ -63,6 +64,27 @@ public:
     double commandCenterCostToday() const override { return costToday; }
     void setCommandCenterSettingsOpen(bool open) override { settingsOpen = open; }
     void endConversation() override { ++ended; }
+
+    bool hasView(View) const override { return true; }
+    std::optional<QString> designWord(const Session &session) const override { return SidebarContext::designWord(session); }
+    BrowserStore *browsers() const override { return nullptr; }
+    bool isToolRowSelected(const QString &, const ToolTab &) const override { return false; }
+    std::optional<QString> livePageTitle(const QString &) const override { return std::nullopt; }
+    QString canvasName(const QString &group, const ToolTab &tab) const override { return SidebarContext::canvasName(group, tab); }
+    std::optional<int> canvasBoardCount(const QString &) const override { return std::nullopt; }
+    bool isCanvasBusy(const QString &) const override { return false; }
+    std::optional<QString> canvasFolder(const QString &, const ToolTab &) const override { return std::nullopt; }
+    std::optional<Session> sessionNamed(const QString &id) const override { return SidebarContext::sessionNamed(id); }
+    QString planTitle(const ToolTab &tab) const override { return SidebarContext::planTitle(tab); }
+    std::optional<QString> moveRefusal(const ToolTab &, const QString &) const override { return std::nullopt; }
+    bool canOpenToolWindows() const override { return false; }
+    std::optional<ToolDrag> toolDragOver(const QString &) const override { return std::nullopt; }
+    bool moveTool(const ToolTab &, const QString &, const QString &, bool) override { return false; }
+    void focusTool(const ToolTab &, const SessionGroup &) override {}
+    void closeTab(const ToolTab &, const QString &) override {}
+    void moveToolToNewWindow(const ToolTab &, const QString &) override {}
+    void moveToolToMainWindow(const ToolTab &, const QString &) override {}
+    void registerToolDropZone(const QString &, QWidget *) override {}
 
     void setSelection(const std::optional<QString> &id) override { selected = id; emit changed(); }
     void setCreatingSession(bool c) override { creating = c; }

@@ -58,7 +58,7 @@ private slots:
         std::vector<ShelfMenuVerbs::Does> ran;
         TrayMenu tray({[&ready] { return ready; },
                        [&] { return std::vector<DockComputer> {DockComputer {"c", "Computer", {waiting}, {}, true, {}}}; },
-                       [&opened](const QString &id) { opened = id; }, [&created] { ++created; }, {}, {},
+                       [&opened](const QString &id) { opened = id; }, [&created] { ++created; }, nullptr, nullptr,
                        [] { return ShelfMenuVerbs::items(true, true, false); },
                        [&ran](ShelfMenuVerbs::Does does) { ran.push_back(does); }});
         QTRY_VERIFY_WITH_TIMEOUT(tray.icon()->isVisible(), 20000);

@@ -3,6 +3,7 @@
 // report text holds a secret placed where a report could pick it up.
 
 #include "App/AppState.h"
+#include "App/ApplicationParts.h"
 #include "App/LaterViews.h"
 #include "App/RootView.h"
 #include "Features/Session/Model/SessionViewMode.h"
@@ -63,7 +64,7 @@ private slots:
     void initTestCase()
     {
         ui::loadFonts();
-        registerSystemViews();
+        installApplicationParts();
     }
 
 

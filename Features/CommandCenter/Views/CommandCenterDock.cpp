@@ -178,11 +178,7 @@ CommandCenterDock::CommandCenterDock(Context context, QWidget *parent) : QWidget
     words->addWidget(m_subtitle);
     row->addLayout(words, 1);
     row->addWidget(new CommandCenterMuteButton(c, 32, false, m_body));
-    CommandCenterMenu::Actions actions;
-    actions.showsCommandCenter = m_context.showsCommandCenter;
-    actions.setShowsCommandCenter = m_context.setShowsCommandCenter;
-    actions.openSettings = m_context.openSettings;
-    actions.now = m_context.now;
+    CommandCenterMenu::Actions actions {m_context.showsCommandCenter, m_context.setShowsCommandCenter, m_context.openSettings, m_context.now};
     row->addWidget(new CommandCenterMenu(c, std::move(actions), m_body));
     outer->addLayout(row);
     ui::Hairline::overEdge(m_body, Qt::TopEdge);

@@ -7,6 +7,7 @@
 #include "Features/CommandCenter/Views/CommandCenterMotion.h"
 #include "Features/Voice/Model/VoiceConfig.h"
 #include "Features/Voice/Model/VoiceTranscriptStore.h"
+#include "Protocol/Required.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -27,11 +28,14 @@ class CommandCenterDock : public QWidget {
     Q_OBJECT
 
 public:
+    // What the dock and the top row's talk button read and ask of the application; its hooks
+    // are required.
     struct Context {
         CommandCenterController *controller = nullptr;
-        std::function<bool()> showsCommandCenter = [] { return false; };
-        std::function<void(bool)> setShowsCommandCenter = [](bool) {};
-        std::function<void()> openSettings;
+        Required<bool()> showsCommandCenter;
+        Required<void(bool)> setShowsCommandCenter;
+        // nullptr: there is no settings sheet, and what would open it is disabled.
+        Required<void()> openSettings;
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
     };
 

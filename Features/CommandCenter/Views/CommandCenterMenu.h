@@ -3,6 +3,8 @@
 // The command center menu: a three-dot button whose menu tells today's spoken cost, shows or
 // hides the page, ends a live conversation and opens the settings.
 
+#include "Protocol/Required.h"
+
 #include <QAbstractButton>
 #include <QDateTime>
 #include <QPointer>
@@ -18,11 +20,12 @@ class CommandCenterController;
 class CommandCenterMenu : public QAbstractButton {
     Q_OBJECT
 public:
+    // What the entries read and do; the hooks are required.
     struct Actions {
-        std::function<bool()> showsCommandCenter = [] { return false; };
-        std::function<void(bool)> setShowsCommandCenter = [](bool) {};
-        // None while there is no settings sheet: the entry is disabled.
-        std::function<void()> openSettings;
+        Required<bool()> showsCommandCenter;
+        Required<void(bool)> setShowsCommandCenter;
+        // nullptr while there is no settings sheet: the entry is disabled.
+        Required<void()> openSettings;
         std::function<QDateTime()> now;
     };
 

@@ -185,11 +185,8 @@ CommandCenterPage::CommandCenterPage(CommandCenterPageContext context, QWidget *
     stack->addWidget(inColumn(m_composerHost, 0, background));
     m_composerHost->parentWidget()->hide();
 
-    CommandCenterMenu::Actions menuActions;
-    menuActions.showsCommandCenter = m_context.showsCommandCenter;
-    menuActions.setShowsCommandCenter = m_context.setShowsCommandCenter;
-    menuActions.openSettings = m_context.openSettings;
-    menuActions.now = m_context.now;
+    CommandCenterMenu::Actions menuActions {m_context.showsCommandCenter, m_context.setShowsCommandCenter, m_context.openSettings,
+                                            m_context.now};
     m_menu = new CommandCenterMenu(m_context.controller, std::move(menuActions), background);
 
     m_watcher = new Watcher([this] { refresh(); }, this);

@@ -11,6 +11,7 @@
 #include "Features/Highlights/Views/HighlightViewer.h"
 #include "Features/Pairing/Model/ComputerTile.h"
 #include "Features/Voice/Model/VoiceTranscriptRows.h"
+#include "Protocol/Required.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -47,26 +48,28 @@ class PanePromptCard;
 class ToneText;
 } // namespace views
 
+// What the page reads and asks of the application. Every hook is required: a context that
+// leaves one out does not compile.
 struct CommandCenterPageContext {
     CommandCenterController *controller = nullptr;
     Dictation *dictation = nullptr;
     SettingsStore *settings = nullptr;
-    std::function<MacLink *()> shownLink = [] { return nullptr; };
+    Required<MacLink *()> shownLink;
     // This computer's link first, then the paired ones.
-    std::function<std::vector<MacLink *>()> allLinks = [] { return std::vector<MacLink *> {}; };
-    std::function<void(const QString &macId, const QString &sessionId)> openSession = [](const QString &, const QString &) {};
-    // None while there is no settings sheet: what would open it is disabled.
-    std::function<void()> openSettings = [] {};
+    Required<std::vector<MacLink *>()> allLinks;
+    Required<void(const QString &macId, const QString &sessionId)> openSession;
+    // nullptr: there is no settings sheet, and what would open it is disabled.
+    Required<void()> openSettings;
     // The project the empty thread's suggestion names, for the shown computer.
-    std::function<std::optional<QString>(MacLink *)> projectWord = [](MacLink *) { return std::nullopt; };
+    Required<std::optional<QString>(MacLink *)> projectWord;
     // How the shown computer is called in texts.
-    std::function<ComputerWord(MacLink *)> computerWord = [](MacLink *) { return ComputerWord {}; };
-    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
-    std::function<bool()> showsCommandCenter = [] { return true; };
-    std::function<void(bool)> setShowsCommandCenter = [](bool) {};
+    Required<ComputerWord(MacLink *)> computerWord;
+    Required<bool()> showsCommandCenter;
+    Required<void(bool)> setShowsCommandCenter;
     // The highlight viewer's board and changes actions.
-    std::function<void(const QString &group, const QString &canvas)> openBoard = [](const QString &, const QString &) {};
-    std::function<void(const Session &)> toggleChanges = [](const Session &) {};
+    Required<void(const QString &group, const QString &canvas)> openBoard;
+    Required<void(const Session &)> toggleChanges;
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 };
 
 class CommandCenterPage : public QWidget {

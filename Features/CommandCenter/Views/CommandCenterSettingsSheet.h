@@ -4,6 +4,8 @@
 // key (kept by a computer's service, never by the application) and the spoken transcript.
 // It owns no settings: every choice goes through CommandCenterSettingsViewModel.
 
+#include "Protocol/Required.h"
+
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
@@ -29,12 +31,13 @@ class MiniSpinner;
 class Overline;
 }
 
+// What the sheet reads and asks of the application; its hooks are required.
 struct CommandCenterSettingsContext {
     CommandCenterController *controller = nullptr;
     // Without one the application's own settings are used.
     SettingsStore *defaults = nullptr;
-    std::function<MacLink *()> shownLink = [] { return nullptr; };
-    std::function<void()> done = [] {};
+    Required<MacLink *()> shownLink;
+    Required<void()> done;
 };
 
 class CommandCenterSettingsSheet : public QWidget {

@@ -181,11 +181,8 @@ CommandCenterToolbarButton::CommandCenterToolbarButton(Context context, QWidget 
     outer->addWidget(m_live);
 
     // The context menu holds the command center menu's entries.
-    CommandCenterMenu::Actions actions;
-    actions.showsCommandCenter = m_context.showsCommandCenter;
-    actions.setShowsCommandCenter = m_context.setShowsCommandCenter;
-    actions.openSettings = m_context.openSettings;
-    actions.now = m_context.now ? m_context.now : [] { return QDateTime::currentDateTime(); };
+    CommandCenterMenu::Actions actions {m_context.showsCommandCenter, m_context.setShowsCommandCenter, m_context.openSettings,
+                                        m_context.now ? m_context.now : [] { return QDateTime::currentDateTime(); }};
     m_menu = new CommandCenterMenu(c, std::move(actions), this);
     m_menu->hide();
 

@@ -373,9 +373,7 @@ void RecentConversations::showMenu(const Conversation &conversation, const QPoin
     if (live) {
         menu.addAction(QStringLiteral("Show Session"), this, [this, id = *live] { m_host->select(id); });
     } else {
-        menu.addAction(QStringLiteral("Resume"), this, [this, conversation] {
-            [](LauncherHost *host, Conversation c) -> QCoro::Task<> { co_await host->resumeConversation(c); }(m_host, conversation);
-        });
+        menu.addAction(QStringLiteral("Resume"), this, [this, conversation] { resume(conversation); });
     }
     if (m_link->deletesConversations() || m_link->isDemo()) {
         menu.addSeparator();
@@ -386,6 +384,26 @@ void RecentConversations::showMenu(const Conversation &conversation, const QPoin
         trash->setEnabled(!live && !conversation.isRunning());
     }
     menu.exec(global);
+}
+
+void RecentConversations::resume(const Conversation &conversation)
+{
+    // A resume that fails says so here, as a failed move to the Trash does.
+    auto task = [](QPointer<RecentConversations> self, LauncherHost *host, Conversation c) -> QCoro::Task<> {
+        QCoro::Task<std::optional<QString>> resuming = host->resumeConversation(std::move(c));
+        const std::optional<QString> failure = co_await std::move(resuming);
+        if (!failure || !self)
+            co_return;
+        auto *alert = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Quorvel"), QStringLiteral("Couldn\u2019t resume the conversation"),
+                                      QMessageBox::NoButton, self);
+        alert->setInformativeText(*failure);
+        alert->setObjectName(QStringLiteral("RecentConversationResumeFailed"));
+        alert->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
+        alert->setWindowModality(Qt::WindowModal);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->open();
+    };
+    task(QPointer<RecentConversations>(this), m_host, conversation);
 }
 
 void RecentConversations::confirmDelete(const Conversation &conversation)

@@ -53,6 +53,7 @@ private:
     void rebuild();
     void reload();
     void showMenu(const Conversation &conversation, const QPoint &global);
+    void resume(const Conversation &conversation);
     void confirmDelete(const Conversation &conversation);
     QStringList foldedFolders() const;
 

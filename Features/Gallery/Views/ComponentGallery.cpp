@@ -51,7 +51,7 @@ protected:
 } // namespace
 
 ComponentGallery::ComponentGallery(QWidget *parent)
-    : QWidget(parent), m_host(new PaneHost(this)), m_now([] { return QDateTime::currentDateTime(); })
+    : QWidget(parent), m_host(new SamplePaneHost(this)), m_now([] { return QDateTime::currentDateTime(); })
 {
     setObjectName(QStringLiteral("component-gallery"));
     setAccessibleName(QStringLiteral("component-gallery"));

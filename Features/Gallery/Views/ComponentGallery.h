@@ -21,6 +21,7 @@ namespace quorvel {
 
 class MacLink;
 class PaneHost;
+class SamplePaneHost;
 
 class ComponentGallery : public QWidget {
     Q_OBJECT
@@ -61,7 +62,7 @@ private:
     QPointer<QWidget> m_column;
     std::optional<ComponentSamples> m_samples;
     QPointer<MacLink> m_link;
-    PaneHost *m_host;
+    SamplePaneHost *m_host;
     std::function<QDateTime()> m_now;
     GalleryAppViews m_appViews;
     bool m_visibilityPending = false;

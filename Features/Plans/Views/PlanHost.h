@@ -46,7 +46,7 @@ public:
     virtual std::optional<QString> planPublishPopover() const = 0;
     virtual void setPlanPublishPopover(const std::optional<QString> &sessionId) = 0;
     // The comments button and column's context; none: the pane shows neither.
-    virtual views::CommentsContext *commentsContext() const { return nullptr; }
+    virtual views::CommentsContext *commentsContext() const = 0;
 
 Q_SIGNALS:
     // Something a plan pane shows may have changed (links, markdown choice, popover).

@@ -25,7 +25,7 @@ public:
     virtual void openItem(const SearchResults::Item &item, bool resume) = 0;
     virtual bool isOpen() const = 0;
     // A working session's design word ("Planning", "Designing", "Building"), if any.
-    virtual std::optional<QString> designWord(const Session &) const { return std::nullopt; }
+    virtual std::optional<QString> designWord(const Session &session) const = 0;
     virtual void close() = 0;
 
 signals:

@@ -92,6 +92,7 @@ public:
                 return link->daemon().name;
         return QStringLiteral("Computer");
     }
+    std::optional<QString> designWord(const Session &session) const override { return m_app->designWord(session); }
     bool isReady() const override { return m_app->phase().isReady(); }
     bool isSidebarShown() const override { return !m_app->looksSidebarCollapsed(); }
 
@@ -151,6 +152,8 @@ public:
                 return s;
         return std::nullopt;
     }
+    // The plan's own heading where its file is known, as the tab and the plan bar say it.
+    QString planTitle(const ToolTab &tab) const override { return m_app->planTitle(tab); }
     std::optional<QString> moveRefusal(const ToolTab &tab, const QString &from) const override
     {
         return m_app->moveRefusal(tab, from);

@@ -50,36 +50,39 @@ public:
     virtual QString computerName(const QString &computerId) const = 0;
     virtual bool isReady() const = 0;
     virtual bool isSidebarShown() const = 0;
-    virtual bool isCommandCenterMuted() const { return false; }
+    virtual bool isCommandCenterMuted() const = 0;
     // The views that sidebar commands open and a later part of the application supplies. A
     // command whose view is missing is disabled, or hidden where it has no place of its own.
     enum class View { searchPalette, newSession, pairPhone, addComputer, restyleComputer, commandCenter, commandCenterSettings };
-    virtual bool hasView(View) const { return true; }
+    virtual bool hasView(View view) const = 0;
     // What the command center has cost today, in dollars (its transcript's day of today).
     virtual double commandCenterCostToday() const = 0;
-    // "Planning", "Designing" or "Building" while the session works on such a turn.
-    virtual std::optional<QString> designWord(const Session &session) const;
+    // "Planning", "Designing" or "Building" while the session works on such a turn. The
+    // definitions of this and the three below answer from the links alone, for a context with
+    // no application behind it.
+    virtual std::optional<QString> designWord(const Session &session) const = 0;
 
     // ---- the groups' toolboxes -------------------------------------------------------------------
-    virtual BrowserStore *browsers() const { return nullptr; }
+    virtual BrowserStore *browsers() const = 0;
     // The tab is the front tool of the group in focus while a tool holds the keyboard.
-    virtual bool isToolRowSelected(const QString &, const ToolTab &) const { return false; }
-    virtual std::optional<QString> livePageTitle(const QString &) const { return std::nullopt; }
-    virtual QString canvasName(const QString &group, const ToolTab &tab) const;
-    virtual std::optional<int> canvasBoardCount(const QString &) const { return std::nullopt; }
-    virtual bool isCanvasBusy(const QString &) const { return false; }
+    virtual bool isToolRowSelected(const QString &group, const ToolTab &tab) const = 0;
+    virtual std::optional<QString> livePageTitle(const QString &pageKey) const = 0;
+    virtual QString canvasName(const QString &group, const ToolTab &tab) const = 0;
+    virtual std::optional<int> canvasBoardCount(const QString &pageKey) const = 0;
+    virtual bool isCanvasBusy(const QString &pageKey) const = 0;
     // The tab's canvas folder, once the group's canvas folder is known.
-    virtual std::optional<QString> canvasFolder(const QString &, const ToolTab &) const { return std::nullopt; }
+    virtual std::optional<QString> canvasFolder(const QString &group, const ToolTab &tab) const = 0;
     // The share link a canvas or plan tab is published to, and its unread comments.
     virtual std::optional<QUrl> publishedLink(const QString &group, const ToolTab &tab) const = 0;
     virtual int unreadCommentCount(const QString &group, const ToolTab &tab) const = 0;
     // The session of that id on whichever computer lists it.
-    virtual std::optional<Session> sessionNamed(const QString &id) const;
-    virtual QString planTitle(const ToolTab &tab) const;
-    virtual std::optional<QString> moveRefusal(const ToolTab &, const QString &) const { return std::nullopt; }
-    virtual bool canOpenToolWindows() const { return false; }
+    virtual std::optional<Session> sessionNamed(const QString &id) const = 0;
+    virtual QString planTitle(const ToolTab &tab) const = 0;
+    // Why the tab may not leave its group, if it may not.
+    virtual std::optional<QString> moveRefusal(const ToolTab &tab, const QString &from) const = 0;
+    virtual bool canOpenToolWindows() const = 0;
     // The tool-tab drag under way while it hovers that group's block.
-    virtual std::optional<ToolDrag> toolDragOver(const QString &) const { return std::nullopt; }
+    virtual std::optional<ToolDrag> toolDragOver(const QString &group) const = 0;
     virtual QString homePath() const;
 
     // ---- act -----------------------------------------------------------------------------------
@@ -93,16 +96,16 @@ public:
     virtual void showComputer(const std::optional<QString> &computerId) = 0;
     virtual void setSidebarCollapsed(bool collapse) = 0;
     virtual void toggleSearch() = 0;
-    virtual void setCommandCenterSettingsOpen(bool) {}
-    virtual void endConversation() {}
+    virtual void setCommandCenterSettingsOpen(bool open) = 0;
+    virtual void endConversation() = 0;
     // Moves (or copies) a tool tab to another group; false when it did not move.
-    virtual bool moveTool(const ToolTab &, const QString &, const QString &, bool) { return false; }
-    virtual void focusTool(const ToolTab &, const SessionGroup &) {}
-    virtual void closeTab(const ToolTab &, const QString &) {}
-    virtual void moveToolToNewWindow(const ToolTab &, const QString &) {}
-    virtual void moveToolToMainWindow(const ToolTab &, const QString &) {}
+    virtual bool moveTool(const ToolTab &tab, const QString &from, const QString &to, bool copy) = 0;
+    virtual void focusTool(const ToolTab &tab, const SessionGroup &group) = 0;
+    virtual void closeTab(const ToolTab &tab, const QString &group) = 0;
+    virtual void moveToolToNewWindow(const ToolTab &tab, const QString &group) = 0;
+    virtual void moveToolToMainWindow(const ToolTab &tab, const QString &group) = 0;
     // A group's block, as the area where a dragged tool tab joins it; held weakly.
-    virtual void registerToolDropZone(const QString &, QWidget *) {}
+    virtual void registerToolDropZone(const QString &group, QWidget *block) = 0;
 
 signals:
     void changed();

@@ -3,6 +3,7 @@
 // The small buttons of the window's top row above the sidebar (show or hide the sidebar,
 // search, new group), the window's "Add" menu, and the sidebar's page of the settings window.
 
+#include "Protocol/Required.h"
 #include "UI/Icons.h"
 
 #include <QToolButton>
@@ -61,12 +62,13 @@ struct AddMenu {
     static std::vector<Item> items(const Inputs &inputs);
 
     // What choosing the items does, and what the menu is built from.
+    // The hooks but the last are required; nullptr: that item's operation is not offered.
     struct Host {
-        std::function<bool()> isReady;
-        std::function<Inputs()> inputs;
-        std::function<void()> newSession;
-        std::function<void(Tool)> toggleTool;
-        std::function<void()> showTerminal;
+        Required<bool()> isReady;
+        Required<Inputs()> inputs;
+        Required<void()> newSession;
+        Required<void(Tool)> toggleTool;
+        Required<void()> showTerminal;
         // Which tools this build can open; without it, every tool.
         std::function<bool(Tool)> hasTool;
     };

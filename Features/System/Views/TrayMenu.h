@@ -7,6 +7,7 @@
 
 #include "Features/Shelf/Model/ShelfMenuVerbs.h"
 #include "Features/System/Model/DockMenuModel.h"
+#include "Protocol/Required.h"
 
 #include <QIcon>
 #include <QObject>
@@ -25,14 +26,16 @@ class TrayMenu : public QObject {
     Q_OBJECT
 
 public:
+    // What the menu reads and does; every hook is required (an empty fixed item's hook leaves
+    // that item disabled).
     struct Actions {
-        std::function<bool()> isReady;
-        std::function<std::vector<DockComputer>()> computers;
-        std::function<void(const QString &sessionId)> openSession;
-        std::function<void()> newSession, openCommandCenter, pairPhone;
+        Required<bool()> isReady;
+        Required<std::vector<DockComputer>()> computers;
+        Required<void(const QString &sessionId)> openSession;
+        Required<void()> newSession, openCommandCenter, pairPhone;
         // The shelf's entries now, and what choosing one does.
-        std::function<std::vector<ShelfMenuVerbs::Item>()> shelfVerbs;
-        std::function<void(ShelfMenuVerbs::Does)> runShelfVerb;
+        Required<std::vector<ShelfMenuVerbs::Item>()> shelfVerbs;
+        Required<void(ShelfMenuVerbs::Does)> runShelfVerb;
     };
 
     explicit TrayMenu(Actions actions, QObject *parent = nullptr);

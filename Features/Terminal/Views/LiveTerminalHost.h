@@ -49,6 +49,8 @@ protected:
     // The host's choices.
     virtual TerminalTheme theme(bool light) const = 0;
     virtual QString noticeText(const QString &reason) const = 0;
+    // What happens around the terminal, for a host that reacts to it (the toolbox's tab keeps
+    // its pane focus and colours in step); a host with nothing to do there leaves them.
     virtual void clicked() {}
     virtual void built() {}
     virtual void tearingDown() {}

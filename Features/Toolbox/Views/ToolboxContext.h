@@ -94,12 +94,11 @@ public:
     virtual void finishToolDrag() = 0;
 
     // ---- views of neighbours -----------------------------------------------------------------
-    // The pane of a tab; none (an empty page) until that tool's pane exists.
-    virtual QWidget *makePane(const QString &group, const ToolTab &tab, QWidget *parent) { return nullptr; }
-    // The main window's show/hide-toolbox button and the area that moves the window; none
-    // leaves their room empty.
-    virtual QWidget *makeToolboxToggle(QWidget *parent) { return nullptr; }
-    virtual QWidget *makeWindowDragArea(QWidget *parent) { return nullptr; }
+    // The pane of a tab.
+    virtual QWidget *makePane(const QString &group, const ToolTab &tab, QWidget *parent) = 0;
+    // The main window's show/hide-toolbox button and the area that moves the window.
+    virtual QWidget *makeToolboxToggle(QWidget *parent) = 0;
+    virtual QWidget *makeWindowDragArea(QWidget *parent) = 0;
 
 Q_SIGNALS:
     // Anything the views read may have changed.

@@ -118,8 +118,8 @@ private:
 };
 
 // Makes the transcriber over the system's recognizer and microphone for the application's
-// Dictation; the voice engine installs it. Without it dictation says recognition is not
-// available.
+// Dictation; the voice engine installs it. Empty until then, and dictation then says
+// recognition is not available.
 std::function<SpeechTranscriber *(QObject *parent)> &systemTranscriberFactory();
 
 } // namespace quorvel

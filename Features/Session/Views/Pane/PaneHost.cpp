@@ -12,7 +12,7 @@ PaneHost::PaneHost(QObject *parent) : QObject(parent)
     connect(this, &PaneHost::paneWeightsChanged, this, &PaneHost::changed);
 }
 
-void PaneHost::setSelection(const std::optional<QString> &id)
+void SamplePaneHost::setSelection(const std::optional<QString> &id)
 {
     if (m_selection == id)
         return;
@@ -23,14 +23,9 @@ void PaneHost::setSelection(const std::optional<QString> &id)
     Q_EMIT selectionChanged();
 }
 
-void PaneHost::select(const std::optional<QString> &id)
+void SamplePaneHost::select(const std::optional<QString> &id)
 {
     setSelection(id);
-    bumpFocusRequest();
-}
-
-void PaneHost::bumpFocusRequest()
-{
     ++m_focusRequests;
     Q_EMIT composerFocusRequested();
 }
@@ -42,7 +37,7 @@ void PaneHost::focusPane(const QString &id)
     setSelection(id);
 }
 
-void PaneHost::setExpandedPane(const std::optional<QString> &id)
+void SamplePaneHost::setExpandedPane(const std::optional<QString> &id)
 {
     if (m_expanded == id)
         return;
@@ -79,7 +74,7 @@ std::optional<std::vector<double>> PaneHost::weights(const std::vector<QString> 
     return out;
 }
 
-void PaneHost::setPaneWeights(const std::vector<double> &weights, const std::vector<QString> &ids)
+void SamplePaneHost::setPaneWeights(const std::vector<double> &weights, const std::vector<QString> &ids)
 {
     clearExpandedPane();
     const size_t n = std::min(weights.size(), ids.size());
@@ -88,7 +83,7 @@ void PaneHost::setPaneWeights(const std::vector<double> &weights, const std::vec
     Q_EMIT paneWeightsChanged();
 }
 
-void PaneHost::resetPaneWeights(const std::vector<QString> &ids)
+void SamplePaneHost::resetPaneWeights(const std::vector<QString> &ids)
 {
     clearExpandedPane();
     for (const QString &id : ids)
@@ -96,7 +91,7 @@ void PaneHost::resetPaneWeights(const std::vector<QString> &ids)
     Q_EMIT paneWeightsChanged();
 }
 
-void PaneHost::setActive(bool active)
+void SamplePaneHost::setActive(bool active)
 {
     if (m_active == active)
         return;
@@ -104,7 +99,7 @@ void PaneHost::setActive(bool active)
     Q_EMIT changed();
 }
 
-void PaneHost::setBrowserFullScreen(bool on)
+void SamplePaneHost::setBrowserFullScreen(bool on)
 {
     if (m_browserFullScreen == on)
         return;
@@ -112,7 +107,7 @@ void PaneHost::setBrowserFullScreen(bool on)
     Q_EMIT changed();
 }
 
-void PaneHost::setToolboxShown(bool on)
+void SamplePaneHost::setToolboxShown(bool on)
 {
     if (m_toolboxShown == on)
         return;
@@ -120,7 +115,7 @@ void PaneHost::setToolboxShown(bool on)
     Q_EMIT changed();
 }
 
-void PaneHost::setSearching(bool on)
+void SamplePaneHost::setSearching(bool on)
 {
     if (m_searching == on)
         return;
@@ -128,27 +123,19 @@ void PaneHost::setSearching(bool on)
     Q_EMIT changed();
 }
 
-void PaneHost::setLocalLink(MacLink *link)
+void SamplePaneHost::setLocalLink(MacLink *link)
 {
     m_localLink = link;
     Q_EMIT changed();
 }
 
-void PaneHost::setShownLink(MacLink *link)
+void SamplePaneHost::setShownLink(MacLink *link)
 {
     m_shownLink = link;
     Q_EMIT changed();
 }
 
-QString PaneHost::computerName(const QString &computerId) const
-{
-    for (MacLink *link : {localLink(), shownLink()})
-        if (link && link->id() == computerId && !link->daemon().name.isEmpty())
-            return link->daemon().name;
-    return QStringLiteral("Computer");
-}
-
-TurnKind PaneHost::designState(const Session &session) const
+TurnKind SamplePaneHost::designState(const Session &session) const
 {
     return sessionTurn(shownLink(), session);
 }

@@ -1,0 +1,229 @@
+// The assembled application has every part wired: no hook or view maker is left unset once its
+// window is built (New Session… works in the tests' running application as it does for a
+// person), every hook the headers declare is among those it checks, and the views that read
+// the application through a context get the application's own answers (a plan tab's row reads
+// the plan's heading, a session drawing on a canvas reads "Designing", and the panes know the
+// toolbox fills the window).
+
+#include "../shell/RunningApp.h"
+#include "tests/comments/CommentPeers.h"
+
+#include "App/ApplicationParts.h"
+#include "App/WorkspaceView.h"
+#include "Features/Launcher/Views/NewSessionSheet.h"
+#include "Features/Session/Views/Pane/GroupPanes.h"
+#include "Features/Session/Views/Pane/PaneHeader.h"
+#include "Features/Session/Views/Pane/SessionPane.h"
+#include "Features/Sidebar/Views/SidebarRow.h"
+#include "Features/Sidebar/Views/SidebarToolRows.h"
+#include "Features/Sidebar/Views/SidebarView.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Views/AppToolboxContext.h"
+#include "Features/Toolbox/Views/ToolboxView.h"
+#include "UI/Captions.h"
+#include "UI/Typography.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+const QString kGroup = QStringLiteral("g");
+const ToolTab kPlanTab {Tool::plan, QStringLiteral("s1")};
+
+// The names of the `static inline` members of the struct or class `owner` in a header's text,
+// as "Owner::member": the hooks and makers set in from above.
+QStringList declaredHooks(const QString &header, const QString &owner)
+{
+    QString text = header;
+    text.remove(QRegularExpression(QStringLiteral("//[^\n]*")));
+    const QRegularExpression open(QStringLiteral("\\b(?:struct|class)\\s+%1\\b[^;{]*\\{").arg(owner));
+    const QRegularExpressionMatch opened = open.match(text);
+    if (!opened.hasMatch())
+        return {};
+    // The body up to the brace that closes it.
+    qsizetype depth = 1;
+    qsizetype at = opened.capturedEnd();
+    const qsizetype from = at;
+    for (; at < text.size() && depth > 0; ++at)
+        depth += text[at] == u'{' ? 1 : text[at] == u'}' ? -1 : 0;
+    const QString body = text.mid(from, at - from);
+    QStringList names;
+    const QRegularExpression member(QStringLiteral("static\\s+inline\\s+(?:const\\s+)?[\\w:]+(?:<[^;]*?>)?\\s+([^;]+);"));
+    for (auto it = member.globalMatch(body); it.hasNext();) {
+        const QString declarators = it.next().captured(1);
+        // Initializers hold no commas here: "a = f, b = g" or "a, b".
+        for (const QString &d : declarators.split(u','))
+            names << owner + QStringLiteral("::") + d.section(u'=', 0, 0).trimmed();
+    }
+    return names;
+}
+
+// The std::function members of the struct `owner`, as "Owner::member": the views the
+// application hands a feature in one struct.
+QStringList declaredFunctions(const QString &header, const QString &owner)
+{
+    const qsizetype open = header.indexOf(QStringLiteral("struct ") + owner + QStringLiteral(" {"));
+    if (open < 0)
+        return {};
+    const qsizetype close = header.indexOf(QStringLiteral("\n};"), open);
+    QString body = header.mid(open, close - open);
+    body.remove(QRegularExpression(QStringLiteral("//[^\n]*")));
+    QStringList names;
+    const QRegularExpression member(QStringLiteral("std::function<[^;]*?>\\s+(\\w+)\\s*;"));
+    for (auto it = member.globalMatch(body); it.hasNext();)
+        names << owner + QStringLiteral("::") + it.next().captured(1);
+    return names;
+}
+
+QString source(const QString &path)
+{
+    QFile file(QStringLiteral(QUORVEL_SOURCE_ROOT "/") + path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+class TestWiring : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<RunningApp> m_running;
+
+    AppState *state() const { return m_running->state(); }
+    QString planDir() const { return m_dir.path() + QStringLiteral("/project"); }
+    SidebarView *sidebar() const { return m_running->window()->findChild<SidebarView *>(); }
+    PaneView *pane(const QString &id) const
+    {
+        for (PaneView *p : m_running->window()->findChildren<PaneView *>())
+            if (p->isVisible() && p->session().id == id)
+                return p;
+        return nullptr;
+    }
+    SidebarRow *sessionRow(const QString &id) const
+    {
+        for (SidebarRow *r : sidebar()->findChildren<SidebarRow *>())
+            if (r->isVisible() && r->session().id == id)
+                return r;
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setApplicationName(QStringLiteral("Quorvel"));
+        ui::loadFonts();
+        SettingsStore::standard()->remove(BrowserStore::key);
+        m_running = std::make_unique<RunningApp>(m_dir.path());
+        // One working session with a plan on disk, in group "g".
+        QJsonObject script = loginPlanSession(planDir(), kGroup);
+        QJsonArray sessions = script.value(QStringLiteral("sessions")).toArray();
+        QJsonObject entry = sessions.at(0).toObject();
+        QJsonObject s1 = entry.value(QStringLiteral("session")).toObject();
+        s1.insert(QStringLiteral("status"), QStringLiteral("working"));
+        entry.insert(QStringLiteral("session"), s1);
+        entry.insert(QStringLiteral("activity"), QJsonArray {QJsonObject {{QStringLiteral("kind"), QStringLiteral("asked")},
+                                                                          {QStringLiteral("text"), QStringLiteral("Tidy the login page")},
+                                                                          {QStringLiteral("at"), QStringLiteral("now-1m")}}});
+        sessions[0] = entry;
+        script.insert(QStringLiteral("sessions"), sessions);
+        QVERIFY(m_running->start({entry}, std::nullopt, script));
+        state()->setSelection(QStringLiteral("s1"));
+    }
+    void cleanupTestCase()
+    {
+        deleteToolWindows();
+        m_running.reset();
+    }
+
+    // Nothing is left unset, so New Session… is on and opens its sheet.
+    void everyPartIsWired()
+    {
+        QCOMPARE(missingHooks(*state()), QStringList());
+        QAction *item = m_running->menuItem(QStringLiteral("New Session\u2026"));
+        QVERIFY(item);
+        QVERIFY(item->isEnabled());
+        item->trigger();
+        QTRY_VERIFY([] {
+            for (QWidget *w : QApplication::allWidgets())
+                if (auto *sheet = qobject_cast<NewSessionSheet *>(w); sheet && sheet->isVisible())
+                    return true;
+            return false;
+        }());
+        state()->setCreatingSession(false);
+    }
+
+    // A hook added to a struct of hooks is among those the application checks; a planted
+    // declaration shows that the scan finds what it looks for.
+    void everyDeclaredHookIsChecked()
+    {
+        const QStringList planted = declaredHooks(QStringLiteral("struct Hooks {\n  // a comment { with a brace\n"
+                                                                 "  static inline std::function<bool(const X *, int)> can;\n"
+                                                                 "  static inline Make a = f, b;\n  static void install();\n};"),
+                                                  QStringLiteral("Hooks"));
+        QCOMPARE(planted, (QStringList {QStringLiteral("Hooks::can"), QStringLiteral("Hooks::a"), QStringLiteral("Hooks::b")}));
+        const QStringList plantedViews = declaredFunctions(QStringLiteral("struct Views {\n"
+                                                                          "    std::function<QWidget *(const std::vector<A> &, QWidget *)> one;\n"
+                                                                          "    std::function<QWidget *(std::function<int(int)> f, QWidget *)>\n        two;\n};"),
+                                                           QStringLiteral("Views"));
+        QCOMPARE(plantedViews, (QStringList {QStringLiteral("Views::one"), QStringLiteral("Views::two")}));
+
+        const QStringList checked = hookNames(*state());
+        QStringList declared = declaredHooks(source(QStringLiteral("App/Menus.h")), QStringLiteral("ToolboxHooks"))
+            + declaredHooks(source(QStringLiteral("App/LaterViews.h")), QStringLiteral("LaterViews"))
+            + declaredHooks(source(QStringLiteral("App/RootView.h")), QStringLiteral("RootView"))
+            + declaredFunctions(source(QStringLiteral("Features/Gallery/Views/GalleryAppViews.h")), QStringLiteral("GalleryAppViews"))
+            + declaredFunctions(source(QStringLiteral("Features/Composer/Views/LinkComposer.h")), QStringLiteral("ComposerHooks"));
+        QVERIFY(declared.size() > 60);
+        for (const QString &name : declared)
+            QVERIFY2(checked.contains(name), qPrintable(name + QStringLiteral(" is not among the hooks the application checks")));
+    }
+
+    // The sidebar's plan row reads the plan's own heading, as the tab does; a session drawing on
+    // a canvas reads "Designing" in its sidebar row and its pane's header.
+    void contextsAnswerFromTheApplication()
+    {
+        state()->browsers()->show(kPlanTab, kGroup);
+        if (!state()->isMainToolboxOpen())
+            state()->toggleToolbox();
+        // The tab names the plan by its heading once its file has come.
+        ToolboxView *toolbox = nullptr;
+        QTRY_VERIFY((toolbox = m_running->window()->findChild<ToolboxView *>()) && toolbox->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(AppToolboxContext::of(state())->planTitle(kPlanTab) == QStringLiteral("Login"), 10000);
+        QTRY_VERIFY(sidebar() && sidebar()->toolRow(kGroup, kPlanTab));
+        QTRY_COMPARE(sidebar()->toolRow(kGroup, kPlanTab)->content().title, QStringLiteral("Login"));
+        state()->toggleToolbox();
+
+        QTRY_VERIFY(sessionRow(QStringLiteral("s1")) && pane(QStringLiteral("s1")));
+        QVERIFY(!sessionRow(QStringLiteral("s1"))->accessibleName().contains(QStringLiteral("Designing")));
+        state()->setCanvasesDrawnOn({{QStringLiteral("s1"), planDir() + QStringLiteral("/.quorvel/canvas")}});
+        QTRY_VERIFY(sessionRow(QStringLiteral("s1"))->accessibleName().contains(QStringLiteral("Designing")));
+        QTRY_COMPARE(pane(QStringLiteral("s1"))->header()->statusWord()->text().toLower(), QStringLiteral("designing"));
+        state()->setCanvasesDrawnOn({});
+        state()->closeTab(kPlanTab, kGroup);
+    }
+
+    // With the toolbox filling the window the session's pane behind it takes no keyboard.
+    void panesKnowTheToolboxFillsTheWindow()
+    {
+        QTRY_VERIFY(pane(QStringLiteral("s1")));
+        QVERIFY(pane(QStringLiteral("s1"))->isFocusable());
+        AppToolboxContext::of(state())->toggleToolboxAnimated();
+        QTRY_VERIFY(state()->isBrowserFullScreen() && state()->isToolboxShown());
+        PaneView *behind = nullptr;
+        for (PaneView *p : m_running->window()->findChildren<PaneView *>())
+            if (p->session().id == QStringLiteral("s1"))
+                behind = p;
+        QVERIFY(behind);
+        QVERIFY(!behind->isFocusable());
+        AppToolboxContext::of(state())->toggleToolboxAnimated();
+        QTRY_VERIFY(!state()->isBrowserFullScreen());
+    }
+};
+
+QTEST_MAIN(TestWiring)
+#include "test_wiring.moc"
