@@ -99,6 +99,12 @@ inline bool hasContent(const QWidget *window)
                 return true;
         return false;
     }
+    // A window with no widget inside draws itself (the shelf's strip of counts).
+    bool anyChild = false;
+    for (const QWidget *child : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        anyChild = anyChild || child->isVisible();
+    if (!anyChild)
+        return !isPlaceholder(window);
     for (const QWidget *w : window->findChildren<QWidget *>()) {
         if (!w->isVisible() || insidePlaceholder(w))
             continue;

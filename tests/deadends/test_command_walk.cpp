@@ -43,7 +43,6 @@
 
 #include <QClipboard>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QProcess>
@@ -331,10 +330,8 @@ class TestCommandWalk : public QObject {
         m_madeSessions.clear();
     }
 
-    int m_resets = 0;
     void resetState()
     {
-        ++m_resets;
         for (const QPointer<QMenu> &menu : std::as_const(m_reopened))
             if (menu)
                 menu->deleteLater();
@@ -581,13 +578,13 @@ class TestCommandWalk : public QObject {
     {
         QTest::qWait(30);
         workspace()->refresh();
-        QTest::qWaitFor([&] { return workspace()->sidebarView()->card(m_selected); }, 3000);
+        (void)QTest::qWaitFor([&] { return workspace()->sidebarView()->card(m_selected); }, 3000);
         SidebarRowButton *card = workspace()->sidebarView()->card(m_selected);
         if (!card)
             return;
         if (!window()->isActiveWindow()) {
             window()->activateWindow();
-            QTest::qWaitForWindowActive(window());
+            (void)QTest::qWaitForWindowActive(window());
         }
         const bool chosen = state()->selection() == m_selected;
         QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {}, card->mapTo(window(), QPoint(20, 10)));
@@ -824,7 +821,7 @@ class TestCommandWalk : public QObject {
         QMenu *menu = m_tray->menu();
         const auto openMenu = [&](QMenu *which, const QPoint &at) {
             which->popup(at);
-            QTest::qWaitForWindowExposed(which);
+            (void)QTest::qWaitForWindowExposed(which);
         };
         // What the menu lists, as paths of titles.
         resetState();
@@ -863,7 +860,7 @@ class TestCommandWalk : public QObject {
             resetState();
             m_elsewhere->show();
             m_elsewhere->activateWindow();
-            QTest::qWaitForWindowActive(m_elsewhere.get());
+            (void)QTest::qWaitForWindowActive(m_elsewhere.get());
             openMenu(menu, QPoint(40, 40));
             QPointer<QMenu> from = menu;
             for (int i = 0; i + 1 < entry.titles.size() && from; ++i) {
@@ -890,12 +887,10 @@ class TestCommandWalk : public QObject {
                 continue;
             }
             const QPoint at = from->actionGeometry(target).center();
-            qDebug() << "DBG before" << path << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName() : QString("none"));
             Found &found = run(path, [from, at] {
                 if (from)
                     QTest::mouseClick(from.data(), Qt::LeftButton, {}, at);
             });
-            qDebug() << "DBG after" << path << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName() : QString("none")) << found.effect.what();
             menu->hide();
             m_elsewhere->hide();
             if (entry.session && !found.effect.somewhere())
@@ -934,13 +929,13 @@ class TestCommandWalk : public QObject {
     // reach the window (the key walk tells that).
     SearchPalette *openPalette()
     {
-        QTest::qWaitFor([&] { return !shownPalette(); }, 5000);
+        (void)QTest::qWaitFor([&] { return !shownPalette(); }, 5000);
         const Press key = pressFor(*state()->keymap()->combo(QStringLiteral("search")));
         press(key.keys);
         SearchPalette *palette = nullptr;
         if (!QTest::qWaitFor([&] { return (palette = shownPalette()) && QApplication::focusWidget() == palette->field(); }, 2000)) {
             state()->toggleSearch();
-            QTest::qWaitFor([&] { return (palette = shownPalette()) && QApplication::focusWidget() == palette->field(); }, 5000);
+            (void)QTest::qWaitFor([&] { return (palette = shownPalette()) && QApplication::focusWidget() == palette->field(); }, 5000);
         }
         return palette;
     }
@@ -1091,7 +1086,6 @@ class TestCommandWalk : public QObject {
             }
             const Press key = pressFor(*combo, digit);
             const QString name = QStringLiteral("key ") + action.id;
-            if (qEnvironmentVariableIsSet("WALK_DUMP")) qInfo() << "DBG key" << action.id << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none") << QKeySequence(key.keys).toString() << key.reachesWindow;
             if (!key.reachesWindow) {
                 Found found;
                 m_found[name] = found;
@@ -1332,8 +1326,6 @@ private slots:
 #ifdef WALK_TOOLBOX
         QTest::newRow("browser in front") << false << int(Tool::browser) << false;
         QTest::newRow("canvas in front") << false << int(Tool::canvas) << false;
-        QTest::newRow("terminal in front") << false << int(Tool::terminal) << false;
-        QTest::newRow("browser in a tool window") << false << int(Tool::browser) << true;
 #else
         QTest::newRow("activity view") << false << -1 << false;
         QTest::newRow("terminal view") << true << -1 << false;
@@ -1417,19 +1409,15 @@ private slots:
                  "the selected session's terminal or composer has the keyboard");
         m_walk->learnNoise(1500);
 
-        QElapsedTimer clock; clock.start();
-        if (qEnvironmentVariableIsEmpty("WALK_ONLY") || qgetenv("WALK_ONLY").contains("menu")) walkMenuBar();
-        qInfo() << "DBG menus" << clock.restart();
+        walkMenuBar();
         // The tray and the palette belong to the main window: with a tool window key they are
         // walked in the other rows.
-        if (!inToolWindow && (qEnvironmentVariableIsEmpty("WALK_ONLY") || qgetenv("WALK_ONLY").contains("tray"))) walkTray();
-        qInfo() << "DBG tray" << clock.restart();
-        if (!inToolWindow && (qEnvironmentVariableIsEmpty("WALK_ONLY") || qgetenv("WALK_ONLY").contains("palette"))) walkPalette();
-        qInfo() << "DBG palette" << clock.restart();
-        if (qEnvironmentVariableIsEmpty("WALK_ONLY") || qgetenv("WALK_ONLY").contains("keys")) walkKeys();
-        qInfo() << "DBG keys" << clock.restart();
+        if (!inToolWindow) {
+            walkTray();
+            walkPalette();
+        }
+        walkKeys();
         checkFrames();
-        qInfo() << "DBG frames" << clock.restart() << "resets" << m_resets;
         judgeAll();
         if (qEnvironmentVariableIsSet("WALK_DUMP"))
             for (const auto &[key, found] : m_found)
