@@ -9,9 +9,11 @@
 #include "Connection/HealthCheck.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
+#include "Features/Keyboard/Model/TerminalPaneMark.h"
 #include "Features/System/Model/KeepAwake.h"
 #include "Features/Sidebar/Model/GroupOrderStore.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
+#include "Features/Shelf/Model/ShelfSettings.h"
 #include "Features/Sidebar/Model/SessionStepping.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Views/ToolboxRules.h"
@@ -173,6 +175,40 @@ bool CloseKeyMonitor::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
+// ---- keys from a terminal --------------------------------------------------------------------
+
+TerminalKeyRoute::TerminalKeyRoute(AppCommands *commands) : QObject(commands), m_commands(commands) {}
+
+bool TerminalKeyRoute::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || !isTerminalPane(widget))
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    const Qt::KeyboardModifiers held = key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (!(held & Qt::ControlModifier) || !(held & Qt::ShiftModifier))
+        return false;
+    if (held == (Qt::ControlModifier | Qt::ShiftModifier) && (key->key() == Qt::Key_C || key->key() == Qt::Key_V))
+        return false;
+    // The key as its own character ("/" for the "?" a Shift makes of it), without the Shift.
+    const std::optional<KeyCombo> pressed = KeyCombo::fromKeyEvent(*key);
+    if (!pressed)
+        return false;
+    const std::optional<QKeySequence> keys = KeyCombo(pressed->modifiers() & ~KeyCombo::shift, pressed->key()).shortcut();
+    // The items as the state has them now: a menu is brought up to date only as it opens.
+    m_commands->rebuild();
+    QAction *action = keys ? m_commands->actionWithShortcut(*keys) : nullptr;
+    if (!action || !action->isEnabled())
+        return false;
+    // Where the menu's own key would act: the main window, or anywhere for an application key.
+    if (widget->window() != m_commands->menuBar()->window() && action->shortcutContext() != Qt::ApplicationShortcut)
+        return false;
+    action->trigger();
+    return true;
+}
+
 // ---- session stepping --------------------------------------------------------------------------
 
 std::vector<QString> sessionsInSidebarOrder(const AppState &app)
@@ -244,6 +280,9 @@ AppCommands::AppCommands(QuorvelApp *application, QMenuBar *bar, QObject *parent
     for (auto signal : {&CommandCenterController::phaseChanged, &CommandCenterController::hasKeyChanged})
         m_watcher->watch(m_app->commandCenter(), signal);
     m_watcher->watch(application, &QuorvelApp::appearanceChanged);
+    // The shelf's switch, flipped here, on its settings page or from its own menu.
+    if (m_app->shelfSettings())
+        m_watcher->watch(m_app->shelfSettings(), &ShelfSettings::isOnChanged);
     // What Close Window closes follows the active window.
     m_watcher->watch(qApp, &QApplication::focusChanged);
     // What a menu shows can also follow values without a signal of their own (the links'
@@ -255,6 +294,7 @@ AppCommands::AppCommands(QuorvelApp *application, QMenuBar *bar, QObject *parent
             m_watcher->watch(link, &MacLink::sessionsChanged);
     });
     rebuild();
+    qApp->installEventFilter(new TerminalKeyRoute(this));
 }
 
 AppCommands::~AppCommands() = default;
@@ -294,6 +334,24 @@ QAction *AppCommands::action(const QString &title) const
     std::function<QAction *(const QMenu *)> find = [&](const QMenu *menu) -> QAction * {
         for (QAction *a : menu->actions()) {
             if (a->text() == title)
+                return a;
+            if (a->menu())
+                if (QAction *found = find(a->menu()))
+                    return found;
+        }
+        return nullptr;
+    };
+    for (const QMenu *menu : {m_appMenu, m_file, m_view, m_help, m_toolbox})
+        if (QAction *a = find(menu))
+            return a;
+    return nullptr;
+}
+
+QAction *AppCommands::actionWithShortcut(const QKeySequence &keys) const
+{
+    std::function<QAction *(const QMenu *)> find = [&](const QMenu *menu) -> QAction * {
+        for (QAction *a : menu->actions()) {
+            if (a->isVisible() && a->shortcuts().contains(keys))
                 return a;
             if (a->menu())
                 if (QAction *found = find(a->menu()))
@@ -420,7 +478,6 @@ void AppCommands::buildView()
         }
         m_view->addSeparator();
     }
-    // The session shelf has no object on this build yet; its items are shown but do nothing.
     KeepAwake *keepAwake = KeepAwake::instance();
     QAction *awake = addItem(m_view, QStringLiteral("Keep Computer Awake"), QStringLiteral("keepAwake.toggle"), keepAwake != nullptr,
                              [keepAwake = QPointer<KeepAwake>(keepAwake)] {
@@ -429,8 +486,15 @@ void AppCommands::buildView()
                              });
     awake->setCheckable(true);
     awake->setChecked(keepAwake && keepAwake->isOn());
-    QAction *shelf = addItem(m_view, QStringLiteral("Show Session Shelf"), {}, false, {});
+    // Stores the switch the settings window's shelf page shows too; the shelf follows it.
+    ShelfSettings *shelfSettings = app->shelfSettings();
+    QAction *shelf = addItem(m_view, QStringLiteral("Show Session Shelf"), {}, shelfSettings != nullptr,
+                             [shelfSettings = QPointer<ShelfSettings>(shelfSettings)] {
+                                 if (shelfSettings)
+                                     shelfSettings->setOn(!shelfSettings->isOn());
+                             });
     shelf->setCheckable(true);
+    shelf->setChecked(shelfSettings && shelfSettings->isOn());
     addItem(m_view, QStringLiteral("Open Session Shelf"), QStringLiteral("shelf.toggle"), ready && bool(LaterViews::showShelf),
             [app] { if (LaterViews::showShelf) LaterViews::showShelf(app); });
     if (app->hasDebugFeatures) {
@@ -518,7 +582,20 @@ void AppCommands::buildToolbox()
     const auto canMove = [app](int offset) { return ToolboxHooks::canMoveTab && ToolboxHooks::canMoveTab(app, offset); };
     item(QStringLiteral("Move Tab Left"), "tab.moveLeft", canMove(-1), ToolboxHooks::moveTabLeft);
     item(QStringLiteral("Move Tab Right"), "tab.moveRight", canMove(1), ToolboxHooks::moveTabRight);
-    // "Move Tab to New Window" and "Move Tab to Main Window" exist only with a front tab.
+    // Present only with a front tab of the focused group; the second only while that tab lies in
+    // a tool window. Each moves the front tab as it is when chosen.
+    if (const auto frontTab = app->frontToolTab(); frontTab && group) {
+        addItem(m_toolbox, QStringLiteral("Move Tab to New Window"), {}, true, [app] {
+            if (const auto now = app->frontToolTab())
+                app->moveToNewWindow(now->tab, now->group);
+        });
+        const auto ref = app->browsers()->state(frontTab->group).layout().ref(frontTab->tab);
+        if (ref && !ref->place.isMain())
+            addItem(m_toolbox, QStringLiteral("Move Tab to Main Window"), {}, true, [app] {
+                if (const auto now = app->frontToolTab())
+                    app->moveToMainWindow(now->tab, now->group);
+            });
+    }
     // Merging looks at the selected group only, never at the key tool window.
     item(QStringLiteral("Merge All Toolbox Windows"), nullptr,
          ready && ToolboxHooks::hasToolWindows && ToolboxHooks::hasToolWindows(app), ToolboxHooks::mergeToolWindows);

@@ -23,6 +23,7 @@ class QWidget;
 
 namespace quorvel {
 
+class AppCommands;
 class AppState;
 class KeymapSettings;
 class QuorvelApp;
@@ -110,6 +111,22 @@ private:
     AppState *m_app;
 };
 
+// A terminal with the keyboard keeps Ctrl with a key and without Shift for its shell; there the
+// menus' Ctrl shortcuts are reached as Ctrl+Shift with the same key. A combo bound as it is
+// (New Group's Ctrl+Shift+N) has taken its press before this sees it, and the terminal's own
+// Ctrl+Shift+C and Ctrl+Shift+V stay its copy and paste.
+class TerminalKeyRoute : public QObject {
+    Q_OBJECT
+public:
+    explicit TerminalKeyRoute(AppCommands *commands);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    AppCommands *m_commands;
+};
+
 // The step of Next and Previous Session over the shown computer's sessions in sidebar order.
 std::vector<QString> sessionsInSidebarOrder(const AppState &app);
 bool hasNextRecentSession(const AppState &app);
@@ -131,6 +148,9 @@ public:
     QMenu *toolboxMenu() const { return m_toolbox; }
     // The item with this title, searched through every menu and submenu.
     QAction *action(const QString &title) const;
+    // The shown item whose key is this one, searched the same way.
+    QAction *actionWithShortcut(const QKeySequence &keys) const;
+    QMenuBar *menuBar() const { return m_bar; }
 
     static constexpr const char *guideAddress = "https://quorvel.dev/guide";
 

@@ -4,7 +4,7 @@
 // frame sent to the service, a page or a menu opened, the application asked to quit) and shows
 // no empty stand-in of a view that is not in the build.
 
-#include "../shell/RunningApp.h"
+#include "CommandWalk.h"
 
 #include "App/Menus.h"
 #include "App/Placeholder.h"
@@ -36,91 +36,12 @@
 using namespace quorvel;
 using namespace quorvel::test;
 
-namespace {
-
-// Counts the signals of the objects it watches, the pages opened through the desktop and the
-// application's requests to quit (which it swallows).
-class EffectWatch : public QObject {
-    Q_OBJECT
-public:
-    int signalCount = 0;
-    int pagesOpened = 0;
-    int quitRequests = 0;
-
-    void watchSignals(QObject *object)
-    {
-        const QMetaObject *meta = object->metaObject();
-        const QMetaMethod hit = staticMetaObject.method(staticMetaObject.indexOfSlot("hit()"));
-        for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i)
-            if (meta->method(i).methodType() == QMetaMethod::Signal)
-                connect(object, meta->method(i), this, hit);
-    }
-
-public slots:
-    void hit() { ++signalCount; }
-    void openPage(const QUrl &) { ++pagesOpened; }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() != QEvent::Quit)
-            return false;
-        ++quitRequests;
-        return true;
-    }
-};
-
-bool isPlaceholder(const QWidget *w) { return qobject_cast<const Placeholder *>(w) != nullptr; }
-
-// Whether any widget up to the window is a placeholder.
-bool insidePlaceholder(const QWidget *w)
-{
-    for (; w; w = w->parentWidget())
-        if (isPlaceholder(w))
-            return true;
-    return false;
-}
-
-// A window has content when it holds a visible widget with nothing inside it (one that draws
-// itself: a label, a field, a button) that is not a placeholder's.
-bool hasContent(const QWidget *window)
-{
-    if (const auto *menu = qobject_cast<const QMenu *>(window)) {
-        for (const QAction *a : menu->actions())
-            if (!a->isSeparator() && a->isEnabled())
-                return true;
-        return false;
-    }
-    for (const QWidget *w : window->findChildren<QWidget *>()) {
-        if (!w->isVisible() || insidePlaceholder(w))
-            continue;
-        bool leaf = true;
-        for (const QWidget *child : w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            if (child->isVisible())
-                leaf = false;
-        if (leaf)
-            return true;
-    }
-    return false;
-}
-
-QList<QPointer<QWidget>> shown(const std::function<bool(const QWidget *)> &which)
-{
-    QList<QPointer<QWidget>> out;
-    for (QWidget *w : QApplication::allWidgets())
-        if (w->isVisible() && which(w))
-            out << w;
-    return out;
-}
-
-} // namespace
-
 class TestDeadEnds : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<RunningApp> m_running;
-    EffectWatch *m_watch = nullptr;
+    std::unique_ptr<CommandWalk> m_walk;
     QStringList m_deadEnds;
 
     AppState *state() const { return m_running->state(); }
@@ -129,97 +50,13 @@ class TestDeadEnds : public QObject {
     // Runs one command and notes it when it leads nowhere. Menus it opens are walked too.
     void check(const QString &where, const std::function<void()> &act)
     {
-        m_running->forgetFrames();
-        const auto windowsBefore = shown([](const QWidget *w) { return w->isWindow(); });
-        const auto placeholdersBefore = shown(isPlaceholder);
-        const int signalsBefore = m_watch->signalCount;
-        const int pagesBefore = m_watch->pagesOpened;
-        const int quitsBefore = m_watch->quitRequests;
-
-        // A dialog or menu that runs its own loop is looked at and closed from inside it.
-        QList<QPointer<QWidget>> opened;
-        QStringList placeholders;
-        bool windowWithContent = false;
-        QTimer closer;
-        closer.setInterval(20);
-        connect(&closer, &QTimer::timeout, &closer, [&] {
-            for (QWidget *w : {QApplication::activeModalWidget(), QApplication::activePopupWidget()}) {
-                if (!w || windowsBefore.contains(w) || opened.contains(w))
-                    continue;
-                opened << w;
-                if (hasContent(w))
-                    windowWithContent = true;
-                else
-                    placeholders << w->objectName() + QStringLiteral(" (empty)");
-                w->close();
-            }
-        });
-        closer.start();
-        // Inside the application's own loop, where asking it to quit is heard.
-        QTimer::singleShot(0, qApp, [&] {
-            act();
-            QCoreApplication::exit(0);
-        });
-        QCoreApplication::exec();
-        closer.stop();
-        const bool stateChanged = m_watch->signalCount != signalsBefore;
-        QTest::qWait(50);
-
-        const qsizetype closedInside = opened.size();
-        for (const QPointer<QWidget> &w : shown([](const QWidget *w) { return w->isWindow(); }))
-            if (!windowsBefore.contains(w) && !opened.contains(w))
-                opened << w;
-        for (const QPointer<QWidget> &w : shown(isPlaceholder))
-            if (!placeholdersBefore.contains(w))
-                placeholders << w->objectName();
-        QList<QPointer<QMenu>> menus;
-        for (qsizetype i = 0; i < opened.size(); ++i) {
-            const QPointer<QWidget> &w = opened[i];
-            if (!w)
-                continue;
-            if (auto *menu = qobject_cast<QMenu *>(w.data()))
-                menus << menu;
-            if (i < closedInside)
-                continue;
-            if (hasContent(w))
-                windowWithContent = true;
-            else
-                placeholders << w->objectName() + QStringLiteral(" (empty)");
-        }
-        bool somewhere = placeholders.isEmpty()
-            && (stateChanged || windowWithContent || m_watch->pagesOpened != pagesBefore || m_watch->quitRequests != quitsBefore);
-        // What travels to the service: only looked for when nothing else showed. Subscribing
-        // and marking seen follow what is on screen, not a command.
-        if (placeholders.isEmpty() && !somewhere)
-            somewhere = QTest::qWaitFor([&] {
-                for (const QJsonValue &frame : m_running->receivedFrames())
-                    if (!QStringList {"subscribe", "unsubscribe", "seen"}.contains(frame[QLatin1String("type")].toString()))
-                        return true;
-                return false;
-            }, 2000);
-        if (!somewhere)
-            m_deadEnds << where + (placeholders.isEmpty() ? QStringLiteral(": does nothing")
-                                                         : QStringLiteral(": shows ") + placeholders.join(QStringLiteral(", ")));
-
-        for (const QPointer<QWidget> &w : opened)
-            if (w && !qobject_cast<QMenu *>(w.data()) && w != m_running->window())
-                w->close();
-        // A menu is put away, kept, before its items are run one by one; one that was to go
-        // when closed goes after.
-        QList<QPointer<QMenu>> passing;
-        for (const QPointer<QMenu> &menu : menus) {
-            if (!menu)
-                continue;
-            if (menu->testAttribute(Qt::WA_DeleteOnClose))
-                passing << menu;
-            menu->setAttribute(Qt::WA_DeleteOnClose, false);
-            menu->hide();
-        }
-        QTest::qWait(20);
-        for (const QPointer<QMenu> &menu : menus)
+        const Effect effect = m_walk->run(act);
+        if (!effect.somewhere())
+            m_deadEnds << where + QStringLiteral(": ") + effect.why();
+        for (const QPointer<QMenu> &menu : effect.menus)
             if (menu)
                 walkMenu(where, menu);
-        for (const QPointer<QMenu> &menu : passing)
+        for (const QPointer<QMenu> &menu : effect.passing)
             if (menu)
                 menu->deleteLater();
     }
@@ -240,34 +77,13 @@ class TestDeadEnds : public QObject {
                 walkMenu(path, a->menu(), titles);
                 continue;
             }
-            if (a->isChecked() && a->actionGroup() && a->actionGroup()->isExclusive())
+            if (isChosenItem(a))
                 continue;
             check(path, [this, a, titles] {
-                if (QAction *now = a ? a.data() : barItem(titles))
+                if (QAction *now = a ? a.data() : barItem(m_running->window()->menuBar(), titles))
                     now->trigger();
             });
         }
-    }
-
-    // A menu bar item found again by its titles. The bar's menus are built anew whenever what
-    // they show changes (focus settling on a selected session's composer, say), which can
-    // happen between choosing an item and running it; the new item is the same command.
-    QAction *barItem(const QStringList &titles) const
-    {
-        if (titles.isEmpty())
-            return nullptr;
-        QAction *found = nullptr;
-        QList<QAction *> level = m_running->window()->menuBar()->actions();
-        for (const QString &title : titles) {
-            found = nullptr;
-            for (QAction *a : level)
-                if (a->menu() ? a->menu()->title() == title || a->text() == title : a->text() == title)
-                    found = a;
-            if (!found)
-                return nullptr;
-            level = found->menu() ? found->menu()->actions() : QList<QAction *> {};
-        }
-        return found && !found->menu() && found->isEnabled() ? found : nullptr;
     }
 
     // The state every walk starts from: no palette asked for, the sidebar shown and the first
@@ -355,24 +171,15 @@ private slots:
                                   standinSession(QStringLiteral("c"), QStringLiteral("waiting"), QStringLiteral("h")),
                                   standinSession(QStringLiteral("d"), QStringLiteral("idle"), QStringLiteral("k"))}));
         QVERIFY(QTest::qWaitForWindowExposed(m_running->window()));
-        m_watch = new EffectWatch;
-        m_watch->watchSignals(state());
-        m_watch->watchSignals(m_running->app());
-        m_watch->watchSignals(SettingsStore::standard());
-        qApp->installEventFilter(m_watch);
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), m_watch, "openPage");
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), m_watch, "openPage");
+        m_walk = std::make_unique<CommandWalk>(m_running.get());
+        m_walk->start();
         m_deadEnds.clear();
         m_selects = true;
     }
 
     void cleanup()
     {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-        qApp->removeEventFilter(m_watch);
-        delete m_watch;
-        m_watch = nullptr;
+        m_walk.reset();
         m_running.reset();
         m_dir.reset();
     }
@@ -405,12 +212,11 @@ private slots:
                     walkMenu(where, item->menu(), titles);
                     continue;
                 }
-                if (item->isSeparator() || !item->isEnabled()
-                    || (item->isChecked() && item->actionGroup() && item->actionGroup()->isExclusive()))
+                if (item->isSeparator() || !item->isEnabled() || isChosenItem(item))
                     continue;
                 QPointer<QAction> target(item);
                 check(where, [this, target, titles] {
-                    if (QAction *now = target ? target.data() : barItem(titles))
+                    if (QAction *now = target ? target.data() : barItem(m_running->window()->menuBar(), titles))
                         now->trigger();
                 });
             }
