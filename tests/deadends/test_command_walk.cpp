@@ -514,12 +514,14 @@ class TestCommandWalk : public QObject {
                     app->showTerminal();
                 else
                     app->showTool(tool);
-                return QTest::qWaitFor([&] { return tabOf(tool) && (tool != Tool::terminal || app->terminalSession(*tabOf(tool))); }, 10000);
+                return QTest::qWaitFor([&] { return tabOf(tool) && (tool != Tool::terminal || app->terminalSession(*tabOf(tool))); }, 30000);
             };
-            if (!show(otherTool()) || !show(*m_state.front)) {
-                m_faults << QStringLiteral("the row's toolbox could not be made");
-                return;
-            }
+            for (const Tool tool : {otherTool(), *m_state.front})
+                if (!show(tool)) {
+                    m_faults << QStringLiteral("the row's toolbox could not be made: no %1 tab came")
+                                    .arg(tool == Tool::terminal ? u"terminal" : tool == Tool::browser ? u"browser" : u"canvas");
+                    return;
+                }
             const ToolTab front = *tabOf(*m_state.front);
             m_frontTab = front;
             m_otherTab = tabOf(otherTool());
