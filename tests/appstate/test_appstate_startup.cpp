@@ -3,6 +3,7 @@
 // not usable, pairing with the local service, failures that end start-up, and the ready watch.
 
 #include "AppStatePeers.h"
+#include "TestAppState.h"
 #include "TestSupport.h"
 
 #include "App/AppState.h"
@@ -144,7 +145,7 @@ private slots:
     }
     void cleanup()
     {
-        m_state.reset();
+        QVERIFY(endAppState(m_state));
         m_service.reset();
         m_dir.reset();
         allow(false);

@@ -4,6 +4,7 @@
 // service that serves the sessions a test writes, and what the service received from it.
 
 #include "../appstate/AppStatePeers.h"
+#include "TestAppState.h"
 
 #include "App/AppState.h"
 #include "App/MainWindow.h"
@@ -79,7 +80,7 @@ public:
     ~RunningApp()
     {
         m_app.reset();
-        m_state.reset();
+        endAppState(m_state);
         if (m_service)
             m_service->stop();
     }

@@ -4,8 +4,11 @@
 // emptied first (the test's home outlives one run), started nothing.
 
 #include "App/AppState.h"
+#include "Features/Pairing/Model/PairingStore.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Protocol/PairingRecords.h"
+
+#include <QTest>
 
 #include <chrono>
 #include <memory>
@@ -22,6 +25,16 @@ inline std::unique_ptr<AppState> makeAppState(const QString &folder,
     environment.underTest = true;
     environment.watchPeriod = watchPeriod;
     return std::make_unique<AppState>(environment);
+}
+
+// Ends the state, then waits for the saves it started to end: pairing.json and computers.json
+// are written once the keychain has answered, and a save that ends after the test took the
+// state's folder away makes the folder again and leaves it behind. False when one did not end.
+inline bool endAppState(std::unique_ptr<AppState> &state, int ms = 10000)
+{
+    const std::shared_ptr<ComputerStore::Secrets> computers = state ? state->computerStore().secrets : nullptr;
+    state.reset();
+    return QTest::qWaitFor([&] { return PairingStore::pendingSaves() == 0 && (!computers || computers->isSettled()); }, ms);
 }
 
 // A paired computer named by its id, on a loopback port nobody answers.

@@ -66,10 +66,9 @@ void Recovery::start(std::function<QString()> screenName)
 
 void Recovery::startSettleTimer()
 {
-    QObject *context = QCoreApplication::instance();
-    if (!context)
-        return;
-    QTimer::singleShot(m_timings.settle, context, [store = m_store] {
+    // Bound to this recovery, not to the application: a state that is gone (and with it,
+    // perhaps, its folder) settles nothing later.
+    QTimer::singleShot(m_timings.settle, this, [store = m_store] {
         QThreadPool::globalInstance()->start([store] { store->change([](RunLog &log) { log.settle(); }); });
     });
 }
