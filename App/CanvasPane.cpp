@@ -18,7 +18,10 @@
 #include "Features/Publishing/Views/PublishPopover.h"
 #include "Link/MacLink.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Onboarding/Model/ProjectChoices.h"
 #include "UI/Appearance.h"
+#include "UI/Captions.h"
+#include "UI/Controls/ElidedLabel.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Icons.h"
 #include "UI/Palette.h"
@@ -26,6 +29,7 @@
 
 #include <QFutureWatcher>
 #include <QtConcurrent>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
@@ -143,19 +147,42 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
     : QWidget(parent), m_app(app), m_group(std::move(group)), m_tab(std::move(tab))
 {
     ui::tagComponent(this, QStringLiteral("CanvasPane"));
+    setAccessibleName(QStringLiteral("Canvas"));
     m_page = app->canvasPage(m_group, m_tab);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // The header row: the grid mark, the canvas's name over its folder, then the controls.
     auto *header = new QWidget(this);
-    header->setFixedHeight(40);
+    header->setObjectName(QStringLiteral("CanvasHeader"));
+    header->setFixedHeight(44);
     auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(12, 6, 8, 6);
-    m_title = new QLabel(header);
-    m_title->setFont(ui::Typography::body.font());
-    row->addWidget(m_title, 1);
+    row->setContentsMargins(12, 0, 16, 0);
+    row->setSpacing(8);
+    auto *grid = new ui::IconImage(ui::Iconoir::viewGrid, 13, header);
+    grid->setObjectName(QStringLiteral("CanvasGrid"));
+    grid->setColor(ui::Palette::gold.color());
+    row->addWidget(grid);
+    auto *titleBox = new QWidget(header);
+    auto *titles = new QVBoxLayout(titleBox);
+    titles->setContentsMargins(0, 0, 0, 0);
+    titles->setSpacing(2);
+    m_title = new ui::ElidedLabel(QString(), titleBox);
+    m_title->setObjectName(QStringLiteral("CanvasName"));
+    m_title->setFont(ui::Typography::bodyStrong.font());
+    m_folderLine = new ui::ElidedLabel(QString(), titleBox);
+    m_folderLine->setObjectName(QStringLiteral("CanvasFolder"));
+    m_folderLine->setFont(ui::Typography::mono.font());
+    m_folderLine->setElideMode(Qt::ElideLeft);
+    titles->addWidget(m_title);
+    titles->addWidget(m_folderLine);
+    // The title block gives up width before any control does.
+    titleBox->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(titleBox, 1);
+    row->addSpacing(8);
+    const auto folder = app->canvasFolder(m_tab, m_group);
     // Only this computer's service publishes, so the button works on its canvas folder.
-    if (const auto folder = app->canvasFolder(m_tab, m_group)) {
+    if (folder) {
         m_publish = new PublishButton(new AppPublishingContext(app, header), m_group, m_tab.id, *folder, header);
         row->addWidget(m_publish);
     }
@@ -165,7 +192,16 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
     row->addWidget(m_build);
     m_controls = new CanvasToolControls(app, m_page, m_group, m_tab, header);
     row->addWidget(m_controls);
+    // A paired computer's canvas lies in its project there; the folder is shown as it names it.
+    QString shownFolder = folder.value_or(QString());
+    if (!folder && app->remoteCanvasLink(m_group))
+        shownFolder = Canvas::canvasFolder(app->remoteCanvasRef(m_group, m_tab).cwd + QStringLiteral("/.quorvel/canvas"), m_group,
+                                           m_tab.canvasId().value_or(Canvas::sharedId))
+                          .value_or(QString());
+    m_folderLine->setText(folder ? ProjectChoices::displayPath(shownFolder, QDir::homePath()) : shownFolder);
+    m_folderLine->setToolTip(shownFolder);
     column->addWidget(header);
+    column->addWidget(new ui::Hairline(Qt::Horizontal, this));
     auto *middle = new QHBoxLayout;
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(0);
@@ -178,6 +214,8 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
     m_toolbar = new AnnotateToolbar(app, m_group, this);
     m_zoom = new CanvasZoomBar(app, m_group, m_tab, this);
     m_web->installEventFilter(this);
+    // The page's own drawing widget comes and goes with the page: presses are seen on their way.
+    qApp->installEventFilter(this);
     connect(app, &AppState::canvasesDrawnOnChanged, this, &CanvasPane::followDesigning);
 
     // No page when the web engine cannot start: the view says so in its place.
@@ -330,6 +368,11 @@ void CanvasPane::resizeEvent(QResizeEvent *event)
 
 bool CanvasPane::eventFilter(QObject *watched, QEvent *event)
 {
+    // A press anywhere on the pane, the page included, puts the keyboard focus in the toolbox;
+    // the press goes on to whatever it was for.
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && m_app
+        && (watched == this || isAncestorOf(static_cast<QWidget *>(watched))))
+        m_app->setBrowserFocused(true);
     if (watched == m_web && (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show))
         placeOverlays();
     return QWidget::eventFilter(watched, event);
@@ -398,7 +441,12 @@ void CanvasPane::sendBubbles()
 
 void CanvasPane::sendTheme()
 {
-    m_title->setStyleSheet(QStringLiteral("color: %1").arg(ui::Palette::ink.current().name()));
+    for (auto [label, colour] : {std::pair {static_cast<QWidget *>(m_title), ui::Palette::ink.current()},
+                                 std::pair {static_cast<QWidget *>(m_folderLine), ui::Palette::inkMuted.current()}}) {
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, colour);
+        label->setPalette(p);
+    }
     // Until the page draws, and behind it, the view shows the appearance's background.
     if (m_page)
         m_page->setBackgroundColor(ui::Palette::background.current());

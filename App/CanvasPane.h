@@ -1,7 +1,9 @@
 #pragma once
 
-// The pane of one canvas tab: a header row (the canvas's name, the Build button, the page scheme and comment buttons
-// and the More menu) over the tab's canvas page, drawn in one place at a time. It lists the canvas folder's
+// The pane of one canvas tab: a header row (the grid mark, the canvas's name over its folder,
+// the Publish, comments and Build buttons, the page scheme and comment buttons and the More
+// menu) over the tab's canvas page, drawn in one place at a time. A press anywhere on it puts
+// the keyboard focus in the toolbox. It lists the canvas folder's
 // boards every 0.4 s off the main thread (a paired computer's canvas: at each listing its
 // service sends) and renders them when they change; whenever the page says it is ready again it
 // gets the theme, the tool and ink and the boards anew.
@@ -22,6 +24,9 @@
 
 namespace quorvel {
 
+namespace ui {
+class ElidedLabel;
+}
 namespace views {
 class CommentsButton;
 class CommentsColumnSlot;
@@ -61,6 +66,9 @@ public:
     CanvasPage *page() const { return m_page; }
     OnePlaceWebView *webView() const { return m_web; }
     CanvasToolControls *toolControls() const { return m_controls; }
+    ui::ElidedLabel *nameLabel() const { return m_title; }
+    // The canvas folder, the home folder written "~"; its tip is the whole path.
+    ui::ElidedLabel *folderLabel() const { return m_folderLine; }
     views::CommentsButton *commentsButton() const { return m_commentsButton; }
     // None when the canvas has no folder on this computer.
     PublishButton *publishButton() const { return m_publish; }
@@ -101,7 +109,8 @@ private:
     QString m_group;
     ToolTab m_tab;
     QPointer<CanvasPage> m_page;
-    QLabel *m_title;
+    ui::ElidedLabel *m_title;
+    ui::ElidedLabel *m_folderLine;
     CanvasToolControls *m_controls;
     views::CommentsButton *m_commentsButton = nullptr;
     PublishButton *m_publish = nullptr;

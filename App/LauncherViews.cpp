@@ -28,7 +28,8 @@ public:
     MacLink *localLink() const override { return m_app->localLink(); }
     RecentFolderStore *folders() const override { return m_app->folders(); }
     SettingsStore *settings() const override { return SettingsStore::standard(); }
-    LocalDaemon localDaemon() const override { return LocalDaemon(m_app->network()); }
+    // The service the application started against, on whatever ports its environment gives.
+    LocalDaemon localDaemon() const override { return m_app->daemon(); }
     std::optional<QString> selection() const override { return m_app->selection(); }
     void select(const QString &sessionId) override { m_app->setSelection(sessionId); }
     std::optional<QString> previewing() const override { return m_app->previewing(); }

@@ -263,6 +263,10 @@ void AppPaneHost::paneMade(PaneView *pane)
     connect(this, &PaneHost::composerFocusRequested, composer, &views::PaneComposer::focusRequested);
     connect(m_app, &AppState::attachmentInboxRevisionChanged, composer, &views::PaneComposer::takeInbox);
     connect(m_app, &AppState::canvasMarksChanged, composer, &views::PaneComposer::refresh);
+    // The plan chip shows while the session's plan tab is the focused group's front tab.
+    for (auto signal : {&AppState::selectionChanged, &AppState::keyToolWindowChanged})
+        connect(m_app, signal, composer, &views::PaneComposer::refresh);
+    connect(m_app->browsers(), &BrowserStore::statesChanged, composer, &views::PaneComposer::refresh);
 
     // Text that another view hands to the session's composer: the first composer to see it
     // takes it out of the hand-over.

@@ -92,6 +92,19 @@ class TestCanvasViewsPane : public QObject {
         return QJsonDocument::fromJson(renders.last().toUtf8()).object().value("boards").toArray().size();
     }
     void clearGot() { js(pane()->page(), QStringLiteral("window.__got=[]")); }
+    // A note asked for lands where the person then clicks on the board: a third down its middle.
+    void placeNote()
+    {
+        m_app->setAnnotateTool(CanvasAnnotate::Tool::note, g);
+        QCOMPARE(waitJs(pane()->page(), QStringLiteral("String(document.body.classList.contains('placing-note'))"), QStringLiteral("true")),
+                 QStringLiteral("true"));
+        const QVariantList r = js(pane()->page(), QStringLiteral("(function(){var r=document.querySelector('.overlay').getBoundingClientRect();"
+                                                                 "return [r.left,r.top,r.width,r.height];})()"))
+                                   .toList();
+        QCOMPARE(r.size(), 4);
+        QWidget *page = pane()->webView()->webView()->focusProxy();
+        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(int(r[0].toDouble() + r[2].toDouble() / 2), int(r[1].toDouble() + r[3].toDouble() / 3)));
+    }
     bool busy() const { return m_app->canvasBusy().count(g) > 0; }
 
 private slots:
@@ -465,10 +478,10 @@ private slots:
         QPointer<views::PaneComposer> composer = composerOf();
         QVERIFY(!composer->annotationsChip());
 
-        // The page adds two notes and reports them; the composer shows them on its chip.
-        m_app->setAnnotateTool(CanvasAnnotate::Tool::note, g);
+        // Two notes placed on the board, reported by the page; the composer shows them on its chip.
+        placeNote();
         QTRY_COMPARE_WITH_TIMEOUT(m_app->canvasMarks(g).size(), size_t(1), 5000);
-        m_app->setAnnotateTool(CanvasAnnotate::Tool::note, g);
+        placeNote();
         QTRY_COMPARE_WITH_TIMEOUT(m_app->canvasMarks(g).size(), size_t(2), 5000);
         QTRY_VERIFY(composer->annotationsChip());
         QPointer<views::AnnotationsChip> chip = composer->annotationsChip();
@@ -486,7 +499,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_app->canvasMarks(g).size(), size_t(1), 5000);
         QCOMPARE(m_app->canvasMarks(g).front().id, kept);
         QTRY_COMPARE(composer->annotationsChip()->count(), 1);
-        m_app->setAnnotateTool(CanvasAnnotate::Tool::note, g);
+        placeNote();
         QTRY_COMPARE_WITH_TIMEOUT(m_app->canvasMarks(g).size(), size_t(2), 5000);
         QTRY_COMPARE(composer->annotationsChip()->count(), 2);
         const std::vector<CanvasAnnotate::Mark> marks = m_app->canvasMarks(g);
@@ -508,7 +521,10 @@ private slots:
         // This service takes one line per prompt, so the composer flattens the block's lines.
         const QString expected = QStringLiteral("Tighten the hero <canvas-annotations count=\"2\"> My feedback on the canvas boards in ") + folder()
             + QStringLiteral(". Each picture shows a board with my marks drawn on it: - R1 Hero: /home/standin/.quorvel/attachments/a/") + picture
-            + QStringLiteral(" 1. note on R1 Hero at (200, 100): \"\" 2. note on R1 Hero at (200, 100): \"\" Act on these in the boards. </canvas-annotations>");
+            + QStringLiteral(" 1. note on R1 Hero at (%1, %2): \"\" 2. note on R1 Hero at (%3, %4): \"\" Act on these in the boards. </canvas-annotations>")
+                  .arg(marks[0].x).arg(marks[0].y).arg(marks[1].x).arg(marks[1].y);
+        for (const CanvasAnnotate::Mark &m : marks)
+            QVERIFY(std::abs(m.x - 200) <= 2 && std::abs(m.y - 100) <= 2);
         QVERIFY(!PromptAssembly::takesMultiLine(m_app->daemonVersion()));
         QCOMPARE(text, expected);
         QCOMPARE(m_service->received(QStringLiteral("input")).last().toObject().value("sessionId").toString(), QStringLiteral("a"));

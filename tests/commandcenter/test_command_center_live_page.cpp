@@ -146,13 +146,13 @@ private slots:
             QTest::qWait(100);
             const QImage shot = picture(&page);
             saveArtifact(shot, u"command-center-live-talk-"_s + (dark ? u"dark"_s : u"light"_s));
-            // The speaking circle's ink disc, and the reply's heard words in ink, the rest faint.
+            // The speaking circle's ink disc, and the reply's heard words in ink, the rest muted.
             QCOMPARE(controller.phase().kind, VoicePhaseKind::speaking);
             const QColor disc = discColour(shot, &page, page.circle());
             QVERIFY2(sameColour(disc, ui::ThemedColor(ui::Palette::ink).current()), qPrintable(disc.name()));
             auto *reply = replyRow()->findChild<QLabel *>(u"talk-it-text"_s);
             QVERIFY(inkedPixels(shot, &page, reply, ui::ThemedColor(ui::Palette::ink).current()) >= 20);
-            QVERIFY(inkedPixels(shot, &page, reply, ui::ThemedColor(ui::Palette::inkFaint).current()) >= 20);
+            QVERIFY(inkedPixels(shot, &page, reply, ui::ThemedColor(ui::Palette::inkMuted).current()) >= 20);
         }
         ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
         controller.end();

@@ -254,7 +254,7 @@ private slots:
             const QImage shot = picture(p.get());
             saveArtifact(shot, u"command-center-spoken-rows-"_s + scheme);
             // Each row's words in its own ink: what was said, the finished session beside its
-            // green dot, and the reply half heard (the heard half in ink, the rest faint).
+            // green dot, and the reply half heard (the heard half in ink, the rest muted).
             QVERIFY(inkedWords(shot, p.get(), p->rowWidget(u"y1"_s), u"What is the login page doing?"_s, colour(P::ink)) >= 20);
             QWidget *done = p->rowWidget(u"t1"_s);
             QVERIFY(done);
@@ -265,7 +265,7 @@ private slots:
             auto *reply = p->rowWidget(u"t2"_s)->findChild<QLabel *>(u"talk-it-text"_s);
             QVERIFY(reply);
             QVERIFY(inkedPixels(shot, p.get(), reply, colour(P::ink)) >= 20);
-            QVERIFY(inkedPixels(shot, p.get(), reply, colour(P::inkFaint)) >= 20);
+            QVERIFY(inkedPixels(shot, p.get(), reply, colour(P::inkMuted)) >= 20);
         }
         {
             auto p = page();

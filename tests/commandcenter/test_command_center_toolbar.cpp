@@ -284,7 +284,6 @@ private slots:
             QCOMPARE(pixelsBeyond(shot, &window, title, inkNow), 0);
             auto *subtitle = button->findChild<QLabel *>(u"talk-toolbar-subtitle"_s);
             QVERIFY(!subtitle->text().isEmpty());
-            QEXPECT_FAIL("", "The caption's words are drawn in the button text colour: their tone is set as window text", Continue);
             QCOMPARE(pixelsBeyond(shot, &window, subtitle, ui::ThemedColor(i == 1 ? P::inkSecondary : P::inkMuted).current()), 0);
             auto *caption = button->findChild<QAbstractButton *>(u"talk-toolbar-caption"_s);
             const QColor behind = colourAt(shot, &window, caption, QPointF(caption->width() / 2.0, 0.5));

@@ -9,7 +9,9 @@
 // - key files beside the pairing record go to a paired computer's service too;
 // - the gallery's demo computer plays the scripted conversation;
 // - the empty thread's suggestion chips keep their words on one line;
-// - the sidebar's command-center row tells what the talks cost today.
+// - the sidebar's command-center row tells what the talks cost today;
+// - typed words get the agent's answer drawn from its markdown, a failure its marked row, and a
+//   session started by voice its card with the first prompt's fate and the session's status.
 
 #include "App/AppState.h"
 #include "App/LauncherViews.h"
@@ -22,7 +24,10 @@
 #include "Features/CommandCenter/Views/CommandCenterPage.h"
 #include "Features/CommandCenter/Views/CommandCenterSettingsSheet.h"
 #include "Features/CommandCenter/Views/CommandCenterToolbarButton.h"
+#include "Features/CommandCenter/Views/CommandCenterTypedComposer.h"
+#include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Composer/Views/PromptCard.h"
+#include "Features/Session/Views/AgentTextView.h"
 #include "Features/Onboarding/Model/OnboardingModel.h"
 #include "Features/Sidebar/Views/SidebarCards.h"
 #include "Features/System/Model/SettingsReset.h"
@@ -30,10 +35,14 @@
 #include "Features/Voice/Model/VoiceConfig.h"
 #include "Features/Voice/Model/VoiceTranscriptStore.h"
 #include "Link/MacLink.h"
+#include "UI/Appearance.h"
+#include "UI/Captions.h"
 #include "UI/Controls/SegmentSwitch.h"
+#include "UI/Palette.h"
 #include "UI/Typography.h"
 #include "tests/commandcenter/MicFeeder.h"
 #include "tests/support/Standin.h"
+#include "tests/support/PictureProbe.h"
 #include "tests/support/TestArtifacts.h"
 #include "tests/voicedictation/PrivatePulse.h"
 #include "tests/voicesocket/VoiceStandinProcess.h"
@@ -635,6 +644,78 @@ private slots:
             QVERIFY(words.contains(u"Sum up what finished this morning"_s));
         }
         saveArtifact(window(), u"command-center-app-suggestions"_s);
+    }
+
+    // ---- the typed thread's and the log's rows ---------------------------------------------------
+
+    // In the window: words typed on the page with the keyboard reach the service's agent, whose
+    // answer shows its markdown drawn; a failed request shows the failure row with its mark; a
+    // session started by voice shows its card with the session's status from its computer.
+    void typedAndLoggedRowsInTheWindow()
+    {
+        // The day's transcript as the application finds it at its start.
+        VoiceEntry started;
+        started.id = u"started-app"_s;
+        started.kind = VoiceEntry::Kind::started;
+        started.at = QDateTime::currentDateTime().addSecs(-120);
+        started.text = u"To fix the login page."_s;
+        started.title = u"Login page"_s;
+        started.project = u"shop"_s;
+        started.macId = u"standin-app"_s;
+        started.sessionId = u"s1"_s;
+        started.prompt = u"fix the redirect"_s;
+        started.delivery = VoiceEntry::Delivery::failed;
+        started.note = u"The agent was not ready in time. The first prompt was not sent."_s;
+        VoiceTranscriptStore(appFolder() + u"/Talk"_s).save(VoiceDay {VoiceTranscript::dayKey(started.at), {started}, 0, std::nullopt});
+        QVERIFY(startApp({}, false, {QJsonObject {{"session", sessionJson(u"s1"_s, u"working"_s, u"Login page"_s)}}}));
+        QCOMPARE(m_state->localLink()->id(), u"standin-app"_s);
+        CommandCenterPage *page = showPage();
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(page->composer() && page->rowWidget(u"started-app"_s), 10000);
+        QWidget *card = page->rowWidget(u"started-app"_s);
+        QCOMPARE(card->findChild<QLabel *>(u"talk-headline"_s)->text(), u"Started Login page in shop"_s);
+        QCOMPARE(card->findChild<QLabel *>(u"talk-started-prompt"_s)->text(), u"First prompt not sent: fix the redirect"_s);
+        QCOMPARE(card->findChild<ui::Overline *>(u"talk-session-status"_s)->shownText(), u"WORKING"_s);
+
+        auto *field = page->composer()->field();
+        click(field);
+        QTest::keyClicks(field, u"tell the login page to keep the next parameter"_s);
+        QTest::keyClick(field, Qt::Key_Return);
+        const auto rowNamed = [&](const QString &name) -> QWidget * {
+            for (const QString &id : page->rowIds())
+                if (QWidget *w = page->rowWidget(id); w && w->objectName() == name)
+                    return w;
+            return nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(rowNamed(u"talk-typed-it"_s), 10000);
+        QWidget *answer = rowNamed(u"talk-typed-it"_s);
+        auto *markdown = answer->findChild<AgentTextView *>();
+        QVERIFY(markdown);
+        QCOMPARE(markdown->markdown(), u"I sent that to **Login page**."_s);
+        auto *paragraph = qobject_cast<MarkdownLabel *>(markdown->blockViews().front());
+        QVERIFY(paragraph && paragraph->text().contains(u"<b>Login page</b>"_s));
+
+        m_service->control("POST", u"/test/talk-fail"_s, QJsonObject {{u"message"_s, u"The agent ran out of time."_s}});
+        QTest::keyClicks(field, u"and push it"_s);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(rowNamed(u"talk-failed"_s), 10000);
+        QWidget *failed = rowNamed(u"talk-failed"_s);
+        QCOMPARE(failed->findChild<QLabel *>(u"talk-failed-text"_s)->text(), u"The agent ran out of time."_s);
+        QWidget *mark = failed->findChild<QWidget *>(u"talk-symbol"_s);
+        QCOMPARE(mark->property("symbol").toString(), u"exclamationmark.circle"_s);
+        for (const bool dark : {false, true}) {
+            ui::EffectiveAppearance::instance().setChosenScheme(dark ? ui::ColorScheme::dark : ui::ColorScheme::light);
+            QTest::qWait(50);
+            const QImage shot = window()->grab().toImage();
+            saveArtifact(shot, u"command-center-app-rows-"_s + (dark ? u"dark"_s : u"light"_s));
+            QVERIFY(inkedPixels(shot, window(), mark, ui::Palette::gold.color()) >= 6);
+            QVERIFY(inkedPixels(shot, window(), card->findChild<QLabel *>(u"talk-started-prompt"_s), ui::Palette::gold.color()) >= 20);
+            QVERIFY(inkedPixels(shot, window(), markdown, ui::Palette::ink.current()) >= 40);
+        }
+        ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
+        // A click on the started card opens its session.
+        click(card);
+        QTRY_COMPARE(m_state->selection(), std::optional<QString>(u"s1"_s));
     }
 
     // ---- today's cost in the sidebar -----------------------------------------------------------

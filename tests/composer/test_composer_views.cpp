@@ -12,6 +12,7 @@
 #include "Features/Composer/Model/PromptHistory.h"
 #include "Features/Composer/Views/ComposerControls.h"
 #include "Features/Composer/Views/PaneComposer.h"
+#include "Features/Plans/Views/PlanChip.h"
 #include "Features/Composer/Views/PaneSlots.h"
 #include "Features/Composer/Views/PromptSlot.h"
 #include "Features/Composer/Views/QueuedPromptsView.h"
@@ -490,23 +491,25 @@ private slots:
         QStringList titles;
         for (ComposerChip *c : composer.chips())
             titles << c->title();
-        QCOMPARE(titles, (QStringList {QStringLiteral("Plan"), QStringLiteral("Share comment")}));
+        QCOMPARE(titles, (QStringList {QStringLiteral("Share comment")}));
+        QVERIFY(composer.planChip());
+        QCOMPARE(composer.planChip()->title(), QStringLiteral("Plan"));
         QCOMPARE(composer.elementChips().size(), size_t(1));
         QCOMPARE(composer.elementChips().front()->name(), QStringLiteral("button.buy-now"));
         QCOMPARE(composer.textField()->placeholder(), QStringLiteral("Not connected · sends when the daemon is back"));
         // Something goes with the prompt, so it may be sent without text.
         QVERIFY(composer.sendButton()->canSend());
         composer.attachments()->addImage(picture(QColor(0xf0, 0xb3, 0x41)), QStringLiteral("mock-up"));
-        QTest::mouseClick(composer.chips()[1]->removeButton(), Qt::LeftButton);
+        QTest::mouseClick(composer.chips()[0]->removeButton(), Qt::LeftButton);
         QCOMPARE(unqueued, QStringList {QStringLiteral("thread-1")});
         composer.refresh();
-        QCOMPARE(composer.chips().size(), size_t(1));
+        QCOMPARE(composer.chips().size(), size_t(0));
         QCOMPARE(composer.elementChips().size(), size_t(1));
         composer.textField()->setPlainText(QStringLiteral("Make the buy button match the mock-up"));
         composer.resize(620, composer.sizeHint().height());
         screenshotBoth(&composer, QStringLiteral("composer-chips-attachments"), 620);
         // Removing the Plan chip hides it until the plan leaves the front and comes back.
-        QTest::mouseClick(composer.chips()[0]->removeButton(), Qt::LeftButton);
+        composer.planChip()->removeButton()->click();
         QVERIFY(!composer.model()->showsPlanChip());
     }
 };

@@ -440,7 +440,7 @@ private slots:
             const QString suffix = scheme == ui::ColorScheme::light ? QStringLiteral("light") : QStringLiteral("dark");
             // The demo shows a code and sends nothing.
             PairPhoneSheet sheet(QStringLiteral("Workstation"), LocalDaemon(nullptr, test::freePort(), test::freePort()),
-                                 PairPhoneSheetDemo {QStringLiteral("quorvel://pair?v=1&id=demo&n=Demo"), QStringLiteral("4827391056")},
+                                 PairPhoneSheetDemo::sample,
                                  [&] { ++dismissed; });
             sheet.now = [t0] { return t0; };
             sheet.show();

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -56,8 +57,16 @@ private slots:
         QApplication::setApplicationName(u"Quorvel"_s);
         ui::loadFonts();
         m_dir = std::make_unique<QTemporaryDir>();
-        // The test's home outlives a run: the hero picture is made afresh, as on a first start.
-        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u"/Quorvel/gallery"_s).removeRecursively();
+        // The test's home outlives a run. An earlier build left the hero picture in a folder open
+        // to others: the gallery closes it before it uses the picture.
+        const QString hero = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u"/Quorvel/gallery"_s;
+        QDir(hero).removeRecursively();
+        QVERIFY(QDir().mkpath(hero));
+        QFile::setPermissions(hero, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                        | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+        QImage picture(8, 8, QImage::Format_ARGB32);
+        picture.fill(Qt::white);
+        QVERIFY(picture.save(hero + u"/hero-mock.png"_s, "PNG"));
     }
 
     // Which rules hide the gallery, from a shown one.
@@ -190,7 +199,7 @@ private slots:
         for (const ComponentSection *section : sections)
             shown << section->objectName();
         QCOMPARE(shown, (QStringList {u"conversations"_s, u"cards"_s, u"prompts"_s, u"rows"_s, u"chrome"_s, u"usage"_s, u"changes"_s,
-                                      u"talk"_s, u"publish"_s, u"comments"_s, u"updates"_s, u"controls"_s, u"dock"_s}));
+                                      u"talk"_s, u"publish"_s, u"comments"_s, u"updates"_s, u"controls"_s, u"pairing"_s, u"dock"_s}));
         for (const auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
             ui::EffectiveAppearance::instance().setChosenScheme(scheme);
             for (ComponentSection *section : sections) {

@@ -774,20 +774,23 @@ private slots:
         // The not-installed card offers Claude Code instead; the signed-out one no other agent.
         const QList<AgentSetupCard *> cards = section->findChildren<AgentSetupCard *>();
         QCOMPARE(cards.size(), 2);
-        QCOMPARE(cards[0]->message(), u"Codex isn\u2019t installed on this computer."_s);
-        QCOMPARE(cards[0]->runButton()->text(), u"Install\u2026"_s);
+        QCOMPARE(cards[0]->title(), u"You\u2019ll need Codex first"_s);
+        QCOMPARE(cards[0]->command(), u"brew install --cask codex"_s);
+        QCOMPARE(cards[0]->runButton()->text(), u"Install in Terminal"_s);
         QVERIFY(cards[0]->insteadButton()->isVisible());
-        QCOMPARE(cards[0]->insteadButton()->text(), u"Use Claude Code Instead"_s);
-        QCOMPARE(cards[1]->message(), u"Codex isn\u2019t signed in on this computer."_s);
-        QCOMPARE(cards[1]->runButton()->text(), u"Sign In\u2026"_s);
+        QCOMPARE(cards[0]->insteadButton()->text(), u"Use Claude Code"_s);
+        QCOMPARE(cards[1]->title(), u"Sign in to Codex first"_s);
+        QCOMPARE(cards[1]->command(), u"codex login"_s);
+        QCOMPARE(cards[1]->runButton()->text(), u"Sign In in Terminal"_s);
         QVERIFY(!cards[1]->insteadButton()->isVisible());
-        // Pressing their buttons changes nothing: not even Close takes the card away.
+        // Pressing their buttons changes nothing, and the gallery's cards have no close button.
         for (AgentSetupCard *card : cards) {
-            const QString before = card->message();
-            for (QPushButton *b : {card->runButton(), card->insteadButton(), card->closeButton()})
+            QVERIFY(card->closeButton()->isHidden());
+            const QString before = card->title() + card->command();
+            for (QPushButton *b : {card->runButton(), card->insteadButton()})
                 b->click();
             QVERIFY(card->isVisible());
-            QCOMPARE(card->message(), before);
+            QCOMPARE(card->title() + card->command(), before);
         }
     }
 };

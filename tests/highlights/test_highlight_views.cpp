@@ -1,13 +1,16 @@
 // The highlight blocks and the viewer: shapes, the mosaic at 600 and 560 px, carousel and
-// cover clicks, journey widths, stepping by click halves and by swipes, with screenshots.
+// cover clicks, journey widths, stepping by click halves and by swipes, with screenshots; board
+// tiles that draw the board itself, scaled in cover and whole, probed in both appearances.
 
 #include "Pictures.h"
+#include "PictureProbe.h"
 #include "TestArtifacts.h"
 
 #include "Features/Highlights/Model/MacHighlights.h"
 #include "Features/Highlights/Views/HighlightBlocks.h"
 #include "Features/Highlights/Views/HighlightTiles.h"
 #include "Features/Highlights/Views/HighlightViewer.h"
+#include "UI/Appearance.h"
 #include "UI/Captions.h"
 #include "UI/Typography.h"
 
@@ -19,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPromise>
 #include <QTest>
 
 using namespace quorvel;
@@ -86,6 +90,34 @@ MacHighlights *demoClient(QObject *parent)
         const int n = id.mid(1).toInt();
         return jpeg(1600, 1000, kColours[size_t(n) % 5]);
     }, parent);
+}
+
+// A board in its own words: green, with a blue block in its bottom-right quarter of a quarter
+// (the last 320 by 200 of 1280 by 800); `meta` states a size, or none.
+QString boardHtml(const QString &meta = {})
+{
+    return QStringLiteral("<!doctype html><html><head>%1<style>html,body{margin:0;width:1280px;height:800px;"
+                          "background:rgb(10,200,30)}#corner{position:absolute;left:960px;top:600px;width:320px;height:200px;"
+                          "background:rgb(20,40,230)}</style></head><body><div id=corner></div></body></html>")
+        .arg(meta);
+}
+
+HighlightTile boardTile(const QString &id, const QString &file, const QString &caption = QStringLiteral("Login board"))
+{
+    HighlightTile t = tile(id, QStringLiteral("board"), 1, caption);
+    t.caption = caption;
+    t.cwd = QStringLiteral("/home/ada/shop");
+    t.file = file;
+    return t;
+}
+
+QFuture<std::optional<QString>> answered(std::optional<QString> html)
+{
+    QPromise<std::optional<QString>> p;
+    p.start();
+    p.addResult(std::move(html));
+    p.finish();
+    return p.future();
 }
 
 void drag(QWidget *w, QPoint from, int dx)
@@ -161,6 +193,112 @@ private slots:
             QTest::mouseClick(block.content(), Qt::LeftButton, {}, QPoint(40, 30));
             QCOMPARE(changes, 1);
         }
+    }
+
+    // No test's board loader outlives it.
+    void cleanup()
+    {
+        m_highlights->board = [](const CanvasRef &, const QString &) { return answered(std::nullopt); };
+    }
+
+    void boardTilesDrawTheBoard_data()
+    {
+        QTest::addColumn<int>("fit");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QRectF>("frame");
+        // 1280 by 800 in a 400 by 200 tile: cover takes the larger of 0.3125 and 0.25 and cuts the
+        // bottom 50 points; whole takes the smaller and centres 320 by 200 between surface bands.
+        QTest::newRow("cover") << int(HighlightTileView::Fit::cover) << 0.3125 << QRectF(0, 0, 400, 250);
+        QTest::newRow("whole") << int(HighlightTileView::Fit::whole) << 0.25 << QRectF(40, 0, 320, 200);
+    }
+    void boardTilesDrawTheBoard()
+    {
+        QFETCH(int, fit);
+        QFETCH(double, scale);
+        QFETCH(QRectF, frame);
+        const auto f = HighlightTileView::Fit(fit);
+        const QString html = boardHtml();
+        QStringList asked;
+        m_highlights->board = [&](const CanvasRef &ref, const QString &file) {
+            asked << ref.cwd + QLatin1Char('|') + file;
+            return answered(html);
+        };
+        const QString file = QStringLiteral("R%1 \u00B7 Login.html").arg(fit + 1);
+        QWidget window;
+        window.resize(400, 200);
+        auto *view = new HighlightTileView(boardTile(QStringLiteral("b-") + QString::number(fit), file), m_highlights, f, &window);
+        view->setGeometry(0, 0, 400, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(view->showsBoard(), 20000);
+        QCOMPARE(asked, QStringList {QStringLiteral("/home/ada/shop|") + file});
+        QCOMPARE(view->boardSize(), QSizeF(1280, 800));
+        QCOMPARE(HighlightTileView::boardScale(view->size(), view->boardSize(), f), scale);
+        QCOMPARE(view->boardFrame(), frame);
+        const QColor green(10, 200, 30), blue(20, 40, 230);
+        for (auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
+            ui::EffectiveAppearance::instance().setChosenScheme(scheme);
+            QTest::qWait(50);
+            const QImage picture = test::picture(&window);
+            const auto near = [&](QPointF at, const QColor &want) {
+                const QColor got = colourAt(picture, &window, view, at);
+                return colourDistance(got, want) < 40 ? QString() : got.name() + QStringLiteral(" at ") + QString::number(at.x()) + u',' + QString::number(at.y());
+            };
+            const QColor surface = ui::Palette::surface.current();
+            if (f == HighlightTileView::Fit::cover) {
+                // Filled from the top-left corner; of the blue block only its top edge is left.
+                for (const auto &[at, want] : {std::pair {QPointF(10, 100), green}, std::pair {QPointF(390, 100), green},
+                                               std::pair {QPointF(350, 195), blue}, std::pair {QPointF(350, 180), green},
+                                               std::pair {QPointF(250, 195), green}})
+                    QVERIFY2(near(at, want).isEmpty(), qPrintable(near(at, want)));
+            } else {
+                // All of it, centred: surface left and right, the whole blue block at the bottom right.
+                for (const auto &[at, want] : {std::pair {QPointF(20, 100), surface}, std::pair {QPointF(380, 100), surface},
+                                               std::pair {QPointF(100, 50), green}, std::pair {QPointF(340, 190), blue},
+                                               std::pair {QPointF(320, 140), green}, std::pair {QPointF(270, 190), green}})
+                    QVERIFY2(near(at, want).isEmpty(), qPrintable(near(at, want)));
+            }
+            // The board, not a name card: no caption text anywhere.
+            QCOMPARE(inkedPixels(picture, &window, view, ui::Palette::inkDisabled.current()), 0);
+            saveArtifact(&window, QStringLiteral("highlight-board-") + (f == HighlightTileView::Fit::cover ? QStringLiteral("cover-") : QStringLiteral("whole-"))
+                                      + (scheme == ui::ColorScheme::light ? QStringLiteral("light") : QStringLiteral("dark")));
+        }
+        ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
+        // A second tile of the same board draws at once, from the picture kept.
+        HighlightTileView again(boardTile(QStringLiteral("b-again-") + QString::number(fit), file), m_highlights, f);
+        again.resize(200, 100);
+        again.show();
+        QTRY_VERIFY(again.showsBoard());
+    }
+
+    // The size the board states scales it; a board that cannot be had keeps its name.
+    void boardTileSizesAndNames()
+    {
+        m_highlights->board = [](const CanvasRef &, const QString &file) {
+            if (file.startsWith(QLatin1String("gone")))
+                return answered(std::nullopt);
+            return answered(boardHtml(QStringLiteral("<meta name=\"board\" content=\"1920 \u00D7 1080\">")));
+        };
+        HighlightTileView sized(boardTile(QStringLiteral("b-sized"), QStringLiteral("R1 wide.html")), m_highlights, HighlightTileView::Fit::whole);
+        sized.resize(480, 480);
+        sized.show();
+        QTRY_VERIFY_WITH_TIMEOUT(sized.showsBoard(), 20000);
+        QCOMPARE(sized.boardSize(), QSizeF(1920, 1080));
+        QCOMPARE(sized.boardFrame(), QRectF(0, 105, 480, 270));
+
+        QWidget window;
+        window.resize(300, 180);
+        auto *gone = new HighlightTileView(boardTile(QStringLiteral("b-gone"), QStringLiteral("gone.html"), QString()), m_highlights,
+                                           HighlightTileView::Fit::cover, &window);
+        gone->setGeometry(window.rect());
+        window.show();
+        QTRY_VERIFY(gone->isMissing());
+        QVERIFY(!gone->showsBoard());
+        QCOMPARE(gone->boardName(), QStringLiteral("gone"));
+        QTest::qWait(50);
+        const QImage picture = test::picture(&window);
+        QVERIFY(inkedPixels(picture, &window, gone, ui::Palette::inkSecondary.current()) > 10);
+        saveArtifact(&window, QStringLiteral("highlight-board-missing"));
     }
 
     void mosaicAt600And560()

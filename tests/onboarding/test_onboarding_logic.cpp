@@ -3,6 +3,7 @@
 #include "App/SetUpProgress.h"
 #include "Features/Onboarding/Model/HelperInstaller.h"
 #include "Features/Onboarding/Model/NewlyWaiting.h"
+#include "Features/System/Model/MacNotifier.h"
 #include "Features/Onboarding/Model/OnboardingModel.h"
 #include "Features/Onboarding/Model/OnboardingStep.h"
 #include "Features/Onboarding/Model/ProjectChoices.h"
@@ -393,6 +394,8 @@ private Q_SLOTS:
         QFETCH(std::vector<Session>, before);
         QFETCH(bool, answer);
         QCOMPARE(quorvel::newlyWaiting(now, before), answer);
+        // The notifier asks the same test: a notice exactly when the session newly waits.
+        QCOMPARE(MacNotifier::notices({now}, before, std::nullopt).size(), size_t(answer ? 1 : 0));
     }
 
     // The WCAG vectors, through the one code the terminal's screen draws with.

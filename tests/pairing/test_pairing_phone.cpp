@@ -107,11 +107,11 @@ private slots:
     void demoSendsNothing()
     {
         m_service->control("POST", QStringLiteral("/test/forget"));
-        PairPhoneFlow flow(daemon(), PairPhoneSheetDemo {QStringLiteral("quorvel://pair?v=1&id=demo&n=Demo"), QStringLiteral("1234567890")});
+        PairPhoneFlow flow(daemon(), PairPhoneSheetDemo::sample);
         QCOMPARE(flow.step().kind, Kind::showing);
         QTest::qWait(1500);
         QCOMPARE(flow.step().kind, Kind::showing);
-        QCOMPARE(flow.step().code.typed, QStringLiteral("1234567890"));
+        QCOMPARE(flow.step().code.typed, PairPhoneFlow::sampleDigits());
     }
 };
 

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <set>
+#include <utility>
 
 namespace quorvel::standin {
 
@@ -279,6 +280,11 @@ bool Publishing::handle(const QString &type, const QJsonObject &frame, const Rep
 
 void Publishing::upload(const QString &token)
 {
+    if (m_uploadsHeld) {
+        if (!m_heldUploads.contains(token))
+            m_heldUploads.append(token);
+        return;
+    }
     for (qsizetype i = 0; i < m_links.size(); ++i) {
         QJsonObject link = m_links[i].toObject();
         if (str(link, "token") != token || str(link, "state") != QLatin1String("uploading"))
@@ -399,6 +405,12 @@ std::optional<HttpResponse> Publishing::testHook(const HttpRequest &request)
                     m_share = nullptr;
                 }
             }
+        }
+        if (body.value(QLatin1String("uploads")).isString()) {
+            m_uploadsHeld = body.value(QLatin1String("uploads")).toString() == QLatin1String("held");
+            if (!m_uploadsHeld)
+                for (const QString &token : std::exchange(m_heldUploads, {}))
+                    upload(token);
         }
         if (body.value(QLatin1String("advanceSeconds")).isDouble())
             m_clockOffsetSecs += qint64(body.value(QLatin1String("advanceSeconds")).toDouble());

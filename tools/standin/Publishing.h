@@ -10,6 +10,7 @@
 //   GET  /test/publish                               {"sharePort":n,"sharing":b,"links":[...]}
 //   POST /test/publish {"sharing":false}             switches the share port off (uploads fail)
 //   POST /test/publish {"advanceSeconds":604801}     moves this service's clock forward
+//   POST /test/publish {"uploads":"held"}            links stay uploading until {"uploads":"run"}
 //   GET  /test/highlights                            {"removed":[{"row":..,"highlight":..}]}
 
 #include <QDateTime>
@@ -77,6 +78,9 @@ private:
     QJsonObject m_plans;
     QTcpServer *m_share = nullptr;
     bool m_sharing = true;
+    // While set, finished uploads wait here (by token) until the test lets them run.
+    bool m_uploadsHeld = false;
+    QStringList m_heldUploads;
     qint64 m_clockOffsetSecs = 0;
     QJsonArray m_links;
     QJsonArray m_removed;

@@ -97,6 +97,36 @@ QString receiptHeadline(const VoiceEntry &entry)
     return QStringLiteral("Not sent to ") + title;
 }
 
+QString startedHeadline(const VoiceEntry &entry)
+{
+    return QStringLiteral("Started ") + entry.title.value_or(QStringLiteral("a session")) + QStringLiteral(" in ")
+           + entry.project.value_or(QStringLiteral("a project"));
+}
+
+std::optional<QString> firstPromptLine(const VoiceEntry &entry)
+{
+    if (!entry.prompt)
+        return std::nullopt;
+    QString word = QStringLiteral("First prompt sent");
+    switch (entry.delivery.value_or(VoiceEntry::Delivery::sent)) {
+    case VoiceEntry::Delivery::sent: break;
+    case VoiceEntry::Delivery::queued: word = QStringLiteral("First prompt waiting for the agent"); break;
+    case VoiceEntry::Delivery::failed: word = QStringLiteral("First prompt not sent"); break;
+    }
+    return word + QStringLiteral(": ") + *entry.prompt;
+}
+
+QString startedFooter(const VoiceEntry &entry, const QString &time)
+{
+    return entry.creator.value_or(QStringLiteral("Command Center, by voice")) + QStringLiteral(" · ") + time;
+}
+
+QString noteLine(const VoiceEntry &entry, const QString &time)
+{
+    const QString text = entry.kind == VoiceEntry::Kind::askedWhich ? QStringLiteral("Asked which session: ") + entry.text : entry.text;
+    return text + QStringLiteral(" · ") + time;
+}
+
 double todayDollars(const VoiceTranscript &transcript, const QDateTime &now)
 {
     const QString key = VoiceTranscript::dayKey(now);

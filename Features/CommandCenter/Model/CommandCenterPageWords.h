@@ -2,7 +2,7 @@
 
 // The command center page's and menu's own words and choices, as pure values: the line under
 // the talk circle, the key hint, whether the talk controls show, the project the empty
-// thread's suggestion names, the receipts' headline and the menu's entries.
+// thread's suggestion names, the receipts' and started cards' lines, the log's notes and the menu's entries.
 
 #include "Features/Pairing/Model/ComputerTile.h"
 #include "Features/Voice/Model/VoiceConfig.h"
@@ -41,6 +41,17 @@ std::optional<QString> projectWord(const QStringList &pinnedFirst, const QString
 // does not fit 64 bits (a damaged day file).
 QString matchSuffix(const std::optional<double> &confidence);
 QString receiptHeadline(const VoiceEntry &entry);
+
+// A session started by voice: "Started Release notes in web", with "a session" and "a project"
+// for what the entry leaves out.
+QString startedHeadline(const VoiceEntry &entry);
+// "First prompt sent: …", "First prompt waiting for the agent: …" or "First prompt not sent: …";
+// none without a prompt.
+std::optional<QString> firstPromptLine(const VoiceEntry &entry);
+// Who started it and when: the creator ("Command Center, by voice" when none), " · ", the time.
+QString startedFooter(const VoiceEntry &entry, const QString &time);
+// A note of the log: "Asked which session: " before an asked-which note's text, then the time.
+QString noteLine(const VoiceEntry &entry, const QString &time);
 
 // The dollars the transcript records for the day of `now`; 0 without that day.
 double todayDollars(const VoiceTranscript &transcript, const QDateTime &now);

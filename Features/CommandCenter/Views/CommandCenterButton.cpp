@@ -4,6 +4,7 @@
 #include "Features/CommandCenter/Views/CommandCenterMotion.h"
 #include "Link/MacLink.h"
 #include "Features/CommandCenter/Model/CommandCenterCircleShape.h"
+#include "Features/CommandCenter/Model/CommandCenterLines.h"
 #include "UI/Appearance.h"
 #include "UI/Controls/AnimationTick.h"
 #include "UI/Icons.h"
@@ -39,7 +40,10 @@ CommandCenterButton::CommandCenterButton(CommandCenterController *controller, st
     if (controller) {
         for (auto signal : {&CommandCenterController::phaseChanged, &CommandCenterController::levelChanged, &CommandCenterController::mutedChanged})
             connect(controller, signal, this, &CommandCenterButton::follow);
+        for (auto signal : {&CommandCenterController::phaseChanged, &CommandCenterController::mutedChanged, &CommandCenterController::hasKeyChanged})
+            connect(controller, signal, this, &CommandCenterButton::refreshWords);
     }
+    refreshWords();
     connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::reduceMotionChanged, this, &CommandCenterButton::follow);
 }
 
@@ -79,6 +83,35 @@ int CommandCenterButton::lookKey() const
     const VoicePhase phase = m_controller ? m_controller->phase() : VoicePhase();
     const bool muted = m_controller && m_controller->isMuted();
     return int(phase.kind) * 2 + (phase.kind == VoicePhaseKind::listening && muted ? 1 : 0);
+}
+
+QString CommandCenterButton::helpText(const VoicePhase &phase, bool hasKey)
+{
+    switch (phase.kind) {
+    case VoicePhaseKind::ready: return hasKey ? QStringLiteral("Start talking") : QStringLiteral("Set up voice");
+    case VoicePhaseKind::connecting: return QStringLiteral("Connecting");
+    case VoicePhaseKind::listening:
+    case VoicePhaseKind::thinking:
+    case VoicePhaseKind::speaking: return QStringLiteral("Pause the conversation");
+    case VoicePhaseKind::paused: return QStringLiteral("Resume the conversation");
+    case VoicePhaseKind::failed: return QStringLiteral("Try again");
+    }
+    return {};
+}
+
+QString CommandCenterButton::valueText(const VoicePhase &phase, bool muted)
+{
+    return CommandCenterTypedWords::status(phase, muted);
+}
+
+void CommandCenterButton::refreshWords()
+{
+    const VoicePhase phase = m_controller ? m_controller->phase() : VoicePhase();
+    const QString words = helpText(phase, m_controller && m_controller->hasKey());
+    setToolTip(words);
+    setAccessibleName(words);
+    // The status word is the circle's value; the toolbar's talk button reports its own so too.
+    setAccessibleDescription(valueText(phase, m_controller && m_controller->isMuted()));
 }
 
 void CommandCenterButton::follow()

@@ -4,6 +4,7 @@
 // the settings when no key can be reached), pauses it, resumes it or tries again.
 
 #include "Features/CommandCenter/Views/CommandCenterMotion.h"
+#include "Features/Voice/Model/VoiceConfig.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -46,6 +47,10 @@ public:
     static void startOrSetUp(CommandCenterController *controller, const std::function<void()> &openSettings);
     // Whether a click would do anything now.
     static bool acts(CommandCenterController *controller, bool canOpenSettings);
+    // What a click does, as its help text and accessible name ("Start talking", "Pause the
+    // conversation"...), and the status word it reports as its value.
+    static QString helpText(const VoicePhase &phase, bool hasKey);
+    static QString valueText(const VoicePhase &phase, bool muted);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -54,6 +59,7 @@ protected:
 private:
     static bool startsWithoutSettings(CommandCenterController *controller);
     void follow();
+    void refreshWords();
     qreal targetAmplitude() const;
     int lookKey() const;
     QPointer<CommandCenterController> m_controller;

@@ -100,10 +100,12 @@ QLabel *line(const ui::FontSpec &font, QWidget *parent)
     return l;
 }
 
+// Inside a button a label draws with the button's text role, so both roles carry the tone.
 void tone(QLabel *label, const ui::ThemedColor &color)
 {
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, color.current());
+    p.setColor(QPalette::ButtonText, color.current());
     label->setPalette(p);
 }
 

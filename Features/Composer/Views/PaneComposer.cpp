@@ -1,4 +1,6 @@
 #include "Features/Composer/Views/PaneComposer.h"
+
+#include "Features/Plans/Views/PlanChip.h"
 #include "Features/Canvas/Views/CanvasChips.h"
 #include "Features/Voice/Views/PaneMicButton.h"
 
@@ -171,18 +173,6 @@ ComposerChip::ComposerChip(Iconoir icon, const QString &title, std::function<voi
     }
     setFixedHeight(24);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-void ComposerChip::lookLikePlan()
-{
-    setFill(Palette::goldWash);
-    setOutline(Palette::gold.opacity(0.45));
-    setToolTip(QStringLiteral("About the plan in the toolbox"));
-    setAccessibleName(QStringLiteral("Plan"));
-    if (m_remove) {
-        m_remove->setToolTip(QStringLiteral("Talk without the plan"));
-        m_remove->setAccessibleName(QStringLiteral("Remove the plan"));
-    }
 }
 
 QString ComposerChip::title() const
@@ -592,15 +582,14 @@ void PaneComposer::rebuildChips()
     };
     auto addPlain = [this, &add](const Spec &sp) {
         auto *chip = new ComposerChip(sp.icon, sp.title, sp.remove, m_chipRow);
-        if (sp.title == QLatin1String("Plan") || sp.title == QLatin1String("Plan mode")) {
-            chip->lookLikePlan();
-            ui::tagComponent(chip, QStringLiteral("PlanChip"));
-        }
         add(chip);
         m_chips.push_back(chip);
     };
-    for (const Spec &sp : plans)
-        addPlain(sp);
+    m_planChip = nullptr;
+    for (const Spec &sp : plans) {
+        m_planChip = new PlanChip(sp.title, sp.remove, m_chipRow);
+        add(m_planChip);
+    }
     m_canvasChip = nullptr;
     if (canvas) {
         m_canvasChip = new CanvasChip(canvasFolder, canvasName, [this] { m_model->dismissDesign(); }, m_chipRow);

@@ -61,6 +61,7 @@ private:
 // A chip of the composer's row: a capsule with a title and, when it can go, a remove button.
 class AnnotationsChip;
 class CanvasChip;
+class PlanChip;
 class ElementChip;
 
 class ComposerChip : public RoundedFrame {
@@ -69,8 +70,6 @@ public:
     ComposerChip(ui::Iconoir icon, const QString &title, std::function<void()> remove, QWidget *parent = nullptr);
     QString title() const;
     QAbstractButton *removeButton() const { return m_remove; }
-    // The plan's chip: gold wash and line, and the plan's help texts.
-    void lookLikePlan();
 
 private:
     ToneLabel *m_title;
@@ -93,8 +92,9 @@ public:
     AttachmentTray *tray() const { return m_tray; }
     ComposerField *field() const { return m_field; }
     PaneQueuedPrompts *queued() const { return m_queued; }
-    // The plain chips (plan, share comments); the canvas, marks and elements have their own.
+    // The plain chips (share comments); the plan, canvas, marks and elements have their own.
     std::vector<ComposerChip *> chips() const;
+    PlanChip *planChip() const { return m_planChip; }
     CanvasChip *canvasChip() const { return m_canvasChip; }
     AnnotationsChip *annotationsChip() const { return m_annotationsChip; }
     std::vector<ElementChip *> elementChips() const { return m_elementChips; }
@@ -159,6 +159,7 @@ private:
     ListeningWave *m_wave = nullptr;
     ToneLabel *m_micNotice = nullptr;
     std::vector<ComposerChip *> m_chips;
+    PlanChip *m_planChip = nullptr;
     CanvasChip *m_canvasChip = nullptr;
     AnnotationsChip *m_annotationsChip = nullptr;
     std::vector<ElementChip *> m_elementChips;

@@ -3,6 +3,7 @@
 #include "Features/Launcher/Views/LauncherHost.h"
 #include "Features/Launcher/Views/ViewLooks.h"
 #include "Features/Session/Model/ActivityTimeline.h"
+#include "Features/Session/Views/Pane/ActivityFeed.h"
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"
 #include "Protocol/SessionTexts.h"
@@ -11,6 +12,7 @@
 #include "UI/Controls/CapsuleButton.h"
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Controls/MiniSpinner.h"
+#include "UI/Icons.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 
@@ -22,8 +24,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
-#include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -31,49 +35,89 @@ namespace quorvel {
 
 namespace {
 
-// A read-only row of the feed: who spoke and what, cut to the display limit.
-QWidget *feedRow(const ActivityTimeline::Item &item, QWidget *parent)
+// A capsule whose label is a mark and its text, 6 points apart: the icon, or a small spinner
+// while the button's work runs.
+class MarkedCapsule : public ui::CapsuleButton {
+public:
+    static constexpr int markSide = 12;
+    static constexpr int gap = 6;
+
+    MarkedCapsule(const QString &text, ui::Iconoir icon, ui::CapsuleButtonStyle::Kind kind, QWidget *parent)
+        : ui::CapsuleButton(text, {kind, false}, parent), m_icon(icon)
+    {
+        m_spinner = new ui::MiniSpinner(markSide, 1.5, this);
+        m_spinner->setObjectName(QStringLiteral("ConversationButtonSpinner"));
+        // A busy button is disabled, so the spinner turns over the disabled fill.
+        m_spinner->setBackdrop(ui::Palette::line);
+        m_spinner->hide();
+    }
+
+    void setBusy(bool busy)
+    {
+        if (busy == m_busy)
+            return;
+        m_busy = busy;
+        m_spinner->setVisible(busy);
+        placeSpinner();
+        update();
+    }
+    bool isBusy() const { return m_busy; }
+    ui::Iconoir markIcon() const { return m_icon; }
+    // Where the mark is drawn, in the button's coordinates.
+    QRectF markRect() const
+    {
+        const qreal label = markSide + gap + QFontMetricsF(ui::CapsuleButtonStyle::labelFont()).horizontalAdvance(text());
+        return {std::round((width() - label) / 2), std::round((height() - markSide) / 2.0), qreal(markSide), qreal(markSide)};
+    }
+
+    QSize sizeHint() const override
+    {
+        const QSize label = ui::CapsuleButton::sizeHint();
+        return {label.width() + markSide + gap, label.height()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const ui::CapsuleButtonStyle style = buttonStyle();
+        style.paint(p, QRectF(rect()), QString(), isDown(), isEnabled());
+        const auto colors = style.colors(isEnabled());
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(isDown() ? ui::CapsuleButtonStyle::pressedOpacity : 1.0);
+        const QRectF mark = markRect();
+        if (!m_busy)
+            ui::icons::paint(p, m_icon, mark, colors.text, ui::icons::strokeWidthForWeight(QFont::DemiBold));
+        p.setPen(colors.text);
+        p.setFont(ui::CapsuleButtonStyle::labelFont());
+        p.drawText(QRectF(mark.right() + gap, 0, width() - mark.right() - gap, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        ui::CapsuleButton::resizeEvent(event);
+        placeSpinner();
+    }
+
+private:
+    void placeSpinner() { m_spinner->setGeometry(markRect().toRect()); }
+
+    ui::Iconoir m_icon;
+    ui::MiniSpinner *m_spinner;
+    bool m_busy = false;
+};
+
+// The feed's scroller starts at its newest row and stays there while the rows settle their
+// heights, until the person scrolls.
+void startAtBottom(QScrollArea *scroll)
 {
-    using Case = ActivityTimeline::Item::Case;
-    auto *row = new QWidget(parent);
-    row->setObjectName(QStringLiteral("ConversationFeedRow"));
-    auto *v = new QVBoxLayout(row);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(4);
-    QString who;
-    QString text = item.entry ? item.entry->text : item.text.value_or(QString());
-    switch (item.kind) {
-    case Case::asked:
-        who = QStringLiteral("You");
-        break;
-    case Case::past:
-    case Case::now:
-        who = QString();
-        break;
-    case Case::stopped:
-        who = QStringLiteral("Stopped");
-        break;
-    case Case::resumed:
-        who = QStringLiteral("Resumed");
-        text = QLocale().toString(item.since.toLocalTime(), QLocale::ShortFormat);
-        break;
-    case Case::pushed:
-        who = QStringLiteral("Pushed");
-        break;
-    }
-    if (!who.isEmpty()) {
-        auto *label = new QLabel(who.toUpper(), row);
-        QFont f = ui::Typography::overline;
-        f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-        setTextLook(label, f, ui::Palette::inkMuted.current());
-        v->addWidget(label);
-    }
-    auto *body = new QLabel(text.left(20000), row);
-    body->setWordWrap(true);
-    body->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    setTextLook(body, item.kind == Case::asked ? ui::Typography::bodyStrong : ui::Typography::body, ui::Palette::ink.current());
-    v->addWidget(body);
-    return row;
+    auto *bar = scroll->verticalScrollBar();
+    auto pinned = std::make_shared<bool>(true);
+    QObject::connect(bar, &QScrollBar::valueChanged, scroll, [bar, pinned](int v) { *pinned = v >= bar->maximum() - 2; });
+    QObject::connect(bar, &QScrollBar::rangeChanged, scroll, [bar, pinned](int, int max) {
+        if (*pinned)
+            bar->setValue(max);
+    });
 }
 
 } // namespace
@@ -105,11 +149,11 @@ ConversationDetail::ConversationDetail(LauncherHost *host, MacLink *link, Conver
     texts->addWidget(m_caption);
     h->addLayout(texts, 1);
     h->addSpacing(12);
-    m_trash = new ui::CapsuleButton(QStringLiteral("Move to Trash"), {ui::CapsuleButtonStyle::Kind::secondary, false}, header);
+    m_trash = new MarkedCapsule(QStringLiteral("Move to Trash"), ui::Iconoir::trash, ui::CapsuleButtonStyle::Kind::secondary, header);
     m_trash->setObjectName(QStringLiteral("ConversationTrash"));
     m_trash->setAutoDefault(false);
     h->addWidget(m_trash);
-    m_resume = new ui::CapsuleButton(QStringLiteral("Resume"), {ui::CapsuleButtonStyle::Kind::primary, false}, header);
+    m_resume = new MarkedCapsule(QStringLiteral("Resume"), ui::Iconoir::play, ui::CapsuleButtonStyle::Kind::primary, header);
     m_resume->setObjectName(QStringLiteral("ConversationResume"));
     m_resume->setDefault(true);
     m_resume->setToolTip(QStringLiteral("Open a copy of this conversation in Quorvel"));
@@ -142,19 +186,22 @@ ConversationDetail::ConversationDetail(LauncherHost *host, MacLink *link, Conver
     scroll->setObjectName(QStringLiteral("ConversationFeed"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto *page = new QWidget(scroll);
+    page->setAutoFillBackground(false);
     auto *centre = new QHBoxLayout(page);
     centre->setContentsMargins(24, 24, 24, 24);
-    auto *column = new QWidget(page);
-    column->setMaximumWidth(760);
-    m_rows = new QVBoxLayout(column);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(16);
-    centre->addStretch(1);
-    centre->addWidget(column, 100);
-    centre->addStretch(1);
+    // The session pane's own feed, read-only: no host, so its text selects nothing else.
+    m_feed = new PaneActivity(nullptr, page);
+    m_feed->setObjectName(QStringLiteral("ConversationActivity"));
+    m_feed->setMaximumWidth(760);
+    m_feed->hide();
+    centre->addStretch(0);
+    centre->addWidget(m_feed, 1, Qt::AlignTop);
+    centre->addStretch(0);
     scroll->setWidget(page);
+    startAtBottom(scroll);
     m_feedArea->addWidget(scroll);
     outer->addWidget(feed, 1);
 
@@ -205,6 +252,8 @@ void ConversationDetail::refresh()
     m_trash->setEnabled(!m_isDeleting && !m_isResuming && (connected || (m_link && m_link->isDemo())) && !refusal);
     m_trash->setToolTip(refusal.value_or(QStringLiteral("Move this conversation to the Trash")));
     m_resume->setEnabled(!m_isResuming && !m_isDeleting && (connected || (m_link && m_link->isDemo())));
+    static_cast<MarkedCapsule *>(m_trash)->setBusy(m_isDeleting);
+    static_cast<MarkedCapsule *>(m_resume)->setBusy(m_isResuming);
     m_feedArea->setCurrentIndex(m_entries ? 1 : 0);
     m_spinner->setVisible(!m_entries && !m_failed);
     m_failedBox->setVisible(!m_entries && m_failed);
@@ -212,17 +261,41 @@ void ConversationDetail::refresh()
 
 void ConversationDetail::showEntries()
 {
-    clearLayout(m_rows);
-    if (!m_entries)
+    // An empty conversation shows an empty feed, not the live pane's placeholder card.
+    m_feed->setVisible(m_entries && !m_entries->empty());
+    if (!m_entries || m_entries->empty())
         return;
-    for (const ActivityTimeline::Item &item : ActivityTimeline::items(*m_entries, SessionStatus::idle, std::nullopt, false))
-        m_rows->addWidget(feedRow(item, m_rows->parentWidget()));
-    m_rows->addStretch(1);
-    // It starts scrolled to the newest entry.
-    QTimer::singleShot(0, this, [this] {
-        if (auto *scroll = qobject_cast<QScrollArea *>(m_feedArea->widget(1)))
-            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    });
+    // The rows of a session that is idle, waits for nothing and has no background work.
+    Session idle;
+    idle.id = m_conversation.id;
+    idle.name = m_conversation.title;
+    idle.cwd = m_conversation.cwd;
+    idle.agent = m_conversation.agent.value_or(AgentKind::claude());
+    idle.status = SessionStatus::idle;
+    PaneActivity::Input input;
+    input.entries = *m_entries;
+    input.session = std::move(idle);
+    m_feed->setInput(std::move(input));
+}
+
+bool ConversationDetail::showsSpinner(QPushButton *button)
+{
+    auto *marked = dynamic_cast<MarkedCapsule *>(button);
+    return marked && marked->isBusy();
+}
+
+std::optional<ui::Iconoir> ConversationDetail::buttonIcon(QPushButton *button)
+{
+    auto *marked = dynamic_cast<MarkedCapsule *>(button);
+    if (!marked || marked->isBusy())
+        return std::nullopt;
+    return marked->markIcon();
+}
+
+QRect ConversationDetail::buttonMark(QPushButton *button)
+{
+    auto *marked = dynamic_cast<MarkedCapsule *>(button);
+    return marked ? marked->markRect().toRect() : QRect();
 }
 
 void ConversationDetail::load()

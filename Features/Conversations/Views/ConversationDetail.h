@@ -1,11 +1,12 @@
 #pragma once
 
 // One past conversation in the sessions area: its activity read from the computer's service
-// as a read-only feed, Resume (a copy in a new session) and Move to Trash (confirmed, with the
+// as a read-only feed drawn by the session pane's own rows, Resume (a copy in a new session) and Move to Trash (confirmed, with the
 // reasons it is refused). ConversationDetailArea makes a fresh detail for each previewed id.
 
 #include "Protocol/Activity.h"
 #include "Protocol/ConversationRecords.h"
+#include "UI/Icons.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -13,12 +14,12 @@
 class QLabel;
 class QPushButton;
 class QStackedLayout;
-class QVBoxLayout;
 
 namespace quorvel {
 
 class LauncherHost;
 class MacLink;
+class PaneActivity;
 class Watcher;
 
 class ConversationDetail : public QWidget {
@@ -34,6 +35,13 @@ public:
     QPushButton *resumeButton() const { return m_resume; }
     bool hasFailed() const { return m_failed; }
     const std::optional<std::vector<ActivityEntry>> &entries() const { return m_entries; }
+    // The read-only feed of the entries.
+    PaneActivity *feed() const { return m_feed; }
+    // What a header button's label shows beside its text: the spinner while its work runs,
+    // else its icon; and where, in the button.
+    static bool showsSpinner(QPushButton *button);
+    static std::optional<ui::Iconoir> buttonIcon(QPushButton *button);
+    static QRect buttonMark(QPushButton *button);
 
     void load();
     void resume();
@@ -64,7 +72,7 @@ private:
     QWidget *m_waiting;
     QWidget *m_spinner;
     QWidget *m_failedBox;
-    QVBoxLayout *m_rows;
+    PaneActivity *m_feed;
     Watcher *m_watcher;
 };
 

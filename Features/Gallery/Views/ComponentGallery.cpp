@@ -8,6 +8,7 @@
 #include "Features/Gallery/Views/GalleryControls.h"
 #include "Features/Gallery/Views/GalleryConversations.h"
 #include "Features/Gallery/Views/GalleryDock.h"
+#include "Features/Gallery/Views/GalleryPairing.h"
 #include "Features/Gallery/Views/GalleryPromptCards.h"
 #include "Features/Gallery/Views/GalleryPublish.h"
 #include "Features/Gallery/Views/GalleryRows.h"
@@ -86,6 +87,10 @@ std::optional<QString> ComponentGallery::heroMockPath()
     // Worked out once per run, also when it came out empty.
     static const std::optional<QString> path = []() -> std::optional<QString> {
         const QString target = heroMockTarget();
+        const QString folder = QFileInfo(target).absolutePath();
+        // The user's own cache, closed to others, also when an earlier run made it.
+        if (!makePrivateFolder(folder))
+            return std::nullopt;
         if (QFile::exists(target))
             return target;
         // The application's icon; a build without one draws the demo data's made-up screenshot.
@@ -94,10 +99,6 @@ std::optional<QString> ComponentGallery::heroMockPath()
             if (const auto png = DemoCanvas::picture(QStringLiteral("hero-mock")))
                 image = QImage::fromData(*png, "PNG");
         if (image.isNull())
-            return std::nullopt;
-        const QString folder = QFileInfo(target).absolutePath();
-        // The user's own cache, closed to others.
-        if (!makePrivateFolder(folder))
             return std::nullopt;
         QSaveFile file(target);
         if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
@@ -139,6 +140,7 @@ void ComponentGallery::setUp()
     column->addWidget(makeGalleryComments(m_samples->now, m_link, page));
     column->addWidget(makeGalleryUpdates(page));
     column->addWidget(makeGalleryControls(page));
+    column->addWidget(makeGalleryPairing(demo.name, page));
     column->addWidget(makeGalleryDock(*m_samples, m_appViews, page));
     column->addStretch(1);
     m_column = page;

@@ -1,6 +1,8 @@
 #include "Features/Highlights/Views/HighlightTiles.h"
 
+#include "Features/Canvas/Model/BoardSize.h"
 #include "Features/Canvas/Model/MacCanvas.h"
+#include "Features/Canvas/Views/BoardStillView.h"
 #include "Features/Highlights/Model/HighlightLayout.h"
 #include "Features/Highlights/Model/HighlightPicture.h"
 #include "Features/Highlights/Model/MacHighlights.h"
@@ -8,11 +10,18 @@
 #include "UI/Icons.h"
 #include "UI/Typography.h"
 
+#include <QApplication>
+#include <QCache>
+#include <QCryptographicHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
+
+#include <deque>
 
 namespace quorvel {
 
@@ -110,6 +119,65 @@ HighlightShippedCard::HighlightShippedCard(HighlightTile tile, bool compact, QWi
     }
 }
 
+// ---- board pictures ----------------------------------------------------------------------
+
+namespace {
+
+// Pictures of boards by their text and the screen's pixel ratio, about 96 MB of them.
+QCache<QByteArray, QImage> &boardPictures()
+{
+    static QCache<QByteArray, QImage> cache(96 * 1024);
+    return cache;
+}
+
+QByteArray pictureKey(const QString &html, qreal ratio)
+{
+    return QCryptographicHash::hash(html.toUtf8(), QCryptographicHash::Sha1).toHex() + '@' + QByteArray::number(ratio);
+}
+
+// A still is a web page of its own: a few at a time, the others wait their turn.
+constexpr int stillsAtOnce = 2;
+struct Stills {
+    int running = 0;
+    std::deque<std::function<void()>> waiting;
+};
+Stills &stills()
+{
+    static Stills s;
+    return s;
+}
+
+void startWaitingStill()
+{
+    Stills &all = stills();
+    while (all.running < stillsAtOnce && !all.waiting.empty()) {
+        const std::function<void()> start = std::move(all.waiting.front());
+        all.waiting.pop_front();
+        start();
+    }
+}
+
+// Holds one of the running places for as long as its still lives.
+class StillPlace : public QObject {
+public:
+    explicit StillPlace(QObject *still) : QObject(still) { ++stills().running; }
+    ~StillPlace() override
+    {
+        --stills().running;
+        if (qApp)
+            QTimer::singleShot(0, qApp, &startWaitingStill);
+    }
+};
+
+// The board is laid out at its own size; a huge one at a fraction of it (never below a quarter,
+// the least the engine zooms to) so that its picture stays near 2048 pixels on its longer side.
+qreal stillZoom(QSizeF board)
+{
+    return std::clamp(2048.0 / std::max(board.width(), board.height()), 0.25, 1.0);
+}
+
+} // namespace
+
 // ---- tile ------------------------------------------------------------------------------
 
 HighlightTileView::HighlightTileView(HighlightTile tile, MacHighlights *highlights, Fit fit, QWidget *parent, std::optional<ColorScheme> scheme)
@@ -129,6 +197,8 @@ void HighlightTileView::setTile(HighlightTile tile)
 {
     const bool sameId = tile.id == m_tile.id && !m_tile.id.isEmpty();
     m_tile = std::move(tile);
+    if (!sameId)
+        delete m_still.data();
     setAccessibleName(highlightKindLabel(m_tile.kind) + QStringLiteral(": ") + m_tile.caption);
     delete m_card;
     m_card = nullptr;
@@ -159,6 +229,12 @@ void HighlightTileView::load()
             if (!self || self->m_run != run)
                 return;
             self->m_missing = !html;
+            self->m_html = html;
+            if (html) {
+                const auto [w, h] = quorvel::boardSize(*html);
+                self->m_boardSize = QSizeF(w, h);
+                self->drawBoard();
+            }
             self->update();
         };
         if (future.isFinished())
@@ -189,6 +265,113 @@ void HighlightTileView::load()
         settle(future.resultCount() ? future.result() : std::nullopt);
     else
         future.then(this, settle);
+}
+
+double HighlightTileView::boardScale(QSizeF tile, QSizeF board, Fit fit)
+{
+    if (board.isEmpty())
+        return 0;
+    const double sx = tile.width() / board.width();
+    const double sy = tile.height() / board.height();
+    return fit == Fit::cover ? std::max(sx, sy) : std::min(sx, sy);
+}
+
+QRectF HighlightTileView::boardFrame() const
+{
+    if (m_board.isNull())
+        return {};
+    const double s = boardScale(size(), m_pictureOf, m_fit);
+    const QSizeF shown = m_pictureOf * s;
+    if (m_fit == Fit::cover)
+        return QRectF(QPointF(0, 0), shown);
+    return QRectF(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown);
+}
+
+void HighlightTileView::drawBoard()
+{
+    if (!m_html || m_still || m_waitsForStill)
+        return;
+    const qreal ratio = devicePixelRatioF();
+    if (const QImage *known = boardPictures().object(pictureKey(*m_html, ratio))) {
+        m_board = *known;
+        m_pictureOf = m_boardSize;
+        update();
+        return;
+    }
+    // A still draws only on screen: a tile not shown yet draws its board once it is.
+    if (!isVisible())
+        return;
+    if (stills().running >= stillsAtOnce) {
+        m_waitsForStill = true;
+        stills().waiting.push_back([self = QPointer<HighlightTileView>(this)] {
+            if (!self)
+                return;
+            self->m_waitsForStill = false;
+            self->drawBoard();
+        });
+        return;
+    }
+    const QString html = *m_html;
+    const QSizeF board = m_boardSize;
+    const qreal zoom = stillZoom(board);
+    auto *still = new BoardStillView(html, this);
+    new StillPlace(still);
+    m_still = still;
+    still->page()->setZoomFactor(zoom);
+    // Laid out at the board's own size beside the tile's face, where the tile's clip hides it.
+    const QSize laid(int(std::ceil(board.width() * zoom)), int(std::ceil(board.height() * zoom)));
+    still->setGeometry(-laid.width() - 64, 0, laid.width(), laid.height());
+    still->show();
+    if (!still->isLoaded()) {
+        delete still;
+        return;
+    }
+    const QPointer<BoardStillView> guard(still);
+    connect(still->page(), &QWebEnginePage::loadFinished, this, [this, guard, zoom] {
+        if (!guard)
+            return;
+        guard->page()->setZoomFactor(zoom);
+        // The engine paints a moment after the load; the second look takes late fonts and layout.
+        QTimer::singleShot(150, this, [this, guard] {
+            if (guard == m_still)
+                takeBoardPicture(false);
+        });
+        QTimer::singleShot(800, this, [this, guard] {
+            if (guard == m_still)
+                takeBoardPicture(true);
+        });
+    });
+    // A page that never finishes still gives up its place.
+    QTimer::singleShot(15000, still, [this, guard] {
+        if (guard == m_still)
+            takeBoardPicture(true);
+    });
+}
+
+void HighlightTileView::takeBoardPicture(bool last)
+{
+    if (!m_still || !m_html)
+        return;
+    const QImage picture = m_still->grab().toImage();
+    if (!picture.isNull()) {
+        m_board = picture;
+        m_pictureOf = m_boardSize;
+        if (last)
+            boardPictures().insert(pictureKey(*m_html, devicePixelRatioF()), new QImage(picture),
+                                   int(std::max<qsizetype>(1, picture.sizeInBytes() / 1024)));
+        update();
+    }
+    if (last) {
+        m_still->deleteLater();
+        m_still = nullptr;
+    }
+}
+
+void HighlightTileView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_html && m_board.isNull())
+        drawBoard();
 }
 
 void HighlightTileView::ensureDecoded()
@@ -228,6 +411,11 @@ void HighlightTileView::paintEvent(QPaintEvent *)
     const QRectF r = rect();
     if (m_tile.kind == QLatin1StringView("board")) {
         p.fillRect(r, color(Palette::surface));
+        if (!m_board.isNull()) {
+            p.setClipRect(r);
+            p.drawImage(boardFrame(), m_board);
+            return;
+        }
         p.setFont(Typography::caption.font());
         p.setPen(color(m_missing ? Palette::inkSecondary : Palette::inkDisabled));
         p.drawText(r.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, displayCut(boardName(), Qt::ElideRight, singleLineDisplayLimit));

@@ -1,13 +1,20 @@
 #pragma once
 
-// One highlight tile drawn at whatever size its container gives it (a picture, a board's name,
-// or the commits card), and the two marks that count what a block leaves out. Tiles are
-// passive: they take no clicks, so a click lands on whatever holds them, and they show no
-// error text: a picture that cannot be had keeps its placeholder.
+// One highlight tile drawn at whatever size its container gives it (a picture, a board, or the
+// commits card), and the two marks that count what a block leaves out. Tiles are passive: they
+// take no clicks, so a click lands on whatever holds them, and they show no error text: a
+// picture that cannot be had keeps its placeholder, a board its name.
+//
+// A board is laid out at its own size in a board still, drawn once into a picture, and that
+// picture is scaled into the tile (cover: it fills the tile from the top-left corner and the
+// right or bottom is cut; whole: all of it, centred), so a small tile shows the same
+// composition as the full board. The still goes once drawn; the picture is kept in memory for
+// every tile that shows the same board.
 
 #include "Protocol/HighlightRecords.h"
 #include "UI/Palette.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
@@ -17,6 +24,7 @@
 
 namespace quorvel {
 
+class BoardStillView;
 class MacHighlights;
 namespace ui {
 struct FontSpec;
@@ -58,13 +66,24 @@ public:
         return m_pixmap;
     }
     QString boardName() const;
+    // A board tile: whether its picture is drawn, and where in the tile (empty while its name shows).
+    bool showsBoard() const { return !m_board.isNull(); }
+    QRectF boardFrame() const;
+    // The board's own size, from its text (1280 by 800 when it states none); empty until loaded.
+    QSizeF boardSize() const { return m_boardSize; }
+    // The scale of the board in the tile: the larger of the two ratios in cover, the smaller in whole.
+    static double boardScale(QSizeF tile, QSizeF board, Fit fit);
 
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
+    void showEvent(QShowEvent *) override;
 
 private:
     void load();
+    // Draws the board's text in a still, off the tile's face, and keeps its picture.
+    void drawBoard();
+    void takeBoardPicture(bool last);
     void decode();
     void ensureDecoded();
     QColor color(const ui::AdaptiveColor &c) const;
@@ -79,6 +98,13 @@ private:
     QSize m_pixmapFor;
     quint64 m_run = 0;
     HighlightShippedCard *m_card = nullptr;
+    std::optional<QString> m_html;
+    QSizeF m_boardSize;
+    // The picture drawn and the size of the board it shows (the board before, while a new one draws).
+    QImage m_board;
+    QSizeF m_pictureOf;
+    QPointer<BoardStillView> m_still;
+    bool m_waitsForStill = false;
 };
 
 // "+n" on a dark capsule; nothing below 1.

@@ -237,14 +237,13 @@ FolderLauncher::FolderLauncher(FolderLauncherModel *model, LauncherHost *host, b
     footer->setContentsMargins(16, 12, 16, 12);
     footer->setSpacing(8);
     m_setupCard = new AgentSetupCard(this);
+    m_setupCard->setClosable(true);
     connect(m_setupCard, &AgentSetupCard::closeRequested, this, [this] {
         const auto pending = m_model->pendingSetup();
         m_model->setClosedSetup(pending ? std::optional(pending->kind) : std::nullopt);
     });
-    connect(m_setupCard, &AgentSetupCard::runRequested, this, [this] {
-        if (const auto pending = m_model->pendingSetup())
-            m_model->runSetup(*pending);
-    });
+    // What runs is the command the card shows, as the person saw it when they pressed.
+    connect(m_setupCard, &AgentSetupCard::runRequested, this, [this] { m_model->runSetup(m_setupCard->setup()); });
     connect(m_setupCard, &AgentSetupCard::useInsteadRequested, this, [this] {
         if (const auto instead = m_model->fallbackAgent()) {
             m_model->setPickedAgent(instead);

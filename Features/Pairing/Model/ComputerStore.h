@@ -77,11 +77,8 @@ struct RelayUpgrades {
     bool operator==(const RelayUpgrades &) const = default;
 };
 
-// The fixed state that the "Pair a Phone or Computer" sheet shows in demo mode.
-struct PairPhoneSheetDemo {
-    QString offer;
-    QString typed;
-    bool operator==(const PairPhoneSheetDemo &) const = default;
-};
+// The fixed states the "Pair a Phone or Computer" sheet shows in place of the real flow: a
+// sample code that is never watched, or a pause after a wrong code.
+enum class PairPhoneSheetDemo { sample, paused };
 
 } // namespace quorvel

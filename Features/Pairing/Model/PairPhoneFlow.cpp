@@ -10,9 +10,15 @@ namespace quorvel {
 PairPhoneFlow::PairPhoneFlow(LocalDaemon daemon, std::optional<PairPhoneSheetDemo> demo, QObject *parent)
     : QObject(parent), m_daemon(std::move(daemon)), m_demo(std::move(demo))
 {
-    if (m_demo) {
-        const double expires = double(now().addSecs(kDemoSeconds).toMSecsSinceEpoch());
-        m_step = PairPhoneStep::showing(PhonePairing::Code {m_demo->offer, m_demo->typed, expires}, true);
+    const QDateTime opened = now();
+    if (m_demo == PairPhoneSheetDemo::sample) {
+        const double expires = double(opened.addSecs(kDemoSeconds).toMSecsSinceEpoch());
+        m_step = PairPhoneStep::showing(PhonePairing::Code {sampleOffer(), sampleDigits(), expires}, true);
+    } else if (m_demo == PairPhoneSheetDemo::paused) {
+        const QDateTime until = opened.addSecs(kDemoPauseSeconds);
+        const PausedPairing::Strike strike {2, double(opened.addSecs(-19).toMSecsSinceEpoch()), double(until.toMSecsSinceEpoch()),
+                                            QStringLiteral("relay"), 5};
+        m_step = PairPhoneStep::paused(until, strike);
     } else {
         m_step = PairPhoneStep::minting();
         mintCode();
@@ -20,6 +26,10 @@ PairPhoneFlow::PairPhoneFlow(LocalDaemon daemon, std::optional<PairPhoneSheetDem
 }
 
 PairPhoneFlow::~PairPhoneFlow() { *m_alive = false; }
+
+QString PairPhoneFlow::sampleOffer() { return QStringLiteral("quorvel://pair?v=1&id=qv-sample-7c1e&n=Demo"); }
+
+QString PairPhoneFlow::sampleDigits() { return QStringLiteral("4827391056"); }
 
 void PairPhoneFlow::setStep(PairPhoneStep step)
 {

@@ -76,10 +76,17 @@ class PairPhoneFlow : public QObject {
 public:
     static constexpr std::chrono::milliseconds kPollPeriod {1000};
     static constexpr int kRequestSeconds = 5;
-    // The sample code of the demo lives this long from the moment of opening.
+    // The sample code of the demo lives this long from the moment of opening, and the demo's
+    // pause lasts this long.
     static constexpr qint64 kDemoSeconds = 102;
+    static constexpr qint64 kDemoPauseSeconds = 581;
+    // The sample code: a link to no computer at all (no key, secret, port or host) and ten
+    // digits that pair nothing.
+    static QString sampleOffer();
+    static QString sampleDigits();
 
-    // Starts minting at once, or shows the demo's code, which is never watched.
+    // Starts minting at once, or shows the demo's state: its code is never watched, and its
+    // pause mints for real only once New Code is pressed after it.
     PairPhoneFlow(LocalDaemon daemon, std::optional<PairPhoneSheetDemo> demo, QObject *parent = nullptr);
     ~PairPhoneFlow() override;
 

@@ -2,6 +2,7 @@
 
 #include "Features/Pairing/Views/PairingText.h"
 #include "Features/Pairing/Views/QRCode.h"
+#include "UI/Appearance.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/MiniSpinner.h"
 #include "UI/Controls/RoundedFill.h"
@@ -52,6 +53,24 @@ QLabel *boldLead(const QString &lead, const QString &rest, QWidget *parent)
     return label;
 }
 
+// A label with its icon ahead of its text, both in the text's colour and size.
+QWidget *iconLabel(ui::Iconoir which, QLabel *label, const ui::FontSpec &font, const QColor &color, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto *icon = new ui::IconImage(which, row);
+    icon->setFont(font.font());
+    icon->setColor(color);
+    icon->setAccessibleName(QString());
+    layout->addWidget(icon, 0, Qt::AlignVCenter);
+    label->setParent(row);
+    layout->addWidget(label, 0, Qt::AlignVCenter);
+    layout->addStretch(1);
+    return row;
+}
+
 } // namespace
 
 PairPhoneSheet::PairPhoneSheet(QString computerName, LocalDaemon daemon, std::optional<PairPhoneSheetDemo> demo,
@@ -66,9 +85,11 @@ PairPhoneSheet::PairPhoneSheet(QString computerName, LocalDaemon daemon, std::op
     outer->setSpacing(20);
     auto *header = new QVBoxLayout;
     header->setSpacing(4);
-    header->addWidget(text(QStringLiteral("Pair a phone or computer with ") + m_name, ui::Typography::title, ui::Palette::ink.current(), this));
-    header->addWidget(text(QStringLiteral("Either way works once and runs out in 2 minutes."), ui::Typography::caption,
-                           ui::Palette::inkMuted.current(), this));
+    m_title = text(QStringLiteral("Pair a phone or computer with ") + m_name, ui::Typography::title, ui::Palette::ink.current(), this);
+    header->addWidget(m_title);
+    m_subtitle = text(QStringLiteral("Either way works once and runs out in 2 minutes."), ui::Typography::caption,
+                      ui::Palette::inkMuted.current(), this);
+    header->addWidget(m_subtitle);
     outer->addLayout(header);
     m_area = new QWidget(this);
     m_area->setMinimumHeight(248);
@@ -89,6 +110,12 @@ PairPhoneSheet::PairPhoneSheet(QString computerName, LocalDaemon daemon, std::op
     connect(m_clock, &QTimer::timeout, this, &PairPhoneSheet::tick);
     m_clock->start();
     connect(m_flow, &PairPhoneFlow::stepChanged, this, &PairPhoneSheet::showStep);
+    // The texts take their colours when made: a new appearance draws the sheet anew.
+    connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, [this] {
+        recolor(m_title, ui::Palette::ink.current());
+        recolor(m_subtitle, ui::Palette::inkMuted.current());
+        showStep();
+    });
     showStep();
 }
 
@@ -101,9 +128,14 @@ QWidget *PairPhoneSheet::centred(const QList<QWidget *> &rows)
     layout->addStretch(1);
     for (QWidget *row : rows) {
         row->setParent(column);
-        if (auto *label = qobject_cast<QLabel *>(row))
+        // A text takes the column's width and centres its lines there, so a long one wraps
+        // onto as many lines as it needs instead of being cut at its one-line width.
+        if (auto *label = qobject_cast<QLabel *>(row)) {
             label->setAlignment(Qt::AlignHCenter);
-        layout->addWidget(row, 0, Qt::AlignHCenter);
+            layout->addWidget(label);
+        } else {
+            layout->addWidget(row, 0, Qt::AlignHCenter);
+        }
     }
     layout->addStretch(1);
     return column;
@@ -111,12 +143,19 @@ QWidget *PairPhoneSheet::centred(const QList<QWidget *> &rows)
 
 void PairPhoneSheet::showStep()
 {
-    if (m_content)
+    // The old step leaves at once, the new one shows at once: a picture taken now has only
+    // the new step in it.
+    if (m_content) {
+        m_areaLayout->removeWidget(m_content);
+        m_content->hide();
         m_content->deleteLater();
+    }
     m_content = nullptr;
     m_stepButton = nullptr;
     m_qr = nullptr;
     m_ticking = nullptr;
+    m_runsOut = nullptr;
+    m_waiting = nullptr;
     const PairPhoneStep &step = m_flow->step();
     m_footer->setText(step.kind == Kind::paired ? QStringLiteral("Done") : QStringLiteral("Cancel"));
     m_footer->setDefault(step.kind == Kind::paired);
@@ -202,26 +241,41 @@ void PairPhoneSheet::showStep()
         auto *runs = new QHBoxLayout;
         runs->setSpacing(8);
         m_ticking = text(QString(), ui::Typography::caption, ui::Palette::inkMuted.current(), m_content, false, false);
-        runs->addWidget(m_ticking);
+        m_runsOut = iconLabel(ui::Iconoir::clock, m_ticking, ui::Typography::caption, ui::Palette::inkMuted.current(), m_content);
+        // The countdown keeps its whole width; the words after the button wrap when the
+        // column is too narrow for the row.
+        m_runsOut->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        runs->addWidget(m_runsOut);
         auto *copy = new QPushButton(QStringLiteral("Copy Link"), m_content);
+        // A small button, in the row's small text and no wider than its words.
+        copy->setFont(ui::Typography::caption.font());
+        copy->setFixedWidth(QFontMetrics(copy->font()).horizontalAdvance(copy->text()) + 18);
         copy->setToolTip(QStringLiteral("Copy the pairing link, to paste into Add a Computer on another computer"));
         const QString offer = step.code.offer;
         connect(copy, &QPushButton::clicked, this, [offer] {
             QGuiApplication::clipboard()->clear();
             QGuiApplication::clipboard()->setText(offer);
         });
-        runs->addWidget(copy);
-        runs->addWidget(text(QStringLiteral("for another computer"), ui::Typography::caption, ui::Palette::inkMuted.current(), m_content, false, false));
-        runs->addStretch(1);
+        runs->addWidget(copy, 0, Qt::AlignVCenter);
+        runs->addWidget(text(QStringLiteral("for another computer"), ui::Typography::caption, ui::Palette::inkMuted.current(), m_content), 1,
+                        Qt::AlignVCenter);
         typedWay->addLayout(runs);
-        typedWay->addWidget(text(QStringLiteral("Waiting for a phone or computer\u2026"), ui::Typography::caption, ui::Palette::inkSecondary.current(), m_content));
+        m_waiting = iconLabel(ui::Iconoir::smartphone,
+                              text(QStringLiteral("Waiting for a phone or computer\u2026"), ui::Typography::caption,
+                                   ui::Palette::inkSecondary.current(), m_content, false, false),
+                              ui::Typography::caption, ui::Palette::inkSecondary.current(), m_content);
+        typedWay->addWidget(m_waiting);
         typedWay->addStretch(1);
         columns->addLayout(typedWay, 1);
         break;
     }
     }
     m_areaLayout->addWidget(m_content);
+    m_content->show();
     tick();
+    layout()->activate();
+    if (m_content->layout())
+        m_content->layout()->activate();
 }
 
 void PairPhoneSheet::tick()

@@ -32,6 +32,10 @@ public:
     // The main button of the step shown (Try Again, New Code), when it has one.
     QPushButton *stepButton() const { return m_stepButton; }
     QRCodeImage *qrImage() const { return m_qr; }
+    // The showing step's two labels with icons: the clock before "Runs out in …", the
+    // smartphone before "Waiting for a phone or computer…".
+    QWidget *runsOutLabel() const { return m_runsOut; }
+    QWidget *waitingLabel() const { return m_waiting; }
     // The visible texts of the step area, top to bottom.
     QStringList stepTexts() const;
 
@@ -44,6 +48,8 @@ private:
 
     QString m_name;
     std::function<void()> m_dismiss;
+    QLabel *m_title;
+    QLabel *m_subtitle;
     PairPhoneFlow *m_flow;
     QWidget *m_area;
     QVBoxLayout *m_areaLayout;
@@ -52,6 +58,8 @@ private:
     QPushButton *m_stepButton = nullptr;
     QRCodeImage *m_qr = nullptr;
     QLabel *m_ticking = nullptr;
+    QWidget *m_runsOut = nullptr;
+    QWidget *m_waiting = nullptr;
     QTimer *m_clock;
 };
 

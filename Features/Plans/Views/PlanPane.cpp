@@ -5,6 +5,8 @@
 #include "Features/Plans/Views/PlanHost.h"
 #include "Features/Comments/Views/CommentsButton.h"
 #include "Features/Comments/Views/CommentsColumnSlot.h"
+#include "Features/Comments/Views/CommentsContext.h"
+#include "Features/Comments/Model/MacComments.h"
 #include "Features/Plans/Views/PlanPublish.h"
 #include "Features/Publishing/Model/MacPublishing.h"
 #include "Features/Publishing/Views/PublishKit.h"
@@ -332,6 +334,7 @@ PlanPane::PlanPane(QString group, ToolTab tab, PlanHost *host, QWidget *parent)
     box->addWidget(m_editor);
     m_body->addWidget(m_editorBox);
     m_coordinator = new PlanEditorCoordinator(m_editor, this);
+    m_editor->onOpenComment = [this](const QString &thread) { openComment(thread); };
 
     m_refusal = new QLabel(m_editorBox);
     m_refusal->setObjectName(QStringLiteral("PlanRefusal"));
@@ -366,6 +369,9 @@ void PlanPane::watchLink(MacLink *link)
 {
     m_watch->stop();
     m_watch->watch(m_host, &PlanHost::changed);
+    // Threads, the open thread and the published list come through the comments' context.
+    if (CommentsContext *comments = m_host->commentsContext())
+        m_watch->watch(comments, &CommentsContext::changed);
     if (!link)
         return;
     m_watch->watch(link, &MacLink::sessionsChanged);
@@ -396,6 +402,13 @@ void PlanPane::refresh()
     const auto file = m_host->planFile(m_tab);
     const bool writing = session && session->plan ? session->plan->writing : file ? file->writing : false;
     const bool markdown = m_host->showsMarkdown(id);
+    m_publishedToken.reset();
+    m_publishedBy = nullptr;
+    if (CommentsContext *comments = m_host->commentsContext())
+        if (const auto published = comments->publishedLink(m_tab, m_group)) {
+            m_publishedToken = published->published.token;
+            m_publishedBy = published->link;
+        }
     m_bar->show(m_tab, file, markdown);
     if (m_commentsSlot)
         m_commentsSlot->setPlanText(file ? std::optional<QString>(file->text) : std::nullopt);
@@ -411,7 +424,7 @@ void PlanPane::refresh()
         if (MacLink *holder = host->link(id); holder && holder->plans())
             holder->plans()->write(text, id);
     };
-    m_coordinator->update(file->text, writing, markdown, id, {});
+    m_coordinator->update(file->text, writing, markdown, id, commentPassages());
     std::optional<QString> refused;
     if (link && link->plans())
         if (const auto it = link->plans()->refusals().find(id); it != link->plans()->refusals().end())
@@ -421,6 +434,29 @@ void PlanPane::refresh()
         m_refusal->setText(*refused);
         placeRefusal();
     }
+}
+
+std::vector<PlanCommentPassage> PlanPane::commentPassages() const
+{
+    CommentsContext *context = m_host->commentsContext();
+    if (!context || !m_publishedToken)
+        return {};
+    const auto published = context->publishedLink(m_tab, m_group);
+    if (!published || !published->comments)
+        return {};
+    const auto &all = published->comments->threads();
+    const auto threads = all.find(*m_publishedToken);
+    if (threads == all.end())
+        return {};
+    return PlanCommentPassage::passages(threads->second, context->activeThread(*m_publishedToken));
+}
+
+void PlanPane::openComment(const QString &thread)
+{
+    CommentsContext *context = m_host->commentsContext();
+    if (!context || !m_publishedToken)
+        return;
+    context->showThread(thread, *m_publishedToken, m_publishedBy, m_group, m_tab);
 }
 
 void PlanPane::placeRefusal()

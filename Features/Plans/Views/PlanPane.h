@@ -107,6 +107,11 @@ public:
 
     // Derives everything again; the watcher calls it once per event-loop turn after a change.
     void refresh();
+    // A commented passage was clicked: while the plan is published (as of the last refresh) its
+    // comments column opens at that thread, which is marked seen.
+    void openComment(const QString &thread);
+    // The passages the editor marks: the published plan's unresolved threads on passages.
+    std::vector<PlanCommentPassage> commentPassages() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -134,6 +139,9 @@ private:
     PlanEditorCoordinator *m_coordinator;
     QLabel *m_refusal;
     CommentsColumnSlot *m_commentsSlot = nullptr;
+    // The share link the plan was published to at the last refresh.
+    std::optional<QString> m_publishedToken;
+    QPointer<MacLink> m_publishedBy;
 };
 
 } // namespace views

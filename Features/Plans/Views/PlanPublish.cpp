@@ -43,6 +43,7 @@ void PlanPublishButton::show(const QString &sessionId, const QString &title, boo
     const auto published = link();
     setAccessibleName(published ? QStringLiteral("Published plan") : QStringLiteral("Publish plan"));
     setText(published ? QStringLiteral("Published") : QStringLiteral("Publish"));
+    showPublishProgress(this, published);
     updateGeometry();
     update();
     showPopover(isEnabled() && m_host->planPublishPopover() == sessionId);

@@ -432,6 +432,7 @@ void PublishButton::refresh()
     const auto l = link();
     setAccessibleName(l ? QStringLiteral("Published canvas") : QStringLiteral("Publish canvas"));
     setText(W::title(l));
+    showPublishProgress(this, l);
     updateGeometry();
     update();
     showPopover(m_context && p && m_context->popoverGroup() == m_group);
@@ -475,11 +476,41 @@ void PublishButton::paintEvent(QPaintEvent *)
     paintPublishButton(this, link());
 }
 
+namespace {
+
+// The button's row: 10 of padding, the 10-point globe, 6, the word, then 6 and the 12-point
+// progress mark while uploading, and 10 of padding.
+constexpr int kWordAt = 10 + 10 + 6;
+constexpr int kProgressSide = 12;
+
+QFont publishButtonFont() { return ui::FontSpec {"IBMPlexSans-SmBld", 11, ui::TextStyle::caption}.font(); }
+
+} // namespace
+
 QSize publishButtonSize(const QString &text, const std::optional<PublishedLink> &link)
 {
-    const QFontMetrics fm(ui::FontSpec {"IBMPlexSans-SmBld", 11, ui::TextStyle::caption}.font());
+    const QFontMetrics fm(publishButtonFont());
     const bool uploading = link && link->state == PublishState::uploading;
-    return {10 + 10 + 6 + fm.horizontalAdvance(text) + (uploading ? 6 + 12 : 0) + 10, 28};
+    return {kWordAt + fm.horizontalAdvance(text) + (uploading ? 6 + kProgressSide : 0) + 10, 28};
+}
+
+void showPublishProgress(QPushButton *button, const std::optional<PublishedLink> &link)
+{
+    const bool uploading = link && link->state == PublishState::uploading;
+    auto *mark = button->findChild<ui::MiniSpinner *>(QStringLiteral("PublishProgress"), Qt::FindDirectChildrenOnly);
+    if (!uploading) {
+        if (mark)
+            mark->hide();
+        return;
+    }
+    if (!mark) {
+        mark = new ui::MiniSpinner(kProgressSide, 1.5, button);
+        mark->setObjectName(QStringLiteral("PublishProgress"));
+        mark->setAccessibleName(QStringLiteral("Uploading"));
+    }
+    const QFontMetrics fm(publishButtonFont());
+    mark->move(kWordAt + fm.horizontalAdvance(button->text()) + 6, (28 - kProgressSide) / 2);
+    mark->show();
 }
 
 void paintPublishButton(QPushButton *button, const std::optional<PublishedLink> &l)
@@ -503,8 +534,8 @@ void paintPublishButton(QPushButton *button, const std::optional<PublishedLink> 
     p.drawPath(shape);
     ui::icons::paint(p, ui::Iconoir::globe, QRectF(10, (height - 10) / 2.0, 10, 10), ink);
     p.setPen(ink);
-    p.setFont(ui::FontSpec {"IBMPlexSans-SmBld", 11, ui::TextStyle::caption}.font());
-    p.drawText(QRectF(26, 0, width - 26, height), Qt::AlignLeft | Qt::AlignVCenter, button->text());
+    p.setFont(publishButtonFont());
+    p.drawText(QRectF(kWordAt, 0, width - kWordAt, height), Qt::AlignLeft | Qt::AlignVCenter, button->text());
 }
 
 } // namespace quorvel

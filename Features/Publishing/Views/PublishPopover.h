@@ -105,6 +105,9 @@ private:
 // its upload failed.
 QSize publishButtonSize(const QString &text, const std::optional<PublishedLink> &link);
 void paintPublishButton(QPushButton *button, const std::optional<PublishedLink> &link);
+// Its progress mark, a mini spinner after the word, shown only while the link uploads; called
+// again whenever the link or the word changes.
+void showPublishProgress(QPushButton *button, const std::optional<PublishedLink> &link);
 
 class PublishButton : public QPushButton {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "Features/System/Model/MacNotifier.h"
 
+#include "Features/Onboarding/Model/NewlyWaiting.h"
 #include "Features/System/Model/DesktopNotifications.h"
 
 using namespace Qt::StringLiterals;
@@ -38,14 +39,9 @@ std::vector<MacNotifier::Notice> MacNotifier::notices(const std::vector<Session>
                                                       const std::vector<Session> &previous,
                                                       const std::optional<QString> &computerName)
 {
-    // An absent wait counts as done on either side.
-    auto waitOf = [](const Session &s) { return s.waitingFor.value_or(WaitingFor::done); };
     std::vector<Notice> out;
     for (const Session &session : current) {
-        if (session.status != SessionStatus::waiting)
-            continue;
-        const auto before = std::find_if(previous.begin(), previous.end(), [&](const Session &o) { return o.id == session.id; });
-        if (before != previous.end() && before->status == SessionStatus::waiting && waitOf(*before) == waitOf(session))
+        if (!newlyWaiting(session, previous))
             continue;
         const Words words = sessionNotice(session);
         out.push_back(Notice {u"session-"_s + session.id, words.title, computerName, words.body, session.id, {}, {}});

@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -320,26 +321,19 @@ void ToolTabView::paintEvent(QPaintEvent *)
             l.setFont(tf);
             l.setPen(m_isFront ? Palette::ink.current() : Palette::inkSecondary.current());
             l.drawText(QPointF(x, mid - tm.height() / 2 + tm.ascent()), m_content.title);
-            x += tm.horizontalAdvance(m_content.title);
             if (m_content.secondary) {
-                x += kGap;
+                x += tm.horizontalAdvance(m_content.title) + kGap;
                 const QFont sf = secondaryFont();
                 const QFontMetricsF sm(sf);
                 l.setFont(sf);
                 l.setPen(Palette::inkFaint.current());
                 l.drawText(QPointF(x, mid - sm.height() / 2 + sm.ascent()), *m_content.secondary);
-                x += sm.horizontalAdvance(*m_content.secondary);
             }
-            if (m_content.published) {
-                x += kGap;
-                const qreal side = 10 * 4.0 / 3.0;
-                icons::paint(l, Iconoir::globe, QRectF(x, mid - side / 2, side, side), Palette::green.color(),
-                             icons::strokeWidthForWeight(QFont::DemiBold));
-                x += side;
-            }
-            if (m_content.comments > 0) {
-                x += kGap;
-                const QRectF badge(x, mid - 8, badgeWidth(), 16);
+            const Marks marks = this->marks();
+            if (marks.published)
+                icons::paint(l, Iconoir::globe, *marks.published, Palette::green.color(), icons::strokeWidthForWeight(QFont::DemiBold));
+            if (marks.comments) {
+                const QRectF badge = *marks.comments;
                 QPainterPath pill;
                 pill.addRoundedRect(badge, 8, 8);
                 l.fillPath(pill, Palette::blue.color());
@@ -360,6 +354,70 @@ void ToolTabView::paintEvent(QPaintEvent *)
         }
     }
     p.drawImage(QPointF(0, 0), layer);
+}
+
+ToolTabView::Marks ToolTabView::marks() const
+{
+    Marks out;
+    if (m_compact)
+        return out;
+    qreal x = kLead + kIconBox + kGap + QFontMetricsF(titleFont()).horizontalAdvance(m_content.title);
+    if (m_content.secondary)
+        x += kGap + QFontMetricsF(secondaryFont()).horizontalAdvance(*m_content.secondary);
+    const qreal mid = height / 2.0;
+    if (m_content.published) {
+        x += kGap;
+        const qreal side = 10 * 4.0 / 3.0;
+        out.published = QRectF(x, mid - side / 2, side, side);
+        x += side;
+    }
+    if (m_content.comments > 0) {
+        x += kGap;
+        out.comments = QRectF(x, mid - 8, badgeWidth(), 16);
+    }
+    return out;
+}
+
+QString ToolTabView::commentsTip(int count)
+{
+    return count == 1 ? QStringLiteral("1 new comment on the share link")
+                      : QString::number(count) + QStringLiteral(" new comments on the share link");
+}
+
+QString ToolTabView::toolTipAt(QPointF point) const
+{
+    // The marks carry their own tips; the close button over them has its own.
+    if (!m_close->isVisible() || !m_close->geometry().contains(point.toPoint())) {
+        const Marks marks = this->marks();
+        if (marks.published && marks.published->contains(point))
+            return QStringLiteral("Published to a secret link");
+        if (marks.comments && marks.comments->contains(point))
+            return commentsTip(m_content.comments);
+    }
+    return toolTip();
+}
+
+bool ToolTabView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString tip = toolTipAt(help->pos());
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            // The tip goes when the pointer leaves the part it is about.
+            const Marks marks = this->marks();
+            QRect area = rect();
+            if (marks.published && marks.published->contains(help->pos()))
+                area = marks.published->toAlignedRect();
+            else if (marks.comments && marks.comments->contains(help->pos()))
+                area = marks.comments->toAlignedRect();
+            QToolTip::showText(help->globalPos(), tip, this, area);
+        }
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void ToolTabView::moveBy(int offset)

@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QPointer>
+#include <QRectF>
 #include <QWidget>
 
 #include <functional>
@@ -67,6 +68,16 @@ public:
     void moveBy(int offset);
     void moveToNewWindow();
 
+    // Where the published mark and the new-comment badge sit in the tab, when shown.
+    struct Marks {
+        std::optional<QRectF> published;
+        std::optional<QRectF> comments;
+    };
+    Marks marks() const;
+    // The tip at a point of the tab: a mark's own, else the tab's (its title when compact).
+    QString toolTipAt(QPointF point) const;
+    static QString commentsTip(int count);
+
     QSize sizeHint() const override { return sizeFor(m_isFront, m_compact); }
     QSize minimumSizeHint() const override { return sizeHint(); }
     // The size the tab would have in front or not, compact or not.
@@ -75,6 +86,7 @@ public:
     static constexpr int height = 32;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
     void enterEvent(QEnterEvent *) override;

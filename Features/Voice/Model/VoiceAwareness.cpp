@@ -1,5 +1,7 @@
 #include "Features/Voice/Model/VoiceAwareness.h"
 
+#include "Features/Onboarding/Model/NewlyWaiting.h"
+
 namespace quorvel {
 
 namespace {
@@ -52,15 +54,6 @@ QString VoiceAwareness::statusPhrase(const VoiceSessionFact &fact)
     return phrase;
 }
 
-bool VoiceAwareness::isNewlyWaiting(const Session &now, const Session &before)
-{
-    if (now.status != SessionStatus::waiting)
-        return false;
-    if (before.status != SessionStatus::waiting)
-        return true;
-    return now.waitingFor.value_or(WaitingFor::done) != before.waitingFor.value_or(WaitingFor::done);
-}
-
 QString VoiceAwareness::snapshot(const std::vector<VoiceSessionFact> &facts, VoiceHandles &handles, const QDateTime &now)
 {
     told = byKey(facts);
@@ -88,7 +81,7 @@ std::optional<VoiceAwareness::Changes> VoiceAwareness::changes(const std::vector
             const Session &before = old->second.session;
             if (s.status == SessionStatus::gone && before.status != SessionStatus::gone) {
                 notes << name + QStringLiteral(" ended.");
-            } else if (isNewlyWaiting(s, before)) {
+            } else if (newlyWaiting(s, {before})) {
                 const SessionRoute route {fact.macId, s.id};
                 if (s.waitingFor == WaitingFor::answer || s.waitingFor == WaitingFor::stopped) {
                     notes << name + QStringLiteral(" now needs the owner: ") + statusPhrase(fact) + QLatin1Char('.');

@@ -39,8 +39,6 @@ struct VoiceAwareness {
 
     // "waiting for an answer", "working in the background", ... with what it is asking.
     static QString statusPhrase(const VoiceSessionFact &fact);
-    // True when the session now waits and did not, or waits for something else (absent = done).
-    static bool isNewlyWaiting(const Session &now, const Session &before);
 
     bool operator==(const VoiceAwareness &) const = default;
 };

@@ -1,5 +1,7 @@
 // The canvas page: the boards of one canvas in revision rows, at a zoom or fitted, with the
 // person's marks (pen strokes, notes, comments on elements) and comment bubbles over them.
+// A new note waits for the person's click: it lands where they click, on the board they
+// click; its grip moves it and its text is edited in place, whatever the tool.
 // Everything it learns and reports goes through quorvelBridge; boards are sandboxed frames
 // without same-origin, so no board reaches the bridge.
 (function () {
@@ -9,8 +11,9 @@
   var scroller = document.getElementById('scroller');
   var emptyEl = document.getElementById('empty');
   var state = { base: '', boards: [], zoom: 1, fitted: true, tool: 'hand', ink: 'red', annotate: false,
-                marks: [], count: 0, threads: [], shownBubbles: true, covers: [], framing: null };
-  var inks = { red: '#E5484D', yellow: '#F0B341', blue: '#5B9CF6', green: '#30A46C' };
+                marks: [], count: 0, threads: [], shownBubbles: true, covers: [], framing: null, placing: null };
+  // The inks as the application draws them.
+  var inks = { red: '#F24822', yellow: '#FFAF00', blue: '#0D99FF', green: '#14AE5C' };
   var probes = {};
 
   function boardEl(file) {
@@ -56,8 +59,9 @@
     rowsEl.querySelectorAll('.board').forEach(function (el) {
       var b = boardOf(el.dataset.file);
       var frame = el.querySelector('.frame');
-      frame.style.width = b.width * state.zoom + 'px';
-      frame.style.height = b.height * state.zoom + 'px';
+      var stage = el.querySelector('.stage');
+      stage.style.width = b.width * state.zoom + 'px';
+      stage.style.height = b.height * state.zoom + 'px';
       el.querySelector('.name').style.maxWidth = b.width * state.zoom + 'px';
       var iframe = frame.querySelector('iframe');
       iframe.style.width = b.width + 'px';
@@ -103,10 +107,14 @@
         svg.setAttribute('viewBox', '0 0 ' + b.width + ' ' + b.height);
         svg.setAttribute('preserveAspectRatio', 'none');
         overlay.appendChild(svg);
-        frame.appendChild(overlay);
+        // The frame clips the scaled board; the marks over it may reach past its edges.
+        var stage = document.createElement('div');
+        stage.className = 'stage';
+        stage.appendChild(frame);
+        stage.appendChild(overlay);
         wireOverlay(overlay, b);
         el.appendChild(name);
-        el.appendChild(frame);
+        el.appendChild(stage);
         boards.appendChild(el);
       });
       rowEl.appendChild(boards);
@@ -126,10 +134,31 @@
     return { id: 'm' + Date.now().toString(36) + state.count, kind: kind, file: b.file, board: b.name,
              color: state.ink, text: '', n: state.count, x: Math.round(p.x), y: Math.round(p.y), points: [] };
   }
+  // A note asked for waits for the click that places it; Escape or a drawing tool drops it.
+  function setPlacing(placing) {
+    state.placing = placing;
+    document.body.classList.toggle('placing-note', !!placing);
+  }
+  function placeNote(b, p) {
+    var mark = newMark('note', b, p);
+    mark.color = state.placing.ink;
+    setPlacing(null);
+    state.marks.push(mark);
+    drawMarks();
+    postMarks();
+    var text = noteText(mark.id);
+    if (text) text.focus();
+  }
   function wireOverlay(overlay, b) {
     var drawing = null;
     overlay.addEventListener('pointerdown', function (e) {
       if (e.button !== 0) return;
+      if (state.placing) {
+        e.preventDefault();
+        e.stopPropagation();
+        placeNote(b, boardPoint(overlay, b, e));
+        return;
+      }
       if (state.tool === 'pen') {
         drawing = newMark('ink', b, boardPoint(overlay, b, e));
         drawing.points.push(boardPoint(overlay, b, e));
@@ -205,7 +234,79 @@
     path.setAttribute('d', m.points.map(function (p, i) { return (i ? 'L' : 'M') + p.x.toFixed(1) + ' ' + p.y.toFixed(1); }).join(''));
     if (live) path.classList.add('live');
   }
+  function noteText(id) {
+    var node = rowsEl.querySelector('.note[data-id="' + CSS.escape(String(id)) + '"] .note-text');
+    return node || null;
+  }
+  // A light wash of an ink, for a note's ground.
+  function wash(hex) {
+    var n = parseInt(hex.slice(1), 16);
+    var mix = function (c) { return Math.round(c + (255 - c) * 0.72); };
+    return 'rgb(' + mix((n >> 16) & 255) + ',' + mix((n >> 8) & 255) + ',' + mix(n & 255) + ')';
+  }
+  function clamp(v, lo, hi) { return Math.max(lo, Math.min(hi, v)); }
+  // The grip moves the note over its board; the place goes out once the drag ends.
+  function wireGrip(grip, node, m, b, overlay) {
+    grip.addEventListener('pointerdown', function (e) {
+      if (e.button !== 0 || state.placing) return;
+      e.preventDefault();
+      e.stopPropagation();
+      var r = overlay.getBoundingClientRect();
+      var from = { cx: e.clientX, cy: e.clientY, x: m.x, y: m.y,
+                   sx: b.width / Math.max(1, r.width), sy: b.height / Math.max(1, r.height) };
+      var moved = false;
+      grip.setPointerCapture(e.pointerId);
+      function move(ev) {
+        var x = clamp(Math.round(from.x + (ev.clientX - from.cx) * from.sx), 0, b.width);
+        var y = clamp(Math.round(from.y + (ev.clientY - from.cy) * from.sy), 0, b.height);
+        if (x === m.x && y === m.y) return;
+        moved = true;
+        m.x = x;
+        m.y = y;
+        node.style.left = (m.x / b.width * 100) + '%';
+        node.style.top = (m.y / b.height * 100) + '%';
+      }
+      function end(ev) {
+        if (ev.type === 'pointerup') move(ev);
+        grip.removeEventListener('pointermove', move);
+        grip.removeEventListener('pointerup', end);
+        grip.removeEventListener('pointercancel', end);
+        if (moved) postMarks();
+      }
+      grip.addEventListener('pointermove', move);
+      grip.addEventListener('pointerup', end);
+      grip.addEventListener('pointercancel', end);
+    });
+  }
+  function drawNote(overlay, m, b) {
+    var ink = inks[m.color] || inks.red;
+    var node = document.createElement('div');
+    node.className = 'note';
+    node.dataset.id = m.id;
+    node.style.left = (m.x / b.width * 100) + '%';
+    node.style.top = (m.y / b.height * 100) + '%';
+    node.style.background = wash(ink);
+    node.style.borderColor = ink;
+    var grip = document.createElement('div');
+    grip.className = 'note-grip';
+    grip.style.background = ink;
+    grip.title = 'Drag to move the note';
+    var text = document.createElement('div');
+    text.className = 'note-text';
+    text.contentEditable = 'true';
+    text.textContent = m.text;
+    text.addEventListener('input', function () { m.text = text.innerText.replace(/\n$/, ''); postMarks(); });
+    // A note that waits for its place may land over this one: the board takes that press.
+    node.addEventListener('pointerdown', function (e) { if (!state.placing) e.stopPropagation(); });
+    wireGrip(grip, node, m, b, overlay);
+    node.appendChild(grip);
+    node.appendChild(text);
+    overlay.appendChild(node);
+  }
   function drawMarks() {
+    // The note being written keeps its caret through a redraw.
+    var active = document.activeElement;
+    var writing = active && active.classList && active.classList.contains('note-text') ? active.parentNode.dataset.id : null;
     rowsEl.querySelectorAll('.overlay').forEach(function (o) {
       o.querySelector('svg').textContent = '';
       o.querySelectorAll('.pin, .note').forEach(function (n) { n.remove(); });
@@ -216,28 +317,34 @@
       if (!el || !b) return;
       var overlay = el.querySelector('.overlay');
       if (m.kind === 'ink') { drawInk(overlay.querySelector('svg'), m, false); return; }
+      if (m.kind === 'note') { drawNote(overlay, m, b); return; }
       var node = document.createElement('div');
-      node.className = m.kind === 'note' ? 'note' : 'pin';
+      node.className = 'pin';
       node.dataset.id = m.id;
       node.style.left = (m.x / b.width * 100) + '%';
       node.style.top = (m.y / b.height * 100) + '%';
       node.style.background = inks[m.color] || inks.red;
-      if (m.kind === 'note') node.textContent = m.text; else node.textContent = m.n;
-      if (m.kind === 'comment' && m.text) node.title = m.text;
+      node.textContent = m.n;
+      if (m.text) node.title = m.text;
       overlay.appendChild(node);
-      if (m.kind === 'note') {
-        node.contentEditable = 'true';
-        node.addEventListener('input', function () { m.text = node.innerText; postMarks(); });
-        node.addEventListener('pointerdown', function (e) { e.stopPropagation(); });
-      }
     });
+    var again = writing && noteText(writing);
+    if (again) {
+      again.focus();
+      var range = document.createRange();
+      range.selectNodeContents(again);
+      range.collapse(false);
+      var sel = window.getSelection();
+      sel.removeAllRanges();
+      sel.addRange(range);
+    }
   }
   function editText(mark) {
     var el = boardEl(mark.file);
     var pin = el && el.querySelector('.pin[data-id="' + mark.id + '"]');
     if (!pin) return;
     var field = document.createElement('div');
-    field.className = 'note';
+    field.className = 'comment-field';
     field.contentEditable = 'true';
     field.style.left = pin.style.left;
     field.style.top = 'calc(' + pin.style.top + ' + 14px)';
@@ -287,6 +394,8 @@
 
   function setTool(tool) {
     state.tool = tool || 'hand';
+    // Drawing drops a note that waits for its place; the hand (which comes with it) keeps it.
+    if (state.tool !== 'hand' && state.tool !== 'note') setPlacing(null);
     document.body.className = document.body.className.replace(/\btool-\w+/g, '').trim();
     document.body.classList.add('tool-' + (state.tool === 'note' ? 'hand' : state.tool));
   }
@@ -317,13 +426,7 @@
     setTool(typeof p.tool === 'string' ? p.tool : 'hand');
   });
   bridge.on('annotate.addNote', function (p) {
-    var b = state.boards[0];
-    if (!b) return;
-    var mark = newMark('note', b, { x: b.width / 2, y: b.height / 3 });
-    if (typeof p.ink === 'string' && inks[p.ink]) mark.color = p.ink;
-    state.marks.push(mark);
-    drawMarks();
-    postMarks();
+    setPlacing({ ink: typeof p.ink === 'string' && inks[p.ink] ? p.ink : state.ink });
   });
   bridge.on('annotate.remove', function (p) {
     state.marks = state.marks.filter(function (m) { return m.id !== p.id; });
@@ -373,6 +476,7 @@
       if (e.key === 'Escape') e.target.blur();
       return;
     }
+    if (e.key === 'Escape' && state.placing) { setPlacing(null); return; }
     if (e.key === 'Escape') { bridge.post('escape', {}); return; }
     var picked = { v: 'select', p: 'pen', c: 'comment' }[e.key];
     if (picked && !e.ctrlKey && !e.metaKey && !e.altKey) {

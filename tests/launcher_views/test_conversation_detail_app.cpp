@@ -1,0 +1,133 @@
+// A past conversation opened in the assembled application against the stand-in: a click on its
+// row in the sidebar's recent conversations shows the detail in the sessions area, drawn with
+// the session feed's rows from the history the service keeps, and Resume, clicked, starts a
+// copy of it in a new session, which closes the detail. Pictures of the window in both
+// appearances.
+
+#include "tests/shell/RunningApp.h"
+
+#include "App/LauncherViews.h"
+#include "Features/Conversations/Views/ConversationDetail.h"
+#include "Features/Session/Views/Pane/ActivityFeed.h"
+#include "Features/Session/Views/Pane/FeedCards.h"
+#include "Features/Session/Views/Pane/RoundedCard.h"
+#include "tests/support/PictureProbe.h"
+#include "tests/support/ShownText.h"
+#include "tests/support/TestArtifacts.h"
+#include "UI/Appearance.h"
+#include "UI/Palette.h"
+#include "UI/Typography.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quorvel;
+using namespace quorvel::test;
+using namespace Qt::StringLiterals;
+namespace P = ui::Palette;
+
+namespace {
+
+QJsonObject entry(const QString &kind, const QString &text, const QString &at)
+{
+    return {{"kind", kind}, {"text", text}, {"at", at}};
+}
+
+QJsonObject launcherScript()
+{
+    const QJsonArray history {
+        entry("asked", "Make the search **faster**", "now-3h"),
+        entry("said", "The index is rebuilt on every keystroke; caching it.", "now-3h"),
+        entry("said", "Done: lookups take 2 ms, down from 40 ms.", "now-170m"),
+    };
+    const QJsonObject conversation {{"id", "conv-search"}, {"cwd", "/home/ada/shop"}, {"title", "Make the search faster"},
+                                    {"updatedAt", "now-170m"}, {"agent", "claude"}};
+    return {{"conversations", QJsonArray {conversation}}, {"previews", QJsonObject {{"conv-search", history}}}};
+}
+
+QWidget *conversationRow(QWidget *window, const QString &id)
+{
+    for (QWidget *row : window->findChildren<QWidget *>(u"RecentConversationRow"_s))
+        if (row->property("conversationId").toString() == id && row->isVisible())
+            return row;
+    return nullptr;
+}
+
+} // namespace
+
+class TestConversationDetailApp : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setApplicationName(u"Quorvel"_s);
+        ui::loadFonts();
+        // As main() does: the launcher's and the past conversations' views.
+        registerLauncherViews();
+    }
+    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+    void cleanup() { m_dir.reset(); }
+
+    void openFromTheSidebarAndResume()
+    {
+        RunningApp running(m_dir->path());
+        QVERIFY(running.start({standinSession(u"web"_s, u"idle"_s)}, std::nullopt, {{"launcher", launcherScript()}}));
+        MainWindow *window = running.window();
+        window->resize(1300, 860);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+
+        QWidget *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = conversationRow(window, u"conv-search"_s)), 10000);
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+        QCOMPARE(running.state()->previewing(), std::optional<QString>(u"conv-search"_s));
+        ConversationDetail *detail = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((detail = window->findChild<ConversationDetail *>()) && detail->isVisible()
+                                     && detail->entries().has_value(), 10000);
+        PaneActivity *feed = detail->feed();
+        QStringList kinds;
+        for (const QString &id : feed->rowIds())
+            kinds << id.section(u'-', 0, 0);
+        QCOMPARE(kinds, (QStringList {"asked", "past", "now"}));
+        // The person's words as typed; the last reply on the finished now card.
+        QVERIFY(shownWords(feed->row(feed->rowIds().front())).contains(u"Make the search **faster**"_s));
+        auto *now = qobject_cast<NowCard *>(feed->row(u"now"_s));
+        QVERIFY(now);
+        QCOMPARE(now->kind(), ActivityTimeline::Now::finished);
+        QVERIFY(shownWords(now).contains(u"Done: lookups take 2 ms, down from 40 ms."_s));
+
+        for (const bool dark : {false, true}) {
+            ui::EffectiveAppearance::instance().setChosenScheme(dark ? ui::ColorScheme::dark : ui::ColorScheme::light);
+            QTest::qWait(50);
+            const QImage shot = picture(window);
+            saveArtifact(shot, u"conversation-detail-app-"_s + (dark ? u"dark"_s : u"light"_s));
+            auto *bubble = feed->row(feed->rowIds().front())->findChild<RoundedCard *>();
+            QVERIFY(colourDistance(colourAt(shot, window, bubble, QPointF(5, bubble->height() / 2.0)), P::sunken.current()) <= 24);
+            QVERIFY(colourDistance(colourAt(shot, window, detail, QPointF(detail->width() - 3, detail->height() - 3)), P::background.current()) <= 24);
+            QVERIFY(inkedPixels(shot, window, now, P::ink.current()) >= 40);
+        }
+        ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
+
+        // Resume, clicked: a new session that resumes the conversation, selected, and the detail gone.
+        running.forgetFrames();
+        QPushButton *resume = detail->resumeButton();
+        QVERIFY(resume->isEnabled());
+        QPointer<ConversationDetail> guard(detail);
+        QTest::mouseClick(resume, Qt::LeftButton, {}, resume->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(!running.state()->previewing(), 10000);
+        QJsonObject created;
+        for (const QJsonValue &v : running.receivedFrames())
+            if (v.toObject().value("type") == u"session.create"_s)
+                created = v.toObject();
+        QCOMPARE(created.value("resume").toString(), u"conv-search"_s);
+        QTRY_VERIFY(!guard);
+        QVERIFY(running.state()->selection().has_value());
+    }
+};
+
+QTEST_MAIN(TestConversationDetailApp)
+#include "test_conversation_detail_app.moc"

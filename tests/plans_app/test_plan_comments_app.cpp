@@ -1,0 +1,169 @@
+// A published plan's commented passages in the assembled application against the stand-in
+// service: the plan is published, a reviewer comments on a passage through the share port,
+// the plan tab marks that passage, and a real click on it opens the thread in the comments
+// column beside the plan and marks it seen at the service. With the plan tab in front, the
+// session's composer shows the plan chip, whose remove button comes under the pointer.
+
+#include "../shell/RunningApp.h"
+#include "tests/comments/CommentPeers.h"
+
+#include "Features/Comments/Views/CommentThreadRow.h"
+#include "Features/Comments/Views/CommentsColumn.h"
+#include "Features/Comments/Views/CommentsColumnSlot.h"
+#include "Features/Composer/Model/ComposerModel.h"
+#include "Features/Composer/Views/PaneComposer.h"
+#include "Features/Plans/Views/PlanChip.h"
+#include "Features/Plans/Views/PlanPane.h"
+#include "PictureProbe.h"
+#include "TestArtifacts.h"
+#include "UI/Appearance.h"
+#include "UI/Palette.h"
+#include "UI/Typography.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QUuid>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+class TestPlanCommentsApp : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<RunningApp> m_running;
+    QString m_group;
+    PublishedLink m_plan;
+
+    QString planDir() const { return m_dir->path() + QStringLiteral("/login"); }
+    AppState *state() const { return m_running->state(); }
+    views::PlanPane *pane() const
+    {
+        for (views::PlanPane *p : m_running->window()->findChildren<views::PlanPane *>())
+            if (p->isVisible())
+                return p;
+        return nullptr;
+    }
+    // The stand-in's own record of the link's thread.
+    QJsonObject standinThread(const QString &id) const
+    {
+        const QJsonObject all = m_running->service()->standin().control("GET", QStringLiteral("/test/comments")).body;
+        for (const QJsonValue &v : all.value(QLatin1String("threads")).toObject().value(m_plan.token).toArray())
+            if (v.toObject().value(QLatin1String("id")).toString() == id)
+                return v.toObject();
+        return {};
+    }
+    QRect passageRect(views::PlanTextEdit *editor, const QString &quote) const
+    {
+        QString raw = editor->document()->toRawText();
+        raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        const qsizetype at = raw.indexOf(quote);
+        if (at < 0)
+            return {};
+        QTextCursor c(editor->document());
+        c.setPosition(int(at));
+        const QRect start = editor->cursorRect(c);
+        c.setPosition(int(at + quote.size()));
+        return QRect(start.topLeft(), QPoint(editor->cursorRect(c).left(), start.bottom()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setApplicationName(QStringLiteral("Quorvel"));
+        ui::loadFonts();
+        ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
+        m_dir = std::make_unique<QTemporaryDir>(QDir::homePath() + QStringLiteral("/plan-XXXXXX"));
+        m_group = QStringLiteral("login-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+        const QJsonObject scripted = loginPlanSession(planDir(), m_group);
+        m_running = std::make_unique<RunningApp>(m_dir->path());
+        QVERIFY(m_running->start(scripted.value(QLatin1String("sessions")).toArray()));
+        m_running->window()->resize(1800, 900);
+        MacLink *link = state()->localLink();
+        const std::optional<PublishedLink> plan = publishPlan(link->publishing(), QStringLiteral("s1"), QStringLiteral("Login"));
+        QVERIFY(plan);
+        m_plan = *plan;
+    }
+
+    void cleanupTestCase()
+    {
+        m_running.reset();
+        m_dir.reset();
+    }
+
+    void aClickOnACommentedPassageOpensItsThread()
+    {
+        const Posted posted = postComment(m_plan.url, reviewerComment(QStringLiteral("Ann"), QStringLiteral("Is Friday realistic?"),
+                                                                      passageAnchor(QStringLiteral("Ship on Friday"), 4)));
+        QCOMPARE(posted.status, 201);
+        const QString thread = posted.body.value(QLatin1String("thread")).toString();
+        QVERIFY(!thread.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(standinThread(thread).value(QLatin1String("unread")).toInt(-1), 1, 10000);
+
+        state()->setSelection(QStringLiteral("s1"));
+        state()->openPlan(*state()->localLink()->session(QStringLiteral("s1")));
+        if (!state()->isMainToolboxOpen())
+            state()->toggleToolbox();
+        QTRY_VERIFY_WITH_TIMEOUT(pane() && pane()->showsEditor(), 20000);
+        views::PlanTextEdit *editor = pane()->editor();
+        // The passage is marked once the plan's threads are in.
+        QTRY_COMPARE_WITH_TIMEOUT(int(editor->commentRanges().size()), 1, 15000);
+        QCOMPARE(editor->commentRanges().front().id, thread);
+        QVERIFY(!state()->commentsColumnShown().count(m_plan.token));
+        QVERIFY(!pane()->commentsSlot()->column());
+        const QRect passage = passageRect(editor, QStringLiteral("Ship on Friday"));
+        QVERIFY(!passage.isEmpty());
+        QTest::qWait(100);
+        const QImage before = test::picture(m_running->window());
+        const QRect plain = passageRect(editor, QStringLiteral("Build the form"));
+        const QColor base = detail::area(before, m_running->window(), editor->viewport(), plain).ground;
+        const QColor marked = detail::area(before, m_running->window(), editor->viewport(), passage).ground;
+        QVERIFY2(colourDistance(marked, base) > 8 && marked.blue() >= marked.red(), qPrintable(marked.name() + base.name()));
+        saveArtifact(m_running->window(), QStringLiteral("plan-comments-app-marked-light"));
+
+        state()->setBrowserFocused(false);
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, passage.center());
+        QTRY_VERIFY(state()->commentsColumnShown().count(m_plan.token));
+        QCOMPARE(state()->activeCommentThread().at(m_plan.token), thread);
+        QVERIFY(state()->isBrowserFocused());
+        QTRY_VERIFY(pane()->commentsSlot()->column());
+        views::CommentsColumn *column = pane()->commentsSlot()->column();
+        QTRY_VERIFY(column->row(thread));
+        QTRY_VERIFY(column->row(thread)->inputs().isOpen);
+        // Seen at the service.
+        QTRY_COMPARE_WITH_TIMEOUT(standinThread(thread).value(QLatin1String("unread")).toInt(-1), 0, 10000);
+        for (auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
+            ui::EffectiveAppearance::instance().setChosenScheme(scheme);
+            QTest::qWait(150);
+            saveArtifact(m_running->window(),
+                         QStringLiteral("plan-comments-app-opened-") + (scheme == ui::ColorScheme::light ? QStringLiteral("light") : QStringLiteral("dark")));
+        }
+        ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
+    }
+
+    void thePlanChipInTheComposer()
+    {
+        views::PaneComposer *composer = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (views::PaneComposer *c : m_running->window()->findChildren<views::PaneComposer *>())
+                if (c->isVisible() && c->sessionId() == QLatin1String("s1"))
+                    composer = c;
+            return composer && composer->planChip() && composer->planChip()->isVisible();
+        }(), 10000);
+        views::PlanChip *chip = composer->planChip();
+        QCOMPARE(chip->title(), QStringLiteral("Plan"));
+        QTest::mouseMove(m_running->window(), QPoint(5, m_running->window()->height() - 5));
+        QTRY_VERIFY(!chip->isHovering());
+        QVERIFY(chip->removeButton()->isHidden());
+        QTest::mouseMove(chip, chip->rect().center());
+        QTRY_VERIFY(chip->isHovering());
+        QTRY_VERIFY(chip->removeButton()->isVisible());
+        saveArtifact(composer, QStringLiteral("plan-chip-app-hover-light"));
+        QTest::mouseClick(chip->removeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!composer->model()->showsPlanChip());
+        QTRY_VERIFY(!composer->planChip());
+    }
+};
+
+QTEST_MAIN(TestPlanCommentsApp)
+#include "test_plan_comments_app.moc"

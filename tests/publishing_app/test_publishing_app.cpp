@@ -1,0 +1,241 @@
+// Publishing a canvas in the assembled application against the stand-in service, with the
+// mouse: while the service holds its answer the popover works and the button shows no link;
+// once it answers, the button shows its progress mark for as long as the stand-in keeps the
+// upload going, and drops it when the link is live. The canvas tab then carries the published
+// mark, and the badge of the comments a reviewer posts on the share port, each with its tip.
+
+#include "../shell/RunningApp.h"
+#include "tests/comments/CommentPeers.h"
+#include "TestArtifacts.h"
+#include "tests/support/PictureProbe.h"
+
+#include "App/CanvasPane.h"
+#include "Features/Canvas/Model/Canvas.h"
+#include "Features/Publishing/Views/PublishPopover.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Views/ToolTabView.h"
+#include "UI/Appearance.h"
+#include "UI/Controls/CapsuleButton.h"
+#include "UI/Controls/MiniSpinner.h"
+#include "UI/Palette.h"
+#include "UI/Typography.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QToolTip>
+
+using namespace Qt::StringLiterals;
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+const QString kGroup = u"g"_s;
+const ToolTab kCanvasTab {Tool::canvas, std::nullopt};
+
+QWidget *tipWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+class TestPublishingApp : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<RunningApp> m_running;
+
+    AppState *state() const { return m_running->state(); }
+    QString project() const { return m_dir.filePath(u"project"_s); }
+    QString canvasFolder() const { return project() + u"/.quorvel/canvas"_s; }
+    void control(const QString &path, const QJsonObject &body) { m_running->service()->standin().control("POST", path, body); }
+    int received(const QString &type) const
+    {
+        int n = 0;
+        for (const QJsonValue &v : m_running->receivedFrames())
+            n += v.toObject().value(QLatin1String("type")).toString() == type;
+        return n;
+    }
+    CanvasPane *pane() const
+    {
+        for (CanvasPane *p : m_running->window()->findChildren<CanvasPane *>())
+            if (p->isVisible())
+                return p;
+        return nullptr;
+    }
+    ToolTabView *canvasTab() const
+    {
+        for (ToolTabView *v : m_running->window()->findChildren<ToolTabView *>())
+            if (v->tab() == kCanvasTab && v->isVisible())
+                return v;
+        return nullptr;
+    }
+    static ui::MiniSpinner *progressOf(QWidget *button)
+    {
+        return button->findChild<ui::MiniSpinner *>(u"PublishProgress"_s, Qt::FindDirectChildrenOnly);
+    }
+    static bool showsProgress(QWidget *button) { return progressOf(button) && progressOf(button)->isVisible(); }
+    // The tip that comes up where the pointer rests, through the application's tooltip timer.
+    static QString tipAfterHovering(QWidget *widget, QPoint at)
+    {
+        QToolTip::hideText();
+        if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000))
+            return u"(the last tip stayed)"_s;
+        QTest::mouseMove(widget, at - QPoint(0, 6));
+        QTest::mouseMove(widget, at);
+        if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000))
+            return {};
+        return QToolTip::text();
+    }
+    QString shareUrlPosted(const QString &name, const QString &text)
+    {
+        const auto link = state()->localLink()->publishing()->link(canvasFolder());
+        if (!link)
+            return u"not published"_s;
+        const Posted posted = postComment(link->url, reviewerComment(name, text, {{u"anchor"_s, QJsonObject {{u"kind"_s, u"board"_s},
+                                                                                                            {u"file"_s, u"R1 A.html"_s},
+                                                                                                            {u"x"_s, 0.4}, {u"y"_s, 0.3}}}}));
+        return posted.status == 201 ? QString() : u"refused: "_s + QString::number(posted.status);
+    }
+
+public:
+    static void initMain() { Canvas::registerScheme(); }
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setApplicationName(u"Quorvel"_s);
+        ui::loadFonts();
+        SettingsStore::standard()->remove(BrowserStore::key);
+        QDir().mkpath(canvasFolder());
+        QFile board(canvasFolder() + u"/R1 A.html"_s);
+        QVERIFY(board.open(QIODevice::WriteOnly));
+        board.write("<!doctype html><title>A</title><meta name=\"board\" content=\"400x300\"><h1>A</h1>");
+        board.close();
+        QDir().mkpath(m_dir.filePath(u"app"_s));
+        m_running = std::make_unique<RunningApp>(m_dir.filePath(u"app"_s));
+        QJsonObject a = standinSession(u"a"_s, u"idle"_s, kGroup);
+        a.insert(u"cwd"_s, project());
+        QVERIFY(m_running->start({a}));
+        m_running->window()->resize(1500, 950);
+        m_running->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_running->window()));
+        state()->setSelection(u"a"_s);
+        state()->browsers()->show(kCanvasTab, kGroup);
+        if (!state()->isMainToolboxOpen())
+            state()->toggleToolbox();
+        QTRY_VERIFY_WITH_TIMEOUT(pane() && pane()->publishButton(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(pane()->publishButton()->isEnabled(), 10000);
+    }
+    void cleanupTestCase()
+    {
+        QToolTip::hideText();
+        ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
+        deleteToolWindows();
+        m_running.reset();
+    }
+
+    void uploadingShowsTheProgressMark()
+    {
+        QPointer<PublishButton> button = pane()->publishButton();
+        QCOMPARE(button->text(), u"Publish"_s);
+        QVERIFY(!showsProgress(button));
+        // The service keeps the upload going, and its answer back until the test lets it go.
+        control(u"/test/publish"_s, {{u"uploads"_s, u"held"_s}});
+        control(u"/test/hold"_s, {{u"types"_s, QJsonArray {u"publish.canvas"_s}}});
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(button->popover() && button->popover()->isVisible());
+        QPointer<PublishPopover> popover = button->popover();
+        ui::CapsuleButton *publish = nullptr;
+        for (ui::CapsuleButton *b : popover->findChildren<ui::CapsuleButton *>())
+            if (b->text() == u"Publish"_s && b->isVisible())
+                publish = b;
+        QVERIFY(publish && publish->isEnabled());
+        QTest::mouseClick(publish, Qt::LeftButton);
+        QTRY_COMPARE(received(u"publish.canvas"_s), 1);
+        // Asked, not answered: the popover works, the button knows of no link yet.
+        QVERIFY(popover->isWorking());
+        QVERIFY(!publish->isEnabled());
+        QCOMPARE(button->text(), u"Publish"_s);
+        QVERIFY(!showsProgress(button));
+
+        // Answered: the link is uploading; the button says so with its mark after the word.
+        control(u"/test/hold"_s, {{u"types"_s, QJsonArray {}}});
+        QTRY_VERIFY_WITH_TIMEOUT(showsProgress(button), 10000);
+        QCOMPARE(button->text(), u"Published"_s);
+        QTRY_VERIFY(!popover->isWorking());
+        bool uploadingWord = false;
+        for (QLabel *l : popover->findChildren<QLabel *>())
+            uploadingWord |= l->isVisible() && l->text() == u"Uploading\u2026"_s;
+        QVERIFY(uploadingWord);
+        QPointer<ui::MiniSpinner> mark = progressOf(button);
+        // In the room the button keeps for it, once the bar has laid the wider button out.
+        QTRY_VERIFY2(mark->geometry().left() > 26 && mark->geometry().right() < button->width() - 9,
+                     qPrintable(QStringLiteral("mark %1..%2 in %3").arg(mark->geometry().left()).arg(mark->geometry().right()).arg(button->width())));
+        for (const auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
+            ui::EffectiveAppearance::instance().setChosenScheme(scheme);
+            QTest::qWait(100);
+            QWidget *header = button->parentWidget();
+            const QImage shot = picture(header);
+            QVERIFY(inkedPixels(shot, header, mark, ui::Palette::inkMuted.current()) > 8);
+            QVERIFY(inkedPixels(shot, header, button, ui::Palette::green.color(), QRect(26, 6, mark->x() - 32, 16)) > 30);
+            saveArtifact(header, scheme == ui::ColorScheme::light ? u"canvas-publish-uploading-light"_s : u"canvas-publish-uploading-dark"_s);
+        }
+        ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
+        // Still uploading a while later: the mark stays as long as the link's state says so.
+        QTest::qWait(1000);
+        QVERIFY(showsProgress(button));
+
+        // The upload done, the link is live and the mark goes.
+        control(u"/test/publish"_s, {{u"uploads"_s, u"run"_s}});
+        QTRY_VERIFY_WITH_TIMEOUT(!showsProgress(button), 10000);
+        QCOMPARE(button->text(), u"Published"_s);
+        QCOMPARE(state()->localLink()->publishing()->link(canvasFolder())->state, PublishState::live);
+        QTest::keyClick(popover, Qt::Key_Escape);
+        QTRY_VERIFY(!popover || !popover->isVisible());
+    }
+
+    void theTabsMarksCarryTheirTips()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(canvasTab() && canvasTab()->content().published, 10000);
+        QPointer<ToolTabView> tab = canvasTab();
+        QVERIFY(tab->marks().published);
+        QCOMPARE(tipAfterHovering(tab, tab->marks().published->center().toPoint()), u"Published to a secret link"_s);
+        if (QWidget *tip = tipWindow())
+            saveArtifact(tip, u"tool-tab-published-tip"_s);
+
+        // A reviewer comments on the share page: one unread comment, then two.
+        QCOMPARE(shareUrlPosted(u"Ann"_s, u"Make the logo bigger"_s), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(tab->content().comments, 1, 10000);
+        QVERIFY(tab->marks().comments);
+        QCOMPARE(tipAfterHovering(tab, tab->marks().comments->center().toPoint()), u"1 new comment on the share link"_s);
+        QCOMPARE(shareUrlPosted(u"Bo"_s, u"And the footer darker"_s), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(tab->content().comments, 2, 10000);
+        QCOMPARE(tipAfterHovering(tab, tab->marks().comments->center().toPoint()), u"2 new comments on the share link"_s);
+        if (QWidget *tip = tipWindow())
+            saveArtifact(tip, u"tool-tab-comments-tip"_s);
+        // The published mark keeps its own tip beside the badge.
+        QCOMPARE(tipAfterHovering(tab, tab->marks().published->center().toPoint()), u"Published to a secret link"_s);
+        QToolTip::hideText();
+
+        for (const auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
+            ui::EffectiveAppearance::instance().setChosenScheme(scheme);
+            QTest::qWait(100);
+            QWidget *strip = tab->parentWidget();
+            const QImage shot = picture(strip);
+            QVERIFY(inkedPixels(shot, strip, tab, ui::Palette::green.color(), tab->marks().published->toAlignedRect()) > 8);
+            const QPointF pill(tab->marks().comments->left() + 2.5, tab->marks().comments->center().y());
+            QVERIFY(colourDistance(colourAt(shot, strip, tab, pill), ui::Palette::blue.color()) < 30);
+            saveArtifact(strip, scheme == ui::ColorScheme::light ? u"canvas-tab-marks-light"_s : u"canvas-tab-marks-dark"_s);
+        }
+        ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
+    }
+};
+
+QTEST_MAIN(TestPublishingApp)
+#include "test_publishing_app.moc"
