@@ -50,7 +50,7 @@ class TestAppStateStartup : public QObject {
 
     void makeState(std::optional<quint16> controlPort = std::nullopt, bool underTest = false)
     {
-        m_state.reset();
+        QVERIFY(quorvel::test::endAppState(m_state));
         m_phases.clear();
         AppState::Environment environment = AppState::Environment::standard();
         environment.folder = m_dir->path() + QStringLiteral("/app");

@@ -13,6 +13,7 @@
 // - typed words get the agent's answer drawn from its markdown, a failure its marked row, and a
 //   session started by voice its card with the first prompt's fate and the session's status.
 
+#include "TestAppState.h"
 #include "App/AppState.h"
 #include "App/LauncherViews.h"
 #include "App/MainWindow.h"
@@ -238,7 +239,7 @@ class TestCommandCenterApp : public QObject {
         if (m_state)
             center()->end();
         m_app.reset();
-        m_state.reset();
+        QVERIFY(quorvel::test::endAppState(m_state));
     }
 
     CommandCenterPage *showPage()

@@ -3,6 +3,7 @@
 // answering while the session arrives and is laid out, and the texts stay whole where they are
 // stored and copied.
 
+#include "TestAppState.h"
 #include "App/AppState.h"
 #include "App/MainWindow.h"
 #include "Features/Session/Views/AgentTableLayout.h"
@@ -192,7 +193,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         m_app.reset();
-        m_state.reset();
+        QVERIFY(quorvel::test::endAppState(m_state));
         m_service.reset();
     }
 
