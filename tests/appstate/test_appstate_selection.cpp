@@ -69,7 +69,7 @@ private slots:
     }
     void cleanup()
     {
-        m_state.reset();
+        QVERIFY(quorvel::test::endAppState(m_state));
         m_local = nullptr;
         m_dir.reset();
     }

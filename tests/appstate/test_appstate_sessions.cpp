@@ -2,6 +2,7 @@
 // start-up: a new session beside the selected one gets a name whose id no running session
 // has.
 
+#include "TestAppState.h"
 #include "AppStatePeers.h"
 #include "TestSupport.h"
 
@@ -61,7 +62,7 @@ private slots:
     void init() { m_dir = std::make_unique<QTemporaryDir>(); }
     void cleanup()
     {
-        m_state.reset();
+        QVERIFY(quorvel::test::endAppState(m_state));
         m_service.reset();
         m_dir.reset();
     }

@@ -3,6 +3,7 @@
 // not usable, pairing with the local service, failures that end start-up, and the ready watch.
 
 #include "AppStatePeers.h"
+#include "TestAppState.h"
 #include "TestSupport.h"
 
 #include "App/AppState.h"
@@ -49,7 +50,7 @@ class TestAppStateStartup : public QObject {
 
     void makeState(std::optional<quint16> controlPort = std::nullopt, bool underTest = false)
     {
-        m_state.reset();
+        QVERIFY(quorvel::test::endAppState(m_state));
         m_phases.clear();
         AppState::Environment environment = AppState::Environment::standard();
         environment.folder = m_dir->path() + QStringLiteral("/app");
@@ -144,7 +145,7 @@ private slots:
     }
     void cleanup()
     {
-        m_state.reset();
+        QVERIFY(endAppState(m_state));
         m_service.reset();
         m_dir.reset();
         allow(false);

@@ -14,6 +14,7 @@
 //   session started by voice its card with the first prompt's fate and the session's status.
 
 #include "App/ApplicationParts.h"
+#include "TestAppState.h"
 #include "App/AppState.h"
 #include "App/LauncherViews.h"
 #include "App/MainWindow.h"
@@ -239,7 +240,7 @@ class TestCommandCenterApp : public QObject {
         if (m_state)
             center()->end();
         m_app.reset();
-        m_state.reset();
+        QVERIFY(quorvel::test::endAppState(m_state));
     }
 
     CommandCenterPage *showPage()

@@ -103,7 +103,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        m_state.reset();
+        QVERIFY(quorvel::test::endAppState(m_state));
         m_service.reset();
         m_notify.stop();
     }

@@ -82,7 +82,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        m_state.reset();
+        QVERIFY(quorvel::test::endAppState(m_state));
         m_service.reset();
     }
 

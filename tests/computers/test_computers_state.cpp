@@ -100,7 +100,7 @@ private slots:
     }
     void cleanup()
     {
-        m_state.reset();
+        QVERIFY(test::endAppState(m_state));
         m_dir.reset();
     }
 

@@ -21,6 +21,7 @@
 #include <QClipboard>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -697,16 +698,26 @@ void TestFeedViews::backgroundCardClock()
     setActivityClock(scope, t0.addSecs(60));
     QCOMPARE(card->rows()[0]->runningTime(), QStringLiteral("3 min"));
 
-    // Without it, a timer of its own ticks every second while the card is shown.
+    // Without it, a timer of its own ticks every second while the card is shown. How long each
+    // step takes here is not known (a busy machine may pass a second or two between any two
+    // lines, and skip a tick): the time shown is never more than has passed, and goes up.
     Page other(460);
     const QDateTime started = QDateTime::currentDateTimeUtc();
     auto *own = new BackgroundTasksCard(std::nullopt, {{QStringLiteral("shell"), std::nullopt,
                                                         QStringLiteral("sleep 100"), started}});
+    const auto shownSeconds = [&] {
+        static const QRegularExpression seconds(QStringLiteral("^(\\d+) s$"));
+        const QRegularExpressionMatch match = seconds.match(own->rows()[0]->runningTime());
+        return match.hasMatch() ? match.captured(1).toInt() : -1;
+    };
+    const auto passed = [&] { return started.secsTo(QDateTime::currentDateTimeUtc()); };
     other.hold(own);
     other.fit();
     QVERIFY(own->runsOwnTimer());
-    QCOMPARE(own->rows()[0]->runningTime(), QStringLiteral("0 s"));
-    QTRY_COMPARE_WITH_TIMEOUT(own->rows()[0]->runningTime(), QStringLiteral("1 s"), 2500);
+    const int first = shownSeconds();
+    QVERIFY2(first >= 0 && first <= passed(), qPrintable(own->rows()[0]->runningTime()));
+    QVERIFY(QTest::qWaitFor([&] { return shownSeconds() > first; }, 10000));
+    QVERIFY2(shownSeconds() <= passed(), qPrintable(own->rows()[0]->runningTime()));
     other.hide();
     QVERIFY(!own->runsOwnTimer());
 }

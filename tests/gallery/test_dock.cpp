@@ -116,7 +116,7 @@ private slots:
         QGuiApplication::setWindowIcon(QIcon(plain));
     }
 
-    void cleanupTestCase() { m_state.reset(); }
+    void cleanupTestCase() { QVERIFY(quorvel::test::endAppState(m_state)); }
 
     // Which samples are there for which sample sessions.
     void presentWhen_data()

@@ -102,6 +102,12 @@ class TestInstall : public QObject {
             env.remove(QLatin1String(key));
         QDir().mkpath(home);
         env.insert(QStringLiteral("HOME"), home);
+        // A runtime folder in its home: the test's own lies in the build tree, which a run may
+        // hide, and Qt then makes one in the temporary folder and leaves it there.
+        const QString runtime = home + QStringLiteral("/run");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         env.remove(QStringLiteral("QUORVEL_STANDIN"));

@@ -110,10 +110,14 @@ private:
     Standin m_standin;
 };
 
+// Short back-offs for tests, and pings that do not get in the way. The welcome keeps the
+// product's own five seconds: a busy test machine (two cores, the suite beside it) can take
+// longer than a twentieth of that for one handshake, and then every try of a connection fails.
 inline ConnectionTimings fastTimings()
 {
     ConnectionTimings t = ConnectionTimings {}.scaled(0.05);
     t.pingInterval = std::chrono::milliseconds(60000);
+    t.welcome = ConnectionTimings {}.welcome;
     return t;
 }
 

@@ -5,6 +5,7 @@
 // the same screen; typed input still goes out under a flood; the session pane's live terminal;
 // screenshots in both themes, with CJK and colour emoji.
 
+#include "TestAppState.h"
 #include "App/AppState.h"
 #include "Features/Session/Views/Pane/PaneHost.h"
 #include "Features/Terminal/Views/AppTerminalHost.h"
@@ -130,7 +131,7 @@ private slots:
     void cleanup()
     {
         m_window.reset();
-        m_state.reset();
+        QVERIFY(quorvel::test::endAppState(m_state));
         m_service.reset();
         ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
     }

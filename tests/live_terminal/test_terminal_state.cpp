@@ -3,6 +3,7 @@
 // the reconcile as tables (also with a paired computer shown that lists the same session id),
 // the terminal theme, and the link schemes a terminal opens.
 
+#include "TestAppState.h"
 #include "App/AppState.h"
 #include "Features/Terminal/Model/LinkFinder.h"
 #include "Features/Terminal/Model/TerminalTheme.h"
@@ -90,7 +91,7 @@ private slots:
     }
     void cleanup()
     {
-        m_state.reset();
+        QVERIFY(quorvel::test::endAppState(m_state));
         m_dir.reset();
     }
 

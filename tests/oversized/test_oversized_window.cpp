@@ -4,6 +4,7 @@
 // stored and copied.
 
 #include "App/ApplicationParts.h"
+#include "TestAppState.h"
 #include "App/AppState.h"
 #include "App/MainWindow.h"
 #include "Features/Session/Views/AgentTableLayout.h"
@@ -194,7 +195,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         m_app.reset();
-        m_state.reset();
+        QVERIFY(quorvel::test::endAppState(m_state));
         m_service.reset();
     }
 

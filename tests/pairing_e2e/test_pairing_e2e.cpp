@@ -69,7 +69,7 @@ class TestPairingE2E : public QObject {
             QCOMPARE(link->route(), std::optional(ConnectionRoute::Kind::relay));
         QCOMPARE(m_state->shownComputer(), std::optional<QString>(QStringLiteral("other")));
 
-        m_state.reset();
+        QVERIFY(quorvel::test::endAppState(m_state));
         startState();
         m_state->loadComputers();
         MacLink *again = m_state->remoteLink(QStringLiteral("other"));
@@ -96,7 +96,7 @@ private slots:
     }
     void cleanup()
     {
-        m_state.reset();
+        QVERIFY(quorvel::test::endAppState(m_state));
         QCOMPARE(m_avahi.reset(), QString());
     }
     void cleanupTestCase() { m_avahi.stop(); }

@@ -111,7 +111,7 @@ private slots:
     void cleanupTestCase()
     {
         m_host.reset();
-        m_state.reset();
+        QVERIFY(quorvel::test::endAppState(m_state));
         QDir(m_planDir).removeRecursively();
     }
 

@@ -3,6 +3,7 @@
 // off and back on, the phase and menu-bar rules, and the dock tile fed the same counts, read
 // from the shelf's model.
 
+#include "TestAppState.h"
 #include "../appstate/AppStatePeers.h"
 #include "ShelfSessions.h"
 #include "TestSupport.h"
@@ -65,7 +66,7 @@ private slots:
     }
     void cleanup()
     {
-        m_state.reset();
+        QVERIFY(quorvel::test::endAppState(m_state));
         m_service.reset();
         m_dir.reset();
     }

@@ -2,6 +2,7 @@
 // session list with a permission card answered in place, the talk field sending to the shown
 // computer and its status line following the service's entries, and the panel's keys.
 
+#include "TestAppState.h"
 #include "../appstate/AppStatePeers.h"
 #include "TestSupport.h"
 
@@ -154,7 +155,7 @@ private slots:
     }
     void cleanup()
     {
-        m_state.reset();
+        QVERIFY(quorvel::test::endAppState(m_state));
         m_service.reset();
         m_dir.reset();
     }

@@ -2,6 +2,7 @@
 // opens, and the panel closes on Escape with nothing to clear and on a click in another of this
 // application's windows, not on one inside it.
 
+#include "TestAppState.h"
 #include "../appstate/AppStatePeers.h"
 #include "TestSupport.h"
 
@@ -44,7 +45,7 @@ private slots:
     }
     void cleanup()
     {
-        m_state.reset();
+        QVERIFY(quorvel::test::endAppState(m_state));
         m_service.reset();
         m_dir.reset();
     }

@@ -33,6 +33,14 @@ private slots:
         m_settings->setOn(true);
         m_keys = std::make_unique<KeymapSettings>(KeymapCatalog::standard());
     }
+    // The store writes its file when it ends: before its folder goes, not after.
+    void cleanup()
+    {
+        m_keys.reset();
+        m_settings.reset();
+        m_store.reset();
+        m_dir.reset();
+    }
 
     void controlsWriteAndFollow()
     {

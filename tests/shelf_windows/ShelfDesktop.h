@@ -5,6 +5,7 @@
 // settle, and pictures grabbed from the X screen.
 
 #include "../appstate/AppStatePeers.h"
+#include "TestAppState.h"
 #include "../shelf/ShelfSessions.h"
 #include "TestArtifacts.h"
 #include "WindowManager.h"
@@ -85,7 +86,7 @@ public:
     }
     void reset()
     {
-        m_state.reset();
+        endAppState(m_state);
         m_service.reset();
         m_dir.reset();
     }

@@ -5,6 +5,7 @@
 // from it.
 
 #include "../appstate/AppStatePeers.h"
+#include "TestAppState.h"
 
 #include "App/AppState.h"
 #include "App/ApplicationParts.h"
@@ -81,7 +82,7 @@ public:
     ~RunningApp()
     {
         m_app.reset();
-        m_state.reset();
+        endAppState(m_state);
         if (m_service)
             m_service->stop();
     }

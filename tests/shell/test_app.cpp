@@ -1,3 +1,4 @@
+#include "TestAppState.h"
 #include "App/AppState.h"
 #include "App/LaterViews.h"
 #include "App/MainWindow.h"
@@ -93,7 +94,7 @@ class TestApp : public QObject {
     void makeApp(quint16 wsPort = 1, quint16 controlPort = 1)
     {
         m_app.reset();
-        m_state.reset();
+        QVERIFY(quorvel::test::endAppState(m_state));
         AppState::Environment environment = AppState::Environment::standard();
         environment.folder = m_dir->path() + QStringLiteral("/app");
         environment.daemon.port = wsPort;
@@ -125,7 +126,7 @@ private slots:
     void cleanup()
     {
         m_app.reset();
-        m_state.reset();
+        QVERIFY(quorvel::test::endAppState(m_state));
         m_dir.reset();
     }
 
@@ -590,7 +591,7 @@ private slots:
         }
         ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
         m_app.reset();
-        m_state.reset();
+        QVERIFY(quorvel::test::endAppState(m_state));
         service.stop();
     }
 };

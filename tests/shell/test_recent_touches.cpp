@@ -3,6 +3,7 @@
 // composer in the sessions area, and a session that newly needs the person (it waits, or it
 // holds an open prompt), on whichever computer.
 
+#include "TestAppState.h"
 #include "../appstate/AppStatePeers.h"
 #include "TestSupport.h"
 
@@ -110,7 +111,7 @@ private slots:
     void init() { m_dir = std::make_unique<QTemporaryDir>(); }
     void cleanup()
     {
-        m_state.reset();
+        QVERIFY(quorvel::test::endAppState(m_state));
         m_service.reset();
         m_dir.reset();
     }

@@ -4,9 +4,16 @@
 // emptied first (the test's home outlives one run), started nothing.
 
 #include "App/AppState.h"
+#include "Features/Pairing/Model/PairingStore.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Protocol/PairingRecords.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -22,6 +29,27 @@ inline std::unique_ptr<AppState> makeAppState(const QString &folder,
     environment.underTest = true;
     environment.watchPeriod = watchPeriod;
     return std::make_unique<AppState>(environment);
+}
+
+// Ends the state, then waits for the saves it started to end: pairing.json and computers.json
+// are written once the keychain has answered, run.json from the thread pool, and a save that
+// ends after the test took the state's folder away makes the folder again and leaves it
+// behind. False when one did not end.
+inline bool endAppState(std::unique_ptr<AppState> &state, int ms = 10000)
+{
+    const std::shared_ptr<ComputerStore::Secrets> computers = state ? state->computerStore().secrets : nullptr;
+    state.reset();
+    // Waited for by hand: benchmarks use this too, without Qt Test.
+    const auto ended = [&] { return PairingStore::pendingSaves() == 0 && (!computers || computers->isSettled()); };
+    const QDeadlineTimer deadline(ms);
+    while (!ended()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(2);
+    }
+    return QThreadPool::globalInstance()->waitForDone(std::max(1, int(deadline.remainingTime())));
 }
 
 // A paired computer named by its id, on a loopback port nobody answers.

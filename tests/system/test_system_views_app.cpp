@@ -2,6 +2,7 @@
 // sheets the root view presents over it, the Help menu's report, the search switch; and no
 // report text holds a secret placed where a report could pick it up.
 
+#include "TestAppState.h"
 #include "App/AppState.h"
 #include "App/ApplicationParts.h"
 #include "App/LaterViews.h"
@@ -77,7 +78,7 @@ private slots:
 
     void cleanup()
     {
-        m_state.reset();
+        QVERIFY(quorvel::test::endAppState(m_state));
         m_dir.reset();
     }
 

@@ -42,7 +42,7 @@ void StandinService::makeTerminals()
                     m_agents->resize(id, cols, rows);
             },
         },
-        std::move(scripts), this);
+        std::move(scripts), m_options.stateDir, this);
 }
 
 bool StandinService::handleTerminal(Client &client, const QString &type, const QJsonObject &frame)

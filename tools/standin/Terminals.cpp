@@ -39,8 +39,8 @@ int clampSize(const QJsonValue &v, int fallback)
 
 } // namespace
 
-Terminals::Terminals(Hooks hooks, std::map<QString, QJsonObject> scripts, QObject *parent)
-    : QObject(parent), m_hooks(std::move(hooks)), m_scripts(std::move(scripts))
+Terminals::Terminals(Hooks hooks, std::map<QString, QJsonObject> scripts, QString stateDir, QObject *parent)
+    : QObject(parent), m_hooks(std::move(hooks)), m_scripts(std::move(scripts)), m_stateDir(std::move(stateDir))
 {
 }
 
@@ -166,20 +166,37 @@ bool Terminals::typeIntoShell(const QString &sessionId, const QByteArray &bytes)
     return true;
 }
 
+bool Terminals::makeHome()
+{
+    if (m_stateDir.isEmpty()) {
+        m_temporaryHome = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/quorvel-standin-home-XXXXXX"));
+        if (!m_temporaryHome->isValid())
+            return false;
+        m_home = m_temporaryHome->path();
+        return true;
+    }
+    // Thrown away at the first shell of each run, whatever an earlier run left in it.
+    QDir home(QDir(m_stateDir).absoluteFilePath(QStringLiteral("shell-home")));
+    if (home.exists() && !home.removeRecursively())
+        return false;
+    if (!home.mkpath(QStringLiteral(".")))
+        return false;
+    QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    m_home = home.path();
+    return true;
+}
+
 bool Terminals::startShell(const QString &sessionId, int cols, int rows)
 {
-    if (!m_home) {
-        m_home = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/quorvel-standin-home-XXXXXX"));
-        if (!m_home->isValid())
-            return false;
-    }
+    if (m_home.isEmpty() && !makeHome())
+        return false;
     const QJsonObject *session = m_hooks.session(sessionId);
     QString cwd = session ? text(*session, "cwd") : QString();
     if (cwd.startsWith(QLatin1Char('~')))
-        cwd = m_home->path() + cwd.mid(1);
+        cwd = m_home + cwd.mid(1);
     if (cwd.isEmpty() || !QDir(cwd).exists())
-        cwd = m_home->path();
-    const QByteArray home = QFile::encodeName(m_home->path());
+        cwd = m_home;
+    const QByteArray home = QFile::encodeName(m_home);
     const QByteArray folder = QFile::encodeName(cwd);
 
     struct winsize size {};

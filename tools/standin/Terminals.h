@@ -2,6 +2,8 @@
 
 // Live terminals of the stand-in service. A shell session runs a real shell in a
 // pseudo-terminal (forkpty) with a throw-away home folder, started at its first "term.open";
+// the home lies in the state folder when there is one (a stand-in that is killed, as tests
+// stop it, leaves nothing elsewhere), else in the temporary folder;
 // every other session streams its scripted byte file (or its scripted screen) after a reset.
 // Screens may carry numbered rows: a session's scripted history rows come before its screen,
 // and "history" requests are answered from them.
@@ -54,7 +56,8 @@ public:
         std::function<void(const QString &sessionId, int cols, int rows)> resized;
     };
 
-    Terminals(Hooks hooks, std::map<QString, QJsonObject> scripts, QObject *parent = nullptr);
+    // stateDir: the service's state folder, or empty when it keeps none.
+    Terminals(Hooks hooks, std::map<QString, QJsonObject> scripts, QString stateDir, QObject *parent = nullptr);
     ~Terminals() override;
 
     // "term.open", "term.input", "term.resize" and "term.close" of one client; false for
@@ -106,7 +109,11 @@ private:
 
     Hooks m_hooks;
     std::map<QString, QJsonObject> m_scripts;
-    std::unique_ptr<QTemporaryDir> m_home;
+    bool makeHome();
+
+    QString m_stateDir;
+    QString m_home;
+    std::unique_ptr<QTemporaryDir> m_temporaryHome;
     std::map<QString, std::unique_ptr<Shell>> m_shells;
     std::multimap<QString, Stream> m_streams;
     std::optional<std::mt19937> m_cut;

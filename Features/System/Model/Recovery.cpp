@@ -54,9 +54,9 @@ void Recovery::start(std::function<QString()> screenName)
         return;
     m_watch = std::make_unique<HangWatch>(m_store, std::move(screenName), m_timings);
     if (auto *app = QCoreApplication::instance()) {
-        // The observer holds the store, not the recovery: the run ends even when the
-        // recovery is gone first.
-        connect(app, &QCoreApplication::aboutToQuit, app, [store = m_store] {
+        // Bound to this recovery: a recovery that is gone (a state ended before the quit, and
+        // its folder perhaps with it) marks nothing, and makes no folder again.
+        connect(app, &QCoreApplication::aboutToQuit, this, [store = m_store] {
             store->change([](RunLog &log) { log.markQuit(); });
         });
     }
@@ -66,10 +66,9 @@ void Recovery::start(std::function<QString()> screenName)
 
 void Recovery::startSettleTimer()
 {
-    QObject *context = QCoreApplication::instance();
-    if (!context)
-        return;
-    QTimer::singleShot(m_timings.settle, context, [store = m_store] {
+    // Bound to this recovery, not to the application: a state that is gone (and with it,
+    // perhaps, its folder) settles nothing later.
+    QTimer::singleShot(m_timings.settle, this, [store = m_store] {
         QThreadPool::globalInstance()->start([store] { store->change([](RunLog &log) { log.settle(); }); });
     });
 }
