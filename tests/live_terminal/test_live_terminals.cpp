@@ -6,8 +6,8 @@
 // screenshots in both themes, with CJK and colour emoji.
 
 #include "App/AppState.h"
-#include "Features/Session/Views/Pane/PaneHost.h"
-#include "Features/Terminal/Views/AppTerminalHost.h"
+#include "Features/Feed/Views/PaneHost.h"
+#include "App/AppTerminalHost.h"
 #include "Features/Terminal/Views/PaneLiveTerminal.h"
 #include "Features/Terminal/Views/TerminalPane.h"
 #include "Features/Terminal/Views/TerminalView.h"

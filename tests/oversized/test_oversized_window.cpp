@@ -5,10 +5,10 @@
 
 #include "App/AppState.h"
 #include "App/MainWindow.h"
-#include "Features/Session/Views/AgentTableLayout.h"
-#include "Features/Session/Views/CodeBlockViews.h"
+#include "Features/Feed/Views/AgentTableLayout.h"
+#include "Features/Feed/Views/CodeBlockViews.h"
 #include "Features/Session/Views/Pane/PaneHeader.h"
-#include "Features/Session/Views/Pane/FeedCards.h"
+#include "Features/Feed/Views/FeedCards.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
 #include "Features/Sidebar/Views/SidebarRow.h"
 #include "Features/System/Model/SettingsStore.h"
