@@ -5,7 +5,7 @@
 #include "App/Menus.h"
 #include "App/WindowTopRow.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
-#include "Features/Toolbox/Views/AppToolboxContext.h"
+#include "App/AppToolboxContext.h"
 #include "Features/Toolbox/Views/ToolboxView.h"
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"

@@ -8,7 +8,7 @@
 #include "App/ShelfTalkField.h"
 #include "App/WindowTopRow.h"
 #include "Features/Gallery/Views/GalleryAppViews.h"
-#include "Features/Sidebar/Views/AppSidebarContext.h"
+#include "App/AppSidebarContext.h"
 #include "Features/Gallery/Views/ComponentGallery.h"
 #include "Features/Gallery/Views/GalleryGetStartedCard.h"
 #include "Features/Onboarding/Model/OnboardingModel.h"

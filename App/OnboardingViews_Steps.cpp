@@ -11,7 +11,7 @@
 #include "Features/Onboarding/Model/OnboardingModel.h"
 #include "Features/Onboarding/Views/OnboardingKit.h"
 #include "Features/Onboarding/Views/OnboardingPairCard.h"
-#include "Features/Session/Views/Pane/StatusGlyph.h"
+#include "Features/Feed/Views/StatusGlyph.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Voice/Model/VoiceConfig.h"
 #include "Features/Voice/Model/VoiceKeyHandover.h"

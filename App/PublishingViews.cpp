@@ -2,7 +2,7 @@
 
 #include "App/AppState.h"
 #include "App/LaterViews.h"
-#include "Features/Publishing/Views/AppPublishingContext.h"
+#include "App/AppPublishingContext.h"
 #include "Features/Publishing/Views/PublishedLinksSheet.h"
 #include "Features/Publishing/Views/SharingSettingsView.h"
 

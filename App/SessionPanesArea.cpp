@@ -7,7 +7,7 @@
 #include "App/AppState.h"
 #include "Features/Plans/Model/PlanIntent.h"
 #include "Features/Composer/Views/PaneComposer.h"
-#include "Features/Composer/Views/PaneFill.h"
+#include "Features/Session/Views/Pane/PaneFill.h"
 #include "Features/Session/Views/Pane/GroupPanes.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
 #include "Features/Toolbox/Model/BrowserStore.h"

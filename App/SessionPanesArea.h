@@ -3,7 +3,7 @@
 // The sessions area's group panes: the selected group's sessions on the shown computer, with
 // the central state handed to the panes as their host.
 
-#include "Features/Session/Views/Pane/PaneHost.h"
+#include "Features/Feed/Views/PaneHost.h"
 
 #include <QPointer>
 #include <QWidget>

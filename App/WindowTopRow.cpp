@@ -4,7 +4,7 @@
 #include "App/AppState.h"
 #include "App/LaterViews.h"
 #include "App/Menus.h"
-#include "Features/Sidebar/Views/AppSidebarContext.h"
+#include "App/AppSidebarContext.h"
 #include "Link/MacLink.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"

@@ -11,7 +11,7 @@
 #include "App/WindowTopRow.h"
 #include "Features/Pairing/Views/ComputerRail.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
-#include "Features/Sidebar/Views/AppSidebarContext.h"
+#include "App/AppSidebarContext.h"
 #include "Features/Sidebar/Views/CustomSidebarSplit.h"
 #include "Features/Sidebar/Views/SidebarView.h"
 #include "Features/System/Model/SettingsStore.h"

@@ -3,7 +3,7 @@
 // others are kept as they are).
 
 #include "Features/Session/Views/Pane/ActivityFeed.h"
-#include "Features/Session/Views/Pane/PaneHost.h"
+#include "Features/Feed/Views/PaneHost.h"
 #include "UI/Typography.h"
 #include "bench/support/WidgetBenchMain.h"
 

@@ -11,7 +11,7 @@
 #include "App/WorkspaceView.h"
 #include "Features/Browser/Views/StatusPillView.h"
 #include "Features/Composer/Views/PaneComposer.h"
-#include "Features/Session/Views/Pane/FeedCards.h"
+#include "Features/Feed/Views/FeedCards.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Link/LinkClock.h"
 #include "TestAppState.h"

@@ -13,7 +13,7 @@
 #include "App/CanvasOverlays.h"
 #include "App/CanvasPane.h"
 #include "Features/Browser/Views/OnePlaceWebView.h"
-#include "Features/Canvas/Views/CanvasChips.h"
+#include "Features/Composer/Views/CanvasChips.h"
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "PictureProbe.h"

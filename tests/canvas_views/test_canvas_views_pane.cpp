@@ -14,7 +14,7 @@
 #include "App/WorkspaceView.h"
 #include "Features/Browser/Views/OnePlaceWebView.h"
 #include "Features/Canvas/Model/CanvasViewRules.h"
-#include "Features/Canvas/Views/CanvasChips.h"
+#include "Features/Composer/Views/CanvasChips.h"
 #include "Features/Composer/Model/PromptAssembly.h"
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Composer/Views/ComposerControls.h"

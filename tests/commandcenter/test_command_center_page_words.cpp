@@ -1,7 +1,7 @@
 #include "Features/CommandCenter/Model/CommandCenterCircleShape.h"
 #include "Features/CommandCenter/Model/CommandCenterPageWords.h"
 #include "Features/System/Model/SettingsStore.h"
-#include "Features/Voice/Model/VoiceTranscriptRows.h"
+#include "Features/CommandCenter/Model/VoiceTranscriptRows.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -16,7 +16,7 @@
 #include "Features/Composer/Views/ComposerControls.h"
 #include "Features/Composer/Views/ComposerKit.h"
 #include "Features/Composer/Views/PaneComposer.h"
-#include "Features/Session/Views/AgentTextView.h"
+#include "Features/Feed/Views/AgentTextView.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Voice/Model/Dictation.h"
 #include "Protocol/PairingRecords.h"

@@ -1,7 +1,7 @@
 // The key files and the settings model, with a real link to the stand-in service for the
 // key hand-over.
 
-#include "Features/CommandCenter/Model/CommandCenterKeyStore.h"
+#include "Features/Voice/Model/CommandCenterKeyStore.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/CommandCenter/Views/CommandCenterSettingsViewModel.h"
 #include "Features/System/Model/SettingsStore.h"

@@ -29,7 +29,7 @@
 #include "Features/CommandCenter/Views/CommandCenterTypedComposer.h"
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Composer/Views/PromptCard.h"
-#include "Features/Session/Views/AgentTextView.h"
+#include "Features/Feed/Views/AgentTextView.h"
 #include "Features/Onboarding/Model/OnboardingModel.h"
 #include "Features/Sidebar/Views/SidebarCards.h"
 #include "Features/System/Model/SettingsReset.h"

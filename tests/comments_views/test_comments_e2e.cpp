@@ -17,7 +17,7 @@
 #include "Features/Comments/Views/ShareCommentChip.h"
 #include "Features/Composer/Model/PromptHistory.h"
 #include "Features/Composer/Views/PaneComposer.h"
-#include "Features/Plans/Views/AppPlanHost.h"
+#include "App/AppPlanHost.h"
 #include "Features/Plans/Views/PlanPane.h"
 #include "UI/Typography.h"
 

@@ -4,7 +4,7 @@
 
 #include "ComposerViewSupport.h"
 
-#include "Features/Canvas/Views/CanvasChips.h"
+#include "Features/Composer/Views/CanvasChips.h"
 #include "Features/Composer/Views/ComposerKit.h"
 #include "UI/Controls/MiniSpinner.h"
 

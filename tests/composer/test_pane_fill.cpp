@@ -8,11 +8,11 @@
 #include "Features/Composer/Model/PromptHistory.h"
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Composer/Views/PaneDropZone.h"
-#include "Features/Composer/Views/PaneFill.h"
+#include "Features/Session/Views/Pane/PaneFill.h"
 #include "Features/Composer/Views/PromptSlot.h"
 #include "Features/Composer/Views/SentViews.h"
 #include "Features/Session/Views/Pane/ActivityFeed.h"
-#include "Features/Session/Views/Pane/PaneHost.h"
+#include "Features/Feed/Views/PaneHost.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
 #include "Link/MacLink.h"
 

@@ -3,7 +3,7 @@
 
 #include "ComposerViewSupport.h"
 
-#include "Features/Canvas/Views/CanvasChips.h"
+#include "Features/Composer/Views/CanvasChips.h"
 
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Composer/Views/PaneDropZone.h"

@@ -1,6 +1,6 @@
 // Terminal text with escape sequences into styled segments.
 
-#include "Features/Session/Model/AnsiRenderer.h"
+#include "Features/Terminal/Model/AnsiRenderer.h"
 
 #include <QTest>
 

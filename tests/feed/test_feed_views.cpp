@@ -1,13 +1,13 @@
 // The feed's text views: blocks, pieces and their fonts, the table layout, the code blocks'
 // copy buttons and the background-tasks card; with screenshots in both appearances.
 
-#include "Features/Session/Views/ActivityText.h"
-#include "Features/Session/Views/AgentTableLayout.h"
-#include "Features/Session/Views/AgentTextView.h"
+#include "Features/Feed/Views/ActivityText.h"
+#include "Features/Feed/Views/AgentTableLayout.h"
+#include "Features/Feed/Views/AgentTextView.h"
 #include "UI/Controls/ElidedLabel.h"
-#include "Features/Session/Views/BackgroundTasksCard.h"
-#include "Features/Session/Views/BlockColumn.h"
-#include "Features/Session/Views/CodeBlockViews.h"
+#include "Features/Feed/Views/BackgroundTasksCard.h"
+#include "Features/Feed/Views/BlockColumn.h"
+#include "Features/Feed/Views/CodeBlockViews.h"
 #include "TestArtifacts.h"
 #include "UI/Appearance.h"
 #include "UI/Captions.h"

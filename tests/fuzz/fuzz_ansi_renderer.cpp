@@ -1,7 +1,7 @@
 // libFuzzer entry for the ANSI renderer: the text split into rows as a screen sends them,
 // the style carried from row to row. Segments are never empty and never hold an escape.
 
-#include "Features/Session/Model/AnsiRenderer.h"
+#include "Features/Terminal/Model/AnsiRenderer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -11,7 +11,7 @@
 #include "Features/CommandCenter/Views/CommandCenterChoiceButton.h"
 #include "Features/Gallery/Views/GalleryChrome.h"
 #include "Features/Gallery/Views/GalleryDock.h"
-#include "Features/Session/Views/Pane/PaneHost.h"
+#include "Features/Feed/Views/PaneHost.h"
 #include "Features/Shelf/Views/ShelfNoticeView.h"
 #include "Features/Shelf/Views/ShelfStripView.h"
 #include "Features/System/Views/DockTile.h"

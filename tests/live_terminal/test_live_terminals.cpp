@@ -7,8 +7,8 @@
 
 #include "TestAppState.h"
 #include "App/AppState.h"
-#include "Features/Session/Views/Pane/PaneHost.h"
-#include "Features/Terminal/Views/AppTerminalHost.h"
+#include "Features/Feed/Views/PaneHost.h"
+#include "App/AppTerminalHost.h"
 #include "Features/Terminal/Views/PaneLiveTerminal.h"
 #include "Features/Terminal/Views/TerminalPane.h"
 #include "Features/Terminal/Views/TerminalView.h"

@@ -4,7 +4,7 @@
 // newer output arrived while the person read above, asks for the width it can show when the
 // session's own computer's service knows the request, and selects the session when clicked.
 
-#include "Features/Session/Views/Pane/PaneHost.h"
+#include "Features/Feed/Views/PaneHost.h"
 #include "Features/Terminal/Views/PaneTerminal.h"
 #include "LinkPeers.h"
 #include "TestSupport.h"

@@ -2,7 +2,7 @@
 
 #include "App/SetUpProgress.h"
 #include "Features/Onboarding/Model/HelperInstaller.h"
-#include "Features/Onboarding/Model/NewlyWaiting.h"
+#include "Features/System/Model/NewlyWaiting.h"
 #include "Features/System/Model/MacNotifier.h"
 #include "Features/Onboarding/Model/OnboardingModel.h"
 #include "Features/Onboarding/Model/OnboardingStep.h"

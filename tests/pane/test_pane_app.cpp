@@ -9,7 +9,7 @@
 #include "Features/Session/Views/Pane/PaneHeader.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
 #include "Features/Sidebar/Model/SidebarDrop.h"
-#include "Features/Sidebar/Views/AppSidebarContext.h"
+#include "App/AppSidebarContext.h"
 #include "Features/Sidebar/Views/SidebarCards.h"
 #include "Features/Sidebar/Views/SidebarView.h"
 #include "Link/MacLink.h"

@@ -18,7 +18,7 @@
 #include "Features/Publishing/Model/MacPublishing.h"
 #include "Features/Publishing/Views/PublishPopover.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
-#include "Features/Toolbox/Views/AppToolboxContext.h"
+#include "App/AppToolboxContext.h"
 #include "Features/Toolbox/Views/ToolComboButton.h"
 #include "Features/Toolbox/Views/ToolboxView.h"
 #include "UI/Typography.h"

@@ -7,10 +7,10 @@
 #include "RunningApp.h"
 #include "TestArtifacts.h"
 
-#include "Features/Session/Views/Pane/FeedCards.h"
+#include "Features/Feed/Views/FeedCards.h"
 #include "Features/Session/Views/Pane/PaneHeader.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
-#include "Features/Session/Views/Pane/StatusGlyph.h"
+#include "Features/Feed/Views/StatusGlyph.h"
 #include "Features/Sidebar/Views/SidebarCards.h"
 #include "Features/Sidebar/Views/SidebarRow.h"
 #include "UI/Controls/MiniSpinner.h"

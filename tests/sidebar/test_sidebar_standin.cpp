@@ -6,7 +6,7 @@
 
 #include "App/AppState.h"
 #include "Features/Sidebar/Model/GroupOrderStore.h"
-#include "Features/Sidebar/Views/AppSidebarContext.h"
+#include "App/AppSidebarContext.h"
 #include "Features/Sidebar/Views/SidebarView.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Toolbox/Model/BrowserStore.h"

@@ -8,7 +8,7 @@
 #include "Features/Toolbox/Drag/ToolDropZones.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Views/AddToolMenu.h"
-#include "Features/Toolbox/Views/AppToolboxContext.h"
+#include "App/AppToolboxContext.h"
 #include "Features/Toolbox/Views/TabPlacement.h"
 #include "Features/Toolbox/Views/ToolTabView.h"
 #include "Features/Toolbox/Views/ToolboxTabs.h"

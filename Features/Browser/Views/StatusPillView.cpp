@@ -1,7 +1,7 @@
 #include "Features/Browser/Views/StatusPillView.h"
 
-#include "Features/Session/Views/Pane/FeedCards.h"
-#include "Features/Session/Views/Pane/StatusGlyph.h"
+#include "Features/Feed/Views/FeedCards.h"
+#include "Features/Feed/Views/StatusGlyph.h"
 #include "UI/Captions.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Icons.h"

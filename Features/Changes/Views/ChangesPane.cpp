@@ -4,7 +4,7 @@
 #include "Features/Changes/Views/ChangesHost.h"
 #include "Features/Changes/Views/ChangesRows.h"
 #include "Features/Changes/Views/DiffLinesView.h"
-#include "Features/Session/Views/Pane/FeedCards.h"
+#include "Features/Feed/Views/FeedCards.h"
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"
 #include "UI/Captions.h"

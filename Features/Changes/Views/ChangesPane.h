@@ -8,6 +8,7 @@
 
 #include "Features/Changes/Model/MacChanges.h"
 #include "Features/Toolbox/Model/ToolboxRefs.h"
+#include "Link/MacLink.h"
 #include "Protocol/Session.h"
 
 #include <QPointer>
@@ -22,7 +23,6 @@ class QVBoxLayout;
 
 namespace quorvel {
 class ChangesHost;
-class MacLink;
 class PaneLabel;
 class Watcher;
 namespace ui {

@@ -1,7 +1,6 @@
 #include "Features/Changes/Views/PushCard.h"
 
-#include "Features/Session/Views/Pane/ActivityFeed.h"
-#include "Features/Session/Views/Pane/FeedCards.h"
+#include "Features/Feed/Views/FeedCards.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
@@ -109,7 +108,7 @@ PushCard::PushCard(const ActivityEntry &entry, QWidget *parent) : QWidget(parent
     sentence->setWordWrap(true);
     header->addWidget(sentence, 1, Qt::AlignTop);
     header->addSpacing(8);
-    auto *time = new PaneLabel(PaneActivity::timeText(entry.at), Typography::caption.font(), Palette::inkFaint, this);
+    auto *time = new PaneLabel(feedTimeText(entry.at), Typography::caption.font(), Palette::inkFaint, this);
     time->setObjectName(QStringLiteral("PushTime"));
     header->addWidget(time, 0, Qt::AlignTop);
     column->addLayout(header);

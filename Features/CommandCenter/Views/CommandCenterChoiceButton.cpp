@@ -2,7 +2,7 @@
 
 #include "Features/Composer/Views/ComposerKit.h"
 #include "Features/Launcher/Model/FolderChoices.h"
-#include "Features/Session/Views/Pane/FeedCards.h"
+#include "Features/Feed/Views/FeedCards.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/Dots.h"
 #include "UI/Icons.h"

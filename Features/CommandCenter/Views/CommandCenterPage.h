@@ -10,7 +10,8 @@
 #include "Features/Composer/Model/PendingAttachment.h"
 #include "Features/Highlights/Views/HighlightViewer.h"
 #include "Features/Pairing/Model/ComputerTile.h"
-#include "Features/Voice/Model/VoiceTranscriptRows.h"
+#include "Features/CommandCenter/Model/VoiceTranscriptRows.h"
+#include "Link/MacLink.h"
 #include "Protocol/Required.h"
 
 #include <QDateTime>
@@ -39,7 +40,6 @@ class CommandCenterMenu;
 class CommandCenterMuteButton;
 class Dictation;
 class MacCommandCenterThread;
-class MacLink;
 class SettingsStore;
 class Watcher;
 

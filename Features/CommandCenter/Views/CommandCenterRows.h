@@ -3,7 +3,7 @@
 // The command center transcript's rows: one view per display row, spoken or typed. Rows keep
 // no state: their values and closures come from the page.
 
-#include "Features/Voice/Model/VoiceTranscriptRows.h"
+#include "Features/CommandCenter/Model/VoiceTranscriptRows.h"
 #include "Protocol/Session.h"
 #include "UI/Palette.h"
 

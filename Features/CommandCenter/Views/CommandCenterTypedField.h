@@ -5,6 +5,8 @@
 // Return sends and Shift-Return puts a line break at the end; what sending does, what the
 // message says and which words and ids show are the owner's.
 
+#include "Features/Voice/Model/Dictation.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -14,7 +16,6 @@ class QKeyEvent;
 
 namespace quorvel {
 
-class Dictation;
 class MacCommandCenterThread;
 
 namespace views {

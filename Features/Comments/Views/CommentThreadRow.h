@@ -6,6 +6,7 @@
 // opening; the column gives it everything else and keeps it by thread id.
 
 #include "Features/Comments/Views/CommentsContext.h"
+#include "Link/MacLink.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "Features/Composer/Views/PaneComposer.h"
 
 #include "Features/Plans/Views/PlanChip.h"
-#include "Features/Canvas/Views/CanvasChips.h"
+#include "Features/Composer/Views/CanvasChips.h"
 #include "Features/Voice/Views/PaneMicButton.h"
 
 #include "Features/Composer/Model/PaneDrop.h"

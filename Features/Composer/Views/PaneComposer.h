@@ -10,13 +10,13 @@
 #include "Features/Composer/Model/ComposerModel.h"
 #include "Features/Composer/Views/ComposerControls.h"
 #include "Features/Composer/Views/LinkComposer.h"
+#include "Link/MacLink.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QWidget>
 
 namespace quorvel {
-class MacLink;
 class PromptHistory;
 }
 

@@ -4,7 +4,7 @@
 
 #include "Features/Composer/Views/PromptTexts.h"
 #include "Features/Plans/Model/PlanMarkdown.h"
-#include "Features/Session/Views/AgentTextView.h"
+#include "Features/Feed/Views/AgentTextView.h"
 #include "Protocol/Characters.h"
 #include "Protocol/SessionTexts.h"
 #include "UI/Appearance.h"

@@ -5,6 +5,7 @@
 // link's prompt answer.
 
 #include "Features/Composer/Views/PromptCard.h"
+#include "Link/MacLink.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -12,7 +13,6 @@
 #include <functional>
 
 namespace quorvel {
-class MacLink;
 }
 
 namespace quorvel::views {

@@ -5,6 +5,7 @@
 
 #include "Features/Composer/Views/ComposerKit.h"
 #include "Link/Outbox.h"
+#include "Link/MacLink.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -15,7 +16,6 @@
 class QVBoxLayout;
 
 namespace quorvel {
-class MacLink;
 }
 
 namespace quorvel::views {

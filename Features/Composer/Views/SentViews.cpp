@@ -1,6 +1,6 @@
 #include "Features/Composer/Views/SentViews.h"
 
-#include "Features/Canvas/Views/CanvasChips.h"
+#include "Features/Composer/Views/CanvasChips.h"
 #include "Features/Comments/Views/ShareCommentChip.h"
 
 #include "Features/Composer/Model/SentAttachments.h"

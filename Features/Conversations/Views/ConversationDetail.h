@@ -7,6 +7,7 @@
 #include "Protocol/Activity.h"
 #include "Protocol/ConversationRecords.h"
 #include "UI/Icons.h"
+#include "Link/MacLink.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -18,7 +19,6 @@ class QStackedLayout;
 namespace quorvel {
 
 class LauncherHost;
-class MacLink;
 class PaneActivity;
 class Watcher;
 

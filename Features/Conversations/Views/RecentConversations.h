@@ -6,6 +6,7 @@
 // reload interval while on screen, and whenever the set of live sessions changes.
 
 #include "Protocol/ConversationRecords.h"
+#include "Link/MacLink.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -19,7 +20,6 @@ class QVBoxLayout;
 namespace quorvel {
 
 class LauncherHost;
-class MacLink;
 class Watcher;
 
 class RecentConversations : public QWidget {

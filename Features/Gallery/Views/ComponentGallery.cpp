@@ -15,7 +15,7 @@
 #include "Features/Gallery/Views/GalleryTypedCommandCenter.h"
 #include "Features/Gallery/Views/GalleryUpdates.h"
 #include "Features/Gallery/Views/GalleryUsage.h"
-#include "Features/Session/Views/Pane/PaneHost.h"
+#include "Features/Feed/Views/PaneHost.h"
 #include "Features/Storage/Model/PrivateFolder.h"
 #include "Link/DemoData.h"
 #include "Link/MacLink.h"

@@ -3,7 +3,7 @@
 #include <QPainter>
 
 #include "Features/Gallery/Views/SampleGrid.h"
-#include "Features/Session/Views/Pane/FeedCards.h"
+#include "Features/Feed/Views/FeedCards.h"
 #include "UI/Controls/RoundedFill.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"

@@ -1,8 +1,8 @@
 #include "Features/Gallery/Views/GalleryCards.h"
 
-#include "Features/Session/Views/BackgroundTasksCard.h"
-#include "Features/Session/Views/Pane/FeedCards.h"
-#include "Features/Session/Views/Pane/PaneHost.h"
+#include "Features/Feed/Views/BackgroundTasksCard.h"
+#include "Features/Feed/Views/FeedCards.h"
+#include "Features/Feed/Views/PaneHost.h"
 #include "UI/Controls/ComponentTag.h"
 
 using namespace Qt::StringLiterals;

@@ -2,7 +2,7 @@
 
 #include "Features/Launcher/Views/AgentSetupCard.h"
 #include "Features/Onboarding/Views/OnboardingKit.h"
-#include "Features/Session/Views/Pane/FeedCards.h"
+#include "Features/Feed/Views/FeedCards.h"
 #include "Features/Voice/Views/PaneMicButton.h"
 #include "UI/Controls/ResizeLine.h"
 #include "UI/Controls/Switch.h"

@@ -3,8 +3,8 @@
 #include "Features/Composer/Views/PromptCard.h"
 #include "Features/Session/Model/PaneState.h"
 #include "Features/Session/Views/Pane/ActivityFeed.h"
-#include "Features/Session/Views/Pane/FeedCards.h"
-#include "Features/Session/Views/Pane/PaneHost.h"
+#include "Features/Feed/Views/FeedCards.h"
+#include "Features/Feed/Views/PaneHost.h"
 
 #include <QVBoxLayout>
 

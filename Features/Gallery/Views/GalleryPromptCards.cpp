@@ -1,7 +1,7 @@
 #include "Features/Gallery/Views/GalleryPromptCards.h"
 
 #include "Features/Composer/Views/PromptCard.h"
-#include "Features/Session/Views/Pane/FeedCards.h"
+#include "Features/Feed/Views/FeedCards.h"
 #include "Link/DemoData.h"
 
 #include <QVBoxLayout>

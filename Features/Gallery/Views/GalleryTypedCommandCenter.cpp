@@ -8,7 +8,7 @@
 #include "Features/CommandCenter/Views/CommandCenterTypedComposer.h"
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Pairing/Model/ComputerTile.h"
-#include "Features/Voice/Model/VoiceTranscriptRows.h"
+#include "Features/CommandCenter/Model/VoiceTranscriptRows.h"
 #include "Link/DemoData.h"
 #include "UI/Controls/RoundedFill.h"
 #include "UI/Palette.h"

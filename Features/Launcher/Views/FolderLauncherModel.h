@@ -9,6 +9,7 @@
 #include "Connection/LocalDaemon.h"
 #include "Features/Launcher/Model/FolderChoices.h"
 #include "Protocol/SetupRecords.h"
+#include "Link/MacLink.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,7 +21,6 @@
 
 namespace quorvel {
 
-class MacLink;
 class RecentFolderStore;
 
 class FolderLauncherModel : public QObject {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Link/MacLink.h"
+
 // The start screen: "New Session" with the folder launcher on the page, and up to three of
 // the computer's newest resumable conversations to look at or resume.
 
@@ -16,7 +18,6 @@ namespace quorvel {
 class FolderLauncher;
 class FolderLauncherModel;
 class LauncherHost;
-class MacLink;
 class Watcher;
 struct Conversation;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Link/MacLink.h"
+
 // Asks a computer for its plan limits while a view is on screen: once when it is shown, then
 // once a period, and again at once whenever the link comes to offer limits while connected.
 // Nothing waits for an answer; a demo link is never asked. Bound to the link, hence in the
@@ -14,7 +16,6 @@ class QWidget;
 
 namespace quorvel {
 
-class MacLink;
 
 class LimitsPolling : public QObject {
     Q_OBJECT

@@ -5,6 +5,7 @@
 // the popover. Bound to the link, hence in the views layer, though it draws nothing.
 
 #include "Features/Models/Model/ModelPicker.h"
+#include "Link/MacLink.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -14,7 +15,6 @@
 
 namespace quorvel {
 
-class MacLink;
 
 class ModelSwitcher : public QObject {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #include "Features/Models/Views/ModelViews.h"
 
-#include "Features/Session/Views/Pane/FeedCards.h"
+#include "Features/Feed/Views/FeedCards.h"
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"
 #include "UI/Captions.h"

@@ -6,6 +6,7 @@
 
 #include "Features/Models/Views/ModelSwitcher.h"
 #include "Features/Models/Views/UsageViews.h"
+#include "Link/MacLink.h"
 
 #include <QWidget>
 

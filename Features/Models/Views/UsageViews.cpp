@@ -2,7 +2,7 @@
 
 #include "Features/Models/Model/ModelPicker.h"
 #include "Features/Models/Views/LimitsPolling.h"
-#include "Features/Session/Views/Pane/FeedCards.h"
+#include "Features/Feed/Views/FeedCards.h"
 #include "Link/LinkRecords.h"
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"

@@ -8,6 +8,7 @@
 #include "Protocol/DaemonInfo.h"
 #include "UI/Controls/HeaderChip.h"
 #include "UI/Palette.h"
+#include "Link/MacLink.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -22,7 +23,6 @@ namespace quorvel {
 
 class LinkClock;
 class LimitsPolling;
-class MacLink;
 class PaneLabel;
 class Watcher;
 

@@ -1,6 +1,6 @@
 #include "Features/Onboarding/Views/OnboardingKit.h"
 
-#include "Features/Session/Views/Pane/StatusGlyph.h"
+#include "Features/Feed/Views/StatusGlyph.h"
 #include "UI/Controls/AgentGlyph.h"
 #include "UI/Controls/CapsuleButton.h"
 #include "UI/Controls/ComponentTag.h"

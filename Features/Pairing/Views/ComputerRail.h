@@ -6,6 +6,7 @@
 // can be reached. The tiles' context menus pair a phone, add, restyle, move and remove.
 
 #include "Features/Pairing/Model/ComputerTile.h"
+#include "Link/MacLink.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -21,7 +22,6 @@ class QVBoxLayout;
 namespace quorvel {
 
 class ComputersContext;
-class MacLink;
 
 class ComputerTileButton : public QWidget {
     Q_OBJECT

@@ -9,6 +9,7 @@
 #include "Features/Toolbox/Model/ToolboxRefs.h"
 #include "Protocol/PlanRecords.h"
 #include "Protocol/Session.h"
+#include "Link/MacLink.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -20,7 +21,6 @@ class QToolButton;
 
 namespace quorvel {
 
-class MacLink;
 class PlanHost;
 class ToolComboButton;
 class Watcher;

@@ -1,7 +1,7 @@
 #include "Features/Search/Views/SearchRow.h"
 
 #include "Features/Search/Model/TextMarks.h"
-#include "Features/Session/Views/Pane/StatusGlyph.h"
+#include "Features/Feed/Views/StatusGlyph.h"
 #include "Protocol/SessionTexts.h"
 #include "UI/Controls/AgentGlyph.h"
 #include "UI/Icons.h"

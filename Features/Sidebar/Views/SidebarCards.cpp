@@ -1,6 +1,6 @@
 #include "Features/Sidebar/Views/SidebarCards.h"
 
-#include "Features/Session/Views/Pane/StatusGlyph.h"
+#include "Features/Feed/Views/StatusGlyph.h"
 
 #include "Features/Sidebar/Views/SidebarContext.h"
 #include "Features/Sidebar/Views/SidebarToolRows.h"

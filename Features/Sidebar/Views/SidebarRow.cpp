@@ -1,6 +1,6 @@
 #include "Features/Sidebar/Views/SidebarRow.h"
 
-#include "Features/Session/Views/Pane/StatusGlyph.h"
+#include "Features/Feed/Views/StatusGlyph.h"
 #include "UI/Captions.h"
 #include "UI/Controls/AgentGlyph.h"
 #include "UI/Typography.h"

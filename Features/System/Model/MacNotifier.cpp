@@ -1,6 +1,6 @@
 #include "Features/System/Model/MacNotifier.h"
 
-#include "Features/Onboarding/Model/NewlyWaiting.h"
+#include "Features/System/Model/NewlyWaiting.h"
 #include "Features/System/Model/DesktopNotifications.h"
 
 using namespace Qt::StringLiterals;

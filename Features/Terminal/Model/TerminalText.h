@@ -6,7 +6,7 @@
 // A peer's rows are bounded here: trailing blank rows are never drawn, only the last rows are
 // kept, and each row is cut to a fixed length.
 
-#include "Features/Session/Model/AnsiRenderer.h"
+#include "Features/Terminal/Model/AnsiRenderer.h"
 #include "Features/Terminal/Model/TerminalTheme.h"
 
 #include <QFont>

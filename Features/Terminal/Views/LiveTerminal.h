@@ -7,6 +7,7 @@
 // again.
 
 #include "Features/Terminal/Model/TerminalTheme.h"
+#include "Link/MacLink.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,7 +22,6 @@
 
 namespace quorvel {
 
-class MacLink;
 class TerminalView;
 struct TerminalColors;
 struct TerminalLinkRange;

@@ -8,6 +8,7 @@
 
 #include "Features/Terminal/Model/TerminalTheme.h"
 #include "Features/Terminal/Views/LiveTerminal.h"
+#include "Link/MacLink.h"
 
 #include <QMargins>
 #include <QPointer>
@@ -20,7 +21,6 @@ class QLabel;
 
 namespace quorvel {
 
-class MacLink;
 class TerminalView;
 
 class LiveTerminalHost : public QWidget {

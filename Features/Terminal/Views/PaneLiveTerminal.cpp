@@ -1,6 +1,6 @@
 #include "Features/Terminal/Views/PaneLiveTerminal.h"
 
-#include "Features/Session/Views/Pane/PaneHost.h"
+#include "Features/Feed/Views/PaneHost.h"
 #include "UI/Controls/ComponentTag.h"
 
 #include <QTimer>

@@ -1,7 +1,7 @@
 #include "Features/Terminal/Views/PaneTerminal.h"
 
 #include "Connection/HealthCheck.h"
-#include "Features/Session/Views/Pane/PaneHost.h"
+#include "Features/Feed/Views/PaneHost.h"
 #include "Link/MacLink.h"
 #include "UI/Appearance.h"
 #include "UI/Controls/CapsuleButton.h"

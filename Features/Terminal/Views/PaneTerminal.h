@@ -9,6 +9,7 @@
 #include "Features/Terminal/Model/TerminalText.h"
 #include "Protocol/Session.h"
 #include "Protocol/TerminalScreen.h"
+#include "Link/MacLink.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -20,7 +21,6 @@ class QPropertyAnimation;
 
 namespace quorvel {
 
-class MacLink;
 class PaneHost;
 
 namespace ui {

@@ -3,10 +3,11 @@
 // What the toolbox's views read and call outside themselves: the toolbox store, the drag in
 // progress, the titles and marks of tabs, and the application's operations on tabs. The
 // views sit below the application layer; the application implements this over its state
-// (AppToolboxContext.h) and tests do the same over a real application state.
+// (App/AppToolboxContext.h) and tests do the same over a real application state.
 
 #include "Features/Toolbox/Model/ToolDrag.h"
 #include "Features/Toolbox/Model/ToolboxLayout.h"
+#include "Features/Toolbox/Views/ToolMakers.h"
 #include "Protocol/Session.h"
 
 #include <QObject>
@@ -94,8 +95,13 @@ public:
     virtual void finishToolDrag() = 0;
 
     // ---- views of neighbours -----------------------------------------------------------------
-    // The pane of a tab.
-    virtual QWidget *makePane(const QString &group, const ToolTab &tab, QWidget *parent) = 0;
+    // The pane of a tab, from the maker its tool's feature registered.
+    QWidget *makePane(const QString &group, const ToolTab &tab, QWidget *parent) const
+    {
+        return m_toolMakers.make(group, tab, parent);
+    }
+    ToolMakers &toolMakers() { return m_toolMakers; }
+    const ToolMakers &toolMakers() const { return m_toolMakers; }
     // The main window's show/hide-toolbox button and the area that moves the window.
     virtual QWidget *makeToolboxToggle(QWidget *parent) = 0;
     virtual QWidget *makeWindowDragArea(QWidget *parent) = 0;
@@ -105,6 +111,9 @@ Q_SIGNALS:
     void changed();
     // The drag in progress started, moved its target, or ended.
     void toolDragChanged();
+
+private:
+    ToolMakers m_toolMakers;
 };
 
 } // namespace quorvel

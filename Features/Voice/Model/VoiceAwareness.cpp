@@ -1,6 +1,6 @@
 #include "Features/Voice/Model/VoiceAwareness.h"
 
-#include "Features/Onboarding/Model/NewlyWaiting.h"
+#include "Features/System/Model/NewlyWaiting.h"
 
 namespace quorvel {
 

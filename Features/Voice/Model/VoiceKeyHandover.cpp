@@ -1,6 +1,6 @@
 #include "Features/Voice/Model/VoiceKeyHandover.h"
 
-#include "Features/CommandCenter/Model/CommandCenterKeyStore.h"
+#include "Features/Voice/Model/CommandCenterKeyStore.h"
 
 #include <QCoroFuture>
 #include <QFile>

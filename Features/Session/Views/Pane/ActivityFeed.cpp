@@ -1,17 +1,17 @@
 #include "Features/Session/Views/Pane/ActivityFeed.h"
+#include "Features/Session/Views/Pane/PaneFill.h"
 
 #include "Features/Changes/Views/PushCard.h"
 
 #include "Features/Composer/Model/SentPrompt.h"
-#include "Features/Composer/Views/PaneFill.h"
 #include "Features/Composer/Views/SentViews.h"
 #include "Features/Session/Model/PaneState.h"
-#include "Features/Session/Views/ActivityText.h"
-#include "Features/Session/Views/BackgroundTasksCard.h"
-#include "Features/Session/Views/CodeBlockViews.h"
-#include "Features/Session/Views/Pane/FeedCards.h"
-#include "Features/Session/Views/Pane/PaneHost.h"
-#include "Features/Session/Views/Pane/RoundedCard.h"
+#include "Features/Feed/Views/ActivityText.h"
+#include "Features/Feed/Views/BackgroundTasksCard.h"
+#include "Features/Feed/Views/CodeBlockViews.h"
+#include "Features/Feed/Views/FeedCards.h"
+#include "Features/Feed/Views/PaneHost.h"
+#include "Features/Feed/Views/RoundedCard.h"
 #include "Protocol/Durations.h"
 #include "Protocol/SessionTexts.h"
 #include "UI/Controls/ComponentTag.h"
@@ -303,7 +303,7 @@ PaneActivity::PaneActivity(PaneHost *host, QWidget *parent) : QWidget(parent), m
 
 QString PaneActivity::timeText(const QDateTime &at)
 {
-    return QLocale().toString(at.toLocalTime().time(), QLocale::ShortFormat);
+    return feedTimeText(at);
 }
 
 std::vector<ActivityTimeline::Item> PaneActivity::rows(const std::vector<ActivityEntry> &entries, const Session &session,

@@ -1,8 +1,8 @@
 #include "Features/Session/Views/Pane/GroupPanes.h"
 
 #include "Features/Session/Model/SessionViewMode.h"
-#include "Features/Session/Views/Pane/FeedCards.h"
-#include "Features/Session/Views/Pane/PaneHost.h"
+#include "Features/Feed/Views/FeedCards.h"
+#include "Features/Feed/Views/PaneHost.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"

@@ -2,9 +2,9 @@
 
 #include "Features/Changes/Model/MacChanges.h"
 #include "Features/Models/Views/ModelViews.h"
-#include "Features/Session/Views/Pane/FeedCards.h"
-#include "Features/Session/Views/Pane/PaneHost.h"
-#include "Features/Session/Views/Pane/StatusGlyph.h"
+#include "Features/Feed/Views/FeedCards.h"
+#include "Features/Feed/Views/PaneHost.h"
+#include "Features/Feed/Views/StatusGlyph.h"
 #include "Features/Sidebar/Model/SidebarDrop.h"
 #include "Link/MacLink.h"
 #include "Protocol/SessionTexts.h"

@@ -6,9 +6,9 @@
 
 #include "Features/Plans/Model/MacPlans.h"
 #include "Features/Session/Views/Pane/ActivityFeed.h"
-#include "Features/Session/Views/Pane/FeedCards.h"
+#include "Features/Feed/Views/FeedCards.h"
 #include "Features/Session/Views/Pane/PaneHeader.h"
-#include "Features/Session/Views/Pane/PaneHost.h"
+#include "Features/Feed/Views/PaneHost.h"
 #include "Features/Terminal/Views/PaneLiveTerminal.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"

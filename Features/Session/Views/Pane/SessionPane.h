@@ -9,7 +9,7 @@
 #include "Features/Session/Model/ClaudeStartup.h"
 #include "Features/Session/Model/PaneState.h"
 #include "Features/Session/Model/SessionViewMode.h"
-#include "Features/Session/Views/Pane/FeedCards.h"
+#include "Features/Feed/Views/FeedCards.h"
 #include "Protocol/DaemonInfo.h"
 #include "Protocol/Session.h"
 #include "Protocol/TerminalScreen.h"

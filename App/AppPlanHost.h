@@ -1,0 +1,63 @@
+#pragma once
+
+// The plan pane's host over the application state. Header-only: only the application (and
+// tests that link it) include it.
+
+#include "App/AppState.h"
+#include "App/AppCommentsContext.h"
+#include "Features/Plans/Views/PlanHost.h"
+#include "Link/MacLink.h"
+
+namespace quorvel {
+
+class AppPlanHost final : public PlanHost {
+public:
+    static AppPlanHost *of(AppState *app)
+    {
+        if (auto *found = app->findChild<AppPlanHost *>(QString(), Qt::FindDirectChildrenOnly))
+            return found;
+        return new AppPlanHost(app);
+    }
+    MacLink *link(const QString &id) const override { return m_app->link(id); }
+    MacLink *localLink() const override { return m_app->localLink(); }
+    views::CommentsContext *commentsContext() const override { return AppCommentsContext::of(m_app); }
+    std::optional<Session> planSession(const ToolTab &tab) const override { return m_app->planSession(tab); }
+    std::optional<PlanFile> planFile(const ToolTab &tab) const override { return m_app->planFile(tab); }
+    QString planTitle(const ToolTab &tab) const override { return m_app->planTitle(tab); }
+    std::optional<Prompt> planPrompt(const QString &id) const override { return m_app->planPrompt(id); }
+    bool isLocalSession(const QString &id) const override { return m_app->isLocalSession(id); }
+    bool showsMarkdown(const QString &id) const override { return m_app->plansShownAsMarkdown().count(id) > 0; }
+    void setShowsMarkdown(const QString &id, bool markdown) override
+    {
+        std::set<QString> shown = m_app->plansShownAsMarkdown();
+        if (markdown)
+            shown.insert(id);
+        else
+            shown.erase(id);
+        m_app->setPlansShownAsMarkdown(shown);
+    }
+    void buildPlan(const QString &id, PlanBuild build) override { m_app->buildPlan(id, build); }
+    void buildPlanInNewSession(const QString &id) override { m_app->buildPlanInNewSession(id); }
+    void designPlan(const QString &id) override { m_app->designPlan(id); }
+    void designPlanInNewSession(const QString &id) override { m_app->designPlanInNewSession(id); }
+    std::optional<QString> keyToolWindowGroup() const override
+    {
+        return m_app->keyToolWindow() ? std::optional<QString>(m_app->keyToolWindow()->group) : std::nullopt;
+    }
+    std::optional<QString> selectedGroup() const override { return m_app->selectedGroup(); }
+    void closeTab(const ToolTab &tab, const QString &group) override { m_app->closeTab(tab, group); }
+    void focusToolbox() override { m_app->setBrowserFocused(true); }
+    std::optional<QString> planPublishPopover() const override { return m_app->planPublishPopover(); }
+    void setPlanPublishPopover(const std::optional<QString> &id) override { m_app->setPlanPublishPopover(id); }
+
+private:
+    explicit AppPlanHost(AppState *app) : PlanHost(app), m_app(app)
+    {
+        for (auto signal : {&AppState::localLinkChanged, &AppState::remoteLinksChanged, &AppState::plansShownAsMarkdownChanged,
+                            &AppState::planPublishPopoverChanged, &AppState::keyToolWindowChanged, &AppState::selectionChanged})
+            connect(app, signal, this, &PlanHost::changed);
+    }
+    AppState *m_app;
+};
+
+} // namespace quorvel

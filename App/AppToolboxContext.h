@@ -1,0 +1,190 @@
+#pragma once
+
+// The toolbox views' context over the application state, and the makers of each tool kind's
+// pane. Header-only: the application (and tests that link it) include this and compile it.
+// One context serves every toolbox of one state: `of` finds or makes it.
+
+#include "App/AppState.h"
+#include "App/CanvasPane.h"
+#include "App/PublishedMarksWatch.h"
+#include "App/WindowTopRow.h"
+#include "App/AppBrowserContext.h"
+#include "Features/Browser/Views/BrowserPane.h"
+#include "App/AppChangesHost.h"
+#include "Features/Changes/Views/ChangesPane.h"
+#include "App/AppPlanHost.h"
+#include "Features/Plans/Views/PlanPane.h"
+#include "Features/Keyboard/Model/KeymapSettings.h"
+#include "App/AppTerminalHost.h"
+#include "Features/Terminal/Views/TerminalPane.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Views/ToolboxContext.h"
+#include "Link/MacLink.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <limits>
+
+namespace quorvel {
+
+class AppToolboxContext final : public ToolboxContext {
+public:
+    static AppToolboxContext *of(AppState *app)
+    {
+        if (auto *found = app->findChild<AppToolboxContext *>(QString(), Qt::FindDirectChildrenOnly))
+            return found;
+        return new AppToolboxContext(app);
+    }
+
+    AppState *app() const { return m_app; }
+
+    BrowserStore *browsers() const override { return m_app->browsers(); }
+    ToolDropZones *dropZones() const override { return m_app->dropZones(); }
+    std::optional<ToolDrag> toolDrag() const override { return m_app->toolDrag(); }
+    bool isBrowserFocused() const override { return m_app->isBrowserFocused(); }
+    void setBrowserFocused(bool focused) override { m_app->setBrowserFocused(focused); }
+    bool isBrowserFullScreen() const override { return m_app->isBrowserFullScreen(); }
+    bool showsThisComputer() const override
+    {
+        return !m_app->shownComputer() || (m_app->localLink() && *m_app->shownComputer() == m_app->localLink()->id());
+    }
+    QString menuHint(const QString &action) const override { return m_app->keymap() ? m_app->keymap()->menuHint(action) : QString(); }
+
+    std::optional<QString> livePageTitle(const QString &key) const override
+    {
+        const auto it = m_app->livePages.find(key);
+        if (it == m_app->livePages.end() || !it->second)
+            return std::nullopt;
+        const QVariant title = it->second->property("title");
+        return title.isValid() ? std::optional(title.toString()) : std::nullopt;
+    }
+    bool isPageLoading(const QString &key) const override
+    {
+        const auto it = m_app->livePages.find(key);
+        return it != m_app->livePages.end() && it->second && it->second->property("isLoading").toBool();
+    }
+    QString canvasName(const QString &group, const ToolTab &tab) const override { return m_app->canvasName(group, tab); }
+    std::optional<int> canvasBoardCount(const QString &key) const override
+    {
+        const auto it = m_app->canvasBoardCounts().find(key);
+        return it == m_app->canvasBoardCounts().end() ? std::nullopt : std::optional(it->second);
+    }
+    bool isCanvasBusy(const QString &key) const override { return m_app->canvasBusy().count(key) > 0; }
+    std::optional<Session> tabSession(const ToolTab &tab) const override
+    {
+        if (tab.tool == Tool::terminal)
+            return m_app->terminalSession(tab);
+        if (!tab.id)
+            return std::nullopt;
+        if (MacLink *link = m_app->link(*tab.id))
+            return link->session(*tab.id);
+        return std::nullopt;
+    }
+    QString planTitle(const ToolTab &tab) const override { return m_app->planTitle(tab); }
+    QString terminalTitle(const ToolTab &tab) const override { return m_app->terminalTitle(tab); }
+    // This computer's published canvases and any computer's published plans.
+    bool isPublished(const QString &group, const ToolTab &tab) const override { return m_app->publishedLink(tab, group).has_value(); }
+    int commentCount(const QString &group, const ToolTab &tab) const override
+    {
+        return int(std::min<qint64>(m_app->commentCount(tab, group), std::numeric_limits<int>::max()));
+    }
+
+    std::vector<GroupChoice> toolMoveGroups(const QString &from) const override
+    {
+        std::vector<GroupChoice> out;
+        for (const SessionGroup &g : m_app->toolMoveGroups(from))
+            out.push_back({g.id, g.name()});
+        return out;
+    }
+    std::optional<QString> moveRefusal(const ToolTab &tab, const QString &group) const override
+    {
+        return m_app->moveRefusal(tab, group);
+    }
+    std::vector<ClosedCanvas> closedCanvases(const QString &group) const override
+    {
+        std::vector<ClosedCanvas> out;
+        for (const AppState::ClosedCanvas &c : m_app->closedCanvases(group))
+            out.push_back({c.tab, c.name, c.boards});
+        return out;
+    }
+    bool canOpenTerminal(const QString &group) const override { return m_app->canOpenTerminal(group); }
+    std::optional<ToolboxAddRequest> toolboxAddRequest() const override { return m_app->toolboxAddRequest(); }
+    void clearToolboxAddRequest() override { m_app->setToolboxAddRequest(std::nullopt); }
+
+    void closeTab(const ToolTab &tab, const QString &group) override { m_app->closeTab(tab, group); }
+    void moveToMainWindow(const ToolTab &tab, const QString &group) override { m_app->moveToMainWindow(tab, group); }
+    void moveToNewWindow(const ToolTab &tab, const QString &group) override { m_app->moveToNewWindow(tab, group); }
+    void moveTool(const ToolTab &tab, const QString &from, const QString &to, bool copy) override
+    {
+        m_app->moveTool(tab, from, to, copy);
+    }
+    void newBrowser(const QString &group, const BoxRef &box) override { m_app->newBrowser(group, box); }
+    void addCanvas(const QString &group, const BoxRef &box) override { m_app->addCanvas(group, box); }
+    void newTerminal(const QString &group, const BoxRef &box) override { m_app->newTerminal(group, box); }
+    void toggleToolboxAnimated() override
+    {
+        if (const auto key = m_app->keyToolWindow()) {
+            toggleWindowFullScreen(key->id);
+            return;
+        }
+        if (!m_app->isBrowserFullScreen() && !m_app->isMainToolboxOpen())
+            m_app->toggleToolbox();
+        if (!m_app->isBrowserFullScreen() && !m_app->isMainToolboxOpen())
+            return;
+        const bool on = !m_app->isBrowserFullScreen();
+        m_app->setBrowserFullScreen(on);
+        if (on)
+            m_app->setSidebarCollapsed(true);
+    }
+    void toggleWindowFullScreen(const QString &windowId) override
+    {
+        const auto it = m_app->toolWindows.find(windowId);
+        if (it == m_app->toolWindows.end() || !it->second)
+            return;
+        QWidget *w = it->second->window();
+        w->setWindowState(w->windowState() ^ Qt::WindowFullScreen);
+    }
+
+    void beginTabDrag(const QString &group, const ToolTab &tab, const BoxRef &from, const QString &title) override
+    {
+        m_app->startToolDrag(group, ToolDragPayload::ofTab(tab), from, title, tab.tool);
+    }
+    void finishToolDrag() override { m_app->endToolDrag(); }
+
+    QWidget *makeToolboxToggle(QWidget *parent) override { return new ToolboxToggleButton(m_app, parent); }
+    QWidget *makeWindowDragArea(QWidget *parent) override { return new WindowDragArea(parent); }
+
+private:
+    explicit AppToolboxContext(AppState *app) : ToolboxContext(app), m_app(app)
+    {
+        for (auto signal : {&AppState::isBrowserFocusedChanged, &AppState::isBrowserFullScreenChanged,
+                            &AppState::shownComputerChanged, &AppState::canvasBusyChanged, &AppState::canvasBoardCountsChanged,
+                            &AppState::canvasNamesChanged, &AppState::toolboxAddRequestChanged, &AppState::keyToolWindowChanged,
+                            &AppState::localLinkChanged, &AppState::remoteLinksChanged, &AppState::livePagesChanged})
+            connect(app, signal, this, &ToolboxContext::changed);
+        connect(app, &AppState::toolDragChanged, this, &ToolboxContext::toolDragChanged);
+        new PublishedMarksWatch(app, [this] { emit changed(); }, this);
+        // Each tool kind's feature makes its panes.
+        ToolMakers &tools = toolMakers();
+        tools.add(Tool::changes, [app](const QString &group, const ToolTab &tab, QWidget *parent) -> QWidget * {
+            return new views::ChangesPane(group, tab, AppChangesHost::of(app), parent);
+        });
+        tools.add(Tool::terminal, [app](const QString &group, const ToolTab &tab, QWidget *parent) -> QWidget * {
+            return new TerminalPane(AppTerminalHost::of(app), group, tab, parent);
+        });
+        tools.add(Tool::browser, [app](const QString &group, const ToolTab &tab, QWidget *parent) -> QWidget * {
+            return new BrowserPane(AppBrowserContext::of(app), group, tab, parent);
+        });
+        tools.add(Tool::plan, [app](const QString &group, const ToolTab &tab, QWidget *parent) -> QWidget * {
+            return new views::PlanPane(group, tab, AppPlanHost::of(app), parent);
+        });
+        tools.add(Tool::canvas, [app](const QString &group, const ToolTab &tab, QWidget *parent) -> QWidget * {
+            return new CanvasPane(app, group, tab, parent);
+        });
+    }
+
+    QPointer<AppState> m_app;
+};
+
+} // namespace quorvel
