@@ -18,6 +18,7 @@ namespace quorvel {
 
 class AppState;
 class OnboardingModel;
+enum class OnboardingStep;
 
 namespace onboarding {
 class OnboardingStepBar;
@@ -32,6 +33,9 @@ struct OnboardingTimings {
 // Tests replace it.
 QStringList chooseFolders(QWidget *parent);
 inline std::function<QStringList(QWidget *)> chooseFoldersHook = chooseFolders;
+
+// The walk-through's page for a step (OnboardingViews_Steps.cpp).
+QWidget *onboardingPage(OnboardingStep step, AppState *app, OnboardingModel *model);
 
 class OnboardingView : public QWidget {
     Q_OBJECT

@@ -968,36 +968,8 @@ HttpResponse StandinService::control(const HttpRequest &request)
         }
         return {200, json(state)};
     }
-    if (path == QLatin1String("/update/install") && post) {
-        m_installState = QStringLiteral("installing");
-        QTimer::singleShot(m_release ? m_release->installMs : 2000, this, [this] {
-            m_installState.clear();
-            if (m_release)
-                m_release->installed = m_release->latest;
-        });
-        return {200, "{}"};
-    }
-    if (path == QLatin1String("/update/restart") && post) {
-        const bool force = QJsonDocument::fromJson(request.body).object().value(QLatin1String("force")).toBool();
-        bool busy = false;
-        for (const auto &s : m_sessions)
-            busy = busy || s->session.value(QLatin1String("status")).toString() == QLatin1String("working");
-        if (!m_options.restarts)
-            return {409, "{\"error\":\"cannot_restart\",\"message\":\"The service was started by hand.\"}"};
-        if (busy && !force)
-            return {409, "{\"error\":\"busy\"}"};
-        // A restart drops every client; they reconnect by themselves, to the release on disk.
-        QTimer::singleShot(100, this, [this] {
-            if (m_release && m_release->installed)
-                m_options.version = *m_release->installed;
-            QList<QWebSocket *> sockets;
-            for (auto &[socket, client] : m_clients)
-                sockets << socket;
-            for (QWebSocket *socket : sockets)
-                socket->close(QWebSocketProtocol::CloseCodeGoingAway);
-        });
-        return {200, "{}"};
-    }
+    if (auto answered = updateControl(request))
+        return *answered;
     const bool known = path == QLatin1String("/status") || path == QLatin1String("/agents") || path == QLatin1String("/pair-code")
         || path == QLatin1String("/update/install") || path == QLatin1String("/update/restart");
     return known ? HttpResponse {405, "{\"error\":\"method_not_allowed\"}"} : HttpResponse {404, "{\"error\":\"not_found\"}"};

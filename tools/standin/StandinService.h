@@ -158,6 +158,8 @@ private:
     // The walk-through's hooks (Onboarding.cpp): the relay link's state as the command-line
     // tool sets it, and the status GET /agents answers with.
     std::optional<HttpResponse> onboardingHook(const HttpRequest &request);
+    // The update endpoints of the control port (Onboarding.cpp), run on the release below.
+    std::optional<HttpResponse> updateControl(const HttpRequest &request);
     std::optional<QString> m_relayLinkState;
     int m_agentsStatus = 200;
     // A release of the tool that the update hook offers: /update/install puts it on disk after

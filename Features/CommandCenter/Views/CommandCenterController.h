@@ -174,6 +174,7 @@ signals:
 
 private:
     QDateTime now() const { return m_environment.now(); }
+    static double secondsBetween(const QDateTime &from, const QDateTime &to);
     VoiceToolRunner *makeRunner();
     void keepAwake();
     void letSleep();

@@ -1,3 +1,7 @@
+// The agent-markdown reader in one file on purpose: the block reader and the inline reader it
+// calls (one pass with a delimiter stack) share the character classes here, and the fuzz target
+// builds exactly this source, instrumented, beside the link finder.
+
 #include "Features/Session/Model/AgentText.h"
 #include "Features/Terminal/Model/LinkFinder.h"
 

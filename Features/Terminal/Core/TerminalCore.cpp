@@ -1,3 +1,7 @@
+// The terminal's parser and screen in one file on purpose: they are one state machine (Impl,
+// whose feed loop, escape states and cell writes call one another), and its per-byte hot path
+// must stay in one translation unit for the compiler to inline it whole.
+
 #include "Features/Terminal/Core/TerminalCore.h"
 
 #include <utf8proc.h>
