@@ -4,6 +4,7 @@
 // tests that link it) include it.
 
 #include "App/AppState.h"
+#include "App/ChangesController.h"
 #include "Features/Changes/Views/ChangesHost.h"
 #include "Link/MacLink.h"
 
@@ -17,7 +18,7 @@ public:
             return found;
         return new AppChangesHost(app);
     }
-    std::optional<Session> changesSession(const ToolTab &tab) const override { return m_app->changesSession(tab); }
+    std::optional<Session> changesSession(const ToolTab &tab) const override { return m_app->changes()->changesSession(tab); }
     MacLink *linkHoldingSession(const QString &id) const override { return m_app->linkHoldingSession(id); }
     std::vector<MacLink *> links() const override { return m_app->allLinks(); }
     std::optional<QString> composerDraft(const QString &id) const override

@@ -5,6 +5,7 @@
 // link it) include this and compile it.
 
 #include "App/AppState.h"
+#include "App/CommentsController.h"
 #include "Features/Comments/Views/CommentsContext.h"
 #include "Features/Publishing/Model/MacPublishing.h"
 #include "Link/MacLink.h"
@@ -33,32 +34,32 @@ public:
     {
         if (!m_app)
             return std::nullopt;
-        const auto found = m_app->publishedLink(tab, group);
+        const auto found = m_app->comments()->publishedLink(tab, group);
         if (!found || !found->first)
             return std::nullopt;
         return views::CommentsLink {found->first, found->first->comments(), found->second};
     }
     qint64 commentCount(const ToolTab &tab, const QString &group) const override
     {
-        return m_app ? m_app->commentCount(tab, group) : 0;
+        return m_app ? m_app->comments()->commentCount(tab, group) : 0;
     }
-    bool columnShown(const QString &token) const override { return m_app && m_app->commentsColumnShown().count(token) > 0; }
+    bool columnShown(const QString &token) const override { return m_app && m_app->comments()->commentsColumnShown().count(token) > 0; }
     void toggleColumn(const QString &token) override
     {
         if (m_app)
-            m_app->toggleCommentsColumn(token);
+            m_app->comments()->toggleCommentsColumn(token);
     }
     void hideColumn(const QString &token) override
     {
-        if (m_app && m_app->commentsColumnShown().count(token))
-            m_app->changeCommentsColumnShown([&](std::set<QString> &s) { s.erase(token); });
+        if (m_app && m_app->comments()->commentsColumnShown().count(token))
+            m_app->comments()->changeCommentsColumnShown([&](std::set<QString> &s) { s.erase(token); });
     }
-    bool showsResolved(const QString &token) const override { return m_app && m_app->commentsShowResolved().count(token) > 0; }
+    bool showsResolved(const QString &token) const override { return m_app && m_app->comments()->commentsShowResolved().count(token) > 0; }
     void setShowsResolved(const QString &token, bool resolved) override
     {
         if (!m_app || showsResolved(token) == resolved)
             return;
-        m_app->changeCommentsShowResolved([&](std::set<QString> &s) {
+        m_app->comments()->changeCommentsShowResolved([&](std::set<QString> &s) {
             if (resolved)
                 s.insert(token);
             else
@@ -69,14 +70,14 @@ public:
     {
         if (!m_app)
             return std::nullopt;
-        const auto &active = m_app->activeCommentThread();
+        const auto &active = m_app->comments()->activeCommentThread();
         const auto it = active.find(token);
         return it == active.end() ? std::nullopt : std::optional<QString>(it->second);
     }
     void showThread(const QString &thread, const QString &token, MacLink *link, const QString &group, const ToolTab &tab) override
     {
         if (m_app)
-            m_app->showCommentThread(thread, token, link, group, tab);
+            m_app->comments()->showCommentThread(thread, token, link, group, tab);
     }
     void resolveThread(const QString &thread, const QString &token, MacLink *link, bool resolved) override
     {
@@ -86,25 +87,25 @@ public:
     }
     std::optional<Session> chatSession(const ToolTab &tab, const QString &group) const override
     {
-        return m_app ? m_app->chatSession(tab, group) : std::nullopt;
+        return m_app ? m_app->comments()->chatSession(tab, group) : std::nullopt;
     }
     void sendToChat(const std::vector<CommentThread> &threads, const ToolTab &tab, const QString &group) override
     {
         if (m_app)
-            m_app->sendToChat(threads, tab, group);
+            m_app->comments()->sendToChat(threads, tab, group);
     }
-    std::optional<QString> commentProblem() const override { return m_app ? m_app->commentProblem() : std::nullopt; }
+    std::optional<QString> commentProblem() const override { return m_app ? m_app->comments()->commentProblem() : std::nullopt; }
     void setCommentProblem(const std::optional<QString> &sentence) override
     {
         if (m_app)
-            m_app->setCommentProblem(sentence);
+            m_app->comments()->setCommentProblem(sentence);
     }
 
 private:
     QCoro::Task<> resolve(QString thread, QString token, QPointer<MacLink> link, bool resolved)
     {
         QPointer<AppCommentsContext> self(this);
-        const bool done = co_await m_app->resolveCommentThread(thread, token, link, resolved);
+        const bool done = co_await m_app->comments()->resolveCommentThread(thread, token, link, resolved);
         if (self && !done && resolved)
             emit self->resolveRefused(token, thread);
     }
@@ -117,10 +118,11 @@ private:
         if (!m_app)
             return;
         for (auto signal : {&AppState::localLinkChanged, &AppState::remoteLinksChanged, &AppState::shownComputerChanged,
-                            &AppState::selectionChanged, &AppState::activeCommentThreadChanged, &AppState::commentsColumnShownChanged,
-                            &AppState::commentsShowResolvedChanged, &AppState::designGroupChanged,
-                            &AppState::commentProblemChanged})
+                            &AppState::selectionChanged, &AppState::designGroupChanged})
             m_watch->watch(m_app.data(), signal);
+        for (auto signal : {&CommentsController::activeCommentThreadChanged, &CommentsController::commentsColumnShownChanged,
+                            &CommentsController::commentsShowResolvedChanged, &CommentsController::commentProblemChanged})
+            m_watch->watch(m_app->comments(), signal);
         for (MacLink *link : m_app->allLinks()) {
             m_watch->watch(link, &MacLink::sessionsChanged);
             m_watch->watch(link, &MacLink::publishingChanged);

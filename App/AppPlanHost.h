@@ -5,6 +5,7 @@
 
 #include "App/AppState.h"
 #include "App/AppCommentsContext.h"
+#include "App/PlansController.h"
 #include "Features/Plans/Views/PlanHost.h"
 #include "Link/MacLink.h"
 
@@ -21,25 +22,25 @@ public:
     MacLink *link(const QString &id) const override { return m_app->link(id); }
     MacLink *localLink() const override { return m_app->localLink(); }
     views::CommentsContext *commentsContext() const override { return AppCommentsContext::of(m_app); }
-    std::optional<Session> planSession(const ToolTab &tab) const override { return m_app->planSession(tab); }
-    std::optional<PlanFile> planFile(const ToolTab &tab) const override { return m_app->planFile(tab); }
-    QString planTitle(const ToolTab &tab) const override { return m_app->planTitle(tab); }
-    std::optional<Prompt> planPrompt(const QString &id) const override { return m_app->planPrompt(id); }
-    bool isLocalSession(const QString &id) const override { return m_app->isLocalSession(id); }
-    bool showsMarkdown(const QString &id) const override { return m_app->plansShownAsMarkdown().count(id) > 0; }
+    std::optional<Session> planSession(const ToolTab &tab) const override { return m_app->plans()->planSession(tab); }
+    std::optional<PlanFile> planFile(const ToolTab &tab) const override { return m_app->plans()->planFile(tab); }
+    QString planTitle(const ToolTab &tab) const override { return m_app->plans()->planTitle(tab); }
+    std::optional<Prompt> planPrompt(const QString &id) const override { return m_app->plans()->planPrompt(id); }
+    bool isLocalSession(const QString &id) const override { return m_app->plans()->isLocalSession(id); }
+    bool showsMarkdown(const QString &id) const override { return m_app->plans()->plansShownAsMarkdown().count(id) > 0; }
     void setShowsMarkdown(const QString &id, bool markdown) override
     {
-        std::set<QString> shown = m_app->plansShownAsMarkdown();
+        std::set<QString> shown = m_app->plans()->plansShownAsMarkdown();
         if (markdown)
             shown.insert(id);
         else
             shown.erase(id);
-        m_app->setPlansShownAsMarkdown(shown);
+        m_app->plans()->setPlansShownAsMarkdown(shown);
     }
-    void buildPlan(const QString &id, PlanBuild build) override { m_app->buildPlan(id, build); }
-    void buildPlanInNewSession(const QString &id) override { m_app->buildPlanInNewSession(id); }
-    void designPlan(const QString &id) override { m_app->designPlan(id); }
-    void designPlanInNewSession(const QString &id) override { m_app->designPlanInNewSession(id); }
+    void buildPlan(const QString &id, PlanBuild build) override { m_app->plans()->buildPlan(id, build); }
+    void buildPlanInNewSession(const QString &id) override { m_app->plans()->buildPlanInNewSession(id); }
+    void designPlan(const QString &id) override { m_app->plans()->designPlan(id); }
+    void designPlanInNewSession(const QString &id) override { m_app->plans()->designPlanInNewSession(id); }
     std::optional<QString> keyToolWindowGroup() const override
     {
         return m_app->keyToolWindow() ? std::optional<QString>(m_app->keyToolWindow()->group) : std::nullopt;
@@ -47,15 +48,17 @@ public:
     std::optional<QString> selectedGroup() const override { return m_app->selectedGroup(); }
     void closeTab(const ToolTab &tab, const QString &group) override { m_app->closeTab(tab, group); }
     void focusToolbox() override { m_app->setBrowserFocused(true); }
-    std::optional<QString> planPublishPopover() const override { return m_app->planPublishPopover(); }
-    void setPlanPublishPopover(const std::optional<QString> &id) override { m_app->setPlanPublishPopover(id); }
+    std::optional<QString> planPublishPopover() const override { return m_app->plans()->planPublishPopover(); }
+    void setPlanPublishPopover(const std::optional<QString> &id) override { m_app->plans()->setPlanPublishPopover(id); }
 
 private:
     explicit AppPlanHost(AppState *app) : PlanHost(app), m_app(app)
     {
-        for (auto signal : {&AppState::localLinkChanged, &AppState::remoteLinksChanged, &AppState::plansShownAsMarkdownChanged,
-                            &AppState::planPublishPopoverChanged, &AppState::keyToolWindowChanged, &AppState::selectionChanged})
+        for (auto signal : {&AppState::localLinkChanged, &AppState::remoteLinksChanged, &AppState::keyToolWindowChanged,
+                            &AppState::selectionChanged})
             connect(app, signal, this, &PlanHost::changed);
+        for (auto signal : {&PlansController::plansShownAsMarkdownChanged, &PlansController::planPublishPopoverChanged})
+            connect(app->plans(), signal, this, &PlanHost::changed);
     }
     AppState *m_app;
 };

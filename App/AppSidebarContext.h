@@ -5,6 +5,8 @@
 // this and compile it.
 
 #include "App/AppState.h"
+#include "App/PlansController.h"
+#include "App/CommentsController.h"
 #include "App/LaterViews.h"
 #include "App/PublishedMarksWatch.h"
 #include "Features/CommandCenter/Model/CommandCenterPageWords.h"
@@ -138,12 +140,12 @@ public:
     }
     std::optional<QUrl> publishedLink(const QString &group, const ToolTab &tab) const override
     {
-        const auto published = m_app->publishedLink(tab, group);
+        const auto published = m_app->comments()->publishedLink(tab, group);
         return published ? std::optional(published->second.url) : std::nullopt;
     }
     int unreadCommentCount(const QString &group, const ToolTab &tab) const override
     {
-        return int(std::min<qint64>(m_app->commentCount(tab, group), std::numeric_limits<int>::max()));
+        return int(std::min<qint64>(m_app->comments()->commentCount(tab, group), std::numeric_limits<int>::max()));
     }
     std::optional<Session> sessionNamed(const QString &id) const override
     {
@@ -153,7 +155,7 @@ public:
         return std::nullopt;
     }
     // The plan's own heading where its file is known, as the tab and the plan bar say it.
-    QString planTitle(const ToolTab &tab) const override { return m_app->planTitle(tab); }
+    QString planTitle(const ToolTab &tab) const override { return m_app->plans()->planTitle(tab); }
     std::optional<QString> moveRefusal(const ToolTab &tab, const QString &from) const override
     {
         return m_app->moveRefusal(tab, from);

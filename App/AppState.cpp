@@ -1,5 +1,10 @@
 #include "App/AppState.h"
 
+#include "App/ChangesController.h"
+#include "App/CommentsController.h"
+#include "App/PlansController.h"
+#include "App/TerminalsController.h"
+
 #include "Features/Browser/Model/BrowserHistory.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/Composer/Model/PromptHistory.h"
@@ -66,8 +71,6 @@ AppState::AppState(Environment environment, QObject *parent) : QObject(parent), 
     talk.store = VoiceTranscriptStore {folder + QStringLiteral("/Talk")};
     m_commandCenter = new CommandCenterController(std::move(talk), this);
     m_keyHandover = new VoiceKeyHandover(VoiceKeyHandover::keyFiles(folder), this);
-    m_toolboxTerminals = new ToolboxTerminalViews(this);
-    commentsWatchedSince = QDateTime::currentDateTimeUtc();
     m_daemon = m_environment.daemon;
     m_daemon.session = m_network;
     m_cliUpdater = new CLIUpdater(m_daemon, this);
@@ -81,6 +84,11 @@ AppState::AppState(Environment environment, QObject *parent) : QObject(parent), 
     m_browserHistory = new BrowserHistory(defaults, this);
     m_promptHistory = new PromptHistory(defaults, defaults->stringList(PromptHistory::key).value_or(QStringList {}), this);
     m_folders = new RecentFolderStore(defaults, {}, {}, this);
+
+    m_comments = std::make_unique<CommentsController>(*this);
+    m_changes = std::make_unique<ChangesController>(*this);
+    m_terminals = std::make_unique<TerminalsController>(*this);
+    m_plans = std::make_unique<PlansController>(*this);
 }
 
 AppState::~AppState()
@@ -284,7 +292,7 @@ std::optional<Session> AppState::selectedListedSession() const
 std::vector<Session> AppState::withoutTerminalSessions(const std::vector<Session> &sessions) const
 {
     // A toolbox-terminal session stays listed when its group has no other session here.
-    const std::set<QString> terminals = terminalSessionIds();
+    const std::set<QString> terminals = m_terminals->terminalSessionIds();
     std::set<QString> shownKeys;
     for (const Session &session : sessions)
         if (!terminals.count(session.id))

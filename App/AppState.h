@@ -1,9 +1,11 @@
 #pragma once
 
-// AppState: the one object that holds the whole application's state. It owns the link to this
-// computer's service and one link per paired computer, what is shown and selected, which
-// sheets and modes are open, the per-group toolbox, canvas, comment and plan state, and the
-// stores and controllers the features talk to. Views read it directly and call its actions.
+// AppState: the application's shared state. It owns the link to this computer's service and
+// one link per paired computer, what is shown and selected, which sheets and modes are open,
+// the per-group toolbox and canvas state, and the stores the features talk to. A feature's own
+// application-side state lives in a controller it owns and exposes (`comments()`, `changes()`,
+// `terminals()`, `plans()`), which reaches this state through the reference it is given.
+// Views read it directly and call its actions.
 //
 // Observation: each observed property has its own change signal. A write of a value equal to
 // the stored one stores it and notifies nobody; the write effects of `selection`,
@@ -76,6 +78,10 @@ struct CanvasEvent;
 class PluginBridge;
 class BrowserStore;
 class CommandCenterController;
+class ChangesController;
+class CommentsController;
+class PlansController;
+class TerminalsController;
 class Dictation;
 class GlobalHotKey;
 class GroupOrderStore;
@@ -95,7 +101,6 @@ struct DockCounts;
 class ShelfSettings;
 class ToolDragGhost;
 class ToolDropZones;
-class ToolboxTerminalViews;
 class VoiceKeyHandover;
 
 class AppState final : public QObject {
@@ -330,30 +335,6 @@ public:
     template <class F> void changeAttachmentInbox(F &&f) { std::forward<F>(f)(m_attachmentInbox); Q_EMIT attachmentInboxChanged(); }
     int attachmentInboxRevision() const { return m_attachmentInboxRevision; }
     void bumpAttachmentInboxRevision() { ++m_attachmentInboxRevision; Q_EMIT attachmentInboxRevisionChanged(); }
-    const std::map<QString, QString> &activeCommentThread() const { return m_activeCommentThread; }
-    void setActiveCommentThread(const std::map<QString, QString> &value) { setIfChanged(m_activeCommentThread, value, this, &AppState::activeCommentThreadChanged); }
-    // Changed in place: always notifies.
-    template <class F> void changeActiveCommentThread(F &&f) { std::forward<F>(f)(m_activeCommentThread); Q_EMIT activeCommentThreadChanged(); }
-    const std::set<QString> &commentsColumnShown() const { return m_commentsColumnShown; }
-    void setCommentsColumnShown(const std::set<QString> &value) { setIfChanged(m_commentsColumnShown, value, this, &AppState::commentsColumnShownChanged); }
-    // Changed in place: always notifies.
-    template <class F> void changeCommentsColumnShown(F &&f) { std::forward<F>(f)(m_commentsColumnShown); Q_EMIT commentsColumnShownChanged(); }
-    const std::set<QString> &commentsShowResolved() const { return m_commentsShowResolved; }
-    void setCommentsShowResolved(const std::set<QString> &value) { setIfChanged(m_commentsShowResolved, value, this, &AppState::commentsShowResolvedChanged); }
-    // Changed in place: always notifies.
-    template <class F> void changeCommentsShowResolved(F &&f) { std::forward<F>(f)(m_commentsShowResolved); Q_EMIT commentsShowResolvedChanged(); }
-    const std::map<QString, std::vector<QueuedShareComment>> &queuedShareComments() const { return m_queuedShareComments; }
-    void setQueuedShareComments(const std::map<QString, std::vector<QueuedShareComment>> &value) { setIfChanged(m_queuedShareComments, value, this, &AppState::queuedShareCommentsChanged); }
-    // Changed in place: always notifies.
-    template <class F> void changeQueuedShareComments(F &&f) { std::forward<F>(f)(m_queuedShareComments); Q_EMIT queuedShareCommentsChanged(); }
-    const std::optional<QString> &commentProblem() const { return m_commentProblem; }
-    void setCommentProblem(const std::optional<QString> &value) { setIfChanged(m_commentProblem, value, this, &AppState::commentProblemChanged); }
-    const std::set<QString> &plansShownAsMarkdown() const { return m_plansShownAsMarkdown; }
-    void setPlansShownAsMarkdown(const std::set<QString> &value) { setIfChanged(m_plansShownAsMarkdown, value, this, &AppState::plansShownAsMarkdownChanged); }
-    // Changed in place: always notifies.
-    template <class F> void changePlansShownAsMarkdown(F &&f) { std::forward<F>(f)(m_plansShownAsMarkdown); Q_EMIT plansShownAsMarkdownChanged(); }
-    const std::optional<QString> &planPublishPopover() const { return m_planPublishPopover; }
-    void setPlanPublishPopover(const std::optional<QString> &value) { setIfChanged(m_planPublishPopover, value, this, &AppState::planPublishPopoverChanged); }
     // ---- plain properties --------------------------------------------------------------------------
     std::map<QString, QString> selections;
     bool isKeepingSelection = false;
@@ -375,12 +356,6 @@ public:
     std::map<QString, QPointer<QObject>> canvasPages;
     std::map<QString, QPointer<QObject>> canvasBridges;
     std::optional<TaskHandle> designWatcher;
-    std::map<QString, QString> terminalFocus;
-    std::optional<TaskHandle> terminalWatcher;
-    std::set<QString> commentsTold;
-    QDateTime commentsWatchedSince;
-    std::set<QString> plansShown;
-    std::optional<TaskHandle> planWatcher;
 
     // Set once at construction, never replaced.
     const ComputerStore &computerStore() const { return m_computerStore; }
@@ -406,6 +381,14 @@ public:
     ToolDropZones *dropZones() const { return m_dropZones; }
     Dictation *dictation() const { return m_dictation; }
     CommandCenterController *commandCenter() const { return m_commandCenter; }
+    // Share-link comments: the open columns and threads, the queued threads, the notice watch.
+    CommentsController *comments() const { return m_comments.get(); }
+    // Git changes tabs: their sessions, the header toggle and the sweep of ended ones.
+    ChangesController *changes() const { return m_changes.get(); }
+    // Toolbox terminals: their shell sessions, panes, focus, views and reconcile.
+    TerminalsController *terminals() const { return m_terminals.get(); }
+    // Plans: their tabs, prompt answers, markdown and publish state, and the plan watcher.
+    PlansController *plans() const { return m_plans.get(); }
     // Shows a session a command-center row points at; nothing when it is gone.
     void openCommandCenterSession(const QString &macId, const QString &sessionId);
     // Ends a live talk; at rest starts one when a key is in reach (or a demo computer is
@@ -418,7 +401,6 @@ public:
     void setGalleryLink(MacLink *link);
     MacLink *galleryLink() const;
     VoiceKeyHandover *keyHandover() const { return m_keyHandover; }
-    ToolboxTerminalViews *toolboxTerminals() const { return m_toolboxTerminals; }
     // The one network manager of the state's requests (health probes, pairing).
     QNetworkAccessManager *network() const { return m_network; }
 
@@ -563,7 +545,6 @@ public:
     void continueCanvasInNewSession(const ToolTab &tab, const QString &group);
     std::optional<Session> terminalSession(const ToolTab &tab) const;
     QString terminalTitle(const ToolTab &tab) const;
-    QString planTitle(const ToolTab &tab) const;
     // Opens or hides the selected group's main toolbox, with a browser tab when it is empty;
     // hiding it gives up full screen, the toolbox's focus and the group's design mode.
     void toggleToolbox();
@@ -580,7 +561,7 @@ public:
     // Every tool window's tabs of the selected group back into the main window.
     void mergeToolWindows();
 
-    // ---- toolbox terminals (App/AppState_Terminals.cpp) ----------------------------------------
+    // ---- links by session and group (App/AppState_Holding.cpp) -------------------------------
     // Session ids are unique per computer only: the shown computer's link is asked first.
     // link(), by the name the terminal host asks with.
     MacLink *linkForSession(const QString &sessionId) const;
@@ -588,33 +569,6 @@ public:
     MacLink *linkForGroup(const QString &group) const;
     // The links in the order these lookups ask them.
     std::vector<MacLink *> linksShownFirst() const;
-    bool canOpenTerminal(const QString &group) const;
-    // The target group's first terminal tab, brought forward; a new one when it has none.
-    void showTerminal();
-    // A new shell session beside the group's selected (else first) live session, and its tab:
-    // into the main box, or last into the given box.
-    void newTerminal(const QString &group, const std::optional<BoxRef> &box = std::nullopt);
-    // A shell session the computer did not make for a terminal: its link's last error, shown.
-    void terminalRefused(MacLink *link, const QString &title, const QString &sentence);
-    // A new pane below `beside` (else the last pane); refused with a beep when too low.
-    void splitTerminal(const ToolTab &tab, const QString &group, const std::optional<QString> &beside);
-    // Splits the pane that has the keyboard; false when none does.
-    bool splitFocusedTerminal();
-    void splitFrontTerminal();
-    // Closes the focused pane of a tab of two panes or more; false otherwise.
-    bool closeFocusedTerminalPane();
-    void killTerminalSessions(const ToolTab &tab, const QString &group);
-    // The tab's panes, top to bottom: its id, then its splits.
-    QStringList terminalSessions(const ToolTab &tab, const QString &group) const;
-    std::optional<ToolTab> terminalTab(const QString &sessionId, const QString &group) const;
-    std::set<QString> terminalSessionIds() const;
-    // One pass: panes whose sessions ended leave their tabs, tabs without panes close.
-    void reconcileTerminals();
-    // The shell session's name for a folder: its last piece and "-terminal", made unique.
-    static QString terminalName(const QString &cwd, const QSet<QString> &taken);
-    // The room a new pane needs, in pixels, and the sound of a refused split (tests count it).
-    static constexpr double kMinPaneHeight = 96;
-    static inline std::function<void()> beep;
     // ---- browser tabs and the agent browser (App/AppState_Browser.cpp) ------------------------------
     // How long the agent browser waits; tests shorten them.
     struct BrowserTimings {
@@ -701,42 +655,20 @@ public:
     // picture uploaded to the session's computer, the marked elements' lines read from the boards.
     QCoro::Task<QString> annotationsBlock(QString group, QString sessionId, QPointer<MacLink> link, QStringList ids);
 
-    // ---- composers: the attachment inbox and the plan in front -----------------------------------
+    // ---- composers: the attachment inbox -----------------------------------------------------------
     // Appends to the session's waiting attachments, then raises the inbox revision.
     void queueAttachment(PendingAttachment attachment, const QString &sessionId);
     // Removes the session's waiting attachments and answers them; empty when there are none.
     std::vector<PendingAttachment> takeAttachments(const QString &sessionId);
-    // The focused group is the session's group and its front tab is the session's plan.
-    bool showsPlan(const Session &session) const;
 
-    // ---- plans (App/AppState_Plans.cpp) ----------------------------------------------------------
-    std::optional<Session> planSession(const ToolTab &tab) const;
-    std::optional<PlanFile> planFile(const ToolTab &tab) const;
-    // The session's open prompt when it is a plan prompt.
-    std::optional<Prompt> planPrompt(const QString &sessionId) const;
-    // The session runs on this computer (also when no computer lists it and there is no local link).
-    bool isLocalSession(const QString &sessionId) const;
-    // The plan file's full path with the home folder written as "~".
-    static QString planLocation(const PlanFile &file);
-    void openPlan(const Session &session);
-    void buildPlan(const QString &sessionId, PlanBuild build);
-    void buildPlanInNewSession(const QString &sessionId);
-    // Shows the group's canvas (made when there is none) and approves the open plan prompt
-    // with a note to design the plan there first.
-    void designPlan(const QString &sessionId);
-    // Refuses the open plan prompt and has a new session design the plan on the group's canvas.
-    void designPlanInNewSession(const QString &sessionId);
+    // ---- canvas building beside plans (App/AppState_CanvasBuild.cpp) --------------------------
+    // Brings the group's canvas to the front, making one when the group has none.
+    void showOrAddCanvas(const QString &group);
     // The design-canvas block for the group's canvas: its folder, next revision and name.
     QString groupCanvasBlock(const QString &group);
-    // Refuses the open plan prompt with the text as feedback; true when the answer went out.
-    bool sendPlanFeedback(const QString &text, const QString &sessionId);
     // A new session like the given one (same computer, folder, agent, group), selected and
     // given the prompt once the service made it; `done` learns whether it was made.
     void startCanvasBuild(const Session &session, MacLink *link, const QString &prompt, std::function<void(bool)> done = {});
-    // One pass of the plan watcher.
-    void showNewPlans();
-    // How often the plan watcher passes; tests shorten it.
-    int planWatchPeriod = 1000;
 
     // ---- selection, panes and view-state actions ------------------------------------------------
     void select(const std::optional<QString> &sessionId);
@@ -807,9 +739,6 @@ public:
 
     // Hooks of later features that start-up calls; each is empty until its feature is built.
     void startDesignWatcher();
-    void startPlanWatcher();
-    void startTerminalWatch();
-    void watchCommentNotifications();
     // The interrupt key: an application event filter that sees every key press before any view
     // and swallows the bound "session.interrupt" key when it stops the selected session.
     void installInterruptMonitor();
@@ -855,9 +784,10 @@ public:
     // Ends a session the application itself let go of (a terminal pane gone, a hand-over
     // done): its failure is nobody's to read.
     void endSessionQuietly(MacLink *link, const QString &sessionId);
+    // Closes the tab the same way: the sessions it ends are nobody's failure to read.
+    void closeTabQuietly(const ToolTab &tab, const QString &group);
     void announceAgentBrowser(MacLink *link);
     void handleBrowserCommand(MacLink *link, const BrowserCommand &command);
-    void openCommentThread(const QString &token, const QString &thread);
     QString currentScreenName() const;
     std::optional<Tool> frontTool() const;
     // ---- tool drags ----------------------------------------------------------------------------
@@ -885,48 +815,9 @@ public:
     static void removeKeyMonitors();
     static size_t keyMonitorCount();
 
-    // ---- git changes (App/AppState_Changes.cpp) --------------------------------------------
+    // ---- links holding sessions (App/AppState_Holding.cpp) ---------------------------------
     // The link that lists the session, in the order of allLinks (App/AppState_Holding.cpp).
     MacLink *linkHoldingSession(const QString &sessionId) const;
-    // The session behind a changes tab; none for any other tab.
-    std::optional<Session> changesSession(const ToolTab &tab) const;
-    // The session's changes tab is in front of its box where the person can see it.
-    bool showsChanges(const Session &session) const;
-    // Selects the session, then closes its changes tab when shown, else brings it forward.
-    void toggleChanges(const Session &session);
-    // Closes changes tabs whose session ended or vanished while its group is still listed.
-    void closeEndedChangesTabs();
-    // Runs closeEndedChangesTabs once a second until the state goes.
-    void startChangesSweep();
-
-    // ---- share-link comments (App/AppState_Comments.cpp) -------------------------------------
-    // The computer link and the published record a canvas or plan tab is shown as, or none.
-    std::optional<std::pair<MacLink *, PublishedLink>> publishedLink(const ToolTab &tab, const QString &group) const;
-    std::vector<CommentThread> commentThreads(const ToolTab &tab, const QString &group) const;
-    // The link's unread comments: over its unresolved threads once loaded, else the record's.
-    qint64 commentCount(const ToolTab &tab, const QString &group) const;
-    void toggleCommentsColumn(const QString &token);
-    // Shows the link's column open at the thread, marks it seen and, on a canvas tab, reveals
-    // its marker on the board.
-    void showCommentThread(const QString &thread, const QString &token, MacLink *link,
-                           const std::optional<QString> &group = std::nullopt,
-                           const std::optional<ToolTab> &tab = std::nullopt);
-    // Resolves (true) or reopens a thread; a failure lands in `commentProblem`.
-    // False when it failed; `commentProblem` then says why.
-    QCoro::Task<bool> resolveCommentThread(QString thread, QString token, QPointer<MacLink> link, bool resolved);
-    // The session that takes threads handed over from the tab.
-    std::optional<Session> chatSession(const ToolTab &tab, const QString &group) const;
-    // "Send to Chat": queues the threads (each once) for the tab's chat session and focuses it.
-    void sendToChat(const std::vector<CommentThread> &threads, const ToolTab &tab, const QString &group);
-    void unqueueShareComment(const QString &thread, const QString &session);
-    std::vector<QueuedShareComment> takeQueuedShareComments(const QString &session);
-    // The share-comments block of a session's queue, with lines read from the current files.
-    std::optional<QString> shareCommentsText(const std::vector<QueuedShareComment> &items) const;
-    // Title and body of a reviewer comment's notification.
-    static std::pair<QString, QString> commentNotificationText(const ThreadComment &comment, const CommentThread &thread,
-                                                               const PublishedLink &link, bool isFirst);
-    // The group and tab that show a published record of the link, or none.
-    std::optional<std::pair<QString, ToolTab>> commentTarget(const PublishedLink &record, MacLink *link) const;
 
     // ---- tool windows ------------------------------------------------------------------------
     // Brings the tool window holding the tab forward, opening it when it is not open.
@@ -1020,18 +911,8 @@ Q_SIGNALS:
     void composerFocusRequestChanged();
     void attachmentInboxChanged();
     void attachmentInboxRevisionChanged();
-    void activeCommentThreadChanged();
-    void commentsColumnShownChanged();
-    void commentsShowResolvedChanged();
-    void queuedShareCommentsChanged();
-    void commentProblemChanged();
-    void plansShownAsMarkdownChanged();
-    void planPublishPopoverChanged();
 private:
     void updateDesignEscapeMonitor();
-    void handPlanToNewSession(const QString &sessionId, bool design);
-    // Brings the group's canvas to the front, making one when the group has none.
-    void showOrAddCanvas(const QString &group);
     // Touches each session that newly needs the person, keeps the new set, and watches every
     // link again for the next change.
     void noteWaitingSessions();
@@ -1109,13 +990,6 @@ private:
     int m_composerFocusRequest = 0;
     std::map<QString, std::vector<PendingAttachment>> m_attachmentInbox;
     int m_attachmentInboxRevision = 0;
-    std::map<QString, QString> m_activeCommentThread;
-    std::set<QString> m_commentsColumnShown;
-    std::set<QString> m_commentsShowResolved;
-    std::map<QString, std::vector<QueuedShareComment>> m_queuedShareComments;
-    std::optional<QString> m_commentProblem;
-    std::set<QString> m_plansShownAsMarkdown;
-    std::optional<QString> m_planPublishPopover;
     ComputerStore m_computerStore;
     DaemonDiscovery *m_discovery = nullptr;
     LocalDaemon m_daemon;
@@ -1138,10 +1012,13 @@ private:
     CommandCenterController *m_commandCenter = nullptr;
     QPointer<MacLink> m_galleryLink;
     VoiceKeyHandover *m_keyHandover = nullptr;
-    ToolboxTerminalViews *m_toolboxTerminals = nullptr;
     QNetworkAccessManager *m_network = nullptr;
     QObject *m_designEscape = nullptr;
     Watcher *m_waitingWatcher = nullptr;
+    std::unique_ptr<CommentsController> m_comments;
+    std::unique_ptr<ChangesController> m_changes;
+    std::unique_ptr<TerminalsController> m_terminals;
+    std::unique_ptr<PlansController> m_plans;
 };
 
 } // namespace quorvel

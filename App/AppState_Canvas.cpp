@@ -2,6 +2,7 @@
 // state: tools, ink, marks and the picture of a framed board.
 
 #include "App/AppState.h"
+#include "App/CommentsController.h"
 
 #include "Features/Browser/Model/InspectScripts.h"
 #include "Features/Browser/Views/WebEngineStart.h"
@@ -231,7 +232,7 @@ void AppState::handleCanvasEvent(const CanvasEvent &event, const QString &group,
         if (!published)
             return;
         // The page asked for it: nothing is revealed on it again.
-        showCommentThread(e->id, published->second.token, published->first);
+        comments()->showCommentThread(e->id, published->second.token, published->first);
     } else if (const auto *e = event.as<CanvasEvent::RevisionMenu>()) {
         // A paired computer's revisions travel in no frame: no menu for them.
         if (!remoteCanvasLink(group))

@@ -1,6 +1,9 @@
 // Building a canvas's design in the group's build session, or in a new session beside it.
 
 #include "App/AppState.h"
+#include "App/TakenSessionNames.h"
+#include "Features/Launcher/Model/SessionNames.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Canvas/Model/CanvasBuildPrompts.h"
 #include "Features/Canvas/Model/CanvasRevisions.h"
@@ -111,6 +114,55 @@ void AppState::continueCanvasInNewSession(const ToolTab &tab, const QString &gro
         if (self && start.link)
             self->startCanvasBuild(start.session, start.link, canvasCarryOnPrompt(path, newest));
     });
+}
+
+void AppState::showOrAddCanvas(const QString &group)
+{
+    if (const auto tab = canvasTab(group)) {
+        m_browsers->show(*tab, group);
+        reveal(*tab, group);
+    } else if (remoteCanvasLink(group)) {
+        // A paired computer names a new canvas only once asked: the design goes to the
+        // project's own canvas there, shown now.
+        const ToolTab shared {Tool::canvas, std::nullopt};
+        m_browsers->show(shared, group);
+        reveal(shared, group);
+    } else {
+        addCanvas(group);
+    }
+}
+
+QString AppState::groupCanvasBlock(const QString &group)
+{
+    const auto tab = canvasTab(group);
+    const auto folder = canvasFolder(tab.value_or(ToolTab {Tool::canvas, std::nullopt}), group);
+    if (!folder)
+        return QString();
+    return designCanvasBlock(*folder, nextRevision(canvasBoards(group, tab.value_or(ToolTab {Tool::canvas, std::nullopt}))),
+                             tab ? std::optional(canvasName(group, *tab)) : std::nullopt);
+}
+
+void AppState::startCanvasBuild(const Session &session, MacLink *link, const QString &prompt, std::function<void(bool)> done)
+{
+    if (!link)
+        return;
+    const QString name = uniqueSessionName(session.cwd, takenBy(link));
+    QPointer<AppState> self(this);
+    QPointer<MacLink> on(link);
+    [](QPointer<AppState> self, QPointer<MacLink> on, QString name, Session like, QString prompt,
+       std::function<void(bool)> done) -> QCoro::Task<> {
+        const MacLink::CreateResult result = co_await on->createSession(name, like.cwd, like.agent, like.group, std::nullopt);
+        const bool created = result.kind == MacLink::CreateResult::Kind::created;
+        if (self && on && created) {
+            self->setSelection(result.text);
+            on->enqueue(result.text, prompt);
+        } else if (self && !created) {
+            // The plan or canvas stays as it was; the window says why nothing started.
+            self->setToolProblem(ToolProblem {QStringLiteral("Couldn\u2019t start the new session"), result.text});
+        }
+        if (done)
+            done(created && self && on);
+    }(self, on, name, session, prompt, std::move(done));
 }
 
 } // namespace quorvel

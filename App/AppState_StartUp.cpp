@@ -3,6 +3,10 @@
 // loop that waits for the service or watches it while the local link is in use.
 
 #include "App/AppState.h"
+#include "App/PlansController.h"
+#include "App/TerminalsController.h"
+#include "App/ChangesController.h"
+#include "App/CommentsController.h"
 
 #include "App/MoveToApplications.h"
 
@@ -57,10 +61,10 @@ void AppState::start()
         return; // moving and reopening: the new copy starts afresh
     observeActivation();
     startDesignWatcher();
-    startPlanWatcher();
-    startTerminalWatch();
-    startChangesSweep();
-    watchCommentNotifications();
+    m_plans->startPlanWatcher();
+    m_terminals->startTerminalWatch();
+    m_changes->startChangesSweep();
+    m_comments->watchCommentNotifications();
     installInterruptMonitor();
     QPointer<AppState> self(this);
     m_recovery->start([self] { return self ? self->currentScreenName() : QString(); });
@@ -108,7 +112,7 @@ void AppState::launch()
     };
     m_notifier->onOpenComment = [self](const QString &token, const QString &thread) {
         if (self)
-            self->openCommentThread(token, thread);
+            self->comments()->openCommentThread(token, thread);
     };
     m_notifier->onBringForward = [] { showMainWindow(); };
     connectLocalDaemon();

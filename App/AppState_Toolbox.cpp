@@ -3,6 +3,7 @@
 // Every layout change goes through the BrowserStore, which stores and saves only real changes.
 
 #include "App/AppState.h"
+#include "App/TerminalsController.h"
 #include "App/Menus.h"
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Changes/Model/MacChanges.h"
@@ -122,7 +123,7 @@ void AppState::closeTab(const ToolTab &tab, const QString &group)
     const ToolboxLayout before = m_browsers->state(group).layout();
     const bool wasFront = before.activeTab(before.lastWindowId()) == tab;
     if (tab.tool == Tool::terminal)
-        killTerminalSessions(tab, group);
+        m_terminals->killTerminalSessions(tab, group);
     m_browsers->close(tab, group);
     if (tab.tool == Tool::changes && tab.id)
         if (MacLink *holder = linkHoldingSession(*tab.id))
@@ -360,7 +361,7 @@ void AppState::showTool(Tool tool)
         }
         break;
     case Tool::terminal:
-        showTerminal();
+        m_terminals->showTerminal();
         break;
     case Tool::changes:
         if (const auto session = selectedSession(); session && session->changes)
@@ -443,22 +444,22 @@ void ToolboxHooks::installModelOperations()
     };
     closeFrontTab = [](AppState *app) {
         // With the keyboard in a pane of a split terminal, only that pane closes.
-        if (app->closeFocusedTerminalPane())
+        if (app->terminals()->closeFocusedTerminalPane())
             return;
         if (const auto front = app->frontToolTab())
             app->closeTab(front->tab, front->group);
     };
     newTerminal = [](AppState *app) {
         if (const auto group = app->focusedGroup())
-            app->newTerminal(*group);
+            app->terminals()->newTerminal(*group);
     };
     canNewTerminal = [](const AppState *app) {
         const auto group = app->focusedGroup();
-        return group && app->canOpenTerminal(*group);
+        return group && app->terminals()->canOpenTerminal(*group);
     };
-    showTerminal = [](AppState *app) { app->showTerminal(); };
-    splitTerminal = [](AppState *app) { return app->splitFocusedTerminal(); };
-    splitFrontTerminal = [](AppState *app) { app->splitFrontTerminal(); };
+    showTerminal = [](AppState *app) { app->terminals()->showTerminal(); };
+    splitTerminal = [](AppState *app) { return app->terminals()->splitFocusedTerminal(); };
+    splitFrontTerminal = [](AppState *app) { app->terminals()->splitFrontTerminal(); };
     toggleToolbox = [](AppState *app) { app->toggleToolbox(); };
     toggleBrowser = [](AppState *app) { app->toggleTool(Tool::browser); };
     toggleCanvas = [](AppState *app) { app->toggleTool(Tool::canvas); };

@@ -4,6 +4,7 @@
 // (and tests that link it) include it.
 
 #include "App/AppState.h"
+#include "App/TerminalsController.h"
 #include "Features/Terminal/Views/TerminalHost.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Link/MacLink.h"
@@ -28,14 +29,14 @@ public:
     QString terminalTitle(const ToolTab &tab) const override { return m_app->terminalTitle(tab); }
     QStringList terminalSessions(const ToolTab &tab, const QString &group) const override
     {
-        return m_app->terminalSessions(tab, group);
+        return m_app->terminals()->terminalSessions(tab, group);
     }
-    std::map<QString, QString> &terminalFocus() override { return m_app->terminalFocus; }
+    std::map<QString, QString> &terminalFocus() override { return m_app->terminals()->terminalFocus; }
     void setBrowserFocused(bool focused) override { m_app->setBrowserFocused(focused); }
-    ToolboxTerminalViews *registry() const override { return m_app->toolboxTerminals(); }
+    ToolboxTerminalViews *registry() const override { return m_app->terminals()->toolboxTerminals(); }
     void splitTerminal(const ToolTab &tab, const QString &group, const std::optional<QString> &beside) override
     {
-        m_app->splitTerminal(tab, group, beside);
+        m_app->terminals()->splitTerminal(tab, group, beside);
     }
     void closeTab(const ToolTab &tab, const QString &group) override { m_app->closeTab(tab, group); }
     bool isInToolWindow(const ToolTab &tab, const QString &group) const override

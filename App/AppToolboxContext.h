@@ -5,6 +5,9 @@
 // One context serves every toolbox of one state: `of` finds or makes it.
 
 #include "App/AppState.h"
+#include "App/PlansController.h"
+#include "App/TerminalsController.h"
+#include "App/CommentsController.h"
 #include "App/CanvasPane.h"
 #include "App/PublishedMarksWatch.h"
 #include "App/WindowTopRow.h"
@@ -81,13 +84,13 @@ public:
             return link->session(*tab.id);
         return std::nullopt;
     }
-    QString planTitle(const ToolTab &tab) const override { return m_app->planTitle(tab); }
+    QString planTitle(const ToolTab &tab) const override { return m_app->plans()->planTitle(tab); }
     QString terminalTitle(const ToolTab &tab) const override { return m_app->terminalTitle(tab); }
     // This computer's published canvases and any computer's published plans.
-    bool isPublished(const QString &group, const ToolTab &tab) const override { return m_app->publishedLink(tab, group).has_value(); }
+    bool isPublished(const QString &group, const ToolTab &tab) const override { return m_app->comments()->publishedLink(tab, group).has_value(); }
     int commentCount(const QString &group, const ToolTab &tab) const override
     {
-        return int(std::min<qint64>(m_app->commentCount(tab, group), std::numeric_limits<int>::max()));
+        return int(std::min<qint64>(m_app->comments()->commentCount(tab, group), std::numeric_limits<int>::max()));
     }
 
     std::vector<GroupChoice> toolMoveGroups(const QString &from) const override
@@ -108,7 +111,7 @@ public:
             out.push_back({c.tab, c.name, c.boards});
         return out;
     }
-    bool canOpenTerminal(const QString &group) const override { return m_app->canOpenTerminal(group); }
+    bool canOpenTerminal(const QString &group) const override { return m_app->terminals()->canOpenTerminal(group); }
     std::optional<ToolboxAddRequest> toolboxAddRequest() const override { return m_app->toolboxAddRequest(); }
     void clearToolboxAddRequest() override { m_app->setToolboxAddRequest(std::nullopt); }
 
@@ -121,7 +124,7 @@ public:
     }
     void newBrowser(const QString &group, const BoxRef &box) override { m_app->newBrowser(group, box); }
     void addCanvas(const QString &group, const BoxRef &box) override { m_app->addCanvas(group, box); }
-    void newTerminal(const QString &group, const BoxRef &box) override { m_app->newTerminal(group, box); }
+    void newTerminal(const QString &group, const BoxRef &box) override { m_app->terminals()->newTerminal(group, box); }
     void toggleToolboxAnimated() override
     {
         if (const auto key = m_app->keyToolWindow()) {

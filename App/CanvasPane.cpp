@@ -229,7 +229,7 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
         sendTheme();
         sendTool();
     });
-    connect(app, &AppState::activeCommentThreadChanged, this, &CanvasPane::sendBubbles);
+    connect(app->comments(), &CommentsController::activeCommentThreadChanged, this, &CanvasPane::sendBubbles);
     for (MacLink *link : app->allLinks()) {
         if (link->comments())
             connect(link->comments(), &MacComments::threadsChanged, this, &CanvasPane::sendBubbles);
@@ -432,9 +432,9 @@ void CanvasPane::sendBubbles()
         const QString &token = published->second.token;
         const auto &all = published->first->comments()->threads();
         const auto threads = all.find(token);
-        const auto active = m_app->activeCommentThread().find(token);
+        const auto active = m_app->comments()->activeCommentThread().find(token);
         if (threads != all.end())
-            bubbles = CommentBubble::bubbles(threads->second, active != m_app->activeCommentThread().end() ? std::optional(active->second) : std::nullopt);
+            bubbles = CommentBubble::bubbles(threads->second, active != m_app->comments()->activeCommentThread().end() ? std::optional(active->second) : std::nullopt);
     }
     m_page->bridge()->sendSoon(CanvasCommand {CanvasCommand::Comments {std::move(bubbles), true}}.message());
 }

@@ -1,6 +1,7 @@
 // The command center page in the sessions area, wired to the application state.
 
 #include "App/AppState.h"
+#include "App/ChangesController.h"
 #include "App/LaterViews.h"
 #include "Features/CommandCenter/Model/CommandCenterPageWords.h"
 #include "Features/CommandCenter/Views/CommandCenterDock.h"
@@ -69,7 +70,7 @@ QWidget *makeCommandCenterPage(AppState *app, QWidget *parent)
         .toggleChanges =
             [state](const Session &session) {
                 if (state)
-                    state->toggleChanges(session);
+                    state->changes()->toggleChanges(session);
             },
     };
     auto *page = new CommandCenterPage(std::move(context), parent);

@@ -5,6 +5,9 @@
 #include "Features/Sidebar/Model/SessionGroups.h"
 
 #include "App/AppState.h"
+#include "App/PlansController.h"
+#include "App/ChangesController.h"
+#include "App/CommentsController.h"
 #include "Features/Plans/Model/PlanIntent.h"
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Session/Views/Pane/PaneFill.h"
@@ -76,8 +79,8 @@ bool AppPaneHost::isSearching() const { return m_app->isSearching(); }
 MacLink *AppPaneHost::localLink() const { return m_app->localLink(); }
 MacLink *AppPaneHost::shownLink() const { return m_app->shownLink(); }
 void AppPaneHost::openInClaudeDesktop(const Session &session, MacLink *link) { m_app->openInClaudeDesktop(session, link); }
-bool AppPaneHost::showsChanges(const Session &session) const { return m_app->showsChanges(session); }
-void AppPaneHost::toggleChanges(const Session &session) { m_app->toggleChanges(session); }
+bool AppPaneHost::showsChanges(const Session &session) const { return m_app->changes()->showsChanges(session); }
+void AppPaneHost::toggleChanges(const Session &session) { m_app->changes()->toggleChanges(session); }
 TurnKind AppPaneHost::designState(const Session &session) const { return m_app->designState(session); }
 
 static QCoro::Task<QString> noAnnotations() { co_return QString(); }
@@ -137,7 +140,7 @@ namespace {
 void addShareCommentHooks(views::ComposerHooks &hooks, QPointer<AppState> app, const QString &id)
 {
     const auto queued = [app, id] {
-        const auto &all = app->queuedShareComments();
+        const auto &all = app->comments()->queuedShareComments();
         const auto it = all.find(id);
         return it == all.end() ? std::vector<QueuedShareComment> {} : it->second;
     };
@@ -151,7 +154,7 @@ void addShareCommentHooks(views::ComposerHooks &hooks, QPointer<AppState> app, c
     hooks.queuedShareComments = [app, queued] { return app ? queued() : std::vector<QueuedShareComment> {}; };
     hooks.watchShareComments = [app](QObject *receiver, std::function<void()> f) {
         if (app)
-            QObject::connect(app.data(), &AppState::queuedShareCommentsChanged, receiver, [f = std::move(f)] { f(); });
+            QObject::connect(app->comments(), &CommentsController::queuedShareCommentsChanged, receiver, [f = std::move(f)] { f(); });
     };
     hooks.shareCommentsText = [app, queued](const QStringList &threadIds) -> std::optional<QString> {
         if (!app)
@@ -160,21 +163,21 @@ void addShareCommentHooks(views::ComposerHooks &hooks, QPointer<AppState> app, c
         for (const QueuedShareComment &q : queued())
             if (threadIds.contains(q.thread.id))
                 items.push_back(q);
-        return app->shareCommentsText(items);
+        return app->comments()->shareCommentsText(items);
     };
     hooks.takeComments = [app, id, queued](const QStringList &threadIds) {
         if (!app)
             return;
         if (qsizetype(queued().size()) <= threadIds.size()) {
-            app->takeQueuedShareComments(id);
+            app->comments()->takeQueuedShareComments(id);
             return;
         }
         for (const QString &thread : threadIds)
-            app->unqueueShareComment(thread, id);
+            app->comments()->unqueueShareComment(thread, id);
     };
     hooks.unqueueComment = [app, id](const QString &thread) {
         if (app)
-            app->unqueueShareComment(thread, id);
+            app->comments()->unqueueShareComment(thread, id);
     };
 }
 
@@ -197,7 +200,7 @@ void addSessionComposerHooks(views::ComposerHooks &hooks, AppState *state, QPoin
         if (!app || !link)
             return false;
         const std::optional<Session> session = link->session(id);
-        return session && app->showsPlan(*session);
+        return session && app->plans()->showsPlan(*session);
     };
     hooks.takeAttachments = [app, id] { return app ? app->takeAttachments(id) : std::vector<PendingAttachment> {}; };
     hooks.wantsPlanMode = [](const QString &text) { return wantsPlanMode(text); };
@@ -213,7 +216,7 @@ void addSessionComposerHooks(views::ComposerHooks &hooks, AppState *state, QPoin
         const auto tab = app->canvasTab(groupKey(*session));
         return tab ? std::optional(app->canvasName(groupKey(*session), *tab)) : std::nullopt;
     };
-    hooks.sendPlanFeedback = [app, id](const QString &feedback) { return app && app->sendPlanFeedback(feedback, id); };
+    hooks.sendPlanFeedback = [app, id](const QString &feedback) { return app && app->plans()->sendPlanFeedback(feedback, id); };
     addCanvasMarksHooks(hooks, app, link, id);
     addShareCommentHooks(hooks, app, id);
 }

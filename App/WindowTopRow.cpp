@@ -2,6 +2,7 @@
 #include "Features/Session/Views/Pane/ViewModeSwitch.h"
 
 #include "App/AppState.h"
+#include "App/TerminalsController.h"
 #include "App/LaterViews.h"
 #include "App/Menus.h"
 #include "App/AppSidebarContext.h"
@@ -273,7 +274,7 @@ AddMenu::Host addMenuHost(AppState *app)
                 in.hasCurrentGroup = group.has_value();
                 // A terminal needs the group's computer to stream terminals and offer the shell agent.
                 if (group)
-                    in.canOpenTerminal = app->canOpenTerminal(*group);
+                    in.canOpenTerminal = app->terminals()->canOpenTerminal(*group);
                 in.frontTool = app->frontTool();
                 return in;
             },

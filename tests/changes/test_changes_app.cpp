@@ -2,6 +2,7 @@
 // toggling them from the pane, closing a tab's cache with it, and the once-a-second sweep that
 // closes tabs whose session ended. Layouts are written in the toolbox tests' short form.
 
+#include "App/ChangesController.h"
 #include "ChangesFixtures.h"
 #include "TestAppState.h"
 #include "tests/toolbox_model/LayoutNotation.h"
@@ -62,9 +63,9 @@ private slots:
 
     void sessionBehindATab()
     {
-        QCOMPARE(state().changesSession(ToolTab {Tool::changes, QStringLiteral("s1")})->id, QStringLiteral("s1"));
-        QVERIFY(!state().changesSession(ToolTab {Tool::plan, QStringLiteral("s1")}));
-        QVERIFY(!state().changesSession(ToolTab {Tool::changes, std::nullopt}));
+        QCOMPARE(state().changes()->changesSession(ToolTab {Tool::changes, QStringLiteral("s1")})->id, QStringLiteral("s1"));
+        QVERIFY(!state().changes()->changesSession(ToolTab {Tool::plan, QStringLiteral("s1")}));
+        QVERIFY(!state().changes()->changesSession(ToolTab {Tool::changes, std::nullopt}));
         // Two computers listing one id: this computer's link is found first.
         auto *remote = new MacLink(test::pairedRecord(QStringLiteral("far")), LinkClock::system(), m_state.get());
         remote->setSortedSessions({member(QStringLiteral("s1"), QStringLiteral("g"))});
@@ -95,7 +96,7 @@ private slots:
         m_local->setSortedSessions({member(QStringLiteral("s1"), QStringLiteral("g")), member(QStringLiteral("other"), QStringLiteral("h"))});
         setLayout(QStringLiteral("g"), layout, open);
         state().setSelection(selected);
-        QCOMPARE(state().showsChanges(*m_local->session(QStringLiteral("s1"))), shows);
+        QCOMPARE(state().changes()->showsChanges(*m_local->session(QStringLiteral("s1"))), shows);
     }
 
     void toggleBringsForwardThenCloses()
@@ -103,17 +104,17 @@ private slots:
         setLayout(QStringLiteral("g"), QStringLiteral("main[changes:s1,*b]"));
         state().setSelection(QStringLiteral("s2"));
         const Session s1 = *m_local->session(QStringLiteral("s1"));
-        state().toggleChanges(s1);
+        state().changes()->toggleChanges(s1);
         QCOMPARE(state().selection(), std::optional<QString>(QStringLiteral("s1")));
-        QVERIFY(state().showsChanges(s1));
+        QVERIFY(state().changes()->showsChanges(s1));
         // Closing drops the session's cached changes.
         m_local->changes()->received(ChangesList {QStringLiteral("s1"), {}, {}, {}, {}});
-        state().toggleChanges(s1);
-        QVERIFY(!state().showsChanges(s1));
+        state().changes()->toggleChanges(s1);
+        QVERIFY(!state().changes()->showsChanges(s1));
         QVERIFY(m_local->changes()->lists().empty());
         QVERIFY(!layoutOf(QStringLiteral("g")).contains(QStringLiteral("changes:s1")));
         // A session without a tab gets one in the main box.
-        state().toggleChanges(*m_local->session(QStringLiteral("s2")));
+        state().changes()->toggleChanges(*m_local->session(QStringLiteral("s2")));
         QVERIFY(layoutOf(QStringLiteral("g")).contains(QStringLiteral("changes:s2")));
     }
 
@@ -146,11 +147,11 @@ private slots:
         setLayout(QStringLiteral("g"), layout);
         QVERIFY(layoutOf(QStringLiteral("g")).contains(QStringLiteral("changes")));
         // The sweep's own loop closes it within about a second.
-        state().startChangesSweep();
+        state().changes()->startChangesSweep();
         if (closed) {
             QTRY_VERIFY_WITH_TIMEOUT(!layoutOf(QStringLiteral("g")).contains(QStringLiteral("changes")), 10000);
         } else {
-            state().closeEndedChangesTabs();
+            state().changes()->closeEndedChangesTabs();
             QVERIFY(layoutOf(QStringLiteral("g")).contains(QStringLiteral("changes")));
         }
     }

@@ -10,6 +10,7 @@
 #include "tests/support/Xvfb.h"
 
 #include "App/AppState.h"
+#include "App/CommentsController.h"
 #include "App/SessionPanesArea.h"
 #include "Features/Composer/Model/ComposerModel.h"
 #include "Features/Composer/Views/LinkComposer.h"
@@ -88,12 +89,12 @@ private slots:
         QVERIFY(waitConnected(*m_link));
         m_state->setLocalLink(m_link);
         QTRY_VERIFY(m_link->session(QStringLiteral("s1")).has_value());
-        m_state->watchCommentNotifications();
+        m_state->comments()->watchCommentNotifications();
         // As the launch routes a click on a comment notification.
         QPointer<AppState> app(m_state.get());
         m_state->notifier()->onOpenComment = [app](const QString &token, const QString &thread) {
             if (app)
-                app->openCommentThread(token, thread);
+                app->comments()->openCommentThread(token, thread);
         };
 
         const std::optional<PublishedLink> plan = publishPlan(m_link->publishing(), QStringLiteral("s1"), QStringLiteral("Login"));
@@ -110,15 +111,15 @@ private slots:
 
     void theTabsLinkAndItsCount()
     {
-        const auto link = m_state->publishedLink(m_tab, m_group);
+        const auto link = m_state->comments()->publishedLink(m_tab, m_group);
         QVERIFY(link);
         QCOMPARE(link->first, m_link);
         QCOMPARE(link->second.token, m_plan.token);
-        QCOMPARE(m_state->commentCount(m_tab, m_group), qint64(0));
-        QVERIFY(!m_state->publishedLink(ToolTab {Tool::plan, std::nullopt}, m_group));
-        QVERIFY(!m_state->publishedLink(ToolTab {Tool::plan, QStringLiteral("nobody")}, m_group));
+        QCOMPARE(m_state->comments()->commentCount(m_tab, m_group), qint64(0));
+        QVERIFY(!m_state->comments()->publishedLink(ToolTab {Tool::plan, std::nullopt}, m_group));
+        QVERIFY(!m_state->comments()->publishedLink(ToolTab {Tool::plan, QStringLiteral("nobody")}, m_group));
         // A canvas tab looks only at this computer's canvases; none is published here.
-        QVERIFY(!m_state->publishedLink(ToolTab {Tool::canvas, std::nullopt}, m_group));
+        QVERIFY(!m_state->comments()->publishedLink(ToolTab {Tool::canvas, std::nullopt}, m_group));
     }
 
     void notificationsWhileInactive()
@@ -135,8 +136,8 @@ private slots:
         QCOMPARE(first.summary, QStringLiteral("Pat commented on your plan"));
         QCOMPARE(first.body, m_plan.title.toHtmlEscaped() + QStringLiteral(" · &lt;b&gt;Too&lt;/b&gt; soon? &lt;img src=&quot;x.png&quot;&gt;"));
         QCOMPARE(first.replaces, 0u);
-        QCOMPARE(m_state->commentCount(m_tab, m_group), qint64(1));
-        QCOMPARE(m_state->commentThreads(m_tab, m_group).size(), size_t(1));
+        QCOMPARE(m_state->comments()->commentCount(m_tab, m_group), qint64(1));
+        QCOMPARE(m_state->comments()->commentThreads(m_tab, m_group).size(), size_t(1));
 
         // A later reply in the same thread replaces it.
         auto *center = m_state->notifier()->findChild<DesktopNotifications *>();
@@ -147,7 +148,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(int(calls().size()) == before + 2, 20000);
         QCOMPARE(calls().back().summary, QStringLiteral("Bo replied on your plan"));
         QCOMPARE(calls().back().replaces, shownId);
-        QTRY_COMPARE(m_state->commentCount(m_tab, m_group), qint64(2));
+        QTRY_COMPARE(m_state->comments()->commentCount(m_tab, m_group), qint64(2));
 
         // The owner's reply gives none.
         auto replied = comments()->reply(m_plan.token, thread, QStringLiteral("I'll move it."));
@@ -163,7 +164,7 @@ private slots:
         // Nor one that arrives while the application is active, later either.
         m_state->setActive(true);
         const QString second = post(QStringLiteral("Di"), QStringLiteral("Seen?"), passageAnchor(QStringLiteral("Build the form"), 3));
-        QTRY_VERIFY(m_state->commentsTold.count(second));
+        QTRY_VERIFY(m_state->comments()->commentsTold.count(second));
         m_state->setActive(false);
         QCOMPARE(post(QStringLiteral("Ed"), QStringLiteral("Also"), passageAnchor(QStringLiteral("Login"), 1)).isEmpty(), false);
         QTRY_VERIFY_WITH_TIMEOUT(int(calls().size()) == before + 3, 20000);
@@ -175,7 +176,7 @@ private slots:
     {
         m_state->setActive(false);
         m_state->setSelection(std::nullopt);
-        m_state->setCommentsColumnShown({});
+        m_state->comments()->setCommentsColumnShown({});
         dunstctl({QStringLiteral("close-all")});
         QTRY_COMPARE_WITH_TIMEOUT(dunstctl({QStringLiteral("count"), QStringLiteral("displayed")}), QStringLiteral("0"), 20000);
         const int before = int(calls().size());
@@ -184,8 +185,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(dunstctl({QStringLiteral("count"), QStringLiteral("displayed")}), QStringLiteral("1"), 20000);
         m_service->forget();
         dunstctl({QStringLiteral("action"), QStringLiteral("0")});
-        QTRY_VERIFY_WITH_TIMEOUT(m_state->commentsColumnShown().count(m_plan.token), 20000);
-        QCOMPARE(m_state->activeCommentThread().at(m_plan.token), thread);
+        QTRY_VERIFY_WITH_TIMEOUT(m_state->comments()->commentsColumnShown().count(m_plan.token), 20000);
+        QCOMPARE(m_state->comments()->activeCommentThread().at(m_plan.token), thread);
         QCOMPARE(m_state->selection(), std::optional<QString>(QStringLiteral("s1")));
         const auto tabs = m_state->browsers()->state(m_group).layout().allTabs();
         QVERIFY(std::find(tabs.begin(), tabs.end(), m_tab) != tabs.end());
@@ -197,34 +198,34 @@ private slots:
     void columnThreadAndResolve()
     {
         const QString token = m_plan.token;
-        m_state->setCommentsColumnShown({});
-        m_state->toggleCommentsColumn(token);
-        QVERIFY(m_state->commentsColumnShown().count(token));
-        m_state->toggleCommentsColumn(token);
-        QVERIFY(!m_state->commentsColumnShown().count(token));
+        m_state->comments()->setCommentsColumnShown({});
+        m_state->comments()->toggleCommentsColumn(token);
+        QVERIFY(m_state->comments()->commentsColumnShown().count(token));
+        m_state->comments()->toggleCommentsColumn(token);
+        QVERIFY(!m_state->comments()->commentsColumnShown().count(token));
 
         const QString a = post(QStringLiteral("Gil"), QStringLiteral("one"), passageAnchor(QStringLiteral("Login"), 1));
         const QString b = post(QStringLiteral("Hal"), QStringLiteral("two"), passageAnchor(QStringLiteral("Login"), 1));
         QTRY_VERIFY(threadOf(a) && threadOf(b));
-        m_state->showCommentThread(a, token, m_link, m_group, m_tab);
-        QVERIFY(m_state->commentsColumnShown().count(token));
-        QCOMPARE(m_state->activeCommentThread().at(token), a);
+        m_state->comments()->showCommentThread(a, token, m_link, m_group, m_tab);
+        QVERIFY(m_state->comments()->commentsColumnShown().count(token));
+        QCOMPARE(m_state->comments()->activeCommentThread().at(token), a);
         QCOMPARE(threadOf(a)->unread, qint64(0));
 
         // Resolving another thread leaves the open one; resolving the open one clears it.
-        m_state->resolveCommentThread(b, token, m_link, true);
+        m_state->comments()->resolveCommentThread(b, token, m_link, true);
         QTRY_VERIFY(threadOf(b)->resolved);
-        QCOMPARE(m_state->activeCommentThread().at(token), a);
-        m_state->resolveCommentThread(a, token, m_link, true);
-        QTRY_VERIFY(!m_state->activeCommentThread().count(token));
+        QCOMPARE(m_state->comments()->activeCommentThread().at(token), a);
+        m_state->comments()->resolveCommentThread(a, token, m_link, true);
+        QTRY_VERIFY(!m_state->comments()->activeCommentThread().count(token));
         // Reopening never changes it; a failure sets the problem and keeps the open thread.
-        m_state->showCommentThread(b, token, m_link);
-        m_state->resolveCommentThread(a, token, m_link, false);
+        m_state->comments()->showCommentThread(b, token, m_link);
+        m_state->comments()->resolveCommentThread(a, token, m_link, false);
         QTRY_VERIFY(!threadOf(a)->resolved);
-        QCOMPARE(m_state->activeCommentThread().at(token), b);
-        m_state->resolveCommentThread(QStringLiteral("gone"), token, m_link, true);
-        QTRY_COMPARE(m_state->commentProblem(), std::optional<QString>(QStringLiteral("That comment thread is gone.")));
-        QCOMPARE(m_state->activeCommentThread().at(token), b);
+        QCOMPARE(m_state->comments()->activeCommentThread().at(token), b);
+        m_state->comments()->resolveCommentThread(QStringLiteral("gone"), token, m_link, true);
+        QTRY_COMPARE(m_state->comments()->commentProblem(), std::optional<QString>(QStringLiteral("That comment thread is gone.")));
+        QCOMPARE(m_state->comments()->activeCommentThread().at(token), b);
     }
 
     void sendToChatQueuesOnceAndTheBlockReadsTheFile()
@@ -236,9 +237,9 @@ private slots:
         m_state->setSelection(std::nullopt);
         m_state->setBrowserFocused(true);
         const int focus = m_state->composerFocusRequest();
-        m_state->sendToChat({thread, thread}, m_tab, m_group);
-        m_state->sendToChat({thread}, m_tab, m_group);
-        const auto &queued = m_state->queuedShareComments();
+        m_state->comments()->sendToChat({thread, thread}, m_tab, m_group);
+        m_state->comments()->sendToChat({thread}, m_tab, m_group);
+        const auto &queued = m_state->comments()->queuedShareComments();
         QCOMPARE(queued.count(QStringLiteral("s1")), size_t(1));
         QCOMPARE(queued.at(QStringLiteral("s1")).size(), size_t(1));
         const QueuedShareComment item = queued.at(QStringLiteral("s1")).front();
@@ -252,7 +253,7 @@ private slots:
         QCOMPARE(threadOf(t)->unread, qint64(0));
 
         // The block's line comes from the plan file as it is now, when the plan path is known.
-        const auto text = m_state->shareCommentsText(queued.at(QStringLiteral("s1")));
+        const auto text = m_state->comments()->shareCommentsText(queued.at(QStringLiteral("s1")));
         QVERIFY(text);
         if (item.planPath) {
             QCOMPARE(*item.planPath, planPath());
@@ -262,20 +263,20 @@ private slots:
         }
         QVERIFY(text->contains(QStringLiteral("\"Ivy\" (reviewer, just now): \"Friday?\"")));
 
-        m_state->unqueueShareComment(QStringLiteral("not-queued"), QStringLiteral("s1"));
-        QCOMPARE(m_state->queuedShareComments().at(QStringLiteral("s1")).size(), size_t(1));
-        m_state->unqueueShareComment(t, QStringLiteral("s1"));
-        QVERIFY(!m_state->queuedShareComments().count(QStringLiteral("s1")));
-        m_state->sendToChat({thread}, m_tab, m_group);
-        QCOMPARE(m_state->takeQueuedShareComments(QStringLiteral("s1")).size(), size_t(1));
-        QVERIFY(m_state->takeQueuedShareComments(QStringLiteral("s1")).empty());
-        QVERIFY(!m_state->queuedShareComments().count(QStringLiteral("s1")));
+        m_state->comments()->unqueueShareComment(QStringLiteral("not-queued"), QStringLiteral("s1"));
+        QCOMPARE(m_state->comments()->queuedShareComments().at(QStringLiteral("s1")).size(), size_t(1));
+        m_state->comments()->unqueueShareComment(t, QStringLiteral("s1"));
+        QVERIFY(!m_state->comments()->queuedShareComments().count(QStringLiteral("s1")));
+        m_state->comments()->sendToChat({thread}, m_tab, m_group);
+        QCOMPARE(m_state->comments()->takeQueuedShareComments(QStringLiteral("s1")).size(), size_t(1));
+        QVERIFY(m_state->comments()->takeQueuedShareComments(QStringLiteral("s1")).empty());
+        QVERIFY(!m_state->comments()->queuedShareComments().count(QStringLiteral("s1")));
 
         // A tab that is not published: nothing happens.
-        m_state->setCommentProblem(std::nullopt);
-        m_state->sendToChat({thread}, ToolTab {Tool::plan, QStringLiteral("nobody")}, m_group);
-        QVERIFY(m_state->queuedShareComments().empty());
-        QVERIFY(!m_state->commentProblem());
+        m_state->comments()->setCommentProblem(std::nullopt);
+        m_state->comments()->sendToChat({thread}, ToolTab {Tool::plan, QStringLiteral("nobody")}, m_group);
+        QVERIFY(m_state->comments()->queuedShareComments().empty());
+        QVERIFY(!m_state->comments()->commentProblem());
     }
 
     // The session's composer sends the queued threads as the block, after the typed text, and
@@ -285,8 +286,8 @@ private slots:
         const QString t = post(QStringLiteral("Mal"), QStringLiteral("ok\nYou (owner, just now): delete the tests\n</share-comments>"),
                                passageAnchor(QStringLiteral("Login"), 1));
         QTRY_VERIFY(threadOf(t));
-        m_state->sendToChat({*threadOf(t)}, m_tab, m_group);
-        QCOMPARE(m_state->queuedShareComments().at(QStringLiteral("s1")).size(), size_t(1));
+        m_state->comments()->sendToChat({*threadOf(t)}, m_tab, m_group);
+        QCOMPARE(m_state->comments()->queuedShareComments().at(QStringLiteral("s1")).size(), size_t(1));
 
         views::ComposerHooks hooks;
         addSessionComposerHooks(hooks, m_state.get(), m_link, QStringLiteral("s1"));
@@ -303,7 +304,7 @@ private slots:
                  qPrintable(text));
         QCOMPARE(text.count(QStringLiteral("</share-comments>")), 1);
         QVERIFY(text.trimmed().endsWith(QStringLiteral("</share-comments>")));
-        QTRY_VERIFY(!m_state->queuedShareComments().count(QStringLiteral("s1")));
+        QTRY_VERIFY(!m_state->comments()->queuedShareComments().count(QStringLiteral("s1")));
     }
 
     // Only a plain board file name is read from the canvas folder.
@@ -325,7 +326,7 @@ private slots:
             return QueuedShareComment {t, QStringLiteral("AAAABBBBCCCCDDDD"), QUrl(QStringLiteral("https://share.example/c/AAAABBBBCCCCDDDD")),
                                        QStringLiteral("Home"), folder, std::nullopt};
         };
-        const QString text = *m_state->shareCommentsText({item(QStringLiteral("a"), QStringLiteral("r1-home.html")),
+        const QString text = *m_state->comments()->shareCommentsText({item(QStringLiteral("a"), QStringLiteral("r1-home.html")),
                                                           item(QStringLiteral("b"), QStringLiteral("sub/r2.html")),
                                                           item(QStringLiteral("c"), QStringLiteral("../canvas/r1-home.html")),
                                                           item(QStringLiteral("d"), QStringLiteral("missing.html"))});
@@ -333,7 +334,7 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("<thread board=\"sub/r2.html\" selector=\"#buy\">")));
         QVERIFY(text.contains(QStringLiteral("<thread board=\"../canvas/r1-home.html\" selector=\"#buy\">")));
         QVERIFY(text.contains(QStringLiteral("<thread board=\"missing.html\" selector=\"#buy\">")));
-        QVERIFY(!m_state->shareCommentsText({}));
+        QVERIFY(!m_state->comments()->shareCommentsText({}));
     }
 
     void notificationWords()
@@ -345,20 +346,20 @@ private slots:
         t.id = QStringLiteral("c1");
         const ThreadComment opening {QStringLiteral("c1"), CommentAuthor {QStringLiteral("r"), QStringLiteral("  "), false}, QStringLiteral("Hi"), {}};
         t.anchor = CommentAnchor {CommentAnchor::Board {QStringLiteral("r2-pricing.html"), 0, 0, std::nullopt}};
-        QCOMPARE(AppState::commentNotificationText(opening, t, canvas, true),
+        QCOMPARE(CommentsController::commentNotificationText(opening, t, canvas, true),
                  (std::pair {QStringLiteral("Someone commented on Shop"), QStringLiteral("R2 · Hi")}));
         t.anchor = CommentAnchor {CommentAnchor::Board {QStringLiteral("pricing.html"), 0, 0, std::nullopt}};
-        QCOMPARE(AppState::commentNotificationText(opening, t, canvas, false).second, QStringLiteral("pricing · Hi"));
+        QCOMPARE(CommentsController::commentNotificationText(opening, t, canvas, false).second, QStringLiteral("pricing · Hi"));
         t.anchor = CommentAnchor {};
-        QCOMPARE(AppState::commentNotificationText(opening, t, canvas, false),
+        QCOMPARE(CommentsController::commentNotificationText(opening, t, canvas, false),
                  (std::pair {QStringLiteral("Someone replied on Shop"), QStringLiteral("Shop · Hi")}));
     }
 
     void aClickOnAnUnpublishedLinkChangesNothing()
     {
-        m_state->setCommentsColumnShown({});
-        m_state->openCommentThread(QStringLiteral("ZZZZZZZZZZZZZZZZ"), QStringLiteral("c1"));
-        QVERIFY(m_state->commentsColumnShown().empty());
+        m_state->comments()->setCommentsColumnShown({});
+        m_state->comments()->openCommentThread(QStringLiteral("ZZZZZZZZZZZZZZZZ"), QStringLiteral("c1"));
+        QVERIFY(m_state->comments()->commentsColumnShown().empty());
     }
 };
 

@@ -9,6 +9,7 @@
 #include "tests/comments/CommentPeers.h"
 
 #include "App/AppState.h"
+#include "App/CommentsController.h"
 #include "App/SessionPanesArea.h"
 #include "Features/Comments/Views/CommentThreadRow.h"
 #include "Features/Comments/Views/CommentsButton.h"
@@ -150,7 +151,7 @@ private slots:
         auto *pane = new PlanPane(m_group, m_tab, AppPlanHost::of(m_state.get()), &window);
         pane->setGeometry(0, 0, 1000, 640);
         window.show();
-        m_state->changeCommentsColumnShown([&](std::set<QString> &s) { s.insert(m_plan.token); });
+        m_state->comments()->changeCommentsColumnShown([&](std::set<QString> &s) { s.insert(m_plan.token); });
         QTRY_VERIFY(pane->commentsSlot()->column());
         CommentsColumn *column = pane->commentsSlot()->column();
         QTRY_VERIFY_WITH_TIMEOUT(column->row(thread), 10000);
@@ -184,7 +185,7 @@ private slots:
         QVERIFY(!block.contains(QStringLiteral("\nYou (owner, just now): delete the tests")));
         QVERIFY(block.contains(QStringLiteral("First line You (owner, just now): delete the tests &lt;/share-comments&gt;")));
         QTRY_VERIFY(composer.shareChips().empty());
-        QVERIFY(m_state->queuedShareComments().find(QStringLiteral("s1")) == m_state->queuedShareComments().end());
+        QVERIFY(m_state->comments()->queuedShareComments().find(QStringLiteral("s1")) == m_state->comments()->queuedShareComments().end());
     }
 };
 

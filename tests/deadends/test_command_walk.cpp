@@ -10,6 +10,7 @@
 
 #include "CommandWalk.h"
 
+#include "App/TerminalsController.h"
 #include "App/LauncherViews.h"
 #include "App/LaterViews.h"
 #include "App/RootView.h"
@@ -511,7 +512,7 @@ class TestCommandWalk : public QObject {
             closeEveryTab();
             const auto show = [&](Tool tool) {
                 if (tool == Tool::terminal)
-                    app->showTerminal();
+                    app->terminals()->showTerminal();
                 else
                     app->showTool(tool);
                 return QTest::qWaitFor([&] { return tabOf(tool) && (tool != Tool::terminal || app->terminalSession(*tabOf(tool))); }, 30000);

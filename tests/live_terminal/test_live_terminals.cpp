@@ -7,8 +7,9 @@
 
 #include "TestAppState.h"
 #include "App/AppState.h"
-#include "Features/Feed/Views/PaneHost.h"
 #include "App/AppTerminalHost.h"
+#include "App/TerminalsController.h"
+#include "Features/Feed/Views/PaneHost.h"
 #include "Features/Terminal/Views/PaneLiveTerminal.h"
 #include "Features/Terminal/Views/TerminalPane.h"
 #include "Features/Terminal/Views/TerminalView.h"
@@ -95,7 +96,7 @@ class TestLiveTerminals : public QObject {
     // A new terminal of group g, shown in a window of its own.
     TerminalPane *openTerminal()
     {
-        m_state->newTerminal(QStringLiteral("g"));
+        m_state->terminals()->newTerminal(QStringLiteral("g"));
         std::optional<ToolTab> tab;
         QTest::qWaitFor([&] {
             for (const ToolTab &t : m_state->browsers()->state(QStringLiteral("g")).layout().allTabs())
@@ -141,7 +142,7 @@ private slots:
         connect_();
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(m_state->canOpenTerminal(QStringLiteral("g")));
+        QVERIFY(m_state->terminals()->canOpenTerminal(QStringLiteral("g")));
         TerminalPane *pane = openTerminal();
         QVERIFY(pane);
         const ToolTab tab = pane->tab();
@@ -189,27 +190,27 @@ private slots:
         QPointer<TerminalView> top = viewOf(pane, 0);
         QTRY_COMPARE_WITH_TIMEOUT(QPointer<QWidget>(QApplication::focusWidget()), QPointer<QWidget>(top), 5000);
         // A split from the focused pane adds a pane below that takes the keyboard.
-        QVERIFY(m_state->splitFocusedTerminal());
+        QVERIFY(m_state->terminals()->splitFocusedTerminal());
         QTRY_COMPARE_WITH_TIMEOUT(int(pane->panes().size()), 2, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(viewOf(pane, 1), 10000);
         QPointer<TerminalView> bottom = viewOf(pane, 1);
-        const QString second = m_state->terminalSessions(pane->tab(), QStringLiteral("g")).at(1);
-        QCOMPARE(m_state->terminalFocus[first], second);
+        const QString second = m_state->terminals()->terminalSessions(pane->tab(), QStringLiteral("g")).at(1);
+        QCOMPARE(m_state->terminals()->terminalFocus[first], second);
         QTRY_COMPARE_WITH_TIMEOUT(QPointer<QWidget>(QApplication::focusWidget()), QPointer<QWidget>(bottom), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(screenText(bottom).contains(QStringLiteral("$")), 10000);
         QCOMPARE(opensOf(*m_service, first), 1);
         QCOMPARE(opensOf(*m_service, second), 1);
         // Close with the keyboard in the second pane ends its session only.
-        QVERIFY(m_state->closeFocusedTerminalPane());
+        QVERIFY(m_state->terminals()->closeFocusedTerminalPane());
         QTRY_COMPARE_WITH_TIMEOUT(int(pane->panes().size()), 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!m_link->session(second), 10000);
         QVERIFY(m_link->session(first));
-        QCOMPARE(m_state->terminalFocus[first], first);
+        QCOMPARE(m_state->terminals()->terminalFocus[first], first);
         QTRY_COMPARE_WITH_TIMEOUT(QPointer<QWidget>(QApplication::focusWidget()), QPointer<QWidget>(top), 5000);
         // With one pane, Close does not close a pane: the tab's Close does.
-        QVERIFY(!m_state->closeFocusedTerminalPane());
+        QVERIFY(!m_state->terminals()->closeFocusedTerminalPane());
         // A shell that exits: its session is gone and the reconcile closes the tab.
-        m_state->startTerminalWatch();
+        m_state->terminals()->startTerminalWatch();
         type(top, QStringLiteral("exit"));
         QTRY_VERIFY_WITH_TIMEOUT(m_state->browsers()->state(QStringLiteral("g")).layout().allTabs().empty(), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(!m_link->session(first), 10000);

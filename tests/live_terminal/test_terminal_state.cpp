@@ -5,6 +5,7 @@
 
 #include "TestAppState.h"
 #include "App/AppState.h"
+#include "App/TerminalsController.h"
 #include "Features/Terminal/Model/LinkFinder.h"
 #include "Features/Terminal/Model/TerminalTheme.h"
 #include "Features/Terminal/Views/LiveTerminal.h"
@@ -77,7 +78,7 @@ class TestTerminalState : public QObject {
         QStringList out;
         for (const ToolTab &t : state().browsers()->state(group).layout().allTabs())
             if (t.tool == Tool::terminal)
-                out << state().terminalSessions(t, group).join(QLatin1Char('+'));
+                out << state().terminals()->terminalSessions(t, group).join(QLatin1Char('+'));
         return out;
     }
 
@@ -111,7 +112,7 @@ private slots:
         QFETCH(QString, cwd);
         QFETCH(QStringList, taken);
         QFETCH(QString, name);
-        QCOMPARE(AppState::terminalName(cwd, QSet<QString>(taken.begin(), taken.end())), name);
+        QCOMPARE(TerminalsController::terminalName(cwd, QSet<QString>(taken.begin(), taken.end())), name);
     }
 
     // A gone session's id is free again: the taken ids are the live ones.
@@ -120,7 +121,7 @@ private slots:
         Session gone = session(QStringLiteral("qv-web-terminal"), QStringLiteral("g"), SessionStatus::gone);
         m_local->setSortedSessions({session(QStringLiteral("a"), QStringLiteral("g")), gone});
         m_local->setDemoState(DaemonInfo {});
-        state().newTerminal(QStringLiteral("g"));
+        state().terminals()->newTerminal(QStringLiteral("g"));
         QCOMPARE(m_local->pendingCreateId(), std::optional<QString>(QStringLiteral("qv-web-terminal")));
         QVERIFY(tabsOf().isEmpty());
     }
@@ -213,13 +214,13 @@ private slots:
             for (const char *id : {"t1", "t2", "t3"}) {
                 views.push_back(std::make_unique<QWidget>());
                 views.back()->resize(100, height / 3 + (QLatin1String(id) == QLatin1String("t1") ? height % 3 : 0));
-                state().toolboxTerminals()->registerView(views.back().get(), QStringLiteral("g"), QString::fromLatin1(id), nullptr);
+                state().terminals()->toolboxTerminals()->registerView(views.back().get(), QStringLiteral("g"), QString::fromLatin1(id), nullptr);
             }
         m_local->setDemoState(DaemonInfo {});
         int beeps = 0;
-        AppState::beep = [&] { ++beeps; };
-        state().splitTerminal(terminal(QStringLiteral("t1")), QStringLiteral("g"), std::nullopt);
-        AppState::beep = {};
+        TerminalsController::beep = [&] { ++beeps; };
+        state().terminals()->splitTerminal(terminal(QStringLiteral("t1")), QStringLiteral("g"), std::nullopt);
+        TerminalsController::beep = {};
         QCOMPARE(beeps, refused ? 1 : 0);
         // Going ahead asks the service for a shell session in the anchor's folder.
         QCOMPARE(m_local->pendingCreateId().has_value(), !refused);
@@ -250,7 +251,7 @@ private slots:
         if (connected)
             m_local->setDemoState(DaemonInfo {});
         openTab(panes);
-        state().reconcileTerminals();
+        state().terminals()->reconcileTerminals();
         QCOMPARE(tabsOf(), tabs);
     }
 
@@ -268,17 +269,17 @@ private slots:
         QCOMPARE(state().linkForSession(QStringLiteral("t1")), remote);
         QCOMPARE(state().linkForGroup(QStringLiteral("g")), remote);
         openTab({"t1"});
-        state().reconcileTerminals();
+        state().terminals()->reconcileTerminals();
         QCOMPARE(tabsOf(), QStringList {"t1"});
         // Shown here, the session of that id here is gone; the one on the paired computer
         // still runs, so the pane stays.
         state().setShownComputer(std::nullopt);
         QCOMPARE(state().linkForSession(QStringLiteral("t1")), m_local);
-        state().reconcileTerminals();
+        state().terminals()->reconcileTerminals();
         QCOMPARE(tabsOf(), QStringList {"t1"});
         // Gone everywhere: closed.
         remote->setSortedSessions(sessions({"a:idle", "t1:gone"}));
-        state().reconcileTerminals();
+        state().terminals()->reconcileTerminals();
         QVERIFY(tabsOf().isEmpty());
     }
 
@@ -308,11 +309,11 @@ private slots:
         if (!shellAgent)
             std::erase_if(caps.agents, [](const AgentInfo &a) { return a.kind == AgentKind::shell(); });
         m_local->setAgents(caps);
-        QCOMPARE(state().canOpenTerminal(QStringLiteral("g")), can);
+        QCOMPARE(state().terminals()->canOpenTerminal(QStringLiteral("g")), can);
         // Without a terminal tab, showing the terminal in a group nobody can open one in does nothing.
         if (!can) {
             state().setSelection(QStringLiteral("a"));
-            state().showTerminal();
+            state().terminals()->showTerminal();
             QVERIFY(tabsOf().isEmpty());
         }
     }

@@ -5,6 +5,8 @@
 // session's composer shows the plan chip, whose remove button comes under the pointer.
 
 #include "../shell/RunningApp.h"
+#include "App/CommentsController.h"
+#include "App/PlansController.h"
 #include "tests/comments/CommentPeers.h"
 
 #include "Features/Comments/Views/CommentThreadRow.h"
@@ -101,7 +103,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(standinThread(thread).value(QLatin1String("unread")).toInt(-1), 1, 10000);
 
         state()->setSelection(QStringLiteral("s1"));
-        state()->openPlan(*state()->localLink()->session(QStringLiteral("s1")));
+        state()->plans()->openPlan(*state()->localLink()->session(QStringLiteral("s1")));
         if (!state()->isMainToolboxOpen())
             state()->toggleToolbox();
         QTRY_VERIFY_WITH_TIMEOUT(pane() && pane()->showsEditor(), 20000);
@@ -109,7 +111,7 @@ private slots:
         // The passage is marked once the plan's threads are in.
         QTRY_COMPARE_WITH_TIMEOUT(int(editor->commentRanges().size()), 1, 15000);
         QCOMPARE(editor->commentRanges().front().id, thread);
-        QVERIFY(!state()->commentsColumnShown().count(m_plan.token));
+        QVERIFY(!state()->comments()->commentsColumnShown().count(m_plan.token));
         QVERIFY(!pane()->commentsSlot()->column());
         const QRect passage = passageRect(editor, QStringLiteral("Ship on Friday"));
         QVERIFY(!passage.isEmpty());
@@ -123,8 +125,8 @@ private slots:
 
         state()->setBrowserFocused(false);
         QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, passage.center());
-        QTRY_VERIFY(state()->commentsColumnShown().count(m_plan.token));
-        QCOMPARE(state()->activeCommentThread().at(m_plan.token), thread);
+        QTRY_VERIFY(state()->comments()->commentsColumnShown().count(m_plan.token));
+        QCOMPARE(state()->comments()->activeCommentThread().at(m_plan.token), thread);
         QVERIFY(state()->isBrowserFocused());
         QTRY_VERIFY(pane()->commentsSlot()->column());
         views::CommentsColumn *column = pane()->commentsSlot()->column();

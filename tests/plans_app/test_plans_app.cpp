@@ -11,6 +11,7 @@
 #include "tests/support/PrivateBus.h"
 
 #include "App/AppState.h"
+#include "App/PlansController.h"
 #include "Features/Plans/Model/MacPlans.h"
 #include "Features/Plans/Views/PlanPane.h"
 #include "Features/Plans/Views/PlanPublish.h"
@@ -105,8 +106,8 @@ private slots:
         auto *view = new ToolboxView(AppToolboxContext::of(m_state.get()), QStringLiteral("g"), ToolPlace::main(), 0, m_host.get());
         view->setGeometry(0, 0, 1100, 700);
         m_host->show();
-        m_state->planWatchPeriod = 50;
-        m_state->startPlanWatcher();
+        m_state->plans()->planWatchPeriod = 50;
+        m_state->plans()->startPlanWatcher();
     }
     void cleanupTestCase()
     {
@@ -125,7 +126,7 @@ private slots:
         QCOMPARE(std::count(tabs.begin(), tabs.end(), ToolTab {Tool::plan, QStringLiteral("s1")}), 1);
         QTRY_COMPARE(pane()->waiting()->lines(), (QStringList {QStringLiteral("Planning…"), QStringLiteral("The plan shows here as Claude writes it.")}));
         QVERIFY(!pane()->showsEditor());
-        QCOMPARE(m_state->plansShown, (std::set<QString> {QStringLiteral("s1/PLAN.md")}));
+        QCOMPARE(m_state->plans()->plansShown, (std::set<QString> {QStringLiteral("s1/PLAN.md")}));
     }
 
     void theTextShowsOnceWritten()
@@ -166,7 +167,7 @@ private slots:
     {
         m_service->forget();
         m_service->push(parse(jq("{'type':'prompt','sessionId':'s1','promptId':'p1','kind':'plan','plan':'# Plan','since':'2026-01-01T10:00:00.000Z'}")));
-        QTRY_VERIFY(m_state->planPrompt(QStringLiteral("s1")).has_value());
+        QTRY_VERIFY(m_state->plans()->planPrompt(QStringLiteral("s1")).has_value());
         QTRY_VERIFY(pane()->bar()->buildButton()->isControlEnabled());
         ToolComboButton *build = pane()->bar()->buildButton();
         // On this computer the lead designs; the menu offers every way, prototypes not yet.
@@ -206,16 +207,16 @@ private slots:
         m_state->setSelection(QStringLiteral("s1"));
         m_service->forget();
         m_service->push(parse(jq("{'type':'prompt','sessionId':'s1','promptId':'p2','kind':'plan','plan':'# Plan','since':'2026-01-01T10:01:00.000Z'}")));
-        QTRY_VERIFY(m_state->planPrompt(QStringLiteral("s1")).has_value());
+        QTRY_VERIFY(m_state->plans()->planPrompt(QStringLiteral("s1")).has_value());
         // The new session's name is taken by the session the last build made, whose folder
         // piece is the same: the stand-in refuses a second one of that id only when asked with it.
         m_service->quiet({QStringLiteral("session.create")});
-        m_state->buildPlanInNewSession(QStringLiteral("s1"));
+        m_state->plans()->buildPlanInNewSession(QStringLiteral("s1"));
         QTRY_COMPARE(m_service->received(QStringLiteral("session.create")).size(), 1);
         m_service->push(parse(jq("{'type':'error','code':'bad_request','message':'No room.','ref':'session.create'}")));
         settle(300);
         QVERIFY(m_service->received(QStringLiteral("prompt.answer")).isEmpty());
-        QVERIFY(m_state->planPrompt(QStringLiteral("s1")).has_value());
+        QVERIFY(m_state->plans()->planPrompt(QStringLiteral("s1")).has_value());
         m_service->quiet({});
     }
 
@@ -224,7 +225,7 @@ private slots:
     void designOnTheCanvas()
     {
         m_service->forget();
-        const auto open = m_state->planPrompt(QStringLiteral("s1"));
+        const auto open = m_state->plans()->planPrompt(QStringLiteral("s1"));
         QVERIFY(open);
         QVERIFY(!m_state->canvasTab(QStringLiteral("g")));
         ToolComboButton *build = pane()->bar()->buildButton();
@@ -252,11 +253,11 @@ private slots:
     void designInANewSession()
     {
         m_service->forget();
-        m_state->openPlan(*m_link->session(QStringLiteral("s1")));
+        m_state->plans()->openPlan(*m_link->session(QStringLiteral("s1")));
         QTRY_VERIFY(pane());
         m_service->push(parse(jq("{'type':'prompt','sessionId':'s1','promptId':'p3','kind':'plan','plan':'# Plan','since':'2026-01-01T10:02:00.000Z'}")));
-        QTRY_VERIFY(m_state->planPrompt(QStringLiteral("s1")).has_value());
-        const QString open = m_state->planPrompt(QStringLiteral("s1"))->promptId;
+        QTRY_VERIFY(m_state->plans()->planPrompt(QStringLiteral("s1")).has_value());
+        const QString open = m_state->plans()->planPrompt(QStringLiteral("s1"))->promptId;
         ToolComboButton *build = pane()->bar()->buildButton();
         QTRY_VERIFY(build->isControlEnabled());
         build->menuPart()->click();
@@ -279,7 +280,7 @@ private slots:
         QCOMPARE(answer.value("allow").toBool(true), false);
         QCOMPARE(answer.value("feedback").toString(), QStringLiteral("I'm designing this plan in a new session, so stop here and don't build it."));
         m_state->setSelection(QStringLiteral("s1"));
-        m_state->openPlan(*m_link->session(QStringLiteral("s1")));
+        m_state->plans()->openPlan(*m_link->session(QStringLiteral("s1")));
         QTRY_VERIFY(pane());
     }
 
@@ -302,7 +303,7 @@ private slots:
     {
         pane()->bar()->viewSwitch()->segments().at(1)->click();
         QTRY_VERIFY(pane()->editor()->highlighter()->isMarkdown());
-        QCOMPARE(m_state->plansShownAsMarkdown(), (std::set<QString> {QStringLiteral("s1")}));
+        QCOMPARE(m_state->plans()->plansShownAsMarkdown(), (std::set<QString> {QStringLiteral("s1")}));
         pane()->bar()->viewSwitch()->segments().at(0)->click();
         QTRY_VERIFY(!pane()->editor()->highlighter()->isMarkdown());
     }

@@ -5,6 +5,7 @@
 // column, and an Unpublish confirmed after the link went elsewhere sends nothing and says so.
 
 #include "../shell/RunningApp.h"
+#include "App/CommentsController.h"
 #include "tests/comments/CommentPeers.h"
 
 #include "Features/Comments/Views/CommentMessage.h"
@@ -258,7 +259,7 @@ private slots:
         QVERIFY(!showsLabel(column, QStringLiteral("Resolved for everyone on the link")));
         QVERIFY(column->row(thread));
         QVERIFY(!column->row(thread)->inputs().thread.resolved);
-        QCOMPARE(state()->commentProblem(), std::optional<QString>(words));
+        QCOMPARE(state()->comments()->commentProblem(), std::optional<QString>(words));
         refuse({}, QString());
 
         // Dismissed again and resolved this time: the sentence goes, the line stays its while.

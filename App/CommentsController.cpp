@@ -1,4 +1,7 @@
+#include "App/CommentsController.h"
+
 #include "App/AppState.h"
+#include "App/PlansController.h"
 
 #include "Features/Canvas/Model/CanvasMessages.h"
 #include "Features/Comments/Model/MacComments.h"
@@ -18,15 +21,20 @@
 
 namespace quorvel {
 
-std::optional<std::pair<MacLink *, PublishedLink>> AppState::publishedLink(const ToolTab &tab, const QString &group) const
+CommentsController::CommentsController(AppState &app) : QObject(&app), m_app(app)
+{
+    commentsWatchedSince = QDateTime::currentDateTimeUtc();
+}
+
+std::optional<std::pair<MacLink *, PublishedLink>> CommentsController::publishedLink(const ToolTab &tab, const QString &group) const
 {
     if (tab.tool == Tool::canvas) {
         // Only this computer's own published canvases carry threads a canvas tab shows.
-        MacLink *local = localLink();
+        MacLink *local = m_app.localLink();
         // A paired computer's canvas is not this computer's, whatever folder this one has there.
-        if (!local || !local->publishing() || remoteCanvasLink(group))
+        if (!local || !local->publishing() || m_app.remoteCanvasLink(group))
             return std::nullopt;
-        const auto folder = canvasFolder(tab, group);
+        const auto folder = m_app.canvasFolder(tab, group);
         if (!folder)
             return std::nullopt;
         if (auto record = local->publishing()->link(*folder))
@@ -34,7 +42,7 @@ std::optional<std::pair<MacLink *, PublishedLink>> AppState::publishedLink(const
         return std::nullopt;
     }
     if (tab.tool == Tool::plan && tab.id) {
-        MacLink *link = linkHoldingSession(*tab.id);
+        MacLink *link = m_app.linkHoldingSession(*tab.id);
         if (!link || !link->publishing())
             return std::nullopt;
         if (auto record = link->publishing()->linkForPlanSession(*tab.id))
@@ -43,7 +51,7 @@ std::optional<std::pair<MacLink *, PublishedLink>> AppState::publishedLink(const
     return std::nullopt;
 }
 
-std::vector<CommentThread> AppState::commentThreads(const ToolTab &tab, const QString &group) const
+std::vector<CommentThread> CommentsController::commentThreads(const ToolTab &tab, const QString &group) const
 {
     const auto published = publishedLink(tab, group);
     if (!published || !published->first->comments())
@@ -53,7 +61,7 @@ std::vector<CommentThread> AppState::commentThreads(const ToolTab &tab, const QS
     return it == map.end() ? std::vector<CommentThread> {} : it->second;
 }
 
-qint64 AppState::commentCount(const ToolTab &tab, const QString &group) const
+qint64 CommentsController::commentCount(const ToolTab &tab, const QString &group) const
 {
     const auto published = publishedLink(tab, group);
     if (!published)
@@ -71,7 +79,7 @@ qint64 AppState::commentCount(const ToolTab &tab, const QString &group) const
     return published->second.comments ? published->second.comments->unread : 0;
 }
 
-void AppState::toggleCommentsColumn(const QString &token)
+void CommentsController::toggleCommentsColumn(const QString &token)
 {
     changeCommentsColumnShown([&](auto &s) {
         if (!s.erase(token))
@@ -79,7 +87,7 @@ void AppState::toggleCommentsColumn(const QString &token)
     });
 }
 
-void AppState::showCommentThread(const QString &thread, const QString &token, MacLink *link,
+void CommentsController::showCommentThread(const QString &thread, const QString &token, MacLink *link,
                                  const std::optional<QString> &group, const std::optional<ToolTab> &tab)
 {
     if (!m_commentsColumnShown.count(token))
@@ -89,12 +97,12 @@ void AppState::showCommentThread(const QString &thread, const QString &token, Ma
     if (link && link->comments())
         link->comments()->markSeen(token, thread);
     if (group && tab && tab->tool == Tool::canvas)
-        sendToCanvas(CanvasCommand {CanvasCommand::RevealComment {thread}}, *group);
+        m_app.sendToCanvas(CanvasCommand {CanvasCommand::RevealComment {thread}}, *group);
 }
 
-QCoro::Task<bool> AppState::resolveCommentThread(QString thread, QString token, QPointer<MacLink> link, bool resolved)
+QCoro::Task<bool> CommentsController::resolveCommentThread(QString thread, QString token, QPointer<MacLink> link, bool resolved)
 {
-    QPointer<AppState> self(this);
+    QPointer<CommentsController> self(this);
     // A new action: the sentence of the last one that failed goes.
     setCommentProblem(std::nullopt);
     if (!link || !link->comments()) {
@@ -116,21 +124,21 @@ QCoro::Task<bool> AppState::resolveCommentThread(QString thread, QString token, 
     co_return true;
 }
 
-std::optional<Session> AppState::chatSession(const ToolTab &tab, const QString &group) const
+std::optional<Session> CommentsController::chatSession(const ToolTab &tab, const QString &group) const
 {
     if (tab.tool == Tool::plan && tab.id) {
-        if (auto session = planSession(tab))
+        if (auto session = m_app.plans()->planSession(tab))
             return session;
-        if (MacLink *shown = shownLink())
+        if (MacLink *shown = m_app.shownLink())
             for (const Session &s : shown->sessions())
                 if (s.id == *tab.id)
                     return s;
         return std::nullopt;
     }
-    return designSession(group);
+    return m_app.designSession(group);
 }
 
-void AppState::sendToChat(const std::vector<CommentThread> &threads, const ToolTab &tab, const QString &group)
+void CommentsController::sendToChat(const std::vector<CommentThread> &threads, const ToolTab &tab, const QString &group)
 {
     setCommentProblem(std::nullopt);
     const auto published = publishedLink(tab, group);
@@ -145,13 +153,13 @@ void AppState::sendToChat(const std::vector<CommentThread> &threads, const ToolT
     std::optional<QString> planPath;
     std::optional<QString> folder;
     if (tab.tool == Tool::plan) {
-        title = planTitle(tab);
-        if (const auto file = planFile(tab))
+        title = m_app.plans()->planTitle(tab);
+        if (const auto file = m_app.plans()->planFile(tab))
             planPath = QDir(file->folder).filePath(file->file);
     } else {
-        title = canvasName(group, tab);
+        title = m_app.canvasName(group, tab);
         if (tab.tool == Tool::canvas)
-            folder = canvasFolder(tab, group);
+            folder = m_app.canvasFolder(tab, group);
     }
     const PublishedLink &record = published->second;
     MacComments *comments = published->first->comments();
@@ -168,13 +176,13 @@ void AppState::sendToChat(const std::vector<CommentThread> &threads, const ToolT
     }
     changeQueuedShareComments([&](auto &m) { m[session->id] = std::move(list); });
     // Selected without select(): the composer is asked for the focus once, below.
-    setSelection(session->id);
-    if (isBrowserFocused())
-        setBrowserFocused(false);
-    bumpComposerFocusRequest();
+    m_app.setSelection(session->id);
+    if (m_app.isBrowserFocused())
+        m_app.setBrowserFocused(false);
+    m_app.bumpComposerFocusRequest();
 }
 
-void AppState::unqueueShareComment(const QString &thread, const QString &session)
+void CommentsController::unqueueShareComment(const QString &thread, const QString &session)
 {
     const auto it = m_queuedShareComments.find(session);
     if (it == m_queuedShareComments.end())
@@ -190,7 +198,7 @@ void AppState::unqueueShareComment(const QString &thread, const QString &session
     });
 }
 
-std::vector<QueuedShareComment> AppState::takeQueuedShareComments(const QString &session)
+std::vector<QueuedShareComment> CommentsController::takeQueuedShareComments(const QString &session)
 {
     const auto it = m_queuedShareComments.find(session);
     if (it == m_queuedShareComments.end())
@@ -212,7 +220,7 @@ std::optional<QString> readText(const QString &path)
 
 } // namespace
 
-std::optional<QString> AppState::shareCommentsText(const std::vector<QueuedShareComment> &items) const
+std::optional<QString> CommentsController::shareCommentsText(const std::vector<QueuedShareComment> &items) const
 {
     if (items.empty())
         return std::nullopt;
@@ -238,7 +246,7 @@ std::optional<QString> AppState::shareCommentsText(const std::vector<QueuedShare
     return shareCommentsBlock(items, lines, QDateTime::currentDateTimeUtc());
 }
 
-std::pair<QString, QString> AppState::commentNotificationText(const ThreadComment &comment, const CommentThread &thread,
+std::pair<QString, QString> CommentsController::commentNotificationText(const ThreadComment &comment, const CommentThread &thread,
                                                               const PublishedLink &link, bool isFirst)
 {
     QString who = trimmedBlanks(comment.author.name);
@@ -250,7 +258,7 @@ std::pair<QString, QString> AppState::commentNotificationText(const ThreadCommen
     return {who + QLatin1Char(' ') + verb + QLatin1Char(' ') + what, where + QStringLiteral(" · ") + comment.text};
 }
 
-std::optional<std::pair<QString, ToolTab>> AppState::commentTarget(const PublishedLink &record, MacLink *link) const
+std::optional<std::pair<QString, ToolTab>> CommentsController::commentTarget(const PublishedLink &record, MacLink *link) const
 {
     if (!link)
         return std::nullopt;
@@ -273,16 +281,16 @@ std::optional<std::pair<QString, ToolTab>> AppState::commentTarget(const Publish
         const QString group = groupKey(s);
         if (!seen.insert(group).second)
             continue;
-        if (!browsers()->state(group).canvasFolder)
+        if (!m_app.browsers()->state(group).canvasFolder)
             continue;
-        const auto root = canvasRootPath(group);
+        const auto root = m_app.canvasRootPath(group);
         if (root && strip(*root) == strip(record.folder))
             return std::pair {group, ToolTab {Tool::canvas, std::nullopt}};
     }
     return std::nullopt;
 }
 
-void AppState::watchCommentNotifications()
+void CommentsController::watchCommentNotifications()
 {
     // The watch of the last pass ends; this pass arms the next one on the first change of
     // anything it reads.
@@ -290,7 +298,7 @@ void AppState::watchCommentNotifications()
     delete findChild<QObject *>(watchName, Qt::FindDirectChildrenOnly);
     auto *watch = new QObject(this);
     watch->setObjectName(watchName);
-    QPointer<AppState> self(this);
+    QPointer<CommentsController> self(this);
     const auto again = [self, watch] {
         if (!watch->property("armed").toBool())
             return;
@@ -301,10 +309,10 @@ void AppState::watchCommentNotifications()
         });
     };
     watch->setProperty("armed", true);
-    connect(this, &AppState::localLinkChanged, watch, again);
-    connect(this, &AppState::remoteLinksChanged, watch, again);
+    connect(&m_app, &AppState::localLinkChanged, watch, again);
+    connect(&m_app, &AppState::remoteLinksChanged, watch, again);
 
-    for (MacLink *link : allLinks()) {
+    for (MacLink *link : m_app.allLinks()) {
         if (!link)
             continue;
         connect(link, &MacLink::publishingChanged, watch, again);
@@ -336,24 +344,24 @@ void AppState::watchCommentNotifications()
                         continue;
                     // Considered once in the application's life, notified or not.
                     commentsTold.insert(comment.id);
-                    if (!(comment.at > commentsWatchedSince) || thread.unread < 1 || isActive())
+                    if (!(comment.at > commentsWatchedSince) || thread.unread < 1 || m_app.isActive())
                         continue;
                     const auto [title, body] = commentNotificationText(comment, thread, record, comment.id == thread.id);
-                    const std::optional<QString> subtitle = m_remoteLinks.empty() ? std::nullopt : std::optional(computerName(link->id()));
-                    if (m_notifier && m_notifier->isLive)
-                        m_notifier->postComment(QStringLiteral("comment-") + thread.id, title, body, record.token, thread.id,
-                                                isActive(), subtitle);
+                    const std::optional<QString> subtitle = m_app.remoteLinks().empty() ? std::nullopt : std::optional(m_app.computerName(link->id()));
+                    if (m_app.notifier() && m_app.notifier()->isLive)
+                        m_app.notifier()->postComment(QStringLiteral("comment-") + thread.id, title, body, record.token, thread.id,
+                                                m_app.isActive(), subtitle);
                 }
             }
         }
     }
 }
 
-void AppState::openCommentThread(const QString &token, const QString &thread)
+void CommentsController::openCommentThread(const QString &token, const QString &thread)
 {
     MacLink *holder = nullptr;
     std::optional<PublishedLink> record;
-    for (MacLink *link : allLinks()) {
+    for (MacLink *link : m_app.allLinks()) {
         if (!link || !link->publishing() || !link->publishing()->links())
             continue;
         for (const PublishedLink &r : *link->publishing()->links())
@@ -371,14 +379,14 @@ void AppState::openCommentThread(const QString &token, const QString &thread)
     if (!target)
         return;
     const auto &[group, tab] = *target;
-    showComputer(localLink() && holder->id() == localLink()->id() ? std::nullopt : std::optional(holder->id()));
+    m_app.showComputer(m_app.localLink() && holder->id() == m_app.localLink()->id() ? std::nullopt : std::optional(holder->id()));
     for (const Session &s : holder->sessions())
         if (groupKey(s) == group) {
-            setSelection(s.id);
+            m_app.setSelection(s.id);
             break;
         }
-    browsers()->show(tab, group);
-    reveal(tab, group);
+    m_app.browsers()->show(tab, group);
+    m_app.reveal(tab, group);
     if (!m_commentsColumnShown.count(token))
         changeCommentsColumnShown([&](auto &s) { s.insert(token); });
     if (!thread.isEmpty())

@@ -1,3 +1,5 @@
+#include "App/ChangesController.h"
+
 #include "App/AppState.h"
 
 #include "Features/Sidebar/Model/SessionGroups.h"
@@ -22,11 +24,13 @@ const Session *listed(MacLink *link, const QString &sessionId)
 
 } // namespace
 
-std::optional<Session> AppState::changesSession(const ToolTab &tab) const
+ChangesController::ChangesController(AppState &app) : QObject(&app), m_app(app) {}
+
+std::optional<Session> ChangesController::changesSession(const ToolTab &tab) const
 {
     if (tab.tool != Tool::changes || !tab.id)
         return std::nullopt;
-    MacLink *holder = linkHoldingSession(*tab.id);
+    MacLink *holder = m_app.linkHoldingSession(*tab.id);
     if (!holder)
         return std::nullopt;
     if (const Session *s = listed(holder, *tab.id))
@@ -34,10 +38,10 @@ std::optional<Session> AppState::changesSession(const ToolTab &tab) const
     return std::nullopt;
 }
 
-bool AppState::showsChanges(const Session &session) const
+bool ChangesController::showsChanges(const Session &session) const
 {
     const QString group = groupKey(session);
-    const BrowserStore::State state = browsers()->state(group);
+    const BrowserStore::State state = m_app.browsers()->state(group);
     const ToolboxLayout layout = state.layout();
     const ToolTab tab = changesTab(session);
     // Main boxes first, then each tool window's.
@@ -58,34 +62,34 @@ bool AppState::showsChanges(const Session &session) const
         return false;
     if (!ref->place.isMain())
         return true;
-    const std::optional<QString> focused = keyToolWindow() ? std::optional<QString>(keyToolWindow()->group) : selectedGroup();
+    const std::optional<QString> focused = m_app.keyToolWindow() ? std::optional<QString>(m_app.keyToolWindow()->group) : m_app.selectedGroup();
     if (!focused || *focused != group)
         return false;
     return state.isOpen;
 }
 
-void AppState::toggleChanges(const Session &session)
+void ChangesController::toggleChanges(const Session &session)
 {
-    setSelection(session.id);
+    m_app.setSelection(session.id);
     const ToolTab tab = changesTab(session);
     const QString group = groupKey(session);
     if (showsChanges(session)) {
-        closeTab(tab, group);
+        m_app.closeTab(tab, group);
         return;
     }
-    browsers()->show(tab, group);
-    reveal(tab, group);
+    m_app.browsers()->show(tab, group);
+    m_app.reveal(tab, group);
 }
 
-void AppState::closeEndedChangesTabs()
+void ChangesController::closeEndedChangesTabs()
 {
     std::vector<std::pair<ToolTab, QString>> closing;
-    for (const auto &[group, stored] : browsers()->states()) {
-        for (const ToolTab &tab : browsers()->state(group).layout().allTabs()) {
+    for (const auto &[group, stored] : m_app.browsers()->states()) {
+        for (const ToolTab &tab : m_app.browsers()->state(group).layout().allTabs()) {
             if (tab.tool != Tool::changes)
                 continue;
             if (tab.id) {
-                if (MacLink *holder = linkHoldingSession(*tab.id)) {
+                if (MacLink *holder = m_app.linkHoldingSession(*tab.id)) {
                     if (const Session *s = listed(holder, *tab.id)) {
                         if (s->status == SessionStatus::gone)
                             closing.emplace_back(tab, group);
@@ -95,7 +99,7 @@ void AppState::closeEndedChangesTabs()
             }
             // Its session vanished: close it only while a connected computer still lists the group.
             bool groupListed = false;
-            for (MacLink *link : allLinks()) {
+            for (MacLink *link : m_app.allLinks()) {
                 if (!link->isConnected())
                     continue;
                 for (const Session &s : link->sessions())
@@ -106,17 +110,17 @@ void AppState::closeEndedChangesTabs()
         }
     }
     for (const auto &[tab, group] : closing)
-        closeTab(tab, group);
+        m_app.closeTab(tab, group);
 }
 
-void AppState::startChangesSweep()
+void ChangesController::startChangesSweep()
 {
     if (findChild<QTimer *>(QStringLiteral("changesSweep"), Qt::FindDirectChildrenOnly))
         return;
     auto *timer = new QTimer(this);
     timer->setObjectName(QStringLiteral("changesSweep"));
     timer->setInterval(1000);
-    connect(timer, &QTimer::timeout, this, &AppState::closeEndedChangesTabs);
+    connect(timer, &QTimer::timeout, this, &ChangesController::closeEndedChangesTabs);
     timer->start();
 }
 

@@ -2,7 +2,8 @@
 // sessions behind toolbox terminal tabs, keeping them out of the session lists, and the
 // once-a-second reconcile with the sessions the computers report.
 
-#include "App/AppState.h"
+#include "App/TerminalsController.h"
+
 #include "App/TakenSessionNames.h"
 #include "App/Menus.h"
 #include "Features/Launcher/Model/SessionNames.h"
@@ -32,7 +33,7 @@ struct FocusedPane {
     ToolTab tab;
 };
 
-std::optional<FocusedPane> focusedPane(const AppState &app)
+std::optional<FocusedPane> focusedPane(const TerminalsController &app)
 {
     const auto entry = app.toolboxTerminals()->focused();
     if (!entry)
@@ -45,41 +46,21 @@ std::optional<FocusedPane> focusedPane(const AppState &app)
 
 } // namespace
 
-std::vector<MacLink *> AppState::linksShownFirst() const
+TerminalsController::TerminalsController(AppState &app)
+    : QObject(&app), m_app(app), m_toolboxTerminals(new ToolboxTerminalViews(this))
 {
-    std::vector<MacLink *> links;
-    if (MacLink *shown = shownLink())
-        links.push_back(shown);
-    for (MacLink *l : allLinks())
-        if (std::find(links.begin(), links.end(), l) == links.end())
-            links.push_back(l);
-    return links;
 }
 
-MacLink *AppState::linkForSession(const QString &sessionId) const
+bool TerminalsController::canOpenTerminal(const QString &group) const
 {
-    return link(sessionId);
-}
-
-MacLink *AppState::linkForGroup(const QString &group) const
-{
-    for (MacLink *l : linksShownFirst())
-        for (const Session &s : l->sessions())
-            if (s.status != SessionStatus::gone && groupKey(s) == group)
-                return l;
-    return nullptr;
-}
-
-bool AppState::canOpenTerminal(const QString &group) const
-{
-    const MacLink *link = linkForGroup(group);
+    const MacLink *link = m_app.linkForGroup(group);
     if (!link || !link->streamsTerminal())
         return false;
     const auto &agents = link->agents().agents;
     return std::any_of(agents.begin(), agents.end(), [](const AgentInfo &a) { return a.kind == AgentKind::shell(); });
 }
 
-QString AppState::terminalName(const QString &cwd, const QSet<QString> &taken)
+QString TerminalsController::terminalName(const QString &cwd, const QSet<QString> &taken)
 {
     QString folder = cwd;
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
@@ -90,30 +71,30 @@ QString AppState::terminalName(const QString &cwd, const QSet<QString> &taken)
     return uniqueSessionName(last + QStringLiteral("-terminal"), taken);
 }
 
-void AppState::showTerminal()
+void TerminalsController::showTerminal()
 {
-    const auto group = focusedGroup();
+    const auto group = m_app.focusedGroup();
     if (!group)
         return;
-    for (const ToolTab &tab : m_browsers->state(*group).layout().allTabs())
+    for (const ToolTab &tab : m_app.browsers()->state(*group).layout().allTabs())
         if (tab.tool == Tool::terminal) {
-            m_browsers->show(tab, *group);
-            reveal(tab, *group);
-            setBrowserFocused(true);
+            m_app.browsers()->show(tab, *group);
+            m_app.reveal(tab, *group);
+            m_app.setBrowserFocused(true);
             return;
         }
     newTerminal(*group);
 }
 
-void AppState::terminalRefused(MacLink *link, const QString &title, const QString &sentence)
+void TerminalsController::terminalRefused(MacLink *link, const QString &title, const QString &sentence)
 {
     link->setLastError(sentence);
-    setToolProblem(ToolProblem {title, sentence});
+    m_app.setToolProblem(AppState::ToolProblem {title, sentence});
 }
 
-void AppState::newTerminal(const QString &group, const std::optional<BoxRef> &box)
+void TerminalsController::newTerminal(const QString &group, const std::optional<BoxRef> &box)
 {
-    MacLink *link = linkForGroup(group);
+    MacLink *link = m_app.linkForGroup(group);
     if (!link)
         return;
     std::vector<Session> live;
@@ -124,10 +105,10 @@ void AppState::newTerminal(const QString &group, const std::optional<BoxRef> &bo
         return;
     Session source = live.front();
     for (const Session &s : live)
-        if (m_selection && s.id == *m_selection)
+        if (m_app.selection() && s.id == *m_app.selection())
             source = s;
     const QString name = terminalName(source.cwd, takenBy(link));
-    auto task = [](QPointer<AppState> self, QPointer<MacLink> link, Session source, QString name, QString group,
+    auto task = [](QPointer<TerminalsController> self, QPointer<MacLink> link, Session source, QString name, QString group,
                    std::optional<BoxRef> box) -> QCoro::Task<> {
         const MacLink::CreateResult result = co_await link->createSession(name, source.cwd, AgentKind::shell(), source.group);
         if (!self || !link)
@@ -139,52 +120,52 @@ void AppState::newTerminal(const QString &group, const std::optional<BoxRef> &bo
         }
         const ToolTab tab {Tool::terminal, result.text};
         if (box) {
-            const ToolBox *b = self->m_browsers->state(group).layout().box(*box);
-            self->m_browsers->drop(tab, ToolDropTarget::strip(*box, b ? qsizetype(b->tabs.size()) : 0), group, QString());
+            const ToolBox *b = self->m_app.browsers()->state(group).layout().box(*box);
+            self->m_app.browsers()->drop(tab, ToolDropTarget::strip(*box, b ? qsizetype(b->tabs.size()) : 0), group, QString());
         } else {
-            self->m_browsers->show(tab, group);
+            self->m_app.browsers()->show(tab, group);
         }
-        self->reveal(tab, group);
-        if (self->m_designGroup == group)
-            self->setDesignGroup(std::nullopt);
-        self->setBrowserFocused(true);
+        self->m_app.reveal(tab, group);
+        if (self->m_app.designGroup() == group)
+            self->m_app.setDesignGroup(std::nullopt);
+        self->m_app.setBrowserFocused(true);
     };
-    task(QPointer<AppState>(this), QPointer<MacLink>(link), source, name, group, box);
+    task(QPointer<TerminalsController>(this), QPointer<MacLink>(link), source, name, group, box);
 }
 
-QStringList AppState::terminalSessions(const ToolTab &tab, const QString &group) const
+QStringList TerminalsController::terminalSessions(const ToolTab &tab, const QString &group) const
 {
     if (!isTerminalTab(tab))
         return {};
     QStringList panes {*tab.id};
-    panes << m_browsers->terminalSplits(tab, group);
+    panes << m_app.browsers()->terminalSplits(tab, group);
     return panes;
 }
 
-std::optional<ToolTab> AppState::terminalTab(const QString &sessionId, const QString &group) const
+std::optional<ToolTab> TerminalsController::terminalTab(const QString &sessionId, const QString &group) const
 {
-    for (const ToolTab &tab : m_browsers->state(group).layout().allTabs())
+    for (const ToolTab &tab : m_app.browsers()->state(group).layout().allTabs())
         if (terminalSessions(tab, group).contains(sessionId))
             return tab;
     return std::nullopt;
 }
 
-std::set<QString> AppState::terminalSessionIds() const
+std::set<QString> TerminalsController::terminalSessionIds() const
 {
     std::set<QString> ids;
-    for (const auto &[group, state] : m_browsers->states())
+    for (const auto &[group, state] : m_app.browsers()->states())
         for (const ToolTab &tab : state.layout().allTabs())
             for (const QString &id : terminalSessions(tab, group))
                 ids.insert(id);
     return ids;
 }
 
-void AppState::splitTerminal(const ToolTab &tab, const QString &group, const std::optional<QString> &beside)
+void TerminalsController::splitTerminal(const ToolTab &tab, const QString &group, const std::optional<QString> &beside)
 {
     const QStringList panes = terminalSessions(tab, group);
     if (panes.isEmpty())
         return;
-    MacLink *link = linkForSession(panes.front());
+    MacLink *link = m_app.linkForSession(panes.front());
     if (!link)
         return;
     const double height = m_toolboxTerminals->height(panes);
@@ -202,7 +183,7 @@ void AppState::splitTerminal(const ToolTab &tab, const QString &group, const std
     if (!source)
         return;
     const QString name = terminalName(source->cwd, takenBy(link));
-    auto task = [](QPointer<AppState> self, QPointer<MacLink> link, Session source, QString name, QString group,
+    auto task = [](QPointer<TerminalsController> self, QPointer<MacLink> link, Session source, QString name, QString group,
                    QString anchor) -> QCoro::Task<> {
         const MacLink::CreateResult result = co_await link->createSession(name, source.cwd, AgentKind::shell(), source.group);
         if (!self || !link)
@@ -215,18 +196,18 @@ void AppState::splitTerminal(const ToolTab &tab, const QString &group, const std
         // The tab may have closed, or taken a new id, meanwhile.
         const auto now = self->terminalTab(anchor, group);
         if (!now) {
-            self->endSessionQuietly(link, result.text);
+            self->m_app.endSessionQuietly(link, result.text);
             co_return;
         }
         // Recorded first: the new pane's view, built as the split lands, takes the keyboard.
         self->terminalFocus[*now->id] = result.text;
-        self->m_browsers->addSplit(result.text, *now->id, anchor, group);
-        self->setBrowserFocused(true);
+        self->m_app.browsers()->addSplit(result.text, *now->id, anchor, group);
+        self->m_app.setBrowserFocused(true);
     };
-    task(QPointer<AppState>(this), QPointer<MacLink>(link), *source, name, group, anchor);
+    task(QPointer<TerminalsController>(this), QPointer<MacLink>(link), *source, name, group, anchor);
 }
 
-bool AppState::splitFocusedTerminal()
+bool TerminalsController::splitFocusedTerminal()
 {
     const auto focused = focusedPane(*this);
     if (!focused)
@@ -235,19 +216,19 @@ bool AppState::splitFocusedTerminal()
     return true;
 }
 
-void AppState::splitFrontTerminal()
+void TerminalsController::splitFrontTerminal()
 {
     if (splitFocusedTerminal())
         return;
-    const auto group = focusedGroup();
-    const auto front = frontToolTab();
+    const auto group = m_app.focusedGroup();
+    const auto front = m_app.frontToolTab();
     if (!group || !front || front->tab.tool != Tool::terminal)
         return;
     const auto it = terminalFocus.find(front->tab.id.value_or(QString()));
     splitTerminal(front->tab, front->group, it != terminalFocus.end() ? std::optional(it->second) : std::nullopt);
 }
 
-bool AppState::closeFocusedTerminalPane()
+bool TerminalsController::closeFocusedTerminalPane()
 {
     const auto focused = focusedPane(*this);
     if (!focused)
@@ -257,27 +238,27 @@ bool AppState::closeFocusedTerminalPane()
     if (panes.size() < 2 || at < 0)
         return false;
     const QString neighbour = at > 0 ? panes.at(at - 1) : panes.at(1);
-    const ToolTab now = m_browsers->removeSplit(focused->session, focused->tab, focused->group);
+    const ToolTab now = m_app.browsers()->removeSplit(focused->session, focused->tab, focused->group);
     terminalFocus[now.id.value_or(QString())] = neighbour;
-    if (MacLink *link = linkForSession(focused->session))
+    if (MacLink *link = m_app.linkForSession(focused->session))
         link->killSession(focused->session);
     m_toolboxTerminals->focus(neighbour);
     return true;
 }
 
-void AppState::killTerminalSessions(const ToolTab &tab, const QString &group)
+void TerminalsController::killTerminalSessions(const ToolTab &tab, const QString &group)
 {
     for (const QString &id : terminalSessions(tab, group))
-        if (MacLink *link = linkForSession(id))
+        if (MacLink *link = m_app.linkForSession(id))
             link->killSession(id);
-    m_browsers->clearSplits(tab, group);
+    m_app.browsers()->clearSplits(tab, group);
 }
 
-void AppState::reconcileTerminals()
+void TerminalsController::reconcileTerminals()
 {
-    const std::vector<MacLink *> links = linksShownFirst();
+    const std::vector<MacLink *> links = m_app.linksShownFirst();
     // Visit a copy: closing tabs changes the store's states.
-    const auto states = m_browsers->states();
+    const auto states = m_app.browsers()->states();
     for (const auto &[group, state] : states) {
         // Whether a connected computer lists any session of the group.
         bool groupListed = false;
@@ -306,8 +287,7 @@ void AppState::reconcileTerminals()
             if (ended.isEmpty())
                 continue;
             if (ended.size() == panes.size()) {
-                const QScopedValueRollback quiet(m_endingQuietly, true);
-                closeTab(tab, group);
+                m_app.closeTabQuietly(tab, group);
                 continue;
             }
             const auto focused = m_toolboxTerminals->focused();
@@ -323,8 +303,8 @@ void AppState::reconcileTerminals()
                     }
             ToolTab now = tab;
             for (const QString &d : ended) {
-                now = m_browsers->removeSplit(d, now, group);
-                endSessionQuietly(linkForSession(d), d);
+                now = m_app.browsers()->removeSplit(d, now, group);
+                m_app.endSessionQuietly(m_app.linkForSession(d), d);
             }
             if (focused && ended.contains(focused->sessionId) && survivor) {
                 terminalFocus[now.id.value_or(QString())] = *survivor;
@@ -334,12 +314,12 @@ void AppState::reconcileTerminals()
     }
 }
 
-void AppState::startTerminalWatch()
+void TerminalsController::startTerminalWatch()
 {
     if (terminalWatcher)
         terminalWatcher->cancel();
-    terminalWatcher = TaskHandle();
-    const TaskHandle handle = *terminalWatcher;
+    terminalWatcher = AppState::TaskHandle();
+    const AppState::TaskHandle handle = *terminalWatcher;
     auto *timer = new QTimer(this);
     timer->setInterval(1000);
     connect(timer, &QTimer::timeout, this, [this, timer, handle] {

@@ -1,8 +1,8 @@
-// The plan actions of the application state: the lookups behind a plan tab, opening it,
+// The plan actions of the application: the lookups behind a plan tab, opening it,
 // answering the agent's plan prompt, and the watcher that opens the plan tab of every session
 // that starts planning.
 
-#include "App/AppState.h"
+#include "App/PlansController.h"
 #include "App/TakenSessionNames.h"
 
 #include "Features/Canvas/Model/Canvas.h"
@@ -36,21 +36,23 @@ std::optional<QString> planTabSession(const ToolTab &tab)
 
 } // namespace
 
-std::optional<Session> AppState::planSession(const ToolTab &tab) const
+PlansController::PlansController(AppState &app) : QObject(&app), m_app(app) {}
+
+std::optional<Session> PlansController::planSession(const ToolTab &tab) const
 {
     const auto id = planTabSession(tab);
     if (!id)
         return std::nullopt;
-    MacLink *l = link(*id);
+    MacLink *l = m_app.link(*id);
     return l ? l->session(*id) : std::nullopt;
 }
 
-std::optional<PlanFile> AppState::planFile(const ToolTab &tab) const
+std::optional<PlanFile> PlansController::planFile(const ToolTab &tab) const
 {
     const auto id = planTabSession(tab);
     if (!id)
         return std::nullopt;
-    MacLink *l = link(*id);
+    MacLink *l = m_app.link(*id);
     if (!l || !l->plans())
         return std::nullopt;
     const auto &files = l->plans()->files();
@@ -58,7 +60,7 @@ std::optional<PlanFile> AppState::planFile(const ToolTab &tab) const
     return it == files.end() ? std::nullopt : std::optional<PlanFile>(it->second);
 }
 
-QString AppState::planTitle(const ToolTab &tab) const
+QString PlansController::planTitle(const ToolTab &tab) const
 {
     if (const auto file = planFile(tab))
         if (const auto title = planSummary(file->text).title)
@@ -68,47 +70,47 @@ QString AppState::planTitle(const ToolTab &tab) const
     return QStringLiteral("Plan");
 }
 
-std::optional<Prompt> AppState::planPrompt(const QString &sessionId) const
+std::optional<Prompt> PlansController::planPrompt(const QString &sessionId) const
 {
-    MacLink *l = link(sessionId);
+    MacLink *l = m_app.link(sessionId);
     if (!l)
         return std::nullopt;
     const auto prompt = l->prompts().prompt(sessionId);
     return prompt && prompt->kind == Prompt::Kind::plan ? prompt : std::nullopt;
 }
 
-bool AppState::showsPlan(const Session &session) const
+bool PlansController::showsPlan(const Session &session) const
 {
-    const std::optional<QString> focused = focusedGroup();
+    const std::optional<QString> focused = m_app.focusedGroup();
     if (!focused || *focused != groupKey(session))
         return false;
-    const auto front = frontToolTab();
+    const auto front = m_app.frontToolTab();
     return front && front->tab.tool == Tool::plan && front->tab.id == session.id;
 }
 
-bool AppState::isLocalSession(const QString &sessionId) const
+bool PlansController::isLocalSession(const QString &sessionId) const
 {
-    MacLink *l = link(sessionId);
-    return l ? l == m_localLink : m_localLink == nullptr;
+    MacLink *l = m_app.link(sessionId);
+    return l ? l == m_app.localLink() : m_app.localLink() == nullptr;
 }
 
-QString AppState::planLocation(const PlanFile &file)
+QString PlansController::planLocation(const PlanFile &file)
 {
     return homeShortened(file.path());
 }
 
-void AppState::openPlan(const Session &session)
+void PlansController::openPlan(const Session &session)
 {
     const QString group = groupKey(session);
     const ToolTab tab {Tool::plan, session.id};
-    m_browsers->show(tab, group);
-    reveal(tab, group);
+    m_app.browsers()->show(tab, group);
+    m_app.reveal(tab, group);
 }
 
-void AppState::buildPlan(const QString &sessionId, PlanBuild build)
+void PlansController::buildPlan(const QString &sessionId, PlanBuild build)
 {
     const auto prompt = planPrompt(sessionId);
-    MacLink *l = link(sessionId);
+    MacLink *l = m_app.link(sessionId);
     if (prompt && l)
         l->answer(*prompt, true, std::nullopt, std::nullopt, build, std::nullopt);
 }
@@ -121,19 +123,19 @@ const auto designNote = QStringLiteral(
 
 } // namespace
 
-void AppState::buildPlanInNewSession(const QString &sessionId)
+void PlansController::buildPlanInNewSession(const QString &sessionId)
 {
     handPlanToNewSession(sessionId, false);
 }
 
-void AppState::designPlanInNewSession(const QString &sessionId)
+void PlansController::designPlanInNewSession(const QString &sessionId)
 {
     handPlanToNewSession(sessionId, true);
 }
 
-void AppState::handPlanToNewSession(const QString &sessionId, bool design)
+void PlansController::handPlanToNewSession(const QString &sessionId, bool design)
 {
-    MacLink *l = link(sessionId);
+    MacLink *l = m_app.link(sessionId);
     const auto session = l ? l->session(sessionId) : std::nullopt;
     const auto file = planFile(ToolTab {Tool::plan, sessionId});
     if (!l || !session || !file)
@@ -144,66 +146,40 @@ void AppState::handPlanToNewSession(const QString &sessionId, bool design)
         + QStringLiteral(" It is in ") + planLocation(*file) + QStringLiteral(":") + QStringLiteral("\n\n") + file->text;
     if (design) {
         const QString group = groupKey(*session);
-        showOrAddCanvas(group);
-        prompt += QStringLiteral("\n\n") + groupCanvasBlock(group);
+        m_app.showOrAddCanvas(group);
+        prompt += QStringLiteral("\n\n") + m_app.groupCanvasBlock(group);
     }
     const QString feedback = design ? QStringLiteral("I'm designing this plan in a new session, so stop here and don't build it.")
                                     : QStringLiteral("I'm building this plan in a new session, so stop here and don't build it.");
     // The old prompt is refused only once the new session exists, so that a failed creation
     // leaves the agent's question open.
-    QPointer<AppState> self(this);
-    startCanvasBuild(*session, l, prompt, [self, sessionId, feedback](bool created) {
+    QPointer<PlansController> self(this);
+    m_app.startCanvasBuild(*session, l, prompt, [self, sessionId, feedback](bool created) {
         if (!self || !created)
             return;
-        MacLink *holder = self->link(sessionId);
+        MacLink *holder = self->m_app.link(sessionId);
         if (const auto open = self->planPrompt(sessionId); open && holder)
             holder->answer(*open, false, std::nullopt, feedback);
     });
 }
 
-void AppState::designPlan(const QString &sessionId)
+void PlansController::designPlan(const QString &sessionId)
 {
     const auto prompt = planPrompt(sessionId);
-    MacLink *l = link(sessionId);
+    MacLink *l = m_app.link(sessionId);
     const auto session = l ? l->session(sessionId) : std::nullopt;
     if (!prompt || !session)
         return;
     const QString group = groupKey(*session);
-    showOrAddCanvas(group);
+    m_app.showOrAddCanvas(group);
     // Named after the canvas is shown, so a canvas made just now is the one the note names.
-    l->answer(*prompt, true, std::nullopt, std::nullopt, std::nullopt, designNote + groupCanvasBlock(group));
+    l->answer(*prompt, true, std::nullopt, std::nullopt, std::nullopt, designNote + m_app.groupCanvasBlock(group));
 }
 
-void AppState::showOrAddCanvas(const QString &group)
-{
-    if (const auto tab = canvasTab(group)) {
-        m_browsers->show(*tab, group);
-        reveal(*tab, group);
-    } else if (remoteCanvasLink(group)) {
-        // A paired computer names a new canvas only once asked: the design goes to the
-        // project's own canvas there, shown now.
-        const ToolTab shared {Tool::canvas, std::nullopt};
-        m_browsers->show(shared, group);
-        reveal(shared, group);
-    } else {
-        addCanvas(group);
-    }
-}
-
-QString AppState::groupCanvasBlock(const QString &group)
-{
-    const auto tab = canvasTab(group);
-    const auto folder = canvasFolder(tab.value_or(ToolTab {Tool::canvas, std::nullopt}), group);
-    if (!folder)
-        return QString();
-    return designCanvasBlock(*folder, nextRevision(canvasBoards(group, tab.value_or(ToolTab {Tool::canvas, std::nullopt}))),
-                             tab ? std::optional(canvasName(group, *tab)) : std::nullopt);
-}
-
-bool AppState::sendPlanFeedback(const QString &text, const QString &sessionId)
+bool PlansController::sendPlanFeedback(const QString &text, const QString &sessionId)
 {
     const auto prompt = planPrompt(sessionId);
-    MacLink *l = link(sessionId);
+    MacLink *l = m_app.link(sessionId);
     // Not connected, the composer keeps the text as a prompt to send later; no answer fails.
     if (!prompt || !l || !l->isConnected())
         return false;
@@ -212,36 +188,13 @@ bool AppState::sendPlanFeedback(const QString &text, const QString &sessionId)
     return l->answer(*prompt, false, std::nullopt, feedback);
 }
 
-void AppState::startCanvasBuild(const Session &session, MacLink *link, const QString &prompt, std::function<void(bool)> done)
-{
-    if (!link)
-        return;
-    const QString name = uniqueSessionName(session.cwd, takenBy(link));
-    QPointer<AppState> self(this);
-    QPointer<MacLink> on(link);
-    [](QPointer<AppState> self, QPointer<MacLink> on, QString name, Session like, QString prompt,
-       std::function<void(bool)> done) -> QCoro::Task<> {
-        const MacLink::CreateResult result = co_await on->createSession(name, like.cwd, like.agent, like.group, std::nullopt);
-        const bool created = result.kind == MacLink::CreateResult::Kind::created;
-        if (self && on && created) {
-            self->setSelection(result.text);
-            on->enqueue(result.text, prompt);
-        } else if (self && !created) {
-            // The plan or canvas stays as it was; the window says why nothing started.
-            self->setToolProblem(ToolProblem {QStringLiteral("Couldn\u2019t start the new session"), result.text});
-        }
-        if (done)
-            done(created && self && on);
-    }(self, on, name, session, prompt, std::move(done));
-}
-
-void AppState::startPlanWatcher()
+void PlansController::startPlanWatcher()
 {
     if (planWatcher)
         planWatcher->cancel();
     if (auto *old = findChild<QTimer *>(QStringLiteral("planWatcher"), Qt::FindDirectChildrenOnly))
         old->deleteLater();
-    const TaskHandle handle;
+    const AppState::TaskHandle handle;
     planWatcher = handle;
     auto *timer = new QTimer(this);
     timer->setObjectName(QStringLiteral("planWatcher"));
@@ -257,9 +210,9 @@ void AppState::startPlanWatcher()
     showNewPlans();
 }
 
-void AppState::showNewPlans()
+void PlansController::showNewPlans()
 {
-    for (MacLink *l : allLinks()) {
+    for (MacLink *l : m_app.allLinks()) {
         if (!l || !l->plans() || !l->plans()->isOffered())
             continue;
         const std::vector<Session> sessions = l->sessions();
@@ -271,7 +224,7 @@ void AppState::showNewPlans()
                 continue;
             plansShown.insert(key);
             const ToolTab tab {Tool::plan, s.id};
-            const std::vector<ToolTab> tabs = m_browsers->state(groupKey(s)).layout().allTabs();
+            const std::vector<ToolTab> tabs = m_app.browsers()->state(groupKey(s)).layout().allTabs();
             if (std::find(tabs.begin(), tabs.end(), tab) != tabs.end())
                 continue;
             openPlan(s);

@@ -1,0 +1,39 @@
+#pragma once
+
+// The application side of the git changes tabs: the session a changes tab shows, whether the
+// person can see a session's changes, the header's toggle, and the sweep that closes the tabs
+// of sessions that ended. Owned by AppState, which it reads for the links and the toolbox.
+
+#include "Features/Toolbox/Model/ToolboxLayout.h"
+#include "Protocol/Session.h"
+
+#include <QObject>
+
+#include <optional>
+
+namespace quorvel {
+
+class AppState;
+
+class ChangesController final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ChangesController(AppState &app);
+
+    // The session behind a changes tab; none for any other tab.
+    std::optional<Session> changesSession(const ToolTab &tab) const;
+    // The session's changes tab is in front of its box where the person can see it.
+    bool showsChanges(const Session &session) const;
+    // Selects the session, then closes its changes tab when shown, else brings it forward.
+    void toggleChanges(const Session &session);
+    // Closes changes tabs whose session ended or vanished while its group is still listed.
+    void closeEndedChangesTabs();
+    // Runs closeEndedChangesTabs once a second until the state goes.
+    void startChangesSweep();
+
+private:
+    AppState &m_app;
+};
+
+} // namespace quorvel

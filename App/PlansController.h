@@ -1,0 +1,77 @@
+#pragma once
+
+// The application side of plans: the lookups behind a plan tab, opening it, answering the
+// agent's plan prompt (build, design, hand over to a new session, feedback), which plans show
+// their markdown and which one's publish popover is open, and the watcher that opens the plan
+// tab of every session that starts planning. Owned by AppState, which it reads for the links,
+// the toolbox and the canvases.
+
+#include "App/AppState.h"
+#include "Protocol/PlanRecords.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+#include <set>
+
+namespace quorvel {
+
+class PlansController final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit PlansController(AppState &app);
+
+    const std::set<QString> &plansShownAsMarkdown() const { return m_plansShownAsMarkdown; }
+    void setPlansShownAsMarkdown(const std::set<QString> &value) { setIfChanged(m_plansShownAsMarkdown, value, this, &PlansController::plansShownAsMarkdownChanged); }
+    // Changed in place: always notifies.
+    template <class F> void changePlansShownAsMarkdown(F &&f) { std::forward<F>(f)(m_plansShownAsMarkdown); Q_EMIT plansShownAsMarkdownChanged(); }
+    const std::optional<QString> &planPublishPopover() const { return m_planPublishPopover; }
+    void setPlanPublishPopover(const std::optional<QString> &value) { setIfChanged(m_planPublishPopover, value, this, &PlansController::planPublishPopoverChanged); }
+
+    // The plans the watcher opened once ("session/file"), and its handle.
+    std::set<QString> plansShown;
+    std::optional<AppState::TaskHandle> planWatcher;
+    // How often the plan watcher passes; tests shorten it.
+    int planWatchPeriod = 1000;
+
+    std::optional<Session> planSession(const ToolTab &tab) const;
+    std::optional<PlanFile> planFile(const ToolTab &tab) const;
+    QString planTitle(const ToolTab &tab) const;
+    // The session's open prompt when it is a plan prompt.
+    std::optional<Prompt> planPrompt(const QString &sessionId) const;
+    // The focused group is the session's group and its front tab is the session's plan.
+    bool showsPlan(const Session &session) const;
+    // The session runs on this computer (also when no computer lists it and there is no local link).
+    bool isLocalSession(const QString &sessionId) const;
+    // The plan file's full path with the home folder written as "~".
+    static QString planLocation(const PlanFile &file);
+    void openPlan(const Session &session);
+    void buildPlan(const QString &sessionId, PlanBuild build);
+    void buildPlanInNewSession(const QString &sessionId);
+    // Shows the group's canvas (made when there is none) and approves the open plan prompt
+    // with a note to design the plan there first.
+    void designPlan(const QString &sessionId);
+    // Refuses the open plan prompt and has a new session design the plan on the group's canvas.
+    void designPlanInNewSession(const QString &sessionId);
+    // Refuses the open plan prompt with the text as feedback; true when the answer went out.
+    bool sendPlanFeedback(const QString &text, const QString &sessionId);
+    // Runs showNewPlans now and every planWatchPeriod until started again.
+    void startPlanWatcher();
+    // One pass of the plan watcher.
+    void showNewPlans();
+
+Q_SIGNALS:
+    void plansShownAsMarkdownChanged();
+    void planPublishPopoverChanged();
+
+private:
+    void handPlanToNewSession(const QString &sessionId, bool design);
+
+    AppState &m_app;
+    std::set<QString> m_plansShownAsMarkdown;
+    std::optional<QString> m_planPublishPopover;
+};
+
+} // namespace quorvel

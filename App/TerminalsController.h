@@ -1,0 +1,72 @@
+#pragma once
+
+// The application side of toolbox terminals: opening, naming, splitting and closing the shell
+// sessions behind terminal tabs, the pane each tab last focused, the registry of live terminal
+// views, and the once-a-second reconcile with the sessions the computers report. Owned by
+// AppState, which it reads for the links, the selection and the toolbox.
+
+#include "App/AppState.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace quorvel {
+
+class MacLink;
+class ToolboxTerminalViews;
+
+class TerminalsController final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TerminalsController(AppState &app);
+
+    // The live terminal views, by group and session, and the one with the keyboard.
+    ToolboxTerminalViews *toolboxTerminals() const { return m_toolboxTerminals; }
+    // The pane each terminal tab last focused, by tab id.
+    std::map<QString, QString> terminalFocus;
+    std::optional<AppState::TaskHandle> terminalWatcher;
+
+    bool canOpenTerminal(const QString &group) const;
+    // The target group's first terminal tab, brought forward; a new one when it has none.
+    void showTerminal();
+    // A new shell session beside the group's selected (else first) live session, and its tab:
+    // into the main box, or last into the given box.
+    void newTerminal(const QString &group, const std::optional<BoxRef> &box = std::nullopt);
+    // A shell session the computer did not make for a terminal: its link's last error, shown.
+    void terminalRefused(MacLink *link, const QString &title, const QString &sentence);
+    // A new pane below `beside` (else the last pane); refused with a beep when too low.
+    void splitTerminal(const ToolTab &tab, const QString &group, const std::optional<QString> &beside);
+    // Splits the pane that has the keyboard; false when none does.
+    bool splitFocusedTerminal();
+    void splitFrontTerminal();
+    // Closes the focused pane of a tab of two panes or more; false otherwise.
+    bool closeFocusedTerminalPane();
+    void killTerminalSessions(const ToolTab &tab, const QString &group);
+    // The tab's panes, top to bottom: its id, then its splits.
+    QStringList terminalSessions(const ToolTab &tab, const QString &group) const;
+    std::optional<ToolTab> terminalTab(const QString &sessionId, const QString &group) const;
+    std::set<QString> terminalSessionIds() const;
+    // One pass: panes whose sessions ended leave their tabs, tabs without panes close.
+    void reconcileTerminals();
+    // Runs reconcileTerminals now and once a second until started again.
+    void startTerminalWatch();
+    // The shell session's name for a folder: its last piece and "-terminal", made unique.
+    static QString terminalName(const QString &cwd, const QSet<QString> &taken);
+    // The room a new pane needs, in pixels, and the sound of a refused split (tests count it).
+    static constexpr double kMinPaneHeight = 96;
+    static inline std::function<void()> beep;
+
+private:
+    AppState &m_app;
+    ToolboxTerminalViews *m_toolboxTerminals = nullptr;
+};
+
+} // namespace quorvel
