@@ -329,11 +329,11 @@ void AppCommands::rebuild()
     buildToolbox();
 }
 
-QAction *AppCommands::action(const QString &title) const
+QAction *AppCommands::findAction(const std::function<bool(const QAction *)> &wanted) const
 {
     std::function<QAction *(const QMenu *)> find = [&](const QMenu *menu) -> QAction * {
         for (QAction *a : menu->actions()) {
-            if (a->text() == title)
+            if (wanted(a))
                 return a;
             if (a->menu())
                 if (QAction *found = find(a->menu()))
@@ -347,22 +347,14 @@ QAction *AppCommands::action(const QString &title) const
     return nullptr;
 }
 
+QAction *AppCommands::action(const QString &title) const
+{
+    return findAction([&](const QAction *a) { return a->text() == title; });
+}
+
 QAction *AppCommands::actionWithShortcut(const QKeySequence &keys) const
 {
-    std::function<QAction *(const QMenu *)> find = [&](const QMenu *menu) -> QAction * {
-        for (QAction *a : menu->actions()) {
-            if (a->isVisible() && a->shortcuts().contains(keys))
-                return a;
-            if (a->menu())
-                if (QAction *found = find(a->menu()))
-                    return found;
-        }
-        return nullptr;
-    };
-    for (const QMenu *menu : {m_appMenu, m_file, m_view, m_help, m_toolbox})
-        if (QAction *a = find(menu))
-            return a;
-    return nullptr;
+    return findAction([&](const QAction *a) { return a->isVisible() && a->shortcuts().contains(keys); });
 }
 
 void AppCommands::buildApplication()

@@ -157,6 +157,8 @@ public:
 private:
     QAction *addItem(QMenu *menu, const QString &title, const QString &actionId, bool enabled,
                      std::function<void()> run);
+    // The first item in every menu and submenu that is wanted.
+    QAction *findAction(const std::function<bool(const QAction *)> &wanted) const;
     void buildApplication();
     void buildFile();
     void buildView();

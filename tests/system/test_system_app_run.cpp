@@ -2,6 +2,7 @@
 // run.json, and SIGTERM (as at logout) ends it as a clean quit, so the next start has no
 // incident; SIGKILL leaves the run behind for the next start.
 
+#include "DesktopProcess.h"
 #include "Features/System/Model/RunLog.h"
 
 #include <QCoreApplication>
@@ -23,19 +24,7 @@ class TestSystemAppRun : public QObject {
 
     void start(QProcess &app)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), m_home.path());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")); // no desktop services of the machine's
-        app.setProcessEnvironment(env);
-        app.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app.start(QStringLiteral(QUORVEL_DESKTOP), {});
-        QVERIFY(app.waitForStarted(30000));
+        QVERIFY(test::startDesktop(app, m_home.path()));
     }
 
     bool running() const

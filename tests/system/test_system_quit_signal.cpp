@@ -8,6 +8,7 @@
 // its own; where none can be made, runs of the tests on those ports take turns through a lock.
 
 #include "Features/System/Model/SettingsStore.h"
+#include "DesktopProcess.h"
 #include "PrivateNetwork.h"
 #include "Standin.h"
 
@@ -125,19 +126,7 @@ private slots:
         m_service->control("POST", QStringLiteral("/test/forget"));
 
         QProcess app;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")); // no desktop services of the machine's
-        app.setProcessEnvironment(env);
-        app.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app.start(QStringLiteral(QUORVEL_DESKTOP), {});
-        QVERIFY(app.waitForStarted(30000));
+        QVERIFY(test::startDesktop(app, home.path()));
 
         // The launch opened W1 again, and its terminal tab shows the session's terminal.
         QTRY_VERIFY_WITH_TIMEOUT(!received(QStringLiteral("term.open"), QStringLiteral("t")).isEmpty(), 90000);
