@@ -73,7 +73,10 @@ function(quorvel_layer name)
   target_compile_options(${name} PRIVATE -pthread -Wall -Wextra -Wno-unused-parameter)
   set_target_properties(${name} PROPERTIES QUORVEL_DIRS "${rel_dirs}")
   set_property(GLOBAL APPEND PROPERTY QUORVEL_LAYERS ${name})
-  if(L_WIDGETS OR "Qt6::Widgets" IN_LIST L_LIBS)
+  if(QUORVEL_FUZZ)
+    # The fuzz build instruments its layers with flags of their own: a shared header built
+    # without them does not fit.
+  elseif(L_WIDGETS OR "Qt6::Widgets" IN_LIST L_LIBS)
     quorvel_layer_pch(widgets)
     target_precompile_headers(${name} REUSE_FROM quorvel_layer_pch_widgets)
   elseif(TARGET Qt6::Core)
