@@ -505,6 +505,15 @@ class TestCommandWalk : public QObject {
     void establishToolbox()
     {
         AppState *app = state();
+        // The tools open in the focused group: the walked session's, whatever the application
+        // chose at its start (a waiting session of another group, on a slow machine).
+        if (app->focusedGroup() != group()) {
+            app->setSelection(QStringLiteral("mine"));
+            if (!QTest::qWaitFor([&] { return app->focusedGroup() == group(); }, 10000)) {
+                m_faults << QStringLiteral("the row's session could not be selected");
+                return;
+            }
+        }
         if (!toolboxAsWanted())
             repairToolbox();
         if (!toolboxAsWanted()) {
@@ -519,8 +528,9 @@ class TestCommandWalk : public QObject {
             };
             for (const Tool tool : {otherTool(), *m_state.front})
                 if (!show(tool)) {
-                    m_faults << QStringLiteral("the row's toolbox could not be made: no %1 tab came")
-                                    .arg(tool == Tool::terminal ? u"terminal" : tool == Tool::browser ? u"browser" : u"canvas");
+                    m_faults << QStringLiteral("the row's toolbox could not be made: no %1 tab came in group %2")
+                                    .arg(tool == Tool::terminal ? u"terminal" : tool == Tool::browser ? u"browser" : u"canvas",
+                                         app->focusedGroup().value_or(QStringLiteral("none")));
                     return;
                 }
             const ToolTab front = *tabOf(*m_state.front);
