@@ -1,5 +1,6 @@
 #include "App/AppState.h"
 
+#include "App/BrowserController.h"
 #include "App/ChangesController.h"
 #include "App/CommentsController.h"
 #include "App/PlansController.h"
@@ -89,6 +90,7 @@ AppState::AppState(Environment environment, QObject *parent) : QObject(parent), 
     m_changes = std::make_unique<ChangesController>(*this);
     m_terminals = std::make_unique<TerminalsController>(*this);
     m_plans = std::make_unique<PlansController>(*this);
+    m_browser = std::make_unique<BrowserController>(*this);
 }
 
 AppState::~AppState()

@@ -3,6 +3,7 @@
 // loop that waits for the service or watches it while the local link is in use.
 
 #include "App/AppState.h"
+#include "App/BrowserController.h"
 #include "App/PlansController.h"
 #include "App/TerminalsController.h"
 #include "App/ChangesController.h"
@@ -217,7 +218,7 @@ void AppState::openLocalLink(const PairedDaemon &record)
         if (self)
             self->m_store.save(link->daemon());
     };
-    wireAgentBrowser(link);
+    m_browser->wireAgentBrowser(link);
     wireCommandFailures(link);
     link->onVoiceChanged = [self](MacLink *link) {
         if (!self)
