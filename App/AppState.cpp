@@ -2,6 +2,7 @@
 
 #include "App/BrowserController.h"
 #include "App/ChangesController.h"
+#include "App/KeyboardController.h"
 #include "App/CommentsController.h"
 #include "App/PlansController.h"
 #include "App/TerminalsController.h"
@@ -91,6 +92,7 @@ AppState::AppState(Environment environment, QObject *parent) : QObject(parent), 
     m_terminals = std::make_unique<TerminalsController>(*this);
     m_plans = std::make_unique<PlansController>(*this);
     m_browser = std::make_unique<BrowserController>(*this);
+    m_keyboard = std::make_unique<KeyboardController>(*this);
 }
 
 AppState::~AppState()

@@ -4,8 +4,8 @@
 // one link per paired computer, what is shown and selected, which sheets and modes are open,
 // the per-group toolbox and canvas state, and the stores the features talk to. A feature's own
 // application-side state lives in a controller it owns and exposes (`comments()`, `changes()`,
-// `terminals()`, `plans()`, `browser()`), which reaches this state through the reference it is
-// given. Views read it directly and call its actions.
+// `terminals()`, `plans()`, `browser()`, `keyboard()`), which reaches this state through the
+// reference it is given. Views read it directly and call its actions.
 //
 // Observation: each observed property has its own change signal. A write of a value equal to
 // the stored one stores it and notifies nobody; the write effects of `selection`,
@@ -77,6 +77,7 @@ struct CanvasEvent;
 class PluginBridge;
 class BrowserController;
 class BrowserStore;
+class KeyboardController;
 class CommandCenterController;
 class ChangesController;
 class CommentsController;
@@ -387,6 +388,8 @@ public:
     PlansController *plans() const { return m_plans.get(); }
     // Browser tabs' pages, the web inspector and the agent browser's tabs and commands.
     BrowserController *browser() const { return m_browser.get(); }
+    // The interrupt key's application event filter.
+    KeyboardController *keyboard() const { return m_keyboard.get(); }
     // Shows a session a command-center row points at; nothing when it is gone.
     void openCommandCenterSession(const QString &macId, const QString &sessionId);
     // Ends a live talk; at rest starts one when a key is in reach (or a demo computer is
@@ -706,11 +709,6 @@ public:
 
     // Hooks of later features that start-up calls; each is empty until its feature is built.
     void startDesignWatcher();
-    // The interrupt key: an application event filter that sees every key press before any view
-    // and swallows the bound "session.interrupt" key when it stops the selected session.
-    void installInterruptMonitor();
-    bool matchesInterruptKey(const QKeyEvent &event) const;
-    bool interruptSelectedSession(const QKeyEvent &event);
     void registerShelfHotKey();
     // ---- shelf (App/AppState_Shelf.cpp) ---------------------------------------------------------
     // One record per link of allLinks, this computer's first.
@@ -980,6 +978,7 @@ private:
     std::unique_ptr<TerminalsController> m_terminals;
     std::unique_ptr<PlansController> m_plans;
     std::unique_ptr<BrowserController> m_browser;
+    std::unique_ptr<KeyboardController> m_keyboard;
 };
 
 } // namespace quorvel

@@ -8,6 +8,7 @@
 #include "App/TerminalsController.h"
 #include "App/ChangesController.h"
 #include "App/CommentsController.h"
+#include "App/KeyboardController.h"
 
 #include "App/MoveToApplications.h"
 
@@ -66,7 +67,7 @@ void AppState::start()
     m_terminals->startTerminalWatch();
     m_changes->startChangesSweep();
     m_comments->watchCommentNotifications();
-    installInterruptMonitor();
+    m_keyboard->installInterruptMonitor();
     QPointer<AppState> self(this);
     m_recovery->start([self] { return self ? self->currentScreenName() : QString(); });
     // Without a recovery screen in the build a due screen would hold the launch for good.
