@@ -5,6 +5,7 @@
 // include this and compile it. One context serves every browser pane of one state.
 
 #include "App/AppState.h"
+#include "App/BrowserController.h"
 #include "Features/Browser/Model/BrowserHistory.h"
 #include "Features/Browser/Model/InspectScripts.h"
 #include "Features/Browser/Views/BrowserContext.h"
@@ -30,7 +31,7 @@ public:
 
     AppState *app() const { return m_app; }
 
-    BrowserPage *page(const QString &group, const ToolTab &tab) override { return m_app->browserPage(group, tab); }
+    BrowserPage *page(const QString &group, const ToolTab &tab) override { return m_app->browser()->browserPage(group, tab); }
     BrowserHistory *history() const override { return m_app->browserHistory(); }
     BrowserStore *browsers() const override { return m_app->browsers(); }
 
@@ -51,12 +52,12 @@ public:
 
     std::optional<Driver> drivingSession(const QString &group, const ToolTab &tab) const override
     {
-        const auto session = m_app->agentSession(group, tab);
+        const auto session = m_app->browser()->agentSession(group, tab);
         if (!session)
             return std::nullopt;
         return Driver {session->id, session->agent.displayName(), session->title.value_or(session->name)};
     }
-    void takeControl(const QString &group, const ToolTab &tab) override { m_app->takeControl(group, tab); }
+    void takeControl(const QString &group, const ToolTab &tab) override { m_app->browser()->takeControl(group, tab); }
 
     bool isBrowserFocused() const override { return m_app->isBrowserFocused(); }
     void setBrowserFocused(bool focused) override { m_app->setBrowserFocused(focused); }
@@ -64,10 +65,10 @@ public:
     int addressBarAnswered() const override { return m_app->addressBarAnswered; }
     void setAddressBarAnswered(int value) override { m_app->addressBarAnswered = value; }
 
-    void openInBrowser(const QUrl &url) override { m_app->openInBrowser(url); }
+    void openInBrowser(const QUrl &url) override { m_app->browser()->openInBrowser(url); }
     // The desktop's own browser.
     void openExternally(const QUrl &url) override { QDesktopServices::openUrl(url); }
-    void toggleWebInspector() override { m_app->toggleWebInspector(); }
+    void toggleWebInspector() override { m_app->browser()->toggleWebInspector(); }
     void closeTab(const ToolTab &tab, const QString &group) override { m_app->closeTab(tab, group); }
     QString menuHint(const QString &action) const override { return m_app->keymap() ? m_app->keymap()->menuHint(action) : QString(); }
     bool appIsDark() const override { return ui::EffectiveAppearance::current() == ui::ColorScheme::dark; }
@@ -98,7 +99,8 @@ public:
 private:
     explicit AppBrowserContext(AppState *app) : BrowserContext(app), m_app(app)
     {
-        for (auto signal : {&AppState::agentBrowsersChanged, &AppState::isBrowserFocusedChanged, &AppState::designGroupChanged,
+        connect(app->browser(), &BrowserController::agentBrowsersChanged, this, &BrowserContext::changed);
+        for (auto signal : {&AppState::isBrowserFocusedChanged, &AppState::designGroupChanged,
                             &AppState::keyToolWindowChanged, &AppState::livePagesChanged})
             connect(app, signal, this, &BrowserContext::changed);
         connect(app, &AppState::localLinkChanged, this, [this] { watchLocalLink(); });

@@ -1,6 +1,8 @@
 #include "App/AppState.h"
 
+#include "App/BrowserController.h"
 #include "App/ChangesController.h"
+#include "App/KeyboardController.h"
 #include "App/CommentsController.h"
 #include "App/PlansController.h"
 #include "App/TerminalsController.h"
@@ -89,6 +91,8 @@ AppState::AppState(Environment environment, QObject *parent) : QObject(parent), 
     m_changes = std::make_unique<ChangesController>(*this);
     m_terminals = std::make_unique<TerminalsController>(*this);
     m_plans = std::make_unique<PlansController>(*this);
+    m_browser = std::make_unique<BrowserController>(*this);
+    m_keyboard = std::make_unique<KeyboardController>(*this);
 }
 
 AppState::~AppState()

@@ -4,8 +4,8 @@
 // one link per paired computer, what is shown and selected, which sheets and modes are open,
 // the per-group toolbox and canvas state, and the stores the features talk to. A feature's own
 // application-side state lives in a controller it owns and exposes (`comments()`, `changes()`,
-// `terminals()`, `plans()`), which reaches this state through the reference it is given.
-// Views read it directly and call its actions.
+// `terminals()`, `plans()`, `browser()`, `keyboard()`), which reaches this state through the
+// reference it is given. Views read it directly and call its actions.
 //
 // Observation: each observed property has its own change signal. A write of a value equal to
 // the stored one stores it and notifies nobody; the write effects of `selection`,
@@ -17,7 +17,6 @@
 #include "Connection/DaemonDiscovery.h"
 #include "Connection/HealthCheck.h"
 #include "Connection/LocalDaemon.h"
-#include "Features/Browser/Model/AgentBrowser.h"
 #include "Features/Canvas/Model/CanvasAnnotate.h"
 #include "Features/Canvas/Model/DesignedCanvas.h"
 #include "Features/Session/Model/TurnKind.h"
@@ -76,7 +75,9 @@ struct PublishedLink;
 struct CanvasCommand;
 struct CanvasEvent;
 class PluginBridge;
+class BrowserController;
 class BrowserStore;
+class KeyboardController;
 class CommandCenterController;
 class ChangesController;
 class CommentsController;
@@ -275,10 +276,6 @@ public:
     template <class F> void changePageHosts(F &&f) { std::forward<F>(f)(m_pageHosts); Q_EMIT pageHostsChanged(); }
     int addressBarRequest() const { return m_addressBarRequest; }
     void bumpAddressBarRequest() { ++m_addressBarRequest; Q_EMIT addressBarRequestChanged(); }
-    const std::map<QString, AgentBrowser> &agentBrowsers() const { return m_agentBrowsers; }
-    void setAgentBrowsers(const std::map<QString, AgentBrowser> &value) { setIfChanged(m_agentBrowsers, value, this, &AppState::agentBrowsersChanged); }
-    // Changed in place: always notifies.
-    template <class F> void changeAgentBrowsers(F &&f) { std::forward<F>(f)(m_agentBrowsers); Q_EMIT agentBrowsersChanged(); }
     const std::optional<QString> &toolMoveProblem() const { return m_toolMoveProblem; }
     void setToolMoveProblem(const std::optional<QString> &value) { setIfChanged(m_toolMoveProblem, value, this, &AppState::toolMoveProblemChanged); }
     // Something the person asked for that did not happen (a terminal its computer did not
@@ -389,6 +386,10 @@ public:
     TerminalsController *terminals() const { return m_terminals.get(); }
     // Plans: their tabs, prompt answers, markdown and publish state, and the plan watcher.
     PlansController *plans() const { return m_plans.get(); }
+    // Browser tabs' pages, the web inspector and the agent browser's tabs and commands.
+    BrowserController *browser() const { return m_browser.get(); }
+    // The interrupt key's application event filter.
+    KeyboardController *keyboard() const { return m_keyboard.get(); }
     // Shows a session a command-center row points at; nothing when it is gone.
     void openCommandCenterSession(const QString &macId, const QString &sessionId);
     // Ends a live talk; at rest starts one when a key is in reach (or a demo computer is
@@ -569,43 +570,12 @@ public:
     MacLink *linkForGroup(const QString &group) const;
     // The links in the order these lookups ask them.
     std::vector<MacLink *> linksShownFirst() const;
-    // ---- browser tabs and the agent browser (App/AppState_Browser.cpp) ------------------------------
-    // How long the agent browser waits; tests shorten them.
-    struct BrowserTimings {
-        std::chrono::milliseconds loadDeadline {45000};
-        std::chrono::milliseconds scriptDeadline {45000};
-        // How long a screenshot waits for the page to tell its viewport.
-        std::chrono::milliseconds pictureDeadline {10000};
-        std::chrono::milliseconds poll {100};
-        int titleWaits = 10;
-    };
-    BrowserTimings browserTimings;
-    // The tab's page, made (and its stored address loaded) on first use.
-    BrowserPage *browserPage(const QString &group, const ToolTab &tab);
-    // Deletes a closed tab's page once no view shows it.
-    static void disposeBrowserPage(QObject *page);
-    // A new-window request of a tab's page: a new browser tab right after it.
-    void openInNewTab(const QUrl &url, const ToolTab &from, const QString &group);
-    // Loads the address in the front browser tab of the toolbox group.
-    void openInBrowser(const QUrl &url);
-    BrowserPage *frontBrowserPage();
-    QWebEnginePage *frontPage();
-    void toggleWebInspector();
-    bool isBrowserKeyFocused() const;
-    // The session whose agent drives the tab; none when taken, gone or not on this computer.
-    std::optional<Session> agentSession(const QString &group, const ToolTab &tab) const;
-    void takeControl(const QString &group, const ToolTab &tab);
-    // The answer to one command of the agent browser; never fails.
-    QCoro::Task<BrowserResult> agentCommandResult(QPointer<MacLink> link, BrowserCommand command);
-    // The picture of a page a view shows, at most 2 MiB; none when it cannot be pictured.
-    QCoro::Task<std::optional<ui::ImageEncoder::Encoded>> screenshot(QPointer<BrowserPage> page);
+    // ---- design mode (App/AppState_Design.cpp) ----------------------------------------------------
     // Design mode (AppState_Design.cpp): the shown computer's session that takes the group's
     // design work; the pick of an element on a page, which goes with its picture to that
     // session's composer and ends design mode for the group.
     std::optional<Session> designSession(const QString &group) const;
     QCoro::Task<> pickDesignElement(QPointer<BrowserPage> page, QString group);
-    // The window of the web inspector (dev tools of the front page), while open.
-    QPointer<QWidget> webInspector;
 
     // ---- canvas pages, their events and annotation (App/AppState_Canvas.cpp) ----------------------
     // How long a canvas page may take to frame a board for its picture; tests shorten it.
@@ -739,11 +709,6 @@ public:
 
     // Hooks of later features that start-up calls; each is empty until its feature is built.
     void startDesignWatcher();
-    // The interrupt key: an application event filter that sees every key press before any view
-    // and swallows the bound "session.interrupt" key when it stops the selected session.
-    void installInterruptMonitor();
-    bool matchesInterruptKey(const QKeyEvent &event) const;
-    bool interruptSelectedSession(const QKeyEvent &event);
     void registerShelfHotKey();
     // ---- shelf (App/AppState_Shelf.cpp) ---------------------------------------------------------
     // One record per link of allLinks, this computer's first.
@@ -775,9 +740,6 @@ public:
     void wireCommandCenter();
     // A live, unpaused talk pauses when composer dictation takes the microphone.
     void pauseTalkForDictation();
-    // This computer's link only: announces the agent browser after each welcome and hands it
-    // every browser command.
-    void wireAgentBrowser(MacLink *link);
     // Every link: a request the person made of it that failed (an answer, End Session, a
     // session or group moved or renamed) is shown over the window, in the link's words.
     void wireCommandFailures(MacLink *link);
@@ -786,8 +748,6 @@ public:
     void endSessionQuietly(MacLink *link, const QString &sessionId);
     // Closes the tab the same way: the sessions it ends are nobody's failure to read.
     void closeTabQuietly(const ToolTab &tab, const QString &group);
-    void announceAgentBrowser(MacLink *link);
-    void handleBrowserCommand(MacLink *link, const BrowserCommand &command);
     QString currentScreenName() const;
     std::optional<Tool> frontTool() const;
     // ---- tool drags ----------------------------------------------------------------------------
@@ -893,7 +853,6 @@ Q_SIGNALS:
     void addressBarRequestChanged();
     // A browser page was made or closed, or its title or loading changed.
     void livePagesChanged();
-    void agentBrowsersChanged();
     void toolMoveProblemChanged();
     void toolProblemChanged();
     void designGroupChanged();
@@ -972,7 +931,6 @@ private:
     bool m_isBrowserFocused = false;
     std::map<QString, QUuid> m_pageHosts;
     int m_addressBarRequest = 0;
-    std::map<QString, AgentBrowser> m_agentBrowsers;
     std::optional<QString> m_toolMoveProblem;
     std::optional<ToolProblem> m_toolProblem;
     // While the application ends sessions of its own accord (see endSessionQuietly).
@@ -1019,6 +977,8 @@ private:
     std::unique_ptr<ChangesController> m_changes;
     std::unique_ptr<TerminalsController> m_terminals;
     std::unique_ptr<PlansController> m_plans;
+    std::unique_ptr<BrowserController> m_browser;
+    std::unique_ptr<KeyboardController> m_keyboard;
 };
 
 } // namespace quorvel

@@ -2,6 +2,7 @@
 // state: tools, ink, marks and the picture of a framed board.
 
 #include "App/AppState.h"
+#include "App/BrowserController.h"
 #include "App/CommentsController.h"
 
 #include "Features/Browser/Model/InspectScripts.h"
@@ -176,7 +177,7 @@ void AppState::forgetCanvasPage(const QString &key)
 {
     if (const auto it = canvasPages.find(key); it != canvasPages.end()) {
         if (QObject *page = it->second.data())
-            disposeBrowserPage(page);
+            BrowserController::disposeBrowserPage(page);
         canvasPages.erase(it);
     }
     canvasBridges.erase(key);

@@ -3,7 +3,9 @@
 // commands (show, hide until needed, turn off).
 
 #include "App/AppState.h"
+#include "App/LaterViews.h"
 
+#include "Features/Keyboard/Model/GlobalHotKey.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Shelf/Model/ShelfController.h"
 #include "Features/Shelf/Model/ShelfSettings.h"
@@ -179,6 +181,26 @@ void AppState::applyShelfPlacement(const ShelfPlacement::Settings &placement)
     m_shelfSettings->setSide(placement.side);
     m_shelfSettings->setAlong(placement.along);
     refreshShelf();
+}
+
+void AppState::registerShelfHotKey()
+{
+    // The shelf's model follows the state whether or not its key is grabbed yet.
+    trackShelf();
+    // Without a shelf nothing would answer the key, so none is taken from other applications.
+    if (!LaterViews::showShelf || !m_keymap)
+        return;
+    QPointer<AppState> self(this);
+    m_shelfHotKey->pressed = [self] {
+        if (!self || !LaterViews::showShelf)
+            return;
+        // The panel opens within this call and takes the keyboard with the press's time.
+        self->m_shelfOpeningTime = self->m_shelfHotKey->pressTime();
+        LaterViews::showShelf(self);
+        if (self)
+            self->m_shelfOpeningTime = 0;
+    };
+    m_shelfHotKey->follow(m_keymap, QStringLiteral("shelf.toggle"));
 }
 
 } // namespace quorvel

@@ -3,10 +3,12 @@
 // loop that waits for the service or watches it while the local link is in use.
 
 #include "App/AppState.h"
+#include "App/BrowserController.h"
 #include "App/PlansController.h"
 #include "App/TerminalsController.h"
 #include "App/ChangesController.h"
 #include "App/CommentsController.h"
+#include "App/KeyboardController.h"
 
 #include "App/MoveToApplications.h"
 
@@ -65,7 +67,7 @@ void AppState::start()
     m_terminals->startTerminalWatch();
     m_changes->startChangesSweep();
     m_comments->watchCommentNotifications();
-    installInterruptMonitor();
+    m_keyboard->installInterruptMonitor();
     QPointer<AppState> self(this);
     m_recovery->start([self] { return self ? self->currentScreenName() : QString(); });
     // Without a recovery screen in the build a due screen would hold the launch for good.
@@ -217,7 +219,7 @@ void AppState::openLocalLink(const PairedDaemon &record)
         if (self)
             self->m_store.save(link->daemon());
     };
-    wireAgentBrowser(link);
+    m_browser->wireAgentBrowser(link);
     wireCommandFailures(link);
     link->onVoiceChanged = [self](MacLink *link) {
         if (!self)

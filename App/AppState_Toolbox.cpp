@@ -3,6 +3,7 @@
 // Every layout change goes through the BrowserStore, which stores and saves only real changes.
 
 #include "App/AppState.h"
+#include "App/BrowserController.h"
 #include "App/TerminalsController.h"
 #include "App/Menus.h"
 #include "Features/Canvas/Model/Canvas.h"
@@ -132,7 +133,7 @@ void AppState::closeTab(const ToolTab &tab, const QString &group)
         if (const auto it = livePages.find(pageKey(group, tab)); it != livePages.end()) {
             QPointer<QObject> page = it->second;
             livePages.erase(it);
-            disposeBrowserPage(page);
+            BrowserController::disposeBrowserPage(page);
             Q_EMIT livePagesChanged();
         }
     const BrowserStore::State after = m_browsers->state(group);

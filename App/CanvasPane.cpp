@@ -128,7 +128,7 @@ void CanvasToolControls::refresh()
         });
     QAction *inspector = m_menu->addAction(QStringLiteral("Show Web Inspector"), this, [app] {
         if (app)
-            app->toggleWebInspector();
+            app->browser()->toggleWebInspector();
     });
     inspector->setEnabled(hasAddress);
     m_menu->addSeparator();

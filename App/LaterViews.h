@@ -15,7 +15,7 @@ namespace quorvel {
 class AppState;
 struct GalleryAppViews;
 
-// The keyboard feature's views (App/AppState_Keyboard.cpp).
+// The keyboard feature's views (App/KeyboardController.cpp).
 QWidget *makeKeyboardSettings(AppState *app, QWidget *parent);
 QWidget *makeShortcutSheet(AppState *app, QWidget *parent);
 // The shelf's settings page (App/ShelfSettingsView.cpp).

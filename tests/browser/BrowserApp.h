@@ -4,6 +4,7 @@
 // session "a" selected once the link holds it.
 
 #include "App/AppState.h"
+#include "App/BrowserController.h"
 #include "tests/link/LinkPeers.h"
 
 #include <QTest>
@@ -14,7 +15,7 @@ inline bool linkWithBrowser(AppState &app, LinkService &service)
 {
     auto *l = new MacLink(service.record());
     l->setConnectionTimings(fastTimings());
-    app.wireAgentBrowser(l);
+    app.browser()->wireAgentBrowser(l);
     app.setLocalLink(l);
     l->connect();
     if (!waitConnected(*l) || !QTest::qWaitFor([l] { return l->session("a").has_value(); }, 5000))

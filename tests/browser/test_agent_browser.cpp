@@ -9,6 +9,7 @@
 #include "tests/link/LinkPeers.h"
 
 #include "App/AppState.h"
+#include "App/BrowserController.h"
 #include "App/WorkspaceView.h"
 #include "Features/Browser/Views/BrowserPage.h"
 #include "Features/System/Model/SettingsStore.h"
@@ -81,8 +82,8 @@ class TestAgentBrowser : public QObject {
     QJsonObject open(const QString &session, const QString &url) { return send(session, "open", {{"url", url}}); }
     std::optional<AgentBrowser> entry(const QString &session) const
     {
-        const auto it = m_app->agentBrowsers().find(session);
-        return it == m_app->agentBrowsers().end() ? std::nullopt : std::optional(it->second);
+        const auto it = m_app->browser()->agentBrowsers().find(session);
+        return it == m_app->browser()->agentBrowsers().end() ? std::nullopt : std::optional(it->second);
     }
     std::vector<ToolTab> tabs(const QString &group) const { return m_app->browsers()->state(group).layout().allTabs(); }
     long held(const QString &group, const ToolTab &tab) const
@@ -102,7 +103,7 @@ private slots:
         QVERIFY(m_service->start(QJsonObject {{"browser", 1}},
                                  QJsonArray {member("a", "g1"), member("b", "g1"), member("c", "g2"), member("d", "g1", "gone")}));
         m_app = makeAppState(m_dir.path());
-        m_app->browserTimings.scriptDeadline = std::chrono::milliseconds(2000);
+        m_app->browser()->browserTimings.scriptDeadline = std::chrono::milliseconds(2000);
         QVERIFY(linkWithBrowser(*m_app, *m_service));
         m_view = std::make_unique<WorkspaceView>(m_app.get());
         m_view->resize(2400, 1400);
@@ -177,7 +178,7 @@ private slots:
         QCOMPARE(entry("a")->tab, first);
         QCOMPARE(send("a", "eval", {{"script", "return document.title"}}).value("value").toString(), QStringLiteral("\"Page B\""));
         // Taken back by the person: every command but open is refused, the entry stays.
-        m_app->takeControl("g1", first);
+        m_app->browser()->takeControl("g1", first);
         for (const char *action : {"eval", "release", "close", "screenshot"})
             QCOMPARE(send("a", action).value("message").toString(),
                      QStringLiteral("The person took control of the browser. Ask them before using it again; quorvel browser open starts a new tab."));
@@ -271,7 +272,7 @@ private slots:
         m_app->setSelection(QStringLiteral("a"));
         // A wide column, so that the noisy page's picture is far over 2 MiB.
         m_app->browsers()->setWidth(2000, "g1");
-        QTRY_VERIFY(QWebEngineView::forPage(m_app->browserPage("g1", entry("a")->tab)) != nullptr);
+        QTRY_VERIFY(QWebEngineView::forPage(m_app->browser()->browserPage("g1", entry("a")->tab)) != nullptr);
         QTest::qWait(300);
         const QJsonObject small = send("a", "screenshot");
         QVERIFY2(small.value("ok").toBool(), qPrintable(small.value("message").toString()));
@@ -338,9 +339,9 @@ private slots:
     {
         QVERIFY(open("d", m_pages.url("/a")).value("ok").toBool());
         QVERIFY(entry("d"));
-        QVERIFY(!m_app->agentSession("g1", entry("d")->tab));
+        QVERIFY(!m_app->browser()->agentSession("g1", entry("d")->tab));
         QVERIFY(open("b", m_pages.url("/a")).value("ok").toBool());
-        QCOMPARE(m_app->agentSession("g1", entry("b")->tab)->id, QStringLiteral("b"));
+        QCOMPARE(m_app->browser()->agentSession("g1", entry("b")->tab)->id, QStringLiteral("b"));
     }
 
     void noHostWithoutTheBrowserNumber()
@@ -353,7 +354,7 @@ private slots:
         auto app = std::make_unique<AppState>(environment);
         auto *l = new MacLink(plain.record());
         l->setConnectionTimings(fastTimings());
-        app->wireAgentBrowser(l);
+        app->browser()->wireAgentBrowser(l);
         app->setLocalLink(l);
         l->connect();
         QVERIFY(waitConnected(*l));

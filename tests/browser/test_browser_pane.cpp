@@ -10,6 +10,7 @@
 #include "tests/link/LinkPeers.h"
 
 #include "App/AppState.h"
+#include "App/BrowserController.h"
 #include "Features/Composer/Views/CanvasChips.h"
 #include "App/WorkspaceView.h"
 #include "App/BrowserColumn.h"
@@ -91,7 +92,7 @@ class TestBrowserPane : public QObject {
     // Opens the address in the selected group's front browser tab and waits for its load.
     BrowserPage *load(const QString &url)
     {
-        m_app->openInBrowser(QUrl(url));
+        m_app->browser()->openInBrowser(QUrl(url));
         (void)QTest::qWaitFor([&] { return pane() && pane()->page() && pane()->page()->url() == QUrl(url) && !pane()->page()->isLoading(); }, 15000);
         return pane() ? pane()->page() : nullptr;
     }

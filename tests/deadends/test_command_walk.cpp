@@ -10,6 +10,7 @@
 
 #include "CommandWalk.h"
 
+#include "App/BrowserController.h"
 #include "App/TerminalsController.h"
 #include "App/LauncherViews.h"
 #include "App/LaterViews.h"
@@ -430,7 +431,7 @@ class TestCommandWalk : public QObject {
             return false;
         switch (*m_state.front) {
         case Tool::browser: {
-            BrowserPage *page = state()->browserPage(group(), *front);
+            BrowserPage *page = state()->browser()->browserPage(group(), *front);
             return page && page->history()->canGoBack() && page->url() == QUrl(m_pages.url(QStringLiteral("/b")));
         }
         case Tool::canvas: {
@@ -473,7 +474,7 @@ class TestCommandWalk : public QObject {
         const auto has = [&](const std::optional<ToolTab> &tab) { return tab && std::find(tabs.begin(), tabs.end(), *tab) != tabs.end(); };
         if (m_state.inToolWindow || !has(m_frontTab) || !has(m_otherTab))
             return;
-        if (m_state.front == Tool::browser && !app->browserPage(group(), *m_frontTab))
+        if (m_state.front == Tool::browser && !app->browser()->browserPage(group(), *m_frontTab))
             return;
         if (m_state.front == Tool::terminal && !app->terminalSession(*m_frontTab))
             return;
@@ -491,7 +492,7 @@ class TestCommandWalk : public QObject {
         });
         app->browsers()->setOpen(true, group());
         if (m_state.front == Tool::browser) {
-            BrowserPage *page = app->browserPage(group(), *m_frontTab);
+            BrowserPage *page = app->browser()->browserPage(group(), *m_frontTab);
             const QUrl b(m_pages.url(QStringLiteral("/b")));
             if (page->url() != b) {
                 page->load(b);
@@ -539,7 +540,7 @@ class TestCommandWalk : public QObject {
             if (m_state.front == Tool::browser) {
                 // Two pages, one after the other: the second can go back to the first.
                 for (const char *path : {"/a", "/b"}) {
-                    BrowserPage *page = app->browserPage(group(), front);
+                    BrowserPage *page = app->browser()->browserPage(group(), front);
                     if (!page) {
                         m_faults << QStringLiteral("the row's browser has no page");
                         return;
@@ -548,7 +549,7 @@ class TestCommandWalk : public QObject {
                     page->load(url);
                     (void)QTest::qWaitFor([&] { return page->url() == url && page->title().startsWith(QLatin1String("Page")); }, 15000);
                 }
-                (void)QTest::qWaitFor([&] { return app->browserPage(group(), front)->history()->canGoBack(); }, 5000);
+                (void)QTest::qWaitFor([&] { return app->browser()->browserPage(group(), front)->history()->canGoBack(); }, 5000);
             }
             if (m_state.front == Tool::canvas)
                 app->browsers()->setCanvasZoom(1.5, front.id, group());
@@ -567,7 +568,7 @@ class TestCommandWalk : public QObject {
                 m_faults << QStringLiteral("the row's toolbox is not as wanted after making it");
             // What its page does (reloading, going back) is an effect too.
             if (m_state.front == Tool::browser)
-                m_walk->watch()->watchSignals(app->browserPage(group(), front));
+                m_walk->watch()->watchSignals(app->browser()->browserPage(group(), front));
             if (m_state.front == Tool::canvas)
                 m_walk->watch()->watchSignals(app->canvasPage(group(), front));
         }

@@ -7,6 +7,7 @@
 
 #include "../shell/RunningApp.h"
 
+#include "App/BrowserController.h"
 #include "App/CanvasPane.h"
 #include "App/WindowTopRow.h"
 #include "Features/Browser/Views/BrowserPage.h"
@@ -279,8 +280,8 @@ private slots:
 
         // Inspect needs a page with an address; then it starts and ends design mode.
         QCOMPARE(running->menuItem(QStringLiteral("Inspect"))->isEnabled(), false);
-        state->openInBrowser(QUrl(m_pages.url(QStringLiteral("/b"))));
-        QTRY_COMPARE_WITH_TIMEOUT(state->browserPage(QStringLiteral("g1"), browserTab)->title(), QStringLiteral("Page B"), 20000);
+        state->browser()->openInBrowser(QUrl(m_pages.url(QStringLiteral("/b"))));
+        QTRY_COMPARE_WITH_TIMEOUT(state->browser()->browserPage(QStringLiteral("g1"), browserTab)->title(), QStringLiteral("Page B"), 20000);
         QTRY_VERIFY(running->menuItem(QStringLiteral("Inspect"))->isEnabled());
         running->menuItem(QStringLiteral("Inspect"))->trigger();
         QCOMPARE(state->designGroup(), std::optional<QString>(QStringLiteral("g1")));
@@ -356,7 +357,7 @@ private slots:
         auto running = start();
         QVERIFY(running);
         AppState *state = running->state();
-        state->openInBrowser(QUrl(m_pages.url(QStringLiteral("/a"))));
+        state->browser()->openInBrowser(QUrl(m_pages.url(QStringLiteral("/a"))));
         QTRY_COMPARE(front(*running), std::optional(Tool::browser));
         running->menuItem(QStringLiteral("Full Screen Toolbox"))->trigger();
         QVERIFY(state->isBrowserFullScreen());
@@ -471,8 +472,8 @@ private slots:
         auto running = start({{QStringLiteral("daemon"), daemon}});
         QVERIFY(running);
         AppState *state = running->state();
-        state->browserTimings.scriptDeadline = std::chrono::milliseconds(2000);
-        state->browserTimings.pictureDeadline = std::chrono::milliseconds(2000);
+        state->browser()->browserTimings.scriptDeadline = std::chrono::milliseconds(2000);
+        state->browser()->browserTimings.pictureDeadline = std::chrono::milliseconds(2000);
         int next = 0;
         const auto send = [&](const QString &action, const QJsonObject &extra) {
             const QString id = QStringLiteral("cmd-%1").arg(++next);
@@ -497,7 +498,7 @@ private slots:
         };
         const auto [opened, openTime] = send(QStringLiteral("open"), {{"url", m_pages.url(QStringLiteral("/a"))}});
         QVERIFY2(opened.value("ok").toBool(), qPrintable(opened.value("message").toString()));
-        QTRY_VERIFY(QWebEngineView::forPage(state->browserPage(QStringLiteral("g1"), state->agentBrowsers().at("a").tab)));
+        QTRY_VERIFY(QWebEngineView::forPage(state->browser()->browserPage(QStringLiteral("g1"), state->browser()->agentBrowsers().at("a").tab)));
 
         // The script holds the page's thread for longer than the test waits.
         const auto [held, heldTime] = send(QStringLiteral("eval"), {{"script", "const end = Date.now() + 25000; while (Date.now() < end) {}"}});

@@ -7,6 +7,7 @@
 #include "tests/browser/PageServer.h"
 
 #include "App/BrowserColumn.h"
+#include "App/BrowserController.h"
 #include "App/RootView.h"
 #include "App/ToolWindow.h"
 #include "Features/Browser/Views/BrowserPage.h"
@@ -151,7 +152,7 @@ private slots:
         QCOMPARE(added.tool, Tool::browser);
         QCOMPARE(state()->browsers()->url(added.id, "g"), std::optional(QUrl(m_pages.url("/a"))));
         // The source keeps its page and address.
-        QCOMPARE(state()->browserPage("g", m_source)->url(), QUrl(m_pages.url("/a")));
+        QCOMPARE(state()->browser()->browserPage("g", m_source)->url(), QUrl(m_pages.url("/a")));
         { const auto all = layout().allTabs(); QVERIFY(std::count(all.begin(), all.end(), m_source) == 1); }
     }
 

@@ -3,6 +3,8 @@
 // inspector, and the commands that this computer's sessions send to drive a tab of their own
 // group. Every agent command is answered exactly once.
 
+#include "App/BrowserController.h"
+
 #include "App/AppState.h"
 #include "App/Menus.h"
 #include "Features/Browser/Model/BrowserAddress.h"
@@ -67,112 +69,114 @@ struct LoadEnd {
 
 } // namespace
 
+BrowserController::BrowserController(AppState &app) : QObject(&app), m_app(app) {}
+
 // ---- pages --------------------------------------------------------------------------------------
 
-BrowserPage *AppState::browserPage(const QString &group, const ToolTab &tab)
+BrowserPage *BrowserController::browserPage(const QString &group, const ToolTab &tab)
 {
-    const QString key = pageKey(group, tab);
-    if (const auto it = livePages.find(key); it != livePages.end())
+    const QString key = AppState::pageKey(group, tab);
+    if (const auto it = m_app.livePages.find(key); it != m_app.livePages.end())
         if (auto *page = qobject_cast<BrowserPage *>(it->second.data()))
             return page;
     // A web engine that cannot start would end the process with the first page.
     if (webEngine::problem())
         return nullptr;
-    auto *page = new BrowserPage(this);
+    auto *page = new BrowserPage(&m_app);
     webEngine::track(page);
-    QPointer<AppState> self(this);
+    QPointer<BrowserController> self(this);
     page->openNewWindow = [self, tab, group](const QUrl &url) {
         if (self)
             self->openInNewTab(url, tab, group);
     };
-    connect(page, &QWebEnginePage::titleChanged, this, &AppState::livePagesChanged);
-    connect(page, &QWebEnginePage::urlChanged, this, &AppState::livePagesChanged);
-    connect(page, &BrowserPage::loadingChanged, this, &AppState::livePagesChanged);
-    livePages[key] = page;
-    if (const auto stored = m_browsers->url(tab.id, group))
+    connect(page, &QWebEnginePage::titleChanged, &m_app, &AppState::livePagesChanged);
+    connect(page, &QWebEnginePage::urlChanged, &m_app, &AppState::livePagesChanged);
+    connect(page, &BrowserPage::loadingChanged, &m_app, &AppState::livePagesChanged);
+    m_app.livePages[key] = page;
+    if (const auto stored = m_app.browsers()->url(tab.id, group))
         page->load(*stored);
-    Q_EMIT livePagesChanged();
+    Q_EMIT m_app.livePagesChanged();
     return page;
 }
 
-void AppState::disposeBrowserPage(QObject *page)
+void BrowserController::disposeBrowserPage(QObject *page)
 {
     if (auto *p = qobject_cast<QWebEnginePage *>(page))
         BrowserPage::dispose(p);
 }
 
-void AppState::openInNewTab(const QUrl &url, const ToolTab &from, const QString &group)
+void BrowserController::openInNewTab(const QUrl &url, const ToolTab &from, const QString &group)
 {
     const ToolTab tab = freshBrowserTab();
-    const ToolboxLayout layout = m_browsers->state(group).layout();
+    const ToolboxLayout layout = m_app.browsers()->state(group).layout();
     const auto ref = layout.ref(from);
     const ToolBox *box = ref ? layout.box(*ref) : nullptr;
     const auto at = box ? std::find(box->tabs.begin(), box->tabs.end(), from) : std::vector<ToolTab>::const_iterator();
     if (box && at != box->tabs.end())
-        m_browsers->drop(tab, ToolDropTarget::strip(*ref, (at - box->tabs.begin()) + 1), group,
+        m_app.browsers()->drop(tab, ToolDropTarget::strip(*ref, (at - box->tabs.begin()) + 1), group,
                          ref->place.isMain() ? QString() : *ref->place.window);
     else
-        m_browsers->show(tab, group);
-    if (holds(m_browsers->state(group).layout().allTabs(), tab))
-        m_browsers->setURL(url, tab.id, group);
-    if (m_designGroup == group)
-        setDesignGroup(std::nullopt);
-    setBrowserFocused(true);
+        m_app.browsers()->show(tab, group);
+    if (holds(m_app.browsers()->state(group).layout().allTabs(), tab))
+        m_app.browsers()->setURL(url, tab.id, group);
+    if (m_app.designGroup() == group)
+        m_app.setDesignGroup(std::nullopt);
+    m_app.setBrowserFocused(true);
 }
 
-void AppState::openInBrowser(const QUrl &url)
+void BrowserController::openInBrowser(const QUrl &url)
 {
-    const auto group = focusedGroup();
+    const auto group = m_app.focusedGroup();
     if (!group)
         return;
-    auto front = frontToolTab();
+    auto front = m_app.frontToolTab();
     if (!front || front->tab.tool != Tool::browser) {
         // The group's first browser tab comes to the front, or a new one.
-        const auto tabs = m_browsers->state(*group).layout().allTabs();
+        const auto tabs = m_app.browsers()->state(*group).layout().allTabs();
         const auto first = std::find_if(tabs.begin(), tabs.end(), [](const ToolTab &t) { return t.tool == Tool::browser; });
         const ToolTab tab = first != tabs.end() ? *first : freshBrowserTab();
-        m_browsers->show(tab, *group);
+        m_app.browsers()->show(tab, *group);
         if (first != tabs.end())
-            reveal(tab, *group);
-        bumpAddressBarRequest();
-        setBrowserFocused(true);
-        const ToolboxLayout layout = m_browsers->state(*group).layout();
+            m_app.reveal(tab, *group);
+        m_app.bumpAddressBarRequest();
+        m_app.setBrowserFocused(true);
+        const ToolboxLayout layout = m_app.browsers()->state(*group).layout();
         const auto active = layout.activeTab(layout.lastWindowId());
         if (!active || active->tool != Tool::browser)
             return;
-        front = FrontToolTab {*group, *active};
+        front = AppState::FrontToolTab {*group, *active};
     }
     const ToolTab tab = front->tab;
-    if (!tab.id || holds(m_browsers->state(front->group).layout().allTabs(), tab))
-        m_browsers->setURL(url, tab.id, front->group);
+    if (!tab.id || holds(m_app.browsers()->state(front->group).layout().allTabs(), tab))
+        m_app.browsers()->setURL(url, tab.id, front->group);
     if (BrowserPage *page = browserPage(front->group, tab))
         page->load(url);
 }
 
-BrowserPage *AppState::frontBrowserPage()
+BrowserPage *BrowserController::frontBrowserPage()
 {
-    if (!isToolboxShown())
+    if (!m_app.isToolboxShown())
         return nullptr;
-    const auto front = frontToolTab();
+    const auto front = m_app.frontToolTab();
     if (!front || front->tab.tool != Tool::browser)
         return nullptr;
     return browserPage(front->group, front->tab);
 }
 
-QWebEnginePage *AppState::frontPage()
+QWebEnginePage *BrowserController::frontPage()
 {
-    const auto front = frontToolTab();
+    const auto front = m_app.frontToolTab();
     if (!front)
         return nullptr;
     if (front->tab.tool == Tool::browser)
         return browserPage(front->group, front->tab);
     if (front->tab.tool == Tool::canvas)
-        if (const auto it = canvasPages.find(pageKey(front->group, front->tab)); it != canvasPages.end())
+        if (const auto it = m_app.canvasPages.find(AppState::pageKey(front->group, front->tab)); it != m_app.canvasPages.end())
             return qobject_cast<QWebEnginePage *>(it->second.data());
     return nullptr;
 }
 
-void AppState::toggleWebInspector()
+void BrowserController::toggleWebInspector()
 {
     // The inspector is a dev-tools page in a window of the application, never a debugging port.
     if (webInspector && webInspector->isVisible()) {
@@ -195,11 +199,11 @@ void AppState::toggleWebInspector()
     view->show();
 }
 
-bool AppState::isBrowserKeyFocused() const
+bool BrowserController::isBrowserKeyFocused() const
 {
-    if (!isToolboxShown())
+    if (!m_app.isToolboxShown())
         return false;
-    if (m_isBrowserFocused)
+    if (m_app.isBrowserFocused())
         return true;
     for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
         if (qobject_cast<QWebEngineView *>(w))
@@ -209,9 +213,9 @@ bool AppState::isBrowserKeyFocused() const
 
 // ---- the agent browser --------------------------------------------------------------------------
 
-void AppState::wireAgentBrowser(MacLink *link)
+void BrowserController::wireAgentBrowser(MacLink *link)
 {
-    QPointer<AppState> self(this);
+    QPointer<BrowserController> self(this);
     link->onWelcome = [self](MacLink *link) {
         if (self)
             self->announceAgentBrowser(link);
@@ -222,31 +226,31 @@ void AppState::wireAgentBrowser(MacLink *link)
     };
 }
 
-void AppState::announceAgentBrowser(MacLink *link)
+void BrowserController::announceAgentBrowser(MacLink *link)
 {
     if (link && link->hostsAgentBrowser())
         link->send(ClientFrame::BrowserHost {});
 }
 
-void AppState::handleBrowserCommand(MacLink *link, const BrowserCommand &command)
+void BrowserController::handleBrowserCommand(MacLink *link, const BrowserCommand &command)
 {
     QPointer<MacLink> target(link);
-    QPointer<AppState> self(this);
-    [](QPointer<AppState> self, QPointer<MacLink> target, BrowserCommand command) -> QCoro::Task<> {
+    QPointer<BrowserController> self(this);
+    [](QPointer<BrowserController> self, QPointer<MacLink> target, BrowserCommand command) -> QCoro::Task<> {
         const BrowserResult result = co_await self->agentCommandResult(target, command);
         if (target)
             target->send(ClientFrame::BrowserResult {result});
     }(self, target, command);
 }
 
-std::optional<Session> AppState::agentSession(const QString &group, const ToolTab &tab) const
+std::optional<Session> BrowserController::agentSession(const QString &group, const ToolTab &tab) const
 {
     for (const auto &[sessionId, entry] : m_agentBrowsers) {
         if (entry.tab != tab || entry.group != group)
             continue;
-        if (entry.taken || !m_localLink)
+        if (entry.taken || !m_app.localLink())
             return std::nullopt;
-        const auto session = m_localLink->session(sessionId);
+        const auto session = m_app.localLink()->session(sessionId);
         if (!session || session->status == SessionStatus::gone)
             return std::nullopt;
         return session;
@@ -254,20 +258,20 @@ std::optional<Session> AppState::agentSession(const QString &group, const ToolTa
     return std::nullopt;
 }
 
-void AppState::takeControl(const QString &group, const ToolTab &tab)
+void BrowserController::takeControl(const QString &group, const ToolTab &tab)
 {
     changeAgentBrowsers([&](std::map<QString, AgentBrowser> &entries) {
         for (auto &[id, entry] : entries)
             if (entry.tab == tab && entry.group == group)
                 entry.taken = true;
     });
-    m_browsers->show(tab, group);
-    setBrowserFocused(true);
+    m_app.browsers()->show(tab, group);
+    m_app.setBrowserFocused(true);
 }
 
-QCoro::Task<BrowserResult> AppState::agentCommandResult(QPointer<MacLink> link, BrowserCommand command)
+QCoro::Task<BrowserResult> BrowserController::agentCommandResult(QPointer<MacLink> link, BrowserCommand command)
 {
-    QPointer<AppState> self(this);
+    QPointer<BrowserController> self(this);
     const QString id = command.id;
     if (!link)
         co_return failure(id, QStringLiteral("Quorvel has no session ") + command.sessionId + QLatin1Char('.'));
@@ -285,19 +289,19 @@ QCoro::Task<BrowserResult> AppState::agentCommandResult(QPointer<MacLink> link, 
         ToolTab tab;
         const auto existing = m_agentBrowsers.find(session->id);
         if (existing != m_agentBrowsers.end() && !existing->second.taken && existing->second.group == group
-            && holds(m_browsers->state(group).layout().allTabs(), existing->second.tab)) {
+            && holds(m_app.browsers()->state(group).layout().allTabs(), existing->second.tab)) {
             tab = existing->second.tab;
-            m_browsers->show(tab, group);
+            m_app.browsers()->show(tab, group);
         } else {
             tab = freshBrowserTab();
-            m_browsers->show(tab, group);
+            m_app.browsers()->show(tab, group);
             const QString sessionId = session->id;
             changeAgentBrowsers([&](std::map<QString, AgentBrowser> &entries) { entries[sessionId] = AgentBrowser {group, tab, false}; });
         }
-        reveal(tab, group);
-        if (holds(m_browsers->state(group).layout().allTabs(), tab))
-            m_browsers->setURL(url, tab.id, group);
-        const bool existed = livePages.count(pageKey(group, tab)) && livePages[pageKey(group, tab)];
+        m_app.reveal(tab, group);
+        if (holds(m_app.browsers()->state(group).layout().allTabs(), tab))
+            m_app.browsers()->setURL(url, tab.id, group);
+        const bool existed = m_app.livePages.count(AppState::pageKey(group, tab)) && m_app.livePages[AppState::pageKey(group, tab)];
         QPointer<BrowserPage> page = browserPage(group, tab);
         if (!page)
             co_return failure(id, *webEngine::problem());
@@ -348,7 +352,7 @@ QCoro::Task<BrowserResult> AppState::agentCommandResult(QPointer<MacLink> link, 
     const AgentBrowser entry = entryIt->second;
     if (entry.taken)
         co_return failure(id, QStringLiteral("The person took control of the browser. Ask them before using it again; quorvel browser open starts a new tab."));
-    if (!holds(m_browsers->state(entry.group).layout().allTabs(), entry.tab)) {
+    if (!holds(m_app.browsers()->state(entry.group).layout().allTabs(), entry.tab)) {
         const QString sessionId = session->id;
         changeAgentBrowsers([&](std::map<QString, AgentBrowser> &entries) { entries.erase(sessionId); });
         co_return failure(id, QStringLiteral("The person closed the browser tab. quorvel browser open starts a new one."));
@@ -391,13 +395,13 @@ QCoro::Task<BrowserResult> AppState::agentCommandResult(QPointer<MacLink> link, 
     if (command.action == QLatin1String("close")) {
         const QString sessionId = session->id;
         changeAgentBrowsers([&](std::map<QString, AgentBrowser> &entries) { entries.erase(sessionId); });
-        closeTab(entry.tab, entry.group);
+        m_app.closeTab(entry.tab, entry.group);
         co_return done;
     }
     co_return failure(id, BrowserCommand::unknownActionMessage(command.action));
 }
 
-QCoro::Task<std::optional<ui::ImageEncoder::Encoded>> AppState::screenshot(QPointer<BrowserPage> page)
+QCoro::Task<std::optional<ui::ImageEncoder::Encoded>> BrowserController::screenshot(QPointer<BrowserPage> page)
 {
     if (!page)
         co_return std::nullopt;
@@ -452,7 +456,7 @@ void ToolboxHooks::installBrowserOperations()
         return page && !page->url().isEmpty();
     };
     reloadPage = [](AppState *app) {
-        if (QWebEnginePage *page = app->frontPage())
+        if (QWebEnginePage *page = app->browser()->frontPage())
             page->triggerAction(QWebEnginePage::Reload);
     };
     canGoBack = [](const AppState *app) {
@@ -471,7 +475,7 @@ void ToolboxHooks::installBrowserOperations()
         if (QWebEnginePage *page = madeFrontPage(app, true))
             page->history()->forward();
     };
-    showWebInspector = [](AppState *app) { app->toggleWebInspector(); };
+    showWebInspector = [](AppState *app) { app->browser()->toggleWebInspector(); };
     toggleDesign = [](AppState *app) {
         const auto group = app->focusedGroup();
         app->setDesignGroup(app->designGroup() && app->designGroup() == group ? std::nullopt : group);

@@ -1,10 +1,10 @@
 // The interrupt key and the keyboard feature's views.
 
+#include "App/KeyboardController.h"
+
 #include "App/AppState.h"
-#include "App/LaterViews.h"
 
 #include "Connection/HealthCheck.h"
-#include "Features/Keyboard/Model/GlobalHotKey.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Keyboard/Model/TerminalPaneMark.h"
 #include "Features/Keyboard/Views/KeyboardSettingsView.h"
@@ -66,7 +66,10 @@ std::optional<Interrupt> interruptFor(const AppState &app)
 class InterruptMonitor : public QObject {
 public:
     static constexpr const char *name = "quorvel.interruptMonitor";
-    explicit InterruptMonitor(AppState *app) : QObject(app), m_app(app) { setObjectName(QLatin1String(name)); }
+    InterruptMonitor(KeyboardController *keyboard, AppState *app) : QObject(keyboard), m_keyboard(keyboard), m_app(app)
+    {
+        setObjectName(QLatin1String(name));
+    }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
@@ -74,10 +77,10 @@ protected:
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
             return false;
         Q_ASSERT(QThread::currentThread() == thread());
-        if (!m_app)
+        if (!m_keyboard || !m_app)
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
-        if (!m_app->matchesInterruptKey(*key))
+        if (!m_keyboard->matchesInterruptKey(*key))
             return false;
         if (event->type() == QEvent::ShortcutOverride) {
             // A menu item on the same key would fire before the press arrives: claim the press
@@ -87,10 +90,11 @@ protected:
             event->accept();
             return true;
         }
-        return m_app->interruptSelectedSession(*key);
+        return m_keyboard->interruptSelectedSession(*key);
     }
 
 private:
+    QPointer<KeyboardController> m_keyboard;
     QPointer<AppState> m_app;
 };
 
@@ -105,17 +109,19 @@ QAction *settingsAction(QWidget *from)
 
 } // namespace
 
-void AppState::installInterruptMonitor()
+KeyboardController::KeyboardController(AppState &app) : QObject(&app), m_app(app) {}
+
+void KeyboardController::installInterruptMonitor()
 {
     // Found by name: the monitor has no meta-object of its own for findChild to tell it by.
     if (findChild<QObject *>(QLatin1String(InterruptMonitor::name), Qt::FindDirectChildrenOnly) || !QCoreApplication::instance())
         return;
-    QCoreApplication::instance()->installEventFilter(new InterruptMonitor(this));
+    QCoreApplication::instance()->installEventFilter(new InterruptMonitor(this, &m_app));
 }
 
-bool AppState::matchesInterruptKey(const QKeyEvent &event) const
+bool KeyboardController::matchesInterruptKey(const QKeyEvent &event) const
 {
-    const auto binding = m_keymap ? m_keymap->combo(QStringLiteral("session.interrupt")) : std::nullopt;
+    const auto binding = m_app.keymap() ? m_app.keymap()->combo(QStringLiteral("session.interrupt")) : std::nullopt;
     if (!binding)
         return false;
     const auto combo = KeyCombo::fromKeyEvent(event);
@@ -124,9 +130,9 @@ bool AppState::matchesInterruptKey(const QKeyEvent &event) const
     return *combo == *binding || (binding->isDigits() && KeyCombo::matches(*combo, *binding));
 }
 
-bool AppState::interruptSelectedSession(const QKeyEvent &)
+bool KeyboardController::interruptSelectedSession(const QKeyEvent &)
 {
-    const auto interrupt = interruptFor(*this);
+    const auto interrupt = interruptFor(m_app);
     if (!interrupt)
         return false;
     // Sent without waiting for an answer; a computer that is not connected gets nothing, and
@@ -134,26 +140,6 @@ bool AppState::interruptSelectedSession(const QKeyEvent &)
     if (interrupt->link->isConnected())
         interrupt->link->send(ClientFrame::Key{interrupt->sessionId, interrupt->key});
     return true;
-}
-
-void AppState::registerShelfHotKey()
-{
-    // The shelf's model follows the state whether or not its key is grabbed yet.
-    trackShelf();
-    // Without a shelf nothing would answer the key, so none is taken from other applications.
-    if (!LaterViews::showShelf || !m_keymap)
-        return;
-    QPointer<AppState> self(this);
-    m_shelfHotKey->pressed = [self] {
-        if (!self || !LaterViews::showShelf)
-            return;
-        // The panel opens within this call and takes the keyboard with the press's time.
-        self->m_shelfOpeningTime = self->m_shelfHotKey->pressTime();
-        LaterViews::showShelf(self);
-        if (self)
-            self->m_shelfOpeningTime = 0;
-    };
-    m_shelfHotKey->follow(m_keymap, QStringLiteral("shelf.toggle"));
 }
 
 // ---- views ---------------------------------------------------------------------------------------

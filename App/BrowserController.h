@@ -1,0 +1,92 @@
+#pragma once
+
+// The application side of browser tabs and the agent browser: the tabs' pages, new-window
+// requests turned into tabs, loading an address in the front tab, the web inspector, and the
+// commands this computer's sessions send to drive a tab of their own group. Owned by
+// AppState, which it reads for the links, the toolbox and the live pages.
+
+#include "Features/Browser/Model/AgentBrowser.h"
+#include "Features/Toolbox/Model/ToolboxLayout.h"
+#include "Protocol/Observation.h"
+#include "Protocol/Session.h"
+#include "Protocol/WireRecords.h"
+#include "UI/ImageEncoder.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <map>
+#include <optional>
+
+class QWebEnginePage;
+class QWidget;
+
+namespace quorvel {
+
+class AppState;
+class BrowserPage;
+class MacLink;
+
+class BrowserController final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit BrowserController(AppState &app);
+
+    // The agent browser's tab of each session that opened one, by session id.
+    const std::map<QString, AgentBrowser> &agentBrowsers() const { return m_agentBrowsers; }
+    void setAgentBrowsers(const std::map<QString, AgentBrowser> &value) { setIfChanged(m_agentBrowsers, value, this, &BrowserController::agentBrowsersChanged); }
+    // Changed in place: always notifies.
+    template <class F> void changeAgentBrowsers(F &&f) { std::forward<F>(f)(m_agentBrowsers); Q_EMIT agentBrowsersChanged(); }
+
+    // How long the agent browser waits; tests shorten them.
+    struct BrowserTimings {
+        std::chrono::milliseconds loadDeadline {45000};
+        std::chrono::milliseconds scriptDeadline {45000};
+        // How long a screenshot waits for the page to tell its viewport.
+        std::chrono::milliseconds pictureDeadline {10000};
+        std::chrono::milliseconds poll {100};
+        int titleWaits = 10;
+    };
+    BrowserTimings browserTimings;
+    // The tab's page, made (and its stored address loaded) on first use.
+    BrowserPage *browserPage(const QString &group, const ToolTab &tab);
+    // Deletes a closed tab's page once no view shows it.
+    static void disposeBrowserPage(QObject *page);
+    // A new-window request of a tab's page: a new browser tab right after it.
+    void openInNewTab(const QUrl &url, const ToolTab &from, const QString &group);
+    // Loads the address in the front browser tab of the toolbox group.
+    void openInBrowser(const QUrl &url);
+    BrowserPage *frontBrowserPage();
+    QWebEnginePage *frontPage();
+    void toggleWebInspector();
+    bool isBrowserKeyFocused() const;
+    // This computer's link only: announces the agent browser after each welcome and hands it
+    // every browser command.
+    void wireAgentBrowser(MacLink *link);
+    void announceAgentBrowser(MacLink *link);
+    void handleBrowserCommand(MacLink *link, const BrowserCommand &command);
+    // The session whose agent drives the tab; none when taken, gone or not on this computer.
+    std::optional<Session> agentSession(const QString &group, const ToolTab &tab) const;
+    void takeControl(const QString &group, const ToolTab &tab);
+    // The answer to one command of the agent browser; never fails.
+    QCoro::Task<BrowserResult> agentCommandResult(QPointer<MacLink> link, BrowserCommand command);
+    // The picture of a page a view shows, at most 2 MiB; none when it cannot be pictured.
+    QCoro::Task<std::optional<ui::ImageEncoder::Encoded>> screenshot(QPointer<BrowserPage> page);
+    // The window of the web inspector (dev tools of the front page), while open.
+    QPointer<QWidget> webInspector;
+
+Q_SIGNALS:
+    void agentBrowsersChanged();
+
+private:
+    AppState &m_app;
+    std::map<QString, AgentBrowser> m_agentBrowsers;
+};
+
+} // namespace quorvel
