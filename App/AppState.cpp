@@ -3,6 +3,7 @@
 #include "App/BrowserController.h"
 #include "App/ChangesController.h"
 #include "App/KeyboardController.h"
+#include "App/ShelfCoordinator.h"
 #include "App/CommentsController.h"
 #include "App/PlansController.h"
 #include "App/TerminalsController.h"
@@ -93,6 +94,7 @@ AppState::AppState(Environment environment, QObject *parent) : QObject(parent), 
     m_plans = std::make_unique<PlansController>(*this);
     m_browser = std::make_unique<BrowserController>(*this);
     m_keyboard = std::make_unique<KeyboardController>(*this);
+    m_shelfApp = std::make_unique<ShelfCoordinator>(*this);
 }
 
 AppState::~AppState()

@@ -78,6 +78,7 @@ class PluginBridge;
 class BrowserController;
 class BrowserStore;
 class KeyboardController;
+class ShelfCoordinator;
 class CommandCenterController;
 class ChangesController;
 class CommentsController;
@@ -254,14 +255,6 @@ public:
     void setShowsEmptySidebar(bool value) { setIfChanged(m_showsEmptySidebar, value, this, &AppState::showsEmptySidebarChanged); }
     int addMenuRequest() const { return m_addMenuRequest; }
     void bumpAddMenuRequest() { ++m_addMenuRequest; Q_EMIT addMenuRequestChanged(); }
-    const std::optional<QString> &shelfComputer() const { return m_shelfComputer; }
-    void setShelfComputer(const std::optional<QString> &value) { setIfChanged(m_shelfComputer, value, this, &AppState::shelfComputerChanged); }
-    int shelfOpenings() const { return m_shelfOpenings; }
-    void bumpShelfOpenings() { ++m_shelfOpenings; Q_EMIT shelfOpeningsChanged(); }
-    const std::optional<QString> &shelfSayId() const { return m_shelfSayId; }
-    void setShelfSayId(const std::optional<QString> &value) { setIfChanged(m_shelfSayId, value, this, &AppState::shelfSayIdChanged); }
-    const std::optional<ShelfHide> &shelfHide() const { return m_shelfHide; }
-    void setShelfHide(const std::optional<ShelfHide> &value) { setIfChanged(m_shelfHide, value, this, &AppState::shelfHideChanged); }
     const std::optional<ToolboxAddRequest> &toolboxAddRequest() const { return m_toolboxAddRequest; }
     void setToolboxAddRequest(const std::optional<ToolboxAddRequest> &value) { setIfChanged(m_toolboxAddRequest, value, this, &AppState::toolboxAddRequestChanged); }
     const std::optional<ToolWindowRef> &keyToolWindow() const { return m_keyToolWindow; }
@@ -390,6 +383,8 @@ public:
     BrowserController *browser() const { return m_browser.get(); }
     // The interrupt key's application event filter.
     KeyboardController *keyboard() const { return m_keyboard.get(); }
+    // The shelf's shown computer, openings, hide, refresh, dock tile, hot key and commands.
+    ShelfCoordinator *shelfApp() const { return m_shelfApp.get(); }
     // Shows a session a command-center row points at; nothing when it is gone.
     void openCommandCenterSession(const QString &macId, const QString &sessionId);
     // Ends a live talk; at rest starts one when a key is in reach (or a demo computer is
@@ -709,31 +704,8 @@ public:
 
     // Hooks of later features that start-up calls; each is empty until its feature is built.
     void startDesignWatcher();
-    void registerShelfHotKey();
-    // ---- shelf (App/AppState_Shelf.cpp) ---------------------------------------------------------
-    // One record per link of allLinks, this computer's first.
-    std::vector<DockComputer> dockComputers() const;
-    DockComputer dockComputer(MacLink *link) const;
-    // The dock-badge layer that each refresh hands the dock tile's counts to, when there is one.
-    void setDockTile(std::function<void(const DockCounts &)> show);
-    // Refreshes the shelf now and again once per turn after anything the refresh read changed,
-    // or the screens did.
-    void trackShelf();
-    void refreshShelf();
-    // The "shelf.toggle" command: toggles the panel, first bringing a hidden or off shelf back.
-    void showShelf();
-    // The X server time of the hot-key press that is opening the shelf now; 0 otherwise.
-    std::uint32_t shelfOpeningTime() const { return m_shelfOpeningTime; }
     // Shows the computer that holds the session and selects it (a notice's or a row's click).
     void openSession(const QString &sessionId);
-    // The same from the shelf, whose panel closes first (the caller brings the main window
-    // forward).
-    void openShelfSession(const QString &sessionId);
-    void hideShelfUntilNeeded();
-    void turnOffShelf();
-    // Each opening of the panel: the shown computer, no pending request, one more opening.
-    void shelfOpened();
-    void applyShelfPlacement(const ShelfPlacement::Settings &placement);
     void trackWaitingSessions();
     void noteFinishedDesignTurns(const std::vector<Session> &previous, const std::vector<Session> &current);
     void makeOnboarding();
@@ -841,10 +813,6 @@ Q_SIGNALS:
     void isSidebarCollapsedChanged();
     void showsEmptySidebarChanged();
     void addMenuRequestChanged();
-    void shelfComputerChanged();
-    void shelfOpeningsChanged();
-    void shelfSayIdChanged();
-    void shelfHideChanged();
     void toolboxAddRequestChanged();
     void keyToolWindowChanged();
     void toolDragChanged();
@@ -920,11 +888,6 @@ private:
     bool m_isSidebarCollapsed = false;
     bool m_showsEmptySidebar = false;
     int m_addMenuRequest = 0;
-    std::optional<QString> m_shelfComputer;
-    int m_shelfOpenings = 0;
-    std::optional<QString> m_shelfSayId;
-    std::uint32_t m_shelfOpeningTime = 0;
-    std::optional<ShelfHide> m_shelfHide;
     std::optional<ToolboxAddRequest> m_toolboxAddRequest;
     std::optional<ToolWindowRef> m_keyToolWindow;
     std::optional<ToolDrag> m_toolDrag;
@@ -956,8 +919,6 @@ private:
     KeymapSettings *m_keymap = nullptr;
     ShelfSettings *m_shelfSettings = nullptr;
     ShelfController *m_shelf = nullptr;
-    Watcher *m_shelfWatcher = nullptr;
-    std::function<void(const DockCounts &)> m_dockTile;
     GlobalHotKey *m_shelfHotKey = nullptr;
     GroupOrderStore *m_groupOrders = nullptr;
     MacNotifier *m_notifier = nullptr;
@@ -979,6 +940,7 @@ private:
     std::unique_ptr<PlansController> m_plans;
     std::unique_ptr<BrowserController> m_browser;
     std::unique_ptr<KeyboardController> m_keyboard;
+    std::unique_ptr<ShelfCoordinator> m_shelfApp;
 };
 
 } // namespace quorvel

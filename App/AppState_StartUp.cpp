@@ -9,6 +9,7 @@
 #include "App/ChangesController.h"
 #include "App/CommentsController.h"
 #include "App/KeyboardController.h"
+#include "App/ShelfCoordinator.h"
 
 #include "App/MoveToApplications.h"
 
@@ -73,7 +74,7 @@ void AppState::start()
     // Without a recovery screen in the build a due screen would hold the launch for good.
     if (m_recovery->screen() && !LaterViews::recovery)
         m_recovery->leaveScreen();
-    registerShelfHotKey();
+    m_shelfApp->registerShelfHotKey();
     trackWaitingSessions();
     if (m_recovery->incident())
         setShowsEmptySidebar(true);

@@ -2,6 +2,7 @@
 #include "UI/Controls/ComponentTag.h"
 
 #include "App/AppState.h"
+#include "App/ShelfCoordinator.h"
 #include "App/ShelfTalkField.h"
 #include "Features/Composer/Model/PromptDraft.h"
 #include "Features/Composer/Views/ComposerKit.h"
@@ -560,14 +561,14 @@ ShelfPanel::ShelfPanel(AppState *app, std::function<void(const QString &)> open,
     connect(app, &AppState::localLinkChanged, this, &ShelfPanel::watchLinks);
     connect(app, &AppState::remoteLinksChanged, this, &ShelfPanel::watchLinks);
     connect(app, &AppState::remoteComputersChanged, this, &ShelfPanel::scheduleRebuild);
-    connect(app, &AppState::shelfComputerChanged, this, &ShelfPanel::scheduleRebuild);
+    connect(app->shelfApp(), &ShelfCoordinator::shelfComputerChanged, this, &ShelfPanel::scheduleRebuild);
     connect(app->keymap(), &KeymapSettings::keymapChanged, this, &ShelfPanel::scheduleRebuild);
     // Rows, tiles and the frame are painted in the tones of the appearance of the moment.
     connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, [this] {
         scheduleRebuild();
         update();
     });
-    connect(app, &AppState::shelfOpeningsChanged, this, [this] {
+    connect(app->shelfApp(), &ShelfCoordinator::shelfOpeningsChanged, this, [this] {
         m_headOpen = false;
         rebuildNow();
     });
@@ -591,7 +592,7 @@ QString ShelfPanel::footText(const std::optional<QString> &glyphs)
 
 void ShelfPanel::choose(const QString &computerId)
 {
-    m_app->setShelfComputer(computerId);
+    m_app->shelfApp()->setShelfComputer(computerId);
     setHeadOpen(false);
 }
 
@@ -675,8 +676,8 @@ void ShelfPanel::scheduleRebuild()
 void ShelfPanel::rebuildNow()
 {
     m_rebuildQueued = false;
-    const std::vector<DockComputer> computers = m_app->dockComputers();
-    m_shown = ShelfController::chosenComputer(m_app->shelfComputer(), computers);
+    const std::vector<DockComputer> computers = m_app->shelfApp()->dockComputers();
+    m_shown = ShelfController::chosenComputer(m_app->shelfApp()->shelfComputer(), computers);
 
     const auto toggle = m_app->keymap()->combo(QStringLiteral("shelf.toggle"));
     // Named as this desktop writes shortcuts, as the shelf's notice does.
@@ -806,7 +807,7 @@ bool ShelfPanel::handleKey(QKeyEvent *event)
     // Ctrl stands in for the command key; only Ctrl alone with a digit picks a computer.
     if (event->modifiers() == Qt::ControlModifier && event->key() >= Qt::Key_0 && event->key() <= Qt::Key_9) {
         const int n = event->key() - Qt::Key_0;
-        const std::vector<DockComputer> computers = m_app->dockComputers();
+        const std::vector<DockComputer> computers = m_app->shelfApp()->dockComputers();
         if (n >= 1 && n <= int(computers.size()))
             choose(computers[size_t(n - 1)].id);
         return true;

@@ -1,6 +1,7 @@
 #include "App/ShelfPanelWindow.h"
 
 #include "App/AppState.h"
+#include "App/ShelfCoordinator.h"
 #include "App/ShelfPanel.h"
 #include "App/ShelfTalkField.h"
 #include "Features/Composer/Views/PaneComposer.h"
@@ -75,7 +76,7 @@ void ShelfPanelWindow::follow()
     if (QGuiApplication::focusWindow() == windowHandle() && QApplication::activeWindow() != this)
         QApplication::setActiveWindow(this);
     // The hot key's press time when it opened the panel, else the time given; 0 is "now".
-    const std::uint32_t time = m_app->shelfOpeningTime() ? m_app->shelfOpeningTime() : std::exchange(m_openingTime, 0);
+    const std::uint32_t time = m_app->shelfApp()->shelfOpeningTime() ? m_app->shelfApp()->shelfOpeningTime() : std::exchange(m_openingTime, 0);
     ShelfWindow::takeKeyboard(this, time);
     m_panel->talkField()->focusField();
 }

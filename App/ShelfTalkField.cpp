@@ -2,6 +2,7 @@
 #include "UI/Controls/ComponentTag.h"
 
 #include "App/AppState.h"
+#include "App/ShelfCoordinator.h"
 #include "Features/CommandCenter/Model/CommandCenterLines.h"
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
 #include "Features/CommandCenter/Views/CommandCenterChoiceButton.h"
@@ -154,9 +155,9 @@ ShelfTalkField::ShelfTalkField(AppState *app, std::function<void(const QString &
     if (dictation)
         connect(dictation, &Dictation::messageChanged, this, &ShelfTalkField::refresh);
     if (app) {
-        connect(app, &AppState::shelfSayIdChanged, this, &ShelfTalkField::refreshLine);
+        connect(app->shelfApp(), &ShelfCoordinator::shelfSayIdChanged, this, &ShelfTalkField::refreshLine);
         // Every opening focuses the field once the opening's own changes are done.
-        connect(app, &AppState::shelfOpeningsChanged, this, [this] { QTimer::singleShot(0, this, &ShelfTalkField::focusField); });
+        connect(app->shelfApp(), &ShelfCoordinator::shelfOpeningsChanged, this, [this] { QTimer::singleShot(0, this, &ShelfTalkField::focusField); });
     }
     refresh();
 }
@@ -240,7 +241,7 @@ void ShelfTalkField::send(const QString &words)
     if (!taken)
         return;
     m_lastSaid = words;
-    m_app->setShelfSayId(*taken);
+    m_app->shelfApp()->setShelfSayId(*taken);
     setText(QString());
     focusField();
 }
@@ -292,7 +293,7 @@ void ShelfTalkField::refreshLine()
     MacCommandCenterThread *thread = m_link ? m_link->commandCenterThread() : nullptr;
     std::optional<ShelfStatus::Line> line;
     if (m_form == Form::ready && thread && m_app)
-        line = ShelfStatus::line(thread->entries(), m_app->shelfSayId());
+        line = ShelfStatus::line(thread->entries(), m_app->shelfApp()->shelfSayId());
     if (line == m_line && (m_status != nullptr) == line.has_value())
         return;
     const bool changed = line != m_line;

@@ -2,6 +2,7 @@
 // follow the state's shelf controller, and the "shelf.toggle" key and command reach it.
 
 #include "App/AppState.h"
+#include "App/ShelfCoordinator.h"
 #include "App/LaterViews.h"
 #include "App/ShelfPanelWindow.h"
 
@@ -20,7 +21,7 @@ void registerShelfViews()
 {
     LaterViews::showShelf = [](AppState *app) {
         if (app)
-            app->showShelf();
+            app->shelfApp()->showShelf();
     };
 }
 
@@ -28,8 +29,8 @@ QObject *makeShelfWindows(AppState *app, QObject *parent)
 {
     QPointer<AppState> state(app);
     ShelfWindows::Commands commands {
-        [state] { if (state) state->hideShelfUntilNeeded(); },
-        [state] { if (state) state->turnOffShelf(); },
+        [state] { if (state) state->shelfApp()->hideShelfUntilNeeded(); },
+        [state] { if (state) state->shelfApp()->turnOffShelf(); },
         [state] {
             if (!state)
                 return;
@@ -53,7 +54,7 @@ QObject *makeShelfWindows(AppState *app, QObject *parent)
     auto *windows = new ShelfWindows(app->shelf(), std::move(commands), parent);
     auto open = [state](const QString &sessionId) {
         if (state)
-            state->openShelfSession(sessionId);
+            state->shelfApp()->openShelfSession(sessionId);
         AppState::showMainWindow();
     };
     // The panel's window lives as long as the strip's; it follows the controller's panel flag.

@@ -3,6 +3,7 @@
 // tray menu, the desktop's stand-in for the dock menu.
 
 #include "App/AppState.h"
+#include "App/ShelfCoordinator.h"
 #include "App/LaterViews.h"
 
 #include "Features/Session/Model/SessionViewMode.h"
@@ -87,7 +88,7 @@ TrayMenu *makeTrayMenu(AppState *app, QObject *parent)
     };
     TrayMenu::Actions actions {
         .isReady = [state] { return state && state->phase().isReady(); },
-        .computers = [state] { return state ? state->dockComputers() : std::vector<DockComputer> {}; },
+        .computers = [state] { return state ? state->shelfApp()->dockComputers() : std::vector<DockComputer> {}; },
         .openSession =
             [state](const QString &id) {
                 if (state)
@@ -101,7 +102,7 @@ TrayMenu *makeTrayMenu(AppState *app, QObject *parent)
             [state] {
                 if (!state)
                     return std::vector<ShelfMenuVerbs::Item> {};
-                return ShelfMenuVerbs::items(state->shelfSettings()->isOn(), state->shelfHide().has_value(), state->shelf()->isPanelOpen());
+                return ShelfMenuVerbs::items(state->shelfSettings()->isOn(), state->shelfApp()->shelfHide().has_value(), state->shelf()->isPanelOpen());
             },
         // The shelf's verbs leave the main window where it is.
         .runShelfVerb =
@@ -110,13 +111,13 @@ TrayMenu *makeTrayMenu(AppState *app, QObject *parent)
                     return;
                 switch (does) {
                 case ShelfMenuVerbs::Does::toggle:
-                    state->showShelf();
+                    state->shelfApp()->showShelf();
                     break;
                 case ShelfMenuVerbs::Does::hide:
-                    state->hideShelfUntilNeeded();
+                    state->shelfApp()->hideShelfUntilNeeded();
                     break;
                 case ShelfMenuVerbs::Does::turnOff:
-                    state->turnOffShelf();
+                    state->shelfApp()->turnOffShelf();
                     break;
                 }
             },

@@ -1,4 +1,5 @@
 #include "App/AppState.h"
+#include "App/ShelfCoordinator.h"
 #include "App/ApplicationParts.h"
 #include "App/MainWindow.h"
 #include "Features/System/Model/KeepAwake.h"
@@ -60,7 +61,7 @@ int main(int argc, char *argv[])
     quorvel::QuorvelApp application(&state);
     // The icon's ring and the launcher's count show the counts of the shelf's refresh.
     quorvel::DockIntegration dock;
-    state.setDockTile([held = QPointer<quorvel::DockIntegration>(&dock)](const quorvel::DockCounts &counts) {
+    state.shelfApp()->setDockTile([held = QPointer<quorvel::DockIntegration>(&dock)](const quorvel::DockCounts &counts) {
         if (held)
             held->show(counts);
     });

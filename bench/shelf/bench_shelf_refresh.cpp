@@ -7,6 +7,7 @@
 #include "TestAppState.h"
 
 #include "App/AppState.h"
+#include "App/ShelfCoordinator.h"
 #include "Features/Shelf/Model/ShelfController.h"
 #include "Features/System/Views/DockIntegration.h"
 #include "Link/MacLink.h"
@@ -59,7 +60,7 @@ struct Fixture {
         state->setRemoteLinks({links[1], links[2]});
         state->setPhase(AppState::Phase::ready());
         if (track)
-            state->trackShelf();
+            state->shelfApp()->trackShelf();
         QCoreApplication::processEvents();
     }
     ~Fixture()
@@ -87,7 +88,7 @@ void run(benchmark::State &st, bool track, bool dockTile = false)
     int rings = 0;
     QObject::connect(&dock, &DockIntegration::iconChanged, [&rings] { ++rings; });
     if (dockTile)
-        fixture.state->setDockTile([&dock](const DockCounts &counts) { dock.show(counts); });
+        fixture.state->shelfApp()->setDockTile([&dock](const DockCounts &counts) { dock.show(counts); });
     rings = 0;
     const int updates = fixture.state->shelf()->updates();
     const auto windows = QGuiApplication::allWindows().size();
@@ -97,7 +98,7 @@ void run(benchmark::State &st, bool track, bool dockTile = false)
     st.counters["refreshes_per_change"] = double(fixture.state->shelf()->updates() - updates) / double(std::max(1, round));
     st.counters["windows_made"] = double(QGuiApplication::allWindows().size() - windows);
     st.counters["rings_per_change"] = double(rings) / double(std::max(1, round));
-    fixture.state->setDockTile({});
+    fixture.state->shelfApp()->setDockTile({});
 }
 
 void BM_SessionChange_Baseline(benchmark::State &st) { run(st, false); }

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include "App/AppState.h"
+#include "App/ShelfCoordinator.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
@@ -85,7 +86,7 @@ private slots:
         QVERIFY(!state().watcher().has_value());
         QVERIFY(state().remoteLinks().empty());
         QVERIFY(state().composerDrafts().empty());
-        QCOMPARE(state().shelfOpenings(), 0);
+        QCOMPARE(state().shelfApp()->shelfOpenings(), 0);
         QVERIFY(!state().onboarding());
         QVERIFY(!state().discovery()->isBrowsing());
         QCOMPARE(state().store().url, m_dir->path() + QStringLiteral("/pairing.json"));

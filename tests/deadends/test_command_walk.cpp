@@ -17,6 +17,7 @@
 #include "App/RootView.h"
 #include "App/WorkspaceView.h"
 #include "App/ToolWindow.h"
+#include "App/ShelfCoordinator.h"
 #include "Features/Browser/Views/BrowserPage.h"
 #include "Features/Browser/Views/WebEngineStart.h"
 #include "Features/Canvas/Views/CanvasPage.h"
@@ -368,9 +369,9 @@ class TestCommandWalk : public QObject {
             m_keepAwake->toggle();
         if (app->shelfSettings()->isOn() != m_shelfOn)
             app->shelfSettings()->setOn(m_shelfOn);
-        app->setShelfHide(std::nullopt);
+        app->shelfApp()->setShelfHide(std::nullopt);
         if (app->shelf()->isPanelOpen())
-            app->showShelf();
+            app->shelfApp()->showShelf();
         if (!m_state.front) {
             deleteToolWindows();
             closeEveryTab();
@@ -1396,7 +1397,7 @@ private slots:
         m_keepAwake = std::make_unique<KeepAwake>(SettingsStore::standard());
         KeepAwake::setInstance(m_keepAwake.get());
         m_dock = std::make_unique<DockIntegration>();
-        state()->setDockTile([dock = QPointer<DockIntegration>(m_dock.get())](const DockCounts &counts) {
+        state()->shelfApp()->setDockTile([dock = QPointer<DockIntegration>(m_dock.get())](const DockCounts &counts) {
             if (dock)
                 dock->show(counts);
         });

@@ -8,6 +8,7 @@
 #include "../shell/RunningApp.h"
 
 #include "App/OnboardingViews.h"
+#include "App/ShelfCoordinator.h"
 #include "App/SettingsWindow.h"
 #include "Features/Shelf/Model/ShelfController.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
@@ -213,11 +214,11 @@ private slots:
                     gather(w);
             return carried.count(name) > 0;
         };
-        state->showShelf();
+        state->shelfApp()->showShelf();
         QTRY_VERIFY(carriedInWindows(u"ShelfPanel"_s));
         QVERIFY(carriedInWindows(u"ShelfStrip"_s));
         state->shelf()->closePanel();
-        state->hideShelfUntilNeeded();
+        state->shelfApp()->hideShelfUntilNeeded();
         QTRY_VERIFY(carriedInWindows(u"ShelfNotice"_s));
         state->setShowsCommandCenter(true);
 

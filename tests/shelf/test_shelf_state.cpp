@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 
 #include "App/AppState.h"
+#include "App/ShelfCoordinator.h"
 #include "Features/Shelf/Model/ShelfController.h"
 #include "Features/Shelf/Model/ShelfSettings.h"
 #include "Features/System/Model/SettingsStore.h"
@@ -119,8 +120,8 @@ private slots:
         QTRY_COMPARE(shelf()->counts().needsYou, 1);
         QCOMPARE(shelf()->mode(), ShelfController::Mode::strip);
 
-        m_state->hideShelfUntilNeeded();
-        QCOMPARE(m_state->shelfHide(), std::optional(ShelfHide {1}));
+        m_state->shelfApp()->hideShelfUntilNeeded();
+        QCOMPARE(m_state->shelfApp()->shelfHide(), std::optional(ShelfHide {1}));
         QVERIFY(shelf()->notice());
         QCOMPARE(shelf()->notice()->words.line, QStringLiteral("Shelf hidden · back when a session needs you"));
         QCOMPARE(shelf()->notice()->words.key, std::optional<QString>(QStringLiteral("Ctrl+Alt+S")));
@@ -132,12 +133,12 @@ private slots:
         QTRY_COMPARE(statusOf(QStringLiteral("w")), std::optional(SessionStatus::idle));
         QTRY_COMPARE(statusOf(QStringLiteral("s")), std::optional(SessionStatus::waiting));
         QTest::qWait(200);
-        QVERIFY(m_state->shelfHide());
+        QVERIFY(m_state->shelfApp()->shelfHide());
         QCOMPARE(shelf()->mode(), ShelfController::Mode::hidden);
 
         // A second one in need brings it back.
         pushSessions({sessionJson(QStringLiteral("t"), QStringLiteral("waiting"), QStringLiteral("answer"))});
-        QTRY_COMPARE(m_state->shelfHide(), std::nullopt);
+        QTRY_COMPARE(m_state->shelfApp()->shelfHide(), std::nullopt);
         QTRY_COMPARE(shelf()->mode(), ShelfController::Mode::strip);
         QCOMPARE(shelf()->counts().needsYou, 2);
     }
@@ -148,32 +149,32 @@ private slots:
         QTRY_COMPARE(shelf()->counts().idle, 1);
         QCOMPARE(shelf()->mode(), ShelfController::Mode::strip);
 
-        m_state->turnOffShelf();
+        m_state->shelfApp()->turnOffShelf();
         QCOMPARE(shelf()->notice()->words.line, QStringLiteral("Shelf off"));
         QCOMPARE(shelf()->notice()->words.keyDoes, QStringLiteral("turns it on again"));
         QVERIFY(!m_state->shelfSettings()->isOn());
         QCOMPARE(SettingsStore::standard()->value(ShelfSettings::onKey).toBool(), false);
         QTRY_COMPARE(shelf()->mode(), ShelfController::Mode::hidden);
 
-        const int openings = m_state->shelfOpenings();
-        m_state->setShelfSayId(QStringLiteral("say-1"));
-        m_state->showShelf();
+        const int openings = m_state->shelfApp()->shelfOpenings();
+        m_state->shelfApp()->setShelfSayId(QStringLiteral("say-1"));
+        m_state->shelfApp()->showShelf();
         QVERIFY(m_state->shelfSettings()->isOn());
         QCOMPARE(SettingsStore::standard()->value(ShelfSettings::onKey).toBool(), true);
         QCOMPARE(shelf()->mode(), ShelfController::Mode::strip);
         QVERIFY(shelf()->isPanelOpen());
-        QCOMPARE(m_state->shelfOpenings(), openings + 1);
-        QCOMPARE(m_state->shelfComputer(), std::optional<QString>(m_state->localLink()->id()));
-        QCOMPARE(m_state->shelfSayId(), std::nullopt);
+        QCOMPARE(m_state->shelfApp()->shelfOpenings(), openings + 1);
+        QCOMPARE(m_state->shelfApp()->shelfComputer(), std::optional<QString>(m_state->localLink()->id()));
+        QCOMPARE(m_state->shelfApp()->shelfSayId(), std::nullopt);
 
         // A second press at once is the same press; a later one closes the panel.
         m_now += 100ms;
-        m_state->showShelf();
+        m_state->shelfApp()->showShelf();
         QVERIFY(shelf()->isPanelOpen());
         m_now += 300ms;
-        m_state->showShelf();
+        m_state->shelfApp()->showShelf();
         QVERIFY(!shelf()->isPanelOpen());
-        QCOMPARE(m_state->shelfOpenings(), openings + 1);
+        QCOMPARE(m_state->shelfApp()->shelfOpenings(), openings + 1);
 
         // Out of the ready phase the shelf stays away, whatever the settings say.
         m_state->setPhase(AppState::Phase::starting());
@@ -189,7 +190,7 @@ private slots:
                            sessionJson(QStringLiteral("s"), QStringLiteral("idle"))}));
         QGuiApplication::setWindowIcon(QIcon());
         DockIntegration dock;
-        m_state->setDockTile([&dock](const DockCounts &counts) { dock.show(counts); });
+        m_state->shelfApp()->setDockTile([&dock](const DockCounts &counts) { dock.show(counts); });
         QTRY_COMPARE(shelf()->counts().needsYou, 1);
         QCOMPARE(dock.shown(), std::optional(shelf()->counts()));
         QVERIFY(!QGuiApplication::windowIcon().isNull());
@@ -207,19 +208,19 @@ private slots:
         QCOMPARE(dock.shown()->idle, 0);
 
         // Hidden, the shelf keeps its counts and so does the ring; off, the plain icon comes back.
-        m_state->hideShelfUntilNeeded();
+        m_state->shelfApp()->hideShelfUntilNeeded();
         QTRY_COMPARE(shelf()->mode(), ShelfController::Mode::hidden);
         QCOMPARE(dock.shown(), std::optional(shelf()->counts()));
-        m_state->turnOffShelf();
+        m_state->shelfApp()->turnOffShelf();
         QTRY_VERIFY(!dock.shown());
         QVERIFY(QGuiApplication::windowIcon().isNull());
         QCOMPARE(shelf()->counts().needsYou, 2);
-        m_state->showShelf();
+        m_state->shelfApp()->showShelf();
         QCOMPARE(dock.shown(), std::optional(shelf()->counts()));
         // Out of the ready phase neither shows.
         m_state->setPhase(AppState::Phase::starting());
         QTRY_VERIFY(!dock.shown());
-        m_state->setDockTile({});
+        m_state->shelfApp()->setDockTile({});
     }
 
     void aDroppedPlacementIsStoredAndApplied()
@@ -227,7 +228,7 @@ private slots:
         QVERIFY(startWith({sessionJson(QStringLiteral("a"), QStringLiteral("idle"))}));
         QTRY_COMPARE(shelf()->counts().idle, 1);
         QCOMPARE(shelf()->mode(), ShelfController::Mode::strip);
-        m_state->applyShelfPlacement({ShelfPlacement::Position::underMenuBar, ShelfPlacement::Side::left, 0.25});
+        m_state->shelfApp()->applyShelfPlacement({ShelfPlacement::Position::underMenuBar, ShelfPlacement::Side::left, 0.25});
         QCOMPARE(shelf()->placement().opens, ShelfPlacement::Opening::down);
         QVERIFY(!shelf()->placement().isVertical);
         SettingsStore *store = SettingsStore::standard();

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 
 #include "App/AppState.h"
+#include "App/ShelfCoordinator.h"
 #include "App/ShelfPanel.h"
 #include "App/ShelfTalkField.h"
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
@@ -233,7 +234,7 @@ private slots:
         // The service closed it: the card goes, and the session is listed by its kind like any other.
         QTRY_VERIFY(!card);
         QTRY_COMPARE(p->promptCards().size(), 0);
-        const DockComputer computer = m_state->dockComputers()[0];
+        const DockComputer computer = m_state->shelfApp()->dockComputers()[0];
         const auto kind = computer.kind(*m_state->localLink()->session(u"s1"_s));
         int listed = 0;
         for (ShelfSessionRow *row : p->rows())
@@ -266,7 +267,7 @@ private slots:
         QTRY_COMPARE(received(u"talk.say"_s).size(), 1);
         const QJsonObject said = received(u"talk.say"_s)[0].toObject();
         QCOMPARE(said.value("text"_L1).toString(), u"run the tests"_s);
-        QCOMPARE(std::optional(said.value("id"_L1).toString()), m_state->shelfSayId());
+        QCOMPARE(std::optional(said.value("id"_L1).toString()), m_state->shelfApp()->shelfSayId());
         // The words named the "tests" session: the service passed them on.
         QTRY_COMPARE(lineKind(f), std::optional(ShelfStatus::Line::Kind::sent));
         QCOMPARE(f->statusLine()->text, u"tests"_s);
@@ -292,7 +293,7 @@ private slots:
         QCOMPARE(f->text(), u"do the thing"_s);
 
         // Opening the shelf again clears the line.
-        m_state->setShelfSayId(std::nullopt);
+        m_state->shelfApp()->setShelfSayId(std::nullopt);
         QTRY_VERIFY(!f->statusLine());
     }
 
@@ -309,12 +310,12 @@ private slots:
         // Ctrl+digit picks a computer; beyond the last one it is taken and does nothing; with
         // other modifiers it is not the panel's.
         QTest::keyClick(field, Qt::Key_2, Qt::ControlModifier);
-        QCOMPARE(m_state->shelfComputer(), std::nullopt);
+        QCOMPARE(m_state->shelfApp()->shelfComputer(), std::nullopt);
         QTest::keyClick(field, Qt::Key_1, Qt::ControlModifier | Qt::AltModifier);
-        QCOMPARE(m_state->shelfComputer(), std::nullopt);
+        QCOMPARE(m_state->shelfApp()->shelfComputer(), std::nullopt);
         p->talkField()->setText(u"half typed"_s);
         QTest::keyClick(field, Qt::Key_1, Qt::ControlModifier);
-        QCOMPARE(m_state->shelfComputer(), std::optional(m_state->localLink()->id()));
+        QCOMPARE(m_state->shelfApp()->shelfComputer(), std::optional(m_state->localLink()->id()));
 
         // Escape folds the head, then clears the draft, then closes.
         p->setHeadOpen(true);
@@ -334,7 +335,7 @@ private slots:
         QVERIFY(!p->headOpen());
         QTest::keyClicks(field, u"kept"_s);
         p->setHeadOpen(true);
-        m_state->bumpShelfOpenings();
+        m_state->shelfApp()->bumpShelfOpenings();
         QVERIFY(!p->headOpen());
         QCOMPARE(p->draft(), u"kept"_s);
     }
@@ -405,7 +406,7 @@ private slots:
 
         // Ctrl+2 shows the other computer and folds the head: it cannot be reached, so no field.
         QTest::keyClick(p->talkField()->field(), Qt::Key_2, Qt::ControlModifier);
-        QCOMPARE(m_state->shelfComputer(), std::optional(u"Studio"_s));
+        QCOMPARE(m_state->shelfApp()->shelfComputer(), std::optional(u"Studio"_s));
         QVERIFY(!p->headOpen());
         QTRY_COMPARE(p->shown()->id, u"Studio"_s);
         QTRY_VERIFY(!p->emptyLine().isEmpty());

@@ -7,6 +7,7 @@
 #include "ShelfDesktop.h"
 
 #include "App/AppState.h"
+#include "App/ShelfCoordinator.h"
 #include "App/LaterViews.h"
 #include "App/ShelfPanel.h"
 #include "App/ShelfPanelWindow.h"
@@ -230,7 +231,7 @@ private slots:
         QVERIFY(waitUntil([&] { return m_run.stripSettled(*desktop); }));
         QVERIFY(panelWindow());
         QVERIFY(!panelWindow()->isVisible());
-        const int openings = state()->shelfOpenings();
+        const int openings = state()->shelfApp()->shelfOpenings();
 
         // Two presses inside the guard open the panel once, the field taking the keyboard.
         later();
@@ -238,7 +239,7 @@ private slots:
         QVERIFY(desktop->xdotool({u"key"_s, u"ctrl+alt+s"_s, u"ctrl+alt+s"_s}));
         QVERIFY(waitUntil([&] { return m_toggles == toggles + 2; }));
         QVERIFY2(waitUntil([&] { return panelShown() && fieldFocused(); }), qPrintable(panelState()));
-        QCOMPARE(state()->shelfOpenings(), openings + 1);
+        QCOMPARE(state()->shelfApp()->shelfOpenings(), openings + 1);
 
         // Typing lands in the field.
         QVERIFY(desktop->xdotool({u"type"_s, u"hello"_s}));
@@ -303,7 +304,7 @@ private slots:
         QVERIFY(waitUntil([&] { return m_run.stripSettled(*desktop); }));
         state()->keymap()->set(KeyCombo::fromText(u"opt+cmd+g"_s), u"shelf.toggle"_s);
         QVERIFY(state()->shelfHotKey()->isRegistered());
-        const int openings = state()->shelfOpenings();
+        const int openings = state()->shelfApp()->shelfOpenings();
 
         // The old combination is nobody's grab any more: it reaches the window that has the keyboard.
         QWidget focused;
@@ -321,13 +322,13 @@ private slots:
         }));
         QCoreApplication::processEvents();
         QVERIFY(!shelf()->isPanelOpen());
-        QCOMPARE(state()->shelfOpenings(), openings);
+        QCOMPARE(state()->shelfApp()->shelfOpenings(), openings);
 
         // The new one opens the panel, from another window of ours that held the keyboard.
         later();
         QVERIFY(desktop->key(u"ctrl+alt+g"_s));
         QVERIFY2(waitUntil([&] { return panelShown() && fieldFocused(); }), qPrintable(panelState()));
-        QCOMPARE(state()->shelfOpenings(), openings + 1);
+        QCOMPARE(state()->shelfApp()->shelfOpenings(), openings + 1);
         QVERIFY(panelWindow()->panel()->footLine().endsWith(u" opens it from any app"_s));
     }
 

@@ -7,6 +7,7 @@
 #include "ShelfDesktop.h"
 
 #include "App/AppState.h"
+#include "App/ShelfCoordinator.h"
 #include "App/LaterViews.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Shelf/Model/ShelfController.h"
@@ -162,7 +163,7 @@ private slots:
         entries.at(2)->trigger();
         menu->close();
 
-        QVERIFY(m_run.state()->shelfHide());
+        QVERIFY(m_run.state()->shelfApp()->shelfHide());
         QPointer<QWidget> notice = m_run.windows()->notice();
         QVERIFY(notice);
         QVERIFY(waitUntil([&] { return notice && desktop->xwininfo(idOf(notice)).viewable; }));
@@ -178,7 +179,7 @@ private slots:
 
         // A second session asking brings the strip back and takes the notice down.
         pushSessions({sessionJson(QStringLiteral("s"), QStringLiteral("waiting"), QStringLiteral("answer"))});
-        QTRY_COMPARE(m_run.state()->shelfHide(), std::nullopt);
+        QTRY_COMPARE(m_run.state()->shelfApp()->shelfHide(), std::nullopt);
         QVERIFY(waitUntil([&] { return stripSettled(); }));
         QTRY_VERIFY(!notice || !notice->isVisible());
         QCOMPARE(shelf()->counts().needsYou, 2);
@@ -189,7 +190,7 @@ private slots:
         QVERIFY(startWith({sessionJson(QStringLiteral("a"), QStringLiteral("idle"))}));
         QVERIFY(waitUntil([&] { return stripSettled(); }));
         m_run.state()->keymap()->set(std::nullopt, QStringLiteral("shelf.toggle"));
-        m_run.state()->turnOffShelf();
+        m_run.state()->shelfApp()->turnOffShelf();
         QPointer<ShelfNoticeView> notice = m_run.windows()->notice();
         QVERIFY(notice);
         // Without a key the notice shows its line alone.
@@ -209,9 +210,9 @@ private slots:
 
         // The close button takes a notice down at once.
         m_run.windows()->setNoticeTimes(std::chrono::milliseconds(60000), std::chrono::milliseconds(500));
-        m_run.state()->showShelf();
+        m_run.state()->shelfApp()->showShelf();
         QVERIFY(waitUntil([&] { return stripSettled(); }));
-        m_run.state()->turnOffShelf();
+        m_run.state()->shelfApp()->turnOffShelf();
         notice = m_run.windows()->notice();
         QVERIFY(notice);
         QVERIFY(waitUntil([&] { return notice && desktop->xwininfo(idOf(notice)).viewable; }));
@@ -253,7 +254,7 @@ private slots:
     {
         QVERIFY(startWith({sessionJson(QStringLiteral("a"), QStringLiteral("idle"))}));
         QVERIFY(waitUntil([&] { return stripSettled(); }));
-        const int openings = m_run.state()->shelfOpenings();
+        const int openings = m_run.state()->shelfApp()->shelfOpenings();
         // The guard's clock stands still through both presses, however slowly they are handled,
         // and is read once per press.
         struct Still {
@@ -269,7 +270,7 @@ private slots:
                                   QStringLiteral("ctrl+alt+s")}));
         QTRY_COMPARE(still->reads, 2);
         QVERIFY(shelf()->isPanelOpen());
-        QCOMPARE(m_run.state()->shelfOpenings(), openings + 1);
+        QCOMPARE(m_run.state()->shelfApp()->shelfOpenings(), openings + 1);
         // A press past the guard closes it.
         still->now += std::chrono::seconds(1);
         QVERIFY(desktop->key(QStringLiteral("ctrl+alt+s")));

@@ -10,6 +10,7 @@
 #include "WindowManager.h"
 
 #include "App/LaterViews.h"
+#include "App/ShelfCoordinator.h"
 #include "Features/Shelf/Model/ShelfController.h"
 #include "Features/Shelf/Model/ShelfSettings.h"
 #include "Features/System/Views/TrayMenu.h"
@@ -181,14 +182,14 @@ private slots:
 
         // Hidden until something needs the person: the verbs for a hidden shelf.
         chooseShelfVerb(QStringLiteral("Hide Until Something Needs You"));
-        QVERIFY(waitUntil([&] { return state->shelfHide().has_value(); }));
+        QVERIFY(waitUntil([&] { return state->shelfApp()->shelfHide().has_value(); }));
         QVERIFY(desktop->activeWindow() != mainId);
         QCOMPARE(chooseShelfVerb(QStringLiteral("Turn Off Session Shelf")), (QStringList {"Show Shelf", "-", "Turn Off Session Shelf"}));
         QVERIFY(waitUntil([&] { return !state->shelfSettings()->isOn(); }));
         QVERIFY(desktop->activeWindow() != mainId);
         // Off: one verb, which turns it on and opens the panel.
         QCOMPARE(chooseShelfVerb(QStringLiteral("Turn On Session Shelf")), QStringList {"Turn On Session Shelf"});
-        QVERIFY(waitUntil([&] { return state->shelfSettings()->isOn() && !state->shelfHide() && state->shelf()->isPanelOpen(); }));
+        QVERIFY(waitUntil([&] { return state->shelfSettings()->isOn() && !state->shelfApp()->shelfHide() && state->shelf()->isPanelOpen(); }));
         QVERIFY(desktop->activeWindow() != mainId);
         state->shelf()->closePanel();
 

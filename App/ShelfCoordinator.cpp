@@ -1,6 +1,8 @@
-// The shelf's share of the application state: the computers it shows, the refresh that keeps
-// its model in step with every observed change and with the screens, and the person's shelf
-// commands (show, hide until needed, turn off).
+// The shelf's application side: the computers it shows, the refresh that keeps its model in
+// step with every observed change and with the screens, and the person's shelf commands (show,
+// hide until needed, turn off).
+
+#include "App/ShelfCoordinator.h"
 
 #include "App/AppState.h"
 #include "App/LaterViews.h"
@@ -44,49 +46,51 @@ DockComputer dockComputerOf(const AppState &state, MacLink *link, bool withGroup
 
 } // namespace
 
-DockComputer AppState::dockComputer(MacLink *link) const { return dockComputerOf(*this, link, true); }
+ShelfCoordinator::ShelfCoordinator(AppState &app) : QObject(&app), m_app(app) {}
 
-std::vector<DockComputer> AppState::dockComputers() const
+DockComputer ShelfCoordinator::dockComputer(MacLink *link) const { return dockComputerOf(m_app, link, true); }
+
+std::vector<DockComputer> ShelfCoordinator::dockComputers() const
 {
     std::vector<DockComputer> out;
-    for (MacLink *link : allLinks())
+    for (MacLink *link : m_app.allLinks())
         out.push_back(dockComputer(link));
     return out;
 }
 
-void AppState::setDockTile(std::function<void(const DockCounts &)> show)
+void ShelfCoordinator::setDockTile(std::function<void(const DockCounts &)> show)
 {
     m_dockTile = std::move(show);
     if (m_shelfWatcher)
         refreshShelf();
 }
 
-void AppState::trackShelf()
+void ShelfCoordinator::trackShelf()
 {
     if (!m_shelfWatcher) {
         // Every change lands in one queued re-tracking per turn of the event loop, however
         // many signals it fired.
         m_shelfWatcher = new Watcher([this] { trackShelf(); }, this);
-        QPointer<AppState> self(this);
-        m_shelf->setActions({
+        QPointer<ShelfCoordinator> self(this);
+        m_app.shelf()->setActions({
             [self] { if (self) self->shelfOpened(); },
             [self](const ShelfPlacement::Settings &placement) { if (self) self->applyShelfPlacement(placement); },
-            [self] { return self ? self->m_shelfSettings->placement() : ShelfPlacement::Settings {}; },
+            [self] { return self ? self->m_app.shelfSettings()->placement() : ShelfPlacement::Settings {}; },
         });
     }
     Watcher *w = m_shelfWatcher;
     w->stop();
-    w->watch(this, &AppState::localLinkChanged);
-    w->watch(this, &AppState::remoteLinksChanged);
-    w->watch(this, &AppState::remoteComputersChanged);
-    w->watch(this, &AppState::phaseChanged);
-    w->watch(this, &AppState::shelfHideChanged);
-    w->watch(m_shelfSettings, &ShelfSettings::isOnChanged);
-    w->watch(m_shelfSettings, &ShelfSettings::inMenuBarChanged);
-    w->watch(m_shelfSettings, &ShelfSettings::positionChanged);
-    w->watch(m_shelfSettings, &ShelfSettings::sideChanged);
-    w->watch(m_shelfSettings, &ShelfSettings::alongChanged);
-    for (MacLink *link : allLinks()) {
+    w->watch(&m_app, &AppState::localLinkChanged);
+    w->watch(&m_app, &AppState::remoteLinksChanged);
+    w->watch(&m_app, &AppState::remoteComputersChanged);
+    w->watch(&m_app, &AppState::phaseChanged);
+    w->watch(this, &ShelfCoordinator::shelfHideChanged);
+    w->watch(m_app.shelfSettings(), &ShelfSettings::isOnChanged);
+    w->watch(m_app.shelfSettings(), &ShelfSettings::inMenuBarChanged);
+    w->watch(m_app.shelfSettings(), &ShelfSettings::positionChanged);
+    w->watch(m_app.shelfSettings(), &ShelfSettings::sideChanged);
+    w->watch(m_app.shelfSettings(), &ShelfSettings::alongChanged);
+    for (MacLink *link : m_app.allLinks()) {
         w->watch(link, &MacLink::sessionsChanged);
         w->watch(link, &MacLink::promptsChanged);
         w->watch(link, &MacLink::connectionStateChanged);
@@ -104,40 +108,40 @@ void AppState::trackShelf()
     refreshShelf();
 }
 
-void AppState::refreshShelf()
+void ShelfCoordinator::refreshShelf()
 {
     // The counts need no group labels, which cost most of a refresh on a long list.
     std::vector<DockComputer> computers;
-    for (MacLink *link : allLinks())
-        computers.push_back(dockComputerOf(*this, link, false));
+    for (MacLink *link : m_app.allLinks())
+        computers.push_back(dockComputerOf(m_app, link, false));
     const DockCounts counts(computers);
     if (m_shelfHide && m_shelfHide->endsWith(counts.needsYou))
         setShelfHide(std::nullopt);
     // The dock tile shows the same counts while the shelf is on and the start-up is done; a
     // hidden shelf keeps its ring.
     if (m_dockTile)
-        m_dockTile(m_phase.isReady() && m_shelfSettings->isOn() ? counts : DockCounts {});
-    const bool visible = ShelfVisibility::visible(m_shelfSettings->inMenuBar(), counts);
-    const bool shows = ShelfVisibility::shows(m_shelfSettings->isOn(), m_shelfHide.has_value(), m_phase.isReady());
-    m_shelf->update(counts, m_shelfSettings->placement(), m_shelfSettings->inMenuBar(), shows && visible);
+        m_dockTile(m_app.phase().isReady() && m_app.shelfSettings()->isOn() ? counts : DockCounts {});
+    const bool visible = ShelfVisibility::visible(m_app.shelfSettings()->inMenuBar(), counts);
+    const bool shows = ShelfVisibility::shows(m_app.shelfSettings()->isOn(), m_shelfHide.has_value(), m_app.phase().isReady());
+    m_app.shelf()->update(counts, m_app.shelfSettings()->placement(), m_app.shelfSettings()->inMenuBar(), shows && visible);
 }
 
-void AppState::showShelf()
+void ShelfCoordinator::showShelf()
 {
-    if (m_shelfSettings->isOn() && !m_shelfHide) {
-        m_shelf->toggle();
+    if (m_app.shelfSettings()->isOn() && !m_shelfHide) {
+        m_app.shelf()->toggle();
         return;
     }
-    m_shelfSettings->setOn(true);
+    m_app.shelfSettings()->setOn(true);
     setShelfHide(std::nullopt);
     refreshShelf(); // the strip or the item is back before the panel opens
-    m_shelf->toggle();
+    m_app.shelf()->toggle();
 }
 
-void AppState::openShelfSession(const QString &sessionId)
+void ShelfCoordinator::openShelfSession(const QString &sessionId)
 {
-    m_shelf->closePanel();
-    openSession(sessionId);
+    m_app.shelf()->closePanel();
+    m_app.openSession(sessionId);
 }
 
 namespace {
@@ -153,54 +157,54 @@ std::optional<QString> shelfKeyText(KeymapSettings *keys)
 
 } // namespace
 
-void AppState::hideShelfUntilNeeded()
+void ShelfCoordinator::hideShelfUntilNeeded()
 {
-    m_shelf->showNotice({QStringLiteral("Shelf hidden · back when a session needs you"), shelfKeyText(m_keymap), QStringLiteral("any time")});
+    m_app.shelf()->showNotice({QStringLiteral("Shelf hidden · back when a session needs you"), shelfKeyText(m_app.keymap()), QStringLiteral("any time")});
     setShelfHide(ShelfHide {DockCounts(dockComputers()).needsYou});
 }
 
-void AppState::turnOffShelf()
+void ShelfCoordinator::turnOffShelf()
 {
-    m_shelf->showNotice({QStringLiteral("Shelf off"), shelfKeyText(m_keymap), QStringLiteral("turns it on again")});
-    m_shelfSettings->setOn(false);
+    m_app.shelf()->showNotice({QStringLiteral("Shelf off"), shelfKeyText(m_app.keymap()), QStringLiteral("turns it on again")});
+    m_app.shelfSettings()->setOn(false);
 }
 
-void AppState::shelfOpened()
+void ShelfCoordinator::shelfOpened()
 {
-    MacLink *link = shownLink();
+    MacLink *link = m_app.shownLink();
     if (!link)
-        link = m_localLink;
+        link = m_app.localLink();
     setShelfComputer(link ? std::optional<QString>(link->id()) : std::nullopt);
     setShelfSayId(std::nullopt);
     bumpShelfOpenings();
 }
 
-void AppState::applyShelfPlacement(const ShelfPlacement::Settings &placement)
+void ShelfCoordinator::applyShelfPlacement(const ShelfPlacement::Settings &placement)
 {
-    m_shelfSettings->setPosition(placement.position);
-    m_shelfSettings->setSide(placement.side);
-    m_shelfSettings->setAlong(placement.along);
+    m_app.shelfSettings()->setPosition(placement.position);
+    m_app.shelfSettings()->setSide(placement.side);
+    m_app.shelfSettings()->setAlong(placement.along);
     refreshShelf();
 }
 
-void AppState::registerShelfHotKey()
+void ShelfCoordinator::registerShelfHotKey()
 {
     // The shelf's model follows the state whether or not its key is grabbed yet.
     trackShelf();
     // Without a shelf nothing would answer the key, so none is taken from other applications.
-    if (!LaterViews::showShelf || !m_keymap)
+    if (!LaterViews::showShelf || !m_app.keymap())
         return;
-    QPointer<AppState> self(this);
-    m_shelfHotKey->pressed = [self] {
+    QPointer<ShelfCoordinator> self(this);
+    m_app.shelfHotKey()->pressed = [self] {
         if (!self || !LaterViews::showShelf)
             return;
         // The panel opens within this call and takes the keyboard with the press's time.
-        self->m_shelfOpeningTime = self->m_shelfHotKey->pressTime();
-        LaterViews::showShelf(self);
+        self->m_shelfOpeningTime = self->m_app.shelfHotKey()->pressTime();
+        LaterViews::showShelf(&self->m_app);
         if (self)
             self->m_shelfOpeningTime = 0;
     };
-    m_shelfHotKey->follow(m_keymap, QStringLiteral("shelf.toggle"));
+    m_app.shelfHotKey()->follow(m_app.keymap(), QStringLiteral("shelf.toggle"));
 }
 
 } // namespace quorvel
