@@ -4,6 +4,7 @@
 #include "App/ChangesController.h"
 #include "App/KeyboardController.h"
 #include "App/CommentsController.h"
+#include "App/ComputersController.h"
 #include "App/PlansController.h"
 #include "App/TerminalsController.h"
 
@@ -58,8 +59,6 @@ AppState::AppState(Environment environment, QObject *parent) : QObject(parent), 
 
     // In the order the properties are declared; the stores without a first value of their
     // own come last.
-    m_computerStore = ComputerStore {folder + QStringLiteral("/computers.json")};
-    m_discovery = new DaemonDiscovery(this);
     m_recovery = Recovery::make(folder, QCoreApplication::arguments(), this);
     m_keymap = new KeymapSettings(KeymapCatalog::standard(), folder + QStringLiteral("/keymap.json"), this);
     m_shelfSettings = new ShelfSettings(defaults, this);
@@ -93,6 +92,7 @@ AppState::AppState(Environment environment, QObject *parent) : QObject(parent), 
     m_plans = std::make_unique<PlansController>(*this);
     m_browser = std::make_unique<BrowserController>(*this);
     m_keyboard = std::make_unique<KeyboardController>(*this);
+    m_computers = std::make_unique<ComputersController>(*this, folder, m_environment.watchPeriod);
 }
 
 AppState::~AppState()
