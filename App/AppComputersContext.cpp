@@ -1,6 +1,7 @@
 #include "App/AppComputersContext.h"
 
 #include "App/AppState.h"
+#include "App/ComputersController.h"
 #include "App/LaterViews.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Pairing/Views/AddComputerSheet.h"
@@ -20,7 +21,7 @@ AppComputersContext::AppComputersContext(AppState *app, QObject *parent) : Compu
 std::vector<QString> AppComputersContext::computerIds() const { return m_app->computerIds(); }
 std::vector<MacLink *> AppComputersContext::allLinks() const { return m_app->allLinks(); }
 MacLink *AppComputersContext::localLink() const { return m_app->localLink(); }
-MacLink *AppComputersContext::remoteLink(const QString &computerId) const { return m_app->remoteLink(computerId); }
+MacLink *AppComputersContext::remoteLink(const QString &computerId) const { return m_app->computers()->remoteLink(computerId); }
 
 std::optional<QString> AppComputersContext::shownId() const
 {
@@ -29,22 +30,22 @@ std::optional<QString> AppComputersContext::shownId() const
 }
 
 const std::vector<RemoteComputer> &AppComputersContext::remoteComputers() const { return m_app->remoteComputers(); }
-QString AppComputersContext::computerName(const QString &computerId) const { return m_app->computerName(computerId); }
-ComputerTile::Ink AppComputersContext::ink(const QString &computerId) const { return m_app->ink(computerId); }
-DaemonDiscovery *AppComputersContext::discovery() const { return m_app->discovery(); }
+QString AppComputersContext::computerName(const QString &computerId) const { return m_app->computers()->computerName(computerId); }
+ComputerTile::Ink AppComputersContext::ink(const QString &computerId) const { return m_app->computers()->ink(computerId); }
+DaemonDiscovery *AppComputersContext::discovery() const { return m_app->computers()->discovery(); }
 std::optional<QString> AppComputersContext::computerShortcut(int index) const { return m_app->keymap()->computerShortcut(index); }
 QString AppComputersContext::menuHint(const QString &command) const { return m_app->keymap()->menuHint(command); }
 LocalDaemon AppComputersContext::localDaemon() const { return m_app->daemon(); }
 std::optional<PairPhoneSheetDemo> AppComputersContext::demoPairing() const { return m_app->demoPairing(); }
 
-void AppComputersContext::showComputer(const std::optional<QString> &computerId) { m_app->showComputer(computerId); }
-void AppComputersContext::moveComputer(const QString &computerId, int offset) { m_app->moveComputer(computerId, offset); }
-void AppComputersContext::removeComputer(const QString &computerId) { m_app->removeComputer(computerId); }
-QString AppComputersContext::addComputer(const PairedDaemon &record) { return m_app->addComputer(record).daemon.id; }
+void AppComputersContext::showComputer(const std::optional<QString> &computerId) { m_app->computers()->showComputer(computerId); }
+void AppComputersContext::moveComputer(const QString &computerId, int offset) { m_app->computers()->moveComputer(computerId, offset); }
+void AppComputersContext::removeComputer(const QString &computerId) { m_app->computers()->removeComputer(computerId); }
+QString AppComputersContext::addComputer(const PairedDaemon &record) { return m_app->computers()->addComputer(record).daemon.id; }
 
 void AppComputersContext::restyleComputer(const QString &computerId, const std::optional<QString> &nickname, ComputerTile::Ink ink)
 {
-    m_app->restyleComputer(computerId, nickname, ink);
+    m_app->computers()->restyleComputer(computerId, nickname, ink);
 }
 
 void AppComputersContext::setAddingComputer(bool on) { m_app->setAddingComputer(on); }

@@ -5,6 +5,7 @@
 // this and compile it.
 
 #include "App/AppState.h"
+#include "App/ComputersController.h"
 #include "App/PlansController.h"
 #include "App/CommentsController.h"
 #include "App/LaterViews.h"
@@ -194,7 +195,7 @@ public:
     void setPairingPhone(bool pairing) override { m_app->setPairingPhone(pairing); }
     void setAddingComputer(bool adding) override { m_app->setAddingComputer(adding); }
     void setRestylingComputer(const std::optional<QString> &computerId) override { m_app->setRestylingComputer(computerId); }
-    void showComputer(const std::optional<QString> &computerId) override { m_app->showComputer(computerId); }
+    void showComputer(const std::optional<QString> &computerId) override { m_app->computers()->showComputer(computerId); }
     void setSidebarCollapsed(bool collapse) override { m_app->setSidebarCollapsedByPerson(collapse); }
     void toggleSearch() override { m_app->toggleSearch(); }
 

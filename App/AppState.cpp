@@ -5,6 +5,7 @@
 #include "App/KeyboardController.h"
 #include "App/ShelfCoordinator.h"
 #include "App/CommentsController.h"
+#include "App/ComputersController.h"
 #include "App/PlansController.h"
 #include "App/TerminalsController.h"
 
@@ -59,8 +60,6 @@ AppState::AppState(Environment environment, QObject *parent) : QObject(parent), 
 
     // In the order the properties are declared; the stores without a first value of their
     // own come last.
-    m_computerStore = ComputerStore {folder + QStringLiteral("/computers.json")};
-    m_discovery = new DaemonDiscovery(this);
     m_recovery = Recovery::make(folder, QCoreApplication::arguments(), this);
     m_keymap = new KeymapSettings(KeymapCatalog::standard(), folder + QStringLiteral("/keymap.json"), this);
     m_shelfSettings = new ShelfSettings(defaults, this);
@@ -95,6 +94,7 @@ AppState::AppState(Environment environment, QObject *parent) : QObject(parent), 
     m_browser = std::make_unique<BrowserController>(*this);
     m_keyboard = std::make_unique<KeyboardController>(*this);
     m_shelfApp = std::make_unique<ShelfCoordinator>(*this);
+    m_computers = std::make_unique<ComputersController>(*this, folder, m_environment.watchPeriod);
 }
 
 AppState::~AppState()

@@ -82,6 +82,7 @@ class ShelfCoordinator;
 class CommandCenterController;
 class ChangesController;
 class CommentsController;
+class ComputersController;
 class PlansController;
 class TerminalsController;
 class Dictation;
@@ -333,8 +334,6 @@ public:
     RecentSessions recentSessions;
     std::set<QString> wantingSessions;
     bool isCyclingRecent = false;
-    std::optional<TaskHandle> discoveryWatcher;
-    RelayUpgrades relayUpgrades;
     std::optional<QMetaObject::Connection> screenWatcher;
     std::function<void(const ToolWindowRef &)> openToolWindowAction;
     // The window showing each open tool window, by tool-window id; an entry may outlive it.
@@ -348,8 +347,6 @@ public:
     std::optional<TaskHandle> designWatcher;
 
     // Set once at construction, never replaced.
-    const ComputerStore &computerStore() const { return m_computerStore; }
-    DaemonDiscovery *discovery() const { return m_discovery; }
     const LocalDaemon &daemon() const { return m_daemon; }
     const PairingStore &store() const { return m_store; }
     Recovery *recovery() const { return m_recovery; }
@@ -385,6 +382,8 @@ public:
     KeyboardController *keyboard() const { return m_keyboard.get(); }
     // The shelf's shown computer, openings, hide, refresh, dock tile, hot key and commands.
     ShelfCoordinator *shelfApp() const { return m_shelfApp.get(); }
+    // Paired computers: their names and inks, pairing, restyling, removing, showing, the watch.
+    ComputersController *computers() const { return m_computers.get(); }
     // Shows a session a command-center row points at; nothing when it is gone.
     void openCommandCenterSession(const QString &macId, const QString &sessionId);
     // Ends a live talk; at rest starts one when a key is in reach (or a demo computer is
@@ -652,44 +651,6 @@ public:
     void sessionsChanged(MacLink *link, const std::vector<Session> &previous);
     void reconcileSelection(const std::vector<Session> &current, const std::vector<Session> &previous);
 
-    // ---- computers ------------------------------------------------------------------------------
-    // The nickname of a paired computer, else the name its link's service reports, else
-    // "Computer".
-    QString computerName(const QString &computerId) const;
-    // The tile colour of a paired computer; teal for this computer and any other id.
-    ComputerTile::Ink ink(const QString &computerId) const;
-    // The link of a paired computer.
-    MacLink *remoteLink(const QString &computerId) const;
-    // Shows a computer (none or this computer's id: this computer), keeping each computer's
-    // selection in `selections`.
-    void showComputer(const std::optional<QString> &computerId);
-    // Reads computers.json and makes one started link per paired computer, once per run.
-    void loadComputers();
-    // Without `connectNow` the link waits (for its token from the keychain).
-    MacLink *makeRemoteLink(const PairedDaemon &record, bool connectNow = true);
-    // Stores a newly paired computer (or replaces the record of one paired before, keeping
-    // its ink, nickname and place), connects it, saves and shows it.
-    RemoteComputer addComputer(const PairedDaemon &record);
-    // The style form's Done: a trimmed nickname (none when empty or the reported name) and ink.
-    void restyleComputer(const QString &computerId, const std::optional<QString> &nickname, ComputerTile::Ink ink);
-    // Swaps a paired computer with its neighbour in the rail (-1 up, +1 down).
-    void moveComputer(const QString &computerId, int offset);
-    // The person's removal: dropped here, then its service is asked once to forget this one.
-    void removeComputer(const QString &computerId);
-    // A computer whose service no longer accepts this one is removed here, without asking it.
-    void dropComputer(const QString &computerId);
-    // The link learned a changed record: store it.
-    void replaceDaemon(const PairedDaemon &record);
-    // The command center's `hasKey` after a link's voice capability changed.
-    void refreshCommandCenterKey();
-    // The computer watch: discovery and a pass every watch period while computers are paired.
-    void startComputerWatch();
-    void stopComputerWatch();
-    // One pass of the watch over what discovery lists: links that are not connected follow a
-    // moved address, relayed ones are moved to the local network at most once a minute. Only
-    // an advert whose key is the stored key's bytes may move or rename a computer.
-    void computerWatchPass(const QList<DiscoveredDaemon> &found, const QDateTime &now);
-
     // ---- start-up -------------------------------------------------------------------------------
     void start();
     void observeActivation();
@@ -845,9 +806,6 @@ private:
     void noteWaitingSessions();
     void setWatcher(std::optional<TaskHandle> watcher);
     QCoro::Task<> runLoop(Loop loop, TaskHandle handle);
-    QCoro::Task<> computerWatch(TaskHandle handle);
-    QCoro::Task<> readComputerTokens(std::vector<QString> ids);
-    void saveComputers();
     bool isUnderTest() const;
 
     Environment m_environment;
@@ -911,8 +869,6 @@ private:
     int m_composerFocusRequest = 0;
     std::map<QString, std::vector<PendingAttachment>> m_attachmentInbox;
     int m_attachmentInboxRevision = 0;
-    ComputerStore m_computerStore;
-    DaemonDiscovery *m_discovery = nullptr;
     LocalDaemon m_daemon;
     PairingStore m_store;
     Recovery *m_recovery = nullptr;
@@ -941,6 +897,7 @@ private:
     std::unique_ptr<BrowserController> m_browser;
     std::unique_ptr<KeyboardController> m_keyboard;
     std::unique_ptr<ShelfCoordinator> m_shelfApp;
+    std::unique_ptr<ComputersController> m_computers;
 };
 
 } // namespace quorvel

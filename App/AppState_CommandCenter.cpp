@@ -3,6 +3,7 @@
 // talk, the talk toggle, opening a session a row points at.
 
 #include "App/AppState.h"
+#include "App/ComputersController.h"
 
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
@@ -119,7 +120,7 @@ void AppState::openCommandCenterSession(const QString &macId, const QString &ses
             continue;
         if (!link->session(sessionId))
             return;
-        showComputer(macId);
+        m_computers->showComputer(macId);
         setSelection(sessionId);
         return;
     }

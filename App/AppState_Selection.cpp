@@ -1,6 +1,7 @@
 // Selection, panes and view-state actions, and the reaction to a changed session list.
 
 #include "App/AppState.h"
+#include "App/ComputersController.h"
 #include "App/TakenSessionNames.h"
 
 #include "Features/CommandCenter/Views/CommandCenterController.h"
@@ -244,7 +245,7 @@ void AppState::reconcileSelection(const std::vector<Session> &current, const std
 void AppState::openSession(const QString &sessionId)
 {
     if (MacLink *holder = link(sessionId))
-        showComputer(holder->id());
+        m_computers->showComputer(holder->id());
     setSelection(sessionId);
 }
 

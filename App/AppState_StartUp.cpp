@@ -3,6 +3,7 @@
 // loop that waits for the service or watches it while the local link is in use.
 
 #include "App/AppState.h"
+#include "App/ComputersController.h"
 #include "App/BrowserController.h"
 #include "App/PlansController.h"
 #include "App/TerminalsController.h"
@@ -226,7 +227,7 @@ void AppState::openLocalLink(const PairedDaemon &record)
         if (!self)
             return;
         self->m_keyHandover->handOver({{link->id(), link->daemon().name, link->isConnected(), link->voice()}});
-        self->refreshCommandCenterKey();
+        self->computers()->refreshCommandCenterKey();
     };
     setLocalLink(link);
     wireCommandCenter();
@@ -236,7 +237,7 @@ void AppState::openLocalLink(const PairedDaemon &record)
         // Desktop notifications need no permission here; asking once is only remembered.
         m_notifier->asked = true;
     restartWatcher(Loop::watchLocalDaemon);
-    loadComputers();
+    m_computers->loadComputers();
 }
 
 void AppState::restartWatcher(Loop loop)

@@ -1,6 +1,7 @@
 #include "App/CommentsController.h"
 
 #include "App/AppState.h"
+#include "App/ComputersController.h"
 #include "App/PlansController.h"
 
 #include "Features/Canvas/Model/CanvasMessages.h"
@@ -347,7 +348,7 @@ void CommentsController::watchCommentNotifications()
                     if (!(comment.at > commentsWatchedSince) || thread.unread < 1 || m_app.isActive())
                         continue;
                     const auto [title, body] = commentNotificationText(comment, thread, record, comment.id == thread.id);
-                    const std::optional<QString> subtitle = m_app.remoteLinks().empty() ? std::nullopt : std::optional(m_app.computerName(link->id()));
+                    const std::optional<QString> subtitle = m_app.remoteLinks().empty() ? std::nullopt : std::optional(m_app.computers()->computerName(link->id()));
                     if (m_app.notifier() && m_app.notifier()->isLive)
                         m_app.notifier()->postComment(QStringLiteral("comment-") + thread.id, title, body, record.token, thread.id,
                                                 m_app.isActive(), subtitle);
@@ -379,7 +380,7 @@ void CommentsController::openCommentThread(const QString &token, const QString &
     if (!target)
         return;
     const auto &[group, tab] = *target;
-    m_app.showComputer(m_app.localLink() && holder->id() == m_app.localLink()->id() ? std::nullopt : std::optional(holder->id()));
+    m_app.computers()->showComputer(m_app.localLink() && holder->id() == m_app.localLink()->id() ? std::nullopt : std::optional(holder->id()));
     for (const Session &s : holder->sessions())
         if (groupKey(s) == group) {
             m_app.setSelection(s.id);

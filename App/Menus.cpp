@@ -1,6 +1,7 @@
 #include "App/Menus.h"
 
 #include "App/AppState.h"
+#include "App/ComputersController.h"
 #include "App/LaterViews.h"
 #include "Features/System/Model/Recovery.h"
 #include "App/MainWindow.h"
@@ -461,7 +462,7 @@ void AppCommands::buildView()
             for (MacLink *link : app->allLinks())
                 if (link && link->id() == id)
                     name = link->daemon().name;
-            QAction *a = addItem(m_view, name, {}, true, [app, id] { app->showComputer(id); });
+            QAction *a = addItem(m_view, name, {}, true, [app, id] { app->computers()->showComputer(id); });
             a->setCheckable(true);
             a->setChecked(shown && shown->id() == id);
             if (app->keymap())

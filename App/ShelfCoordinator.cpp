@@ -5,6 +5,7 @@
 #include "App/ShelfCoordinator.h"
 
 #include "App/AppState.h"
+#include "App/ComputersController.h"
 #include "App/LaterViews.h"
 
 #include "Features/Keyboard/Model/GlobalHotKey.h"
@@ -28,7 +29,7 @@ DockComputer dockComputerOf(const AppState &state, MacLink *link, bool withGroup
 {
     DockComputer computer;
     computer.id = link->id();
-    computer.name = state.computerName(computer.id);
+    computer.name = state.computers()->computerName(computer.id);
     computer.sessions = link->sessions();
     for (const Session &session : computer.sessions)
         if (link->prompts().prompt(session.id))

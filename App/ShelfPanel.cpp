@@ -3,6 +3,7 @@
 
 #include "App/AppState.h"
 #include "App/ShelfCoordinator.h"
+#include "App/ComputersController.h"
 #include "App/ShelfTalkField.h"
 #include "Features/Composer/Model/PromptDraft.h"
 #include "Features/Composer/Views/ComposerKit.h"
@@ -316,7 +317,7 @@ void ShelfHeadView::build()
     auto *row = static_cast<QHBoxLayout *>(layout());
     delete m_tiles;
     if (!m_open) {
-        auto *tile = new ShelfFoldedTile(m_chosen.name, m_app->ink(m_chosen.id), m_chosen.isConnected,
+        auto *tile = new ShelfFoldedTile(m_chosen.name, m_app->computers()->ink(m_chosen.id), m_chosen.isConnected,
                                          ShelfController::needsYouElsewhere(m_chosen.id, m_computers), this);
         connect(tile, &QAbstractButton::clicked, this, [this] { emit openRequested(true); });
         m_tiles = tile;
@@ -327,7 +328,7 @@ void ShelfHeadView::build()
         tiles->setContentsMargins(2, 2, 2, 2);
         tiles->setSpacing(6);
         for (const DockComputer &c : m_computers) {
-            auto *tile = new ShelfTile(c.name, m_app->ink(c.id), ShelfController::mark(c), c.id == m_chosen.id, tray);
+            auto *tile = new ShelfTile(c.name, m_app->computers()->ink(c.id), ShelfController::mark(c), c.id == m_chosen.id, tray);
             tile->setAccessibleName(c.name + QStringLiteral(", ") + ShelfController::summary(c, ShelfHead::reach(m_app, c.id)));
             tile->setAccessibleDescription(QStringLiteral("Shows this computer on the shelf"));
             const QString id = c.id;

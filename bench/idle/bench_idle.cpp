@@ -20,6 +20,7 @@
 // With QUORVEL_BENCH_PAINTS set it also lists the widgets that paint most.
 
 #include "App/AppState.h"
+#include "App/ComputersController.h"
 #include "App/MainWindow.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
 #include "Link/MacLink.h"
@@ -241,18 +242,18 @@ int runCase(int argc, char **argv, const Case &c, const QString &platform, int s
         if (ready && !others.empty()) {
             const QString here = state->localLink()->id();
             for (size_t i = 0; i < others.size(); ++i)
-                state->addComputer(others[i]->record(QStringLiteral("computer-%1").arg(i), QStringLiteral("Computer %1").arg(i)));
+                state->computers()->addComputer(others[i]->record(QStringLiteral("computer-%1").arg(i), QStringLiteral("Computer %1").arg(i)));
             paired = QTest::qWaitFor(
                 [&] {
                     for (size_t i = 0; i < others.size(); ++i) {
-                        quorvel::MacLink *link = state->remoteLink(QStringLiteral("computer-%1").arg(i));
+                        quorvel::MacLink *link = state->computers()->remoteLink(QStringLiteral("computer-%1").arg(i));
                         if (!link || !link->isConnected() || link->sessions().size() != size_t(c.paired.sessions))
                             return false;
                     }
                     return true;
                 },
                 30000);
-            state->showComputer(here);
+            state->computers()->showComputer(here);
         }
         if (!ready || !paired || (desktop && !QTest::qWaitForWindowExposed(app->mainWindow()))) {
             std::fprintf(stderr, "the application did not get ready with its sessions\n");

@@ -6,6 +6,7 @@
 
 #include "App/AppState.h"
 #include "App/ShelfCoordinator.h"
+#include "App/ComputersController.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
@@ -88,9 +89,9 @@ private slots:
         QVERIFY(state().composerDrafts().empty());
         QCOMPARE(state().shelfApp()->shelfOpenings(), 0);
         QVERIFY(!state().onboarding());
-        QVERIFY(!state().discovery()->isBrowsing());
+        QVERIFY(!state().computers()->discovery()->isBrowsing());
         QCOMPARE(state().store().url, m_dir->path() + QStringLiteral("/pairing.json"));
-        QCOMPARE(state().computerStore().url, m_dir->path() + QStringLiteral("/computers.json"));
+        QCOMPARE(state().computers()->computerStore().url, m_dir->path() + QStringLiteral("/computers.json"));
         QCOMPARE(state().daemon().port, 7788);
         QCOMPARE(state().daemon().controlPort, 7789);
     }
@@ -448,13 +449,13 @@ private slots:
             "{'daemon':{'id':'near','name':'Near','host':'127.0.0.1','port':1,'token':'t'},'ink':'violet','nickname':'Lab'}]"));
         file.close();
 
-        s.loadComputers();
+        s.computers()->loadComputers();
         // This computer's own record and the one that does not read are left out.
         QCOMPARE(s.remoteComputers().size(), size_t(2));
         QCOMPARE(s.remoteComputers()[1].nickname, OptText(QStringLiteral("Lab")));
         QCOMPARE(s.remoteLinks().size(), size_t(2));
         QCOMPARE(s.computerIds(), (std::vector<QString> {QStringLiteral("here"), QStringLiteral("far"), QStringLiteral("near")}));
-        s.loadComputers();
+        s.computers()->loadComputers();
         QCOMPARE(s.remoteLinks().size(), size_t(2));
 
         MacLink *far = s.remoteLinks()[0];
@@ -462,17 +463,17 @@ private slots:
         far->setSortedSessions({session(QStringLiteral("f1")), session(QStringLiteral("f2"))});
         s.setSelection(QStringLiteral("b"));
         s.setDesignGroup(QStringLiteral("g"));
-        s.showComputer(QStringLiteral("far"));
+        s.computers()->showComputer(QStringLiteral("far"));
         QCOMPARE(s.shownLink(), far);
         QCOMPARE(s.designGroup(), std::nullopt);
         QVERIFY(s.selection() && s.selection()->startsWith(QLatin1Char('f')));
         s.setSelection(QStringLiteral("f2"));
-        s.showComputer(QStringLiteral("unknown"));
+        s.computers()->showComputer(QStringLiteral("unknown"));
         QCOMPARE(s.shownLink(), far);
-        s.showComputer(QStringLiteral("here"));
+        s.computers()->showComputer(QStringLiteral("here"));
         QCOMPARE(s.shownComputer(), std::nullopt);
         QCOMPARE(s.selection(), OptText(QStringLiteral("b")));
-        s.showComputer(QStringLiteral("far"));
+        s.computers()->showComputer(QStringLiteral("far"));
         QCOMPARE(s.selection(), OptText(QStringLiteral("f2")));
     }
 

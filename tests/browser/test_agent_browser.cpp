@@ -9,6 +9,7 @@
 #include "tests/link/LinkPeers.h"
 
 #include "App/AppState.h"
+#include "App/ComputersController.h"
 #include "App/BrowserController.h"
 #include "App/WorkspaceView.h"
 #include "Features/Browser/Views/BrowserPage.h"
@@ -367,7 +368,7 @@ private slots:
         LinkService other;
         QVERIFY(other.start(QJsonObject {{"browser", 1}, {"id", "other"}}, QJsonArray {member("r", "g7")}));
         PairedDaemon record = other.record();
-        MacLink *remote = m_app->makeRemoteLink(record);
+        MacLink *remote = m_app->computers()->makeRemoteLink(record);
         QVERIFY(waitConnected(*remote));
         QTRY_VERIFY(remote->session("r").has_value());
         other.push(QJsonObject {{"type", "browser.command"}, {"id", "remote-1"}, {"sessionId", "r"}, {"action", "open"}, {"url", m_pages.url("/a")}});

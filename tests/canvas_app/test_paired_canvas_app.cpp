@@ -8,6 +8,7 @@
 #include "tests/canvas_files/CanvasFileIo.h"
 
 #include "App/CanvasBuildButton.h"
+#include "App/ComputersController.h"
 #include "App/CanvasPane.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Views/AddToolMenu.h"
@@ -124,9 +125,9 @@ private slots:
         QVERIFY(QDir().mkpath(m_dir.path() + QStringLiteral("/far")));
         m_far = std::make_unique<Standin>(m_dir.path() + QStringLiteral("/far"));
         QVERIFY(m_far->start({QJsonDocument(script).toJson(QJsonDocument::Compact)}));
-        state()->addComputer(m_far->record(kFar, QStringLiteral("Studio")));
+        state()->computers()->addComputer(m_far->record(kFar, QStringLiteral("Studio")));
         QVERIFY(QTest::qWaitFor([&] {
-            m_farLink = state()->remoteLink(kFar);
+            m_farLink = state()->computers()->remoteLink(kFar);
             return m_farLink && m_farLink->isConnected() && m_farLink->sessions().size() == 3 && m_farLink->canvas()->offersSeveral();
         }, 20000));
         QCOMPARE(state()->shownComputer(), std::optional<QString>(kFar));
@@ -135,7 +136,7 @@ private slots:
     void cleanupTestCase()
     {
         if (m_running && m_running->state())
-            state()->removeComputer(kFar);
+            state()->computers()->removeComputer(kFar);
         m_running.reset();
         m_far.reset();
     }

@@ -16,6 +16,7 @@
 #include "App/ApplicationParts.h"
 #include "TestAppState.h"
 #include "App/AppState.h"
+#include "App/ComputersController.h"
 #include "App/LauncherViews.h"
 #include "App/MainWindow.h"
 #include "App/Menus.h"
@@ -547,9 +548,9 @@ private slots:
         QVERIFY(QFile::exists(appFolder() + u"/gemini-key"_s));
         m_paired = startService(m_run->filePath(u"paired"_s), serviceScript(u"studio"_s, u"Studio"_s, true, {}), {u"openai"_s});
         QVERIFY(m_paired);
-        m_state->addComputer(m_paired->record(u"studio"_s, u"Studio"_s));
+        m_state->computers()->addComputer(m_paired->record(u"studio"_s, u"Studio"_s));
         MacLink *studio = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((studio = m_state->remoteLink(u"studio"_s)) && studio->isConnected()
+        QTRY_VERIFY_WITH_TIMEOUT((studio = m_state->computers()->remoteLink(u"studio"_s)) && studio->isConnected()
                                      && studio->voice()->providers().has_value(), 20000);
         // Gemini's key goes to the paired service, which keeps it; OpenAI's file goes, its key
         // already being kept there.

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include "App/AppState.h"
+#include "App/ComputersController.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
 #include "ClosedPort.h"
@@ -76,7 +77,7 @@ class TestComputersState : public QObject {
     // The file once the last save has written it (tokens try the keychain first).
     QJsonArray saved()
     {
-        if (!QTest::qWaitFor([this] { return state().computerStore().secrets->isSettled(); }, 5000)) {
+        if (!QTest::qWaitFor([this] { return state().computers()->computerStore().secrets->isSettled(); }, 5000)) {
             QTest::qFail("The last save of computers.json did not finish.", __FILE__, __LINE__);
             return {};
         }
@@ -106,20 +107,20 @@ private slots:
 
     void namesAndInks()
     {
-        QCOMPARE(state().computerName(QStringLiteral("here")), QStringLiteral("here reported"));
-        QCOMPARE(state().computerName(QStringLiteral("nobody")), QStringLiteral("Computer"));
-        QCOMPARE(state().ink(QStringLiteral("here")), Ink::teal);
-        state().addComputer(record(QStringLiteral("a"), m_closed));
-        QCOMPARE(state().computerName(QStringLiteral("a")), QStringLiteral("a reported"));
-        QCOMPARE(state().ink(QStringLiteral("a")), Ink::clay);
-        QCOMPARE(state().ink(QStringLiteral("nobody")), Ink::teal);
+        QCOMPARE(state().computers()->computerName(QStringLiteral("here")), QStringLiteral("here reported"));
+        QCOMPARE(state().computers()->computerName(QStringLiteral("nobody")), QStringLiteral("Computer"));
+        QCOMPARE(state().computers()->ink(QStringLiteral("here")), Ink::teal);
+        state().computers()->addComputer(record(QStringLiteral("a"), m_closed));
+        QCOMPARE(state().computers()->computerName(QStringLiteral("a")), QStringLiteral("a reported"));
+        QCOMPARE(state().computers()->ink(QStringLiteral("a")), Ink::clay);
+        QCOMPARE(state().computers()->ink(QStringLiteral("nobody")), Ink::teal);
     }
 
     void inksOfAddedComputers()
     {
         const std::vector<Ink> expected {Ink::clay, Ink::violet, Ink::sand, Ink::rose, Ink::slate, Ink::teal, Ink::clay};
         for (size_t i = 0; i < expected.size(); ++i) {
-            const RemoteComputer added = state().addComputer(record(QStringLiteral("c%1").arg(i), m_closed));
+            const RemoteComputer added = state().computers()->addComputer(record(QStringLiteral("c%1").arg(i), m_closed));
             QCOMPARE(added.ink, expected[i]);
         }
         QCOMPARE(state().remoteLinks().size(), expected.size());
@@ -128,19 +129,19 @@ private slots:
 
     void addingAgainKeepsInkNicknameAndPlace()
     {
-        state().addComputer(record(QStringLiteral("a"), m_closed));
-        state().addComputer(record(QStringLiteral("b"), m_closed));
-        state().restyleComputer(QStringLiteral("a"), QStringLiteral("Studio"), Ink::rose);
-        QPointer<MacLink> link = state().remoteLink(QStringLiteral("a"));
-        state().showComputer(std::nullopt);
+        state().computers()->addComputer(record(QStringLiteral("a"), m_closed));
+        state().computers()->addComputer(record(QStringLiteral("b"), m_closed));
+        state().computers()->restyleComputer(QStringLiteral("a"), QStringLiteral("Studio"), Ink::rose);
+        QPointer<MacLink> link = state().computers()->remoteLink(QStringLiteral("a"));
+        state().computers()->showComputer(std::nullopt);
         PairedDaemon fresh = record(QStringLiteral("a"), m_closed);
         fresh.token = QStringLiteral("new token");
-        const RemoteComputer again = state().addComputer(fresh);
+        const RemoteComputer again = state().computers()->addComputer(fresh);
         QCOMPARE(again.ink, Ink::rose);
         QCOMPARE(again.nickname, std::optional<QString>(QStringLiteral("Studio")));
         QCOMPARE(remoteIds(), (std::vector<QString> {QStringLiteral("a"), QStringLiteral("b")}));
         QCOMPARE(state().remoteLinks().size(), size_t(2));
-        QCOMPARE(QPointer<MacLink>(state().remoteLink(QStringLiteral("a"))), link);
+        QCOMPARE(QPointer<MacLink>(state().computers()->remoteLink(QStringLiteral("a"))), link);
         QCOMPARE(link->daemon().token, QStringLiteral("new token"));
         QCOMPARE(state().shownComputer(), std::optional<QString>(QStringLiteral("a")));
     }
@@ -164,33 +165,33 @@ private slots:
         QFETCH(std::optional<QString>, typed);
         QFETCH(std::optional<QString>, stored);
         QFETCH(QString, shown);
-        state().addComputer(record(QStringLiteral("a"), m_closed));
+        state().computers()->addComputer(record(QStringLiteral("a"), m_closed));
         QSignalSpy changes(&state(), &AppState::remoteComputersChanged);
-        state().restyleComputer(QStringLiteral("a"), typed, Ink::slate);
+        state().computers()->restyleComputer(QStringLiteral("a"), typed, Ink::slate);
         QCOMPARE(changes.count(), stored ? 2 : 1);
         QCOMPARE(state().remoteComputers()[0].nickname, stored);
         QCOMPARE(state().remoteComputers()[0].ink, Ink::slate);
-        QCOMPARE(state().computerName(QStringLiteral("a")), shown);
+        QCOMPARE(state().computers()->computerName(QStringLiteral("a")), shown);
         QCOMPARE(saved()[0].toObject().value(QLatin1String("ink")).toString(), QStringLiteral("slate"));
         // This computer and unknown ids change nothing.
-        state().restyleComputer(QStringLiteral("here"), QStringLiteral("X"), Ink::rose);
-        state().restyleComputer(QStringLiteral("gone"), QStringLiteral("X"), Ink::rose);
+        state().computers()->restyleComputer(QStringLiteral("here"), QStringLiteral("X"), Ink::rose);
+        state().computers()->restyleComputer(QStringLiteral("gone"), QStringLiteral("X"), Ink::rose);
         QCOMPARE(state().remoteComputers().size(), size_t(1));
-        QCOMPARE(state().computerName(QStringLiteral("here")), QStringLiteral("here reported"));
+        QCOMPARE(state().computers()->computerName(QStringLiteral("here")), QStringLiteral("here reported"));
     }
 
     void moving()
     {
         for (const char *id : {"a", "b", "c"})
-            state().addComputer(record(QString::fromLatin1(id), m_closed));
+            state().computers()->addComputer(record(QString::fromLatin1(id), m_closed));
         const auto before = saved();
         QSignalSpy changes(&state(), &AppState::remoteComputersChanged);
-        state().moveComputer(QStringLiteral("a"), -1);
-        state().moveComputer(QStringLiteral("c"), +1);
-        state().moveComputer(QStringLiteral("here"), +1);
+        state().computers()->moveComputer(QStringLiteral("a"), -1);
+        state().computers()->moveComputer(QStringLiteral("c"), +1);
+        state().computers()->moveComputer(QStringLiteral("here"), +1);
         QCOMPARE(changes.count(), 0);
         QCOMPARE(saved(), before);
-        state().moveComputer(QStringLiteral("a"), +1);
+        state().computers()->moveComputer(QStringLiteral("a"), +1);
         QCOMPARE(remoteIds(), (std::vector<QString> {QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}));
         QCOMPARE(state().computerIds(),
                  (std::vector<QString> {QStringLiteral("here"), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}));
@@ -203,55 +204,55 @@ private slots:
     {
         state().localLink()->setSortedSessions({session(QStringLiteral("h1")), session(QStringLiteral("h2"))});
         state().setSelection(QStringLiteral("h2"));
-        state().addComputer(record(QStringLiteral("a"), m_closed));
-        MacLink *a = state().remoteLink(QStringLiteral("a"));
+        state().computers()->addComputer(record(QStringLiteral("a"), m_closed));
+        MacLink *a = state().computers()->remoteLink(QStringLiteral("a"));
         a->setSortedSessions({session(QStringLiteral("a1")), session(QStringLiteral("a2"))});
         QCOMPARE(state().shownComputer(), std::optional<QString>(QStringLiteral("a")));
         state().setSelection(QStringLiteral("a2"));
-        state().showComputer(QStringLiteral("here"));
+        state().computers()->showComputer(QStringLiteral("here"));
         QCOMPARE(state().shownComputer(), std::optional<QString>());
         QCOMPARE(state().selection(), std::optional<QString>(QStringLiteral("h2")));
         // Showing this computer again touches nothing.
         state().setPreviewing(QStringLiteral("h1"));
-        state().showComputer(std::nullopt);
+        state().computers()->showComputer(std::nullopt);
         QCOMPARE(state().previewing(), std::optional<QString>(QStringLiteral("h1")));
-        state().showComputer(QStringLiteral("a"));
+        state().computers()->showComputer(QStringLiteral("a"));
         QCOMPARE(state().selection(), std::optional<QString>(QStringLiteral("a2")));
         QCOMPARE(state().previewing(), std::optional<QString>());
         // Leaving with nothing selected keeps the earlier entry.
         state().setSelection(std::nullopt);
-        state().showComputer(std::nullopt);
-        state().showComputer(QStringLiteral("a"));
+        state().computers()->showComputer(std::nullopt);
+        state().computers()->showComputer(QStringLiteral("a"));
         QCOMPARE(state().selection(), std::optional<QString>(QStringLiteral("a2")));
         // A remembered session that ended: the first of the first group instead.
-        state().showComputer(std::nullopt);
+        state().computers()->showComputer(std::nullopt);
         a->setSortedSessions({session(QStringLiteral("a1"))});
-        state().showComputer(QStringLiteral("a"));
+        state().computers()->showComputer(QStringLiteral("a"));
         QCOMPARE(state().selection(), std::optional<QString>(QStringLiteral("a1")));
         // An id without a link shows nothing new.
-        state().showComputer(QStringLiteral("nobody"));
+        state().computers()->showComputer(QStringLiteral("nobody"));
         QCOMPARE(state().shownComputer(), std::optional<QString>(QStringLiteral("a")));
     }
 
     void removing()
     {
-        state().addComputer(record(QStringLiteral("a"), m_closed));
-        state().addComputer(record(QStringLiteral("b"), m_closed));
-        QVERIFY(state().discoveryWatcher);
+        state().computers()->addComputer(record(QStringLiteral("a"), m_closed));
+        state().computers()->addComputer(record(QStringLiteral("b"), m_closed));
+        QVERIFY(state().computers()->discoveryWatcher);
         state().setSelection(QStringLiteral("x"));
         QCOMPARE(state().shownComputer(), std::optional<QString>(QStringLiteral("b")));
-        QPointer<MacLink> b = state().remoteLink(QStringLiteral("b"));
-        state().removeComputer(QStringLiteral("b"));
+        QPointer<MacLink> b = state().computers()->remoteLink(QStringLiteral("b"));
+        state().computers()->removeComputer(QStringLiteral("b"));
         QCOMPARE(state().shownComputer(), std::optional<QString>());
         QVERIFY(!state().selections.count(QStringLiteral("b")));
         QCOMPARE(remoteIds(), std::vector<QString> {QStringLiteral("a")});
         QCOMPARE(saved().size(), 1);
         QTRY_VERIFY(!b);
-        state().removeComputer(QStringLiteral("nobody"));
+        state().computers()->removeComputer(QStringLiteral("nobody"));
         state().setAddingComputer(true);
-        state().removeComputer(QStringLiteral("a"));
+        state().computers()->removeComputer(QStringLiteral("a"));
         QTRY_VERIFY(!QFile::exists(file()));
-        QVERIFY(!state().discoveryWatcher);
+        QVERIFY(!state().computers()->discoveryWatcher);
         QVERIFY(state().remoteLinks().empty());
     }
 
@@ -262,13 +263,13 @@ private slots:
         RemoteComputer other {record(QStringLiteral("a"), m_closed), Ink::violet, QStringLiteral("Box")};
         store.save({own, other});
         QTRY_VERIFY(store.secrets->isSettled());
-        state().loadComputers();
+        state().computers()->loadComputers();
         QCOMPARE(remoteIds(), std::vector<QString> {QStringLiteral("a")});
         QCOMPARE(state().remoteLinks().size(), size_t(1));
         QCOMPARE(saved().size(), 2);
-        state().loadComputers();
+        state().computers()->loadComputers();
         QCOMPARE(state().remoteLinks().size(), size_t(1));
-        QVERIFY(state().discoveryWatcher);
+        QVERIFY(state().computers()->discoveryWatcher);
     }
 
     void watchPass_data()
@@ -284,7 +285,7 @@ private slots:
     {
         QFETCH(std::optional<QString>, advertKey);
         QFETCH(bool, moves);
-        state().addComputer(record(QStringLiteral("a"), m_closed));
+        state().computers()->addComputer(record(QStringLiteral("a"), m_closed));
         DiscoveredDaemon seen;
         seen.id = QStringLiteral("a");
         seen.name = QStringLiteral("Moved Name");
@@ -292,19 +293,19 @@ private slots:
         seen.e2e = true;
         const QDateTime now = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
         // Not resolved yet: nothing.
-        state().computerWatchPass({seen}, now);
+        state().computers()->computerWatchPass({seen}, now);
         QCOMPARE(state().remoteComputers()[0].daemon.port, qint64(m_closed));
         const test::ClosedPort movedHold;
         const quint16 moved = movedHold.port();
         seen.endpoint = Endpoint {QStringLiteral("127.0.0.2"), moved};
-        state().computerWatchPass({seen}, now);
+        state().computers()->computerWatchPass({seen}, now);
         const PairedDaemon stored = state().remoteComputers()[0].daemon;
         QCOMPARE(stored.host, moves ? QStringLiteral("127.0.0.2") : QStringLiteral("127.0.0.1"));
         QCOMPARE(stored.port, qint64(moves ? moved : m_closed));
         QCOMPARE(stored.name, moves ? QStringLiteral("Moved Name") : QStringLiteral("a reported"));
         const auto written = saved()[0].toObject().value(QLatin1String("daemon")).toObject();
         QCOMPARE(written.value(QLatin1String("host")).toString(), stored.host);
-        QCOMPARE(state().remoteLink(QStringLiteral("a"))->daemon(), stored);
+        QCOMPARE(state().computers()->remoteLink(QStringLiteral("a"))->daemon(), stored);
     }
 };
 

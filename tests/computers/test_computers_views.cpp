@@ -11,6 +11,7 @@
 
 #include "App/AppComputersContext.h"
 #include "App/AppState.h"
+#include "App/ComputersController.h"
 #include "Features/Pairing/Views/AddComputerSheet.h"
 #include "Features/Pairing/Views/CodeDigitsField.h"
 #include "Features/Pairing/Views/ComputerRail.h"
@@ -162,9 +163,9 @@ private slots:
 
     void railTiles()
     {
-        state().addComputer(record(QStringLiteral("studio"), m_closed));
-        state().addComputer(record(QStringLiteral("build-box"), m_closed));
-        state().restyleComputer(QStringLiteral("build-box"), QStringLiteral("Build Box"), Ink::violet);
+        state().computers()->addComputer(record(QStringLiteral("studio"), m_closed));
+        state().computers()->addComputer(record(QStringLiteral("build-box"), m_closed));
+        state().computers()->restyleComputer(QStringLiteral("build-box"), QStringLiteral("Build Box"), Ink::violet);
         // This computer's link connects to a stand-in with twelve sessions waiting for answers.
         QTemporaryDir serviceDir;
         test::Standin service(serviceDir.path());
@@ -247,7 +248,7 @@ private slots:
 
     void styleForm()
     {
-        state().addComputer(record(QStringLiteral("studio"), m_closed));
+        state().computers()->addComputer(record(QStringLiteral("studio"), m_closed));
         int dones = 0;
         for (auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
             ui::EffectiveAppearance::instance().setChosenScheme(scheme);
@@ -266,15 +267,15 @@ private slots:
         form.swatch(Ink::rose)->click();
         QVERIFY(form.swatch(Ink::rose)->isChosen());
         QVERIFY(!form.swatch(Ink::clay)->isChosen());
-        QCOMPARE(state().ink(QStringLiteral("studio")), Ink::clay);
+        QCOMPARE(state().computers()->ink(QStringLiteral("studio")), Ink::clay);
         form.doneButton()->click();
         QCOMPARE(dones, 1);
-        QCOMPARE(state().ink(QStringLiteral("studio")), Ink::rose);
+        QCOMPARE(state().computers()->ink(QStringLiteral("studio")), Ink::rose);
         QCOMPARE(state().remoteComputers()[0].nickname, std::optional<QString>());
         // Return in the name field saves as well.
         form.nameField()->setText(QStringLiteral("  Studio  "));
         QTest::keyClick(form.nameField(), Qt::Key_Return);
-        QCOMPARE(state().computerName(QStringLiteral("studio")), QStringLiteral("Studio"));
+        QCOMPARE(state().computers()->computerName(QStringLiteral("studio")), QStringLiteral("Studio"));
         QCOMPARE(dones, 2);
         // This computer: its service's name and teal; Done changes nothing but still closes.
         ComputerStyleForm own(m_context, QStringLiteral("here"), QStringLiteral("Name and color"), std::nullopt, false, [&] { ++dones; });
@@ -368,11 +369,11 @@ private slots:
         // paired to be kept in view.
         {
             AddComputerSheet shown(m_context, false);
-            QVERIFY(!state().discovery()->hasBrowser());
+            QVERIFY(!state().computers()->discovery()->hasBrowser());
             shown.show();
-            QVERIFY(state().discovery()->hasBrowser());
+            QVERIFY(state().computers()->discovery()->hasBrowser());
             shown.hide();
-            QVERIFY(!state().discovery()->hasBrowser());
+            QVERIFY(!state().computers()->discovery()->hasBrowser());
         }
         AddComputerSheet sheet(m_context, false);
         sheet.show();
@@ -478,7 +479,7 @@ private slots:
 
     void addedLine()
     {
-        state().addComputer(record(QStringLiteral("studio"), m_closed));
+        state().computers()->addComputer(record(QStringLiteral("studio"), m_closed));
         AddComputerSheet sheet(m_context, false);
         const QString line = sheet.addedLine(QStringLiteral("studio"));
         const auto keys = state().keymap()->computerShortcut(1);

@@ -11,6 +11,7 @@
 #include "CommandWalk.h"
 
 #include "App/BrowserController.h"
+#include "App/ComputersController.h"
 #include "App/TerminalsController.h"
 #include "App/LauncherViews.h"
 #include "App/LaterViews.h"
@@ -294,7 +295,7 @@ class TestCommandWalk : public QObject {
     AppState *state() const { return m_running->state(); }
     MainWindow *window() const { return m_running->window(); }
     WorkspaceView *workspace() const { return window()->rootView()->workspace(); }
-    MacLink *farLink() const { return state()->remoteLink(kFar); }
+    MacLink *farLink() const { return state()->computers()->remoteLink(kFar); }
     QString selectedService() const { return m_state.onPaired ? QStringLiteral("the paired computer") : QStringLiteral("this computer"); }
 
     // ---- the state every command starts from -------------------------------------------------
@@ -377,7 +378,7 @@ class TestCommandWalk : public QObject {
             closeEveryTab();
         }
         restoreSessions();
-        app->showComputer(m_state.onPaired ? kFar : app->localLink()->id());
+        app->computers()->showComputer(m_state.onPaired ? kFar : app->localLink()->id());
         if (m_state.front)
             establishToolbox();
         app->setBrowserFocused(false);
@@ -1326,7 +1327,7 @@ private slots:
         delete m_tray.data();
         m_dock.reset();
         if (m_running && m_running->state() && farLink())
-            state()->removeComputer(kFar);
+            state()->computers()->removeComputer(kFar);
         m_running.reset();
         m_keepAwake.reset();
         m_far.reset();
@@ -1390,7 +1391,7 @@ private slots:
         m_far = std::make_unique<Standin>(root + QStringLiteral("/far"));
         QVERIFY(m_far->start({QJsonDocument(farScript).toJson(QJsonDocument::Compact)}));
         m_far->control("POST", QStringLiteral("/test/quiet"), QJsonObject {{QStringLiteral("types"), QJsonArray {QStringLiteral("session.kill")}}});
-        state()->addComputer(m_far->record(kFar, QStringLiteral("Studio")));
+        state()->computers()->addComputer(m_far->record(kFar, QStringLiteral("Studio")));
         QVERIFY(QTest::qWaitFor([&] { return farLink() && farLink()->isConnected() && farLink()->sessions().size() == 2; }, 20000));
 
         // What main() makes beside the application object: keep-awake, the dock's counts, the tray.

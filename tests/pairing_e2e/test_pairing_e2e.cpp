@@ -13,6 +13,7 @@
 
 #include "App/AppComputersContext.h"
 #include "App/AppState.h"
+#include "App/ComputersController.h"
 #include "Features/Pairing/Views/AddComputerSheet.h"
 #include "Features/Pairing/Views/CodeDigitsField.h"
 #include "Features/Pairing/Views/ComputerStyleForm.h"
@@ -61,7 +62,7 @@ class TestPairingE2E : public QObject {
     {
         QTRY_COMPARE(rail.tiles().size(), size_t(2));
         QCOMPARE(rail.tiles()[1]->name(), QStringLiteral("Other"));
-        MacLink *link = m_state->remoteLink(QStringLiteral("other"));
+        MacLink *link = m_state->computers()->remoteLink(QStringLiteral("other"));
         QVERIFY(link);
         QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 15000);
         QVERIFY(link->isSealed());
@@ -71,8 +72,8 @@ class TestPairingE2E : public QObject {
 
         QVERIFY(quorvel::test::endAppState(m_state));
         startState();
-        m_state->loadComputers();
-        MacLink *again = m_state->remoteLink(QStringLiteral("other"));
+        m_state->computers()->loadComputers();
+        MacLink *again = m_state->computers()->remoteLink(QStringLiteral("other"));
         QVERIFY(again);
         QTRY_VERIFY_WITH_TIMEOUT(again->isConnected(), 15000);
         QVERIFY(again->isSealed());
@@ -150,7 +151,7 @@ private slots:
 
         // The watch: a relayed computer seen on the network is moved there at most once a
         // minute. These addresses are dead, so the link falls back to the relay each time.
-        MacLink *relayed = m_state->remoteLink(QStringLiteral("other"));
+        MacLink *relayed = m_state->computers()->remoteLink(QStringLiteral("other"));
         QCOMPARE(relayed->route(), std::optional(ConnectionRoute::Kind::relay));
         DiscoveredDaemon seen;
         seen.id = QStringLiteral("other");
@@ -164,7 +165,7 @@ private slots:
         for (size_t i = 0; i < 3; ++i) {
             QTRY_VERIFY_WITH_TIMEOUT(relayed->isConnected() && relayed->route() == ConnectionRoute::Kind::relay, 20000);
             seen.endpoint = Endpoint {QStringLiteral("127.0.0.1"), ports[i]};
-            m_state->computerWatchPass({seen}, t0.addSecs(at[i]));
+            m_state->computers()->computerWatchPass({seen}, t0.addSecs(at[i]));
             QCOMPARE(m_state->remoteComputers()[0].daemon.port, qint64(expected[i]));
         }
     }

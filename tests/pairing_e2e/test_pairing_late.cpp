@@ -7,6 +7,7 @@
 #include "Standin.h"
 #include "TestSupport.h"
 
+#include "App/ComputersController.h"
 #include "Features/Pairing/Views/AddComputerSheet.h"
 #include "Link/MacLink.h"
 #include "UI/Typography.h"
@@ -91,7 +92,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(state->remoteComputers().size(), size_t(1), 15000);
         QCOMPARE(state->remoteComputers().front().daemon.id, QStringLiteral("other"));
         QCOMPARE(state->shownComputer(), std::optional<QString>(QStringLiteral("other")));
-        MacLink *remote = state->remoteLink(QStringLiteral("other"));
+        MacLink *remote = state->computers()->remoteLink(QStringLiteral("other"));
         QVERIFY(remote);
         QTRY_VERIFY_WITH_TIMEOUT(remote->isConnected() && remote->sessions().size() == 1, 15000);
         QVERIFY(remote->isSealed());

@@ -8,6 +8,7 @@
 
 #include "App/AppState.h"
 #include "App/ShelfCoordinator.h"
+#include "App/ComputersController.h"
 #include "App/LaterViews.h"
 #include "App/ShelfPanel.h"
 #include "App/ShelfPanelWindow.h"
@@ -342,7 +343,7 @@ private slots:
         main.setGeometry(100, 100, 500, 400);
         QCOMPARE(AppState::mainWindow(), &main);
         // The main window shows the other computer: the shelf opens on it, Ctrl+1 comes back here.
-        state()->showComputer(u"Studio"_s);
+        state()->computers()->showComputer(u"Studio"_s);
         QCOMPARE(state()->shownLink()->id(), u"Studio"_s);
         openWithKey(false);
         ShelfPanel *panel = panelWindow()->panel();

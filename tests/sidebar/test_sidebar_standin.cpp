@@ -5,6 +5,7 @@
 #include "tests/link/LinkPeers.h"
 
 #include "App/AppState.h"
+#include "App/ComputersController.h"
 #include "Features/Sidebar/Model/GroupOrderStore.h"
 #include "App/AppSidebarContext.h"
 #include "Features/Sidebar/Views/SidebarView.h"
@@ -423,7 +424,7 @@ private slots:
         m_app->setRemoteLinks({far});
         QCOMPARE(groupIds(view.shownGroups()), QStringList({"f", "g1", "g2"}));
         QVERIFY(view.statusBar()->isThisComputer());
-        m_app->showComputer(QStringLiteral("far"));
+        m_app->computers()->showComputer(QStringLiteral("far"));
         QTRY_COMPARE(groupIds(view.shownGroups()), QStringList({"h1", "h2"}));
         QVERIFY(!view.card("a"));
         QVERIFY(!view.statusBar()->isThisComputer());
@@ -432,7 +433,7 @@ private slots:
         sendDrop(view.header("h2"), SessionDragItem {QString("x"), {}, {}});
         QTRY_COMPARE(m_far->received("session.group").size(), 1);
         QVERIFY(m_service->received("session.group").isEmpty());
-        m_app->showComputer(std::nullopt);
+        m_app->computers()->showComputer(std::nullopt);
         QTRY_COMPARE(groupIds(view.shownGroups()), QStringList({"f", "g1", "g2"}));
     }
 

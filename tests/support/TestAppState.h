@@ -4,6 +4,7 @@
 // emptied first (the test's home outlives one run), started nothing.
 
 #include "App/AppState.h"
+#include "App/ComputersController.h"
 #include "Features/Pairing/Model/PairingStore.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Protocol/PairingRecords.h"
@@ -37,7 +38,7 @@ inline std::unique_ptr<AppState> makeAppState(const QString &folder,
 // behind. False when one did not end.
 inline bool endAppState(std::unique_ptr<AppState> &state, int ms = 10000)
 {
-    const std::shared_ptr<ComputerStore::Secrets> computers = state ? state->computerStore().secrets : nullptr;
+    const std::shared_ptr<ComputerStore::Secrets> computers = state ? state->computers()->computerStore().secrets : nullptr;
     state.reset();
     // Waited for by hand: benchmarks use this too, without Qt Test.
     const auto ended = [&] { return PairingStore::pendingSaves() == 0 && (!computers || computers->isSettled()); };

@@ -1,6 +1,8 @@
 // The paired remote computers: their names and inks, adding, restyling, moving and removing
 // them, which one is shown, and the watch that follows them on the local network.
 
+#include "App/ComputersController.h"
+
 #include "App/AppState.h"
 
 #include "Connection/Unpair.h"
@@ -31,50 +33,56 @@ bool sameKey(const std::optional<QString> &a, const std::optional<QString> &b)
 
 } // namespace
 
+ComputersController::ComputersController(AppState &app, const QString &folder, std::chrono::milliseconds watchPeriod)
+    : QObject(&app), m_app(app), m_watchPeriod(watchPeriod),
+      m_computerStore(ComputerStore {folder + QStringLiteral("/computers.json")}), m_discovery(new DaemonDiscovery(this))
+{
+}
+
 // ---- names and colours ---------------------------------------------------------------------------
 
-QString AppState::computerName(const QString &computerId) const
+QString ComputersController::computerName(const QString &computerId) const
 {
-    for (const RemoteComputer &computer : m_remoteComputers)
+    for (const RemoteComputer &computer : m_app.remoteComputers())
         if (computer.daemon.id == computerId) {
             if (computer.nickname && !computer.nickname->isEmpty())
                 return *computer.nickname;
             break;
         }
-    for (MacLink *link : allLinks())
+    for (MacLink *link : m_app.allLinks())
         if (link->id() == computerId)
             return link->daemon().name;
     return QStringLiteral("Computer");
 }
 
-ComputerTile::Ink AppState::ink(const QString &computerId) const
+ComputerTile::Ink ComputersController::ink(const QString &computerId) const
 {
-    for (const RemoteComputer &computer : m_remoteComputers)
+    for (const RemoteComputer &computer : m_app.remoteComputers())
         if (computer.daemon.id == computerId)
             return computer.ink;
     return ComputerTile::Ink::teal;
 }
 
-MacLink *AppState::remoteLink(const QString &computerId) const
+MacLink *ComputersController::remoteLink(const QString &computerId) const
 {
-    for (MacLink *link : m_remoteLinks)
+    for (MacLink *link : m_app.remoteLinks())
         if (link->id() == computerId)
             return link;
     return nullptr;
 }
 
-void AppState::saveComputers() { m_computerStore.save(m_remoteComputers); }
+void ComputersController::saveComputers() { m_computerStore.save(m_app.remoteComputers()); }
 
 // ---- loading, adding and the links -------------------------------------------------------------
 
-MacLink *AppState::makeRemoteLink(const PairedDaemon &record, bool connectNow)
+MacLink *ComputersController::makeRemoteLink(const PairedDaemon &record, bool connectNow)
 {
     auto *link = new MacLink(record);
-    link->setNetwork(m_network);
-    QPointer<AppState> self(this);
+    link->setNetwork(m_app.network());
+    QPointer<ComputersController> self(this);
     link->onSessionsChanged = [self](MacLink *link, const std::vector<Session> &before) {
         if (self)
-            self->sessionsChanged(link, before);
+            self->m_app.sessionsChanged(link, before);
     };
     link->onUnauthorized = [self](MacLink *link) {
         if (self)
@@ -84,32 +92,32 @@ MacLink *AppState::makeRemoteLink(const PairedDaemon &record, bool connectNow)
         if (self)
             self->replaceDaemon(link->daemon());
     };
-    wireCommandFailures(link);
+    m_app.wireCommandFailures(link);
     // A key file beside the pairing record may go to a paired computer's service too, when
     // that one keeps keys and this computer's does not.
     link->onVoiceChanged = [self](MacLink *link) {
         if (!self)
             return;
-        self->m_keyHandover->handOver({{link->id(), link->daemon().name, link->isConnected(), link->voice()}});
+        self->m_app.keyHandover()->handOver({{link->id(), link->daemon().name, link->isConnected(), link->voice()}});
         self->refreshCommandCenterKey();
     };
-    auto links = m_remoteLinks;
+    auto links = m_app.remoteLinks();
     links.push_back(link);
-    setRemoteLinks(links);
+    m_app.setRemoteLinks(links);
     if (connectNow)
         link->connect();
     return link;
 }
 
-void AppState::loadComputers()
+void ComputersController::loadComputers()
 {
-    if (!m_remoteLinks.empty())
+    if (!m_app.remoteLinks().empty())
         return;
     std::vector<RemoteComputer> computers;
     for (RemoteComputer &computer : m_computerStore.load())
-        if (!m_localLink || computer.daemon.id != m_localLink->id())
+        if (!m_app.localLink() || computer.daemon.id != m_app.localLink()->id())
             computers.push_back(std::move(computer));
-    setRemoteComputers(computers);
+    m_app.setRemoteComputers(computers);
     std::vector<QString> waiting;
     for (const RemoteComputer &computer : computers) {
         // A record stored without its token waits for the keychain; one whose token cannot
@@ -124,19 +132,19 @@ void AppState::loadComputers()
     startComputerWatch();
 }
 
-QCoro::Task<> AppState::readComputerTokens(std::vector<QString> ids)
+QCoro::Task<> ComputersController::readComputerTokens(std::vector<QString> ids)
 {
-    QPointer<AppState> self(this);
+    QPointer<ComputersController> self(this);
     const ComputerStore store = m_computerStore;
     for (const QString &id : ids) {
         const auto token = co_await store.readToken(id);
         if (!self || !token)
             continue;
-        std::vector<RemoteComputer> computers = self->m_remoteComputers;
+        std::vector<RemoteComputer> computers = self->m_app.remoteComputers();
         for (RemoteComputer &c : computers)
             if (c.daemon.id == id && c.daemon.token.isEmpty())
                 c.daemon.token = *token;
-        self->setRemoteComputers(computers);
+        self->m_app.setRemoteComputers(computers);
         if (MacLink *link = self->remoteLink(id); link && link->daemon().token.isEmpty()) {
             PairedDaemon record = link->daemon();
             record.token = *token;
@@ -146,14 +154,14 @@ QCoro::Task<> AppState::readComputerTokens(std::vector<QString> ids)
     }
 }
 
-RemoteComputer AppState::addComputer(const PairedDaemon &record)
+RemoteComputer ComputersController::addComputer(const PairedDaemon &record)
 {
-    std::vector<RemoteComputer> computers = m_remoteComputers;
+    std::vector<RemoteComputer> computers = m_app.remoteComputers();
     const auto found = std::find_if(computers.begin(), computers.end(),
                                     [&](const RemoteComputer &c) { return c.daemon.id == record.id; });
     if (found != computers.end()) {
         found->daemon = record;
-        setRemoteComputers(computers);
+        m_app.setRemoteComputers(computers);
         if (MacLink *link = remoteLink(record.id)) {
             link->setDaemon(record);
             link->connect();
@@ -163,13 +171,13 @@ RemoteComputer AppState::addComputer(const PairedDaemon &record)
         for (const RemoteComputer &c : computers)
             used.push_back(c.ink);
         computers.push_back(RemoteComputer {record, ComputerTile::next(used), std::nullopt});
-        setRemoteComputers(computers);
+        m_app.setRemoteComputers(computers);
         makeRemoteLink(record);
     }
     saveComputers();
     startComputerWatch();
     showComputer(record.id);
-    for (const RemoteComputer &c : m_remoteComputers)
+    for (const RemoteComputer &c : m_app.remoteComputers())
         if (c.daemon.id == record.id)
             return c;
     return RemoteComputer {record, ComputerTile::Ink::clay, std::nullopt};
@@ -177,12 +185,12 @@ RemoteComputer AppState::addComputer(const PairedDaemon &record)
 
 // ---- restyling, moving, removing ---------------------------------------------------------------
 
-void AppState::restyleComputer(const QString &computerId, const std::optional<QString> &nickname, ComputerTile::Ink ink)
+void ComputersController::restyleComputer(const QString &computerId, const std::optional<QString> &nickname, ComputerTile::Ink ink)
 {
-    const auto index = std::find_if(m_remoteComputers.begin(), m_remoteComputers.end(),
+    const auto index = std::find_if(m_app.remoteComputers().begin(), m_app.remoteComputers().end(),
                                     [&](const RemoteComputer &c) { return c.daemon.id == computerId; })
-        - m_remoteComputers.begin();
-    if (size_t(index) >= m_remoteComputers.size())
+        - m_app.remoteComputers().begin();
+    if (size_t(index) >= m_app.remoteComputers().size())
         return;
     const QString trimmed = nickname.value_or(QString()).trimmed();
     std::optional<QString> stored = trimmed;
@@ -190,34 +198,34 @@ void AppState::restyleComputer(const QString &computerId, const std::optional<QS
         stored = std::nullopt;
     else if (MacLink *link = remoteLink(computerId); link && trimmed == link->daemon().name)
         stored = std::nullopt;
-    std::vector<RemoteComputer> computers = m_remoteComputers;
+    std::vector<RemoteComputer> computers = m_app.remoteComputers();
     computers[index].nickname = stored;
-    setRemoteComputers(computers);
+    m_app.setRemoteComputers(computers);
     computers[index].ink = ink;
-    setRemoteComputers(computers);
+    m_app.setRemoteComputers(computers);
     saveComputers();
 }
 
-void AppState::moveComputer(const QString &computerId, int offset)
+void ComputersController::moveComputer(const QString &computerId, int offset)
 {
-    const auto index = std::find_if(m_remoteComputers.begin(), m_remoteComputers.end(),
+    const auto index = std::find_if(m_app.remoteComputers().begin(), m_app.remoteComputers().end(),
                                     [&](const RemoteComputer &c) { return c.daemon.id == computerId; })
-        - m_remoteComputers.begin();
-    if (size_t(index) >= m_remoteComputers.size())
+        - m_app.remoteComputers().begin();
+    if (size_t(index) >= m_app.remoteComputers().size())
         return;
     const qsizetype target = index + offset;
-    if (target < 0 || size_t(target) >= m_remoteComputers.size())
+    if (target < 0 || size_t(target) >= m_app.remoteComputers().size())
         return;
-    std::vector<RemoteComputer> computers = m_remoteComputers;
+    std::vector<RemoteComputer> computers = m_app.remoteComputers();
     std::swap(computers[index], computers[target]);
-    setRemoteComputers(computers);
+    m_app.setRemoteComputers(computers);
     saveComputers();
 }
 
-void AppState::removeComputer(const QString &computerId)
+void ComputersController::removeComputer(const QString &computerId)
 {
     std::optional<PairedDaemon> copy;
-    for (const RemoteComputer &c : m_remoteComputers)
+    for (const RemoteComputer &c : m_app.remoteComputers())
         if (c.daemon.id == computerId)
             copy = c.daemon;
     if (!copy)
@@ -228,12 +236,12 @@ void AppState::removeComputer(const QString &computerId)
     unpairComputer(*copy, ClientInfo::current(), kUnpairLimit);
 }
 
-void AppState::dropComputer(const QString &computerId)
+void ComputersController::dropComputer(const QString &computerId)
 {
-    if (m_shownComputer == computerId)
+    if (m_app.shownComputer() == computerId)
         showComputer(std::nullopt);
     std::vector<MacLink *> links;
-    for (MacLink *link : m_remoteLinks) {
+    for (MacLink *link : m_app.remoteLinks()) {
         if (link->id() == computerId) {
             link->disconnect();
             link->deleteLater();
@@ -241,27 +249,27 @@ void AppState::dropComputer(const QString &computerId)
             links.push_back(link);
         }
     }
-    setRemoteLinks(links);
+    m_app.setRemoteLinks(links);
     std::vector<RemoteComputer> computers;
-    for (const RemoteComputer &computer : m_remoteComputers)
+    for (const RemoteComputer &computer : m_app.remoteComputers())
         if (computer.daemon.id != computerId)
             computers.push_back(computer);
-    setRemoteComputers(computers);
-    selections.erase(computerId);
+    m_app.setRemoteComputers(computers);
+    m_app.selections.erase(computerId);
     saveComputers();
     bool anyDemo = false;
-    for (MacLink *link : m_commandCenter->links())
+    for (MacLink *link : m_app.commandCenter()->links())
         if (link && link->isDemo())
             anyDemo = true;
-    if (m_commandCenter->phase().isLive() && !anyDemo)
-        m_commandCenter->sessionsChanged();
-    if (m_remoteComputers.empty())
+    if (m_app.commandCenter()->phase().isLive() && !anyDemo)
+        m_app.commandCenter()->sessionsChanged();
+    if (m_app.remoteComputers().empty())
         stopComputerWatch();
 }
 
-void AppState::replaceDaemon(const PairedDaemon &record)
+void ComputersController::replaceDaemon(const PairedDaemon &record)
 {
-    std::vector<RemoteComputer> computers = m_remoteComputers;
+    std::vector<RemoteComputer> computers = m_app.remoteComputers();
     bool changed = false;
     for (RemoteComputer &computer : computers)
         if (computer.daemon.id == record.id && !(computer.daemon == record)) {
@@ -270,70 +278,70 @@ void AppState::replaceDaemon(const PairedDaemon &record)
         }
     if (!changed)
         return;
-    setRemoteComputers(computers);
+    m_app.setRemoteComputers(computers);
     saveComputers();
 }
 
 // ---- the shown computer ----------------------------------------------------------------------------
 
-void AppState::showComputer(const std::optional<QString> &computerId)
+void ComputersController::showComputer(const std::optional<QString> &computerId)
 {
     std::optional<QString> target = computerId;
-    if (target && m_localLink && *target == m_localLink->id())
+    if (target && m_app.localLink() && *target == m_app.localLink()->id())
         target = std::nullopt;
-    if (target == m_shownComputer)
+    if (target == m_app.shownComputer())
         return;
     if (target && !remoteLink(*target))
         return;
-    if (MacLink *leaving = shownLink(); leaving && m_selection)
-        selections[leaving->id()] = *m_selection;
-    setPreviewing(std::nullopt);
-    setDesignGroup(std::nullopt);
-    setBrowserFullScreen(false);
-    setShownComputer(target);
-    MacLink *shown = shownLink();
+    if (MacLink *leaving = m_app.shownLink(); leaving && m_app.selection())
+        m_app.selections[leaving->id()] = *m_app.selection();
+    m_app.setPreviewing(std::nullopt);
+    m_app.setDesignGroup(std::nullopt);
+    m_app.setBrowserFullScreen(false);
+    m_app.setShownComputer(target);
+    MacLink *shown = m_app.shownLink();
     if (!shown)
         return;
-    if (const auto it = selections.find(shown->id()); it != selections.end())
+    if (const auto it = m_app.selections.find(shown->id()); it != m_app.selections.end())
         for (const Session &session : shown->sessions())
             if (session.id == it->second) {
-                setSelection(it->second);
+                m_app.setSelection(it->second);
                 return;
             }
-    setSelection(std::nullopt);
-    reconcileSelection(shown->sessions(), {});
+    m_app.setSelection(std::nullopt);
+    m_app.reconcileSelection(shown->sessions(), {});
 }
 
-void AppState::refreshCommandCenterKey()
+void ComputersController::refreshCommandCenterKey()
 {
-    m_commandCenter->refreshHasKey();
+    m_app.commandCenter()->refreshHasKey();
 }
 
 // ---- the computer watch ------------------------------------------------------------------------------
 
-void AppState::startComputerWatch()
+void ComputersController::startComputerWatch()
 {
-    if (m_remoteComputers.empty() || discoveryWatcher)
+    if (m_app.remoteComputers().empty() || discoveryWatcher)
         return;
     m_discovery->start();
-    TaskHandle handle;
+    AppState::TaskHandle handle;
     discoveryWatcher = handle;
     computerWatch(handle);
 }
 
-void AppState::stopComputerWatch()
+void ComputersController::stopComputerWatch()
 {
     if (discoveryWatcher)
         discoveryWatcher->cancel();
     discoveryWatcher.reset();
-    if (!m_isAddingComputer)
+    if (!m_app.isAddingComputer())
         m_discovery->stop();
 }
 
-QCoro::Task<> AppState::computerWatch(TaskHandle handle)
+QCoro::Task<> ComputersController::computerWatch(AppState::TaskHandle handle)
 {
-    QPointer<AppState> self(this);
-    const std::chrono::milliseconds period = m_environment.watchPeriod;
+    QPointer<ComputersController> self(this);
+    const std::chrono::milliseconds period = m_watchPeriod;
     while (true) {
         co_await QCoro::sleepFor(period);
         if (!self)
@@ -345,9 +353,9 @@ QCoro::Task<> AppState::computerWatch(TaskHandle handle)
     }
 }
 
-void AppState::computerWatchPass(const QList<DiscoveredDaemon> &found, const QDateTime &now)
+void ComputersController::computerWatchPass(const QList<DiscoveredDaemon> &found, const QDateTime &now)
 {
-    const std::vector<MacLink *> links = m_remoteLinks;
+    const std::vector<MacLink *> links = m_app.remoteLinks();
     for (MacLink *link : links) {
         const auto seen = std::find_if(found.begin(), found.end(), [&](const DiscoveredDaemon &d) { return d.id == link->id(); });
         if (seen == found.end() || !seen->endpoint)
