@@ -1,6 +1,7 @@
 #include "App/AppState.h"
 
 #include "App/BrowserController.h"
+#include "App/CanvasController.h"
 #include "App/ChangesController.h"
 #include "App/KeyboardController.h"
 #include "App/CommentsController.h"
@@ -93,6 +94,7 @@ AppState::AppState(Environment environment, QObject *parent) : QObject(parent), 
     m_plans = std::make_unique<PlansController>(*this);
     m_browser = std::make_unique<BrowserController>(*this);
     m_keyboard = std::make_unique<KeyboardController>(*this);
+    m_canvases = std::make_unique<CanvasController>(*this);
 }
 
 AppState::~AppState()

@@ -1,6 +1,7 @@
 // Selection, panes and view-state actions, and the reaction to a changed session list.
 
 #include "App/AppState.h"
+#include "App/CanvasController.h"
 #include "App/TakenSessionNames.h"
 
 #include "Features/CommandCenter/Views/CommandCenterController.h"
@@ -202,7 +203,7 @@ void AppState::sessionsChanged(MacLink *link, const std::vector<Session> &previo
             setShowsEmptySidebar(false);
     }
     if (m_localLink == link) {
-        noteFinishedDesignTurns(previous, current);
+        canvases()->noteFinishedDesignTurns(previous, current);
         finishDesktopHandoffs(current);
     }
     if (m_commandCenter->phase().isLive()) {

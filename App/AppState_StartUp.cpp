@@ -3,6 +3,7 @@
 // loop that waits for the service or watches it while the local link is in use.
 
 #include "App/AppState.h"
+#include "App/CanvasController.h"
 #include "App/BrowserController.h"
 #include "App/PlansController.h"
 #include "App/TerminalsController.h"
@@ -62,7 +63,7 @@ void AppState::start()
     if (MoveToApplications::offerIfNeeded())
         return; // moving and reopening: the new copy starts afresh
     observeActivation();
-    startDesignWatcher();
+    canvases()->startDesignWatcher();
     m_plans->startPlanWatcher();
     m_terminals->startTerminalWatch();
     m_changes->startChangesSweep();

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include "App/AppState.h"
+#include "App/CanvasController.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
@@ -81,7 +82,7 @@ private slots:
         QVERIFY(state().isActive());
         QVERIFY(state().promptHistory() != nullptr);
         QCOMPARE(state().recentSessions.position, -1);
-        QCOMPARE(state().annotateInk(), CanvasAnnotate::Ink::red);
+        QCOMPARE(state().canvases()->annotateInk(), CanvasAnnotate::Ink::red);
         QVERIFY(!state().watcher().has_value());
         QVERIFY(state().remoteLinks().empty());
         QVERIFY(state().composerDrafts().empty());
