@@ -5,6 +5,7 @@
 // include this and compile it. One context serves every browser pane of one state.
 
 #include "App/AppState.h"
+#include "App/CanvasController.h"
 #include "App/BrowserController.h"
 #include "Features/Browser/Model/BrowserHistory.h"
 #include "Features/Browser/Model/InspectScripts.h"
@@ -87,7 +88,7 @@ public:
         m_app->setDesignGroup(m_app->focusedGroup());
     }
     // The picked element goes to the group's design session; the pick ends design mode.
-    void pickDesignElement(BrowserPage *page, const QString &group) override { m_app->pickDesignElement(page, group); }
+    void pickDesignElement(BrowserPage *page, const QString &group) override { m_app->canvases()->pickDesignElement(page, group); }
 
     bool isToolDragging() const override { return m_app->toolDrag().has_value(); }
     void startAddressDrag(const QString &group, const QUrl &url, const BoxRef &from, const QString &title) override

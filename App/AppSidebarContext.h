@@ -6,6 +6,7 @@
 
 #include "App/AppState.h"
 #include "App/ComputersController.h"
+#include "App/CanvasController.h"
 #include "App/PlansController.h"
 #include "App/CommentsController.h"
 #include "App/LaterViews.h"
@@ -37,9 +38,11 @@ public:
                             &AppState::isBrowserFocusedChanged, &AppState::keyToolWindowChanged,
                             &AppState::showsCommandCenterChanged, &AppState::phaseChanged,
                             &AppState::isSidebarCollapsedChanged, &AppState::showsEmptySidebarChanged,
-                            &AppState::canvasBusyChanged, &AppState::canvasBoardCountsChanged,
-                            &AppState::canvasNamesChanged, &AppState::canvasesDrawnOnChanged, &AppState::toolDragChanged})
+                            &AppState::toolDragChanged})
             connect(app, signal, this, &SidebarContext::changed);
+        for (auto signal : {&CanvasController::canvasBusyChanged, &CanvasController::canvasBoardCountsChanged,
+                            &CanvasController::canvasNamesChanged, &CanvasController::canvasesDrawnOnChanged})
+            connect(app->canvases(), signal, this, &SidebarContext::changed);
         if (app->commandCenter()) {
             connect(app->commandCenter(), &CommandCenterController::phaseChanged, this, &SidebarContext::changed);
             connect(app->commandCenter(), &CommandCenterController::mutedChanged, this, &SidebarContext::changed);
@@ -95,7 +98,7 @@ public:
                 return link->daemon().name;
         return QStringLiteral("Computer");
     }
-    std::optional<QString> designWord(const Session &session) const override { return m_app->designWord(session); }
+    std::optional<QString> designWord(const Session &session) const override { return m_app->canvases()->designWord(session); }
     bool isReady() const override { return m_app->phase().isReady(); }
     bool isSidebarShown() const override { return !m_app->looksSidebarCollapsed(); }
 
@@ -131,10 +134,10 @@ public:
     QString canvasName(const QString &group, const ToolTab &tab) const override { return m_app->canvasName(group, tab); }
     std::optional<int> canvasBoardCount(const QString &key) const override
     {
-        const auto it = m_app->canvasBoardCounts().find(key);
-        return it == m_app->canvasBoardCounts().end() ? std::nullopt : std::optional(it->second);
+        const auto it = m_app->canvases()->canvasBoardCounts().find(key);
+        return it == m_app->canvases()->canvasBoardCounts().end() ? std::nullopt : std::optional(it->second);
     }
-    bool isCanvasBusy(const QString &key) const override { return m_app->canvasBusy().count(key) > 0; }
+    bool isCanvasBusy(const QString &key) const override { return m_app->canvases()->canvasBusy().count(key) > 0; }
     std::optional<QString> canvasFolder(const QString &group, const ToolTab &tab) const override
     {
         return m_app->canvasFolder(tab, group);

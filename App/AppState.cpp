@@ -1,6 +1,7 @@
 #include "App/AppState.h"
 
 #include "App/BrowserController.h"
+#include "App/CanvasController.h"
 #include "App/ChangesController.h"
 #include "App/KeyboardController.h"
 #include "App/ShelfCoordinator.h"
@@ -95,6 +96,7 @@ AppState::AppState(Environment environment, QObject *parent) : QObject(parent), 
     m_keyboard = std::make_unique<KeyboardController>(*this);
     m_shelfApp = std::make_unique<ShelfCoordinator>(*this);
     m_computers = std::make_unique<ComputersController>(*this, folder, m_environment.watchPeriod);
+    m_canvases = std::make_unique<CanvasController>(*this);
 }
 
 AppState::~AppState()

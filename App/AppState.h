@@ -76,6 +76,7 @@ struct CanvasCommand;
 struct CanvasEvent;
 class PluginBridge;
 class BrowserController;
+class CanvasController;
 class BrowserStore;
 class KeyboardController;
 class ShelfCoordinator;
@@ -284,36 +285,6 @@ public:
     void setToolProblem(const std::optional<ToolProblem> &value) { setIfChanged(m_toolProblem, value, this, &AppState::toolProblemChanged); }
     const std::optional<QString> &designGroup() const { return m_designGroup; }
     void setDesignGroup(const std::optional<QString> &value);
-    const std::set<QString> &canvasBusy() const { return m_canvasBusy; }
-    void setCanvasBusy(const std::set<QString> &value) { setIfChanged(m_canvasBusy, value, this, &AppState::canvasBusyChanged); }
-    // Changed in place: always notifies.
-    template <class F> void changeCanvasBusy(F &&f) { std::forward<F>(f)(m_canvasBusy); Q_EMIT canvasBusyChanged(); }
-    const std::map<QString, int> &canvasBoardCounts() const { return m_canvasBoardCounts; }
-    void setCanvasBoardCounts(const std::map<QString, int> &value) { setIfChanged(m_canvasBoardCounts, value, this, &AppState::canvasBoardCountsChanged); }
-    // Changed in place: always notifies.
-    template <class F> void changeCanvasBoardCounts(F &&f) { std::forward<F>(f)(m_canvasBoardCounts); Q_EMIT canvasBoardCountsChanged(); }
-    const std::map<QString, QString> &canvasNames() const { return m_canvasNames; }
-    void setCanvasNames(const std::map<QString, QString> &value) { setIfChanged(m_canvasNames, value, this, &AppState::canvasNamesChanged); }
-    // Changed in place: always notifies.
-    template <class F> void changeCanvasNames(F &&f) { std::forward<F>(f)(m_canvasNames); Q_EMIT canvasNamesChanged(); }
-    const std::map<QString, std::vector<CanvasAnnotate::Mark>> &canvasMarks() const { return m_canvasMarks; }
-    void setCanvasMarks(const std::map<QString, std::vector<CanvasAnnotate::Mark>> &value) { setIfChanged(m_canvasMarks, value, this, &AppState::canvasMarksChanged); }
-    // Changed in place: always notifies.
-    template <class F> void changeCanvasMarks(F &&f) { std::forward<F>(f)(m_canvasMarks); Q_EMIT canvasMarksChanged(); }
-    const std::map<QString, CanvasAnnotate::Tool> &annotateTools() const { return m_annotateTools; }
-    void setAnnotateTools(const std::map<QString, CanvasAnnotate::Tool> &value) { setIfChanged(m_annotateTools, value, this, &AppState::annotateToolsChanged); }
-    // Changed in place: always notifies.
-    template <class F> void changeAnnotateTools(F &&f) { std::forward<F>(f)(m_annotateTools); Q_EMIT annotateToolsChanged(); }
-    CanvasAnnotate::Ink annotateInk() const { return m_annotateInk; }
-    void setAnnotateInk(CanvasAnnotate::Ink value) { setIfChanged(m_annotateInk, value, this, &AppState::annotateInkChanged); }
-    const std::map<QString, double> &canvasZoomShown() const { return m_canvasZoomShown; }
-    void setCanvasZoomShown(const std::map<QString, double> &value) { setIfChanged(m_canvasZoomShown, value, this, &AppState::canvasZoomShownChanged); }
-    // Changed in place: always notifies.
-    template <class F> void changeCanvasZoomShown(F &&f) { std::forward<F>(f)(m_canvasZoomShown); Q_EMIT canvasZoomShownChanged(); }
-    const std::map<QString, QString> &canvasesDrawnOn() const { return m_canvasesDrawnOn; }
-    void setCanvasesDrawnOn(const std::map<QString, QString> &value) { setIfChanged(m_canvasesDrawnOn, value, this, &AppState::canvasesDrawnOnChanged); }
-    // Changed in place: always notifies.
-    template <class F> void changeCanvasesDrawnOn(F &&f) { std::forward<F>(f)(m_canvasesDrawnOn); Q_EMIT canvasesDrawnOnChanged(); }
     const std::map<QString, QString> &composerDrafts() const { return m_composerDrafts; }
     void setComposerDrafts(const std::map<QString, QString> &value) { setIfChanged(m_composerDrafts, value, this, &AppState::composerDraftsChanged); }
     // Changed in place: always notifies.
@@ -342,9 +313,6 @@ public:
     std::unique_ptr<ToolDragGhost> toolDragGhost;
     int addressBarAnswered = 0;
     std::map<QString, QPointer<QObject>> livePages;
-    std::map<QString, QPointer<QObject>> canvasPages;
-    std::map<QString, QPointer<QObject>> canvasBridges;
-    std::optional<TaskHandle> designWatcher;
 
     // Set once at construction, never replaced.
     const LocalDaemon &daemon() const { return m_daemon; }
@@ -384,6 +352,8 @@ public:
     ShelfCoordinator *shelfApp() const { return m_shelfApp.get(); }
     // Paired computers: their names and inks, pairing, restyling, removing, showing, the watch.
     ComputersController *computers() const { return m_computers.get(); }
+    // Canvases: their pages, annotation, design watcher, design mode, revisions and building.
+    CanvasController *canvases() const { return m_canvases.get(); }
     // Shows a session a command-center row points at; nothing when it is gone.
     void openCommandCenterSession(const QString &macId, const QString &sessionId);
     // Ends a live talk; at rest starts one when a key is in reach (or a demo computer is
@@ -406,9 +376,6 @@ public:
     std::vector<Session> selectedGroupSessions() const;
     bool isShownComputerEmpty() const;
     bool selectedGroupOffersActivity() const;
-    // "Planning", "Designing" or "Building" for a working session of the shown computer without
-    // background work, read from its turn as the panes and the sidebar read it; none otherwise.
-    std::optional<QString> designWord(const Session &session) const;
     // The sidebar reads collapsed when the person collapsed it, or the shown computer is empty
     // and the empty sidebar was not asked for.
     bool looksSidebarCollapsed() const;
@@ -477,67 +444,6 @@ public:
     // The shown computer's other groups that still have a member not gone, in sidebar order.
     std::vector<SessionGroup> toolMoveGroups(const QString &from) const;
 
-    // ---- canvas moves, revisions and building (App/AppState_CanvasMoves.cpp, _Revisions, _Build)
-    // A session of the group draws on this canvas now: its entry in `canvasesDrawnOn` names
-    // the tab's canvas id ("shared" for the tab without id).
-    bool isCanvasDesignedOn(const QString &group, const ToolTab &tab) const;
-    // A session of the group on the shown computer is in a design turn on this canvas: one
-    // whose drawn canvas is known counts for that canvas only, any other for every canvas.
-    bool isDrawingOn(const QString &group, const ToolTab &tab) const;
-
-    // ---- design state of sessions (App/AppState_DesignWatcher.cpp)
-    TurnKind designState(const Session &session) const;
-    // Working in the foreground on a canvas: drawn on this turn, or asked for a canvas.
-    bool isDesigning(const Session &session) const;
-    // Some session of the group draws on this canvas tab now (always, under the demo switch).
-    bool isDesigningOn(const ToolTab &tab, const QString &group, const QString &folder) const;
-    // The group's canvas root as stored, else from this computer's sessions; remembers nothing.
-    std::optional<QString> canvasRootPath(const QString &group) const;
-    std::optional<DesignedCanvas::Check> designCheck(const Session &session) const;
-    // Scans the sessions' canvases on a worker thread; `done` gets session id to canvas id.
-    void designedCanvases(const std::vector<Session> &sessions, std::function<void(std::map<QString, QString>)> done);
-    // Brings the canvas to the front of the group's toolbox, its tool window too.
-    void showCanvas(const QString &canvasId, const QString &group);
-    std::chrono::milliseconds designWatchEvery {1000};
-    // The design-canvas block of a design request sent to the group: a new canvas, or the
-    // group's canvas brought to the front, under the chip's name.
-    QString designCanvasBlockFor(const QString &group, bool startsNewCanvas, const QString &chipName);
-    // The canvas ids of the group's canvas tabs and of its canvas folders on disk.
-    QStringList usedCanvasIds(const QString &group);
-    // After a canvas moved: its share link, if any, follows it to the new folder.
-    void followPublishedLink(const QString &oldFolder, const QString &to, const ToolTab &tab);
-
-    // A canvas a revision can go to; no tab id is the group's own canvas.
-    struct RevisionDestination {
-        QString group;
-        ToolTab tab;
-        bool operator==(const RevisionDestination &) const = default;
-    };
-    struct DestinationEntry {
-        RevisionDestination destination;
-        QString title;
-        bool operator==(const DestinationEntry &) const = default;
-    };
-    struct DestinationSection {
-        std::optional<QString> title;
-        std::vector<DestinationEntry> entries;
-        bool operator==(const DestinationSection &) const = default;
-    };
-    std::vector<DestinationSection> revisionDestinations(const RevisionDestination &from);
-    std::vector<DestinationEntry> canvasDestinations(const QString &group);
-    // Moves or copies revision n; no destination makes a new canvas in the source's group.
-    void moveRevision(int n, const QString &group, const ToolTab &tab, const std::optional<RevisionDestination> &to, bool copy);
-    // The revision menu, or none when no board carries the revision. Its items hold the state weakly.
-    QMenu *revisionMenu(int n, const QString &group, const ToolTab &tab, QWidget *parent = nullptr);
-    void showRevisionMenu(int n, const QString &group, const ToolTab &tab);
-    // Asks, then sends the revision's boards to the Trash and moves the later ones down.
-    void confirmDeleteRevision(int n, const QString &group, const ToolTab &tab);
-
-    // The group's design session unless it is a shell or gone.
-    std::optional<Session> canvasBuildSession(const QString &group) const;
-    void buildCanvas(const ToolTab &tab, const QString &group);
-    void buildCanvasInNewSession(const ToolTab &tab, const QString &group);
-    void continueCanvasInNewSession(const ToolTab &tab, const QString &group);
     std::optional<Session> terminalSession(const ToolTab &tab) const;
     QString terminalTitle(const ToolTab &tab) const;
     // Opens or hides the selected group's main toolbox, with a browser tab when it is empty;
@@ -564,75 +470,11 @@ public:
     MacLink *linkForGroup(const QString &group) const;
     // The links in the order these lookups ask them.
     std::vector<MacLink *> linksShownFirst() const;
-    // ---- design mode (App/AppState_Design.cpp) ----------------------------------------------------
-    // Design mode (AppState_Design.cpp): the shown computer's session that takes the group's
-    // design work; the pick of an element on a page, which goes with its picture to that
-    // session's composer and ends design mode for the group.
-    std::optional<Session> designSession(const QString &group) const;
-    QCoro::Task<> pickDesignElement(QPointer<BrowserPage> page, QString group);
-
-    // ---- canvas pages, their events and annotation (App/AppState_Canvas.cpp) ----------------------
-    // How long a canvas page may take to frame a board for its picture; tests shorten it.
-    struct CanvasTimings {
-        std::chrono::milliseconds frameAnswer {3000};
-    };
-    CanvasTimings canvasTimings;
-    // The canvas tab the group shows: the front one, else the layout's first; none without one.
-    std::optional<ToolTab> canvasTab(const QString &group) const;
-    // Makes the folder of a canvas when the project that holds the root is on this computer,
-    // and keeps the canvases out of its git.
-    void ensureCanvasFolder(const QString &folder, const QString &group);
-    // The tab's live page, served from the tab's canvas folder; made and loaded on first use,
-    // kept until its key is forgotten.
-    CanvasPage *canvasPage(const QString &group, const ToolTab &tab);
-    // The paired computer that holds the group's canvases, when the shown computer is not this
-    // one: its boards come through its service, and nothing is made on this disk.
-    MacLink *remoteCanvasLink(const QString &group) const;
-    // Where the tab's canvas lies on that computer: the common folder of the group's sessions.
-    CanvasRef remoteCanvasRef(const QString &group, const ToolTab &tab) const;
-    // A new canvas of a paired computer's group: the id after those its service lists and the
-    // group's tabs hold; the tab then lands (in the box, when given) and is revealed.
-    void addRemoteCanvas(MacLink *link, const QString &group, const std::optional<BoxRef> &box);
-    // The tab's boards: a paired computer's as its service last listed them (none before),
-    // this computer's from the folder.
-    std::vector<CanvasBoard> canvasBoards(const QString &group, const ToolTab &tab);
-    PluginBridge *canvasBridge(const QString &group, const ToolTab &tab);
-    // Sends to the page of the group's canvas tab (the shared canvas without one); no wait.
-    void sendToCanvas(const CanvasCommand &command, const QString &group);
-    std::vector<CanvasAnnotate::Mark> canvasMarks(const QString &group) const;
-    // The computer's link and the share link published from the tab's canvas folder, if any.
-    std::optional<std::pair<MacLink *, PublishedLink>> canvasPublishedLink(const QString &group, const ToolTab &tab) const;
-    bool isKeyCanvas(const QString &group) const;
-    void forgetCanvasPage(const QString &key);
-    void handleCanvasEvent(const CanvasEvent &event, const QString &group, const ToolTab &tab);
-    // Annotation is on: the group is the design group and its front tab is a canvas.
-    bool isCanvasFront(const QString &group) const;
-    CanvasAnnotate::Tool annotateTool(const QString &group) const;
-    void setAnnotateTool(CanvasAnnotate::Tool tool, const QString &group);
-    QCoro::Task<> syncAnnotateTool(QString group);
-    void markSent(const std::vector<QString> &ids, const QString &group);
-    // The PNG of one board framed in the shown canvas view; none when it cannot be had.
-    QCoro::Task<std::optional<QByteArray>> boardPicture(QString group, QString file);
-    // The marks of the group's canvas with these ids, in their order.
-    std::vector<CanvasAnnotate::Mark> canvasMarks(const QString &group, const QStringList &ids) const;
-    // The canvas-annotations block of those marks for a session's prompt: each marked board's
-    // picture uploaded to the session's computer, the marked elements' lines read from the boards.
-    QCoro::Task<QString> annotationsBlock(QString group, QString sessionId, QPointer<MacLink> link, QStringList ids);
-
     // ---- composers: the attachment inbox -----------------------------------------------------------
     // Appends to the session's waiting attachments, then raises the inbox revision.
     void queueAttachment(PendingAttachment attachment, const QString &sessionId);
     // Removes the session's waiting attachments and answers them; empty when there are none.
     std::vector<PendingAttachment> takeAttachments(const QString &sessionId);
-
-    // ---- canvas building beside plans (App/AppState_CanvasBuild.cpp) --------------------------
-    // Brings the group's canvas to the front, making one when the group has none.
-    void showOrAddCanvas(const QString &group);
-    // The design-canvas block for the group's canvas: its folder, next revision and name.
-    QString groupCanvasBlock(const QString &group);
-    // A new session like the given one (same computer, folder, agent, group), selected and
-    // given the prompt once the service made it; `done` learns whether it was made.
-    void startCanvasBuild(const Session &session, MacLink *link, const QString &prompt, std::function<void(bool)> done = {});
 
     // ---- selection, panes and view-state actions ------------------------------------------------
     void select(const std::optional<QString> &sessionId);
@@ -664,11 +506,9 @@ public:
     static bool isUsable(const PairedDaemon &record, const DaemonInfo &health);
 
     // Hooks of later features that start-up calls; each is empty until its feature is built.
-    void startDesignWatcher();
     // Shows the computer that holds the session and selects it (a notice's or a row's click).
     void openSession(const QString &sessionId);
     void trackWaitingSessions();
-    void noteFinishedDesignTurns(const std::vector<Session> &previous, const std::vector<Session> &current);
     void makeOnboarding();
     void wireCommandCenter();
     // A live, unpaused talk pauses when composer dictation takes the microphone.
@@ -785,16 +625,6 @@ Q_SIGNALS:
     void toolMoveProblemChanged();
     void toolProblemChanged();
     void designGroupChanged();
-    void canvasBusyChanged();
-    void canvasBoardCountsChanged();
-    void canvasNamesChanged();
-    void canvasMarksChanged();
-    void annotateToolsChanged();
-    void annotateInkChanged();
-    void canvasZoomShownChanged();
-    void canvasesDrawnOnChanged();
-    // A canvas page asked for the menu of a revision of its boards.
-    void canvasRevisionMenuAsked(int revision, const QString &group, const ToolTab &tab);
     void composerDraftsChanged();
     void composerFocusRequestChanged();
     void attachmentInboxChanged();
@@ -857,14 +687,6 @@ private:
     // While the application ends sessions of its own accord (see endSessionQuietly).
     bool m_endingQuietly = false;
     std::optional<QString> m_designGroup;
-    std::set<QString> m_canvasBusy;
-    std::map<QString, int> m_canvasBoardCounts;
-    std::map<QString, QString> m_canvasNames;
-    std::map<QString, std::vector<CanvasAnnotate::Mark>> m_canvasMarks;
-    std::map<QString, CanvasAnnotate::Tool> m_annotateTools;
-    CanvasAnnotate::Ink m_annotateInk = CanvasAnnotate::Ink::red;
-    std::map<QString, double> m_canvasZoomShown;
-    std::map<QString, QString> m_canvasesDrawnOn;
     std::map<QString, QString> m_composerDrafts;
     int m_composerFocusRequest = 0;
     std::map<QString, std::vector<PendingAttachment>> m_attachmentInbox;
@@ -898,6 +720,7 @@ private:
     std::unique_ptr<KeyboardController> m_keyboard;
     std::unique_ptr<ShelfCoordinator> m_shelfApp;
     std::unique_ptr<ComputersController> m_computers;
+    std::unique_ptr<CanvasController> m_canvases;
 };
 
 } // namespace quorvel

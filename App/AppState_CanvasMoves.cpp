@@ -1,7 +1,7 @@
-// Moving and copying tool tabs between groups, with a canvas's folder following its tab, and
-// the canvas-folder bookkeeping those moves share with revisions.
+// Moving and copying tool tabs between groups, with a canvas's folder following its tab.
 
 #include "App/AppState.h"
+#include "App/CanvasController.h"
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Canvas/Model/CanvasFiles.h"
 #include "Features/Publishing/Model/MacPublishing.h"
@@ -32,53 +32,9 @@ QString projectOfRoot(const QString &root)
 
 } // namespace
 
-bool AppState::isCanvasDesignedOn(const QString &group, const ToolTab &tab) const
-{
-    const auto canvas = tab.canvasId();
-    if (!canvas)
-        return false;
-    for (const auto &[sessionId, drawnOn] : m_canvasesDrawnOn) {
-        if (drawnOn != *canvas)
-            continue;
-        MacLink *link = linkForSession(sessionId);
-        if (!link)
-            link = shownLink();
-        if (const auto s = link ? link->session(sessionId) : std::nullopt; s && groupKey(*s) == group)
-            return true;
-    }
-    return false;
-}
-
-bool AppState::isDrawingOn(const QString &group, const ToolTab &tab) const
-{
-    const QString canvas = tab.canvasId().value_or(Canvas::sharedId);
-    MacLink *link = shownLink();
-    if (!link)
-        return false;
-    for (const Session &s : link->sessions()) {
-        if (groupKey(s) != group || !isDesigning(s))
-            continue;
-        const auto drawn = m_canvasesDrawnOn.find(s.id);
-        if (drawn == m_canvasesDrawnOn.end() || drawn->second == canvas)
-            return true;
-    }
-    return false;
-}
-
-QStringList AppState::usedCanvasIds(const QString &group)
-{
-    QStringList ids;
-    for (const ToolTab &t : m_browsers->state(group).layout().allTabs())
-        if (t.tool == Tool::canvas && t.id)
-            ids << *t.id;
-    ids << Canvas::canvasIds(canvasRoot(group) + QLatin1Char('/') + Canvas::groupFolderName(group));
-    ids.removeDuplicates();
-    return ids;
-}
-
 std::optional<QString> AppState::moveRefusal(const ToolTab &tab, const QString &from) const
 {
-    return toolMoves::refusal(tab, tab.tool == Tool::canvas && isDrawingOn(from, tab));
+    return toolMoves::refusal(tab, tab.tool == Tool::canvas && canvases()->isDrawingOn(from, tab));
 }
 
 bool AppState::moveTool(const ToolTab &tab, const QString &from, const QString &to, bool copy)
@@ -118,9 +74,9 @@ bool AppState::moveTool(const ToolTab &tab, const QString &from, const QString &
         }
     } else if (tab.tool == Tool::canvas) {
         // A paired computer's canvas folders are on its disk, and its service moves none.
-        MacLink *remote = remoteCanvasLink(from);
+        MacLink *remote = canvases()->remoteCanvasLink(from);
         if (!remote)
-            remote = remoteCanvasLink(to);
+            remote = canvases()->remoteCanvasLink(to);
         if (remote) {
             setToolMoveProblem(QStringLiteral("The canvas could not be moved: its folder is on ") + remote->daemon().name
                                + QStringLiteral(", and only a canvas on this computer can be moved."));
@@ -128,7 +84,7 @@ bool AppState::moveTool(const ToolTab &tab, const QString &from, const QString &
         }
         const QString fromRoot = canvasRoot(from);
         oldFolder = canvasFolder(tab, from);
-        arriving = ToolTab {Tool::canvas, Canvas::nextId(usedCanvasIds(to))};
+        arriving = ToolTab {Tool::canvas, Canvas::nextId(canvases()->usedCanvasIds(to))};
         const QString root = canvasRoot(to);
         const auto newFolder = canvasFolder(arriving, to);
         const auto fail = [this](const QString &why) {
@@ -165,32 +121,14 @@ bool AppState::moveTool(const ToolTab &tab, const QString &from, const QString &
         }
     }
     if (!copy && tab.tool == Tool::canvas) {
-        forgetCanvasPage(pageKey(from, tab));
-        followPublishedLink(*oldFolder, to, arriving);
+        canvases()->forgetCanvasPage(pageKey(from, tab));
+        canvases()->followPublishedLink(*oldFolder, to, arriving);
     }
     if (!copy && m_browsers->state(from).layout().mainTabs().empty())
         mainToolboxEmptied(from);
     if (m_designGroup == from || m_designGroup == to)
         setDesignGroup(std::nullopt);
     return true;
-}
-
-void AppState::followPublishedLink(const QString &oldFolder, const QString &to, const ToolTab &tab)
-{
-    MacLink *local = localLink();
-    if (!local || !local->publishing())
-        return;
-    const auto published = local->publishing()->link(oldFolder);
-    if (!published)
-        return;
-    const QString cwd = projectOfRoot(canvasRoot(to));
-    QPointer<AppState> self(this);
-    QFuture<FeatureResult<MacPublishing::Links>> asked =
-        local->publishing()->publishCanvas(cwd, to, tab.canvasId(), published->scope, std::nullopt, false, published->token);
-    asked.then(this, [self](const FeatureResult<MacPublishing::Links> &result) {
-        if (self && !result.ok())
-            self->setToolMoveProblem(QStringLiteral("The canvas moved, but its published link did not follow: ") + result.sentence());
-    });
 }
 
 } // namespace quorvel

@@ -2,6 +2,7 @@
 
 #include "App/AppState.h"
 #include "App/ComputersController.h"
+#include "App/CanvasController.h"
 #include "App/TakenSessionNames.h"
 
 #include "Features/CommandCenter/Views/CommandCenterController.h"
@@ -203,7 +204,7 @@ void AppState::sessionsChanged(MacLink *link, const std::vector<Session> &previo
             setShowsEmptySidebar(false);
     }
     if (m_localLink == link) {
-        noteFinishedDesignTurns(previous, current);
+        canvases()->noteFinishedDesignTurns(previous, current);
         finishDesktopHandoffs(current);
     }
     if (m_commandCenter->phase().isLive()) {

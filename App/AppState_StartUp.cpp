@@ -4,6 +4,7 @@
 
 #include "App/AppState.h"
 #include "App/ComputersController.h"
+#include "App/CanvasController.h"
 #include "App/BrowserController.h"
 #include "App/PlansController.h"
 #include "App/TerminalsController.h"
@@ -64,7 +65,7 @@ void AppState::start()
     if (MoveToApplications::offerIfNeeded())
         return; // moving and reopening: the new copy starts afresh
     observeActivation();
-    startDesignWatcher();
+    canvases()->startDesignWatcher();
     m_plans->startPlanWatcher();
     m_terminals->startTerminalWatch();
     m_changes->startChangesSweep();

@@ -3,6 +3,7 @@
 // Every layout change goes through the BrowserStore, which stores and saves only real changes.
 
 #include "App/AppState.h"
+#include "App/CanvasController.h"
 #include "App/BrowserController.h"
 #include "App/TerminalsController.h"
 #include "App/Menus.h"
@@ -204,8 +205,8 @@ std::optional<QString> AppState::canvasFolder(const ToolTab &tab, const QString 
 std::optional<ToolTab> AppState::addCanvas(const QString &group, const std::optional<BoxRef> &box)
 {
     // A paired computer's canvases are on its disk: its service names the next one.
-    if (MacLink *remote = remoteCanvasLink(group)) {
-        addRemoteCanvas(remote, group, box);
+    if (MacLink *remote = canvases()->remoteCanvasLink(group)) {
+        canvases()->addRemoteCanvas(remote, group, box);
         return std::nullopt;
     }
     const QString folder = canvasRoot(group) + QLatin1Char('/') + Canvas::groupFolderName(group);
@@ -241,7 +242,7 @@ std::vector<AppState::ClosedCanvas> AppState::closedCanvases(const QString &grou
 {
     const auto root = m_browsers->state(group).canvasFolder;
     // A paired computer's folders are not on this disk, whatever this disk holds at that path.
-    if (!root || remoteCanvasLink(group))
+    if (!root || canvases()->remoteCanvasLink(group))
         return {};
     const auto tabs = m_browsers->state(group).layout().allTabs();
     std::vector<std::pair<int, QString>> numbered;
@@ -264,8 +265,8 @@ std::vector<AppState::ClosedCanvas> AppState::closedCanvases(const QString &grou
 
 QString AppState::canvasName(const QString &group, const ToolTab &tab) const
 {
-    const auto it = m_canvasNames.find(pageKey(group, tab));
-    return it != m_canvasNames.end() ? it->second : toolMoves::canvasName(tab);
+    const auto it = canvases()->canvasNames().find(pageKey(group, tab));
+    return it != canvases()->canvasNames().end() ? it->second : toolMoves::canvasName(tab);
 }
 
 std::vector<SessionGroup> AppState::toolMoveGroups(const QString &from) const
@@ -346,7 +347,7 @@ void AppState::showTool(Tool tool)
         return;
     }
     case Tool::canvas:
-        if (const auto tab = canvasTab(*group)) {
+        if (const auto tab = canvases()->canvasTab(*group)) {
             m_browsers->show(*tab, *group);
             reveal(*tab, *group);
         } else {
@@ -383,12 +384,12 @@ void AppState::toggleTool(Tool tool)
 
 std::optional<ToolTab> AppState::showBlankCanvas(const QString &group)
 {
-    std::optional<ToolTab> tab = canvasTab(group);
+    std::optional<ToolTab> tab = canvases()->canvasTab(group);
     bool blank = false;
     if (tab && tab->id) {
         // A paired computer's canvas is judged by its service's listing; nothing of it is here.
-        if (remoteCanvasLink(group))
-            blank = canvasBoards(group, *tab).empty();
+        if (canvases()->remoteCanvasLink(group))
+            blank = canvases()->canvasBoards(group, *tab).empty();
         else if (const auto folder = canvasFolder(*tab, group))
             blank = boardCount(*folder) == 0;
     }

@@ -5,6 +5,7 @@
 // One context serves every toolbox of one state: `of` finds or makes it.
 
 #include "App/AppState.h"
+#include "App/CanvasController.h"
 #include "App/PlansController.h"
 #include "App/TerminalsController.h"
 #include "App/CommentsController.h"
@@ -70,10 +71,10 @@ public:
     QString canvasName(const QString &group, const ToolTab &tab) const override { return m_app->canvasName(group, tab); }
     std::optional<int> canvasBoardCount(const QString &key) const override
     {
-        const auto it = m_app->canvasBoardCounts().find(key);
-        return it == m_app->canvasBoardCounts().end() ? std::nullopt : std::optional(it->second);
+        const auto it = m_app->canvases()->canvasBoardCounts().find(key);
+        return it == m_app->canvases()->canvasBoardCounts().end() ? std::nullopt : std::optional(it->second);
     }
-    bool isCanvasBusy(const QString &key) const override { return m_app->canvasBusy().count(key) > 0; }
+    bool isCanvasBusy(const QString &key) const override { return m_app->canvases()->canvasBusy().count(key) > 0; }
     std::optional<Session> tabSession(const ToolTab &tab) const override
     {
         if (tab.tool == Tool::terminal)
@@ -162,10 +163,12 @@ private:
     explicit AppToolboxContext(AppState *app) : ToolboxContext(app), m_app(app)
     {
         for (auto signal : {&AppState::isBrowserFocusedChanged, &AppState::isBrowserFullScreenChanged,
-                            &AppState::shownComputerChanged, &AppState::canvasBusyChanged, &AppState::canvasBoardCountsChanged,
-                            &AppState::canvasNamesChanged, &AppState::toolboxAddRequestChanged, &AppState::keyToolWindowChanged,
+                            &AppState::shownComputerChanged, &AppState::toolboxAddRequestChanged, &AppState::keyToolWindowChanged,
                             &AppState::localLinkChanged, &AppState::remoteLinksChanged, &AppState::livePagesChanged})
             connect(app, signal, this, &ToolboxContext::changed);
+        for (auto signal : {&CanvasController::canvasBusyChanged, &CanvasController::canvasBoardCountsChanged,
+                            &CanvasController::canvasNamesChanged})
+            connect(app->canvases(), signal, this, &ToolboxContext::changed);
         connect(app, &AppState::toolDragChanged, this, &ToolboxContext::toolDragChanged);
         new PublishedMarksWatch(app, [this] { emit changed(); }, this);
         // Each tool kind's feature makes its panes.

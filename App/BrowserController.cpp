@@ -6,6 +6,7 @@
 #include "App/BrowserController.h"
 
 #include "App/AppState.h"
+#include "App/CanvasController.h"
 #include "App/Menus.h"
 #include "Features/Browser/Model/BrowserAddress.h"
 #include "Features/Browser/Model/PageScheme.h"
@@ -171,7 +172,7 @@ QWebEnginePage *BrowserController::frontPage()
     if (front->tab.tool == Tool::browser)
         return browserPage(front->group, front->tab);
     if (front->tab.tool == Tool::canvas)
-        if (const auto it = m_app.canvasPages.find(AppState::pageKey(front->group, front->tab)); it != m_app.canvasPages.end())
+        if (const auto it = m_app.canvases()->canvasPages.find(AppState::pageKey(front->group, front->tab)); it != m_app.canvases()->canvasPages.end())
             return qobject_cast<QWebEnginePage *>(it->second.data());
     return nullptr;
 }
@@ -441,7 +442,7 @@ QWebEnginePage *madeFrontPage(const AppState *app, bool browsersOnly)
     const auto front = app->frontToolTab();
     if (!front || (front->tab.tool != Tool::browser && (browsersOnly || front->tab.tool != Tool::canvas)))
         return nullptr;
-    const auto &pages = front->tab.tool == Tool::browser ? app->livePages : app->canvasPages;
+    const auto &pages = front->tab.tool == Tool::browser ? app->livePages : app->canvases()->canvasPages;
     const auto it = pages.find(AppState::pageKey(front->group, front->tab));
     return it != pages.end() ? qobject_cast<QWebEnginePage *>(it->second.data()) : nullptr;
 }

@@ -1,4 +1,5 @@
 #include "App/CanvasBuildButton.h"
+#include "App/CanvasController.h"
 
 #include "Features/Toolbox/Views/ToolComboButton.h"
 #include "Link/MacLink.h"
@@ -19,7 +20,7 @@ CanvasBuildButton::CanvasBuildButton(AppState *app, QString group, ToolTab tab, 
         QStringLiteral("Build"), {}, false, false, QStringLiteral("Other ways to build or carry on"),
         [self] {
             if (self && self->m_app)
-                self->m_app->buildCanvas(self->m_tab, self->m_group);
+                self->m_app->canvases()->buildCanvas(self->m_tab, self->m_group);
         },
         [self](QMenu *menu) {
             if (self)
@@ -29,7 +30,7 @@ CanvasBuildButton::CanvasBuildButton(AppState *app, QString group, ToolTab tab, 
     m_button->setObjectName(QStringLiteral("CanvasBuildButton"));
     ui::tagComponent(m_button, QStringLiteral("CanvasBuildButton"), ui::ComponentTagPlace::below, Qt::RightEdge);
     row->addWidget(m_button);
-    connect(app, &AppState::canvasBoardCountsChanged, this, &CanvasBuildButton::refresh);
+    connect(app->canvases(), &CanvasController::canvasBoardCountsChanged, this, &CanvasBuildButton::refresh);
     connect(app, &AppState::selectionChanged, this, &CanvasBuildButton::refresh);
     auto follow = [this](MacLink *link) {
         if (link)
@@ -52,8 +53,8 @@ void CanvasBuildButton::refresh()
 {
     if (!m_app)
         return;
-    const std::optional<Session> target = m_app->canvasBuildSession(m_group);
-    const auto &counts = m_app->canvasBoardCounts();
+    const std::optional<Session> target = m_app->canvases()->canvasBuildSession(m_group);
+    const auto &counts = m_app->canvases()->canvasBoardCounts();
     const auto it = counts.find(AppState::pageKey(m_group, m_tab));
     const bool hasBoards = it != counts.end() && it->second >= 1;
     m_idle = target && target->status != SessionStatus::working;
@@ -81,19 +82,19 @@ void CanvasBuildButton::fillMenu(QMenu *menu)
     const ToolTab tab = m_tab;
     menu->addAction(QStringLiteral("Continue in a New Session"), this, [app, tab, group] {
         if (app)
-            app->continueCanvasInNewSession(tab, group);
+            app->canvases()->continueCanvasInNewSession(tab, group);
     });
     menu->addSeparator();
     addPrototypeMenuItems(menu);
     menu->addSeparator();
     QAction *build = menu->addAction(QStringLiteral("Build"), this, [app, tab, group] {
         if (app)
-            app->buildCanvas(tab, group);
+            app->canvases()->buildCanvas(tab, group);
     });
     build->setEnabled(m_idle);
     menu->addAction(QStringLiteral("Build in a New Session"), this, [app, tab, group] {
         if (app)
-            app->buildCanvasInNewSession(tab, group);
+            app->canvases()->buildCanvasInNewSession(tab, group);
     });
 }
 

@@ -1,4 +1,5 @@
 #include "App/CanvasOverlays.h"
+#include "App/CanvasController.h"
 
 #include "UI/Controls/PaintedButton.h"
 
@@ -102,7 +103,7 @@ AnnotateToolbar::AnnotateToolbar(AppState *app, QString group, QWidget *parent)
     row->setSpacing(2);
     for (ATool tool : CanvasAnnotate::allTools) {
         const auto isChosen = [this, tool](const PaintedButton *) {
-            return m_app && AnnotateChoices::chosen(m_app->isCanvasFront(m_group), m_app->annotateTool(m_group)) == tool;
+            return m_app && AnnotateChoices::chosen(m_app->canvases()->isCanvasFront(m_group), m_app->canvases()->annotateTool(m_group)) == tool;
         };
         auto *b = iconButton(this, iconOf(tool), QSize(34, 30),
                              [isChosen](const PaintedButton *self) { return isChosen(self) ? ui::Palette::ink.current() : ui::Palette::inkSecondary.current(); },
@@ -112,7 +113,7 @@ AnnotateToolbar::AnnotateToolbar(AppState *app, QString group, QWidget *parent)
         b->setCheckable(false);
         connect(b, &QToolButton::clicked, this, [this, tool] {
             if (m_app)
-                m_app->setAnnotateTool(tool, m_group);
+                m_app->canvases()->setAnnotateTool(tool, m_group);
         });
         m_tools[int(tool)] = b;
         row->addWidget(b);
@@ -126,7 +127,7 @@ AnnotateToolbar::AnnotateToolbar(AppState *app, QString group, QWidget *parent)
             p.setPen(Qt::NoPen);
             p.setBrush(CanvasAnnotate::color(ink));
             p.drawEllipse(c, 7, 7);
-            if (m_app && m_app->annotateInk() == ink) {
+            if (m_app && m_app->canvases()->annotateInk() == ink) {
                 p.setBrush(Qt::NoBrush);
                 p.setPen(QPen(ui::Palette::ink.current(), 1.5));
                 p.drawEllipse(c, 9.25, 9.25);
@@ -136,7 +137,7 @@ AnnotateToolbar::AnnotateToolbar(AppState *app, QString group, QWidget *parent)
         b->setAccessibleName(AnnotateChoices::inkName(ink));
         connect(b, &QToolButton::clicked, this, [this, ink] {
             if (m_app)
-                m_app->setAnnotateInk(ink);
+                m_app->canvases()->setAnnotateInk(ink);
         });
         m_inks[int(ink)] = b;
         row->addWidget(b);
@@ -147,11 +148,12 @@ AnnotateToolbar::AnnotateToolbar(AppState *app, QString group, QWidget *parent)
     m_undo->setAccessibleName(QStringLiteral("Undo"));
     connect(m_undo, &QToolButton::clicked, this, [this] {
         if (m_app)
-            m_app->sendToCanvas(CanvasCommand {CanvasCommand::Undo {}}, m_group);
+            m_app->canvases()->sendToCanvas(CanvasCommand {CanvasCommand::Undo {}}, m_group);
     });
     row->addWidget(m_undo);
-    for (auto signal : {&AppState::designGroupChanged, &AppState::annotateToolsChanged, &AppState::annotateInkChanged})
-        connect(app, signal, this, &AnnotateToolbar::refresh);
+    connect(app, &AppState::designGroupChanged, this, &AnnotateToolbar::refresh);
+    for (auto signal : {&CanvasController::annotateToolsChanged, &CanvasController::annotateInkChanged})
+        connect(app->canvases(), signal, this, &AnnotateToolbar::refresh);
     connect(app->browsers(), &BrowserStore::statesChanged, this, &AnnotateToolbar::refresh);
     connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, &AnnotateToolbar::refresh);
     setFixedWidth(sizeHint().width());
@@ -201,7 +203,7 @@ CanvasZoomBar::CanvasZoomBar(AppState *app, QString group, ToolTab tab, QWidget 
     connect(m_out, &QToolButton::clicked, this, &CanvasZoomBar::zoomOut);
     connect(m_in, &QToolButton::clicked, this, &CanvasZoomBar::zoomIn);
     connect(m_fit, &QToolButton::clicked, this, &CanvasZoomBar::fit);
-    connect(app, &AppState::canvasZoomShownChanged, this, &CanvasZoomBar::refresh);
+    connect(app->canvases(), &CanvasController::canvasZoomShownChanged, this, &CanvasZoomBar::refresh);
     connect(app->browsers(), &BrowserStore::statesChanged, this, &CanvasZoomBar::refresh);
     connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, &CanvasZoomBar::refresh);
     refresh();
@@ -214,8 +216,8 @@ double CanvasZoomBar::shownZoom() const
 {
     if (!m_app)
         return CanvasZoomSteps::unreported;
-    const auto it = m_app->canvasZoomShown().find(AppState::pageKey(m_group, m_tab));
-    return it != m_app->canvasZoomShown().end() ? it->second : CanvasZoomSteps::unreported;
+    const auto it = m_app->canvases()->canvasZoomShown().find(AppState::pageKey(m_group, m_tab));
+    return it != m_app->canvases()->canvasZoomShown().end() ? it->second : CanvasZoomSteps::unreported;
 }
 
 void CanvasZoomBar::zoomOut()

@@ -1,4 +1,5 @@
 #include "App/CanvasPane.h"
+#include "App/CanvasController.h"
 
 #include "App/CanvasBuildButton.h"
 
@@ -76,12 +77,13 @@ CanvasToolControls::CanvasToolControls(AppState *app, CanvasPage *page, QString 
     });
     connect(m_comment, &QAbstractButton::clicked, this, [this] {
         if (m_app)
-            m_app->setAnnotateTool(CanvasAnnotate::Tool::comment, m_group);
+            m_app->canvases()->setAnnotateTool(CanvasAnnotate::Tool::comment, m_group);
         refresh();
     });
     connect(m_menu, &QMenu::aboutToShow, this, &CanvasToolControls::refresh);
-    for (auto signal : {&AppState::designGroupChanged, &AppState::annotateToolsChanged, &AppState::keyToolWindowChanged})
+    for (auto signal : {&AppState::designGroupChanged, &AppState::keyToolWindowChanged})
         connect(app, signal, this, &CanvasToolControls::refresh);
+    connect(app->canvases(), &CanvasController::annotateToolsChanged, this, &CanvasToolControls::refresh);
     // The scheme can also be flipped from the Toolbox menu, and follows the appearance.
     connect(app->browsers(), &BrowserStore::statesChanged, this, &CanvasToolControls::refresh);
     connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, &CanvasToolControls::refresh);
@@ -108,7 +110,7 @@ void CanvasToolControls::refresh()
     m_scheme->setToolTip(dark ? QStringLiteral("Page shown dark \u00B7 Click for light") : QStringLiteral("Page shown light \u00B7 Click for dark"));
     m_scheme->setAccessibleDescription(dark ? QStringLiteral("Dark") : QStringLiteral("Light"));
     m_scheme->update();
-    const bool commenting = m_app->isCanvasFront(m_group) && m_app->annotateTool(m_group) == CanvasAnnotate::Tool::comment;
+    const bool commenting = m_app->canvases()->isCanvasFront(m_group) && m_app->canvases()->annotateTool(m_group) == CanvasAnnotate::Tool::comment;
     const bool hasAddress = m_page && !m_page->url().isEmpty();
     m_comment->setChecked(commenting);
     m_comment->setEnabled(hasAddress);
@@ -120,7 +122,7 @@ void CanvasToolControls::refresh()
     const QString group = m_group;
     const ToolTab tab = m_tab;
     // A paired computer's folder is not on this disk: no frame shows it.
-    if (!m_app->remoteCanvasLink(m_group))
+    if (!m_app->canvases()->remoteCanvasLink(m_group))
         m_menu->addAction(QStringLiteral("Show in Files"), this, [app, tab, group] {
             if (app)
                 if (const auto folder = app->canvasFolder(tab, group))
@@ -148,7 +150,7 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
 {
     ui::tagComponent(this, QStringLiteral("CanvasPane"));
     setAccessibleName(QStringLiteral("Canvas"));
-    m_page = app->canvasPage(m_group, m_tab);
+    m_page = app->canvases()->canvasPage(m_group, m_tab);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -194,8 +196,8 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
     row->addWidget(m_controls);
     // A paired computer's canvas lies in its project there; the folder is shown as it names it.
     QString shownFolder = folder.value_or(QString());
-    if (!folder && app->remoteCanvasLink(m_group))
-        shownFolder = Canvas::canvasFolder(app->remoteCanvasRef(m_group, m_tab).cwd + QStringLiteral("/.quorvel/canvas"), m_group,
+    if (!folder && app->canvases()->remoteCanvasLink(m_group))
+        shownFolder = Canvas::canvasFolder(app->canvases()->remoteCanvasRef(m_group, m_tab).cwd + QStringLiteral("/.quorvel/canvas"), m_group,
                                            m_tab.canvasId().value_or(Canvas::sharedId))
                           .value_or(QString());
     m_folderLine->setText(folder ? ProjectChoices::displayPath(shownFolder, QDir::homePath()) : shownFolder);
@@ -216,15 +218,16 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
     m_web->installEventFilter(this);
     // The page's own drawing widget comes and goes with the page: presses are seen on their way.
     qApp->installEventFilter(this);
-    connect(app, &AppState::canvasesDrawnOnChanged, this, &CanvasPane::followDesigning);
+    connect(app->canvases(), &CanvasController::canvasesDrawnOnChanged, this, &CanvasPane::followDesigning);
 
     // No page when the web engine cannot start: the view says so in its place.
     PluginBridge *bridge = m_page ? m_page->bridge() : nullptr;
     if (bridge)
         connect(bridge, &PluginBridge::readyCountChanged, this, &CanvasPane::pageReady);
     connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, &CanvasPane::sendTheme);
-    for (auto signal : {&AppState::designGroupChanged, &AppState::annotateToolsChanged, &AppState::annotateInkChanged})
-        connect(app, signal, this, &CanvasPane::sendTool);
+    connect(app, &AppState::designGroupChanged, this, &CanvasPane::sendTool);
+    for (auto signal : {&CanvasController::annotateToolsChanged, &CanvasController::annotateInkChanged})
+        connect(app->canvases(), signal, this, &CanvasPane::sendTool);
     connect(app->browsers(), &BrowserStore::statesChanged, this, [this] {
         sendTheme();
         sendTool();
@@ -236,13 +239,13 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
         if (link->publishing())
             connect(link->publishing(), &MacPublishing::linksChanged, this, &CanvasPane::sendBubbles);
     }
-    connect(app, &AppState::canvasNamesChanged, this, [this] { m_title->setText(m_app ? m_app->canvasName(m_group, m_tab) : QString()); });
+    connect(app->canvases(), &CanvasController::canvasNamesChanged, this, [this] { m_title->setText(m_app ? m_app->canvasName(m_group, m_tab) : QString()); });
     m_title->setText(app->canvasName(m_group, m_tab));
     sendTheme();
-    if (MacLink *remote = app->remoteCanvasLink(m_group)) {
+    if (MacLink *remote = app->canvases()->remoteCanvasLink(m_group)) {
         // A paired computer's canvas is followed through its service; each listing renders.
         m_remote = remote->canvas();
-        m_ref = app->remoteCanvasRef(m_group, m_tab);
+        m_ref = app->canvases()->remoteCanvasRef(m_group, m_tab);
         m_remote->follow(*m_ref);
         connect(m_remote, &MacCanvas::listsChanged, this, [this] { relist(); });
     }
@@ -260,8 +263,8 @@ CanvasPane::~CanvasPane()
     // this pane away.
     if (m_app && m_busyUntil)
         QMetaObject::invokeMethod(m_app, [app = m_app, key = AppState::pageKey(m_group, m_tab)] {
-            if (app && app->canvasBusy().count(key))
-                app->changeCanvasBusy([&](auto &busy) { busy.erase(key); });
+            if (app && app->canvases()->canvasBusy().count(key))
+                app->canvases()->changeCanvasBusy([&](auto &busy) { busy.erase(key); });
         }, Qt::QueuedConnection);
     // Unfollowing drops the listing and tells its watchers: this pane, half gone, is not one.
     if (m_remote && m_ref) {
@@ -322,29 +325,29 @@ void CanvasPane::decide(std::vector<CanvasBoard> listing)
 {
     const QString key = AppState::pageKey(m_group, m_tab);
     const auto stored = m_app->browsers()->canvasZoom(m_tab.id, m_group);
-    const auto shownZoom = m_app->canvasZoomShown().find(key);
+    const auto shownZoom = m_app->canvases()->canvasZoomShown().find(key);
     const WatchStep step = watchStep(m_shown, listing, stored, m_lastZoom,
-                                     shownZoom != m_app->canvasZoomShown().end() ? std::optional(shownZoom->second) : std::nullopt);
+                                     shownZoom != m_app->canvases()->canvasZoomShown().end() ? std::optional(shownZoom->second) : std::nullopt);
     if (step.adoptStoredZoom)
         m_lastZoom = stored;
     if (step.send == WatchStep::Send::nothing)
         return;
     if (step.busy) {
         m_busyUntil = watchClock()() + busyFor.count();
-        if (!m_app->canvasBusy().count(key))
-            m_app->changeCanvasBusy([&](auto &busy) { busy.insert(key); });
+        if (!m_app->canvases()->canvasBusy().count(key))
+            m_app->canvases()->changeCanvasBusy([&](auto &busy) { busy.insert(key); });
     }
     if (step.send == WatchStep::Send::render)
         m_page->bridge()->sendSoon(CanvasCommand {CanvasCommand::Render {canvasBoardBase(), listing, step.zoom}}.message());
     else
         m_page->bridge()->sendSoon(CanvasCommand {CanvasCommand::SetZoom {step.zoom}}.message());
-    const auto count = m_app->canvasBoardCounts().find(key);
-    if (count == m_app->canvasBoardCounts().end() || count->second != int(listing.size()))
-        m_app->changeCanvasBoardCounts([&](auto &m) { m[key] = int(listing.size()); });
+    const auto count = m_app->canvases()->canvasBoardCounts().find(key);
+    if (count == m_app->canvases()->canvasBoardCounts().end() || count->second != int(listing.size()))
+        m_app->canvases()->changeCanvasBoardCounts([&](auto &m) { m[key] = int(listing.size()); });
     const QString name = Canvas::displayName(m_tab.id.value_or(Canvas::sharedId), m_page->folder(), listing);
-    const auto known = m_app->canvasNames().find(key);
-    if (known == m_app->canvasNames().end() || known->second != name)
-        m_app->changeCanvasNames([&](auto &m) { m[key] = name; });
+    const auto known = m_app->canvases()->canvasNames().find(key);
+    if (known == m_app->canvases()->canvasNames().end() || known->second != name)
+        m_app->canvases()->changeCanvasNames([&](auto &m) { m[key] = name; });
     m_boards = listing;
     m_shown = std::move(listing);
     m_lastZoom = stored;
@@ -356,8 +359,8 @@ void CanvasPane::expireBusy()
         return;
     m_busyUntil.reset();
     const QString key = AppState::pageKey(m_group, m_tab);
-    if (m_app && m_app->canvasBusy().count(key))
-        m_app->changeCanvasBusy([&](auto &busy) { busy.erase(key); });
+    if (m_app && m_app->canvases()->canvasBusy().count(key))
+        m_app->canvases()->changeCanvasBusy([&](auto &busy) { busy.erase(key); });
 }
 
 void CanvasPane::resizeEvent(QResizeEvent *event)
@@ -411,7 +414,7 @@ void CanvasPane::sendCover()
 void CanvasPane::followDesigning()
 {
     if (m_app && m_page && m_shimmer)
-        m_shimmer->setOn(m_app->isDesigningOn(m_tab, m_group, m_page->folder()));
+        m_shimmer->setOn(m_app->canvases()->isDesigningOn(m_tab, m_group, m_page->folder()));
 }
 
 void CanvasPane::pageReady()
@@ -428,7 +431,7 @@ void CanvasPane::sendBubbles()
     if (!m_app || !m_page || m_page->bridge()->readyCount() == 0)
         return;
     std::vector<CommentBubble> bubbles;
-    if (const auto published = m_app->canvasPublishedLink(m_group, m_tab); published && published->first->comments()) {
+    if (const auto published = m_app->canvases()->canvasPublishedLink(m_group, m_tab); published && published->first->comments()) {
         const QString &token = published->second.token;
         const auto &all = published->first->comments()->threads();
         const auto threads = all.find(token);
@@ -460,7 +463,7 @@ void CanvasPane::sendTheme()
 void CanvasPane::sendTool()
 {
     if (m_app && m_page && m_page->bridge()->readyCount() > 0)
-        m_app->syncAnnotateTool(m_group);
+        m_app->canvases()->syncAnnotateTool(m_group);
 }
 
 void CanvasPane::paintEvent(QPaintEvent *)

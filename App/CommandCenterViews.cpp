@@ -1,6 +1,7 @@
 // The command center page in the sessions area, wired to the application state.
 
 #include "App/AppState.h"
+#include "App/CanvasController.h"
 #include "App/ChangesController.h"
 #include "App/LaterViews.h"
 #include "Features/CommandCenter/Model/CommandCenterPageWords.h"
@@ -65,7 +66,7 @@ QWidget *makeCommandCenterPage(AppState *app, QWidget *parent)
         .openBoard =
             [state](const QString &group, const QString &canvas) {
                 if (state)
-                    state->showCanvas(canvas, group);
+                    state->canvases()->showCanvas(canvas, group);
             },
         .toggleChanges =
             [state](const Session &session) {

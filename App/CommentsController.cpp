@@ -2,6 +2,7 @@
 
 #include "App/AppState.h"
 #include "App/ComputersController.h"
+#include "App/CanvasController.h"
 #include "App/PlansController.h"
 
 #include "Features/Canvas/Model/CanvasMessages.h"
@@ -33,7 +34,7 @@ std::optional<std::pair<MacLink *, PublishedLink>> CommentsController::published
         // Only this computer's own published canvases carry threads a canvas tab shows.
         MacLink *local = m_app.localLink();
         // A paired computer's canvas is not this computer's, whatever folder this one has there.
-        if (!local || !local->publishing() || m_app.remoteCanvasLink(group))
+        if (!local || !local->publishing() || m_app.canvases()->remoteCanvasLink(group))
             return std::nullopt;
         const auto folder = m_app.canvasFolder(tab, group);
         if (!folder)
@@ -98,7 +99,7 @@ void CommentsController::showCommentThread(const QString &thread, const QString 
     if (link && link->comments())
         link->comments()->markSeen(token, thread);
     if (group && tab && tab->tool == Tool::canvas)
-        m_app.sendToCanvas(CanvasCommand {CanvasCommand::RevealComment {thread}}, *group);
+        m_app.canvases()->sendToCanvas(CanvasCommand {CanvasCommand::RevealComment {thread}}, *group);
 }
 
 QCoro::Task<bool> CommentsController::resolveCommentThread(QString thread, QString token, QPointer<MacLink> link, bool resolved)
@@ -136,7 +137,7 @@ std::optional<Session> CommentsController::chatSession(const ToolTab &tab, const
                     return s;
         return std::nullopt;
     }
-    return m_app.designSession(group);
+    return m_app.canvases()->designSession(group);
 }
 
 void CommentsController::sendToChat(const std::vector<CommentThread> &threads, const ToolTab &tab, const QString &group)
@@ -284,7 +285,7 @@ std::optional<std::pair<QString, ToolTab>> CommentsController::commentTarget(con
             continue;
         if (!m_app.browsers()->state(group).canvasFolder)
             continue;
-        const auto root = m_app.canvasRootPath(group);
+        const auto root = m_app.canvases()->canvasRootPath(group);
         if (root && strip(*root) == strip(record.folder))
             return std::pair {group, ToolTab {Tool::canvas, std::nullopt}};
     }

@@ -3,6 +3,7 @@
 // that starts planning.
 
 #include "App/PlansController.h"
+#include "App/CanvasController.h"
 #include "App/TakenSessionNames.h"
 
 #include "Features/Canvas/Model/Canvas.h"
@@ -146,15 +147,15 @@ void PlansController::handPlanToNewSession(const QString &sessionId, bool design
         + QStringLiteral(" It is in ") + planLocation(*file) + QStringLiteral(":") + QStringLiteral("\n\n") + file->text;
     if (design) {
         const QString group = groupKey(*session);
-        m_app.showOrAddCanvas(group);
-        prompt += QStringLiteral("\n\n") + m_app.groupCanvasBlock(group);
+        m_app.canvases()->showOrAddCanvas(group);
+        prompt += QStringLiteral("\n\n") + m_app.canvases()->groupCanvasBlock(group);
     }
     const QString feedback = design ? QStringLiteral("I'm designing this plan in a new session, so stop here and don't build it.")
                                     : QStringLiteral("I'm building this plan in a new session, so stop here and don't build it.");
     // The old prompt is refused only once the new session exists, so that a failed creation
     // leaves the agent's question open.
     QPointer<PlansController> self(this);
-    m_app.startCanvasBuild(*session, l, prompt, [self, sessionId, feedback](bool created) {
+    m_app.canvases()->startCanvasBuild(*session, l, prompt, [self, sessionId, feedback](bool created) {
         if (!self || !created)
             return;
         MacLink *holder = self->m_app.link(sessionId);
@@ -171,9 +172,9 @@ void PlansController::designPlan(const QString &sessionId)
     if (!prompt || !session)
         return;
     const QString group = groupKey(*session);
-    m_app.showOrAddCanvas(group);
+    m_app.canvases()->showOrAddCanvas(group);
     // Named after the canvas is shown, so a canvas made just now is the one the note names.
-    l->answer(*prompt, true, std::nullopt, std::nullopt, std::nullopt, designNote + m_app.groupCanvasBlock(group));
+    l->answer(*prompt, true, std::nullopt, std::nullopt, std::nullopt, designNote + m_app.canvases()->groupCanvasBlock(group));
 }
 
 bool PlansController::sendPlanFeedback(const QString &text, const QString &sessionId)

@@ -1,6 +1,7 @@
 #include "App/SearchViews.h"
 
 #include "App/AppState.h"
+#include "App/CanvasController.h"
 #include "App/TakenSessionNames.h"
 #include "App/LaterViews.h"
 #include "App/OnboardingViews.h"
@@ -49,7 +50,7 @@ public:
 
     MacLink *shownLink() const override { return m_app->shownLink(); }
     bool isOpen() const override { return m_app->isSearching(); }
-    std::optional<QString> designWord(const Session &session) const override { return m_app->designWord(session); }
+    std::optional<QString> designWord(const Session &session) const override { return m_app->canvases()->designWord(session); }
     void close() override { m_app->setSearching(false); }
 
     std::vector<Command> actions() const override

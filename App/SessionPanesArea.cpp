@@ -5,6 +5,7 @@
 #include "Features/Sidebar/Model/SessionGroups.h"
 
 #include "App/AppState.h"
+#include "App/CanvasController.h"
 #include "App/PlansController.h"
 #include "App/ChangesController.h"
 #include "App/CommentsController.h"
@@ -55,9 +56,9 @@ AppPaneHost::AppPaneHost(AppState *app, QObject *parent) : PaneHost(parent), m_a
     connect(app, &AppState::expandedPaneChanged, this, &PaneHost::expandedPaneChanged);
     connect(app, &AppState::paneWeightsChanged, this, &PaneHost::paneWeightsChanged);
     for (auto signal : {&AppState::isActiveChanged, &AppState::isBrowserFullScreenChanged, &AppState::isSearchingChanged,
-                        &AppState::localLinkChanged, &AppState::shownComputerChanged, &AppState::remoteLinksChanged,
-                        &AppState::canvasesDrawnOnChanged})
+                        &AppState::localLinkChanged, &AppState::shownComputerChanged, &AppState::remoteLinksChanged})
         connect(app, signal, this, &PaneHost::changed);
+    connect(app->canvases(), &CanvasController::canvasesDrawnOnChanged, this, &PaneHost::changed);
     connect(app, &AppState::composerFocusRequestChanged, this, &PaneHost::composerFocusRequested);
     // Whether a session's changes show follows the toolbox layouts and the focused group.
     connect(app->browsers(), &BrowserStore::statesChanged, this, &PaneHost::changed);
@@ -81,7 +82,7 @@ MacLink *AppPaneHost::shownLink() const { return m_app->shownLink(); }
 void AppPaneHost::openInClaudeDesktop(const Session &session, MacLink *link) { m_app->openInClaudeDesktop(session, link); }
 bool AppPaneHost::showsChanges(const Session &session) const { return m_app->changes()->showsChanges(session); }
 void AppPaneHost::toggleChanges(const Session &session) { m_app->changes()->toggleChanges(session); }
-TurnKind AppPaneHost::designState(const Session &session) const { return m_app->designState(session); }
+TurnKind AppPaneHost::designState(const Session &session) const { return m_app->canvases()->designState(session); }
 
 static QCoro::Task<QString> noAnnotations() { co_return QString(); }
 
@@ -94,7 +95,7 @@ static void addCanvasMarksHooks(views::ComposerHooks &hooks, QPointer<AppState> 
     };
     hooks.canvasMarks = [app, group] {
         const auto g = group();
-        return app && g ? app->canvasMarks(*g) : std::vector<CanvasAnnotate::Mark> {};
+        return app && g ? app->canvases()->canvasMarks(*g) : std::vector<CanvasAnnotate::Mark> {};
     };
     hooks.canvasMarkIds = [marks = hooks.canvasMarks] {
         QStringList ids;
@@ -104,32 +105,32 @@ static void addCanvasMarksHooks(views::ComposerHooks &hooks, QPointer<AppState> 
     };
     hooks.isDesignSession = [app, group, id] {
         const auto g = group();
-        const auto design = app && g ? app->designSession(*g) : std::nullopt;
+        const auto design = app && g ? app->canvases()->designSession(*g) : std::nullopt;
         return design && design->id == id;
     };
     hooks.removeMark = [app, group](const QString &markId) {
         if (const auto g = group(); app && g)
-            app->sendToCanvas(CanvasCommand {CanvasCommand::Remove {markId}}, *g);
+            app->canvases()->sendToCanvas(CanvasCommand {CanvasCommand::Remove {markId}}, *g);
     };
     hooks.clearMarks = [app, group] {
         if (const auto g = group(); app && g)
-            app->sendToCanvas(CanvasCommand {CanvasCommand::Clear {}}, *g);
+            app->canvases()->sendToCanvas(CanvasCommand {CanvasCommand::Clear {}}, *g);
     };
     hooks.canvasFolder = [app, group]() -> std::optional<QString> {
         const auto g = group();
         if (!app || !g)
             return std::nullopt;
-        return app->canvasFolder(app->canvasTab(*g).value_or(ToolTab {Tool::canvas, std::nullopt}), *g);
+        return app->canvasFolder(app->canvases()->canvasTab(*g).value_or(ToolTab {Tool::canvas, std::nullopt}), *g);
     };
     hooks.annotationsBlock = [app, group, link, id](QStringList ids) -> QCoro::Task<QString> {
         const auto g = group();
         if (!app || !g)
             return noAnnotations();
-        return app->annotationsBlock(*g, id, link, std::move(ids));
+        return app->canvases()->annotationsBlock(*g, id, link, std::move(ids));
     };
     hooks.markAnnotationsSent = [app, group](const QStringList &ids) {
         if (const auto g = group(); app && g)
-            app->markSent(std::vector<QString>(ids.begin(), ids.end()), *g);
+            app->canvases()->markSent(std::vector<QString>(ids.begin(), ids.end()), *g);
     };
 }
 
@@ -207,13 +208,13 @@ void addSessionComposerHooks(views::ComposerHooks &hooks, AppState *state, QPoin
     hooks.isDesignRequest = [](const QString &text) { return isDesignRequest(text); };
     hooks.designBlock = [app, link, id](bool startsNewCanvas, const QString &chipName) {
         const std::optional<Session> session = link ? link->session(id) : std::nullopt;
-        return app && session ? app->designCanvasBlockFor(groupKey(*session), startsNewCanvas, chipName) : QString();
+        return app && session ? app->canvases()->designCanvasBlockFor(groupKey(*session), startsNewCanvas, chipName) : QString();
     };
     hooks.canvasTabName = [app, link, id]() -> std::optional<QString> {
         const std::optional<Session> session = link ? link->session(id) : std::nullopt;
         if (!app || !session)
             return std::nullopt;
-        const auto tab = app->canvasTab(groupKey(*session));
+        const auto tab = app->canvases()->canvasTab(groupKey(*session));
         return tab ? std::optional(app->canvasName(groupKey(*session), *tab)) : std::nullopt;
     };
     hooks.sendPlanFeedback = [app, id](const QString &feedback) { return app && app->plans()->sendPlanFeedback(feedback, id); };
@@ -267,7 +268,7 @@ void AppPaneHost::paneMade(PaneView *pane)
     });
     connect(this, &PaneHost::composerFocusRequested, composer, &views::PaneComposer::focusRequested);
     connect(m_app, &AppState::attachmentInboxRevisionChanged, composer, &views::PaneComposer::takeInbox);
-    connect(m_app, &AppState::canvasMarksChanged, composer, &views::PaneComposer::refresh);
+    connect(m_app->canvases(), &CanvasController::canvasMarksChanged, composer, &views::PaneComposer::refresh);
     // The plan chip shows while the session's plan tab is the focused group's front tab.
     for (auto signal : {&AppState::selectionChanged, &AppState::keyToolWindowChanged})
         connect(m_app, signal, composer, &views::PaneComposer::refresh);

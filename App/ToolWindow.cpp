@@ -1,6 +1,7 @@
 #include "App/ToolWindow.h"
 
 #include "App/AppState.h"
+#include "App/CanvasController.h"
 #include "App/ScreenFrames.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "App/AppSidebarContext.h"
@@ -140,8 +141,9 @@ ToolWindow::ToolWindow(AppState *app, const ToolWindowRef &ref) : QWidget(nullpt
     m_watcher = new Watcher([this] { refresh(); }, this);
     if (app->browsers())
         m_watcher->watch(app->browsers(), &BrowserStore::statesChanged);
-    for (auto signal : {&AppState::localLinkChanged, &AppState::remoteLinksChanged, &AppState::canvasNamesChanged})
+    for (auto signal : {&AppState::localLinkChanged, &AppState::remoteLinksChanged})
         m_watcher->watch(app, signal);
+    m_watcher->watch(app->canvases(), &CanvasController::canvasNamesChanged);
     refresh();
 }
 

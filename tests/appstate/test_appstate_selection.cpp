@@ -7,6 +7,7 @@
 #include "App/AppState.h"
 #include "App/ShelfCoordinator.h"
 #include "App/ComputersController.h"
+#include "App/CanvasController.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
@@ -83,7 +84,7 @@ private slots:
         QVERIFY(state().isActive());
         QVERIFY(state().promptHistory() != nullptr);
         QCOMPARE(state().recentSessions.position, -1);
-        QCOMPARE(state().annotateInk(), CanvasAnnotate::Ink::red);
+        QCOMPARE(state().canvases()->annotateInk(), CanvasAnnotate::Ink::red);
         QVERIFY(!state().watcher().has_value());
         QVERIFY(state().remoteLinks().empty());
         QVERIFY(state().composerDrafts().empty());

@@ -8,6 +8,7 @@
 #include "tests/link/LinkPeers.h"
 
 #include "App/AppState.h"
+#include "App/CanvasController.h"
 #include "App/CanvasPane.h"
 #include "App/WorkspaceView.h"
 #include "Features/Browser/Views/OnePlaceWebView.h"
@@ -76,7 +77,7 @@ class TestCanvasPane : public QObject {
             return {};
         return QPoint(int(r[0].toDouble() + r[2].toDouble() * fx), int(r[1].toDouble() + r[3].toDouble() * fy));
     }
-    std::vector<CanvasAnnotate::Mark> marks() const { return m_app->canvasMarks(g); }
+    std::vector<CanvasAnnotate::Mark> marks() const { return m_app->canvases()->canvasMarks(g); }
 
 private slots:
     void initTestCase()
@@ -117,9 +118,9 @@ private slots:
     void theBoardsAreRenderedAndShown()
     {
         QCOMPARE(m_app->canvasRoot(g), project() + QStringLiteral("/.quorvel/canvas"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_app->canvasZoomShown().count(g), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->canvases()->canvasZoomShown().count(g), 20000);
         QCOMPARE(pane()->boards().size(), size_t(3));
-        QCOMPARE(m_app->canvasBoardCounts().at(g), 3);
+        QCOMPARE(m_app->canvases()->canvasBoardCounts().at(g), 3);
         QTRY_VERIFY_WITH_TIMEOUT(pageWidget(), 10000);
         QCOMPARE(js(pane()->page(), QStringLiteral("document.querySelectorAll('.board').length")).toInt(), 3);
         QCOMPARE(js(pane()->page(), QStringLiteral("Array.from(document.querySelectorAll('.label')).map(l=>l.textContent).join()")).toString(),
@@ -127,7 +128,7 @@ private slots:
         // Fitted: no stored zoom, and the page's zoom is what it reported.
         QVERIFY(!m_app->browsers()->canvasZoom(std::nullopt, g));
         QCOMPARE(js(pane()->page(), QStringLiteral("document.querySelector('.frame').getBoundingClientRect().width/400")).toDouble(),
-                 m_app->canvasZoomShown().at(g));
+                 m_app->canvases()->canvasZoomShown().at(g));
         // The boards' own pictures load in their sandboxed frames.
         QTest::qWait(300);
         saveArtifact(m_view.get(), QStringLiteral("canvas-tab-light"));
@@ -143,21 +144,21 @@ private slots:
 
     void aStoredZoomReachesThePageAndFitComesBack()
     {
-        const double fitted = m_app->canvasZoomShown().at(g);
+        const double fitted = m_app->canvases()->canvasZoomShown().at(g);
         m_app->browsers()->setCanvasZoom(0.8, std::nullopt, g);
-        QTRY_COMPARE_WITH_TIMEOUT(m_app->canvasZoomShown().at(g), 0.8, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->canvases()->canvasZoomShown().at(g), 0.8, 10000);
         QCOMPARE(m_app->browsers()->canvasZoom(std::nullopt, g), std::optional(0.8));
         // Fit Canvas forgets the stored zoom: the page fits again and says so.
         m_app->browsers()->setCanvasZoom(std::nullopt, std::nullopt, g);
-        QTRY_COMPARE_WITH_TIMEOUT(m_app->canvasZoomShown().at(g), fitted, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->canvases()->canvasZoomShown().at(g), fitted, 10000);
         QVERIFY(!m_app->browsers()->canvasZoom(std::nullopt, g));
     }
 
     void aPenDragGivesAnInkMark()
     {
-        m_app->setAnnotateTool(CanvasAnnotate::Tool::pen, g);
+        m_app->canvases()->setAnnotateTool(CanvasAnnotate::Tool::pen, g);
         QCOMPARE(m_app->designGroup(), std::optional(g));
-        QVERIFY(m_app->isCanvasFront(g));
+        QVERIFY(m_app->canvases()->isCanvasFront(g));
         QCOMPARE(waitJs(pane()->page(), QStringLiteral("String(document.body.classList.contains('tool-pen'))"), QStringLiteral("true")), QStringLiteral("true"));
         const QPoint from = at(QStringLiteral(".board[data-file=\"R2 \u00B7 Home.html\"] .overlay"), 0.3, 0.3);
         const QPoint to = at(QStringLiteral(".board[data-file=\"R2 \u00B7 Home.html\"] .overlay"), 0.6, 0.5);
@@ -178,8 +179,8 @@ private slots:
 
     void aCommentOnAnElementGivesItsSelector()
     {
-        m_app->setAnnotateTool(CanvasAnnotate::Tool::comment, g);
-        QCOMPARE(m_app->annotateTool(g), CanvasAnnotate::Tool::comment);
+        m_app->canvases()->setAnnotateTool(CanvasAnnotate::Tool::comment, g);
+        QCOMPARE(m_app->canvases()->annotateTool(g), CanvasAnnotate::Tool::comment);
         QVERIFY(pane()->toolControls()->commentButton()->isChecked());
         QCOMPARE(waitJs(pane()->page(), QStringLiteral("String(document.body.classList.contains('tool-comment'))"), QStringLiteral("true")), QStringLiteral("true"));
         // The button lies at 20..180 by 120..180 of the 400 by 300 board.
@@ -210,7 +211,7 @@ private slots:
 
     void aRevisionLabelAsksForTheRevisionMenu()
     {
-        QSignalSpy asked(m_app.get(), &AppState::canvasRevisionMenuAsked);
+        QSignalSpy asked(m_app->canvases(), &CanvasController::canvasRevisionMenuAsked);
         QTest::mouseClick(pageWidget(), Qt::LeftButton, {}, at(QStringLiteral(".label[data-revision=\"1\"]")));
         QTRY_COMPARE_WITH_TIMEOUT(asked.count(), 1, 10000);
         QCOMPARE(asked.front().at(0).toInt(), 1);
@@ -225,21 +226,21 @@ private slots:
 
     void framingGivesThePictureAndRestores()
     {
-        const auto picture = awaited(m_app->boardPicture(g, QStringLiteral("R1 \u00B7 Home.html")));
+        const auto picture = awaited(m_app->canvases()->boardPicture(g, QStringLiteral("R1 \u00B7 Home.html")));
         QVERIFY(picture);
         const QImage image = QImage::fromData(*picture, "PNG");
-        const double zoom = m_app->canvasZoomShown().at(g);
+        const double zoom = m_app->canvases()->canvasZoomShown().at(g);
         QVERIFY(std::abs(image.width() - 400 * zoom) <= 2);
         QVERIFY(std::abs(image.height() - 300 * zoom) <= 2);
         QCOMPARE(waitJs(pane()->page(), QStringLiteral("String(document.body.classList.contains('framing'))"), QStringLiteral("false")), QStringLiteral("false"));
         image.save(artifactsDir() + QStringLiteral("/canvas-board-picture.png"));
         // A board the page does not hold: nothing, and the page is restored all the same.
-        m_app->canvasTimings.frameAnswer = 500ms;
-        QVERIFY(!awaited(m_app->boardPicture(g, QStringLiteral("gone.html"))));
+        m_app->canvases()->canvasTimings.frameAnswer = 500ms;
+        QVERIFY(!awaited(m_app->canvases()->boardPicture(g, QStringLiteral("gone.html"))));
         // With the toolbox hidden nothing is asked.
         m_app->toggleToolbox();
         QVERIFY(!m_app->isToolboxShown());
-        QVERIFY(!awaited(m_app->boardPicture(g, QStringLiteral("R1 \u00B7 Home.html"))));
+        QVERIFY(!awaited(m_app->canvases()->boardPicture(g, QStringLiteral("R1 \u00B7 Home.html"))));
         m_app->toggleToolbox();
     }
 
@@ -247,7 +248,7 @@ private slots:
     {
         QTRY_VERIFY_WITH_TIMEOUT(pane(), 10000);
         const QString first = marks().front().id;
-        m_app->markSent({first, QStringLiteral("unknown")}, g);
+        m_app->canvases()->markSent({first, QStringLiteral("unknown")}, g);
         QCOMPARE(marks().size(), size_t(1));
         QCOMPARE(waitJs(pane()->page(), QStringLiteral("String(document.querySelectorAll('path[data-id]').length)"), QStringLiteral("0")), QStringLiteral("0"));
     }

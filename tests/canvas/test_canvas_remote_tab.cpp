@@ -6,6 +6,7 @@
 #include "tests/link/LinkPeers.h"
 
 #include "App/AppState.h"
+#include "App/CanvasController.h"
 #include "App/CanvasPane.h"
 #include "Features/Canvas/Model/MacCanvas.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
@@ -66,15 +67,15 @@ private slots:
     {
         const ToolTab tab {Tool::canvas, QStringLiteral("canvas-1")};
         m_app->browsers()->show(tab, QStringLiteral("g1"));
-        QCOMPARE(m_app->remoteCanvasLink(QStringLiteral("g1")), m_link.get());
-        QCOMPARE(m_app->remoteCanvasRef(QStringLiteral("g1"), tab), MacCanvas::ref(farProject, QStringLiteral("g1"), QStringLiteral("canvas-1")));
+        QCOMPARE(m_app->canvases()->remoteCanvasLink(QStringLiteral("g1")), m_link.get());
+        QCOMPARE(m_app->canvases()->remoteCanvasRef(QStringLiteral("g1"), tab), MacCanvas::ref(farProject, QStringLiteral("g1"), QStringLiteral("canvas-1")));
         CanvasPane pane(m_app.get(), QStringLiteral("g1"), tab);
         pane.resize(1000, 700);
         pane.show();
         QTRY_COMPARE_WITH_TIMEOUT(pane.boards().size(), size_t(2), 20000);
         QCOMPARE(pane.boards().front().file, QStringLiteral("R1 \u00B7 Hero.html"));
         QCOMPARE(pane.boards().front().width, 1440);
-        QTRY_VERIFY_WITH_TIMEOUT(m_app->canvasZoomShown().count(QStringLiteral("g1/canvas-1")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->canvases()->canvasZoomShown().count(QStringLiteral("g1/canvas-1")), 20000);
         CanvasPage *page = pane.page();
         QCOMPARE(js(page, QStringLiteral("document.querySelectorAll('.board').length")).toInt(), 2);
         const QString hero = QStringLiteral("/b/R1%20%C2%B7%20Hero.html");

@@ -5,6 +5,7 @@
 
 #include "../shell/RunningApp.h"
 #include "App/AppState.h"
+#include "App/CanvasController.h"
 #include "tests/canvas_files/CanvasFileIo.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "UI/Typography.h"
@@ -105,7 +106,7 @@ private slots:
         write(root(G1) + "/" + G1 + "/canvas-2/R1 a.html", "one");
         store->show(canvas("canvas-1"), G2);
         QDir().mkpath(root(G2) + "/" + G2 + "/canvas-3");
-        state->changeCanvasNames([](auto &m) { m[G1 + "/canvas-2"] = "Mine"; });
+        state->canvases()->changeCanvasNames([](auto &m) { m[G1 + "/canvas-2"] = "Mine"; });
         state->setDesignGroup(G1);
 
         QVERIFY(state->moveTool(canvas("canvas-2"), G1, G2));
@@ -113,7 +114,7 @@ private slots:
         QCOMPARE(read(root(G2) + "/" + G2 + "/canvas-4/R1 a.html"), QByteArray("one"));
         const auto tabs = store->state(G2).layout().allTabs();
         QVERIFY(std::find(tabs.begin(), tabs.end(), canvas("canvas-4")) != tabs.end());
-        QVERIFY(!state->canvasNames().count(G1 + "/canvas-2"));
+        QVERIFY(!state->canvases()->canvasNames().count(G1 + "/canvas-2"));
         QCOMPARE(state->designGroup(), std::optional<QString>());
         // The destination's project is kept out of git only inside a repository: nothing written here.
         QVERIFY(!QFileInfo::exists(m_dir->path() + "/g2-project/.git"));
@@ -148,16 +149,16 @@ private slots:
                                                   .toJson(QJsonDocument::Compact));
         QTRY_COMPARE(state->localLink()->session("a")->status, SessionStatus::working);
         // The watcher's entry names the canvas id; a page key there means nothing.
-        state->setCanvasesDrawnOn({{"a", G1 + "/canvas-2"}});
+        state->canvases()->setCanvasesDrawnOn({{"a", G1 + "/canvas-2"}});
         QCOMPARE(state->moveRefusal(canvas("canvas-2"), G1), std::optional<QString>());
-        state->setCanvasesDrawnOn({{"b", "canvas-2"}}); // a session of another group
+        state->canvases()->setCanvasesDrawnOn({{"b", "canvas-2"}}); // a session of another group
         QCOMPARE(state->moveRefusal(canvas("canvas-2"), G1), std::optional<QString>());
-        state->setCanvasesDrawnOn({{"a", "canvas-2"}});
+        state->canvases()->setCanvasesDrawnOn({{"a", "canvas-2"}});
         state->setToolMoveProblem(std::nullopt);
         QVERIFY(!state->moveTool(canvas("canvas-2"), G1, G2));
         QCOMPARE(state->toolMoveProblem(), std::optional<QString>("A session is drawing on this canvas. Move it once that turn is over."));
         QVERIFY(QFileInfo::exists(root(G1) + "/" + G1 + "/canvas-2/R1.html"));
-        state->setCanvasesDrawnOn({});
+        state->canvases()->setCanvasesDrawnOn({});
 
         // A tab the group does not hold, and a move onto the same group: nothing, no sentence.
         state->setToolMoveProblem(std::nullopt);
@@ -223,8 +224,8 @@ private slots:
         QDir().mkpath(root(G1) + "/" + G1 + "/canvas-2");
         write(root(G2) + "/" + G2 + "/canvas-1/R7 seven.html", "<title>Seven</title>");
 
-        using D = AppState::RevisionDestination;
-        const auto sections = state->revisionDestinations(D {G1, canvas("canvas-1")});
+        using D = CanvasController::RevisionDestination;
+        const auto sections = state->canvases()->revisionDestinations(D {G1, canvas("canvas-1")});
         QCOMPARE(sections.size(), size_t(2));
         QCOMPARE(sections[0].title, std::optional<QString>("In this group"));
         QCOMPARE(sections[0].entries.size(), size_t(1));
@@ -234,7 +235,7 @@ private slots:
         QCOMPARE(sections[1].entries[0].destination, (D {G2, canvas("canvas-1")}));
 
         // Moved to g2's canvas: renumbered after R7, the picture carried, the gap closed here.
-        state->moveRevision(2, G1, canvas("canvas-1"), D {G2, canvas("canvas-1")}, false);
+        state->canvases()->moveRevision(2, G1, canvas("canvas-1"), D {G2, canvas("canvas-1")}, false);
         const QString target = root(G2) + "/" + G2 + "/canvas-1";
         QCOMPARE(entries(target), (QStringList {"R7 seven.html", "R8A" + dot + "Hero.html", "R8B" + dot + "Cards.html", "img"}));
         QCOMPARE(read(target + "/img/p.png"), QByteArray("png"));
@@ -245,17 +246,17 @@ private slots:
         QVERIFY(std::find(shown.begin(), shown.end(), canvas("canvas-1")) != shown.end());
 
         // Copied to a new canvas of the same group: the source keeps it.
-        state->moveRevision(1, G1, canvas("canvas-1"), std::nullopt, true);
+        state->canvases()->moveRevision(1, G1, canvas("canvas-1"), std::nullopt, true);
         QCOMPARE(entries(root(G1) + "/" + G1 + "/canvas-3"), QStringList {"R1 a.html"});
         QVERIFY(QFileInfo::exists(source + "/R1 a.html"));
 
         // While a session of the group designs on it, a move does nothing; a copy still works.
-        state->setCanvasesDrawnOn({{"a", "canvas-1"}});
-        state->moveRevision(1, G1, canvas("canvas-1"), D {G1, canvas("canvas-2")}, false);
+        state->canvases()->setCanvasesDrawnOn({{"a", "canvas-1"}});
+        state->canvases()->moveRevision(1, G1, canvas("canvas-1"), D {G1, canvas("canvas-2")}, false);
         QCOMPARE(entries(root(G1) + "/" + G1 + "/canvas-2"), QStringList());
-        state->moveRevision(1, G1, canvas("canvas-1"), D {G1, canvas("canvas-2")}, true);
+        state->canvases()->moveRevision(1, G1, canvas("canvas-1"), D {G1, canvas("canvas-2")}, true);
         QCOMPARE(entries(root(G1) + "/" + G1 + "/canvas-2"), QStringList {"R1 a.html"});
-        state->setCanvasesDrawnOn({});
+        state->canvases()->setCanvasesDrawnOn({});
     }
 
     void theRevisionMenu()
@@ -269,9 +270,9 @@ private slots:
         write(folder + "/R12A x.html", "x");
         write(folder + "/R12B y.html", "y");
         write(folder + "/R13 z.html", "z");
-        QVERIFY(!state->revisionMenu(4, G1, canvas("canvas-1")));
+        QVERIFY(!state->canvases()->revisionMenu(4, G1, canvas("canvas-1")));
 
-        std::unique_ptr<QMenu> menu(state->revisionMenu(12, G1, canvas("canvas-1")));
+        std::unique_ptr<QMenu> menu(state->canvases()->revisionMenu(12, G1, canvas("canvas-1")));
         QVERIFY(menu);
         QStringList titles;
         for (QAction *a : menu->actions())
@@ -284,15 +285,15 @@ private slots:
         QVERIFY(!menu->actions()[3]->isEnabled());
         QVERIFY(menu->actions()[3]->toolTip() == "Move to Canvas" || menu->actions()[3]->toolTip().isEmpty());
 
-        state->setCanvasesDrawnOn({{"a", "canvas-1"}});
-        menu.reset(state->revisionMenu(13, G1, canvas("canvas-1")));
+        state->canvases()->setCanvasesDrawnOn({{"a", "canvas-1"}});
+        menu.reset(state->canvases()->revisionMenu(13, G1, canvas("canvas-1")));
         QCOMPARE(menu->actions()[0]->text(), "R13" + dot + "1 board");
         for (int i : {1, 3, 7}) {
             QVERIFY(!menu->actions()[i]->isEnabled());
             QCOMPARE(menu->actions()[i]->toolTip(), QString("A session is designing on this canvas"));
         }
         QVERIFY(menu->actions()[2]->isEnabled());
-        state->setCanvasesDrawnOn({});
+        state->canvases()->setCanvasesDrawnOn({});
 
         // Delete with the alert answered: R12 goes, R13 becomes R12.
         QString text;
@@ -307,7 +308,7 @@ private slots:
                             b->click();
                 }
         });
-        state->confirmDeleteRevision(12, G1, canvas("canvas-1"));
+        state->canvases()->confirmDeleteRevision(12, G1, canvas("canvas-1"));
         QCOMPARE(text, QString("Delete R12?"));
         QCOMPARE(info, QString("Its 2 boards go to the Trash, and the revisions after it move down one."));
         QCOMPARE(entries(folder), QStringList {"R12 z.html"});
@@ -320,7 +321,7 @@ private slots:
                         if (b->text() == "Cancel")
                             b->click();
         });
-        state->confirmDeleteRevision(12, G1, canvas("canvas-1"));
+        state->canvases()->confirmDeleteRevision(12, G1, canvas("canvas-1"));
         QCOMPARE(entries(folder), QStringList {"R12 z.html"});
     }
 
@@ -332,10 +333,10 @@ private slots:
         state->browsers()->setCanvasFolder(root(G1), G1);
         write(root(G1) + "/" + G1 + "/canvas-1/R1 a.html", "one");
         write(root(G1) + "/" + G1 + "/canvas-1/R2 b.html", "two");
-        QCOMPARE(state->canvasBuildSession(G1)->id, QString("a"));
-        QVERIFY(!state->canvasBuildSession("g9"));
+        QCOMPARE(state->canvases()->canvasBuildSession(G1)->id, QString("a"));
+        QVERIFY(!state->canvases()->canvasBuildSession("g9"));
         running.forgetFrames();
-        state->buildCanvas(canvas("canvas-1"), G1);
+        state->canvases()->buildCanvas(canvas("canvas-1"), G1);
         QCOMPARE(state->selection(), std::optional<QString>("a"));
         const auto sent = [&] {
             QStringList texts;

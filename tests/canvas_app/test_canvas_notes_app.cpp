@@ -8,6 +8,7 @@
 //   the group's design session carries its text and place to the service.
 
 #include "../shell/RunningApp.h"
+#include "App/CanvasController.h"
 #include "tests/canvas/CanvasPages.h"
 
 #include "App/CanvasOverlays.h"
@@ -80,7 +81,7 @@ class TestCanvasNotesApp : public QObject {
         return QPoint(int(r[0].toDouble() + r[2].toDouble() * fx), int(r[1].toDouble() + r[3].toDouble() * fy));
     }
     QString overlayOf(const QString &file) const { return QStringLiteral(".board[data-file=\"") + file + QStringLiteral("\"] .overlay"); }
-    std::vector<CanvasAnnotate::Mark> marks() const { return state()->canvasMarks(m_group); }
+    std::vector<CanvasAnnotate::Mark> marks() const { return state()->canvases()->canvasMarks(m_group); }
     views::PaneComposer *composer() const
     {
         for (views::PaneComposer *c : m_running->window()->findChildren<views::PaneComposer *>())
@@ -119,7 +120,7 @@ private slots:
         if (!state()->isMainToolboxOpen())
             state()->toggleToolbox();
         QTRY_VERIFY_WITH_TIMEOUT(pane(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(state()->canvasZoomShown().count(m_group), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(state()->canvases()->canvasZoomShown().count(m_group), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(pageWidget(), 10000);
         QCOMPARE(waitJs(pane()->page(), QStringLiteral("String(document.querySelectorAll('.board').length)"), QStringLiteral("3")), QStringLiteral("3"));
     }
@@ -183,7 +184,7 @@ private slots:
     {
         AnnotateToolbar *toolbar = pane()->annotateToolbar();
         QTest::mouseClick(toolbar->inkButton(CanvasAnnotate::Ink::yellow), Qt::LeftButton);
-        QCOMPARE(state()->annotateInk(), CanvasAnnotate::Ink::yellow);
+        QCOMPARE(state()->canvases()->annotateInk(), CanvasAnnotate::Ink::yellow);
         QTest::mouseClick(toolbar->toolButton(CanvasAnnotate::Tool::note), Qt::LeftButton);
         // The page has the request once it waits for the place, or once a note landed anyway.
         QTRY_VERIFY_WITH_TIMEOUT(!marks().empty()
@@ -209,7 +210,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(marks().front().text, QStringLiteral("Bigger button"), 10000);
 
         // Its grip moves it over the board, by the board's own measure.
-        const double zoom = state()->canvasZoomShown().at(m_group);
+        const double zoom = state()->canvases()->canvasZoomShown().at(m_group);
         const QPoint grip = at(QStringLiteral(".note .note-grip"));
         QVERIFY(!grip.isNull());
         drag(pageWidget(), grip, grip + QPoint(60, 30));
@@ -221,7 +222,7 @@ private slots:
         QCOMPARE(moved.file, home);
 
         // With the hand tool the note still takes the click, and the text goes on.
-        QVERIFY(!state()->isCanvasFront(m_group));
+        QVERIFY(!state()->canvases()->isCanvasFront(m_group));
         QCOMPARE(js(pane()->page(), QStringLiteral("String(document.body.classList.contains('tool-hand'))")).toString(), QStringLiteral("true"));
         QTest::mouseClick(pageWidget(), Qt::LeftButton, {}, at(QStringLiteral(".note .note-text"), 0.9, 0.5));
         QTest::keyClick(pageWidget(), Qt::Key_End);

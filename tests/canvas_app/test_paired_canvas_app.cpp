@@ -5,6 +5,7 @@
 // drawing guard reads that computer's design turns, and nothing is ever made here.
 
 #include "../shell/RunningApp.h"
+#include "App/CanvasController.h"
 #include "tests/canvas_files/CanvasFileIo.h"
 
 #include "App/CanvasBuildButton.h"
@@ -159,8 +160,8 @@ private slots:
 
         // What the Toolbox menu's Open Canvas and a plan's design ask for.
         QVERIFY(!state()->addCanvas(QStringLiteral("gf")));
-        QTRY_VERIFY(state()->canvasTab(QStringLiteral("gf")).has_value());
-        QCOMPARE(*state()->canvasTab(QStringLiteral("gf")), (ToolTab {Tool::canvas, QStringLiteral("canvas-4")}));
+        QTRY_VERIFY(state()->canvases()->canvasTab(QStringLiteral("gf")).has_value());
+        QCOMPARE(*state()->canvases()->canvasTab(QStringLiteral("gf")), (ToolTab {Tool::canvas, QStringLiteral("canvas-4")}));
         const QJsonArray asked = farFrames(QStringLiteral("canvases"));
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked.first().toObject().value(QLatin1String("cwd")).toString(), project());
@@ -173,7 +174,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!farFrames(QStringLiteral("canvas.subscribe")).isEmpty(), 10000);
         writeFile(farCanvas(QStringLiteral("gf"), QStringLiteral("canvas-4")) + QStringLiteral("/R1 Start.html"),
                   "<title>Start</title><meta name='board' content='800x600'>start");
-        const CanvasRef ref = state()->remoteCanvasRef(QStringLiteral("gf"), ToolTab {Tool::canvas, QStringLiteral("canvas-4")});
+        const CanvasRef ref = state()->canvases()->remoteCanvasRef(QStringLiteral("gf"), ToolTab {Tool::canvas, QStringLiteral("canvas-4")});
         QTRY_VERIFY_WITH_TIMEOUT(m_farLink->canvas()->listing(ref) && m_farLink->canvas()->listing(ref)->boards.size() == 1, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(guard->boards().size(), size_t(1), 20000);
         QCOMPARE(guard->boards().front().file, QStringLiteral("R1 Start.html"));
@@ -218,8 +219,8 @@ private slots:
         QCOMPARE(alert->text(), sentence);
         alert->buttons().first()->click();
         QTRY_VERIFY(!state()->toolMoveProblem());
-        QCOMPARE(*state()->canvasTab(QStringLiteral("gf")), tab);
-        QVERIFY(!state()->canvasTab(QStringLiteral("gf2")));
+        QCOMPARE(*state()->canvases()->canvasTab(QStringLiteral("gf")), tab);
+        QVERIFY(!state()->canvases()->canvasTab(QStringLiteral("gf2")));
         QVERIFY(QFileInfo::exists(farCanvas(QStringLiteral("gf"), QStringLiteral("canvas-4")) + QStringLiteral("/R1 Start.html")));
         QVERIFY(!QFileInfo::exists(farDisk() + QStringLiteral("/.quorvel/canvas/gf2")));
         QCOMPARE(everything(m_dir.path() + QStringLiteral("/here")), QStringList {QStringLiteral("app")});
@@ -232,7 +233,7 @@ private slots:
         const ToolTab tab {Tool::canvas, QStringLiteral("canvas-2")};
         state()->browsers()->show(tab, QStringLiteral("gd"));
         state()->setSelection(QStringLiteral("s3"));
-        QVERIFY(state()->canvasesDrawnOn().empty());
+        QVERIFY(state()->canvases()->canvasesDrawnOn().empty());
         QTRY_COMPARE_WITH_TIMEOUT(state()->moveRefusal(tab, QStringLiteral("gd")),
                                   std::optional<QString>(QStringLiteral("A session is drawing on this canvas. Move it once that turn is over.")), 10000);
         QVERIFY(!state()->moveTool(tab, QStringLiteral("gd"), QStringLiteral("gf")));

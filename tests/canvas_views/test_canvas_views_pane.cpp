@@ -8,6 +8,7 @@
 #include "tests/link/LinkPeers.h"
 
 #include "App/AppState.h"
+#include "App/CanvasController.h"
 #include "App/CanvasOverlays.h"
 #include "App/CanvasBuildButton.h"
 #include "App/CanvasPane.h"
@@ -95,7 +96,7 @@ class TestCanvasViewsPane : public QObject {
     // A note asked for lands where the person then clicks on the board: a third down its middle.
     void placeNote()
     {
-        m_app->setAnnotateTool(CanvasAnnotate::Tool::note, g);
+        m_app->canvases()->setAnnotateTool(CanvasAnnotate::Tool::note, g);
         QCOMPARE(waitJs(pane()->page(), QStringLiteral("String(document.body.classList.contains('placing-note'))"), QStringLiteral("true")),
                  QStringLiteral("true"));
         const QVariantList r = js(pane()->page(), QStringLiteral("(function(){var r=document.querySelector('.overlay').getBoundingClientRect();"
@@ -105,7 +106,7 @@ class TestCanvasViewsPane : public QObject {
         QWidget *page = pane()->webView()->webView()->focusProxy();
         QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(int(r[0].toDouble() + r[2].toDouble() / 2), int(r[1].toDouble() + r[3].toDouble() / 3)));
     }
-    bool busy() const { return m_app->canvasBusy().count(g) > 0; }
+    bool busy() const { return m_app->canvases()->canvasBusy().count(g) > 0; }
 
 private slots:
     void initTestCase()
@@ -155,11 +156,11 @@ private slots:
 
     void aWrittenBoardIsRenderedAndBusyForItsTime()
     {
-        QCOMPARE(m_app->canvasBoardCounts().at(g), 1);
+        QCOMPARE(m_app->canvases()->canvasBoardCounts().at(g), 1);
         writeFile(folder() + QStringLiteral("/R2 B.html"), board("B"));
         QTRY_COMPARE_WITH_TIMEOUT(renderedBoards(), 2, 5000);
         QVERIFY(busy());
-        QCOMPARE(m_app->canvasBoardCounts().at(g), 2);
+        QCOMPARE(m_app->canvases()->canvasBoardCounts().at(g), 2);
         // Still busy 2.4 s on; gone at the first pass after 2.5 s.
         fakeNow += 2400;
         QTest::qWait(1000);
@@ -184,11 +185,11 @@ private slots:
 
     void aDeletedBoardIsRenderedWithoutBusy()
     {
-        QSignalSpy busyChanges(m_app.get(), &AppState::canvasBusyChanged);
+        QSignalSpy busyChanges(m_app->canvases(), &CanvasController::canvasBusyChanged);
         QVERIFY(QFile::remove(folder() + QStringLiteral("/R2 B.html")));
         QTRY_COMPARE_WITH_TIMEOUT(renderedBoards(), 1, 5000);
         QCOMPARE(busyChanges.count(), 0);
-        QCOMPARE(m_app->canvasBoardCounts().at(g), 1);
+        QCOMPARE(m_app->canvases()->canvasBoardCounts().at(g), 1);
     }
 
     void nothingIsSentWhileNothingChanged()
@@ -213,17 +214,17 @@ private slots:
 
     void theZoomBarsPressesReachThePage()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(m_app->canvasZoomShown().count(g), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->canvases()->canvasZoomShown().count(g), 10000);
         CanvasZoomBar *bar = pane()->zoomBar();
         QVERIFY(!bar->fitButton()->isEnabled());
-        const double shown = m_app->canvasZoomShown().at(g);
+        const double shown = m_app->canvases()->canvasZoomShown().at(g);
         clearGot();
         QTest::mouseClick(bar->zoomInButton(), Qt::LeftButton);
         const double stored = CanvasZoomSteps::zoomedIn(shown);
         QCOMPARE(m_app->browsers()->canvasZoom(std::nullopt, g), std::optional(stored));
         QTRY_COMPARE_WITH_TIMEOUT(got(QStringLiteral("canvas.setZoom")).size(), 1, 5000);
         QCOMPARE(QJsonDocument::fromJson(got(QStringLiteral("canvas.setZoom")).first().toUtf8()).object().value("zoom").toDouble(), stored);
-        QTRY_COMPARE_WITH_TIMEOUT(m_app->canvasZoomShown().at(g), stored, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->canvases()->canvasZoomShown().at(g), stored, 5000);
         QCOMPARE(bar->percentLabel()->text(), QString::number(CanvasZoomSteps::percent(stored)) + "%");
         QVERIFY(bar->fitButton()->isEnabled());
         saveArtifact(pane(), QStringLiteral("canvas-views-pane-light"));
@@ -237,7 +238,7 @@ private slots:
     {
         clearGot();
         js(pane()->page(), QStringLiteral("quorvelBridge.post('canvas.zoomed',{zoom:1.3})"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_app->canvasZoomShown().at(g), 1.3, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->canvases()->canvasZoomShown().at(g), 1.3, 5000);
         QCOMPARE(m_app->browsers()->canvasZoom(std::nullopt, g), std::optional(1.3));
         QTest::qWait(1200);
         QCOMPARE(got(QStringLiteral("canvas.setZoom")), QStringList());
@@ -278,19 +279,19 @@ private slots:
         QVERIFY(!m_app->designGroup());
         QTest::mouseClick(bar->toolButton(Tool::pen), Qt::LeftButton);
         QCOMPARE(m_app->designGroup(), std::optional(g));
-        QCOMPARE(AnnotateChoices::chosen(m_app->isCanvasFront(g), m_app->annotateTool(g)), Tool::pen);
+        QCOMPARE(AnnotateChoices::chosen(m_app->canvases()->isCanvasFront(g), m_app->canvases()->annotateTool(g)), Tool::pen);
         QTest::mouseClick(bar->toolButton(Tool::comment), Qt::LeftButton);
         QCOMPARE(m_app->designGroup(), std::optional(g));
-        QCOMPARE(m_app->annotateTool(g), Tool::comment);
+        QCOMPARE(m_app->canvases()->annotateTool(g), Tool::comment);
         // The chosen tool again ends annotating; the stored tool stays.
         QTest::mouseClick(bar->toolButton(Tool::comment), Qt::LeftButton);
         QVERIFY(!m_app->designGroup());
-        QCOMPARE(m_app->annotateTool(g), Tool::comment);
-        QSignalSpy inks(m_app.get(), &AppState::annotateInkChanged);
-        QTest::mouseClick(bar->inkButton(m_app->annotateInk()), Qt::LeftButton);
+        QCOMPARE(m_app->canvases()->annotateTool(g), Tool::comment);
+        QSignalSpy inks(m_app->canvases(), &CanvasController::annotateInkChanged);
+        QTest::mouseClick(bar->inkButton(m_app->canvases()->annotateInk()), Qt::LeftButton);
         QCOMPARE(inks.count(), 0);
         QTest::mouseClick(bar->inkButton(CanvasAnnotate::Ink::blue), Qt::LeftButton);
-        QCOMPARE(m_app->annotateInk(), CanvasAnnotate::Ink::blue);
+        QCOMPARE(m_app->canvases()->annotateInk(), CanvasAnnotate::Ink::blue);
         clearGot();
         QTest::mouseClick(bar->toolButton(Tool::note), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(got(QStringLiteral("annotate.addNote")), QStringList {QStringLiteral("{\"ink\":\"blue\"}")}, 5000);
@@ -344,10 +345,10 @@ private slots:
         a.insert("cwd", m_dir.path() + QStringLiteral("/project"));
         m_service->push(QJsonObject {{"type", "sessions"}, {"sessions", QJsonArray {a}}});
         QTRY_COMPARE_WITH_TIMEOUT(m_app->localLink()->session("a")->status, SessionStatus::working, 5000);
-        m_app->designWatchEvery = std::chrono::milliseconds(1000);
-        m_app->startDesignWatcher();
+        m_app->canvases()->designWatchEvery = std::chrono::milliseconds(1000);
+        m_app->canvases()->startDesignWatcher();
         writeFile(folder() + QStringLiteral("/R3 C.html"), board("C"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_app->canvasesDrawnOn(), (std::map<QString, QString> {{"a", "shared"}}), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->canvases()->canvasesDrawnOn(), (std::map<QString, QString> {{"a", "shared"}}), 5000);
         // A working session of a second stand-in paired as another computer, whose group's
         // canvas folder here holds a fresh board, is never scanned.
         std::unique_ptr<LinkService> far;
@@ -361,13 +362,13 @@ private slots:
         writeFile(m_dir.path() + QStringLiteral("/far/.quorvel/canvas/R1 far.html"), board("far"));
         m_app->setRemoteLinks({farLink.get()});
         QTest::qWait(2500);
-        QCOMPARE(m_app->canvasesDrawnOn(), (std::map<QString, QString> {{"a", "shared"}}));
+        QCOMPARE(m_app->canvases()->canvasesDrawnOn(), (std::map<QString, QString> {{"a", "shared"}}));
         m_app->setRemoteLinks({});
         (void)farLink.release();
         far.reset();
-        QVERIFY(m_app->isDesigning(*m_app->localLink()->session("a")));
+        QVERIFY(m_app->canvases()->isDesigning(*m_app->localLink()->session("a")));
         // Without a prompt in its activity the turn is still plain work, drawn on or not.
-        QCOMPARE(m_app->designState(*m_app->localLink()->session("a")), TurnKind::work);
+        QCOMPARE(m_app->canvases()->designState(*m_app->localLink()->session("a")), TurnKind::work);
         QTRY_VERIFY_WITH_TIMEOUT(pane()->shimmer()->isOn(), 3000);
         // Another tab in front; the turn ends and the canvas comes back to the front.
         m_app->browsers()->show(ToolTab {Tool::browser, std::nullopt}, g);
@@ -376,7 +377,7 @@ private slots:
         m_service->push(QJsonObject {{"type", "sessions"}, {"sessions", QJsonArray {a}}});
         QTRY_COMPARE_WITH_TIMEOUT(m_app->localLink()->session("a")->status, SessionStatus::idle, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(pane(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_app->canvasesDrawnOn().empty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->canvases()->canvasesDrawnOn().empty(), 5000);
     }
     void theBuildButtonSendsTheNewestRevision()
     {
@@ -480,9 +481,9 @@ private slots:
 
         // Two notes placed on the board, reported by the page; the composer shows them on its chip.
         placeNote();
-        QTRY_COMPARE_WITH_TIMEOUT(m_app->canvasMarks(g).size(), size_t(1), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->canvases()->canvasMarks(g).size(), size_t(1), 5000);
         placeNote();
-        QTRY_COMPARE_WITH_TIMEOUT(m_app->canvasMarks(g).size(), size_t(2), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->canvases()->canvasMarks(g).size(), size_t(2), 5000);
         QTRY_VERIFY(composer->annotationsChip());
         QPointer<views::AnnotationsChip> chip = composer->annotationsChip();
         QTRY_COMPARE(chip->count(), 2);
@@ -494,15 +495,15 @@ private slots:
         saveArtifact(chip->list(), QStringLiteral("canvas-annotations-list-live"));
 
         // Removing one from the list asks the page, whose report takes it off the chip.
-        const QString kept = m_app->canvasMarks(g).front().id;
+        const QString kept = m_app->canvases()->canvasMarks(g).front().id;
         QTest::mouseClick(chip->list()->removeButtons().back(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(m_app->canvasMarks(g).size(), size_t(1), 5000);
-        QCOMPARE(m_app->canvasMarks(g).front().id, kept);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->canvases()->canvasMarks(g).size(), size_t(1), 5000);
+        QCOMPARE(m_app->canvases()->canvasMarks(g).front().id, kept);
         QTRY_COMPARE(composer->annotationsChip()->count(), 1);
         placeNote();
-        QTRY_COMPARE_WITH_TIMEOUT(m_app->canvasMarks(g).size(), size_t(2), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->canvases()->canvasMarks(g).size(), size_t(2), 5000);
         QTRY_COMPARE(composer->annotationsChip()->count(), 2);
-        const std::vector<CanvasAnnotate::Mark> marks = m_app->canvasMarks(g);
+        const std::vector<CanvasAnnotate::Mark> marks = m_app->canvases()->canvasMarks(g);
         if (composer->annotationsChip()->showsList())
             composer->annotationsChip()->list()->close();
 
@@ -530,7 +531,7 @@ private slots:
         QCOMPARE(m_service->received(QStringLiteral("input")).last().toObject().value("sessionId").toString(), QStringLiteral("a"));
 
         // Then the marks are sent: they leave the state, the page is told, the chip goes.
-        QTRY_VERIFY(m_app->canvasMarks(g).empty());
+        QTRY_VERIFY(m_app->canvases()->canvasMarks(g).empty());
         QTRY_VERIFY(!composer->annotationsChip());
         const QStringList told = got(QStringLiteral("annotate.markSent"));
         QVERIFY(!told.isEmpty());

@@ -9,6 +9,7 @@
 // stand-in of a view.
 
 #include "CommandWalk.h"
+#include "App/CanvasController.h"
 
 #include "App/BrowserController.h"
 #include "App/ComputersController.h"
@@ -437,8 +438,8 @@ class TestCommandWalk : public QObject {
             return page && page->history()->canGoBack() && page->url() == QUrl(m_pages.url(QStringLiteral("/b")));
         }
         case Tool::canvas: {
-            const auto page = state()->canvasPages.find(AppState::pageKey(group(), *front));
-            return state()->browsers()->canvasZoom(front->id, group()).has_value() && page != state()->canvasPages.end() && page->second
+            const auto page = state()->canvases()->canvasPages.find(AppState::pageKey(group(), *front));
+            return state()->browsers()->canvasZoom(front->id, group()).has_value() && page != state()->canvases()->canvasPages.end() && page->second
                 && !qobject_cast<QWebEnginePage *>(page->second.data())->url().isEmpty();
         }
         case Tool::terminal: return state()->terminalSession(*front).has_value();
@@ -572,7 +573,7 @@ class TestCommandWalk : public QObject {
             if (m_state.front == Tool::browser)
                 m_walk->watch()->watchSignals(app->browser()->browserPage(group(), front));
             if (m_state.front == Tool::canvas)
-                m_walk->watch()->watchSignals(app->canvasPage(group(), front));
+                m_walk->watch()->watchSignals(app->canvases()->canvasPage(group(), front));
         }
     }
 

@@ -11,6 +11,7 @@
 #include "tests/support/PrivateBus.h"
 
 #include "App/AppState.h"
+#include "App/CanvasController.h"
 #include "App/PlansController.h"
 #include "Features/Plans/Model/MacPlans.h"
 #include "Features/Plans/Views/PlanPane.h"
@@ -227,7 +228,7 @@ private slots:
         m_service->forget();
         const auto open = m_state->plans()->planPrompt(QStringLiteral("s1"));
         QVERIFY(open);
-        QVERIFY(!m_state->canvasTab(QStringLiteral("g")));
+        QVERIFY(!m_state->canvases()->canvasTab(QStringLiteral("g")));
         ToolComboButton *build = pane()->bar()->buildButton();
         QTRY_VERIFY(build->isControlEnabled());
         build->leadPart()->click();
@@ -236,7 +237,7 @@ private slots:
         QCOMPARE(answer.value("promptId").toString(), open->promptId);
         QVERIFY(answer.value("allow").toBool());
         QVERIFY(!answer.contains("feedback"));
-        const auto canvas = m_state->canvasTab(QStringLiteral("g"));
+        const auto canvas = m_state->canvases()->canvasTab(QStringLiteral("g"));
         QVERIFY(canvas);
         const auto folder = m_state->canvasFolder(*canvas, QStringLiteral("g"));
         QVERIFY(folder && folder->startsWith(m_planDir) && QDir(*folder).exists());
@@ -267,7 +268,7 @@ private slots:
         menu->close();
         QTRY_COMPARE(m_service->received(QStringLiteral("input")).size(), 1);
         const QString location = QStringLiteral("~") + planPath().mid(QDir::homePath().size());
-        const auto folder = m_state->canvasFolder(*m_state->canvasTab(QStringLiteral("g")), QStringLiteral("g"));
+        const auto folder = m_state->canvasFolder(*m_state->canvases()->canvasTab(QStringLiteral("g")), QStringLiteral("g"));
         const QString text = m_service->received(QStringLiteral("input")).first().toObject().value("text").toString();
         const QString head = QStringLiteral("Design this plan on the canvas: draw the screens and states it describes as boards, and don't "
                                             "change any code. It is in ")

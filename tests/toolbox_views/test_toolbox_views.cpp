@@ -4,6 +4,7 @@
 // is the application state's; here a drag in progress is set on the state as the drag sets it.
 
 #include "App/AppState.h"
+#include "App/CanvasController.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Toolbox/Drag/ToolDropZones.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
@@ -334,7 +335,7 @@ private slots:
     {
         // Canvas board counts and a browser on a local port.
         const ToolTab canvas = tab(Tool::canvas, "canvas-3");
-        m_app->setCanvasBoardCounts({{AppState::pageKey(G, canvas), 3}});
+        m_app->canvases()->setCanvasBoardCounts({{AppState::pageKey(G, canvas), 3}});
         store()->setURL(QUrl("http://localhost:5173/"), QStringLiteral("A"), G);
         ToolboxTabs *s = strip({browser("A"), canvas, tab(Tool::changes)}, browser("A"));
         QCOMPARE(s->tabView(browser("A"))->content().title, QStringLiteral("localhost"));
@@ -343,11 +344,11 @@ private slots:
         QCOMPARE(s->tabView(canvas)->content().title, QStringLiteral("Canvas 3"));
         QCOMPARE(s->tabView(tab(Tool::changes))->content().title, QStringLiteral("Changes"));
         QVERIFY(!s->tabView(tab(Tool::changes))->content().secondary);
-        m_app->setCanvasBoardCounts({{AppState::pageKey(G, canvas), 1}});
+        m_app->canvases()->setCanvasBoardCounts({{AppState::pageKey(G, canvas), 1}});
         settle();
         QCOMPARE(s->tabView(canvas)->content().secondary, std::optional<QString>("1 board"));
         // A busy canvas shows the spinner instead of its icon.
-        m_app->setCanvasBusy({AppState::pageKey(G, canvas)});
+        m_app->canvases()->setCanvasBusy({AppState::pageKey(G, canvas)});
         settle();
         QVERIFY(s->tabView(canvas)->content().busy);
     }
@@ -862,7 +863,7 @@ private slots:
     // A main toolbox of two boxes with a split highlight, in both appearances.
     void screenshots()
     {
-        m_app->setCanvasBoardCounts({{AppState::pageKey(G, tab(Tool::canvas, "canvas-1")), 2}});
+        m_app->canvases()->setCanvasBoardCounts({{AppState::pageKey(G, tab(Tool::canvas, "canvas-1")), 2}});
         store()->setURL(QUrl("http://localhost:5173/"), QStringLiteral("A"), G);
         // The canvas in front: its page (empty until the canvas is built) is the appearance's
         // background, where a browser tab would show its web page.

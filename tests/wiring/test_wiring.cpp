@@ -6,6 +6,7 @@
 // toolbox fills the window).
 
 #include "../shell/RunningApp.h"
+#include "App/CanvasController.h"
 #include "tests/comments/CommentPeers.h"
 
 #include "App/ApplicationParts.h"
@@ -200,10 +201,10 @@ private slots:
 
         QTRY_VERIFY(sessionRow(QStringLiteral("s1")) && pane(QStringLiteral("s1")));
         QVERIFY(!sessionRow(QStringLiteral("s1"))->accessibleName().contains(QStringLiteral("Designing")));
-        state()->setCanvasesDrawnOn({{QStringLiteral("s1"), planDir() + QStringLiteral("/.quorvel/canvas")}});
+        state()->canvases()->setCanvasesDrawnOn({{QStringLiteral("s1"), planDir() + QStringLiteral("/.quorvel/canvas")}});
         QTRY_VERIFY(sessionRow(QStringLiteral("s1"))->accessibleName().contains(QStringLiteral("Designing")));
         QTRY_COMPARE(pane(QStringLiteral("s1"))->header()->statusWord()->text().toLower(), QStringLiteral("designing"));
-        state()->setCanvasesDrawnOn({});
+        state()->canvases()->setCanvasesDrawnOn({});
         state()->closeTab(kPlanTab, kGroup);
     }
 

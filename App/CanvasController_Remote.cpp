@@ -1,6 +1,8 @@
 // A paired computer's canvases: their folders are on its disk, so a new one is named from its
 // service's listing of the group's canvases, and nothing is made here.
 
+#include "App/CanvasController.h"
+
 #include "App/AppState.h"
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Canvas/Model/MacCanvas.h"
@@ -17,56 +19,56 @@ const QString kNotAdded = QStringLiteral("Couldn\u2019t add a canvas");
 
 } // namespace
 
-void AppState::addRemoteCanvas(MacLink *link, const QString &group, const std::optional<BoxRef> &box)
+void CanvasController::addRemoteCanvas(MacLink *link, const QString &group, const std::optional<BoxRef> &box)
 {
     MacCanvas *canvas = link ? link->canvas() : nullptr;
     if (!canvas) {
-        setToolProblem(ToolProblem {kNotAdded, FeatureFailure::notConnected(link ? link->daemon().name : lostComputerName()).sentence()});
+        m_app.setToolProblem(AppState::ToolProblem {kNotAdded, FeatureFailure::notConnected(link ? link->daemon().name : lostComputerName()).sentence()});
         return;
     }
     // A service that keeps only the project's own canvas has no numbered ones to add to.
     if (canvas->isConnected() && canvas->isOffered() && !canvas->offersSeveral()) {
-        setToolProblem(ToolProblem {kNotAdded, FeatureFailure::needsUpdate(canvas->mac()).sentence()});
+        m_app.setToolProblem(AppState::ToolProblem {kNotAdded, FeatureFailure::needsUpdate(canvas->mac()).sentence()});
         return;
     }
     const QString cwd = remoteCanvasRef(group, ToolTab {Tool::canvas, std::nullopt}).cwd;
-    QPointer<AppState> self(this);
+    QPointer<CanvasController> self(this);
     QPointer<MacLink> asked(link);
     canvas->canvases(cwd, group).then(this, [self, asked, group, box](const FeatureResult<CanvasesList> &result) {
         if (!self)
             return;
         if (!result.ok()) {
-            self->setToolProblem(ToolProblem {kNotAdded, result.sentence()});
+            self->m_app.setToolProblem(AppState::ToolProblem {kNotAdded, result.sentence()});
             return;
         }
         // The group may have gone to another computer's view meanwhile: its tabs stay as they are.
         if (!asked || self->remoteCanvasLink(group) != asked)
             return;
-        const ToolboxLayout layout = self->m_browsers->state(group).layout();
+        const ToolboxLayout layout = self->m_app.browsers()->state(group).layout();
         QStringList taken;
         for (const ToolTab &t : layout.allTabs())
             if (t.tool == Tool::canvas && t.id)
                 taken << *t.id;
         const QString id = MacCanvas::nextCanvasId(*result.value(), taken);
         if (!Canvas::isCanvasId(id)) {
-            self->setToolProblem(ToolProblem {kNotAdded, QStringLiteral("The group has no canvas number left.")});
+            self->m_app.setToolProblem(AppState::ToolProblem {kNotAdded, QStringLiteral("The group has no canvas number left.")});
             return;
         }
         const ToolTab tab {Tool::canvas, id};
         if (box) {
             const ToolBox *b = layout.box(*box);
-            self->m_browsers->drop(tab, ToolDropTarget::strip(*box, b ? qsizetype(b->tabs.size()) : 0), group, QString());
+            self->m_app.browsers()->drop(tab, ToolDropTarget::strip(*box, b ? qsizetype(b->tabs.size()) : 0), group, QString());
         } else {
-            self->m_browsers->show(tab, group);
+            self->m_app.browsers()->show(tab, group);
         }
-        if (self->m_designGroup == group)
-            self->setDesignGroup(std::nullopt);
+        if (self->m_app.designGroup() == group)
+            self->m_app.setDesignGroup(std::nullopt);
         // It came later than the gesture that asked for it: brought forward, where it is.
-        self->reveal(tab, group);
+        self->m_app.reveal(tab, group);
     });
 }
 
-std::vector<CanvasBoard> AppState::canvasBoards(const QString &group, const ToolTab &tab)
+std::vector<CanvasBoard> CanvasController::canvasBoards(const QString &group, const ToolTab &tab)
 {
     if (MacLink *remote = remoteCanvasLink(group)) {
         if (MacCanvas *canvas = remote->canvas())
@@ -74,8 +76,8 @@ std::vector<CanvasBoard> AppState::canvasBoards(const QString &group, const Tool
                 return MacCanvas::boards(*listing);
         return {};
     }
-    canvasRoot(group);
-    const auto folder = canvasFolder(tab, group);
+    m_app.canvasRoot(group);
+    const auto folder = m_app.canvasFolder(tab, group);
     return folder ? Canvas::boards(*folder) : std::vector<CanvasBoard> {};
 }
 

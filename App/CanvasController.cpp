@@ -1,6 +1,8 @@
 // Canvas tabs' live pages and bridges, the events their pages report, and the annotation
 // state: tools, ink, marks and the picture of a framed board.
 
+#include "App/CanvasController.h"
+
 #include "App/AppState.h"
 #include "App/BrowserController.h"
 #include "App/CommentsController.h"
@@ -26,9 +28,11 @@
 
 namespace quorvel {
 
-std::optional<ToolTab> AppState::canvasTab(const QString &group) const
+CanvasController::CanvasController(AppState &app) : QObject(&app), m_app(app) {}
+
+std::optional<ToolTab> CanvasController::canvasTab(const QString &group) const
 {
-    const ToolboxLayout layout = m_browsers->state(group).layout();
+    const ToolboxLayout layout = m_app.browsers()->state(group).layout();
     if (const auto front = layout.activeTab(layout.lastWindowId()); front && front->tool == Tool::canvas)
         return front;
     for (const ToolTab &tab : layout.allTabs())
@@ -37,25 +41,25 @@ std::optional<ToolTab> AppState::canvasTab(const QString &group) const
     return std::nullopt;
 }
 
-void AppState::ensureCanvasFolder(const QString &folder, const QString &group)
+void CanvasController::ensureCanvasFolder(const QString &folder, const QString &group)
 {
     // A paired computer's path may name a folder here too: nothing is made for it.
     if (remoteCanvasLink(group))
         return;
     // The project is the folder that holds the root's two last components (".quorvel/canvas").
-    const QString project = QFileInfo(QFileInfo(QDir::cleanPath(canvasRoot(group))).path()).path();
+    const QString project = QFileInfo(QFileInfo(QDir::cleanPath(m_app.canvasRoot(group))).path()).path();
     if (!QFileInfo::exists(project))
         return;
     // Nothing is made outside the canvas root, symbolic links resolved.
-    if (Canvas::isInside(canvasRoot(group), folder))
+    if (Canvas::isInside(m_app.canvasRoot(group), folder))
         QDir().mkpath(folder);
     Canvas::keepOutOfGit(project);
 }
 
-MacLink *AppState::remoteCanvasLink(const QString &group) const
+MacLink *CanvasController::remoteCanvasLink(const QString &group) const
 {
-    MacLink *shown = shownLink();
-    if (!shown || shown == localLink() || !shown->canvas())
+    MacLink *shown = m_app.shownLink();
+    if (!shown || shown == m_app.localLink() || !shown->canvas())
         return nullptr;
     for (const Session &s : shown->sessions())
         if (s.group.value_or(s.id) == group)
@@ -63,7 +67,7 @@ MacLink *AppState::remoteCanvasLink(const QString &group) const
     return nullptr;
 }
 
-CanvasRef AppState::remoteCanvasRef(const QString &group, const ToolTab &tab) const
+CanvasRef CanvasController::remoteCanvasRef(const QString &group, const ToolTab &tab) const
 {
     QStringList folders;
     if (MacLink *link = remoteCanvasLink(group))
@@ -96,9 +100,9 @@ CanvasSchemeHandler::BoardSource remoteBoards(QPointer<MacCanvas> canvas, Canvas
 
 } // namespace
 
-CanvasPage *AppState::canvasPage(const QString &group, const ToolTab &tab)
+CanvasPage *CanvasController::canvasPage(const QString &group, const ToolTab &tab)
 {
-    const QString key = pageKey(group, tab);
+    const QString key = m_app.pageKey(group, tab);
     if (const auto it = canvasPages.find(key); it != canvasPages.end())
         if (auto *page = qobject_cast<CanvasPage *>(it->second.data()))
             return page;
@@ -109,15 +113,15 @@ CanvasPage *AppState::canvasPage(const QString &group, const ToolTab &tab)
     if (MacLink *remote = remoteCanvasLink(group)) {
         page = new CanvasPage(remoteBoards(remote->canvas(), remoteCanvasRef(group, tab)), this);
     } else {
-        canvasRoot(group);
-        const QString folder = canvasFolder(tab, group).value_or(QString());
+        m_app.canvasRoot(group);
+        const QString folder = m_app.canvasFolder(tab, group).value_or(QString());
         if (!folder.isEmpty())
             ensureCanvasFolder(folder, group);
         page = new CanvasPage(folder, this);
     }
     webEngine::track(page);
     PluginBridge *bridge = page->bridge();
-    QPointer<AppState> self(this);
+    QPointer<CanvasController> self(this);
     bridge->onMessage = [self, group, tab](const PluginMessage &message) {
         if (!self)
             return;
@@ -130,9 +134,9 @@ CanvasPage *AppState::canvasPage(const QString &group, const ToolTab &tab)
     return page;
 }
 
-PluginBridge *AppState::canvasBridge(const QString &group, const ToolTab &tab)
+PluginBridge *CanvasController::canvasBridge(const QString &group, const ToolTab &tab)
 {
-    const QString key = pageKey(group, tab);
+    const QString key = m_app.pageKey(group, tab);
     if (const auto it = canvasBridges.find(key); it != canvasBridges.end())
         if (auto *bridge = qobject_cast<PluginBridge *>(it->second.data()))
             return bridge;
@@ -140,40 +144,40 @@ PluginBridge *AppState::canvasBridge(const QString &group, const ToolTab &tab)
     return page ? page->bridge() : nullptr;
 }
 
-void AppState::sendToCanvas(const CanvasCommand &command, const QString &group)
+void CanvasController::sendToCanvas(const CanvasCommand &command, const QString &group)
 {
     const ToolTab tab = canvasTab(group).value_or(ToolTab {Tool::canvas, std::nullopt});
     if (PluginBridge *bridge = canvasBridge(group, tab))
         bridge->sendSoon(command.message());
 }
 
-std::vector<CanvasAnnotate::Mark> AppState::canvasMarks(const QString &group) const
+std::vector<CanvasAnnotate::Mark> CanvasController::canvasMarks(const QString &group) const
 {
     const auto tab = canvasTab(group);
-    const auto it = m_canvasMarks.find(tab ? pageKey(group, *tab) : group);
+    const auto it = m_canvasMarks.find(tab ? m_app.pageKey(group, *tab) : group);
     return it == m_canvasMarks.end() ? std::vector<CanvasAnnotate::Mark> {} : it->second;
 }
 
-std::optional<std::pair<MacLink *, PublishedLink>> AppState::canvasPublishedLink(const QString &group, const ToolTab &tab) const
+std::optional<std::pair<MacLink *, PublishedLink>> CanvasController::canvasPublishedLink(const QString &group, const ToolTab &tab) const
 {
     // Only a published canvas has threads; its link is the one of the canvas folder.
-    const auto folder = canvasFolder(tab, group);
+    const auto folder = m_app.canvasFolder(tab, group);
     if (!folder)
         return std::nullopt;
-    for (MacLink *link : allLinks())
+    for (MacLink *link : m_app.allLinks())
         if (link && link->publishing())
             if (auto published = link->publishing()->link(*folder))
                 return std::pair {link, std::move(*published)};
     return std::nullopt;
 }
 
-bool AppState::isKeyCanvas(const QString &group) const
+bool CanvasController::isKeyCanvas(const QString &group) const
 {
-    const std::optional<QString> key = m_keyToolWindow ? std::optional(m_keyToolWindow->group) : selectedGroup();
-    return key && *key == group && frontTool() == Tool::canvas;
+    const std::optional<QString> key = m_app.keyToolWindow() ? std::optional(m_app.keyToolWindow()->group) : m_app.selectedGroup();
+    return key && *key == group && m_app.frontTool() == Tool::canvas;
 }
 
-void AppState::forgetCanvasPage(const QString &key)
+void CanvasController::forgetCanvasPage(const QString &key)
 {
     if (const auto it = canvasPages.find(key); it != canvasPages.end()) {
         if (QObject *page = it->second.data())
@@ -193,9 +197,9 @@ void AppState::forgetCanvasPage(const QString &key)
         changeCanvasBusy([&](auto &s) { s.erase(key); });
 }
 
-void AppState::handleCanvasEvent(const CanvasEvent &event, const QString &group, const ToolTab &tab)
+void CanvasController::handleCanvasEvent(const CanvasEvent &event, const QString &group, const ToolTab &tab)
 {
-    const QString key = pageKey(group, tab);
+    const QString key = m_app.pageKey(group, tab);
     auto showZoom = [&](double zoom) {
         auto shown = m_canvasZoomShown;
         shown[key] = zoom;
@@ -205,18 +209,18 @@ void AppState::handleCanvasEvent(const CanvasEvent &event, const QString &group,
         showZoom(e->zoom);
     } else if (const auto *e = event.as<CanvasEvent::Zoomed>()) {
         showZoom(e->zoom);
-        m_browsers->setCanvasZoom(e->zoom, tab.id, group);
+        m_app.browsers()->setCanvasZoom(e->zoom, tab.id, group);
     } else if (const auto *e = event.as<CanvasEvent::Fitted>()) {
         showZoom(e->zoom);
-        m_browsers->setCanvasZoom(std::nullopt, tab.id, group);
+        m_app.browsers()->setCanvasZoom(std::nullopt, tab.id, group);
     } else if (const auto *e = event.as<CanvasEvent::Marks>()) {
         if (const auto it = m_canvasMarks.find(key); it != m_canvasMarks.end() && it->second == e->marks)
             return;
         changeCanvasMarks([&](auto &m) { m[key] = e->marks; });
     } else if (const auto *e = event.as<CanvasEvent::ToolChosen>()) {
         if (e->tool == CanvasAnnotate::Tool::hand) {
-            if (m_designGroup == group)
-                setDesignGroup(std::nullopt);
+            if (m_app.designGroup() == group)
+                m_app.setDesignGroup(std::nullopt);
             return;
         }
         if (isCanvasFront(group) && annotateTool(group) == e->tool)
@@ -224,16 +228,16 @@ void AppState::handleCanvasEvent(const CanvasEvent &event, const QString &group,
         auto tools = m_annotateTools;
         tools[group] = e->tool;
         setAnnotateTools(tools);
-        setDesignGroup(group);
+        m_app.setDesignGroup(group);
     } else if (event.as<CanvasEvent::Escape>()) {
-        if (m_designGroup == group)
-            setDesignGroup(std::nullopt);
+        if (m_app.designGroup() == group)
+            m_app.setDesignGroup(std::nullopt);
     } else if (const auto *e = event.as<CanvasEvent::OpenComment>()) {
         const auto published = canvasPublishedLink(group, tab);
         if (!published)
             return;
         // The page asked for it: nothing is revealed on it again.
-        comments()->showCommentThread(e->id, published->second.token, published->first);
+        m_app.comments()->showCommentThread(e->id, published->second.token, published->first);
     } else if (const auto *e = event.as<CanvasEvent::RevisionMenu>()) {
         // A paired computer's revisions travel in no frame: no menu for them.
         if (!remoteCanvasLink(group))
@@ -242,16 +246,16 @@ void AppState::handleCanvasEvent(const CanvasEvent &event, const QString &group,
     }
 }
 
-bool AppState::isCanvasFront(const QString &group) const
+bool CanvasController::isCanvasFront(const QString &group) const
 {
-    if (m_designGroup != group)
+    if (m_app.designGroup() != group)
         return false;
-    const ToolboxLayout layout = m_browsers->state(group).layout();
+    const ToolboxLayout layout = m_app.browsers()->state(group).layout();
     const auto front = layout.activeTab(layout.lastWindowId());
     return front && front->tool == Tool::canvas;
 }
 
-CanvasAnnotate::Tool AppState::annotateTool(const QString &group) const
+CanvasAnnotate::Tool CanvasController::annotateTool(const QString &group) const
 {
     const auto it = m_annotateTools.find(group);
     if (it != m_annotateTools.end() && (it->second == CanvasAnnotate::Tool::pen || it->second == CanvasAnnotate::Tool::comment))
@@ -259,28 +263,28 @@ CanvasAnnotate::Tool AppState::annotateTool(const QString &group) const
     return CanvasAnnotate::Tool::pen;
 }
 
-void AppState::setAnnotateTool(CanvasAnnotate::Tool tool, const QString &group)
+void CanvasController::setAnnotateTool(CanvasAnnotate::Tool tool, const QString &group)
 {
     using CanvasAnnotate::Tool;
     if (tool == Tool::hand || tool == Tool::note) {
-        if (m_designGroup == group)
-            setDesignGroup(std::nullopt);
+        if (m_app.designGroup() == group)
+            m_app.setDesignGroup(std::nullopt);
         if (tool == Tool::note)
             sendToCanvas(CanvasCommand {CanvasCommand::AddNote {m_annotateInk}}, group);
         return;
     }
     if (isCanvasFront(group) && annotateTool(group) == tool) {
-        if (m_designGroup == group)
-            setDesignGroup(std::nullopt);
+        if (m_app.designGroup() == group)
+            m_app.setDesignGroup(std::nullopt);
         return;
     }
     auto tools = m_annotateTools;
     tools[group] = tool;
     setAnnotateTools(tools);
-    setDesignGroup(group);
+    m_app.setDesignGroup(group);
 }
 
-QCoro::Task<> AppState::syncAnnotateTool(QString group)
+QCoro::Task<> CanvasController::syncAnnotateTool(QString group)
 {
     const CanvasAnnotate::Tool tool = isCanvasFront(group) ? annotateTool(group) : CanvasAnnotate::Tool::hand;
     const ToolTab tab = canvasTab(group).value_or(ToolTab {Tool::canvas, std::nullopt});
@@ -290,10 +294,10 @@ QCoro::Task<> AppState::syncAnnotateTool(QString group)
         co_await bridge->send(message);
 }
 
-void AppState::markSent(const std::vector<QString> &ids, const QString &group)
+void CanvasController::markSent(const std::vector<QString> &ids, const QString &group)
 {
     const auto tab = canvasTab(group);
-    const QString key = tab ? pageKey(group, *tab) : group;
+    const QString key = tab ? m_app.pageKey(group, *tab) : group;
     if (m_canvasMarks.count(key))
         changeCanvasMarks([&](auto &m) {
             auto &list = m[key];
@@ -302,19 +306,19 @@ void AppState::markSent(const std::vector<QString> &ids, const QString &group)
     sendToCanvas(CanvasCommand {CanvasCommand::MarkSent {ids}}, group);
 }
 
-QCoro::Task<std::optional<QByteArray>> AppState::boardPicture(QString group, QString file)
+QCoro::Task<std::optional<QByteArray>> CanvasController::boardPicture(QString group, QString file)
 {
-    const ToolboxLayout layout = m_browsers->state(group).layout();
+    const ToolboxLayout layout = m_app.browsers()->state(group).layout();
     const auto front = layout.activeTab(layout.lastWindowId());
-    const std::optional<QString> looked = m_keyToolWindow ? std::optional(m_keyToolWindow->group) : selectedGroup();
-    if (!front || front->tool != Tool::canvas || !isToolboxShown() || looked != group)
+    const std::optional<QString> looked = m_app.keyToolWindow() ? std::optional(m_app.keyToolWindow()->group) : m_app.selectedGroup();
+    if (!front || front->tool != Tool::canvas || !m_app.isToolboxShown() || looked != group)
         co_return std::nullopt;
     const ToolTab tab = canvasTab(group).value_or(ToolTab {Tool::canvas, std::nullopt});
     QPointer<CanvasPage> page = canvasPage(group, tab);
     if (!page)
         co_return std::nullopt;
     QPointer<PluginBridge> bridge = page->bridge();
-    QPointer<AppState> self(this);
+    QPointer<CanvasController> self(this);
     const auto answer = co_await bridge->request(canvasTimings.frameAnswer, [file](const QString &id) {
         return CanvasCommand {CanvasCommand::Frame {id, file}}.message();
     });

@@ -1,5 +1,7 @@
 // The canvas marks that go with a prompt: the block that carries them, with board pictures.
 
+#include "App/CanvasController.h"
+
 #include "App/AppState.h"
 #include "Features/Canvas/Model/CanvasAnnotationsPrompt.h"
 #include "Features/Canvas/Model/PickedBoardSource.h"
@@ -13,7 +15,7 @@
 
 namespace quorvel {
 
-std::vector<CanvasAnnotate::Mark> AppState::canvasMarks(const QString &group, const QStringList &ids) const
+std::vector<CanvasAnnotate::Mark> CanvasController::canvasMarks(const QString &group, const QStringList &ids) const
 {
     std::vector<CanvasAnnotate::Mark> out;
     for (const CanvasAnnotate::Mark &mark : canvasMarks(group))
@@ -22,12 +24,12 @@ std::vector<CanvasAnnotate::Mark> AppState::canvasMarks(const QString &group, co
     return out;
 }
 
-QCoro::Task<QString> AppState::annotationsBlock(QString group, QString sessionId, QPointer<MacLink> link, QStringList ids)
+QCoro::Task<QString> CanvasController::annotationsBlock(QString group, QString sessionId, QPointer<MacLink> link, QStringList ids)
 {
-    QPointer<AppState> self(this);
+    QPointer<CanvasController> self(this);
     const std::vector<CanvasAnnotate::Mark> marks = canvasMarks(group, ids);
     const ToolTab tab = canvasTab(group).value_or(ToolTab {Tool::canvas, std::nullopt});
-    const QString folder = canvasFolder(tab, group).value_or(QString());
+    const QString folder = m_app.canvasFolder(tab, group).value_or(QString());
     std::map<QString, QString> pictures;
     for (const auto &[file, board] : CanvasAnnotate::markedBoards(marks)) {
         (void)board;

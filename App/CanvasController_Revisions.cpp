@@ -1,6 +1,8 @@
 // The revision menu of a canvas and what its items do: move or copy a revision to a new or
 // another canvas, show its boards in Files, delete it and close the gap.
 
+#include "App/CanvasController.h"
+
 #include "App/AppState.h"
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Canvas/Model/CanvasRevisions.h"
@@ -35,7 +37,7 @@ ToolTab tabOfCanvasId(const QString &id)
 
 } // namespace
 
-std::vector<AppState::DestinationEntry> AppState::canvasDestinations(const QString &group)
+std::vector<CanvasController::DestinationEntry> CanvasController::canvasDestinations(const QString &group)
 {
     QStringList ids = usedCanvasIds(group);
     std::stable_sort(ids.begin(), ids.end(), [](const QString &a, const QString &b) {
@@ -43,9 +45,9 @@ std::vector<AppState::DestinationEntry> AppState::canvasDestinations(const QStri
     });
     std::vector<ToolTab> tabs;
     const ToolTab own {Tool::canvas, std::nullopt};
-    const auto all = m_browsers->state(group).layout().allTabs();
-    canvasRoot(group);
-    const auto ownFolder = canvasFolder(own, group);
+    const auto all = m_app.browsers()->state(group).layout().allTabs();
+    m_app.canvasRoot(group);
+    const auto ownFolder = m_app.canvasFolder(own, group);
     if (std::find(all.begin(), all.end(), own) != all.end() || (ownFolder && !Canvas::boards(*ownFolder).empty()))
         tabs.push_back(own);
     for (const QString &id : ids) {
@@ -55,7 +57,7 @@ std::vector<AppState::DestinationEntry> AppState::canvasDestinations(const QStri
     }
     std::vector<DestinationEntry> out;
     for (const ToolTab &t : tabs) {
-        const auto folder = canvasFolder(t, group);
+        const auto folder = m_app.canvasFolder(t, group);
         if (!folder)
             continue;
         const auto boards = Canvas::boards(*folder);
@@ -67,7 +69,7 @@ std::vector<AppState::DestinationEntry> AppState::canvasDestinations(const QStri
     return out;
 }
 
-std::vector<AppState::DestinationSection> AppState::revisionDestinations(const RevisionDestination &from)
+std::vector<CanvasController::DestinationSection> CanvasController::revisionDestinations(const RevisionDestination &from)
 {
     std::vector<DestinationSection> out;
     std::vector<DestinationEntry> here;
@@ -76,7 +78,7 @@ std::vector<AppState::DestinationSection> AppState::revisionDestinations(const R
             here.push_back(e);
     if (!here.empty())
         out.push_back({QStringLiteral("In this group"), here});
-    for (const SessionGroup &g : toolMoveGroups(from.group)) {
+    for (const SessionGroup &g : m_app.toolMoveGroups(from.group)) {
         auto entries = canvasDestinations(g.id);
         if (!entries.empty())
             out.push_back({g.name(), std::move(entries)});
@@ -84,12 +86,12 @@ std::vector<AppState::DestinationSection> AppState::revisionDestinations(const R
     return out;
 }
 
-void AppState::moveRevision(int n, const QString &group, const ToolTab &tab, const std::optional<RevisionDestination> &to, bool copy)
+void CanvasController::moveRevision(int n, const QString &group, const ToolTab &tab, const std::optional<RevisionDestination> &to, bool copy)
 {
     if (!copy && isCanvasDesignedOn(group, tab))
         return;
-    canvasRoot(group);
-    const auto source = canvasFolder(tab, group);
+    m_app.canvasRoot(group);
+    const auto source = m_app.canvasFolder(tab, group);
     if (!source)
         return;
     const QStringList boards = revisionBoards(n, boardNames(*source));
@@ -99,13 +101,13 @@ void AppState::moveRevision(int n, const QString &group, const ToolTab &tab, con
     if (to) {
         destination = *to;
     } else {
-        const auto made = addCanvas(group);
+        const auto made = m_app.addCanvas(group);
         if (!made)
             return;
         destination = {group, *made};
     }
-    canvasRoot(destination.group);
-    const auto target = canvasFolder(destination.tab, destination.group);
+    m_app.canvasRoot(destination.group);
+    const auto target = m_app.canvasFolder(destination.tab, destination.group);
     if (!target || *target == *source)
         return;
     ensureCanvasFolder(*target, destination.group);
@@ -114,22 +116,22 @@ void AppState::moveRevision(int n, const QString &group, const ToolTab &tab, con
     if (!copy)
         removeRevision(n, copied, *source);
     if (to) {
-        m_browsers->show(destination.tab, destination.group);
-        reveal(destination.tab, destination.group);
+        m_app.browsers()->show(destination.tab, destination.group);
+        m_app.reveal(destination.tab, destination.group);
     }
 }
 
-QMenu *AppState::revisionMenu(int n, const QString &group, const ToolTab &tab, QWidget *parent)
+QMenu *CanvasController::revisionMenu(int n, const QString &group, const ToolTab &tab, QWidget *parent)
 {
-    canvasRoot(group);
-    const auto folder = canvasFolder(tab, group);
+    m_app.canvasRoot(group);
+    const auto folder = m_app.canvasFolder(tab, group);
     if (!folder)
         return nullptr;
     const QStringList boards = revisionBoards(n, boardNames(*folder));
     if (boards.isEmpty())
         return nullptr;
     const bool designing = isCanvasDesignedOn(group, tab);
-    QPointer<AppState> self(this);
+    QPointer<CanvasController> self(this);
     auto *menu = new QMenu(parent);
     menu->setToolTipsVisible(true);
     QAction *header = menu->addAction(QStringLiteral("R") + QString::number(n) + QString::fromUtf8(" \u00B7 ") + boardsCount(boards.size()));
@@ -180,7 +182,7 @@ QMenu *AppState::revisionMenu(int n, const QString &group, const ToolTab &tab, Q
     return menu;
 }
 
-void AppState::showRevisionMenu(int n, const QString &group, const ToolTab &tab)
+void CanvasController::showRevisionMenu(int n, const QString &group, const ToolTab &tab)
 {
     QMenu *menu = revisionMenu(n, group, tab);
     if (!menu)
@@ -189,10 +191,10 @@ void AppState::showRevisionMenu(int n, const QString &group, const ToolTab &tab)
     menu->popup(QCursor::pos());
 }
 
-void AppState::confirmDeleteRevision(int n, const QString &group, const ToolTab &tab)
+void CanvasController::confirmDeleteRevision(int n, const QString &group, const ToolTab &tab)
 {
-    canvasRoot(group);
-    const auto folder = canvasFolder(tab, group);
+    m_app.canvasRoot(group);
+    const auto folder = m_app.canvasFolder(tab, group);
     if (!folder)
         return;
     const QStringList boards = revisionBoards(n, boardNames(*folder));

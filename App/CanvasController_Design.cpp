@@ -1,6 +1,8 @@
 // The design state of a session as the search rows show it: the turn read from the session's
 // activity, as its pane and sidebar row read it. Design mode's element pick on a browser page.
 
+#include "App/CanvasController.h"
+
 #include "App/AppState.h"
 
 #include "Features/Browser/Model/InspectScripts.h"
@@ -17,14 +19,14 @@
 
 namespace quorvel {
 
-std::optional<QString> AppState::designWord(const Session &session) const
+std::optional<QString> CanvasController::designWord(const Session &session) const
 {
     return turnKind::designWord(session, designState(session));
 }
 
-std::optional<Session> AppState::designSession(const QString &group) const
+std::optional<Session> CanvasController::designSession(const QString &group) const
 {
-    MacLink *link = shownLink();
+    MacLink *link = m_app.shownLink();
     if (!link)
         return std::nullopt;
     std::vector<Session> members;
@@ -33,7 +35,7 @@ std::optional<Session> AppState::designSession(const QString &group) const
             members.push_back(session);
     const auto isShell = [](const Session &s) { return s.agent == AgentKind::shell(); };
     for (const Session &s : members)
-        if (m_selection && s.id == *m_selection && !isShell(s))
+        if (m_app.selection() && s.id == *m_app.selection() && !isShell(s))
             return s;
     const auto newest = [&](bool skipShells) -> std::optional<Session> {
         std::optional<Session> best;
@@ -47,17 +49,17 @@ std::optional<Session> AppState::designSession(const QString &group) const
     return newest(false);
 }
 
-QCoro::Task<> AppState::pickDesignElement(QPointer<BrowserPage> page, QString group)
+QCoro::Task<> CanvasController::pickDesignElement(QPointer<BrowserPage> page, QString group)
 {
     const auto &texts = InspectScripts::texts();
     if (!page || !texts.available)
         co_return;
-    QPointer<AppState> self(this);
+    QPointer<CanvasController> self(this);
     // The pick belongs to what the tab showed when it began: design mode for the group, the
     // address, loading. Once any of them changed the pick was cancelled and changes nothing.
     const QUrl address = page->url();
     const auto cancelled = [&] {
-        return !self || !page || self->m_designGroup != group || page->url() != address || page->isLoading();
+        return !self || !page || self->m_app.designGroup() != group || page->url() != address || page->isLoading();
     };
     const QString script = InspectScripts::inspectPickScript(InspectScripts::ink(), InspectScripts::wash(), InspectScripts::onInk(), texts.pick);
     for (;;) {
@@ -68,7 +70,7 @@ QCoro::Task<> AppState::pickDesignElement(QPointer<BrowserPage> page, QString gr
             co_return;
         // A page that ends its pick with nothing (or cannot run it) ends design mode.
         if (!picked.ok || picked.value.isNull() || picked.value.isUndefined()) {
-            setDesignGroup(std::nullopt);
+            m_app.setDesignGroup(std::nullopt);
             co_return;
         }
         const QJsonObject answer = picked.value.toObject();
@@ -92,8 +94,8 @@ QCoro::Task<> AppState::pickDesignElement(QPointer<BrowserPage> page, QString gr
             if (!tab)
                 tab = ToolTab {Tool::canvas, std::nullopt};
             element->source = std::nullopt;
-            canvasRoot(group);
-            if (const auto folder = canvasFolder(*tab, group))
+            m_app.canvasRoot(group);
+            if (const auto folder = m_app.canvasFolder(*tab, group))
                 element->source = pickedBoardSource(*folder, *element->boardFile, *element);
         }
         // The element's picture, from the view that shows the page now, at its frame.
@@ -113,11 +115,11 @@ QCoro::Task<> AppState::pickDesignElement(QPointer<BrowserPage> page, QString gr
         }
         if (!self)
             co_return;
-        setSelection(target->id);
-        queueAttachment(PendingAttachment::element(PendingElement {*element, picture}), target->id);
-        if (m_designGroup == group)
-            setDesignGroup(std::nullopt);
-        bumpComposerFocusRequest();
+        m_app.setSelection(target->id);
+        m_app.queueAttachment(PendingAttachment::element(PendingElement {*element, picture}), target->id);
+        if (m_app.designGroup() == group)
+            m_app.setDesignGroup(std::nullopt);
+        m_app.bumpComposerFocusRequest();
         co_return;
     }
 }

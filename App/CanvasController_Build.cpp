@@ -1,5 +1,7 @@
 // Building a canvas's design in the group's build session, or in a new session beside it.
 
+#include "App/CanvasController.h"
+
 #include "App/AppState.h"
 #include "App/TakenSessionNames.h"
 #include "Features/Launcher/Model/SessionNames.h"
@@ -14,7 +16,7 @@
 
 namespace quorvel {
 
-std::optional<Session> AppState::canvasBuildSession(const QString &group) const
+std::optional<Session> CanvasController::canvasBuildSession(const QString &group) const
 {
     auto s = designSession(group);
     if (!s || s->agent == AgentKind::shell() || s->status == SessionStatus::gone)
@@ -40,7 +42,7 @@ static std::optional<BuildStart> buildStart(AppState &app, const QString &group)
     MacLink *link = app.shownLink();
     if (!link)
         return std::nullopt;
-    const auto session = app.canvasBuildSession(group);
+    const auto session = app.canvases()->canvasBuildSession(group);
     if (!session)
         return std::nullopt;
     return BuildStart {link, *session};
@@ -50,11 +52,11 @@ static std::optional<BuildStart> buildStart(AppState &app, const QString &group)
 // listing (the one the pane follows, else asked for now), never from this disk.
 static void withBuildCanvas(AppState &app, const ToolTab &tab, const QString &group, const BuildWith &build)
 {
-    if (MacLink *remote = app.remoteCanvasLink(group)) {
+    if (MacLink *remote = app.canvases()->remoteCanvasLink(group)) {
         MacCanvas *canvas = remote->canvas();
         if (!canvas)
             return;
-        const CanvasRef ref = app.remoteCanvasRef(group, tab);
+        const CanvasRef ref = app.canvases()->remoteCanvasRef(group, tab);
         if (const auto listing = canvas->listing(ref)) {
             build(listing->folder, newestBoards(MacCanvas::boards(*listing)));
             return;
@@ -78,87 +80,87 @@ static void withBuildCanvas(AppState &app, const ToolTab &tab, const QString &gr
     build(*folder, newestBoards(Canvas::boards(*folder)));
 }
 
-void AppState::buildCanvas(const ToolTab &tab, const QString &group)
+void CanvasController::buildCanvas(const ToolTab &tab, const QString &group)
 {
-    const auto start = buildStart(*this, group);
+    const auto start = buildStart(m_app, group);
     if (!start)
         return;
-    QPointer<AppState> self(this);
-    withBuildCanvas(*this, tab, group, [self, start = *start](const QString &path, const std::vector<CanvasBoard> &newest) {
+    QPointer<CanvasController> self(this);
+    withBuildCanvas(m_app, tab, group, [self, start = *start](const QString &path, const std::vector<CanvasBoard> &newest) {
         if (!self || !start.link)
             return;
-        self->setSelection(start.session.id);
+        self->m_app.setSelection(start.session.id);
         start.link->enqueue(start.session.id, canvasBuildPrompt(path, newest));
     });
 }
 
-void AppState::buildCanvasInNewSession(const ToolTab &tab, const QString &group)
+void CanvasController::buildCanvasInNewSession(const ToolTab &tab, const QString &group)
 {
-    const auto start = buildStart(*this, group);
+    const auto start = buildStart(m_app, group);
     if (!start)
         return;
-    QPointer<AppState> self(this);
-    withBuildCanvas(*this, tab, group, [self, start = *start](const QString &path, const std::vector<CanvasBoard> &newest) {
+    QPointer<CanvasController> self(this);
+    withBuildCanvas(m_app, tab, group, [self, start = *start](const QString &path, const std::vector<CanvasBoard> &newest) {
         if (self && start.link)
             self->startCanvasBuild(start.session, start.link, canvasBuildPrompt(path, newest));
     });
 }
 
-void AppState::continueCanvasInNewSession(const ToolTab &tab, const QString &group)
+void CanvasController::continueCanvasInNewSession(const ToolTab &tab, const QString &group)
 {
-    const auto start = buildStart(*this, group);
+    const auto start = buildStart(m_app, group);
     if (!start)
         return;
-    QPointer<AppState> self(this);
-    withBuildCanvas(*this, tab, group, [self, start = *start](const QString &path, const std::vector<CanvasBoard> &newest) {
+    QPointer<CanvasController> self(this);
+    withBuildCanvas(m_app, tab, group, [self, start = *start](const QString &path, const std::vector<CanvasBoard> &newest) {
         if (self && start.link)
             self->startCanvasBuild(start.session, start.link, canvasCarryOnPrompt(path, newest));
     });
 }
 
-void AppState::showOrAddCanvas(const QString &group)
+void CanvasController::showOrAddCanvas(const QString &group)
 {
     if (const auto tab = canvasTab(group)) {
-        m_browsers->show(*tab, group);
-        reveal(*tab, group);
+        m_app.browsers()->show(*tab, group);
+        m_app.reveal(*tab, group);
     } else if (remoteCanvasLink(group)) {
         // A paired computer names a new canvas only once asked: the design goes to the
         // project's own canvas there, shown now.
         const ToolTab shared {Tool::canvas, std::nullopt};
-        m_browsers->show(shared, group);
-        reveal(shared, group);
+        m_app.browsers()->show(shared, group);
+        m_app.reveal(shared, group);
     } else {
-        addCanvas(group);
+        m_app.addCanvas(group);
     }
 }
 
-QString AppState::groupCanvasBlock(const QString &group)
+QString CanvasController::groupCanvasBlock(const QString &group)
 {
     const auto tab = canvasTab(group);
-    const auto folder = canvasFolder(tab.value_or(ToolTab {Tool::canvas, std::nullopt}), group);
+    const auto folder = m_app.canvasFolder(tab.value_or(ToolTab {Tool::canvas, std::nullopt}), group);
     if (!folder)
         return QString();
     return designCanvasBlock(*folder, nextRevision(canvasBoards(group, tab.value_or(ToolTab {Tool::canvas, std::nullopt}))),
-                             tab ? std::optional(canvasName(group, *tab)) : std::nullopt);
+                             tab ? std::optional(m_app.canvasName(group, *tab)) : std::nullopt);
 }
 
-void AppState::startCanvasBuild(const Session &session, MacLink *link, const QString &prompt, std::function<void(bool)> done)
+void CanvasController::startCanvasBuild(const Session &session, MacLink *link, const QString &prompt, std::function<void(bool)> done)
 {
     if (!link)
         return;
     const QString name = uniqueSessionName(session.cwd, takenBy(link));
-    QPointer<AppState> self(this);
+    QPointer<CanvasController> self(this);
     QPointer<MacLink> on(link);
-    [](QPointer<AppState> self, QPointer<MacLink> on, QString name, Session like, QString prompt,
+    [](QPointer<CanvasController> self, QPointer<MacLink> on, QString name, Session like, QString prompt,
        std::function<void(bool)> done) -> QCoro::Task<> {
         const MacLink::CreateResult result = co_await on->createSession(name, like.cwd, like.agent, like.group, std::nullopt);
         const bool created = result.kind == MacLink::CreateResult::Kind::created;
         if (self && on && created) {
-            self->setSelection(result.text);
+            self->m_app.setSelection(result.text);
             on->enqueue(result.text, prompt);
         } else if (self && !created) {
             // The plan or canvas stays as it was; the window says why nothing started.
-            self->setToolProblem(ToolProblem {QStringLiteral("Couldn\u2019t start the new session"), result.text});
+            self->m_app.setToolProblem(AppState::ToolProblem {QStringLiteral("Couldn\u2019t start the new session"), result.text});
         }
         if (done)
             done(created && self && on);

@@ -2,6 +2,8 @@
 // the canvas folders runs on a worker thread; the canvas a session drew on comes to the front
 // when its turn ends; and whether some session designs on a canvas tab now.
 
+#include "App/CanvasController.h"
+
 #include "App/AppState.h"
 
 #include "Features/Canvas/Model/Canvas.h"
@@ -38,25 +40,25 @@ bool worksInForeground(const Session &s) { return s.status == SessionStatus::wor
 
 } // namespace
 
-TurnKind AppState::designState(const Session &session) const
+TurnKind CanvasController::designState(const Session &session) const
 {
-    return turnKind::of(entriesOf(shownLink(), session.id), session.plan && session.plan->planning, m_canvasesDrawnOn.count(session.id) > 0);
+    return turnKind::of(entriesOf(m_app.shownLink(), session.id), session.plan && session.plan->planning, m_canvasesDrawnOn.count(session.id) > 0);
 }
 
-bool AppState::isDesigning(const Session &session) const
+bool CanvasController::isDesigning(const Session &session) const
 {
     if (!worksInForeground(session))
         return false;
     if (m_canvasesDrawnOn.count(session.id))
         return true;
-    return DesignedCanvas::askedForCanvas(entriesOf(shownLink(), session.id));
+    return DesignedCanvas::askedForCanvas(entriesOf(m_app.shownLink(), session.id));
 }
 
-bool AppState::isDesigningOn(const ToolTab &tab, const QString &group, const QString &folder) const
+bool CanvasController::isDesigningOn(const ToolTab &tab, const QString &group, const QString &folder) const
 {
     if (demoDesigning())
         return true;
-    MacLink *link = shownLink();
+    MacLink *link = m_app.shownLink();
     if (!link)
         return false;
     const QString canvas = tab.id.value_or(Canvas::sharedId);
@@ -83,13 +85,13 @@ bool AppState::isDesigningOn(const ToolTab &tab, const QString &group, const QSt
     return false;
 }
 
-std::optional<QString> AppState::canvasRootPath(const QString &group) const
+std::optional<QString> CanvasController::canvasRootPath(const QString &group) const
 {
-    if (const auto stored = m_browsers->state(group).canvasFolder)
+    if (const auto stored = m_app.browsers()->state(group).canvasFolder)
         return *stored;
     std::vector<Session> members;
-    if (m_localLink)
-        for (const Session &s : m_localLink->sessions())
+    if (m_app.localLink())
+        for (const Session &s : m_app.localLink()->sessions())
             if (groupKey(s) == group)
                 members.push_back(s);
     if (members.empty())
@@ -101,20 +103,20 @@ std::optional<QString> AppState::canvasRootPath(const QString &group) const
     return Canvas::rootFolder(folders);
 }
 
-std::optional<DesignedCanvas::Check> AppState::designCheck(const Session &session) const
+std::optional<DesignedCanvas::Check> CanvasController::designCheck(const Session &session) const
 {
     const QString group = groupKey(session);
     const auto base = canvasRootPath(group);
     if (!base)
         return std::nullopt;
     QStringList known;
-    for (const ToolTab &tab : m_browsers->state(group).layout().allTabs())
+    for (const ToolTab &tab : m_app.browsers()->state(group).layout().allTabs())
         if (const auto id = tab.canvasId())
             known << *id;
     return DesignedCanvas::Check {session.id, group, *base, known, session.statusSince};
 }
 
-void AppState::designedCanvases(const std::vector<Session> &sessions, std::function<void(std::map<QString, QString>)> done)
+void CanvasController::designedCanvases(const std::vector<Session> &sessions, std::function<void(std::map<QString, QString>)> done)
 {
     // A group's root and known canvases are the same for each of its sessions: worked out
     // once a pass, not once a session (each looks through every session of this computer).
@@ -143,13 +145,13 @@ void AppState::designedCanvases(const std::vector<Session> &sessions, std::funct
     watcher->setFuture(QtConcurrent::run(&DesignedCanvas::designedCanvases, std::move(checks)));
 }
 
-void AppState::startDesignWatcher()
+void CanvasController::startDesignWatcher()
 {
     if (designWatcher)
         designWatcher->cancel();
     const TaskHandle handle;
     designWatcher = handle;
-    QPointer<AppState> self(this);
+    QPointer<CanvasController> self(this);
     // A pass, then the next a second after its scan came back: never two scans at once. The
     // pass holds itself only weakly; the waits between passes keep it, so a stopped watcher
     // frees it.
@@ -158,8 +160,8 @@ void AppState::startDesignWatcher()
         if (!self || handle.isCancelled())
             return;
         std::vector<Session> working;
-        if (self->m_localLink)
-            for (const Session &s : self->m_localLink->sessions())
+        if (self->m_app.localLink())
+            for (const Session &s : self->m_app.localLink()->sessions())
                 if (s.status == SessionStatus::working && s.agent != AgentKind::shell())
                     working.push_back(s);
         self->designedCanvases(working, [self, handle, pass = weak.lock()](std::map<QString, QString> drawn) {
@@ -172,7 +174,7 @@ void AppState::startDesignWatcher()
     QTimer::singleShot(designWatchEvery, this, [pass] { (*pass)(); });
 }
 
-void AppState::noteFinishedDesignTurns(const std::vector<Session> &previous, const std::vector<Session> &current)
+void CanvasController::noteFinishedDesignTurns(const std::vector<Session> &previous, const std::vector<Session> &current)
 {
     // Each as it was while working: its scan looks for boards since that turn began.
     const std::vector<Session> ended = DesignedCanvas::stoppedWorking(previous, current);
@@ -180,7 +182,7 @@ void AppState::noteFinishedDesignTurns(const std::vector<Session> &previous, con
         return;
     // The watcher may forget a session before this scan is back; what it knew now still counts.
     const std::map<QString, QString> known = m_canvasesDrawnOn;
-    QPointer<AppState> self(this);
+    QPointer<CanvasController> self(this);
     designedCanvases(ended, [self, ended, known](std::map<QString, QString> drawn) {
         if (!self)
             return;
@@ -195,31 +197,31 @@ void AppState::noteFinishedDesignTurns(const std::vector<Session> &previous, con
     });
 }
 
-void AppState::showCanvas(const QString &canvasId, const QString &group)
+void CanvasController::showCanvas(const QString &canvasId, const QString &group)
 {
     const ToolTab tab {Tool::canvas, canvasId == Canvas::sharedId ? std::nullopt : std::optional(canvasId)};
-    m_browsers->show(tab, group);
-    reveal(tab, group);
+    m_app.browsers()->show(tab, group);
+    m_app.reveal(tab, group);
 }
 
 } // namespace quorvel
 
 namespace quorvel {
 
-QString AppState::designCanvasBlockFor(const QString &group, bool startsNewCanvas, const QString &chipName)
+QString CanvasController::designCanvasBlockFor(const QString &group, bool startsNewCanvas, const QString &chipName)
 {
     // A new design goes on a blank canvas: the group's own while it has no boards yet. A
     // paired computer names its new canvases only once asked: the design goes to the group's
     // canvas there, which is on screen now.
     const bool newCanvas = startsNewCanvas && !remoteCanvasLink(group);
-    std::optional<ToolTab> tab = newCanvas ? showBlankCanvas(group) : canvasTab(group);
+    std::optional<ToolTab> tab = newCanvas ? m_app.showBlankCanvas(group) : canvasTab(group);
     if (!tab)
         tab = ToolTab {Tool::canvas, std::nullopt};
     // The design is drawn where the person sees it.
     if (!newCanvas)
         showCanvas(tab->id.value_or(Canvas::sharedId), group);
-    canvasRoot(group);
-    const auto folder = canvasFolder(*tab, group);
+    m_app.canvasRoot(group);
+    const auto folder = m_app.canvasFolder(*tab, group);
     if (!folder)
         return QString();
     ensureCanvasFolder(*folder, group);

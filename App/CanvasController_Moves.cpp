@@ -1,0 +1,93 @@
+// The canvas-folder bookkeeping that tab moves share with revisions: which canvases are drawn
+// on, the ids a group's canvases use, and a moved canvas's share link following it.
+
+#include "App/CanvasController.h"
+
+#include "App/AppState.h"
+#include "Features/Canvas/Model/Canvas.h"
+#include "Features/Canvas/Model/CanvasFiles.h"
+#include "Features/Publishing/Model/MacPublishing.h"
+#include "Features/Sidebar/Model/SessionGroups.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolMoves.h"
+#include "Link/MacLink.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+
+namespace quorvel {
+
+namespace {
+// The folder that holds ".quorvel": the canvas root without its last two components.
+QString projectOfRoot(const QString &root)
+{
+    return QFileInfo(QFileInfo(root).path()).path();
+}
+
+} // namespace
+
+bool CanvasController::isCanvasDesignedOn(const QString &group, const ToolTab &tab) const
+{
+    const auto canvas = tab.canvasId();
+    if (!canvas)
+        return false;
+    for (const auto &[sessionId, drawnOn] : m_canvasesDrawnOn) {
+        if (drawnOn != *canvas)
+            continue;
+        MacLink *link = m_app.linkForSession(sessionId);
+        if (!link)
+            link = m_app.shownLink();
+        if (const auto s = link ? link->session(sessionId) : std::nullopt; s && groupKey(*s) == group)
+            return true;
+    }
+    return false;
+}
+
+bool CanvasController::isDrawingOn(const QString &group, const ToolTab &tab) const
+{
+    const QString canvas = tab.canvasId().value_or(Canvas::sharedId);
+    MacLink *link = m_app.shownLink();
+    if (!link)
+        return false;
+    for (const Session &s : link->sessions()) {
+        if (groupKey(s) != group || !isDesigning(s))
+            continue;
+        const auto drawn = m_canvasesDrawnOn.find(s.id);
+        if (drawn == m_canvasesDrawnOn.end() || drawn->second == canvas)
+            return true;
+    }
+    return false;
+}
+
+QStringList CanvasController::usedCanvasIds(const QString &group)
+{
+    QStringList ids;
+    for (const ToolTab &t : m_app.browsers()->state(group).layout().allTabs())
+        if (t.tool == Tool::canvas && t.id)
+            ids << *t.id;
+    ids << Canvas::canvasIds(m_app.canvasRoot(group) + QLatin1Char('/') + Canvas::groupFolderName(group));
+    ids.removeDuplicates();
+    return ids;
+}
+
+void CanvasController::followPublishedLink(const QString &oldFolder, const QString &to, const ToolTab &tab)
+{
+    MacLink *local = m_app.localLink();
+    if (!local || !local->publishing())
+        return;
+    const auto published = local->publishing()->link(oldFolder);
+    if (!published)
+        return;
+    const QString cwd = projectOfRoot(m_app.canvasRoot(to));
+    QPointer<CanvasController> self(this);
+    QFuture<FeatureResult<MacPublishing::Links>> asked =
+        local->publishing()->publishCanvas(cwd, to, tab.canvasId(), published->scope, std::nullopt, false, published->token);
+    asked.then(this, [self](const FeatureResult<MacPublishing::Links> &result) {
+        if (self && !result.ok())
+            self->m_app.setToolMoveProblem(QStringLiteral("The canvas moved, but its published link did not follow: ") + result.sentence());
+    });
+}
+
+} // namespace quorvel
