@@ -2,10 +2,11 @@
 
 // AppState: the application's shared state. It owns the link to this computer's service and
 // one link per paired computer, what is shown and selected, which sheets and modes are open,
-// the per-group toolbox and canvas state, and the stores the features talk to. A feature's own
+// the per-group toolbox state, and the stores the features talk to. A feature's own
 // application-side state lives in a controller it owns and exposes (`comments()`, `changes()`,
-// `terminals()`, `plans()`, `browser()`, `keyboard()`), which reaches this state through the
-// reference it is given. Views read it directly and call its actions.
+// `terminals()`, `plans()`, `browser()`, `keyboard()`, `shelfApp()`, `computers()`,
+// `canvases()`), which reaches this state through the reference it is given. Views read it
+// directly and call its actions.
 //
 // Observation: each observed property has its own change signal. A write of a value equal to
 // the stored one stores it and notifies nobody; the write effects of `selection`,
