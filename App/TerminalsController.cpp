@@ -49,6 +49,7 @@ std::optional<FocusedPane> focusedPane(const TerminalsController &app)
 TerminalsController::TerminalsController(AppState &app)
     : QObject(&app), m_app(app), m_toolboxTerminals(new ToolboxTerminalViews(this))
 {
+    connect(this, &TerminalsController::splitRefused, this, [] { QApplication::beep(); });
 }
 
 bool TerminalsController::canOpenTerminal(const QString &group) const
@@ -170,10 +171,7 @@ void TerminalsController::splitTerminal(const ToolTab &tab, const QString &group
         return;
     const double height = m_toolboxTerminals->height(panes);
     if (height != 0 && height / double(panes.size() + 1) < kMinPaneHeight) {
-        if (beep)
-            beep();
-        else
-            QApplication::beep();
+        emit splitRefused();
         return;
     }
     const QString anchor = beside && panes.contains(*beside) ? *beside : panes.back();

@@ -60,9 +60,12 @@ public:
     void startTerminalWatch();
     // The shell session's name for a folder: its last piece and "-terminal", made unique.
     static QString terminalName(const QString &cwd, const QSet<QString> &taken);
-    // The room a new pane needs, in pixels, and the sound of a refused split (tests count it).
+    // The room a new pane needs, in pixels.
     static constexpr double kMinPaneHeight = 96;
-    static inline std::function<void()> beep;
+
+signals:
+    // A split refused for want of room: the desktop sounds its bell.
+    void splitRefused();
 
 private:
     AppState &m_app;

@@ -15,6 +15,7 @@
 #include "tests/support/TestAppState.h"
 
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace quorvel;
@@ -217,11 +218,9 @@ private slots:
                 state().terminals()->toolboxTerminals()->registerView(views.back().get(), QStringLiteral("g"), QString::fromLatin1(id), nullptr);
             }
         m_local->setDemoState(DaemonInfo {});
-        int beeps = 0;
-        TerminalsController::beep = [&] { ++beeps; };
+        QSignalSpy beeps(state().terminals(), &TerminalsController::splitRefused);
         state().terminals()->splitTerminal(terminal(QStringLiteral("t1")), QStringLiteral("g"), std::nullopt);
-        TerminalsController::beep = {};
-        QCOMPARE(beeps, refused ? 1 : 0);
+        QCOMPARE(beeps.size(), refused ? 1 : 0);
         // Going ahead asks the service for a shell session in the anchor's folder.
         QCOMPARE(m_local->pendingCreateId().has_value(), !refused);
         QCOMPARE(tabsOf(), QStringList {"t1+t2+t3"});
