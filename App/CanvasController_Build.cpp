@@ -94,28 +94,32 @@ void CanvasController::buildCanvas(const ToolTab &tab, const QString &group)
     });
 }
 
-void CanvasController::buildCanvasInNewSession(const ToolTab &tab, const QString &group)
+namespace {
+
+// A new session like the group's, given the canvas's build prompt (`prompt`) once the canvas is read.
+void buildInNewSession(CanvasController *canvases, AppState &app, const ToolTab &tab, const QString &group,
+                       QString (*prompt)(const QString &, const std::vector<CanvasBoard> &))
 {
-    const auto start = buildStart(m_app, group);
+    const auto start = buildStart(app, group);
     if (!start)
         return;
-    QPointer<CanvasController> self(this);
-    withBuildCanvas(m_app, tab, group, [self, start = *start](const QString &path, const std::vector<CanvasBoard> &newest) {
+    QPointer<CanvasController> self(canvases);
+    withBuildCanvas(app, tab, group, [self, start = *start, prompt](const QString &path, const std::vector<CanvasBoard> &newest) {
         if (self && start.link)
-            self->startCanvasBuild(start.session, start.link, canvasBuildPrompt(path, newest));
+            self->startCanvasBuild(start.session, start.link, prompt(path, newest));
     });
+}
+
+} // namespace
+
+void CanvasController::buildCanvasInNewSession(const ToolTab &tab, const QString &group)
+{
+    buildInNewSession(this, m_app, tab, group, canvasBuildPrompt);
 }
 
 void CanvasController::continueCanvasInNewSession(const ToolTab &tab, const QString &group)
 {
-    const auto start = buildStart(m_app, group);
-    if (!start)
-        return;
-    QPointer<CanvasController> self(this);
-    withBuildCanvas(m_app, tab, group, [self, start = *start](const QString &path, const std::vector<CanvasBoard> &newest) {
-        if (self && start.link)
-            self->startCanvasBuild(start.session, start.link, canvasCarryOnPrompt(path, newest));
-    });
+    buildInNewSession(this, m_app, tab, group, canvasCarryOnPrompt);
 }
 
 void CanvasController::showOrAddCanvas(const QString &group)
