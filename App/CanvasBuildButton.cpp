@@ -4,6 +4,7 @@
 #include "Features/Toolbox/Views/ToolComboButton.h"
 #include "Link/MacLink.h"
 #include "UI/Controls/ComponentTag.h"
+#include "UI/PlainText.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -70,8 +71,8 @@ void CanvasBuildButton::refresh()
         m_help = QStringLiteral("Build the newest revision with ") + label;
     m_button->setLeadEnabled(m_idle);
     m_button->setControlEnabled(enabled);
-    m_button->leadPart()->setToolTip(m_help);
-    m_button->setToolTip(m_help);
+    m_button->leadPart()->setToolTip(ui::plainTip(m_help));
+    m_button->setToolTip(ui::plainTip(m_help));
 }
 
 void CanvasBuildButton::fillMenu(QMenu *menu)

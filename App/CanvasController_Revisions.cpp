@@ -9,6 +9,7 @@
 #include "Features/Launcher/Views/RevealInFiles.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
+#include "UI/PlainText.h"
 
 #include <QAction>
 #include <QCursor>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <memory>
 
 namespace quorvel {
 
@@ -139,7 +141,7 @@ QMenu *CanvasController::revisionMenu(int n, const QString &group, const ToolTab
     const auto guarded = [&](QAction *a) {
         a->setEnabled(!designing);
         if (designing)
-            a->setToolTip(kDesigning);
+            a->setToolTip(ui::plainTip(kDesigning));
     };
     guarded(menu->addAction(QStringLiteral("Move to New Canvas"), menu, [self, n, group, tab] {
         if (self)
@@ -167,7 +169,7 @@ QMenu *CanvasController::revisionMenu(int n, const QString &group, const ToolTab
     QAction *moveTo = sub->menuAction();
     moveTo->setEnabled(!designing && destinations > 0);
     if (designing)
-        moveTo->setToolTip(kDesigning);
+        moveTo->setToolTip(ui::plainTip(kDesigning));
     menu->addSeparator();
     const QString path = *folder;
     menu->addAction(QStringLiteral("Show in Files"), menu, [boards, path] {
@@ -200,17 +202,15 @@ void CanvasController::confirmDeleteRevision(int n, const QString &group, const 
     const QStringList boards = revisionBoards(n, boardNames(*folder));
     if (boards.isEmpty() || isCanvasDesignedOn(group, tab))
         return;
-    QMessageBox box;
-    box.setObjectName(QStringLiteral("deleteRevision"));
-    box.setIcon(QMessageBox::Warning);
-    box.setText(QStringLiteral("Delete R") + QString::number(n) + QLatin1Char('?'));
-    box.setInformativeText(QStringLiteral("Its ") + boardsCount(boards.size())
-                           + QStringLiteral(" go to the Trash, and the revisions after it move down one."));
-    QPushButton *remove = box.addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-    box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
-    if (box.clickedButton() == remove)
+    const std::unique_ptr<QMessageBox> box(ui::plainMessageBox(QMessageBox::Warning, QString(), QStringLiteral("Delete R") + QString::number(n) + QLatin1Char('?')));
+    box->setObjectName(QStringLiteral("deleteRevision"));
+    ui::setPlainInformativeText(box.get(), QStringLiteral("Its ") + boardsCount(boards.size())
+                                               + QStringLiteral(" go to the Trash, and the revisions after it move down one."));
+    QPushButton *remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->exec();
+    if (box->clickedButton() == remove)
         removeRevision(n, boards, *folder);
 }
 

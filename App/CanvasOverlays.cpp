@@ -12,6 +12,7 @@
 #include "UI/Icons.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/PlainText.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -108,7 +109,7 @@ AnnotateToolbar::AnnotateToolbar(AppState *app, QString group, QWidget *parent)
         auto *b = iconButton(this, iconOf(tool), QSize(34, 30),
                              [isChosen](const PaintedButton *self) { return isChosen(self) ? ui::Palette::ink.current() : ui::Palette::inkSecondary.current(); },
                              isChosen);
-        b->setToolTip(AnnotateChoices::help(tool));
+        b->setToolTip(ui::plainTip(AnnotateChoices::help(tool)));
         b->setAccessibleName(AnnotateChoices::name(tool));
         b->setCheckable(false);
         connect(b, &QToolButton::clicked, this, [this, tool] {
@@ -133,7 +134,7 @@ AnnotateToolbar::AnnotateToolbar(AppState *app, QString group, QWidget *parent)
                 p.drawEllipse(c, 9.25, 9.25);
             }
         };
-        b->setToolTip(AnnotateChoices::inkName(ink));
+        b->setToolTip(ui::plainTip(AnnotateChoices::inkName(ink)));
         b->setAccessibleName(AnnotateChoices::inkName(ink));
         connect(b, &QToolButton::clicked, this, [this, ink] {
             if (m_app)
@@ -144,7 +145,7 @@ AnnotateToolbar::AnnotateToolbar(AppState *app, QString group, QWidget *parent)
     }
     row->addWidget(separator(this));
     m_undo = iconButton(this, ui::Iconoir::undo, QSize(30, 30), [](const PaintedButton *) { return ui::Palette::inkSecondary.current(); });
-    m_undo->setToolTip(AnnotateChoices::undoHelp);
+    m_undo->setToolTip(ui::plainTip(AnnotateChoices::undoHelp));
     m_undo->setAccessibleName(QStringLiteral("Undo"));
     connect(m_undo, &QToolButton::clicked, this, [this] {
         if (m_app)
@@ -183,6 +184,7 @@ CanvasZoomBar::CanvasZoomBar(AppState *app, QString group, ToolTab tab, QWidget 
     m_out->setToolTip(QStringLiteral("Zoom out"));
     m_out->setAccessibleName(QStringLiteral("Zoom out"));
     m_percent = new QLabel(this);
+    m_percent->setTextFormat(Qt::PlainText);
     m_percent->setFont(ui::Typography::mono.font());
     m_percent->setMinimumWidth(40);
     m_percent->setAlignment(Qt::AlignCenter);

@@ -27,6 +27,7 @@
 #include "UI/Icons.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/PlainText.h"
 
 #include <QFutureWatcher>
 #include <QtConcurrent>
@@ -201,7 +202,7 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
                                            m_tab.canvasId().value_or(Canvas::sharedId))
                           .value_or(QString());
     m_folderLine->setText(folder ? ProjectChoices::displayPath(shownFolder, QDir::homePath()) : shownFolder);
-    m_folderLine->setToolTip(shownFolder);
+    m_folderLine->setToolTip(ui::plainTip(shownFolder));
     column->addWidget(header);
     column->addWidget(new ui::Hairline(Qt::Horizontal, this));
     auto *middle = new QHBoxLayout;

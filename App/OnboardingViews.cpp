@@ -13,6 +13,7 @@
 #include "UI/Controls/CapsuleButton.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/MiniSpinner.h"
+#include "UI/PlainText.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -26,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <QCoroTimer>
+#include <memory>
 
 namespace quorvel {
 
@@ -267,6 +269,7 @@ SetupView::SetupView(AppState *app, QWidget *parent) : QWidget(parent), m_app(ap
     col->setSpacing(20);
     col->addStretch(1);
     auto *icon = new QLabel(this);
+    icon->setTextFormat(Qt::PlainText);
     icon->setPixmap(QGuiApplication::windowIcon().pixmap(64, 64));
     icon->setFixedSize(64, 64);
     icon->setScaledContents(true);
@@ -392,18 +395,18 @@ QCoro::Task<> checkAndAnswer(QPointer<AppUpdater> updater, QPointer<QWidget> par
     const AppUpdater::Outcome outcome = co_await updater->controller()->check();
     if (!updater)
         co_return;
-    QMessageBox box(parent);
-    box.setWindowTitle(QStringLiteral("Quorvel"));
+    // The version is the update feed's: shown as typed.
+    const std::unique_ptr<QMessageBox> box(ui::plainMessageBox(QMessageBox::NoIcon, QStringLiteral("Quorvel"), QString(), QMessageBox::NoButton, parent));
     switch (outcome) {
     case AppUpdater::Outcome::newer:
-        box.setText(QStringLiteral("Quorvel ") + updater->state().version + QStringLiteral(" is out"));
-        box.setInformativeText(QStringLiteral("Built from source: update it and build again"));
+        box->setText(QStringLiteral("Quorvel ") + updater->state().version + QStringLiteral(" is out"));
+        ui::setPlainInformativeText(box.get(), QStringLiteral("Built from source: update it and build again"));
         break;
-    case AppUpdater::Outcome::current: box.setText(QStringLiteral("Quorvel is up to date.")); break;
-    case AppUpdater::Outcome::failed: box.setText(QStringLiteral("Quorvel couldn't check for updates. Try again in a moment.")); break;
+    case AppUpdater::Outcome::current: box->setText(QStringLiteral("Quorvel is up to date.")); break;
+    case AppUpdater::Outcome::failed: box->setText(QStringLiteral("Quorvel couldn't check for updates. Try again in a moment.")); break;
     }
-    box.setObjectName(QStringLiteral("UpdateCheckAnswer"));
-    box.exec();
+    box->setObjectName(QStringLiteral("UpdateCheckAnswer"));
+    box->exec();
 }
 
 } // namespace

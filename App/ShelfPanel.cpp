@@ -15,6 +15,7 @@
 #include "UI/Appearance.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/PlainText.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -56,6 +57,7 @@ void setTone(QLabel *l, ui::ThemedColor color)
 QLabel *label(const QString &text, ui::ThemedColor color, const QFont &font, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
     l->setFont(font);
     setTone(l, color);
     QObject::connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, l, [l, color] { setTone(l, color); });
@@ -163,7 +165,7 @@ ShelfTile::ShelfTile(QString name, ComputerTile::Ink ink, ComputerTile::Mark mar
     // A click leaves the keyboard with the talk field; the tiles are rebuilt on every change.
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
-    setToolTip(m_name);
+    setToolTip(ui::plainTip(m_name));
 }
 
 QString ShelfTile::badgeText(int count)

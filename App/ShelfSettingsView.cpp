@@ -22,6 +22,7 @@ namespace {
 QLabel *note(const QString &text, ui::ThemedColor color, const QFont &font, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     l->setFont(font);
     QPalette p = l->palette();
@@ -66,7 +67,9 @@ ShelfSettingsView::ShelfSettingsView(ShelfSettings *settings, KeymapSettings *ke
                                      {ui::SegmentOption::of(false, QStringLiteral("Screen edge")), ui::SegmentOption::of(true, QStringLiteral("Menu bar"))},
                                      two);
     auto *showInRow = new QHBoxLayout;
-    showInRow->addWidget(new QLabel(QStringLiteral("Show in"), two));
+    auto *showInLabel = new QLabel(QStringLiteral("Show in"), two);
+    showInLabel->setTextFormat(Qt::PlainText);
+    showInRow->addWidget(showInLabel);
     showInRow->addStretch(1);
     showInRow->addWidget(m_showIn);
     static_cast<QVBoxLayout *>(two->layout())->addLayout(showInRow);
@@ -74,7 +77,9 @@ ShelfSettingsView::ShelfSettingsView(ShelfSettings *settings, KeymapSettings *ke
     m_positionRow = new QWidget(two);
     auto *positionLayout = new QHBoxLayout(m_positionRow);
     positionLayout->setContentsMargins(0, 0, 0, 0);
-    positionLayout->addWidget(new QLabel(QStringLiteral("Position"), m_positionRow));
+    auto *positionLabel = new QLabel(QStringLiteral("Position"), m_positionRow);
+    positionLabel->setTextFormat(Qt::PlainText);
+    positionLayout->addWidget(positionLabel);
     positionLayout->addStretch(1);
     m_reset = new QPushButton(QStringLiteral("Reset to Right Edge"), m_positionRow);
     positionLayout->addWidget(m_reset);
@@ -91,7 +96,9 @@ ShelfSettingsView::ShelfSettingsView(ShelfSettings *settings, KeymapSettings *ke
 
     QFrame *three = section(this);
     auto *keyRow = new QHBoxLayout;
-    keyRow->addWidget(new QLabel(QStringLiteral("Open with"), three));
+    auto *keyLabel = new QLabel(QStringLiteral("Open with"), three);
+    keyLabel->setTextFormat(Qt::PlainText);
+    keyRow->addWidget(keyLabel);
     keyRow->addStretch(1);
     QFont mono(QStringLiteral("JetBrainsMono-Regular"));
     mono.setPointSizeF(11);

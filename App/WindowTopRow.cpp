@@ -17,6 +17,7 @@
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 #include "UI/Controls/ComponentTag.h"
+#include "UI/PlainText.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -140,7 +141,7 @@ void KeepAwakeButton::refresh()
         return;
     const bool on = m_keepAwake->isOn();
     setAccessibleName(m_keepAwake->title());
-    setToolTip(m_keepAwake->helpText());
+    setToolTip(ui::plainTip(m_keepAwake->helpText()));
     const QColor ink = on ? Palette::gold.color() : Palette::ink.current();
     setIcon(QIcon(QPixmap::fromImage(icons::image(Iconoir::coffeeCup, 16, ink, devicePixelRatioF()))));
     update();
@@ -206,11 +207,11 @@ void ToolboxToggleButton::refresh()
         QPixmap pm = base.pixmap(16, 16);
         setIcon(QIcon(pm.transformed(QTransform().scale(-1, 1))));
         setText(QStringLiteral("Hide Toolbox"));
-        setToolTip(QStringLiteral("Hide the toolbox") + hint);
+        setToolTip(ui::plainTip(QStringLiteral("Hide the toolbox") + hint));
     } else {
         setIcon(icons::icon(Iconoir::tools, 16));
         setText(QStringLiteral("Show Toolbox"));
-        setToolTip(QStringLiteral("Show the toolbox") + hint);
+        setToolTip(ui::plainTip(QStringLiteral("Show the toolbox") + hint));
     }
     setAccessibleName(text());
 }
@@ -352,9 +353,11 @@ SessionsTopRow::SessionsTopRow(AppState *app, QWidget *parent)
     stack->setSpacing(0);
     stack->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
     m_title = new QLabel(m_titleBlock);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("SessionsTopRowTitle"));
     m_title->setFont(Typography::bodyStrong.font());
     m_subtitle = new QLabel(m_titleBlock);
+    m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setObjectName(QStringLiteral("SessionsTopRowSubtitle"));
     m_subtitle->setFont(Typography::caption.font());
     stack->addWidget(m_title);

@@ -21,6 +21,7 @@
 #include "UI/Appearance.h"
 #include "UI/Palette.h"
 #include "UI/Controls/Sheet.h"
+#include "UI/PlainText.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -286,8 +287,8 @@ void WorkspaceView::refreshSheets()
         demo->resize(720, 560);
 
     if (app->toolMoveProblem() && !m_moveProblem) {
-        auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Couldn\u2019t move it"), *app->toolMoveProblem(),
-                                    QMessageBox::NoButton, window());
+        QMessageBox *box = ui::plainMessageBox(QMessageBox::NoIcon, QStringLiteral("Couldn\u2019t move it"), *app->toolMoveProblem(),
+                                               QMessageBox::NoButton, window());
         box->setObjectName(QStringLiteral("ToolMoveProblemAlert"));
         box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
         box->setWindowModality(Qt::WindowModal);
@@ -305,7 +306,8 @@ void WorkspaceView::refreshSheets()
         if (auto *tools = qobject_cast<ToolWindow *>(QApplication::activeWindow()))
             over = tools;
         const AppState::ToolProblem shown = *app->toolProblem();
-        auto *box = new QMessageBox(QMessageBox::NoIcon, shown.title, shown.text, QMessageBox::NoButton, over);
+        // The text may be a service's error message: plain, and no link in it opens.
+        QMessageBox *box = ui::plainMessageBox(QMessageBox::NoIcon, shown.title, shown.text, QMessageBox::NoButton, over);
         box->setObjectName(QStringLiteral("ToolProblemAlert"));
         box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
         box->setWindowModality(Qt::WindowModal);

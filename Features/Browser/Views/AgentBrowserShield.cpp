@@ -4,6 +4,7 @@
 #include "UI/Icons.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/PlainText.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -90,7 +91,7 @@ AgentBrowserShield::AgentBrowserShield(QString agent, QString session, std::func
     setContextMenuPolicy(Qt::PreventContextMenu);
     m_button = new TakeControlButton(this);
     m_button->setText(QStringLiteral("Take control"));
-    m_button->setToolTip(QStringLiteral("Take this browser back from ") + m_agent);
+    m_button->setToolTip(ui::plainTip(QStringLiteral("Take this browser back from ") + m_agent));
     m_button->setAccessibleName(QStringLiteral("Take control"));
     m_button->setAccessibleDescription(agentLine());
     connect(m_button, &QAbstractButton::clicked, this, [takeControl = std::move(takeControl)] {

@@ -12,6 +12,7 @@
 #include "UI/Icons.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/PlainText.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -118,8 +119,8 @@ void BrowserNavButtons::refresh()
     const bool forward = m_page && m_page->history()->canGoForward();
     m_back->setEnabled(back);
     m_forward->setEnabled(forward);
-    m_back->setToolTip(QStringLiteral("Go back") + (m_context ? m_context->menuHint(QStringLiteral("browser.back")) : QString()));
-    m_forward->setToolTip(QStringLiteral("Go forward") + (m_context ? m_context->menuHint(QStringLiteral("browser.forward")) : QString()));
+    m_back->setToolTip(ui::plainTip(QStringLiteral("Go back") + (m_context ? m_context->menuHint(QStringLiteral("browser.back")) : QString())));
+    m_forward->setToolTip(ui::plainTip(QStringLiteral("Go forward") + (m_context ? m_context->menuHint(QStringLiteral("browser.forward")) : QString())));
     m_back->update();
     m_forward->update();
 }
@@ -355,8 +356,8 @@ BrowserAddressBar::BrowserAddressBar(BrowserContext *context, BrowserPage *page,
     connect(context, &BrowserContext::addressBarRequestChanged, this, &BrowserAddressBar::takeFocusRequest);
     connect(context, &BrowserContext::historyChanged, this, &BrowserAddressBar::refreshList);
     connect(context, &BrowserContext::changed, this, [this] {
-        m_reload->setToolTip(m_page && m_page->isLoading() ? QStringLiteral("Stop")
-                                                           : QStringLiteral("Reload") + m_context->menuHint(QStringLiteral("browser.reload")));
+        m_reload->setToolTip(ui::plainTip(m_page && m_page->isLoading() ? QStringLiteral("Stop")
+                                                           : QStringLiteral("Reload") + m_context->menuHint(QStringLiteral("browser.reload"))));
     });
     ui::tagComponent(this, QStringLiteral("BrowserAddressBar"));
     m_settingText = true;
@@ -493,7 +494,7 @@ void BrowserAddressBar::pageAddressChanged()
     if (m_page) {
         const bool loading = m_page->isLoading();
         m_reload->setIcon(int(loading ? Iconoir::xmark : Iconoir::refresh));
-        m_reload->setToolTip(loading ? QStringLiteral("Stop") : QStringLiteral("Reload") + (m_context ? m_context->menuHint(QStringLiteral("browser.reload")) : QString()));
+        m_reload->setToolTip(ui::plainTip(loading ? QStringLiteral("Stop") : QStringLiteral("Reload") + (m_context ? m_context->menuHint(QStringLiteral("browser.reload")) : QString())));
         m_reload->setAccessibleName(loading ? QStringLiteral("Stop") : QStringLiteral("Reload"));
     }
 }

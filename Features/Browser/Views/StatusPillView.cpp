@@ -5,6 +5,7 @@
 #include "UI/Captions.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Icons.h"
+#include "UI/PlainText.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -20,7 +21,7 @@ StatusPill::StatusPill(statusPill::Status status, bool planning, const QString &
 {
     setObjectName(QStringLiteral("StatusPill"));
     ui::tagComponent(this, QStringLiteral("StatusPill"));
-    setToolTip(help);
+    setToolTip(ui::plainTip(help));
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QAbstractButton::clicked, this, [open = std::move(open)] {

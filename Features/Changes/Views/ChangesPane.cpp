@@ -13,6 +13,7 @@
 #include "UI/Controls/MiniSpinner.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/PlainText.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -115,9 +116,11 @@ ChangesNote::ChangesNote(QWidget *parent) : QWidget(parent)
     column->setSpacing(6);
     column->addStretch(1);
     m_title = new QLabel(this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(Typography::bodyStrong.font());
     m_title->setAlignment(Qt::AlignCenter);
     m_detail = new QLabel(this);
+    m_detail->setTextFormat(Qt::PlainText);
     m_detail->setFont(Typography::caption.font());
     m_detail->setAlignment(Qt::AlignCenter);
     m_detail->setWordWrap(true);
@@ -253,7 +256,7 @@ ChangesTab::ChangesTab(MacLink *link, const QString &sessionId, ChangesHost *hos
     frow->addSpacing(8);
     m_askToCommit = new CapsuleButton(QStringLiteral("Ask to Commit"), CapsuleButtonStyle {.kind = CapsuleButtonStyle::Kind::secondary}, footer);
     m_askToCommit->setObjectName(QStringLiteral("ChangesAskToCommit"));
-    m_askToCommit->setToolTip(QStringLiteral("Puts \u201C") + kCommitWords + QStringLiteral("\u201D in the field for the agent"));
+    m_askToCommit->setToolTip(ui::plainTip(QStringLiteral("Puts \u201C") + kCommitWords + QStringLiteral("\u201D in the field for the agent")));
     connect(m_askToCommit, &QPushButton::clicked, this, &ChangesTab::askToCommit);
     frow->addWidget(m_askToCommit);
     m_pushing = new QWidget(footer);
@@ -498,7 +501,7 @@ void ChangesTab::refresh()
         m_push->setToolTip(QStringLiteral("The agent is working"));
     } else {
         const std::optional<QString> target = ChangesWords::pushTarget(summary);
-        m_push->setToolTip(target ? QStringLiteral("Push to ") + *target : QStringLiteral("Push"));
+        m_push->setToolTip(ui::plainTip(target ? QStringLiteral("Push to ") + *target : QStringLiteral("Push")));
     }
 }
 

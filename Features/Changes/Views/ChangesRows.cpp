@@ -4,6 +4,7 @@
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Icons.h"
 #include "UI/Typography.h"
+#include "UI/PlainText.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -167,7 +168,7 @@ ChangedFileRow::ChangedFileRow(const ChangedFile &file, bool isSelected, bool in
 {
     setObjectName(QStringLiteral("ChangedFileRow"));
     tagComponent(this, QStringLiteral("ChangedFileRow"));
-    setToolTip(help(file));
+    setToolTip(ui::plainTip(help(file)));
     setAccessibleName(letter(file.status) + QLatin1Char(' ') + file.path);
 }
 
@@ -250,7 +251,7 @@ ChangeCommitRow::ChangeCommitRow(const ChangeCommit &commit, bool isOpen, std::f
 {
     setObjectName(QStringLiteral("ChangeCommitRow"));
     tagComponent(this, QStringLiteral("ChangeCommitRow"));
-    setToolTip(commit.hash);
+    setToolTip(ui::plainTip(commit.hash));
     setAccessibleName(shortHash() + QLatin1Char(' ') + commit.subject);
 }
 

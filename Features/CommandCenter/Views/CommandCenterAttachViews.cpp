@@ -11,6 +11,7 @@
 #include "UI/Icons.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/PlainText.h"
 
 #include <QBuffer>
 #include <QDragEnterEvent>
@@ -114,12 +115,14 @@ QWidget *makeCard(QWidget *parent, QWidget *tile, const QString &title, const QS
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(2);
     auto *titleLabel = new QLabel(card);
+    titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setObjectName(u"title"_s);
     titleLabel->setFont(T::captionStrong.font());
     tint(titleLabel, P::ink);
     titleLabel->setText(QFontMetrics(titleLabel->font()).elidedText(title, Qt::ElideMiddle, 180));
-    titleLabel->setToolTip(title);
+    titleLabel->setToolTip(ui::plainTip(title));
     auto *detailLabel = new QLabel(detail, card);
+    detailLabel->setTextFormat(Qt::PlainText);
     detailLabel->setObjectName(u"detail"_s);
     detailLabel->setFont(T::caption.font());
     tint(detailLabel, detailColor);
@@ -132,7 +135,7 @@ QWidget *makeCard(QWidget *parent, QWidget *tile, const QString &title, const QS
     x->setAutoRaise(true);
     x->setFixedSize(32, 32);
     x->setIcon(ui::icons::icon(ui::icons::fromSymbol(u"xmark"), 10));
-    x->setToolTip(closeLabel);
+    x->setToolTip(ui::plainTip(closeLabel));
     x->setAccessibleName(closeLabel);
     QObject::connect(x, &QToolButton::clicked, card, std::move(close));
     row->addWidget(x);
@@ -280,6 +283,7 @@ public:
         col->setAlignment(Qt::AlignCenter);
         col->setSpacing(10);
         auto *badge = new QLabel(this);
+        badge->setTextFormat(Qt::PlainText);
         badge->setFixedSize(64, 64);
         QImage circle(64, 64, QImage::Format_ARGB32_Premultiplied);
         circle.fill(Qt::transparent);
@@ -294,10 +298,12 @@ public:
         badge->setPixmap(QPixmap::fromImage(circle));
         col->addWidget(badge, 0, Qt::AlignHCenter);
         auto *title = new QLabel(u"Drop to attach"_s, this);
+        title->setTextFormat(Qt::PlainText);
         title->setFont(T::bodyStrong.font());
         tint(title, P::ink);
         col->addWidget(title, 0, Qt::AlignHCenter);
         m_note = new QLabel(this);
+        m_note->setTextFormat(Qt::PlainText);
         m_note->setObjectName(u"talk-drop-note"_s);
         m_note->setFont(T::footnote.font());
         m_note->setWordWrap(true);

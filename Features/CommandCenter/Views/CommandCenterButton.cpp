@@ -10,6 +10,7 @@
 #include "UI/Icons.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Palette.h"
+#include "UI/PlainText.h"
 
 #include <QDateTime>
 
@@ -108,7 +109,7 @@ void CommandCenterButton::refreshWords()
 {
     const VoicePhase phase = m_controller ? m_controller->phase() : VoicePhase();
     const QString words = helpText(phase, m_controller && m_controller->hasKey());
-    setToolTip(words);
+    setToolTip(ui::plainTip(words));
     setAccessibleName(words);
     // The status word is the circle's value; the toolbar's talk button reports its own so too.
     setAccessibleDescription(valueText(phase, m_controller && m_controller->isMuted()));

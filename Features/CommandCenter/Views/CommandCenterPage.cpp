@@ -168,6 +168,7 @@ CommandCenterPage::CommandCenterPage(CommandCenterPageContext context, QWidget *
         controls->addLayout(row);
     }
     m_word = new QLabel(m_controls);
+    m_word->setTextFormat(Qt::PlainText);
     m_word->setObjectName(QStringLiteral("talk-word"));
     m_word->setAlignment(Qt::AlignHCenter);
     controls->addWidget(m_word);

@@ -11,6 +11,7 @@
 #include "UI/Controls/SegmentSwitch.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/PlainText.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -454,7 +455,7 @@ void CommandCenterSettingsSheet::askDelete()
 {
     if (m_confirm)
         return;
-    auto *box = new QMessageBox(QMessageBox::Warning, u"Delete the transcript?"_s,
+    auto *box = ui::plainMessageBox(QMessageBox::Warning, u"Delete the transcript?"_s,
                                 u"Everything said in Command Center on this computer, and the daily totals, are removed. Your provider\u2019s own records are not."_s,
                                 QMessageBox::Cancel, this);
     box->setObjectName(u"DeleteTranscriptConfirmation"_s);

@@ -10,6 +10,7 @@
 #include "UI/Icons.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/PlainText.h"
 
 #include <QContextMenuEvent>
 #include <QGraphicsOpacityEffect>
@@ -207,11 +208,11 @@ void CommandCenterToolbarButton::refresh()
     const bool ready = showsReadyForm();
     const bool hasKey = c && c->hasKey();
     const QString readyWords = hasKey ? u"Start talking"_s : u"Set up voice"_s;
-    m_ready->setToolTip(readyWords);
+    m_ready->setToolTip(ui::plainTip(readyWords));
     m_ready->setAccessibleName(readyWords);
     const bool failed = c && c->phase().kind == VoicePhaseKind::failed;
     const QString talkWords = failed ? u"Try again"_s : u"Stop talking"_s;
-    m_talk->setToolTip(talkWords);
+    m_talk->setToolTip(ui::plainTip(talkWords));
     m_talk->setAccessibleName(talkWords);
     const VoicePhase phase = c ? c->phase() : VoicePhase();
     m_talk->setAccessibleDescription(CommandCenterTypedWords::status(phase, false));
@@ -221,7 +222,7 @@ void CommandCenterToolbarButton::refresh()
     m_subtitle->setText(captionSubtitle(c));
     tone(m_subtitle, shows ? P::inkSecondary : P::inkMuted);
     const QString captionWords = shows ? u"Close Command Center"_s : u"Open Command Center"_s;
-    m_caption->setToolTip(captionWords);
+    m_caption->setToolTip(ui::plainTip(captionWords));
     m_caption->setAccessibleName(captionWords);
     m_caption->setChecked(shows);
     m_caption->update();

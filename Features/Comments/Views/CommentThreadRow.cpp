@@ -8,6 +8,7 @@
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Controls/RoundedFill.h"
+#include "UI/PlainText.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -282,8 +283,8 @@ QWidget *CommentThreadRow::makeActions()
     if (!m_in.thread.resolved) {
         auto *chat = new ui::CapsuleButton(QStringLiteral("Send to Chat"), {ui::CapsuleButtonStyle::Kind::primary, true}, bar);
         chat->setEnabled(m_in.chatTarget.has_value());
-        chat->setToolTip(m_in.chatTarget ? QStringLiteral("Put it in ") + *m_in.chatTarget + QStringLiteral("'s field, to send with your words")
-                                         : QStringLiteral("No session in this group can take it"));
+        chat->setToolTip(ui::plainTip(m_in.chatTarget ? QStringLiteral("Put it in ") + *m_in.chatTarget + QStringLiteral("'s field, to send with your words")
+                                         : QStringLiteral("No session in this group can take it")));
         connect(chat, &QAbstractButton::clicked, this, [this] {
             if (m_context)
                 m_context->sendToChat({m_in.thread}, m_in.tab, m_in.group);

@@ -5,6 +5,7 @@
 #include "Protocol/Observation.h"
 #include "UI/Appearance.h"
 #include "UI/Controls/ComponentTag.h"
+#include "UI/PlainText.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -136,7 +137,7 @@ void CommentsButton::refresh()
     m_number->setText(QString::number(m_open));
     m_badge->setCount(m_unread);
     m_badge->setVisible(m_unread >= 1);
-    setToolTip(CommentWords::buttonHelp(m_shown, m_unread));
+    setToolTip(ui::plainTip(CommentWords::buttonHelp(m_shown, m_unread)));
     setAccessibleName(CommentWords::buttonAccessibleName(m_open, m_unread));
     updateGeometry();
     if (parentWidget())

@@ -11,6 +11,7 @@
 #include "UI/Icons.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/PlainText.h"
 
 #include <QEnterEvent>
 #include <QFrame>
@@ -58,7 +59,7 @@ QAbstractButton *chipRemoveButton(QWidget *parent, const QString &help, const QS
     button->setFixedSize(kCell, kChipHeight);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setToolTip(help);
+    button->setToolTip(ui::plainTip(help));
     button->setAccessibleName(label);
     button->hide();
     return button;
@@ -223,7 +224,7 @@ AnnotationsChip::AnnotationsChip(int count, std::vector<CanvasAnnotate::Mark> ma
     setFocusPolicy(Qt::NoFocus);
     setFixedHeight(kChipHeight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setToolTip(quorvel::AnnotationsList::chipHelp(bool(m_clear)));
+    setToolTip(ui::plainTip(quorvel::AnnotationsList::chipHelp(bool(m_clear))));
     m_spinner = new MiniSpinner(12, 1, this);
     m_spinner->move(8 + (kCell - 12) / 2, (kChipHeight - 12) / 2);
     setValues(m_count, m_marks, m_sending);
@@ -365,7 +366,7 @@ CanvasChip::CanvasChip(QString folder, QString name, std::function<void()> remov
 {
     setObjectName(QStringLiteral("CanvasChip"));
     tagComponent(this, QStringLiteral("CanvasChip"), ComponentTagPlace::inside);
-    setToolTip(QStringLiteral("Designs on the canvas: ") + homeShortened(m_folder));
+    setToolTip(ui::plainTip(QStringLiteral("Designs on the canvas: ") + homeShortened(m_folder)));
     setAccessibleName(QStringLiteral("Canvas: ") + m_name);
 }
 

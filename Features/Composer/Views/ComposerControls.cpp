@@ -3,6 +3,7 @@
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "UI/Controls/AnimationTick.h"
 #include "UI/Controls/ComponentTag.h"
+#include "UI/PlainText.h"
 
 #include <QDateTime>
 #include <QEvent>
@@ -106,7 +107,7 @@ void ComposerSendButton::refresh()
     // The Stop face never disables itself; the Send face follows canSend.
     setEnabled(m_showsStop || m_canSend);
     if (m_showsStop) {
-        setToolTip(stopToolTip());
+        setToolTip(ui::plainTip(stopToolTip()));
         setAccessibleName(QStringLiteral("Stop"));
         setObjectName(QStringLiteral("stop-") + m_sessionId);
     } else {
@@ -121,7 +122,7 @@ bool ComposerSendButton::event(QEvent *event)
 {
     // The hint is read when the tooltip shows, so a changed shortcut shows at once.
     if (event->type() == QEvent::ToolTip && m_showsStop)
-        setToolTip(stopToolTip());
+        setToolTip(ui::plainTip(stopToolTip()));
     return QAbstractButton::event(event);
 }
 
@@ -277,7 +278,7 @@ void AttachmentTile::refresh()
     m_caption->setFullText(a.caption);
     m_caption->setTone(a.state == ComposerAttachment::State::failed ? ThemedColor(Palette::red) : ThemedColor(Palette::inkMuted));
     m_remove->setAccessibleName(a.kind == PaneDrop::Kind::image ? QStringLiteral("Remove image") : QStringLiteral("Remove file"));
-    setToolTip(a.path.value_or(a.name));
+    setToolTip(ui::plainTip(a.path.value_or(a.name)));
     setAccessibleName(a.name + QStringLiteral(", ") + a.caption);
 }
 

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "UI/ImageEncoder.h"
+#include "UI/PlainText.h"
 
 namespace quorvel::views {
 
@@ -161,7 +162,7 @@ QuoteChip::QuoteChip(SentQuote quote, QWidget *parent) : PopoverChip(parent), m_
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setFixedHeight(24);
-    setToolTip(QStringLiteral("Quote from ") + m_quote.source() + QStringLiteral(" · click to read it"));
+    setToolTip(ui::plainTip(QStringLiteral("Quote from ") + m_quote.source() + QStringLiteral(" · click to read it")));
     setAccessibleName(QStringLiteral("Quote from ") + m_quote.source() + QStringLiteral(": ") + m_quote.excerpt());
     connect(this, &QAbstractButton::clicked, this, &QuoteChip::toggle);
 }
@@ -257,7 +258,7 @@ SentImage::SentImage(QString path, PathsAreHere here, QWidget *parent)
     : QWidget(parent), m_path(std::move(path)), m_here(std::move(here))
 {
     setFixedSize(280, 160);
-    setToolTip(m_path);
+    setToolTip(ui::plainTip(m_path));
     setAccessibleName(quorvel::SentAttachments::imageLabel(m_path));
 }
 
@@ -338,6 +339,7 @@ SentElementDetails::SentElementDetails(const SentElement &element, const QImage 
     column->addLayout(header);
     if (!image.isNull()) {
         auto *picture = new QLabel(this);
+        picture->setTextFormat(Qt::PlainText);
         picture->setObjectName(QStringLiteral("element-screenshot"));
         picture->setPixmap(QPixmap::fromImage(image.scaled(QSize(320, 180), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -440,13 +442,14 @@ SentFile::SentFile(QString path, PathsAreHere here, QWidget *parent)
     : RoundedFrame(8, Palette::raised, Palette::lineStrong, parent), m_path(std::move(path)), m_here(std::move(here))
 {
     setFixedHeight(28);
-    setToolTip(m_path);
+    setToolTip(ui::plainTip(m_path));
     const QString name = QFileInfo(m_path).fileName();
     setAccessibleName(quorvel::SentAttachments::fileLabel(m_path));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 0, 10, 0);
     row->setSpacing(6);
     m_icon = new QLabel(this);
+    m_icon->setTextFormat(Qt::PlainText);
     m_icon->setFixedSize(16, 16);
     m_icon->hide();
     row->addWidget(m_icon);

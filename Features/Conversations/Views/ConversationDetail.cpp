@@ -15,6 +15,7 @@
 #include "UI/Icons.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/PlainText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -143,6 +144,7 @@ ConversationDetail::ConversationDetail(LauncherHost *host, MacLink *link, Conver
     setTextLook(title, ui::Typography::title, ui::Palette::ink.current());
     texts->addWidget(title);
     m_caption = new QLabel(header);
+    m_caption->setTextFormat(Qt::PlainText);
     m_caption->setObjectName(QStringLiteral("ConversationCaption"));
     m_caption->setWordWrap(true);
     m_caption->setMaximumHeight(32);
@@ -173,6 +175,7 @@ ConversationDetail::ConversationDetail(LauncherHost *host, MacLink *link, Conver
     auto *failed = new QVBoxLayout(m_failedBox);
     failed->setSpacing(8);
     auto *failedText = new QLabel(QStringLiteral("Could not read this conversation."), m_failedBox);
+    failedText->setTextFormat(Qt::PlainText);
     setTextLook(failedText, ui::Typography::body, ui::Palette::inkSecondary.current());
     failed->addWidget(failedText, 0, Qt::AlignHCenter);
     auto *again = new QPushButton(QStringLiteral("Try Again"), m_failedBox);
@@ -250,7 +253,7 @@ void ConversationDetail::refresh()
     const bool connected = m_link && m_link->isConnected();
     const auto refusal = trashRefusal();
     m_trash->setEnabled(!m_isDeleting && !m_isResuming && (connected || (m_link && m_link->isDemo())) && !refusal);
-    m_trash->setToolTip(refusal.value_or(QStringLiteral("Move this conversation to the Trash")));
+    m_trash->setToolTip(ui::plainTip(refusal.value_or(QStringLiteral("Move this conversation to the Trash"))));
     m_resume->setEnabled(!m_isResuming && !m_isDeleting && (connected || (m_link && m_link->isDemo())));
     static_cast<MarkedCapsule *>(m_trash)->setBusy(m_isDeleting);
     static_cast<MarkedCapsule *>(m_resume)->setBusy(m_isResuming);
@@ -334,9 +337,9 @@ void ConversationDetail::resume()
 void ConversationDetail::confirmMoveToTrash()
 {
     const QString agent = m_conversation.agent.value_or(AgentKind::claude()).displayName();
-    auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Quorvel"),
+    auto *box = ui::plainMessageBox(QMessageBox::NoIcon, QStringLiteral("Quorvel"),
                                 QStringLiteral("Move \u201c") + m_conversation.title + QStringLiteral("\u201d to the Trash?"), QMessageBox::NoButton, this);
-    box->setInformativeText("It goes from Quorvel and from "_L1 + agent + " too. You can put it back from the Trash in Files."_L1);
+    ui::setPlainInformativeText(box, "It goes from Quorvel and from "_L1 + agent + " too. You can put it back from the Trash in Files."_L1);
     box->setObjectName(QStringLiteral("ConversationTrashConfirm"));
     QPushButton *move = box->addButton(QStringLiteral("Move to Trash"), QMessageBox::DestructiveRole);
     box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);

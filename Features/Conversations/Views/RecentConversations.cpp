@@ -15,6 +15,7 @@
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 #include "UI/Controls/ComponentTag.h"
+#include "UI/PlainText.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -86,6 +87,7 @@ public:
         h->addWidget(title, 1);
         h->addSpacing(4);
         auto *age = new QLabel(ConversationList::ageText(c.updatedAt, QDateTime::currentDateTime()), this);
+        age->setTextFormat(Qt::PlainText);
         setTextLook(age, ui::Typography::caption, ui::Palette::inkFaint.current());
         h->addWidget(age);
     }
@@ -132,6 +134,7 @@ RecentConversations::RecentConversations(LauncherHost *host, QWidget *measured, 
     auto *hl = new QHBoxLayout(m_header);
     hl->setContentsMargins(10, 6, 10, 6);
     auto *overline = new QLabel(QStringLiteral("RECENT CONVERSATIONS"), m_header);
+    overline->setTextFormat(Qt::PlainText);
     QFont f = ui::Typography::overline;
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     setTextLook(overline, f, ui::Palette::inkMuted.current());
@@ -300,6 +303,7 @@ void RecentConversations::rebuild()
         m_rows->addWidget(wrap);
     } else if (all.empty()) {
         auto *none = new QLabel(QStringLiteral("No conversations yet."), m_content);
+        none->setTextFormat(Qt::PlainText);
         none->setObjectName(QStringLiteral("RecentConversationsEmpty"));
         none->setContentsMargins(10, 0, 10, 0);
         setTextLook(none, ui::Typography::caption, ui::Palette::inkFaint.current());
@@ -316,7 +320,7 @@ void RecentConversations::rebuild()
         header->setObjectName(QStringLiteral("RecentConversationsFolder"));
         header->setProperty("folder", section.cwd);
         header->setFlat(true);
-        header->setToolTip(section.cwd);
+        header->setToolTip(ui::plainTip(section.cwd));
         header->setAccessibleName(shortPath(section.cwd) + ", "_L1 + QString::number(section.conversations.size()) + " conversations"_L1);
         header->setAccessibleDescription(folded ? QStringLiteral("folded") : QStringLiteral("open"));
         auto *h = new QHBoxLayout(header);
@@ -332,6 +336,7 @@ void RecentConversations::rebuild()
         h->addWidget(path, 1);
         if (folded) {
             auto *count = new QLabel(QString::number(section.conversations.size()), header);
+            count->setTextFormat(Qt::PlainText);
             setTextLook(count, ui::Typography::caption, ui::Palette::inkFaint.current());
             h->addWidget(count);
         }
@@ -394,9 +399,9 @@ void RecentConversations::resume(const Conversation &conversation)
         const std::optional<QString> failure = co_await std::move(resuming);
         if (!failure || !self)
             co_return;
-        auto *alert = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Quorvel"), QStringLiteral("Couldn\u2019t resume the conversation"),
+        auto *alert = ui::plainMessageBox(QMessageBox::NoIcon, QStringLiteral("Quorvel"), QStringLiteral("Couldn\u2019t resume the conversation"),
                                       QMessageBox::NoButton, self);
-        alert->setInformativeText(*failure);
+        ui::setPlainInformativeText(alert, *failure);
         alert->setObjectName(QStringLiteral("RecentConversationResumeFailed"));
         alert->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
         alert->setWindowModality(Qt::WindowModal);
@@ -408,9 +413,9 @@ void RecentConversations::resume(const Conversation &conversation)
 
 void RecentConversations::confirmDelete(const Conversation &conversation)
 {
-    auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Quorvel"),
+    auto *box = ui::plainMessageBox(QMessageBox::NoIcon, QStringLiteral("Quorvel"),
                                 QStringLiteral("Move \u201c") + conversation.title + QStringLiteral("\u201d to the Trash?"), QMessageBox::NoButton, this);
-    box->setInformativeText(QStringLiteral("It goes from Quorvel, Claude Code and the Claude app. You can put it back from the Trash in Files."));
+    ui::setPlainInformativeText(box, QStringLiteral("It goes from Quorvel, Claude Code and the Claude app. You can put it back from the Trash in Files."));
     box->setObjectName(QStringLiteral("RecentConversationTrashConfirm"));
     QPushButton *move = box->addButton(QStringLiteral("Move to Trash"), QMessageBox::DestructiveRole);
     box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
@@ -437,9 +442,9 @@ void RecentConversations::moveToTrash(const Conversation &conversation)
         }
         if (!self)
             co_return;
-        auto *alert = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Quorvel"), QStringLiteral("Couldn\u2019t move it to the Trash"),
+        auto *alert = ui::plainMessageBox(QMessageBox::NoIcon, QStringLiteral("Quorvel"), QStringLiteral("Couldn\u2019t move it to the Trash"),
                                       QMessageBox::NoButton, self);
-        alert->setInformativeText(*failure);
+        ui::setPlainInformativeText(alert, *failure);
         alert->setObjectName(QStringLiteral("RecentConversationTrashFailed"));
         alert->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
         alert->setWindowModality(Qt::WindowModal);

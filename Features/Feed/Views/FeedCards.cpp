@@ -12,6 +12,7 @@
 #include "UI/Icons.h"
 #include "UI/Selection/SelectionSurface.h"
 #include "UI/Typography.h"
+#include "UI/PlainText.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -248,8 +249,8 @@ void StepLine::refresh()
     const bool running = showsSpinner();
     m_spinner->setVisible(running);
     m_label->setColor(running ? ThemedColor(Palette::inkMuted) : ThemedColor(Palette::inkFaint));
-    m_label->setToolTip(m_step.text);
-    setToolTip(m_step.text);
+    m_label->setToolTip(ui::plainTip(m_step.text));
+    setToolTip(ui::plainTip(m_step.text));
     m_shown.clear();
     refreshText();
 }

@@ -97,6 +97,7 @@ QWidget *captionLine(const QString &kind, const QString &caption, const std::opt
     layout->addWidget(text, 1);
     if (counter) {
         auto *c = new QLabel(*counter, row);
+        c->setTextFormat(Qt::PlainText);
         c->setObjectName(QStringLiteral("counter"));
         c->setFont(Typography::mono.font());
         QPalette cp = c->palette();
@@ -431,6 +432,7 @@ public:
         heading->setSpacing(4);
         heading->addWidget(new Overline(m_label, Palette::inkSecondary, m_heading));
         m_timeLabel = new QLabel(m_time, m_heading);
+        m_timeLabel->setTextFormat(Qt::PlainText);
         m_timeLabel->setObjectName(QStringLiteral("time"));
         m_timeLabel->setFont(Typography::caption.font());
         heading->addWidget(m_timeLabel);

@@ -77,6 +77,7 @@ HighlightShippedCard::HighlightShippedCard(HighlightTile tile, bool compact, QWi
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
     auto *mark = new QLabel(this);
+    mark->setTextFormat(Qt::PlainText);
     mark->setFixedSize(20, 20);
     {
         QPixmap pm(40, 40);

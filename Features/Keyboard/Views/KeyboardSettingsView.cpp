@@ -9,6 +9,7 @@
 #include "Features/Keyboard/Views/KeyboardViewKit.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/PlainText.h"
 
 #include <QButtonGroup>
 #include <QFile>
@@ -52,6 +53,7 @@ class AddShortcutLabel : public QLabel {
 public:
     explicit AddShortcutLabel(QWidget *parent) : QLabel(QStringLiteral("Add shortcut"), parent)
     {
+        setTextFormat(Qt::PlainText);
         setFont(Typography::caption.font());
         QPalette p = palette();
         p.setColor(QPalette::WindowText, Palette::inkMuted);
@@ -268,7 +270,7 @@ QWidget *KeymapRow::line()
         restore->setAutoRaise(true);
         restore->setFixedSize(20, 20);
         const auto def = m_action.defaultCombo();
-        restore->setToolTip(QStringLiteral("Restore ") + (def ? def->displayText() : QStringLiteral("no shortcut")));
+        restore->setToolTip(ui::plainTip(QStringLiteral("Restore ") + (def ? def->displayText() : QStringLiteral("no shortcut"))));
         restore->setAccessibleName(QStringLiteral("Restore default"));
         const QString id = m_action.id;
         KeymapSettings *keys = m_keys;
@@ -557,7 +559,7 @@ void KeyboardSettingsView::showFileProblem(const QString &message)
     m_fileProblem = message;
     if (m_alert)
         m_alert->close();
-    m_alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Couldn't read that file"), message, QMessageBox::Ok, this);
+    m_alert = ui::plainMessageBox(QMessageBox::Warning, QStringLiteral("Couldn't read that file"), message, QMessageBox::Ok, this);
     m_alert->setObjectName(QStringLiteral("fileAlert"));
     m_alert->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_alert, &QMessageBox::finished, this, [this] { m_fileProblem.reset(); });

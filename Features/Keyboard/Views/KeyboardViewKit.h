@@ -26,7 +26,9 @@ Label *styled(Label *l, const ui::FontSpec &font, const QColor &color)
 
 inline QLabel *label(const QString &text, const ui::FontSpec &font, const QColor &color, QWidget *parent)
 {
-    return styled(new QLabel(text, parent), font, color);
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    return styled(l, font, color);
 }
 
 inline ui::ElidedLabel *titleLabel(const QString &text, const ui::FontSpec &font, const QColor &color, QWidget *parent)

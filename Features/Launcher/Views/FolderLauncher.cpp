@@ -67,6 +67,7 @@ public:
         row->setSpacing(10);
 
         auto *badge = new QLabel(this);
+        badge->setTextFormat(Qt::PlainText);
         badge->setObjectName(QStringLiteral("LauncherRowBadge"));
         badge->setFixedSize(36, 36);
         badge->setAlignment(Qt::AlignCenter);
@@ -252,6 +253,7 @@ FolderLauncher::FolderLauncher(FolderLauncherModel *model, LauncherHost *host, b
     });
     footer->addWidget(m_setupCard);
     m_problem = new QLabel(this);
+    m_problem->setTextFormat(Qt::PlainText);
     m_problem->setObjectName(QStringLiteral("LauncherProblem"));
     m_problem->setWordWrap(true);
     setTextLook(m_problem, ui::Typography::caption, ui::Palette::red.color());
@@ -377,6 +379,7 @@ void FolderLauncher::rebuildRows()
     QWidget *highlightedRow = nullptr;
     for (const FolderSection &s : sections) {
         auto *title = new QLabel(s.title.toUpper(), m_listContent);
+        title->setTextFormat(Qt::PlainText);
         title->setObjectName(QStringLiteral("LauncherSectionTitle"));
         QFont f = ui::Typography::captionStrong;
         f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
@@ -408,6 +411,7 @@ void FolderLauncher::rebuildRows()
     }
     if (sections.empty()) {
         auto *none = new QLabel(QStringLiteral("No folder matches. Type ~/ to browse, or Choose\u2026."), m_listContent);
+        none->setTextFormat(Qt::PlainText);
         none->setObjectName(QStringLiteral("LauncherNoMatch"));
         none->setWordWrap(true);
         none->setContentsMargins(12, 12, 12, 12);

@@ -21,6 +21,7 @@ NewSessionSheet::NewSessionSheet(LauncherHost *host, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto *title = new QLabel(QStringLiteral("New Session"), this);
+    title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("NewSessionTitle"));
     title->setFont(ui::Typography::title);
     QPalette p = title->palette();

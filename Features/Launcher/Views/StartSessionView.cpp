@@ -70,9 +70,11 @@ StartSessionView::StartSessionView(LauncherHost *host, MacLink *link, QWidget *p
     auto *header = new QVBoxLayout;
     header->setSpacing(6);
     auto *title = new QLabel(QStringLiteral("New Session"), content);
+    title->setTextFormat(Qt::PlainText);
     setTextLook(title, ui::Typography::display, ui::Palette::ink.current());
     header->addWidget(title);
     auto *subtitle = new QLabel(QStringLiteral("Run an agent in a folder on this computer. Follow it here, or from your phone."), content);
+    subtitle->setTextFormat(Qt::PlainText);
     subtitle->setWordWrap(true);
     setTextLook(subtitle, ui::Typography::body, ui::Palette::inkSecondary.current());
     header->addWidget(subtitle);
@@ -88,6 +90,7 @@ StartSessionView::StartSessionView(LauncherHost *host, MacLink *link, QWidget *p
     connect(m_launcher, &FolderLauncher::created, host, &LauncherHost::select);
 
     m_failureLine = new QLabel(content);
+    m_failureLine->setTextFormat(Qt::PlainText);
     m_failureLine->setObjectName(QStringLiteral("StartFailure"));
     m_failureLine->setWordWrap(true);
     setTextLook(m_failureLine, ui::Typography::caption, ui::Palette::red.color());
@@ -100,6 +103,7 @@ StartSessionView::StartSessionView(LauncherHost *host, MacLink *link, QWidget *p
     recents->setContentsMargins(0, 12, 0, 0);
     recents->setSpacing(8);
     auto *recentsTitle = new QLabel(QStringLiteral("Or pick up a recent conversation").toUpper(), m_recentsBlock);
+    recentsTitle->setTextFormat(Qt::PlainText);
     QFont f = ui::Typography::captionStrong;
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     setTextLook(recentsTitle, f, ui::Palette::inkMuted.current());

@@ -442,6 +442,7 @@ void OnboardingCommand::paintEvent(QPaintEvent *) { ui::paintRounded(this, 8, P:
 
 WelcomeMark::WelcomeMark(QWidget *parent) : QLabel(parent)
 {
+    setTextFormat(Qt::PlainText);
     setFixedSize(76, 76);
     setContentsMargins(0, 0, 0, 0);
     setPixmap(QGuiApplication::windowIcon().pixmap(76, 76));

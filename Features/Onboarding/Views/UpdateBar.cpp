@@ -6,6 +6,7 @@
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/RoundedFill.h"
 #include "UI/Typography.h"
+#include "UI/PlainText.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace quorvel::onboarding {
 
@@ -122,7 +124,7 @@ UpdateRow::UpdateRow(ui::Iconoir symbol, ui::ThemedColor tint, const QString &ti
     auto *d = new ThemedLabel(detail, T::caption, P::inkMuted, true, this);
     d->setObjectName(QStringLiteral("UpdateDetail"));
     d->setMaximumHeight(QFontMetrics(T::caption.font()).lineSpacing() * 2 + 2);
-    d->setToolTip(detail);
+    d->setToolTip(ui::plainTip(detail));
     texts->addWidget(t);
     texts->addWidget(d);
     row->addLayout(texts, 1);
@@ -161,8 +163,8 @@ QWidget *makeCLIUpdateRow(const CLIUpdate::Row &row, std::function<void()> insta
         if (row.canInstall) {
             update = new UpdateBarButton(QStringLiteral("Update"));
             update->setObjectName(QStringLiteral("UpdateCLI"));
-            update->setToolTip(QStringLiteral("Install Quorvel CLI ") + row.version + QStringLiteral(" with ") + row.installer
-                               + QStringLiteral(". Sessions keep running."));
+            update->setToolTip(ui::plainTip(QStringLiteral("Install Quorvel CLI ") + row.version + QStringLiteral(" with ") + row.installer
+                               + QStringLiteral(". Sessions keep running.")));
             QObject::connect(update, &QAbstractButton::clicked, update, install);
         }
         made = new UpdateRow(ui::Iconoir::terminal, P::inkSecondary, QStringLiteral("Quorvel CLI ") + row.version + QStringLiteral(" is out"),
@@ -177,7 +179,7 @@ QWidget *makeCLIUpdateRow(const CLIUpdate::Row &row, std::function<void()> insta
         if (row.restarts == true) {
             restart = new UpdateBarButton(QStringLiteral("Restart"));
             restart->setObjectName(QStringLiteral("RestartCLI"));
-            restart->setToolTip(QStringLiteral("Run Quorvel CLI ") + row.version + QStringLiteral(" now. Sessions keep running."));
+            restart->setToolTip(ui::plainTip(QStringLiteral("Run Quorvel CLI ") + row.version + QStringLiteral(" now. Sessions keep running.")));
             QObject::connect(restart, &QAbstractButton::clicked, restart, restartNow);
         }
         const QString detail = row.restarts == true    ? QStringLiteral("Starts once no session is working")
@@ -199,7 +201,7 @@ QWidget *makeCLIUpdateRow(const CLIUpdate::Row &row, std::function<void()> insta
     case K::needsAdmin: {
         auto *copy = new UpdateBarButton(QStringLiteral("Copy"));
         copy->setObjectName(QStringLiteral("CopyCommand"));
-        copy->setToolTip(QStringLiteral("Copy ") + row.command + QStringLiteral(", to run in Terminal"));
+        copy->setToolTip(ui::plainTip(QStringLiteral("Copy ") + row.command + QStringLiteral(", to run in Terminal")));
         const QString command = row.command;
         QObject::connect(copy, &QAbstractButton::clicked, copy, [command] {
             QGuiApplication::clipboard()->clear();
@@ -223,17 +225,15 @@ UpdateBar::UpdateBar(AppUpdater *app, CLIUpdater *cli, QWidget *parent) : QWidge
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     confirmRestart = [](QWidget *parent) {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Restart Quorvel CLI now?"),
-                        QStringLiteral("A session is working or waiting for your answer. It keeps running, but what its agent reports in the next few "
-                                       "seconds is missed. Or let it start by itself once no session is working."),
-                        QMessageBox::NoButton, parent);
-        box.setText(QStringLiteral("Restart Quorvel CLI now?"));
-        box.setInformativeText(QStringLiteral("A session is working or waiting for your answer. It keeps running, but what its agent reports in the "
-                                              "next few seconds is missed. Or let it start by itself once no session is working."));
-        QAbstractButton *anyway = box.addButton(QStringLiteral("Restart Anyway"), QMessageBox::AcceptRole);
-        box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-        box.exec();
-        return box.clickedButton() == anyway;
+        const std::unique_ptr<QMessageBox> box(
+            ui::plainMessageBox(QMessageBox::Question, QStringLiteral("Restart Quorvel CLI now?"), QStringLiteral("Restart Quorvel CLI now?"),
+                                QMessageBox::NoButton, parent));
+        ui::setPlainInformativeText(box.get(), QStringLiteral("A session is working or waiting for your answer. It keeps running, but what its agent "
+                                                              "reports in the next few seconds is missed. Or let it start by itself once no session is working."));
+        QAbstractButton *anyway = box->addButton(QStringLiteral("Restart Anyway"), QMessageBox::AcceptRole);
+        box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        box->exec();
+        return box->clickedButton() == anyway;
     };
     if (app)
         connect(app, &AppUpdater::stateChanged, this, &UpdateBar::refresh);

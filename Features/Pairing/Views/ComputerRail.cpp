@@ -8,6 +8,7 @@
 #include "UI/Icons.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/PlainText.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -113,7 +114,7 @@ void ComputerTileButton::refresh()
 {
     if (!m_link)
         return;
-    setToolTip(helpText());
+    setToolTip(ui::plainTip(helpText()));
     setAccessibleName(name() + QStringLiteral(", ") + ComputerTile::statusWord(mark(), isViaRelay()));
     setAccessibleDescription(isShown() ? QStringLiteral("selected") : QString());
     const qreal target = targetBarHeight();
@@ -251,7 +252,7 @@ void ComputerTileButton::confirmRemoval()
     if (!m_link || m_confirm)
         return;
     const QString id = m_link->id();
-    auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Remove ") + name() + QStringLiteral(" from this computer?"),
+    auto *box = ui::plainMessageBox(QMessageBox::NoIcon, QStringLiteral("Remove ") + name() + QStringLiteral(" from this computer?"),
                                 QStringLiteral("Its sessions keep running there. To see them here again, add it again with a new code."),
                                 QMessageBox::NoButton, window());
     box->setObjectName(QStringLiteral("RemoveComputerConfirmation"));
@@ -272,7 +273,7 @@ AddComputerTile::AddComputerTile(ComputersContext *context, QWidget *parent) : Q
     ui::tagComponent(this, QStringLiteral("AddComputerTile"), ui::ComponentTagPlace::inside, Qt::LeftEdge);
     setFixedHeight(48);
     setCursor(Qt::PointingHandCursor);
-    setToolTip(QStringLiteral("Add a computer") + context->menuHint(QStringLiteral("computer.add")));
+    setToolTip(ui::plainTip(QStringLiteral("Add a computer") + context->menuHint(QStringLiteral("computer.add"))));
     setAccessibleName(QStringLiteral("Add a computer"));
 }
 

@@ -5,6 +5,7 @@
 #include "Link/MacLink.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Icons.h"
+#include "UI/PlainText.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -21,7 +22,7 @@ InkSwatch::InkSwatch(ComputerTile::Ink ink, QWidget *parent) : QAbstractButton(p
 {
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
-    setToolTip(ComputerTile::title(ink));
+    setToolTip(ui::plainTip(ComputerTile::title(ink)));
     setAccessibleName(ComputerTile::title(ink));
 }
 

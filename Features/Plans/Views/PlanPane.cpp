@@ -22,6 +22,7 @@
 #include "UI/Icons.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/PlainText.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -78,10 +79,12 @@ PlanWaiting::PlanWaiting(QWidget *parent) : QWidget(parent)
     column->setSpacing(8);
     column->addStretch(1);
     m_planning = new QLabel(QStringLiteral("Planning…"), this);
+    m_planning->setTextFormat(Qt::PlainText);
     m_planning->setFont(ui::Typography::bodyStrong.font());
     setTextColour(m_planning, ui::Palette::gold);
     m_planning->setAlignment(Qt::AlignCenter);
     m_line = new QLabel(this);
+    m_line->setTextFormat(Qt::PlainText);
     m_line->setFont(ui::Typography::subheadline.font());
     setTextColour(m_line, ui::Palette::inkMuted);
     m_line->setAlignment(Qt::AlignCenter);
@@ -188,7 +191,7 @@ void PlanBar::show(const ToolTab &tab, const std::optional<PlanFile> &file, bool
     const QString title = m_host->planTitle(tab);
     m_title->setText(title);
     m_file->setText(file ? file->file : QStringLiteral("No plan yet"));
-    m_file->setToolTip(file ? file->path() : QString());
+    m_file->setToolTip(ui::plainTip(file ? file->path() : QString()));
     m_switch->setSelection(showsMarkdown);
     m_publish->show(m_sessionId, title, file.has_value());
     if (m_comments)
@@ -337,6 +340,7 @@ PlanPane::PlanPane(QString group, ToolTab tab, PlanHost *host, QWidget *parent)
     m_editor->onOpenComment = [this](const QString &thread) { openComment(thread); };
 
     m_refusal = new QLabel(m_editorBox);
+    m_refusal->setTextFormat(Qt::PlainText);
     m_refusal->setObjectName(QStringLiteral("PlanRefusal"));
     ui::tagComponent(m_refusal, QStringLiteral("PlanRefusal"));
     m_refusal->setFont(ui::Typography::caption.font());

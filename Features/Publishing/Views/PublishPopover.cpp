@@ -10,6 +10,7 @@
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Controls/MiniSpinner.h"
 #include "UI/Controls/SegmentSwitch.h"
+#include "UI/PlainText.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -329,7 +330,7 @@ void PublishPopover::openLink()
 QMessageBox *PublishPopover::askToUnpublish()
 {
     const QString asked = QStringLiteral("The link stops working for everyone who has it. Publishing again makes a new link.");
-    auto *alert = new QMessageBox(QMessageBox::Warning, m_plan ? QStringLiteral("Unpublish this plan?") : QStringLiteral("Unpublish this canvas?"),
+    auto *alert = ui::plainMessageBox(QMessageBox::Warning, m_plan ? QStringLiteral("Unpublish this plan?") : QStringLiteral("Unpublish this canvas?"),
                                   asked, QMessageBox::NoButton, isWindow() && parentWidget() ? parentWidget()->window() : this);
     alert->setObjectName(QStringLiteral("unpublishAlert"));
     alert->addButton(QMessageBox::Cancel);

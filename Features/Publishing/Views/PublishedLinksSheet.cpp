@@ -10,6 +10,7 @@
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Controls/MiniSpinner.h"
+#include "UI/PlainText.h"
 
 #include <QActionGroup>
 #include <QDir>
@@ -170,7 +171,7 @@ QWidget *PublishedLinksSheet::row(const PublishedLink &link, const QDateTime &no
     address->setObjectName(QStringLiteral("address"));
     address->setFont(ui::Typography::mono.font());
     address->setElideMode(Qt::ElideMiddle);
-    address->setToolTip(ui::displayCut(link.folder, Qt::ElideRight, ui::singleLineDisplayLimit));
+    address->setToolTip(ui::plainTip(ui::displayCut(link.folder, Qt::ElideRight, ui::singleLineDisplayLimit)));
     setColor(address, ui::Palette::inkFaint);
     names->addWidget(address);
     layout->addLayout(names, 1);
@@ -201,7 +202,7 @@ QWidget *PublishedLinksSheet::row(const PublishedLink &link, const QDateTime &no
     scope->setElideMode(Qt::ElideRight);
     setColor(scope, ui::Palette::inkFaint);
     statusLayout->addWidget(scope);
-    status->setToolTip(ui::displayCut(link.state == PublishState::failed ? link.error.value_or(QString()) : W::status(link, now), Qt::ElideRight, ui::wrappedDisplayLimit));
+    status->setToolTip(ui::plainTip(ui::displayCut(link.state == PublishState::failed ? link.error.value_or(QString()) : W::status(link, now), Qt::ElideRight, ui::wrappedDisplayLimit)));
     layout->addWidget(status);
 
     auto *copyButton = new ui::CapsuleButton(m_copied == link.token ? QStringLiteral("Copied") : QStringLiteral("Copy"),
@@ -338,7 +339,7 @@ void PublishedLinksSheet::showInFiles(const PublishedLink &link)
 
 QMessageBox *PublishedLinksSheet::askToUnpublish(const PublishedLink &link)
 {
-    auto *alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Unpublish ") + link.title + QLatin1Char('?'),
+    auto *alert = ui::plainMessageBox(QMessageBox::Warning, QStringLiteral("Unpublish ") + link.title + QLatin1Char('?'),
                                   QStringLiteral("The link stops working for everyone who has it."), QMessageBox::NoButton, this);
     alert->setObjectName(QStringLiteral("unpublishAlert"));
     alert->addButton(QMessageBox::Cancel);

@@ -43,6 +43,7 @@ QWidget *hairline(QWidget *parent)
 QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
     l->setFont(font);
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, color);
@@ -96,6 +97,7 @@ SearchPalette::SearchPalette(SearchHost *host, QWidget *parent) : QWidget(parent
     fieldLayout->setContentsMargins(16, 0, 16, 0);
     fieldLayout->setSpacing(12);
     m_icon = new QLabel(fieldRow);
+    m_icon->setTextFormat(Qt::PlainText);
     m_icon->setPixmap(QPixmap::fromImage(ui::icons::image(ui::Iconoir::search, 17, P::inkMuted.current(), devicePixelRatioF())));
     m_badge = label(u"Actions"_s, ui::Typography::captionStrong, P::nearBlack.color(), fieldRow);
     m_badge->setContentsMargins(8, 2, 8, 2);

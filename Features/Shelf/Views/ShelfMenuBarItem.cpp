@@ -3,6 +3,7 @@
 #include "Features/Shelf/Views/ShelfWindow.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/PlainText.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -166,7 +167,7 @@ void ShelfMenuBarItem::update(const std::vector<Dot> &dots, const QString &summa
     }
     const qreal scale = qGuiApp ? qGuiApp->devicePixelRatio() : 1;
     m_icon->setIcon(QIcon(QPixmap::fromImage(picture(dots, scale))));
-    m_icon->setToolTip(summary);
+    m_icon->setToolTip(ui::plainTip(summary));
     if (!m_icon->isVisible())
         m_icon->show();
 }

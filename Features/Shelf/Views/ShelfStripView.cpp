@@ -4,6 +4,7 @@
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 #include "UI/Controls/ComponentTag.h"
+#include "UI/PlainText.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
@@ -51,7 +52,7 @@ void ShelfStripView::set(const DockCounts &counts, bool isVertical)
     m_counts = counts;
     m_vertical = isVertical;
     const QString summary = ShelfStrip::summary(counts.needsYou, counts.finished);
-    setToolTip(summary);
+    setToolTip(ui::plainTip(summary));
     setAccessibleDescription(summary);
     if (resized) {
         setFixedSize(sizeHint());

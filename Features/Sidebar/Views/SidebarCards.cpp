@@ -11,6 +11,7 @@
 #include "UI/Controls/MouseDownTracker.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/PlainText.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -484,12 +485,12 @@ QString SidebarGroupHeader::shownName() const
 void SidebarGroupHeader::refresh()
 {
     const QString name = m_group.name();
-    setToolTip(name);
+    setToolTip(ui::plainTip(name));
     m_more->setVisible(m_canRename);
-    m_more->setToolTip(QStringLiteral("Rename ") + name);
+    m_more->setToolTip(ui::plainTip(QStringLiteral("Rename ") + name));
     m_more->setAccessibleName(QStringLiteral("More for ") + name);
     m_add->setVisible(m_addAction && hasLiveMember(m_group));
-    m_add->setToolTip(QStringLiteral("New session in ") + name);
+    m_add->setToolTip(ui::plainTip(QStringLiteral("New session in ") + name));
     m_add->setAccessibleName(QStringLiteral("New session in ") + name);
     setAccessibleName(name);
     layOut();
@@ -569,7 +570,7 @@ SidebarEmptyRow::SidebarEmptyRow(QWidget *parent) : QAbstractButton(parent)
     setObjectName(QStringLiteral("SidebarEmptyRow"));
     setCursor(Qt::ArrowCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setToolTip(toolTipFor({}));
+    setToolTip(ui::plainTip(toolTipFor({})));
     setAccessibleName(QStringLiteral("Start a session"));
     tagComponent(this, QStringLiteral("SidebarEmptyRow"), ComponentTagPlace::inside, Qt::LeftEdge);
 }
@@ -581,7 +582,7 @@ QString SidebarEmptyRow::toolTipFor(const QString &hint)
 
 void SidebarEmptyRow::setKeyHint(const QString &hint)
 {
-    setToolTip(toolTipFor(hint));
+    setToolTip(ui::plainTip(toolTipFor(hint)));
 }
 
 QSize SidebarEmptyRow::sizeHint() const
@@ -833,8 +834,8 @@ std::optional<QString> LinkStatusBar::statusLine() const
 void LinkStatusBar::refresh()
 {
     setEnabled(offersAnything());
-    setToolTip(isThisComputer() ? QStringLiteral("Pair a phone or computer with this computer, or add a computer")
-                                : name() + QStringLiteral(": add a computer, or rename this one"));
+    setToolTip(ui::plainTip(isThisComputer() ? QStringLiteral("Pair a phone or computer with this computer, or add a computer")
+                                : name() + QStringLiteral(": add a computer, or rename this one")));
     setAccessibleName(isConnected() ? name() + QStringLiteral(", computer menu")
                                     : QStringLiteral("Reconnecting to ") + name() + QStringLiteral(", computer menu"));
     update();

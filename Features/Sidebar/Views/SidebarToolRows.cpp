@@ -12,6 +12,7 @@
 #include "UI/Controls/MiniSpinner.h"
 #include "UI/Controls/MouseDownTracker.h"
 #include "UI/Typography.h"
+#include "UI/PlainText.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -227,7 +228,7 @@ void SidebarToolRow::setContent(const ToolRowContent &content)
         return;
     m_content = content;
     m_spinner->setVisible(m_content.spinner);
-    setToolTip(m_content.help);
+    setToolTip(ui::plainTip(m_content.help));
     refreshAccessibility();
     update();
 }

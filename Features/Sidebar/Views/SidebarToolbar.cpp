@@ -8,6 +8,7 @@
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/PlainText.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -84,7 +85,7 @@ void SidebarToolbarButton::refresh()
         setEnabled(m_context->hasView(SidebarContext::View::newSession));
     setText(title(m_kind, shown));
     setAccessibleName(title(m_kind, shown));
-    setToolTip(help(m_kind, shown, hint));
+    setToolTip(ui::plainTip(help(m_kind, shown, hint)));
 }
 
 void SidebarToolbarButton::act()
@@ -142,7 +143,7 @@ QMenu *AddMenu::build(const Host &host, QWidget *parent)
         action->setEnabled(item.enabled);
         action->setCheckable(item.checked);
         action->setChecked(item.checked);
-        action->setToolTip(item.toolTip);
+        action->setToolTip(ui::plainTip(item.toolTip));
         QObject::connect(action, &QAction::triggered, menu, [host, i] {
             switch (i) {
             case 0: if (host.newSession) host.newSession(); break;
@@ -162,7 +163,7 @@ AddMenuButton::AddMenuButton(AddMenu::Host host, QWidget *parent) : QToolButton(
     setIcon(icons::icon(Iconoir::plus));
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setAutoRaise(true);
-    setToolTip(helpFor({}));
+    setToolTip(ui::plainTip(helpFor({})));
     connect(this, &QToolButton::clicked, this, [this] { open(); });
     tagComponent(this, objectName(), ComponentTagPlace::below, Qt::RightEdge);
 }
@@ -174,7 +175,7 @@ QString AddMenuButton::helpFor(const QString &hint)
 
 void AddMenuButton::setKeyHint(const QString &hint)
 {
-    setToolTip(helpFor(hint));
+    setToolTip(ui::plainTip(helpFor(hint)));
 }
 
 QMenu *AddMenuButton::open()
@@ -205,6 +206,7 @@ SidebarSettingsView::SidebarSettingsView(QWidget *parent) : QWidget(parent)
     auto *note = new QLabel(QStringLiteral("Each group's browsers, canvases, plans and terminals as rows under its "
                                            "sessions. Hidden, they are still in the toolbox."),
                             this);
+    note->setTextFormat(Qt::PlainText);
     note->setWordWrap(true);
     note->setContentsMargins(24, 0, 0, 0);
     note->setFont(Typography::caption.font());

@@ -58,11 +58,13 @@ void GroupRenameDialog::sync()
     d->setWindowModality(Qt::WindowModal);
     auto *layout = new QVBoxLayout(d);
     auto *title = new QLabel(GroupRenameAlert::title(), d);
+    title->setTextFormat(Qt::PlainText);
     QFont strong = title->font();
     strong.setBold(true);
     title->setFont(strong);
     layout->addWidget(title);
     auto *message = new QLabel(m_alert->message(), d);
+    message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);
     layout->addWidget(message);
     m_field = new QLineEdit(d);

@@ -7,6 +7,7 @@
 #include "Features/Sidebar/Views/SidebarViewParts.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
+#include "UI/PlainText.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -119,7 +120,7 @@ QMenu *SidebarView::toolMenu(const QString &groupId, const ToolTab &tab, QWidget
             }
             sub->menuAction()->setEnabled(!others.empty() && !reason);
             if (reason)
-                sub->menuAction()->setToolTip(*reason);
+                sub->menuAction()->setToolTip(ui::plainTip(*reason));
         };
         groupsMenu(QStringLiteral("Move to Group"), false, refusal);
         if (tab.tool == Tool::canvas && tab.id)

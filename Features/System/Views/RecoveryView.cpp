@@ -53,6 +53,7 @@ RecoveryView::RecoveryView(Recovery *recovery, Recovery::Reason reason, Actions 
     auto *header = new QVBoxLayout;
     header->setSpacing(12);
     auto *icon = new QLabel(column);
+    icon->setTextFormat(Qt::PlainText);
     icon->setObjectName(QStringLiteral("RecoveryIcon"));
     icon->setFixedSize(88, 88);
     icon->setPixmap(QGuiApplication::windowIcon().pixmap(88, 88));

@@ -21,6 +21,7 @@ LiveTerminalHost::LiveTerminalHost(MacLink *link, QString sessionId, QMargins pa
     : QWidget(parent), m_link(link), m_sessionId(std::move(sessionId)), m_padding(padding)
 {
     m_notice = new QLabel(this);
+    m_notice->setTextFormat(Qt::PlainText);
     m_notice->setObjectName(QStringLiteral("terminalNotice"));
     m_notice->setAlignment(Qt::AlignCenter);
     m_notice->setFont(ui::Typography::monoMedium);

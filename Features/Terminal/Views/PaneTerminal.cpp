@@ -283,6 +283,7 @@ PaneTerminal::PaneTerminal(MacLink *link, Session session, PaneHost *host, QWidg
     row->addWidget(m_text, 1);
     row->addStretch(0);
     m_notice = new QLabel(this);
+    m_notice->setTextFormat(Qt::PlainText);
     m_notice->setObjectName(QStringLiteral("terminalNotice"));
     m_notice->setFont(ui::Typography::monoMedium);
     m_notice->setContentsMargins(12, 12, 12, 12);

@@ -13,6 +13,7 @@
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 #include "UI/Controls/ComponentTag.h"
+#include "UI/PlainText.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -151,6 +152,7 @@ TerminalUnavailable::TerminalUnavailable(bool isStarting, QWidget *parent) : QWi
         column->addWidget(spinner, 0, Qt::AlignHCenter);
     }
     m_text = new QLabel(text(), this);
+    m_text->setTextFormat(Qt::PlainText);
     m_text->setObjectName(QStringLiteral("unavailableText"));
     m_text->setAlignment(Qt::AlignCenter);
     m_text->setWordWrap(true);
@@ -198,9 +200,11 @@ TerminalPane::TerminalPane(TerminalHost *host, QString group, ToolTab tab, QWidg
     auto *words = new QVBoxLayout;
     words->setSpacing(2);
     m_title = new QLabel(bar);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("terminalTitle"));
     m_title->setFont(Typography::bodyStrong);
     m_folder = new QLabel(bar);
+    m_folder->setTextFormat(Qt::PlainText);
     m_folder->setObjectName(QStringLiteral("terminalFolder"));
     m_folder->setFont(Typography::mono);
     QPalette muted = m_folder->palette();
@@ -321,7 +325,7 @@ void TerminalPane::refresh()
     // The tab may have taken the id of its next pane.
     m_title->setText(title());
     m_folder->setText(folder());
-    m_folder->setToolTip(folderTip());
+    m_folder->setToolTip(ui::plainTip(folderTip()));
 
     const auto session = m_host->terminalSession(m_tab);
     MacLink *link = session ? m_host->linkForSession(session->id) : nullptr;

@@ -5,6 +5,7 @@
 #include "Features/Toolbox/Views/ToolboxRules.h"
 #include "UI/Icons.h"
 #include "UI/Palette.h"
+#include "UI/PlainText.h"
 
 #include <QMenu>
 #include <QPainter>
@@ -21,10 +22,10 @@ AddToolMenu::AddToolMenu(ToolboxContext *context, QString group, BoxRef box, QWi
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Add a tool"));
-    setToolTip(QStringLiteral("Add a tool") + m_context->menuHint(QStringLiteral("toolbox.add")));
+    setToolTip(ui::plainTip(QStringLiteral("Add a tool") + m_context->menuHint(QStringLiteral("toolbox.add"))));
     connect(this, &QAbstractButton::clicked, this, &AddToolMenu::popUp);
     connect(m_context, &ToolboxContext::changed, this, [this] {
-        setToolTip(QStringLiteral("Add a tool") + m_context->menuHint(QStringLiteral("toolbox.add")));
+        setToolTip(ui::plainTip(QStringLiteral("Add a tool") + m_context->menuHint(QStringLiteral("toolbox.add"))));
         answerRequest();
     });
 }

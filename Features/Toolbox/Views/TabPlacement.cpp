@@ -5,6 +5,7 @@
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Icons.h"
 #include "UI/Palette.h"
+#include "UI/PlainText.h"
 
 #include <QMenu>
 #include <QPainter>
@@ -37,7 +38,7 @@ void addMoveToGroupItems(QMenu *menu, ToolboxContext *context, const QString &gr
     menu->setToolTipsVisible(true);
     QMenu *move = submenu(QStringLiteral("Move to Group"), false);
     move->menuAction()->setEnabled(!refusal && !groups.empty());
-    move->menuAction()->setToolTip(refusal.value_or(QString()));
+    move->menuAction()->setToolTip(ui::plainTip(refusal.value_or(QString())));
     if (tab.tool == Tool::canvas && tab.id) {
         QMenu *copy = submenu(QStringLiteral("Copy to Group"), true);
         copy->menuAction()->setEnabled(!groups.empty());
@@ -112,7 +113,7 @@ QString ToolboxFullScreenButton::helpText() const
 
 void ToolboxFullScreenButton::refresh()
 {
-    m_button->setToolTip(helpText());
+    m_button->setToolTip(ui::plainTip(helpText()));
     m_button->setCheckable(true);
     m_button->setChecked(isOn());
     m_button->update();

@@ -3,6 +3,7 @@
 #include "UI/Icons.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/PlainText.h"
 
 #include <QMenu>
 #include <QPainter>
@@ -73,7 +74,7 @@ ToolComboButton::ToolComboButton(QString title, QString help, bool leadEnabled, 
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_lead = new Part(this, true);
     m_lead->setObjectName(QStringLiteral("ToolComboLead"));
-    m_lead->setToolTip(help);
+    m_lead->setToolTip(ui::plainTip(help));
     m_lead->setAccessibleName(m_title);
     m_menu = new Part(this, false);
     m_menu->setObjectName(QStringLiteral("ToolComboMenu"));

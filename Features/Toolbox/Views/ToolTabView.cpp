@@ -11,6 +11,7 @@
 #include "UI/Icons.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/PlainText.h"
 
 #include <QAccessibleWidget>
 #include <QContextMenuEvent>
@@ -163,7 +164,7 @@ ToolTabView::ToolTabView(ToolboxContext *context, QString group, ToolTab tab, QW
     m_close = new CloseButton(this);
     m_close->setObjectName(QStringLiteral("ToolTabClose"));
     const QString closeTitle = QStringLiteral("Close ") + toolboxRules::toolTitle(m_tab.tool);
-    m_close->setToolTip(closeTitle);
+    m_close->setToolTip(ui::plainTip(closeTitle));
     m_close->setAccessibleName(closeTitle);
     m_close->hide();
     connect(m_close, &QAbstractButton::clicked, this, [this] { m_context->closeTab(m_tab, m_group); });
@@ -203,7 +204,7 @@ void ToolTabView::refresh()
     m_content = contentOf(*m_context, m_group, m_tab);
     const QString name = toolboxRules::toolTitle(m_tab.tool);
     setAccessibleName(m_compact ? name + QStringLiteral(", ") + m_content.title : name);
-    setToolTip(m_compact ? m_content.title : QString());
+    setToolTip(ui::plainTip(m_compact ? m_content.title : QString()));
     m_spinner->setVisible(m_content.busy);
     updateGeometry();
     placeChildren();
@@ -413,7 +414,7 @@ bool ToolTabView::event(QEvent *event)
                 area = marks.published->toAlignedRect();
             else if (marks.comments && marks.comments->contains(help->pos()))
                 area = marks.comments->toAlignedRect();
-            QToolTip::showText(help->globalPos(), tip, this, area);
+            QToolTip::showText(help->globalPos(), ui::plainTip(tip), this, area);
         }
         return true;
     }

@@ -14,6 +14,7 @@
 #include "UI/Controls/DragPicture.h"
 #include "UI/Icons.h"
 #include "UI/Typography.h"
+#include "UI/PlainText.h"
 
 #include <QApplication>
 #include <QDir>
@@ -174,7 +175,7 @@ void PaneHeader::setState(const Session &session, bool isSelected, std::optional
     m_asking = asking;
     m_agent->setAgent(session.agent);
     m_title->setText(title(session));
-    m_folder->setToolTip(session.cwd);
+    m_folder->setToolTip(ui::plainTip(session.cwd));
     elideFolder();
     const Status st = status(session, asking, m_host ? m_host->designWord(session) : std::nullopt);
     m_word->setVisible(st.word.has_value());

@@ -1,0 +1,28 @@
+#pragma once
+
+// Text the application did not write (from a service, a paired computer, a program's output)
+// is shown as typed. Qt guesses the format of tool tips and, unless told, of labels and message
+// boxes: text that looks like markup is rendered, and an image in it is read from disk on the
+// spot. Labels are given Qt::PlainText where they are made; tips and message boxes go through
+// these helpers.
+
+#include <QMessageBox>
+#include <QString>
+
+namespace quorvel::ui {
+
+// `text` as a tip that shows it literally. A text Qt would take for markup is escaped, in a
+// paragraph that keeps its spaces and line breaks so that it looks as a plain tip does; any
+// other text (an empty one too) comes back as it is.
+QString plainTip(const QString &text);
+
+// A message box whose text and informative text are plain and whose links never open; the
+// arguments are QMessageBox's own.
+QMessageBox *plainMessageBox(QMessageBox::Icon icon, const QString &title, const QString &text,
+                             QMessageBox::StandardButtons buttons = QMessageBox::NoButton, QWidget *parent = nullptr);
+
+// The box's informative text, plain: Qt makes the informative label with a guessed format
+// whatever the box's own text format is.
+void setPlainInformativeText(QMessageBox *box, const QString &text);
+
+} // namespace quorvel::ui

@@ -1,0 +1,110 @@
+// The view kit's plain forms: a tip of text that looks like markup comes up showing it as typed
+// and as wide as a plain tip of the same words; other tips are left as they are; a message box
+// made by the kit keeps its text and informative text plain and opens no link.
+
+#include "UI/PlainText.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
+
+#include <memory>
+
+using namespace quorvel::ui;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QLabel *tipLabel()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible())
+            return qobject_cast<QLabel *>(w);
+    return nullptr;
+}
+
+} // namespace
+
+class TestPlainText : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aTipShowsTheTextAsTyped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a picture") << u"<img src=\"/dev/zero\">"_s;
+        QTest::newRow("a link") << u"<a href=\"file:///etc/passwd\">x</a>"_s;
+        QTest::newRow("an escape") << u"&lt;b&gt; and &amp;"_s;
+        QTest::newRow("markup after words, two lines") << u"/home/ada/<b>bold</b>\n  second  line"_s;
+    }
+    void aTipShowsTheTextAsTyped()
+    {
+        QFETCH(QString, text);
+        QWidget host;
+        host.resize(200, 100);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const QString tip = plainTip(text);
+        QVERIFY(Qt::mightBeRichText(tip));
+        QTextDocument doc;
+        doc.setHtml(tip);
+        QCOMPARE(doc.toPlainText(), text);
+        QToolTip::showText(host.mapToGlobal(QPoint(10, 10)), tip, &host);
+        QTRY_VERIFY(tipLabel());
+        QVERIFY(!tipLabel()->grab().isNull());
+        QToolTip::hideText();
+    }
+
+    void aTipOfPlainWordsIsLeftAsItIs()
+    {
+        for (const QString &text : {QString(), u"Rename Shop"_s, u"a < b, 3 > 2"_s, u"/home/ada/shop & co"_s})
+            QCOMPARE(plainTip(text), text);
+    }
+
+    void anEscapedTipIsAsWideAsAPlainOne()
+    {
+        QWidget host;
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const QString words = u"/home/ada/projects/a-rather-long-folder-name/with/sub"_s;
+        QToolTip::showText(host.mapToGlobal(QPoint(10, 10)), words, &host);
+        QTRY_VERIFY(tipLabel());
+        const QSize plain = tipLabel()->size();
+        QToolTip::hideText();
+        QTRY_VERIFY(!tipLabel());
+        // The same words made to be taken for markup, escaped: one line, as wide.
+        QToolTip::showText(host.mapToGlobal(QPoint(10, 10)), u"<p style=\"white-space:pre\">"_s + words + u"</p>"_s, &host);
+        QTRY_VERIFY(tipLabel());
+        QCOMPARE(tipLabel()->size(), plain);
+        QToolTip::hideText();
+    }
+
+    void aMessageBoxKeepsItsTextsPlain()
+    {
+        const QString text = u"<img src=\"/dev/zero\"> <a href=\"file:///etc/passwd\">x</a>"_s;
+        std::unique_ptr<QMessageBox> box(plainMessageBox(QMessageBox::Warning, u"Title"_s, text));
+        setPlainInformativeText(box.get(), u"<b>informative</b>"_s);
+        QCOMPARE(box->text(), text);
+        QCOMPARE(box->informativeText(), u"<b>informative</b>"_s);
+        int labels = 0;
+        for (QLabel *l : box->findChildren<QLabel *>()) {
+            QCOMPARE(l->textFormat(), Qt::PlainText);
+            QVERIFY(!l->openExternalLinks());
+            labels += l->text() == text || l->text() == u"<b>informative</b>"_s;
+        }
+        QCOMPARE(labels, 2);
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QVERIFY(!box->grab().isNull());
+        // Taken away and given again: still one plain informative label.
+        setPlainInformativeText(box.get(), QString());
+        setPlainInformativeText(box.get(), u"<i>again</i>"_s);
+        QCOMPARE(box->informativeText(), u"<i>again</i>"_s);
+        for (QLabel *l : box->findChildren<QLabel *>())
+            QVERIFY(l->textFormat() == Qt::PlainText || l->text().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestPlainText)
+#include "test_plain_text.moc"
