@@ -1,0 +1,343 @@
+// Text a service or a program controls, shown by the assembled application against the stand-in
+// service: a picture of /dev/zero and a link to a local file in a session's title, last line,
+// group and folder, and in an error frame's message. The application lives (Qt reads such a
+// picture whole and aborts when the text is taken for markup), every label shows the text as
+// typed, every tip that carries it reads as typed when the pointer rests on its widget, and
+// nothing is opened: no URL reaches the desktop's handlers, not even after a click on the alert.
+
+#include "../shell/RunningApp.h"
+
+#include "App/LauncherViews.h"
+#include "App/ShelfPanel.h"
+#include "App/WindowTopRow.h"
+#include "Features/Conversations/Views/ConversationDetail.h"
+#include "Features/Sidebar/Views/SidebarCards.h"
+#include "Features/Terminal/Views/TerminalPane.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolTip>
+#include <QUrl>
+#include <QtTest>
+
+using namespace quorvel;
+using namespace quorvel::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kPicture = u"<img src=\"/dev/zero\">"_s;
+const QString kLink = u"<a href=\"file:///etc/passwd\">x</a>"_s;
+const QString kTitle = u"Title "_s + kPicture + kLink;
+const QString kLastLine = kPicture + u" printed "_s + kLink;
+const QString kGroup = u"Group "_s + kPicture;
+const QString kFolder = u"/home/ada/"_s + kPicture;
+const QString kMessage = kPicture + u" refused "_s + kLink;
+const QString kConversation = u"Conversation "_s + kPicture + kLink;
+// The update feed's version: numbers first, so that it counts as newer.
+const QString kVersion = u"99.0 "_s + kPicture;
+
+// Every URL the application hands the desktop, for the schemes in these texts and the web's.
+class UrlsOpened : public QObject {
+    Q_OBJECT
+public:
+    UrlsOpened()
+    {
+        for (const char *scheme : {"file", "http", "https"})
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
+    }
+    ~UrlsOpened() override
+    {
+        for (const char *scheme : {"file", "http", "https"})
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    }
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+// What a label or tip puts on the screen for `text`: its words, once any markup is laid out.
+QString shown(const QString &text, Qt::TextFormat format)
+{
+    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text)))
+        return text;
+    QTextDocument doc;
+    doc.setHtml(text);
+    return doc.toPlainText();
+}
+
+// The visible labels under `root` that carry one of the hostile texts, and where one does not
+// show it as typed, what it shows.
+QStringList hostileLabels(QWidget *root, int *count)
+{
+    QStringList wrong;
+    for (QLabel *l : root->findChildren<QLabel *>()) {
+        if (!l->isVisible() || !l->text().contains(u"/dev/zero"_s))
+            continue;
+        ++*count;
+        const QString words = shown(l->text(), l->textFormat());
+        if (!words.contains(kPicture) || l->textFormat() != Qt::PlainText)
+            wrong << l->objectName() + u": "_s + words;
+    }
+    return wrong;
+}
+
+// The tip that comes up where the pointer rests, through the application's tooltip timer.
+QString tipAfterHovering(QWidget *widget, QPoint at)
+{
+    QToolTip::hideText();
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000))
+        return u"(the last tip stayed)"_s;
+    QTest::mouseMove(widget, at - QPoint(0, 4));
+    QTest::mouseMove(widget, at);
+    if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000))
+        return {};
+    return QToolTip::text();
+}
+
+QMessageBox *shownAlert()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->objectName() == u"ToolProblemAlert"_s && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+} // namespace
+
+class TestHostileTextApp : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<RunningApp> m_running;
+    std::unique_ptr<UrlsOpened> m_opened;
+    std::unique_ptr<CannedHttp> m_feed;
+
+    AppState *state() const { return m_running->state(); }
+
+    // Every visible widget of the window whose tip carries a hostile text, hovered with the
+    // pointer: the tip that comes up reads as typed. The classes hovered.
+    QStringList hoverEveryTip()
+    {
+        QList<QPointer<QWidget>> tipped;
+        for (QWidget *w : m_running->window()->findChildren<QWidget *>())
+            if (w->isVisible() && w->toolTip().contains(u"/dev/zero"_s) && !w->rect().isEmpty())
+                tipped << w;
+        // Qt shows tips in the active window only.
+        m_running->window()->activateWindow();
+        if (!QTest::qWaitForWindowActive(m_running->window()))
+            return {u"WRONG the window is not active"_s};
+        QStringList hovered;
+        for (const QPointer<QWidget> &w : tipped) {
+            if (!w || !w->isVisible())
+                continue;
+            const QString className = QString::fromLatin1(w->metaObject()->className());
+            const QString tip = tipAfterHovering(w, QPoint(qMin(12, w->width() / 2), w->height() / 2));
+            if (tip.isEmpty())
+                continue; // a child with a tip of its own is under the pointer there
+            const QString words = shown(tip, Qt::AutoText);
+            if (!words.contains(u"/dev/zero"_s) || words.contains(u"&lt;"_s) || (!words.contains(kPicture) && tip.contains(u"&lt;img"_s)))
+                hovered << u"WRONG "_s + className + u": "_s + words;
+            else
+                hovered << className;
+        }
+        QToolTip::hideText();
+        return hovered;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_opened = std::make_unique<UrlsOpened>();
+        QJsonObject session = standinSession(u"s1"_s, u"working"_s, kGroup);
+        session.insert(u"name"_s, kTitle);
+        session.insert(u"lastLine"_s, kLastLine);
+        session.insert(u"cwd"_s, kFolder);
+        session.insert(u"groupName"_s, kGroup);
+        // As main() does: the launcher's and the past conversations' views.
+        registerLauncherViews();
+        const QJsonObject conversation {{u"id"_s, u"conv-1"_s}, {u"cwd"_s, kFolder}, {u"title"_s, kConversation}, {u"updatedAt"_s, u"now-2h"_s},
+                                        {u"agent"_s, u"claude"_s}};
+        const QJsonObject history {{u"kind"_s, u"said"_s}, {u"text"_s, kLastLine}, {u"at"_s, u"now-2h"_s}};
+        const QJsonObject launcher {{u"conversations"_s, QJsonArray {conversation}},
+                                    {u"previews"_s, QJsonObject {{u"conv-1"_s, QJsonArray {history}}}}};
+        m_feed = std::make_unique<CannedHttp>(
+            200, QJsonDocument(QJsonObject {{u"version"_s, kVersion}, {u"page"_s, u"file:///etc/passwd"_s}}).toJson(QJsonDocument::Compact));
+        m_running = std::make_unique<RunningApp>(m_dir.path());
+        m_running->adjust = [port = m_feed->port()](AppState::Environment &environment) {
+            environment.updateFeed = QUrl(u"http://127.0.0.1:%1/feed.json"_s.arg(port));
+        };
+        QVERIFY(m_running->start(QJsonArray {session}, std::nullopt, {{u"launcher"_s, launcher}}));
+        m_running->window()->resize(1200, 800);
+        QVERIFY(QTest::qWaitForWindowExposed(m_running->window()));
+    }
+
+    void theWindowShowsThePeersTextAsTyped()
+    {
+        state()->select(u"s1"_s);
+        // The group's panes show, under the group's name in the window's top row.
+        auto *top = m_running->window()->findChild<SessionsTopRow *>();
+        QVERIFY(top);
+        QTRY_COMPARE(top->title(), kGroup);
+        auto *title = top->findChild<QLabel *>(u"SessionsTopRowTitle"_s);
+        QVERIFY(title && title->isVisible());
+        QCOMPARE(title->textFormat(), Qt::PlainText);
+        int count = 0;
+        const QStringList wrong = hostileLabels(m_running->window(), &count);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+        QVERIFY(count > 0);
+        // The group's name and the session's folder, at least, in tips.
+        const QStringList hovered = hoverEveryTip();
+        QVERIFY2(hovered.filter(u"WRONG"_s).isEmpty(), qPrintable(hovered.join(u'\n')));
+        QVERIFY2(hovered.contains(u"quorvel::SidebarGroupHeader"_s), qPrintable(hovered.join(u'\n')));
+        QVERIFY2(hovered.contains(u"quorvel::PaneLabel"_s), qPrintable(hovered.join(u'\n')));
+    }
+
+    void theShelfPanelShowsTheLastLineAsTyped()
+    {
+        ShelfPanel panel(state(), [](const QString &) {}, [] {});
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QTRY_VERIFY([&] {
+            for (QLabel *l : panel.findChildren<QLabel *>())
+                if (l->isVisible() && l->text().contains(kLastLine))
+                    return true;
+            return false;
+        }());
+        int count = 0;
+        const QStringList wrong = hostileLabels(&panel, &count);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+        QVERIFY(count >= 2); // the title and the last line at least
+        // Drawn, too: a picture taken for markup is read while the label lays out and paints.
+        QVERIFY(!panel.grab().isNull());
+    }
+
+    void anErrorFramesMessageIsAlertedAsTyped()
+    {
+        m_running->push(QJsonObject {{u"type"_s, u"error"_s},
+                                     {u"code"_s, u"internal"_s},
+                                     {u"ref"_s, u"session.kill"_s},
+                                     {u"message"_s, kMessage}});
+        QMessageBox *alert = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((alert = shownAlert()), 10000);
+        QCOMPARE(alert->text(), kMessage);
+        QLabel *text = nullptr;
+        for (QLabel *l : alert->findChildren<QLabel *>()) {
+            QCOMPARE(l->textFormat(), Qt::PlainText);
+            QVERIFY(!l->openExternalLinks());
+            if (l->text() == kMessage)
+                text = l;
+        }
+        QVERIFY(text);
+        QVERIFY(!alert->grab().isNull());
+        // Where a link would be, a click opens nothing.
+        QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(4, text->height() / 2));
+        QTest::mouseClick(text, Qt::LeftButton, {}, text->rect().center());
+        QCoreApplication::processEvents();
+        QVERIFY(alert->isVisible());
+        alert->reject();
+        QTRY_VERIFY(!shownAlert());
+    }
+
+    void aTerminalTabShowsItsFolderAsTyped()
+    {
+        state()->select(u"s1"_s);
+        if (!state()->isToolboxShown())
+            state()->toggleToolbox();
+        QAction *newTerminal = m_running->menuItem(u"New Terminal"_s);
+        QVERIFY(newTerminal && newTerminal->isEnabled());
+        newTerminal->trigger();
+        TerminalPane *pane = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (TerminalPane *p : m_running->window()->findChildren<TerminalPane *>())
+                if (p->isVisible())
+                    pane = p;
+            return pane != nullptr;
+        }(), 15000);
+        QTRY_VERIFY([&] {
+            for (QLabel *l : pane->findChildren<QLabel *>())
+                if (l->isVisible() && l->text().contains(u"/dev/zero"_s))
+                    return true;
+            return false;
+        }());
+        int count = 0;
+        const QStringList wrong = hostileLabels(m_running->window(), &count);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+        QVERIFY(!m_running->window()->grab().isNull());
+        const QStringList hovered = hoverEveryTip();
+        QVERIFY2(hovered.filter(u"WRONG"_s).isEmpty(), qPrintable(hovered.join(u'\n')));
+    }
+
+    void aPastConversationShowsItsTitleAsTyped()
+    {
+        QWidget *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (QWidget *r : m_running->window()->findChildren<QWidget *>(u"RecentConversationRow"_s))
+                if (r->property("conversationId").toString() == u"conv-1"_s && r->isVisible())
+                    row = r;
+            return row != nullptr;
+        }(), 10000);
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+        ConversationDetail *detail = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((detail = m_running->window()->findChild<ConversationDetail *>()) && detail->isVisible()
+                                     && detail->entries().has_value(), 10000);
+        // The window's top row titles it.
+        auto *top = m_running->window()->findChild<SessionsTopRow *>();
+        QVERIFY(top);
+        QTRY_COMPARE(top->title(), kConversation);
+        auto *title = top->findChild<QLabel *>(u"SessionsTopRowTitle"_s);
+        QVERIFY(title && title->isVisible());
+        QCOMPARE(title->textFormat(), Qt::PlainText);
+        int count = 0;
+        const QStringList wrong = hostileLabels(m_running->window(), &count);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+        QVERIFY(count > 0);
+        QVERIFY(!m_running->window()->grab().isNull());
+    }
+
+    void theUpdateFeedsVersionIsAnsweredAsTyped()
+    {
+        QTRY_VERIFY(m_feed->requests() >= 1);
+        // The answer is a modal box with a loop of its own: read and closed from inside it.
+        QString answer;
+        QStringList formats;
+        QTimer closer;
+        closer.setInterval(20);
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                answer = box->text();
+                for (QLabel *l : box->findChildren<QLabel *>())
+                    if (l->textFormat() != Qt::PlainText || l->openExternalLinks())
+                        formats << l->objectName();
+                box->grab();
+                box->done(0);
+            }
+        });
+        closer.start();
+        QAction *check = m_running->menuItem(u"Check for Updates\u2026"_s);
+        QVERIFY(check && check->isEnabled());
+        check->trigger();
+        QTRY_COMPARE(answer, u"Quorvel "_s + kVersion + u" is out"_s);
+        QCOMPARE(formats, QStringList {});
+        int count = 0;
+        const QStringList wrong = hostileLabels(m_running->window(), &count);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+    }
+
+    void nothingWasOpened() { QVERIFY2(m_opened->urls.isEmpty(), qPrintable(m_opened->urls.value(0).toString())); }
+
+    void cleanupTestCase()
+    {
+        m_running.reset();
+        m_opened.reset();
+        m_feed.reset();
+    }
+};
+
+QTEST_MAIN(TestHostileTextApp)
+#include "test_hostile_text_app.moc"
