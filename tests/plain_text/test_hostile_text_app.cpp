@@ -11,6 +11,7 @@
 #include "App/ShelfPanel.h"
 #include "App/WindowTopRow.h"
 #include "Features/Conversations/Views/ConversationDetail.h"
+#include "Features/Plans/Views/PlanPane.h"
 #include "Features/Sidebar/Views/SidebarCards.h"
 #include "Features/Terminal/Views/TerminalPane.h"
 
@@ -168,11 +169,19 @@ private slots:
                                     {u"previews"_s, QJsonObject {{u"conv-1"_s, QJsonArray {history}}}}};
         m_feed = std::make_unique<CannedHttp>(
             200, QJsonDocument(QJsonObject {{u"version"_s, kVersion}, {u"page"_s, u"file:///etc/passwd"_s}}).toJson(QJsonDocument::Compact));
+        // A plan in a folder whose name is the picture: the service names the folder.
+        const QString plan = m_dir.path() + u"/"_s + kPicture + u"/PLAN.md"_s;
+        QVERIFY(QDir().mkpath(QFileInfo(plan).absolutePath()));
+        QFile planFile(plan);
+        QVERIFY(planFile.open(QIODevice::WriteOnly));
+        planFile.write((u"# Plan: "_s + kPicture + u"\n- one "_s + kLink + u"\n"_s).toUtf8());
+        planFile.close();
         m_running = std::make_unique<RunningApp>(m_dir.path());
         m_running->adjust = [port = m_feed->port()](AppState::Environment &environment) {
             environment.updateFeed = QUrl(u"http://127.0.0.1:%1/feed.json"_s.arg(port));
         };
-        QVERIFY(m_running->start(QJsonArray {session}, std::nullopt, {{u"launcher"_s, launcher}}));
+        QVERIFY(m_running->start(QJsonArray {QJsonObject {{u"session"_s, session}, {u"planFile"_s, plan}}}, std::nullopt,
+                                 {{u"launcher"_s, launcher}}));
         m_running->window()->resize(1200, 800);
         QVERIFY(QTest::qWaitForWindowExposed(m_running->window()));
     }
@@ -269,6 +278,31 @@ private slots:
         const QStringList wrong = hostileLabels(m_running->window(), &count);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
         QVERIFY(!m_running->window()->grab().isNull());
+        const QStringList hovered = hoverEveryTip();
+        QVERIFY2(hovered.filter(u"WRONG"_s).isEmpty(), qPrintable(hovered.join(u'\n')));
+    }
+
+    void aPlanShowsItsPathAsTyped()
+    {
+        state()->select(u"s1"_s);
+        m_running->service()->standin().control("POST", u"/test/plan"_s, {{u"sessionId"_s, u"s1"_s}, {u"planning"_s, true}});
+        views::PlanPane *pane = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (views::PlanPane *p : m_running->window()->findChildren<views::PlanPane *>())
+                if (p->isVisible())
+                    pane = p;
+            return pane != nullptr;
+        }(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(pane->showsEditor(), 15000);
+        int count = 0;
+        const QStringList wrong = hostileLabels(m_running->window(), &count);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+        QVERIFY(!m_running->window()->grab().isNull());
+        // The plan's path in its tip, hovered.
+        bool pathTipped = false;
+        for (QWidget *w : pane->findChildren<QWidget *>())
+            pathTipped = pathTipped || (w->isVisible() && w->toolTip().contains(u"PLAN.md"_s));
+        QVERIFY(pathTipped);
         const QStringList hovered = hoverEveryTip();
         QVERIFY2(hovered.filter(u"WRONG"_s).isEmpty(), qPrintable(hovered.join(u'\n')));
     }
