@@ -6,14 +6,20 @@
 // nothing is opened: no URL reaches the desktop's handlers, not even after a click on the alert.
 
 #include "../shell/RunningApp.h"
+#include "tests/comments/CommentPeers.h"
 
 #include "App/LauncherViews.h"
 #include "App/ShelfPanel.h"
 #include "App/WindowTopRow.h"
+#include "Features/Comments/Views/CommentThreadRow.h"
+#include "Features/Comments/Views/CommentsButton.h"
+#include "Features/Comments/Views/CommentsColumn.h"
+#include "Features/Comments/Views/CommentsColumnSlot.h"
 #include "Features/Conversations/Views/ConversationDetail.h"
 #include "Features/Plans/Views/PlanPane.h"
 #include "Features/Sidebar/Views/SidebarCards.h"
 #include "Features/Terminal/Views/TerminalPane.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -37,6 +43,8 @@ const QString kLastLine = kPicture + u" printed "_s + kLink;
 const QString kGroup = u"Group "_s + kPicture;
 const QString kFolder = u"/home/ada/"_s + kPicture;
 const QString kMessage = kPicture + u" refused "_s + kLink;
+const QString kReviewer = u"Ann "_s + kPicture;
+const QString kComment = kPicture + u" see "_s + kLink;
 const QString kConversation = u"Conversation "_s + kPicture + kLink;
 // The update feed's version: numbers first, so that it counts as newer.
 const QString kVersion = u"99.0 "_s + kPicture;
@@ -181,7 +189,7 @@ private slots:
             environment.updateFeed = QUrl(u"http://127.0.0.1:%1/feed.json"_s.arg(port));
         };
         QVERIFY(m_running->start(QJsonArray {QJsonObject {{u"session"_s, session}, {u"planFile"_s, plan}}}, std::nullopt,
-                                 {{u"launcher"_s, launcher}}));
+                                 {{u"launcher"_s, launcher}, {u"tokens"_s, QJsonArray {u"dev-token"_s}}}));
         m_running->window()->resize(1200, 800);
         QVERIFY(QTest::qWaitForWindowExposed(m_running->window()));
     }
@@ -286,6 +294,10 @@ private slots:
     {
         state()->select(u"s1"_s);
         m_running->service()->standin().control("POST", u"/test/plan"_s, {{u"sessionId"_s, u"s1"_s}, {u"planning"_s, true}});
+        // The plan's tab, in the session's group's toolbox.
+        const auto session = state()->localLink()->session(u"s1"_s);
+        QVERIFY(session && session->group);
+        state()->browsers()->show(ToolTab {Tool::plan, u"s1"_s}, *session->group);
         views::PlanPane *pane = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT([&] {
             for (views::PlanPane *p : m_running->window()->findChildren<views::PlanPane *>())
@@ -303,6 +315,41 @@ private slots:
         for (QWidget *w : pane->findChildren<QWidget *>())
             pathTipped = pathTipped || (w->isVisible() && w->toolTip().contains(u"PLAN.md"_s));
         QVERIFY(pathTipped);
+        const QStringList hovered = hoverEveryTip();
+        QVERIFY2(hovered.filter(u"WRONG"_s).isEmpty(), qPrintable(hovered.join(u'\n')));
+    }
+
+    void aReviewersCommentShowsAsTyped()
+    {
+        views::PlanPane *pane = nullptr;
+        for (views::PlanPane *p : m_running->window()->findChildren<views::PlanPane *>())
+            if (p->isVisible())
+                pane = p;
+        QVERIFY(pane);
+        const auto plan = publishPlan(state()->localLink()->publishing(), u"s1"_s, u"Login"_s);
+        QVERIFY(plan);
+        const Posted posted = postComment(plan->url, reviewerComment(kReviewer, kComment, passageAnchor(u"one"_s, 2)));
+        QCOMPARE(posted.status, 201);
+        views::CommentsButton *button = pane->bar()->commentsButton();
+        QTRY_VERIFY_WITH_TIMEOUT(button && button->isVisible() && button->openCount() == 1, 10000);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(pane->commentsSlot()->column() && pane->commentsSlot()->column()->isVisible());
+        views::CommentsColumn *column = pane->commentsSlot()->column();
+        QTRY_COMPARE(int(column->rows().size()), 1);
+        const QString thread = column->rows().front()->inputs().thread.id;
+        QTest::mouseClick(column->row(thread), Qt::LeftButton, {}, QPoint(20, 12));
+        QTRY_VERIFY(column->row(thread)->inputs().isOpen);
+        // The reviewer's words and name on screen, as typed.
+        QTRY_VERIFY([&] {
+            for (QLabel *l : column->findChildren<QLabel *>())
+                if (l->isVisible() && l->text().contains(kComment))
+                    return true;
+            return false;
+        }());
+        int count = 0;
+        const QStringList wrong = hostileLabels(m_running->window(), &count);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+        QVERIFY(!m_running->window()->grab().isNull());
         const QStringList hovered = hoverEveryTip();
         QVERIFY2(hovered.filter(u"WRONG"_s).isEmpty(), qPrintable(hovered.join(u'\n')));
     }
