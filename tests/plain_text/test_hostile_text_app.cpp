@@ -1,13 +1,17 @@
-// Text a service or a program controls, shown by the assembled application against the stand-in
-// service: a picture of /dev/zero and a link to a local file in a session's title, last line,
-// group and folder, and in an error frame's message. The application lives (Qt reads such a
-// picture whole and aborts when the text is taken for markup), every label shows the text as
-// typed, every tip that carries it reads as typed when the pointer rests on its widget, and
-// nothing is opened: no URL reaches the desktop's handlers, not even after a click on the alert.
+// Text a service, a paired computer or a program controls, shown by the assembled application
+// against the stand-in services: a picture of /dev/zero and a link to a local file in a
+// session's title, last line, group name and folder, an error frame's message, a plan's folder,
+// a reviewer's comment and name, a past conversation's title, the update feed's version and a
+// paired computer's name. The application lives (Qt reads such a picture whole and aborts when
+// the text is taken for markup), every label that carries one shows it as typed in plain text
+// (the top row, the shelf panel, the terminal tab, the alert, the plan, comments, conversation),
+// every tip that carries one reads as typed when the pointer rests on its widget, and nothing is
+// opened: no URL reaches the desktop's handlers, not even after a click on the alert.
 
 #include "../shell/RunningApp.h"
 #include "tests/comments/CommentPeers.h"
 
+#include "App/ComputersController.h"
 #include "App/LauncherViews.h"
 #include "App/ShelfPanel.h"
 #include "App/WindowTopRow.h"
@@ -45,6 +49,8 @@ const QString kFolder = u"/home/ada/"_s + kPicture;
 const QString kMessage = kPicture + u" refused "_s + kLink;
 const QString kReviewer = u"Ann "_s + kPicture;
 const QString kComment = kPicture + u" see "_s + kLink;
+const QString kComputer = u"Studio "_s + kPicture + kLink;
+const QString kFar = u"standin-far"_s;
 const QString kConversation = u"Conversation "_s + kPicture + kLink;
 // The update feed's version: numbers first, so that it counts as newer.
 const QString kVersion = u"99.0 "_s + kPicture;
@@ -125,6 +131,7 @@ class TestHostileTextApp : public QObject {
     std::unique_ptr<RunningApp> m_running;
     std::unique_ptr<UrlsOpened> m_opened;
     std::unique_ptr<CannedHttp> m_feed;
+    std::unique_ptr<Standin> m_far;
 
     AppState *state() const { return m_running->state(); }
 
@@ -410,11 +417,51 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
     }
 
+    // A paired computer names itself: its rail tile's tip, the sidebar and the shelf panel's
+    // head show the name as typed.
+    void aPairedComputersNameShowsAsTyped()
+    {
+        const QJsonObject script {{u"daemon"_s, QJsonObject {{u"id"_s, kFar}, {u"name"_s, kComputer}}},
+                                  {u"tokens"_s, QJsonArray {u"dev-token"_s}},
+                                  {u"sessions"_s, QJsonArray {QJsonObject {{u"session"_s, standinSession(u"f1"_s, u"idle"_s, u"gf"_s)}}}}};
+        QVERIFY(QDir().mkpath(m_dir.path() + u"/far"_s));
+        m_far = std::make_unique<Standin>(m_dir.path() + u"/far"_s);
+        QVERIFY(m_far->start({QJsonDocument(script).toJson(QJsonDocument::Compact)}));
+        state()->computers()->addComputer(m_far->record(kFar, kComputer));
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            MacLink *far = state()->computers()->remoteLink(kFar);
+            return far && far->isConnected() && far->sessions().size() == 1;
+        }(), 20000);
+        QTRY_VERIFY([&] {
+            for (QWidget *w : m_running->window()->findChildren<QWidget *>())
+                if (w->isVisible() && w->toolTip().contains(u"Studio"_s))
+                    return true;
+            return false;
+        }());
+        int count = 0;
+        QStringList wrong = hostileLabels(m_running->window(), &count);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+        const QStringList hovered = hoverEveryTip();
+        QVERIFY2(hovered.filter(u"WRONG"_s).isEmpty(), qPrintable(hovered.join(u'\n')));
+        QVERIFY2(!hovered.filter(u"ComputerTileButton"_s).isEmpty(), qPrintable(hovered.join(u'\n')));
+
+        ShelfPanel panel(state(), [](const QString &) {}, [] {});
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        count = 0;
+        wrong = hostileLabels(&panel, &count);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+        QVERIFY(!panel.grab().isNull());
+    }
+
     void nothingWasOpened() { QVERIFY2(m_opened->urls.isEmpty(), qPrintable(m_opened->urls.value(0).toString())); }
 
     void cleanupTestCase()
     {
+        if (m_running && m_running->state() && m_far)
+            state()->computers()->removeComputer(kFar);
         m_running.reset();
+        m_far.reset();
         m_opened.reset();
         m_feed.reset();
     }
