@@ -4,6 +4,7 @@
 #include "Features/Terminal/Model/LinkFinder.h"
 #include "Features/Terminal/Views/TerminalView.h"
 #include "Link/MacLink.h"
+#include "Protocol/Characters.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -48,6 +49,13 @@ LiveTerminal::Copy LiveTerminal::describeCopy(const QString &text) const
     copy.session = session ? session->title.value_or(session->name).trimmed() : QString();
     if (copy.session.isEmpty())
         copy.session = session ? session->name : m_sessionId;
+    // Both are the program's or the service's words: a line's worth of each is enough.
+    const auto shortened = [](const QString &text) {
+        const QString head = firstCharacters(text, 60);
+        return head.size() < text.size() ? head + QChar(0x2026) : text;
+    };
+    copy.program = shortened(copy.program);
+    copy.session = shortened(copy.session);
     if (m_link && !m_link->isThisComputer())
         copy.computer = m_link->daemon().name;
     return copy;
@@ -55,7 +63,7 @@ LiveTerminal::Copy LiveTerminal::describeCopy(const QString &text) const
 
 QString LiveTerminal::copyAllowanceKey(const QString &computerId)
 {
-    return QStringLiteral("terminal.clipboard.allowed.") + computerId;
+    return QStringLiteral("quorvel.mac.terminalClipboardAllowed.") + computerId;
 }
 
 bool LiveTerminal::copiesAllowed() const
@@ -69,15 +77,15 @@ void LiveTerminal::programCopies(const QByteArray &bytes)
     // session in the background, or in a window they are not in, never does.
     if (!hasKeyboard())
         return;
+    if (bytes.size() > kMaxCopyBytes) {
+        Q_EMIT copyRefused(describeCopy(QString()));
+        return;
+    }
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8.decode(bytes);
     if (utf8.hasError())
         return;
     const Copy copy = describeCopy(text);
-    if (bytes.size() > kMaxCopyBytes) {
-        Q_EMIT copyRefused(copy);
-        return;
-    }
     if (!copiesAllowed()) {
         m_waitingCopy = text;
         Q_EMIT copyAsked(copy);
