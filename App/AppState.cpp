@@ -194,6 +194,8 @@ void AppState::setSidebarCollapsed(bool value)
 void AppState::setLocalLink(MacLink *value)
 {
     m_localLink = value;
+    if (value)
+        value->setThisComputer(true);
     Q_EMIT localLinkChanged();
 }
 

@@ -83,7 +83,11 @@ BrowserPage *BrowserController::browserPage(const QString &group, const ToolTab 
     // A web engine that cannot start would end the process with the first page.
     if (webEngine::problem())
         return nullptr;
-    auto *page = new BrowserPage(&m_app);
+    // A tab an agent drives reads its pages back to the agent: it never shares the person's
+    // cookies and storage.
+    const bool agents = std::any_of(m_agentBrowsers.begin(), m_agentBrowsers.end(),
+                                    [&](const auto &entry) { return entry.second.tab == tab && entry.second.group == group; });
+    auto *page = new BrowserPage(agents ? BrowserPage::agentProfile() : BrowserPage::sharedProfile(), &m_app);
     webEngine::track(page);
     QPointer<BrowserController> self(this);
     page->openNewWindow = [self, tab, group](const QUrl &url) {
@@ -295,9 +299,10 @@ QCoro::Task<BrowserResult> BrowserController::agentCommandResult(QPointer<MacLin
             m_app.browsers()->show(tab, group);
         } else {
             tab = freshBrowserTab();
-            m_app.browsers()->show(tab, group);
+            // Noted as the agent's before it is shown, so that its page is made in the agent's profile.
             const QString sessionId = session->id;
             changeAgentBrowsers([&](std::map<QString, AgentBrowser> &entries) { entries[sessionId] = AgentBrowser {group, tab, false}; });
+            m_app.browsers()->show(tab, group);
         }
         m_app.reveal(tab, group);
         if (holds(m_app.browsers()->state(group).layout().allTabs(), tab))

@@ -154,6 +154,9 @@ void DaemonConnection::connectRoute()
     }
 
     auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    // Both limits: the message limit alone applies only once a frame has been buffered whole,
+    // so a frame announcing a gigabyte would first be read into memory.
+    socket->setMaxAllowedIncomingFrameSize(quint64(kMaxMessageBytes));
     socket->setMaxAllowedIncomingMessageSize(quint64(kMaxMessageBytes));
     m_task = socket;
 

@@ -1,6 +1,7 @@
 #include "Connection/Pairing.h"
 
 #include "Connection/Crypto.h"
+#include "Connection/DaemonConnection.h"
 #include "Connection/RelayAccess.h"
 #include "Protocol/ClientFrame.h"
 #include "Protocol/DaemonFrame.h"
@@ -245,6 +246,10 @@ std::unique_ptr<Attempt> startAttempt(SealedPairingClient::Credential credential
 
     auto attempt = std::make_unique<Attempt>(std::move(*exchange));
     Attempt *a = attempt.get();
+    // The same service answers as on its connection, within the same limits; a frame larger
+    // than that closes the socket at its header instead of being read into memory.
+    a->socket.setMaxAllowedIncomingFrameSize(quint64(DaemonConnection::kMaxMessageBytes));
+    a->socket.setMaxAllowedIncomingMessageSize(quint64(DaemonConnection::kMaxMessageBytes));
 
     QObject::connect(&a->socket, &QWebSocket::connected, &a->socket,
                      [a] { a->socket.sendTextMessage(a->exchange.openingText()); });

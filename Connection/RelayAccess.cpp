@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 
@@ -85,13 +86,37 @@ QCoro::Task<RelayPresenceClient::Result> RelayPresenceClient::presence(RelayInfo
 
     QNetworkRequest request(*url);
     request.setRawHeader("Authorization", relayAuthorization(accessToken));
-    request.setTransferTimeout(kTimeoutMs);
     // The bearer token is for the relay alone: a redirect is answered as a bad response rather
     // than followed with the token to wherever it points.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(session->get(request), [](QNetworkReply *r) { r->deleteLater(); });
-    co_await reply.get();
+    // The whole answer within the time limit, however slowly its bytes come (a transfer
+    // time-out starts again with every byte), and never more of it than a presence needs.
+    auto ended = std::make_shared<std::optional<Failure>>();
+    QNetworkReply *r = reply.get();
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, r, [r, ended] {
+        if (!*ended)
+            *ended = Failure::network(QStringLiteral("The relay did not answer within %1 seconds.").arg(kTimeoutMs / 1000));
+        r->abort();
+    });
+    const auto tooLarge = [r, ended] {
+        const QVariant announced = r->header(QNetworkRequest::ContentLengthHeader);
+        if (r->bytesAvailable() <= kMaxAnswerBytes && (!announced.isValid() || announced.toLongLong() <= kMaxAnswerBytes))
+            return;
+        if (!*ended)
+            *ended = Failure::badResponse();
+        r->abort();
+    };
+    QObject::connect(r, &QNetworkReply::metaDataChanged, r, tooLarge);
+    QObject::connect(r, &QIODevice::readyRead, r, tooLarge);
+    deadline.start(kTimeoutMs);
+    co_await r;
+    deadline.stop();
+    if (*ended)
+        co_return **ended;
 
     // Qt reports HTTP error statuses as reply errors too; only the network and proxy range
     // (below the content errors) is a failure of the transport itself, time-outs included.

@@ -64,11 +64,13 @@ public:
 
     QNetworkAccessManager *session() const { return m_session; }
 
-    // One GET of the relay's presence address with the access token, 8 seconds at most.
+    // One GET of the relay's presence address with the access token: the whole answer within
+    // 8 seconds and at most 64 KiB of it, else a failure.
     // Never throws: every outcome is a result value.
     QCoro::Task<Result> presence(RelayInfo relay, QString accessToken) const;
 
     static constexpr int kTimeoutMs = 8000;
+    static constexpr qint64 kMaxAnswerBytes = 64 * 1024;
 
 private:
     QNetworkAccessManager *m_session;

@@ -119,6 +119,9 @@ public:
     // ---- identity and connection ----------------------------------------------------------------
     const QString &id() const { return m_id; }
     const PairedDaemon &daemon() const { return m_daemon; }
+    // The service of this computer, as opposed to a paired one; set by whoever makes the link.
+    bool isThisComputer() const { return m_isThisComputer; }
+    void setThisComputer(bool value) { m_isThisComputer = value; }
     // Replaced whole by the computer list, which then reconnects the link.
     void setDaemon(PairedDaemon daemon);
 
@@ -458,6 +461,7 @@ private:
     // identity and connection
     PairedDaemon m_daemon;
     const QString m_id;
+    bool m_isThisComputer = false;
     QPointer<DaemonConnection> m_connection;
     std::vector<QMetaObject::Connection> m_eventLoop;
     State m_connectionState;

@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 using namespace quorvel;
@@ -343,6 +344,42 @@ private slots:
         QVERIFY(!m_app->browser()->agentSession("g1", entry("d")->tab));
         QVERIFY(open("b", m_pages.url("/a")).value("ok").toBool());
         QCOMPARE(m_app->browser()->agentSession("g1", entry("b")->tab)->id, QStringLiteral("b"));
+    }
+
+    void anAgentsTabSeesNoneOfThePersonsCookies()
+    {
+        m_pages.page("/sign-in", "<!doctype html><title>Signed in</title><script>document.cookie='who=person; path=/; max-age=3600'</script>");
+        m_pages.page("/account", "<!doctype html><title>Account</title><p>account</p>");
+        // The person's own tab of the group signs in: the site sets its cookie there.
+        const ToolTab mine {Tool::browser, QUuid::createUuid().toString(QUuid::WithoutBraces)};
+        m_app->browsers()->show(mine, "g2");
+        m_app->browsers()->setURL(QUrl(m_pages.url("/sign-in")), mine.id, "g2");
+        QPointer<BrowserPage> person = m_app->browser()->browserPage("g2", mine);
+        QVERIFY(person);
+        QTRY_COMPARE_WITH_TIMEOUT(person->title(), QStringLiteral("Signed in"), 15000);
+        const auto cookie = [](BrowserPage *page) {
+            std::optional<BrowserPage::Outcome> out;
+            [](QPointer<BrowserPage> page, std::optional<BrowserPage::Outcome> &out) -> QCoro::Task<> {
+                out = co_await page->runScript(QStringLiteral("return document.cookie"), QWebEngineScript::MainWorld,
+                                               std::chrono::seconds(10), QStringLiteral("late"));
+            }(page, out);
+            (void)QTest::qWaitFor([&] { return out.has_value(); }, 15000);
+            return out && out->ok ? out->value.toString() : QStringLiteral("no answer");
+        };
+        QCOMPARE(cookie(person), QStringLiteral("who=person"));
+
+        // The agent of a session of the same group opens the same site and reads it back.
+        const QJsonObject opened = open("c", m_pages.url("/account"));
+        QVERIFY(opened.value("ok").toBool());
+        QCOMPARE(send("c", "eval", {{"script", "return document.cookie"}}).value("value").toString(), QStringLiteral("\"\""));
+        QPointer<BrowserPage> agents = m_app->browser()->browserPage("g2", entry("c")->tab);
+        QVERIFY(agents && agents != person);
+        QVERIFY(agents->profile() != person->profile());
+        QVERIFY(agents->profile()->isOffTheRecord());
+        // What the agent's pages set stays in the agent's profile too.
+        QCOMPARE(send("c", "eval", {{"script", "document.cookie = 'agent=1; path=/'; return document.cookie"}}).value("value").toString(),
+                 QStringLiteral("\"agent=1\""));
+        QCOMPARE(cookie(person), QStringLiteral("who=person"));
     }
 
     void noHostWithoutTheBrowserNumber()

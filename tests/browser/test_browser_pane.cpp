@@ -30,7 +30,12 @@
 #include "UI/Appearance.h"
 #include "UI/Typography.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
+#include <QMessageBox>
+#include <QScopeGuard>
 #include <QFile>
 #include <QJsonDocument>
 #include <QTest>
@@ -55,6 +60,57 @@ const QByteArray counting =
     "<!doctype html><title>Counting</title><style>html,body{margin:0;height:100%;background:#fff}</style>"
     "<input id=f autofocus><script>window.counts={};for(const t of ['mousedown','mouseup','click','mousemove','keydown','wheel','contextmenu'])"
     "document.addEventListener(t,()=>{window.counts[t]=(window.counts[t]||0)+1},true);</script>";
+
+// Notes the addresses the desktop would open for one scheme, in place of its program.
+class SchemeCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+// Links laid out where a click finds them.
+const QByteArray linksPage = "<!doctype html><title>Links</title><style>html,body{margin:0}a{position:absolute;left:20px;width:300px;"
+                             "height:40px;display:block;background:#eee}</style>"
+                             "<a id=s href=\"someapp:x\" style=\"top:20px\">someapp</a>"
+                             "<a id=n href=\"someapp:new\" target=_blank style=\"top:80px\">someapp, new window</a>"
+                             "<a id=h href=\"/b\" style=\"top:140px\">web</a>";
+
+// A desktop whose only program for the someapp scheme is "Some App", for as long as it lives.
+class SomeAppDesktop {
+public:
+    SomeAppDesktop()
+    {
+        const QString data = m_dir.path() + QStringLiteral("/data"), config = m_dir.path() + QStringLiteral("/config");
+        QDir().mkpath(data + QStringLiteral("/applications"));
+        QDir().mkpath(config);
+        write(data + QStringLiteral("/applications/someapp-opener.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Some App\nExec=/bin/true %u\nMimeType=x-scheme-handler/someapp;\n");
+        write(config + QStringLiteral("/mimeapps.list"), "[Default Applications]\nx-scheme-handler/someapp=someapp-opener.desktop\n");
+        for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"})
+            m_saved.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        qputenv("XDG_DATA_HOME", data.toUtf8());
+        qputenv("XDG_CONFIG_HOME", config.toUtf8());
+        qputenv("XDG_DATA_DIRS", (m_dir.path() + QStringLiteral("/none")).toUtf8());
+        qputenv("XDG_CONFIG_DIRS", (m_dir.path() + QStringLiteral("/none")).toUtf8());
+    }
+    ~SomeAppDesktop()
+    {
+        for (const auto &[name, value, set] : m_saved)
+            set ? qputenv(name, value) : qunsetenv(name);
+    }
+
+private:
+    static void write(const QString &path, const QByteArray &text)
+    {
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(text);
+    }
+    QTemporaryDir m_dir;
+    std::vector<std::tuple<const char *, QByteArray, bool>> m_saved;
+};
 
 } // namespace
 
@@ -127,6 +183,7 @@ private slots:
         ui::loadFonts();
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
         m_pages.page("/count", counting);
+        m_pages.page("/links", linksPage);
         m_pages.page("/a", "<!doctype html><title>A</title><a id=x target=_blank href=\"/b\">b</a>"
                            "<a id=m target=_blank href=\"mailto:someone@example.com\">m</a><a id=z target=_blank href=\"about:blank\">z</a>");
         m_pages.page("/b", "<!doctype html><title>B</title><p>b</p>");
@@ -600,6 +657,63 @@ private slots:
         // A board has no framework of its own to ask about.
         QCOMPARE(element.framework, std::optional<QString>());
         QVERIFY(element.promptText(std::nullopt).startsWith(QStringLiteral("<picked-element name=\"button#buy\" board=\"")));
+    }
+
+    void aLinkToAnotherSchemeStartsNothingUnasked()
+    {
+        SchemeCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("someapp"), &catcher, "open");
+        const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("someapp")); });
+        const auto question = [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible() && box->objectName() == QLatin1String("browserProgramQuestion"))
+                    return box;
+            return static_cast<QMessageBox *>(nullptr);
+        };
+        const QString url = m_pages.url("/links");
+        QPointer<BrowserPage> page = load(url);
+        QVERIFY(page);
+        QTRY_VERIFY(pageWidget());
+        const auto click = [&](int y) { QTest::mouseClick(pageWidget(), Qt::LeftButton, {}, QPoint(60, y)); };
+
+        // No program on this desktop: one click, and a click on its new-window link, start nothing.
+        click(40);
+        click(100);
+        QTest::qWait(1500);
+        QCOMPARE(catcher.opened, QList<QUrl>());
+        QVERIFY(!question());
+        QCOMPARE(page->url(), QUrl(url));
+
+        {
+            const SomeAppDesktop desktop;
+            // With a program, the click asks first, naming the scheme and the program.
+            click(40);
+            QTRY_VERIFY(question());
+            QCOMPARE(question()->textFormat(), Qt::PlainText);
+            QCOMPARE(question()->text(), QStringLiteral("This page wants to open a \u201csomeapp:\u201d link in Some App."));
+            QTest::qWait(300);
+            QCOMPARE(catcher.opened, QList<QUrl>());
+            question()->button(QMessageBox::Cancel)->click();
+            QTRY_VERIFY(!question());
+            QTest::qWait(300);
+            QCOMPARE(catcher.opened, QList<QUrl>());
+            // Confirmed, the link goes to its program, once.
+            click(40);
+            QTRY_VERIFY(question());
+            QAbstractButton *openIt = nullptr;
+            for (QAbstractButton *b : question()->buttons())
+                if (b->text() == QLatin1String("Open Some App"))
+                    openIt = b;
+            QVERIFY(openIt);
+            openIt->click();
+            QTRY_COMPARE(catcher.opened, QList<QUrl>({QUrl(QStringLiteral("someapp:x"))}));
+            QTest::qWait(300);
+            QCOMPARE(catcher.opened.size(), 1);
+        }
+
+        // A web link still navigates.
+        click(160);
+        QTRY_COMPARE_WITH_TIMEOUT(page->url(), QUrl(m_pages.url("/b")), 15000);
     }
 
     void reloadPageIsEnabledWithABrowserInFront()

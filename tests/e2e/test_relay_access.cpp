@@ -7,7 +7,9 @@
 #include "ClosedPort.h"
 #include "TestSupport.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -84,6 +86,69 @@ std::optional<Failure> failureOf(const RelayPresenceClient::Result &r)
     if (auto *f = std::get_if<Failure>(&r))
         return *f;
     return std::nullopt;
+}
+
+// An answer that never ends or never finishes: after the request, the status line and headers
+// (`head`), then the body in pieces of `piece` bytes every `everyMs`, never more than 2 MiB
+// waiting in its own buffer, until the client goes or `cap` bytes were sent.
+class StreamingRelay : public QObject {
+public:
+    QByteArray head;
+    QByteArray piece;
+    int everyMs = 0;
+    qint64 cap = qint64(400) << 20;
+    qint64 sent = 0;
+    bool clientGone = false;
+
+    StreamingRelay()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                m_socket = socket;
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    m_request += socket->readAll();
+                    if (m_answering || !m_request.contains("\r\n\r\n"))
+                        return;
+                    m_answering = true;
+                    socket->write(head);
+                    m_timer.start(everyMs);
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, [this] {
+                    clientGone = true;
+                    m_timer.stop();
+                });
+            }
+        });
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            while (m_socket && !clientGone && sent < cap && m_socket->bytesToWrite() < 2 * 1024 * 1024) {
+                m_socket->write(piece);
+                sent += piece.size();
+                if (everyMs > 0)
+                    break;
+            }
+        });
+    }
+
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+
+private:
+    QTcpServer m_server;
+    QTcpSocket *m_socket = nullptr;
+    QByteArray m_request;
+    bool m_answering = false;
+    QTimer m_timer;
+};
+
+// Peak resident memory of this process so far, in KiB (VmHWM of /proc/self/status).
+qint64 peakResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    static const QRegularExpression line(QStringLiteral("^VmHWM:\\s+(\\d+) kB"), QRegularExpression::MultilineOption);
+    const auto match = line.match(QString::fromLatin1(status.readAll()));
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
 }
 
 } // namespace
@@ -303,6 +368,48 @@ private slots:
         // The transport itself fails on an answer that is not HTTP, before any status exists.
         QCOMPARE(failure->kind, Failure::Kind::network);
         QVERIFY(!failure->description.isEmpty());
+    }
+
+    void answerThatNeverEnds_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<int>("pieceBytes");
+        QTest::addColumn<int>("everyMs");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("description");
+        const QByteArray open = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n";
+        QTest::newRow("endless body") << QByteArray(open + "\r\n{\"id\":\"") << 1024 * 1024 << 0 << int(Failure::Kind::badResponse)
+                                      << QString();
+        QTest::newRow("huge length announced") << QByteArray(open + "Content-Length: 10000000000\r\n\r\n") << 1024 * 1024 << 0
+                                               << int(Failure::Kind::badResponse) << QString();
+        // One byte every half second: each restarts a transfer time-out, never the deadline.
+        QTest::newRow("trickled body") << QByteArray(open + "Content-Length: 4000\r\n\r\n") << 1 << 500 << int(Failure::Kind::network)
+                                       << QStringLiteral("The relay did not answer within 8 seconds.");
+    }
+    void answerThatNeverEnds()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(int, pieceBytes);
+        QFETCH(int, everyMs);
+        QFETCH(int, kind);
+        QFETCH(QString, description);
+        StreamingRelay relay;
+        relay.head = head;
+        relay.piece = QByteArray(pieceBytes, ' ');
+        relay.everyMs = everyMs;
+        RelayPresenceClient client(&m_nam);
+        std::optional<RelayPresenceClient::Result> got;
+        auto task = client.presence(RelayInfo {relay.url(), QStringLiteral("abc")}, relayAccessToken(QStringLiteral("secret")))
+                        .then([&got](RelayPresenceClient::Result r) { got = std::move(r); });
+        // Far beyond the deadline: an answer that is still being read then has no end.
+        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 40000);
+        const auto failure = failureOf(*got);
+        QVERIFY(failure);
+        QCOMPARE(int(failure->kind), kind);
+        QCOMPARE(failure->description, description);
+        QTRY_VERIFY(relay.clientGone);
+        const qint64 peak = peakResidentKiB();
+        QVERIFY2(peak > 0 && peak < 100 * 1024, QByteArray::number(peak).constData());
     }
 
     void concurrentQueries()

@@ -21,7 +21,12 @@
 #include "tests/support/TestAppState.h"
 #include "tests/support/TestArtifacts.h"
 
+#include "App/ComputersController.h"
+#include "Features/System/Model/SettingsStore.h"
+
 #include <QApplication>
+#include <QClipboard>
+#include <QPushButton>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +44,11 @@ QJsonObject sessionRecord(const QString &id, const QString &agent, const QString
     if (!group.isEmpty())
         s.insert("group", group);
     return s;
+}
+
+QString clipboardText()
+{
+    return QGuiApplication::clipboard()->text();
 }
 
 QString screenText(const TerminalView *view)
@@ -291,6 +301,74 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(live->notice()->isVisible(), 10000);
         QCOMPARE(live->notice()->text(), QStringLiteral("This session has ended."));
         QCOMPARE(opensOf(*m_service, QStringLiteral("sh")), 1);
+    }
+
+    void aPairedComputersProgramCopiesOnceAllowed()
+    {
+        connect_();
+        if (QTest::currentTestFailed())
+            return;
+        // A paired computer with a shell session, through the application's own remote link.
+        LinkService other;
+        QVERIFY(other.start(QJsonObject {{"id", "studio"}, {"name", "Studio"}}, {},
+                            QJsonObject {{"sessions", QJsonArray {QJsonObject {{"session", sessionRecord("sh", "shell", m_folder.path(), QString())}}}}}));
+        MacLink *remote = m_state->computers()->makeRemoteLink(other.record());
+        QVERIFY(waitConnected(*remote));
+        QTRY_VERIFY_WITH_TIMEOUT(remote->session(QStringLiteral("sh")), 10000);
+        QVERIFY(!remote->isThisComputer());
+        SamplePaneHost host;
+        host.setLocalLink(m_link);
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *live = new PaneLiveTerminal(remote, *remote->session(QStringLiteral("sh")), &host, &window);
+        column->addWidget(live);
+        window.resize(900, 400);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(live->terminalView() && screenText(live->terminalView()).contains(QStringLiteral("$")), 10000);
+        QPointer<TerminalView> view = live->terminalView();
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(20, 20));
+        QTRY_COMPARE_WITH_TIMEOUT(QPointer<QWidget>(QApplication::focusWidget()), QPointer<QWidget>(view), 5000);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        const QString key = LiveTerminal::copyAllowanceKey(remote->id());
+        const auto copyFrom = [&](const char *word, int mark) {
+            type(view, QStringLiteral("printf '\\e]52;c;%s\\a' $(printf %1 | base64); echo mark-$((%2+1))").arg(QLatin1String(word)).arg(mark));
+            QTRY_VERIFY_WITH_TIMEOUT(screenText(view).contains(QStringLiteral("mark-%1").arg(mark + 1)), 10000);
+        };
+        const auto button = [&](const char *name) { return live->clipboardQuestion()->findChild<QPushButton *>(QLatin1String(name)); };
+
+        // The first copy asks, naming the program, the session and the computer.
+        copyFrom("secret", 1);
+        QTRY_VERIFY(live->clipboardQuestion()->isVisible());
+        QVERIFY(live->rect().contains(live->clipboardQuestion()->geometry()));
+        const QString program = view->title().trimmed().isEmpty() ? QStringLiteral("Shell") : view->title().trimmed();
+        const auto *question = live->clipboardQuestion()->findChild<QLabel *>();
+        QCOMPARE(question->textFormat(), Qt::PlainText);
+        QCOMPARE(question->text(), program + QStringLiteral(" in sh on Studio wants to copy 6 characters to the clipboard. Allow programs on Studio to copy?"));
+        QCOMPARE(clipboardText(), QStringLiteral("before"));
+        // Don't Allow: nothing copied, nothing remembered.
+        QTest::mouseClick(button("terminalClipboardRefuse"), Qt::LeftButton);
+        QTRY_VERIFY(!live->clipboardQuestion()->isVisible());
+        QCOMPARE(clipboardText(), QStringLiteral("before"));
+        QVERIFY(!SettingsStore::standard()->contains(key));
+        QTRY_COMPARE(QPointer<QWidget>(QApplication::focusWidget()), QPointer<QWidget>(view));
+
+        // Asked again, and allowed: the text is copied and the computer remembered.
+        copyFrom("secret", 3);
+        QTRY_VERIFY(live->clipboardQuestion()->isVisible());
+        QTest::mouseClick(button("terminalClipboardAllow"), Qt::LeftButton);
+        QTRY_COMPARE(clipboardText(), QStringLiteral("secret"));
+        QVERIFY(live->clipboardNotice()->isVisible());
+        QCOMPARE(live->clipboardNotice()->text(), program + QStringLiteral(" in sh copied 6 characters"));
+        QVERIFY(SettingsStore::standard()->boolValue(key));
+        QTRY_COMPARE(QPointer<QWidget>(QApplication::focusWidget()), QPointer<QWidget>(view));
+
+        // From then on that computer's programs copy without asking.
+        copyFrom("again", 5);
+        QTRY_COMPARE(clipboardText(), QStringLiteral("again"));
+        QVERIFY(!live->clipboardQuestion()->isVisible());
+        SettingsStore::standard()->remove(key);
     }
 
     void screenshots()

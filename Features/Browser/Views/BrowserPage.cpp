@@ -1,15 +1,21 @@
 #include "Features/Browser/Views/BrowserPage.h"
 
 #include "Link/PendingRequests.h"
+#include "Protocol/Characters.h"
 
 #include <QCoroFuture>
 #include <QCoroTimer>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUuid>
 #include <QWebEngineDownloadRequest>
@@ -29,17 +35,72 @@ QString browserScript(const QString &name)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+namespace {
+
+// Off the record (no storage name): cookies and caches stay in memory. Nothing is downloaded.
+QWebEngineProfile *offTheRecordProfile()
+{
+    auto *profile = new QWebEngineProfile(QCoreApplication::instance());
+    QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, [](QWebEngineDownloadRequest *download) {
+        download->cancel();
+    });
+    return profile;
+}
+
+} // namespace
+
 QWebEngineProfile *BrowserPage::sharedProfile()
 {
     static QPointer<QWebEngineProfile> profile;
-    if (!profile) {
-        // Off the record: the tabs' cookies and caches stay in memory.
-        profile = new QWebEngineProfile(QCoreApplication::instance());
-        QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, [](QWebEngineDownloadRequest *download) {
-            download->cancel();
-        });
-    }
+    if (!profile)
+        profile = offTheRecordProfile();
     return profile;
+}
+
+QWebEngineProfile *BrowserPage::agentProfile()
+{
+    static QPointer<QWebEngineProfile> profile;
+    if (!profile)
+        profile = offTheRecordProfile();
+    return profile;
+}
+
+bool BrowserPage::isPageScheme(const QString &scheme)
+{
+    // A canvas board opens in a tab from its file; web pages cannot reach files (the engine
+    // refuses them that). The canvas scheme is not among them: a tab's profile has no handler.
+    static const QStringList schemes {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("about"),
+                                      QStringLiteral("data"), QStringLiteral("blob"),  QStringLiteral("file")};
+    return schemes.contains(scheme.toLower());
+}
+
+std::optional<QString> BrowserPage::programFor(const QString &scheme)
+{
+    // Only a scheme name goes to the command line, as one argument.
+    static const QRegularExpression valid(QStringLiteral("^[a-z][a-z0-9+.-]*$"));
+    if (!valid.match(scheme).hasMatch())
+        return std::nullopt;
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/") + scheme});
+    if (!query.waitForFinished(3000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0) {
+        query.kill();
+        return std::nullopt;
+    }
+    const QString id = QString::fromUtf8(query.readAllStandardOutput()).trimmed();
+    if (id.isEmpty() || id.contains(QLatin1Char('/')))
+        return std::nullopt;
+    QFile entry(QStandardPaths::locate(QStandardPaths::ApplicationsLocation, id));
+    if (entry.open(QIODevice::ReadOnly)) {
+        bool inEntry = false;
+        while (!entry.atEnd()) {
+            const QString line = QString::fromUtf8(entry.readLine(4096)).trimmed();
+            if (line.startsWith(QLatin1Char('[')))
+                inEntry = line == QLatin1String("[Desktop Entry]");
+            else if (inEntry && line.startsWith(QLatin1String("Name=")) && line.size() > 5)
+                return line.mid(5);
+        }
+    }
+    return id.endsWith(QLatin1String(".desktop")) ? id.chopped(8) : id;
 }
 
 bool BrowserPage::isRefused(Feature feature)
@@ -58,7 +119,9 @@ bool BrowserPage::isRefused(Feature feature)
     return true;
 }
 
-BrowserPage::BrowserPage(QObject *parent) : QWebEnginePage(sharedProfile(), parent)
+BrowserPage::BrowserPage(QObject *parent) : BrowserPage(sharedProfile(), parent) {}
+
+BrowserPage::BrowserPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent)
 {
     installScripts();
     settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
@@ -115,7 +178,40 @@ void BrowserPage::setScheme(const QString &scheme)
 
 bool BrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
-    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    if (isPageScheme(url.scheme()))
+        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    // Any other scheme would start the program that handles it. Only a link the person
+    // clicked may, and only once they confirm; redirects, forms and scripts get nothing.
+    if (type == NavigationTypeLinkClicked)
+        offerProgram(url);
+    return false;
+}
+
+void BrowserPage::offerProgram(const QUrl &url)
+{
+    // The engine may ask twice for one click; one question is enough.
+    if (m_offering)
+        return;
+    const QString scheme = url.scheme().toLower();
+    const auto program = programFor(scheme);
+    if (!program)
+        return;
+    QWebEngineView *view = QWebEngineView::forPage(this);
+    auto *box = new QMessageBox(QMessageBox::Question, QStringLiteral("Open %1?").arg(*program),
+                                QStringLiteral("This page wants to open a \u201c%1:\u201d link in %2.").arg(scheme, *program),
+                                QMessageBox::NoButton, view ? view->window() : nullptr);
+    box->setObjectName(QStringLiteral("browserProgramQuestion"));
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(firstCharacters(url.toDisplayString(), 300));
+    box->addButton(QStringLiteral("Open %1").arg(*program), QMessageBox::AcceptRole);
+    box->setDefaultButton(box->addButton(QMessageBox::Cancel));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    m_offering = box;
+    connect(box, &QMessageBox::finished, this, [this, box, url] {
+        if (box->buttonRole(box->clickedButton()) == QMessageBox::AcceptRole)
+            QDesktopServices::openUrl(url);
+    });
+    box->open();
 }
 
 QCoro::Task<QVariant> BrowserPage::evaluate(QString script, quint32 world)

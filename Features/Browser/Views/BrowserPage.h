@@ -4,6 +4,10 @@
 // creation; a request for a new window never opens one: an http or https address goes to
 // `openNewWindow` (the application makes a tab of it), anything else is dropped. Requests for
 // the camera, the microphone, the location, notifications and screen capture are refused.
+// Only http, https, about, data, blob and file addresses load; a clicked link of any other scheme
+// opens its program only once the person confirms it, and every other navigation to one is
+// dropped. Tabs an agent drives have an off-the-record profile of their own, so they see
+// nothing of what the person's tabs keep (cookies, storage).
 // The page scheme ("dark", "light" or the application's) is a document-creation script in
 // the page's own world. Scripts report through one result channel of the project's own
 // (`runScript`), because runJavaScript does not wait for a promise. No web channel and no
@@ -19,6 +23,7 @@
 #include <functional>
 #include <optional>
 
+class QMessageBox;
 class QWebEngineProfile;
 
 namespace quorvel {
@@ -28,12 +33,19 @@ class BrowserPage : public QWebEnginePage {
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY loadingChanged)
 
 public:
-    // The one profile of this process: nothing of the browser tabs is downloaded.
+    // The profile of the person's tabs, off the record: nothing of the browser tabs is downloaded.
     static QWebEngineProfile *sharedProfile();
+    // The profile of the tabs agents drive: another one, off the record too.
+    static QWebEngineProfile *agentProfile();
+    // Whether a tab loads addresses of this scheme itself.
+    static bool isPageScheme(const QString &scheme);
+    // The name of the program that opens links of this scheme here, none without one.
+    static std::optional<QString> programFor(const QString &scheme);
     // What a page may ask for and is refused.
     static bool isRefused(Feature feature);
 
     explicit BrowserPage(QObject *parent = nullptr);
+    BrowserPage(QWebEngineProfile *profile, QObject *parent);
     ~BrowserPage() override;
 
     bool isLoading() const { return m_loading; }
@@ -73,6 +85,8 @@ protected:
 
 private:
     void installScripts();
+    void offerProgram(const QUrl &url);
+    QPointer<QMessageBox> m_offering;
     QString m_scheme;
     bool m_loading = false;
 };

@@ -1,8 +1,10 @@
 #include "Features/Terminal/Views/LiveTerminal.h"
 
+#include "Features/System/Model/SettingsStore.h"
 #include "Features/Terminal/Model/LinkFinder.h"
 #include "Features/Terminal/Views/TerminalView.h"
 #include "Link/MacLink.h"
+#include "Protocol/Characters.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -28,12 +30,85 @@ LiveTerminal::LiveTerminal(MacLink *link, QString sessionId, const TerminalTheme
     });
     connect(m_view, &TerminalView::linkActivated, this, [](const QString &url) { openLink(url); });
     connect(m_view, &TerminalView::bell, this, [] { QApplication::beep(); });
-    connect(m_view, &TerminalView::copyRequested, this, [](const QByteArray &bytes) {
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        const QString text = utf8.decode(bytes);
-        if (!utf8.hasError())
-            QGuiApplication::clipboard()->setText(text);
-    });
+    connect(m_view, &TerminalView::copyRequested, this, &LiveTerminal::programCopies);
+}
+
+bool LiveTerminal::hasKeyboard() const
+{
+    return m_view && m_view->hasFocus() && m_view->isActiveWindow();
+}
+
+LiveTerminal::Copy LiveTerminal::describeCopy(const QString &text) const
+{
+    Copy copy;
+    copy.characters = text.toUcs4().size();
+    const auto session = m_link ? m_link->session(m_sessionId) : std::nullopt;
+    copy.program = m_view ? m_view->title().trimmed() : QString();
+    if (copy.program.isEmpty())
+        copy.program = session ? session->agent.displayName() : QStringLiteral("A program");
+    copy.session = session ? session->title.value_or(session->name).trimmed() : QString();
+    if (copy.session.isEmpty())
+        copy.session = session ? session->name : m_sessionId;
+    // Both are the program's or the service's words: a line's worth of each is enough.
+    const auto shortened = [](const QString &text) {
+        const QString head = firstCharacters(text, 60);
+        return head.size() < text.size() ? head + QChar(0x2026) : text;
+    };
+    copy.program = shortened(copy.program);
+    copy.session = shortened(copy.session);
+    if (m_link && !m_link->isThisComputer())
+        copy.computer = m_link->daemon().name;
+    return copy;
+}
+
+QString LiveTerminal::copyAllowanceKey(const QString &computerId)
+{
+    return QStringLiteral("quorvel.mac.terminalClipboardAllowed.") + computerId;
+}
+
+bool LiveTerminal::copiesAllowed() const
+{
+    return m_link && (m_link->isThisComputer() || SettingsStore::standard()->boolValue(copyAllowanceKey(m_link->id())));
+}
+
+void LiveTerminal::programCopies(const QByteArray &bytes)
+{
+    // Only the terminal the person is typing into may change their clipboard: a program in a
+    // session in the background, or in a window they are not in, never does.
+    if (!hasKeyboard())
+        return;
+    if (bytes.size() > kMaxCopyBytes) {
+        Q_EMIT copyRefused(describeCopy(QString()));
+        return;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return;
+    const Copy copy = describeCopy(text);
+    if (!copiesAllowed()) {
+        m_waitingCopy = text;
+        Q_EMIT copyAsked(copy);
+        return;
+    }
+    QGuiApplication::clipboard()->setText(text);
+    Q_EMIT copied(copy);
+}
+
+void LiveTerminal::allowCopies()
+{
+    if (!m_link)
+        return;
+    SettingsStore::standard()->setBool(copyAllowanceKey(m_link->id()), true);
+    if (const auto text = std::exchange(m_waitingCopy, std::nullopt)) {
+        QGuiApplication::clipboard()->setText(*text);
+        Q_EMIT copied(describeCopy(*text));
+    }
+}
+
+void LiveTerminal::refuseCopy()
+{
+    m_waitingCopy.reset();
 }
 
 TerminalView *LiveTerminal::view() const

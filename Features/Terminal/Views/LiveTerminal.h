@@ -4,7 +4,9 @@
 // it registers a sink with the link, feeds what the service sends into the view, and sends
 // back what the person types and every change of the view's size. The host owns it while its
 // view is on screen and stops it when the view leaves; a stopped terminal never registers
-// again.
+// again. A program's copy to the clipboard (OSC 52) is honoured only while its terminal has
+// the keyboard in the active window, up to 64 KiB, and from a paired computer only once the
+// person allowed that computer; each is reported so that the host can say so.
 
 #include "Features/Terminal/Model/TerminalTheme.h"
 #include "Link/MacLink.h"
@@ -30,6 +32,16 @@ class LiveTerminal : public QObject {
     Q_OBJECT
 public:
     static constexpr int kScrollback = 5000;
+    // The most a program may put on the clipboard, in UTF-8 bytes.
+    static constexpr qsizetype kMaxCopyBytes = 64 * 1024;
+
+    // A program's copy to the clipboard, as the person is told of it.
+    struct Copy {
+        QString program;       // the terminal's title, else the session's agent
+        QString session;       // the session's title
+        QString computer;      // the paired computer's name; empty on this computer
+        qsizetype characters = 0;
+    };
 
     // Builds the view (not registered yet) and applies the theme.
     LiveTerminal(MacLink *link, QString sessionId, const TerminalTheme &theme, QObject *parent = nullptr);
@@ -65,7 +77,27 @@ public:
     // Where links go; tests set their own.
     static inline std::function<void(const QUrl &)> urlOpener;
 
+    // The settings key under which a paired computer's programs are allowed the clipboard.
+    static QString copyAllowanceKey(const QString &computerId);
+    // The person allowed this terminal's computer: the waiting copy goes to the clipboard,
+    // and later ones go there without asking.
+    void allowCopies();
+    // The person refused: the waiting copy is dropped.
+    void refuseCopy();
+    bool hasKeyboard() const;
+
+signals:
+    void copied(const quorvel::LiveTerminal::Copy &copy);
+    // Larger than kMaxCopyBytes: nothing was copied.
+    void copyRefused(const quorvel::LiveTerminal::Copy &copy);
+    // A paired computer's program, not yet allowed: the text waits for allowCopies.
+    void copyAsked(const quorvel::LiveTerminal::Copy &copy);
+
 private:
+    void programCopies(const QByteArray &bytes);
+    Copy describeCopy(const QString &text) const;
+    bool copiesAllowed() const;
+
     QPointer<MacLink> m_link;
     QString m_sessionId;
     QPointer<TerminalView> m_view;
@@ -73,6 +105,7 @@ private:
     bool m_stopped = false;
     std::optional<TerminalTheme> m_applied;
     std::optional<QString> m_endReason;
+    std::optional<QString> m_waitingCopy;
 };
 
 } // namespace quorvel

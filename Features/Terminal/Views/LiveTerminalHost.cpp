@@ -7,13 +7,18 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace quorvel {
 
@@ -28,6 +33,40 @@ LiveTerminalHost::LiveTerminalHost(MacLink *link, QString sessionId, QMargins pa
     m_notice->setContentsMargins(12, 12, 12, 12);
     m_notice->setAutoFillBackground(true);
     m_notice->hide();
+
+    m_clipboardNotice = new QLabel(this);
+    m_clipboardNotice->setObjectName(QStringLiteral("terminalClipboardNotice"));
+    m_clipboardNotice->setTextFormat(Qt::PlainText);
+    m_clipboardNotice->setAlignment(Qt::AlignCenter);
+    m_clipboardNotice->setFont(ui::Typography::monoMedium);
+    m_clipboardNotice->setContentsMargins(10, 6, 10, 6);
+    m_clipboardNotice->setAutoFillBackground(true);
+    m_clipboardNotice->hide();
+    m_clipboardTimer = new QTimer(this);
+    m_clipboardTimer->setSingleShot(true);
+    m_clipboardTimer->setInterval(kClipboardNoticeMs);
+    connect(m_clipboardTimer, &QTimer::timeout, m_clipboardNotice, &QWidget::hide);
+
+    m_clipboardQuestion = new QFrame(this);
+    m_clipboardQuestion->setObjectName(QStringLiteral("terminalClipboardQuestion"));
+    m_clipboardQuestion->setAutoFillBackground(true);
+    auto *row = new QHBoxLayout(m_clipboardQuestion);
+    row->setContentsMargins(10, 6, 6, 6);
+    row->setSpacing(8);
+    m_questionText = new QLabel(m_clipboardQuestion);
+    m_questionText->setTextFormat(Qt::PlainText);
+    m_questionText->setWordWrap(true);
+    m_questionText->setFont(ui::Typography::monoMedium);
+    row->addWidget(m_questionText, 1);
+    auto *refuse = new QPushButton(QStringLiteral("Don't Allow"), m_clipboardQuestion);
+    refuse->setObjectName(QStringLiteral("terminalClipboardRefuse"));
+    auto *allow = new QPushButton(QStringLiteral("Allow"), m_clipboardQuestion);
+    allow->setObjectName(QStringLiteral("terminalClipboardAllow"));
+    row->addWidget(refuse);
+    row->addWidget(allow);
+    connect(refuse, &QPushButton::clicked, this, [this] { answerCopy(false); });
+    connect(allow, &QPushButton::clicked, this, [this] { answerCopy(true); });
+    m_clipboardQuestion->hide();
     // A switch of appearance recolours the terminal without rebuilding it.
     connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, [this] { refresh(); });
 }
@@ -78,6 +117,18 @@ void LiveTerminalHost::build()
         self->m_ended = reason;
         self->refresh();
     };
+    connect(m_terminal, &LiveTerminal::copied, this, [this](const LiveTerminal::Copy &copy) {
+        sayCopied(QStringLiteral("%1 in %2 copied %3 %4")
+                      .arg(copy.program, copy.session)
+                      .arg(copy.characters)
+                      .arg(copy.characters == 1 ? QStringLiteral("character") : QStringLiteral("characters")));
+    });
+    connect(m_terminal, &LiveTerminal::copyRefused, this, [this](const LiveTerminal::Copy &copy) {
+        sayCopied(QStringLiteral("%1 in %2 tried to copy more than %3 KB: nothing was copied")
+                      .arg(copy.program, copy.session)
+                      .arg(LiveTerminal::kMaxCopyBytes / 1024));
+    });
+    connect(m_terminal, &LiveTerminal::copyAsked, this, &LiveTerminalHost::askToCopy);
     TerminalView *view = m_terminal->view();
     view->setParent(this);
     view->installEventFilter(this);
@@ -109,6 +160,44 @@ void LiveTerminalHost::tearDown()
     m_terminal = nullptr;
     m_ended.reset();
     m_notice->hide();
+    m_clipboardNotice->hide();
+    m_clipboardQuestion->hide();
+}
+
+void LiveTerminalHost::sayCopied(const QString &text)
+{
+    m_clipboardNotice->setText(text);
+    m_clipboardNotice->show();
+    m_clipboardNotice->raise();
+    m_clipboardTimer->start();
+    layoutChildren();
+}
+
+void LiveTerminalHost::askToCopy(const LiveTerminal::Copy &copy)
+{
+    m_questionText->setText(QStringLiteral("%1 in %2 on %3 wants to copy %4 %5 to the clipboard. Allow programs on %3 to copy?")
+                                .arg(copy.program, copy.session, copy.computer)
+                                .arg(copy.characters)
+                                .arg(copy.characters == 1 ? QStringLiteral("character") : QStringLiteral("characters")));
+    m_clipboardNotice->hide();
+    m_clipboardQuestion->show();
+    m_clipboardQuestion->raise();
+    layoutChildren();
+}
+
+void LiveTerminalHost::answerCopy(bool allowed)
+{
+    m_clipboardQuestion->hide();
+    if (m_terminal) {
+        if (allowed)
+            m_terminal->allowCopies();
+        else
+            m_terminal->refuseCopy();
+    }
+    // The keyboard goes back to the terminal the question came from.
+    if (TerminalView *view = terminalView())
+        view->setFocus(Qt::OtherFocusReason);
+    layoutChildren();
 }
 
 void LiveTerminalHost::refresh()
@@ -124,6 +213,12 @@ void LiveTerminalHost::refresh()
     colours.setColor(QPalette::Window, TerminalTheme::color(t.backgroundHex));
     colours.setColor(QPalette::WindowText, t.faint);
     m_notice->setPalette(colours);
+    QPalette bar = colours;
+    bar.setColor(QPalette::Window, TerminalTheme::color(t.backgroundHex).darker(t.isLight ? 108 : 70));
+    bar.setColor(QPalette::WindowText, TerminalTheme::color(t.textHex));
+    m_clipboardNotice->setPalette(bar);
+    m_clipboardQuestion->setPalette(bar);
+    m_questionText->setPalette(bar);
     if (m_ended) {
         m_notice->setText(noticeText(*m_ended));
         m_notice->adjustSize();
@@ -143,6 +238,17 @@ void LiveTerminalHost::layoutChildren()
     if (m_notice->isVisibleTo(this)) {
         const QSize size = m_notice->sizeHint().boundedTo(this->size());
         m_notice->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+    }
+    // At the foot, over the terminal's last rows, centred.
+    const int room = std::max(0, width() - 24);
+    if (m_clipboardQuestion->isVisibleTo(this)) {
+        const int w = std::min(room, std::max(m_clipboardQuestion->sizeHint().width(), std::min(room, 560)));
+        const int h = m_clipboardQuestion->heightForWidth(w) > 0 ? m_clipboardQuestion->heightForWidth(w) : m_clipboardQuestion->sizeHint().height();
+        m_clipboardQuestion->setGeometry(QRect((width() - w) / 2, std::max(0, height() - h - 12), w, h));
+    }
+    if (m_clipboardNotice->isVisibleTo(this)) {
+        const QSize size = m_clipboardNotice->sizeHint().boundedTo(QSize(room, height()));
+        m_clipboardNotice->setGeometry(QRect(QPoint((width() - size.width()) / 2, std::max(0, height() - size.height() - 12)), size));
     }
 }
 

@@ -4,7 +4,9 @@
 // when it is shown and stops and drops it when it is hidden, so that showing it again opens
 // the stream afresh. It paints the theme's background, lays out the terminal view with the
 // host's padding, shows the host's notice when the stream ended, follows the colour scheme,
-// and tells the host of clicks into the terminal without taking them from it.
+// and tells the host of clicks into the terminal without taking them from it. At its foot it
+// says for a few seconds what a program copied to the clipboard (or was refused), and asks
+// before the first copy of a paired computer's program, with "Allow" and "Don't Allow".
 
 #include "Features/Terminal/Model/TerminalTheme.h"
 #include "Features/Terminal/Views/LiveTerminal.h"
@@ -18,6 +20,7 @@
 #include <optional>
 
 class QLabel;
+class QTimer;
 
 namespace quorvel {
 
@@ -33,6 +36,11 @@ public:
     TerminalView *terminalView() const;
     // The notice over the terminal; hidden while the stream is live.
     QLabel *notice() const { return m_notice; }
+    // The brief word on a program's copy to the clipboard; hidden when there is none.
+    QLabel *clipboardNotice() const { return m_clipboardNotice; }
+    // The question before a paired computer's program may copy; hidden when none is asked.
+    QWidget *clipboardQuestion() const { return m_clipboardQuestion; }
+    static constexpr int kClipboardNoticeMs = 4000;
     const std::optional<QString> &ended() const { return m_ended; }
     // The theme for the colour scheme the application shows now.
     TerminalTheme currentTheme() const;
@@ -71,11 +79,18 @@ private:
     void tearDown();
     void layoutChildren();
     void focusTry(int left, bool guard, std::function<bool()> still, std::function<void()> focused);
+    void sayCopied(const QString &text);
+    void askToCopy(const LiveTerminal::Copy &copy);
+    void answerCopy(bool allowed);
 
     QMargins m_padding;
     QPointer<LiveTerminal> m_terminal;
     std::optional<QString> m_ended;
     QLabel *m_notice = nullptr;
+    QLabel *m_clipboardNotice = nullptr;
+    QTimer *m_clipboardTimer = nullptr;
+    QWidget *m_clipboardQuestion = nullptr;
+    QLabel *m_questionText = nullptr;
     std::optional<bool> m_light;
 };
 
