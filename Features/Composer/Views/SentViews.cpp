@@ -4,6 +4,7 @@
 #include "Features/Comments/Views/ShareCommentChip.h"
 
 #include "Features/Composer/Model/SentAttachments.h"
+#include "Features/System/Model/MailtoLink.h"
 #include "Features/System/Model/RegularFile.h"
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Session/Model/AgentText.h"
@@ -119,7 +120,7 @@ bool QuoteDetails::openAddress()
     const QUrl url(m_quote.url);
     if (!url.isValid() || url.scheme().isEmpty() || !opensAddress(url))
         return false;
-    return QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(plainMailto(url));
 }
 
 // ---- QuoteChip -------------------------------------------------------------------------------
