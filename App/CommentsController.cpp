@@ -6,11 +6,14 @@
 #include "App/PlansController.h"
 
 #include "Features/Canvas/Model/CanvasMessages.h"
+#include "Features/Canvas/Model/CanvasScheme.h"
 #include "Features/Comments/Model/MacComments.h"
 #include "Features/Comments/Model/ShareCommentsBlock.h"
+#include "Features/Plans/Model/MacPlans.h"
 #include "Features/Publishing/Model/MacPublishing.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "Features/System/Model/MacNotifier.h"
+#include "Features/System/Model/RegularFile.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Link/MacLink.h"
 #include "Protocol/PlanRecords.h"
@@ -212,15 +215,30 @@ std::vector<QueuedShareComment> CommentsController::takeQueuedShareComments(cons
 
 namespace {
 
-std::optional<QString> readText(const QString &path)
+// Boards live in a canvas folder an agent writes to: only a regular file of a board's size is read.
+std::optional<QString> readBoard(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const RegularFileRead read = readRegularFile(path, Canvas::kMaxFileBytes);
+    if (read.outcome != RegularFileRead::Outcome::read)
         return std::nullopt;
-    return QString::fromUtf8(file.readAll());
+    return QString::fromUtf8(read.data);
 }
 
 } // namespace
+
+std::optional<QString> CommentsController::planText(const QString &planPath) const
+{
+    // The service sends each plan's text with its record; the path it names is never read
+    // from this disk.
+    for (MacLink *link : m_app.allLinks()) {
+        if (!link || !link->plans())
+            continue;
+        for (const auto &[session, file] : link->plans()->files())
+            if (QDir(file.folder).filePath(file.file) == planPath)
+                return file.text;
+    }
+    return std::nullopt;
+}
 
 std::optional<QString> CommentsController::shareCommentsText(const std::vector<QueuedShareComment> &items) const
 {
@@ -232,13 +250,13 @@ std::optional<QString> CommentsController::shareCommentsText(const std::vector<Q
             // The anchor comes from a reviewer: only a plain file name is read, never a path.
             if (!isPlainFileName(board->file))
                 continue;
-            const auto text = readText(QDir(*item.canvasFolder).filePath(board->file));
+            const auto text = readBoard(QDir(*item.canvasFolder).filePath(board->file));
             if (!text)
                 continue;
             if (const auto line = elementLine(board->element, *text))
                 lines[item.thread.id] = *line;
         } else if (const auto *passage = item.thread.anchor.passage(); passage && item.planPath) {
-            const auto text = readText(*item.planPath);
+            const auto text = planText(*item.planPath);
             if (!text)
                 continue;
             if (const auto range = passageRange(*text, passage->quote, passage->prefix, passage->suffix, passage->line))

@@ -80,7 +80,8 @@ public:
     void sendToChat(const std::vector<CommentThread> &threads, const ToolTab &tab, const QString &group);
     void unqueueShareComment(const QString &thread, const QString &session);
     std::vector<QueuedShareComment> takeQueuedShareComments(const QString &session);
-    // The share-comments block of a session's queue, with lines read from the current files.
+    // The share-comments block of a session's queue, with lines from the current boards on
+    // this disk and from the plans' texts the services sent.
     std::optional<QString> shareCommentsText(const std::vector<QueuedShareComment> &items) const;
     // Title and body of a reviewer comment's notification.
     static std::pair<QString, QString> commentNotificationText(const ThreadComment &comment, const CommentThread &thread,
@@ -100,6 +101,8 @@ Q_SIGNALS:
     void commentProblemChanged();
 
 private:
+    // The text of the plan record whose file is at `planPath`, on any computer.
+    std::optional<QString> planText(const QString &planPath) const;
     AppState &m_app;
     std::map<QString, QString> m_activeCommentThread;
     std::set<QString> m_commentsColumnShown;

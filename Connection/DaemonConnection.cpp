@@ -1,7 +1,9 @@
 #include "Connection/DaemonConnection.h"
 
+#include "Connection/LocalListener.h"
 #include "Connection/RelayAccess.h"
 
+#include <QHostAddress>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QWebSocket>
@@ -137,6 +139,23 @@ ClientFrame DaemonConnection::helloFrame() const
 
 // ---- connect and teardown ------------------------------------------------------------------
 
+namespace {
+
+// A route to a port on this computer that another user's socket holds: the health and
+// control checks passed on an earlier listener, but whoever holds the port now is not this
+// person's service, and it would be handed the token.
+bool isForeignLoopback(const ConnectionRoute &route)
+{
+    const ConnectionRoute::Lan *lan = route.asLan();
+    if (!lan)
+        return false;
+    const QString &host = lan->endpoint.host;
+    const bool loopback = host.isEmpty() || locallistener::isLoopbackHost(host) || QHostAddress(host).isLoopback();
+    return loopback && !locallistener::isOwnListener(quint16(lan->endpoint.port));
+}
+
+} // namespace
+
 void DaemonConnection::connectRoute()
 {
     teardown();
@@ -148,7 +167,7 @@ void DaemonConnection::connectRoute()
     setState(m_attempt == 0 ? State::connecting() : State::reconnecting(m_attempt));
 
     const auto request = makeRequest(*route, m_timings);
-    if (!request) {
+    if (!request || isForeignLoopback(*route)) {
         scheduleReconnect();
         return;
     }
@@ -162,9 +181,15 @@ void DaemonConnection::connectRoute()
 
     // The receive loop of this socket: each handler first checks that the socket is still the
     // current one, so a late event of an old socket never acts on a newer one.
-    connect(socket, &QWebSocket::connected, this, [this, socket] {
+    const ConnectionRoute checked = *route;
+    connect(socket, &QWebSocket::connected, this, [this, socket, checked] {
         if (socket != m_task)
             return;
+        // Looked at again once connected, before the first word goes out.
+        if (isForeignLoopback(checked)) {
+            scheduleReconnect();
+            return;
+        }
         const QStringList unsent = std::exchange(m_unsent, {});
         for (const QString &text : unsent)
             write(socket, text);

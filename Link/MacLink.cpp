@@ -526,6 +526,12 @@ std::optional<Session> MacLink::session(const QString &sessionId) const
     return std::nullopt;
 }
 
+bool MacLink::keepsFramesOf(const QString &sessionId) const
+{
+    return m_subscriptions.count(sessionId) || m_pendingScreens.contains(sessionId) || m_pendingWords.contains(sessionId)
+        || std::any_of(m_sessions.begin(), m_sessions.end(), [&](const Session &s) { return s.id == sessionId; });
+}
+
 Scrollback MacLink::scrollback(const QString &sessionId) const
 {
     const auto it = m_scrollbacks.find(sessionId);

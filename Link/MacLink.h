@@ -444,6 +444,10 @@ private:
     void forgetSessionViews(const QString &sessionId);
 
     void resumeWaiters(const QString &sessionId, bool value, SharedWaits<QString, bool> &table);
+    // A screen or activity frame is kept only for a session the service listed or this link
+    // asked for (subscribed to, or waits on), so a frame cannot make the link hold state for
+    // any id it names until a removal that never comes.
+    bool keepsFramesOf(const QString &sessionId) const;
     // Sleeps on the link's clock; false when the link went away meanwhile.
     QCoro::Task<bool> pause(std::chrono::milliseconds duration);
     bool plansOffered() const;

@@ -40,6 +40,8 @@ void MacLink::dispatch(const DaemonFrame &frame)
                 write(m_groupOrder, f.order, &MacLink::groupOrderChanged);
             } else if constexpr (std::is_same_v<F, D::Screen>) {
                 const Screen &screen = f.screen;
+                if (!keepsFramesOf(screen.sessionId))
+                    return;
                 if (m_subscriptions.count(screen.sessionId))
                     m_scrollbacks[screen.sessionId].absorb(screen);
                 m_screens[screen.sessionId] = screen;
@@ -65,6 +67,8 @@ void MacLink::dispatch(const DaemonFrame &frame)
             } else if constexpr (std::is_same_v<F, D::PromptClosed>) {
                 promptClosed(f.closed);
             } else if constexpr (std::is_same_v<F, D::Activity>) {
+                if (!keepsFramesOf(f.activity.sessionId))
+                    return;
                 const bool full = f.activity.full.value_or(false);
                 m_activity[f.activity.sessionId].apply(f.activity.entries, full);
                 emit activityChanged();

@@ -11,7 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWebEngineProfile>
+
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -189,6 +196,40 @@ private slots:
         QCOMPARE(fetched(&a, QStringLiteral("/b/onlyB.html")), QStringLiteral("missing"));
         QVERIFY(fetched(&b, QStringLiteral("/b/onlyB.html")).startsWith(QLatin1String("200 ")));
         QCOMPARE(fetched(&b, QStringLiteral("/b/style.css")), QStringLiteral("missing"));
+    }
+
+    // An agent's FIFO in the canvas folder, asked for as a board: the window goes on (a timer
+    // fires while nobody writes to it) and the request fails; a board beside it still loads.
+    void aFifoBoardFailsAndTheWindowGoesOn()
+    {
+        const QString fifo = folderA() + QStringLiteral("/pipe.html");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        CanvasPage page(folderA());
+        QVERIFY(loaded(&page, Canvas::baseURL()));
+        // Should the scheme open the FIFO, this writer ends its wait after a while, and the
+        // test sees that the timer had not fired before it came.
+        std::atomic<bool> writerCame = false;
+        std::atomic<bool> stop = false;
+        std::thread unblock([&] {
+            for (int i = 0; i < 150 && !stop; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (stop)
+                return;
+            writerCame = true;
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        });
+        const QString answer = fetched(&page, QStringLiteral("/b/pipe.html"));
+        std::optional<bool> firedBeforeWriter;
+        QTimer::singleShot(0, &page, [&] { firedBeforeWriter = !writerCame; });
+        QTRY_VERIFY(firedBeforeWriter.has_value());
+        stop = true;
+        unblock.join();
+        QVERIFY(*firedBeforeWriter);
+        QCOMPARE(answer, QStringLiteral("missing"));
+        QVERIFY(fetched(&page, QStringLiteral("/b/R2%20%C2%B7%20Hero.html")).startsWith(QLatin1String("200 text/html")));
+        QVERIFY(QFile::remove(fifo));
     }
 
     void aBrowserTabCannotLoadTheScheme()

@@ -467,6 +467,65 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 
+    // A project's ".git" or its info folder or exclude file leading out of the project gets
+    // no write there; the plain repository beside them is still kept out of git.
+    void keepOutOfGitStaysInTheProject_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("git file naming a folder outside") << "gitfile";
+        QTest::newRow("git file naming a repository outside") << "gitfile-repo";
+        QTest::newRow("commondir leading outside") << "commondir";
+        QTest::newRow("git folder that is a link out") << "gitlink";
+        QTest::newRow("info folder that is a link out") << "infolink";
+        QTest::newRow("exclude file that is a link out") << "excludelink";
+    }
+    void keepOutOfGitStaysInTheProject()
+    {
+        QFETCH(QString, how);
+        QTemporaryDir dir;
+        const QString outside = dir.path() + "/outside";
+        const QString project = dir.path() + "/project";
+        QDir().mkpath(outside + "/info");
+        QDir().mkpath(project);
+        writeFile(outside + "/info/exclude", "mine\n");
+        writeFile(outside + "/target.txt", "mine\n");
+        if (how == "gitfile") {
+            writeFile(project + "/.git", "gitdir: ../outside\n");
+        } else if (how == "gitfile-repo") {
+            git(outside, {"init", "-q", "--bare", "repo.git"});
+            writeFile(project + "/.git", ("gitdir: " + outside + "/repo.git\n").toUtf8());
+        } else if (how == "commondir") {
+            QDir().mkpath(project + "/store");
+            writeFile(project + "/.git", "gitdir: store\n");
+            writeFile(project + "/store/commondir", "../../outside\n");
+        } else if (how == "gitlink") {
+            QVERIFY(QFile::link(outside, project + "/.git"));
+        } else if (how == "infolink") {
+            git(project, {"init", "-q"});
+            QDir(project + "/.git/info").removeRecursively();
+            QVERIFY(QFile::link(outside + "/info", project + "/.git/info"));
+        } else if (how == "excludelink") {
+            git(project, {"init", "-q"});
+            QFile::remove(project + "/.git/info/exclude");
+            QVERIFY(QFile::link(outside + "/target.txt", project + "/.git/info/exclude"));
+        }
+        const QStringList before = QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        Canvas::keepOutOfGit(project);
+        QCOMPARE(readFile(outside + "/info/exclude"), QByteArray("mine\n"));
+        QCOMPARE(readFile(outside + "/target.txt"), QByteArray("mine\n"));
+        QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+        if (how == "gitfile-repo")
+            QVERIFY(!QFile::exists(outside + "/repo.git/info/exclude") || !readFile(outside + "/repo.git/info/exclude").contains(".quorvel"));
+
+        // The same project as a plain repository of its own is kept out of git.
+        QFile::remove(project + "/.git");
+        QDir(project + "/.git").removeRecursively();
+        QDir(project + "/store").removeRecursively();
+        git(project, {"init", "-q"});
+        Canvas::keepOutOfGit(project);
+        QVERIFY(readFile(project + "/.git/info/exclude").contains(".quorvel/\n"));
+    }
+
     void gitFileWithoutGitdirGivesNothing()
     {
         QTemporaryDir dir;

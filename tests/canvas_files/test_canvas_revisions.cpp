@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace quorvel;
@@ -124,6 +126,37 @@ private slots:
         QCOMPARE(readFile(dir.path() + "/taken/keep.html"), QByteArray("keep"));
         QVERIFY(!QFileInfo::exists(dir.path() + "/taken/R1.html"));
         QCOMPARE(readFile(other.path() + "/canvas-4/R1.html"), QByteArray("one"));
+    }
+
+    // A move to another file system whose copy cannot be written whole keeps the original
+    // as it was and leaves no part of the copy behind. The write fails at the file size limit.
+    void aMoveWhoseCopyFailsKeepsTheOriginal()
+    {
+        struct stat home {};
+        struct stat shm {};
+        QVERIFY(::stat(QFile::encodeName(m_base).constData(), &home) == 0 && ::stat("/dev/shm", &shm) == 0);
+        QVERIFY2(home.st_dev != shm.st_dev, "the test folder and /dev/shm are one file system");
+        QTemporaryDir dir(m_base + "/f-XXXXXX");
+        QTemporaryDir other(QStringLiteral("/dev/shm/canvas-XXXXXX"));
+        QVERIFY(other.isValid());
+        const QByteArray big(256 * 1024, 'b');
+        writeFile(dir.path() + "/canvas-3/R1.html", "one");
+        writeFile(dir.path() + "/canvas-3/img/big.png", big);
+        struct rlimit before {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = before;
+        small.rlim_cur = 64 * 1024;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        QString why;
+        const bool moved = CanvasFiles::move(dir.path() + "/canvas-3", other.path() + "/canvas-5", &why);
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY(!moved);
+        QVERIFY(!why.isEmpty());
+        QCOMPARE(readFile(dir.path() + "/canvas-3/R1.html"), QByteArray("one"));
+        QCOMPARE(readFile(dir.path() + "/canvas-3/img/big.png"), big);
+        QVERIFY(!QFileInfo::exists(other.path() + "/canvas-5"));
     }
 
     void trashGoesToTheDataHome()

@@ -15,6 +15,7 @@
 #include "Features/Composer/Model/ComposerModel.h"
 #include "Features/Composer/Views/LinkComposer.h"
 #include "Features/Comments/Model/ShareCommentsBlock.h"
+#include "Features/Plans/Model/MacPlans.h"
 #include "Features/System/Model/DesktopNotifications.h"
 #include "Features/System/Model/MacNotifier.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
@@ -26,7 +27,12 @@
 #include <QProcess>
 #include <QTest>
 
+#include <atomic>
 #include <csignal>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+#include <sys/stat.h>
 #include <sys/prctl.h>
 
 using namespace quorvel;
@@ -335,6 +341,71 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("<thread board=\"../canvas/r1-home.html\" selector=\"#buy\">")));
         QVERIFY(text.contains(QStringLiteral("<thread board=\"missing.html\" selector=\"#buy\">")));
         QVERIFY(!m_state->comments()->shareCommentsText({}));
+    }
+
+    // A plan's line comes from the text its record carries: a path the service names is
+    // never read from this disk, be it /etc/passwd, a file with the passage in it or a FIFO.
+    // A FIFO among the boards of a canvas folder is not opened either.
+    void lookupsReadNoFileTheServiceNames()
+    {
+        QTemporaryDir dir;
+        const QString planted = dir.filePath(QStringLiteral("PLAN.md"));
+        {
+            QFile f(planted);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("one\ntwo\nShip on Friday\n");
+        }
+        const QString fifo = dir.filePath(QStringLiteral("pipe.md"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString board = dir.filePath(QStringLiteral("canvas"));
+        QVERIFY(QDir().mkpath(board));
+        QCOMPARE(::mkfifo(QFile::encodeName(board + QStringLiteral("/pipe.html")).constData(), 0600), 0);
+
+        // The plan record of the session, as its tab follows it.
+        m_link->plans()->follow(QStringLiteral("s1"));
+        QTRY_VERIFY(m_link->plans()->files().count(QStringLiteral("s1")));
+        const PlanFile record = m_link->plans()->files().at(QStringLiteral("s1"));
+        QCOMPARE(QDir(record.folder).filePath(record.file), planPath());
+
+        const QUrl url(QStringLiteral("https://share.example/c/AAAABBBBCCCCDDDD"));
+        const auto passage = [&](const QString &id, const QString &quote, qint64 line, const QString &path) {
+            CommentThread t;
+            t.id = id;
+            t.anchor = CommentAnchor {CommentAnchor::Passage {quote, std::nullopt, std::nullopt, line}};
+            return QueuedShareComment {t, QStringLiteral("AAAABBBBCCCCDDDD"), url, QStringLiteral("Plan"), std::nullopt, path};
+        };
+        CommentElement buy;
+        buy.selector = QStringLiteral("#buy");
+        CommentThread onBoard;
+        onBoard.id = QStringLiteral("b");
+        onBoard.anchor = CommentAnchor {CommentAnchor::Board {QStringLiteral("pipe.html"), 1, 1, buy}};
+        // Should the lookup open the FIFO, this writer ends its wait after a while.
+        std::atomic<bool> stop = false;
+        std::thread unblock([&] {
+            for (int i = 0; !stop; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                if (i < 100)
+                    continue;
+                for (const QString &path : {fifo, board + QStringLiteral("/pipe.html")})
+                    if (const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                        ::close(fd);
+            }
+        });
+        const QString text = *m_state->comments()->shareCommentsText(
+            {passage(QStringLiteral("p1"), QStringLiteral("daemon:x:1:1"), 7, QStringLiteral("/etc/passwd")),
+             passage(QStringLiteral("p2"), QStringLiteral("Ship on Friday"), 9, planted),
+             passage(QStringLiteral("p3"), QStringLiteral("Ship on Friday"), 8, fifo),
+             passage(QStringLiteral("p4"), QStringLiteral("Ship on Friday"), 1, planPath()),
+             QueuedShareComment {onBoard, QStringLiteral("AAAABBBBCCCCDDDD"), url, QStringLiteral("Home"), board, std::nullopt}});
+        stop = true;
+        unblock.join();
+        QVERIFY2(text.contains(QStringLiteral("<thread passage=\"daemon:x:1:1\" line=\"7\">")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("<thread passage=\"Ship on Friday\" line=\"9\">")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("<thread passage=\"Ship on Friday\" line=\"8\">")), qPrintable(text));
+        // The plan the service sent: its line is found in the record's text.
+        QVERIFY2(text.contains(QStringLiteral("<thread passage=\"Ship on Friday\" line=\"4\">")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("<thread board=\"pipe.html\" selector=\"#buy\">")), qPrintable(text));
+        m_link->plans()->unfollow(QStringLiteral("s1"));
     }
 
     void notificationWords()

@@ -6,6 +6,7 @@
 #include "ComposerViewSupport.h"
 
 #include "Features/Composer/Model/PromptHistory.h"
+#include "Features/Composer/Views/ComposerControls.h"
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Composer/Views/PaneDropZone.h"
 #include "Features/Session/Views/Pane/PaneFill.h"
@@ -23,7 +24,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QTimer>
+
+#include <atomic>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -200,6 +208,69 @@ private slots:
         const ComposerAttachment &a = fill.composer->attachments()->attachments().front();
         QCOMPARE(a.name, QStringLiteral("notes.txt"));
         QCOMPARE(a.path, here ? std::optional<QString>(notes) : std::nullopt);
+    }
+
+    // A FIFO named like a picture, dropped on the pane: the window goes on (a timer fires
+    // while nobody writes to the FIFO) and its tile says the item cannot be attached; a real
+    // picture dropped with it still attaches with its thumbnail.
+    void droppedFifoNamedLikeAPicture()
+    {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("shot.png"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString picture = writePicture(dir, QStringLiteral("header.png"));
+        const Session s = session(SessionStatus::idle);
+        std::unique_ptr<MacLink> link = linkWithFeed(s, QStringLiteral("hello"));
+        SamplePaneHost host;
+        host.setLocalLink(link.get());
+        PaneView pane(link.get(), s, &host);
+        PromptHistory history(nullptr, {});
+        ComposerHooks hooks;
+        hooks.sessionIsLocal = [] { return true; };
+        const PaneFill fill = fillPane(&pane, link.get(), s.id, &history, std::move(hooks));
+        pane.resize(560, 760);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+
+        // Should the drop open the FIFO, this writer ends the wait after a while, and the test
+        // sees that the timer had not fired before it came.
+        std::atomic<bool> writerCame = false;
+        std::atomic<bool> stop = false;
+        std::thread unblock([&] {
+            for (int i = 0; i < 100 && !stop; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (stop)
+                return;
+            writerCame = true;
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        });
+        std::optional<bool> firedBeforeWriter;
+        QTimer::singleShot(0, &pane, [&] { firedBeforeWriter = !writerCame; });
+
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(fifo), QUrl::fromLocalFile(picture)});
+        drag(&pane, &mime, QEvent::DragEnter);
+        QDropEvent drop(QPointF(120, 120), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(&pane, &drop);
+        QTRY_VERIFY(firedBeforeWriter.has_value());
+        stop = true;
+        unblock.join();
+        QVERIFY(*firedBeforeWriter);
+
+        AttachmentTray *tray = fill.composer->tray();
+        QTRY_COMPARE(tray->tiles().size(), size_t(2));
+        AttachmentTile *refused = tray->tiles()[0];
+        QCOMPARE(refused->nameLabel()->fullText(), QStringLiteral("shot"));
+        QCOMPARE(refused->captionLabel()->fullText(), QStringLiteral("Not a file that can be attached"));
+        QTRY_VERIFY(refused->captionLabel()->isVisible());
+        QVERIFY(!refused->captionLabel()->visibleRegion().isEmpty());
+        AttachmentTile *attached = tray->tiles()[1];
+        QCOMPARE(attached->nameLabel()->fullText(), QStringLiteral("header"));
+        QTRY_VERIFY(!attached->attachment().thumbnail.isNull());
+        QVERIFY(attached->captionLabel()->fullText() != QStringLiteral("Not a file that can be attached"));
+        QCOMPARE(attached->attachment().thumbnail.width(), 336);
     }
 
     void endedSessionRefusesFiles()

@@ -1,6 +1,7 @@
 #include "Features/Composer/Model/FlowRowLayout.h"
 #include "Features/Composer/Model/SentAttachments.h"
 #include "Features/Composer/Model/SentPrompt.h"
+#include "Features/System/Model/RegularFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -267,7 +268,7 @@ void SentPromptTest::readingAPathFromTheText_data()
     QTest::addColumn<QString>("what");
     QTest::addColumn<qint64>("bytes");
     QTest::addColumn<int>("outcome");
-    using O = SentAttachments::SentFileRead::Outcome;
+    using O = RegularFileRead::Outcome;
     QTest::newRow("small regular file") << "file" << qint64(1000) << int(O::read);
     QTest::newRow("exactly the limit") << "file" << qint64(4096) << int(O::read);
     QTest::newRow("one byte over the limit") << "file" << qint64(4097) << int(O::tooLarge);
@@ -313,9 +314,9 @@ void SentPromptTest::readingAPathFromTheText()
     } else if (what == QLatin1String("relative")) {
         path = QStringLiteral("item");
     }
-    const auto read = SentAttachments::readSentFile(path, 4096);
+    const auto read = readRegularFile(path, 4096);
     QCOMPARE(int(read.outcome), outcome);
-    if (outcome == int(SentAttachments::SentFileRead::Outcome::read))
+    if (outcome == int(RegularFileRead::Outcome::read))
         QCOMPARE(read.data, content);
     else
         QVERIFY(read.data.isEmpty());

@@ -7,6 +7,7 @@
 #include "Features/Pairing/Model/ComputerStore.h"
 #include "Features/Pairing/Model/ComputerTile.h"
 #include "Features/Pairing/Model/PairingStore.h"
+#include "Features/Storage/Model/PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,6 +11,14 @@
 #include <QJsonArray>
 #include <QtTest>
 
+#include <csignal>
+#include <fcntl.h>
+#include <grp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace quorvel;
 using namespace quorvel::test;
 using Kind = DaemonConnection::State::Kind;
@@ -29,6 +37,80 @@ ConnectionRoute local(quint16 port, std::optional<QString> key = std::nullopt)
 {
     return ConnectionRoute::lan(Endpoint {QStringLiteral("127.0.0.1"), port}, std::move(key));
 }
+
+// A loopback listener of another user (nobody), in a child process made by fork: it counts
+// the connections it is given and tells the count when asked. Only system calls run in the
+// child, as after a fork of a threaded process they must.
+class ForeignListener {
+public:
+    static constexpr uid_t kNobody = 65534;
+
+    ForeignListener()
+    {
+        if (::getuid() != 0 || ::pipe2(m_report, O_CLOEXEC) != 0 || ::pipe2(m_control, O_CLOEXEC) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(m_report[0]);
+            ::close(m_control[1]);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                ::_exit(97);
+            const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in a {};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t length = sizeof a;
+            if (s < 0 || ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(s, 64) != 0
+                || ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &length) != 0)
+                ::_exit(98);
+            const uint16_t port = ntohs(a.sin_port);
+            if (::write(m_report[1], &port, sizeof port) != sizeof port)
+                ::_exit(99);
+            // Until the parent asks; then every connection waiting to be taken is counted.
+            char c;
+            while (::read(m_control[0], &c, 1) > 0) {
+            }
+            ::fcntl(s, F_SETFL, O_NONBLOCK);
+            uint32_t n = 0;
+            while (::accept(s, nullptr, nullptr) >= 0)
+                ++n;
+            (void)!::write(m_report[1], &n, sizeof n);
+            ::_exit(0);
+        }
+        ::close(m_report[1]);
+        ::close(m_control[0]);
+        uint16_t port = 0;
+        if (m_pid > 0 && ::read(m_report[0], &port, sizeof port) == sizeof port)
+            m_port = port;
+    }
+    ~ForeignListener()
+    {
+        if (m_pid > 0) {
+            connections();
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    quint16 port() const { return m_port; }
+    // Ends the listener; the connections it was given, or -1 when it could not tell.
+    int connections()
+    {
+        if (m_control[1] >= 0)
+            ::close(std::exchange(m_control[1], -1));
+        uint32_t n = 0;
+        if (m_answer < 0)
+            m_answer = ::read(m_report[0], &n, sizeof n) == sizeof n ? int(n) : -1;
+        return m_answer;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_report[2] {-1, -1};
+    int m_control[2] {-1, -1};
+    quint16 m_port = 0;
+    int m_answer = -1;
+};
 
 } // namespace
 
@@ -281,6 +363,27 @@ private slots:
         for (qint64 n = 1; n <= 4; ++n)
             QCOMPARE(states[size_t(n)], DaemonConnection::State::reconnecting(n));
         QCOMPARE(log.states(Kind::connecting), 1);
+    }
+
+    // A port on this computer that another user's socket holds gets no connection, though
+    // the route was given: it is walked past to the next one, which this user's socket holds.
+    void anotherUsersLoopbackListenerIsNeverConnected()
+    {
+        QVERIFY2(::getuid() == 0, "making another user's listener needs root, as the suite has in CI");
+        ForeignListener foreign;
+        QVERIFY(foreign.port() != 0);
+        DroppingListener own;
+        ConnectionTimings timings;
+        timings.nextRoute = std::chrono::milliseconds(20);
+        timings.backoffStep = std::chrono::milliseconds(20);
+        timings.backoffCap = std::chrono::milliseconds(50);
+        DaemonConnection connection({local(foreign.port()), local(own.port())}, QStringLiteral("test-token"), testClient(), timings);
+        EventLog log(&connection);
+        connection.start();
+        // Three rounds over both routes.
+        QTRY_VERIFY_WITH_TIMEOUT(own.acceptedAt().size() >= 3, 15000);
+        connection.close();
+        QCOMPARE(foreign.connections(), 0);
     }
 
     void singleRouteCountsEveryFailure()

@@ -444,6 +444,9 @@ void TestAgentText::links()
     QCOMPARE(dumpBlocks(AgentText::parse("[a](https://x.org/) [b](javascript:alert(1)) [c](/rel) "
                                          "[d](mailto:me@x.org) [e](file:///etc/passwd)")),
              QStringLiteral("T:<https://x.org/|a> b c <mailto:me@x.org|d> e"));
+    // A mailto link keeps only its subject and body: no file is attached, no one added.
+    QCOMPARE(dumpBlocks(AgentText::parse("[d](mailto:me@x.org?subject=Hi&attach=/etc/passwd&bcc=eve@x.org&body=Yo)")),
+             QStringLiteral("T:<mailto:me@x.org?subject=Hi&body=Yo|d>"));
     // An address inside a code span becomes a link; in plain text it stays as it reads.
     QCOMPARE(dumpBlocks(AgentText::parse("see `https://x.org/a` and https://y.org")),
              QStringLiteral("T:see <https://x.org/a|{c:https://x.org/a}> and https://y.org"));

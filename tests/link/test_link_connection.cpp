@@ -533,6 +533,40 @@ private slots:
         QVERIFY(link->hasListed());
     }
 
+    // Screens and activity are kept for sessions the service listed or the link asked for;
+    // a frame naming any other id leaves nothing behind.
+    void framesForUnknownSessionsKeepNothing()
+    {
+        auto link = connectedLink({}, QJsonArray {sessionJson("s1")});
+        QVERIFY(link);
+        m_service->quiet({"subscribe", "unsubscribe"});
+        const auto screenOf = [](const char *id) {
+            return parse(jq(QStringLiteral("{'type':'screen','sessionId':'%1','seq':1,'cols':80,'rows':1,'lines':['x'],"
+                                           "'cursor':{'row':0,'col':0},'start':0,'epoch':1}")
+                                .arg(QLatin1String(id))
+                                .toUtf8()
+                                .constData()));
+        };
+        const auto activityOf = [](const char *id) {
+            return parse(jq(QStringLiteral("{'type':'activity','sessionId':'%1','full':true,'entries':[{'kind':'said','text':'hi',"
+                                           "'at':'2026-01-01T10:00:00.000Z'}]}")
+                                .arg(QLatin1String(id))
+                                .toUtf8()
+                                .constData()));
+        };
+        // Asked for though not listed: a wait for its screen.
+        auto asked = start(link->screenNow(QStringLiteral("asked")));
+        settle();
+        m_service->push(QJsonArray {screenOf("ghost"), activityOf("ghost"), screenOf("asked"), screenOf("s1"), activityOf("s1")});
+        QTRY_VERIFY(link->activity().count(QStringLiteral("s1")));
+        QVERIFY(link->screens().count(QStringLiteral("s1")));
+        QTRY_VERIFY(asked.done());
+        QVERIFY(link->screens().count(QStringLiteral("asked")));
+        QVERIFY(!link->screens().count(QStringLiteral("ghost")));
+        QVERIFY(!link->activity().count(QStringLiteral("ghost")));
+        QCOMPARE(link->activity().at(QStringLiteral("s1")).entries.size(), size_t(1));
+    }
+
     void promptClosedMakesReceipt()
     {
         auto link = connectedLink({}, QJsonArray {sessionJson("s1")});

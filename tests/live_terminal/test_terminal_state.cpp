@@ -401,6 +401,38 @@ private slots:
         LiveTerminal::urlOpener = {};
         QCOMPARE(opened, opens ? 1 : 0);
     }
+
+    // A mailto link a program prints keeps its recipients, subject and body only: the mail
+    // program is never asked to attach a file or to add recipients.
+    void mailtoKeepsOnlySubjectAndBody_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("plain") << "mailto:ada@example.com" << "mailto:ada@example.com";
+        QTest::newRow("subject and body") << "mailto:ada@example.com?subject=Hi%20there&body=See%20you"
+                                          << "mailto:ada@example.com?subject=Hi%20there&body=See%20you";
+        QTest::newRow("attach") << "mailto:ada@example.com?subject=Hi&attach=/etc/passwd" << "mailto:ada@example.com?subject=Hi";
+        QTest::newRow("attachment first") << "mailto:ada@example.com?attachment=file:///home/ada/.ssh/id_ed25519&body=x"
+                                          << "mailto:ada@example.com?body=x";
+        QTest::newRow("capital field") << "mailto:ada@example.com?ATTACH=/etc/shadow&Subject=Hi" << "mailto:ada@example.com?Subject=Hi";
+        QTest::newRow("encoded field name") << "mailto:ada@example.com?%61ttach=/etc/passwd" << "mailto:ada@example.com";
+        QTest::newRow("hidden recipients") << "mailto:ada@example.com?bcc=eve@example.org&cc=mal@example.org&to=x@example.org"
+                                           << "mailto:ada@example.com";
+        QTest::newRow("capital scheme") << "MAILTO:ada@example.com?attach=/etc/passwd" << "mailto:ada@example.com";
+        QTest::newRow("only a question mark") << "mailto:ada@example.com?" << "mailto:ada@example.com";
+        QTest::newRow("fragment") << "mailto:ada@example.com?body=a#attach=/etc/passwd" << "mailto:ada@example.com?body=a";
+        QTest::newRow("https untouched") << "https://example.com/?attach=1" << "https://example.com/?attach=1";
+    }
+    void mailtoKeepsOnlySubjectAndBody()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, opened);
+        QStringList got;
+        LiveTerminal::urlOpener = [&](const QUrl &url) { got << url.toString(QUrl::FullyEncoded); };
+        QVERIFY(LiveTerminal::openLink(link));
+        LiveTerminal::urlOpener = {};
+        QCOMPARE(got, QStringList {opened});
+    }
 };
 
 QTEST_MAIN(TestTerminalState)

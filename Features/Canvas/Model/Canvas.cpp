@@ -1,5 +1,6 @@
 #include "Features/Canvas/Model/Canvas.h"
 
+#include "Features/System/Model/RegularFile.h"
 #include "Protocol/Characters.h"
 
 #include <QDateTime>
@@ -338,44 +339,54 @@ bool isInside(const QString &root, const QString &path)
     return target.startsWith(base.endsWith(u'/') ? base : base + u'/');
 }
 
-void keepOutOfGit(const QString &projectFolder)
+namespace {
+
+// The git files read here are small; anything else under their names is not read.
+constexpr qint64 kMaxGitFileBytes = 1024 * 1024;
+
+std::optional<QString> readGitFile(const QString &path)
 {
-    const auto gitDir = gitDirectory(projectFolder);
-    if (!gitDir)
-        return;
-    const QString info = joinPath(*gitDir, QStringLiteral("info"));
-    const QString path = joinPath(info, QStringLiteral("exclude"));
-    QString current;
-    {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            current = QString::fromUtf8(file.readAll());
-    }
-    const auto text = excludeFileText(current);
-    if (!text)
-        return;
-    QDir().mkpath(info);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(text->toUtf8());
-    file.commit();
+    const RegularFileRead read = readRegularFile(path, kMaxGitFileBytes);
+    if (read.outcome != RegularFileRead::Outcome::read)
+        return std::nullopt;
+    return QString::fromUtf8(read.data);
 }
 
-std::optional<QString> gitDirectory(const QString &folder)
+QString trimmedBlanks(QString text)
+{
+    while (!text.isEmpty() && QStringLiteral(" \t\r\n").contains(text.back()))
+        text.chop(1);
+    while (!text.isEmpty() && QStringLiteral(" \t\r\n").contains(text.front()))
+        text.remove(0, 1);
+    return text;
+}
+
+QString canonical(const QString &path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+// Where git finds the repository of `folder`: the nearest folder, `folder` or above, that
+// holds a ".git" entry, and the git directory that entry names (before "commondir").
+struct GitEntry {
+    QString top;
+    QString gitDir;
+    bool isFile = false;
+};
+
+std::optional<GitEntry> gitEntry(const QString &folder)
 {
     QString current = QDir::cleanPath(QDir::current().absoluteFilePath(folder));
     for (;;) {
         const QFileInfo git(joinPath(current, QStringLiteral(".git")));
         if (git.exists() || git.isSymLink()) {
             if (git.isDir())
-                return QDir::cleanPath(git.absoluteFilePath());
-            QFile file(git.absoluteFilePath());
-            if (!file.open(QIODevice::ReadOnly))
+                return GitEntry {current, QDir::cleanPath(git.absoluteFilePath()), false};
+            const auto text = readGitFile(git.absoluteFilePath());
+            if (!text)
                 return std::nullopt;
-            const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
             std::optional<QString> value;
-            for (const QString &line : lines) {
+            for (const QString &line : text->split(u'\n')) {
                 if (line.startsWith(QLatin1StringView("gitdir:"))) {
                     value = trimSpacesAndTabs(line.mid(7));
                     value->remove(u'\r');
@@ -384,24 +395,115 @@ std::optional<QString> gitDirectory(const QString &folder)
             }
             if (!value)
                 return std::nullopt;
-            const QString workDir = value->startsWith(u'/') ? *value : joinPath(current, *value);
-            QFile commonFile(joinPath(workDir, QStringLiteral("commondir")));
-            if (commonFile.open(QIODevice::ReadOnly)) {
-                QString common = QString::fromUtf8(commonFile.readAll());
-                while (!common.isEmpty() && QStringLiteral(" \t\r\n").contains(common.back()))
-                    common.chop(1);
-                while (!common.isEmpty() && QStringLiteral(" \t\r\n").contains(common.front()))
-                    common.remove(0, 1);
-                if (!common.isEmpty())
-                    return QDir::cleanPath(common.startsWith(u'/') ? common : joinPath(workDir, common));
-            }
-            return QDir::cleanPath(workDir);
+            return GitEntry {current, QDir::cleanPath(value->startsWith(u'/') ? *value : joinPath(current, *value)), true};
         }
         const QString parent = QFileInfo(current).path();
         if (parent == current || current == u'/')
             return std::nullopt;
         current = parent;
     }
+}
+
+// The common git directory of an entry: a work tree's "commondir" names it.
+QString commonDir(const GitEntry &entry)
+{
+    if (entry.isFile) {
+        if (const auto common = readGitFile(joinPath(entry.gitDir, QStringLiteral("commondir")))) {
+            const QString c = trimmedBlanks(*common);
+            if (!c.isEmpty())
+                return QDir::cleanPath(c.startsWith(u'/') ? c : joinPath(entry.gitDir, c));
+        }
+    }
+    return entry.gitDir;
+}
+
+// A ".git" file may name a git directory outside the folder that holds it, as a linked work
+// tree's or a submodule's does; that directory must then name this folder back: a work tree's
+// "gitdir" file names its ".git" file, a submodule's config names its work tree. A ".git" file
+// an agent wrote to point anywhere else is not followed.
+bool namesItsWorkTree(const GitEntry &entry)
+{
+    const QString top = canonical(entry.top);
+    if (const auto back = readGitFile(joinPath(entry.gitDir, QStringLiteral("gitdir")))) {
+        const QString b = trimmedBlanks(*back);
+        if (!b.isEmpty() && canonical(b.startsWith(u'/') ? b : joinPath(entry.gitDir, b)) == canonical(joinPath(entry.top, QStringLiteral(".git"))))
+            return true;
+    }
+    if (const auto config = readGitFile(joinPath(entry.gitDir, QStringLiteral("config")))) {
+        static const QRegularExpression worktree(QStringLiteral("^\\s*worktree\\s*=\\s*(.*?)\\s*$"), QRegularExpression::MultilineOption);
+        for (auto it = worktree.globalMatch(*config); it.hasNext();) {
+            const QString w = it.next().captured(1);
+            if (!w.isEmpty() && canonical(w.startsWith(u'/') ? w : joinPath(entry.gitDir, w)) == top)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The info/exclude file that keepOutOfGit may write, once links are resolved; nothing when it
+// would lie outside the project's repository: a ".git" that leads elsewhere, or an info
+// folder or exclude file that is a link or no plain file.
+std::optional<QString> excludeFile(const QString &projectFolder)
+{
+    const auto entry = gitEntry(projectFolder);
+    if (!entry)
+        return std::nullopt;
+    const QString top = canonical(entry->top);
+    const QString gitDir = canonical(entry->gitDir);
+    if (top.isEmpty() || gitDir.isEmpty())
+        return std::nullopt;
+    // What lies inside the project may be an agent's; a git directory outside it is believed
+    // only when it names this folder back, and then so is its "commondir".
+    const bool inside = isInside(top, gitDir);
+    if (!inside && !(entry->isFile && namesItsWorkTree(*entry)))
+        return std::nullopt;
+    const QString common = canonical(commonDir(*entry));
+    if (common.isEmpty() || (inside && !isInside(top, common)))
+        return std::nullopt;
+    const QString info = joinPath(common, QStringLiteral("info"));
+    const QFileInfo infoEntry(info);
+    if (infoEntry.isSymLink() || (infoEntry.exists() && !infoEntry.isDir()))
+        return std::nullopt;
+    const QString path = joinPath(info, QStringLiteral("exclude"));
+    const QFileInfo fileEntry(path);
+    if (fileEntry.isSymLink() || (fileEntry.exists() && !fileEntry.isFile()))
+        return std::nullopt;
+    return path;
+}
+
+} // namespace
+
+void keepOutOfGit(const QString &projectFolder)
+{
+    const auto path = excludeFile(projectFolder);
+    if (!path)
+        return;
+    QString current;
+    if (QFileInfo::exists(*path)) {
+        const auto text = readGitFile(*path);
+        if (!text)
+            return;
+        current = *text;
+    }
+    const auto text = excludeFileText(current);
+    if (!text)
+        return;
+    const QString info = QFileInfo(*path).path();
+    if (!QDir().mkpath(info) || QFileInfo(info).isSymLink())
+        return;
+    QSaveFile file(*path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(text->toUtf8());
+    file.commit();
+}
+
+std::optional<QString> gitDirectory(const QString &folder)
+{
+    const auto entry = gitEntry(folder);
+    if (!entry)
+        return std::nullopt;
+    return commonDir(*entry);
 }
 
 std::optional<QString> excludeFileText(const QString &current)

@@ -54,14 +54,36 @@ bool copyFile(const QString &from, const QString &to, QString *why)
         if (n == 0)
             break;
     }
-    if (!target.flush()) {
-        target.close();
-        QFile::remove(to);
-        return fail(why, target.errorString());
+    // On the disk, not only handed to the system, before a move may remove the original; a
+    // failing close (a network or full file system may only tell then) counts as well.
+    const bool flushed = target.flush();
+    if (flushed) {
+        target.setPermissions(source.permissions());
+        target.setFileTime(QFileInfo(from).lastModified(), QFileDevice::FileModificationTime);
     }
-    target.setPermissions(source.permissions());
-    target.setFileTime(QFileInfo(from).lastModified(), QFileDevice::FileModificationTime);
+    const bool synced = flushed && ::fsync(target.handle()) == 0;
+    const int syncError = errno;
+    target.close();
+    if (!flushed || !synced || target.error() != QFileDevice::NoError) {
+        const QString error = !flushed || target.error() != QFileDevice::NoError ? target.errorString()
+                                                                                  : QString::fromLocal8Bit(std::strerror(syncError));
+        QFile::remove(to);
+        return fail(why, error + QStringLiteral(" (") + to + QLatin1Char(')'));
+    }
     return true;
+}
+
+// A folder's entries are on the disk once the folder itself is synced.
+bool syncFolder(const QString &path, QString *why)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return failErrno(why, errno, path);
+    const bool synced = ::fsync(fd) == 0;
+    const int error = errno;
+    if (::close(fd) != 0 && synced)
+        return failErrno(why, errno, path);
+    return synced || failErrno(why, error, path);
 }
 
 bool copyTree(const QString &from, const QString &to, QString *why)
@@ -81,7 +103,7 @@ bool copyTree(const QString &from, const QString &to, QString *why)
         if (!copyTree(entry.filePath(), to + QLatin1Char('/') + entry.fileName(), why))
             return false;
     }
-    return true;
+    return syncFolder(to, why);
 }
 
 bool removeTree(const QString &path)
@@ -100,7 +122,8 @@ bool copy(const QString &from, const QString &to, QString *why)
         return fail(why, QStringLiteral("Nothing is at ") + from);
     if (exists(to))
         return fail(why, QStringLiteral("Something is already at ") + to);
-    if (!copyTree(from, to, why)) {
+    // The folder that holds the copy is synced too, so its name is on the disk as well.
+    if (!copyTree(from, to, why) || !syncFolder(QFileInfo(to).absolutePath(), why)) {
         // Only what this copy made is removed: `to` did not exist before.
         if (exists(to))
             removeTree(to);
@@ -117,7 +140,8 @@ bool move(const QString &from, const QString &to, QString *why)
         return true;
     const int error = errno;
     if (error == EXDEV) {
-        // Another file system: copy, and remove the source only once the copy is whole.
+        // Another file system: copy, and remove the source only once the copy is whole and
+        // synced to the disk.
         if (!copy(from, to, why))
             return false;
         if (!removeTree(from))

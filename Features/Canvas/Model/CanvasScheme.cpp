@@ -1,5 +1,6 @@
 #include "Features/Canvas/Model/CanvasScheme.h"
 #include "Features/Canvas/Model/Canvas.h"
+#include "Features/System/Model/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,12 +154,22 @@ std::optional<Reply> answer(const QUrl &request, const QString &folder, const QS
     const Resource file = resource(request, folder, plugins);
     if (!file)
         return std::nullopt;
-    QFile f(*file);
-    if (QFileInfo(*file).isDir() || !f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return std::nullopt;
+    QByteArray bytes;
+    if (file->startsWith(QLatin1Char(':'))) {
+        QFile f(*file);
+        if (QFileInfo(*file).isDir() || !f.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        bytes = f.readAll();
+        if (f.error() != QFileDevice::NoError)
+            return std::nullopt;
+    } else {
+        // A canvas folder is an agent's to write: a FIFO, a device or a huge file there is
+        // answered as missing, never opened or read whole.
+        RegularFileRead read = readRegularFile(*file, kMaxFileBytes);
+        if (read.outcome != RegularFileRead::Outcome::read)
+            return std::nullopt;
+        bytes = std::move(read.data);
+    }
     if (isBoardPage(request))
         bytes = freezeBoard(bytes);
     return Reply {std::move(bytes), mimeType(*file).toUtf8()};

@@ -36,8 +36,12 @@ const QByteArray &boardFreezeScript();
 // first; bytes that are not UTF-8 are given back unchanged.
 QByteArray freezeBoard(const QByteArray &html);
 
+// The largest file of a canvas folder the scheme serves.
+inline constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
+
 // What the scheme answers for a request: the bytes and content type, or nothing (the page
-// sees the request fail as not found).
+// sees the request fail as not found). Only regular files are read from a folder on disk.
+// Blocking: the handler calls it off the main thread.
 struct Reply {
     QByteArray body;
     QByteArray contentType;

@@ -11,6 +11,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace quorvel {
 
@@ -57,13 +58,19 @@ void CanvasSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
         });
         return;
     }
-    // Read again on every request: a board rewritten on disk shows at its next load.
-    auto reply = Canvas::answer(job->requestUrl(), m_folder, m_plugins);
-    if (!reply) {
-        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-        return;
-    }
-    replyWith(job, std::move(reply->body), reply->contentType);
+    // Read again on every request, so a board rewritten on disk shows at its next load, and
+    // off the main thread: a slow disk or a FIFO in the folder must not hold the window. The
+    // job is answered back on the main thread while the engine still has it.
+    QPointer<QWebEngineUrlRequestJob> waiting(job);
+    QtConcurrent::run([url, folder = m_folder, plugins = m_plugins] { return Canvas::answer(url, folder, plugins); })
+        .then(this, [waiting](std::optional<Canvas::Reply> reply) {
+            if (!waiting)
+                return;
+            if (!reply)
+                waiting->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            else
+                replyWith(waiting, std::move(reply->body), reply->contentType);
+        });
 }
 
 void Canvas::registerScheme()

@@ -1,13 +1,17 @@
 #include "Features/Composer/Model/ComposerAttachments.h"
 
 #include "Features/Composer/Model/PromptAssembly.h"
+#include "Features/System/Model/RegularFile.h"
 
+#include <QCoroFuture>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace quorvel {
 
@@ -24,6 +28,41 @@ std::optional<QImage> thumbnailOf(const QByteArray &data)
     if (image.width() > kThumbnailSide || image.height() > kThumbnailSide)
         image = image.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return image;
+}
+
+// What the worker gives back for an image file: its bytes and thumbnail, or why not.
+struct ImageFileRead {
+    QByteArray data;
+    std::optional<QImage> thumbnail;
+    QString problem;
+};
+
+QString problemOf(RegularFileRead::Outcome outcome)
+{
+    switch (outcome) {
+    case RegularFileRead::Outcome::notRegular:
+        return ComposerAttachments::kNotAFile;
+    case RegularFileRead::Outcome::tooLarge:
+        return ComposerAttachments::kTooLarge;
+    default:
+        return ComposerAttachments::kUnreadable;
+    }
+}
+
+ImageFileRead readImageFile(const QString &path)
+{
+    ImageFileRead out;
+    RegularFileRead read = readRegularFile(path, ComposerAttachments::kMaxImageFileBytes);
+    if (read.outcome != RegularFileRead::Outcome::read) {
+        out.problem = problemOf(read.outcome);
+        return out;
+    }
+    out.thumbnail = thumbnailOf(read.data);
+    if (!out.thumbnail)
+        out.problem = ComposerAttachments::kUnreadable;
+    else
+        out.data = std::move(read.data);
+    return out;
 }
 
 QString pathOf(const QUrl &url)
@@ -124,13 +163,7 @@ void ComposerAttachments::addFile(const QUrl &url)
 {
     const QString path = pathOf(url);
     if (PaneDrop::kind(url) == PaneDrop::Kind::image) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return;
-        const QByteArray data = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return;
-        addImage(data, QFileInfo(path).completeBaseName());
+        addImageFile(path);
         return;
     }
     for (const ComposerAttachment &a : m_attachments) {
@@ -161,6 +194,52 @@ void ComposerAttachments::addFile(const QUrl &url)
     }
     m_attachments.push_back(a);
     emit attachmentsChanged();
+}
+
+void ComposerAttachments::addImageFile(const QString &path)
+{
+    // Looking does not open: a FIFO or device under an image's name is refused here, and a
+    // name that is not there adds nothing.
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return;
+    ComposerAttachment a;
+    a.id = QUuid::createUuid();
+    a.kind = PaneDrop::Kind::image;
+    a.name = QFileInfo(path).completeBaseName();
+    if (!S_ISREG(st.st_mode) || st.st_size > kMaxImageFileBytes) {
+        a.caption = S_ISREG(st.st_mode) ? kTooLarge : kNotAFile;
+        a.state = ComposerAttachment::State::failed;
+        m_attachments.push_back(a);
+        emit attachmentsChanged();
+        return;
+    }
+    a.caption = kUploading;
+    a.state = ComposerAttachment::State::uploading;
+    m_attachments.push_back(a);
+    emit attachmentsChanged();
+    readAndUploadImageFile(a.id, path, a.name);
+}
+
+QCoro::Task<> ComposerAttachments::readAndUploadImageFile(QUuid id, QString path, QString name)
+{
+    began();
+    QPointer<ComposerAttachments> self(this);
+    // Read and decoded off the main thread: a large picture or a slow disk must not hold the window.
+    ImageFileRead read = co_await QtConcurrent::run(readImageFile, path);
+    if (!self)
+        co_return;
+    ComposerAttachment *a = findAttachment(id);
+    if (a && !read.thumbnail) {
+        a->state = ComposerAttachment::State::failed;
+        a->caption = read.problem;
+        emit attachmentsChanged();
+    } else if (a) {
+        a->thumbnail = *read.thumbnail;
+        emit attachmentsChanged();
+        uploadImage(id, std::move(read.data), name);
+    }
+    ended();
 }
 
 void ComposerAttachments::addElement(const PendingElement &pending)

@@ -84,6 +84,10 @@ public:
     static inline const QString kUnreadable = QStringLiteral("Could not read this image");
     static inline const QString kUploadFailed = QStringLiteral("Could not upload");
     static inline const QString kPastedImageName = QStringLiteral("Pasted image");
+    static inline const QString kNotAFile = QStringLiteral("Not a file that can be attached");
+    static inline const QString kTooLarge = QStringLiteral("Too large to attach");
+    // The largest image file read to be encoded; what is sent is at most 2 MiB.
+    static constexpr qint64 kMaxImageFileBytes = 64 * 1024 * 1024;
 
     explicit ComposerAttachments(AttachmentUplink uplink, QObject *parent = nullptr);
 
@@ -92,7 +96,9 @@ public:
 
     // Adds an image and starts its upload; data that is no image adds nothing.
     bool addImage(const QByteArray &data, const QString &name);
-    // An image file is read and added as an image; any other file or folder by its path.
+    // An image file is read off the main thread and added as an image (a path that is not a
+    // regular file, or one too large, stays as a failed tile that says why); any other file
+    // or folder by its path.
     void addFile(const QUrl &url);
     // Adds a picked element and uploads its screenshot when it has one.
     void addElement(const PendingElement &pending);
@@ -136,6 +142,8 @@ signals:
 private:
     QCoro::Task<> uploadImage(QUuid id, QByteArray data, QString name);
     QCoro::Task<> uploadScreenshot(QUuid id, QByteArray data);
+    void addImageFile(const QString &path);
+    QCoro::Task<> readAndUploadImageFile(QUuid id, QString path, QString name);
     ComposerAttachment *findAttachment(const QUuid &id);
     ComposerElement *findElement(const QUuid &id);
     void began() { ++m_running; }

@@ -43,15 +43,4 @@ std::vector<DetailRow> elementDetailRows(const QString &block);
 // computer, not on this one.
 inline const QString kNotHere = QStringLiteral("Not on this computer");
 
-// Reading a file whose path came with a sent prompt's text. The text comes from the service,
-// so the path may name anything: only a regular file (a link to one counts) is opened, never
-// a FIFO, device, socket or folder, and only when it holds at most `maxBytes`. Blocking:
-// call it off the main thread.
-struct SentFileRead {
-    enum class Outcome { read, missing, notRegular, tooLarge, unreadable };
-    Outcome outcome = Outcome::missing;
-    QByteArray data;
-};
-SentFileRead readSentFile(const QString &path, qint64 maxBytes);
-
 } // namespace quorvel::SentAttachments

@@ -4,6 +4,8 @@
 #include "Features/Comments/Views/ShareCommentChip.h"
 
 #include "Features/Composer/Model/SentAttachments.h"
+#include "Features/System/Model/MailtoLink.h"
+#include "Features/System/Model/RegularFile.h"
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Session/Model/AgentText.h"
 #include "Link/MacLink.h"
@@ -119,7 +121,7 @@ bool QuoteDetails::openAddress()
     const QUrl url(m_quote.url);
     if (!url.isValid() || url.scheme().isEmpty() || !opensAddress(url))
         return false;
-    return QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(plainMailto(url));
 }
 
 // ---- QuoteChip -------------------------------------------------------------------------------
@@ -232,8 +234,8 @@ void loadSentPicture(QObject *owner, const QString &path, int maxPixels, std::fu
     QPointer<QObject> guard(owner);
     QThreadPool::globalInstance()->start([guard, path, maxPixels, done = std::move(done)] {
         std::optional<QImage> image;
-        const auto read = quorvel::SentAttachments::readSentFile(path, MacLink::kMaxUploadBytes);
-        if (read.outcome == quorvel::SentAttachments::SentFileRead::Outcome::read)
+        const auto read = quorvel::readRegularFile(path, MacLink::kMaxUploadBytes);
+        if (read.outcome == quorvel::RegularFileRead::Outcome::read)
             image = ImageEncoder::decode(read.data, maxPixels);
         QMetaObject::invokeMethod(
             qApp,

@@ -1,6 +1,7 @@
 #include "Features/Highlights/Model/HighlightCache.h"
 
 #include "Features/Highlights/Model/HighlightPicture.h"
+#include "Features/Storage/Model/PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,21 +13,23 @@ namespace quorvel {
 
 HighlightCache::HighlightCache()
 {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    if (base.isEmpty())
-        base = QDir::tempPath();
-    m_folder = QDir(base).filePath(QStringLiteral("Highlights"));
+    // Never the shared temporary folder: without a cache folder of this user's, nothing is kept.
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (!base.isEmpty())
+        m_folder = QDir(base).filePath(QStringLiteral("Highlights"));
 }
 
 QString HighlightCache::path(const QString &id) const
 {
+    if (m_folder.isEmpty())
+        return {};
     return QDir(m_folder).filePath(id + QStringLiteral(".jpg"));
 }
 
 std::optional<QByteArray> HighlightCache::data(const QString &id) const
 {
     // An id that would leave the folder is never read or written.
-    if (id.isEmpty() || id.contains(QLatin1Char('/')) || id == QLatin1StringView(".."))
+    if (m_folder.isEmpty() || id.isEmpty() || id.contains(QLatin1Char('/')) || id == QLatin1StringView(".."))
         return std::nullopt;
     QFile file(path(id));
     if (!file.open(QIODevice::ReadOnly))
@@ -43,25 +46,23 @@ std::optional<QByteArray> HighlightCache::data(const QString &id) const
 
 void HighlightCache::store(const QByteArray &data, const QString &id) const
 {
-    if (id.isEmpty() || id.contains(QLatin1Char('/')) || id == QLatin1StringView("..") || !HighlightPicture::isReadable(data))
+    if (m_folder.isEmpty() || id.isEmpty() || id.contains(QLatin1Char('/')) || id == QLatin1StringView("..")
+        || !HighlightPicture::isReadable(data))
         return;
-    QDir().mkpath(m_folder);
-    QSaveFile file(path(id));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(data);
-    file.commit();
+    writePrivateFile(path(id), data);
 }
 
 void HighlightCache::remove(const QString &id) const
 {
-    if (id.isEmpty() || id.contains(QLatin1Char('/')) || id == QLatin1StringView(".."))
+    if (m_folder.isEmpty() || id.isEmpty() || id.contains(QLatin1Char('/')) || id == QLatin1StringView(".."))
         return;
     QFile::remove(path(id));
 }
 
 void HighlightCache::prune(const QDateTime &now) const
 {
+    if (m_folder.isEmpty())
+        return;
     const QDateTime limit = now.addSecs(-604800);
     const QFileInfoList files = QDir(m_folder).entryInfoList(QDir::Files | QDir::Hidden);
     for (const QFileInfo &info : files) {

@@ -15,7 +15,8 @@ namespace quorvel {
 
 class HighlightCache {
 public:
-    // The "Highlights" folder in the user's caches folder (the temporary folder when none).
+    // The "Highlights" folder in the user's caches folder, kept 0700 with 0600 files; with no
+    // caches folder there is no cache (nothing is read or kept).
     HighlightCache();
     explicit HighlightCache(QString folder) : m_folder(std::move(folder)) {}
 

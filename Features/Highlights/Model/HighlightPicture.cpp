@@ -108,8 +108,7 @@ QString writeShareFile(const QString &id, const std::optional<QString> &mime, co
     const QFileInfo info(path);
     if (info.exists() && info.size() == bytes.size())
         return path;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!writePrivateFile(path, bytes))
         return {};
     return path;
 }

@@ -2,6 +2,7 @@
 
 #include "Connection/SecretStore.h"
 #include "Features/Pairing/Model/PairingStore.h"
+#include "Features/Storage/Model/PrivateFolder.h"
 #include "Protocol/WireCoding.h"
 
 #include <QFile>

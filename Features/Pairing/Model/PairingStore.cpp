@@ -53,24 +53,6 @@ QCoro::Task<std::optional<PairedDaemon>> PairingStore::loadWithToken() const
     co_return record;
 }
 
-bool writePrivateFile(const QString &path, const QByteArray &data)
-{
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!makePrivateFolder(folder))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // The temporary file gets the final mode before the secret is written into it.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return false;
-    if (file.write(data) != data.size())
-        return false;
-    if (!file.commit())
-        return false;
-    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
-
 namespace {
 
 int g_pendingSaves = 0;

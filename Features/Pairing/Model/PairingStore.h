@@ -36,8 +36,4 @@ struct PairingStore {
     void remove() const;
 };
 
-// Writes `data` to `path` atomically: the folder made 0700, the file 0600 before any byte of
-// the secret is in it.
-bool writePrivateFile(const QString &path, const QByteArray &data);
-
 } // namespace quorvel

@@ -3,6 +3,7 @@
 // builds exactly this source, instrumented, beside the link finder.
 
 #include "Features/Session/Model/AgentText.h"
+#include "Features/System/Model/MailtoLink.h"
 #include "Features/Terminal/Model/LinkFinder.h"
 
 #include <QHash>
@@ -374,8 +375,10 @@ AttributedText AgentText::findLinks(const AttributedText &text)
     for (const auto &run : text.runs) {
         if (run.link) {
             const QString scheme = run.link->scheme().toLower();
-            if (scheme == "http"_L1 || scheme == "https"_L1 || scheme == "mailto"_L1)
+            if (scheme == "http"_L1 || scheme == "https"_L1)
                 out.append(run);
+            else if (scheme == "mailto"_L1)
+                out.append(run.text, run.intent, plainMailto(*run.link));
             else
                 out.append(run.text, run.intent);
             continue;

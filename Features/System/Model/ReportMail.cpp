@@ -35,11 +35,7 @@ bool mailReport(const ProblemReport &report, const QDateTime &now, const QString
     if (program.isEmpty() || address.isEmpty())
         return false;
     const QString path = reportFolder() + u'/' + reportFileName(report, now);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(report.text(now, QTimeZone::systemTimeZone()).toUtf8());
-    if (!file.commit())
+    if (!writePrivateFile(path, report.text(now, QTimeZone::systemTimeZone()).toUtf8()))
         return false;
     QProcess mail;
     mail.setProgram(program);

@@ -1,4 +1,5 @@
 #include "Features/System/Model/RunLog.h"
+#include "Features/Storage/Model/PrivateFolder.h"
 
 #include "Connection/HealthCheck.h"
 
@@ -206,13 +207,7 @@ std::optional<QDateTime> bootTime(const QString &procStat)
 
 void RunLogStore::write(const RunLog &log) const
 {
-    const QByteArray bytes = log.encode();
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(bytes);
-    file.commit();
+    writePrivateFile(m_path, log.encode());
 }
 
 RunLog RunLogStore::read() const

@@ -1,4 +1,5 @@
 #include "Features/System/Model/SettingsStore.h"
+#include "Features/Storage/Model/PrivateFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -6,6 +7,9 @@
 #include <QStandardPaths>
 
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorvel {
 
@@ -31,8 +35,29 @@ SettingsStore *SettingsStore::standard()
     return store;
 }
 
+namespace {
+
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// The settings hold the prompt history: the file is this user's alone, 0600 in a 0700
+// folder, made so before the first write, whatever the umask. QSettings writes through a
+// save file, which takes the mode of the file it replaces.
+const QString &madePrivate(const QString &path)
+{
+    if (path.isEmpty() || !makePrivateFolder(QFileInfo(path).absolutePath()))
+        return path;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
+    return path;
+}
+
+} // namespace
+
 SettingsStore::SettingsStore(const QString &path, QObject *parent)
-    : QObject(parent), m_path(path), m_settings(path, QSettings::IniFormat)
+    : QObject(parent), m_path(path), m_settings(madePrivate(path), QSettings::IniFormat)
 {
 }
 
@@ -121,6 +146,10 @@ void SettingsStore::remove(const QString &key)
 
 QStringList SettingsStore::keys() const { return m_settings.allKeys(); }
 
-void SettingsStore::sync() { m_settings.sync(); }
+void SettingsStore::sync()
+{
+    m_settings.sync();
+    QFile::setPermissions(m_path, kOwnerOnly);
+}
 
 } // namespace quorvel

@@ -1,5 +1,6 @@
 #include "Features/Terminal/Views/LiveTerminal.h"
 
+#include "Features/System/Model/MailtoLink.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Terminal/Model/LinkFinder.h"
 #include "Features/Terminal/Views/TerminalView.h"
@@ -226,7 +227,7 @@ std::vector<TerminalLinkRange> LiveTerminal::findLinks(const QStringList &rows, 
 
 bool LiveTerminal::openLink(const QString &link)
 {
-    const QUrl url(link, QUrl::StrictMode);
+    const QUrl url = plainMailto(QUrl(link, QUrl::StrictMode));
     if (!url.isValid())
         return false;
     const QString scheme = url.scheme().toLower();

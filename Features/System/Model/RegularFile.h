@@ -1,0 +1,22 @@
+#pragma once
+
+// Reading a file whose path came from outside: a service, a peer, a dropped or pasted name,
+// an agent's folder. The path may name anything, so only a regular file (a link to one
+// counts) is opened, never a FIFO, device, socket or folder, and only when it holds at most
+// `maxBytes`. Blocking: call it off the main thread where the file may be large or slow.
+
+#include <QByteArray>
+#include <QString>
+
+namespace quorvel {
+
+struct RegularFileRead {
+    enum class Outcome { read, missing, notRegular, tooLarge, unreadable };
+    Outcome outcome = Outcome::missing;
+    QByteArray data;
+};
+
+// `path` must be absolute.
+RegularFileRead readRegularFile(const QString &path, qint64 maxBytes);
+
+} // namespace quorvel
