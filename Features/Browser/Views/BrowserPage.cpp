@@ -2,6 +2,7 @@
 
 #include "Link/PendingRequests.h"
 #include "Protocol/Characters.h"
+#include "UI/PlainText.h"
 
 #include <QCoroFuture>
 #include <QCoroTimer>
@@ -197,12 +198,11 @@ void BrowserPage::offerProgram(const QUrl &url)
     if (!program)
         return;
     QWebEngineView *view = QWebEngineView::forPage(this);
-    auto *box = new QMessageBox(QMessageBox::Question, QStringLiteral("Open %1?").arg(*program),
+    auto *box = ui::plainMessageBox(QMessageBox::Question, QStringLiteral("Open %1?").arg(*program),
                                 QStringLiteral("This page wants to open a \u201c%1:\u201d link in %2.").arg(scheme, *program),
                                 QMessageBox::NoButton, view ? view->window() : nullptr);
     box->setObjectName(QStringLiteral("browserProgramQuestion"));
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(firstCharacters(url.toDisplayString(), 300));
+    ui::setPlainInformativeText(box, firstCharacters(url.toDisplayString(), 300));
     box->addButton(QStringLiteral("Open %1").arg(*program), QMessageBox::AcceptRole);
     box->setDefaultButton(box->addButton(QMessageBox::Cancel));
     box->setAttribute(Qt::WA_DeleteOnClose);
