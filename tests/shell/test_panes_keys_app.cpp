@@ -137,21 +137,28 @@ private slots:
         QCOMPARE(m_running->framesFor(QStringLiteral("input"), session), 0);
     }
 
+    void tabFromAComposerLeavesTheSelection_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::newRow("first pane") << "s1";
+        QTest::newRow("last pane") << "s3";
+    }
     void tabFromAComposerLeavesTheSelection()
     {
+        QFETCH(QString, from);
         QVERIFY(start());
         SidebarRowButton *row = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT([&] {
             for (SidebarRowButton *r : window()->findChildren<SidebarRowButton *>())
-                if (r->session().id == QLatin1String("s3") && r->isVisible())
+                if (r->session().id == from && r->isVisible())
                     row = r;
             return row != nullptr;
         }(), 10000);
         click(row);
-        QTRY_COMPARE(state()->selection(), std::optional<QString>(QStringLiteral("s3")));
-        QTRY_VERIFY(composer(QStringLiteral("s3")));
-        click(composer(QStringLiteral("s3"))->textField());
-        QTRY_COMPARE(QApplication::focusWidget(), composer(QStringLiteral("s3"))->textField());
+        QTRY_COMPARE(state()->selection(), std::optional<QString>(from));
+        QTRY_VERIFY(composer(from));
+        click(composer(from)->textField());
+        QTRY_COMPARE(QApplication::focusWidget(), composer(from)->textField());
         const auto agree = [&](QString *why) {
             QStringList panes, rows;
             for (PaneView *p : window()->findChildren<PaneView *>())
@@ -162,8 +169,8 @@ private slots:
                     rows << r->session().id;
             *why = QStringLiteral("selection %1, panes %2, sidebar %3")
                        .arg(state()->selection().value_or(QString()), panes.join(u','), rows.join(u','));
-            return state()->selection() == QStringLiteral("s3") && panes == QStringList {QStringLiteral("s3")}
-                && rows == QStringList {QStringLiteral("s3")};
+            return state()->selection() == from && panes == QStringList {from}
+                && rows == QStringList {from};
         };
         QString why;
         QVERIFY2(agree(&why), qPrintable(why));

@@ -56,7 +56,8 @@ class TestSidebarApp : public QObject {
         *why = QStringLiteral("card %1,%2 %3x%4 header %5,%6 %7x%8 group %9,%10 %11x%12")
                    .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).arg(h.x()).arg(h.y()).arg(h.width()).arg(h.height())
                    .arg(block.x()).arg(block.y()).arg(block.width()).arg(block.height());
-        return r.height() > 0 && block.contains(r) && !r.intersects(h) && r.top() >= h.bottom();
+        return r.height() > 0 && block.contains(r) && !r.intersects(h) && r.top() >= h.bottom()
+            && header->parentWidget()->isAncestorOf(row);
     }
     void rightClick(QWidget *w)
     {
@@ -132,14 +133,17 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window()));
         QTRY_VERIFY(sidebar() && sidebar()->card(QStringLiteral("solo")) && sidebar()->card(QStringLiteral("solo"))->isVisible());
         // Another client grouped it: the service says so.
-        m_running->push({{QStringLiteral("type"), QStringLiteral("session.updated")},
-                         {QStringLiteral("session"), standinSession(QStringLiteral("solo"), QStringLiteral("idle"), QStringLiteral("g"))}});
+        const QJsonArray frames {QJsonObject {{QStringLiteral("type"), QStringLiteral("session.updated")},
+                                              {QStringLiteral("session"), standinSession(QStringLiteral("solo"), QStringLiteral("idle"), QStringLiteral("g"))}},
+                                 QJsonObject {{QStringLiteral("type"), QStringLiteral("groups")}, {QStringLiteral("order"), QJsonArray {QStringLiteral("g")}}}};
+        m_running->service()->post(QStringLiteral("/test/push"), QJsonDocument(QJsonObject {{QStringLiteral("frames"), frames}}).toJson());
         QTRY_COMPARE_WITH_TIMEOUT(m_running->state()->localLink()->session(QStringLiteral("solo"))->group,
                                   std::optional<QString>(QStringLiteral("g")), 10000);
         QString why;
         QTRY_VERIFY2(inGroup(QStringLiteral("solo"), QStringLiteral("g"), &why), qPrintable(why));
         QTest::qWait(200);
         QVERIFY2(inGroup(QStringLiteral("solo"), QStringLiteral("g"), &why), qPrintable(why));
+        QVERIFY(!onScreen(sidebar()->card(QStringLiteral("b"))).intersects(onScreen(sidebar()->card(QStringLiteral("solo")))));
     }
 
     void recentConversationsRowsShowInTheSidebar()
