@@ -167,6 +167,12 @@ bool CloseKeyMonitor::eventFilter(QObject *watched, QEvent *event)
         return false;
     if (!matches(key->key(), key->modifiers(), key->text(), widget->window()))
         return false;
+    // Ctrl with a key and without Shift is the terminal's (Ctrl+W rubs out a word); Close is
+    // reached there as Ctrl+Shift+W.
+    if ((key->modifiers() & Qt::ControlModifier) && !(key->modifiers() & Qt::ShiftModifier))
+        for (QWidget *w = widget; w; w = w->parentWidget())
+            if (isTerminalPane(w))
+                return false;
     if (event->type() == QEvent::ShortcutOverride) {
         // Claim the key so that no shortcut takes it; the press that follows runs Close.
         event->accept();
@@ -415,9 +421,18 @@ void AppCommands::buildFile()
     // does not go through the item.
     const CloseTarget target = CloseCommand::target(*app);
     QAction *close = addItem(m_file, CloseCommand::title(target), QStringLiteral("close"), CloseCommand::canPerform(*app, target),
-                             [app] { CloseCommand::perform(*app); });
+                             [app] {
+        // The key pressed in another of the application's windows (settings, say) closes that
+        // window: a session not on screen never ends from there.
+        if (QWidget *other = QApplication::activeWindow(); other && !QApplication::activeModalWidget()
+            && !other->objectName().startsWith(QLatin1String("main")) && !other->objectName().startsWith(QLatin1String("toolbox"))) {
+            other->close();
+            return;
+        }
+        CloseCommand::perform(*app);
+    });
     close->setObjectName(QStringLiteral("closeCommand"));
-    // Close also reaches the settings window and other windows of the application.
+    // Close also reaches the settings window and other windows of the application, and closes them.
     close->setShortcutContext(Qt::ApplicationShortcut);
 }
 

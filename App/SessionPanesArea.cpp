@@ -229,15 +229,18 @@ void AppPaneHost::paneMade(PaneView *pane)
     QPointer<AppState> app(m_app);
     views::ComposerHooks hooks;
     // Focus in the composer selects its pane, and only when another pane was selected. Only
-    // focus the person moved there counts, or the focus that comes with handed-over text: not
-    // a focus the composer asked for when it was selected a moment ago, nor one that Qt hands
-    // on while panes are taken away.
+    // focus the person moved there with the pointer counts, or the focus that comes with
+    // handed-over text: not a focus Tab moved there, nor a focus the composer asked for when
+    // it was selected a moment ago, nor one that Qt hands on while panes are taken away.
     auto gate = std::make_shared<FocusGate>();
     QPointer<AppPaneHost> self(this);
     hooks.select = [self, app, id, gate] {
         if (!app || !self || self->m_reshaping || app->selection() == id)
             return;
         if (gate->reason == Qt::OtherFocusReason && !gate->handingOver)
+            return;
+        // Tab moves the keyboard from field to field; it never changes the selection.
+        if (gate->reason == Qt::TabFocusReason || gate->reason == Qt::BacktabFocusReason)
             return;
         app->setSelection(id);
     };

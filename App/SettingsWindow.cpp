@@ -5,6 +5,7 @@
 #include "Features/Sidebar/Views/SidebarToolbar.h"
 #include "UI/Icons.h"
 
+#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -36,6 +37,9 @@ SettingsWindow::SettingsWindow(AppState *app, QWidget *parent) : QWidget(parent)
     m_tabs->addTab(sidebarPage, ui::icons::icon(Iconoir::sidebarExpand, 16), QStringLiteral("Sidebar"));
     m_tabs->setCurrentIndex(0);
     resize(640, 480);
+    // Escape closes the window, as Close does; a key being recorded claims it first.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 } // namespace quorvel

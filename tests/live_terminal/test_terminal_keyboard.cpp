@@ -16,6 +16,7 @@
 #include "UI/Controls/SegmentSwitch.h"
 #include "UI/Typography.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QTest>
 
@@ -166,6 +167,79 @@ private slots:
 
         // Nothing typed went to a session as a prompt.
         QCOMPARE(inputFrames(), 0);
+    }
+
+    // Ctrl+W in a shell's terminal is the shell's rub-out of a word; the window's Close is
+    // reached there as Ctrl+Shift+W. In the settings window Ctrl+W and Escape close it.
+    void theCloseKeyInATerminalAndInSettings()
+    {
+        m_running = std::make_unique<RunningApp>(m_dir->path());
+        QJsonObject logs = standinSession(QStringLiteral("logs"), QStringLiteral("idle"), QStringLiteral("g"));
+        logs.insert(QStringLiteral("agent"), QStringLiteral("shell"));
+        QVERIFY(m_running->start({logs, standinSession(QStringLiteral("deps"), QStringLiteral("idle"), QStringLiteral("g"))}));
+        sessionViewMode::write(SessionViewMode::terminal);
+        window()->resize(1400, 800);
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        QTRY_VERIFY_WITH_TIMEOUT(sidebarRow(QStringLiteral("logs")), 10000);
+        click(sidebarRow(QStringLiteral("logs")), QPoint(30, 12));
+        QTRY_COMPARE(m_running->state()->selection(), std::optional<QString>(QStringLiteral("logs")));
+        QTRY_VERIFY_WITH_TIMEOUT(terminalOf(QStringLiteral("logs")), 10000);
+        QPointer<TerminalView> shell = terminalOf(QStringLiteral("logs"))->terminalView();
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(shell).contains(QStringLiteral("$")), 15000);
+        click(shell, QPoint(40, 40));
+        QTRY_VERIFY2(QApplication::focusWidget() == shell, qPrintable(describe(QApplication::focusWidget())));
+
+        const auto sentToShell = [this] {
+            QByteArray bytes;
+            for (const QJsonValue &v : m_running->receivedFrames()) {
+                const QJsonObject f = v.toObject();
+                if (f.value(QLatin1String("type")) == QLatin1String("term.input") && f.value(QLatin1String("sessionId")) == QLatin1String("logs"))
+                    bytes += QByteArray::fromBase64(f.value(QLatin1String("data")).toString().toLatin1());
+            }
+            return bytes;
+        };
+        const auto kills = [this] {
+            return m_running->framesFor(QStringLiteral("session.kill"), QStringLiteral("logs"))
+                + m_running->framesFor(QStringLiteral("session.kill"), QStringLiteral("deps"));
+        };
+
+        // A word typed, then rubbed out by the shell: only the rest of the line runs.
+        m_running->forgetFrames();
+        for (const QChar c : QStringLiteral("echo kept-$((2*3)) lost"))
+            QTest::keyClick(window()->windowHandle(), c.toLatin1());
+        QTest::keyClick(window()->windowHandle(), Qt::Key_W, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(sentToShell().contains('\x17'), 10000);
+        QTest::keyClick(window()->windowHandle(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(shell).contains(QStringLiteral("kept-6")), 10000);
+        QVERIFY(!screenText(shell).contains(QStringLiteral("kept-6 lost")));
+        QCOMPARE(kills(), 0);
+        QVERIFY(m_running->state()->localLink()->session(QStringLiteral("logs")));
+
+        // Settings: Ctrl+W closes it, and so does Escape; no session ends.
+        for (const auto &[key, modifiers] : {std::pair {Qt::Key_W, Qt::KeyboardModifiers(Qt::ControlModifier)},
+                                              std::pair {Qt::Key_Escape, Qt::KeyboardModifiers()}}) {
+            m_running->app()->showSettings();
+            QWidget *settings = nullptr;
+            QTRY_VERIFY((settings = QApplication::activeWindow()) && settings->objectName() == QLatin1String("settings"));
+            QPointer<QWidget> guard(settings);
+            QTest::keyClick(settings->windowHandle(), key, modifiers);
+            QTRY_VERIFY(!guard || !guard->isVisible());
+            QTest::qWait(200);
+            QCOMPARE(kills(), 0);
+        }
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        click(shell, QPoint(40, 40));
+        QTRY_VERIFY2(QApplication::focusWidget() == shell, qPrintable(describe(QApplication::focusWidget())));
+
+        // Ctrl+Shift+W in the terminal is the menu's Close: it ends the selected session.
+        QAction *endItem = m_running->menuItem(QStringLiteral("End Session"));
+        QVERIFY(endItem);
+        QCOMPARE(endItem->objectName(), QStringLiteral("closeCommand"));
+        QTest::keyClick(window()->windowHandle(), Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(m_running->framesFor(QStringLiteral("session.kill"), QStringLiteral("logs")), 1, 10000);
+        QCOMPARE(m_running->framesFor(QStringLiteral("session.kill"), QStringLiteral("deps")), 0);
     }
 };
 

@@ -165,6 +165,46 @@ private slots:
         QTRY_VERIFY(!composer->model()->showsPlanChip());
         QTRY_VERIFY(!composer->planChip());
     }
+
+    // A person who only looks at the plan in Preview, pressing Tab to move on, leaves the file
+    // as it was: Tab moves the focus out of the text and types nothing into it.
+    void tabThroughThePreviewLeavesThePlanAlone()
+    {
+        const QString path = planDir() + QStringLiteral("/PLAN.md");
+        const auto onDisk = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray before = onDisk();
+        QVERIFY(!before.isEmpty());
+        state()->setSelection(QStringLiteral("s1"));
+        state()->plans()->openPlan(*state()->localLink()->session(QStringLiteral("s1")));
+        if (!state()->isMainToolboxOpen())
+            state()->toggleToolbox();
+        QTRY_VERIFY_WITH_TIMEOUT(pane() && pane()->showsEditor(), 20000);
+        views::PlanTextEdit *editor = pane()->editor();
+        QTRY_VERIFY(!editor->isReadOnly());
+        m_running->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_running->window()));
+        m_running->forgetFrames();
+        const QRect passage = passageRect(editor, QStringLiteral("Build the form"));
+        QTest::mouseClick(m_running->window()->windowHandle(), Qt::LeftButton, {},
+                          editor->viewport()->mapTo(m_running->window(), passage.center()));
+        QTRY_COMPARE(QApplication::focusWidget(), editor);
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(m_running->window()->windowHandle(), Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != editor);
+        // Longer than the pause after which an edit is saved.
+        QTest::qWait(1000);
+        QCOMPARE(onDisk(), before);
+        QVERIFY(!textOfEditor(editor).contains(QLatin1Char('\t')));
+        for (const QJsonValue &v : m_running->receivedFrames())
+            QVERIFY2(v.toObject().value(QLatin1String("type")) != QLatin1String("plan.write"),
+                     qPrintable(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact)));
+    }
+
+private:
+    static QString textOfEditor(views::PlanTextEdit *editor) { return editor->document()->toPlainText(); }
 };
 
 QTEST_MAIN(TestPlanCommentsApp)

@@ -5,12 +5,41 @@
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 namespace quorvel {
+
+namespace {
+
+// The web engine's own accessible for a web view hands out its page's tree by pointers it does
+// not keep alive: once a page hidden and shown again has its tree rebuilt, a screen reader
+// asking about the web view reaches freed memory and the application ends. The web view and
+// the surface inside it are read as one plain area instead.
+QAccessibleInterface *plainWebViewAccessible(const QString &key, QObject *object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (key == QLatin1String("QWebEngineView") || key == QLatin1String("QtWebEngineCore::RenderWidgetHostViewQtDelegateWidget"))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Client);
+    return nullptr;
+}
+
+// Once the web engine's own factory is in, which comes with its first view: the factory
+// installed last is asked first.
+void readWebViewsPlainly()
+{
+    static bool installed = false;
+    if (std::exchange(installed, true))
+        return;
+    QAccessible::installFactory(plainWebViewAccessible);
+}
+
+} // namespace
 
 OnePlaceWebView::OnePlaceWebView(BrowserContext *context, QWebEnginePage *page, QWidget *parent)
     : QWidget(parent), m_context(context), m_page(page)
@@ -125,6 +154,7 @@ void OnePlaceWebView::sync()
     if (holds() && (m_view || m_message.isEmpty())) {
         if (!m_view) {
             m_view = new QWebEngineView(this);
+            readWebViewsPlainly();
             m_view->setPage(m_page);
             m_view->setGeometry(rect());
         }

@@ -301,6 +301,10 @@ void PaneComposer::focusField()
 
 void PaneComposer::focusRequested()
 {
+    // A click that opened the card's note also selected the pane: the note keeps the keys.
+    QWidget *focus = QApplication::focusWidget();
+    if (m_card && focus && m_card->isAncestorOf(focus) && focus->testAttribute(Qt::WA_InputMethodEnabled))
+        return;
     if (m_selected)
         focusField();
 }

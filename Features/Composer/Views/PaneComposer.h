@@ -106,6 +106,9 @@ public:
 
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
+    // The pane's prompt card: a field of it that has the keyboard (a note being written) keeps
+    // it when the pane becomes the selected one.
+    void setCard(QWidget *card) { m_card = card; }
     bool takesAttachments() const { return m_takes; }
     void setTakesAttachments(bool takes);
 
@@ -138,6 +141,7 @@ private:
     void wireDictation(Dictation *dictation, class QHBoxLayout *input);
 
     QPointer<MacLink> m_link;
+    QPointer<QWidget> m_card;
     QString m_sessionId;
     std::shared_ptr<LinkComposerEnvironment> m_env;
     ComposerAttachments *m_attachments;

@@ -20,6 +20,7 @@ PaneSlotViews fillPaneSlots(QWidget *cardSlot, QWidget *composerSlot, MacLink *l
     if (composerSlot && composerSlot->layout()) {
         out.composer = new PaneComposer(link, sessionId, history, std::move(hooks), composerSlot);
         composerSlot->layout()->addWidget(out.composer);
+        out.composer->setCard(out.card);
     }
     return out;
 }

@@ -362,6 +362,11 @@ void RecentConversations::rebuild()
         connect(more, &QPushButton::clicked, this, [this] { setShowsAll(!m_showsAll); });
         m_rows->addWidget(more, 0, Qt::AlignLeft);
     }
+    // Rows added to a list on screen would show only a turn later, and a hidden row counts for
+    // nothing in its height: shown now, they are measured.
+    for (int i = 0; i < m_rows->count(); ++i)
+        if (QWidget *w = m_rows->itemAt(i)->widget())
+            w->show();
     m_content->adjustSize();
     const int listHeight = m_content->sizeHint().height();
     const int maxHeight = m_measured ? int(0.45 * m_measured->height()) : 270;

@@ -345,6 +345,9 @@ PlanTextEdit::PlanTextEdit(QWidget *parent) : QTextEdit(parent), m_highlighter(n
     setObjectName(QStringLiteral("PlanTextEdit"));
     setAcceptRichText(false);
     setUndoRedoEnabled(true);
+    // Tab moves the focus on, as everywhere else in the window: a person reading the plan
+    // never types a tab into it.
+    setTabChangesFocus(true);
     setFrameShape(QFrame::NoFrame);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);

@@ -488,8 +488,9 @@ void SidebarView::refresh()
     for (auto it = m_blocks.begin(); it != m_blocks.end();) {
         if (std::find(order.begin(), order.end(), it->second.get()) == order.end()) {
             Block *gone = it->second.get();
+            // Only what is still in it: a card placed in its new group above stays there.
             for (QWidget *w : gone->shown)
-                if (w != gone->header && !qobject_cast<SidebarToolRow *>(w))
+                if (w != gone->header && !qobject_cast<SidebarToolRow *>(w) && w->parentWidget() == gone->stack)
                     w->setParent(m_content);
             if (m_placeholder->parentWidget() == gone->stack)
                 m_placeholder->setParent(m_content);

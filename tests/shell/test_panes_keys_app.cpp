@@ -1,0 +1,191 @@
+// The session panes of the assembled application against the stand-in, with real clicks and
+// keys at the window: the note a prompt card opens takes what is typed next and goes out as the
+// answer's feedback, even when the click also selected its pane; Tab from a composer moves the
+// keyboard and leaves the selection, the panes and the sidebar as they were.
+
+#include "RunningApp.h"
+
+#include "Features/Composer/Views/PaneComposer.h"
+#include "Features/Composer/Views/PromptCard.h"
+#include "Features/Session/Views/Pane/SessionPane.h"
+#include "Features/Sidebar/Views/SidebarCards.h"
+#include "Features/Session/Model/SessionViewMode.h"
+#include "UI/Controls/CapsuleButton.h"
+#include "UI/Typography.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace quorvel;
+using namespace quorvel::test;
+using namespace quorvel::views;
+
+namespace {
+
+QJsonObject asking(const QString &id, const QJsonObject &prompt)
+{
+    return {{QStringLiteral("session"), standinSession(id, QStringLiteral("waiting"), QStringLiteral("g"))},
+            {QStringLiteral("prompts"), QJsonArray {prompt}}};
+}
+
+} // namespace
+
+class TestPanesKeysApp : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<RunningApp> m_running;
+
+    MainWindow *window() const { return m_running->window(); }
+    AppState *state() const { return m_running->state(); }
+    PanePromptCard *card(const QString &promptId) const
+    {
+        for (PanePromptCard *c : window()->findChildren<PanePromptCard *>())
+            if (c->isVisible() && c->prompt().promptId == promptId)
+                return c;
+        return nullptr;
+    }
+    PaneComposer *composer(const QString &id) const
+    {
+        for (PaneComposer *c : window()->findChildren<PaneComposer *>())
+            if (c->isVisible() && c->sessionId() == id)
+                return c;
+        return nullptr;
+    }
+    void click(QWidget *target)
+    {
+        const QPoint at = target->mapTo(window(), target->rect().center());
+        QTest::mouseMove(window()->windowHandle(), at);
+        QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {}, at);
+    }
+    void type(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(window()->windowHandle(), c.toLatin1());
+    }
+    bool start()
+    {
+        m_running = std::make_unique<RunningApp>(m_dir->path());
+        const QJsonArray sessions {
+            asking(QStringLiteral("s1"), {{QStringLiteral("promptId"), QStringLiteral("pp1")}, {QStringLiteral("since"), QStringLiteral("now-1m")},
+                                          {QStringLiteral("kind"), QStringLiteral("plan")}, {QStringLiteral("plan"), QStringLiteral("# Plan: Login\n\n1. Build the form\n")}}),
+            asking(QStringLiteral("s2"), {{QStringLiteral("promptId"), QStringLiteral("p2")}, {QStringLiteral("since"), QStringLiteral("now-1m")},
+                                          {QStringLiteral("kind"), QStringLiteral("permission")}, {QStringLiteral("tool"), QStringLiteral("Bash")},
+                                          {QStringLiteral("detail"), QStringLiteral("make deploy")}}),
+            QJsonObject {{QStringLiteral("session"), standinSession(QStringLiteral("s3"), QStringLiteral("idle"), QStringLiteral("g"))}}};
+        if (!m_running->start(sessions))
+            return false;
+        sessionViewMode::write(SessionViewMode::activity);
+        window()->resize(1700, 900);
+        window()->activateWindow();
+        return QTest::qWaitForWindowActive(window());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setApplicationName(QStringLiteral("Quorvel"));
+        ui::loadFonts();
+    }
+    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+    void cleanup()
+    {
+        m_running.reset();
+        m_dir.reset();
+    }
+
+    void aNoteTypedAfterTheCardOpensItIsTheFeedback_data()
+    {
+        QTest::addColumn<QString>("session");
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<bool>("byLink");
+        QTest::newRow("Send back on a plan") << "s1" << "pp1" << false;
+        QTest::newRow("Deny and say what to do instead") << "s2" << "p2" << true;
+    }
+    void aNoteTypedAfterTheCardOpensItIsTheFeedback()
+    {
+        QFETCH(QString, session);
+        QFETCH(QString, prompt);
+        QFETCH(bool, byLink);
+        QVERIFY(start());
+        // Another pane is selected: the click on the card selects this one as well.
+        state()->setSelection(QStringLiteral("s3"));
+        QTRY_VERIFY_WITH_TIMEOUT(card(prompt) && composer(session), 10000);
+        PanePromptCard *c = card(prompt);
+        QVERIFY(!c->showsNote());
+        m_running->forgetFrames();
+        click(byLink ? static_cast<QWidget *>(c->linkButton()) : c->secondaryButton());
+        QTRY_VERIFY(c->showsNote());
+        QTRY_COMPARE(state()->selection(), std::optional<QString>(session));
+        // A turn for the pane's late focus, then the person types.
+        QTest::qWait(100);
+        type(QStringLiteral("keep the old form"));
+        QCOMPARE(c->noteField()->toPlainText(), QStringLiteral("keep the old form"));
+        QVERIFY(composer(session)->textField()->toPlainText().isEmpty());
+        click(c->secondaryButton());
+        QJsonObject answer;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (const QJsonValue &v : m_running->receivedFrames())
+                if (v.toObject().value(QLatin1String("type")) == QLatin1String("prompt.answer"))
+                    answer = v.toObject();
+            return !answer.isEmpty();
+        }(), 10000);
+        QCOMPARE(answer.value(QLatin1String("promptId")).toString(), prompt);
+        QCOMPARE(answer.value(QLatin1String("allow")).toBool(true), false);
+        QCOMPARE(answer.value(QLatin1String("feedback")).toString(), QStringLiteral("keep the old form"));
+        QCOMPARE(m_running->framesFor(QStringLiteral("input"), session), 0);
+    }
+
+    void tabFromAComposerLeavesTheSelection_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::newRow("first pane") << "s1";
+        QTest::newRow("last pane") << "s3";
+    }
+    void tabFromAComposerLeavesTheSelection()
+    {
+        QFETCH(QString, from);
+        QVERIFY(start());
+        SidebarRowButton *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (SidebarRowButton *r : window()->findChildren<SidebarRowButton *>())
+                if (r->session().id == from && r->isVisible())
+                    row = r;
+            return row != nullptr;
+        }(), 10000);
+        click(row);
+        QTRY_COMPARE(state()->selection(), std::optional<QString>(from));
+        QTRY_VERIFY(composer(from));
+        click(composer(from)->textField());
+        QTRY_COMPARE(QApplication::focusWidget(), composer(from)->textField());
+        const auto agree = [&](QString *why) {
+            QStringList panes, rows;
+            for (PaneView *p : window()->findChildren<PaneView *>())
+                if (p->isVisible() && p->isSelected())
+                    panes << p->session().id;
+            for (SidebarRowButton *r : window()->findChildren<SidebarRowButton *>())
+                if (r->isVisible() && r->look().isSelected)
+                    rows << r->session().id;
+            *why = QStringLiteral("selection %1, panes %2, sidebar %3")
+                       .arg(state()->selection().value_or(QString()), panes.join(u','), rows.join(u','));
+            return state()->selection() == from && panes == QStringList {from}
+                && rows == QStringList {from};
+        };
+        QString why;
+        QVERIFY2(agree(&why), qPrintable(why));
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(window()->windowHandle(), Qt::Key_Tab);
+            QTest::qWait(50);
+            QVERIFY2(agree(&why), qPrintable(QStringLiteral("after Tab %1: ").arg(i + 1) + why));
+        }
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(window()->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QTest::qWait(50);
+            QVERIFY2(agree(&why), qPrintable(QStringLiteral("after Shift+Tab %1: ").arg(i + 1) + why));
+        }
+    }
+};
+
+QTEST_MAIN(TestPanesKeysApp)
+#include "test_panes_keys_app.moc"
