@@ -243,9 +243,15 @@ void AppPaneHost::paneMade(PaneView *pane)
     };
     addSessionComposerHooks(hooks, m_app, link, id);
 
-    // The prompt card, the composer and the drop zone over the pane. The plan card offers no
-    // viewer: there is no plan tab to open yet.
-    const views::PaneFill made = views::fillPane(pane, pane->link(), id, m_app->promptHistory(), std::move(hooks));
+    // The prompt card, the composer and the drop zone over the pane. A plan card's viewer is
+    // the session's plan tab.
+    auto openPlan = [app, link, id] {
+        if (!app || !link)
+            return;
+        if (const std::optional<Session> session = link->session(id))
+            app->plans()->openPlan(*session);
+    };
+    const views::PaneFill made = views::fillPane(pane, pane->link(), id, m_app->promptHistory(), std::move(hooks), openPlan);
     views::PaneComposer *composer = made.composer;
     if (!composer)
         return;

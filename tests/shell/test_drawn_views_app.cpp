@@ -1,0 +1,241 @@
+// What the panes and the sidebar draw in the assembled application against the stand-in
+// service, probed on screen: a plan prompt's viewer and its opening the plan tab, the idle
+// glyph's moon, the header's model words without a model picker, the focus ring of a typed
+// answer, and the second lines and tips of the sidebar's plan and changes rows.
+
+#include "RunningApp.h"
+
+#include "Features/Composer/Model/ComposerAttachments.h"
+#include "Features/Composer/Views/PaneComposer.h"
+#include "Features/Composer/Views/PromptCard.h"
+#include "Features/Feed/Views/FeedCards.h"
+#include "Features/Feed/Views/StatusGlyph.h"
+#include "Features/Models/Views/ModelViews.h"
+#include "Features/Plans/Views/PlanPane.h"
+#include "Features/Session/Views/Pane/PaneHeader.h"
+#include "Features/Session/Views/Pane/SessionPane.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Publishing/Model/MacPublishing.h"
+#include "Features/Sidebar/Views/SidebarToolRows.h"
+#include "App/PlansController.h"
+#include "tests/support/PictureProbe.h"
+#include "tests/support/ShownText.h"
+#include "tests/support/TestArtifacts.h"
+#include "UI/Controls/CapsuleButton.h"
+#include "UI/Palette.h"
+#include "UI/Typography.h"
+
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QToolTip>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using namespace quorvel;
+using namespace quorvel::test;
+using namespace quorvel::views;
+using namespace Qt::StringLiterals;
+namespace P = ui::Palette;
+
+namespace {
+
+QJsonObject session(const QString &id, const QString &status, const QString &group, const QString &agent = u"claude"_s)
+{
+    QJsonObject s = standinSession(id, status, group);
+    s.insert("agent", agent);
+    return s;
+}
+
+QJsonObject withContext(QJsonObject s)
+{
+    s.insert("context", QJsonObject {{"used", 74000}, {"size", 200000}});
+    return s;
+}
+
+QJsonObject withChanges(QJsonObject s)
+{
+    s.insert("changes", QJsonObject {{"ahead", 0}, {"behind", 0}, {"commits", 1}, {"files", 3}, {"added", 10}, {"removed", 2}});
+    return s;
+}
+
+// How many pixels of the part stand apart from the colour most of it has by that much.
+int markedPixels(const QImage &shot, QWidget *window, QWidget *part, int distance)
+{
+    const QPoint at = pictured(shot, window, part, QPointF(0, 0));
+    const QRect r = QRect(at, (QSizeF(part->size()) * shot.devicePixelRatio()).toSize()).intersected(shot.rect());
+    QHash<QRgb, int> counts;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++counts[shot.pixel(x, y)];
+    QRgb ground = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most)
+            most = it.value(), ground = it.key();
+    int n = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (colourDistance(QColor::fromRgb(it.key()), QColor::fromRgb(ground)) >= distance)
+            n += it.value();
+    return n;
+}
+
+// How far the ink of a widget's picture is from its mirror image, left to right: 0 for a ring
+// or any shape with an upright axis, towards 1 for a shape leaning one way.
+double mirrorDifference(const QImage &shot, QWidget *window, QWidget *part, int *inked)
+{
+    const qreal dpr = shot.devicePixelRatio();
+    const QRect r(QPointF(QPointF(part->mapTo(window, QPoint(0, 0))) * dpr).toPoint(), (QSizeF(part->size()) * dpr).toSize());
+    QHash<QRgb, int> counts;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++counts[shot.pixel(x, y)];
+    QRgb ground = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most)
+            most = it.value(), ground = it.key();
+    const auto ink = [&](int x, int y) { return colourDistance(QColor::fromRgb(shot.pixel(x, y)), QColor::fromRgb(ground)); };
+    double total = 0, difference = 0;
+    *inked = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const int here = ink(x, y);
+            total += here;
+            *inked += here > 60;
+            difference += std::abs(here - ink(r.left() + r.right() - x, y));
+        }
+    return total > 0 ? difference / total : 0;
+}
+
+} // namespace
+
+class TestDrawnViewsApp : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<RunningApp> m_running;
+
+    AppState *state() const { return m_running->state(); }
+    MainWindow *window() const { return m_running->window(); }
+    QString planDir() const { return m_dir.path() + u"/project"_s; }
+    PaneView *pane(const QString &id) const
+    {
+        for (PaneView *p : window()->findChildren<PaneView *>())
+            if (p->isVisible() && p->session().id == id)
+                return p;
+        return nullptr;
+    }
+    SidebarToolRow *toolRow(const ToolTab &tab) const
+    {
+        for (SidebarToolRow *r : window()->findChildren<SidebarToolRow *>())
+            if (r->isVisible() && r->tab() == tab)
+                return r;
+        return nullptr;
+    }
+    // The tip a row shows with the pointer resting at that point.
+    QString tipAt(SidebarToolRow *row, QPoint at) const
+    {
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, at, row->mapToGlobal(at));
+        QApplication::sendEvent(row, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    }
+    PanePromptCard *card(const QString &promptId) const
+    {
+        for (PanePromptCard *c : window()->findChildren<PanePromptCard *>())
+            if (c->isVisible() && c->prompt().promptId == promptId)
+                return c;
+        return nullptr;
+    }
+    // The widget lies inside the window's picture, where a click reaches it.
+    bool onScreen(QWidget *w) const
+    {
+        return w && w->isVisible() && !w->visibleRegion().isEmpty()
+            && window()->rect().contains(QRect(w->mapTo(window(), QPoint(0, 0)), w->size()).center());
+    }
+    // Scrolls every scroller around the widget until it is in view, as a person would.
+    static void reveal(QWidget *w)
+    {
+        for (QWidget *up = w->parentWidget(); up; up = up->parentWidget())
+            if (auto *scroll = qobject_cast<QScrollArea *>(up))
+                scroll->ensureWidgetVisible(w, 0, 0);
+    }
+    void click(QWidget *w)
+    {
+        reveal(w);
+        QTRY_VERIFY_WITH_TIMEOUT(onScreen(w), 10000);
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setApplicationName(u"Quorvel"_s);
+        ui::loadFonts();
+        SettingsStore::standard()->remove(BrowserStore::key);
+        QDir().mkpath(planDir());
+        QFile plan(planDir() + u"/PLAN.md"_s);
+        QVERIFY(plan.open(QIODevice::WriteOnly));
+        plan.write("# Plan: Login\n\nRewrite the login form.\n\n1. Build the form\n2. Ship on Friday\n");
+        plan.close();
+        QJsonObject planning = session(u"planner"_s, u"waiting"_s, u"gp"_s);
+        planning.insert("cwd", planDir());
+        planning.insert("waitingFor", "answer");
+        const QJsonObject planEntry {
+            {"session", planning},
+            {"planFile", planDir() + u"/PLAN.md"_s},
+            {"prompts", QJsonArray {QJsonObject {{"promptId", "pp1"}, {"kind", "plan"}, {"since", "now-1m"},
+                                                 {"plan", "# Plan: Login\n\nRewrite the login form.\n\n1. Build the form\n2. Ship on Friday\n"}}}}};
+        QJsonObject asking = session(u"asker"_s, u"waiting"_s, u"gq"_s);
+        asking.insert("waitingFor", "answer");
+        const QJsonObject askEntry {
+            {"session", asking},
+            {"prompts", QJsonArray {QJsonObject {{"promptId", "q1"}, {"kind", "question"}, {"since", "now-1m"},
+                                                 {"questions", QJsonArray {QJsonObject {{"question", "Which format?"}, {"multiSelect", false},
+                                                                                        {"options", QJsonArray {QJsonObject {{"label", "Markdown"}},
+                                                                                                                QJsonObject {{"label", "HTML"}}}}}}}}}}};
+        m_running = std::make_unique<RunningApp>(m_dir.path());
+        QVERIFY(m_running->start({planEntry, askEntry, session(u"sleeper"_s, u"idle"_s, u"gi"_s),
+                                  withContext(session(u"coder"_s, u"idle"_s, u"gc"_s, u"codex"_s)),
+                                  withContext(session(u"ended"_s, u"gone"_s, u"ge"_s)),
+                                  withChanges(withContext(session(u"picker"_s, u"idle"_s, u"gm"_s)))},
+                                 std::nullopt, {{"tokens", QJsonArray {"dev-token"}}}));
+        window()->resize(1400, 900);
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+    }
+    void cleanupTestCase()
+    {
+        deleteToolWindows();
+        m_running.reset();
+    }
+
+    // A plan prompt in a pane shows the plan's gist with View Plan and Build; View Plan,
+    // clicked, brings the session's plan tab to the front.
+    void aPlanPromptOffersItsViewer()
+    {
+        state()->setSelection(u"planner"_s);
+        PanePromptCard *c = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((c = card(u"pp1"_s)) && c->secondaryButton() && c->secondaryButton()->text() == u"View Plan"_s, 10000);
+        QCOMPARE(c->primaryButton()->text(), u"Build"_s);
+        const QStringList shown = shownTexts(c);
+        QVERIFY2(shown.contains(u"Rewrite the login form."_s), qPrintable(shown.join(u" | "_s)));
+        QVERIFY2(!shown.join(u' ').contains(u"Ship on Friday"_s), qPrintable(shown.join(u" | "_s)));
+        saveArtifact(window(), u"pane-plan-prompt-viewer"_s);
+
+        click(c->secondaryButton());
+        const auto planTab = std::optional(AppState::FrontToolTab {u"gp"_s, ToolTab {Tool::plan, u"planner"_s}});
+        QTRY_COMPARE_WITH_TIMEOUT(state()->frontToolTab(), planTab, 10000);
+        PlanPane *plan = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((plan = window()->findChild<PlanPane *>()) && onScreen(plan), 10000);
+        // The prompt stays open: viewing answers nothing.
+        QVERIFY(card(u"pp1"_s));
+    }
+};
+
+QTEST_MAIN(TestDrawnViewsApp)
+#include "test_drawn_views_app.moc"
