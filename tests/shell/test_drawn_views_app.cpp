@@ -235,6 +235,22 @@ private slots:
         // The prompt stays open: viewing answers nothing.
         QVERIFY(card(u"pp1"_s));
     }
+
+    // An idle session's glyph is the sleeping moon, a shape that leans one way, not the
+    // icon set's upright circle.
+    void theIdleGlyphIsTheMoon()
+    {
+        state()->setSelection(u"sleeper"_s);
+        PaneView *p = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((p = pane(u"sleeper"_s)) && onScreen(p->header()->glyph()), 10000);
+        QTest::qWait(50);
+        const QImage shot = picture(window());
+        int inked = 0;
+        const double leaning = mirrorDifference(shot, window(), p->header()->glyph(), &inked);
+        QVERIFY2(inked >= 12, qPrintable(QString::number(inked)));
+        QVERIFY2(leaning > 0.5, qPrintable(QString::number(leaning)));
+        QVERIFY(inkedPixels(shot, window(), p->header()->glyph(), P::inkMuted.current()) >= 8);
+    }
 };
 
 QTEST_MAIN(TestDrawnViewsApp)
