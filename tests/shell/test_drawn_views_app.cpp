@@ -251,6 +251,45 @@ private slots:
         QVERIFY2(leaning > 0.5, qPrintable(QString::number(leaning)));
         QVERIFY(inkedPixels(shot, window(), p->header()->glyph(), P::inkMuted.current()) >= 8);
     }
+
+    // Without a model picker the header names the model, else the agent, in plain text after
+    // the context chip and its dot; with one, the chip stands there.
+    void theHeaderNamesTheModel_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("an agent that lists no models") << u"coder"_s << u"Codex"_s;
+        QTest::newRow("an ended session") << u"ended"_s << u"Claude"_s;
+        QTest::newRow("a model picker") << u"picker"_s << QString();
+    }
+    void theHeaderNamesTheModel()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, words);
+        state()->setSelection(id);
+        PaneView *p = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((p = pane(id)) && onScreen(p->header()), 10000);
+        PaneHeader *header = p->header();
+        QTRY_VERIFY(header->contextChip() && onScreen(header->contextChip()));
+        auto *dot = header->findChild<PaneLabel *>(u"ChipsDot"_s);
+        QVERIFY(dot && onScreen(dot));
+        QTest::qWait(50);
+        const QImage shot = picture(window());
+        saveArtifact(header, u"pane-header-"_s + id);
+        QVERIFY(markedPixels(shot, window(), dot, 60) >= 2);
+        if (words.isEmpty()) {
+            QVERIFY(header->modelChip() && onScreen(header->modelChip()));
+            QVERIFY(!header->modelLabel());
+            return;
+        }
+        QVERIFY(!header->modelChip());
+        PaneLabel *model = header->modelLabel();
+        QVERIFY(model && onScreen(model));
+        QCOMPARE(model->shownText(), words);
+        // After the dot, on the chips' line.
+        QVERIFY(model->mapTo(header, QPoint(0, 0)).x() > dot->mapTo(header, QPoint(0, 0)).x());
+        QVERIFY(inkedPixels(shot, window(), model, P::inkMuted.current()) >= 20);
+    }
 };
 
 QTEST_MAIN(TestDrawnViewsApp)
