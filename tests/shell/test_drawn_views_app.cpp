@@ -290,6 +290,48 @@ private slots:
         QVERIFY(model->mapTo(header, QPoint(0, 0)).x() > dot->mapTo(header, QPoint(0, 0)).x());
         QVERIFY(inkedPixels(shot, window(), model, P::inkMuted.current()) >= 20);
     }
+
+    // The typed answer's field draws a gold outline on its edge while it has the keyboard,
+    // and none once the keyboard has gone elsewhere.
+    void theTypedAnswerShowsItsFocusRing()
+    {
+        state()->setSelection(u"asker"_s);
+        PanePromptCard *c = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((c = card(u"q1"_s)), 10000);
+        auto *field = c->findChild<QLineEdit *>(u"prompt-typed-0"_s);
+        QVERIFY(field);
+        QWidget *surface = field->parentWidget();
+        QWidget *around = surface->parentWidget();
+        auto *composer = pane(u"asker"_s)->findChild<PaneComposer *>();
+        QVERIFY(composer);
+        window()->activateWindow();
+        click(composer->textField());
+        QTRY_VERIFY(composer->textField()->hasFocus());
+        reveal(field);
+        QTRY_VERIFY(onScreen(field));
+        click(field);
+        QTRY_VERIFY(field->hasFocus());
+        QTest::qWait(50);
+        const QRect edge = surface->geometry().adjusted(-1, -1, 1, 1);
+        const QImage focused = picture(window());
+        saveArtifact(focused, u"pane-typed-answer-focused"_s);
+        click(composer->textField());
+        QTRY_VERIFY(!field->hasFocus());
+        QTest::qWait(50);
+        QCOMPARE(surface->geometry().adjusted(-1, -1, 1, 1), edge);
+        const QImage unfocused = picture(window());
+        // The pixels of the field's edge that are gold with the keyboard there and not after.
+        int goldened = 0;
+        for (int y = edge.top(); y <= edge.bottom(); ++y)
+            for (int x = edge.left(); x <= edge.right(); ++x) {
+                const QColor is = colourAt(focused, window(), around, QPointF(x, y));
+                const QColor was = colourAt(unfocused, window(), around, QPointF(x, y));
+                goldened += colourDistance(is, was) >= 30 && colourDistance(is, P::gold.color()) < colourDistance(was, P::gold.color());
+            }
+        // Round the whole field: at least its two long edges, and nothing inside it.
+        QVERIFY2(goldened >= 2 * surface->width(), qPrintable(QString::number(goldened)));
+        QVERIFY2(goldened <= 2 * (surface->width() + surface->height()) * 3, qPrintable(QString::number(goldened)));
+    }
 };
 
 QTEST_MAIN(TestDrawnViewsApp)
