@@ -332,6 +332,51 @@ private slots:
         QVERIFY2(goldened >= 2 * surface->width(), qPrintable(QString::number(goldened)));
         QVERIFY2(goldened <= 2 * (surface->width() + surface->height()) * 3, qPrintable(QString::number(goldened)));
     }
+
+
+    // The plan row names the plan's file as its computer sent it, with the whole path as its
+    // tip; once published, its globe says so when the pointer rests on it.
+    void thePlanRowReadsThePlanFile()
+    {
+        const ToolTab tab {Tool::plan, u"planner"_s};
+        state()->setSelection(u"planner"_s);
+        state()->plans()->openPlan(*state()->localLink()->session(u"planner"_s));
+        SidebarToolRow *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = toolRow(tab)) && row->content().secondLine == std::optional<QString>(u"PLAN.md"_s), 10000);
+        reveal(row);
+        QTRY_VERIFY(onScreen(row));
+        const QString path = planDir() + u"/PLAN.md"_s;
+        QTRY_COMPARE_WITH_TIMEOUT(tipAt(row, QPoint(30, row->height() / 2)), path, 10000);
+        QTest::qWait(50);
+        const QImage shot = picture(window());
+        // The second line is drawn under the title.
+        QVERIFY(inkedPixels(shot, window(), row, P::inkMuted.current(), QRect(0, row->height() / 2, row->width(), row->height() / 2)) >= 20);
+
+        MacPublishing *publishing = state()->localLink()->publishing();
+        QVERIFY(publishing);
+        publishing->publishPlan(u"planner"_s, u"Plan: Login"_s, std::nullopt, false);
+        QTRY_VERIFY_WITH_TIMEOUT(row->content().published.has_value(), 10000);
+        QTRY_VERIFY(!row->globeRect().isEmpty());
+        QCOMPARE(tipAt(row, row->globeRect().center().toPoint()), u"Published to a secret link"_s);
+        QCOMPARE(tipAt(row, QPoint(30, row->height() / 2)), path);
+        QToolTip::hideText();
+    }
+
+    // The changes row's second line is the lead of the session's changes.
+    void theChangesRowHasItsSecondLine()
+    {
+        const ToolTab tab {Tool::changes, u"picker"_s};
+        state()->setSelection(u"picker"_s);
+        state()->browsers()->show(tab, u"gm"_s);
+        SidebarToolRow *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = toolRow(tab)), 10000);
+        reveal(row);
+        QTRY_VERIFY(onScreen(row));
+        QCOMPARE(row->content().secondLine, std::optional<QString>(u"3 files changed"_s));
+        QTest::qWait(50);
+        QVERIFY(inkedPixels(picture(window()), window(), row, P::inkMuted.current(),
+                            QRect(0, row->height() / 2, row->width(), row->height() / 2)) >= 20);
+    }
 };
 
 QTEST_MAIN(TestDrawnViewsApp)
