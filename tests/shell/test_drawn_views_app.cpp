@@ -377,6 +377,80 @@ private slots:
         QVERIFY(inkedPixels(picture(window()), window(), row, P::inkMuted.current(),
                             QRect(0, row->height() / 2, row->width(), row->height() / 2)) >= 20);
     }
+
+    // A session dragged over a pane turns the pane's ground to the gold wash, framed in gold;
+    // leaving takes both away.
+    void aSessionDraggedOverAPaneWashesIt()
+    {
+        state()->setSelection(u"picker"_s);
+        PaneView *p = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((p = pane(u"picker"_s)) && onScreen(p), 10000);
+        const auto washed = [&] {
+            QTest::qWait(50);
+            const QImage shot = picture(window());
+            int n = 0;
+            for (int y = 0; y < p->height(); y += 2)
+                for (int x = 0; x < p->width(); x += 2)
+                    n += colourDistance(colourAt(shot, window(), p, QPointF(x, y)), P::goldWash.current()) <= 6;
+            return n;
+        };
+        const int before = washed();
+        std::unique_ptr<QMimeData> mime(PaneHeader::dragData(u"sleeper"_s));
+        QDragEnterEvent enter(p->rect().center(), Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(p, &enter);
+        QVERIFY(enter.isAccepted());
+        const int during = washed();
+        saveArtifact(window(), u"pane-session-drag-wash"_s);
+        // A good share of the pane, where its own ground shows between its views.
+        QVERIFY2(during - before >= (p->width() / 2) * (p->height() / 2) / 10, qPrintable(QString::number(during) + u" "_s + QString::number(before)));
+        QVERIFY(inkedPixels(picture(window()), window(), p, P::gold.color(), QRect(0, 0, p->width(), 6)) >= p->width() / 2);
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(p, &leave);
+        QCOMPARE(washed(), before);
+    }
+
+    // A file dropped on a pane goes through the session's inbox to the session's composer on
+    // screen: while the toolbox fills the window, the chat strip's, not the hidden pane's.
+    void aDropReachesTheComposerOnScreen()
+    {
+        state()->setSelection(u"picker"_s);
+        PaneView *p = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((p = pane(u"picker"_s)), 10000);
+        auto *paneComposer = p->findChild<PaneComposer *>();
+        QVERIFY(paneComposer);
+        const QString notes = m_dir.filePath(u"notes.txt"_s);
+        QFile f(notes);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("steps");
+        f.close();
+        const size_t had = paneComposer->attachments()->attachments().size();
+
+        if (!state()->isToolboxShown())
+            state()->toggleToolbox();
+        QTRY_VERIFY(state()->isToolboxShown());
+        state()->setBrowserFullScreen(true);
+        QTRY_VERIFY(!onScreen(paneComposer));
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(notes)});
+        QDragEnterEvent enter(QPoint(40, 40), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(p, &enter);
+        QDropEvent drop(QPointF(40, 40), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(p, &drop);
+        QVERIFY(drop.isAccepted());
+        const auto holder = [&]() -> PaneComposer * {
+            for (PaneComposer *c : window()->findChildren<PaneComposer *>())
+                if (c != paneComposer && onScreen(c))
+                    for (const ComposerAttachment &a : c->attachments()->attachments())
+                        if (a.name == u"notes.txt"_s)
+                            return c;
+            return nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(holder(), 10000);
+        QCOMPARE(paneComposer->attachments()->attachments().size(), had);
+        QCOMPARE(state()->attachmentInbox().count(u"picker"_s), size_t(0));
+        saveArtifact(window(), u"pane-drop-full-screen"_s);
+        state()->setBrowserFullScreen(false);
+    }
 };
 
 QTEST_MAIN(TestDrawnViewsApp)
