@@ -458,10 +458,9 @@ void AppCommands::buildView()
         MacLink *shown = app->shownLink();
         for (int i = 0; i < int(computers.size()) && i < 9; ++i) {
             const QString id = computers[size_t(i)];
-            QString name = id;
-            for (MacLink *link : app->allLinks())
-                if (link && link->id() == id)
-                    name = link->daemon().name;
+            // The name the person gave, else the computer's own, as plain text: no mnemonic.
+            QString name = app->computers()->computerName(id);
+            name.replace(QLatin1Char('&'), QStringLiteral("&&"));
             QAction *a = addItem(m_view, name, {}, true, [app, id] { app->computers()->showComputer(id); });
             a->setCheckable(true);
             a->setChecked(shown && shown->id() == id);
