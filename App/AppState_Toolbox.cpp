@@ -63,7 +63,12 @@ bool AppState::isMainToolboxOpen() const
 
 bool AppState::isToolboxShown() const
 {
-    return m_keyToolWindow.has_value() || isMainToolboxOpen();
+    // A key tool window counts only while its group's layout still lists it.
+    if (m_keyToolWindow) {
+        const auto windows = m_browsers->state(m_keyToolWindow->group).layout().windows;
+        return std::any_of(windows.begin(), windows.end(), [&](const ToolWindowState &w) { return w.id == m_keyToolWindow->id; });
+    }
+    return isMainToolboxOpen();
 }
 
 bool AppState::isToolFocused(const QString &group) const

@@ -599,8 +599,9 @@ void AppCommands::buildToolbox()
     item(designing ? (canvasFront ? QStringLiteral("Stop Annotating") : QStringLiteral("Stop Inspecting"))
                    : (canvasFront ? QStringLiteral("Annotate") : QStringLiteral("Inspect")),
          "design.toggle", designing || hasAddress, ToolboxHooks::toggleDesign);
+    // Only a browser's or a canvas's page has a colour scheme to change.
     item(holds(ToolboxHooks::isFrontPageDark) ? QStringLiteral("Light Pages") : QStringLiteral("Dark Pages"), "pages.scheme",
-         front.has_value(), ToolboxHooks::togglePageScheme);
+         front == Tool::browser || canvasFront, ToolboxHooks::togglePageScheme);
     item(QStringLiteral("Fit Canvas"), "canvas.fit", canvasFront, ToolboxHooks::fitCanvas);
     m_toolbox->addSeparator();
     item(QStringLiteral("Reload Page"), "browser.reload", hasAddress, ToolboxHooks::reloadPage);
