@@ -1,7 +1,8 @@
 // What the panes and the sidebar draw in the assembled application against the stand-in
 // service, probed on screen: a plan prompt's viewer and its opening the plan tab, the idle
 // glyph's moon, the header's model words without a model picker, the focus ring of a typed
-// answer, and the second lines and tips of the sidebar's plan and changes rows.
+// answer, the second lines and tips of the sidebar's plan and changes rows, the gold wash of a
+// session dragged over a pane, and a drop reaching the composer on screen.
 
 #include "RunningApp.h"
 
