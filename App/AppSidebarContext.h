@@ -160,6 +160,7 @@ public:
     }
     // The plan's own heading where its file is known, as the tab and the plan bar say it.
     QString planTitle(const ToolTab &tab) const override { return m_app->plans()->planTitle(tab); }
+    std::optional<PlanFile> planFile(const ToolTab &tab) const override { return m_app->plans()->planFile(tab); }
     std::optional<QString> moveRefusal(const ToolTab &tab, const QString &from) const override
     {
         return m_app->moveRefusal(tab, from);

@@ -63,7 +63,12 @@ bool AppState::isMainToolboxOpen() const
 
 bool AppState::isToolboxShown() const
 {
-    return m_keyToolWindow.has_value() || isMainToolboxOpen();
+    // A key tool window counts only while its group's layout still lists it.
+    if (m_keyToolWindow) {
+        const auto windows = m_browsers->state(m_keyToolWindow->group).layout().windows;
+        return std::any_of(windows.begin(), windows.end(), [&](const ToolWindowState &w) { return w.id == m_keyToolWindow->id; });
+    }
+    return isMainToolboxOpen();
 }
 
 bool AppState::isToolFocused(const QString &group) const
@@ -209,22 +214,20 @@ std::optional<ToolTab> AppState::addCanvas(const QString &group, const std::opti
         canvases()->addRemoteCanvas(remote, group, box);
         return std::nullopt;
     }
-    const QString folder = canvasRoot(group) + QLatin1Char('/') + Canvas::groupFolderName(group);
-    const ToolboxLayout layout = m_browsers->state(group).layout();
-    const auto tabs = layout.allTabs();
-    // The next number after every canvas there is, on disk or in a tab.
-    int highest = 0;
-    for (const QString &name : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        if (const auto m = numberedCanvas().match(name); m.hasMatch())
-            highest = std::max(highest, m.captured(1).toInt());
-    for (const ToolTab &t : tabs)
-        if (const auto m = numberedCanvas().match(t.canvasId().value_or(QString())); m.hasMatch())
-            highest = std::max(highest, m.captured(1).toInt());
-    if (highest >= 9999)
+    // The number after every canvas in use, in a tab or on disk (this fixes the group's root).
+    const QString id = Canvas::nextId(canvases()->usedCanvasIds(group));
+    const QString notAdded = QStringLiteral("Couldn\u2019t add a canvas");
+    if (!Canvas::isCanvasId(id)) {
+        setToolProblem(ToolProblem {notAdded, QStringLiteral("The group has no canvas number left.")});
         return std::nullopt;
-    const ToolTab tab {Tool::canvas, QStringLiteral("canvas-%1").arg(highest + 1)};
-    if (!QDir().mkpath(folder + QLatin1Char('/') + *tab.id)) {
-        setToolMoveProblem(QStringLiteral("The canvas folder could not be made in ") + folder + QLatin1Char('.'));
+    }
+    const ToolTab tab {Tool::canvas, id};
+    const ToolboxLayout layout = m_browsers->state(group).layout();
+    // Made only where the project is on this disk: a removed project is not made again.
+    const auto folder = canvasFolder(tab, group);
+    if (folder && !canvases()->ensureCanvasFolder(*folder, group)) {
+        setToolProblem(ToolProblem {notAdded, QStringLiteral("The canvas folder could not be made in ")
+                                                  + QFileInfo(*folder).path() + QLatin1Char('.')});
         return std::nullopt;
     }
     if (box) {

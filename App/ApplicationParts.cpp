@@ -152,6 +152,7 @@ std::vector<Hook> hooksOf(const AppState &app)
     QUORVEL_COMPOSER_HOOK(takeComments);
     QUORVEL_COMPOSER_HOOK(sessionIsLocal);
     QUORVEL_COMPOSER_HOOK(takeAttachments);
+    QUORVEL_COMPOSER_HOOK(queueAttachment);
     QUORVEL_COMPOSER_HOOK(keymap);
 #undef QUORVEL_COMPOSER_HOOK
     // Answered otherwise by design: whether dictation listens is read from the dictation above;

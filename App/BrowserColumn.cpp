@@ -12,6 +12,8 @@
 #include "UI/Controls/ResizeLine.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QPointer>
+#include <QTimer>
 
 #include <QUuid>
 
@@ -51,20 +53,36 @@ void BrowserColumn::installToolboxHooks()
 
 void BrowserColumn::addToToolbox(AppState *app)
 {
+    // The key tool window's active box, when it has one; else the main toolbox's.
     if (const auto key = app->keyToolWindow()) {
-        if (const auto ref = app->browsers()->state(key->group).layout().activeRef(key->id))
+        if (const auto ref = app->browsers()->state(key->group).layout().activeRef(key->id)) {
             app->setToolboxAddRequest(ToolboxAddRequest {key->group, ref->box, QUuid::createUuid()});
-        return;
+            return;
+        }
     }
     const auto group = app->selectedGroup();
     if (!group)
         return;
+    const ToolboxLayout layout = app->browsers()->state(*group).layout();
+    const auto ref = layout.activeRef();
+    // An empty toolbox has no box to ask: the window's Add menu offers every tool instead.
+    if (layout.mainTabs().empty() || !ref) {
+        app->bumpAddMenuRequest();
+        return;
+    }
     app->setBrowserFocused(true);
-    if (!app->isMainToolboxOpen())
-        app->toggleToolbox();
+    const ToolboxAddRequest request {*group, ref->box, QUuid::createUuid()};
+    if (app->isMainToolboxOpen()) {
+        app->setToolboxAddRequest(request);
+        return;
+    }
     // The box's add button answers once its strip is on screen.
-    if (const auto ref = app->browsers()->state(*group).layout().activeRef())
-        app->setToolboxAddRequest(ToolboxAddRequest {*group, ref->box, QUuid::createUuid()});
+    app->browsers()->setOpen(true, *group);
+    QPointer<AppState> guarded(app);
+    QTimer::singleShot(150, app, [guarded, request] {
+        if (guarded)
+            guarded->setToolboxAddRequest(request);
+    });
 }
 
 double BrowserColumn::maxBrowserWidth(double room)

@@ -41,19 +41,21 @@ std::optional<ToolTab> CanvasController::canvasTab(const QString &group) const
     return std::nullopt;
 }
 
-void CanvasController::ensureCanvasFolder(const QString &folder, const QString &group)
+bool CanvasController::ensureCanvasFolder(const QString &folder, const QString &group)
 {
     // A paired computer's path may name a folder here too: nothing is made for it.
     if (remoteCanvasLink(group))
-        return;
+        return true;
     // The project is the folder that holds the root's two last components (".quorvel/canvas").
     const QString project = QFileInfo(QFileInfo(QDir::cleanPath(m_app.canvasRoot(group))).path()).path();
     if (!QFileInfo::exists(project))
-        return;
+        return true;
     // Nothing is made outside the canvas root, symbolic links resolved.
+    bool made = true;
     if (Canvas::isInside(m_app.canvasRoot(group), folder))
-        QDir().mkpath(folder);
+        made = QDir().mkpath(folder);
     Canvas::keepOutOfGit(project);
+    return made;
 }
 
 MacLink *CanvasController::remoteCanvasLink(const QString &group) const

@@ -169,8 +169,9 @@ public:
     // The canvas tab the group shows: the front one, else the layout's first; none without one.
     std::optional<ToolTab> canvasTab(const QString &group) const;
     // Makes the folder of a canvas when the project that holds the root is on this computer,
-    // and keeps the canvases out of its git.
-    void ensureCanvasFolder(const QString &folder, const QString &group);
+    // and keeps the canvases out of its git. False only when the project is on this disk and
+    // the folder could not be made there.
+    bool ensureCanvasFolder(const QString &folder, const QString &group);
     // The tab's live page, served from the tab's canvas folder; made and loaded on first use,
     // kept until its key is forgotten.
     CanvasPage *canvasPage(const QString &group, const ToolTab &tab);

@@ -473,10 +473,9 @@ void AppCommands::buildView()
         MacLink *shown = app->shownLink();
         for (int i = 0; i < int(computers.size()) && i < 9; ++i) {
             const QString id = computers[size_t(i)];
-            QString name = id;
-            for (MacLink *link : app->allLinks())
-                if (link && link->id() == id)
-                    name = link->daemon().name;
+            // The name the person gave, else the computer's own, as plain text: no mnemonic.
+            QString name = app->computers()->computerName(id);
+            name.replace(QLatin1Char('&'), QStringLiteral("&&"));
             QAction *a = addItem(m_view, name, {}, true, [app, id] { app->computers()->showComputer(id); });
             a->setCheckable(true);
             a->setChecked(shown && shown->id() == id);
@@ -615,8 +614,9 @@ void AppCommands::buildToolbox()
     item(designing ? (canvasFront ? QStringLiteral("Stop Annotating") : QStringLiteral("Stop Inspecting"))
                    : (canvasFront ? QStringLiteral("Annotate") : QStringLiteral("Inspect")),
          "design.toggle", designing || hasAddress, ToolboxHooks::toggleDesign);
+    // Only a browser's or a canvas's page has a colour scheme to change.
     item(holds(ToolboxHooks::isFrontPageDark) ? QStringLiteral("Light Pages") : QStringLiteral("Dark Pages"), "pages.scheme",
-         front.has_value(), ToolboxHooks::togglePageScheme);
+         front == Tool::browser || canvasFront, ToolboxHooks::togglePageScheme);
     item(QStringLiteral("Fit Canvas"), "canvas.fit", canvasFront, ToolboxHooks::fitCanvas);
     m_toolbox->addSeparator();
     item(QStringLiteral("Reload Page"), "browser.reload", hasAddress, ToolboxHooks::reloadPage);

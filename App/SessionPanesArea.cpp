@@ -8,6 +8,7 @@
 #include "App/CanvasController.h"
 #include "App/PlansController.h"
 #include "App/ChangesController.h"
+#include "App/ComputersController.h"
 #include "App/CommentsController.h"
 #include "Features/Plans/Model/PlanIntent.h"
 #include "Features/Composer/Views/PaneComposer.h"
@@ -78,6 +79,7 @@ bool AppPaneHost::isBrowserFullScreen() const { return m_app->isBrowserFullScree
 bool AppPaneHost::isToolboxShown() const { return m_app->isToolboxShown(); }
 bool AppPaneHost::isSearching() const { return m_app->isSearching(); }
 MacLink *AppPaneHost::localLink() const { return m_app->localLink(); }
+QString AppPaneHost::computerName(const QString &computerId) const { return m_app->computers()->computerName(computerId); }
 MacLink *AppPaneHost::shownLink() const { return m_app->shownLink(); }
 void AppPaneHost::openInClaudeDesktop(const Session &session, MacLink *link) { m_app->openInClaudeDesktop(session, link); }
 bool AppPaneHost::showsChanges(const Session &session) const { return m_app->changes()->showsChanges(session); }
@@ -204,6 +206,10 @@ void addSessionComposerHooks(views::ComposerHooks &hooks, AppState *state, QPoin
         return session && app->plans()->showsPlan(*session);
     };
     hooks.takeAttachments = [app, id] { return app ? app->takeAttachments(id) : std::vector<PendingAttachment> {}; };
+    hooks.queueAttachment = [app, id](PendingAttachment item) {
+        if (app)
+            app->queueAttachment(std::move(item), id);
+    };
     hooks.wantsPlanMode = [](const QString &text) { return wantsPlanMode(text); };
     hooks.isDesignRequest = [](const QString &text) { return isDesignRequest(text); };
     hooks.designBlock = [app, link, id](bool startsNewCanvas, const QString &chipName) {
@@ -246,9 +252,15 @@ void AppPaneHost::paneMade(PaneView *pane)
     };
     addSessionComposerHooks(hooks, m_app, link, id);
 
-    // The prompt card, the composer and the drop zone over the pane. The plan card offers no
-    // viewer: there is no plan tab to open yet.
-    const views::PaneFill made = views::fillPane(pane, pane->link(), id, m_app->promptHistory(), std::move(hooks));
+    // The prompt card, the composer and the drop zone over the pane. A plan card's viewer is
+    // the session's plan tab.
+    auto openPlan = [app, link, id] {
+        if (!app || !link)
+            return;
+        if (const std::optional<Session> session = link->session(id))
+            app->plans()->openPlan(*session);
+    };
+    const views::PaneFill made = views::fillPane(pane, pane->link(), id, m_app->promptHistory(), std::move(hooks), openPlan);
     views::PaneComposer *composer = made.composer;
     if (!composer)
         return;
@@ -270,6 +282,16 @@ void AppPaneHost::paneMade(PaneView *pane)
             field->clearFocus();
     });
     connect(this, &PaneHost::composerFocusRequested, composer, &views::PaneComposer::focusRequested);
+    // While the toolbox fills the window the pane's composer is out of sight: what is dropped
+    // for the session waits in the inbox for a composer that is on screen.
+    auto takes = [app, composer] {
+        if (app)
+            composer->setTakesAttachments(!(app->isBrowserFullScreen() && app->isToolboxShown()));
+    };
+    takes();
+    for (auto signal : {&AppState::isBrowserFullScreenChanged, &AppState::keyToolWindowChanged, &AppState::selectionChanged})
+        connect(m_app, signal, composer, takes);
+    connect(m_app->browsers(), &BrowserStore::statesChanged, composer, takes);
     connect(m_app, &AppState::attachmentInboxRevisionChanged, composer, &views::PaneComposer::takeInbox);
     connect(m_app->canvases(), &CanvasController::canvasMarksChanged, composer, &views::PaneComposer::refresh);
     // The plan chip shows while the session's plan tab is the focused group's front tab.

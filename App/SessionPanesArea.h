@@ -42,6 +42,7 @@ public:
     bool isSearching() const override;
     MacLink *localLink() const override;
     MacLink *shownLink() const override;
+    QString computerName(const QString &computerId) const override;
     void openInClaudeDesktop(const Session &session, MacLink *link) override;
     bool showsChanges(const Session &session) const override;
     void toggleChanges(const Session &session) override;

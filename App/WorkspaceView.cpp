@@ -210,13 +210,20 @@ WorkspaceView::WorkspaceView(AppState *app, QWidget *parent) : QWidget(parent), 
                         &AppState::isAddingComputerChanged, &AppState::restylingComputerChanged,
                         &AppState::phaseChanged})
         m_watcher->watch(app, signal);
-    connect(app, &AppState::localLinkChanged, this, [this] {
-        if (MacLink *link = m_app->localLink()) {
-            m_watcher->watch(link, &MacLink::sessionsChanged);
-            m_watcher->watch(link, &MacLink::connectionStateChanged);
-            m_watcher->watch(link, &MacLink::conversationsChanged);
+    // Every computer's link: the one shown may be a paired computer's, and which one is shown
+    // changes while the links stay.
+    m_linkWatcher = new Watcher([this] { refresh(); }, this);
+    auto watchLinks = [this] {
+        m_linkWatcher->stop();
+        for (MacLink *link : m_app->allLinks()) {
+            m_linkWatcher->watch(link, &MacLink::sessionsChanged);
+            m_linkWatcher->watch(link, &MacLink::connectionStateChanged);
+            m_linkWatcher->watch(link, &MacLink::conversationsChanged);
         }
-    });
+    };
+    connect(app, &AppState::localLinkChanged, this, watchLinks);
+    connect(app, &AppState::remoteLinksChanged, this, watchLinks);
+    watchLinks();
     connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this,
             [this] { update(); });
     refresh();

@@ -84,6 +84,7 @@ private:
     QStackedLayout *m_areas;
     Area m_shown = Area::empty;
     Watcher *m_watcher;
+    Watcher *m_linkWatcher;
     bool m_laidOut = false;
 
     QPointer<QDialog> m_newSession, m_publishedLinks, m_pairPhone, m_commandCenterSettings, m_addComputer,

@@ -24,7 +24,7 @@ struct IconName {
 };
 
 // Case order. The resource build reads this table to pick the icon files it packs.
-constexpr std::array<IconName, 77> kIcons{{
+constexpr std::array<IconName, 78> kIcons{{
     {Iconoir::alignLeft, "align-left"},
     {Iconoir::arrowDown, "arrow-down"},
     {Iconoir::arrowUp, "arrow-up"},
@@ -65,6 +65,7 @@ constexpr std::array<IconName, 77> kIcons{{
     {Iconoir::microphoneLine, "microphone"},
     {Iconoir::microphoneMute, "microphone-mute"},
     {Iconoir::minus, "minus"},
+    {Iconoir::moonZzz, "moon-zzz"},
     {Iconoir::moreHoriz, "more-horiz"},
     {Iconoir::moreVert, "more-vert"},
     {Iconoir::multiplePagesPlus, "multiple-pages-plus"},
@@ -109,7 +110,7 @@ struct SymbolName {
     Iconoir icon;
 };
 
-constexpr std::array<SymbolName, 17> kSymbols{{
+constexpr std::array<SymbolName, 18> kSymbols{{
     {"terminal", Iconoir::terminal},
     {"terminal.fill", Iconoir::terminal},
     {"apple.terminal", Iconoir::terminal},
@@ -127,6 +128,7 @@ constexpr std::array<SymbolName, 17> kSymbols{{
     {"iphone", Iconoir::smartphone},
     {"desktopcomputer", Iconoir::computer},
     {"clock", Iconoir::clock},
+    {"moon.zzz.fill", Iconoir::moonZzz},
 }};
 
 // Common platform symbols and the line icons that look like them.
@@ -188,15 +190,15 @@ constexpr SymbolName kStandIns[] = {
     {"cup.and.saucer", Iconoir::coffeeCup},
 };
 
-constexpr std::array<Iconoir, 77> makeAllCases()
+constexpr std::array<Iconoir, 78> makeAllCases()
 {
-    std::array<Iconoir, 77> all{};
+    std::array<Iconoir, 78> all{};
     for (size_t i = 0; i < kIcons.size(); ++i)
         all[i] = kIcons[i].icon;
     return all;
 }
 
-constexpr std::array<Iconoir, 77> kAllCases = makeAllCases();
+constexpr std::array<Iconoir, 78> kAllCases = makeAllCases();
 
 // The table is in case order, so an icon's value is its row.
 constexpr bool tableInCaseOrder()

@@ -24,7 +24,7 @@ enum class Iconoir {
     computer, cursorPointer, designNib, designPencil, download, dragHandGesture,
     downloadCircle, editPencil, expand, expandLines, flash, folder, folderPlus, frameSelect,
     gitFork, globe, halfMoon, keyCommand, lock, messageText, microphone, microphoneLine,
-    microphoneMute, minus, moreHoriz, moreVert, multiplePagesPlus, navArrowDown, navArrowLeft,
+    microphoneMute, minus, moonZzz, moreHoriz, moreVert, multiplePagesPlus, navArrowDown, navArrowLeft,
     navArrowRight, navArrowUp, notes, openNewWindow, page, pin, play, plus, plusSquare, puzzle,
     qrCode, refresh, search, server, sidebarCollapse, sidebarExpand, smartphone, sunLight,
     terminal, tools, trash, undo, undoCircle, viewColumns2, viewGrid, voice, warningCircle,

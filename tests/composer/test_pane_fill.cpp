@@ -134,11 +134,23 @@ private slots:
         std::unique_ptr<MacLink> local(MacLink::demo(PairedDaemon {}, {}, std::vector<Prompt> {}));
         SamplePaneHost host;
         host.setLocalLink(here ? link.get() : local.get());
+        // The window shows the session's computer, which the hint names.
+        host.setShownLink(link.get());
         PaneView pane(link.get(), s, &host);
         PromptHistory history(nullptr, {});
         ComposerHooks hooks;
         hooks.sessionIsLocal = [&host, &pane] { return pane.link() == host.localLink(); };
+        // The application's inbox: a drop goes in, the composer takes it out.
+        std::vector<PendingAttachment> inbox;
+        QPointer<PaneComposer> taker;
+        hooks.queueAttachment = [&inbox, &taker](PendingAttachment item) {
+            inbox.push_back(std::move(item));
+            if (taker)
+                taker->takeInbox();
+        };
+        hooks.takeAttachments = [&inbox] { return std::exchange(inbox, {}); };
         const PaneFill fill = fillPane(&pane, link.get(), s.id, &history, std::move(hooks));
+        taker = fill.composer;
         QVERIFY(fill.card && fill.composer && fill.dropZone);
         QCOMPARE(fill.card->parentWidget(), pane.promptCardSlot());
         QCOMPARE(fill.composer->parentWidget(), pane.composerSlot());

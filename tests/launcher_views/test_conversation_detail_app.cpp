@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
 using namespace quorvel;
 using namespace quorvel::test;
 using namespace Qt::StringLiterals;
@@ -53,6 +55,36 @@ QWidget *conversationRow(QWidget *window, const QString &id)
         if (row->property("conversationId").toString() == id && row->isVisible())
             return row;
     return nullptr;
+}
+
+// The relative luminance of a colour, as contrast ratios are worked out.
+double luminance(const QColor &c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+// The highest contrast ratio between a pixel of the part and the colour most of it has.
+double strongestContrast(const QImage &shot, QWidget *window, QWidget *part)
+{
+    const QPoint at = pictured(shot, window, part, QPointF(0, 0));
+    const QRect r = QRect(at, (QSizeF(part->size()) * shot.devicePixelRatio()).toSize()).intersected(shot.rect());
+    QHash<QRgb, int> counts;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++counts[shot.pixel(x, y)];
+    QRgb ground = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most)
+            most = it.value(), ground = it.key();
+    const double g = luminance(QColor::fromRgb(ground));
+    double best = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const double l = luminance(QColor::fromRgb(it.key()));
+        best = std::max(best, (std::max(l, g) + 0.05) / (std::min(l, g) + 0.05));
+    }
+    return best;
 }
 
 } // namespace
@@ -109,6 +141,14 @@ private slots:
             QVERIFY(colourDistance(colourAt(shot, window, bubble, QPointF(5, bubble->height() / 2.0)), P::sunken.current()) <= 24);
             QVERIFY(colourDistance(colourAt(shot, window, detail, QPointF(detail->width() - 3, detail->height() - 3)), P::background.current()) <= 24);
             QVERIFY(inkedPixels(shot, window, now, P::ink.current()) >= 40);
+            // The title and the person's own words are drawn in this appearance's colours,
+            // readable on its ground.
+            QWidget *title = detail->findChild<QWidget *>(u"ConversationTitle"_s);
+            QVERIFY(title);
+            QVERIFY(inkedPixels(shot, window, title, P::ink.current()) >= 40);
+            QVERIFY2(strongestContrast(shot, window, title) >= 4.5, qPrintable(QString::number(strongestContrast(shot, window, title))));
+            QVERIFY(inkedPixels(shot, window, bubble, P::inkSecondary.current()) >= 40);
+            QVERIFY2(strongestContrast(shot, window, bubble) >= 4.5, qPrintable(QString::number(strongestContrast(shot, window, bubble))));
         }
         ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
 

@@ -2,7 +2,8 @@
 // stand-in service: a refused terminal or split says the service's words in the window, a
 // published plan's tab and sidebar row carry the published mark and the reviewer's unread
 // comment, a refused "Dismiss" leaves the thread open with the refusal in the comments
-// column, and an Unpublish confirmed after the link went elsewhere sends nothing and says so.
+// column, an Unpublish confirmed after the link went elsewhere sends nothing and says so, and
+// a refused Unpublish confirmed once its popover closed is said in the window's alert.
 
 #include "../shell/RunningApp.h"
 #include "App/CommentsController.h"
@@ -308,10 +309,55 @@ private slots:
         const QString said = guard->text();
         QTest::mouseClick(buttonNamed(guard, QStringLiteral("Unpublish")), Qt::LeftButton);
         QTRY_VERIFY(!shownAlert(QStringLiteral("unpublishAlert")));
+        // The popover went when the alert opened: the window says it once more, where the
+        // person confirmed.
+        QMessageBox *told = nullptr;
+        QTRY_VERIFY((told = shownAlert(QStringLiteral("unpublishFailedAlert"))));
+        QCOMPARE(told->text(), gone);
+        QTest::mouseClick(buttonNamed(told, QStringLiteral("OK")), Qt::LeftButton);
+        QTRY_VERIFY(!shownAlert(QStringLiteral("unpublishFailedAlert")));
         settle(500);
         QCOMPARE(received(QStringLiteral("publish.remove")), 1);
         QCOMPARE(said, gone);
         QCOMPARE(button->text(), QStringLiteral("Publish"));
+    }
+
+    // An Unpublish confirmed once its popover has closed, and refused by the computer: the
+    // window says so in the computer's words, and the link stays.
+    void aRefusedUnpublishAfterThePopoverClosedIsSaid()
+    {
+        const auto plan = publishPlan(link()->publishing(), QStringLiteral("s1"), QStringLiteral("Login"));
+        QVERIFY(plan);
+        showPlanTab();
+        PlanPublishButton *button = planPane()->bar()->publishButton();
+        QTRY_VERIFY(button->isEnabled() && button->link().has_value());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(button->popover() && button->popover()->isVisible());
+        QPushButton *unpublish = nullptr;
+        for (QPushButton *b : button->popover()->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("Unpublish") && b->isVisible())
+                unpublish = b;
+        QVERIFY(unpublish);
+        QTest::mouseClick(unpublish, Qt::LeftButton);
+        QMessageBox *alert = nullptr;
+        QTRY_VERIFY((alert = shownAlert(QStringLiteral("unpublishAlert"))));
+        // The popover is gone by the time the person confirms.
+        if (button->popover())
+            button->popover()->close();
+        QTRY_VERIFY(!button->popover() || !button->popover()->isVisible());
+        const QString words = QStringLiteral("The share service is down for maintenance.");
+        refuse({QStringLiteral("publish.remove")}, words);
+        QVERIFY(link()->publishing()->linkForPlanSession(QStringLiteral("s1")).has_value());
+        QTest::mouseClick(buttonNamed(alert, QStringLiteral("Unpublish")), Qt::LeftButton);
+        QMessageBox *said = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((said = shownAlert(QStringLiteral("unpublishFailedAlert"))), 10000);
+        QCOMPARE(said->windowTitle(), QStringLiteral("Couldn\u2019t unpublish"));
+        QCOMPARE(said->text(), words);
+        QCOMPARE(said->parentWidget() ? said->parentWidget()->window() : nullptr, static_cast<QWidget *>(m_running->window()));
+        QTest::mouseClick(buttonNamed(said, QStringLiteral("OK")), Qt::LeftButton);
+        QTRY_VERIFY(!shownAlert(QStringLiteral("unpublishFailedAlert")));
+        refuse({}, QString());
+        QVERIFY(link()->publishing()->linkForPlanSession(QStringLiteral("s1")).has_value());
     }
 };
 

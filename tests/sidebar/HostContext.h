@@ -76,6 +76,7 @@ public:
     std::optional<QString> canvasFolder(const QString &, const ToolTab &) const override { return std::nullopt; }
     std::optional<Session> sessionNamed(const QString &id) const override { return SidebarContext::sessionNamed(id); }
     QString planTitle(const ToolTab &tab) const override { return SidebarContext::planTitle(tab); }
+    std::optional<PlanFile> planFile(const ToolTab &) const override { return std::nullopt; }
     std::optional<QString> moveRefusal(const ToolTab &, const QString &) const override { return std::nullopt; }
     bool canOpenToolWindows() const override { return false; }
     std::optional<ToolDrag> toolDragOver(const QString &) const override { return std::nullopt; }

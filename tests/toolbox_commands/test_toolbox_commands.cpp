@@ -318,6 +318,65 @@ private slots:
         QVERIFY(std::find(left.begin(), left.end(), canvasTab) == left.end());
     }
 
+    // A tab in front that has no page to colour: the Toolbox menu does not offer Dark or Light
+    // Pages, which a browser in front then offers again.
+    void pageSchemeNeedsAPage_data()
+    {
+        QTest::addColumn<int>("tool");
+        QTest::newRow("changes") << int(Tool::changes);
+        QTest::newRow("plan") << int(Tool::plan);
+    }
+    void pageSchemeNeedsAPage()
+    {
+        QFETCH(int, tool);
+        auto running = start();
+        QVERIFY(running);
+        AppState *state = running->state();
+        const ToolTab tab {Tool(tool), QStringLiteral("a")};
+        state->browsers()->show(tab, QStringLiteral("g1"));
+        QTRY_COMPARE(front(*running), std::optional(Tool(tool)));
+        for (const QString &title : {QStringLiteral("Dark Pages"), QStringLiteral("Light Pages")})
+            if (QAction *item = running->menuItem(title))
+                QVERIFY2(!item->isEnabled(), qPrintable(title));
+        running->menuItem(QStringLiteral("Open Browser"))->trigger();
+        QTRY_COMPARE(front(*running), std::optional(Tool::browser));
+        const bool dark = ui::EffectiveAppearance::current() == ui::ColorScheme::dark;
+        QAction *scheme = running->menuItem(dark ? QStringLiteral("Light Pages") : QStringLiteral("Dark Pages"));
+        QVERIFY(scheme && scheme->isEnabled());
+    }
+
+    // "Add to Toolbox…" with nothing in the toolbox opens the window's Add menu and makes no
+    // tab; with a key tool window its group no longer lists, the toolbox counts as hidden.
+    void addToAnEmptyToolboxOpensTheAddMenu()
+    {
+        auto running = start();
+        QVERIFY(running);
+        AppState *state = running->state();
+        QVERIFY(tabs(*running, "g1").empty());
+        QVERIFY(running->menuItem(QStringLiteral("Show Toolbox")));
+        // The window's Add menu button is on screen in the top row.
+        QTRY_VERIFY(shown<AddMenuButton>(running->window()));
+        QAction *add = running->menuItem(QStringLiteral("Add to Toolbox\u2026"));
+        QVERIFY(add && add->isEnabled());
+        add->trigger();
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
+        QStringList offered;
+        for (QAction *a : menu->actions())
+            offered << a->text();
+        QVERIFY2(offered.contains(QStringLiteral("Browser")) && offered.contains(QStringLiteral("Canvas")), qPrintable(offered.join(u',')));
+        menu->close();
+        QTest::qWait(200);
+        QVERIFY(tabs(*running, "g1").empty());
+        QVERIFY(!state->isMainToolboxOpen());
+
+        state->setKeyToolWindow(ToolWindowRef {QStringLiteral("g1"), QStringLiteral("closed-window")});
+        QVERIFY(!state->isToolboxShown());
+        QVERIFY(running->menuItem(QStringLiteral("Show Toolbox")));
+        QVERIFY(!running->menuItem(QStringLiteral("Hide Toolbox")));
+        state->setKeyToolWindow(std::nullopt);
+    }
+
     // A new design goes on a blank canvas: the group's canvas while it has no boards, else a
     // new one; the group's own canvas (no id) is never taken for one.
     void blankCanvasIsReusedUntilDrawnOn()

@@ -45,7 +45,7 @@ private slots:
 
     void everyIconHasItsOwnImage()
     {
-        QCOMPARE(icons::allCases().size(), size_t(77));
+        QCOMPARE(icons::allCases().size(), size_t(78));
         const QImage circle = icons::image(Iconoir::circle, 24, Qt::black);
         QVERIFY(coveredPixels(circle) > 0);
         for (Iconoir icon : icons::allCases()) {
@@ -154,6 +154,7 @@ private slots:
         QTest::newRow("iphone") << "iphone" << Iconoir::smartphone;
         QTest::newRow("desktop") << "desktopcomputer" << Iconoir::computer;
         QTest::newRow("clock") << "clock" << Iconoir::clock;
+        QTest::newRow("sleeping moon") << "moon.zzz.fill" << Iconoir::moonZzz;
         QTest::newRow("capital T") << "Terminal.fill" << Iconoir::circle;
         QTest::newRow("empty") << "" << Iconoir::circle;
         QTest::newRow("unknown") << "sparkles" << Iconoir::circle;

@@ -62,6 +62,9 @@ struct ComposerHooks {
     std::function<void()> select;
     // The session's waiting attachments, taken out of the application's inbox.
     std::function<std::vector<PendingAttachment>()> takeAttachments;
+    // An item dropped on the session's pane, put into the application's inbox for whichever
+    // composer of the session takes attachments now.
+    std::function<void(PendingAttachment)> queueAttachment;
     // Removing a queued share comment's chip.
     std::function<void(const QString &threadId)> unqueueComment;
     // The shortcut shown in the Stop tooltip.

@@ -11,6 +11,7 @@
 #include "UI/Controls/AgentGlyph.h"
 #include "UI/Controls/CapsuleButton.h"
 #include "UI/Controls/ComponentTag.h"
+#include "UI/Controls/FieldFocusRing.h"
 #include "UI/Glass.h"
 
 #include <QApplication>
@@ -135,6 +136,8 @@ QWidget *typedAnswerField(QLineEdit **field, const QString &placeholder, QWidget
     edit->setPalette(clear);
     layout->addWidget(edit);
     surface->setMinimumHeight(44);
+    // The field's own gold outline while it has the keyboard, on its rounded edge.
+    new FieldFocusRingView(surface, 12);
     *field = edit;
     return surface;
 }

@@ -1,12 +1,14 @@
 #include "Features/Conversations/Views/ConversationDetail.h"
 
 #include "Features/Launcher/Views/LauncherHost.h"
+#include "Features/Feed/Views/FeedCards.h"
 #include "Features/Launcher/Views/ViewLooks.h"
 #include "Features/Session/Model/ActivityTimeline.h"
 #include "Features/Session/Views/Pane/ActivityFeed.h"
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"
 #include "Protocol/SessionTexts.h"
+#include "UI/Appearance.h"
 #include "UI/Captions.h"
 #include "UI/Controls/AgentGlyph.h"
 #include "UI/Controls/CapsuleButton.h"
@@ -141,7 +143,9 @@ ConversationDetail::ConversationDetail(LauncherHost *host, MacLink *link, Conver
     texts->setSpacing(2);
     auto *title = new ui::ElidedLabel(m_conversation.title, header);
     title->setObjectName(QStringLiteral("ConversationTitle"));
-    setTextLook(title, ui::Typography::title, ui::Palette::ink.current());
+    title->setFont(ui::Typography::title);
+    // The colour follows the appearance, as the feed under it does.
+    new PaneTone(title, ui::Palette::ink);
     texts->addWidget(title);
     m_caption = new QLabel(header);
     m_caption->setTextFormat(Qt::PlainText);
@@ -176,7 +180,8 @@ ConversationDetail::ConversationDetail(LauncherHost *host, MacLink *link, Conver
     failed->setSpacing(8);
     auto *failedText = new QLabel(QStringLiteral("Could not read this conversation."), m_failedBox);
     failedText->setTextFormat(Qt::PlainText);
-    setTextLook(failedText, ui::Typography::body, ui::Palette::inkSecondary.current());
+    failedText->setFont(ui::Typography::body);
+    new PaneTone(failedText, ui::Palette::inkSecondary);
     failed->addWidget(failedText, 0, Qt::AlignHCenter);
     auto *again = new QPushButton(QStringLiteral("Try Again"), m_failedBox);
     again->setObjectName(QStringLiteral("ConversationTryAgain"));
@@ -214,6 +219,7 @@ ConversationDetail::ConversationDetail(LauncherHost *host, MacLink *link, Conver
     m_watcher = new Watcher([this] { refresh(); }, this);
     for (auto signal : {&MacLink::sessionsChanged, &MacLink::connectionStateChanged, &MacLink::deletesConversationsChanged})
         m_watcher->watch(link, signal);
+    m_watcher->watch(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged);
     refresh();
     load();
 }

@@ -145,4 +145,12 @@ std::optional<QString> PaneHost::designWord(const Session &session) const
     return turnKind::designWord(session, designState(session));
 }
 
+QString SamplePaneHost::computerName(const QString &computerId) const
+{
+    for (MacLink *link : {m_localLink, m_shownLink})
+        if (link && link->id() == computerId && !link->daemon().name.isEmpty())
+            return link->daemon().name;
+    return QStringLiteral("Computer");
+}
+
 } // namespace quorvel

@@ -50,6 +50,8 @@ public:
 
     virtual MacLink *localLink() const = 0;
     virtual MacLink *shownLink() const = 0;
+    // A computer as the person named it, else as its service names itself.
+    virtual QString computerName(const QString &computerId) const = 0;
 
     virtual bool showsChanges(const Session &session) const = 0;
     virtual void toggleChanges(const Session &session) = 0;
@@ -101,6 +103,8 @@ public:
     MacLink *shownLink() const override { return m_shownLink ? m_shownLink : m_localLink; }
     void setLocalLink(MacLink *link);
     void setShownLink(MacLink *link);
+    // The name the computer's service gives, else "Computer": samples have no nicknames.
+    QString computerName(const QString &computerId) const override;
 
     bool showsChanges(const Session &) const override { return false; }
     void toggleChanges(const Session &) override {}

@@ -327,6 +327,22 @@ void PublishPopover::openLink()
         open(l->url);
 }
 
+namespace {
+
+// The window's own alert for an Unpublish whose popover has gone.
+void showUnpublishFailure(QWidget *over, const QString &sentence)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Couldn\u2019t unpublish"), sentence, QMessageBox::NoButton, over);
+    box->setObjectName(QStringLiteral("unpublishFailedAlert"));
+    box->setTextFormat(Qt::PlainText);
+    box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(over ? Qt::WindowModal : Qt::ApplicationModal);
+    box->open();
+}
+
+} // namespace
+
 QMessageBox *PublishPopover::askToUnpublish()
 {
     const QString asked = QStringLiteral("The link stops working for everyone who has it. Publishing again makes a new link.");
@@ -358,19 +374,28 @@ QMessageBox *PublishPopover::askToUnpublish()
     }, alert);
     if (publishing)
         watch->watch(publishing.data(), &MacPublishing::linksChanged);
-    connect(go, &QPushButton::clicked, alert, [self, publishing, current, gone] {
+    // What goes wrong is said where the person acted: on the popover while it is on screen,
+    // else in an alert over the window it was in.
+    const QPointer<QWidget> over(alert->parentWidget() ? alert->parentWidget()->window() : nullptr);
+    const auto onScreen = [self] { return self && self->isVisible(); };
+    connect(go, &QPushButton::clicked, alert, [self, publishing, current, gone, over, onScreen] {
         const auto now = current();
         if (!now || !publishing) {
-            if (self) {
+            if (onScreen()) {
                 self->m_problem = gone;
                 self->refresh();
+            } else {
+                showUnpublishFailure(over, gone);
             }
             return;
         }
-        if (self)
+        if (onScreen())
             self->run(publishing->unpublish(now->token));
         else
-            publishing->unpublish(now->token);
+            publishing->unpublish(now->token).then(publishing.data(), [over](const FeatureResult<std::vector<PublishedLink>> &result) {
+                if (!result.ok())
+                    showUnpublishFailure(over, result.sentence());
+            });
     });
     alert->open();
     return alert;

@@ -9,6 +9,7 @@
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "Features/Toolbox/Model/ToolDrag.h"
 #include "Features/Toolbox/Model/ToolboxLayout.h"
+#include "Protocol/PlanRecords.h"
 #include "Protocol/Session.h"
 
 #include <QObject>
@@ -78,6 +79,8 @@ public:
     // The session of that id on whichever computer lists it.
     virtual std::optional<Session> sessionNamed(const QString &id) const = 0;
     virtual QString planTitle(const ToolTab &tab) const = 0;
+    // The plan tab's file as its computer last sent it; none before it arrives.
+    virtual std::optional<PlanFile> planFile(const ToolTab &tab) const = 0;
     // Why the tab may not leave its group, if it may not.
     virtual std::optional<QString> moveRefusal(const ToolTab &tab, const QString &from) const = 0;
     virtual bool canOpenToolWindows() const = 0;

@@ -1,6 +1,7 @@
 #include "Features/Sidebar/Views/SidebarToolRows.h"
 
 #include "Features/Browser/Model/BrowserAddress.h"
+#include "Features/Changes/Model/ChangesWords.h"
 #include "Features/Sidebar/Views/SidebarContext.h"
 #include "Features/Sidebar/Views/SidebarRow.h"
 #include "Protocol/SessionTexts.h"
@@ -26,6 +27,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -111,15 +113,19 @@ ToolRowContent ToolRowContent::of(const SidebarContext &context, const QString &
     }
     case Tool::plan: {
         const auto session = tab.id ? context.sessionNamed(*tab.id) : std::nullopt;
+        const std::optional<PlanFile> file = context.planFile(tab);
         c.title = context.planTitle(tab);
         c.spinner = session && session->plan && session->plan->writing;
-        if (session && session->plan && session->plan->file)
+        // The file the computer sent, else the one the session's plan names until it arrives.
+        if (file)
+            c.secondLine = file->file;
+        else if (session && session->plan && session->plan->file)
             c.secondLine = *session->plan->file;
         c.secondElide = Qt::ElideMiddle;
         c.published = context.publishedLink(group, tab);
         if (c.published)
             c.unreadComments = context.unreadCommentCount(group, tab);
-        c.help = c.title;
+        c.help = file ? file->path() : c.title;
         c.accessibleLabel = QStringLiteral("Plan ") + c.title;
         break;
     }
@@ -149,6 +155,9 @@ ToolRowContent ToolRowContent::changes(const std::optional<Session> &session)
     c.tool = Tool::changes;
     c.title = !session ? QStringLiteral("Changes") : session->title ? *session->title : session->name;
     c.spinner = session && session->changes && session->changes->pushing.value_or(false);
+    if (session)
+        if (const auto line = ChangesWords::line(session->changes))
+            c.secondLine = line->lead;
     c.help = c.title;
     c.accessibleLabel = QStringLiteral("Changes of ") + c.title;
     return c;
@@ -291,6 +300,7 @@ void SidebarToolRow::paintEvent(QPaintEvent *)
 
     // Trailing marks first, so the title knows its room.
     qreal trailing = right;
+    m_globe = QRectF();
     if (m_content.published) {
         if (m_content.unreadComments > 0) {
             const QFont badgeFont = Typography::captionStrong.font();
@@ -306,8 +316,8 @@ void SidebarToolRow::paintEvent(QPaintEvent *)
             p.drawText(badge, Qt::AlignCenter, n);
             trailing = badge.left() - 4;
         }
-        icons::paint(p, Iconoir::globe, QRectF(trailing - 10, top + (titleH - 10) / 2, 10, 10), Palette::green.color(),
-                     icons::strokeWidthForWeight(QFont::DemiBold));
+        m_globe = QRectF(trailing - 10, top + (titleH - 10) / 2, 10, 10);
+        icons::paint(p, Iconoir::globe, m_globe, Palette::green.color(), icons::strokeWidthForWeight(QFont::DemiBold));
         trailing -= 10 + 4;
     }
     const qreal titleX = left + kIconSlot + kGap;
@@ -346,6 +356,28 @@ void SidebarToolRow::paintEvent(QPaintEvent *)
         line.addRoundedRect(QRectF(0, y - 1, width(), 2), 1, 1);
         p.fillPath(line, Palette::blue.color());
     }
+}
+
+QString SidebarToolRow::toolTipAt(QPoint at) const
+{
+    // The globe of a published tab says what it marks; the rest of the row gives its help.
+    if (m_content.published && m_globe.adjusted(-3, -3, 3, 3).contains(at))
+        return QStringLiteral("Published to a secret link");
+    return m_content.help;
+}
+
+bool SidebarToolRow::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString tip = toolTipAt(help->pos());
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip.toHtmlEscaped(), this);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void SidebarToolRow::contextMenuEvent(QContextMenuEvent *event)

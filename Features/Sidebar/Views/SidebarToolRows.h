@@ -86,8 +86,13 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
     // The card's fill and border for its selected state.
     static std::pair<QColor, QColor> cardColors(bool selected);
+    // The tip shown with the pointer at that point of the row.
+    QString toolTipAt(QPoint at) const;
+    // Where the published mark was last drawn (empty: none).
+    QRectF globeRect() const { return m_globe; }
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *) override;
     void contextMenuEvent(QContextMenuEvent *) override;
     void mousePressEvent(QMouseEvent *) override;
@@ -107,6 +112,7 @@ private:
     bool m_selected = false;
     std::optional<bool> m_after;
     std::optional<QPoint> m_pressAt;
+    QRectF m_globe;
     QWidget *m_spinner = nullptr;
     ui::MouseDownTrackerView *m_tracker = nullptr;
     mutable ui::ElidedText m_titleElision;

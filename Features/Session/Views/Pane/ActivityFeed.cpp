@@ -15,6 +15,7 @@
 #include "Protocol/Durations.h"
 #include "Protocol/SessionTexts.h"
 #include "UI/Controls/ComponentTag.h"
+#include "UI/Appearance.h"
 #include "UI/Captions.h"
 #include "UI/Icons.h"
 #include "UI/Palette.h"
@@ -60,9 +61,16 @@ public:
         if (!sent.text.isEmpty()) {
             auto *bubble = new RoundedCard(12, Palette::sunken, Palette::well, this);
             bubble->column()->setContentsMargins(12, 10, 12, 10);
-            SelectableText piece{plainPiece(sent.text, Palette::inkSecondary.current(), fontForPostScriptName(QStringLiteral("IBMPlexSans"), 12)), true};
-            bubble->column()->addWidget(piece.make(bubble));
+            const QString text = sent.text;
+            const auto words = [text] {
+                return SelectableText {plainPiece(text, Palette::inkSecondary.current(), fontForPostScriptName(QStringLiteral("IBMPlexSans"), 12)), true};
+            };
+            SelectablePieceView *piece = words().make(bubble);
+            bubble->column()->addWidget(piece);
             col->addWidget(bubble);
+            // The words carry their colour: they are set again in the other appearance.
+            connect(&EffectiveAppearance::instance(), &EffectiveAppearance::schemeChanged, piece,
+                    [piece, words] { words().update(piece); });
         }
     }
 };

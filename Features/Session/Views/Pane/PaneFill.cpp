@@ -4,6 +4,7 @@
 #include "Features/Composer/Views/PaneDropZone.h"
 #include "Features/Composer/Views/PromptSlot.h"
 #include "Features/Session/Views/Pane/PaneHeader.h"
+#include "Features/Feed/Views/PaneHost.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
 #include "Link/MacLink.h"
 
@@ -38,6 +39,7 @@ PaneFill fillPane(PaneView *pane, MacLink *link, const QString &sessionId, Promp
     if (!pane)
         return out;
     const std::function<bool()> isLocal = hooks.sessionIsLocal;
+    const std::function<void(PendingAttachment)> queue = hooks.queueAttachment;
     new PaneSessionPlace(isLocal, pane);
     const PaneSlotViews filled = fillPaneSlots(pane->promptCardSlot(), pane->composerSlot(), link, sessionId, history,
                                               std::move(hooks), std::move(openPlan));
@@ -53,18 +55,22 @@ PaneFill fillPane(PaneView *pane, MacLink *link, const QString &sessionId, Promp
         if (!guardedPane)
             return;
         delete paneDropOverlay(guardedPane);
+        guardedPane->setSessionHovering(hover && hover->what == PaneDrop::Hover::Case::session);
         if (!hover)
             return;
+        // Another computer is named as the person knows it.
         std::optional<QString> computer;
-        if (!(isLocal && isLocal()) && guardedLink)
-            computer = guardedLink->daemon().name.isEmpty() ? QStringLiteral("Computer") : guardedLink->daemon().name;
+        if (!(isLocal && isLocal()) && guardedLink && guardedPane->host())
+            computer = guardedPane->host()->computerName(guardedLink->id());
         auto *overlay = new PaneDropOverlay(*hover, PaneHeader::title(guardedPane->session()), computer, guardedPane);
         overlay->setObjectName(kOverlayName);
         overlay->show();
     };
-    drop.attach = [composer, sessionId](const QString &id, PendingAttachment item) {
-        if (composer && id == sessionId)
-            composer->attachments()->addPending({std::move(item)});
+    // Through the application's inbox, to whichever of the session's composers takes
+    // attachments now: not the pane's while the browser fills the window.
+    drop.attach = [queue, sessionId](const QString &id, PendingAttachment item) {
+        if (queue && id == sessionId)
+            queue(std::move(item));
     };
     out.dropZone = new PaneDropZone(link, pane, std::move(drop));
     return out;

@@ -79,17 +79,27 @@ PaneHeader::PaneHeader(MacLink *link, PaneHost *host, QWidget *parent) : QWidget
     statusLine->addWidget(m_word);
     statusLine->addWidget(m_glyph);
     right->addLayout(statusLine);
-    // The context chip, then the model chip, under the status; each shows only when it applies.
+    // The context chip and a dot, then the model chip, under the status; without a model
+    // picker the model (or the agent) is named in plain text instead.
     m_chips = new QWidget(this);
     auto *chips = new QHBoxLayout(m_chips);
     chips->setContentsMargins(0, 0, 0, 0);
-    chips->setSpacing(4);
+    chips->setSpacing(2);
     m_context = new ContextButton(link, Session {}, m_chips);
+    m_dot = new PaneLabel(QStringLiteral("\u00b7"), Typography::captionStrong, Palette::inkFaint, m_chips);
+    m_dot->setObjectName(QStringLiteral("ChipsDot"));
+    m_dot->setAccessibleName(QString());
     m_modelChip = new ModelButton(link, Session {}, false, m_chips);
+    m_modelText = new PaneLabel({}, Typography::caption, Palette::inkMuted, m_chips);
+    m_modelText->setObjectName(QStringLiteral("ModelText"));
     chips->addWidget(m_context);
+    chips->addWidget(m_dot);
     chips->addWidget(m_modelChip);
+    chips->addWidget(m_modelText);
     m_context->hide();
+    m_dot->hide();
     m_modelChip->hide();
+    m_modelText->hide();
     right->addWidget(m_chips, 0, Qt::AlignRight);
     if (link)
         connect(link, &MacLink::agentsChanged, this, &PaneHeader::updateChips);
@@ -132,7 +142,20 @@ void PaneHeader::updateChips()
     if (!hasPicker)
         m_modelChip->close();
     m_context->setVisible(hasContext);
+    m_dot->setVisible(hasContext);
     m_modelChip->setVisible(hasPicker);
+    m_modelText->setText(modelText(m_session));
+    m_modelText->setVisible(!hasPicker);
+}
+
+QString PaneHeader::modelText(const Session &session)
+{
+    return session.model.value_or(session.agent.displayName());
+}
+
+PaneLabel *PaneHeader::modelLabel() const
+{
+    return m_modelText->isVisibleTo(const_cast<PaneHeader *>(this)) ? m_modelText : nullptr;
 }
 
 PaneHeader::Status PaneHeader::status(const Session &s, std::optional<Prompt::Kind> asking, std::optional<QString> designWord)

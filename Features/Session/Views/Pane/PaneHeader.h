@@ -67,6 +67,10 @@ public:
     // Present only while the session has a context, and a model picker.
     ContextButton *contextChip() const;
     ModelButton *modelChip() const;
+    // The model in plain text, present only while there is no model picker.
+    PaneLabel *modelLabel() const;
+    // The session's model, else its agent's name.
+    static QString modelText(const Session &session);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -93,7 +97,9 @@ private:
     pane::StatusGlyph *m_glyph;
     QWidget *m_chips;
     ContextButton *m_context;
+    PaneLabel *m_dot;
     ModelButton *m_modelChip;
+    PaneLabel *m_modelText;
     QToolButton *m_more;
     QMenu *m_menu;
     std::optional<QPoint> m_pressAt;

@@ -558,7 +558,17 @@ void PaneView::resizeEvent(QResizeEvent *event)
 void PaneView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), isSelected() ? Palette::surface.current() : Palette::background.current());
+    p.fillRect(rect(), m_sessionHovering ? Palette::goldWash.current()
+                       : isSelected()    ? Palette::surface.current()
+                                         : Palette::background.current());
+}
+
+void PaneView::setSessionHovering(bool hovering)
+{
+    if (m_sessionHovering == hovering)
+        return;
+    m_sessionHovering = hovering;
+    update();
 }
 
 bool PaneView::eventFilter(QObject *watched, QEvent *event)

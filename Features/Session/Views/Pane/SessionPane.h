@@ -88,6 +88,7 @@ public:
     bool isFocusable() const;
     PaneState::Foot foot() const { return m_foot; }
     PaneHeader *header() const { return m_header; }
+    PaneHost *host() const { return m_host; }
     PaneActivity *activity() const { return m_activity; }
     QScrollArea *feedScroller() const { return m_feedScroll; }
     QWidget *footColumn() const { return m_foot_column; }
@@ -104,6 +105,9 @@ public:
     int seenSent() const { return m_seenSent; }
     // 1 for the selected pane, 0.9 for the others.
     qreal shownOpacity() const;
+    // A session is dragged over the pane: its ground turns to the gold wash.
+    void setSessionHovering(bool hovering);
+    bool isSessionHovering() const { return m_sessionHovering; }
 
 Q_SIGNALS:
     // The prompt card for this prompt should be made anew in the slot (another prompt).
@@ -125,6 +129,7 @@ private:
     MacLink *m_link;
     Session m_session;
     PaneHost *m_host;
+    bool m_sessionHovering = false;
     PaneHeader *m_header;
     QStackedLayout *m_bodies;
     QScrollArea *m_feedScroll;
