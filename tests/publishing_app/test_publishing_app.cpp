@@ -3,7 +3,8 @@
 // once it answers, the button shows its progress mark for as long as the stand-in keeps the
 // upload going, and drops it when the link is live. The canvas tab then carries the published
 // mark, and the badge of the comments a reviewer posts on the share port, each with its tip.
-// A second canvas of the group gets its own link; a publish never answered says so.
+// A second canvas of the group gets its own link; a publish never answered says so; Open in
+// the published links with no web browser says so.
 
 #include "../shell/RunningApp.h"
 #include "tests/comments/CommentPeers.h"
@@ -15,6 +16,7 @@
 #include "Features/Publishing/Model/MacPublishing.h"
 #include "Features/Publishing/Model/PublishWording.h"
 #include "Features/Publishing/Views/PublishPopover.h"
+#include "Features/Publishing/Views/PublishedLinksSheet.h"
 #include "UI/Controls/ElidedLabel.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Views/ToolTabView.h"
@@ -25,6 +27,9 @@
 #include "UI/Typography.h"
 
 #include <QLabel>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
 #include <QTest>
 #include <QToolTip>
 
@@ -333,6 +338,44 @@ private slots:
         publishing->setAnswerTimeout(timeout);
         QTest::keyClick(popover, Qt::Key_Escape);
         QTRY_VERIFY(!popover || !popover->isVisible());
+    }
+    // File ▸ Published Links…, a link's ▸ Open, on a computer with no web browser: the sheet
+    // says so where the person asked.
+    void openWithoutABrowserSaysSo()
+    {
+        const auto first = state()->localLink()->publishing()->link(canvasFolder());
+        QVERIFY(first);
+        QTRY_COMPARE_WITH_TIMEOUT(state()->localLink()->publishing()->link(canvasFolder())->state, PublishState::live, 10000);
+        QAction *item = m_running->menuItem(u"Published Links\u2026"_s);
+        QVERIFY(item && item->isEnabled());
+        item->trigger();
+        PublishedLinksSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = m_running->window()->findChild<PublishedLinksSheet *>()) && sheet->isVisible());
+        QWidget *row = nullptr;
+        QTRY_VERIFY((row = sheet->findChild<QWidget *>(u"row-"_s + first->token)) && row->isVisible());
+        auto *more = row->findChild<QToolButton *>(u"more"_s);
+        QVERIFY(more);
+        // No program on the path opens addresses, and no browser is named.
+        QTemporaryDir emptyPath;
+        const QByteArray path = qgetenv("PATH");
+        const QByteArray browser = qgetenv("BROWSER");
+        qputenv("PATH", emptyPath.path().toUtf8());
+        qunsetenv("BROWSER");
+        QMenu *menu = more->menu();
+        QVERIFY(menu);
+        QTimer::singleShot(0, menu, [menu] {
+            for (QAction *a : menu->actions())
+                if (a->text() == u"Open"_s) {
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                    return;
+                }
+        });
+        QTest::mouseClick(more, Qt::LeftButton);
+        QTRY_VERIFY(showsLine(sheet, u"No web browser could open the link. Copy it instead."_s));
+        qputenv("PATH", path);
+        if (!browser.isNull())
+            qputenv("BROWSER", browser);
+        QTest::keyClick(sheet, Qt::Key_Escape);
     }
 };
 

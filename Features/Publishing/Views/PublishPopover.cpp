@@ -343,8 +343,13 @@ void PublishPopover::copyLink()
 
 void PublishPopover::openLink()
 {
-    if (const auto l = link())
-        open(l->url);
+    const auto l = link();
+    if (!l)
+        return;
+    m_problem.reset();
+    if (!open(l->url))
+        m_problem = notOpened;
+    refresh();
 }
 
 QMessageBox *PublishPopover::askToUnpublish()
