@@ -126,6 +126,18 @@ QString groupFolderName(const QString &group)
 
 } // namespace
 
+QString Publishing::canvasFolder(const QString &cwd, const QJsonValue &group, const QJsonValue &canvas)
+{
+    QString project = cwd;
+    if (project.endsWith(QLatin1Char('/')))
+        project.chop(1);
+    const QString root = project + QStringLiteral("/.quorvel/canvas");
+    static const QRegularExpression canvasId(QStringLiteral("^canvas-[1-9][0-9]{0,3}$"));
+    if (!group.isString() || !canvas.isString() || !canvasId.match(canvas.toString()).hasMatch())
+        return root;
+    return root + QLatin1Char('/') + groupFolderName(group.toString()) + QLatin1Char('/') + canvas.toString();
+}
+
 QStringList Publishing::boardFiles(const QJsonObject &link) const
 {
     const QStringList all = QDir(boardFolder(link)).entryList({QStringLiteral("*.html"), QStringLiteral("*.htm")}, QDir::Files, QDir::Name);
@@ -217,18 +229,8 @@ bool Publishing::handle(const QString &type, const QJsonObject &frame, const Rep
         QString project = cwd;
         if (project.endsWith(QLatin1Char('/')))
             project.chop(1);
-        // Each canvas has a link of its own, keyed by its folder: a group's canvas lies in the
-        // group's folder under the project's canvas root, the shared canvas is the root itself.
-        folder = project + QStringLiteral("/.quorvel/canvas");
-        const QString canvas = frame.value(QLatin1String("canvas")).toString();
-        if (frame.value(QLatin1String("canvas")).isString() && canvas != QLatin1String("shared")) {
-            static const QRegularExpression canvasId(QStringLiteral("^canvas-[1-9][0-9]{0,3}$"));
-            if (!canvasId.match(canvas).hasMatch() || !frame.value(QLatin1String("group")).isString()) {
-                refuse("bad_frame", QStringLiteral("No canvas %1 in that group.").arg(canvas), type, id);
-                return true;
-            }
-            folder += QLatin1Char('/') + groupFolderName(str(frame, "group")) + QLatin1Char('/') + canvas;
-        }
+        // Each canvas has a link of its own, keyed by its folder.
+        folder = canvasFolder(project, frame.value(QLatin1String("group")), frame.value(QLatin1String("canvas")));
         title = QFileInfo(project).fileName();
     }
     const auto mine = [&](const QJsonObject &l) {
