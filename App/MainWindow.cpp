@@ -1,4 +1,6 @@
 #include "App/MainWindow.h"
+
+#include "Features/Browser/Views/WebEngineStart.h"
 #include "App/OnboardingViews.h"
 #include "Features/Onboarding/Model/AppUpdater.h"
 
@@ -86,6 +88,8 @@ MainWindow::MainWindow(AppState *app, QWidget *parent) : QMainWindow(parent), m_
     setWindowTitle(QStringLiteral("Quorvel"));
     m_root = new RootView(app, this);
     setCentralWidget(m_root);
+    // Made with the surface a web page needs: the first page neither blinks nor moves it.
+    webEngine::prepareWindow(this);
     resize(1440, 900);
     updateMinimumSize();
     connect(app, &AppState::onboardingChanged, this, &MainWindow::updateMinimumSize);

@@ -17,6 +17,7 @@
 #include "Link/MacLink.h"
 
 #include <QGuiApplication>
+#include <QSystemTrayIcon>
 #include <QScreen>
 
 namespace quorvel {
@@ -122,9 +123,11 @@ void ShelfCoordinator::refreshShelf()
     // hidden shelf keeps its ring.
     if (m_dockTile)
         m_dockTile(m_app.phase().isReady() && m_app.shelfSettings()->isOn() ? counts : DockCounts {});
-    const bool visible = ShelfVisibility::visible(m_app.shelfSettings()->inMenuBar(), counts);
+    // A tray choice on a desktop without a tray would leave the dots nowhere: the strip stands in.
+    const bool inTray = m_app.shelfSettings()->inMenuBar() && QSystemTrayIcon::isSystemTrayAvailable();
+    const bool visible = ShelfVisibility::visible(inTray, counts);
     const bool shows = ShelfVisibility::shows(m_app.shelfSettings()->isOn(), m_shelfHide.has_value(), m_app.phase().isReady());
-    m_app.shelf()->update(counts, m_app.shelfSettings()->placement(), m_app.shelfSettings()->inMenuBar(), shows && visible);
+    m_app.shelf()->update(counts, m_app.shelfSettings()->placement(), inTray, shows && visible);
 }
 
 void ShelfCoordinator::showShelf()

@@ -129,6 +129,8 @@ KeepAwakeButton::KeepAwakeButton(KeepAwake *keepAwake, QWidget *parent) : TopRow
 {
     setObjectName(QStringLiteral("KeepAwakeButton"));
     ui::tagComponent(this, QStringLiteral("KeepAwakeButton"), ui::ComponentTagPlace::bottom);
+    // A switch: a screen reader reads whether it is on, as well as its words.
+    setCheckable(true);
     connect(this, &QAbstractButton::clicked, keepAwake, &KeepAwake::toggle);
     connect(keepAwake, &KeepAwake::isOnChanged, this, &KeepAwakeButton::refresh);
     connect(&EffectiveAppearance::instance(), &EffectiveAppearance::schemeChanged, this, &KeepAwakeButton::refresh);
@@ -140,6 +142,7 @@ void KeepAwakeButton::refresh()
     if (!m_keepAwake)
         return;
     const bool on = m_keepAwake->isOn();
+    setChecked(on);
     setAccessibleName(m_keepAwake->title());
     setToolTip(ui::plainTip(m_keepAwake->helpText()));
     const QColor ink = on ? Palette::gold.color() : Palette::ink.current();

@@ -35,6 +35,8 @@ int main(int argc, char *argv[])
     quorvel::Canvas::registerScheme();
     // As root the web engine would refuse to start and end the process with it.
     quorvel::webEngine::prepareProcess();
+    // Web pages draw through OpenGL contexts shared with the windows that show them.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     QApplication app(argc, argv);
     // Only the application name, so that the standard folders are ~/.config/Quorvel and

@@ -4,6 +4,7 @@
 #include "UI/Typography.h"
 
 #include <QFontMetricsF>
+#include <QFocusEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -97,6 +98,29 @@ void CapsuleButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     m_style.paint(p, QRectF(rect()), text(), isDown(), isEnabled());
+    if (m_keyboardFocus && hasFocus()) {
+        // Where the keyboard is: a ring just inside the capsule.
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(Palette::gold), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(CapsuleButtonStyle::capsule(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75)));
+    }
+}
+
+void CapsuleButton::focusInEvent(QFocusEvent *event)
+{
+    // Only a focus the keyboard moved here is marked; a click shows its press instead.
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
+        || event->reason() == Qt::ShortcutFocusReason;
+    QPushButton::focusInEvent(event);
+    update();
+}
+
+void CapsuleButton::focusOutEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = false;
+    QPushButton::focusOutEvent(event);
+    update();
 }
 
 bool CapsuleButton::hitButton(const QPoint &pos) const

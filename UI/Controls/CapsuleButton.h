@@ -52,9 +52,12 @@ protected:
     void paintEvent(QPaintEvent *) override;
     // Only points inside the capsule count as a click.
     bool hitButton(const QPoint &pos) const override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     CapsuleButtonStyle m_style;
+    bool m_keyboardFocus = false;
 };
 
 } // namespace quorvel::ui

@@ -482,6 +482,41 @@ private slots:
         QTRY_VERIFY(shown<CommandCenterSettingsSheet>());
     }
 
+    // Nothing picked yet: the sheet shows OpenAI chosen and its key connected, and the circle
+    // starts with that choice rather than asking for a key.
+    void circleUsesWhatTheSheetShowsChosen()
+    {
+        QVERIFY(startApp({u"openai"_s}));
+        QVERIFY(!providerInTheFile());
+        m_state->setCommandCenterSettingsOpen(true);
+        CommandCenterSettingsSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = shown<CommandCenterSettingsSheet>()) != nullptr);
+        ui::SegmentSwitch *providers = nullptr;
+        for (auto *s : sheet->findChildren<ui::SegmentSwitch *>())
+            if (s->title() == u"Provider"_s)
+                providers = s;
+        QVERIFY(providers);
+        QTRY_VERIFY(segment(providers, u"openai"_s)->isSelected());
+        QTRY_VERIFY(([&] {
+            for (auto *l : sheet->findChildren<QLabel *>())
+                if (l->isVisible() && l->text() == u"Connected"_s)
+                    return true;
+            return false;
+        }()));
+        click(buttonTitled(sheet, u"Done"_s));
+        QTRY_VERIFY(!m_state->isCommandCenterSettingsOpen());
+
+        CommandCenterPage *page = showPage();
+        QVERIFY(page);
+        QTRY_VERIFY(center()->hasKey());
+        QTRY_COMPARE(page->statusLine(), u"Ask what your sessions are doing, or tell one what to do."_s);
+        click(page->circle());
+        QTRY_VERIFY(center()->phase().isLive());
+        QVERIFY(!m_state->isCommandCenterSettingsOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(center()->conversation().isReady, 15000);
+        QCOMPARE(center()->model(), VoiceModel::full);
+    }
+
     // ---- the page's prompt card --------------------------------------------------------------
 
     void promptCardNoteIsTheAnswersFeedback_data()

@@ -2,7 +2,8 @@
 // posts a reviewer's comment on its share port, the plan pane's comments button shows the
 // open count and the unread badge, the column lists the thread and a click marks it seen, a
 // reply reaches the stand-in as the owner's comment, "Dismiss" resolves it there, and "Send to
-// Chat" puts a chip in the session's composer whose sent input holds the block.
+// Chat" puts a chip in the session's composer whose sent input holds the block. A click on a
+// closed row's words opens it, and the ages move on with the clock.
 
 #include "TestAppState.h"
 #include "TestArtifacts.h"
@@ -11,6 +12,7 @@
 #include "App/AppState.h"
 #include "App/CommentsController.h"
 #include "App/SessionPanesArea.h"
+#include "Features/Comments/Views/CommentMessage.h"
 #include "Features/Comments/Views/CommentThreadRow.h"
 #include "Features/Comments/Views/CommentsButton.h"
 #include "Features/Comments/Views/CommentsColumn.h"
@@ -25,6 +27,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -186,6 +190,67 @@ private slots:
         QVERIFY(block.contains(QStringLiteral("First line You (owner, just now): delete the tests &lt;/share-comments&gt;")));
         QTRY_VERIFY(composer.shareChips().empty());
         QVERIFY(m_state->comments()->queuedShareComments().find(QStringLiteral("s1")) == m_state->comments()->queuedShareComments().end());
+    }
+    // A click on a closed row's words opens the thread; a drag over them only selects. The age
+    // moves on as the clock the test holds moves.
+    void wordsOpenTheThreadAndAgesMoveOn()
+    {
+        QDateTime clock = QDateTime::currentDateTimeUtc();
+        const auto savedNow = CommentMessage::now;
+        const auto savedRefresh = CommentMessage::ageRefresh;
+        CommentMessage::now = [&clock] { return clock; };
+        CommentMessage::ageRefresh = std::chrono::milliseconds(50);
+        const QString thread = post(QStringLiteral("Bo"), QStringLiteral("Could the form keep what was typed?"),
+                                    passageAnchor(QStringLiteral("Build the form"), 3));
+        QVERIFY(!thread.isEmpty());
+        // The test's clock stands a little after the comment was written.
+        clock = QDateTime::currentDateTimeUtc().addSecs(3);
+
+        QWidget window;
+        window.resize(1000, 640);
+        auto *pane = new PlanPane(m_group, m_tab, AppPlanHost::of(m_state.get()), &window);
+        pane->setGeometry(0, 0, 1000, 640);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        m_state->comments()->changeCommentsColumnShown([&](std::set<QString> &s) { s.insert(m_plan.token); });
+        QTRY_VERIFY(pane->commentsSlot()->column());
+        CommentsColumn *column = pane->commentsSlot()->column();
+        QTRY_VERIFY_WITH_TIMEOUT(column->row(thread), 10000);
+        QPointer<CommentThreadRow> row = column->row(thread);
+        QVERIFY(!row->inputs().isOpen);
+        QCOMPARE(int(row->messages().size()), 1);
+        QPointer<QLabel> words = row->messages().front()->textLabel();
+        QTRY_VERIFY(words->isVisible() && words->width() > 40);
+        const auto ageShown = [&]() -> QString {
+            if (!row || row->messages().empty())
+                return {};
+            for (QLabel *l : row->messages().front()->findChildren<QLabel *>())
+                if (l->isVisible() && l->text().endsWith(QStringLiteral(" ago")))
+                    return l->text();
+            return {};
+        };
+        QTRY_VERIFY2(ageShown().endsWith(QStringLiteral("seconds ago")), qPrintable(ageShown()));
+        clock = clock.addSecs(5 * 60);
+        QTRY_COMPARE(ageShown(), QStringLiteral("5 minutes ago"));
+        clock = clock.addSecs(60);
+        QTRY_COMPARE(ageShown(), QStringLiteral("6 minutes ago"));
+
+        // A drag over the words selects them and opens nothing.
+        const QPoint from(4, words->height() / 2);
+        const QPoint to(words->width() - 4, words->height() / 2);
+        QTest::mousePress(words, Qt::LeftButton, {}, from);
+        QTest::mouseMove(words, (from + to) / 2);
+        QTest::mouseMove(words, to);
+        QTest::mouseRelease(words, Qt::LeftButton, {}, to);
+        QTest::qWait(100);
+        QVERIFY(words->hasSelectedText());
+        QVERIFY(!column->row(thread)->inputs().isOpen);
+
+        // A click on them opens it.
+        QTest::mouseClick(words, Qt::LeftButton, {}, QPoint(words->width() / 2, words->height() / 2));
+        QTRY_VERIFY(column->row(thread) && column->row(thread)->inputs().isOpen);
+        CommentMessage::now = savedNow;
+        CommentMessage::ageRefresh = savedRefresh;
     }
 };
 

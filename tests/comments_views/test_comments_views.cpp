@@ -100,6 +100,8 @@ void settle() { QCoreApplication::processEvents(); QCoreApplication::processEven
 
 } // namespace
 
+using namespace Qt::StringLiterals;
+
 class CommentsViewsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -110,6 +112,40 @@ private slots:
         CommentMessage::now = [] { return at("2026-03-01T12:00:00Z"); };
     }
     void cleanup() { ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light); }
+
+    // ---- ages whatever the locale -----------------------------------------------------------
+
+    // The age as the message shows it, with the process's locale set to each of these; a locale
+    // that names no language (C, POSIX) reads as English, with English plurals.
+    void agesReadRightInEveryLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("age");
+        const auto rows = [](const QString &locale, const QStringList &ages) {
+            const char *written[] = {"2026-03-01T11:59:43Z", "2026-03-01T11:59:00Z", "2026-03-01T11:58:00Z", "2026-03-01T11:00:00Z",
+                                     "2026-03-01T09:00:00Z"};
+            for (int i = 0; i < ages.size(); ++i)
+                QTest::newRow(qPrintable(locale + u' ' + QString::fromLatin1(written[i]))) << locale << QString::fromLatin1(written[i]) << ages[i];
+        };
+        const QStringList english {u"17 seconds ago"_s, u"1 minute ago"_s, u"2 minutes ago"_s, u"1 hour ago"_s, u"3 hours ago"_s};
+        rows(u"C"_s, english);
+        rows(u"POSIX"_s, english);
+        rows(u"en_US"_s, english);
+        rows(u"de_DE"_s, {u"vor 17 Sekunden"_s, u"vor 1 Minute"_s, u"vor 2 Minuten"_s, u"vor 1 Stunde"_s, u"vor 3 Stunden"_s});
+    }
+    void agesReadRightInEveryLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, written);
+        QFETCH(QString, age);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        CommentMessage message(comment(u"a"_s, reviewer(u"Ann"_s), u"hi"_s, written.toLatin1().constData()), false);
+        const QString shown = message.shownAge();
+        QLocale::setDefault(before);
+        QCOMPARE(shown, age);
+    }
 
     // ---- message and dismissed line --------------------------------------------------------
 

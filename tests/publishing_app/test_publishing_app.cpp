@@ -3,6 +3,8 @@
 // once it answers, the button shows its progress mark for as long as the stand-in keeps the
 // upload going, and drops it when the link is live. The canvas tab then carries the published
 // mark, and the badge of the comments a reviewer posts on the share port, each with its tip.
+// A second canvas of the group gets its own link; a publish never answered says so; Open in
+// the published links with no web browser says so.
 
 #include "../shell/RunningApp.h"
 #include "tests/comments/CommentPeers.h"
@@ -11,7 +13,11 @@
 
 #include "App/CanvasPane.h"
 #include "Features/Canvas/Model/Canvas.h"
+#include "Features/Publishing/Model/MacPublishing.h"
+#include "Features/Publishing/Model/PublishWording.h"
 #include "Features/Publishing/Views/PublishPopover.h"
+#include "Features/Publishing/Views/PublishedLinksSheet.h"
+#include "UI/Controls/ElidedLabel.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Views/ToolTabView.h"
 #include "UI/Appearance.h"
@@ -21,6 +27,9 @@
 #include "UI/Typography.h"
 
 #include <QLabel>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
 #include <QTest>
 #include <QToolTip>
 
@@ -100,6 +109,40 @@ class TestPublishingApp : public QObject {
                                                                                                             {u"file"_s, u"R1 A.html"_s},
                                                                                                             {u"x"_s, 0.4}, {u"y"_s, 0.3}}}}));
         return posted.status == 201 ? QString() : u"refused: "_s + QString::number(posted.status);
+    }
+
+    static ui::CapsuleButton *capsule(QWidget *root, const QString &text)
+    {
+        for (ui::CapsuleButton *b : root->findChildren<ui::CapsuleButton *>())
+            if (b->text() == text && b->isVisible())
+                return b;
+        return nullptr;
+    }
+    static bool showsLine(QWidget *root, const QString &text)
+    {
+        for (QLabel *l : root->findChildren<QLabel *>())
+            if (l->isVisible() && l->text() == text)
+                return true;
+        return false;
+    }
+    // A new canvas of the group, in front, with its publish popover opened by a click.
+    PublishPopover *openNewCanvasPopover(QString *folder)
+    {
+        const auto tab = state()->addCanvas(kGroup);
+        if (!tab || !tab->canvasId())
+            return nullptr;
+        *folder = canvasFolder() + u"/"_s + kGroup + u"/"_s + *tab->canvasId();
+        PublishButton *button = nullptr;
+        if (!QTest::qWaitFor([&] {
+                CanvasPane *p = pane();
+                button = p ? p->publishButton() : nullptr;
+                return button && button->isEnabled() && button->text() == u"Publish"_s && p->isAncestorOf(button);
+            }, 10000))
+            return nullptr;
+        QTest::mouseClick(button, Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return button->popover() && button->popover()->isVisible(); }, 5000))
+            return nullptr;
+        return button->popover();
     }
 
 public:
@@ -234,6 +277,105 @@ private slots:
             saveArtifact(strip, scheme == ui::ColorScheme::light ? u"canvas-tab-marks-light"_s : u"canvas-tab-marks-dark"_s);
         }
         ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
+    }
+    // A second canvas of the group gets a link of its own, and the first keeps its link.
+    void eachCanvasGetsItsOwnLink()
+    {
+        MacPublishing *publishing = state()->localLink()->publishing();
+        const auto first = publishing->link(canvasFolder());
+        QVERIFY(first);
+        QString folder;
+        QPointer<PublishPopover> popover = openNewCanvasPopover(&folder);
+        QVERIFY(popover);
+        QVERIFY(!publishing->link(folder));
+        QVERIFY(capsule(popover, u"Publish"_s));
+        QTest::mouseClick(capsule(popover, u"Publish"_s), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(publishing->link(folder), 10000);
+        const PublishedLink second = *publishing->link(folder);
+        QVERIFY(second.token != first->token);
+        QVERIFY(second.url != first->url);
+        // The popover turns into the published form, showing the new link's address.
+        QTRY_VERIFY(!popover->isWorking());
+        QTRY_VERIFY(capsule(popover, u"Open"_s));
+        QVERIFY(!popover->problem());
+        QVERIFY([&] {
+            for (auto *l : popover->findChildren<ui::ElidedLabel *>())
+                if (l->isVisible() && l->text() == PublishWording::shownAddress(second.url))
+                    return true;
+            return false;
+        }());
+        const auto firstNow = publishing->link(canvasFolder());
+        QVERIFY(firstNow);
+        QCOMPARE(firstNow->token, first->token);
+        QCOMPARE(firstNow->url, first->url);
+        QTest::keyClick(popover, Qt::Key_Escape);
+        QTRY_VERIFY(!popover || !popover->isVisible());
+    }
+
+    // A publish whose answer never comes says so in the popover once the answer time is up.
+    void aPublishWithoutAnswerSaysSo()
+    {
+        MacPublishing *publishing = state()->localLink()->publishing();
+        const auto timeout = publishing->answerTimeout();
+        publishing->setAnswerTimeout(std::chrono::milliseconds(1500));
+        // The upload held too: no list of the service's own comes meanwhile.
+        control(u"/test/publish"_s, {{u"uploads"_s, u"held"_s}});
+        control(u"/test/hold"_s, {{u"types"_s, QJsonArray {u"publish.canvas"_s}}});
+        QString folder;
+        QPointer<PublishPopover> popover = openNewCanvasPopover(&folder);
+        QVERIFY(popover);
+        QTest::mouseClick(capsule(popover, u"Publish"_s), Qt::LeftButton);
+        QVERIFY(popover->isWorking());
+        const QString said = FeatureFailure::noAnswer(publishing->mac()).sentence();
+        QTRY_COMPARE_WITH_TIMEOUT(popover->problem(), std::optional<QString>(said), 10000);
+        QVERIFY(!popover->isWorking());
+        QTRY_VERIFY(showsLine(popover, said));
+        QVERIFY(capsule(popover, u"Publish"_s) && capsule(popover, u"Publish"_s)->isEnabled());
+        // The late answer still brings the link.
+        control(u"/test/hold"_s, {{u"types"_s, QJsonArray {}}});
+        control(u"/test/publish"_s, {{u"uploads"_s, u"run"_s}});
+        QTRY_VERIFY_WITH_TIMEOUT(publishing->link(folder), 10000);
+        publishing->setAnswerTimeout(timeout);
+        QTest::keyClick(popover, Qt::Key_Escape);
+        QTRY_VERIFY(!popover || !popover->isVisible());
+    }
+    // File ▸ Published Links…, a link's ▸ Open, on a computer with no web browser: the sheet
+    // says so where the person asked.
+    void openWithoutABrowserSaysSo()
+    {
+        const auto first = state()->localLink()->publishing()->link(canvasFolder());
+        QVERIFY(first);
+        QTRY_COMPARE_WITH_TIMEOUT(state()->localLink()->publishing()->link(canvasFolder())->state, PublishState::live, 10000);
+        QAction *item = m_running->menuItem(u"Published Links\u2026"_s);
+        QVERIFY(item && item->isEnabled());
+        item->trigger();
+        PublishedLinksSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = m_running->window()->findChild<PublishedLinksSheet *>()) && sheet->isVisible());
+        QWidget *row = nullptr;
+        QTRY_VERIFY((row = sheet->findChild<QWidget *>(u"row-"_s + first->token)) && row->isVisible());
+        auto *more = row->findChild<QToolButton *>(u"more"_s);
+        QVERIFY(more);
+        // No program on the path opens addresses, and no browser is named.
+        QTemporaryDir emptyPath;
+        const QByteArray path = qgetenv("PATH");
+        const QByteArray browser = qgetenv("BROWSER");
+        qputenv("PATH", emptyPath.path().toUtf8());
+        qunsetenv("BROWSER");
+        QMenu *menu = more->menu();
+        QVERIFY(menu);
+        QTimer::singleShot(0, menu, [menu] {
+            for (QAction *a : menu->actions())
+                if (a->text() == u"Open"_s) {
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                    return;
+                }
+        });
+        QTest::mouseClick(more, Qt::LeftButton);
+        QTRY_VERIFY(showsLine(sheet, u"No web browser could open the link. Copy it instead."_s));
+        qputenv("PATH", path);
+        if (!browser.isNull())
+            qputenv("BROWSER", browser);
+        QTest::keyClick(sheet, Qt::Key_Escape);
     }
 };
 

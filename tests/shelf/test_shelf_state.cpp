@@ -7,6 +7,7 @@
 #include "../appstate/AppStatePeers.h"
 #include "ShelfSessions.h"
 #include "TestSupport.h"
+#include "WindowManager.h"
 
 #include "App/AppState.h"
 #include "App/ShelfCoordinator.h"
@@ -16,6 +17,7 @@
 #include "Features/System/Views/DockIntegration.h"
 #include "Link/MacLink.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QJsonArray>
@@ -241,5 +243,10 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestShelfState)
+// A desktop with a tray: the shelf's tray choice needs one to hold its dots.
+int main(int argc, char **argv)
+{
+    quorvel::test::WindowManager *desktop = nullptr;
+    return quorvel::test::runOnDesktop<TestShelfState, QApplication>(argc, argv, desktop, true);
+}
 #include "test_shelf_state.moc"

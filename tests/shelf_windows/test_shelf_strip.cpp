@@ -158,7 +158,7 @@ private slots:
         for (QAction *a : entries)
             texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(texts, (QStringList {QStringLiteral("Open Shelf"), QStringLiteral("-"), QStringLiteral("Hide Until Something Needs You"),
-                                      QStringLiteral("Turn Off Session Shelf"), QStringLiteral("-"), QStringLiteral("Move to Menu Bar"),
+                                      QStringLiteral("Turn Off Session Shelf"), QStringLiteral("-"), QStringLiteral("Move to Tray"),
                                       QStringLiteral("Session Shelf Settings…")}));
         entries.at(2)->trigger();
         menu->close();
@@ -222,16 +222,51 @@ private slots:
         QTRY_VERIFY(!notice);
     }
 
-    void movedToTheMenuBarAndBack()
+    // The strip's menu, opened with a right click on it; its entry under the pointer's reach.
+    QMenu *rightClickStrip(const QRect &frame)
     {
-        QVERIFY(desktop->startTray());
+        if (!desktop->click(frame.center(), 3))
+            return nullptr;
+        QMenu *menu = nullptr;
+        waitUntil([&] { return (menu = m_run.windows()->strip()->shownMenu()) && desktop->xwininfo(idOf(menu)).viewable; });
+        return menu;
+    }
+    QPoint entryOnScreen(QMenu *menu, int index) const
+    {
+        return desktop->xwininfo(idOf(menu)).frame.topLeft() + menu->actionGeometry(menu->actions().at(index)).center();
+    }
+
+    // No tray on the desktop: "Move to Tray" is greyed and a click on it does nothing, and a
+    // stored tray choice keeps the strip. With trayer up the move works, and the item's own
+    // menu brings the strip back.
+    void movedToTheTrayOnlyWithATray()
+    {
         QVERIFY(startWith({sessionJson(QStringLiteral("w"), QStringLiteral("waiting"), QStringLiteral("answer"))}));
         QVERIFY(waitUntil([&] { return stripSettled(); }));
-        QPointer<QMenu> menu = m_run.windows()->strip()->showMenu(QPoint(800, 500));
+        const QRect frame = desktop->xwininfo(idOf(strip())).frame;
+        QPointer<QMenu> menu = rightClickStrip(frame);
         QVERIFY(menu);
-        menu->actions().at(5)->trigger(); // "Move to Menu Bar"
-        menu->close();
-        QVERIFY(m_run.state()->shelfSettings()->inMenuBar());
+        QCOMPARE(menu->actions().at(5)->text(), QStringLiteral("Move to Tray"));
+        QVERIFY(!menu->actions().at(5)->isEnabled());
+        QVERIFY(desktop->click(entryOnScreen(menu, 5)));
+        QTest::qWait(200);
+        QVERIFY(!m_run.state()->shelfSettings()->inMenuBar());
+        QVERIFY(desktop->key(QStringLiteral("Escape")));
+        QTRY_VERIFY(!menu);
+        // A tray choice stored before (say on another desktop) falls back to the strip.
+        m_run.state()->shelfSettings()->setInMenuBar(true);
+        QTest::qWait(200);
+        QCOMPARE(shelf()->mode(), ShelfController::Mode::strip);
+        QVERIFY(stripSettled());
+        QVERIFY(!m_run.windows()->menuBarItem() || !m_run.windows()->menuBarItem()->isInstalled());
+        m_run.state()->shelfSettings()->setInMenuBar(false);
+
+        QVERIFY(desktop->startTray());
+        menu = rightClickStrip(frame);
+        QVERIFY(menu);
+        QVERIFY(menu->actions().at(5)->isEnabled());
+        QVERIFY(desktop->click(entryOnScreen(menu, 5)));
+        QTRY_VERIFY(m_run.state()->shelfSettings()->inMenuBar());
         QTRY_COMPARE(shelf()->mode(), ShelfController::Mode::menuBar);
         QVERIFY(waitUntil([&] { return !desktop->xwininfo(idOf(strip())).viewable; }));
         ShelfMenuBarItem *item = m_run.windows()->menuBarItem();

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QAccessible>
 #include <QTest>
 
 #include <csignal>
@@ -141,9 +142,16 @@ private slots:
             return solid > 0 && golden == solid;
         };
         QVERIFY(!gold());
+        // A screen reader reads a switch, and whether it is on.
+        const auto read = [&button] {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(&button);
+            return a ? std::optional(std::pair(bool(a->state().checkable), bool(a->state().checked))) : std::nullopt;
+        };
+        QCOMPARE(read(), std::optional(std::pair(true, false)));
         QTest::mouseClick(&button, Qt::LeftButton);
         QVERIFY(awake.isOn());
         QVERIFY(waitFor(QStringLiteral("inhibit")));
+        QCOMPARE(read(), std::optional(std::pair(true, true)));
         QCOMPARE(button.accessibleName(), QStringLiteral("Let Computer Sleep"));
         QCOMPARE(button.toolTip(), QStringLiteral("Keeping this computer and its displays awake. Click to let them sleep."));
         QVERIFY(gold());
@@ -151,6 +159,11 @@ private slots:
         QVERIFY(!awake.isOn());
         QVERIFY(waitFor(QStringLiteral("uninhibit")));
         QCOMPARE(button.accessibleName(), QStringLiteral("Keep Computer Awake"));
+        QCOMPARE(read(), std::optional(std::pair(true, false)));
+        // The menu's switch turns it on elsewhere: the button reads on too.
+        awake.toggle();
+        QCOMPARE(read(), std::optional(std::pair(true, true)));
+        awake.toggle();
     }
 
     void startedWithTheSettingOnHoldsBoth()

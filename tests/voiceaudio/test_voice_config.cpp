@@ -29,21 +29,23 @@ private slots:
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QVariant>("old");
         QTest::addColumn<VoiceConfig>("expected");
+        // The model the circle uses: OpenAI's until the person picks a provider, as the
+        // settings sheet shows it chosen.
         QTest::addColumn<QString>("model");
         const QVariant none;
-        QTest::newRow("nothing") << none << none << config({}, {}) << QString();
+        QTest::newRow("nothing") << none << none << config({}, {}) << QStringLiteral("gpt-realtime-2.1");
         QTest::newRow("old key only") << none << QVariant(QStringLiteral("gemini-3.8-live"))
-                                      << config({}, {{VoiceProvider::gemini, VoiceModel::geminiLive}}) << QString();
-        QTest::newRow("old key, no model") << none << QVariant(QStringLiteral("gpt-9")) << config({}, {}) << QString();
+                                      << config({}, {{VoiceProvider::gemini, VoiceModel::geminiLive}}) << QStringLiteral("gpt-realtime-2.1");
+        QTest::newRow("old key, no model") << none << QVariant(QStringLiteral("gpt-9")) << config({}, {}) << QStringLiteral("gpt-realtime-2.1");
         QTest::newRow("not JSON, old key ignored") << QVariant(QStringLiteral("{")) << QVariant(QStringLiteral("gemini-3.8-live"))
-                                                   << config({}, {}) << QString();
+                                                   << config({}, {}) << QStringLiteral("gpt-realtime-2.1");
         QTest::newRow("provider only") << QVariant(QString::fromUtf8(jq("{'provider':'gemini'}"))) << none
                                        << config(VoiceProvider::gemini, {}) << QStringLiteral("gemini-3.8-live");
         QTest::newRow("a model of another provider")
             << QVariant(QString::fromUtf8(jq("{'provider':'openai','models':{'openai':'gemini-3.8-live'}}"))) << none
             << config(VoiceProvider::openAI, {}) << QStringLiteral("gpt-realtime-2.1");
         QTest::newRow("unknown provider") << QVariant(QString::fromUtf8(jq("{'provider':'x','models':{'gemini':'gemini-3.8-live'}}")))
-                                          << none << config({}, {{VoiceProvider::gemini, VoiceModel::geminiLive}}) << QString();
+                                          << none << config({}, {{VoiceProvider::gemini, VoiceModel::geminiLive}}) << QStringLiteral("gpt-realtime-2.1");
         QTest::newRow("chosen mini") << QVariant(QString::fromUtf8(jq("{'models':{'openai':'gpt-realtime-2.1-mini'},'provider':'openai','version':1}")))
                                      << none << config(VoiceProvider::openAI, {{VoiceProvider::openAI, VoiceModel::mini}})
                                      << QStringLiteral("gpt-realtime-2.1-mini");
@@ -67,7 +69,7 @@ private slots:
         const SettingsStore store(path);
         const VoiceConfig loaded = VoiceConfig::load(store);
         QVERIFY(loaded == expected);
-        QCOMPARE(loaded.model() ? VoiceModels::rawValue(*loaded.model()) : QString(), model);
+        QCOMPARE(VoiceModels::rawValue(loaded.model()), model);
     }
 
     void encodes()

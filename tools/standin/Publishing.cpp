@@ -14,6 +14,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUrl>
 
 #include <set>
 #include <utility>
@@ -105,18 +106,36 @@ QString Publishing::newToken() const
 
 QString Publishing::boardFolder(const QJsonObject &link) const
 {
-    // A canvas of a group lies in its own folder under the canvas root, when it is there; a
-    // group or canvas name that is no plain folder name never names one.
-    const QString group = str(link, "group");
-    const QString canvas = str(link, "canvas");
-    static const QRegularExpression canvasId(QStringLiteral("^canvas-[1-9][0-9]{0,3}$"));
-    if (!group.isEmpty() && !group.contains(QLatin1Char('/')) && !group.contains(QLatin1Char('%')) && group != QLatin1String(".")
-        && group != QLatin1String("..") && canvasId.match(canvas).hasMatch()) {
-        const QString inside = str(link, "folder") + QLatin1Char('/') + group + QLatin1Char('/') + canvas;
-        if (QFileInfo(inside).isDir())
-            return inside;
-    }
     return str(link, "folder");
+}
+
+namespace {
+
+// A group's folder name under the canvas root, as the application names it: the key itself
+// when it is a plain folder name, else percent-encoded (dots too; "%" alone for an empty key).
+QString groupFolderName(const QString &group)
+{
+    const bool plain = !group.isEmpty() && group != QLatin1String(".") && group != QLatin1String("..") && !group.contains(QLatin1Char('/'))
+        && !group.contains(QChar(0)) && !group.contains(QLatin1Char('%'));
+    if (plain)
+        return group;
+    if (group.isEmpty())
+        return QStringLiteral("%");
+    return QString::fromLatin1(QUrl::toPercentEncoding(group, QByteArray(), QByteArrayLiteral(".")));
+}
+
+} // namespace
+
+QString Publishing::canvasFolder(const QString &cwd, const QJsonValue &group, const QJsonValue &canvas)
+{
+    QString project = cwd;
+    if (project.endsWith(QLatin1Char('/')))
+        project.chop(1);
+    const QString root = project + QStringLiteral("/.quorvel/canvas");
+    static const QRegularExpression canvasId(QStringLiteral("^canvas-[1-9][0-9]{0,3}$"));
+    if (!group.isString() || !canvas.isString() || !canvasId.match(canvas.toString()).hasMatch())
+        return root;
+    return root + QLatin1Char('/') + groupFolderName(group.toString()) + QLatin1Char('/') + canvas.toString();
 }
 
 QStringList Publishing::boardFiles(const QJsonObject &link) const
@@ -210,7 +229,8 @@ bool Publishing::handle(const QString &type, const QJsonObject &frame, const Rep
         QString project = cwd;
         if (project.endsWith(QLatin1Char('/')))
             project.chop(1);
-        folder = project + QStringLiteral("/.quorvel/canvas");
+        // Each canvas has a link of its own, keyed by its folder.
+        folder = canvasFolder(project, frame.value(QLatin1String("group")), frame.value(QLatin1String("canvas")));
         title = QFileInfo(project).fileName();
     }
     const auto mine = [&](const QJsonObject &l) {

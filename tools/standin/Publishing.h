@@ -43,6 +43,10 @@ public:
 
     bool listen(QString *error);
     quint16 sharePort() const { return m_port; }
+    // The folder a canvas link is kept under, as the application names a canvas's folder: a
+    // group's canvas ("canvas-" and a number) in its group's folder under the project's canvas
+    // root, any other canvas (the shared one, or none named) the root itself.
+    static QString canvasFolder(const QString &cwd, const QJsonValue &group, const QJsonValue &canvas);
 
     // Frames a client sent; false when the type is none of this part's.
     bool handle(const QString &type, const QJsonObject &frame, const Reply &reply, const Refuse &refuse);

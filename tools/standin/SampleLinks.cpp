@@ -29,7 +29,8 @@ void StandinService::seedPublished()
                 std::fprintf(stderr, "quorvel-standin: the sample link was not published: %s\n", qPrintable(message));
             });
         QString token;
-        const QString folder = entry.value(QLatin1String("cwd")).toString() + QStringLiteral("/.quorvel/canvas");
+        const QString folder = Publishing::canvasFolder(entry.value(QLatin1String("cwd")).toString(), entry.value(QLatin1String("group")),
+                                                        entry.value(QLatin1String("canvas")));
         for (const QJsonValue &l : listed.value(QLatin1String("links")).toArray())
             if (l.toObject().value(QLatin1String("folder")).toString() == folder)
                 token = l.toObject().value(QLatin1String("token")).toString();

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QQuickWidget>
 #include <QLibraryInfo>
 #include <QWebEnginePage>
 #include <QtGlobal>
@@ -80,6 +81,19 @@ void track(QWebEnginePage *page)
 QString stopped(const QWebEnginePage *page)
 {
     return page ? page->property(stoppedProperty).toString() : QString();
+}
+
+void prepareWindow(QWidget *window)
+{
+    if (!window || problem())
+        return;
+    // A page is drawn through a quick widget; one of its own, never shown, tells Qt from the
+    // start that the window's surface is to be one that such widgets can draw through.
+    auto *surface = new QQuickWidget(window);
+    surface->setObjectName(QStringLiteral("WebSurface"));
+    surface->setAttribute(Qt::WA_TransparentForMouseEvents);
+    surface->setFocusPolicy(Qt::NoFocus);
+    surface->hide();
 }
 
 } // namespace quorvel::webEngine

@@ -11,6 +11,7 @@
 #include <optional>
 
 class QWebEnginePage;
+class QWidget;
 
 namespace quorvel::webEngine {
 
@@ -26,6 +27,11 @@ QString rootNotice();
 const std::optional<QString> &problem();
 // The helper program the engine would start, as the engine looks for it; empty when none.
 QString helperProgram();
+
+// Gives a window that will hold web pages, before it is first shown, the kind of native surface
+// a page draws through. Without it Qt makes the window anew when the first page comes: it
+// blinks, and the window manager places it again. Nothing when no page can be shown.
+void prepareWindow(QWidget *window);
 
 // Keeps on the page why its process ended abnormally, from then until it starts loading again;
 // called once for every page as it is made, before any view shows it.

@@ -53,7 +53,7 @@ public:
         std::function<std::unique_ptr<VoiceWire>(VoiceModel)> wire;
         // When present it replaces the computers' keys (tests, the demo).
         std::function<std::optional<QString>(VoiceProvider)> token;
-        // The configured model; none when no provider is chosen.
+        // The configured model; none leaves the circle asking for a key (tests).
         std::function<std::optional<VoiceModel>()> model = [] { return CommandCenterController::configuredModel(); };
         bool usesMicrophone = true;
         std::optional<VoiceTranscriptStore> store;

@@ -1,4 +1,5 @@
 #include "Features/CommandCenter/Views/CommandCenterPage.h"
+#include "UI/Controls/FocusChain.h"
 
 #include "Features/CommandCenter/Model/CommandCenterPageWords.h"
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
@@ -482,6 +483,7 @@ void CommandCenterPage::refreshPrompt(MacLink *link)
         {}, m_promptHost);
     m_promptCard->setProperty("link", QVariant::fromValue<QObject *>(link));
     m_promptHost->layout()->addWidget(m_promptCard);
+    ui::followInFocusChain(m_promptHost, m_promptCard);
 }
 
 QString CommandCenterPage::statusLine() const

@@ -39,10 +39,7 @@ void CommandCenterSettingsViewModel::setError(std::optional<QString> error)
 
 VoiceModel CommandCenterSettingsViewModel::selectedModel() const
 {
-    const VoiceProvider provider = selectedProvider();
-    if (const auto it = m_config.models.find(provider); it != m_config.models.end())
-        return it->second;
-    return VoiceProviders::models(provider).front();
+    return m_config.model();
 }
 
 void CommandCenterSettingsViewModel::store()

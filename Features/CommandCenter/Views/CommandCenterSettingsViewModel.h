@@ -31,7 +31,7 @@ public:
     bool isChecking() const { return m_isChecking; }
     const std::optional<QString> &error() const { return m_error; }
 
-    VoiceProvider selectedProvider() const { return m_config.provider.value_or(VoiceProvider::openAI); }
+    VoiceProvider selectedProvider() const { return m_config.chosenProvider(); }
     VoiceModel selectedModel() const;
     void selectProvider(VoiceProvider provider);
     void selectModel(VoiceModel model);

@@ -8,6 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quorvel::views {
@@ -80,6 +81,10 @@ CommentMessage::CommentMessage(const ThreadComment &comment, bool isNew, QWidget
     }
     m_age = new ThemedLabel(shownAge(), T::caption, P::inkMuted, this);
     head->addWidget(m_age);
+    m_ageTick = new QTimer(this);
+    m_ageTick->setInterval(ageRefresh);
+    connect(m_ageTick, &QTimer::timeout, this, [this] { m_age->setText(shownAge()); });
+    m_ageTick->start();
     if (m_new)
         head->addWidget(new NewDot(this));
     head->addStretch(1);

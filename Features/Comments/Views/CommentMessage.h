@@ -8,10 +8,12 @@
 #include <QDateTime>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 
 class QAbstractButton;
 class QLabel;
+class QTimer;
 
 namespace quorvel::views {
 
@@ -29,6 +31,8 @@ public:
 
     // The clock ages are measured against; tests set a fixed one.
     static inline std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+    // How often a shown age is worked out again, so that it moves on while it is read.
+    static inline std::chrono::milliseconds ageRefresh {15000};
 
 private:
     ThreadComment m_comment;
@@ -36,6 +40,7 @@ private:
     QLabel *m_text = nullptr;
     QLabel *m_name = nullptr;
     QLabel *m_age = nullptr;
+    QTimer *m_ageTick = nullptr;
     QWidget *m_badge = nullptr;
     QString m_initials;
 };

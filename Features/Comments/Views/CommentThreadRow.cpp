@@ -13,7 +13,10 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QApplication>
+#include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -269,8 +272,11 @@ QWidget *CommentThreadRow::makeMessages()
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(8);
     const std::size_t shown = m_in.isOpen ? comments.size() : 1;
-    for (std::size_t i = 0; i < shown; ++i)
-        stack->addWidget(new CommentMessage(comments[i], CommentWords::isNew(m_in.thread, i), host));
+    for (std::size_t i = 0; i < shown; ++i) {
+        auto *message = new CommentMessage(comments[i], CommentWords::isNew(m_in.thread, i), host);
+        message->textLabel()->installEventFilter(this);
+        stack->addWidget(message);
+    }
     return host;
 }
 
@@ -369,6 +375,29 @@ void CommentThreadRow::mouseReleaseEvent(QMouseEvent *e)
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
         click();
     QWidget::mouseReleaseEvent(e);
+}
+
+bool CommentThreadRow::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *words = qobject_cast<QLabel *>(watched);
+    if (words && event->type() == QEvent::MouseButtonPress) {
+        const auto *e = static_cast<QMouseEvent *>(event);
+        if (e->button() == Qt::LeftButton)
+            m_wordsPressedAt = e->globalPosition().toPoint();
+    } else if (words && event->type() == QEvent::MouseButtonRelease) {
+        const auto *e = static_cast<QMouseEvent *>(event);
+        const bool still = (e->globalPosition().toPoint() - m_wordsPressedAt).manhattanLength() < QApplication::startDragDistance();
+        // Looked at once the words have had their release (a click into a selection clears it
+        // then), and opened after it: opening builds the row's messages anew.
+        if (e->button() == Qt::LeftButton && still && words->rect().contains(e->position().toPoint())) {
+            const QPointer<QLabel> clicked(words);
+            QMetaObject::invokeMethod(this, [this, clicked] {
+                if (clicked && !clicked->hasSelectedText())
+                    click();
+            }, Qt::QueuedConnection);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CommentThreadRow::paintEvent(QPaintEvent *)

@@ -75,6 +75,9 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
     void mouseReleaseEvent(QMouseEvent *) override;
+    // A click on a comment's selectable words opens the row as a click anywhere else does;
+    // a drag over them selects.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();
@@ -86,6 +89,7 @@ private:
     void replace(QWidget *&slot, QWidget *made, int index);
 
     QPointer<CommentsContext> m_context;
+    QPoint m_wordsPressedAt;
     std::function<void(const QString &)> m_onDismiss;
     ThreadRowInputs m_in;
     bool m_built = false;

@@ -44,7 +44,8 @@ public:
         setText(text);
         setFont(Typography::caption.font());
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        // Reached with Tab; a click leaves the focus where it was.
+        setFocusPolicy(Qt::TabFocus);
     }
     QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 2, qMax(20, fontMetrics().height())}; }
 
@@ -58,6 +59,10 @@ protected:
         p.setPen(c);
         p.setFont(font());
         p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
+        if (hasFocus()) {
+            p.setPen(QPen(QColor(Palette::gold), 1));
+            p.drawLine(QPointF(0, height() - 1.5), QPointF(fontMetrics().horizontalAdvance(text()), height() - 1.5));
+        }
     }
 };
 
@@ -149,7 +154,7 @@ QWidget *typedAnswerField(QLineEdit **field, const QString &placeholder, QWidget
 PromptOptionRow::PromptOptionRow(Prompt::Option option, bool isMultiple, QWidget *parent)
     : QAbstractButton(parent), m_option(std::move(option)), m_multiple(isMultiple)
 {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     // Checkable only so that assistive tools read the chosen state; the draft decides it.
     setCheckable(true);
@@ -223,6 +228,10 @@ void PromptOptionRow::paintEvent(QPaintEvent *)
         p.fillPath(path, Palette::gold.opacity(0.08));
         p.setPen(QPen(Palette::gold.color(), 1.5));
         p.drawPath(shape.path(r, 0.75));
+    } else if (hasFocus()) {
+        // The keyboard is here: a thin ring, lighter than the chosen one.
+        p.setPen(QPen(Palette::gold.color(), 1));
+        p.drawPath(shape.path(r, 0.5));
     }
     // The mark, level with the label's first line.
     const QColor tint = m_chosen ? Palette::gold.color() : QColor(Palette::inkFaint.current());
@@ -527,7 +536,8 @@ void PanePromptCard::buildButtons(QWidget *row)
         break;
     }
     m_secondary = new CapsuleButton(secondary, {CapsuleButtonStyle::Kind::secondary, false}, row);
-    m_secondary->setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab, in the order they stand; a click leaves the focus where it was.
+    m_secondary->setFocusPolicy(Qt::TabFocus);
     m_secondary->setObjectName(viewer ? QStringLiteral("prompt-view-plan") : QStringLiteral("prompt-deny"));
     if (viewer)
         connect(m_secondary, &QAbstractButton::clicked, this, [this] { m_viewPlan(); });
@@ -535,7 +545,7 @@ void PanePromptCard::buildButtons(QWidget *row)
         connect(m_secondary, &QAbstractButton::clicked, this, &PanePromptCard::deny);
     buttons->addWidget(m_secondary);
     m_primary = new CapsuleButton(primary, {CapsuleButtonStyle::Kind::primary, false}, row);
-    m_primary->setFocusPolicy(Qt::NoFocus);
+    m_primary->setFocusPolicy(Qt::TabFocus);
     m_primary->setObjectName(QStringLiteral("prompt-allow"));
     connect(m_primary, &QAbstractButton::clicked, this, &PanePromptCard::allow);
     buttons->addWidget(m_primary);
@@ -643,7 +653,14 @@ void PanePromptCard::allow()
 void PanePromptCard::keyPressEvent(QKeyEvent *event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !(event->modifiers() & Qt::ShiftModifier)) {
-        // Return presses the primary button, and only when it is enabled.
+        // Return presses the button the keyboard is on; elsewhere in the card the primary one,
+        // and only when it is enabled.
+        if (auto *focused = qobject_cast<QAbstractButton *>(QApplication::focusWidget()); focused && isAncestorOf(focused)) {
+            if (focused->isEnabled())
+                focused->click();
+            event->accept();
+            return;
+        }
         if (m_primary->isEnabled())
             m_primary->click();
         event->accept();

@@ -1,5 +1,7 @@
 #include "Features/Composer/Views/PromptSlot.h"
 
+#include "UI/Controls/FocusChain.h"
+
 #include "Features/Plans/Model/MacPlans.h"
 #include "Link/MacLink.h"
 
@@ -93,6 +95,8 @@ void PanePromptSlot::sync()
             },
             view, this);
         layout()->addWidget(m_card);
+        // Tab reaches the card where it stands, above the composer.
+        ui::followInFocusChain(this, m_card);
         emit cardChanged();
     } else {
         m_card->setSending(sending);

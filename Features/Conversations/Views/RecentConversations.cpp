@@ -145,6 +145,8 @@ RecentConversations::RecentConversations(LauncherHost *host, QWidget *measured, 
     column->addWidget(m_header);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("RecentConversationsList"));
+    // Tab stops on its rows and buttons, never on the list itself (an empty list has no height).
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

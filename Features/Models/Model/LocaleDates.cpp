@@ -67,7 +67,11 @@ QString relativeTime(const QDateTime &at, const QDateTime &now, RelativeStyle st
 {
     using namespace icu;
     UErrorCode status = U_ZERO_ERROR;
-    const Locale locale(QLocale().name().toUtf8().constData());
+    // The C and POSIX locales name no language: ICU would read its root data, whose plural
+    // rules know no "one" ("1 minutes ago"); the application's own words are English.
+    const QLocale chosen;
+    const QString name = chosen.language() == QLocale::C ? QStringLiteral("en_US") : chosen.name();
+    const Locale locale(name.toUtf8().constData());
     const bool longNamed = style == RelativeStyle::longNamed;
     RelativeDateTimeFormatter formatter(locale, nullptr, longNamed ? UDAT_STYLE_LONG : UDAT_STYLE_SHORT,
                                         UDISPCTX_CAPITALIZATION_NONE, status);

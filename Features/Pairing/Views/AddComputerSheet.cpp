@@ -133,7 +133,9 @@ AddComputerSheet::AddComputerSheet(ComputersContext *context, bool useCamera, QW
     auto *looking = new QHBoxLayout;
     looking->setContentsMargins(0, 4, 0, 4);
     looking->setSpacing(8);
-    looking->addWidget(new ui::MiniSpinner(12, 1, nearby));
+    m_lookingSpinner = new ui::MiniSpinner(12, 1, nearby);
+    m_lookingSpinner->setObjectName(QStringLiteral("LookingSpinner"));
+    looking->addWidget(m_lookingSpinner);
     m_looking = text(QString(), ui::Typography::caption, ui::Palette::inkFaint.current(), nearby);
     looking->addWidget(m_looking, 1);
     nearbyColumn->addLayout(looking);
@@ -240,6 +242,13 @@ AddComputerSheet::AddComputerSheet(ComputersContext *context, bool useCamera, QW
     code->addStretch(1);
     m_pages->addWidget(m_codePage);
 
+    // Discovery goes on; after a while with nothing found the line says so instead of spinning.
+    m_lookedLong = new QTimer(this);
+    m_lookedLong->setSingleShot(true);
+    m_lookedLong->setInterval(kLookingFor);
+    connect(m_lookedLong, &QTimer::timeout, this, &AddComputerSheet::rebuildRows);
+    m_lookedLong->start();
+
     m_clock = new QTimer(this);
     m_clock->setInterval(1000);
     connect(m_clock, &QTimer::timeout, this, &AddComputerSheet::tick);
@@ -270,6 +279,13 @@ QList<QPushButton *> AddComputerSheet::connectButtons() const { return m_connect
 
 QString AddComputerSheet::lookingLine() const { return m_looking->text(); }
 
+void AddComputerSheet::setLookingFor(std::chrono::milliseconds time)
+{
+    m_lookedLong->setInterval(time);
+    m_lookedLong->start();
+    rebuildRows();
+}
+
 std::optional<QString> AddComputerSheet::thisComputer() const
 {
     MacLink *local = m_context->localLink();
@@ -293,8 +309,11 @@ void AddComputerSheet::rebuildRows()
         m_rows->addWidget(foundRow(d, added, [this, d] { connectTo(d); }, &button, m_rowsHost));
         m_connectButtons.append(button);
     }
-    m_looking->setText(list.isEmpty() ? QStringLiteral("Looking on this ") + kWifi + QStringLiteral("\u2026")
-                                      : QStringLiteral("Looking for more\u2026"));
+    const bool nothingFound = list.isEmpty() && !m_lookedLong->isActive();
+    m_lookingSpinner->setVisible(!nothingFound);
+    m_looking->setText(nothingFound       ? QStringLiteral("No computer found on this ") + kWifi + QStringLiteral(".")
+                       : list.isEmpty() ? QStringLiteral("Looking on this ") + kWifi + QStringLiteral("\u2026")
+                                        : QStringLiteral("Looking for more\u2026"));
 }
 
 void AddComputerSheet::setWay(Way way)

@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QWidget>
 
+#include <chrono>
+
 #include <QCoroTask>
 
 #include <functional>
@@ -87,6 +89,9 @@ public:
     // The Connect buttons of the found rows, in list order.
     QList<QPushButton *> connectButtons() const;
     QString lookingLine() const;
+    // How long the nearby way looks before it says it found nothing.
+    static constexpr std::chrono::milliseconds kLookingFor {12000};
+    void setLookingFor(std::chrono::milliseconds time);
     QString pauseLine() const;
 
     // The clock of the pause line; tests give their own.
@@ -130,6 +135,8 @@ private:
     QVBoxLayout *m_rows;
     QWidget *m_rowsHost;
     QLabel *m_looking;
+    QWidget *m_lookingSpinner = nullptr;
+    QTimer *m_lookedLong = nullptr;
     QRCameraView *m_camera;
     QWidget *m_cameraSpinner;
     QLineEdit *m_linkField;

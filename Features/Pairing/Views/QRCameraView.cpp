@@ -2,6 +2,7 @@
 
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Palette.h"
+#include "UI/Typography.h"
 
 #include <QCamera>
 #include <QMediaCaptureSession>
@@ -23,9 +24,15 @@ QRCameraView::QRCameraView(bool useCamera, QWidget *parent) : QWidget(parent), m
     if (!useCamera)
         return;
     const QCameraDevice device = QMediaDevices::defaultVideoInput();
-    if (device.isNull())
+    if (device.isNull()) {
+        showNoCamera();
         return;
+    }
     m_camera = new QCamera(device, this);
+    connect(m_camera, &QCamera::errorOccurred, this, [this](QCamera::Error error) {
+        if (error != QCamera::NoError && m_shown.isNull())
+            showNoCamera();
+    });
     m_session = std::make_unique<QMediaCaptureSession>();
     m_sink = new QVideoSink(this);
     m_session->setCamera(m_camera);
@@ -56,6 +63,13 @@ void QRCameraView::feedFrame(const QImage &frame, std::chrono::milliseconds at)
     m_reader->examine(frame, at);
 }
 
+void QRCameraView::showNoCamera()
+{
+    m_noCamera = true;
+    setAccessibleName(noCameraText());
+    update();
+}
+
 void QRCameraView::report(const QString &text)
 {
     if (!m_repeats.accept(text, std::chrono::milliseconds(m_clock.elapsed())))
@@ -79,6 +93,12 @@ void QRCameraView::paintEvent(QPaintEvent *)
         p.drawImage(target, m_shown);
     }
     const qreal w = width(), h = height();
+    if (m_noCamera) {
+        // The person is told why the box stays black; the link field below still works.
+        p.setPen(Qt::white);
+        p.setFont(ui::Typography::captionStrong.font());
+        p.drawText(rect().adjusted(24, 24, -24, -24), Qt::AlignCenter | Qt::TextWordWrap, noCameraText());
+    }
     QPen pen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     pen.setMiterLimit(10);
     p.setPen(pen);

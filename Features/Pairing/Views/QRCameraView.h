@@ -3,7 +3,7 @@
 // A small square camera view that looks for QR codes and hands each text it accepts to its
 // owner. The picture is shown mirrored, as a mirror shows one; frames are decoded as the
 // camera took them. Qt 6.4 knows no camera permission, so the camera counts as allowed; with
-// no camera the view stays black under its viewfinder marks and reports nothing.
+// no camera (or one that fails) the view says so in its black square and reports nothing.
 
 #include "Features/Pairing/Views/QRCode.h"
 
@@ -39,6 +39,9 @@ public:
     void feedFrame(const QImage &frame, std::chrono::milliseconds at);
     QRFrameReader *reader() const { return m_reader; }
     bool hasCamera() const { return m_camera != nullptr; }
+    // True once the view says there is no camera to read with.
+    bool saysNoCamera() const { return m_noCamera; }
+    static QString noCameraText() { return QStringLiteral("No camera on this computer. Paste the pairing link below."); }
     // The picture as shown: the last frame, mirrored.
     const QImage &shownPicture() const { return m_shown; }
 
@@ -49,6 +52,7 @@ protected:
 
 private:
     void report(const QString &text);
+    void showNoCamera();
     void cameraFrame(const QVideoFrame &frame);
 
     QRFrameReader *m_reader;
@@ -58,6 +62,7 @@ private:
     QCamera *m_camera = nullptr;
     std::unique_ptr<QMediaCaptureSession> m_session;
     QVideoSink *m_sink = nullptr;
+    bool m_noCamera = false;
 };
 
 } // namespace quorvel

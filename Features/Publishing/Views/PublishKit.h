@@ -51,6 +51,8 @@ QStringList boardFiles(const QString &folder);
 void copy(const QUrl &url);
 // Hands a web address to the desktop; anything that is not http or https is refused.
 bool open(const QUrl &url);
+// What the person is told where they asked when no program opened a link.
+inline const QString notOpened = QStringLiteral("No web browser could open the link. Copy it instead.");
 
 } // namespace publishkit
 } // namespace quorvel

@@ -210,6 +210,10 @@ std::optional<PublishedLink> PublishPopover::link() const
 void PublishPopover::refresh()
 {
     const auto l = link();
+    if (m_awaitsLink && l) {
+        m_awaitsLink = false;
+        m_working = false;
+    }
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const bool published = l.has_value();
     m_spinner->setVisible(m_working);
@@ -264,17 +268,34 @@ QFuture<FeatureResult<std::vector<PublishedLink>>> PublishPopover::publishReques
                                        scope, expiry, false);
 }
 
-void PublishPopover::run(QFuture<FeatureResult<std::vector<PublishedLink>>> request)
+void PublishPopover::run(QFuture<FeatureResult<std::vector<PublishedLink>>> request, bool makesLink)
 {
     m_working = true;
     m_problem.reset();
+    ++m_requestNumber;
     refresh();
     const QPointer<PublishPopover> self(this);
-    auto settle = [self](const FeatureResult<std::vector<PublishedLink>> &result) {
+    const int number = m_requestNumber;
+    auto settle = [self, makesLink, number](const FeatureResult<std::vector<PublishedLink>> &result) {
         if (!self)
             return;
         if (!result.ok())
             self->m_problem = result.sentence();
+        // An answer that holds no link of this canvas is no publication yet: the link may still
+        // come with a later list; past the answer time the popover says it got none.
+        if (result.ok() && makesLink && !self->link() && self->m_publishing) {
+            self->m_awaitsLink = true;
+            QTimer::singleShot(self->m_publishing->answerTimeout(), self, [self, number] {
+                if (!self || !self->m_awaitsLink || self->m_requestNumber != number)
+                    return;
+                self->m_awaitsLink = false;
+                self->m_working = false;
+                self->m_problem = FeatureFailure::noAnswer(self->m_publishing ? self->m_publishing->mac() : lostComputerName()).sentence();
+                self->refresh();
+            });
+            self->refresh();
+            return;
+        }
         self->m_working = false;
         self->refresh();
     };
@@ -286,7 +307,7 @@ void PublishPopover::run(QFuture<FeatureResult<std::vector<PublishedLink>>> requ
 void PublishPopover::publish()
 {
     if (m_publishing && !m_working && !link())
-        run(publishRequest(m_scope, PublishExpiry::never));
+        run(publishRequest(m_scope, PublishExpiry::never), true);
 }
 
 void PublishPopover::chooseScope(PublishScope scope)
@@ -323,8 +344,13 @@ void PublishPopover::copyLink()
 
 void PublishPopover::openLink()
 {
-    if (const auto l = link())
-        open(l->url);
+    const auto l = link();
+    if (!l)
+        return;
+    m_problem.reset();
+    if (!open(l->url))
+        m_problem = notOpened;
+    refresh();
 }
 
 namespace {

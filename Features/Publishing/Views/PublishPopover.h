@@ -68,7 +68,8 @@ protected:
 
 private:
     void build();
-    void run(QFuture<FeatureResult<std::vector<PublishedLink>>> request);
+    // `makesLink`: the request publishes anew, so its answer should hold this canvas's link.
+    void run(QFuture<FeatureResult<std::vector<PublishedLink>>> request, bool makesLink = false);
     QFuture<FeatureResult<std::vector<PublishedLink>>> publishRequest(PublishScope scope, std::optional<PublishExpiry> expiry);
 
     QPointer<MacPublishing> m_publishing;
@@ -78,6 +79,9 @@ private:
     std::optional<PlanTarget> m_plan;
     PublishScope m_scope = PublishScope::newest;
     bool m_working = false;
+    // A publish answered without this canvas's link waits for it until the answer time.
+    bool m_awaitsLink = false;
+    int m_requestNumber = 0;
     std::optional<QString> m_problem;
     bool m_copied = false;
 

@@ -290,8 +290,12 @@ void PublishedLinksSheet::copyLink(const PublishedLink &link)
 
 void PublishedLinksSheet::openLink(const PublishedLink &link)
 {
-    if (W::opens(link))
-        open(link.url);
+    if (!W::opens(link))
+        return;
+    m_problem.reset();
+    if (!open(link.url))
+        m_problem = notOpened;
+    refresh();
 }
 
 void PublishedLinksSheet::shows(const PublishedLink &link, PublishScope scope)

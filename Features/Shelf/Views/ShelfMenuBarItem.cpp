@@ -73,7 +73,7 @@ std::vector<std::pair<ShelfMenuBarItem::Dot, int>> groupsOf(const std::vector<Sh
 
 void ShelfMenuBarItem::drawDot(QPainter &p, const Dot &dot, qreal x, qreal midY) { quorvel::drawDot(p, dot, x, midY); }
 
-QMenu *makeShelfMenu(const ShelfMenuBarActions &actions, std::function<void()> toggle, const QString &moveText)
+QMenu *makeShelfMenu(const ShelfMenuBarActions &actions, std::function<void()> toggle, const QString &moveText, bool canMove)
 {
     auto *menu = new QMenu;
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -93,7 +93,7 @@ QMenu *makeShelfMenu(const ShelfMenuBarActions &actions, std::function<void()> t
     add(QObject::tr("Hide Until Something Needs You"), actions.hide);
     add(QObject::tr("Turn Off Session Shelf"), actions.turnOff);
     menu->addSeparator();
-    add(moveText, actions.moveHome);
+    add(moveText, actions.moveHome)->setEnabled(canMove);
     add(QObject::tr("Session Shelf Settings…"), actions.openSettings);
     return menu;
 }

@@ -37,8 +37,9 @@ struct ShelfMenuBarActions {
 };
 
 // The shelf's menu, shared by the strip and the menu-bar item: open or close, hide, turn off,
-// move (`moveText`: to the menu bar or back to the edge) and the settings. Deletes itself on close.
-QMenu *makeShelfMenu(const ShelfMenuBarActions &actions, std::function<void()> toggle, const QString &moveText);
+// move (`moveText`: to the tray or back to the edge; greyed unless `canMove`) and the settings.
+// Deletes itself on close.
+QMenu *makeShelfMenu(const ShelfMenuBarActions &actions, std::function<void()> toggle, const QString &moveText, bool canMove = true);
 
 class ShelfMenuBarItem : public QObject {
     Q_OBJECT

@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QMenu>
+#include <QSystemTrayIcon>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -177,7 +178,9 @@ QMenu *ShelfStripView::showMenu(const QPoint &globalPos)
     if (m_menu)
         m_menu->close();
     QPointer<ShelfStripView> self(this);
-    m_menu = makeShelfMenu(menu, [self] { if (self && self->toggle) self->toggle(); }, tr("Move to Menu Bar"));
+    // Without a tray to hold the dots the move would leave the shelf nowhere.
+    m_menu = makeShelfMenu(menu, [self] { if (self && self->toggle) self->toggle(); }, tr("Move to Tray"),
+                           QSystemTrayIcon::isSystemTrayAvailable());
     m_menu->popup(globalPos);
     return m_menu;
 }

@@ -372,7 +372,9 @@ void SidebarView::layBlock(Block &block, const SessionGroup &group, const Sessio
             want.push_back(m_placeholder);
         SidebarRowButton *c = cardFor(member, link);
         SidebarRowButton::Look look;
-        look.isSelected = selection == member.id && !m_context->isToolFocused(groupKey(member)) && !previewing;
+        // The command center page, when shown, is the one thing shown selected.
+        look.isSelected = selection == member.id && !m_context->isToolFocused(groupKey(member)) && !previewing
+            && !m_context->showsCommandCenter();
         look.isPlaceholder = preview.placeholder == member.id;
         look.isLeaving = preview.leaving;
         c->setLook(look);

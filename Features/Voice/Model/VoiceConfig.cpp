@@ -49,14 +49,13 @@ QString VoiceConfig::encoded() const
     return VoiceJSON(std::move(root)).text();
 }
 
-std::optional<VoiceModel> VoiceConfig::model() const
+VoiceModel VoiceConfig::model() const
 {
-    if (!provider)
-        return std::nullopt;
-    const auto it = models.find(*provider);
+    const VoiceProvider chosen = chosenProvider();
+    const auto it = models.find(chosen);
     if (it != models.end())
         return it->second;
-    return VoiceProviders::models(*provider).front();
+    return VoiceProviders::models(chosen).front();
 }
 
 } // namespace quorvel

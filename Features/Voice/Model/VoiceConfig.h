@@ -28,8 +28,11 @@ struct VoiceConfig {
     // What cannot be read is left empty.
     static VoiceConfig fromText(const QString &text);
     QString encoded() const;
-    // The chosen provider's model, or its first; none without a provider.
-    std::optional<VoiceModel> model() const;
+    // OpenAI until the person picks one: the settings sheet shows it as chosen, so the
+    // circle uses it too.
+    VoiceProvider chosenProvider() const { return provider.value_or(VoiceProvider::openAI); }
+    // The model stored for the chosen provider, or that provider's first.
+    VoiceModel model() const;
 
     bool operator==(const VoiceConfig &) const = default;
 };

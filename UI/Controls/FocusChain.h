@@ -1,0 +1,15 @@
+#pragma once
+
+// Where a widget made after its neighbours stands in the Tab order. Qt appends a new widget
+// to the end of its window's focus chain, so a card put into a slot later would be reached
+// only after everything else in the window; this puts it where it stands on screen.
+
+class QWidget;
+
+namespace quorvel::ui {
+
+// Moves `added` and every descendant of it that takes Tab, in their own order, to follow
+// `anchor` in the focus chain.
+void followInFocusChain(QWidget *anchor, QWidget *added);
+
+} // namespace quorvel::ui

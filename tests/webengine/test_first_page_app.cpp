@@ -1,0 +1,77 @@
+// The first web page of the running application on a private X server under openbox, against
+// the stand-in service: making it keeps the main window where it stands and as the same
+// native window (the X server's own record of both), so the window neither jumps nor blinks.
+
+#include "../shell/RunningApp.h"
+#include "WindowManager.h"
+
+#include "Features/Browser/Views/WebEngineStart.h"
+#include "Features/Canvas/Views/CanvasPage.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QWebEngineView>
+#include <QtTest>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+WindowManager *desktop = nullptr;
+
+} // namespace
+
+class TestFirstPageApp : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void theWindowStaysWhereItIs()
+    {
+        if (webEngine::problem())
+            QSKIP(qPrintable(*webEngine::problem()));
+        RunningApp running(m_dir.path());
+        QVERIFY(running.start({standinSession(QStringLiteral("a"), QStringLiteral("idle"), QStringLiteral("g"))}));
+        MainWindow *window = running.window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        running.state()->setSelection(QStringLiteral("a"));
+        const quint32 id = quint32(window->winId());
+        QVERIFY(waitUntil([&] { return desktop->xwininfo(id).viewable; }));
+        // Settled where the window manager put it.
+        QRect before = desktop->xwininfo(id).frame;
+        QVERIFY(waitUntil([&] {
+            QTest::qWait(200);
+            const QRect now = desktop->xwininfo(id).frame;
+            return std::exchange(before, now) == now;
+        }));
+
+        // The first page: a browser tab in the group's toolbox.
+        running.state()->newBrowser(QStringLiteral("g"), std::nullopt, QUrl(QStringLiteral("about:blank")));
+        if (!running.state()->isMainToolboxOpen())
+            running.state()->toggleToolbox();
+        QWebEngineView *view = nullptr;
+        QVERIFY(waitUntil([&] {
+            for (QWebEngineView *v : window->findChildren<QWebEngineView *>())
+                if (v->isVisible())
+                    view = v;
+            return view != nullptr;
+        }, 20000));
+        QTest::qWait(1000);
+        QCOMPARE(quint32(window->winId()), id);
+        QVERIFY(desktop->xwininfo(id).viewable);
+        QCOMPARE(desktop->xwininfo(id).frame, before);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // As the application's entry does, before the application object.
+    Canvas::registerScheme();
+    webEngine::prepareProcess();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return runOnDesktop<TestFirstPageApp, QApplication>(argc, argv, desktop, false);
+}
+
+#include "test_first_page_app.moc"
