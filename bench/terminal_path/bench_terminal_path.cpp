@@ -7,8 +7,8 @@
 // ratio of the path's rate to the core's is printed at the end with the paints per display
 // frame (60 Hz) while the frames arrive.
 //
-// The streams: a scrolling build log, a full-screen program redrawing its screen, and text that
-// changes its colours every few characters, 4 MiB each. The pieces: 4 KiB (what a terminal
+// The streams: a scrolling build log, a full-screen program redrawing its screen, text that
+// changes its colours every few characters, and the numbers `seq` prints, 4 MiB each. The pieces: 4 KiB (what a terminal
 // read gives while a program floods), 64 KiB (the largest read the stand-in sends as one frame)
 // and 2 MiB (about the largest that fits, sealed and encoded twice, in the connection's 4 MiB
 // message limit: 3.73 MB).
@@ -54,7 +54,8 @@ constexpr int kCols = 120;
 constexpr int kRows = 36;
 constexpr qsizetype kStreamBytes = 4 * 1024 * 1024;
 constexpr qsizetype kPieces[] = {4 * 1024, 64 * 1024, 2 * 1024 * 1024};
-const char *const kStreamNames[] = {"log", "redraw", "SGR-dense"};
+const char *const kStreamNames[] = {"log", "redraw", "SGR-dense", "seq"};
+constexpr int kStreams = 4;
 
 // ---- the streams ----------------------------------------------------------------------------
 
@@ -120,9 +121,20 @@ QByteArray sgrStream()
     return s;
 }
 
+// What `seq` prints through a terminal (which ends its lines with CR LF): a row per 9 bytes,
+// so scrolling is most of the work.
+QByteArray seqStream()
+{
+    QByteArray s;
+    for (int n = 1000000; s.size() < kStreamBytes; ++n)
+        s += QByteArray::number(n) + "\r\n";
+    s.truncate(kStreamBytes);
+    return s;
+}
+
 const QByteArray &stream(int which)
 {
-    static const QByteArray streams[] = {logStream(), redrawStream(), sgrStream()};
+    static const QByteArray streams[] = {logStream(), redrawStream(), sgrStream(), seqStream()};
     return streams[which];
 }
 
@@ -324,7 +336,7 @@ void BM_Core(benchmark::State &state)
 
 void args(benchmark::internal::Benchmark *b)
 {
-    for (int s = 0; s < 3; ++s)
+    for (int s = 0; s < kStreams; ++s)
         for (int p = 0; p < 3; ++p)
             b->Args({s, p});
     b->ArgNames({"stream", "piece"});
@@ -364,7 +376,7 @@ int main(int argc, char **argv)
     thePath.reset();
     std::printf("\n%-10s %6s %14s %14s %8s %16s\n", "stream", "piece", "path MB/CPU-s", "core MB/CPU-s", "ratio",
                 "paints/frame");
-    for (int s = 0; s < 3; ++s)
+    for (int s = 0; s < kStreams; ++s)
         for (int p = 0; p < 3; ++p) {
             const std::string suffix = "/stream:" + std::to_string(s) + "/piece:" + std::to_string(p);
             const double pathRate = reporter.get("BM_Path" + suffix + "/process_time", "bytes_per_second");
