@@ -297,7 +297,10 @@ void BM_Path(benchmark::State &state)
 {
     const Recording &r = recording(int(state.range(0)), kPieces[state.range(1)]);
     Path &p = path();
-    p.play(r); // the scrollback full and the glyphs cached before the timed passes
+    // Each stream from a fresh terminal (the redraw leaves the alternate screen on), as the core
+    // alone starts; then the scrollback is filled and the glyphs cached before the timed passes.
+    p.view->resetTerminal();
+    p.play(r);
     turn(20);
     int paints = 0;
     double wall = 0;
