@@ -19,6 +19,14 @@ namespace {
 // hand it a real address for empty inputs.
 const unsigned char kEmpty[1] = {0};
 
+// Fetched once: the implicit fetch behind EVP_chacha20_poly1305() on every message costs about
+// as much as opening a small one.
+const EVP_CIPHER *chachaPoly()
+{
+    static EVP_CIPHER *const fetched = EVP_CIPHER_fetch(nullptr, "ChaCha20-Poly1305", nullptr);
+    return fetched ? fetched : EVP_chacha20_poly1305();
+}
+
 const unsigned char *bytes(QByteArrayView v)
 {
     return v.isEmpty() ? kEmpty : reinterpret_cast<const unsigned char *>(v.data());
@@ -216,7 +224,7 @@ std::variant<QByteArray, CipherError> chachaPolySeal(QByteArrayView key, QByteAr
     auto *o = reinterpret_cast<unsigned char *>(out.data());
     int written = 0;
     int tail = 0;
-    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_chacha20_poly1305(), nullptr, bytes(key), bytes(nonce)) != 1
+    if (!ctx || EVP_EncryptInit_ex(ctx.get(), chachaPoly(), nullptr, bytes(key), bytes(nonce)) != 1
         || (!aad.isEmpty() && EVP_EncryptUpdate(ctx.get(), nullptr, &written, bytes(aad), int(aad.size())) != 1)
         || (!plaintext.isEmpty() && EVP_EncryptUpdate(ctx.get(), o, &written, bytes(plaintext), int(plaintext.size())) != 1)
         || EVP_EncryptFinal_ex(ctx.get(), o + (plaintext.isEmpty() ? 0 : written), &tail) != 1
@@ -240,7 +248,7 @@ std::optional<QByteArray> chachaPolyOpen(QByteArrayView key, QByteArrayView nonc
     int written = 0;
     int tail = 0;
     unsigned char finalBlock[16];
-    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_chacha20_poly1305(), nullptr, bytes(key), bytes(nonce)) != 1
+    if (!ctx || EVP_DecryptInit_ex(ctx.get(), chachaPoly(), nullptr, bytes(key), bytes(nonce)) != 1
         || (!aad.isEmpty() && EVP_DecryptUpdate(ctx.get(), nullptr, &written, bytes(aad), int(aad.size())) != 1)
         || (!ciphertext.isEmpty() && EVP_DecryptUpdate(ctx.get(), o, &written, bytes(ciphertext), int(ciphertext.size())) != 1)
         || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_SET_TAG, int(kChaChaPolyTagSize), tag.data()) != 1

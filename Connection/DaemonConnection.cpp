@@ -361,7 +361,8 @@ void DaemonConnection::receiveText(QWebSocket *socket, const QString &text)
     if (!m_task || socket != m_task)
         return;
     if (!currentRouteSealed()) {
-        decodeFrame(text);
+        if (Reading read = readPlain(text); read.frame)
+            handleFrame(std::move(*read.frame));
         return;
     }
     if (m_handshake) {
@@ -379,22 +380,41 @@ void DaemonConnection::receiveText(QWebSocket *socket, const QString &text)
         scheduleReconnect();
         return;
     }
-    auto opened = m_e2e->open(text);
-    if (!std::holds_alternative<QString>(opened)) {
+    Reading read = readSealed(*m_e2e, text);
+    if (!read.opened) {
         scheduleReconnect();
         return;
     }
-    decodeFrame(std::get<QString>(opened));
+    if (read.frame)
+        handleFrame(std::move(*read.frame));
 }
 
-void DaemonConnection::decodeFrame(const QString &text)
+namespace {
+
+DaemonConnection::Reading readUtf8(QByteArrayView utf8)
 {
-    const QByteArray utf8 = text.toUtf8();
     try {
-        handleFrame(DaemonFrame::decode(QByteArrayView(utf8)));
+        return {true, DaemonFrame::decode(utf8)};
     } catch (const wire::DecodeError &) {
         // A text that is not a frame is dropped; the next one is read as usual.
+        return {};
     }
+}
+
+} // namespace
+
+DaemonConnection::Reading DaemonConnection::readPlain(QStringView text)
+{
+    return readUtf8(text.toUtf8());
+}
+
+DaemonConnection::Reading DaemonConnection::readSealed(E2ESession &session, QStringView text)
+{
+    // The opened bytes are read as they are, without a round trip through UTF-16.
+    auto opened = session.openUtf8(text);
+    if (!std::holds_alternative<QByteArray>(opened))
+        return {false, std::nullopt};
+    return readUtf8(std::get<QByteArray>(opened));
 }
 
 void DaemonConnection::handleFrame(DaemonFrame frame)

@@ -88,6 +88,17 @@ public:
     static std::optional<QNetworkRequest> makeRequest(const ConnectionRoute &route, const ConnectionTimings &timings);
     static bool isSealed(const ConnectionRoute &route);
 
+    // How one received text reads: a frame, a text that is no frame (dropped), or a sealed text
+    // that does not open (the connection starts again).
+    struct Reading {
+        bool opened = true;
+        std::optional<DaemonFrame> frame;
+    };
+    // A plain text.
+    static Reading readPlain(QStringView text);
+    // A sealed text, opened with the session, which counts it on success.
+    static Reading readSealed(E2ESession &session, QStringView text);
+
 Q_SIGNALS:
     void stateChanged(const quorvel::DaemonConnection::State &state);
     void frameReceived(const quorvel::DaemonFrame &frame);
@@ -116,7 +127,6 @@ private:
     bool write(QWebSocket *socket, const QString &text);
     void writeFailed(QWebSocket *socket);
     void receiveText(QWebSocket *socket, const QString &text);
-    void decodeFrame(const QString &text);
     void handleFrame(DaemonFrame frame);
     void stopForGood();
 

@@ -131,19 +131,29 @@ std::variant<QString, crypto::CipherError> E2ESession::seal(QByteArrayView utf8)
     return QString::fromLatin1(std::get<QByteArray>(sealed).toBase64());
 }
 
-E2ESession::Result<QString> E2ESession::open(QStringView sealedText)
+E2ESession::Result<QByteArray> E2ESession::openUtf8(QStringView sealedText)
 {
     const auto bytes = wire::parseBase64(sealedText);
     if (!bytes || bytes->size() < crypto::kChaChaPolyTagSize)
         return Failure::openFailed;
-    const auto plain = crypto::chachaPolyOpen(m_openKey, nonce(m_received), *bytes);
-    if (!plain)
-        return Failure::openFailed;
-    auto text = strictUtf8(*plain);
-    if (!text)
+    auto plain = crypto::chachaPolyOpen(m_openKey, nonce(m_received), *bytes);
+    if (!plain || !QByteArrayView(*plain).isValidUtf8())
         return Failure::openFailed;
     ++m_received;
-    return std::move(*text);
+    return std::move(*plain);
+}
+
+E2ESession::Result<QString> E2ESession::open(QStringView sealedText)
+{
+    auto plain = openUtf8(sealedText);
+    if (auto *bytes = std::get_if<QByteArray>(&plain)) {
+        auto text = strictUtf8(*bytes);
+        if (text)
+            return std::move(*text);
+        // Valid UTF-8 always converts; the counter stays where the failure found it.
+        --m_received;
+    }
+    return Failure::openFailed;
 }
 
 } // namespace quorvel

@@ -79,6 +79,9 @@ public:
     // Opens one sealed text into the frame's text. On failure `received` stays as it was, so
     // the next text is tried against the same counter.
     Result<QString> open(QStringView sealedText);
+    // The same, answering the frame's text as the UTF-8 bytes it was sealed from (checked to be
+    // valid UTF-8), for a reader that decodes bytes.
+    Result<QByteArray> openUtf8(QStringView sealedText);
 
     const QByteArray &sealKey() const { return m_sealKey; }
     const QByteArray &openKey() const { return m_openKey; }

@@ -485,6 +485,9 @@ private:
     // sessions and their views
     std::vector<Session> m_sessions;
     bool m_hasListed = false;
+    // Set by a welcome: the outbox waits for the connection's first list of sessions, so that
+    // a prompt for a session that did not come back is not sent to an id the service no longer has.
+    bool m_flushOnList = false;
     std::optional<std::vector<QString>> m_groupOrder;
     std::map<QString, Screen> m_screens;
     std::map<QString, ActivityLog> m_activity;

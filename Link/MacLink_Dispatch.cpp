@@ -12,7 +12,10 @@
 #include "Features/Publishing/Model/MacPublishing.h"
 #include "Features/Voice/Model/MacVoiceKeys.h"
 
+#include <algorithm>
+#include <set>
 #include <type_traits>
+#include <utility>
 
 namespace quorvel {
 
@@ -29,9 +32,19 @@ void MacLink::dispatch(const DaemonFrame &frame)
             } else if constexpr (std::is_same_v<F, D::Sessions>) {
                 std::vector<Session> list = f.sessions;
                 sortSessions(list);
+                // Prompts still waiting for a session the service no longer lists are not sent.
+                std::set<QString> unlisted;
+                for (const OutgoingPrompt &prompt : m_outbox->outbox().prompts)
+                    if (prompt.state.kind == OutgoingPrompt::State::Kind::waiting
+                        && std::none_of(list.begin(), list.end(), [&](const Session &s) { return s.id == prompt.sessionId; }))
+                        unlisted.insert(prompt.sessionId);
+                for (const QString &sessionId : unlisted)
+                    m_outbox->failAll(sessionId);
                 storeSessions(std::move(list));
                 write(m_hasListed, true, &MacLink::hasListedChanged);
                 settleCreate();
+                if (std::exchange(m_flushOnList, false))
+                    flushOutbox();
             } else if constexpr (std::is_same_v<F, D::SessionUpdated>) {
                 mergeSession(f.session);
             } else if constexpr (std::is_same_v<F, D::SessionRemoved>) {
@@ -184,7 +197,8 @@ void MacLink::welcome(const DaemonFrame::Welcome &frame)
     write(m_agents, info.agents ? AgentCapabilities {*info.agents} : AgentCapabilities::fallback(info), &MacLink::agentsChanged);
 
     m_terms->reopen(m_streamsTerminal);
-    flushOutbox();
+    // The outbox is flushed once the list that follows the welcome says which sessions are back.
+    m_flushOnList = true;
     if (onWelcome)
         onWelcome(this);
 }

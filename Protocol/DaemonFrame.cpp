@@ -1,6 +1,7 @@
 #include "Protocol/DaemonFrame.h"
 
 #include <array>
+#include <cstring>
 #include <optional>
 
 namespace quorvel {
@@ -207,8 +208,101 @@ DaemonFrame DaemonFrame::decode(const ObjectReader &r)
     return Unknown {std::move(type)};
 }
 
+namespace {
+
+// Terminal output is most of what a service sends, one frame per read of the program's output:
+// a flat object of plain strings and booleans. Read in one pass over the bytes, with the data
+// decoded from them directly, it skips building a JSON document and a UTF-16 copy of the data.
+// Anything this reader does not take as it stands (a nested value, a number, null, an escape, a
+// key twice, bad base64) is left to the JSON reader, so the answer is always the one that reader
+// would give.
+std::optional<DaemonFrame> quickTermOutput(QByteArrayView utf8)
+{
+    const char *p = utf8.data();
+    const char *const end = p + utf8.size();
+    auto space = [&] {
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
+            ++p;
+    };
+    // A string without escapes; `checked`: its bytes are checked for control characters (the
+    // data's are checked by its base64 alphabet).
+    auto string = [&](QByteArrayView &out, bool checked) {
+        if (p == end || *p != '"')
+            return false;
+        const char *start = ++p;
+        const auto *close = static_cast<const char *>(std::memchr(p, '"', size_t(end - p)));
+        if (!close)
+            return false;
+        for (const char *c = start; checked && c < close; ++c)
+            if (*c == '\\' || uchar(*c) < 0x20)
+                return false;
+        out = QByteArrayView(start, close - start);
+        p = close + 1;
+        return true;
+    };
+    space();
+    if (p == end || *p++ != '{')
+        return std::nullopt;
+    std::optional<QByteArrayView> type, sessionId, data;
+    std::optional<bool> reset;
+    space();
+    if (p < end && *p == '}')
+        return std::nullopt;
+    while (true) {
+        QByteArrayView key;
+        space();
+        if (!string(key, true))
+            return std::nullopt;
+        space();
+        if (p == end || *p++ != ':')
+            return std::nullopt;
+        space();
+        if (p == end)
+            return std::nullopt;
+        const bool known = key == "type" || key == "sessionId" || key == "data" || key == "reset";
+        if (*p == '"') {
+            QByteArrayView value;
+            if (!string(value, key != "data"))
+                return std::nullopt;
+            auto &slot = key == "type" ? type : key == "sessionId" ? sessionId : data;
+            if (key == "reset" || (known && slot))
+                return std::nullopt;
+            if (known)
+                slot = value;
+        } else if (key == "reset" && !reset && end - p >= 4 && std::memcmp(p, "true", 4) == 0) {
+            reset = true;
+            p += 4;
+        } else if (key == "reset" && !reset && end - p >= 5 && std::memcmp(p, "false", 5) == 0) {
+            reset = false;
+            p += 5;
+        } else {
+            return std::nullopt;
+        }
+        space();
+        if (p == end)
+            return std::nullopt;
+        if (*p == '}') {
+            ++p;
+            break;
+        }
+        if (*p++ != ',')
+            return std::nullopt;
+    }
+    space();
+    if (p != end || !type || *type != "term.output" || !sessionId || !data)
+        return std::nullopt;
+    auto bytes = wire::parseBase64(*data);
+    if (!bytes)
+        return std::nullopt;
+    return DaemonFrame(F::TermOutput {QString::fromUtf8(*sessionId), std::move(*bytes), reset.value_or(false)});
+}
+
+} // namespace
+
 DaemonFrame DaemonFrame::decode(QByteArrayView utf8)
 {
+    if (auto quick = quickTermOutput(utf8))
+        return std::move(*quick);
     const QJsonObject o = wire::parseObject(utf8);
     const Path root;
     const ObjectReader r(o, root);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <type_traits>
 
 namespace quorvel::wire {
 
@@ -172,59 +173,90 @@ QString formatDate(const QDateTime &date)
 
 // ---- base64 --------------------------------------------------------------------------------
 
-// One pass straight from the parsed text, no copies: terminal output is the bulk of what a
-// service sends.
-std::optional<QByteArray> parseBase64(QStringView text)
+namespace {
+
+// One table per place in a group of four, each value already shifted to its place; a character
+// outside the alphabet has the top bit set.
+struct Base64Tables {
+    std::array<quint32, 256> at[4] {};
+};
+
+constexpr Base64Tables makeBase64Tables()
 {
-    static constexpr auto table = [] {
-        std::array<qint8, 128> t {};
-        t.fill(-1);
-        for (int i = 0; i < 26; ++i) {
-            t['A' + i] = qint8(i);
-            t['a' + i] = qint8(26 + i);
-        }
-        for (int i = 0; i < 10; ++i)
-            t['0' + i] = qint8(52 + i);
-        t['+'] = 62;
-        t['/'] = 63;
-        return t;
-    }();
-    const qsizetype n = text.size();
+    Base64Tables t {};
+    for (int place = 0; place < 4; ++place)
+        t.at[place].fill(0x80000000u);
+    auto set = [&](int c, quint32 v) {
+        for (int place = 0; place < 4; ++place)
+            t.at[place][c] = v << (18 - 6 * place);
+    };
+    for (int i = 0; i < 26; ++i) {
+        set('A' + i, quint32(i));
+        set('a' + i, quint32(26 + i));
+    }
+    for (int i = 0; i < 10; ++i)
+        set('0' + i, quint32(52 + i));
+    set('+', 62);
+    set('/', 63);
+    return t;
+}
+
+constexpr Base64Tables kBase64 = makeBase64Tables();
+
+// One pass straight from the text, no copies: terminal output is the bulk of what a service
+// sends. The units are UTF-16 code units or bytes. A bad character is noted, not branched on,
+// and the answer dropped at the end: the bytes of a service are almost always good.
+template <class Unit>
+std::optional<QByteArray> decodeBase64(const Unit *in, qsizetype n)
+{
     if (n % 4 != 0)
         return std::nullopt;
     qsizetype pad = 0;
-    if (n > 0 && text[n - 1] == u'=')
-        pad = text[n - 2] == u'=' ? 2 : 1;
-    const char16_t *in = text.utf16();
+    if (n > 0 && in[n - 1] == Unit('='))
+        pad = in[n - 2] == Unit('=') ? 2 : 1;
     const qsizetype body = n - pad;
     QByteArray out(n / 4 * 3 - pad, Qt::Uninitialized);
-    char *o = out.data();
-    auto value = [&](qsizetype i) -> int {
-        const char16_t c = in[i];
-        return c < 128 ? table[c] : -1;
+    auto *o = reinterpret_cast<uchar *>(out.data());
+    quint32 bad = 0;  // the table values ORed: the top bit when a character was outside the alphabet
+    quint32 wide = 0; // UTF-16 only: a unit above 255 is bad whatever its low byte
+    auto value = [&](qsizetype i, int place) -> quint32 {
+        const auto c = std::make_unsigned_t<Unit>(in[i]);
+        if constexpr (sizeof(Unit) > 1)
+            wide |= quint32(c >> 8);
+        return kBase64.at[place][uchar(c)];
     };
     qsizetype i = 0;
     for (; i + 4 <= body; i += 4) {
-        const int a = value(i), b = value(i + 1), c = value(i + 2), d = value(i + 3);
-        if ((a | b | c | d) < 0)
-            return std::nullopt;
-        const quint32 v = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6 | quint32(d);
-        *o++ = char(v >> 16);
-        *o++ = char(v >> 8);
-        *o++ = char(v);
+        const quint32 v = value(i, 0) | value(i + 1, 1) | value(i + 2, 2) | value(i + 3, 3);
+        bad |= v;
+        o[0] = uchar(v >> 16);
+        o[1] = uchar(v >> 8);
+        o[2] = uchar(v);
+        o += 3;
     }
     if (pad) {
-        const int a = value(i), b = value(i + 1), c = pad == 1 ? value(i + 2) : 0;
-        if ((a | b | c) < 0)
-            return std::nullopt;
-        const quint32 v = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6;
-        *o++ = char(v >> 16);
+        const quint32 v = value(i, 0) | value(i + 1, 1) | (pad == 1 ? value(i + 2, 2) : 0);
+        bad |= v;
+        *o++ = uchar(v >> 16);
         if (pad == 1)
-            *o++ = char(v >> 8);
+            *o++ = uchar(v >> 8);
     }
+    if ((bad & 0x80000000u) || wide)
+        return std::nullopt;
     return out;
 }
 
+} // namespace
+
+std::optional<QByteArray> parseBase64(QStringView text)
+{
+    return decodeBase64(text.utf16(), text.size());
+}
+
+std::optional<QByteArray> parseBase64(QByteArrayView text)
+{
+    return decodeBase64(text.data(), text.size());
+}
 
 std::optional<qint64> parseDecimalInteger(QStringView text)
 {

@@ -91,6 +91,7 @@ std::optional<QDateTime> parseDate(QStringView text);
 QString formatDate(const QDateTime &date);
 // Standard alphabet, "=" padding required, no whitespace.
 std::optional<QByteArray> parseBase64(QStringView text);
+std::optional<QByteArray> parseBase64(QByteArrayView text);
 // One optional sign, then ASCII digits only (no spaces, no other digits); nothing on overflow.
 std::optional<qint64> parseDecimalInteger(QStringView text);
 

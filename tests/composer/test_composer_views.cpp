@@ -333,6 +333,57 @@ private slots:
         QVERIFY(b->textField()->hasFocus());
     }
 
+    // The caret's blink repaints the text area alone, not the field, the pane and the window
+    // under it, and the text area shows the field's colour, selected or not.
+    void caretBlinkRepaintsTheTextAlone_data()
+    {
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("not selected") << false;
+        QTest::newRow("selected") << true;
+    }
+    void caretBlinkRepaintsTheTextAlone()
+    {
+        QFETCH(bool, selected);
+        MacLink link(attic());
+        PromptHistory history(nullptr, {});
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *composer = new PaneComposer(&link, QStringLiteral("s1"), &history);
+        column->addWidget(composer);
+        window.resize(600, 160);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        composer->setSelected(selected);
+        ComposerTextEdit *edit = composer->textField();
+        QTest::keyClicks(edit, QStringLiteral("draft"));
+
+        struct Paints : QObject {
+            std::map<QObject *, int> by;
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    ++by[o];
+                return false;
+            }
+        } paints;
+        QCoreApplication::processEvents();
+        for (QWidget *w = edit->viewport(); w; w = w->parentWidget())
+            w->installEventFilter(&paints);
+        // What the text edit asks for on each blink: its caret's rectangle.
+        edit->viewport()->update(edit->cursorRect());
+        QTRY_COMPARE(paints.by[edit->viewport()], 1);
+        QCoreApplication::processEvents();
+        for (QWidget *w = edit; w; w = w->parentWidget())
+            QVERIFY2(!paints.by.count(w), w->metaObject()->className());
+
+        // The empty end of the text area is the field's own colour.
+        auto *field = composer->findChild<ComposerField *>();
+        QVERIFY(field);
+        const QImage picture = window.grab().toImage();
+        const QPoint inside = edit->viewport()->mapTo(&window, QPoint(edit->viewport()->width() - 4, edit->viewport()->height() / 2));
+        QCOMPARE(QColor(picture.pixel(inside * picture.devicePixelRatio())).name(), field->fillColor().current().name());
+    }
+
     void draftsAreSharedAndHistoryWalks()
     {
         MacLink link(attic());

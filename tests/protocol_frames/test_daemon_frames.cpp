@@ -443,6 +443,56 @@ private slots:
         QCOMPARE(out.data, bytes);
     }
 
+    // One "term.output" written in the ways JSON allows: every spelling reads the same, whether
+    // the frame is read straight from its bytes or through the JSON document.
+    void termOutputSpellings_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("sessionId");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("as the service writes it") << QByteArray(R"({"type":"term.output","sessionId":"s1","data":"aGk=","reset":false})") << s("s1") << QByteArray("hi") << false;
+        QTest::newRow("keys in another order") << QByteArray(R"({"reset":true,"data":"aGk=","sessionId":"s1","type":"term.output"})") << s("s1") << QByteArray("hi") << true;
+        QTest::newRow("spaces between tokens") << QByteArray(" {\r\n \"type\" : \"term.output\" ,\t\"sessionId\":\"s1\", \"data\":\"aGk=\" }\n") << s("s1") << QByteArray("hi") << false;
+        QTest::newRow("reset null") << QByteArray(R"({"type":"term.output","sessionId":"s1","data":"aGk=","reset":null})") << s("s1") << QByteArray("hi") << false;
+        QTest::newRow("extra keys of every kind") << QByteArray(R"({"type":"term.output","x":"y","n":1.5,"o":{"a":[1,"b"]},"z":null,"sessionId":"s1","data":"aGk="})") << s("s1") << QByteArray("hi") << false;
+        QTest::newRow("escaped slash in the data") << QByteArray(R"({"type":"term.output","sessionId":"s1","data":"\/w=="})") << s("s1") << QByteArray("\xff") << false;
+        QTest::newRow("escaped key") << QByteArray(R"({"type":"term.output","sessionId":"s1","d\u0061ta":"aGk="})") << s("s1") << QByteArray("hi") << false;
+        QTest::newRow("escaped type") << QByteArray(R"({"type":"term\u002eoutput","sessionId":"s1","data":"aGk="})") << s("s1") << QByteArray("hi") << false;
+        QTest::newRow("session id with an escape and UTF-8") << QByteArray("{\"type\":\"term.output\",\"sessionId\":\"s\\\"1\xc3\xa9\",\"data\":\"aGk=\"}") << s("s\"1\u00e9") << QByteArray("hi") << false;
+        // The JSON reader takes a raw control character in a string as it stands.
+        QTest::newRow("control character in the session id") << QByteArray("{\"type\":\"term.output\",\"sessionId\":\"s\x01\",\"data\":\"aGk=\"}") << s("s\x01") << QByteArray("hi") << false;
+    }
+    void termOutputSpellings()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, sessionId);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, reset);
+        const auto out = expect<DF::TermOutput>(DaemonFrame::decode(json));
+        QCOMPARE(out.sessionId, sessionId);
+        QCOMPARE(out.data, bytes);
+        QCOMPARE(out.reset, reset);
+    }
+
+    // What the JSON reader refuses is refused however the frame is read.
+    void badTermOutputSpellings_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("reset as text") << QByteArray(R"({"type":"term.output","sessionId":"s1","data":"aGk=","reset":"false"})");
+        QTest::newRow("session id a number") << QByteArray(R"({"type":"term.output","sessionId":1,"data":"aGk="})");
+        QTest::newRow("no session id") << QByteArray(R"({"type":"term.output","data":"aGk="})");
+        QTest::newRow("no data") << QByteArray(R"({"type":"term.output","sessionId":"s1"})");
+        QTest::newRow("trailing comma") << QByteArray(R"({"type":"term.output","sessionId":"s1","data":"aGk=",})");
+        QTest::newRow("text after the object") << QByteArray(R"({"type":"term.output","sessionId":"s1","data":"aGk="} x)");
+        QTest::newRow("unclosed") << QByteArray(R"({"type":"term.output","sessionId":"s1","data":"aGk=")");
+    }
+    void badTermOutputSpellings()
+    {
+        QFETCH(QByteArray, json);
+        QVERIFY_THROWS_EXCEPTION(wire::DecodeError, DaemonFrame::decode(json));
+    }
+
     void badTermOutputData_data()
     {
         QTest::addColumn<QString>("text");

@@ -49,9 +49,14 @@ void ComposerField::setFocused(bool focused)
     restyle();
 }
 
+ThemedColor ComposerField::fillColor() const
+{
+    return m_selected ? ThemedColor(Palette::sunken) : ThemedColor(Palette::background);
+}
+
 void ComposerField::restyle()
 {
-    setFill(m_selected ? ThemedColor(Palette::sunken) : ThemedColor(Palette::background));
+    setFill(fillColor());
     setOutline(m_focused ? ThemedColor(Palette::gold.opacity(0.45)) : ThemedColor(Palette::lineStrong));
 }
 

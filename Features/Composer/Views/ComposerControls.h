@@ -32,6 +32,8 @@ public:
     bool isFocused() const { return m_focused; }
     void setSelected(bool selected);
     void setFocused(bool focused);
+    // The plain colour inside the outline.
+    ui::ThemedColor fillColor() const;
     // The host's content goes in this column (4 points apart).
     QVBoxLayout *content() const { return m_content; }
 

@@ -139,6 +139,10 @@ void ComposerTextEdit::paintEvent(QPaintEvent *event)
         p.setColor(QPalette::Text, ink);
         setPalette(p);
     }
+    {
+        QPainter p(viewport());
+        m_backdrop.paint(p, viewport());
+    }
     QPlainTextEdit::paintEvent(event);
     if (document()->isEmpty() && !m_placeholder.isEmpty()) {
         QPainter p(viewport());
@@ -148,6 +152,8 @@ void ComposerTextEdit::paintEvent(QPaintEvent *event)
         p.drawText(QRect(r.left() + 1, r.top(), r.width() - 2, fontMetrics().lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
                    m_placeholderElision.elided(m_placeholder, font(), r.width() - 2));
     }
+    QPainter p(viewport());
+    m_backdrop.finish(p, viewport());
 }
 
 // ---- ComposerChip ----------------------------------------------------------------------------
@@ -223,6 +229,7 @@ PaneComposer::PaneComposer(MacLink *link, QString sessionId, PromptHistory *hist
     input->addWidget(m_attach, 0, Qt::AlignBottom);
     m_edit = new ComposerTextEdit(m_field);
     m_edit->setObjectName(QStringLiteral("composer-") + m_sessionId);
+    m_edit->setBackdrop(m_field->fillColor());
     m_edit->setPlainText(m_model->text());
     m_edit->moveCaretToEnd();
     m_edit->keyHandler = [this](QKeyEvent *e) { return handleKey(e); };
@@ -277,6 +284,7 @@ void PaneComposer::setSelected(bool selected)
         return;
     m_selected = selected;
     m_field->setSelected(selected);
+    m_edit->setBackdrop(m_field->fillColor());
     // Once the selection has settled, and only if this pane still holds it: a late focus on a
     // pane the person moved away from would select it again.
     if (selected)

@@ -11,6 +11,7 @@
 #include "Features/Composer/Views/ComposerControls.h"
 #include "Features/Composer/Views/LinkComposer.h"
 #include "Link/MacLink.h"
+#include "UI/Controls/AnimationTick.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -39,6 +40,10 @@ public:
     // The caret is on the first (or last) line and nothing is selected; an empty text counts.
     bool isCaretOnEdgeLine(bool first) const;
     void moveCaretToEnd();
+    // The plain colour under the text, when its owner knows it: the text area then paints it
+    // itself and counts as opaque, so the caret's blink repaints the text area alone and not
+    // every widget under it.
+    void setBackdrop(std::optional<ui::ThemedColor> color) { m_backdrop.set(viewport(), std::move(color)); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -56,6 +61,7 @@ private:
     void fit();
     QString m_placeholder;
     mutable ui::ElidedText m_placeholderElision;
+    ui::Backdrop m_backdrop;
 };
 
 // A chip of the composer's row: a capsule with a title and, when it can go, a remove button.
