@@ -12,6 +12,7 @@
 #include "Features/Feed/Views/ActivityText.h"
 #include "Features/Feed/Views/FeedCards.h"
 #include "Features/Feed/Views/PaneHost.h"
+#include "Features/Feed/Views/RoundedCard.h"
 #include "Features/Session/Views/Pane/ActivityFeed.h"
 #include "Features/Session/Views/Pane/PaneFill.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
@@ -178,6 +179,39 @@ private slots:
         QVERIFY(shown.onScreen(labels[1]).right() <= shown.onScreen(row).right());
         // The whole hash and subject stay with the row for assistive technology.
         QCOMPARE(row->accessibleName(), fullHash + QLatin1Char(' ') + longSubject);
+    }
+
+    // A plan of five steps in a pane of 360: the card gives the plan the height it lays out
+    // in, and its last step is drawn above the buttons, not under them.
+    void planCardShowsItsLastStep()
+    {
+        Prompt p = prompt(Prompt::Kind::plan);
+        p.plan = QStringLiteral("# Partial refunds\n\nRefunds of part of an order get their own table.\n\n"
+                                "1. Add the refunds table with the amount and the reason\n"
+                                "2. Add the endpoint that records a partial refund\n"
+                                "3. Check the amount against what is left of the order\n"
+                                "4. Show the refunds on the order page\n"
+                                "5. Write the tests for the endpoint and the page");
+        ShownPane shown(session(SessionStatus::waiting, WaitingFor::answer), {p},
+                        {entry(ActivityEntry::Kind::asked, QStringLiteral("Plan partial refunds"), 0)}, 360);
+        QVERIFY(shown.settled());
+        PanePromptCard *card = shown.pane->findChild<PanePromptCard *>();
+        QVERIFY(card && card->isVisible());
+        QWidget *plan = card->findChild<QWidget *>(QStringLiteral("prompt-plan"));
+        QVERIFY(plan && plan->isVisible());
+        auto *button = card->findChild<QAbstractButton *>(QStringLiteral("prompt-allow"));
+        QVERIFY(button && button->isVisible());
+        const QImage picture = test::picture(shown.pane.get());
+        saveArtifact(picture, QStringLiteral("pane-room-plan"));
+        QVERIFY2(plan->height() >= plan->heightForWidth(plan->width()),
+                 qPrintable(QStringLiteral("plan %1 high of the %2 it lays out in").arg(plan->height()).arg(plan->heightForWidth(plan->width()))));
+        const QRect planAt = shown.onScreen(plan);
+        QVERIFY2(planAt.bottom() < shown.onScreen(button).top(),
+                 qPrintable(QStringLiteral("plan ends at %1, the buttons start at %2").arg(planAt.bottom()).arg(shown.onScreen(button).top())));
+        // The last step's words are drawn: the plan's lowest line holds ink of the text colour.
+        const int line = plan->fontMetrics().lineSpacing();
+        QVERIFY(inkedPixels(picture, shown.pane.get(), plan, ui::Palette::ink.current(), QRect(0, plan->height() - line - 4, plan->width(), line + 4)) > 20);
+        QVERIFY(shown.onScreen(card).bottom() < shown.pane->height());
     }
 };
 

@@ -500,7 +500,9 @@ PanePromptCard::PanePromptCard(Prompt prompt, bool isSending, int waiting, Answe
     setObjectName(QStringLiteral("prompt-card"));
     tagComponent(this, QStringLiteral("PanePromptCard"), ComponentTagPlace::inside);
     setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    // Free to grow: a card held to its size hint, which is measured at the content's natural
+    // width, would cut a plan that wraps to more lines in a narrow pane.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
