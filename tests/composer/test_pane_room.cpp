@@ -213,6 +213,32 @@ private slots:
         QVERIFY(inkedPixels(picture, shown.pane.get(), plan, ui::Palette::ink.current(), QRect(0, plan->height() - line - 4, plan->width(), line + 4)) > 20);
         QVERIFY(shown.onScreen(card).bottom() < shown.pane->height());
     }
+
+    // A finished turn's reply of several paragraphs in a pane of 360: the card is as tall as
+    // the reply laid out at its width, and the last paragraph's words are drawn in it.
+    void doneCardShowsItsLastParagraph()
+    {
+        const QString reply = QStringLiteral(
+            "The login form sent the password twice: once in the body and once in the query of the request.\n\n"
+            "I removed the copy in the query and kept the body, which is what the server reads.\n\n"
+            "A new test posts the form and checks that the query of the request stays empty.\n\n"
+            "Everything passes; the last thing left is to push the branch when you are happy with it.");
+        ShownPane shown(session(SessionStatus::waiting, WaitingFor::done), {},
+                        {entry(ActivityEntry::Kind::asked, QStringLiteral("Fix the login"), 0),
+                         entry(ActivityEntry::Kind::said, reply, 40)}, 360, 900);
+        QVERIFY(shown.settled());
+        auto *now = qobject_cast<NowCard *>(shown.pane->activity()->row(QStringLiteral("now")));
+        QVERIFY(now && now->isVisible());
+        ActivityText *text = now->textView();
+        QVERIFY(text && text->isVisible());
+        const QImage picture = test::picture(shown.pane.get());
+        saveArtifact(picture, QStringLiteral("pane-room-done"));
+        QVERIFY2(text->height() >= text->heightForWidth(text->width()),
+                 qPrintable(QStringLiteral("reply %1 high of the %2 it lays out in").arg(text->height()).arg(text->heightForWidth(text->width()))));
+        QVERIFY(shown.onScreen(text).bottom() <= shown.onScreen(now->card()).bottom());
+        const int line = text->fontMetrics().lineSpacing();
+        QVERIFY(inkedPixels(picture, shown.pane.get(), text, ui::Palette::ink.current(), QRect(0, text->height() - line - 2, text->width(), line + 2)) > 20);
+    }
 };
 
 QTEST_MAIN(TestPaneRoom)
