@@ -9,6 +9,8 @@
 
 #include "TestArtifacts.h"
 #include "TestSupport.h"
+#include "UI/Palette.h"
+#include "tests/support/PictureProbe.h"
 
 #include <QApplication>
 #include <QFile>
@@ -319,6 +321,14 @@ private slots:
             recorder()->stop();
             recorder()->setStrip(std::nullopt);
         }
+        // The page was built before the appearance changed: its heading takes the ink of the
+        // appearance shown, on the page's own ground.
+        auto *title = m_view->findChild<QLabel *>(QStringLiteral("KeyboardSettingsTitle"));
+        QVERIFY(title);
+        const QImage page = test::picture(m_view.get());
+        QVERIFY(test::inkedPixels(page, m_view.get(), title, ui::ThemedColor(ui::Palette::ink).current()) >= 20);
+        QVERIFY(test::colourDistance(test::colourAt(page, m_view.get(), title, QPointF(1, 1)), ui::ThemedColor(ui::Palette::ink).current()) > 200);
+
         startRecording(QStringLiteral("search"));
         QTest::keyPress(m_view.get(), Qt::Key_Control, Qt::ControlModifier);
         m_view->flush();
