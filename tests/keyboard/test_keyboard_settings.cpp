@@ -4,6 +4,7 @@
 #include "Features/Keyboard/Views/KeyboardSettingsView.h"
 #include "Features/Keyboard/Views/ShortcutSheet.h"
 #include "UI/Appearance.h"
+#include "UI/Controls/ElidedLabel.h"
 #include "UI/Controls/Keycaps.h"
 #include "UI/Typography.h"
 
@@ -374,6 +375,39 @@ private slots:
         sheet->hide();
         QTest::keyClick(&window, Qt::Key_Escape);
         QCOMPARE(closed, 3);
+    }
+
+    // Every action's name on the sheet is whole, or cut with an ellipsis when its column has
+    // no room for it; none is clipped mid-word. Checked on the names as drawn.
+    void sheetNamesAreWholeOrElided()
+    {
+        QWidget window;
+        window.resize(1200, 800);
+        auto *sheet = new ShortcutSheet(m_keys.get(), true, [] {}, [] {}, &window);
+        sheet->setGeometry(window.rect());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage shot = test::picture(&window);
+        int whole = 0;
+        const auto labels = sheet->card()->findChildren<ui::ElidedLabel *>();
+        QVERIFY(labels.size() > 20);
+        for (ui::ElidedLabel *l : labels) {
+            if (!l->isVisible())
+                continue;
+            const int needs = QFontMetrics(l->font()).horizontalAdvance(l->text());
+            const QString shown = l->shownText();
+            // What is drawn fits the label's width: the whole name, or its start and an ellipsis.
+            QVERIFY2(QFontMetrics(l->font()).horizontalAdvance(shown) <= l->width(),
+                     qPrintable(l->text() + QStringLiteral(" drawn as ") + shown + QStringLiteral(" in %1").arg(l->width())));
+            if (needs <= l->width()) {
+                QCOMPARE(shown, l->text());
+                ++whole;
+            } else {
+                QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(l->text() + QStringLiteral(" shows ") + shown));
+            }
+            QVERIFY2(test::inkedPixels(shot, &window, l, ui::ThemedColor(ui::Palette::ink).current()) > 10, qPrintable(l->text()));
+        }
+        QVERIFY(whole > 0);
     }
 };
 
