@@ -119,6 +119,13 @@ PairPhoneSheet::PairPhoneSheet(QString computerName, LocalDaemon daemon, std::op
     showStep();
 }
 
+QSize PairPhoneSheet::sizeHint() const
+{
+    const QSize hint = QWidget::sizeHint();
+    const int w = minimumWidth() == maximumWidth() ? minimumWidth() : hint.width();
+    return {w, std::max(hint.height(), layout() ? layout()->totalHeightForWidth(w) : hint.height())};
+}
+
 QWidget *PairPhoneSheet::centred(const QList<QWidget *> &rows)
 {
     auto *column = new QWidget(m_area);
@@ -276,6 +283,13 @@ void PairPhoneSheet::showStep()
     layout()->activate();
     if (m_content->layout())
         m_content->layout()->activate();
+    updateGeometry();
+    // The window around the sheet grows with a taller step rather than cut it.
+    if (QWidget *w = window(); w != this && w->isVisible()) {
+        const int lacking = heightForWidth(width()) - height();
+        if (lacking > 0)
+            w->resize(w->width(), w->height() + lacking);
+    }
 }
 
 void PairPhoneSheet::tick()
