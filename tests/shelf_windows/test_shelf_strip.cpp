@@ -158,7 +158,7 @@ private slots:
         for (QAction *a : entries)
             texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(texts, (QStringList {QStringLiteral("Open Shelf"), QStringLiteral("-"), QStringLiteral("Hide Until Something Needs You"),
-                                      QStringLiteral("Turn Off Session Shelf"), QStringLiteral("-"), QStringLiteral("Move to Menu Bar"),
+                                      QStringLiteral("Turn Off Session Shelf"), QStringLiteral("-"), QStringLiteral("Move to Tray"),
                                       QStringLiteral("Session Shelf Settings…")}));
         entries.at(2)->trigger();
         menu->close();
@@ -229,7 +229,7 @@ private slots:
         QVERIFY(waitUntil([&] { return stripSettled(); }));
         QPointer<QMenu> menu = m_run.windows()->strip()->showMenu(QPoint(800, 500));
         QVERIFY(menu);
-        menu->actions().at(5)->trigger(); // "Move to Menu Bar"
+        menu->actions().at(5)->trigger(); // "Move to Tray"
         menu->close();
         QVERIFY(m_run.state()->shelfSettings()->inMenuBar());
         QTRY_COMPARE(shelf()->mode(), ShelfController::Mode::menuBar);

@@ -176,7 +176,7 @@ QMenu *ShelfStripView::showMenu(const QPoint &globalPos)
     if (m_menu)
         m_menu->close();
     QPointer<ShelfStripView> self(this);
-    m_menu = makeShelfMenu(menu, [self] { if (self && self->toggle) self->toggle(); }, tr("Move to Menu Bar"));
+    m_menu = makeShelfMenu(menu, [self] { if (self && self->toggle) self->toggle(); }, tr("Move to Tray"));
     m_menu->popup(globalPos);
     return m_menu;
 }

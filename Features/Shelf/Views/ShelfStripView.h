@@ -31,7 +31,7 @@ public:
     std::function<void()> toggle;
     std::function<void(const QSizeF &)> move;
     std::function<void()> drop;
-    // The menu's entries; the move entry reads "Move to Menu Bar".
+    // The menu's entries; the move entry reads "Move to Tray".
     ShelfMenuBarActions menu;
 
     // The strip's fitting size for counts and an orientation, as this view draws it.
