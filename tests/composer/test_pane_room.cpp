@@ -17,11 +17,13 @@
 #include "Features/Session/Views/Pane/PaneFill.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
 #include "Link/MacLink.h"
+#include "UI/Captions.h"
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Palette.h"
 #include "tests/support/PictureProbe.h"
 
 #include <QAbstractButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTest>
 
@@ -238,6 +240,12 @@ private slots:
         QVERIFY(shown.onScreen(text).bottom() <= shown.onScreen(now->card()).bottom());
         const int line = text->fontMetrics().lineSpacing();
         QVERIFY(inkedPixels(picture, shown.pane.get(), text, ui::Palette::ink.current(), QRect(0, text->height() - line - 2, text->width(), line + 2)) > 20);
+        // The status word is drawn in capitals, the running time's unit as it is written.
+        auto *overline = now->findChild<ui::Overline *>();
+        QVERIFY(overline && overline->isVisible());
+        QVERIFY2(QRegularExpression(QStringLiteral("^DONE \u00b7 \\d+ (s|min)$")).match(overline->shownText()).hasMatch(), qPrintable(overline->shownText()));
+        QVERIFY(overline->width() >= QFontMetrics(overline->font()).horizontalAdvance(overline->shownText()));
+        QVERIFY(inkedPixels(picture, shown.pane.get(), overline, ui::Palette::green.color()) > 20);
     }
 };
 
