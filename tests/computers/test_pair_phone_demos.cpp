@@ -152,6 +152,12 @@ private slots:
             QVERIFY2(sheet.rect().contains(qrAt), qPrintable(u"code at %1..%2 in a sheet %3 high"_s.arg(qrAt.top()).arg(qrAt.bottom()).arg(sheet.height())));
             const QRect lowest(0, qr->height() * 2 / 3, qr->width(), qr->height() / 3);
             QVERIFY(test::inkedPixels(shot, &sheet, qr, Qt::black, lowest) > 200);
+            // The words beside Copy Link keep to one line.
+            auto *linkWords = sheet.findChild<QLabel *>(u"PairingLinkWords"_s);
+            QVERIFY(linkWords && linkWords->isVisible());
+            QVERIFY2(linkWords->height() < 2 * linkWords->fontMetrics().lineSpacing(), qPrintable(QString::number(linkWords->height())));
+            QVERIFY(linkWords->width() >= linkWords->fontMetrics().horizontalAdvance(linkWords->text()));
+            QVERIFY(test::inkedPixels(shot, &sheet, linkWords, ui::Palette::inkMuted.current()) > 20);
             // The countdown is never cut: its label has the whole width its text needs.
             QVERIFY(labelIn(sheet.runsOutLabel())->width() >= labelIn(sheet.runsOutLabel())->sizeHint().width());
             test::saveArtifact(&sheet, scheme == ui::ColorScheme::light ? u"pair-phone-sample-light"_s : u"pair-phone-sample-dark"_s);

@@ -263,10 +263,17 @@ void PairPhoneSheet::showStep()
             QGuiApplication::clipboard()->clear();
             QGuiApplication::clipboard()->setText(offer);
         });
-        runs->addWidget(copy, 0, Qt::AlignVCenter);
-        runs->addWidget(text(QStringLiteral("for another computer"), ui::Typography::caption, ui::Palette::inkMuted.current(), m_content), 1,
-                        Qt::AlignVCenter);
+        runs->addStretch(1);
         typedWay->addLayout(runs);
+        // The link on a line of its own: beside the countdown its words had room for one
+        // word a line.
+        auto *link = new QHBoxLayout;
+        link->setSpacing(8);
+        link->addWidget(copy, 0, Qt::AlignVCenter);
+        QLabel *forAnother = text(QStringLiteral("for another computer"), ui::Typography::caption, ui::Palette::inkMuted.current(), m_content);
+        forAnother->setObjectName(QStringLiteral("PairingLinkWords"));
+        link->addWidget(forAnother, 1, Qt::AlignVCenter);
+        typedWay->addLayout(link);
         m_waiting = iconLabel(ui::Iconoir::smartphone,
                               text(QStringLiteral("Waiting for a phone or computer\u2026"), ui::Typography::caption,
                                    ui::Palette::inkSecondary.current(), m_content, false, false),
