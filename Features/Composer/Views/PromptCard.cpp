@@ -91,12 +91,16 @@ public:
         }
         return {w, h};
     }
+    // As narrow as the buttons; the height is the height for the width given.
     QSize minimumSize() const override
     {
         int w = 0;
-        for (QLayoutItem *item : buttons())
+        int h = 0;
+        for (QLayoutItem *item : buttons()) {
             w += item->sizeHint().width() + (w ? spacing() : 0);
-        return {w, heightForWidth(w)};
+            h = qMax(h, item->sizeHint().height());
+        }
+        return {w, h};
     }
     void setGeometry(const QRect &rect) override
     {
