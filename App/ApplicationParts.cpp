@@ -12,6 +12,7 @@
 #include "Features/Gallery/Views/GalleryAppViews.h"
 #include "Features/Voice/Engine/SystemSpeech.h"
 #include "Features/Voice/Model/SpeechTranscriber.h"
+#include "UI/Controls/KeyboardFocusRing.h"
 
 #include <functional>
 #include <vector>
@@ -29,6 +30,8 @@ void installApplicationParts()
     registerOnboardingViews();
     registerCommandCenterViews();
     registerShelfViews();
+    // Where the keyboard's focus is, drawn on every window of the application.
+    ui::KeyboardFocusRing::install();
 }
 
 namespace {

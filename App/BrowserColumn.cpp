@@ -122,6 +122,10 @@ void BrowserColumn::refresh()
         }
     }
     m_edge->setVisible(bool(m_toolbox) && !m_full);
+    if (const double reserve = reservedWidth(); reserve != m_reserved) {
+        m_reserved = reserve;
+        Q_EMIT reservedWidthChanged();
+    }
     m_edge->line()->setVisible(m_edge->isVisible());
 
     // In full screen the window's buttons stand over the strip while the sidebar is hidden.
@@ -189,6 +193,15 @@ void BrowserColumn::endEdgeDrag()
     layoutChildren();
 }
 
+namespace {
+constexpr int kGiven = 8;
+} // namespace
+
+double BrowserColumn::reservedWidth() const
+{
+    return m_toolbox && !m_full ? minimumBoxWidth + 1 : 0;
+}
+
 void BrowserColumn::layoutChildren()
 {
     const int W = width();
@@ -209,7 +222,11 @@ void BrowserColumn::layoutChildren()
         }
         return;
     }
-    const int w = int(std::round(std::min(std::max(preferredWidth(*m_group), minimumBoxWidth), maxBrowserWidth(W))));
+    const int wanted = int(std::round(std::min(std::max(preferredWidth(*m_group), minimumBoxWidth), maxBrowserWidth(W))));
+    // At the smallest window the sidebar, the toolbox and one pane at their least widths need
+    // a few points more than there are: the toolbox gives them up, so that the pane is never
+    // narrower than its own least width and the panes never scroll sideways.
+    const int w = std::max(int(minimumBoxWidth) - kGiven, std::min(wanted, W - 1 - int(roomForPanes)));
     const int c = std::max(0, W - 1 - w);
     m_content->setGeometry(0, 0, c, H);
     m_toolbox->setGeometry(W - w, 0, w, H);

@@ -52,6 +52,14 @@ public:
     BrowserChat *chat() const { return m_chat; }
     // The toolbox column's width as laid out.
     int columnWidth() const;
+    // The least width the toolbox column takes beside the panes: its minimum and its edge
+    // while it is open beside them, nothing otherwise.
+    double reservedWidth() const;
+
+Q_SIGNALS:
+    void reservedWidthChanged();
+
+public:
 
     // The edge moved by `moved` points (to the right) since its drag began; then it ended.
     void dragEdge(double moved);
@@ -76,6 +84,7 @@ private:
     QMetaObject::Connection m_sessionsWatch;
     std::optional<QString> m_group;
     bool m_full = false;
+    double m_reserved = 0;
     std::optional<double> m_dragWidth;
     std::optional<double> m_dragStart;
     Watcher *m_watcher;

@@ -33,8 +33,14 @@ QDialog *presentSheet(QWidget *owner, AppState *app, QPointer<QDialog> &slot, bo
     if (!look.contentName.isEmpty())
         content->setObjectName(look.contentName);
     layout->addWidget(content);
-    if (look.size)
-        d->resize(*look.size);
+    if (look.size) {
+        // At least as tall as the content laid out at the sheet's width, so that the sheet's
+        // own size never cuts what it shows.
+        QSize size = *look.size;
+        const int needed = content->hasHeightForWidth() ? content->heightForWidth(size.width()) : content->sizeHint().height();
+        size.setHeight(std::max(size.height(), needed));
+        d->resize(size);
+    }
     else
         layout->setSizeConstraint(QLayout::SetFixedSize);
     QObject::connect(d, &QDialog::finished, owner, [dismiss = std::move(dismiss)] { dismiss(); });

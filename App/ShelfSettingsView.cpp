@@ -55,8 +55,8 @@ ShelfSettingsView::ShelfSettingsView(ShelfSettings *settings, KeymapSettings *ke
     m_on = new QCheckBox(QStringLiteral("Show the session shelf"), one);
     m_on->setObjectName(QStringLiteral("shelf-on"));
     one->layout()->addWidget(m_on);
-    one->layout()->addWidget(note(QStringLiteral("Status dots for your sessions, over every app or in the menu bar, and their ring on the "
-                                                 "Dock icon. Click the dots to open the shelf. Right-click them to hide it for a while."),
+    one->layout()->addWidget(note(QStringLiteral("Status dots for your sessions, over every app or in the tray, and their ring on the "
+                                                 "launcher icon. Click the dots to open the shelf. Right-click them to hide it for a while."),
                                   ui::Palette::inkMuted, ui::Typography::caption.font(), one));
     form->addWidget(one);
     connect(m_on, &QCheckBox::toggled, settings, &ShelfSettings::setOn);
@@ -64,7 +64,7 @@ ShelfSettingsView::ShelfSettingsView(ShelfSettings *settings, KeymapSettings *ke
     QFrame *two = section(this);
     m_section2 = two;
     m_showIn = new ui::SegmentSwitch(QStringLiteral("Show in"),
-                                     {ui::SegmentOption::of(false, QStringLiteral("Screen edge")), ui::SegmentOption::of(true, QStringLiteral("Menu bar"))},
+                                     {ui::SegmentOption::of(false, QStringLiteral("Screen edge")), ui::SegmentOption::of(true, QStringLiteral("Tray"))},
                                      two);
     auto *showInRow = new QHBoxLayout;
     auto *showInLabel = new QLabel(QStringLiteral("Show in"), two);
@@ -140,7 +140,7 @@ void ShelfSettingsView::sync()
     m_showIn->setSelection(QVariant::fromValue(menuBar));
     m_positionRow->setVisible(!menuBar);
     m_reset->setEnabled(m_settings->placement() != ShelfPlacement::Settings {});
-    m_note->setText(menuBar ? QStringLiteral("The dots sit in the menu bar, always there while the shelf is on; the shelf opens under them.")
+    m_note->setText(menuBar ? QStringLiteral("The dots sit in the tray, always there while the shelf is on; the shelf opens beside them.")
                             : QStringLiteral("The strip floats over every app while sessions run, where you last dropped it on the nearest edge "
                                              "of the screen. Drag it to move it; Reset puts it back on the right edge, halfway up."));
     const auto combo = m_keys->combo(QStringLiteral("shelf.toggle"));

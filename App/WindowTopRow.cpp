@@ -355,14 +355,16 @@ SessionsTopRow::SessionsTopRow(AppState *app, QWidget *parent)
     stack->setContentsMargins(toprow::titleInset, 0, 0, 0);
     stack->setSpacing(0);
     stack->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
-    m_title = new QLabel(m_titleBlock);
-    m_title->setTextFormat(Qt::PlainText);
+    // Both give way with an ellipsis, so that a long group name never pushes the row's
+    // buttons past the window's edge.
+    m_title = new ui::ElidedLabel(QString(), m_titleBlock);
     m_title->setObjectName(QStringLiteral("SessionsTopRowTitle"));
     m_title->setFont(Typography::bodyStrong.font());
-    m_subtitle = new QLabel(m_titleBlock);
-    m_subtitle->setTextFormat(Qt::PlainText);
+    m_title->setElideMode(Qt::ElideRight);
+    m_subtitle = new ui::ElidedLabel(QString(), m_titleBlock);
     m_subtitle->setObjectName(QStringLiteral("SessionsTopRowSubtitle"));
     m_subtitle->setFont(Typography::caption.font());
+    m_subtitle->setElideMode(Qt::ElideRight);
     stack->addWidget(m_title);
     stack->addWidget(m_subtitle);
     m_subtitle->hide();

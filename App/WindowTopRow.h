@@ -5,6 +5,7 @@
 // small icon buttons, empty stretches that move the window).
 
 #include "Features/Sidebar/Views/SidebarToolbar.h"
+#include "UI/Controls/ElidedLabel.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -147,8 +148,8 @@ private:
     AppState *m_app;
     SidebarContext *m_sidebarContext;
     QHBoxLayout *m_layout;
-    QLabel *m_title;
-    QLabel *m_subtitle;
+    ui::ElidedLabel *m_title;
+    ui::ElidedLabel *m_subtitle;
     QWidget *m_titleBlock;
     QPointer<WindowLeadButtons> m_lead;
     // Kept through the row's redraws, so that its spring between forms runs on.

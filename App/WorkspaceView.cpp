@@ -194,6 +194,10 @@ WorkspaceView::WorkspaceView(AppState *app, QWidget *parent) : QWidget(parent), 
     // drag of its edge ends.
     m_browserColumn = new BrowserColumn(app, m_sidebarContext, m_sessionsColumn);
     m_split = new CustomSidebarSplit(m_sidebar, m_browserColumn, this);
+    // An open toolbox takes its room from the sidebar before it takes it from the panes.
+    m_split->setDetailReserve(m_browserColumn->reservedWidth());
+    connect(m_browserColumn, &BrowserColumn::reservedWidthChanged, m_split,
+            [this] { m_split->setDetailReserve(m_browserColumn->reservedWidth()); });
     outer->addWidget(m_split);
 
     m_watcher = new Watcher([this] { refresh(); }, this);

@@ -1,5 +1,7 @@
 #include "UI/Captions.h"
 
+#include <QRegularExpression>
+
 #include "UI/Appearance.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Icons.h"
@@ -128,6 +130,15 @@ void Hairline::paintEvent(QPaintEvent *)
 }
 
 // ---- Overline ------------------------------------------------------------------------------
+
+QString Overline::shown(const QString &text)
+{
+    static const QRegularExpression time(QStringLiteral(" \u00b7 \\d+ ?(s|min|h|d)$"));
+    QString out = text.toUpper();
+    if (const QRegularExpressionMatch m = time.match(text); m.hasMatch())
+        out.replace(m.capturedStart(1), m.capturedLength(1), m.captured(1));
+    return out;
+}
 
 Overline::Overline(const QString &text, ThemedColor color, QWidget *parent)
     : QWidget(parent), m_text(text), m_color(color)

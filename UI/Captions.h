@@ -48,8 +48,10 @@ public:
     Overline(const QString &text, ThemedColor color, QWidget *parent = nullptr);
 
     QString text() const { return m_text; }
-    // The text as drawn.
-    QString shownText() const { return m_text.toUpper(); }
+    // The text as drawn: upper case, but for the unit of a running time at its end
+    // ("Done · 46 min" is drawn "DONE · 46 min"), which upper case would turn into a word.
+    QString shownText() const { return shown(m_text); }
+    static QString shown(const QString &text);
     void setText(const QString &text);
     void setColor(ThemedColor color);
 

@@ -39,6 +39,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QTest>
+
+#include "tests/support/PictureProbe.h"
 #include <QWebEngineHistory>
 #include <QWebEngineView>
 
@@ -414,6 +416,47 @@ private slots:
         bar->list()->removeFromHistory(recent->suggestion);
         QTRY_VERIFY(std::none_of(bar->list()->rows().begin(), bar->list()->rows().end(), [](const auto &r) { return !r.suggestion.isCommon; }));
         field->clearFocus();
+    }
+
+    // Where the field draws its caret, so where its text is scrolled to.
+    static int caretX(QLineEdit *field) { return field->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(); }
+
+    // The address field out of focus shows the start of its address; the suggestions' rows
+    // take the list's width as the bar narrows and widens, each with its words drawn.
+    void addressStartAndSuggestionRowsFollowTheBar()
+    {
+        m_app->browserHistory()->setEntries({});
+        load(m_pages.url("/c"));
+        BrowserAddressBar *bar = pane()->addressBar();
+        QLineEdit *field = bar->field();
+        QTRY_COMPARE(field->text(), m_pages.url("/c"));
+        const QSize was = bar->size();
+        bar->resize(150, was.height());
+        QVERIFY(QFontMetrics(field->font()).horizontalAdvance(field->text()) > field->width());
+        // Out of focus: the start of the address, from its first character.
+        QVERIFY(!field->hasFocus());
+        QVERIFY2(caretX(field) < 8, qPrintable(QString::number(caretX(field))));
+
+        // Focused while narrow, then widened: every row is as wide as the list gives it.
+        field->setFocus();
+        QTRY_VERIFY(bar->isListShown());
+        bar->resize(was.width() < 360 ? 360 : was.width(), was.height());
+        BrowserSuggestionList *list = bar->list();
+        QTRY_COMPARE(list->width(), bar->width());
+        QTest::qWait(30);
+        const QImage shot = test::picture(list);
+        QVERIFY(!list->rows().empty());
+        for (const auto &row : list->rows()) {
+            QCOMPARE(row.rect.width(), list->width() - 12);
+            // The title's words, right of the icon.
+            const QRect words(row.rect.left() + 42, row.rect.top(), 80, row.rect.height());
+            QVERIFY2(test::inkedPixels(shot, list, list, ui::Palette::ink.current(), words) > 10, qPrintable(row.suggestion.title));
+        }
+        field->clearFocus();
+        QTRY_VERIFY(!bar->isListShown());
+        // Out of focus again, the start shows.
+        QVERIFY(caretX(field) < 8);
+        bar->resize(was);
     }
 
     void handOverBetweenViews()

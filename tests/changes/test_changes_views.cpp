@@ -23,6 +23,11 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "UI/Controls/ElidedLabel.h"
+#include "UI/Palette.h"
+
+#include "tests/support/PictureProbe.h"
+
 using namespace quorvel;
 using namespace quorvel::views;
 
@@ -405,6 +410,24 @@ private slots:
                           {}};
         link.changes()->received(list);
         QTRY_COMPARE(tab->mainState(), QStringLiteral("lists"));
+        // The branch chip is a small rounded capsule round its name, centred in the header,
+        // not a grey box the header's height.
+        {
+            auto *chip = tab->findChild<ui::ElidedLabel *>(QStringLiteral("ChangesBranch"));
+            auto *header = tab->findChild<QWidget *>(QStringLiteral("ChangesHeader"));
+            QVERIFY(chip && header && chip->isVisible());
+            QCOMPARE(chip->text(), QStringLiteral("main"));
+            QVERIFY2(chip->height() <= chip->fontMetrics().height() + 6, qPrintable(QString::number(chip->height())));
+            const QRect at(chip->mapTo(header, QPoint(0, 0)), chip->size());
+            QVERIFY(qAbs(at.center().y() - header->height() / 2) <= 2);
+            const QImage shot = header->grab().toImage();
+            const QColor fill = ui::ThemedColor(ui::Palette::line).current();
+            // Filled inside, and the header's own ground above and below it.
+            QVERIFY(test::colourDistance(test::colourAt(shot, header, chip, QPointF(4, chip->height() / 2.0)), fill) <= 6);
+            const QColor ground = test::colourAt(shot, header, header, QPointF(at.center().x(), 3));
+            QVERIFY(test::colourDistance(ground, test::colourAt(shot, header, chip, QPointF(4, chip->height() / 2.0))) > 3);
+            QCOMPARE(test::colourAt(shot, header, header, QPointF(at.center().x(), header->height() - 5)).rgb(), ground.rgb());
+        }
         QCOMPARE(tab->selected(), std::optional(MacChanges::DiffKey {QStringLiteral("s1"), QStringLiteral("src/a.ts"), {}}));
         QCOMPARE(caught.count(QStringLiteral("changes.diff")), 1);
         QVERIFY(!tab->isStacked());

@@ -618,6 +618,7 @@ private slots:
         QWidget *listening = column.add(row(spoken(K::listening, u"Listening paused by voice"_s)));
         QWidget *answer = column.add(row(typed(u"it"_s, u"I sent that to **Login page**. It will:\n\n1. rerun `npm test`\n2. push the branch"_s)));
         QWidget *failed = column.add(row(typed(u"failed"_s, QString())));
+        QWidget *typedYou = column.add(row(typed(u"you"_s, u"Which sessions are still waiting for me?"_s)));
         const QImage shot = column.shot();
         saveArtifact(shot, u"command-center-rows-"_s + scheme);
         for (const auto &[w, name] : std::vector<std::pair<QWidget *, QString>> {
@@ -640,6 +641,13 @@ private slots:
         QVERIFY(inkedPixels(shot, &column, whichRow->findChild<QWidget *>(u"talk-symbol"_s), P::inkMuted.current()) >= 6);
         QVERIFY(inkedPixels(shot, &column, failed->findChild<QWidget *>(u"talk-symbol"_s), P::gold.color()) >= 6);
         QVERIFY(inkedPixels(shot, &column, answer->findChild<AgentTextView *>(), P::ink.current()) >= 40);
+        // The person's typed words on a half-empty page: one line, as wide as they are.
+        QVERIFY(typedYou->objectName() == u"talk-typed-you"_s);
+        auto *words = typedYou->findChild<QLabel *>(u"talk-bubble-text"_s);
+        QVERIFY(words && words->isVisible());
+        QVERIFY2(words->height() < 2 * words->fontMetrics().lineSpacing(), qPrintable(QString::number(words->height())));
+        QVERIFY(words->width() >= words->fontMetrics().horizontalAdvance(words->text()));
+        QVERIFY(inkedPixels(shot, &column, words, P::ink.current()) >= 40);
     }
 
     // The typed thread as the service records it: the agent's answer is drawn from its

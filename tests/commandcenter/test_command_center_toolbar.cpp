@@ -235,14 +235,18 @@ private slots:
     void testWindow_data()
     {
         QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        QTest::addColumn<bool>("switched");
+        QTest::newRow("light") << false << false;
+        QTest::newRow("dark") << true << false;
+        // Built in light, then the appearance changes under it.
+        QTest::newRow("switched to dark") << true << true;
     }
 
     void testWindow()
     {
         QFETCH(bool, dark);
-        ui::EffectiveAppearance::instance().setChosenScheme(dark ? ui::ColorScheme::dark : ui::ColorScheme::light);
+        QFETCH(bool, switched);
+        ui::EffectiveAppearance::instance().setChosenScheme(dark && !switched ? ui::ColorScheme::dark : ui::ColorScheme::light);
         ui::EffectiveAppearance::instance().setReducesMotion(true);
         QWidget window;
         window.setAutoFillBackground(true);
@@ -259,8 +263,12 @@ private slots:
         }
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (switched) {
+            ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::dark);
+            QTest::qWait(20);
+        }
         const QImage shot = picture(&window);
-        saveArtifact(shot, u"command-center-toolbar-"_s + (dark ? u"dark"_s : u"light"_s));
+        saveArtifact(shot, u"command-center-toolbar-"_s + (switched ? u"switched-"_s : QString()) + (dark ? u"dark"_s : u"light"_s));
         namespace P = ui::Palette;
         const auto buttons = window.findChildren<CommandCenterToolbarButton *>();
         QCOMPARE(buttons.size(), qsizetype(phases.size()));

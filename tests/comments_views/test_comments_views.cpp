@@ -26,6 +26,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "tests/support/PictureProbe.h"
+
 using namespace quorvel;
 using namespace quorvel::test;
 using namespace quorvel::views;
@@ -787,6 +789,20 @@ private slots:
         QCOMPARE(button.badge()->accessibleName(), QStringLiteral("2 unread comments"));
         QCOMPARE(button.toolTip(), QStringLiteral("2 new on the share link"));
         QCOMPARE(button.accessibleName(), QStringLiteral("Comments, 4 open, 2 unread"));
+        // On screen the badge is a round capsule at its own size, centred and whole in the button.
+        bar.resize(200, 40);
+        button.move(10, 6);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        CommentCount *badge = button.badge();
+        QCOMPARE(badge->size(), badge->sizeHint());
+        QVERIFY(badge->width() >= badge->height());
+        const QRect badgeAt(badge->mapTo(&button, QPoint(0, 0)), badge->size());
+        QVERIFY(button.rect().contains(badgeAt));
+        QVERIFY(qAbs(badgeAt.center().y() - button.height() / 2) <= 1);
+        const QImage shot = test::picture(&bar);
+        QCOMPARE(test::colourAt(shot, &bar, badge, QPointF(2, badge->height() / 2.0)).rgb(), QColor(ui::Palette::blue).rgb());
+        bar.hide();
         c.list({makeThread(QStringLiteral("a"), CommentAnchor {}, comments(2)), makeThread(QStringLiteral("b"), CommentAnchor {}, comments(1)),
                 makeThread(QStringLiteral("c"), CommentAnchor {}, comments(1)), makeThread(QStringLiteral("r"), CommentAnchor {}, comments(5), 3, true)});
         settle();

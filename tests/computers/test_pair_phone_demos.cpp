@@ -144,6 +144,20 @@ private slots:
             QVERIFY(test::inkedPixels(shot, &sheet, iconIn(sheet.runsOutLabel()), ui::Palette::inkMuted.current()) > 6);
             QVERIFY(test::inkedPixels(shot, &sheet, iconIn(sheet.waitingLabel()), ui::Palette::inkSecondary.current()) > 6);
             QVERIFY(test::inkedPixels(shot, &sheet, labelIn(sheet.waitingLabel()), ui::Palette::inkSecondary.current()) > 30);
+            // The QR code is whole at the sheet's own size: inside the sheet, with dark
+            // modules in its lowest third as in its first.
+            auto *qr = sheet.findChild<QRCodeImage *>();
+            QVERIFY(qr && qr->isVisible());
+            const QRect qrAt(qr->mapTo(&sheet, QPoint(0, 0)), qr->size());
+            QVERIFY2(sheet.rect().contains(qrAt), qPrintable(u"code at %1..%2 in a sheet %3 high"_s.arg(qrAt.top()).arg(qrAt.bottom()).arg(sheet.height())));
+            const QRect lowest(0, qr->height() * 2 / 3, qr->width(), qr->height() / 3);
+            QVERIFY(test::inkedPixels(shot, &sheet, qr, Qt::black, lowest) > 200);
+            // The words beside Copy Link keep to one line.
+            auto *linkWords = sheet.findChild<QLabel *>(u"PairingLinkWords"_s);
+            QVERIFY(linkWords && linkWords->isVisible());
+            QVERIFY2(linkWords->height() < 2 * linkWords->fontMetrics().lineSpacing(), qPrintable(QString::number(linkWords->height())));
+            QVERIFY(linkWords->width() >= linkWords->fontMetrics().horizontalAdvance(linkWords->text()));
+            QVERIFY(test::inkedPixels(shot, &sheet, linkWords, ui::Palette::inkMuted.current()) > 20);
             // The countdown is never cut: its label has the whole width its text needs.
             QVERIFY(labelIn(sheet.runsOutLabel())->width() >= labelIn(sheet.runsOutLabel())->sizeHint().width());
             test::saveArtifact(&sheet, scheme == ui::ColorScheme::light ? u"pair-phone-sample-light"_s : u"pair-phone-sample-dark"_s);
@@ -218,6 +232,34 @@ private slots:
         QVERIFY(labelTexts(sheet).contains(u"Pair a phone or computer with Demo Mac"_s));
     }
 
+    // In the assembled application the sheet opens at its own size with its code whole:
+    // the QR code lies inside the sheet's window and its lowest third is drawn.
+    void theSheetInTheApplicationShowsItsWholeCode()
+    {
+        QDir().mkpath(m_dir.filePath(u"app"_s));
+        test::RunningApp running(m_dir.filePath(u"app"_s));
+        QVERIFY(running.start({test::standinSession(u"a"_s, u"idle"_s)}));
+        running.state()->setDemoPairing(PairPhoneSheetDemo::sample);
+        QAction *pair = running.menuItem(u"Pair a Phone or Computer\u2026"_s);
+        QVERIFY(pair && pair->isEnabled());
+        pair->trigger();
+        QPointer<PairPhoneSheet> sheet;
+        QTRY_VERIFY_WITH_TIMEOUT((sheet = running.window()->findChild<PairPhoneSheet *>()) && sheet->isVisible(), 10000);
+        QCOMPARE(sheet->flow()->step().kind, Kind::showing);
+        QWidget *dialog = sheet->window();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTest::qWait(50);
+        auto *qr = sheet->findChild<QRCodeImage *>();
+        QVERIFY(qr && qr->isVisible());
+        const QImage shot = test::picture(dialog);
+        test::saveArtifact(shot, u"pair-phone-sheet-app"_s);
+        const QRect qrAt(qr->mapTo(dialog, QPoint(0, 0)), qr->size());
+        QVERIFY2(dialog->rect().contains(qrAt), qPrintable(u"code at %1..%2 in a sheet %3 high"_s.arg(qrAt.top()).arg(qrAt.bottom()).arg(dialog->height())));
+        const QRect lowest(0, qr->height() * 2 / 3, qr->width(), qr->height() / 3);
+        QVERIFY(test::inkedPixels(shot, dialog, qr, Qt::black, lowest) > 200);
+        running.state()->setPairingPhone(false);
+    }
+
     // In the assembled application: with the paused demo chosen, "Pair a Phone or Computer…"
     // opens on the pause, and the stand-in is asked for no code.
     void thePausedDemoInTheApplication()
@@ -247,3 +289,4 @@ private slots:
 
 QTEST_MAIN(TestPairPhoneDemos)
 #include "test_pair_phone_demos.moc"
+

@@ -4,11 +4,14 @@
 #include "Features/Keyboard/Views/KeyboardSettingsView.h"
 #include "Features/Keyboard/Views/ShortcutSheet.h"
 #include "UI/Appearance.h"
+#include "UI/Controls/ElidedLabel.h"
 #include "UI/Controls/Keycaps.h"
 #include "UI/Typography.h"
 
 #include "TestArtifacts.h"
 #include "TestSupport.h"
+#include "UI/Palette.h"
+#include "tests/support/PictureProbe.h"
 
 #include <QApplication>
 #include <QFile>
@@ -319,6 +322,14 @@ private slots:
             recorder()->stop();
             recorder()->setStrip(std::nullopt);
         }
+        // The page was built before the appearance changed: its heading takes the ink of the
+        // appearance shown, on the page's own ground.
+        auto *title = m_view->findChild<QLabel *>(QStringLiteral("KeyboardSettingsTitle"));
+        QVERIFY(title);
+        const QImage page = test::picture(m_view.get());
+        QVERIFY(test::inkedPixels(page, m_view.get(), title, ui::ThemedColor(ui::Palette::ink).current()) >= 20);
+        QVERIFY(test::colourDistance(test::colourAt(page, m_view.get(), title, QPointF(1, 1)), ui::ThemedColor(ui::Palette::ink).current()) > 200);
+
         startRecording(QStringLiteral("search"));
         QTest::keyPress(m_view.get(), Qt::Key_Control, Qt::ControlModifier);
         m_view->flush();
@@ -364,6 +375,39 @@ private slots:
         sheet->hide();
         QTest::keyClick(&window, Qt::Key_Escape);
         QCOMPARE(closed, 3);
+    }
+
+    // Every action's name on the sheet is whole, or cut with an ellipsis when its column has
+    // no room for it; none is clipped mid-word. Checked on the names as drawn.
+    void sheetNamesAreWholeOrElided()
+    {
+        QWidget window;
+        window.resize(1200, 800);
+        auto *sheet = new ShortcutSheet(m_keys.get(), true, [] {}, [] {}, &window);
+        sheet->setGeometry(window.rect());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage shot = test::picture(&window);
+        int whole = 0;
+        const auto labels = sheet->card()->findChildren<ui::ElidedLabel *>();
+        QVERIFY(labels.size() > 20);
+        for (ui::ElidedLabel *l : labels) {
+            if (!l->isVisible())
+                continue;
+            const int needs = QFontMetrics(l->font()).horizontalAdvance(l->text());
+            const QString shown = l->shownText();
+            // What is drawn fits the label's width: the whole name, or its start and an ellipsis.
+            QVERIFY2(QFontMetrics(l->font()).horizontalAdvance(shown) <= l->width(),
+                     qPrintable(l->text() + QStringLiteral(" drawn as ") + shown + QStringLiteral(" in %1").arg(l->width())));
+            if (needs <= l->width()) {
+                QCOMPARE(shown, l->text());
+                ++whole;
+            } else {
+                QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(l->text() + QStringLiteral(" shows ") + shown));
+            }
+            QVERIFY2(test::inkedPixels(shot, &window, l, ui::ThemedColor(ui::Palette::ink).current()) > 10, qPrintable(l->text()));
+        }
+        QVERIFY(whole > 0);
     }
 };
 

@@ -17,6 +17,10 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include "tests/support/PictureProbe.h"
+#include <QTextBlock>
+#include <QTextLayout>
+
 using namespace quorvel;
 using namespace quorvel::views;
 using namespace std::chrono_literals;
@@ -91,6 +95,36 @@ class TestPlanEditor : public QObject {
 
 private slots:
     void initTestCase() { ui::loadFonts(); }
+
+    // In a pane as narrow as the comments column leaves it, the plan keeps room for its words
+    // and breaks its lines between words, never inside one.
+    void narrowPlanBreaksBetweenWords()
+    {
+        PlanTextEdit edit;
+        edit.setPlainText(QStringLiteral("# Partial refunds\n\nRefunds of part of an order get their own table and endpoint."));
+        edit.resize(158, 400);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        QVERIFY(edit.document()->documentMargin() <= 12);
+        int lines = 0;
+        for (QTextBlock b = edit.document()->begin(); b.isValid(); b = b.next()) {
+            QTextLayout *layout = b.layout();
+            QVERIFY(layout);
+            const QString text = b.text();
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const int end = line.textStart() + line.textLength();
+                ++lines;
+                // A line ends at the block's end or after a space: no word is cut in two.
+                QVERIFY2(end >= text.size() || text.at(end - 1).isSpace() || text.at(end).isSpace(),
+                         qPrintable(text.mid(line.textStart(), line.textLength())));
+                QVERIFY(line.naturalTextWidth() <= edit.viewport()->width());
+            }
+        }
+        QVERIFY(lines > 3);
+        const QImage shot = edit.viewport()->grab().toImage();
+        QVERIFY(test::inkedPixels(shot, edit.viewport(), edit.viewport(), edit.palette().color(QPalette::Text)) > 40);
+    }
 
     void syncRules_data()
     {

@@ -42,6 +42,29 @@ private slots:
         m_dir.reset();
     }
 
+    // The page speaks of this desktop's places: the tray and the launcher, in both notes and
+    // the switch, never another desktop's menu bar or Dock.
+    void wordsOfThisDesktop()
+    {
+        ShelfSettingsView page(m_settings.get(), m_keys.get());
+        page.show();
+        QStringList words;
+        auto gather = [&] {
+            for (QLabel *l : page.findChildren<QLabel *>())
+                words << l->text();
+            for (QAbstractButton *b : page.findChildren<QAbstractButton *>())
+                words << b->text() << b->accessibleName();
+        };
+        gather();
+        QTest::mouseClick(page.showIn()->segments()[1], Qt::LeftButton);
+        gather();
+        const QString all = words.join(u'\n');
+        QVERIFY2(!all.contains(u"menu bar"_s, Qt::CaseInsensitive) && !all.contains(u"Dock"_s), qPrintable(all));
+        QVERIFY(all.contains(u"launcher icon"_s));
+        QVERIFY(all.contains(u"in the tray"_s));
+        QVERIFY(all.contains(u"Tray"_s));
+    }
+
     void controlsWriteAndFollow()
     {
         ShelfSettingsView page(m_settings.get(), m_keys.get());
@@ -65,7 +88,7 @@ private slots:
         QTest::mouseClick(page.showIn()->segments()[1], Qt::LeftButton);
         QVERIFY(m_settings->inMenuBar());
         QVERIFY(!page.positionRow()->isVisibleTo(&page));
-        QVERIFY(page.placementNote().startsWith(u"The dots sit in the menu bar"_s));
+        QVERIFY(page.placementNote().startsWith(u"The dots sit in the tray"_s));
         QTest::mouseClick(page.showIn()->segments()[0], Qt::LeftButton);
         QVERIFY(!m_settings->inMenuBar());
         QVERIFY(page.positionRow()->isVisibleTo(&page));

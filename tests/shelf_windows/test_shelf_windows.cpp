@@ -3,7 +3,10 @@
 // takes the keyboard with the user time it is given; and that a click on another client's
 // window is seen as another application becoming active.
 
+#include "Features/Shelf/Views/ShelfStripView.h"
 #include "Features/Shelf/Views/ShelfWindow.h"
+#include "UI/Controls/Compositing.h"
+#include "UI/Palette.h"
 
 #include "FloatingTraits.h"
 #include "WindowManager.h"
@@ -128,6 +131,46 @@ private slots:
         ShelfWindow::show(strip.get());
         QVERIFY(test::waitUntil([&] { return viewable(strip.get()); }));
         checkFloating(id);
+    }
+
+    // Without a compositor the strip window takes its capsule's shape: over a red window its
+    // corners show the red beneath, not black, and inside its edge the capsule's fill.
+    void stripCornersShowWhatLiesUnder()
+    {
+        QVERIFY(!ui::compositingManagerRuns());
+        QWidget under;
+        under.setAutoFillBackground(true);
+        QPalette ground = under.palette();
+        ground.setColor(QPalette::Window, Qt::red);
+        under.setPalette(ground);
+        under.setGeometry(1300, 300, 200, 300);
+        under.show();
+        QVERIFY(test::waitUntil([&] { return viewable(&under); }));
+        ShelfStripView strip;
+        DockCounts counts;
+        counts.working = 2;
+        counts.needsYou = 1;
+        strip.set(counts, true);
+        ShelfWindow::apply(&strip, ShelfWindow::Kind::floating);
+        ShelfWindow::setFrame(&strip, QRectF(1380, 1000 - 400 - strip.height(), strip.width(), strip.height()));
+        ShelfWindow::show(&strip);
+        QVERIFY(test::waitUntil([&] { return viewable(&strip); }));
+        QVERIFY(!strip.mask().isEmpty());
+        QVERIFY(!strip.mask().contains(QPoint(0, 0)));
+        QVERIFY(strip.mask().contains(QPoint(strip.width() / 2, strip.height() / 2)));
+        QImage shot;
+        const QPoint at = strip.mapToGlobal(QPoint(0, 0));
+        QVERIFY(test::waitUntil([&] {
+            QCoreApplication::processEvents();
+            shot = QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), strip.width(), strip.height()).toImage();
+            return !shot.isNull() && shot.pixelColor(0, 0) == QColor(Qt::red);
+        }));
+        QCOMPARE(shot.pixelColor(0, 0), QColor(Qt::red));
+        QVERIFY2(shot.pixelColor(strip.width() - 1, strip.height() - 1) == QColor(Qt::red),
+                 qPrintable(QStringLiteral("strip at %1,%2 %3x%4, mask %5").arg(at.x()).arg(at.y()).arg(strip.width()).arg(strip.height())
+                                .arg(strip.mask().contains(QPoint(strip.width() - 1, strip.height() - 1)))));
+        // Inside its edge the capsule's own fill.
+        QCOMPARE(shot.pixelColor(strip.width() / 2, 3).rgb(), ui::Palette::raised.current().rgb());
     }
 
     void dragOnAFloatingWindow()

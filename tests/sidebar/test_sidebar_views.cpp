@@ -16,6 +16,7 @@
 #include "Link/MacLink.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "tests/support/PictureProbe.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -153,6 +154,37 @@ private slots:
         const QStringList lines = row.detailLines();
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines.last().endsWith(QChar(0x2026)));
+    }
+
+    // A summary the agent wrote in markdown shows its words without the marks, on the row as
+    // drawn; the accessibility value reads the same words.
+    void summaryShowsPlainWords_data()
+    {
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("code and strong") << "Fixed the form in `web-shop`. I went with **tidy up around it**."
+                                         << "Fixed the form in web-shop. I went with tidy up around it.";
+        QTest::newRow("heading and list") << "## Done\n\n- one *small* change\n- [the docs](https://example.com/docs)"
+                                          << "Done \u2022 one small change \u2022 the docs";
+        QTest::newRow("plain") << "Nothing to strip here" << "Nothing to strip here";
+        QTest::newRow("code block") << "Run:\n\n```sh\nnpm test\n```" << "Run: npm test";
+    }
+    void summaryShowsPlainWords()
+    {
+        QFETCH(QString, summary);
+        QFETCH(QString, shown);
+        Session s = S("a");
+        s.summary = summary;
+        SidebarRow row(s);
+        row.resize(600, row.heightForWidth(600));
+        row.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row));
+        QCOMPARE(row.detailLines().join(QLatin1Char(' ')).simplified(), shown);
+        QCOMPARE(SidebarRow::accessibilityValue(s), shown);
+        // The words are drawn on the detail line.
+        const QImage picture = row.grab().toImage();
+        const int top = row.height() - 2 * QFontMetrics(ui::Typography::subheadline.font()).lineSpacing();
+        QVERIFY(test::inkedPixels(picture, &row, &row, ui::Palette::inkSecondary.current(), QRect(0, top, row.width(), row.height() - top)) > 20);
     }
 
     void cardLook()

@@ -148,6 +148,25 @@ private slots:
         QVERIFY(!s->tabView(kBrowser)->marks().published && !s->tabView(kBrowser)->marks().comments);
     }
 
+    // A tab placed narrower than its content cuts its title with an ellipsis, and its marks
+    // move with the title's end, inside the tab.
+    void narrowTabElidesItsTitle()
+    {
+        m_link->publishing()->received(published(canvasFolder(), 3));
+        ToolboxTabs *s = strip();
+        QPointer<ToolTabView> tab = s->tabView(kCanvas);
+        QTRY_VERIFY(tab && tab->content().comments == 3);
+        QCOMPARE(tab->shownTitle(), tab->content().title);
+        const int full = tab->sizeHint().width();
+        tab->resize(full - 24, ToolTabView::height);
+        const QString shown = tab->shownTitle();
+        QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+        const ToolTabView::Marks marks = tab->marks();
+        QVERIFY(marks.comments && marks.comments->right() <= tab->width());
+        tab->resize(full, ToolTabView::height);
+        QCOMPARE(tab->shownTitle(), tab->content().title);
+    }
+
     void noBadgeWithoutUnreadComments()
     {
         m_link->publishing()->received(published(canvasFolder(), 0));

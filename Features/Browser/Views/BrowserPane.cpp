@@ -233,6 +233,16 @@ void BrowserSuggestionList::show(const std::vector<BrowserSuggestions::Section> 
     update();
 }
 
+void BrowserSuggestionList::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    // The rows were laid out at the width the list had then; the bar may have been narrower
+    // (or not laid out yet), which would leave their words no room at all.
+    for (Row &r : m_rows)
+        r.rect.setWidth(std::max(0, width() - 12));
+    update();
+}
+
 void BrowserSuggestionList::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -360,10 +370,17 @@ BrowserAddressBar::BrowserAddressBar(BrowserContext *context, BrowserPage *page,
                                                            : QStringLiteral("Reload") + m_context->menuHint(QStringLiteral("browser.reload"))));
     });
     ui::tagComponent(this, QStringLiteral("BrowserAddressBar"));
+    showAddress();
+    pageAddressChanged();
+}
+
+void BrowserAddressBar::showAddress()
+{
     m_settingText = true;
     m_field->setText(shownAddress());
+    // Out of focus the field shows where the address starts: its host and port.
+    m_field->setCursorPosition(0);
     m_settingText = false;
-    pageAddressChanged();
 }
 
 QString BrowserAddressBar::shownAddress() const
@@ -461,9 +478,7 @@ void BrowserAddressBar::focusChanged(bool focused)
         return;
     m_focused = focused;
     if (!focused) {
-        m_settingText = true;
-        m_field->setText(shownAddress());
-        m_settingText = false;
+        showAddress();
     } else if (m_context && !m_context->isBrowserFocused()) {
         m_context->setBrowserFocused(true);
     }
@@ -484,11 +499,8 @@ void BrowserAddressBar::textEdited()
 
 void BrowserAddressBar::pageAddressChanged()
 {
-    if (!m_focused) {
-        m_settingText = true;
-        m_field->setText(shownAddress());
-        m_settingText = false;
-    }
+    if (!m_focused)
+        showAddress();
     const bool has = m_page && (!m_page->url().isEmpty() || m_page->isLoading());
     m_reload->setVisible(has);
     if (m_page) {
@@ -570,10 +582,8 @@ void BrowserAddressBar::paintEvent(QPaintEvent *)
 void BrowserAddressBar::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
-    m_settingText = true;
     if (!m_focused)
-        m_field->setText(shownAddress());
-    m_settingText = false;
+        showAddress();
     takeFocusRequest();
 }
 

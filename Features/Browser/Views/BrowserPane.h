@@ -96,6 +96,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
     void mousePressEvent(QMouseEvent *) override;
     void contextMenuEvent(QContextMenuEvent *) override;
 
@@ -141,6 +142,8 @@ private:
     void refreshList();
     void go(const QUrl &url);
     QString shownAddress() const;
+    // Sets the field to the page's address, its start in view.
+    void showAddress();
 
     QPointer<BrowserContext> m_context;
     QPointer<BrowserPage> m_page;

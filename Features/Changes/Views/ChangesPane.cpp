@@ -48,7 +48,12 @@ QWidget *filled(QWidget *w, ThemedColor colour)
 // The branch name on a rounded chip.
 class Chip : public PaneLabel {
 public:
-    Chip(QWidget *parent) : PaneLabel(QString(), Typography::mono.font(), Palette::inkSecondary, parent) { setContentsMargins(6, 2, 6, 2); }
+    Chip(QWidget *parent) : PaneLabel(QString(), Typography::mono.font(), Palette::inkSecondary, parent)
+    {
+        setContentsMargins(6, 2, 6, 2);
+        // As tall as its name, not as the header.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
 
 protected:
     void paintEvent(QPaintEvent *event) override
@@ -167,7 +172,7 @@ ChangesTab::ChangesTab(MacLink *link, const QString &sessionId, ChangesHost *hos
     hrow->addWidget(new PaneLabel(QStringLiteral("Changes"), Typography::bodyStrong.font(), Palette::ink, header));
     m_branch = new Chip(header);
     m_branch->setObjectName(QStringLiteral("ChangesBranch"));
-    hrow->addWidget(m_branch);
+    hrow->addWidget(m_branch, 0, Qt::AlignVCenter);
     m_title = new PaneLabel(QString(), Typography::caption.font(), Palette::inkMuted, header);
     m_title->setObjectName(QStringLiteral("ChangesSessionTitle"));
     hrow->addWidget(m_title, 1);

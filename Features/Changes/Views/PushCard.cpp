@@ -47,7 +47,12 @@ private:
     bool m_failed;
 };
 
-// One pushed commit: the full hash and the subject; a button only when it has a page.
+// How many characters of a hash the row shows: a whole one of 40 would leave a narrow pane
+// no room for the subject, and git's own short form is unique in any project a person reads.
+constexpr int kShownHash = 7;
+
+// One pushed commit: its hash, short, and the subject cut at its end; a button only when it
+// has a page. The whole hash is in its tool tip and the row's accessible name.
 class CommitRow : public QWidget {
 public:
     CommitRow(const ActivityEntry::PushedCommit &commit, QWidget *parent) : QWidget(parent), m_link(commit.link())
@@ -56,8 +61,12 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
-        row->addWidget(new PaneLabel(commit.hash, Typography::mono.font(), Palette::blue, this), 0, Qt::AlignBaseline);
+        auto *hash = new PaneLabel(commit.hash.left(kShownHash), Typography::mono.font(), Palette::blue, this);
+        hash->setToolTip(commit.hash.toHtmlEscaped());
+        row->addWidget(hash, 0, Qt::AlignBaseline);
         auto *subject = new PaneLabel(commit.subject, Typography::caption.font(), Palette::inkSecondary, this);
+        subject->setElideMode(Qt::ElideRight);
+        subject->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         row->addWidget(subject, 1, Qt::AlignBaseline);
         setAccessibleName(commit.hash + QLatin1Char(' ') + commit.subject);
         if (m_link)

@@ -293,6 +293,22 @@ QWidget *symbolRow(const QString &id, const QString &symbol, ui::ThemedColor sym
     return row;
 }
 
+// The words of a bubble that is as wide as they are on one line, up to the row's room: a
+// wrapped label's own guess at its width would wrap a sentence at a fraction of the page.
+class BubbleWords : public ToneText {
+public:
+    using ToneText::ToneText;
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(font());
+        int w = 0;
+        for (const QString &line : text().split(u'\n'))
+            w = std::max(w, fm.horizontalAdvance(line));
+        w += contentsMargins().left() + contentsMargins().right() + 2 * margin() + 1;
+        return {w, heightForWidth(w)};
+    }
+};
+
 QWidget *youBubble(const QString &id, const QString &words, const QString &caption, QWidget *parent)
 {
     auto *row = new QWidget(parent);
@@ -305,7 +321,11 @@ QWidget *youBubble(const QString &id, const QString &words, const QString &capti
     bubble->setObjectName(QStringLiteral("talk-bubble"));
     auto *b = column(bubble, 0);
     b->setContentsMargins(12, 10, 12, 10);
-    b->addWidget(text(words, P::ink, T::subheadline, bubble));
+    auto *said = new BubbleWords(ui::displayCut(words, Qt::ElideRight, ui::wrappedDisplayLimit), P::ink, T::subheadline.font(), bubble);
+    said->setObjectName(QStringLiteral("talk-bubble-text"));
+    said->setWordWrap(true);
+    said->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    b->addWidget(said);
     line->addWidget(bubble);
     col->addLayout(line);
     col->addWidget(text(caption, P::inkMuted, T::caption, row), 0, Qt::AlignRight);

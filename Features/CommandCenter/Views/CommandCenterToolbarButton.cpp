@@ -193,6 +193,8 @@ CommandCenterToolbarButton::CommandCenterToolbarButton(Context context, QWidget 
                             &CommandCenterController::hasKeyChanged, &CommandCenterController::conversationDollarsChanged,
                             &CommandCenterController::pauseNoteChanged})
             connect(c, signal, this, &CommandCenterToolbarButton::refresh);
+    // The words carry their tones in their palettes, taken again in the other appearance.
+    connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, &CommandCenterToolbarButton::refresh);
     refresh();
 }
 

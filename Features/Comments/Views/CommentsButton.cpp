@@ -22,6 +22,8 @@ CommentCount::CommentCount(qint64 count, QWidget *parent) : QWidget(parent), m_c
     ui::tagComponent(this, QStringLiteral("CommentCount"), ui::ComponentTagPlace::above);
     setFont(T::overline.font());
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Round at its own size: stretched to the button's height it would be an upright oval.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCount(count);
 }
 
@@ -72,7 +74,7 @@ CommentsButton::CommentsButton(CommentsContext *context, QString group, ToolTab 
     m_badge->hide();
     row->addWidget(m_icon);
     row->addWidget(m_number);
-    row->addWidget(m_badge);
+    row->addWidget(m_badge, 0, Qt::AlignVCenter);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_context && m_token)
             m_context->toggleColumn(*m_token);

@@ -58,12 +58,119 @@ protected:
             c.setAlphaF(0.7);
         p.setPen(c);
         p.setFont(font());
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
         if (hasFocus()) {
             p.setPen(QPen(QColor(Palette::gold), 1));
-            p.drawLine(QPointF(0, height() - 1.5), QPointF(fontMetrics().horizontalAdvance(text()), height() - 1.5));
+            p.drawLine(QPointF(0, height() - 1.5), QPointF(fontMetrics().horizontalAdvance(shown), height() - 1.5));
         }
     }
+};
+
+// The card's button row: the link on the left and the buttons at the right on one line while
+// they fit; in a narrower card the link takes a line of its own above the buttons, so that
+// no button ever lies outside the card.
+class PromptButtonsLayout : public QLayout {
+public:
+    explicit PromptButtonsLayout(QWidget *parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
+    ~PromptButtonsLayout() override
+    {
+        while (QLayoutItem *item = takeAt(0))
+            delete item;
+    }
+    // The first item added is the link when `hasLink`.
+    void setHasLink(bool hasLink) { m_hasLink = hasLink; }
+
+    void addItem(QLayoutItem *item) override { m_items << item; }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem *itemAt(int i) const override { return m_items.value(i); }
+    QLayoutItem *takeAt(int i) override { return i >= 0 && i < m_items.size() ? m_items.takeAt(i) : nullptr; }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override
+    {
+        int w = 0;
+        int h = 0;
+        for (QLayoutItem *item : visible()) {
+            w += item->sizeHint().width() + (w ? spacing() : 0);
+            h = qMax(h, item->sizeHint().height());
+        }
+        return {w, h};
+    }
+    // As narrow as the buttons; the height is the height for the width given.
+    QSize minimumSize() const override
+    {
+        int w = 0;
+        int h = 0;
+        for (QLayoutItem *item : buttons()) {
+            w += item->sizeHint().width() + (w ? spacing() : 0);
+            h = qMax(h, item->sizeHint().height());
+        }
+        return {w, h};
+    }
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        arrange(rect, true);
+    }
+
+private:
+    QLayoutItem *link() const
+    {
+        QLayoutItem *item = m_hasLink ? m_items.value(0) : nullptr;
+        return item && !item->isEmpty() ? item : nullptr;
+    }
+    QList<QLayoutItem *> buttons() const
+    {
+        QList<QLayoutItem *> out;
+        for (int i = m_hasLink ? 1 : 0; i < m_items.size(); ++i)
+            if (!m_items[i]->isEmpty())
+                out << m_items[i];
+        return out;
+    }
+    QList<QLayoutItem *> visible() const
+    {
+        QList<QLayoutItem *> out = buttons();
+        if (QLayoutItem *l = link())
+            out.prepend(l);
+        return out;
+    }
+    // Places the items in `rect` when `place`; the height they take.
+    int arrange(const QRect &rect, bool place) const
+    {
+        const QList<QLayoutItem *> row = buttons();
+        int buttonsWidth = 0;
+        int buttonsHeight = 0;
+        for (QLayoutItem *item : row) {
+            buttonsWidth += item->sizeHint().width() + (buttonsWidth ? spacing() : 0);
+            buttonsHeight = qMax(buttonsHeight, item->sizeHint().height());
+        }
+        QLayoutItem *l = link();
+        const QSize linkSize = l ? l->sizeHint() : QSize();
+        const bool oneLine = !l || linkSize.width() + spacing() + buttonsWidth <= rect.width();
+        const int lineHeight = oneLine ? qMax(buttonsHeight, linkSize.height()) : buttonsHeight;
+        int top = rect.top();
+        if (l) {
+            const int h = oneLine ? lineHeight : linkSize.height();
+            const int w = oneLine ? linkSize.width() : qMin(linkSize.width(), rect.width());
+            if (place)
+                l->setGeometry(QRect(rect.left(), top + (h - linkSize.height()) / 2, w, linkSize.height()));
+            if (!oneLine)
+                top += h + spacing();
+        }
+        int x = rect.left() + qMax(0, rect.width() - buttonsWidth);
+        for (QLayoutItem *item : row) {
+            const QSize s = item->sizeHint();
+            if (place)
+                item->setGeometry(QRect(x, top + (lineHeight - s.height()) / 2, s.width(), s.height()));
+            x += s.width() + spacing();
+        }
+        return top - rect.top() + lineHeight;
+    }
+
+    QList<QLayoutItem *> m_items;
+    bool m_hasLink = false;
 };
 
 // The icon of the card's header, on a small rounded tile.
@@ -410,7 +517,9 @@ PanePromptCard::PanePromptCard(Prompt prompt, bool isSending, int waiting, Answe
     setObjectName(QStringLiteral("prompt-card"));
     tagComponent(this, QStringLiteral("PanePromptCard"), ComponentTagPlace::inside);
     setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    // Free to grow: a card held to its size hint, which is measured at the content's natural
+    // width, would cut a plan that wraps to more lines in a narrow pane.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
@@ -509,15 +618,14 @@ PanePromptCard::PanePromptCard(Prompt prompt, bool isSending, int waiting, Answe
 
 void PanePromptCard::buildButtons(QWidget *row)
 {
-    auto *buttons = new QHBoxLayout(row);
-    buttons->setContentsMargins(0, 0, 0, 0);
+    auto *buttons = new PromptButtonsLayout(row);
     buttons->setSpacing(8);
     if (m_prompt.kind == Prompt::Kind::permission) {
         m_link = new LinkButton(QStringLiteral("Deny and say what to do instead"), row);
         connect(m_link, &QAbstractButton::clicked, this, &PanePromptCard::openNote);
+        buttons->setHasLink(true);
         buttons->addWidget(m_link);
     }
-    buttons->addStretch(1);
     const bool viewer = m_prompt.kind == Prompt::Kind::plan && m_viewPlan;
     QString secondary;
     QString primary;

@@ -14,7 +14,8 @@ PanePromptSlot::PanePromptSlot(MacLink *link, QString sessionId, QWidget *parent
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    // As tall as the card at the width it gets, which may be more than its size hint says.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     if (link) {
         connect(link, &MacLink::promptsChanged, this, &PanePromptSlot::sync);
         connect(link, &MacLink::answeringChanged, this, &PanePromptSlot::sync);

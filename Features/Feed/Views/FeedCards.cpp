@@ -186,7 +186,7 @@ void setClockText(Overline *overline, const QString &text)
     for (char16_t d = u'1'; d <= u'9'; ++d)
         if (fm.horizontalAdvance(QChar(d)) > fm.horizontalAdvance(widest))
             widest = QChar(d);
-    QString room = text.toUpper();
+    QString room = Overline::shown(text);
     for (QChar &c : room)
         if (c.isDigit())
             c = widest;

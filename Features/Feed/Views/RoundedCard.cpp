@@ -62,7 +62,10 @@ RoundedCard *RoundedCard::feedCard(ui::ThemedColor accent, QWidget *parent)
     auto *card = new RoundedCard(16, ui::Palette::raised, accent.opacity(0.45), parent);
     card->column()->setContentsMargins(16, 16, 16, 16);
     card->column()->setSpacing(12);
-    card->column()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Leading only: a column aligned to the top as well takes the height of its size hint,
+    // laid out at the content's natural width, and a text wrapped narrower than that would
+    // be cut at its foot.
+    card->column()->setAlignment(Qt::AlignLeft);
     return card;
 }
 

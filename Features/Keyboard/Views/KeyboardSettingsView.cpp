@@ -34,6 +34,7 @@ namespace quorvel {
 using namespace ui;
 using keyboardviews::label;
 using keyboardviews::titleLabel;
+using keyboardviews::styled;
 
 namespace {
 
@@ -391,9 +392,16 @@ KeyboardSettingsView::KeyboardSettingsView(KeymapSettings *keys, bool debugShown
     h->setSpacing(16);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(4);
-    titles->addWidget(label(QStringLiteral("Keyboard shortcuts"), Typography::title, Palette::ink, header));
+    auto *title = label(QStringLiteral("Keyboard shortcuts"), Typography::title, Palette::ink, header);
+    title->setObjectName(QStringLiteral("KeyboardSettingsTitle"));
+    titles->addWidget(title);
     auto *subtitle = label(QStringLiteral("Click a shortcut to change it. Kept on this computer, the same on every computer you drive."),
                            Typography::footnote, Palette::inkSecondary, header);
+    // The header is built once; its words take their tones again in the other appearance.
+    connect(&EffectiveAppearance::instance(), &EffectiveAppearance::schemeChanged, title, [title, subtitle] {
+        styled(title, Typography::title, Palette::ink);
+        styled(subtitle, Typography::footnote, Palette::inkSecondary);
+    });
     subtitle->setWordWrap(true);
     titles->addWidget(subtitle);
     h->addLayout(titles, 1);
@@ -515,6 +523,7 @@ void KeyboardSettingsView::rebuild()
     m_scroll->verticalScrollBar()->setValue(scrolled);
 
     const auto changes = keymap.changes().size();
+    styled(m_count, Typography::caption, Palette::inkMuted);
     m_count->setText(changes == 0 ? QStringLiteral("All defaults") : QStringLiteral("%1 changed from the defaults").arg(changes));
     m_restoreAll->setEnabled(changes > 0);
     // Return presses the default button of a strip that just opened; later rebuilds (the person

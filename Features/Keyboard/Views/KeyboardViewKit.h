@@ -35,6 +35,8 @@ inline ui::ElidedLabel *titleLabel(const QString &text, const ui::FontSpec &font
 {
     auto *l = styled(new ui::ElidedLabel(text, parent), font, color);
     l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Cut with an ellipsis where the key caps leave too little room, never clipped mid-word.
+    l->setElideMode(Qt::ElideRight);
     return l;
 }
 

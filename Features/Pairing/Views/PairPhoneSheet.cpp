@@ -119,6 +119,13 @@ PairPhoneSheet::PairPhoneSheet(QString computerName, LocalDaemon daemon, std::op
     showStep();
 }
 
+QSize PairPhoneSheet::sizeHint() const
+{
+    const QSize hint = QWidget::sizeHint();
+    const int w = minimumWidth() == maximumWidth() ? minimumWidth() : hint.width();
+    return {w, std::max(hint.height(), layout() ? layout()->totalHeightForWidth(w) : hint.height())};
+}
+
 QWidget *PairPhoneSheet::centred(const QList<QWidget *> &rows)
 {
     auto *column = new QWidget(m_area);
@@ -256,10 +263,17 @@ void PairPhoneSheet::showStep()
             QGuiApplication::clipboard()->clear();
             QGuiApplication::clipboard()->setText(offer);
         });
-        runs->addWidget(copy, 0, Qt::AlignVCenter);
-        runs->addWidget(text(QStringLiteral("for another computer"), ui::Typography::caption, ui::Palette::inkMuted.current(), m_content), 1,
-                        Qt::AlignVCenter);
+        runs->addStretch(1);
         typedWay->addLayout(runs);
+        // The link on a line of its own: beside the countdown its words had room for one
+        // word a line.
+        auto *link = new QHBoxLayout;
+        link->setSpacing(8);
+        link->addWidget(copy, 0, Qt::AlignVCenter);
+        QLabel *forAnother = text(QStringLiteral("for another computer"), ui::Typography::caption, ui::Palette::inkMuted.current(), m_content);
+        forAnother->setObjectName(QStringLiteral("PairingLinkWords"));
+        link->addWidget(forAnother, 1, Qt::AlignVCenter);
+        typedWay->addLayout(link);
         m_waiting = iconLabel(ui::Iconoir::smartphone,
                               text(QStringLiteral("Waiting for a phone or computer\u2026"), ui::Typography::caption,
                                    ui::Palette::inkSecondary.current(), m_content, false, false),
@@ -276,6 +290,13 @@ void PairPhoneSheet::showStep()
     layout()->activate();
     if (m_content->layout())
         m_content->layout()->activate();
+    updateGeometry();
+    // The window around the sheet grows with a taller step rather than cut it.
+    if (QWidget *w = window(); w != this && w->isVisible()) {
+        const int lacking = heightForWidth(width()) - height();
+        if (lacking > 0)
+            w->resize(w->width(), w->height() + lacking);
+    }
 }
 
 void PairPhoneSheet::tick()

@@ -42,6 +42,10 @@ public:
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
     void tick();
 
+    // The sheet's width is fixed, so its own size is the height its wrapped texts take at
+    // that width; a dialog that takes the size hint then shows the whole step.
+    QSize sizeHint() const override;
+
 private:
     void showStep();
     QWidget *centred(const QList<QWidget *> &rows);

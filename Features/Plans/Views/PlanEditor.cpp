@@ -354,6 +354,8 @@ PlanTextEdit::PlanTextEdit(QWidget *parent) : QTextEdit(parent), m_highlighter(n
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     document()->setDocumentMargin(64);
+    // A word too long for the line runs on rather than breaking inside it.
+    setWordWrapMode(QTextOption::WordWrap);
     document()->setUndoRedoEnabled(true);
     // The text colour is set on the editor's own palette, so it is set again at each change of
     // appearance.
@@ -393,6 +395,11 @@ void PlanTextEdit::resizeEvent(QResizeEvent *event)
         m_inset = inset;
         setViewportMargins(inset - 64, 0, inset - 64, 0);
     }
+    // In a narrow pane (beside the comments column, say) the 64-point margin gives way, down
+    // to 12, before the text's own room does.
+    const qreal margin = std::clamp<qreal>((width() - 320) / 2.0, 12, 64);
+    if (document()->documentMargin() != margin)
+        document()->setDocumentMargin(margin);
     QTextEdit::resizeEvent(event);
 }
 

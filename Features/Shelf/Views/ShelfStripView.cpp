@@ -1,5 +1,7 @@
 #include "Features/Shelf/Views/ShelfStripView.h"
 
+#include "UI/Controls/Compositing.h"
+
 #include "Features/Shelf/Views/ShelfWindow.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
@@ -57,8 +59,23 @@ void ShelfStripView::set(const DockCounts &counts, bool isVertical)
     setAccessibleDescription(summary);
     if (resized) {
         setFixedSize(sizeHint());
+        shapeWindow();
         update();
     }
+}
+
+void ShelfStripView::shapeWindow()
+{
+    // Without a compositor the corners outside the capsule would be drawn black over what
+    // lies under the strip: the window takes the capsule's shape instead.
+    if (!isWindow() || ui::compositingManagerRuns()) {
+        clearMask();
+        return;
+    }
+    QPainterPath capsule;
+    const qreal radius = std::min(width(), height()) / 2.0;
+    capsule.addRoundedRect(QRectF(rect()), radius, radius);
+    setMask(QRegion(capsule.toFillPolygon().toPolygon()));
 }
 
 void ShelfStripView::paintEvent(QPaintEvent *)
@@ -120,6 +137,7 @@ void ShelfStripView::showEvent(QShowEvent *event)
         m_watchesWindow = true;
     }
     QWidget::showEvent(event);
+    shapeWindow();
 }
 
 bool ShelfStripView::eventFilter(QObject *watched, QEvent *event)

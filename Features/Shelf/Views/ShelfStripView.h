@@ -37,6 +37,8 @@ public:
     // The strip's fitting size for counts and an orientation, as this view draws it.
     static QSizeF fittingSize(const DockCounts &counts, bool isVertical);
     QSize sizeHint() const override;
+    // As a window on a desktop without a compositor, the capsule's shape as its mask.
+    void shapeWindow();
 
     // The context menu, built anew so its first entry matches the panel's state now.
     QMenu *showMenu(const QPoint &globalPos);

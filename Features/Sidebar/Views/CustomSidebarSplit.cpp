@@ -15,15 +15,15 @@ namespace quorvel {
 
 using namespace ui;
 
-qreal CustomSidebarLayout::largest(qreal room)
+qreal CustomSidebarLayout::largest(qreal room, qreal reserve)
 {
-    return std::max(minimum, std::min(maximum, room - detailRoom - 1));
+    return std::max(minimum, std::min(maximum, room - detailRoom - 1 - reserve));
 }
 
-qreal CustomSidebarLayout::clamp(qreal width, qreal room)
+qreal CustomSidebarLayout::clamp(qreal width, qreal room, qreal reserve)
 {
     qreal w = width <= minimum ? minimum : width;
-    const qreal most = largest(room);
+    const qreal most = largest(room, reserve);
     if (most < w)
         w = most;
     return w;
@@ -37,7 +37,7 @@ std::vector<QRectF> CustomSidebarLayout::place(const QRectF &bounds, int childre
         return {bounds};
     }
     const qreal shift = hiddenShift < 0 ? (isHidden ? 1 : 0) : hiddenShift;
-    const qreal w = clamp(preferred, bounds.width());
+    const qreal w = clamp(preferred, bounds.width(), reserve);
     const qreal x0 = bounds.left() - shift * (e + w);
     const qreal detailX = x0 + w + e;
     return {QRectF(x0, bounds.top(), w, bounds.height()), QRectF(x0 + w, bounds.top(), e, bounds.height()),
@@ -95,9 +95,17 @@ void CustomSidebarSplit::setSidebarHidden(bool hidden, bool animated)
 
 void CustomSidebarSplit::dragChanged(qreal translation)
 {
-    const qreal start = m_dragStart ? *m_dragStart : CustomSidebarLayout::clamp(storedWidth(), m_room);
+    const qreal start = m_dragStart ? *m_dragStart : CustomSidebarLayout::clamp(storedWidth(), m_room, m_reserve);
     m_dragStart = start;
-    m_dragWidth = CustomSidebarLayout::clamp(start + translation, m_room);
+    m_dragWidth = CustomSidebarLayout::clamp(start + translation, m_room, m_reserve);
+    relayout();
+}
+
+void CustomSidebarSplit::setDetailReserve(qreal reserve)
+{
+    if (reserve == m_reserve)
+        return;
+    m_reserve = reserve;
     relayout();
 }
 
@@ -121,6 +129,7 @@ void CustomSidebarSplit::relayout()
     CustomSidebarLayout layout;
     layout.preferred = m_dragWidth ? *m_dragWidth : storedWidth();
     layout.isHidden = m_hidden;
+    layout.reserve = m_reserve;
     const auto frames = layout.place(QRectF(rect()), 3, 1, m_shift);
     m_sidebar->setGeometry(frames[0].toRect());
     const QRect line = frames[1].toRect();

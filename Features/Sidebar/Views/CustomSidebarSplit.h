@@ -24,11 +24,13 @@ struct CustomSidebarLayout {
 
     qreal preferred = 600;
     bool isHidden = false;
+    qreal reserve = 0;
 
-    // The largest sidebar width for a room: max(300, min(840, room - 360 - 1)).
-    static qreal largest(qreal room);
-    // 300 or less becomes 300; then no more than largest(room).
-    static qreal clamp(qreal width, qreal room);
+    // The largest sidebar width for a room: max(300, min(840, room - 360 - 1 - reserve)),
+    // where `reserve` is what the detail shows beside its panes (an open toolbox).
+    static qreal largest(qreal room, qreal reserve = 0);
+    // 300 or less becomes 300; then no more than largest(room, reserve).
+    static qreal clamp(qreal width, qreal room, qreal reserve = 0);
     // The frames of the children in order. Not exactly three: the first fills the bounds and
     // nothing else is placed. `hiddenShift` runs from 0 (shown) to 1 (hidden) while sliding.
     std::vector<QRectF> place(const QRectF &bounds, int children, qreal edgeWidth = 1, qreal hiddenShift = -1) const;
@@ -57,6 +59,11 @@ public:
     // The split's own width as last measured; it causes no redraw.
     qreal roomWidth() const { return m_room; }
 
+    // The width the detail needs beside the room for its panes, such as an open toolbox:
+    // the sidebar gives it up first, down to its own minimum.
+    void setDetailReserve(qreal reserve);
+    qreal detailReserve() const { return m_reserve; }
+
     // The edge's drag, by its horizontal translation since the press.
     void dragChanged(qreal translation);
     void dragEnded();
@@ -74,6 +81,7 @@ private:
     qreal m_shift = 0;
     QVariantAnimation *m_slide = nullptr;
     qreal m_room = 0;
+    qreal m_reserve = 0;
     std::optional<qreal> m_dragWidth;
     std::optional<qreal> m_dragStart;
 };

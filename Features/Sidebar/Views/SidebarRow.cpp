@@ -1,6 +1,7 @@
 #include "Features/Sidebar/Views/SidebarRow.h"
 
 #include "Features/Feed/Views/StatusGlyph.h"
+#include "Features/Session/Model/AgentText.h"
 #include "UI/Captions.h"
 #include "UI/Controls/AgentGlyph.h"
 #include "UI/Typography.h"
@@ -26,6 +27,32 @@ constexpr int kSpacing = 6;
 constexpr int kLineGap = 2;
 constexpr qreal kStatusSize = 13;
 
+// The words of a summary the agent wrote in its markdown, without the marks: a row of two
+// lines shows no code spans, emphasis or headings, only what they say.
+QString plainWords(const QString &markdown)
+{
+    QStringList parts;
+    for (const AgentText::Block &b : AgentText::parse(ui::displayCut(markdown))) {
+        switch (b.kind) {
+        case AgentText::Block::Kind::text:
+        case AgentText::Block::Kind::heading:
+            parts << b.styled.string();
+            break;
+        case AgentText::Block::Kind::code:
+            parts << b.code;
+            break;
+        case AgentText::Block::Kind::table:
+            for (const AttributedText &cell : b.table.header)
+                parts << cell.string();
+            for (const auto &row : b.table.rows)
+                for (const AttributedText &cell : row)
+                    parts << cell.string();
+            break;
+        }
+    }
+    return parts.join(u' ').simplified();
+}
+
 } // namespace
 
 SidebarRow::SidebarRow(const Session &session, std::optional<Prompt::Kind> asking, QWidget *parent)
@@ -39,6 +66,8 @@ SidebarRow::SidebarRow(const Session &session, std::optional<Prompt::Kind> askin
     m_status = new pane::StatusGlyph(g.status, kStatusSize, g.waitingFor, g.inBackground, this);
     m_status->setAttribute(Qt::WA_TransparentForMouseEvents);
     setObjectName(QStringLiteral("SidebarRow"));
+    if (session.summary)
+        m_plainSummary = plainWords(*session.summary);
     refreshAccessibility();
 }
 
@@ -47,6 +76,8 @@ void SidebarRow::set(const Session &session, std::optional<Prompt::Kind> asking)
     if (session == m_session && asking == m_asking)
         return;
     const bool reflow = session.summary.has_value() != m_session.summary.has_value();
+    if (session.summary != m_session.summary)
+        m_plainSummary = session.summary ? plainWords(*session.summary) : QString();
     m_session = session;
     m_asking = asking;
     m_glyph->setAgent(session.agent);
@@ -132,7 +163,7 @@ QString SidebarRow::accessibilityLabel(const Session &s, std::optional<Prompt::K
 
 QString SidebarRow::accessibilityValue(const Session &s)
 {
-    return s.summary ? *s.summary : s.lastLine;
+    return s.summary ? plainWords(*s.summary) : s.lastLine;
 }
 
 void SidebarRow::refreshAccessibility()
@@ -157,8 +188,7 @@ QStringList SidebarRow::wrapSummary(int width) const
 {
     const QFont font = Typography::subheadline.font();
     const QFontMetricsF fm(font);
-    // Two lines show far less than the display limit of one.
-    const QString text = ui::displayCut(*m_session.summary);
+    const QString &text = m_plainSummary;
     QStringList lines;
     QTextLayout layout(text, font);
     layout.beginLayout();

@@ -85,6 +85,8 @@ private:
     std::optional<QString> m_designWord;
     ui::AgentGlyph *m_glyph;
     pane::StatusGlyph *m_status;
+    // The summary's words without its markdown, cut to the display limit of a line.
+    QString m_plainSummary;
     mutable ui::ElidedText m_titleElision;
     mutable ui::ElidedText m_lineElision;
 };

@@ -321,9 +321,10 @@ void ToolTabView::paintEvent(QPaintEvent *)
             const QFontMetricsF tm(tf);
             l.setFont(tf);
             l.setPen(m_isFront ? Palette::ink.current() : Palette::inkSecondary.current());
-            l.drawText(QPointF(x, mid - tm.height() / 2 + tm.ascent()), m_content.title);
+            const QString title = shownTitle();
+            l.drawText(QPointF(x, mid - tm.height() / 2 + tm.ascent()), title);
             if (m_content.secondary) {
-                x += tm.horizontalAdvance(m_content.title) + kGap;
+                x += tm.horizontalAdvance(title) + kGap;
                 const QFont sf = secondaryFont();
                 const QFontMetricsF sm(sf);
                 l.setFont(sf);
@@ -357,12 +358,22 @@ void ToolTabView::paintEvent(QPaintEvent *)
     p.drawImage(QPointF(0, 0), layer);
 }
 
+QString ToolTabView::shownTitle() const
+{
+    // A tab placed narrower than its content gives up the room from its title's end.
+    const qreal lacking = sizeFor(m_isFront, m_compact).width() - width();
+    if (m_compact || lacking <= 0)
+        return m_content.title;
+    const QFontMetricsF tm(titleFont());
+    return tm.elidedText(m_content.title, Qt::ElideRight, std::max<qreal>(0, tm.horizontalAdvance(m_content.title) - lacking));
+}
+
 ToolTabView::Marks ToolTabView::marks() const
 {
     Marks out;
     if (m_compact)
         return out;
-    qreal x = kLead + kIconBox + kGap + QFontMetricsF(titleFont()).horizontalAdvance(m_content.title);
+    qreal x = kLead + kIconBox + kGap + QFontMetricsF(titleFont()).horizontalAdvance(shownTitle());
     if (m_content.secondary)
         x += kGap + QFontMetricsF(secondaryFont()).horizontalAdvance(*m_content.secondary);
     const qreal mid = height / 2.0;

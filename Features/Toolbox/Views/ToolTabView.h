@@ -74,6 +74,9 @@ public:
         std::optional<QRectF> comments;
     };
     Marks marks() const;
+    // The title as drawn: whole, or cut with an ellipsis where the tab is placed narrower
+    // than its content.
+    QString shownTitle() const;
     // The tip at a point of the tab: a mark's own, else the tab's (its title when compact).
     QString toolTipAt(QPointF point) const;
     static QString commentsTip(int count);
