@@ -422,11 +422,10 @@ void AppCommands::buildFile()
     const CloseTarget target = CloseCommand::target(*app);
     QAction *close = addItem(m_file, CloseCommand::title(target), QStringLiteral("close"), CloseCommand::canPerform(*app, target),
                              [app] {
-        // The key pressed in another of the application's windows (settings, say) closes that
-        // window: a session not on screen never ends from there.
-        if (QWidget *other = QApplication::activeWindow(); other && !QApplication::activeModalWidget()
-            && !other->objectName().startsWith(QLatin1String("main")) && !other->objectName().startsWith(QLatin1String("toolbox"))) {
-            other->close();
+        // The key pressed in the settings window closes it: a session not on screen never ends
+        // from there.
+        if (auto *settings = qobject_cast<SettingsWindow *>(QApplication::activeWindow()); settings && !QApplication::activeModalWidget()) {
+            settings->close();
             return;
         }
         CloseCommand::perform(*app);

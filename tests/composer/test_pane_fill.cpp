@@ -100,6 +100,21 @@ void drag(QWidget *pane, QMimeData *mime, QEvent::Type type)
 
 } // namespace
 
+// The application's attachment inbox, as the test's own: a drop goes in, the composer takes it out.
+struct TestInbox {
+    std::vector<PendingAttachment> items;
+    QPointer<PaneComposer> taker;
+    void install(ComposerHooks &hooks)
+    {
+        hooks.queueAttachment = [this](PendingAttachment item) {
+            items.push_back(std::move(item));
+            if (taker)
+                taker->takeInbox();
+        };
+        hooks.takeAttachments = [this] { return std::exchange(items, {}); };
+    }
+};
+
 class TestPaneFill : public QObject {
     Q_OBJECT
 
@@ -140,17 +155,10 @@ private slots:
         PromptHistory history(nullptr, {});
         ComposerHooks hooks;
         hooks.sessionIsLocal = [&host, &pane] { return pane.link() == host.localLink(); };
-        // The application's inbox: a drop goes in, the composer takes it out.
-        std::vector<PendingAttachment> inbox;
-        QPointer<PaneComposer> taker;
-        hooks.queueAttachment = [&inbox, &taker](PendingAttachment item) {
-            inbox.push_back(std::move(item));
-            if (taker)
-                taker->takeInbox();
-        };
-        hooks.takeAttachments = [&inbox] { return std::exchange(inbox, {}); };
+        TestInbox inbox;
+        inbox.install(hooks);
         const PaneFill fill = fillPane(&pane, link.get(), s.id, &history, std::move(hooks));
-        taker = fill.composer;
+        inbox.taker = fill.composer;
         QVERIFY(fill.card && fill.composer && fill.dropZone);
         QCOMPARE(fill.card->parentWidget(), pane.promptCardSlot());
         QCOMPARE(fill.composer->parentWidget(), pane.composerSlot());
@@ -239,7 +247,10 @@ private slots:
         PromptHistory history(nullptr, {});
         ComposerHooks hooks;
         hooks.sessionIsLocal = [] { return true; };
+        TestInbox inbox;
+        inbox.install(hooks);
         const PaneFill fill = fillPane(&pane, link.get(), s.id, &history, std::move(hooks));
+        inbox.taker = fill.composer;
         pane.resize(560, 760);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));

@@ -24,6 +24,7 @@
 #include "Features/Sidebar/Views/SidebarCards.h"
 #include "Features/Terminal/Views/TerminalPane.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
+#include "UI/Controls/ElidedLabel.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -208,9 +209,10 @@ private slots:
         auto *top = m_running->window()->findChild<SessionsTopRow *>();
         QVERIFY(top);
         QTRY_COMPARE(top->title(), kGroup);
-        auto *title = top->findChild<QLabel *>(u"SessionsTopRowTitle"_s);
+        // The title draws its text itself, as typed, cut with an ellipsis where it must.
+        auto *title = top->findChild<ui::ElidedLabel *>(u"SessionsTopRowTitle"_s);
         QVERIFY(title && title->isVisible());
-        QCOMPARE(title->textFormat(), Qt::PlainText);
+        QCOMPARE(title->text(), kGroup);
         int count = 0;
         const QStringList wrong = hostileLabels(m_running->window(), &count);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
@@ -378,9 +380,10 @@ private slots:
         auto *top = m_running->window()->findChild<SessionsTopRow *>();
         QVERIFY(top);
         QTRY_COMPARE(top->title(), kConversation);
-        auto *title = top->findChild<QLabel *>(u"SessionsTopRowTitle"_s);
+        // The title draws its text itself, as typed, cut with an ellipsis where it must.
+        auto *title = top->findChild<ui::ElidedLabel *>(u"SessionsTopRowTitle"_s);
         QVERIFY(title && title->isVisible());
-        QCOMPARE(title->textFormat(), Qt::PlainText);
+        QCOMPARE(title->text(), kConversation);
         int count = 0;
         const QStringList wrong = hostileLabels(m_running->window(), &count);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));

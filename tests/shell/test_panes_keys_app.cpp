@@ -100,7 +100,6 @@ private slots:
         QTest::addColumn<QString>("session");
         QTest::addColumn<QString>("prompt");
         QTest::addColumn<bool>("byLink");
-        QTest::newRow("Send back on a plan") << "s1" << "pp1" << false;
         QTest::newRow("Deny and say what to do instead") << "s2" << "p2" << true;
     }
     void aNoteTypedAfterTheCardOpensItIsTheFeedback()

@@ -203,11 +203,20 @@ private slots:
 
     void addToToolboxOpensTheToolboxAndItsMenu()
     {
-        // The command opens the closed toolbox, and the active box's add button answers once
-        // it is on screen.
+        // An empty toolbox has no box to ask: the window's Add menu answers instead.
         start();
         QVERIFY(!column()->toolbox());
         QVERIFY(ToolboxHooks::addToToolbox);
+        const int asked = m_app->addMenuRequest();
+        ToolboxHooks::addToToolbox(m_app.get());
+        QCOMPARE(m_app->addMenuRequest(), asked + 1);
+        QVERIFY(!column()->toolbox());
+        // A closed toolbox with a tab opens, and its active box's add button answers once it is
+        // on screen.
+        openToolbox("g1");
+        store()->setOpen(false, QStringLiteral("g1"));
+        settle();
+        QVERIFY(!column()->toolbox());
         ToolboxHooks::addToToolbox(m_app.get());
         QTRY_VERIFY(column()->toolbox());
         AddToolMenu *add = column()->toolbox()->boxViews()[0]->strip()->addButton();

@@ -3,6 +3,7 @@
 #include "Features/Feed/Views/FeedCards.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Palette.h"
+#include "UI/PlainText.h"
 #include "UI/Typography.h"
 
 #include <QDesktopServices>
@@ -62,7 +63,7 @@ public:
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
         auto *hash = new PaneLabel(commit.hash.left(kShownHash), Typography::mono.font(), Palette::blue, this);
-        hash->setToolTip(commit.hash.toHtmlEscaped());
+        hash->setToolTip(ui::plainTip(commit.hash));
         row->addWidget(hash, 0, Qt::AlignBaseline);
         auto *subject = new PaneLabel(commit.subject, Typography::caption.font(), Palette::inkSecondary, this);
         subject->setElideMode(Qt::ElideRight);

@@ -358,9 +358,8 @@ namespace {
 // The window's own alert for an Unpublish whose popover has gone.
 void showUnpublishFailure(QWidget *over, const QString &sentence)
 {
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Couldn\u2019t unpublish"), sentence, QMessageBox::NoButton, over);
+    auto *box = ui::plainMessageBox(QMessageBox::Warning, QStringLiteral("Couldn\u2019t unpublish"), sentence, QMessageBox::NoButton, over);
     box->setObjectName(QStringLiteral("unpublishFailedAlert"));
-    box->setTextFormat(Qt::PlainText);
     box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(over ? Qt::WindowModal : Qt::ApplicationModal);

@@ -374,7 +374,7 @@ bool SidebarToolRow::event(QEvent *event)
         if (tip.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), tip.toHtmlEscaped(), this);
+            QToolTip::showText(help->globalPos(), ui::plainTip(tip), this);
         return true;
     }
     return QWidget::event(event);
