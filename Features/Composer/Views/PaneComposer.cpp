@@ -243,7 +243,9 @@ PaneComposer::PaneComposer(MacLink *link, QString sessionId, PromptHistory *hist
     m_field->content()->addLayout(input);
     outer->addWidget(m_field);
     outer->addStretch(1);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // Not Maximum: a layout caps such a widget at its one-row size hint, so chips wrapped onto
+    // a second row would be cut off; the height for the width is what it gets.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
     connect(m_edit, &QPlainTextEdit::textChanged, this, [this] {
         const QString t = m_edit->toPlainText();
