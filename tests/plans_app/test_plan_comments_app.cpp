@@ -2,7 +2,8 @@
 // service: the plan is published, a reviewer comments on a passage through the share port,
 // the plan tab marks that passage, and a real click on it opens the thread in the comments
 // column beside the plan and marks it seen at the service. With the plan tab in front, the
-// session's composer shows the plan chip, whose remove button comes under the pointer.
+// session's composer shows the plan chip, whose remove button comes under the pointer; in a
+// narrow pane a comment sent to chat wraps below it, on screen, and its x takes it out.
 
 #include "../shell/RunningApp.h"
 #include "App/CommentsController.h"

@@ -29,9 +29,7 @@ ComposerField::ComposerField(QWidget *parent) : RoundedFrame(22, Palette::backgr
     m_content->setContentsMargins(6, 6, 6, 6);
     m_content->setSpacing(4);
     setMinimumHeight(40);
-    // Its host's layout gives it its height for the width: with Maximum it would be capped at
-    // the one-row size hint and wrapped chip rows cut off.
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     restyle();
 }
 
