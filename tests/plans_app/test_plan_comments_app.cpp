@@ -2,7 +2,8 @@
 // service: the plan is published, a reviewer comments on a passage through the share port,
 // the plan tab marks that passage, and a real click on it opens the thread in the comments
 // column beside the plan and marks it seen at the service. With the plan tab in front, the
-// session's composer shows the plan chip, whose remove button comes under the pointer.
+// session's composer shows the plan chip, whose remove button comes under the pointer; in a
+// narrow pane a comment sent to chat wraps below it, on screen, and its x takes it out.
 
 #include "../shell/RunningApp.h"
 #include "App/CommentsController.h"
@@ -12,6 +13,7 @@
 #include "Features/Comments/Views/CommentThreadRow.h"
 #include "Features/Comments/Views/CommentsColumn.h"
 #include "Features/Comments/Views/CommentsColumnSlot.h"
+#include "Features/Comments/Views/ShareCommentChip.h"
 #include "Features/Composer/Model/ComposerModel.h"
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Plans/Views/PlanChip.h"
@@ -67,6 +69,23 @@ class TestPlanCommentsApp : public QObject {
         const QRect start = editor->cursorRect(c);
         c.setPosition(int(at + quote.size()));
         return QRect(start.topLeft(), QPoint(editor->cursorRect(c).left(), start.bottom()));
+    }
+
+    // The part of a widget that is drawn: its rect in the window, cut by every widget it lies in.
+    QRect shownRect(QWidget *w) const
+    {
+        QWidget *window = m_running->window();
+        QRect r = w->rect().translated(w->mapTo(window, QPoint()));
+        for (QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget())
+            r &= p->rect().translated(p->mapTo(window, QPoint()));
+        return r;
+    }
+    views::PaneComposer *visibleComposer() const
+    {
+        for (views::PaneComposer *c : m_running->window()->findChildren<views::PaneComposer *>())
+            if (c->isVisible() && c->sessionId() == QLatin1String("s1"))
+                return c;
+        return nullptr;
     }
 
 private slots:
@@ -141,6 +160,75 @@ private slots:
                          QStringLiteral("plan-comments-app-opened-") + (scheme == ui::ColorScheme::light ? QStringLiteral("light") : QStringLiteral("dark")));
         }
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
+    }
+
+    // In a pane too narrow for the plan chip and a comment's chip side by side, "Send to Chat"
+    // puts the comment's chip on a second row that the field makes room for: the chip is on
+    // screen, its x takes it out, and the next prompt goes without the comment.
+    void aSentCommentsChipWrapsInsideANarrowComposer()
+    {
+        QWidget *window = m_running->window();
+        const QSize wide = window->size();
+        window->resize(1100, 900);
+        state()->setSelection(QStringLiteral("s1"));
+        state()->plans()->openPlan(*state()->localLink()->session(QStringLiteral("s1")));
+        QTRY_VERIFY_WITH_TIMEOUT(pane() && pane()->showsEditor(), 20000);
+        views::PaneComposer *composer = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((composer = visibleComposer()) && composer->planChip() && composer->planChip()->isVisible(), 10000);
+        QTRY_VERIFY(pane()->commentsSlot()->column());
+        views::CommentsColumn *column = pane()->commentsSlot()->column();
+        QTRY_VERIFY(!column->rows().empty());
+        views::CommentThreadRow *row = column->rows().front();
+        if (!row->inputs().isOpen)
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, row->mapTo(window, QPoint(row->width() / 2, 12)));
+        QTRY_VERIFY(row->sendToChatButton() && row->sendToChatButton()->isVisible() && row->sendToChatButton()->isEnabled());
+        QAbstractButton *chat = row->sendToChatButton();
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, chat->mapTo(window, chat->rect().center()));
+        QTRY_COMPARE(composer->shareChips().size(), std::size_t(1));
+        views::ShareCommentChip *chip = composer->shareChips().front();
+        const auto whole = [&](QWidget *w) { return w->rect().translated(w->mapTo(window, QPoint())); };
+        // Where the chip is drawn: cut by every widget it lies in, it is the whole chip.
+        const auto describe = [&] {
+            const QRect r = whole(chip), d = shownRect(chip);
+            return QStringLiteral("chip %1,%2 %3x%4 shown as %5,%6 %7x%8").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
+                .arg(d.x()).arg(d.y()).arg(d.width()).arg(d.height()).toLocal8Bit();
+        };
+        QTRY_VERIFY2(!shownRect(chip).isEmpty() && shownRect(chip) == whole(chip), describe().constData());
+        QVERIFY2(chip->y() > composer->planChip()->y(),
+                 qPrintable(QStringLiteral("the chips share one row in a composer %1 px wide").arg(composer->width())));
+        const QRect drawn = shownRect(chip);
+        const QRect text = whole(composer->textField());
+        QVERIFY(shownRect(composer).contains(drawn));
+        QVERIFY(!drawn.intersects(text));
+        saveArtifact(composer, QStringLiteral("plan-comments-app-narrow-composer-chips"));
+
+        QAbstractButton *x = chip->removeButton();
+        QVERIFY(x && x->isVisible());
+        const QRect xShown = shownRect(x);
+        QVERIFY(!xShown.isEmpty() && xShown == whole(x));
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, xShown.center());
+        QTRY_VERIFY(composer->shareChips().empty());
+        const auto &queued = state()->comments()->queuedShareComments();
+        QVERIFY(!queued.count(QStringLiteral("s1")) || queued.at(QStringLiteral("s1")).empty());
+
+        m_running->forgetFrames();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, text.center());
+        QTRY_VERIFY2(QApplication::focusWidget() == composer->textField(),
+                     QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus");
+        for (char c : QByteArrayLiteral("Go on"))
+            QTest::keyClick(window->windowHandle(), c);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(m_running->framesFor(QStringLiteral("input"), QStringLiteral("s1")), 1, 10000);
+        for (const QJsonValue &v : m_running->receivedFrames()) {
+            const QJsonObject f = v.toObject();
+            if (f.value(QLatin1String("type")) != QLatin1String("input"))
+                continue;
+            const QString sent = f.value(QLatin1String("text")).toString();
+            QVERIFY2(sent.contains(QStringLiteral("Go on")) && !sent.contains(QStringLiteral("share-comments")), qPrintable(sent));
+        }
+        window->resize(wide);
     }
 
     void thePlanChipInTheComposer()

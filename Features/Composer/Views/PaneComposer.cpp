@@ -243,7 +243,11 @@ PaneComposer::PaneComposer(MacLink *link, QString sessionId, PromptHistory *hist
     m_field->content()->addLayout(input);
     outer->addWidget(m_field);
     outer->addStretch(1);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // Not Maximum, here or on the field: a layout caps such a widget at its size hint, which
+    // counts one row of chips, so a row wrapped below it would be cut off. The height for the
+    // width is what they get; the stretch takes what is left.
+    m_field->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
     connect(m_edit, &QPlainTextEdit::textChanged, this, [this] {
         const QString t = m_edit->toPlainText();
