@@ -12,8 +12,11 @@
 #include "App/OnboardingViews.h"
 #include "App/RootView.h"
 #include "App/SetUpProgress.h"
+#include "Features/Sidebar/Views/SidebarCards.h"
+#include "Features/Sidebar/Views/SidebarRow.h"
 #include "Features/Launcher/Model/RecentFolderStore.h"
 #include "Features/Onboarding/Model/OnboardingModel.h"
+#include "Features/Onboarding/Model/ProjectChoices.h"
 #include "Features/Onboarding/Views/OnboardingKit.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
@@ -24,11 +27,15 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -261,6 +268,122 @@ private Q_SLOTS:
         for (const QString &k : SettingsStore::standard()->keys())
             after.insert(k, SettingsStore::standard()->value(k));
         QCOMPARE(after, before);
+    }
+
+    // With the sample, the folder the walk-through pins is the one the sample's web-shop
+    // sessions work in; the session "Start a Session" leads to there joins their group, so the
+    // sidebar shows one web-shop group, not two of that name.
+    void startASessionInThePinnedProjectJoinsItsGroup()
+    {
+        const quint16 ws = freePort(), control = freePort();
+        QFile sample(QStringLiteral(QUORVEL_SOURCE_ROOT "/tools/standin/sample-sessions.json"));
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        // Work trees below a temporary folder are never offered as projects: this one lives in
+        // the home folder, as the stand-in's state folder does when the script starts it.
+        QTemporaryDir home(QDir::homePath() + QStringLiteral("/standin-XXXXXX"));
+        QVERIFY(home.isValid());
+        Standin standin(home.path());
+        QVERIFY(standin.start({sample.readAll(), {}, ws, control}));
+        installApplicationParts();
+        AppState app(freshEnvironment(m_dir.filePath(QStringLiteral("sample-app")), ws, control));
+        MainWindow window(&app);
+        window.resize(1200, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        app.launch();
+        QPointer<OnboardingModel> model = app.onboarding();
+        QVERIFY(model);
+        QTRY_VERIFY(walkThrough(&window, model));
+        OnboardingView *view = walkThrough(&window, model);
+        const auto press = [&] {
+            QAbstractButton *b = view->mainButton();
+            QTRY_VERIFY(b->isVisible() && b->isEnabled());
+            QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+        };
+        press(); // Get Started
+        QTRY_COMPARE_WITH_TIMEOUT(view->mainButton()->text(), QStringLiteral("Set Up This Computer"), 15000);
+        press();
+        QTRY_COMPARE_WITH_TIMEOUT(app.phase().kind, AppState::Phase::Kind::ready, 20000);
+        QTRY_COMPARE(view->mainButton()->text(), QStringLiteral("Continue"));
+        press();
+        QTRY_COMPARE(model->step(), OnboardingStep::agents);
+        QTRY_VERIFY_WITH_TIMEOUT(view->mainButton()->isEnabled(), 15000);
+        press();
+        QTRY_COMPARE(model->step(), OnboardingStep::projects);
+        QString webShop;
+        QTest::qWaitFor([&] {
+            for (const QString &p : model->chosenPaths())
+                if (p.endsWith(QLatin1String("/web-shop")))
+                    webShop = p;
+            return !webShop.isEmpty();
+        }, 15000);
+        QVERIFY2(!webShop.isEmpty(), qPrintable(model->chosenPaths().join(QLatin1Char(','))));
+        press(); // pins the ticked folders
+        QTRY_COMPARE(model->step(), OnboardingStep::voice);
+        press();
+        QTRY_COMPARE(model->step(), OnboardingStep::ready);
+        QTRY_COMPARE(view->mainButton()->text(), QStringLiteral("Start a Session"));
+        press();
+        QTRY_VERIFY(!app.onboarding());
+
+        // The New Session sheet in its new-group mode: the pinned web-shop row, then Start.
+        // The pinned folder's row, written with "~" for the home folder.
+        const QString shown = QLatin1String("Folder ") + ProjectChoices::displayPath(webShop, QDir::homePath());
+        QWidget *row = nullptr;
+        QStringList rows;
+        QTest::qWaitFor([&] {
+            rows.clear();
+            for (auto *r : window.findChildren<QWidget *>(QStringLiteral("LauncherRow")))
+                if (r->isVisible()) {
+                    rows << r->accessibleName();
+                    if (r->accessibleName() == shown)
+                        row = r;
+                }
+            return row != nullptr;
+        }, 10000);
+        QVERIFY2(row, qPrintable(shown + QLatin1String(" not in ") + rows.join(QLatin1String(" | "))));
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 3, row->height() / 2));
+        QAbstractButton *create = button(&window, QStringLiteral("LauncherCreate"));
+        QVERIFY(create);
+        QTRY_VERIFY(create->isEnabled());
+        QTest::mouseClick(create, Qt::LeftButton, {}, create->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(app.shownLink()->sessions().size() == 7, 10000);
+        QString created;
+        for (const Session &s : app.shownLink()->sessions())
+            if (s.id.startsWith(QLatin1String("qv-")))
+                created = s.id;
+        QVERIFY(!created.isEmpty());
+
+        // On screen: one header named web-shop, holding the new session's row beneath it.
+        QList<QWidget *> headers;
+        QTRY_VERIFY(([&] {
+            headers.clear();
+            for (auto *h : window.findChildren<SidebarGroupHeader *>())
+                if (h->isVisible() && h->accessibleName() == QLatin1String("web-shop"))
+                    headers << h;
+            return headers.size() == 1
+                && std::ranges::any_of(static_cast<SidebarGroupHeader *>(headers.first())->group().members,
+                                       [&](const Session &s) { return s.id == created; });
+        }()));
+        auto *header = static_cast<SidebarGroupHeader *>(headers.first());
+        QStringList listed;
+        for (const Session &s : app.shownLink()->sessions())
+            listed << s.id + QLatin1Char('@') + s.cwd + QLatin1Char('^') + s.group.value_or(QString());
+        QVERIFY2(std::ranges::any_of(header->group().members, [&](const Session &s) { return s.id == created; }),
+                 qPrintable(listed.join(QLatin1String(" | "))));
+        const QRect headerOnScreen(header->mapTo(&window, QPoint(0, 0)), header->size());
+        QVERIFY(window.rect().contains(headerOnScreen));
+        SidebarRow *newRow = nullptr;
+        QTRY_VERIFY(([&] {
+            newRow = nullptr;
+            for (auto *r : header->parentWidget()->findChildren<SidebarRow *>())
+                if (r->isVisible() && r->session().id == created)
+                    newRow = r;
+            return newRow != nullptr;
+        }()));
+        const QRect rowOnScreen(newRow->mapTo(&window, QPoint(0, 0)), newRow->size());
+        QVERIFY2(rowOnScreen.top() >= headerOnScreen.bottom(), qPrintable(QStringLiteral("row at %1, header ends at %2").arg(rowOnScreen.top()).arg(headerOnScreen.bottom())));
+        snap(&window, QStringLiteral("sample-started"));
     }
 };
 

@@ -13,7 +13,13 @@
 #include "UI/Appearance.h"
 #include "UI/Palette.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLineEdit>
 
 using namespace quorvel;
@@ -226,6 +232,88 @@ private slots:
             QTest::keyClick(palette->field(), Qt::Key_Escape);
         }
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
+    }
+
+    // With the sample's many rows the list is taller than the palette shows: every time it
+    // opens, or its query returns to empty, its first heading stands at the top of the list's
+    // viewport and its first row whole below it, at the default and at the smallest window.
+    void opensAtTheTopOfItsList_data()
+    {
+        QTest::addColumn<QSize>("windowSize");
+        QTest::newRow("default") << QSize(1200, 800);
+        QTest::newRow("minimum") << QSize(980, 620);
+    }
+    void opensAtTheTopOfItsList()
+    {
+        QFETCH(QSize, windowSize);
+        QFile file(QStringLiteral(QUORVEL_SOURCE_DIR "/tools/standin/sample-sessions.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QJsonObject sample = QJsonDocument::fromJson(file.readAll()).object();
+        const QJsonArray sessions = sample.take(QStringLiteral("sessions")).toArray();
+        RunningApp running(m_dir->path());
+        QVERIFY(running.start(sessions, std::nullopt, sample));
+        QWidget *window = running.window();
+        window->resize(windowSize);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTRY_VERIFY(running.state()->localLink()->resumableConversations().has_value());
+        // The menus are rebuilt as the state changes: the key, not the action, is kept.
+        QKeySequence searchKey;
+        for (QAction *a : window->findChildren<QAction *>())
+            if (a->text() == QStringLiteral("Search\u2026") && !a->shortcut().isEmpty())
+                searchKey = a->shortcut();
+        QVERIFY(!searchKey.isEmpty());
+
+        const auto checkTop = [&](SearchPalette *palette, const char *when) {
+            auto *scroll = palette->findChild<QScrollArea *>();
+            QVERIFY(scroll && scroll->widget());
+            QLabel *heading = nullptr;
+            QTRY_VERIFY((heading = scroll->widget()->findChild<QLabel *>()));
+            // Taller than its room, or there is nothing to scroll.
+            QVERIFY2(scroll->verticalScrollBar()->maximum() > 0, when);
+            const QRect inViewport(heading->mapTo(scroll->viewport(), QPoint(0, 0)), heading->size());
+            QVERIFY2(inViewport.top() == 0, qPrintable(QStringLiteral("%1: first heading at %2").arg(QLatin1String(when)).arg(inViewport.top())));
+            QList<SearchRow *> rows = palette->rows();
+            QVERIFY(!rows.isEmpty());
+            const QRect firstRow(rows.first()->mapTo(scroll->viewport(), QPoint(0, 0)), rows.first()->size());
+            QVERIFY2(scroll->viewport()->rect().contains(firstRow), when);
+        };
+        const auto openByKey = [&]() -> SearchPalette * {
+            if (!QTest::qWaitFor([&] { return !shownPalette(running); }, 5000))
+                return nullptr;
+            QTest::keySequence(window, searchKey);
+            SearchPalette *palette = nullptr;
+            QTest::qWaitFor([&] {
+                palette = shownPalette(running);
+                return palette && QApplication::focusWidget() == palette->field() && !palette->graphicsEffect();
+            }, 5000);
+            return palette;
+        };
+
+        QPointer<SearchPalette> palette = openByKey();
+        QVERIFY(palette);
+        checkTop(palette, "first open");
+        if (QTest::currentTestFailed())
+            return;
+        // Scrolled to the end and closed, then opened again.
+        palette->findChild<QScrollArea *>()->verticalScrollBar()->setValue(palette->findChild<QScrollArea *>()->verticalScrollBar()->maximum());
+        QTest::keyClick(palette->field(), Qt::Key_Escape);
+        palette = openByKey();
+        QVERIFY(palette);
+        checkTop(palette, "second open");
+        if (QTest::currentTestFailed())
+            return;
+        // A query typed and cleared.
+        QTest::keyClicks(palette->field(), QStringLiteral("web"));
+        QTest::keyClick(palette->field(), Qt::Key_Backspace);
+        QTest::keyClick(palette->field(), Qt::Key_Backspace);
+        QTest::keyClick(palette->field(), Qt::Key_Backspace);
+        QCOMPARE(palette->field()->text(), QString());
+        checkTop(palette, "query cleared");
+        if (QTest::currentTestFailed())
+            return;
+        saveArtifact(window, QStringLiteral("search-palette-sample-%1x%2").arg(windowSize.width()).arg(windowSize.height()));
+        QTest::keyClick(palette->field(), Qt::Key_Escape);
     }
 };
 

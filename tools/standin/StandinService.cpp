@@ -598,8 +598,21 @@ void StandinService::handleRequest(Client &client, const QString &type, const QJ
                               { QStringLiteral("createdAt"), nowText() } };
         if (!scripted)
             session.insert(QLatin1String("waitingFor"), QStringLiteral("done"));
-        if (frame.value(QLatin1String("group")).isString())
+        if (frame.value(QLatin1String("group")).isString()) {
             session.insert(QLatin1String("group"), frame.value(QLatin1String("group")));
+        } else {
+            // Like the service, a folder's sessions stay one group: a session started without a
+            // group joins the group of a live session already working in its folder.
+            const QString folder = QDir::cleanPath(cwd);
+            for (const auto &existing : m_sessions) {
+                const QString group = existing->session.value(QLatin1String("group")).toString();
+                if (!group.isEmpty() && existing->session.value(QLatin1String("status")).toString() != QLatin1String("gone")
+                    && QDir::cleanPath(existing->session.value(QLatin1String("cwd")).toString()) == folder) {
+                    session.insert(QLatin1String("group"), group);
+                    break;
+                }
+            }
+        }
         if (frame.value(QLatin1String("resume")).isString()) // continues that conversation as a copy
             session.insert(QLatin1String("resumedFrom"), frame.value(QLatin1String("resume")));
         s->session = session;

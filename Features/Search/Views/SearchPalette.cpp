@@ -402,8 +402,7 @@ void SearchPalette::rebuild()
     m_scroll->setWidget(list);
     list->adjustSize();
     m_scroll->setFixedHeight(std::min(440, list->sizeHint().height()));
-    if (selectedRow && selectedId != m_shownSelectedId)
-        m_scroll->ensureWidgetVisible(selectedRow, 0, 0);
+    const bool revealSelection = selectedRow && selectedId != m_shownSelectedId;
     m_shownSelectedId = selectedId;
 
     // Footer hints.
@@ -432,6 +431,13 @@ void SearchPalette::rebuild()
         m_footer->addWidget(m_hints.back());
     }
     placeCard();
+    // The first row shows with its heading, from the list's top. Before the palette is first
+    // shown the viewport has not taken its height yet, so measuring against it would scroll
+    // the list down; any later row is brought into view once the card is laid out.
+    if (revealSelection && selectedId == flat.front().id())
+        m_scroll->verticalScrollBar()->setValue(0);
+    else if (revealSelection)
+        m_scroll->ensureWidgetVisible(selectedRow, 0, 0);
 }
 
 } // namespace quorvel
