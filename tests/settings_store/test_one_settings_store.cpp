@@ -2,6 +2,8 @@
 // SettingsStore, so that every choice lands in the one file the whole application reads (and
 // that Reset Settings clears). A planted file shows that the scan finds what it looks for.
 
+#include "tests/support/SourceText.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
@@ -10,77 +12,12 @@
 
 namespace {
 
+using quorvel::test::codeOnly;
+
 const QStringList kFolders {QStringLiteral("App"), QStringLiteral("Features"), QStringLiteral("Link"), QStringLiteral("Connection"),
                             QStringLiteral("UI"), QStringLiteral("Protocol")};
 const QStringList kStore {QStringLiteral("Features/System/Model/SettingsStore.h"), QStringLiteral("Features/System/Model/SettingsStore.cpp")};
 
-// The text with comments and string and character literals blanked, lines kept where they were.
-QString codeOnly(const QString &text)
-{
-    QString out = text;
-    enum { code, line, block, string, character } state = code;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        const QChar c = out[i];
-        const QChar next = i + 1 < out.size() ? out[i + 1] : QChar();
-        switch (state) {
-        case code:
-            if (c == u'/' && next == u'/')
-                state = line;
-            else if (c == u'/' && next == u'*')
-                state = block;
-            else if (c == u'"' && i > 0 && out[i - 1] == u'R') {
-                // A raw string: blank everything up to its closing delimiter.
-                const qsizetype open = out.indexOf(u'(', i);
-                if (open < 0)
-                    continue;
-                const QString close = u')' + out.mid(i + 1, open - i - 1) + u'"';
-                const qsizetype end = out.indexOf(close, open);
-                const qsizetype last = end < 0 ? out.size() : end + close.size();
-                for (; i < last; ++i)
-                    if (out[i] != u'\n')
-                        out[i] = u' ';
-                --i;
-                continue;
-            } else if (c == u'"')
-                state = string;
-            else if (c == u'\'' && !(i > 0 && out[i - 1].isDigit()))
-                state = character; // a quote after a digit separates digits (1'000)
-            else
-                continue;
-            break;
-        case line:
-            if (c == u'\n') {
-                state = code;
-                continue;
-            }
-            break;
-        case block:
-            if (c == u'*' && next == u'/') {
-                out[i] = out[i + 1] = u' ';
-                ++i;
-                state = code;
-                continue;
-            }
-            break;
-        case string:
-        case character:
-            if (c == u'\\') {
-                out[i] = u' ';
-                if (i + 1 < out.size() && out[i + 1] != u'\n')
-                    out[++i] = u' ';
-                continue;
-            }
-            if (c == (state == string ? u'"' : u'\'')) {
-                state = code;
-                continue;
-            }
-            break;
-        }
-        if (c != u'\n')
-            out[i] = u' ';
-    }
-    return out;
-}
 
 // "path:line" of every QSettings named in code under `root` outside the store.
 QStringList settingsOutsideTheStore(const QString &root)
