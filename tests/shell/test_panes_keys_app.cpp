@@ -7,6 +7,7 @@
 
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Composer/Views/PromptCard.h"
+#include "Features/Session/Views/Pane/GroupPanes.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
 #include "Features/Sidebar/Views/SidebarCards.h"
 #include "Features/Session/Model/SessionViewMode.h"
@@ -15,6 +16,8 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QVariantAnimation>
+#include <QScrollArea>
 #include <QTest>
 
 using namespace quorvel;
@@ -53,11 +56,34 @@ class TestPanesKeysApp : public QObject {
                 return c;
         return nullptr;
     }
-    void click(QWidget *target)
+    // A click where the target shows on screen; false when something else lies there.
+    [[nodiscard]] bool click(QWidget *target)
     {
+        // The panes may still be springing to the selected one: a person clicks once they rest.
+        const auto resting = [&] {
+            for (GroupPanesView *panes : window()->findChildren<GroupPanesView *>())
+                if (panes->scrollSpring() && panes->scrollSpring()->state() == QAbstractAnimation::Running)
+                    return false;
+            return true;
+        };
+        if (!QTest::qWaitFor(resting, 3000))
+            return false;
+        // As a person would, scroll the panes (or the sidebar) until the target is in sight.
+        for (QWidget *w = target->parentWidget(); w; w = w->parentWidget())
+            if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+                scroll->ensureWidgetVisible(target, 0, 0);
+                QCoreApplication::processEvents();
+            }
+        const auto shows = [&] {
+            QWidget *hit = window()->childAt(target->mapTo(window(), target->rect().center()));
+            return hit == target || target->isAncestorOf(hit);
+        };
+        if (!QTest::qWaitFor(shows, 3000))
+            return false;
         const QPoint at = target->mapTo(window(), target->rect().center());
         QTest::mouseMove(window()->windowHandle(), at);
         QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {}, at);
+        return true;
     }
     void type(const QString &text)
     {
@@ -114,7 +140,7 @@ private slots:
         PanePromptCard *c = card(prompt);
         QVERIFY(!c->showsNote());
         m_running->forgetFrames();
-        click(byLink ? static_cast<QWidget *>(c->linkButton()) : c->secondaryButton());
+        QVERIFY(click(byLink ? static_cast<QWidget *>(c->linkButton()) : c->secondaryButton()));
         QTRY_VERIFY(c->showsNote());
         QTRY_COMPARE(state()->selection(), std::optional<QString>(session));
         // A turn for the pane's late focus, then the person types.
@@ -122,7 +148,7 @@ private slots:
         type(QStringLiteral("keep the old form"));
         QCOMPARE(c->noteField()->toPlainText(), QStringLiteral("keep the old form"));
         QVERIFY(composer(session)->textField()->toPlainText().isEmpty());
-        click(c->secondaryButton());
+        QVERIFY(click(c->secondaryButton()));
         QJsonObject answer;
         QTRY_VERIFY_WITH_TIMEOUT([&] {
             for (const QJsonValue &v : m_running->receivedFrames())
@@ -153,10 +179,10 @@ private slots:
                     row = r;
             return row != nullptr;
         }(), 10000);
-        click(row);
+        QVERIFY(click(row));
         QTRY_COMPARE(state()->selection(), std::optional<QString>(from));
         QTRY_VERIFY(composer(from));
-        click(composer(from)->textField());
+        QVERIFY(click(composer(from)->textField()));
         QTRY_COMPARE(QApplication::focusWidget(), composer(from)->textField());
         const auto agree = [&](QString *why) {
             QStringList panes, rows;
