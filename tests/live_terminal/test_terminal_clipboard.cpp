@@ -4,7 +4,7 @@
 // so at its foot; more than 64 KiB is refused, and said so; with another window active even
 // the focused terminal copies nothing. Keys and clicks go to the real window.
 
-#include "../shell/RunningApp.h"
+#include "TerminalWindowTest.h"
 
 #include "App/WorkspaceView.h"
 #include "Features/Sidebar/Views/SidebarCards.h"
@@ -43,41 +43,8 @@ QString copyLine(const QString &command)
 
 } // namespace
 
-class TestTerminalClipboard : public QObject {
+class TestTerminalClipboard : public TerminalWindowTest {
     Q_OBJECT
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<RunningApp> m_running;
-
-    MainWindow *window() const { return m_running->window(); }
-
-    void click(QWidget *target, QPoint at)
-    {
-        QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {}, target->mapTo(window(), at));
-    }
-
-    void typeLine(const QString &text)
-    {
-        for (const QChar c : text)
-            QTest::keyClick(window()->windowHandle(), c.toLatin1());
-        QTest::keyClick(window()->windowHandle(), Qt::Key_Return);
-    }
-
-    SidebarRowButton *sidebarRow(const QString &id) const
-    {
-        for (SidebarRowButton *row : window()->findChildren<SidebarRowButton *>())
-            if (row->session().id == id && row->isVisible())
-                return row;
-        return nullptr;
-    }
-
-    PaneLiveTerminal *terminalOf(const QString &id) const
-    {
-        for (PaneLiveTerminal *live : window()->findChildren<PaneLiveTerminal *>())
-            if (live->session().id == id && live->isVisible() && live->terminalView())
-                return live;
-        return nullptr;
-    }
 
     // The notice is on screen at the foot of its pane, inside it.
     static bool noticeShown(PaneLiveTerminal *live)

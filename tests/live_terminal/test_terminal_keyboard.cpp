@@ -4,7 +4,7 @@
 // input and its echo comes back, and nothing typed goes out as a prompt. Mouse and keys go to
 // the real window, as a person's would.
 
-#include "../shell/RunningApp.h"
+#include "TerminalWindowTest.h"
 
 #include "App/RootView.h"
 #include "App/WorkspaceView.h"
@@ -43,42 +43,8 @@ QString describe(const QWidget *w)
 
 } // namespace
 
-class TestTerminalKeyboard : public QObject {
+class TestTerminalKeyboard : public TerminalWindowTest {
     Q_OBJECT
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<RunningApp> m_running;
-
-    MainWindow *window() const { return m_running->window(); }
-
-    void click(QWidget *target, QPoint at)
-    {
-        QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {}, target->mapTo(window(), at));
-    }
-
-    // Typed at the window, as the keyboard does: the keys go wherever the focus is.
-    void typeLine(const QString &text)
-    {
-        for (const QChar c : text)
-            QTest::keyClick(window()->windowHandle(), c.toLatin1());
-        QTest::keyClick(window()->windowHandle(), Qt::Key_Return);
-    }
-
-    SidebarRowButton *sidebarRow(const QString &id) const
-    {
-        for (SidebarRowButton *row : window()->findChildren<SidebarRowButton *>())
-            if (row->session().id == id && row->isVisible())
-                return row;
-        return nullptr;
-    }
-
-    PaneLiveTerminal *terminalOf(const QString &id) const
-    {
-        for (PaneLiveTerminal *live : window()->findChildren<PaneLiveTerminal *>())
-            if (live->session().id == id && live->isVisible() && live->terminalView())
-                return live;
-        return nullptr;
-    }
 
     int inputFrames() const
     {
