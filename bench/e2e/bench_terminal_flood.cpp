@@ -89,22 +89,10 @@ void report(const char *side, double wall, double cpu, qint64 lines)
 int runApp(int argc, char **argv, const QString &platform, qint64 lines)
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toLocal8Bit());
     qputenv("QUORVEL_STANDIN", QUORVEL_STANDIN_PATH);
     std::unique_ptr<quorvel::test::WindowManager> desktop;
-    if (platform == QStringLiteral("xcb")) {
-        desktop = std::make_unique<quorvel::test::WindowManager>();
-        if (!desktop->start()) {
-            std::fprintf(stderr, "Xvfb or openbox did not start\n");
-            return 1;
-        }
-        desktop->useInThisProcess();
-    } else {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    if (!quorvel::bench::usePrivateDesktop(home.path(), platform, &desktop))
+        return 1;
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
 

@@ -8,8 +8,12 @@
 #include "Features/System/Model/SettingsStore.h"
 #include "UI/Typography.h"
 #include "tests/support/Standin.h"
+#include "tests/support/WindowManager.h"
 
 #include <QFile>
+
+#include <cstdio>
+#include <memory>
 
 #include <sys/resource.h>
 
@@ -48,6 +52,28 @@ inline double pssMiB()
 inline double rssMiB()
 {
     return smapsMiB("Rss");
+}
+
+// Points this process at a private home folder under `home` and at the platform asked for: a
+// real X server with a window manager for "xcb" (it lives as long as the returned object), else
+// offscreen. False when the X server or its window manager did not start.
+inline bool usePrivateDesktop(const QString &home, const QString &platform, std::unique_ptr<test::WindowManager> *desktop)
+{
+    qputenv("HOME", home.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/data")).toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/cache")).toLocal8Bit());
+    if (platform != QStringLiteral("xcb")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return true;
+    }
+    *desktop = std::make_unique<test::WindowManager>();
+    if (!(*desktop)->start()) {
+        std::fprintf(stderr, "Xvfb or openbox did not start\n");
+        return false;
+    }
+    (*desktop)->useInThisProcess();
+    return true;
 }
 
 // Loads the fonts, marks this computer allowed and onboarded, and returns the environment.

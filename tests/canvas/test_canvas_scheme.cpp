@@ -4,6 +4,7 @@
 // one canvas's page kept from another's boards, and browser tabs without the scheme.
 
 #include "tests/canvas/CanvasPages.h"
+#include "tests/support/LateFifoWriter.h"
 
 #include "Features/Browser/Views/BrowserPage.h"
 #include "Features/Canvas/Model/CanvasScheme.h"
@@ -14,10 +15,8 @@
 #include <QTimer>
 #include <QWebEngineProfile>
 
-#include <atomic>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace quorvel;
@@ -208,24 +207,12 @@ private slots:
         QVERIFY(loaded(&page, Canvas::baseURL()));
         // Should the scheme open the FIFO, this writer ends its wait after a while, and the
         // test sees that the timer had not fired before it came.
-        std::atomic<bool> writerCame = false;
-        std::atomic<bool> stop = false;
-        std::thread unblock([&] {
-            for (int i = 0; i < 150 && !stop; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (stop)
-                return;
-            writerCame = true;
-            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0)
-                ::close(fd);
-        });
+        LateFifoWriter writer(fifo, std::chrono::milliseconds(15000));
         const QString answer = fetched(&page, QStringLiteral("/b/pipe.html"));
         std::optional<bool> firedBeforeWriter;
-        QTimer::singleShot(0, &page, [&] { firedBeforeWriter = !writerCame; });
+        QTimer::singleShot(0, &page, [&] { firedBeforeWriter = !writer.came(); });
         QTRY_VERIFY(firedBeforeWriter.has_value());
-        stop = true;
-        unblock.join();
+        writer.stop();
         QVERIFY(*firedBeforeWriter);
         QCOMPARE(answer, QStringLiteral("missing"));
         QVERIFY(fetched(&page, QStringLiteral("/b/R2%20%C2%B7%20Hero.html")).startsWith(QLatin1String("200 text/html")));

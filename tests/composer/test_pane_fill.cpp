@@ -4,6 +4,7 @@
 // are read only for a session on this computer.
 
 #include "ComposerViewSupport.h"
+#include "tests/support/LateFifoWriter.h"
 
 #include "Features/Composer/Model/PromptHistory.h"
 #include "Features/Composer/Views/ComposerControls.h"
@@ -26,11 +27,9 @@
 
 #include <QTimer>
 
-#include <atomic>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace quorvel;
@@ -257,20 +256,9 @@ private slots:
 
         // Should the drop open the FIFO, this writer ends the wait after a while, and the test
         // sees that the timer had not fired before it came.
-        std::atomic<bool> writerCame = false;
-        std::atomic<bool> stop = false;
-        std::thread unblock([&] {
-            for (int i = 0; i < 100 && !stop; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (stop)
-                return;
-            writerCame = true;
-            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0)
-                ::close(fd);
-        });
+        LateFifoWriter writer(fifo, std::chrono::milliseconds(10000));
         std::optional<bool> firedBeforeWriter;
-        QTimer::singleShot(0, &pane, [&] { firedBeforeWriter = !writerCame; });
+        QTimer::singleShot(0, &pane, [&] { firedBeforeWriter = !writer.came(); });
 
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(fifo), QUrl::fromLocalFile(picture)});
@@ -278,8 +266,7 @@ private slots:
         QDropEvent drop(QPointF(120, 120), Qt::CopyAction, &mime, Qt::LeftButton, {});
         QApplication::sendEvent(&pane, &drop);
         QTRY_VERIFY(firedBeforeWriter.has_value());
-        stop = true;
-        unblock.join();
+        writer.stop();
         QVERIFY(*firedBeforeWriter);
 
         AttachmentTray *tray = fill.composer->tray();

@@ -102,6 +102,21 @@ QStringList hostileLabels(QWidget *root, int *count)
     return wrong;
 }
 
+// A visible label under `root` that carries `needle`.
+bool showsLabelWith(QWidget *root, const QString &needle)
+{
+    for (QLabel *l : root->findChildren<QLabel *>())
+        if (l->isVisible() && l->text().contains(needle))
+            return true;
+    return false;
+}
+
+// Whether every tip hovered showed its text as typed.
+bool tipsAsTyped(const QStringList &hovered)
+{
+    return hovered.filter(QStringLiteral("WRONG")).isEmpty();
+}
+
 // The tip that comes up where the pointer rests, through the application's tooltip timer.
 QString tipAfterHovering(QWidget *widget, QPoint at)
 {
@@ -219,7 +234,7 @@ private slots:
         QVERIFY(count > 0);
         // The group's name and the session's folder, at least, in tips.
         const QStringList hovered = hoverEveryTip();
-        QVERIFY2(hovered.filter(u"WRONG"_s).isEmpty(), qPrintable(hovered.join(u'\n')));
+        QVERIFY2(tipsAsTyped(hovered), qPrintable(hovered.join(u'\n')));
         QVERIFY2(hovered.contains(u"quorvel::SidebarGroupHeader"_s), qPrintable(hovered.join(u'\n')));
         QVERIFY2(hovered.contains(u"quorvel::PaneLabel"_s), qPrintable(hovered.join(u'\n')));
     }
@@ -229,12 +244,7 @@ private slots:
         ShelfPanel panel(state(), [](const QString &) {}, [] {});
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
-        QTRY_VERIFY([&] {
-            for (QLabel *l : panel.findChildren<QLabel *>())
-                if (l->isVisible() && l->text().contains(kLastLine))
-                    return true;
-            return false;
-        }());
+        QTRY_VERIFY(showsLabelWith(&panel, kLastLine));
         int count = 0;
         const QStringList wrong = hostileLabels(&panel, &count);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
@@ -285,18 +295,13 @@ private slots:
                     pane = p;
             return pane != nullptr;
         }(), 15000);
-        QTRY_VERIFY([&] {
-            for (QLabel *l : pane->findChildren<QLabel *>())
-                if (l->isVisible() && l->text().contains(u"/dev/zero"_s))
-                    return true;
-            return false;
-        }());
+        QTRY_VERIFY(showsLabelWith(pane, u"/dev/zero"_s));
         int count = 0;
         const QStringList wrong = hostileLabels(m_running->window(), &count);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
         QVERIFY(!m_running->window()->grab().isNull());
         const QStringList hovered = hoverEveryTip();
-        QVERIFY2(hovered.filter(u"WRONG"_s).isEmpty(), qPrintable(hovered.join(u'\n')));
+        QVERIFY2(tipsAsTyped(hovered), qPrintable(hovered.join(u'\n')));
     }
 
     void aPlanShowsItsPathAsTyped()
@@ -325,7 +330,7 @@ private slots:
             pathTipped = pathTipped || (w->isVisible() && w->toolTip().contains(u"PLAN.md"_s));
         QVERIFY(pathTipped);
         const QStringList hovered = hoverEveryTip();
-        QVERIFY2(hovered.filter(u"WRONG"_s).isEmpty(), qPrintable(hovered.join(u'\n')));
+        QVERIFY2(tipsAsTyped(hovered), qPrintable(hovered.join(u'\n')));
     }
 
     void aReviewersCommentShowsAsTyped()
@@ -349,18 +354,13 @@ private slots:
         QTest::mouseClick(column->row(thread), Qt::LeftButton, {}, QPoint(20, 12));
         QTRY_VERIFY(column->row(thread)->inputs().isOpen);
         // The reviewer's words and name on screen, as typed.
-        QTRY_VERIFY([&] {
-            for (QLabel *l : column->findChildren<QLabel *>())
-                if (l->isVisible() && l->text().contains(kComment))
-                    return true;
-            return false;
-        }());
+        QTRY_VERIFY(showsLabelWith(column, kComment));
         int count = 0;
         const QStringList wrong = hostileLabels(m_running->window(), &count);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
         QVERIFY(!m_running->window()->grab().isNull());
         const QStringList hovered = hoverEveryTip();
-        QVERIFY2(hovered.filter(u"WRONG"_s).isEmpty(), qPrintable(hovered.join(u'\n')));
+        QVERIFY2(tipsAsTyped(hovered), qPrintable(hovered.join(u'\n')));
     }
 
     void aPastConversationShowsItsTitleAsTyped()
@@ -445,7 +445,7 @@ private slots:
         QStringList wrong = hostileLabels(m_running->window(), &count);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
         const QStringList hovered = hoverEveryTip();
-        QVERIFY2(hovered.filter(u"WRONG"_s).isEmpty(), qPrintable(hovered.join(u'\n')));
+        QVERIFY2(tipsAsTyped(hovered), qPrintable(hovered.join(u'\n')));
         QVERIFY2(!hovered.filter(u"ComputerTileButton"_s).isEmpty(), qPrintable(hovered.join(u'\n')));
 
         ShelfPanel panel(state(), [](const QString &) {}, [] {});
