@@ -8,6 +8,7 @@
 #include "App/ComputersController.h"
 #include "App/CanvasController.h"
 #include "App/PlansController.h"
+#include "App/ToolboxController.h"
 #include "App/CommentsController.h"
 #include "App/LaterViews.h"
 #include "App/PublishedMarksWatch.h"
@@ -165,7 +166,7 @@ public:
     {
         return m_app->moveRefusal(tab, from);
     }
-    bool canOpenToolWindows() const override { return bool(m_app->openToolWindowAction); }
+    bool canOpenToolWindows() const override { return m_app->toolbox()->canOpenToolWindows(); }
     std::optional<ToolDrag> toolDragOver(const QString &group) const override
     {
         const auto drag = m_app->toolDrag();

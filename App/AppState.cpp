@@ -9,6 +9,7 @@
 #include "App/ComputersController.h"
 #include "App/PlansController.h"
 #include "App/TerminalsController.h"
+#include "App/ToolboxController.h"
 
 #include "Features/Browser/Model/BrowserHistory.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
@@ -97,6 +98,7 @@ AppState::AppState(Environment environment, QObject *parent) : QObject(parent), 
     m_shelfApp = std::make_unique<ShelfCoordinator>(*this);
     m_computers = std::make_unique<ComputersController>(*this, folder, m_environment.watchPeriod);
     m_canvases = std::make_unique<CanvasController>(*this);
+    m_toolbox = std::make_unique<ToolboxController>(*this);
 }
 
 AppState::~AppState()

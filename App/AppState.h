@@ -5,7 +5,7 @@
 // the per-group toolbox state, and the stores the features talk to. A feature's own
 // application-side state lives in a controller it owns and exposes (`comments()`, `changes()`,
 // `terminals()`, `plans()`, `browser()`, `keyboard()`, `shelfApp()`, `computers()`,
-// `canvases()`), which reaches this state through the reference it is given. Views read it
+// `canvases()`, `toolbox()`), which reaches this state through the reference it is given. Views read it
 // directly and call its actions.
 //
 // Observation: each observed property has its own change signal. A write of a value equal to
@@ -87,6 +87,7 @@ class CommentsController;
 class ComputersController;
 class PlansController;
 class TerminalsController;
+class ToolboxController;
 class Dictation;
 class GlobalHotKey;
 class GroupOrderStore;
@@ -307,7 +308,6 @@ public:
     std::set<QString> wantingSessions;
     bool isCyclingRecent = false;
     std::optional<QMetaObject::Connection> screenWatcher;
-    std::function<void(const ToolWindowRef &)> openToolWindowAction;
     // The window showing each open tool window, by tool-window id; an entry may outlive it.
     std::map<QString, QPointer<QWidget>> toolWindows;
     // The ghost of the drag in progress.
@@ -355,6 +355,8 @@ public:
     ComputersController *computers() const { return m_computers.get(); }
     // Canvases: their pages, annotation, design watcher, design mode, revisions and building.
     CanvasController *canvases() const { return m_canvases.get(); }
+    // The toolbox's commands as the menus run them, and the one way tool windows open.
+    ToolboxController *toolbox() const { return m_toolbox.get(); }
     // Shows a session a command-center row points at; nothing when it is gone.
     void openCommandCenterSession(const QString &macId, const QString &sessionId);
     // Ends a live talk; at rest starts one when a key is in reach (or a demo computer is
@@ -447,21 +449,6 @@ public:
 
     std::optional<Session> terminalSession(const ToolTab &tab) const;
     QString terminalTitle(const ToolTab &tab) const;
-    // Opens or hides the selected group's main toolbox, with a browser tab when it is empty;
-    // hiding it gives up full screen, the toolbox's focus and the group's design mode.
-    void toggleToolbox();
-    // Brings the tool of the focused group to the front (making a browser or canvas tab when
-    // there is none) and gives the toolbox the keyboard; a browser's address bar takes it.
-    void showTool(Tool tool);
-    // Closes the front tab when it is of this tool, else shows the tool.
-    void toggleTool(Tool tool);
-    // A canvas to design on, brought forward: the group's canvas while its folder has no
-    // boards yet, else a new one; none when no canvas could be made.
-    std::optional<ToolTab> showBlankCanvas(const QString &group);
-    void cycleFrontTab(int step);
-    void moveFrontTab(int offset);
-    // Every tool window's tabs of the selected group back into the main window.
-    void mergeToolWindows();
 
     // ---- links by session and group (App/AppState_Holding.cpp) -------------------------------
     // Session ids are unique per computer only: the shown computer's link is asked first.
@@ -722,6 +709,7 @@ private:
     std::unique_ptr<ShelfCoordinator> m_shelfApp;
     std::unique_ptr<ComputersController> m_computers;
     std::unique_ptr<CanvasController> m_canvases;
+    std::unique_ptr<ToolboxController> m_toolbox;
 };
 
 } // namespace quorvel

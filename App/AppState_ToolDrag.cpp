@@ -5,6 +5,7 @@
 
 #include "App/AppState.h"
 #include "App/ScreenFrames.h"
+#include "App/ToolboxController.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "Features/Toolbox/Drag/ToolDragGhost.h"
 #include "Features/Toolbox/Drag/ToolDropZones.h"
@@ -316,8 +317,8 @@ void AppState::drop(const ToolDragPayload &payload, const QString &from, const T
     if (m_designGroup && (*m_designGroup == from || *m_designGroup == into))
         setDesignGroup(std::nullopt);
     setBrowserFocused(true);
-    if (target.kind == ToolDropTarget::Kind::newWindow && openToolWindowAction)
-        openToolWindowAction(ToolWindowRef {into, windowId});
+    if (target.kind == ToolDropTarget::Kind::newWindow)
+        m_toolbox->openToolWindow(ToolWindowRef {into, windowId});
 }
 
 // ---- tool windows -------------------------------------------------------------------------------
@@ -366,8 +367,8 @@ void AppState::reveal(const ToolTab &tab, const QString &group)
     const auto it = toolWindows.find(window);
     if (it != toolWindows.end() && it->second)
         bringForward(it->second);
-    else if (openToolWindowAction)
-        openToolWindowAction(ToolWindowRef {group, window});
+    else
+        m_toolbox->openToolWindow(ToolWindowRef {group, window});
 }
 
 void AppState::moveToNewWindow(const ToolTab &tab, const QString &group)

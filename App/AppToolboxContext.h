@@ -8,6 +8,7 @@
 #include "App/CanvasController.h"
 #include "App/PlansController.h"
 #include "App/TerminalsController.h"
+#include "App/ToolboxController.h"
 #include "App/CommentsController.h"
 #include "App/CanvasPane.h"
 #include "App/PublishedMarksWatch.h"
@@ -133,7 +134,7 @@ public:
             return;
         }
         if (!m_app->isBrowserFullScreen() && !m_app->isMainToolboxOpen())
-            m_app->toggleToolbox();
+            m_app->toolbox()->toggleToolbox();
         if (!m_app->isBrowserFullScreen() && !m_app->isMainToolboxOpen())
             return;
         const bool on = !m_app->isBrowserFullScreen();

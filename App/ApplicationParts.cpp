@@ -4,7 +4,6 @@
 #include "App/AppState.h"
 #include "App/LaterViews.h"
 #include "App/LauncherViews.h"
-#include "App/Menus.h"
 #include "App/OnboardingViews.h"
 #include "App/RootView.h"
 #include "App/SessionPanesArea.h"
@@ -79,40 +78,6 @@ std::vector<Hook> hooksOf(const AppState &app)
     QUORVEL_HOOK(LaterViews, commandCenterToolbarButton);
     QUORVEL_HOOK(RootView, makeOnboardingView);
 
-    QUORVEL_HOOK(ToolboxHooks, isMainToolboxOpen);
-    QUORVEL_HOOK(ToolboxHooks, isToolboxShown);
-    QUORVEL_HOOK(ToolboxHooks, splitTerminal);
-    QUORVEL_HOOK(ToolboxHooks, openToolboxAddMenu);
-    QUORVEL_HOOK(ToolboxHooks, closeFrontTab);
-    QUORVEL_HOOK(ToolboxHooks, addToToolbox);
-    QUORVEL_HOOK(ToolboxHooks, toggleToolbox);
-    QUORVEL_HOOK(ToolboxHooks, toggleBrowser);
-    QUORVEL_HOOK(ToolboxHooks, toggleCanvas);
-    QUORVEL_HOOK(ToolboxHooks, openLocation);
-    QUORVEL_HOOK(ToolboxHooks, newBrowserTab);
-    QUORVEL_HOOK(ToolboxHooks, newTerminal);
-    QUORVEL_HOOK(ToolboxHooks, splitFrontTerminal);
-    QUORVEL_HOOK(ToolboxHooks, toggleToolboxFullScreen);
-    QUORVEL_HOOK(ToolboxHooks, nextTool);
-    QUORVEL_HOOK(ToolboxHooks, previousTool);
-    QUORVEL_HOOK(ToolboxHooks, moveTabLeft);
-    QUORVEL_HOOK(ToolboxHooks, moveTabRight);
-    QUORVEL_HOOK(ToolboxHooks, mergeToolWindows);
-    QUORVEL_HOOK(ToolboxHooks, toggleDesign);
-    QUORVEL_HOOK(ToolboxHooks, togglePageScheme);
-    QUORVEL_HOOK(ToolboxHooks, fitCanvas);
-    QUORVEL_HOOK(ToolboxHooks, reloadPage);
-    QUORVEL_HOOK(ToolboxHooks, back);
-    QUORVEL_HOOK(ToolboxHooks, forward);
-    QUORVEL_HOOK(ToolboxHooks, showWebInspector);
-    QUORVEL_HOOK(ToolboxHooks, isFrontPageDark);
-    QUORVEL_HOOK(ToolboxHooks, canMoveTab);
-    QUORVEL_HOOK(ToolboxHooks, hasToolWindows);
-    QUORVEL_HOOK(ToolboxHooks, canNewTerminal);
-    QUORVEL_HOOK(ToolboxHooks, showTerminal);
-    QUORVEL_HOOK(ToolboxHooks, canReloadPage);
-    QUORVEL_HOOK(ToolboxHooks, canGoBack);
-    QUORVEL_HOOK(ToolboxHooks, canGoForward);
 #undef QUORVEL_HOOK
     // The gallery shows the application's own views in its samples.
     const GalleryAppViews gallery = galleryAppViews(const_cast<AppState *>(&app));
@@ -164,7 +129,6 @@ std::vector<Hook> hooksOf(const AppState &app)
     for (const char *member : {"isListening", "select", "unqueueComment"})
         hooks.push_back({QStringLiteral("ComposerHooks::") + QLatin1String(member), true});
     check(hooks, "systemTranscriberFactory", systemTranscriberFactory());
-    check(hooks, "AppState::openToolWindowAction", app.openToolWindowAction);
     return hooks;
 }
 

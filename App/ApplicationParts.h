@@ -1,8 +1,7 @@
 #pragma once
 
 // The parts of the application that are set in from above their layer: the views that later
-// parts supply (LaterViews), the first-run screen, dictation's recognizer, and, once the main
-// window is built, the toolbox's menu operations (ToolboxHooks) and the tool windows' opener.
+// parts supply (LaterViews), the first-run screen and dictation's recognizer.
 // main() and the tests' running application install them through the same function, so a
 // test runs the application with every feature, as a person does.
 

@@ -2,7 +2,7 @@
 
 #include "App/AppState.h"
 #include "App/BrowserChat.h"
-#include "App/Menus.h"
+#include "App/ToolboxController.h"
 #include "App/WindowTopRow.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "App/AppToolboxContext.h"
@@ -25,7 +25,8 @@ BrowserColumn::BrowserColumn(AppState *app, SidebarContext *sidebar, QWidget *co
     : QWidget(parent), m_app(app), m_sidebar(sidebar), m_content(content)
 {
     setObjectName(QStringLiteral("BrowserColumn"));
-    installToolboxHooks();
+    // The toolbox's commands are enabled now that a toolbox view shows what they do.
+    app->toolbox()->setReady();
     m_content->setParent(this);
     // The edge is the boxes' divider: a lit line reacting 4 points beyond it on either side.
     m_edge = new BoxDivider(true, this);
@@ -40,49 +41,6 @@ BrowserColumn::BrowserColumn(AppState *app, SidebarContext *sidebar, QWidget *co
     if (app->browsers())
         m_watcher->watch(app->browsers(), &BrowserStore::statesChanged);
     refresh();
-}
-
-void BrowserColumn::installToolboxHooks()
-{
-    ToolboxHooks::installModelOperations();
-    ToolboxHooks::installBrowserOperations();
-    ToolboxHooks::addToToolbox = &BrowserColumn::addToToolbox;
-    ToolboxHooks::openToolboxAddMenu = &BrowserColumn::addToToolbox;
-    ToolboxHooks::toggleToolboxFullScreen = [](AppState *app) { AppToolboxContext::of(app)->toggleToolboxAnimated(); };
-}
-
-void BrowserColumn::addToToolbox(AppState *app)
-{
-    // The key tool window's active box, when it has one; else the main toolbox's.
-    if (const auto key = app->keyToolWindow()) {
-        if (const auto ref = app->browsers()->state(key->group).layout().activeRef(key->id)) {
-            app->setToolboxAddRequest(ToolboxAddRequest {key->group, ref->box, QUuid::createUuid()});
-            return;
-        }
-    }
-    const auto group = app->selectedGroup();
-    if (!group)
-        return;
-    const ToolboxLayout layout = app->browsers()->state(*group).layout();
-    const auto ref = layout.activeRef();
-    // An empty toolbox has no box to ask: the window's Add menu offers every tool instead.
-    if (layout.mainTabs().empty() || !ref) {
-        app->bumpAddMenuRequest();
-        return;
-    }
-    app->setBrowserFocused(true);
-    const ToolboxAddRequest request {*group, ref->box, QUuid::createUuid()};
-    if (app->isMainToolboxOpen()) {
-        app->setToolboxAddRequest(request);
-        return;
-    }
-    // The box's add button answers once its strip is on screen.
-    app->browsers()->setOpen(true, *group);
-    QPointer<AppState> guarded(app);
-    QTimer::singleShot(150, app, [guarded, request] {
-        if (guarded)
-            guarded->setToolboxAddRequest(request);
-    });
 }
 
 double BrowserColumn::maxBrowserWidth(double room)

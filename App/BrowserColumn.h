@@ -32,12 +32,6 @@ public:
 
     BrowserColumn(AppState *app, SidebarContext *sidebar, QWidget *content, QWidget *parent = nullptr);
 
-    // The menus' toolbox operations, now that a toolbox view shows what they do.
-    static void installToolboxHooks();
-    // "Add to Toolbox…": asks the focused toolbox's active box to open its add-tool menu,
-    // opening the selected group's main toolbox first when it is closed.
-    static void addToToolbox(AppState *app);
-
     // max(320, min(width - 361, 2400)).
     static double maxBrowserWidth(double room);
     // The group's wanted width: the live drag width, else the stored one, else 520; at least

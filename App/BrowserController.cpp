@@ -7,7 +7,6 @@
 
 #include "App/AppState.h"
 #include "App/CanvasController.h"
-#include "App/Menus.h"
 #include "Features/Browser/Model/BrowserAddress.h"
 #include "Features/Browser/Model/PageScheme.h"
 #include "Features/Browser/Views/BrowserPage.h"
@@ -435,78 +434,6 @@ QCoro::Task<std::optional<ui::ImageEncoder::Encoded>> BrowserController::screens
     // The encoding runs off the main thread, on the bytes only.
     const auto encoded = co_await ui::ImageEncoder::encode(png, QStringLiteral("browser"));
     co_return encoded;
-}
-
-// ---- menu hooks ---------------------------------------------------------------------------------
-
-namespace {
-
-// The front browser or canvas tab's page when it has one already; none is made for asking.
-QWebEnginePage *madeFrontPage(const AppState *app, bool browsersOnly)
-{
-    const auto front = app->frontToolTab();
-    if (!front || (front->tab.tool != Tool::browser && (browsersOnly || front->tab.tool != Tool::canvas)))
-        return nullptr;
-    const auto &pages = front->tab.tool == Tool::browser ? app->livePages : app->canvases()->canvasPages;
-    const auto it = pages.find(AppState::pageKey(front->group, front->tab));
-    return it != pages.end() ? qobject_cast<QWebEnginePage *>(it->second.data()) : nullptr;
-}
-
-} // namespace
-
-void ToolboxHooks::installBrowserOperations()
-{
-    canReloadPage = [](const AppState *app) {
-        // Only a page with an address has something to reload.
-        const QWebEnginePage *page = madeFrontPage(app, false);
-        return page && !page->url().isEmpty();
-    };
-    reloadPage = [](AppState *app) {
-        if (QWebEnginePage *page = app->browser()->frontPage())
-            page->triggerAction(QWebEnginePage::Reload);
-    };
-    canGoBack = [](const AppState *app) {
-        const QWebEnginePage *page = madeFrontPage(app, true);
-        return page && page->history()->canGoBack();
-    };
-    canGoForward = [](const AppState *app) {
-        const QWebEnginePage *page = madeFrontPage(app, true);
-        return page && page->history()->canGoForward();
-    };
-    back = [](AppState *app) {
-        if (QWebEnginePage *page = madeFrontPage(app, true))
-            page->history()->back();
-    };
-    forward = [](AppState *app) {
-        if (QWebEnginePage *page = madeFrontPage(app, true))
-            page->history()->forward();
-    };
-    showWebInspector = [](AppState *app) { app->browser()->toggleWebInspector(); };
-    toggleDesign = [](AppState *app) {
-        const auto group = app->focusedGroup();
-        app->setDesignGroup(app->designGroup() && app->designGroup() == group ? std::nullopt : group);
-    };
-    isFrontPageDark = [](const AppState *app) {
-        const auto front = app->frontToolTab();
-        const bool appDark = ui::EffectiveAppearance::current() == ui::ColorScheme::dark;
-        if (!front)
-            return appDark;
-        const BrowserStore *store = app->browsers();
-        return pageScheme::shownDark(front->tab.tool == Tool::canvas ? store->canvasScheme(front->tab.id, front->group)
-                                                                     : store->scheme(front->tab.id, front->group),
-                                     appDark);
-    };
-    // Flips what the front page shows; never back to the application's own appearance.
-    togglePageScheme = [](AppState *app) {
-        const auto front = app->frontToolTab();
-        if (!front)
-            return;
-        const BrowserScheme next = pageScheme::next(isFrontPageDark(app));
-        if (front->tab.tool == Tool::canvas)
-            app->browsers()->setCanvasScheme(next, front->tab.id, front->group);
-        else
-            app->browsers()->setScheme(next, front->tab.id, front->group);
-    };
 }
 
 } // namespace quorvel

@@ -5,6 +5,7 @@
 #include "App/CanvasController.h"
 
 #include "App/AppState.h"
+#include "App/ToolboxController.h"
 
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Canvas/Model/CanvasBuildPrompts.h"
@@ -214,7 +215,7 @@ QString CanvasController::designCanvasBlockFor(const QString &group, bool starts
     // paired computer names its new canvases only once asked: the design goes to the group's
     // canvas there, which is on screen now.
     const bool newCanvas = startsNewCanvas && !remoteCanvasLink(group);
-    std::optional<ToolTab> tab = newCanvas ? m_app.showBlankCanvas(group) : canvasTab(group);
+    std::optional<ToolTab> tab = newCanvas ? m_app.toolbox()->showBlankCanvas(group) : canvasTab(group);
     if (!tab)
         tab = ToolTab {Tool::canvas, std::nullopt};
     // The design is drawn where the person sees it.

@@ -6,6 +6,7 @@
 #include "Features/System/Model/Recovery.h"
 #include "App/MainWindow.h"
 #include "App/SettingsWindow.h"
+#include "App/ToolboxController.h"
 #include "App/WindowTopRow.h"
 #include "Connection/HealthCheck.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
@@ -99,7 +100,7 @@ QWidget *closableWindow()
 bool canPerform(const AppState &app, const CloseTarget &t)
 {
     switch (t.kind) {
-    case CloseTarget::Kind::tool: return bool(ToolboxHooks::closeFrontTab);
+    case CloseTarget::Kind::tool: return app.toolbox()->ready();
     case CloseTarget::Kind::session: return app.shownLink() != nullptr;
     case CloseTarget::Kind::gallery:
     case CloseTarget::Kind::conversation: return true;
@@ -114,8 +115,8 @@ void perform(AppState &app)
     switch (t.kind) {
     case CloseTarget::Kind::tool:
         // Closing a tab belongs to the toolbox; until it is here there is no tab to close.
-        if (ToolboxHooks::closeFrontTab)
-            ToolboxHooks::closeFrontTab(&app);
+        if (app.toolbox()->ready())
+            app.toolbox()->closeFrontTab();
         return;
     case CloseTarget::Kind::session:
         if (MacLink *link = app.shownLink())
@@ -404,15 +405,15 @@ void AppCommands::buildFile()
     const bool here = launcher || (ready && app->shownLink() && app->selectedListedSession());
     addItem(m_file, QStringLiteral("New Session Here"), QStringLiteral("session.newHere"), here, [app] {
         // A focused toolbox terminal splits instead.
-        if (ToolboxHooks::splitTerminal && ToolboxHooks::splitTerminal(app))
+        if (app->toolbox()->ready() && app->toolbox()->splitFocusedTerminal())
             return;
         app->newSessionHere();
     });
-    const bool toolboxAdds = ToolboxHooks::isMainToolboxOpen && ToolboxHooks::isMainToolboxOpen(app) && ToolboxHooks::openToolboxAddMenu;
+    const bool toolboxAdds = app->toolbox()->ready() && app->isMainToolboxOpen();
     addItem(m_file, QStringLiteral("Add\u2026"), QStringLiteral("add.menu"), ready && (toolboxAdds || AddMenu::offersAny(addMenuHost(app))),
             [app] {
-        if (ToolboxHooks::isMainToolboxOpen && ToolboxHooks::isMainToolboxOpen(app) && ToolboxHooks::openToolboxAddMenu)
-            ToolboxHooks::openToolboxAddMenu(app);
+        if (app->toolbox()->ready() && app->isMainToolboxOpen())
+            app->toolbox()->addToToolbox();
         else
             app->bumpAddMenuRequest();
     });
@@ -555,39 +556,38 @@ void AppCommands::buildToolbox()
 {
     m_toolbox->clear();
     AppState *app = m_app;
+    ToolboxController *tools = app->toolbox();
+    // Every item works through the toolbox; none is enabled before a toolbox view shows it.
+    const bool toolbox = tools->ready();
     const bool ready = app->phase().isReady();
     const bool keyWindow = app->keyToolWindow().has_value();
     const std::optional<QString> group = keyWindow ? std::optional<QString>(app->keyToolWindow()->group) : app->selectedGroup();
     const bool noTarget = !(ready && (keyWindow || app->selectedGroup()));
     const std::optional<Tool> front = app->frontTool();
-    const bool shown = ToolboxHooks::isToolboxShown ? ToolboxHooks::isToolboxShown(app) : keyWindow;
+    const bool shown = toolbox ? app->isToolboxShown() : keyWindow;
     const bool designing = app->designGroup() && app->designGroup() == group;
 
-    // Each item works through an operation of the toolbox; an item whose operation is not
-    // there yet stays disabled.
-    auto item = [&](const QString &title, const char *id, bool enabled, const ToolboxHooks::Action &op) {
-        const ToolboxHooks::Action run = op;
-        return addItem(m_toolbox, title, id ? QString::fromLatin1(id) : QString(), enabled && bool(run),
-                       [app, run] { if (run) run(app); });
+    using Operation = void (ToolboxController::*)();
+    auto item = [&](const QString &title, const char *id, bool enabled, Operation op) {
+        return addItem(m_toolbox, title, id ? QString::fromLatin1(id) : QString(), toolbox && enabled,
+                       [tools, op] { if (tools->ready()) (tools->*op)(); });
     };
-    item(QStringLiteral("Add to Toolbox\u2026"), "toolbox.add", !noTarget, ToolboxHooks::addToToolbox);
+    item(QStringLiteral("Add to Toolbox\u2026"), "toolbox.add", !noTarget, &ToolboxController::addToToolbox);
     item(shown ? QStringLiteral("Hide Toolbox") : QStringLiteral("Show Toolbox"), "toolbox.toggle", !noTarget,
-         ToolboxHooks::toggleToolbox);
+         &ToolboxController::toggleToolbox);
     item((front == Tool::browser ? QStringLiteral("Close ") : QStringLiteral("Open ")) + QStringLiteral("Browser"),
-         "tool.browser", !noTarget, ToolboxHooks::toggleBrowser);
+         "tool.browser", !noTarget, &ToolboxController::toggleBrowser);
     item((front == Tool::canvas ? QStringLiteral("Close ") : QStringLiteral("Open ")) + QStringLiteral("Canvas"),
-         "tool.canvas", !noTarget, ToolboxHooks::toggleCanvas);
-    item(QStringLiteral("New Browser Tab"), "browser.newTab", !noTarget, ToolboxHooks::newBrowserTab);
-    item(QStringLiteral("New Terminal"), nullptr,
-         !noTarget && (!ToolboxHooks::canNewTerminal || ToolboxHooks::canNewTerminal(app)), ToolboxHooks::newTerminal);
-    item(QStringLiteral("Split Terminal"), nullptr, !noTarget && front == Tool::terminal, ToolboxHooks::splitFrontTerminal);
+         "tool.canvas", !noTarget, &ToolboxController::toggleCanvas);
+    item(QStringLiteral("New Browser Tab"), "browser.newTab", !noTarget, &ToolboxController::newBrowserTab);
+    item(QStringLiteral("New Terminal"), nullptr, !noTarget && tools->canNewTerminal(), &ToolboxController::newTerminal);
+    item(QStringLiteral("Split Terminal"), nullptr, !noTarget && front == Tool::terminal, &ToolboxController::splitFrontTerminal);
     item(app->isBrowserFullScreen() && shown ? QStringLiteral("Exit Full Screen Toolbox") : QStringLiteral("Full Screen Toolbox"),
-         "toolbox.fullScreen", !(noTarget && !keyWindow), ToolboxHooks::toggleToolboxFullScreen);
-    item(QStringLiteral("Show Next Tool"), "tool.next", shown, ToolboxHooks::nextTool);
-    item(QStringLiteral("Show Previous Tool"), "tool.previous", shown, ToolboxHooks::previousTool);
-    const auto canMove = [app](int offset) { return ToolboxHooks::canMoveTab && ToolboxHooks::canMoveTab(app, offset); };
-    item(QStringLiteral("Move Tab Left"), "tab.moveLeft", canMove(-1), ToolboxHooks::moveTabLeft);
-    item(QStringLiteral("Move Tab Right"), "tab.moveRight", canMove(1), ToolboxHooks::moveTabRight);
+         "toolbox.fullScreen", !(noTarget && !keyWindow), &ToolboxController::toggleFullScreen);
+    item(QStringLiteral("Show Next Tool"), "tool.next", shown, &ToolboxController::nextTool);
+    item(QStringLiteral("Show Previous Tool"), "tool.previous", shown, &ToolboxController::previousTool);
+    item(QStringLiteral("Move Tab Left"), "tab.moveLeft", app->hasNeighbourTab(-1), &ToolboxController::moveTabLeft);
+    item(QStringLiteral("Move Tab Right"), "tab.moveRight", app->hasNeighbourTab(1), &ToolboxController::moveTabRight);
     // Present only with a front tab of the focused group; the second only while that tab lies in
     // a tool window. Each moves the front tab as it is when chosen.
     if (const auto frontTab = app->frontToolTab(); frontTab && group) {
@@ -603,26 +603,24 @@ void AppCommands::buildToolbox()
             });
     }
     // Merging looks at the selected group only, never at the key tool window.
-    item(QStringLiteral("Merge All Toolbox Windows"), nullptr,
-         ready && ToolboxHooks::hasToolWindows && ToolboxHooks::hasToolWindows(app), ToolboxHooks::mergeToolWindows);
+    item(QStringLiteral("Merge All Toolbox Windows"), nullptr, ready && tools->hasToolWindows(), &ToolboxController::mergeToolWindows);
     m_toolbox->addSeparator();
-    item(QStringLiteral("Open Location\u2026"), "browser.location", !noTarget, ToolboxHooks::openLocation);
+    item(QStringLiteral("Open Location\u2026"), "browser.location", !noTarget, &ToolboxController::openLocation);
     const bool canvasFront = front == Tool::canvas;
-    const auto holds = [app](const ToolboxHooks::Query &query) { return query && query(app); };
-    const bool hasAddress = holds(ToolboxHooks::canReloadPage);
+    const bool hasAddress = toolbox && tools->canReloadPage();
     item(designing ? (canvasFront ? QStringLiteral("Stop Annotating") : QStringLiteral("Stop Inspecting"))
                    : (canvasFront ? QStringLiteral("Annotate") : QStringLiteral("Inspect")),
-         "design.toggle", designing || hasAddress, ToolboxHooks::toggleDesign);
+         "design.toggle", designing || hasAddress, &ToolboxController::toggleDesign);
     // Only a browser's or a canvas's page has a colour scheme to change.
-    item(holds(ToolboxHooks::isFrontPageDark) ? QStringLiteral("Light Pages") : QStringLiteral("Dark Pages"), "pages.scheme",
-         front == Tool::browser || canvasFront, ToolboxHooks::togglePageScheme);
-    item(QStringLiteral("Fit Canvas"), "canvas.fit", canvasFront, ToolboxHooks::fitCanvas);
+    item(toolbox && tools->isFrontPageDark() ? QStringLiteral("Light Pages") : QStringLiteral("Dark Pages"), "pages.scheme",
+         front == Tool::browser || canvasFront, &ToolboxController::togglePageScheme);
+    item(QStringLiteral("Fit Canvas"), "canvas.fit", canvasFront, &ToolboxController::fitCanvas);
     m_toolbox->addSeparator();
-    item(QStringLiteral("Reload Page"), "browser.reload", hasAddress, ToolboxHooks::reloadPage);
-    item(QStringLiteral("Back"), "browser.back", holds(ToolboxHooks::canGoBack), ToolboxHooks::back);
-    item(QStringLiteral("Forward"), "browser.forward", holds(ToolboxHooks::canGoForward), ToolboxHooks::forward);
+    item(QStringLiteral("Reload Page"), "browser.reload", hasAddress, &ToolboxController::reloadPage);
+    item(QStringLiteral("Back"), "browser.back", tools->canGoBack(), &ToolboxController::back);
+    item(QStringLiteral("Forward"), "browser.forward", tools->canGoForward(), &ToolboxController::forward);
     m_toolbox->addSeparator();
-    item(QStringLiteral("Show Web Inspector"), "browser.inspector", hasAddress, ToolboxHooks::showWebInspector);
+    item(QStringLiteral("Show Web Inspector"), "browser.inspector", hasAddress, &ToolboxController::showWebInspector);
 }
 
 } // namespace quorvel

@@ -29,42 +29,6 @@ class KeymapSettings;
 class QuorvelApp;
 class Watcher;
 
-// The toolbox's operations that the menus, the Close command and the top row call. The
-// toolbox sets them when it is built; an item whose operation is missing stays disabled, and
-// the assembled application checks that none is (missingHooks, App/ApplicationParts.h).
-struct ToolboxHooks {
-    using Action = std::function<void(AppState *)>;
-    using Query = std::function<bool(const AppState *)>;
-    static inline Query isMainToolboxOpen;
-    static inline Query isToolboxShown;
-    // Splits the focused toolbox terminal; false when no toolbox terminal has the keyboard.
-    static inline std::function<bool(AppState *)> splitTerminal;
-    static inline Action openToolboxAddMenu, closeFrontTab, addToToolbox, toggleToolbox, toggleBrowser,
-        toggleCanvas, openLocation, newBrowserTab, newTerminal, splitFrontTerminal, toggleToolboxFullScreen, nextTool,
-        previousTool, moveTabLeft, moveTabRight, mergeToolWindows, toggleDesign, togglePageScheme, fitCanvas,
-        reloadPage, back, forward, showWebInspector;
-    // Whether the front tab's page is drawn dark now (what Light / Dark Pages flips).
-    static inline Query isFrontPageDark;
-    // Whether Move Tab Left / Right would move the front tab (offset -1 or +1).
-    static inline std::function<bool(const AppState *, int)> canMoveTab;
-    // Whether Merge All Toolbox Windows has windows to merge in the selected group.
-    static inline Query hasToolWindows;
-    // Whether the target group's computer can give it a terminal.
-    static inline Query canNewTerminal;
-    // The group's first terminal tab brought forward, or a new one.
-    static inline Action showTerminal;
-
-    // Sets the hooks that the toolbox model and the application state's toolbox operations
-    // carry out on their own. The toolbox's view calls it once it is built, so that no item is
-    // enabled before a view shows what it does.
-    static void installModelOperations();
-    // Whether the front tab's page has an address (Reload, Inspect, the web inspector), whether
-    // the front browser page can go back or forward, and the browser's own operations. None of
-    // them makes a page.
-    static inline Query canReloadPage, canGoBack, canGoForward;
-    static void installBrowserOperations();
-};
-
 // What Close acts on.
 struct CloseTarget {
     enum class Kind { tool, session, gallery, conversation, window };

@@ -1,6 +1,7 @@
 #include "App/RootView.h"
 
 #include "App/AppState.h"
+#include "App/ToolboxController.h"
 #include "App/LaterViews.h"
 #include "App/OnboardingViews.h"
 #include "Features/Onboarding/Model/CLIUpdater.h"
@@ -80,12 +81,11 @@ void RootView::showEvent(QShowEvent *)
         cli->start();
     }
     // The first appearance installs the one way to open tool windows.
-    if (m_app->openToolWindowAction)
+    if (m_app->toolbox()->canOpenToolWindows())
         return;
-    AppState *app = m_app;
-    m_app->openToolWindowAction = [app](const ToolWindowRef &ref) { ToolWindow::open(app, ref); };
+    m_app->toolbox()->allowToolWindows();
     // The tool windows open at the last quit are opened again, at their stored frames.
-    ToolWindow::reopenAll(app);
+    ToolWindow::reopenAll(m_app);
 }
 
 void RootView::resizeEvent(QResizeEvent *)

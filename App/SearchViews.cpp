@@ -3,6 +3,7 @@
 #include "App/AppState.h"
 #include "App/CanvasController.h"
 #include "App/TakenSessionNames.h"
+#include "App/ToolboxController.h"
 #include "App/LaterViews.h"
 #include "App/OnboardingViews.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
@@ -96,11 +97,11 @@ public:
         else if (id == u"newGroup")
             m_app->startNewGroup();
         else if (id == u"toolbox")
-            m_app->toggleToolbox();
+            m_app->toolbox()->toggleToolbox();
         else if (id == u"browser")
-            m_app->toggleTool(Tool::browser);
+            m_app->toolbox()->toggleTool(Tool::browser);
         else if (id == u"canvas")
-            m_app->toggleTool(Tool::canvas);
+            m_app->toolbox()->toggleTool(Tool::canvas);
         else if (id == u"viewMode")
             sessionViewMode::write(sessionViewMode::read() == SessionViewMode::activity ? SessionViewMode::terminal : SessionViewMode::activity);
         else if (id == u"sidebar")

@@ -34,8 +34,8 @@ public:
     static constexpr int kDefaultHeight = 560;
     static constexpr int kMinimumSide = 320;
 
-    // Opens the window for the ref, or brings the one already open forward. Installed as the
-    // application state's `openToolWindowAction`.
+    // Opens the window for the ref, or brings the one already open forward; the toolbox's
+    // controller opens tool windows through it.
     static ToolWindow *open(AppState *app, const ToolWindowRef &ref, bool activate = true);
     // Opens every tool window the stored layouts list, as a launch does.
     static void reopenAll(AppState *app);

@@ -5,6 +5,7 @@
 #include "App/TerminalsController.h"
 #include "App/LaterViews.h"
 #include "App/Menus.h"
+#include "App/ToolboxController.h"
 #include "App/AppSidebarContext.h"
 #include "Link/MacLink.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
@@ -191,8 +192,8 @@ ToolboxToggleButton::ToolboxToggleButton(AppState *app, QWidget *parent) : TopRo
     ui::tagComponent(this, QStringLiteral("ToolboxToggleButton"));
     connect(this, &QAbstractButton::clicked, this, [this] {
         // Hiding also leaves full screen, the toolbox's focus and design mode (AppState::toggleToolbox).
-        if (ToolboxHooks::toggleToolbox)
-            ToolboxHooks::toggleToolbox(m_app);
+        if (m_app->toolbox()->ready())
+            m_app->toolbox()->toggleToolbox();
         refresh();
     });
     if (m_app->keymap())
@@ -202,7 +203,7 @@ ToolboxToggleButton::ToolboxToggleButton(AppState *app, QWidget *parent) : TopRo
 
 void ToolboxToggleButton::refresh()
 {
-    const bool shown = ToolboxHooks::isMainToolboxOpen && ToolboxHooks::isMainToolboxOpen(m_app);
+    const bool shown = m_app->toolbox()->ready() && m_app->isMainToolboxOpen();
     const QString hint = m_app->keymap() ? m_app->keymap()->menuHint(MenuCommand::toolboxToggle) : QString();
     if (shown) {
         QIcon base = icons::icon(Iconoir::sidebarCollapse, 16);
@@ -285,21 +286,20 @@ AddMenu::Host addMenuHost(AppState *app)
         .newSession = LaterViews::newSession ? Required<void()>([app] { app->setCreatingSession(true); }) : nullptr,
         .toggleTool =
             [app](Tool tool) {
-                const ToolboxHooks::Action &action = tool == Tool::canvas ? ToolboxHooks::toggleCanvas : ToolboxHooks::toggleBrowser;
-                if (action)
-                    action(app);
+                if (app->toolbox()->ready())
+                    app->toolbox()->toggleTool(tool == Tool::canvas ? Tool::canvas : Tool::browser);
             },
         .showTerminal =
             [app] {
-                if (ToolboxHooks::showTerminal)
-                    ToolboxHooks::showTerminal(app);
+                if (app->toolbox()->ready())
+                    app->toolbox()->showTerminal();
             },
         .hasTool =
-            [](Tool tool) {
+            [app](Tool tool) {
                 switch (tool) {
-                case Tool::browser: return bool(ToolboxHooks::toggleBrowser);
-                case Tool::canvas: return bool(ToolboxHooks::toggleCanvas);
-                case Tool::terminal: return bool(ToolboxHooks::newTerminal);
+                case Tool::browser:
+                case Tool::canvas:
+                case Tool::terminal: return app->toolbox()->ready();
                 case Tool::plan:
                 case Tool::changes: return false;
                 }
@@ -412,7 +412,7 @@ void SessionsTopRow::refresh()
     m_lead = nullptr;
 
     const bool ready = m_app->phase().isReady();
-    const bool toolboxOpen = ToolboxHooks::isMainToolboxOpen && ToolboxHooks::isMainToolboxOpen(m_app);
+    const bool toolboxOpen = m_app->toolbox()->ready() && m_app->isMainToolboxOpen();
     // Exactly the cases in which the workspace hides the sidebar column.
     const bool lead = m_app->isSidebarCollapsed() || (m_app->isShownComputerEmpty() && !m_app->showsEmptySidebar());
 
@@ -468,7 +468,7 @@ void SessionsTopRow::refresh()
         connect(m_app, &AppState::addMenuRequestChanged, add, [add] { add->open(); });
         tools->add(add);
         auto *toggle = new ToolboxToggleButton(m_app, tools);
-        toggle->setEnabled(ready && bool(ToolboxHooks::toggleToolbox));
+        toggle->setEnabled(ready && m_app->toolbox()->ready());
         tools->add(toggle);
         m_layout->addWidget(tools, 0, Qt::AlignVCenter);
     }

@@ -6,6 +6,7 @@
 #include "tests/link/LinkPeers.h"
 
 #include "App/AppState.h"
+#include "App/ToolboxController.h"
 #include "App/BrowserChat.h"
 #include "App/BrowserColumn.h"
 #include "App/WorkspaceView.h"
@@ -272,7 +273,7 @@ private slots:
         view.resize(1400, 900);
         view.show();
         m_app->setSelection(QStringLiteral("working"));
-        m_app->toggleToolbox();
+        m_app->toolbox()->toggleToolbox();
         auto *column = view.findChild<BrowserColumn *>();
         QVERIFY(column);
         QTRY_VERIFY(column->toolbox());
@@ -288,7 +289,7 @@ private slots:
         QCOMPARE(column->chat()->sessionId(), QStringLiteral("asking"));
         m_app->setBrowserFullScreen(false);
         QTRY_VERIFY(!column->chat());
-        m_app->toggleToolbox();
+        m_app->toolbox()->toggleToolbox();
     }
 
     void aCanvasInFrontLiftsTheFieldButNotTheRestPill()

@@ -10,6 +10,7 @@
 #include "tests/link/LinkPeers.h"
 
 #include "App/AppState.h"
+#include "App/ToolboxController.h"
 #include "App/BrowserController.h"
 #include "Features/Composer/Views/CanvasChips.h"
 #include "App/WorkspaceView.h"
@@ -222,7 +223,7 @@ private slots:
 
     void anEmptyTabShowsTheEmptyPage()
     {
-        m_app->toggleToolbox();
+        m_app->toolbox()->toggleToolbox();
         QTRY_VERIFY(pane());
         QVERIFY(pane()->empty()->isVisible());
         QVERIFY(!pane()->webView() || !pane()->webView()->isVisible());
@@ -761,7 +762,7 @@ private slots:
 
     void reloadPageIsEnabledWithABrowserInFront()
     {
-        QVERIFY(ToolboxHooks::canReloadPage && ToolboxHooks::canReloadPage(m_app.get()));
+        QVERIFY(m_app->toolbox()->ready() && m_app->toolbox()->canReloadPage());
     }
 };
 

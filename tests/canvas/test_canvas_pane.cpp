@@ -8,6 +8,7 @@
 #include "tests/link/LinkPeers.h"
 
 #include "App/AppState.h"
+#include "App/ToolboxController.h"
 #include "App/CanvasController.h"
 #include "App/CanvasPane.h"
 #include "App/WorkspaceView.h"
@@ -104,7 +105,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
         m_app->browsers()->show(ToolTab {Tool::canvas, std::nullopt}, g);
         if (!m_app->isMainToolboxOpen())
-            m_app->toggleToolbox();
+            m_app->toolbox()->toggleToolbox();
         QTRY_VERIFY_WITH_TIMEOUT(pane(), 10000);
     }
 
@@ -238,10 +239,10 @@ private slots:
         m_app->canvases()->canvasTimings.frameAnswer = 500ms;
         QVERIFY(!awaited(m_app->canvases()->boardPicture(g, QStringLiteral("gone.html"))));
         // With the toolbox hidden nothing is asked.
-        m_app->toggleToolbox();
+        m_app->toolbox()->toggleToolbox();
         QVERIFY(!m_app->isToolboxShown());
         QVERIFY(!awaited(m_app->canvases()->boardPicture(g, QStringLiteral("R1 \u00B7 Home.html"))));
-        m_app->toggleToolbox();
+        m_app->toolbox()->toggleToolbox();
     }
 
     void sentMarksLeaveTheListAndThePage()

@@ -3,6 +3,7 @@
 // folder that cannot be made is said in the window's alert under its own title.
 
 #include "../shell/RunningApp.h"
+#include "App/ToolboxController.h"
 
 #include "App/CanvasController.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
@@ -55,7 +56,7 @@ class TestCanvasAddApp : public QObject {
     {
         state()->setSelection(session);
         if (!state()->isMainToolboxOpen())
-            state()->toggleToolbox();
+            state()->toolbox()->toggleToolbox();
         ToolboxView *toolbox = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT([&] {
             toolbox = nullptr;

@@ -8,6 +8,7 @@
 //   the group's design session carries its text and place to the service.
 
 #include "../shell/RunningApp.h"
+#include "App/ToolboxController.h"
 #include "App/CanvasController.h"
 #include "tests/canvas/CanvasPages.h"
 
@@ -118,7 +119,7 @@ private slots:
         state()->setSelection(QStringLiteral("a"));
         state()->browsers()->show(m_tab, m_group);
         if (!state()->isMainToolboxOpen())
-            state()->toggleToolbox();
+            state()->toolbox()->toggleToolbox();
         QTRY_VERIFY_WITH_TIMEOUT(pane(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(state()->canvases()->canvasZoomShown().count(m_group), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(pageWidget(), 10000);

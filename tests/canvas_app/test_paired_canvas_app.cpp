@@ -5,6 +5,7 @@
 // drawing guard reads that computer's design turns, and nothing is ever made here.
 
 #include "../shell/RunningApp.h"
+#include "App/ToolboxController.h"
 #include "App/CanvasController.h"
 #include "tests/canvas_files/CanvasFileIo.h"
 
@@ -148,7 +149,7 @@ private slots:
     {
         state()->setSelection(QStringLiteral("s1"));
         // The add menu leaves a canvas to the computer shown as this one.
-        state()->toggleToolbox();
+        state()->toolbox()->toggleToolbox();
         ToolboxView *toolbox = nullptr;
         QTRY_VERIFY((toolbox = shownToolbox(m_running->window())));
         QTRY_VERIFY(!toolbox->boxViews().empty());

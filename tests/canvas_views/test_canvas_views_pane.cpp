@@ -8,6 +8,7 @@
 #include "tests/link/LinkPeers.h"
 
 #include "App/AppState.h"
+#include "App/ToolboxController.h"
 #include "App/CanvasController.h"
 #include "App/CanvasOverlays.h"
 #include "App/CanvasBuildButton.h"
@@ -132,7 +133,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
         m_app->browsers()->show(ToolTab {Tool::canvas, std::nullopt}, g);
         if (!m_app->isMainToolboxOpen())
-            m_app->toggleToolbox();
+            m_app->toolbox()->toggleToolbox();
         QTRY_VERIFY_WITH_TIMEOUT(pane(), 10000);
         QWebEngineScript script;
         script.setName(QStringLiteral("recorder"));

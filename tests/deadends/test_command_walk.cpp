@@ -9,6 +9,7 @@
 // stand-in of a view.
 
 #include "CommandWalk.h"
+#include "App/ToolboxController.h"
 #include "App/CanvasController.h"
 
 #include "App/BrowserController.h"
@@ -527,7 +528,7 @@ class TestCommandWalk : public QObject {
                 if (tool == Tool::terminal)
                     app->terminals()->showTerminal();
                 else
-                    app->showTool(tool);
+                    app->toolbox()->showTool(tool);
                 return QTest::qWaitFor([&] { return tabOf(tool) && (tool != Tool::terminal || app->terminalSession(*tabOf(tool))); }, 30000);
             };
             for (const Tool tool : {otherTool(), *m_state.front})

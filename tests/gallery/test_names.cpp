@@ -6,6 +6,7 @@
 // beside the names the views are meant to carry, with what each side lacks.
 
 #include "../shell/RunningApp.h"
+#include "App/ToolboxController.h"
 
 #include "App/OnboardingViews.h"
 #include "App/ShelfCoordinator.h"
@@ -151,7 +152,7 @@ private slots:
         gather(running.window());
 
         // The toolbox, the search palette and the shortcut sheet over it.
-        state->toggleToolbox();
+        state->toolbox()->toggleToolbox();
         QTest::qWait(100);
         gather(running.window());
         // Each tool in the toolbox: a browser, changes, a terminal, the session's plan and a canvas.
@@ -161,13 +162,13 @@ private slots:
                  {ToolTab {Tool::plan, u"alpha"_s}, u"PlanPane"_s}, {ToolTab {Tool::canvas, std::nullopt}, u"CanvasPane"_s}}) {
             state->browsers()->show(tab, u"alpha"_s);
             if (!state->isMainToolboxOpen())
-                state->toggleToolbox();
+                state->toolbox()->toggleToolbox();
             QVERIFY2(QTest::qWaitFor([&] {
                 gather(running.window());
                 return carried.count(pane) > 0;
             }, 20000), qPrintable(pane));
         }
-        state->toggleToolbox();
+        state->toolbox()->toggleToolbox();
 
         // The sheets: adding a computer, pairing a phone, the published links, the command
         // center's settings.

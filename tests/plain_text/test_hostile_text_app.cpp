@@ -9,6 +9,7 @@
 // opened: no URL reaches the desktop's handlers, not even after a click on the alert.
 
 #include "../shell/RunningApp.h"
+#include "App/ToolboxController.h"
 #include "tests/comments/CommentPeers.h"
 
 #include "App/ComputersController.h"
@@ -284,7 +285,7 @@ private slots:
     {
         state()->select(u"s1"_s);
         if (!state()->isToolboxShown())
-            state()->toggleToolbox();
+            state()->toolbox()->toggleToolbox();
         QAction *newTerminal = m_running->menuItem(u"New Terminal"_s);
         QVERIFY(newTerminal && newTerminal->isEnabled());
         newTerminal->trigger();

@@ -6,6 +6,7 @@
 // narrow pane a comment sent to chat wraps below it, on screen, and its x takes it out.
 
 #include "../shell/RunningApp.h"
+#include "App/ToolboxController.h"
 #include "App/CommentsController.h"
 #include "App/PlansController.h"
 #include "tests/comments/CommentPeers.h"
@@ -124,7 +125,7 @@ private slots:
         state()->setSelection(QStringLiteral("s1"));
         state()->plans()->openPlan(*state()->localLink()->session(QStringLiteral("s1")));
         if (!state()->isMainToolboxOpen())
-            state()->toggleToolbox();
+            state()->toolbox()->toggleToolbox();
         QTRY_VERIFY_WITH_TIMEOUT(pane() && pane()->showsEditor(), 20000);
         views::PlanTextEdit *editor = pane()->editor();
         // The passage is marked once the plan's threads are in.
@@ -268,7 +269,7 @@ private slots:
         state()->setSelection(QStringLiteral("s1"));
         state()->plans()->openPlan(*state()->localLink()->session(QStringLiteral("s1")));
         if (!state()->isMainToolboxOpen())
-            state()->toggleToolbox();
+            state()->toolbox()->toggleToolbox();
         QTRY_VERIFY_WITH_TIMEOUT(pane() && pane()->showsEditor(), 20000);
         views::PlanTextEdit *editor = pane()->editor();
         QTRY_VERIFY(!editor->isReadOnly());

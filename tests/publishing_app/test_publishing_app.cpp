@@ -7,6 +7,7 @@
 // the published links with no web browser says so.
 
 #include "../shell/RunningApp.h"
+#include "App/ToolboxController.h"
 #include "tests/comments/CommentPeers.h"
 #include "TestArtifacts.h"
 #include "tests/support/PictureProbe.h"
@@ -170,7 +171,7 @@ private slots:
         state()->setSelection(u"a"_s);
         state()->browsers()->show(kCanvasTab, kGroup);
         if (!state()->isMainToolboxOpen())
-            state()->toggleToolbox();
+            state()->toolbox()->toggleToolbox();
         QTRY_VERIFY_WITH_TIMEOUT(pane() && pane()->publishButton(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(pane()->publishButton()->isEnabled(), 10000);
     }

@@ -5,6 +5,7 @@
 // session dragged over a pane, and a drop reaching the composer on screen.
 
 #include "RunningApp.h"
+#include "App/ToolboxController.h"
 
 #include "Features/Composer/Model/ComposerAttachments.h"
 #include "Features/Composer/Views/PaneComposer.h"
@@ -427,7 +428,7 @@ private slots:
         const size_t had = paneComposer->attachments()->attachments().size();
 
         if (!state()->isToolboxShown())
-            state()->toggleToolbox();
+            state()->toolbox()->toggleToolbox();
         QTRY_VERIFY(state()->isToolboxShown());
         state()->setBrowserFullScreen(true);
         QTRY_VERIFY(!onScreen(paneComposer));

@@ -4,6 +4,7 @@
 // picture of the window.
 
 #include "RunningApp.h"
+#include "App/ToolboxController.h"
 
 #include "App/BrowserColumn.h"
 #include "App/MainWindow.h"
@@ -63,7 +64,7 @@ private slots:
         window->resize(980, 620);
         state->setSelection(QStringLiteral("a"));
         if (state->isMainToolboxOpen() != toolbox)
-            state->toggleToolbox();
+            state->toolbox()->toggleToolbox();
         QTRY_COMPARE(state->isMainToolboxOpen(), toolbox);
         QTRY_COMPARE(window->size(), QSize(980, 620));
         PaneView *pane = nullptr;

@@ -6,6 +6,7 @@
 // a refused Unpublish confirmed once its popover closed is said in the window's alert.
 
 #include "../shell/RunningApp.h"
+#include "App/ToolboxController.h"
 #include "App/CommentsController.h"
 #include "tests/comments/CommentPeers.h"
 
@@ -171,7 +172,7 @@ private slots:
     {
         const QString words = QStringLiteral("This computer is not taking new sessions right now.");
         refuse({QStringLiteral("session.create")}, words);
-        state()->toggleToolbox();
+        state()->toolbox()->toggleToolbox();
         QTRY_VERIFY(toolbox() && toolbox()->isVisible() && !toolbox()->boxViews().empty());
         AddToolMenu *add = toolbox()->boxViews().front()->strip()->addButton();
         QTRY_VERIFY(add->isVisible());

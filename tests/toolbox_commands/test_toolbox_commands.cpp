@@ -6,6 +6,7 @@
 // the agent browser answering every command of a page whose scripts hold it.
 
 #include "../shell/RunningApp.h"
+#include "App/ToolboxController.h"
 
 #include "App/BrowserController.h"
 #include "App/CanvasPane.h"
@@ -385,10 +386,10 @@ private slots:
         QVERIFY(running);
         AppState *state = running->state();
         state->browsers()->show(ToolTab {Tool::canvas, std::nullopt}, QStringLiteral("g1"));
-        const auto first = state->showBlankCanvas(QStringLiteral("g1"));
+        const auto first = state->toolbox()->showBlankCanvas(QStringLiteral("g1"));
         QVERIFY(first && first->id);
         QCOMPARE(front(*running), std::optional(Tool::canvas));
-        QCOMPARE(state->showBlankCanvas(QStringLiteral("g1")), first);
+        QCOMPARE(state->toolbox()->showBlankCanvas(QStringLiteral("g1")), first);
         const auto folder = state->canvasFolder(*first, QStringLiteral("g1"));
         QVERIFY(folder && QDir(*folder).exists());
         QVERIFY(folder->startsWith(m_dir->path()));
@@ -396,7 +397,7 @@ private slots:
         QVERIFY(board.open(QIODevice::WriteOnly));
         board.write("<!doctype html><meta name=\"board\" content=\"800x600\"><p>home</p>");
         board.close();
-        const auto second = state->showBlankCanvas(QStringLiteral("g1"));
+        const auto second = state->toolbox()->showBlankCanvas(QStringLiteral("g1"));
         QVERIFY(second && second->id && second != first);
         QCOMPARE(state->frontToolTab()->tab, *second);
     }

@@ -6,6 +6,8 @@
 
 #include "App/AppState.h"
 #include "App/ScreenFrames.h"
+#include "App/ToolWindow.h"
+#include "App/ToolboxController.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Toolbox/Drag/TabPress.h"
 #include "Features/Toolbox/Drag/ToolDragGhost.h"
@@ -92,6 +94,16 @@ class TestToolboxDrag : public QObject {
             l.main = boxes;
             l.mainAxis = axis;
         });
+    }
+
+    // The tool windows open now, by the refs they show.
+    std::vector<ToolWindowRef> openedWindows() const
+    {
+        std::vector<ToolWindowRef> out;
+        for (const auto &[id, widget] : m_app->toolWindows)
+            if (auto *window = qobject_cast<ToolWindow *>(widget.data()); window && window->isVisible())
+                out.push_back(window->ref());
+        return out;
     }
 
 private slots:
@@ -231,12 +243,11 @@ private slots:
         main.setObjectName(QStringLiteral("main"));
         main.setGeometry(200, 0, 400, 300);
         main.show();
-        std::vector<ToolWindowRef> opened;
-        m_app->openToolWindowAction = [&](const ToolWindowRef &ref) { opened.push_back(ref); };
+        m_app->toolbox()->allowToolWindows();
         m_app->moveToNewWindow(tab("browser:b"), "g1");
         const ToolboxLayout l = layout("g1");
         QCOMPARE(l.windows.size(), size_t(1));
-        QCOMPARE(opened, (std::vector<ToolWindowRef> {{"g1", l.windows.front().id}}));
+        QCOMPARE(openedWindows(), (std::vector<ToolWindowRef> {{"g1", l.windows.front().id}}));
         const QPoint corner(main.frameGeometry().center().x() + (main.frameGeometry().width() % 2 ? 0 : 1), main.frameGeometry().top() + 60);
         QCOMPARE(screenFrames::fromStored(*l.windows.front().frame)->topLeft().y(), corner.y());
         QVERIFY(qAbs(screenFrames::fromStored(*l.windows.front().frame)->topLeft().x() - corner.x()) <= 1);
@@ -558,18 +569,16 @@ private slots:
     void overNothingOpensANewWindowThere()
     {
         setBoxes("g1", {box("main", {"browser:a", "browser:b"})});
-        std::vector<ToolWindowRef> opened;
-        m_app->openToolWindowAction = [&](const ToolWindowRef &ref) { opened.push_back(ref); };
+        m_app->toolbox()->allowToolWindows();
         m_app->startToolDrag("g1", ToolDragPayload::ofTab(tab("browser:b")), mainBox, "b", Tool::browser);
         m_app->moveToolDrag(QPointF(700, 400));
         const QPointF stored = screenFrames::toStored(QPointF(700, 400));
         QCOMPARE(m_app->toolDrag()->target, std::optional(ToolDropTarget::newWindow(stored.x(), stored.y())));
         QVERIFY(m_app->toolDragGhost->grows());
         m_app->endToolDrag();
-        QCOMPARE(opened.size(), size_t(1));
         const ToolboxLayout l = layout("g1");
         QCOMPARE(l.windows.size(), size_t(1));
-        QCOMPARE(opened.front(), (ToolWindowRef {"g1", l.windows.front().id}));
+        QCOMPARE(openedWindows(), (std::vector<ToolWindowRef> {{"g1", l.windows.front().id}}));
         QCOMPARE(l.windows.front().boxes.front().tabs, (std::vector<ToolTab> {tab("browser:b")}));
         // Its top-left corner is the release point.
         const auto frame = screenFrames::fromStored(*l.windows.front().frame);

@@ -208,12 +208,11 @@ private slots:
         QVERIFY(!state->browsers()->state(QStringLiteral("g1")).isOpen);
     }
 
-    // The Toolbox menu items the model carries out, once the toolbox installs them.
+    // The Toolbox menu items the model carries out, once the toolbox is on screen.
     void toolboxMenu()
     {
         RunningApp running(m_dir->path());
         QVERIFY(running.start(groupSessions()));
-        ToolboxHooks::installModelOperations();
         AppState *state = running.state();
         BrowserStore *store = state->browsers();
         state->setSelection(QStringLiteral("a"));

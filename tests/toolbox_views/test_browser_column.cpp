@@ -5,6 +5,7 @@
 #include "tests/link/LinkPeers.h"
 
 #include "App/AppState.h"
+#include "App/ToolboxController.h"
 #include "App/BrowserColumn.h"
 #include "App/Menus.h"
 #include "App/WorkspaceView.h"
@@ -206,9 +207,9 @@ private slots:
         // An empty toolbox has no box to ask: the window's Add menu answers instead.
         start();
         QVERIFY(!column()->toolbox());
-        QVERIFY(ToolboxHooks::addToToolbox);
+        QVERIFY(m_app->toolbox()->ready());
         const int asked = m_app->addMenuRequest();
-        ToolboxHooks::addToToolbox(m_app.get());
+        m_app->toolbox()->addToToolbox();
         QCOMPARE(m_app->addMenuRequest(), asked + 1);
         QVERIFY(!column()->toolbox());
         // A closed toolbox with a tab opens, and its active box's add button answers once it is
@@ -217,7 +218,7 @@ private slots:
         store()->setOpen(false, QStringLiteral("g1"));
         settle();
         QVERIFY(!column()->toolbox());
-        ToolboxHooks::addToToolbox(m_app.get());
+        m_app->toolbox()->addToToolbox();
         QTRY_VERIFY(column()->toolbox());
         AddToolMenu *add = column()->toolbox()->boxViews()[0]->strip()->addButton();
         QTRY_VERIFY(add->openMenu());

@@ -14,6 +14,7 @@
 #include "App/Menus.h"
 #include "App/ScreenFrames.h"
 #include "App/ToolWindow.h"
+#include "App/ToolboxController.h"
 #include "Features/Toolbox/Drag/ToolDragGhost.h"
 #include "Features/Toolbox/Views/ToolTabView.h"
 #include "Features/Toolbox/Views/ToolboxTabs.h"
@@ -158,8 +159,8 @@ private slots:
         const QRect kept(300, 200, 500, 400);
         setWindows(state, "g", {windowOf("W1", {"browser:a"}, kept), windowOf("W2", {"browser:b"}, std::nullopt)});
         state->browsers()->setLayout("g", [](ToolboxLayout &l) { l.windows[1].frame = std::vector<double> {1, 2, 3}; });
-        state->openToolWindowAction(ToolWindowRef {"g", "W1"});
-        state->openToolWindowAction(ToolWindowRef {"g", "W2"});
+        state->toolbox()->openToolWindow(ToolWindowRef {"g", "W1"});
+        state->toolbox()->openToolWindow(ToolWindowRef {"g", "W2"});
         QTRY_VERIFY(openWindow("W1") && openWindow("W2"));
         ToolWindow *first = openWindow("W1");
         QVERIFY(QTest::qWaitForWindowExposed(first));
@@ -171,7 +172,7 @@ private slots:
         QTRY_COMPARE(storedFrame(state, "g", "W2"), std::optional(screenFrames::toStored(second->frameGeometry())));
 
         // A second opening of W1 brings the first forward; there is still one window for it.
-        state->openToolWindowAction(ToolWindowRef {"g", "W1"});
+        state->toolbox()->openToolWindow(ToolWindowRef {"g", "W1"});
         QCOMPARE(openToolWindows().size(), size_t(2));
         QTRY_VERIFY(QApplication::activeWindow() == first);
         QCOMPARE(state->keyToolWindow(), std::optional(ToolWindowRef {"g", "W1"}));
@@ -194,7 +195,7 @@ private slots:
         QVERIFY(running.start(sessions()));
         AppState *state = running.state();
         setWindows(state, "g", {windowOf("W1", {"browser:a", "browser:c"}, QRect(200, 150, 500, 400))});
-        state->openToolWindowAction(ToolWindowRef {"g", "W1"});
+        state->toolbox()->openToolWindow(ToolWindowRef {"g", "W1"});
         QTRY_VERIFY(openWindow("W1"));
         QPointer<ToolWindow> window = openWindow("W1");
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -215,7 +216,7 @@ private slots:
         AppState *state = running.state();
         state->setSelection(QStringLiteral("a"));
         setWindows(state, "h", {windowOf("W3", {"browser:a", "terminal:t"}, QRect(200, 150, 500, 400))});
-        state->openToolWindowAction(ToolWindowRef {"h", "W3"});
+        state->toolbox()->openToolWindow(ToolWindowRef {"h", "W3"});
         QTRY_VERIFY(openWindow("W3"));
         QPointer<ToolWindow> window = openWindow("W3");
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -249,8 +250,8 @@ private slots:
         });
         state->browsers()->setOpen(true, "g");
         state->setSelection(QStringLiteral("a"));
-        state->openToolWindowAction(ToolWindowRef {"g", "W1"});
-        state->openToolWindowAction(ToolWindowRef {"h", "W2"});
+        state->toolbox()->openToolWindow(ToolWindowRef {"g", "W1"});
+        state->toolbox()->openToolWindow(ToolWindowRef {"h", "W2"});
         const bool up = QTest::qWaitFor([&] {
             ToolWindow *one = openWindow("W1");
             ToolWindow *two = openWindow("W2");
@@ -411,8 +412,8 @@ private slots:
             QVERIFY(running.start(sessions()));
             AppState *state = running.state();
             setWindows(state, "g", {windowOf("W1", {"browser:a"}, one), windowOf("W2", {"browser:b"}, two)});
-            state->openToolWindowAction(ToolWindowRef {"g", "W1"});
-            state->openToolWindowAction(ToolWindowRef {"g", "W2"});
+            state->toolbox()->openToolWindow(ToolWindowRef {"g", "W1"});
+            state->toolbox()->openToolWindow(ToolWindowRef {"g", "W2"});
             QTRY_COMPARE(openToolWindows().size(), size_t(2));
             QTRY_VERIFY(openWindow("W1")->frameGeometry() == one && openWindow("W2")->frameGeometry() == two);
             // Found when it runs: the menus are rebuilt as the state changes.

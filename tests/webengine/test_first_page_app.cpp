@@ -3,6 +3,7 @@
 // native window (the X server's own record of both), so the window neither jumps nor blinks.
 
 #include "../shell/RunningApp.h"
+#include "App/ToolboxController.h"
 #include "WindowManager.h"
 
 #include "Features/Browser/Views/WebEngineStart.h"
@@ -50,7 +51,7 @@ private slots:
         // The first page: a browser tab in the group's toolbox.
         running.state()->newBrowser(QStringLiteral("g"), std::nullopt, QUrl(QStringLiteral("about:blank")));
         if (!running.state()->isMainToolboxOpen())
-            running.state()->toggleToolbox();
+            running.state()->toolbox()->toggleToolbox();
         QWebEngineView *view = nullptr;
         QVERIFY(waitUntil([&] {
             for (QWebEngineView *v : window->findChildren<QWebEngineView *>())

@@ -6,6 +6,7 @@
 // toolbox fills the window).
 
 #include "../shell/RunningApp.h"
+#include "App/ToolboxController.h"
 #include "App/CanvasController.h"
 #include "tests/comments/CommentPeers.h"
 
@@ -174,8 +175,7 @@ private slots:
         QCOMPARE(plantedViews, (QStringList {QStringLiteral("Views::one"), QStringLiteral("Views::two")}));
 
         const QStringList checked = hookNames(*state());
-        QStringList declared = declaredHooks(source(QStringLiteral("App/Menus.h")), QStringLiteral("ToolboxHooks"))
-            + declaredHooks(source(QStringLiteral("App/LaterViews.h")), QStringLiteral("LaterViews"))
+        QStringList declared = declaredHooks(source(QStringLiteral("App/LaterViews.h")), QStringLiteral("LaterViews"))
             + declaredHooks(source(QStringLiteral("App/RootView.h")), QStringLiteral("RootView"))
             + declaredFunctions(source(QStringLiteral("Features/Gallery/Views/GalleryAppViews.h")), QStringLiteral("GalleryAppViews"))
             + declaredFunctions(source(QStringLiteral("Features/Composer/Views/LinkComposer.h")), QStringLiteral("ComposerHooks"));
@@ -190,14 +190,14 @@ private slots:
     {
         state()->browsers()->show(kPlanTab, kGroup);
         if (!state()->isMainToolboxOpen())
-            state()->toggleToolbox();
+            state()->toolbox()->toggleToolbox();
         // The tab names the plan by its heading once its file has come.
         ToolboxView *toolbox = nullptr;
         QTRY_VERIFY((toolbox = m_running->window()->findChild<ToolboxView *>()) && toolbox->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(AppToolboxContext::of(state())->planTitle(kPlanTab) == QStringLiteral("Login"), 10000);
         QTRY_VERIFY(sidebar() && sidebar()->toolRow(kGroup, kPlanTab));
         QTRY_COMPARE(sidebar()->toolRow(kGroup, kPlanTab)->content().title, QStringLiteral("Login"));
-        state()->toggleToolbox();
+        state()->toolbox()->toggleToolbox();
 
         QTRY_VERIFY(sessionRow(QStringLiteral("s1")) && pane(QStringLiteral("s1")));
         QVERIFY(!sessionRow(QStringLiteral("s1"))->accessibleName().contains(QStringLiteral("Designing")));

@@ -1,0 +1,350 @@
+// The toolbox's commands as the menus, the top row, the palette and the sidebar run them.
+// Every layout change goes through the BrowserStore, which stores and saves only real changes.
+
+#include "App/ToolboxController.h"
+
+#include "App/AppState.h"
+#include "App/AppToolboxContext.h"
+#include "App/BrowserController.h"
+#include "App/CanvasController.h"
+#include "App/TerminalsController.h"
+#include "App/ToolWindow.h"
+#include "Features/Browser/Model/PageScheme.h"
+#include "Features/Canvas/Model/Canvas.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
+#include "UI/Appearance.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QUuid>
+#include <QWebEngineHistory>
+#include <QWebEnginePage>
+
+#include <algorithm>
+
+namespace quorvel {
+
+namespace {
+
+// The front browser or canvas tab's page when it has one already; none is made for asking.
+QWebEnginePage *madeFrontPage(const AppState &app, bool browsersOnly)
+{
+    const auto front = app.frontToolTab();
+    if (!front || (front->tab.tool != Tool::browser && (browsersOnly || front->tab.tool != Tool::canvas)))
+        return nullptr;
+    const auto &pages = front->tab.tool == Tool::browser ? app.livePages : app.canvases()->canvasPages;
+    const auto it = pages.find(AppState::pageKey(front->group, front->tab));
+    return it != pages.end() ? qobject_cast<QWebEnginePage *>(it->second.data()) : nullptr;
+}
+
+} // namespace
+
+ToolboxController::ToolboxController(AppState &app) : QObject(&app), m_app(app) {}
+
+void ToolboxController::openToolWindow(const ToolWindowRef &ref)
+{
+    if (m_toolWindowsOpen)
+        ToolWindow::open(&m_app, ref);
+}
+
+void ToolboxController::toggleToolbox()
+{
+    const auto group = m_app.selectedGroup();
+    if (!group)
+        return;
+    BrowserStore *store = m_app.browsers();
+    if (m_app.isMainToolboxOpen()) {
+        // Whichever command hides it, nothing of the toolbox stays in force behind it.
+        store->setOpen(false, *group);
+        m_app.mainToolboxEmptied(*group);
+        return;
+    }
+    if (store->state(*group).layout().mainTabs().empty()) {
+        // Opening an empty toolbox gives it a browser tab, in front, its address bar focused.
+        store->show(ToolTab {Tool::browser, std::nullopt}, *group);
+        store->setOpen(true, *group);
+        m_app.setBrowserFocused(true);
+        m_app.bumpAddressBarRequest();
+        return;
+    }
+    store->setOpen(true, *group);
+    m_app.setBrowserFocused(true);
+}
+
+void ToolboxController::showTool(Tool tool)
+{
+    const auto group = m_app.focusedGroup();
+    if (!group)
+        return;
+    BrowserStore *store = m_app.browsers();
+    switch (tool) {
+    case Tool::browser: {
+        const auto tabs = store->state(*group).layout().allTabs();
+        const auto first = std::find_if(tabs.begin(), tabs.end(), [](const ToolTab &t) { return t.tool == Tool::browser; });
+        if (first != tabs.end()) {
+            const ToolTab tab = *first;
+            store->show(tab, *group);
+            m_app.reveal(tab, *group);
+        } else {
+            store->show(ToolTab {Tool::browser, QUuid::createUuid().toString(QUuid::WithoutBraces)}, *group);
+        }
+        // Focus first: the bar that is on screen takes the request only while the toolbox has the keyboard.
+        m_app.setBrowserFocused(true);
+        m_app.bumpAddressBarRequest();
+        return;
+    }
+    case Tool::canvas:
+        if (const auto tab = m_app.canvases()->canvasTab(*group)) {
+            store->show(*tab, *group);
+            m_app.reveal(*tab, *group);
+        } else {
+            m_app.addCanvas(*group);
+        }
+        break;
+    case Tool::plan:
+        if (const auto session = m_app.selectedSession(); session && session->plan) {
+            const ToolTab tab {Tool::plan, session->id};
+            const QString home = session->group.value_or(session->id);
+            store->show(tab, home);
+            m_app.reveal(tab, home);
+        }
+        break;
+    case Tool::terminal:
+        m_app.terminals()->showTerminal();
+        break;
+    case Tool::changes:
+        if (const auto session = m_app.selectedSession(); session && session->changes)
+            store->show(ToolTab {Tool::changes, session->id}, *group);
+        break;
+    }
+    m_app.setBrowserFocused(true);
+}
+
+void ToolboxController::toggleTool(Tool tool)
+{
+    if (const auto front = m_app.frontToolTab(); front && front->tab.tool == tool) {
+        m_app.closeTab(front->tab, front->group);
+        return;
+    }
+    showTool(tool);
+}
+
+std::optional<ToolTab> ToolboxController::showBlankCanvas(const QString &group)
+{
+    CanvasController *canvases = m_app.canvases();
+    std::optional<ToolTab> tab = canvases->canvasTab(group);
+    bool blank = false;
+    if (tab && tab->id) {
+        // A paired computer's canvas is judged by its service's listing; nothing of it is here.
+        if (canvases->remoteCanvasLink(group))
+            blank = canvases->canvasBoards(group, *tab).empty();
+        else if (const auto folder = m_app.canvasFolder(*tab, group))
+            blank = folder->isEmpty() || Canvas::boards(*folder).empty();
+    }
+    if (blank)
+        m_app.browsers()->show(*tab, group);
+    else
+        tab = m_app.addCanvas(group);
+    if (tab)
+        m_app.reveal(*tab, group);
+    return tab;
+}
+
+void ToolboxController::cycleFrontTab(int step)
+{
+    if (!m_app.isToolboxShown())
+        return;
+    const auto group = m_app.focusedGroup();
+    if (!group)
+        return;
+    const auto key = m_app.keyToolWindow();
+    const auto window = key ? std::optional(key->id) : std::nullopt;
+    if (const auto ref = m_app.browsers()->state(*group).layout().activeRef(window))
+        m_app.browsers()->cycle(*ref, step, *group);
+    if (m_app.designGroup() == group)
+        m_app.setDesignGroup(std::nullopt);
+    m_app.setBrowserFocused(true);
+}
+
+void ToolboxController::moveFrontTab(int offset)
+{
+    const auto front = m_app.frontToolTab();
+    if (front && m_app.hasNeighbourTab(offset))
+        m_app.browsers()->moveTab(front->tab, offset, front->group);
+}
+
+void ToolboxController::mergeToolWindows()
+{
+    const auto group = m_app.selectedGroup();
+    if (!group)
+        return;
+    m_app.browsers()->gatherWindows(*group);
+    m_app.setBrowserFocused(true);
+}
+
+void ToolboxController::addToToolbox()
+{
+    AppState *app = &m_app;
+    // The key tool window's active box, when it has one; else the main toolbox's.
+    if (const auto key = app->keyToolWindow()) {
+        if (const auto ref = app->browsers()->state(key->group).layout().activeRef(key->id)) {
+            app->setToolboxAddRequest(ToolboxAddRequest {key->group, ref->box, QUuid::createUuid()});
+            return;
+        }
+    }
+    const auto group = app->selectedGroup();
+    if (!group)
+        return;
+    const ToolboxLayout layout = app->browsers()->state(*group).layout();
+    const auto ref = layout.activeRef();
+    // An empty toolbox has no box to ask: the window's Add menu offers every tool instead.
+    if (layout.mainTabs().empty() || !ref) {
+        app->bumpAddMenuRequest();
+        return;
+    }
+    app->setBrowserFocused(true);
+    const ToolboxAddRequest request {*group, ref->box, QUuid::createUuid()};
+    if (app->isMainToolboxOpen()) {
+        app->setToolboxAddRequest(request);
+        return;
+    }
+    // The box's add button answers once its strip is on screen.
+    app->browsers()->setOpen(true, *group);
+    QPointer<AppState> guarded(app);
+    QTimer::singleShot(150, app, [guarded, request] {
+        if (guarded)
+            guarded->setToolboxAddRequest(request);
+    });
+}
+
+void ToolboxController::toggleFullScreen()
+{
+    AppToolboxContext::of(&m_app)->toggleToolboxAnimated();
+}
+
+void ToolboxController::closeFrontTab()
+{
+    if (m_app.terminals()->closeFocusedTerminalPane())
+        return;
+    if (const auto front = m_app.frontToolTab())
+        m_app.closeTab(front->tab, front->group);
+}
+
+bool ToolboxController::splitFocusedTerminal()
+{
+    return m_app.terminals()->splitFocusedTerminal();
+}
+
+void ToolboxController::splitFrontTerminal()
+{
+    m_app.terminals()->splitFrontTerminal();
+}
+
+void ToolboxController::newTerminal()
+{
+    if (const auto group = m_app.focusedGroup())
+        m_app.terminals()->newTerminal(*group);
+}
+
+bool ToolboxController::canNewTerminal() const
+{
+    const auto group = m_app.focusedGroup();
+    return group && m_app.terminals()->canOpenTerminal(*group);
+}
+
+void ToolboxController::showTerminal()
+{
+    m_app.terminals()->showTerminal();
+}
+
+void ToolboxController::newBrowserTab()
+{
+    if (const auto group = m_app.focusedGroup())
+        m_app.newBrowser(*group);
+}
+
+bool ToolboxController::hasToolWindows() const
+{
+    const auto group = m_app.selectedGroup();
+    return group && !m_app.browsers()->state(*group).layout().windows.empty();
+}
+
+void ToolboxController::fitCanvas()
+{
+    if (const auto front = m_app.frontToolTab(); front && front->tab.tool == Tool::canvas)
+        m_app.browsers()->setCanvasZoom(std::nullopt, front->tab.id, front->group);
+}
+
+void ToolboxController::toggleDesign()
+{
+    const auto group = m_app.focusedGroup();
+    m_app.setDesignGroup(m_app.designGroup() && m_app.designGroup() == group ? std::nullopt : group);
+}
+
+bool ToolboxController::isFrontPageDark() const
+{
+    const auto front = m_app.frontToolTab();
+    const bool appDark = ui::EffectiveAppearance::current() == ui::ColorScheme::dark;
+    if (!front)
+        return appDark;
+    const BrowserStore *store = m_app.browsers();
+    return pageScheme::shownDark(front->tab.tool == Tool::canvas ? store->canvasScheme(front->tab.id, front->group)
+                                                                 : store->scheme(front->tab.id, front->group),
+                                 appDark);
+}
+
+void ToolboxController::togglePageScheme()
+{
+    const auto front = m_app.frontToolTab();
+    if (!front)
+        return;
+    const BrowserScheme next = pageScheme::next(isFrontPageDark());
+    if (front->tab.tool == Tool::canvas)
+        m_app.browsers()->setCanvasScheme(next, front->tab.id, front->group);
+    else
+        m_app.browsers()->setScheme(next, front->tab.id, front->group);
+}
+
+bool ToolboxController::canReloadPage() const
+{
+    // Only a page with an address has something to reload.
+    const QWebEnginePage *page = madeFrontPage(m_app, false);
+    return page && !page->url().isEmpty();
+}
+
+bool ToolboxController::canGoBack() const
+{
+    const QWebEnginePage *page = madeFrontPage(m_app, true);
+    return page && page->history()->canGoBack();
+}
+
+bool ToolboxController::canGoForward() const
+{
+    const QWebEnginePage *page = madeFrontPage(m_app, true);
+    return page && page->history()->canGoForward();
+}
+
+void ToolboxController::reloadPage()
+{
+    if (QWebEnginePage *page = m_app.browser()->frontPage())
+        page->triggerAction(QWebEnginePage::Reload);
+}
+
+void ToolboxController::back()
+{
+    if (QWebEnginePage *page = madeFrontPage(m_app, true))
+        page->history()->back();
+}
+
+void ToolboxController::forward()
+{
+    if (QWebEnginePage *page = madeFrontPage(m_app, true))
+        page->history()->forward();
+}
+
+void ToolboxController::showWebInspector()
+{
+    m_app.browser()->toggleWebInspector();
+}
+
+} // namespace quorvel
