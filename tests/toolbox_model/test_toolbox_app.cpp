@@ -6,17 +6,26 @@
 #include "../shell/RunningApp.h"
 
 #include "LayoutNotation.h"
+#include "SketchpadTool.h"
+#include "App/AppToolboxContext.h"
 #include "App/Menus.h"
+#include "App/ToolboxController.h"
 #include "App/ToolWindow.h"
 #include "Features/Sidebar/Views/SidebarCards.h"
 #include "Features/Sidebar/Views/SidebarView.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Views/ToolTabView.h"
+#include "Features/Toolbox/Views/ToolboxTabs.h"
+#include "Features/Toolbox/Views/ToolboxView.h"
 #include "UI/Typography.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +50,34 @@ QStringList sidebarTabs(RunningApp &running, const QString &group)
     for (SidebarToolRow *row : view->toolRows(group))
         out << row->tab().text();
     return out;
+}
+
+// The tabs the toolbox view shows, in order, over all its boxes.
+QStringList shownTabs(ToolboxView *toolbox)
+{
+    QStringList out;
+    for (ToolBoxView *box : toolbox->boxViews())
+        for (ToolTabView *t : box->strip()->tabViews())
+            if (t->isVisible())
+                out << t->tab().text();
+    return out;
+}
+
+ToolTabView *tabView(ToolboxView *toolbox, const ToolTab &tab)
+{
+    for (ToolBoxView *box : toolbox->boxViews())
+        for (ToolTabView *t : box->strip()->tabViews())
+            if (t->tab() == tab)
+                return t;
+    return nullptr;
+}
+
+// The stored toolboxes of every group, as the store wrote them.
+QJsonObject storedToolboxes()
+{
+    const QVariant stored = SettingsStore::standard()->value(BrowserStore::key);
+    const QByteArray bytes = stored.typeId() == QMetaType::QByteArray ? stored.toByteArray() : stored.toString().toUtf8();
+    return QJsonDocument::fromJson(bytes).object();
 }
 
 QJsonArray groupSessions()
@@ -251,6 +288,78 @@ private slots:
         QVERIFY(!store->state(QStringLiteral("g1")).layout().ref(front));
         running.menuItem(QStringLiteral("Hide Toolbox"))->trigger();
         QVERIFY(!state->isMainToolboxOpen());
+    }
+    // A stored toolbox written by hand holds tabs of a kind no build registers beside tabs of
+    // known kinds: the known ones show in the toolbox and the sidebar, and the unknown ones are
+    // written back where they were once the person changes the toolbox.
+    void unknownStoredKindIsKept()
+    {
+        QFile file(QStringLiteral(QUORVEL_STORED_UNKNOWN_KIND));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        SettingsStore::standard()->setValue(BrowserStore::key, file.readAll());
+        RunningApp running(m_dir->path());
+        QVERIFY(running.start(groupSessions()));
+        AppState *state = running.state();
+        state->setSelection(QStringLiteral("a"));
+        ToolboxView *toolbox = nullptr;
+        QTRY_VERIFY((toolbox = running.window()->findChild<ToolboxView *>()) && toolbox->isVisible());
+        QTRY_COMPARE(shownTabs(toolbox), QStringList({"browser:x", "plan:a"}));
+        QTRY_COMPARE(sidebarTabs(running, QStringLiteral("g1")), QStringList({"browser:x", "plan:a"}));
+        QCOMPARE(sidebarTabs(running, QStringLiteral("g2")), QStringList({"changes:c"}));
+
+        // The person brings the plan forward: the toolbox is stored again.
+        ToolTabView *plan = tabView(toolbox, tab("plan:a"));
+        QVERIFY(plan);
+        QTest::mouseClick(plan, Qt::LeftButton, {}, plan->rect().center());
+        QTRY_COMPARE(state->frontToolTab()->tab, tab("plan:a"));
+        QJsonObject stored;
+        QTRY_VERIFY((stored = storedToolboxes())[QStringLiteral("g1")].toObject()[QStringLiteral("front")] == QStringLiteral("plan:a"));
+        const QJsonObject first = stored[QStringLiteral("g1")].toObject();
+        QCOMPARE(first[QStringLiteral("tools")].toArray(), (QJsonArray {"browser:x", "whiteboard:w1", "plan:a"}));
+        // The group nobody touched is written back as it was read.
+        const QJsonObject other = stored[QStringLiteral("g2")].toObject();
+        QCOMPARE(other[QStringLiteral("tools")].toArray(), (QJsonArray {"whiteboard", "changes:c"}));
+        QCOMPARE(other[QStringLiteral("front")].toString(), QStringLiteral("whiteboard"));
+    }
+
+    // A kind a feature brings is registered once and its pane maker handed to the toolbox with
+    // one line: its tab shows in the assembled toolbox under the kind's title, with its pane,
+    // and it is stored by the kind's name.
+    void aRegisteredKindShowsItsTab()
+    {
+        RunningApp running(m_dir->path());
+        QVERIFY(running.start(groupSessions()));
+        AppState *state = running.state();
+        addSketchpad(AppToolboxContext::of(state)->toolMakers());
+        state->setSelection(QStringLiteral("a"));
+        const ToolTab pad {sketchpadTool(), QStringLiteral("p1")};
+        QCOMPARE(pad.text(), QStringLiteral("sketchpad:p1"));
+        QCOMPARE(ToolTab::fromText(QStringLiteral("sketchpad:p1")), std::optional(pad));
+        state->browsers()->show(tab("plan:a"), QStringLiteral("g1"));
+        state->browsers()->show(pad, QStringLiteral("g1"));
+        state->browsers()->setOpen(true, QStringLiteral("g1"));
+        ToolboxView *toolbox = nullptr;
+        QTRY_VERIFY((toolbox = running.window()->findChild<ToolboxView *>()) && toolbox->isVisible());
+        QTRY_COMPARE(shownTabs(toolbox), QStringList({"plan:a", "sketchpad:p1"}));
+        ToolTabView *view = tabView(toolbox, pad);
+        QVERIFY(view && view->isVisible());
+        QCOMPARE(view->content().title, QStringLiteral("Sketchpad"));
+        QVERIFY(toolbox->rect().contains(QRect(view->mapTo(toolbox, QPoint(0, 0)), view->size())));
+        // Its pane is the one its maker made, in sight inside the toolbox.
+        QLabel *pane = nullptr;
+        QTRY_VERIFY((pane = toolbox->findChild<QLabel *>(QStringLiteral("SketchpadPane"))) && pane->isVisible());
+        QCOMPARE(pane->text(), QStringLiteral("Sketchpad p1"));
+        QVERIFY(pane->width() > 0 && pane->height() > 0);
+        QVERIFY(toolbox->rect().intersects(QRect(pane->mapTo(toolbox, QPoint(0, 0)), pane->size())));
+        QTRY_COMPARE(sidebarTabs(running, QStringLiteral("g1")), QStringList({"plan:a", "sketchpad:p1"}));
+        // The person goes to the plan and back by the tabs; the kind's pane comes back with it.
+        ToolTabView *plan = tabView(toolbox, tab("plan:a"));
+        QVERIFY(plan);
+        QTest::mouseClick(plan, Qt::LeftButton, {}, plan->rect().center());
+        QTRY_COMPARE(state->frontToolTab()->tab, tab("plan:a"));
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+        QTRY_COMPARE(state->frontToolTab()->tab, pad);
+        QTRY_VERIFY((pane = toolbox->findChild<QLabel *>(QStringLiteral("SketchpadPane"))) && pane->isVisible());
     }
 };
 

@@ -258,8 +258,14 @@ private slots:
         QTest::newRow("box") << "box" << "{'id':'k','tabs':['browser','plan:p'],'front':'plan:p','share':0.25}" << true << "";
         QTest::newRow("box without front, share") << "box" << "{'id':'k','tabs':[]}" << true << "";
         QTest::newRow("box without tabs") << "box" << "{'id':'k'}" << false << "Expected a list of tool tabs.";
-        QTest::newRow("box bad tab") << "box" << "{'id':'k','tabs':['web']}" << false << "No tool web";
-        QTest::newRow("box bad front") << "box" << "{'id':'k','tabs':[],'front':'web'}" << false << "No tool web";
+        QTest::newRow("box bad tab") << "box" << "{'id':'k','tabs':['w b']}" << false << "No tool w b";
+        QTest::newRow("box bad front") << "box" << "{'id':'k','tabs':[],'front':'w b'}" << false << "No tool w b";
+        QTest::newRow("box tab not a text") << "box" << "{'id':'k','tabs':[5]}" << false << "Expected a tool tab text.";
+        // A kind this build has not registered is kept, at its place, and written back as it was.
+        QTest::newRow("box unknown kind") << "box" << "{'id':'k','tabs':['web']}" << true << "";
+        QTest::newRow("box unknown front") << "box" << "{'id':'k','tabs':[],'front':'web'}" << true << "";
+        QTest::newRow("box unknown among known") << "box"
+                                                << "{'id':'k','tabs':['browser','web:1','plan:a','web'],'front':'web:1'}" << true << "";
         QTest::newRow("window") << "window"
                                 << "{'id':'W','boxes':[{'id':'x','tabs':['browser']},{'id':'y','tabs':['canvas']}],'axis':'column',"
                                    "'active':'y','frame':[1,2,720,560]}"

@@ -184,7 +184,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::newRow("no isOpen") << jq("{'tools':['browser']}");
-        QTest::newRow("no tool") << jq("{'isOpen':true,'tools':['web']}");
+        QTest::newRow("no tool") << jq("{'isOpen':true,'tools':['w b']}");
         QTest::newRow("axis") << jq("{'isOpen':true,'axis':'diagonal'}");
         QTest::newRow("box without tabs") << jq("{'isOpen':true,'boxes':[{'id':'k'}]}");
     }
@@ -192,6 +192,26 @@ private slots:
     {
         QFETCH(QByteArray, json);
         QVERIFY(!BrowserStore::State::fromJson(object(json)));
+    }
+
+    // A tab of a kind this build has not registered does not make its group unreadable: it is
+    // kept where it was, shown nowhere, and written back after the group's next change.
+    void unknownKindsAreKept()
+    {
+        SettingsStore *settings = fresh(jq("{'g':{'isOpen':true,'tools':['web:1','plan:p','Browser'],'front':'web:1',"
+                                           "'boxes':[{'id':'B','tabs':['plan:q','web'],'front':'web'}],'activeBox':'B'}}"));
+        BrowserStore store(settings);
+        QVERIFY(store.unreadable().empty());
+        QCOMPARE(tabTexts(store.state("g").layout().allTabs()), QStringList({"plan:p", "plan:q"}));
+        store.show(tabNamed("plan:r"), "g");
+        const QJsonObject g = saved().value("g").toObject();
+        QCOMPARE(g.value("tools").toArray(), QJsonArray({"web:1", "plan:p", "Browser"}));
+        QCOMPARE(g.value("front").toString(), QStringLiteral("web:1"));
+        QCOMPARE(g.value("boxes").toArray()[0].toObject().value("tabs").toArray(), QJsonArray({"plan:q", "web", "plan:r"}));
+        QCOMPARE(g.value("boxes").toArray()[0].toObject().value("front").toString(), QStringLiteral("plan:r"));
+        // A new store reads the same.
+        BrowserStore again(settings);
+        QVERIFY(again.state("g") == store.state("g"));
     }
 
     // What the store does not work with is written back as it was; an unreadable group is kept
@@ -566,8 +586,8 @@ private slots:
         QTest::addColumn<QString>("problem");
         QTest::newRow("no isOpen") << jq("{'tools':['browser']}") << "No value associated with key isOpen.";
         QTest::newRow("isOpen not bool") << jq("{'isOpen':1}") << "No value associated with key isOpen.";
-        QTest::newRow("no tool") << jq("{'isOpen':true,'tools':['web']}") << "No tool web";
-        QTest::newRow("front no tool") << jq("{'isOpen':true,'front':'Browser'}") << "No tool Browser";
+        QTest::newRow("no tool") << jq("{'isOpen':true,'tools':['w b']}") << "No tool w b";
+        QTest::newRow("front no tool") << jq("{'isOpen':true,'front':'Brow ser'}") << "No tool Brow ser";
         QTest::newRow("scheme") << jq("{'isOpen':true,'scheme':'sepia'}") << "Cannot initialize BrowserScheme from invalid value sepia";
         QTest::newRow("entry scheme") << jq("{'isOpen':true,'moreBrowsers':{'x':{'scheme':'blue'}}}")
                                       << "Cannot initialize BrowserScheme from invalid value blue";
@@ -593,7 +613,7 @@ private slots:
     // still on disk exactly as it was.
     void oneUnreadableGroup()
     {
-        const QByteArray bad = jq("{'isOpen':true,'tools':['web'],'width':3}");
+        const QByteArray bad = jq("{'isOpen':true,'tools':['w b'],'width':3}");
         SettingsStore *settings = fresh("{\"bad\":" + bad + ",\"g\":" + jq("{'isOpen':true,'tools':['plan:p']}") + ",\"odd\":7}");
         BrowserStore store(settings);
         QCOMPARE(store.states().size(), size_t(1));

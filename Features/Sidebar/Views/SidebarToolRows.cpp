@@ -7,6 +7,7 @@
 #include "Protocol/SessionTexts.h"
 #include "Features/Toolbox/Drag/ToolDragGhost.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolKinds.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/DragPicture.h"
@@ -131,6 +132,13 @@ ToolRowContent ToolRowContent::of(const SidebarContext &context, const QString &
     }
     case Tool::terminal: return terminal(tab.id ? context.sessionNamed(*tab.id) : std::nullopt, context.homePath());
     case Tool::changes: return changes(tab.id ? context.sessionNamed(*tab.id) : std::nullopt);
+    default:
+        // A kind a feature registered later is named by its kind.
+        if (const ToolKind *kind = toolKinds::of(tab.tool)) {
+            c.title = kind->title;
+            c.accessibleLabel = kind->title;
+        }
+        break;
     }
     return c;
 }
@@ -189,7 +197,8 @@ QString ToolRowContent::closeTitle() const
     case Tool::terminal: return QStringLiteral("Close Terminal");
     case Tool::changes: return QStringLiteral("Close Changes");
     }
-    return {};
+    const ToolKind *kind = toolKinds::of(tool);
+    return kind ? QStringLiteral("Close ") + kind->title : QString();
 }
 
 QString ToolRowContent::componentName() const
@@ -201,7 +210,7 @@ QString ToolRowContent::componentName() const
     case Tool::terminal: return QStringLiteral("SidebarTerminalRow");
     case Tool::changes: return QStringLiteral("SidebarChangesRow");
     }
-    return {};
+    return QStringLiteral("SidebarToolRow");
 }
 
 QMimeData *toolDragData(const QString &group, const ToolTab &tab)

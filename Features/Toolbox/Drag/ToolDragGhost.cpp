@@ -1,5 +1,6 @@
 #include "Features/Toolbox/Drag/ToolDragGhost.h"
 
+#include "Features/Toolbox/Model/ToolKinds.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 
@@ -11,19 +12,8 @@ namespace quorvel {
 
 ui::Iconoir toolIcon(Tool tool)
 {
-    switch (tool) {
-    case Tool::browser:
-        return ui::Iconoir::globe;
-    case Tool::canvas:
-        return ui::Iconoir::viewGrid;
-    case Tool::plan:
-        return ui::Iconoir::clipboardCheck;
-    case Tool::terminal:
-        return ui::Iconoir::terminal;
-    case Tool::changes:
-        return ui::Iconoir::gitFork;
-    }
-    return ui::Iconoir::globe;
+    const ToolKind *kind = toolKinds::of(tool);
+    return kind ? ui::icons::fromRawValue(kind->icon).value_or(ui::Iconoir::globe) : ui::Iconoir::globe;
 }
 
 namespace {

@@ -223,6 +223,8 @@ ToolboxLayout BrowserStore::State::layout() const
     else if (isOpen)
         first.tabs = {ToolTab {Tool::browser, std::nullopt}};
     first.front = front;
+    first.kept = keptTools;
+    first.keptFront = keptFront;
     first.share = firstShare;
     if (boxes)
         layout.main.insert(layout.main.end(), boxes->begin(), boxes->end());
@@ -236,11 +238,21 @@ ToolboxLayout BrowserStore::State::layout() const
 
 void BrowserStore::State::setLayout(const ToolboxLayout &layout)
 {
-    const ToolBox &first = layout.main.front();
+    // A front of an unknown kind stands only until a front is chosen; then it is written no more.
+    const auto chosen = [](ToolBox box) {
+        if (box.front)
+            box.keptFront.reset();
+        return box;
+    };
+    const ToolBox first = chosen(layout.main.front());
     tools = first.tabs;
     front = first.front;
+    keptTools = first.kept;
+    keptFront = first.keptFront;
     if (layout.main.size() > 1) {
-        boxes = std::vector<ToolBox>(layout.main.begin() + 1, layout.main.end());
+        boxes.emplace();
+        for (auto it = layout.main.begin() + 1; it != layout.main.end(); ++it)
+            boxes->push_back(chosen(*it));
         firstShare = first.share;
     } else {
         boxes.reset();
@@ -248,7 +260,16 @@ void BrowserStore::State::setLayout(const ToolboxLayout &layout)
     }
     axis = layout.mainAxis;
     activeBox = layout.mainActive;
-    windows = layout.windows.empty() ? std::nullopt : std::optional(layout.windows);
+    if (layout.windows.empty()) {
+        windows.reset();
+    } else {
+        windows.emplace();
+        for (ToolWindowState window : layout.windows) {
+            for (ToolBox &box : window.boxes)
+                box = chosen(box);
+            windows->push_back(std::move(window));
+        }
+    }
     lastWindow = layout.lastWindow;
 }
 
@@ -259,12 +280,6 @@ QJsonObject BrowserStore::State::toJson() const
     auto put = [&](const QString &key, const auto &field, auto encode) {
         if (field)
             o.insert(key, encode(*field));
-    };
-    const auto tabs = [](const std::vector<ToolTab> &list) {
-        QJsonArray out;
-        for (const ToolTab &t : list)
-            out.append(t.text());
-        return out;
     };
     const auto same = [](const auto &v) { return QJsonValue(v); };
     const auto schemeText = [](BrowserScheme s) { return QJsonValue(schemeName(s)); };
@@ -281,8 +296,10 @@ QJsonObject BrowserStore::State::toJson() const
         }
         return out;
     };
-    put(QStringLiteral("tools"), tools, tabs);
+    put(QStringLiteral("tools"), tools, [&](const std::vector<ToolTab> &list) { return tabsToJson(list, keptTools); });
     put(QStringLiteral("front"), front, [](const ToolTab &t) { return QJsonValue(t.text()); });
+    if (!front && keptFront)
+        o.insert(QStringLiteral("front"), *keptFront);
     put(QStringLiteral("url"), url, [](const QUrl &u) { return QJsonValue(urlText(u)); });
     put(QStringLiteral("width"), width, same);
     put(QStringLiteral("scheme"), scheme, schemeText);
@@ -332,8 +349,12 @@ std::optional<BrowserStore::State> BrowserStore::State::fromJson(const QJsonValu
         return std::nullopt;
     State s;
     s.isOpen = o.value(QStringLiteral("isOpen")).toBool();
-    r.read(QStringLiteral("tools"), s.tools, listOf<ToolTab>(tabFromJson));
-    r.read(QStringLiteral("front"), s.front, tabFromJson);
+    r.read(QStringLiteral("tools"), s.tools,
+           [&](const QJsonValue &v, DecodeProblem *why) { return tabsFromJson(v, s.keptTools, why); });
+    if (isOfUnknownKind(o.value(QStringLiteral("front"))))
+        s.keptFront = o.value(QStringLiteral("front")).toString();
+    else
+        r.read(QStringLiteral("front"), s.front, tabFromJson);
     r.read(QStringLiteral("url"), s.url, address);
     r.read(QStringLiteral("width"), s.width, number);
     r.read(QStringLiteral("scheme"), s.scheme, decodeScheme);

@@ -63,6 +63,9 @@ public:
         // The first main box: its tabs and front (its id is always "main").
         std::optional<std::vector<ToolTab>> tools;
         std::optional<ToolTab> front;
+        // The first box's tabs of kinds this build does not know, and its front when it is one.
+        std::vector<ToolBox::KeptTab> keptTools = {};
+        std::optional<QString> keptFront = {};
         // The browser tab without an id.
         std::optional<QUrl> url;
         std::optional<double> width;

@@ -1,5 +1,7 @@
 #include "Features/Toolbox/Model/ToolboxLayout.h"
 
+#include "Features/Toolbox/Model/ToolKinds.h"
+
 #include <QJsonArray>
 #include <QUuid>
 
@@ -11,22 +13,13 @@ namespace quorvel {
 
 QString toolName(Tool tool)
 {
-    switch (tool) {
-    case Tool::browser: return QStringLiteral("browser");
-    case Tool::canvas: return QStringLiteral("canvas");
-    case Tool::plan: return QStringLiteral("plan");
-    case Tool::terminal: return QStringLiteral("terminal");
-    case Tool::changes: return QStringLiteral("changes");
-    }
-    return {};
+    const ToolKind *kind = toolKinds::of(tool);
+    return kind ? kind->name : QString();
 }
 
 std::optional<Tool> toolNamed(const QString &name)
 {
-    for (Tool t : {Tool::browser, Tool::canvas, Tool::plan, Tool::terminal, Tool::changes})
-        if (toolName(t) == name)
-            return t;
-    return std::nullopt;
+    return toolKinds::named(name);
 }
 
 QString ToolTab::text() const
@@ -81,6 +74,50 @@ std::optional<ToolTab> tabFromJson(const QJsonValue &value, DecodeProblem *probl
     return tab;
 }
 
+// A name that could be a kind's, then nothing or a colon and the id.
+bool isOfUnknownKind(const QJsonValue &value)
+{
+    if (!value.isString())
+        return false;
+    QString rest = value.toString();
+    while (rest.startsWith(QLatin1Char(':')))
+        rest.remove(0, 1);
+    const QString first = rest.section(QLatin1Char(':'), 0, 0);
+    return toolKinds::isStorableName(first) && !toolNamed(first);
+}
+
+std::optional<std::vector<ToolTab>> tabsFromJson(const QJsonValue &value, std::vector<ToolBox::KeptTab> &kept, DecodeProblem *problem)
+{
+    if (!value.isArray()) {
+        if (problem)
+            *problem = QStringLiteral("Expected a list of tool tabs.");
+        return std::nullopt;
+    }
+    std::vector<ToolTab> out;
+    const QJsonArray list = value.toArray();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (isOfUnknownKind(list[i])) {
+            kept.push_back({i, list[i].toString()});
+            continue;
+        }
+        auto tab = tabFromJson(list[i], problem);
+        if (!tab)
+            return std::nullopt;
+        out.push_back(*tab);
+    }
+    return out;
+}
+
+QJsonArray tabsToJson(const std::vector<ToolTab> &tabs, const std::vector<ToolBox::KeptTab> &kept)
+{
+    QJsonArray list;
+    for (const ToolTab &t : tabs)
+        list.append(t.text());
+    for (const ToolBox::KeptTab &k : kept)
+        list.insert(std::clamp<qsizetype>(k.at, 0, list.size()), k.text);
+    return list;
+}
+
 QString schemeName(BrowserScheme scheme)
 {
     switch (scheme) {
@@ -127,30 +164,6 @@ bool fail(DecodeProblem *problem, const QString &why)
     if (problem)
         *problem = why;
     return false;
-}
-
-std::optional<std::vector<ToolTab>> tabsFrom(const QJsonValue &value, DecodeProblem *problem)
-{
-    if (!value.isArray()) {
-        fail(problem, QStringLiteral("Expected a list of tool tabs."));
-        return std::nullopt;
-    }
-    std::vector<ToolTab> out;
-    for (const QJsonValue &v : value.toArray()) {
-        auto tab = tabFromJson(v, problem);
-        if (!tab)
-            return std::nullopt;
-        out.push_back(*tab);
-    }
-    return out;
-}
-
-QJsonArray tabsJson(const std::vector<ToolTab> &tabs)
-{
-    QJsonArray out;
-    for (const ToolTab &t : tabs)
-        out.append(t.text());
-    return out;
 }
 
 // An optional key: absent stays absent; present must decode.
@@ -291,9 +304,11 @@ QJsonObject ToolBox::toJson() const
 {
     QJsonObject o;
     o.insert(QStringLiteral("id"), id);
-    o.insert(QStringLiteral("tabs"), tabsJson(tabs));
+    o.insert(QStringLiteral("tabs"), tabsToJson(tabs, kept));
     if (front)
         o.insert(QStringLiteral("front"), front->text());
+    else if (keptFront)
+        o.insert(QStringLiteral("front"), *keptFront);
     if (share)
         o.insert(QStringLiteral("share"), *share);
     return o;
@@ -306,12 +321,18 @@ std::optional<ToolBox> ToolBox::fromJson(const QJsonValue &value, DecodeProblem 
         fail(problem, QStringLiteral("Expected a box with an id."));
         return std::nullopt;
     }
-    const auto tabs = tabsFrom(o.value(QStringLiteral("tabs")), problem);
+    std::vector<KeptTab> kept;
+    const auto tabs = tabsFromJson(o.value(QStringLiteral("tabs")), kept, problem);
     if (!tabs)
         return std::nullopt;
     ToolBox box {o.value(QStringLiteral("id")).toString(), *tabs, {}, {}};
-    if (!optionalKey(o, QStringLiteral("front"), box.front, problem, [&](const QJsonValue &v) { return tabFromJson(v, problem); })
-        || !optionalKey(o, QStringLiteral("share"), box.share, problem, asNumber))
+    box.kept = std::move(kept);
+    const QJsonValue front = o.value(QStringLiteral("front"));
+    if (isOfUnknownKind(front))
+        box.keptFront = front.toString();
+    else if (!optionalKey(o, QStringLiteral("front"), box.front, problem, [&](const QJsonValue &v) { return tabFromJson(v, problem); }))
+        return std::nullopt;
+    if (!optionalKey(o, QStringLiteral("share"), box.share, problem, asNumber))
         return std::nullopt;
     return box;
 }

@@ -8,6 +8,7 @@
 #include "Features/Toolbox/Model/ToolboxRefs.h"
 
 #include <QHashFunctions>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -68,6 +69,16 @@ struct ToolBox {
     std::optional<ToolTab> front;
     // Weight among the boxes of its place; absent counts as 1. A lone box keeps none.
     std::optional<double> share;
+    // Tabs of kinds this build does not know, read with the box and written back with it at
+    // their places; no view shows them.
+    struct KeptTab {
+        qsizetype at = 0;
+        QString text;
+        bool operator==(const KeptTab &) const = default;
+    };
+    std::vector<KeptTab> kept = {};
+    // The stored front when it is such a tab; written back while no front is chosen.
+    std::optional<QString> keptFront = {};
 
     // The front when it is one of the tabs, else the first tab.
     std::optional<ToolTab> shownTab() const;
@@ -82,6 +93,15 @@ struct ToolBox {
     QJsonObject toJson() const;
     static std::optional<ToolBox> fromJson(const QJsonValue &value, DecodeProblem *problem = nullptr);
 };
+
+// Whether a stored tab text is one of a kind this build has not registered.
+bool isOfUnknownKind(const QJsonValue &value);
+// A stored list of tabs; the texts of kinds this build has not registered go to `kept`, with
+// their places, instead of failing the list.
+std::optional<std::vector<ToolTab>> tabsFromJson(const QJsonValue &value, std::vector<ToolBox::KeptTab> &kept,
+                                                 DecodeProblem *problem = nullptr);
+// The list with the kept texts back at their places, as far as the list still reaches.
+QJsonArray tabsToJson(const std::vector<ToolTab> &tabs, const std::vector<ToolBox::KeptTab> &kept);
 
 struct ToolWindowState {
     QString id;

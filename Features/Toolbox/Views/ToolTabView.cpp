@@ -147,6 +147,10 @@ ToolTabView::Content ToolTabView::contentOf(const ToolboxContext &context, const
             c.secondary = toolboxRules::filesText(session->changes->files);
         c.busy = session && session->changes && session->changes->pushing;
         break;
+    default:
+        // A kind a feature registered later is titled by its kind.
+        c.title = toolboxRules::toolTitle(tab.tool);
+        break;
     }
     if (tab.tool != Tool::browser)
         c.comments = context.commentCount(group, tab);

@@ -1,6 +1,7 @@
 #include "Features/Toolbox/Views/ToolboxRules.h"
 
 #include "Features/Browser/Model/BrowserAddress.h"
+#include "Features/Toolbox/Model/ToolKinds.h"
 
 #include <algorithm>
 #include <numeric>
@@ -9,14 +10,8 @@ namespace quorvel::toolboxRules {
 
 QString toolTitle(Tool tool)
 {
-    switch (tool) {
-    case Tool::browser: return QStringLiteral("Browser");
-    case Tool::canvas: return QStringLiteral("Canvas");
-    case Tool::plan: return QStringLiteral("Plan");
-    case Tool::terminal: return QStringLiteral("Terminal");
-    case Tool::changes: return QStringLiteral("Changes");
-    }
-    return QStringLiteral("Browser");
+    const ToolKind *kind = toolKinds::of(tool);
+    return kind ? kind->title : QStringLiteral("Browser");
 }
 
 QString tabTitle(const std::optional<QString> &text, const std::optional<QUrl> &url)
