@@ -3,7 +3,7 @@
 #include "App/AppState.h"
 #include "App/CanvasController.h"
 #include "App/TakenSessionNames.h"
-#include "App/LaterViews.h"
+#include "App/AppViews.h"
 #include "App/OnboardingViews.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Launcher/Model/FolderChoices.h"

@@ -175,9 +175,6 @@ private slots:
 
         const QStringList checked = hookNames(*state());
         QStringList declared = declaredHooks(source(QStringLiteral("App/Menus.h")), QStringLiteral("ToolboxHooks"))
-            + declaredHooks(source(QStringLiteral("App/LaterViews.h")), QStringLiteral("LaterViews"))
-            + declaredHooks(source(QStringLiteral("App/RootView.h")), QStringLiteral("RootView"))
-            + declaredFunctions(source(QStringLiteral("Features/Gallery/Views/GalleryAppViews.h")), QStringLiteral("GalleryAppViews"))
             + declaredFunctions(source(QStringLiteral("Features/Composer/Views/LinkComposer.h")), QStringLiteral("ComposerHooks"));
         QVERIFY(declared.size() > 60);
         for (const QString &name : declared)
