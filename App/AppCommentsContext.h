@@ -30,6 +30,8 @@ public:
         return existing ? existing : new AppCommentsContext(app, app);
     }
 
+    views::CommentTimes times() const override { return m_app ? m_app->environment().commentTimes : views::CommentTimes {}; }
+
     std::optional<views::CommentsLink> publishedLink(const ToolTab &tab, const QString &group) const override
     {
         if (!m_app)

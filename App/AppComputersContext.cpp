@@ -2,7 +2,7 @@
 
 #include "App/AppState.h"
 #include "App/ComputersController.h"
-#include "App/LaterViews.h"
+#include "App/AppViews.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Pairing/Views/AddComputerSheet.h"
 #include "Features/Pairing/Views/ComputerStyleForm.h"
@@ -69,20 +69,22 @@ AppComputersContext *sheetsContext(AppState *app)
 
 } // namespace
 
-void registerComputerViews()
+QWidget *makeAddComputerSheet(AppState *app, QWidget *parent)
 {
-    LaterViews::addComputer = [](AppState *app, QWidget *parent) -> QWidget * {
-        return new AddComputerSheet(sheetsContext(app), true, parent);
-    };
-    LaterViews::restyleComputer = [](AppState *app, QWidget *parent) -> QWidget * {
-        return makeRestyleComputerSheet(sheetsContext(app), app->restylingComputer().value_or(QString()),
-                                        [app] { app->setRestylingComputer(std::nullopt); }, parent);
-    };
-    LaterViews::pairPhone = [](AppState *app, QWidget *parent) -> QWidget * {
-        MacLink *local = app->localLink();
-        const QString name = local ? local->daemon().name : QStringLiteral("this computer");
-        return new PairPhoneSheet(name, app->daemon(), app->demoPairing(), [app] { app->setPairingPhone(false); }, parent);
-    };
+    return new AddComputerSheet(sheetsContext(app), true, parent);
+}
+
+QWidget *makeComputerRestyleSheet(AppState *app, QWidget *parent)
+{
+    return makeRestyleComputerSheet(sheetsContext(app), app->restylingComputer().value_or(QString()),
+                                    [app] { app->setRestylingComputer(std::nullopt); }, parent);
+}
+
+QWidget *makePairPhoneSheet(AppState *app, QWidget *parent)
+{
+    MacLink *local = app->localLink();
+    const QString name = local ? local->daemon().name : QStringLiteral("this computer");
+    return new PairPhoneSheet(name, app->daemon(), app->demoPairing(), [app] { app->setPairingPhone(false); }, parent);
 }
 
 } // namespace quorvel

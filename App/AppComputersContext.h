@@ -41,7 +41,4 @@ private:
     AppState *m_app;
 };
 
-// Sets the makers of the Add Computer, Rename and Color and pair-phone sheets.
-void registerComputerViews();
-
 } // namespace quorvel

@@ -10,7 +10,6 @@
 #include "App/PlansController.h"
 #include "App/ToolboxController.h"
 #include "App/CommentsController.h"
-#include "App/LaterViews.h"
 #include "App/PublishedMarksWatch.h"
 #include "Features/CommandCenter/Model/CommandCenterPageWords.h"
 #include "Features/Sidebar/Views/SidebarContext.h"
@@ -54,20 +53,6 @@ public:
     }
 
     AppState *app() const { return m_app; }
-
-    bool hasView(View view) const override
-    {
-        switch (view) {
-        case View::searchPalette: return bool(LaterViews::searchPalette);
-        case View::newSession: return bool(LaterViews::newSession);
-        case View::pairPhone: return bool(LaterViews::pairPhone);
-        case View::addComputer: return bool(LaterViews::addComputer);
-        case View::restyleComputer: return bool(LaterViews::restyleComputer);
-        case View::commandCenter: return bool(LaterViews::commandCenterPage);
-        case View::commandCenterSettings: return bool(LaterViews::commandCenterSettings);
-        }
-        return false;
-    }
 
     MacLink *shownLink() const override { return m_app->shownLink(); }
     MacLink *localLink() const override { return m_app->localLink(); }

@@ -34,6 +34,7 @@
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Drag/ToolDragGhost.h"
 #include "Features/Toolbox/Drag/ToolDropZones.h"
+#include "Features/Voice/Engine/SystemSpeech.h"
 #include "Features/Voice/Model/Dictation.h"
 #include "Features/Voice/Model/VoiceKeyHandover.h"
 #include "Link/MacLink.h"
@@ -70,7 +71,8 @@ AppState::AppState(Environment environment, QObject *parent) : QObject(parent), 
     m_isSidebarCollapsed = defaults->boolValue(QString::fromLatin1(kSidebarCollapsedKey), false);
     m_isActive = true;
     m_dropZones = new ToolDropZones(this);
-    m_dictation = new Dictation(this);
+    m_dictation = new Dictation(makeSystemTranscriber(nullptr), this);
+    m_dictation->transcriber()->setParent(m_dictation);
     CommandCenterController::Environment talk;
     talk.store = VoiceTranscriptStore {folder + QStringLiteral("/Talk")};
     m_commandCenter = new CommandCenterController(std::move(talk), this);

@@ -22,6 +22,7 @@
 #include "Features/Canvas/Model/DesignedCanvas.h"
 #include "Features/Session/Model/TurnKind.h"
 #include "Features/Comments/Model/QueuedShareComment.h"
+#include "Features/Comments/Views/CommentTimes.h"
 #include "Features/Composer/Model/PendingAttachment.h"
 #include "Features/Pairing/Model/ComputerStore.h"
 #include "Features/Pairing/Model/PairingStore.h"
@@ -51,6 +52,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -166,12 +168,19 @@ public:
         // A release feed to check whatever the build's stamp (tests); when absent, the feed the
         // build was made with, checked only by a build without a commit stamp.
         std::optional<QUrl> updateFeed;
+        // The monotonic clock in milliseconds that a canvas's busy time runs on.
+        std::function<qint64()> canvasClock = [] {
+            return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+        };
+        // The clock comments' ages are read against and how long a dismissed one's line stays.
+        views::CommentTimes commentTimes;
         static Environment standard();
     };
 
     // Builds every store and controller; starts nothing.
     explicit AppState(QObject *parent = nullptr);
     explicit AppState(Environment environment, QObject *parent = nullptr);
+    const Environment &environment() const { return m_environment; }
     ~AppState() override;
 
     // ---- observed properties ---------------------------------------------------------------------

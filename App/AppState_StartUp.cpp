@@ -19,7 +19,7 @@
 #include "Connection/Pairing.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/System/Model/MacNotifier.h"
-#include "App/LaterViews.h"
+#include "App/AppViews.h"
 #include "Features/System/Model/Recovery.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Voice/Model/VoiceKeyHandover.h"
@@ -73,9 +73,6 @@ void AppState::start()
     m_keyboard->installInterruptMonitor();
     QPointer<AppState> self(this);
     m_recovery->start([self] { return self ? self->currentScreenName() : QString(); });
-    // Without a recovery screen in the build a due screen would hold the launch for good.
-    if (m_recovery->screen() && !LaterViews::recovery)
-        m_recovery->leaveScreen();
     m_shelfApp->registerShelfHotKey();
     trackWaitingSessions();
     if (m_recovery->incident())

@@ -1,7 +1,7 @@
 #pragma once
 
-// The parts of the application that are set in from above their layer: the views that later
-// parts supply (LaterViews), the first-run screen and dictation's recognizer.
+// The parts of the application that are set in from above their layer: the keyboard's focus
+// ring.
 // main() and the tests' running application install them through the same function, so a
 // test runs the application with every feature, as a person does.
 
@@ -11,11 +11,10 @@ namespace quorvel {
 
 class AppState;
 
-// Sets every maker and hook; again is harmless. Dictation takes its recognizer when the state
-// is made, so this comes before the application state.
+// Sets every hook; again is harmless. It comes before the application state.
 void installApplicationParts();
 
-// The hooks and makers still unset in an assembled application whose main window has been
+// The hooks still unset in an assembled application whose main window has been
 // shown, by name; none once everything is wired. The application logs them at launch and the tests of
 // the running application fail on any.
 QStringList missingHooks(const AppState &app);

@@ -257,7 +257,7 @@ void CanvasZoomBar::refresh()
 
 // ---- the designing shimmer ------------------------------------------------------------------
 
-DesigningShimmer::DesigningShimmer(QWidget *parent) : QWidget(parent)
+DesigningShimmer::DesigningShimmer(QWidget *parent, std::function<QDateTime()> clock) : QWidget(parent), m_clock(std::move(clock))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -273,12 +273,6 @@ DesigningShimmer::DesigningShimmer(QWidget *parent) : QWidget(parent)
     });
     connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::reduceMotionChanged, this, [this] { update_(); });
     connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, qOverload<>(&QWidget::update));
-}
-
-std::function<QDateTime()> &DesigningShimmer::clock()
-{
-    static std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
-    return now;
 }
 
 bool DesigningShimmer::isActive() const { return m_on && !ui::EffectiveAppearance::reducesMotion(); }
@@ -313,7 +307,7 @@ void DesigningShimmer::paintEvent(QPaintEvent *)
     const double w = width();
     const double h = height();
     const double b = ShimmerBand::length(w, h);
-    const double c = ShimmerBand::centre(clock()(), b);
+    const double c = ShimmerBand::centre(m_clock(), b);
     const bool dark = ui::EffectiveAppearance::current() == ui::ColorScheme::dark;
     QColor tint = dark ? QColor(255, 255, 255) : ui::Palette::gold.color();
     tint.setAlphaF(dark ? 0.08 : 0.13);

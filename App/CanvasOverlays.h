@@ -74,9 +74,8 @@ private:
 class DesigningShimmer : public QWidget {
     Q_OBJECT
 public:
-    explicit DesigningShimmer(QWidget *parent = nullptr);
-    // The clock the band follows; tests fix it.
-    static std::function<QDateTime()> &clock();
+    // `clock`: the time the band follows.
+    explicit DesigningShimmer(QWidget *parent = nullptr, std::function<QDateTime()> clock = &QDateTime::currentDateTimeUtc);
     static constexpr int fadeMs = 600;
 
     void setOn(bool on);
@@ -92,6 +91,7 @@ protected:
 
 private:
     void update_();
+    std::function<QDateTime()> m_clock;
     bool m_on = false;
     double m_opacity = 0;
     QTimer m_ticks;

@@ -151,6 +151,7 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
 {
     ui::tagComponent(this, QStringLiteral("CanvasPane"));
     setAccessibleName(QStringLiteral("Canvas"));
+    m_clock = app->environment().canvasClock;
     m_page = app->canvases()->canvasPage(m_group, m_tab);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -282,14 +283,6 @@ std::vector<CanvasBoard> CanvasPane::remoteBoards() const
     return {};
 }
 
-std::function<qint64()> &CanvasPane::watchClock()
-{
-    static std::function<qint64()> clock = [] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    };
-    return clock;
-}
-
 void CanvasPane::relist(bool always)
 {
     expireBusy();
@@ -334,7 +327,7 @@ void CanvasPane::decide(std::vector<CanvasBoard> listing)
     if (step.send == WatchStep::Send::nothing)
         return;
     if (step.busy) {
-        m_busyUntil = watchClock()() + busyFor.count();
+        m_busyUntil = m_clock() + busyFor.count();
         if (!m_app->canvases()->canvasBusy().count(key))
             m_app->canvases()->changeCanvasBusy([&](auto &busy) { busy.insert(key); });
     }
@@ -356,7 +349,7 @@ void CanvasPane::decide(std::vector<CanvasBoard> listing)
 
 void CanvasPane::expireBusy()
 {
-    if (!m_busyUntil || watchClock()() < *m_busyUntil)
+    if (!m_busyUntil || m_clock() < *m_busyUntil)
         return;
     m_busyUntil.reset();
     const QString key = AppState::pageKey(m_group, m_tab);

@@ -80,8 +80,6 @@ public:
     const std::vector<CanvasBoard> &boards() const { return m_boards; }
     // A canvas with a new or rewritten board is busy this long after the last such listing.
     static constexpr std::chrono::milliseconds busyFor {2500};
-    // The watch's monotonic clock in milliseconds; tests put their own in.
-    static std::function<qint64()> &watchClock();
 
     // One pass of the watch: lists the folder (on a worker thread, one listing at a time) and
     // sends the page what changed; `always` renders in full.
@@ -133,6 +131,8 @@ private:
     std::optional<double> m_lastZoom;
     int m_lastReady = 0;
     std::optional<qint64> m_busyUntil;
+    // The state's monotonic clock in milliseconds that the busy time runs on.
+    std::function<qint64()> m_clock;
 };
 
 } // namespace quorvel

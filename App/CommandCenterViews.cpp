@@ -3,7 +3,7 @@
 #include "App/AppState.h"
 #include "App/CanvasController.h"
 #include "App/ChangesController.h"
-#include "App/LaterViews.h"
+#include "App/AppViews.h"
 #include "Features/CommandCenter/Model/CommandCenterPageWords.h"
 #include "Features/CommandCenter/Views/CommandCenterDock.h"
 #include "Features/CommandCenter/Views/CommandCenterToolbarButton.h"
@@ -105,38 +105,39 @@ CommandCenterDock::Context dockContext(AppState *app)
 
 } // namespace
 
-void registerCommandCenterViews()
+QWidget *makeCommandCenterSettingsSheet(AppState *app, QWidget *parent)
 {
-    LaterViews::commandCenterPage = makeCommandCenterPage;
-    LaterViews::commandCenterSettings = [](AppState *app, QWidget *parent) -> QWidget * {
-        QPointer<AppState> state(app);
-        QPointer<QWidget> host(parent);
-        CommandCenterSettingsContext context {
-            .controller = app->commandCenter(),
-            .shownLink = [state] { return state ? state->shownLink() : nullptr; },
-            // Done closes the dialog, whose close clears the flag.
-            .done =
-                [state, host] {
-                    if (auto *dialog = qobject_cast<QDialog *>(host.get()))
-                        dialog->accept();
-                    else if (state)
-                        state->setCommandCenterSettingsOpen(false);
-                },
-        };
-        if (parent)
-            parent->setMinimumSize(528, 560);
-        return new CommandCenterSettingsSheet(std::move(context), parent);
+    QPointer<AppState> state(app);
+    QPointer<QWidget> host(parent);
+    CommandCenterSettingsContext context {
+        .controller = app->commandCenter(),
+        .shownLink = [state] { return state ? state->shownLink() : nullptr; },
+        // Done closes the dialog, whose close clears the flag.
+        .done =
+            [state, host] {
+                if (auto *dialog = qobject_cast<QDialog *>(host.get()))
+                    dialog->accept();
+                else if (state)
+                    state->setCommandCenterSettingsOpen(false);
+            },
     };
-    LaterViews::commandCenterDock = [](AppState *app, QWidget *parent) -> QWidget * {
-        auto *dock = new CommandCenterDock(dockContext(app), parent);
-        QObject::connect(app, &AppState::showsCommandCenterChanged, dock, &CommandCenterDock::refresh);
-        return dock;
-    };
-    LaterViews::commandCenterToolbarButton = [](AppState *app, QWidget *parent) -> QWidget * {
-        auto *button = new CommandCenterToolbarButton(dockContext(app), parent);
-        QObject::connect(app, &AppState::showsCommandCenterChanged, button, &CommandCenterToolbarButton::refresh);
-        return button;
-    };
+    if (parent)
+        parent->setMinimumSize(528, 560);
+    return new CommandCenterSettingsSheet(std::move(context), parent);
+}
+
+QWidget *makeCommandCenterDock(AppState *app, QWidget *parent)
+{
+    auto *dock = new CommandCenterDock(dockContext(app), parent);
+    QObject::connect(app, &AppState::showsCommandCenterChanged, dock, &CommandCenterDock::refresh);
+    return dock;
+}
+
+QWidget *makeCommandCenterToolbarButton(AppState *app, QWidget *parent)
+{
+    auto *button = new CommandCenterToolbarButton(dockContext(app), parent);
+    QObject::connect(app, &AppState::showsCommandCenterChanged, button, &CommandCenterToolbarButton::refresh);
+    return button;
 }
 
 } // namespace quorvel

@@ -3,7 +3,7 @@
 
 #include "App/AppState.h"
 #include "App/CanvasOverlays.h"
-#include "App/LaterViews.h"
+#include "App/AppViews.h"
 #include "App/ShelfPanel.h"
 #include "App/ShelfTalkField.h"
 #include "App/WindowTopRow.h"
@@ -17,9 +17,7 @@
 
 namespace quorvel {
 
-namespace {
-
-QWidget *makeGetStartedCard(AppState *app, QWidget *parent)
+QWidget *makeGalleryGetStartedCard(AppState *app, QWidget *parent)
 {
     QPointer<AppState> state(app);
     auto *card = new GalleryGetStartedCard([state] {
@@ -42,6 +40,8 @@ QWidget *makeGetStartedCard(AppState *app, QWidget *parent)
     return card;
 }
 
+namespace {
+
 // A sample shows the view as the state has it when made and then follows nothing: the window's
 // commands (the Add… menu, say) reach the window's own row, never a sample's.
 QWidget *still(AppState *app, QWidget *view)
@@ -56,62 +56,58 @@ QWidget *still(AppState *app, QWidget *view)
 
 GalleryAppViews galleryAppViews(AppState *app)
 {
-    GalleryAppViews views;
-    views.shelfSessionRow = [](const Session &session, const std::optional<QString> &group, DockCounts::Kind kind,
-                               QWidget *parent) -> QWidget * { return new ShelfSessionRow(session, group, kind, parent); };
-    views.shelfHead = [app](const std::vector<DockComputer> &computers, const DockComputer &chosen, bool isOpen,
-                            QWidget *parent) -> QWidget * {
-        // Its requests to fold, unfold or choose go nowhere, so each sample keeps its state.
-        auto *head = new ShelfHeadView(app, parent);
-        head->set(computers, chosen, isOpen);
-        return head;
+    return GalleryAppViews {
+        .shelfSessionRow = [](const Session &session, const std::optional<QString> &group, DockCounts::Kind kind,
+                              QWidget *parent) -> QWidget * { return new ShelfSessionRow(session, group, kind, parent); },
+        .shelfHead = [app](const std::vector<DockComputer> &computers, const DockComputer &chosen, bool isOpen,
+                           QWidget *parent) -> QWidget * {
+            // Its requests to fold, unfold or choose go nowhere, so each sample keeps its state.
+            auto *head = new ShelfHeadView(app, parent);
+            head->set(computers, chosen, isOpen);
+            return head;
+        },
+        .shelfEmpty = makeShelfEmpty,
+        .shelfStatusLine = [](const ShelfStatus::Line &line, std::function<std::optional<Session>(const QString &)> live,
+                              QWidget *parent) -> QWidget * {
+            return new ShelfStatusLine(line, std::move(live), [](const QString &) {}, [](const QString &) {}, [] {}, parent);
+        },
+        .designingShimmer = [](QWidget *parent) -> QWidget * {
+            auto *shimmer = new DesigningShimmer(parent);
+            shimmer->setOn(true);
+            return shimmer;
+        },
+        .sidebarTopRow = [app](QWidget *parent) -> QWidget * {
+            auto *context = new AppSidebarContext(app);
+            auto *row = new SidebarTopRow(context, parent);
+            context->setParent(row);
+            return still(app, row);
+        },
+        .windowLeadButtons = [app](bool togglesOnly, QWidget *parent) -> QWidget * {
+            auto *context = new AppSidebarContext(app);
+            auto *buttons = new WindowLeadButtons(togglesOnly, context, parent);
+            context->setParent(buttons);
+            return still(app, buttons);
+        },
+        .sessionsTopRow = [app](const QString &title, const QString &subtitle, QWidget *parent) -> QWidget * {
+            auto *row = new SessionsTopRow(app, parent);
+            row->setTitle(title, subtitle);
+            return still(app, row);
+        },
     };
-    views.shelfEmpty = makeShelfEmpty;
-    views.shelfStatusLine = [](const ShelfStatus::Line &line, std::function<std::optional<Session>(const QString &)> live,
-                               QWidget *parent) -> QWidget * {
-        return new ShelfStatusLine(line, std::move(live), [](const QString &) {}, [](const QString &) {}, [] {}, parent);
-    };
-    views.designingShimmer = [](QWidget *parent) -> QWidget * {
-        auto *shimmer = new DesigningShimmer(parent);
-        shimmer->setOn(true);
-        return shimmer;
-    };
-    views.sidebarTopRow = [app](QWidget *parent) -> QWidget * {
-        auto *context = new AppSidebarContext(app);
-        auto *row = new SidebarTopRow(context, parent);
-        context->setParent(row);
-        return still(app, row);
-    };
-    views.windowLeadButtons = [app](bool togglesOnly, QWidget *parent) -> QWidget * {
-        auto *context = new AppSidebarContext(app);
-        auto *buttons = new WindowLeadButtons(togglesOnly, context, parent);
-        context->setParent(buttons);
-        return still(app, buttons);
-    };
-    views.sessionsTopRow = [app](const QString &title, const QString &subtitle, QWidget *parent) -> QWidget * {
-        auto *row = new SessionsTopRow(app, parent);
-        row->setTitle(title, subtitle);
-        return still(app, row);
-    };
-    return views;
 }
 
-void registerGalleryViews()
+QWidget *makeComponentGallery(AppState *app, QWidget *parent)
 {
-    LaterViews::componentGallery = [](AppState *app, QWidget *parent) -> QWidget * {
-        auto *gallery = new ComponentGallery(parent);
-        if (app) {
-            gallery->setAppViews(galleryAppViews(app));
-            // Its demo computer reaches the command center, whose scripted conversation then plays.
-            QPointer<AppState> state(app);
-            QObject::connect(gallery, &ComponentGallery::linkMade, app, [state](MacLink *link) {
-                if (state)
-                    state->setGalleryLink(link);
-            });
-        }
-        return gallery;
-    };
-    LaterViews::galleryGetStartedCard = makeGetStartedCard;
+    if (!app)
+        return new ComponentGallery(std::nullopt, parent);
+    auto *gallery = new ComponentGallery(galleryAppViews(app), parent);
+    // Its demo computer reaches the command center, whose scripted conversation then plays.
+    QPointer<AppState> state(app);
+    QObject::connect(gallery, &ComponentGallery::linkMade, app, [state](MacLink *link) {
+        if (state)
+            state->setGalleryLink(link);
+    });
+    return gallery;
 }
 
 } // namespace quorvel

@@ -1,7 +1,7 @@
 #include "App/LauncherViews.h"
 
 #include "App/AppState.h"
-#include "App/LaterViews.h"
+#include "App/AppViews.h"
 #include "Features/Conversations/Views/ConversationDetail.h"
 #include "Features/Conversations/Views/RecentConversations.h"
 #include "Features/Launcher/Views/LauncherHost.h"
@@ -67,16 +67,24 @@ LauncherHost *launcherHost(AppState *app)
     return new AppLauncherHost(app);
 }
 
-void registerLauncherViews()
+QWidget *makeNewSessionSheet(AppState *app, QWidget *parent)
 {
-    LaterViews::newSession = [](AppState *app, QWidget *parent) -> QWidget * { return new NewSessionSheet(launcherHost(app), parent); };
-    LaterViews::startSession = [](AppState *app, QWidget *parent) -> QWidget * { return new StartSessionArea(launcherHost(app), parent); };
-    LaterViews::conversationDetail = [](AppState *app, QWidget *parent) -> QWidget * {
-        return new ConversationDetailArea(launcherHost(app), parent);
-    };
-    LaterViews::recentConversations = [](AppState *app, QWidget *parent) -> QWidget * {
-        return new RecentConversations(launcherHost(app), parent, parent);
-    };
+    return new NewSessionSheet(launcherHost(app), parent);
+}
+
+QWidget *makeStartSessionArea(AppState *app, QWidget *parent)
+{
+    return new StartSessionArea(launcherHost(app), parent);
+}
+
+QWidget *makeConversationDetail(AppState *app, QWidget *parent)
+{
+    return new ConversationDetailArea(launcherHost(app), parent);
+}
+
+QWidget *makeRecentConversations(AppState *app, QWidget *parent)
+{
+    return new RecentConversations(launcherHost(app), parent, parent);
 }
 
 } // namespace quorvel

@@ -7,7 +7,7 @@
 #include "App/AppComputersContext.h"
 #include "App/ApplicationParts.h"
 #include "App/AppState.h"
-#include "App/LaterViews.h"
+#include "App/AppViews.h"
 #include "App/Menus.h"
 #include "App/RootView.h"
 #include "App/SettingsWindow.h"

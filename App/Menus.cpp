@@ -2,9 +2,9 @@
 
 #include "App/AppState.h"
 #include "App/ComputersController.h"
-#include "App/LaterViews.h"
 #include "Features/System/Model/Recovery.h"
 #include "App/MainWindow.h"
+#include "App/ShelfCoordinator.h"
 #include "App/SettingsWindow.h"
 #include "App/ToolboxController.h"
 #include "App/WindowTopRow.h"
@@ -389,21 +389,18 @@ void AppCommands::buildFile()
     m_file->clear();
     const bool ready = m_app->phase().isReady();
     AppState *app = m_app;
-    // An item whose view is not in this build yet is disabled: it would open an empty sheet.
-    const bool launcher = ready && bool(LaterViews::newSession);
-    addItem(m_file, QStringLiteral("New Group\u2026"), QStringLiteral("group.new"), launcher, [app] { app->startNewGroup(); });
-    addItem(m_file, QStringLiteral("New Session\u2026"), QStringLiteral("session.new"), launcher,
+    addItem(m_file, QStringLiteral("New Group\u2026"), QStringLiteral("group.new"), ready, [app] { app->startNewGroup(); });
+    addItem(m_file, QStringLiteral("New Session\u2026"), QStringLiteral("session.new"), ready,
             [app] { app->setCreatingSession(true); });
     addItem(m_file, QStringLiteral("Pair a Phone or Computer\u2026"), QStringLiteral("phone.pair"),
-            ready && bool(LaterViews::pairPhone), [app] { app->setPairingPhone(true); });
+            ready, [app] { app->setPairingPhone(true); });
     addItem(m_file, QStringLiteral("Published Links\u2026"), QStringLiteral("publish.links"),
-            ready && bool(LaterViews::publishedLinks), [app] { app->setShowingPublishedLinks(true); });
-    addItem(m_file, QStringLiteral("Add Computer\u2026"), QStringLiteral("computer.add"), ready && bool(LaterViews::addComputer),
+            ready, [app] { app->setShowingPublishedLinks(true); });
+    addItem(m_file, QStringLiteral("Add Computer\u2026"), QStringLiteral("computer.add"), ready,
             [app] { app->setAddingComputer(true); });
     // Beside a selected session it starts one in the same folder at once; without one it
-    // needs the launcher.
-    const bool here = launcher || (ready && app->shownLink() && app->selectedListedSession());
-    addItem(m_file, QStringLiteral("New Session Here"), QStringLiteral("session.newHere"), here, [app] {
+    // opens the launcher.
+    addItem(m_file, QStringLiteral("New Session Here"), QStringLiteral("session.newHere"), ready, [app] {
         // A focused toolbox terminal splits instead.
         if (app->toolbox()->ready() && app->toolbox()->splitFocusedTerminal())
             return;
@@ -443,7 +440,7 @@ void AppCommands::buildView()
     const bool ready = app->phase().isReady();
     const auto ids = sessionsInSidebarOrder(*app);
 
-    addItem(m_view, QStringLiteral("Search\u2026"), QStringLiteral("search"), ready && bool(LaterViews::searchPalette), [app] { app->toggleSearch(); });
+    addItem(m_view, QStringLiteral("Search\u2026"), QStringLiteral("search"), ready, [app] { app->toggleSearch(); });
     bool hides = true;
     if (app->isSidebarCollapsed())
         hides = false;
@@ -463,7 +460,7 @@ void AppCommands::buildView()
     addItem(m_view, QStringLiteral("Next Recent Session"), QStringLiteral("session.nextWaiting"),
             ready && hasNextRecentSession(*app), [app] { nextRecentSession(*app); });
     m_view->addSeparator();
-    addItem(m_view, app->talkTitle(), QStringLiteral("talk.toggle"), ready && bool(LaterViews::commandCenterSettings),
+    addItem(m_view, app->talkTitle(), QStringLiteral("talk.toggle"), ready,
             [app] { app->toggleTalk(); });
 
     // The computers, keep-awake, shelf and debug items.
@@ -502,8 +499,8 @@ void AppCommands::buildView()
                              });
     shelf->setCheckable(true);
     shelf->setChecked(shelfSettings && shelfSettings->isOn());
-    addItem(m_view, QStringLiteral("Open Session Shelf"), QStringLiteral("shelf.toggle"), ready && bool(LaterViews::showShelf),
-            [app] { if (LaterViews::showShelf) LaterViews::showShelf(app); });
+    addItem(m_view, QStringLiteral("Open Session Shelf"), QStringLiteral("shelf.toggle"), ready,
+            [app] { app->shelfApp()->showShelf(); });
     if (app->hasDebugFeatures) {
         m_view->addSeparator();
         QAction *debug = addItem(m_view, QStringLiteral("Debug Mode"), QStringLiteral("debug.mode"), true,
@@ -512,7 +509,7 @@ void AppCommands::buildView()
         debug->setChecked(app->isDebugMode());
         debug->setIcon(ui::icons::icon(ui::Iconoir::bug, 16));
         QAction *gallery = addItem(m_view, QStringLiteral("Component Gallery"), QStringLiteral("debug.gallery"),
-                                   ready && bool(LaterViews::componentGallery),
+                                   ready,
                                    [app] { app->toggleGallery(); });
         gallery->setCheckable(true);
         gallery->setChecked(app->showsGallery());
@@ -542,13 +539,13 @@ void AppCommands::buildHelp()
             QDesktopServices::openUrl(url);
     });
     addItem(m_help, QStringLiteral("Keyboard Shortcuts"), QStringLiteral("shortcuts.sheet"),
-            app->phase().isReady() && bool(LaterViews::shortcutSheet),
+            app->phase().isReady(),
             [app] { app->setShowingShortcuts(!app->isShowingShortcuts()); });
     m_help->addSeparator();
     // Both sheets hang on the recovery's flags; the root view presents them.
-    addItem(m_help, QStringLiteral("Report a Problem\u2026"), {}, bool(LaterViews::reportSheet) && app->recovery(),
+    addItem(m_help, QStringLiteral("Report a Problem\u2026"), {}, app->recovery(),
             [app] { app->recovery()->setReporting(true); });
-    addItem(m_help, QStringLiteral("Reset Settings\u2026"), {}, bool(LaterViews::resetSheet) && app->recovery(),
+    addItem(m_help, QStringLiteral("Reset Settings\u2026"), {}, app->recovery(),
             [app] { app->recovery()->setResetting(true); });
 }
 

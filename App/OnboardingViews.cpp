@@ -1,7 +1,7 @@
 #include "App/OnboardingViews.h"
 
 #include "App/AppState.h"
-#include "App/LaterViews.h"
+#include "App/AppViews.h"
 #include "Features/Onboarding/Views/UpdateBar.h"
 #include "Features/Onboarding/Model/AppUpdater.h"
 #include "App/RootView.h"
@@ -413,10 +413,14 @@ QCoro::Task<> checkAndAnswer(QPointer<AppUpdater> updater, QPointer<QWidget> par
 
 void runUpdateCheck(AppUpdater *updater, QWidget *parent) { checkAndAnswer(updater, parent); }
 
-void registerOnboardingViews()
+QWidget *makeUpdateBar(AppState *app, QWidget *parent)
 {
-    LaterViews::updateBar = [](AppState *app, QWidget *parent) -> QWidget * { return new UpdateBar(app->appUpdater(), app->cliUpdater(), parent); };
-    RootView::makeOnboardingView = [](AppState *app, QWidget *parent) -> QWidget * { return new OnboardingView(app, app->onboarding(), parent); };
+    return new UpdateBar(app->appUpdater(), app->cliUpdater(), parent);
+}
+
+QWidget *makeOnboardingView(AppState *app, QWidget *parent)
+{
+    return new OnboardingView(app, app->onboarding(), parent);
 }
 
 } // namespace quorvel

@@ -85,6 +85,4 @@ class AppUpdater;
 // A check for a newer release that the person started, answered in a message box.
 void runUpdateCheck(AppUpdater *updater, QWidget *parent);
 
-void registerOnboardingViews();
-
 } // namespace quorvel

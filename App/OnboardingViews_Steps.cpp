@@ -722,7 +722,7 @@ public:
         m_summary->setObjectName(QStringLiteral("ReadySummary"));
         auto *learnColumn = column(12);
         auto *panel = new LearnPanel(QStringLiteral("Take it with you"));
-        panel->add(new OnboardingPairCard(model, model->daemon()));
+        panel->add(new OnboardingPairCard(model, model->daemon(), OnboardingPairCard::standardPollPeriod));
         auto *relay = column(4);
         auto *switchRow = new QWidget(relay);
         auto *sr = new QHBoxLayout(switchRow);

@@ -6,13 +6,9 @@
 
 namespace quorvel {
 
-QDialog *presentSheet(QWidget *owner, AppState *app, QPointer<QDialog> &slot, bool shown, const LaterViews::Make &make,
+QDialog *presentSheet(QWidget *owner, AppState *app, QPointer<QDialog> &slot, bool shown, const MakeView &make,
                       const SheetLook &look, std::function<void()> dismiss)
 {
-    if (shown && !slot && !make) {
-        dismiss();
-        return nullptr;
-    }
     if (!shown) {
         if (slot) {
             QDialog *d = slot;

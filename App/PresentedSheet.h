@@ -2,7 +2,7 @@
 
 // A sheet over the window that follows a flag of the application state.
 
-#include "App/LaterViews.h"
+#include "App/AppViews.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -25,9 +25,8 @@ struct SheetLook {
 
 // While `shown`, the sheet in `slot`, built afresh by `make` when there is none (each opening
 // shows this moment's content); otherwise the sheet in `slot` closes. Escape, a click beside
-// it or the window's close calls `dismiss`, which puts the flag back. Without a view to show,
-// the request is dismissed at once: an empty dialog would only block the window.
-QDialog *presentSheet(QWidget *owner, AppState *app, QPointer<QDialog> &slot, bool shown, const LaterViews::Make &make,
+// it or the window's close calls `dismiss`, which puts the flag back.
+QDialog *presentSheet(QWidget *owner, AppState *app, QPointer<QDialog> &slot, bool shown, const MakeView &make,
                       const SheetLook &look, std::function<void()> dismiss);
 
 } // namespace quorvel

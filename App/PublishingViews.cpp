@@ -1,7 +1,7 @@
 // The makers of the published links sheet and the Sharing settings page.
 
 #include "App/AppState.h"
-#include "App/LaterViews.h"
+#include "App/AppViews.h"
 #include "App/AppPublishingContext.h"
 #include "Features/Publishing/Views/PublishedLinksSheet.h"
 #include "Features/Publishing/Views/SharingSettingsView.h"
@@ -10,29 +10,29 @@
 
 namespace quorvel {
 
-void registerPublishingViews()
+QWidget *makePublishedLinksSheet(AppState *app, QWidget *parent)
 {
-    LaterViews::publishedLinks = [](AppState *app, QWidget *parent) -> QWidget * {
-        auto *context = new AppPublishingContext(app);
-        QPointer<QWidget> sheetParent(parent);
-        auto *sheet = new PublishedLinksSheet(context, [app, sheetParent] {
-            // Done closes the sheet; the dialog's close clears the flag.
-            if (auto *dialog = qobject_cast<QDialog *>(sheetParent.get()))
-                dialog->accept();
-            else
-                app->setShowingPublishedLinks(false);
-        }, parent);
-        context->setParent(sheet);
-        if (parent)
-            parent->setMinimumWidth(720);
-        return sheet;
-    };
-    LaterViews::sharingSettings = [](AppState *app, QWidget *parent) -> QWidget * {
-        auto *context = new AppPublishingContext(app);
-        auto *view = new SharingSettingsView(context, parent);
-        context->setParent(view);
-        return view;
-    };
+    auto *context = new AppPublishingContext(app);
+    QPointer<QWidget> sheetParent(parent);
+    auto *sheet = new PublishedLinksSheet(context, [app, sheetParent] {
+        // Done closes the sheet; the dialog's close clears the flag.
+        if (auto *dialog = qobject_cast<QDialog *>(sheetParent.get()))
+            dialog->accept();
+        else
+            app->setShowingPublishedLinks(false);
+    }, parent);
+    context->setParent(sheet);
+    if (parent)
+        parent->setMinimumWidth(720);
+    return sheet;
+}
+
+QWidget *makeSharingSettings(AppState *app, QWidget *parent)
+{
+    auto *context = new AppPublishingContext(app);
+    auto *view = new SharingSettingsView(context, parent);
+    context->setParent(view);
+    return view;
 }
 
 } // namespace quorvel

@@ -2,7 +2,7 @@
 
 #include "App/AppState.h"
 #include "App/ToolboxController.h"
-#include "App/LaterViews.h"
+#include "App/AppViews.h"
 #include "App/OnboardingViews.h"
 #include "Features/Onboarding/Model/CLIUpdater.h"
 #include "Features/Onboarding/Model/OnboardingModel.h"
@@ -32,19 +32,18 @@ RootView::Palette RootView::choosePalette(const AppState &app)
 {
     if (!app.phase().isReady())
         return Palette::none;
-    // A palette whose view is not in this build shows nothing, and takes no clicks.
     if (app.isSearching())
-        return LaterViews::searchPalette ? Palette::search : Palette::none;
-    if (app.isShowingShortcuts() && LaterViews::shortcutSheet)
+        return Palette::search;
+    if (app.isShowingShortcuts())
         return Palette::shortcuts;
     return Palette::none;
 }
 
 RootView::Cover RootView::chooseCover(const AppState &app)
 {
-    if (app.recovery() && app.recovery()->screen() && LaterViews::recovery)
+    if (app.recovery() && app.recovery()->screen())
         return Cover::recovery;
-    if (app.onboarding() && makeOnboardingView)
+    if (app.onboarding())
         return Cover::onboarding;
     if (!app.phase().isReady())
         return Cover::setup;
@@ -182,7 +181,7 @@ void RootView::refresh()
         m_paletteWidget = nullptr;
         m_palette = palette;
         if (palette != Palette::none) {
-            m_paletteWidget = (palette == Palette::search ? LaterViews::searchPalette : LaterViews::shortcutSheet)(m_app, this);
+            m_paletteWidget = palette == Palette::search ? makeSearchPalette(m_app, this) : makeShortcutSheet(m_app, this);
             m_paletteWidget->setGeometry(rect());
             m_paletteWidget->show();
             fadeIn(m_paletteWidget);
@@ -202,7 +201,7 @@ void RootView::refresh()
         if (cover == Cover::setup)
             m_coverWidget = new SetupView(m_app, this);
         else if (cover == Cover::recovery)
-            m_coverWidget = LaterViews::recovery(m_app, this);
+            m_coverWidget = makeRecoveryScreen(m_app, this);
         else if (cover == Cover::onboarding)
             m_coverWidget = makeOnboardingView(m_app, this);
         if (m_coverWidget) {
@@ -222,17 +221,17 @@ void RootView::refreshSheets()
     if (!recovery || !isVisible())
         return;
     QPointer<Recovery> r(recovery);
-    presentSheet(m_reportSheet, recovery->isReporting(), LaterViews::reportSheet, QStringLiteral("ReportSheet"), [r] {
+    presentSheet(m_reportSheet, recovery->isReporting(), makeReportSheet, QStringLiteral("ReportSheet"), [r] {
         if (r)
             r->setReporting(false);
     });
-    presentSheet(m_resetSheet, recovery->isResetting(), LaterViews::resetSheet, QStringLiteral("ResetSheet"), [r] {
+    presentSheet(m_resetSheet, recovery->isResetting(), makeResetSheet, QStringLiteral("ResetSheet"), [r] {
         if (r)
             r->setResetting(false);
     });
 }
 
-void RootView::presentSheet(QPointer<QDialog> &slot, bool shown, const std::function<QWidget *(AppState *, QWidget *)> &make,
+void RootView::presentSheet(QPointer<QDialog> &slot, bool shown, const MakeView &make,
                             const QString &name, std::function<void()> dismiss)
 {
     quorvel::presentSheet(this, m_app, slot, shown, make, {name + QStringLiteral("Dialog"), {}, std::nullopt}, std::move(dismiss));

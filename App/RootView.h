@@ -4,6 +4,8 @@
 // keyboard shortcuts) and the covering start-up screens (recovery, onboarding, set-up), each
 // fading in and out as the state changes.
 
+#include "App/AppViews.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -28,9 +30,6 @@ public:
     enum class Cover { none, recovery, onboarding, setup };
     static Palette choosePalette(const AppState &app);
     static Cover chooseCover(const AppState &app);
-    // Builds the walk-through screen; set by the onboarding when it is built. Until then the
-    // walk-through has no screen and the set-up screen takes its turn.
-    static inline std::function<QWidget *(AppState *, QWidget *)> makeOnboardingView;
 
     explicit RootView(AppState *app, QWidget *parent = nullptr);
 
@@ -55,8 +54,8 @@ private:
     // Fades the layer out, taking no input meanwhile, then deletes it.
     void fadeOut(QWidget *w);
     void refreshSheets();
-    // Presents the sheet while `shown`, dismissing the request when no view is built.
-    void presentSheet(QPointer<QDialog> &slot, bool shown, const std::function<QWidget *(AppState *, QWidget *)> &make,
+    // Presents the sheet while `shown`.
+    void presentSheet(QPointer<QDialog> &slot, bool shown, const MakeView &make,
                       const QString &name, std::function<void()> dismiss);
 
     AppState *m_app;

@@ -4,7 +4,7 @@
 #include "App/CanvasController.h"
 #include "App/TakenSessionNames.h"
 #include "App/ToolboxController.h"
-#include "App/LaterViews.h"
+#include "App/AppViews.h"
 #include "App/OnboardingViews.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Launcher/Model/FolderChoices.h"

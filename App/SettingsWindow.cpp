@@ -1,7 +1,7 @@
 #include "App/SettingsWindow.h"
 
 #include "App/AppState.h"
-#include "App/LaterViews.h"
+#include "App/AppViews.h"
 #include "Features/Sidebar/Views/SidebarToolbar.h"
 #include "UI/Icons.h"
 
@@ -22,14 +22,12 @@ SettingsWindow::SettingsWindow(AppState *app, QWidget *parent) : QWidget(parent)
     layout->addWidget(m_tabs);
 
     using ui::Iconoir;
-    // A page whose view is not in this build yet has no tab, rather than an empty one.
-    const auto page = [&](const LaterViews::Make &make, Iconoir icon, const QString &title) {
-        if (make)
-            m_tabs->addTab(make(app, m_tabs), ui::icons::icon(icon, 16), title);
+    const auto page = [&](const MakeView &make, Iconoir icon, const QString &title) {
+        m_tabs->addTab(make(app, m_tabs), ui::icons::icon(icon, 16), title);
     };
-    page(LaterViews::keyboardSettings, Iconoir::keyCommand, QStringLiteral("Keyboard"));
-    page(LaterViews::shelfSettings, Iconoir::moreVert, QStringLiteral("Session Shelf"));
-    page(LaterViews::sharingSettings, Iconoir::globe, QStringLiteral("Sharing"));
+    page(makeKeyboardSettings, Iconoir::keyCommand, QStringLiteral("Keyboard"));
+    page(makeShelfSettings, Iconoir::moreVert, QStringLiteral("Session Shelf"));
+    page(makeSharingSettings, Iconoir::globe, QStringLiteral("Sharing"));
 
     // The Sidebar page is one stored switch that the sidebar reads as well.
     auto *sidebarPage = new SidebarSettingsView(m_tabs);

@@ -6,7 +6,6 @@
 
 #include "App/AppState.h"
 #include "App/ComputersController.h"
-#include "App/LaterViews.h"
 
 #include "Features/Keyboard/Model/GlobalHotKey.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
@@ -195,16 +194,15 @@ void ShelfCoordinator::registerShelfHotKey()
 {
     // The shelf's model follows the state whether or not its key is grabbed yet.
     trackShelf();
-    // Without a shelf nothing would answer the key, so none is taken from other applications.
-    if (!LaterViews::showShelf || !m_app.keymap())
+    if (!m_app.keymap())
         return;
     QPointer<ShelfCoordinator> self(this);
     m_app.shelfHotKey()->pressed = [self] {
-        if (!self || !LaterViews::showShelf)
+        if (!self)
             return;
         // The panel opens within this call and takes the keyboard with the press's time.
         self->m_shelfOpeningTime = self->m_app.shelfHotKey()->pressTime();
-        LaterViews::showShelf(&self->m_app);
+        self->showShelf();
         if (self)
             self->m_shelfOpeningTime = 0;
     };

@@ -1,7 +1,7 @@
 #include "App/ShelfSettingsView.h"
 
 #include "App/AppState.h"
-#include "App/LaterViews.h"
+#include "App/AppViews.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Shelf/Model/ShelfSettings.h"
 #include "UI/Controls/SegmentSwitch.h"

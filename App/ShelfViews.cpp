@@ -3,7 +3,7 @@
 
 #include "App/AppState.h"
 #include "App/ShelfCoordinator.h"
-#include "App/LaterViews.h"
+#include "App/AppViews.h"
 #include "App/ShelfPanelWindow.h"
 
 #include "Features/Keyboard/Model/KeymapSettings.h"
@@ -16,14 +16,6 @@
 #include <QWidget>
 
 namespace quorvel {
-
-void registerShelfViews()
-{
-    LaterViews::showShelf = [](AppState *app) {
-        if (app)
-            app->shelfApp()->showShelf();
-    };
-}
 
 QObject *makeShelfWindows(AppState *app, QObject *parent)
 {

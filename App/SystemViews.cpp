@@ -4,7 +4,7 @@
 
 #include "App/AppState.h"
 #include "App/ShelfCoordinator.h"
-#include "App/LaterViews.h"
+#include "App/AppViews.h"
 
 #include "Features/Session/Model/SessionViewMode.h"
 #include "Features/Shelf/Model/ShelfController.h"
@@ -26,59 +26,62 @@
 
 namespace quorvel {
 
-void registerSystemViews()
+QWidget *makeRecoveryScreen(AppState *app, QWidget *parent)
 {
-    LaterViews::recovery = [](AppState *app, QWidget *parent) -> QWidget * {
-        const Recovery::Reason reason = app->recovery()->screen().value_or(Recovery::Reason::asked);
-        QPointer<AppState> state(app);
-        RecoveryView::Actions actions;
-        actions.cleanLayout = [state] {
-            if (!state)
-                return;
-            state->browsers()->resetLayouts();
-            sessionViewMode::write(SessionViewMode::activity);
-        };
-        actions.launch = [state] {
-            if (state)
-                state->launch();
-        };
-        return new RecoveryView(app->recovery(), reason, std::move(actions), parent);
+    const Recovery::Reason reason = app->recovery()->screen().value_or(Recovery::Reason::asked);
+    QPointer<AppState> state(app);
+    RecoveryView::Actions actions;
+    actions.cleanLayout = [state] {
+        if (!state)
+            return;
+        state->browsers()->resetLayouts();
+        sessionViewMode::write(SessionViewMode::activity);
     };
-    LaterViews::reportSheet = [](AppState *app, QWidget *parent) -> QWidget * {
-        QPointer<Recovery> recovery(app->recovery());
-        return new ReportSheet(app->problemReport(), app->recovery(), [recovery] {
-            if (recovery)
-                recovery->setReporting(false);
-        }, ReportSheet::Hooks::standard(), parent);
+    actions.launch = [state] {
+        if (state)
+            state->launch();
     };
-    LaterViews::resetSheet = [](AppState *app, QWidget *parent) -> QWidget * {
-        QPointer<Recovery> recovery(app->recovery());
-        auto dismiss = [recovery] {
-            if (recovery)
-                recovery->setResetting(false);
-        };
-        auto resetAndReopen = [] {
-            SettingsStore::standard()->setBool(QString::fromLatin1(SettingsReset::requestedKey), true);
-            SettingsStore::standard()->sync();
-            // The waiter starts this program again once this process is gone; if it cannot
-            // start, the reset waits for the next time the person opens the application.
-            SettingsReset::startRelauncher(QCoreApplication::applicationFilePath(), QCoreApplication::applicationPid());
-            AppState::markTerminating();
-            QApplication::quit();
-        };
-        return new ResetSheet(std::move(dismiss), std::move(resetAndReopen), parent);
+    return new RecoveryView(app->recovery(), reason, std::move(actions), parent);
+}
+
+QWidget *makeReportSheet(AppState *app, QWidget *parent)
+{
+    QPointer<Recovery> recovery(app->recovery());
+    return new ReportSheet(app->problemReport(), app->recovery(), [recovery] {
+        if (recovery)
+            recovery->setReporting(false);
+    }, ReportSheet::Hooks::standard(), parent);
+}
+
+QWidget *makeResetSheet(AppState *app, QWidget *parent)
+{
+    QPointer<Recovery> recovery(app->recovery());
+    auto dismiss = [recovery] {
+        if (recovery)
+            recovery->setResetting(false);
     };
-    LaterViews::lastRunBar = [](AppState *app, QWidget *parent) -> QWidget * { return new LastRunBar(app->recovery(), parent); };
+    auto resetAndReopen = [] {
+        SettingsStore::standard()->setBool(QString::fromLatin1(SettingsReset::requestedKey), true);
+        SettingsStore::standard()->sync();
+        // The waiter starts this program again once this process is gone; if it cannot
+        // start, the reset waits for the next time the person opens the application.
+        SettingsReset::startRelauncher(QCoreApplication::applicationFilePath(), QCoreApplication::applicationPid());
+        AppState::markTerminating();
+        QApplication::quit();
+    };
+    return new ResetSheet(std::move(dismiss), std::move(resetAndReopen), parent);
+}
+
+QWidget *makeLastRunBar(AppState *app, QWidget *parent)
+{
+    return new LastRunBar(app->recovery(), parent);
 }
 
 TrayMenu *makeTrayMenu(AppState *app, QObject *parent)
 {
     QPointer<AppState> state(app);
-    // A fixed item sets its flag and brings the main window forward; one whose view is not in
-    // the build stays off.
-    auto thenShow = [state](const LaterViews::Make &view, void (AppState::*set)(bool)) -> std::function<void()> {
-        if (!view)
-            return {};
+    // A fixed item sets its flag and brings the main window forward.
+    auto thenShow = [state](void (AppState::*set)(bool)) -> std::function<void()> {
         return [state, set] {
             if (!state)
                 return;
@@ -95,9 +98,9 @@ TrayMenu *makeTrayMenu(AppState *app, QObject *parent)
                     state->openSession(id);
                 AppState::showMainWindow();
             },
-        .newSession = thenShow(LaterViews::newSession, &AppState::setCreatingSession),
-        .openCommandCenter = thenShow(LaterViews::commandCenterPage, &AppState::setShowsCommandCenter),
-        .pairPhone = thenShow(LaterViews::pairPhone, &AppState::setPairingPhone),
+        .newSession = thenShow(&AppState::setCreatingSession),
+        .openCommandCenter = thenShow(&AppState::setShowsCommandCenter),
+        .pairPhone = thenShow(&AppState::setPairingPhone),
         .shelfVerbs =
             [state] {
                 if (!state)

@@ -3,7 +3,7 @@
 
 #include "App/AppState.h"
 #include "App/TerminalsController.h"
-#include "App/LaterViews.h"
+#include "App/AppViews.h"
 #include "App/Menus.h"
 #include "App/ToolboxController.h"
 #include "App/AppSidebarContext.h"
@@ -283,7 +283,7 @@ AddMenu::Host addMenuHost(AppState *app)
                 in.frontTool = app->frontTool();
                 return in;
             },
-        .newSession = LaterViews::newSession ? Required<void()>([app] { app->setCreatingSession(true); }) : nullptr,
+        .newSession = Required<void()>([app] { app->setCreatingSession(true); }),
         .toggleTool =
             [app](Tool tool) {
                 if (app->toolbox()->ready())
@@ -426,10 +426,10 @@ void SessionsTopRow::refresh()
 
     // The talk button while any computer has a voice key, or while a talk is live.
     CommandCenterController *talk = m_app->commandCenter();
-    if (talk && LaterViews::commandCenterToolbarButton && (talk->anyVoiceKey() || talk->phase().isLive())) {
+    if (talk && (talk->anyVoiceKey() || talk->phase().isLive())) {
         if (!m_talk) {
             m_talk = new TopRowCluster(false, this);
-            m_talk->add(LaterViews::commandCenterToolbarButton(m_app, m_talk));
+            m_talk->add(makeCommandCenterToolbarButton(m_app, m_talk));
         }
         m_talk->setEnabled(ready);
         m_layout->addWidget(m_talk, 0, Qt::AlignVCenter);

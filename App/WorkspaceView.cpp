@@ -3,7 +3,7 @@
 #include "App/AppComputersContext.h"
 #include "App/AppState.h"
 #include "App/BrowserColumn.h"
-#include "App/LaterViews.h"
+#include "App/AppViews.h"
 #include "App/Placeholder.h"
 #include "App/PresentedSheet.h"
 #include "App/SessionPanesArea.h"
@@ -80,7 +80,7 @@ public:
     {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        m_start = LaterViews::startSession ? LaterViews::startSession(app, this) : new Placeholder(QStringLiteral("StartSessionView"), this);
+        m_start = makeStartSessionArea(app, this);
         layout->addWidget(m_start);
         refresh();
     }
@@ -95,11 +95,10 @@ private:
 
 WorkspaceView::AreaChoice WorkspaceView::chooseArea(const AppState &app)
 {
-    // The gallery and the command center page take the area only once their views exist.
-    if (app.showsGallery() && LaterViews::componentGallery)
+    if (app.showsGallery())
         return {Area::gallery, QStringLiteral("Components"), QStringLiteral("Every conversation and card, on sample data")};
     MacLink *link = app.shownLink();
-    if (app.showsCommandCenter() && link && LaterViews::commandCenterPage)
+    if (app.showsCommandCenter() && link)
         // The status word follows the controller's phase; without one it reads ready.
         return {Area::commandCenter, QStringLiteral("Command Center"), QStringLiteral("Talk it through")};
     if (link && app.previewing() && link->conversations()) {
@@ -158,16 +157,11 @@ WorkspaceView::WorkspaceView(AppState *app, QWidget *parent) : QWidget(parent), 
     sidebarRow->addWidget(m_sidebarView, 1);
     sidebarStack->addLayout(sidebarRow, 1);
     // Each goes on top of the foot: the card first, so that it stands under the recent list.
-    if (LaterViews::galleryGetStartedCard)
-        m_sidebarView->setFootTop(LaterViews::galleryGetStartedCard(app, m_sidebarView));
-    if (LaterViews::recentConversations)
-        m_sidebarView->setFootTop(LaterViews::recentConversations(app, m_sidebarView));
-    if (LaterViews::lastRunBar)
-        m_sidebarView->setFootBar(LaterViews::lastRunBar(app, m_sidebarView));
-    if (LaterViews::updateBar)
-        m_sidebarView->setFootBar(LaterViews::updateBar(app, m_sidebarView));
-    if (LaterViews::commandCenterDock)
-        m_sidebarView->setFootBar(LaterViews::commandCenterDock(app, m_sidebarView));
+    m_sidebarView->setFootTop(makeGalleryGetStartedCard(app, m_sidebarView));
+    m_sidebarView->setFootTop(makeRecentConversations(app, m_sidebarView));
+    m_sidebarView->setFootBar(makeLastRunBar(app, m_sidebarView));
+    m_sidebarView->setFootBar(makeUpdateBar(app, m_sidebarView));
+    m_sidebarView->setFootBar(makeCommandCenterDock(app, m_sidebarView));
 
     // Sessions column: the top row over what the sessions area shows; the browser column
     // lays the selected group's toolbox beside it.
@@ -180,12 +174,9 @@ WorkspaceView::WorkspaceView(AppState *app, QWidget *parent) : QWidget(parent), 
     m_area = new QWidget(m_sessionsColumn);
     m_area->setObjectName(QStringLiteral("SessionsArea"));
     m_areas = new QStackedLayout(m_area);
-    auto areaOf = [&](const LaterViews::Make &make, const QString &name) -> QWidget * {
-        return make ? make(app, m_area) : new Placeholder(name, m_area);
-    };
-    m_areas->addWidget(areaOf(LaterViews::componentGallery, QStringLiteral("ComponentGallery")));
-    m_areas->addWidget(areaOf(LaterViews::commandCenterPage, QStringLiteral("CommandCenterPage")));
-    m_areas->addWidget(areaOf(LaterViews::conversationDetail, QStringLiteral("ConversationDetail")));
+    m_areas->addWidget(makeComponentGallery(app, m_area));
+    m_areas->addWidget(makeCommandCenterPage(app, m_area));
+    m_areas->addWidget(makeConversationDetail(app, m_area));
     m_areas->addWidget(new SessionPanesArea(app, m_area));
     m_areas->addWidget(new EmptyWorkspace(app, m_area));
     sessionsStack->addWidget(m_area, 1);
@@ -266,7 +257,7 @@ void WorkspaceView::refresh()
     refreshSheets();
 }
 
-QDialog *WorkspaceView::sheet(const QString &viewName, const LaterViews::Make &make, bool shown,
+QDialog *WorkspaceView::sheet(const QString &viewName, const MakeView &make, bool shown,
                               std::function<void()> dismiss, QPointer<QDialog> &slot)
 {
     return presentSheet(this, m_app, slot, shown, make, {viewName + QStringLiteral("Sheet"), viewName, QSize(520, 360)}, std::move(dismiss));
@@ -277,22 +268,22 @@ void WorkspaceView::refreshSheets()
     if (!isVisible())
         return;
     AppState *app = m_app;
-    sheet(QStringLiteral("NewSessionSheet"), LaterViews::newSession, app->isCreatingSession(), [app] {
+    sheet(QStringLiteral("NewSessionSheet"), makeNewSessionSheet, app->isCreatingSession(), [app] {
         app->setCreatingSession(false);
         app->setCreatingGroup(false);
     }, m_newSession);
-    sheet(QStringLiteral("PublishedLinksSheet"), LaterViews::publishedLinks, app->isShowingPublishedLinks(),
+    sheet(QStringLiteral("PublishedLinksSheet"), makePublishedLinksSheet, app->isShowingPublishedLinks(),
           [app] { app->setShowingPublishedLinks(false); }, m_publishedLinks);
-    sheet(QStringLiteral("PairPhoneSheet"), LaterViews::pairPhone, app->isPairingPhone(), [app] { app->setPairingPhone(false); }, m_pairPhone);
-    sheet(QStringLiteral("CommandCenterSettingsSheet"), LaterViews::commandCenterSettings, app->isCommandCenterSettingsOpen(),
+    sheet(QStringLiteral("PairPhoneSheet"), makePairPhoneSheet, app->isPairingPhone(), [app] { app->setPairingPhone(false); }, m_pairPhone);
+    sheet(QStringLiteral("CommandCenterSettingsSheet"), makeCommandCenterSettingsSheet, app->isCommandCenterSettingsOpen(),
           [app] { app->setCommandCenterSettingsOpen(false); }, m_commandCenterSettings);
-    sheet(QStringLiteral("AddComputerSheet"), LaterViews::addComputer, app->isAddingComputer(), [app] { app->setAddingComputer(false); },
+    sheet(QStringLiteral("AddComputerSheet"), makeAddComputerSheet, app->isAddingComputer(), [app] { app->setAddingComputer(false); },
           m_addComputer);
-    sheet(QStringLiteral("RestyleComputerSheet"), LaterViews::restyleComputer, app->restylingComputer().has_value(),
+    sheet(QStringLiteral("RestyleComputerSheet"), makeComputerRestyleSheet, app->restylingComputer().has_value(),
           [app] { app->setRestylingComputer(std::nullopt); }, m_restyle);
     // The keyboard settings page over the main window, on the same keymap as the settings window.
     const bool demoOpening = !m_keyboardDemo;
-    if (QDialog *demo = sheet(QStringLiteral("KeyboardDemoSheet"), LaterViews::keyboardSettings, app->isShowingKeyboardDemo(),
+    if (QDialog *demo = sheet(QStringLiteral("KeyboardDemoSheet"), makeKeyboardSettings, app->isShowingKeyboardDemo(),
                               [app] { app->setShowingKeyboardDemo(false); }, m_keyboardDemo);
         demo && demoOpening)
         demo->resize(720, 560);

@@ -5,7 +5,7 @@
 // conversation, the selected group's panes, the start screen), each under the sessions top row,
 // and the sheets and the alert that hang on the window while the state asks for them.
 
-#include "App/LaterViews.h"
+#include "App/AppViews.h"
 
 #include <QPointer>
 #include <QString>
@@ -67,7 +67,7 @@ protected:
 
 private:
     void refreshSheets();
-    QDialog *sheet(const QString &viewName, const LaterViews::Make &make, bool shown, std::function<void()> dismiss,
+    QDialog *sheet(const QString &viewName, const MakeView &make, bool shown, std::function<void()> dismiss,
                    QPointer<QDialog> &slot);
 
     AppState *m_app;

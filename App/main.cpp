@@ -10,7 +10,7 @@
 #include "Features/System/Views/AppIcon.h"
 #include "Features/System/Views/DockIntegration.h"
 #include "Features/System/Views/TrayMenu.h"
-#include "App/LaterViews.h"
+#include "App/AppViews.h"
 #include "Features/Browser/Views/WebEngineStart.h"
 #include "Features/Canvas/Views/CanvasPage.h"
 #include "UI/Typography.h"

@@ -7,7 +7,6 @@
 #include "TestSupport.h"
 
 #include "App/AppState.h"
-#include "App/LaterViews.h"
 #include "Features/System/Model/Recovery.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
@@ -419,13 +418,10 @@ private slots:
         log.write(test::jq("{'running':{'version':'1','build':'2','startedAt':1000000000,'settled':false,'frozenFor':0},"
                            "'earlyFailures':1}"));
         log.close();
-        // A build with a recovery screen holds the launch for it; one without goes on.
-        const LaterViews::Make saved = LaterViews::recovery;
-        LaterViews::recovery = [](AppState *, QWidget *parent) { return new QWidget(parent); };
+        // The recovery screen holds the launch until the person goes on.
         makeState();
         QCOMPARE(m_state->recovery()->screen(), std::optional(Recovery::Reason::failedToOpen));
         m_state->start();
-        LaterViews::recovery = saved;
         QTest::qWait(1000);
         QCOMPARE(m_state->phase(), AppState::Phase::starting());
         QVERIFY(!m_state->localLink());

@@ -73,9 +73,7 @@ private slots:
 
     void aStillWithoutItsBlockingShowsNothing()
     {
-        BoardStillView::installBlocking = [](QWebEngineProfile *) { return false; };
-        BoardStillView still(board());
-        BoardStillView::installBlocking = nullptr;
+        BoardStillView still(board(), nullptr, [](QWebEngineProfile *, QWebEngineUrlRequestInterceptor *) { return false; });
         still.resize(400, 300);
         still.show();
         QVERIFY(QTest::qWaitForWindowExposed(&still));

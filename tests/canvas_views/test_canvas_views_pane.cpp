@@ -114,14 +114,14 @@ private slots:
     {
         ui::loadFonts();
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
-        CanvasPane::watchClock() = [] { return fakeNow; };
         writeFile(folder() + QStringLiteral("/R1 A.html"), board("A"));
         m_service = std::make_unique<LinkService>();
         QJsonObject a = sessionJson(QStringLiteral("a"), QStringLiteral("idle"));
         a.insert("group", g);
         a.insert("cwd", m_dir.path() + QStringLiteral("/project"));
         QVERIFY(m_service->start(QJsonObject {{"browser", 1}}, QJsonArray {a}));
-        m_app = makeAppState(m_dir.path());
+        // The busy time runs on the test's clock.
+        m_app = makeAppState(m_dir.path(), AppState::kWatchPeriod, [](AppState::Environment &e) { e.canvasClock = [] { return fakeNow; }; });
         QVERIFY(linkWithBrowser(*m_app, *m_service));
         // As the application's start-up wires this computer's link.
         m_app->localLink()->onSessionsChanged = [app = m_app.get()](MacLink *link, const std::vector<Session> &before) {
@@ -152,7 +152,6 @@ private slots:
         m_view.reset();
         m_app.reset();
         m_service.reset();
-        CanvasPane::watchClock() = [] { return QDateTime::currentMSecsSinceEpoch(); };
     }
 
     void aWrittenBoardIsRenderedAndBusyForItsTime()
@@ -304,14 +303,13 @@ private slots:
     void theShimmerFollowsTheClockAndReduceMotion()
     {
         QDateTime at = QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).addMSecs(800);
-        DesigningShimmer::clock() = [&at] { return at; };
         QWidget host;
         host.resize(400, 300);
         host.setAutoFillBackground(true);
         QPalette palette;
         palette.setColor(QPalette::Window, Qt::black);
         host.setPalette(palette);
-        auto *shimmer = new DesigningShimmer(&host);
+        auto *shimmer = new DesigningShimmer(&host, [&at] { return at; });
         shimmer->setGeometry(host.rect());
         host.show();
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::dark);
@@ -334,7 +332,6 @@ private slots:
         shimmer->setOn(false);
         QTRY_COMPARE_WITH_TIMEOUT(shimmer->shownOpacity(), 0.0, 3000);
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
-        DesigningShimmer::clock() = [] { return QDateTime::currentDateTimeUtc(); };
     }
 
     void theWatcherFindsTheBoardAndTheCanvasComesForward()

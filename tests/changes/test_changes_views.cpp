@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QScrollBar>
 #include <QTest>
 
@@ -38,6 +39,31 @@ Q_DECLARE_METATYPE(std::optional<qint64>)
 Q_DECLARE_METATYPE(std::optional<SessionChanges>)
 
 namespace {
+
+// Every address handed to the desktop while it lives, for the schemes a page or a mail has and
+// those that must never be opened.
+class UrlsOpened : public QObject {
+    Q_OBJECT
+public:
+    UrlsOpened()
+    {
+        for (const char *scheme : kSchemes)
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
+    }
+    ~UrlsOpened() override
+    {
+        for (const char *scheme : kSchemes)
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    }
+    std::vector<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls.push_back(url); }
+
+private:
+    static constexpr const char *kSchemes[] = {"http", "https", "mailto", "file", "javascript"};
+};
+
 
 FileDiff diffOf(std::vector<DiffLine> lines, std::optional<bool> binary = {}, std::optional<bool> tooLong = {})
 {
@@ -103,7 +129,6 @@ private slots:
     {
         ui::loadFonts();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        ChangeCommitRow::now = [] { return QDateTime::fromString(QStringLiteral("2026-03-01T12:00:00Z"), Qt::ISODate); };
     }
     void cleanup() { ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light); }
 
@@ -298,12 +323,14 @@ private slots:
         ChangedFile renamed {QStringLiteral("src/new.ts"), ChangeStatus::renamed, QStringLiteral("src/old.ts"), 0, 0};
         QCOMPARE(ChangedFileRow::help(renamed), QStringLiteral("src/old.ts \u2192 src/new.ts"));
         ChangedFileRow indented(renamed, false, true, {});
-        ChangeCommitRow commitRow(test::commit(QStringLiteral("0123456789abcdef0123456789abcdef01234567"), QStringLiteral("Subject"), false), true, {});
+        const auto now = [] { return QDateTime::fromString(QStringLiteral("2026-03-01T12:00:00Z"), Qt::ISODate); };
+        ChangeCommitRow commitRow(test::commit(QStringLiteral("0123456789abcdef0123456789abcdef01234567"), QStringLiteral("Subject"), false), true, {},
+                                  nullptr, now);
         QCOMPARE(indented.contentLeft() - commitRow.contentLeft(), 20);
         QCOMPARE(commitRow.shortHash(), QStringLiteral("0123456"));
         QCOMPARE(commitRow.toolTip(), QStringLiteral("0123456789abcdef0123456789abcdef01234567"));
         QCOMPARE(commitRow.ageText(), QStringLiteral("5 min. ago"));
-        ChangeCommitRow shortOne(test::commit(QStringLiteral("ab12c"), QStringLiteral("Subject"), true), false, {});
+        ChangeCommitRow shortOne(test::commit(QStringLiteral("ab12c"), QStringLiteral("Subject"), true), false, {}, nullptr, now);
         QCOMPARE(shortOne.shortHash(), QStringLiteral("ab12c"));
         int clicks = 0;
         ChangedFileRow clickable(test::file(QStringLiteral("a.ts"), ChangeStatus::modified), false, false, [&] { ++clicks; });
@@ -342,8 +369,8 @@ private slots:
 
     void pushCardLinks()
     {
-        std::vector<QUrl> opened;
-        PushCard::openUrl = [&](const QUrl &u) { opened.push_back(u); };
+        UrlsOpened desktop;
+        std::vector<QUrl> &opened = desktop.urls;
         const QString https = QStringLiteral("https://git.example.com/team/app/commit/bbbbbbb");
         // A plain web address is no link; the card takes the second commit's https page.
         PushCard card(pushEntry({pushed(QStringLiteral("aaaaaaa"), QStringLiteral("http://git.example.com/team/app/commit/aaaaaaa")),
@@ -376,7 +403,6 @@ private slots:
         PushCard bare(pushEntry({}));
         QVERIFY(bare.commitRows().isEmpty());
         QVERIFY(!bare.link());
-        PushCard::openUrl = {};
     }
 
     // ---- the pane over a real client ------------------------------------------------------------

@@ -61,6 +61,9 @@ public:
     std::optional<Session> session;
     std::optional<QString> problem;
     QStringList log;
+    // The clock every age is read against: a fixed one, so that ages read the same on any day.
+    views::CommentTimes timesGiven {.now = [] { return at("2026-03-01T12:00:00Z"); }};
+    views::CommentTimes times() const override { return timesGiven; }
 
     std::optional<views::CommentsLink> publishedLink(const ToolTab &, const QString &) const override { return link; }
     qint64 commentCount(const ToolTab &, const QString &) const override

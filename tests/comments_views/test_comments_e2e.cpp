@@ -43,6 +43,8 @@ class TestCommentsE2E : public QObject {
     QString m_planDir;
     std::unique_ptr<ShareService> m_service;
     std::unique_ptr<AppState> m_state;
+    // The clock comments' ages are read against; none: the system's.
+    QDateTime m_clock;
     MacLink *m_link = nullptr;
     PublishedLink m_plan;
     const ToolTab m_tab {Tool::plan, QStringLiteral("s1")};
@@ -73,7 +75,11 @@ private slots:
         QVERIFY(QFile::exists(planPath()));
         m_service = std::make_unique<ShareService>();
         QVERIFY(m_service->LinkService::start({}, {}, extras));
-        m_state = makeAppState(m_appDir.filePath(QStringLiteral("app")));
+        // Ages are read against the test's clock while it holds one, and worked out again often.
+        m_state = makeAppState(m_appDir.filePath(QStringLiteral("app")), AppState::kWatchPeriod, [this](AppState::Environment &e) {
+            e.commentTimes.now = [this] { return m_clock.isValid() ? m_clock : QDateTime::currentDateTimeUtc(); };
+            e.commentTimes.ageRefresh = std::chrono::milliseconds(50);
+        });
         m_link = new MacLink(m_service->record(), LinkClock::system(), m_state.get());
         m_link->setConnectionTimings(fastTimings());
         m_link->connect();
@@ -195,11 +201,8 @@ private slots:
     // moves on as the clock the test holds moves.
     void wordsOpenTheThreadAndAgesMoveOn()
     {
-        QDateTime clock = QDateTime::currentDateTimeUtc();
-        const auto savedNow = CommentMessage::now;
-        const auto savedRefresh = CommentMessage::ageRefresh;
-        CommentMessage::now = [&clock] { return clock; };
-        CommentMessage::ageRefresh = std::chrono::milliseconds(50);
+        QDateTime &clock = m_clock;
+        clock = QDateTime::currentDateTimeUtc();
         const QString thread = post(QStringLiteral("Bo"), QStringLiteral("Could the form keep what was typed?"),
                                     passageAnchor(QStringLiteral("Build the form"), 3));
         QVERIFY(!thread.isEmpty());
@@ -249,8 +252,7 @@ private slots:
         // A click on them opens it.
         QTest::mouseClick(words, Qt::LeftButton, {}, QPoint(words->width() / 2, words->height() / 2));
         QTRY_VERIFY(column->row(thread) && column->row(thread)->inputs().isOpen);
-        CommentMessage::now = savedNow;
-        CommentMessage::ageRefresh = savedRefresh;
+        clock = QDateTime();
     }
 };
 

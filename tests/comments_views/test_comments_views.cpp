@@ -111,7 +111,6 @@ private slots:
     {
         ui::loadFonts();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        CommentMessage::now = [] { return at("2026-03-01T12:00:00Z"); };
     }
     void cleanup() { ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light); }
 
@@ -143,7 +142,7 @@ private slots:
         QFETCH(QString, age);
         const QLocale before;
         QLocale::setDefault(QLocale(locale));
-        CommentMessage message(comment(u"a"_s, reviewer(u"Ann"_s), u"hi"_s, written.toLatin1().constData()), false);
+        CommentMessage message(comment(u"a"_s, reviewer(u"Ann"_s), u"hi"_s, written.toLatin1().constData()), false, FieldCommentsContext().times());
         const QString shown = message.shownAge();
         QLocale::setDefault(before);
         QCOMPARE(shown, age);
@@ -182,7 +181,7 @@ private slots:
         QFETCH(bool, badge);
         QFETCH(bool, dot);
         QFETCH(QString, age);
-        CommentMessage m(comment, isNew);
+        CommentMessage m(comment, isNew, FieldCommentsContext().times());
         QCOMPARE(m.shownInitials(), initials);
         QCOMPARE(m.shownName(), name);
         QCOMPARE(m.showsOwnerBadge(), badge);
@@ -195,7 +194,7 @@ private slots:
     void messageKeepsEveryParagraph()
     {
         const QString text = QStringLiteral("First paragraph.\n\nSecond one\nand a third line.");
-        CommentMessage m(comment(QStringLiteral("a"), reviewer(QStringLiteral("Ann")), text), false);
+        CommentMessage m(comment(QStringLiteral("a"), reviewer(QStringLiteral("Ann")), text), false, FieldCommentsContext().times());
         QCOMPARE(m.textLabel()->text(), text);
         QVERIFY(m.textLabel()->wordWrap());
     }
@@ -606,10 +605,9 @@ private slots:
 
     void dismissHoldsTheLine()
     {
-        const auto hold = CommentsColumn::dismissHold;
-        CommentsColumn::dismissHold = std::chrono::milliseconds(200);
         Client c;
         FieldCommentsContext ctx;
+        ctx.timesGiven.dismissHold = std::chrono::milliseconds(200);
         ctx.link = CommentsLink {{}, &c.comments, published()};
         ctx.session = Session {};
         ctx.active[token] = QStringLiteral("a");
@@ -626,7 +624,6 @@ private slots:
         QTRY_VERIFY(!column.dismissed());
         QVERIFY(!column.dismissedLine());
         QVERIFY(column.sendAllButton());
-        CommentsColumn::dismissHold = hold;
     }
 
     void undoReopensOnce()

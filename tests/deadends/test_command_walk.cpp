@@ -15,8 +15,7 @@
 #include "App/BrowserController.h"
 #include "App/ComputersController.h"
 #include "App/TerminalsController.h"
-#include "App/LauncherViews.h"
-#include "App/LaterViews.h"
+#include "App/AppViews.h"
 #include "App/RootView.h"
 #include "App/WorkspaceView.h"
 #include "App/ToolWindow.h"
@@ -41,7 +40,6 @@
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Model/ToolDrag.h"
 #include "Features/Toolbox/Views/ToolboxRules.h"
-#include "Features/Voice/Engine/SystemSpeech.h"
 #include "tests/browser/PageServer.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/Standin.h"
@@ -1283,9 +1281,6 @@ private slots:
         QApplication::setApplicationName(QStringLiteral("Quorvel"));
         QApplication::setApplicationVersion(QStringLiteral("1.2"));
         ui::loadFonts();
-        // What main() registers besides the application object.
-        registerLauncherViews();
-        installSystemSpeech();
         // The idle inhibitors that Keep Computer Awake takes, on this test's own buses.
         m_inhibitor = std::make_unique<QProcess>();
         m_inhibitor->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });

@@ -272,16 +272,15 @@ private slots:
         QVERIFY2(m_deadEnds.isEmpty(), qPrintable(m_deadEnds.join(QLatin1Char('\n'))));
     }
 
-    // A palette whose view is not in the build lays nothing over the window: a click on a
-    // session's card still selects it.
-    void paletteWithoutViewTakesNoClicks_data()
+    // A click on a session's card under an open palette closes the palette and selects nothing.
+    void aClickBesideAPaletteClosesIt_data()
     {
         QTest::addColumn<bool>("searching");
         QTest::newRow("search") << true;
         QTest::newRow("shortcuts") << false;
     }
 
-    void paletteWithoutViewTakesNoClicks()
+    void aClickBesideAPaletteClosesIt()
     {
         QFETCH(bool, searching);
         resetState();
@@ -297,13 +296,9 @@ private slots:
         QVERIFY(card);
         MainWindow *window = m_running->window();
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, card->mapTo(window, QPoint(20, 10)));
-        if (searching ? bool(LaterViews::searchPalette) : bool(LaterViews::shortcutSheet)) {
-            // The view is built: the click lands on its backdrop, which closes it.
-            QVERIFY(state()->selection() != target);
-            QVERIFY(!state()->isShowingShortcuts() && !state()->isSearching());
-            return;
-        }
-        QCOMPARE(state()->selection(), std::optional<QString>(target));
+        // The click lands on the palette's backdrop, which closes it.
+        QVERIFY(state()->selection() != target);
+        QVERIFY(!state()->isShowingShortcuts() && !state()->isSearching());
     }
 };
 

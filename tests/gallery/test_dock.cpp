@@ -4,7 +4,7 @@
 
 #include "App/AppState.h"
 #include "App/CanvasOverlays.h"
-#include "App/LaterViews.h"
+#include "App/AppViews.h"
 #include "App/ShelfPanel.h"
 #include "App/ShelfTalkField.h"
 #include "App/WindowTopRow.h"

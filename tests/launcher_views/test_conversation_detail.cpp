@@ -23,6 +23,7 @@
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 
+#include <QDesktopServices>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -34,6 +35,31 @@ using namespace Qt::StringLiterals;
 namespace P = ui::Palette;
 
 namespace {
+
+// Every address handed to the desktop while it lives, for the schemes a page or a mail has and
+// those that must never be opened.
+class UrlsOpened : public QObject {
+    Q_OBJECT
+public:
+    UrlsOpened()
+    {
+        for (const char *scheme : kSchemes)
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
+    }
+    ~UrlsOpened() override
+    {
+        for (const char *scheme : kSchemes)
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    }
+    std::vector<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls.push_back(url); }
+
+private:
+    static constexpr const char *kSchemes[] = {"http", "https", "mailto", "file", "javascript"};
+};
+
 
 QJsonObject entry(const QString &kind, const QString &text, const QString &at, const QJsonObject &extra = {})
 {
@@ -123,8 +149,6 @@ private slots:
         ui::EffectiveAppearance::instance().installApplicationPalette();
     }
 
-    void cleanup() { views::PushCard::openUrl = nullptr; }
-
     // Each item of the timeline is drawn by the feed's own row, in order.
     void feedRowsAreTheSessionFeedsOwn()
     {
@@ -179,10 +203,9 @@ private slots:
         const QString pushWords = shownWords(push);
         QVERIFY(pushWords.contains(u"Pushed 2 commits to origin/main"_s));
         QVERIFY(pushWords.contains(u"a1b2c3d"_s) && pushWords.contains(u"Test the redirect"_s));
-        QList<QUrl> opened;
-        views::PushCard::openUrl = [&](const QUrl &url) { opened << url; };
+        UrlsOpened desktop;
         QTest::mouseClick(push, Qt::LeftButton, {}, QPoint(push->width() - 4, 6));
-        QCOMPARE(opened, QList<QUrl> {QUrl(u"https://git.example/c/e4f5a6b"_s)});
+        QCOMPARE(desktop.urls, std::vector<QUrl> {QUrl(u"https://git.example/c/e4f5a6b"_s)});
     }
 
     // What the person typed and what the agent wrote are shown as written, never as markup.

@@ -6,7 +6,6 @@
 
 #include "tests/shell/RunningApp.h"
 
-#include "App/LauncherViews.h"
 #include "Features/Conversations/Views/ConversationDetail.h"
 #include "Features/Session/Views/Pane/ActivityFeed.h"
 #include "Features/Feed/Views/FeedCards.h"
@@ -99,8 +98,6 @@ private slots:
     {
         QApplication::setApplicationName(u"Quorvel"_s);
         ui::loadFonts();
-        // As main() does: the launcher's and the past conversations' views.
-        registerLauncherViews();
     }
     void init() { m_dir = std::make_unique<QTemporaryDir>(); }
     void cleanup() { m_dir.reset(); }

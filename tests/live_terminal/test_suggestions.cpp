@@ -57,9 +57,10 @@ void install()
         QFile::remove(programDir() + QLatin1Char('/') + QLatin1String(name));
 }
 
-std::optional<QString> ask(const QString &prompt, int ms = 20000)
+// The program's answer to one request; `limit` is the request's own time limit.
+std::optional<QString> ask(const QString &prompt, int ms = 20000, std::optional<std::chrono::milliseconds> limit = std::nullopt)
 {
-    auto *request = ClaudeSuggester::ask(prompt, nullptr);
+    auto *request = limit ? new SuggestionRequest(prompt, *limit, nullptr) : ClaudeSuggester::ask(prompt, nullptr);
     QSignalSpy spy(request, &SuggestionRequest::answered);
     if (!spy.wait(ms)) {
         delete request;
@@ -113,7 +114,6 @@ private slots:
     void init()
     {
         ClaudeSuggester::forgetForTests();
-        ClaudeSuggester::timeLimit = std::chrono::milliseconds(20000);
         install();
         SettingsStore::standard()->remove(QString::fromLatin1(TerminalSuggestions::kSettingKey));
     }
@@ -224,10 +224,9 @@ private slots:
 
     void timeLimit()
     {
-        ClaudeSuggester::timeLimit = std::chrono::milliseconds(300);
         writeFile("sleep", "30");
         writeFile("answer", "late");
-        QCOMPARE(ask(QStringLiteral("x")), std::optional<QString>());
+        QCOMPARE(ask(QStringLiteral("x"), 20000, std::chrono::milliseconds(300)), std::optional<QString>());
     }
 
     void cancelling()

@@ -14,6 +14,7 @@
 #include "Link/MacLink.h"
 #include "tests/support/TestAppState.h"
 
+#include <QDesktopServices>
 #include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
@@ -21,6 +22,31 @@
 using namespace quorvel;
 
 namespace {
+
+// Every address handed to the desktop while it lives, for the schemes a page or a mail has and
+// those that must never be opened.
+class UrlsOpened : public QObject {
+    Q_OBJECT
+public:
+    UrlsOpened()
+    {
+        for (const char *scheme : kSchemes)
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
+    }
+    ~UrlsOpened() override
+    {
+        for (const char *scheme : kSchemes)
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    }
+    std::vector<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls.push_back(url); }
+
+private:
+    static constexpr const char *kSchemes[] = {"http", "https", "mailto", "file", "javascript"};
+};
+
 
 Session session(const QString &id, const QString &group, SessionStatus status = SessionStatus::idle,
                 const QString &cwd = QStringLiteral("/work/web"), AgentKind agent = AgentKind::claude())
@@ -395,11 +421,9 @@ private slots:
     {
         QFETCH(QString, link);
         QFETCH(bool, opens);
-        int opened = 0;
-        LiveTerminal::urlOpener = [&](const QUrl &) { ++opened; };
+        UrlsOpened desktop;
         QCOMPARE(LiveTerminal::openLink(link), opens);
-        LiveTerminal::urlOpener = {};
-        QCOMPARE(opened, opens ? 1 : 0);
+        QCOMPARE(int(desktop.urls.size()), opens ? 1 : 0);
     }
 
     // A mailto link a program prints keeps its recipients, subject and body only: the mail
@@ -427,11 +451,10 @@ private slots:
     {
         QFETCH(QString, link);
         QFETCH(QString, opened);
-        QStringList got;
-        LiveTerminal::urlOpener = [&](const QUrl &url) { got << url.toString(QUrl::FullyEncoded); };
+        UrlsOpened desktop;
         QVERIFY(LiveTerminal::openLink(link));
-        LiveTerminal::urlOpener = {};
-        QCOMPARE(got, QStringList {opened});
+        QCOMPARE(int(desktop.urls.size()), 1);
+        QCOMPARE(desktop.urls.front().toString(QUrl::FullyEncoded), opened);
     }
 };
 

@@ -212,9 +212,8 @@ private Q_SLOTS:
         Standin standin(m_dir.path());
         QVERIFY(standin.start({"{\"daemon\":{\"id\":\"standin-pair\",\"name\":\"Desk\"}}", {}, ws, control}));
         QNetworkAccessManager net;
-        onboarding::OnboardingPairCard::pollPeriod = std::chrono::milliseconds(100);
         OnboardingModel model(OnboardingStep::ready, false, false, LocalDaemon(&net, ws, control));
-        auto card = std::make_unique<onboarding::OnboardingPairCard>(&model, LocalDaemon(&net, ws, control));
+        auto card = std::make_unique<onboarding::OnboardingPairCard>(&model, LocalDaemon(&net, ws, control), std::chrono::milliseconds(100));
         card->show();
         using K = onboarding::OnboardingPairCard::Step::Kind;
         QTRY_COMPARE_WITH_TIMEOUT(card->step().kind, K::showing, 10000);
@@ -245,7 +244,7 @@ private Q_SLOTS:
 
         // Pairing paused: the service refuses a code with 409.
         post(m_net, control, QStringLiteral("/test/pause"), R"({"seconds":60})");
-        card = std::make_unique<onboarding::OnboardingPairCard>(&model, LocalDaemon(&net, ws, control));
+        card = std::make_unique<onboarding::OnboardingPairCard>(&model, LocalDaemon(&net, ws, control), std::chrono::milliseconds(100));
         card->show();
         QTRY_COMPARE_WITH_TIMEOUT(card->step().kind, K::failed, 10000);
         QCOMPARE(card->title(), QStringLiteral("Pair your phone"));
@@ -287,7 +286,7 @@ private Q_SLOTS:
         QVERIFY(!model.agentsUnchecked());
         awaitTask(model.refreshRelay());
         QCOMPARE(model.relay(), OnboardingModel::RelayState::unknown);
-        onboarding::OnboardingPairCard card(&model, daemon);
+        onboarding::OnboardingPairCard card(&model, daemon, std::chrono::milliseconds(100));
         card.show();
         using K = onboarding::OnboardingPairCard::Step::Kind;
         QTRY_COMPARE_WITH_TIMEOUT(card.step().kind, K::failed, 10000);
@@ -332,9 +331,8 @@ private Q_SLOTS:
             }
         });
         QNetworkAccessManager net;
-        onboarding::OnboardingPairCard::pollPeriod = std::chrono::milliseconds(150);
         OnboardingModel model(OnboardingStep::ready, false, false, LocalDaemon(&net, 1, server.serverPort()));
-        onboarding::OnboardingPairCard card(&model, LocalDaemon(&net, 1, server.serverPort()));
+        onboarding::OnboardingPairCard card(&model, LocalDaemon(&net, 1, server.serverPort()), std::chrono::milliseconds(150));
         card.show();
         using K = onboarding::OnboardingPairCard::Step::Kind;
         QTRY_COMPARE_WITH_TIMEOUT(card.step().kind, K::showing, 10000);

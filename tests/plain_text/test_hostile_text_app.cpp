@@ -13,7 +13,6 @@
 #include "tests/comments/CommentPeers.h"
 
 #include "App/ComputersController.h"
-#include "App/LauncherViews.h"
 #include "App/ShelfPanel.h"
 #include "App/WindowTopRow.h"
 #include "Features/Comments/Views/CommentThreadRow.h"
@@ -192,8 +191,6 @@ private slots:
         session.insert(u"lastLine"_s, kLastLine);
         session.insert(u"cwd"_s, kFolder);
         session.insert(u"groupName"_s, kGroup);
-        // As main() does: the launcher's and the past conversations' views.
-        registerLauncherViews();
         const QJsonObject conversation {{u"id"_s, u"conv-1"_s}, {u"cwd"_s, kFolder}, {u"title"_s, kConversation}, {u"updatedAt"_s, u"now-2h"_s},
                                         {u"agent"_s, u"claude"_s}};
         const QJsonObject history {{u"kind"_s, u"said"_s}, {u"text"_s, kLastLine}, {u"at"_s, u"now-2h"_s}};

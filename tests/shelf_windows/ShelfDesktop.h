@@ -11,7 +11,7 @@
 #include "WindowManager.h"
 
 #include "App/AppState.h"
-#include "App/LaterViews.h"
+#include "App/AppViews.h"
 #include "Features/Shelf/Model/ShelfController.h"
 #include "Features/Shelf/Views/ShelfWindow.h"
 #include "Features/Shelf/Views/ShelfWindows.h"

@@ -9,7 +9,7 @@
 #include "App/AppState.h"
 #include "App/ShelfCoordinator.h"
 #include "App/ComputersController.h"
-#include "App/LaterViews.h"
+#include "App/AppViews.h"
 #include "App/ShelfPanel.h"
 #include "App/ShelfPanelWindow.h"
 #include "App/ShelfTalkField.h"
@@ -212,7 +212,6 @@ class TestShelfPanelE2e : public QObject {
 private slots:
     void initTestCase()
     {
-        registerShelfViews();
         // Every click a press: a quick second one would otherwise arrive as a double click,
         // depending on how fast the machine runs the case.
         QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);

@@ -8,7 +8,7 @@
 
 #include "App/AppState.h"
 #include "App/ShelfCoordinator.h"
-#include "App/LaterViews.h"
+#include "App/AppViews.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Shelf/Model/ShelfController.h"
 #include "Features/Shelf/Model/ShelfSettings.h"
@@ -63,8 +63,6 @@ class TestShelfStrip : public QObject {
     void checkFloating(quint32 id) { test::checkFloating(*desktop, id); }
 
 private slots:
-    void initTestCase() { registerShelfViews(); }
-
     void init() { forgetShelfSettings(); }
     void cleanup() { m_run.reset(); }
 

@@ -5,7 +5,6 @@
 // reports the agent installed and then signed in, the card turns to signing in and then goes.
 
 #include "RunningApp.h"
-#include "App/LauncherViews.h"
 #include "TestArtifacts.h"
 #include "tests/support/PictureProbe.h"
 
@@ -74,7 +73,6 @@ class TestAgentSetupApp : public QObject {
 private slots:
     void initTestCase()
     {
-        registerLauncherViews();
         ui::loadFonts();
     }
 

@@ -1,6 +1,5 @@
 #include "TestAppState.h"
 #include "App/AppState.h"
-#include "App/LaterViews.h"
 #include "App/MainWindow.h"
 #include "App/Menus.h"
 #include "App/RootView.h"
@@ -52,35 +51,6 @@ double variedShare(const QImage &image)
                 ++differing;
     return double(differing) / double((image.height() / 4 + 1) * (image.width() / 4 + 1));
 }
-
-// Views standing in for those that later parts supply (palettes, recovery screen, gallery,
-// settings pages), for as long as the value lives.
-struct LaterViewsForTest {
-    LaterViewsForTest()
-    {
-        auto label = [](const char *name) {
-            return [name](AppState *, QWidget *parent) -> QWidget * {
-                auto *w = new QLabel(QString::fromLatin1(name), parent);
-                w->setObjectName(QString::fromLatin1(name));
-                return w;
-            };
-        };
-        LaterViews::searchPalette = label("SearchPalette");
-        LaterViews::shortcutSheet = label("ShortcutSheet");
-        LaterViews::recovery = label("RecoveryView");
-        LaterViews::componentGallery = label("ComponentGallery");
-        LaterViews::keyboardSettings = label("KeyboardSettingsView");
-        LaterViews::shelfSettings = label("ShelfSettingsView");
-        LaterViews::sharingSettings = label("SharingSettingsView");
-    }
-    ~LaterViewsForTest()
-    {
-        for (LaterViews::Make *make : {&LaterViews::searchPalette, &LaterViews::shortcutSheet, &LaterViews::recovery,
-                                       &LaterViews::componentGallery, &LaterViews::keyboardSettings,
-                                       &LaterViews::shelfSettings, &LaterViews::sharingSettings})
-            *make = {};
-    }
-};
 
 } // namespace
 
@@ -208,9 +178,31 @@ private slots:
         QCOMPARE(m_app->mainWindow()->minimumSize(), QSize(980, 620));
     }
 
+    // Every command that opens one of the application's views is on once the window is ready:
+    // the views are part of the application, with nothing to install first.
+    void everyViewsCommandIsOnOnceReady()
+    {
+        makeApp();
+        m_app->mainWindow()->show();
+        m_state->setPhase(AppState::Phase::ready());
+        settle();
+        m_app->commands()->rebuild();
+        for (const char *title : {"New Group…", "New Session…", "Pair a Phone or Computer…", "Published Links…",
+                                  "Add Computer…", "New Session Here", "Search…", "Keyboard Shortcuts", "Open Session Shelf",
+                                  "Report a Problem…", "Reset Settings…"}) {
+            QAction *a = item(QString::fromUtf8(title));
+            QVERIFY2(a, title);
+            QVERIFY2(a->isEnabled(), title);
+        }
+        // The search palette itself shows over the workspace.
+        item(QStringLiteral("Search…"))->trigger();
+        settle();
+        QCOMPARE(m_app->mainWindow()->rootView()->shownPalette(), RootView::Palette::search);
+        QTRY_VERIFY(m_app->mainWindow()->rootView()->findChild<QWidget *>(QStringLiteral("SearchPalette")));
+    }
+
     void layersOfTheRoot()
     {
-        const LaterViewsForTest views;
         makeApp();
         RootView *root = m_app->mainWindow()->rootView();
         m_state->setSearching(true);
@@ -235,7 +227,6 @@ private slots:
     // A layer that goes fades out, taking no clicks meanwhile, as a new one fades in.
     void layersFadeOutAsWellAsIn()
     {
-        const LaterViewsForTest views;
         makeApp();
         RootView *root = m_app->mainWindow()->rootView();
         m_app->mainWindow()->show();
@@ -346,7 +337,6 @@ private slots:
         // A command center request without a shown computer falls through to the start screen.
         QCOMPARE(WorkspaceView::chooseArea(*m_state).area, WorkspaceView::Area::empty);
         m_state->setShowsGallery(true);
-        const LaterViewsForTest views;
         const auto gallery = WorkspaceView::chooseArea(*m_state);
         QCOMPARE(gallery.area, WorkspaceView::Area::gallery);
         QCOMPARE(gallery.subtitle, std::optional<QString>(QStringLiteral("Every conversation and card, on sample data")));
@@ -366,9 +356,6 @@ private slots:
                 out << window.tabs()->tabText(i);
             return out;
         };
-        // Only pages whose views are in the build have a tab.
-        QCOMPARE(labels(SettingsWindow(m_state.get())), (QStringList {"Sharing", "Sidebar"}));
-        const LaterViewsForTest views;
         SettingsWindow window(m_state.get());
         QCOMPARE(labels(window), (QStringList {"Keyboard", "Session Shelf", "Sharing", "Sidebar"}));
         QCOMPARE(window.tabs()->currentIndex(), 0);

@@ -150,11 +150,11 @@ private slots:
     {
         QApplication::setApplicationName(QStringLiteral("Quorvel"));
         ui::loadFonts();
-        // The dismissed line outlasts the service's answer on any machine.
-        CommentsColumn::dismissHold = std::chrono::minutes(1);
         // Each run starts from an empty toolbox: the store is kept in the test's home.
         SettingsStore::standard()->remove(BrowserStore::key);
         m_running = std::make_unique<RunningApp>(m_dir.path());
+        // The dismissed line outlasts the service's answer on any machine.
+        m_running->adjust = [](AppState::Environment &e) { e.commentTimes.dismissHold = std::chrono::minutes(1); };
         QJsonObject script = loginPlanSession(planDir(), kGroup);
         script.insert(QStringLiteral("tokens"), QJsonArray {QStringLiteral("dev-token")});
         QVERIFY(m_running->start({sessionJson(QStringLiteral("s1"))}, std::nullopt, script));

@@ -65,7 +65,6 @@ public:
     void setCommandCenterSettingsOpen(bool open) override { settingsOpen = open; }
     void endConversation() override { ++ended; }
 
-    bool hasView(View) const override { return true; }
     std::optional<QString> designWord(const Session &session) const override { return SidebarContext::designWord(session); }
     BrowserStore *browsers() const override { return nullptr; }
     bool isToolRowSelected(const QString &, const ToolTab &) const override { return false; }

@@ -21,7 +21,8 @@
 namespace quorvel::test {
 
 inline std::unique_ptr<AppState> makeAppState(const QString &folder,
-                                              std::chrono::milliseconds watchPeriod = AppState::kWatchPeriod)
+                                              std::chrono::milliseconds watchPeriod = AppState::kWatchPeriod,
+                                              const std::function<void(AppState::Environment &)> &adjust = {})
 {
     for (const QString &key : SettingsStore::standard()->keys())
         SettingsStore::standard()->remove(key);
@@ -29,6 +30,8 @@ inline std::unique_ptr<AppState> makeAppState(const QString &folder,
     environment.folder = folder;
     environment.underTest = true;
     environment.watchPeriod = watchPeriod;
+    if (adjust)
+        adjust(environment);
     return std::make_unique<AppState>(environment);
 }
 

@@ -9,7 +9,7 @@
 #include "TestArtifacts.h"
 #include "WindowManager.h"
 
-#include "App/LaterViews.h"
+#include "App/AppViews.h"
 #include "App/ShelfCoordinator.h"
 #include "Features/Shelf/Model/ShelfController.h"
 #include "Features/Shelf/Model/ShelfSettings.h"

@@ -5,7 +5,7 @@
 #include "TestAppState.h"
 #include "App/AppState.h"
 #include "App/ApplicationParts.h"
-#include "App/LaterViews.h"
+#include "App/AppViews.h"
 #include "App/RootView.h"
 #include "Features/Session/Model/SessionViewMode.h"
 #include "Features/System/Model/ProblemReport.h"
@@ -103,7 +103,7 @@ private slots:
         state().browsers()->show(ToolTab {Tool::plan, std::nullopt}, group);
         sessionViewMode::write(SessionViewMode::terminal);
         state().recovery()->setScreen(Recovery::Reason::asked);
-        std::unique_ptr<QWidget> view(LaterViews::recovery(&state(), nullptr));
+        std::unique_ptr<QWidget> view(makeRecoveryScreen(&state(), nullptr));
         auto *screen = qobject_cast<RecoveryView *>(view.get());
         view->show();
         if (byReturn)
@@ -161,9 +161,8 @@ private slots:
 
     void helpMenuOpensBothSheets()
     {
-        QVERIFY(LaterViews::reportSheet && LaterViews::resetSheet);
         state().recovery()->setReporting(true);
-        std::unique_ptr<QWidget> sheet(LaterViews::reportSheet(&state(), nullptr));
+        std::unique_ptr<QWidget> sheet(makeReportSheet(&state(), nullptr));
         auto *report = qobject_cast<ReportSheet *>(sheet.get());
         QVERIFY(report);
         QCOMPARE(report->report().screen, std::optional(state().currentScreenName()));

@@ -175,10 +175,7 @@ private slots:
         QCOMPARE(plantedViews, (QStringList {QStringLiteral("Views::one"), QStringLiteral("Views::two")}));
 
         const QStringList checked = hookNames(*state());
-        QStringList declared = declaredHooks(source(QStringLiteral("App/LaterViews.h")), QStringLiteral("LaterViews"))
-            + declaredHooks(source(QStringLiteral("App/RootView.h")), QStringLiteral("RootView"))
-            + declaredFunctions(source(QStringLiteral("Features/Gallery/Views/GalleryAppViews.h")), QStringLiteral("GalleryAppViews"))
-            + declaredFunctions(source(QStringLiteral("Features/Composer/Views/LinkComposer.h")), QStringLiteral("ComposerHooks"));
+        QStringList declared = declaredFunctions(source(QStringLiteral("Features/Composer/Views/LinkComposer.h")), QStringLiteral("ComposerHooks"));
         QVERIFY(declared.size() > 60);
         for (const QString &name : declared)
             QVERIFY2(checked.contains(name), qPrintable(name + QStringLiteral(" is not among the hooks the application checks")));

@@ -28,20 +28,26 @@ private:
     std::atomic<bool> m_documentLoaded {false};
 };
 
-BoardStillView::BoardStillView(const QString &html, QWidget *parent)
+bool BoardStillView::standardBlocking(QWebEngineProfile *profile, QWebEngineUrlRequestInterceptor *blocker)
+{
+    profile->setUrlRequestInterceptor(blocker);
+    return profile->isOffTheRecord();
+}
+
+BoardStillView::BoardStillView(const QString &html, QWidget *parent, const Blocking &blocking)
     : QWebEngineView(parent), m_profile(new QWebEngineProfile(this)), m_blocker(new Blocker(m_profile))
 {
     m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
-    const bool blocking = installBlocking ? installBlocking(m_profile) : (m_profile->setUrlRequestInterceptor(m_blocker), m_profile->isOffTheRecord());
+    const bool blocked = blocking(m_profile, m_blocker);
     auto *page = new QWebEnginePage(m_profile, this);
     page->setBackgroundColor(Qt::transparent);
     page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     setPage(page);
-    if (!blocking)
+    if (!blocked)
         return;
     m_loaded = true;
     page->setHtml(html, QUrl());

@@ -11,22 +11,25 @@
 #include <functional>
 
 class QWebEngineProfile;
+class QWebEngineUrlRequestInterceptor;
 
 namespace quorvel {
 
 class BoardStillView : public QWebEngineView {
     Q_OBJECT
 public:
-    explicit BoardStillView(const QString &html, QWidget *parent = nullptr);
+    // How the blocking is put on the still's profile: true once it is in place.
+    using Blocking = std::function<bool(QWebEngineProfile *, QWebEngineUrlRequestInterceptor *)>;
+    // The interceptor on the profile, which must be off the record.
+    static bool standardBlocking(QWebEngineProfile *profile, QWebEngineUrlRequestInterceptor *blocker);
+
+    explicit BoardStillView(const QString &html, QWidget *parent = nullptr, const Blocking &blocking = standardBlocking);
     ~BoardStillView() override;
 
     // Whether the board was loaded: false when its blocking could not be put in place.
     bool isLoaded() const { return m_loaded; }
     // How many requests the blocking refused.
     int blocked() const;
-
-    // Tests stand in a failure of the blocking here.
-    static inline std::function<bool(QWebEngineProfile *)> installBlocking;
 
 protected:
     // The page's own drawing widget comes later; it lets the mouse pass too.

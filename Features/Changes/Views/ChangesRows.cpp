@@ -246,8 +246,9 @@ void ChangedFileRow::paintEvent(QPaintEvent *)
     p.drawText(QRectF(x, row.top(), std::max<qreal>(0, left + 20 + room - x), row.height()), Qt::AlignLeft | Qt::AlignVCenter, shown.mid(nameStart));
 }
 
-ChangeCommitRow::ChangeCommitRow(const ChangeCommit &commit, bool isOpen, std::function<void()> action, QWidget *parent)
-    : ChangesRowBase(std::move(action), parent), m_commit(commit), m_open(isOpen)
+ChangeCommitRow::ChangeCommitRow(const ChangeCommit &commit, bool isOpen, std::function<void()> action, QWidget *parent,
+                                 std::function<QDateTime()> now)
+    : ChangesRowBase(std::move(action), parent), m_commit(commit), m_now(std::move(now)), m_open(isOpen)
 {
     setObjectName(QStringLiteral("ChangeCommitRow"));
     tagComponent(this, QStringLiteral("ChangeCommitRow"));
@@ -255,7 +256,7 @@ ChangeCommitRow::ChangeCommitRow(const ChangeCommit &commit, bool isOpen, std::f
     setAccessibleName(shortHash() + QLatin1Char(' ') + commit.subject);
 }
 
-QString ChangeCommitRow::ageText() const { return ChangesWords::age(m_commit.at, now()); }
+QString ChangeCommitRow::ageText() const { return ChangesWords::age(m_commit.at, m_now()); }
 
 int ChangeCommitRow::contentLeft() const { return kOuter + kInner; }
 

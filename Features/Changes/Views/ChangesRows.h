@@ -94,20 +94,21 @@ private:
 
 class ChangeCommitRow : public ChangesRowBase {
 public:
-    ChangeCommitRow(const ChangeCommit &commit, bool isOpen, std::function<void()> action, QWidget *parent = nullptr);
+    // `now`: the clock the commit's age is read against.
+    ChangeCommitRow(const ChangeCommit &commit, bool isOpen, std::function<void()> action, QWidget *parent = nullptr,
+                    std::function<QDateTime()> now = &QDateTime::currentDateTimeUtc);
     const ChangeCommit &commit() const { return m_commit; }
     bool isOpen() const { return m_open; }
     QString shortHash() const { return m_commit.hash.left(7); }
     QString ageText() const;
     int contentLeft() const;
-    // The clock ages are measured against; tests set a fixed one.
-    static inline std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
 
 protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
     ChangeCommit m_commit;
+    std::function<QDateTime()> m_now;
     bool m_open;
 };
 

@@ -160,10 +160,7 @@ QList<QWidget *> PushCard::commitRows() const { return m_rows; }
 
 void PushCard::open(const QUrl &url)
 {
-    if (openUrl)
-        openUrl(url);
-    else
-        QDesktopServices::openUrl(url);
+    QDesktopServices::openUrl(url);
 }
 
 void PushCard::clickCard()

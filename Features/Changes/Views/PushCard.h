@@ -28,8 +28,7 @@ public:
     QList<QWidget *> commitRows() const;
     void clickCard();
 
-    // How pages open; tests catch the addresses instead.
-    static inline std::function<void(const QUrl &)> openUrl;
+    // Hands the page to the desktop.
     static void open(const QUrl &url);
 
 protected:

@@ -57,8 +57,8 @@ protected:
 
 } // namespace
 
-CommentMessage::CommentMessage(const ThreadComment &comment, bool isNew, QWidget *parent)
-    : QWidget(parent), m_comment(comment), m_new(isNew && !comment.author.owner)
+CommentMessage::CommentMessage(const ThreadComment &comment, bool isNew, CommentTimes times, QWidget *parent)
+    : QWidget(parent), m_comment(comment), m_times(std::move(times)), m_new(isNew && !comment.author.owner)
 {
     ui::tagComponent(this, QStringLiteral("CommentMessage"));
     auto *row = new QHBoxLayout(this);
@@ -82,7 +82,7 @@ CommentMessage::CommentMessage(const ThreadComment &comment, bool isNew, QWidget
     m_age = new ThemedLabel(shownAge(), T::caption, P::inkMuted, this);
     head->addWidget(m_age);
     m_ageTick = new QTimer(this);
-    m_ageTick->setInterval(ageRefresh);
+    m_ageTick->setInterval(m_times.ageRefresh);
     connect(m_ageTick, &QTimer::timeout, this, [this] { m_age->setText(shownAge()); });
     m_ageTick->start();
     if (m_new)
@@ -98,7 +98,7 @@ CommentMessage::CommentMessage(const ThreadComment &comment, bool isNew, QWidget
 }
 
 QString CommentMessage::shownName() const { return m_name->text(); }
-QString CommentMessage::shownAge() const { return CommentWords::age(m_comment.at, now()); }
+QString CommentMessage::shownAge() const { return CommentWords::age(m_comment.at, m_times.now()); }
 QString CommentMessage::shownInitials() const { return m_initials; }
 bool CommentMessage::showsOwnerBadge() const { return m_badge != nullptr; }
 

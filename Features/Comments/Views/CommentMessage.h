@@ -3,6 +3,7 @@
 // One comment of a share-link thread (avatar, name, owner badge, age, new dot, selectable
 // text) and the line that stands in for a thread just dismissed, with "Undo".
 
+#include "Features/Comments/Views/CommentTimes.h"
 #include "Protocol/CommentRecords.h"
 
 #include <QDateTime>
@@ -20,7 +21,8 @@ namespace quorvel::views {
 class CommentMessage : public QWidget {
     Q_OBJECT
 public:
-    CommentMessage(const ThreadComment &comment, bool isNew, QWidget *parent = nullptr);
+    // `times`: the clock the age is read against and how often it is worked out again.
+    CommentMessage(const ThreadComment &comment, bool isNew, CommentTimes times, QWidget *parent = nullptr);
     const ThreadComment &comment() const { return m_comment; }
     bool isNew() const { return m_new; }
     QString shownName() const;
@@ -29,13 +31,9 @@ public:
     bool showsOwnerBadge() const;
     QLabel *textLabel() const { return m_text; }
 
-    // The clock ages are measured against; tests set a fixed one.
-    static inline std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
-    // How often a shown age is worked out again, so that it moves on while it is read.
-    static inline std::chrono::milliseconds ageRefresh {15000};
-
 private:
     ThreadComment m_comment;
+    CommentTimes m_times;
     bool m_new;
     QLabel *m_text = nullptr;
     QLabel *m_name = nullptr;

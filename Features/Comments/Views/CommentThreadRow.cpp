@@ -273,7 +273,7 @@ QWidget *CommentThreadRow::makeMessages()
     stack->setSpacing(8);
     const std::size_t shown = m_in.isOpen ? comments.size() : 1;
     for (std::size_t i = 0; i < shown; ++i) {
-        auto *message = new CommentMessage(comments[i], CommentWords::isNew(m_in.thread, i), host);
+        auto *message = new CommentMessage(comments[i], CommentWords::isNew(m_in.thread, i), m_context ? m_context->times() : CommentTimes {}, host);
         message->textLabel()->installEventFilter(this);
         stack->addWidget(message);
     }

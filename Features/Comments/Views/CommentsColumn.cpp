@@ -437,7 +437,7 @@ void CommentsColumn::dismiss(const QString &threadId)
 {
     m_dismissed = threadId;
     // A later dismissal restarts the hold, so its line stays the full time.
-    m_dismissTimer.start(dismissHold);
+    m_dismissTimer.start((m_context ? m_context->times() : CommentTimes {}).dismissHold);
     refresh();
 }
 

@@ -62,9 +62,6 @@ public:
     // Draws again now rather than at the next turn of the event loop.
     void refresh();
 
-    // How long the dismissed line stays; tests shorten it.
-    static inline std::chrono::milliseconds dismissHold {5000};
-
     // What the person sees, for tests and screenshots.
     bool hasLink() const { return m_token.has_value(); }
     CommentsHeader *header() const { return m_header; }

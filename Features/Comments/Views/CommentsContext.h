@@ -5,6 +5,7 @@
 // application implements it over its state (App/AppCommentsContext.h); tests over records.
 
 #include "Features/Comments/Model/MacComments.h"
+#include "Features/Comments/Views/CommentTimes.h"
 #include "Features/Toolbox/Model/ToolboxRefs.h"
 #include "Link/MacLink.h"
 #include "Protocol/CommentRecords.h"
@@ -55,6 +56,8 @@ public:
     // The sentence of the last comment action that failed; none once another one starts.
     virtual std::optional<QString> commentProblem() const = 0;
     virtual void setCommentProblem(const std::optional<QString> &sentence) = 0;
+    // The clock and the holds the column and its rows keep.
+    virtual CommentTimes times() const = 0;
 
 Q_SIGNALS:
     // A link, a published list, the column state, the problem, the sessions or the selection

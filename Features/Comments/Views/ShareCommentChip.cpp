@@ -62,7 +62,7 @@ ShareCommentDetails::ShareCommentDetails(QueuedShareComment item, std::function<
     head->addWidget(m_count);
     column->addLayout(head);
     for (const ThreadComment &c : item.thread.comments)
-        column->addWidget(new CommentMessage(c, false, this));
+        column->addWidget(new CommentMessage(c, false, CommentTimes {}, this));
     if (remove) {
         auto *button = new TextButton(QStringLiteral("Remove from Message"), T::captionStrong, P::blue, this);
         connect(button, &QAbstractButton::clicked, this, [remove] { remove(); });

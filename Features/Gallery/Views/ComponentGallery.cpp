@@ -50,8 +50,8 @@ protected:
 
 } // namespace
 
-ComponentGallery::ComponentGallery(QWidget *parent)
-    : QWidget(parent), m_host(new SamplePaneHost(this)), m_now([] { return QDateTime::currentDateTime(); })
+ComponentGallery::ComponentGallery(std::optional<GalleryAppViews> appViews, QWidget *parent)
+    : QWidget(parent), m_host(new SamplePaneHost(this)), m_now([] { return QDateTime::currentDateTime(); }), m_appViews(std::move(appViews))
 {
     setObjectName(QStringLiteral("component-gallery"));
     setAccessibleName(QStringLiteral("component-gallery"));

@@ -26,7 +26,9 @@ class SamplePaneHost;
 class ComponentGallery : public QWidget {
     Q_OBJECT
 public:
-    explicit ComponentGallery(QWidget *parent = nullptr);
+    // `appViews`: the application's views that the sections show; without them those samples
+    // are left out.
+    explicit ComponentGallery(std::optional<GalleryAppViews> appViews = std::nullopt, QWidget *parent = nullptr);
     ~ComponentGallery() override;
 
     // The page's on-appear action: new samples, a new demo link, new sections.
@@ -38,8 +40,6 @@ public:
     QWidget *column() const { return m_column; }
     // The clock the set-up reads (tests fix it).
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
-    // The application's views that the sections show; used from the next set-up on.
-    void setAppViews(GalleryAppViews views) { m_appViews = std::move(views); }
 
     // The hero picture, made once per run in the cache folder; none when it cannot be made.
     static std::optional<QString> heroMockPath();
@@ -64,7 +64,7 @@ private:
     QPointer<MacLink> m_link;
     SamplePaneHost *m_host;
     std::function<QDateTime()> m_now;
-    GalleryAppViews m_appViews;
+    std::optional<GalleryAppViews> m_appViews;
     bool m_visibilityPending = false;
 };
 

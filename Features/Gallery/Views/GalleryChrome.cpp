@@ -88,7 +88,7 @@ QByteArray terminalColoursText()
 }
 
 ComponentSection *makeGalleryChrome(const ComponentSamples &samples, MacLink *link, PaneHost *host, QWidget *parent,
-                                    const GalleryAppViews &views)
+                                    const std::optional<GalleryAppViews> &views)
 {
     auto *section = new ComponentSection(u"Headers, sidebar rows and the top row"_s,
                                          u"A session's pane header over its sidebar row, in each state; the window's top row."_s, parent);
@@ -139,9 +139,9 @@ ComponentSection *makeGalleryChrome(const ComponentSamples &samples, MacLink *li
                                 [](QWidget *into) -> QWidget * { return suggestionSample(into); }));
     noClicks(section->addSample(u"Terminal colors"_s, u"A shell's terminal: Quorvel's Night or Paper, and its prompt"_s,
                                 [](QWidget *into) -> QWidget * { return terminalSample(terminalColoursText(), 250, into); }));
-    if (views.designingShimmer)
+    if (views)
         noClicks(section->addSample(u"DesigningShimmer"_s, u"Bottom left to top right, a rest, again; nothing with Reduce Motion"_s,
-                                    [make = views.designingShimmer](QWidget *into) -> QWidget * {
+                                    [make = views->designingShimmer](QWidget *into) -> QWidget * {
                                         auto *canvas = new PaletteFill(ui::Palette::sunken, into);
                                         canvas->setFixedHeight(160);
                                         auto *cover = new QVBoxLayout(canvas);
@@ -159,8 +159,8 @@ ComponentSection *makeGalleryChrome(const ComponentSamples &samples, MacLink *li
                            cover->addWidget(new AgentBrowserShield(u"Claude Code"_s, u"Rate limit the login route"_s, [] {}, page));
                            return page;
                        });
-    if (views.sidebarTopRow && views.windowLeadButtons && views.sessionsTopRow)
-        noClicks(section->addSample(u"Window top row"_s, std::nullopt, [views](QWidget *into) -> QWidget * {
+    if (views)
+        noClicks(section->addSample(u"Window top row"_s, std::nullopt, [views = *views](QWidget *into) -> QWidget * {
             auto *column = new QWidget(into);
             auto *rows = new QVBoxLayout(column);
             rows->setContentsMargins(0, 0, 0, 0);

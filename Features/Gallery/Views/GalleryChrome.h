@@ -24,6 +24,6 @@ inline QString galleryGhostText() { return QStringLiteral("ush"); }
 
 // `views`: the shimmer and the top row come from the application; without them those samples are left out.
 ComponentSection *makeGalleryChrome(const ComponentSamples &samples, MacLink *link, PaneHost *host, QWidget *parent,
-                                    const GalleryAppViews &views = {});
+                                    const std::optional<GalleryAppViews> &views = std::nullopt);
 
 } // namespace quorvel

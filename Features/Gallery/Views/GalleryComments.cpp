@@ -32,6 +32,7 @@ public:
     using views::CommentsContext::CommentsContext;
 
     std::optional<views::CommentsLink> publishedLink(const ToolTab &, const QString &) const override { return std::nullopt; }
+    views::CommentTimes times() const override { return {}; }
     qint64 commentCount(const ToolTab &, const QString &) const override { return 0; }
     bool columnShown(const QString &) const override { return true; }
     void toggleColumn(const QString &) override {}

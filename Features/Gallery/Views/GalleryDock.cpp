@@ -257,7 +257,7 @@ QVBoxLayout *stack(QWidget *box, int spacing)
 
 } // namespace
 
-ComponentSection *makeGalleryDock(const ComponentSamples &samples, const GalleryAppViews &views, QWidget *parent)
+ComponentSection *makeGalleryDock(const ComponentSamples &samples, const std::optional<GalleryAppViews> &views, QWidget *parent)
 {
     auto *section = new ComponentSection(
         u"Dock"_s, u"The Dock tile while sessions run, the session shelf at rest, and the open shelf's rows, head and field."_s, parent);
@@ -298,7 +298,7 @@ ComponentSection *makeGalleryDock(const ComponentSamples &samples, const Gallery
                            }, into);
                        });
 
-    if (views.shelfSessionRow) {
+    if (views) {
         struct RowSample {
             QString title;
             std::optional<QString> note;
@@ -315,27 +315,27 @@ ComponentSection *makeGalleryDock(const ComponentSamples &samples, const Gallery
             const std::optional<Session> session = GalleryDock::rowSession(sessions, r.row);
             if (!session)
                 continue;
-            section->addSample(r.title, r.note, [make = views.shelfSessionRow, s = *session, r](QWidget *into) -> QWidget * {
+            section->addSample(r.title, r.note, [make = views->shelfSessionRow, s = *session, r](QWidget *into) -> QWidget * {
                 return remadeOnSchemeChange([make, s, r](QWidget *into) { return centred(make(s, r.group, r.kind, into), into, 368); }, into);
             });
         }
     }
 
-    if (views.shelfHead) {
+    if (views) {
         const std::vector<DockComputer> computers = GalleryDock::computers(sessions);
         for (const bool open : {false, true})
             section->addSample(open ? u"ShelfHead · slid out"_s : u"ShelfHead · folded"_s,
                                open ? u"The other computers in the rail's order; a dashed one can't be reached."_s
                                     : u"One tile, slivers behind it, what needs you elsewhere on its edge; no mark of its own."_s,
-                               [make = views.shelfHead, computers, open](QWidget *into) -> QWidget * {
+                               [make = views->shelfHead, computers, open](QWidget *into) -> QWidget * {
                                    return remadeOnSchemeChange([make, computers, open](QWidget *into) {
                                        return centred(make(computers, computers.front(), open, into), into, 368);
                                    }, into);
                                });
     }
 
-    if (views.shelfEmpty)
-        section->addSample(u"ShelfEmpty"_s, u"Nothing to list, or the computer can't be reached."_s, [make = views.shelfEmpty](QWidget *into) -> QWidget * {
+    if (views)
+        section->addSample(u"ShelfEmpty"_s, u"Nothing to list, or the computer can't be reached."_s, [make = views->shelfEmpty](QWidget *into) -> QWidget * {
             return remadeOnSchemeChange([make](QWidget *into) {
                 auto *box = new QWidget(into);
                 QVBoxLayout *column = stack(box, 8);
@@ -345,10 +345,10 @@ ComponentSection *makeGalleryDock(const ComponentSamples &samples, const Gallery
             }, into);
         });
 
-    if (views.shelfStatusLine) {
+    if (views) {
         const std::vector<ShelfStatus::Line> lines = GalleryDock::statusLines(sessions, samples.now);
         section->addSample(u"ShelfStatusLine · each state"_s, u"Under the shelf's field: what became of the last words, never the conversation."_s,
-                           [make = views.shelfStatusLine, lines, sessions](QWidget *into) -> QWidget * {
+                           [make = views->shelfStatusLine, lines, sessions](QWidget *into) -> QWidget * {
                                return remadeOnSchemeChange([make, lines, sessions](QWidget *into) {
                                    auto *box = new QWidget(into);
                                    QVBoxLayout *column = stack(box, 12);

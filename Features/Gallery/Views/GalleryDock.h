@@ -56,6 +56,6 @@ std::optional<Session> rowSession(const std::vector<Session> &sessions, Row row)
 
 } // namespace GalleryDock
 
-ComponentSection *makeGalleryDock(const ComponentSamples &samples, const GalleryAppViews &views, QWidget *parent);
+ComponentSection *makeGalleryDock(const ComponentSamples &samples, const std::optional<GalleryAppViews> &views, QWidget *parent);
 
 } // namespace quorvel

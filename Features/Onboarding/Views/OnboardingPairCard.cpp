@@ -52,8 +52,8 @@ protected:
 
 } // namespace
 
-OnboardingPairCard::OnboardingPairCard(OnboardingModel *model, LocalDaemon daemon, QWidget *parent)
-    : QWidget(parent), m_model(model), m_daemon(daemon)
+OnboardingPairCard::OnboardingPairCard(OnboardingModel *model, LocalDaemon daemon, std::chrono::milliseconds pollPeriod, QWidget *parent)
+    : QWidget(parent), m_model(model), m_daemon(daemon), m_pollPeriod(pollPeriod)
 {
     setObjectName(QStringLiteral("OnboardingPairCard"));
     ui::tagComponent(this, QStringLiteral("OnboardingPairCard"));
@@ -218,8 +218,9 @@ QCoro::Task<> OnboardingPairCard::watch(int generation, PhonePairing::Code code)
 {
     QPointer<OnboardingPairCard> self(this);
     const LocalDaemon daemon = m_daemon;
+    const std::chrono::milliseconds pause = m_pollPeriod;
     for (;;) {
-        co_await QCoro::sleepFor(pollPeriod);
+        co_await QCoro::sleepFor(pause);
         if (!self || generation != self->m_watchGeneration)
             co_return;
         std::optional<PhonePairing::State> state;

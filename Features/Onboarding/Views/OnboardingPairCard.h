@@ -28,10 +28,11 @@ public:
         QString phone;
         bool operator==(const Step &) const = default;
     };
-    // The watch's pause between checks (shortened by tests).
-    static inline std::chrono::milliseconds pollPeriod {1000};
+    // The watch's usual pause between checks.
+    static constexpr std::chrono::milliseconds standardPollPeriod {1000};
 
-    OnboardingPairCard(OnboardingModel *model, LocalDaemon daemon, QWidget *parent = nullptr);
+    // `pollPeriod`: the watch's pause between checks of whether the phone has paired.
+    OnboardingPairCard(OnboardingModel *model, LocalDaemon daemon, std::chrono::milliseconds pollPeriod, QWidget *parent = nullptr);
     const Step &step() const { return m_step; }
     QString title() const;
     QString detail() const;
@@ -55,6 +56,7 @@ private:
 
     QPointer<OnboardingModel> m_model;
     LocalDaemon m_daemon;
+    std::chrono::milliseconds m_pollPeriod;
     Step m_step;
     std::pair<bool, int> m_key {false, -1};
     int m_mintGeneration = 0;

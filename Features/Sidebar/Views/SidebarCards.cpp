@@ -833,7 +833,6 @@ std::optional<QString> LinkStatusBar::statusLine() const
 
 void LinkStatusBar::refresh()
 {
-    setEnabled(offersAnything());
     setToolTip(ui::plainTip(isThisComputer() ? QStringLiteral("Pair a phone or computer with this computer, or add a computer")
                                 : name() + QStringLiteral(": add a computer, or rename this one")));
     setAccessibleName(isConnected() ? name() + QStringLiteral(", computer menu")
@@ -843,39 +842,26 @@ void LinkStatusBar::refresh()
 
 QMenu *LinkStatusBar::buildMenu(QWidget *parent)
 {
-    using View = SidebarContext::View;
     auto *menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("LinkStatusMenu"));
     if (isThisComputer()) {
-        menu->addAction(QStringLiteral("Pair a Phone or Computer…"), this, [this] { m_context->setPairingPhone(true); })
-            ->setEnabled(m_context->hasView(View::pairPhone));
+        menu->addAction(QStringLiteral("Pair a Phone or Computer…"), this, [this] { m_context->setPairingPhone(true); });
     } else {
         if (const auto line = statusLine()) {
             QAction *status = menu->addAction(*line);
             status->setEnabled(false);
         }
         const QString id = m_link ? m_link->id() : QString();
-        menu->addAction(QStringLiteral("Rename and Color…"), this, [this, id] { m_context->setRestylingComputer(id); })
-            ->setEnabled(m_context->hasView(View::restyleComputer));
+        menu->addAction(QStringLiteral("Rename and Color…"), this, [this, id] { m_context->setRestylingComputer(id); });
         menu->addAction(QStringLiteral("Show This Computer"), this, [this] { m_context->showComputer(std::nullopt); });
     }
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Add Computer…"), this, [this] { m_context->setAddingComputer(true); })
-        ->setEnabled(m_context->hasView(View::addComputer));
+    menu->addAction(QStringLiteral("Add Computer…"), this, [this] { m_context->setAddingComputer(true); });
     return menu;
-}
-
-bool LinkStatusBar::offersAnything() const
-{
-    using View = SidebarContext::View;
-    // Another computer's menu always offers to show this one.
-    return !isThisComputer() || m_context->hasView(View::pairPhone) || m_context->hasView(View::addComputer);
 }
 
 void LinkStatusBar::openMenu()
 {
-    if (!offersAnything())
-        return;
     QMenu *menu = buildMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(mapToGlobal(QPoint(0, 0)) - QPoint(0, menu->sizeHint().height()));

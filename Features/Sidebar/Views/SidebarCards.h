@@ -283,8 +283,6 @@ protected:
 
 private:
     void openMenu();
-    // Whether the menu holds anything to choose; without it the bar takes no clicks.
-    bool offersAnything() const;
 
     SidebarContext *m_context;
     MacLink *m_link = nullptr;

@@ -52,10 +52,6 @@ public:
     virtual bool isReady() const = 0;
     virtual bool isSidebarShown() const = 0;
     virtual bool isCommandCenterMuted() const = 0;
-    // The views that sidebar commands open and a later part of the application supplies. A
-    // command whose view is missing is disabled, or hidden where it has no place of its own.
-    enum class View { searchPalette, newSession, pairPhone, addComputer, restyleComputer, commandCenter, commandCenterSettings };
-    virtual bool hasView(View view) const = 0;
     // What the command center has cost today, in dollars (its transcript's day of today).
     virtual double commandCenterCostToday() const = 0;
     // "Planning", "Designing" or "Building" while the session works on such a turn. The

@@ -78,11 +78,6 @@ void SidebarToolbarButton::refresh()
         : m_kind == Kind::search                              ? MenuCommand::search
                                                               : MenuCommand::groupNew;
     const QString hint = m_context->keymap() ? m_context->keymap()->menuHint(command) : QString();
-    // Search and New Group stay disabled until the views they open are in the build.
-    if (m_kind == Kind::search)
-        setEnabled(m_context->hasView(SidebarContext::View::searchPalette));
-    else if (m_kind == Kind::newGroup)
-        setEnabled(m_context->hasView(SidebarContext::View::newSession));
     setText(title(m_kind, shown));
     setAccessibleName(title(m_kind, shown));
     setToolTip(ui::plainTip(help(m_kind, shown, hint)));

@@ -298,12 +298,11 @@ SidebarView::Block *SidebarView::blockFor(const SessionGroup &group)
             if (g.id == id)
                 return selectGroup(g);
     };
-    if (m_context->hasView(SidebarContext::View::newSession))
-        b->header->setAdd([this, id] {
-            for (const SessionGroup &g : m_shown)
-                if (g.id == id)
-                    return newSession(g);
-        });
+    b->header->setAdd([this, id] {
+        for (const SessionGroup &g : m_shown)
+            if (g.id == id)
+                return newSession(g);
+    });
     b->header->rename = [this, id] {
         for (const SessionGroup &g : m_shown)
             if (g.id == id)
@@ -443,11 +442,6 @@ void SidebarView::refresh()
     m_foot->setVisible(link != nullptr);
     m_status->setLink(link);
     m_commandCenter->refresh();
-    // Without the command center's page the row would open nothing.
-    const bool commandCenter = m_context->hasView(SidebarContext::View::commandCenter);
-    m_commandCenter->parentWidget()->setVisible(commandCenter);
-    m_topRule->setVisible(commandCenter);
-    m_empty->setEnabled(m_context->hasView(SidebarContext::View::newSession));
     if (KeymapSettings *keymap = m_context->keymap())
         m_empty->setKeyHint(keymap->menuHint(MenuCommand::groupNew));
 

@@ -191,7 +191,7 @@ void ClaudeSuggester::warmUp()
 
 SuggestionRequest *ClaudeSuggester::ask(const QString &prompt, QObject *parent)
 {
-    return new SuggestionRequest(prompt, parent);
+    return new SuggestionRequest(prompt, timeLimit, parent);
 }
 
 void ClaudeSuggester::forgetForTests()
@@ -199,7 +199,8 @@ void ClaudeSuggester::forgetForTests()
     found().reset();
 }
 
-SuggestionRequest::SuggestionRequest(QString prompt, QObject *parent) : QObject(parent), m_prompt(std::move(prompt))
+SuggestionRequest::SuggestionRequest(QString prompt, std::chrono::milliseconds timeLimit, QObject *parent)
+    : QObject(parent), m_prompt(std::move(prompt)), m_timeLimit(timeLimit)
 {
     // Begun from the event loop, so that whoever asked can listen before an answer comes.
     QMetaObject::invokeMethod(this, [this] { begin(); }, Qt::QueuedConnection);
@@ -260,7 +261,7 @@ void SuggestionRequest::launch(const QString &program, const std::map<QString, Q
     m_process->start(program, suggestions::arguments());
     if (!m_process->waitForStarted(5000))
         return; // errorOccurred answered
-    m_limit->start(ClaudeSuggester::timeLimit);
+    m_limit->start(m_timeLimit);
     m_process->write(m_prompt.toUtf8());
     m_process->closeWriteChannel();
 }

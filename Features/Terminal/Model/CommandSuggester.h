@@ -47,7 +47,8 @@ inline constexpr qsizetype kMaxScreen = 6000;
 class SuggestionRequest : public QObject {
     Q_OBJECT
 public:
-    SuggestionRequest(QString prompt, QObject *parent = nullptr);
+    // `timeLimit`: how long the program may run before it is terminated.
+    SuggestionRequest(QString prompt, std::chrono::milliseconds timeLimit, QObject *parent = nullptr);
     ~SuggestionRequest() override;
     void stop();
     bool isStopped() const { return m_stopped; }
@@ -62,6 +63,7 @@ private:
     void finish(const std::optional<QString> &output);
 
     QString m_prompt;
+    std::chrono::milliseconds m_timeLimit;
     QProcess *m_process = nullptr;
     QTimer *m_limit = nullptr;
     bool m_stopped = false;
@@ -74,13 +76,13 @@ public:
         QString path;
         std::map<QString, QString> environment;
     };
-    // How long a child may run; tests shorten it.
-    static inline std::chrono::milliseconds timeLimit {20000};
+    // How long the program may run for one request.
+    static constexpr std::chrono::milliseconds timeLimit {20000};
 
     // Looks for the program once per process (the login shell's PATH, then the usual places).
     static QCoro::Task<std::optional<Located>> locate();
     static void warmUp();
-    // A request for the prompt, owned by `parent`.
+    // A request for the prompt under the time limit, owned by `parent`.
     static SuggestionRequest *ask(const QString &prompt, QObject *parent);
     // Forgets the lookup (tests only: the application looks once per run).
     static void forgetForTests();

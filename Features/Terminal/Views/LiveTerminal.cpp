@@ -233,10 +233,7 @@ bool LiveTerminal::openLink(const QString &link)
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto"))
         return false;
-    if (urlOpener)
-        urlOpener(url);
-    else
-        QDesktopServices::openUrl(url);
+    QDesktopServices::openUrl(url);
     return true;
 }
 

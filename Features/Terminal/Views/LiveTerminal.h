@@ -74,8 +74,6 @@ public:
     static bool openLink(const QString &link);
     // The view's finder of addresses: the link finder's, over rows that an address wraps across.
     static std::vector<TerminalLinkRange> findLinks(const QStringList &rows, int cols, int row);
-    // Where links go; tests set their own.
-    static inline std::function<void(const QUrl &)> urlOpener;
 
     // The settings key under which a paired computer's programs are allowed the clipboard.
     static QString copyAllowanceKey(const QString &computerId);

@@ -259,11 +259,9 @@ std::unique_ptr<SpeechCapture> makeSystemSpeechCapture()
     return std::make_unique<SystemCapture>();
 }
 
-void installSystemSpeech()
+SpeechTranscriber *makeSystemTranscriber(QObject *parent)
 {
-    systemTranscriberFactory() = [](QObject *parent) {
-        return new SpeechTranscriber(makePocketsphinxRecognizer(), makeSystemSpeechCapture(), parent);
-    };
+    return new SpeechTranscriber(makePocketsphinxRecognizer(), makeSystemSpeechCapture(), parent);
 }
 
 } // namespace quorvel

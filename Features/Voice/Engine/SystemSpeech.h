@@ -11,7 +11,7 @@ namespace quorvel {
 std::unique_ptr<SpeechRecognizer> makePocketsphinxRecognizer(QString modelFolder = {});
 std::unique_ptr<SpeechCapture> makeSystemSpeechCapture();
 
-// Makes the application's Dictation use the two above.
-void installSystemSpeech();
+// The transcriber over the two above, for the application's Dictation.
+SpeechTranscriber *makeSystemTranscriber(QObject *parent);
 
 } // namespace quorvel

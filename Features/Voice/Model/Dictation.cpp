@@ -35,28 +35,8 @@ MicGestureState::TapOutcome MicGestureState::tap(double now)
     return TapOutcome::ignore;
 }
 
-std::function<SpeechTranscriber *(QObject *)> &systemTranscriberFactory()
-{
-    // Empty until the voice engine installs it, so that the assembled application can tell.
-    static std::function<SpeechTranscriber *(QObject *)> factory;
-    return factory;
-}
-
-namespace {
-
-SpeechTranscriber *systemTranscriber(QObject *parent)
-{
-    if (const auto &factory = systemTranscriberFactory())
-        return factory(parent);
-    return new SpeechTranscriber(nullptr, nullptr, parent);
-}
-
-} // namespace
-
-Dictation::Dictation(QObject *parent) : Dictation(nullptr, parent) {}
-
 Dictation::Dictation(SpeechTranscriber *transcriber, QObject *parent)
-    : QObject(parent), m_transcriber(transcriber ? transcriber : systemTranscriber(this))
+    : QObject(parent), m_transcriber(transcriber)
 {
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();

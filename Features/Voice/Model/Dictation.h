@@ -42,8 +42,8 @@ public:
         bool operator==(const Message &) const = default;
     };
 
-    // Without a transcriber, one over the system's recognizer and microphone.
-    explicit Dictation(QObject *parent = nullptr);
+    // Listens through `transcriber`, which its maker owns (the application's is over the
+    // system's recognizer and microphone, Features/Voice/Engine/SystemSpeech.h).
     Dictation(SpeechTranscriber *transcriber, QObject *parent);
 
     const MicGestureState &mic() const { return m_mic; }

@@ -117,9 +117,4 @@ private:
     QTimer m_flush;
 };
 
-// Makes the transcriber over the system's recognizer and microphone for the application's
-// Dictation; the voice engine installs it. Empty until then, and dictation then says
-// recognition is not available.
-std::function<SpeechTranscriber *(QObject *parent)> &systemTranscriberFactory();
-
 } // namespace quorvel
