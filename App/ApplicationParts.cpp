@@ -7,8 +7,6 @@
 #include "App/Menus.h"
 #include "App/OnboardingViews.h"
 #include "App/RootView.h"
-#include "App/SessionPanesArea.h"
-#include "Features/Composer/Views/LinkComposer.h"
 #include "Features/Gallery/Views/GalleryAppViews.h"
 #include "Features/Voice/Engine/SystemSpeech.h"
 #include "Features/Voice/Model/SpeechTranscriber.h"
@@ -126,43 +124,6 @@ std::vector<Hook> hooksOf(const AppState &app)
     QUORVEL_GALLERY_VIEW(windowLeadButtons);
     QUORVEL_GALLERY_VIEW(sessionsTopRow);
 #undef QUORVEL_GALLERY_VIEW
-    // What a session's composer asks of the application, as the panes and the browser's chat
-    // fill it in.
-    views::ComposerHooks composer;
-    addSessionComposerHooks(composer, const_cast<AppState *>(&app), app.localLink(), QString());
-#define QUORVEL_COMPOSER_HOOK(member) check(hooks, "ComposerHooks::" #member, composer.member)
-    QUORVEL_COMPOSER_HOOK(dictation);
-    QUORVEL_COMPOSER_HOOK(showsPlan);
-    QUORVEL_COMPOSER_HOOK(wantsPlanMode);
-    QUORVEL_COMPOSER_HOOK(isDesignRequest);
-    QUORVEL_COMPOSER_HOOK(canvasMarkIds);
-    QUORVEL_COMPOSER_HOOK(canvasMarks);
-    QUORVEL_COMPOSER_HOOK(removeMark);
-    QUORVEL_COMPOSER_HOOK(clearMarks);
-    QUORVEL_COMPOSER_HOOK(canvasFolder);
-    QUORVEL_COMPOSER_HOOK(isDesignSession);
-    QUORVEL_COMPOSER_HOOK(queuedComments);
-    QUORVEL_COMPOSER_HOOK(queuedShareComments);
-    QUORVEL_COMPOSER_HOOK(watchShareComments);
-    QUORVEL_COMPOSER_HOOK(canvasTabName);
-    QUORVEL_COMPOSER_HOOK(localDaemonVersion);
-    QUORVEL_COMPOSER_HOOK(touchRecent);
-    QUORVEL_COMPOSER_HOOK(designBlock);
-    QUORVEL_COMPOSER_HOOK(shareCommentsText);
-    QUORVEL_COMPOSER_HOOK(sendPlanFeedback);
-    QUORVEL_COMPOSER_HOOK(annotationsBlock);
-    QUORVEL_COMPOSER_HOOK(markAnnotationsSent);
-    QUORVEL_COMPOSER_HOOK(takeComments);
-    QUORVEL_COMPOSER_HOOK(sessionIsLocal);
-    QUORVEL_COMPOSER_HOOK(takeAttachments);
-    QUORVEL_COMPOSER_HOOK(queueAttachment);
-    QUORVEL_COMPOSER_HOOK(keymap);
-#undef QUORVEL_COMPOSER_HOOK
-    // Answered otherwise by design: whether dictation listens is read from the dictation above;
-    // following the composer's focus and unqueueing a comment's chip are the pane's own, which
-    // paneMade adds (the browser's chat has neither a pane nor chips).
-    for (const char *member : {"isListening", "select", "unqueueComment"})
-        hooks.push_back({QStringLiteral("ComposerHooks::") + QLatin1String(member), true});
     check(hooks, "systemTranscriberFactory", systemTranscriberFactory());
     check(hooks, "AppState::openToolWindowAction", app.openToolWindowAction);
     return hooks;

@@ -69,7 +69,7 @@ GalleryAppViews galleryAppViews(AppState *app)
     views.shelfEmpty = makeShelfEmpty;
     views.shelfStatusLine = [](const ShelfStatus::Line &line, std::function<std::optional<Session>(const QString &)> live,
                                QWidget *parent) -> QWidget * {
-        return new ShelfStatusLine(line, std::move(live), [](const QString &) {}, [](const QString &) {}, [] {}, parent);
+        return new ShelfStatusLine(line, live, parent);
     };
     views.designingShimmer = [](QWidget *parent) -> QWidget * {
         auto *shimmer = new DesigningShimmer(parent);

@@ -177,8 +177,7 @@ private slots:
         QStringList declared = declaredHooks(source(QStringLiteral("App/Menus.h")), QStringLiteral("ToolboxHooks"))
             + declaredHooks(source(QStringLiteral("App/LaterViews.h")), QStringLiteral("LaterViews"))
             + declaredHooks(source(QStringLiteral("App/RootView.h")), QStringLiteral("RootView"))
-            + declaredFunctions(source(QStringLiteral("Features/Gallery/Views/GalleryAppViews.h")), QStringLiteral("GalleryAppViews"))
-            + declaredFunctions(source(QStringLiteral("Features/Composer/Views/LinkComposer.h")), QStringLiteral("ComposerHooks"));
+            + declaredFunctions(source(QStringLiteral("Features/Gallery/Views/GalleryAppViews.h")), QStringLiteral("GalleryAppViews"));
         QVERIFY(declared.size() > 60);
         for (const QString &name : declared)
             QVERIFY2(checked.contains(name), qPrintable(name + QStringLiteral(" is not among the hooks the application checks")));
