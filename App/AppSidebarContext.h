@@ -49,7 +49,7 @@ public:
         }
         if (app->browsers())
             connect(app->browsers(), &BrowserStore::statesChanged, this, &SidebarContext::changed);
-        new PublishedMarksWatch(app, [this] { emit changed(); }, this);
+        connect(new PublishedMarksWatch(app, this), &PublishedMarksWatch::changed, this, &SidebarContext::changed);
     }
 
     AppState *app() const { return m_app; }

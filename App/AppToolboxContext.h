@@ -171,7 +171,7 @@ private:
                             &CanvasController::canvasNamesChanged})
             connect(app->canvases(), signal, this, &ToolboxContext::changed);
         connect(app, &AppState::toolDragChanged, this, &ToolboxContext::toolDragChanged);
-        new PublishedMarksWatch(app, [this] { emit changed(); }, this);
+        connect(new PublishedMarksWatch(app, this), &PublishedMarksWatch::changed, this, &ToolboxContext::changed);
         // Each tool kind's feature makes its panes.
         ToolMakers &tools = toolMakers();
         tools.add(Tool::changes, [app](const QString &group, const ToolTab &tab, QWidget *parent) -> QWidget * {

@@ -1,7 +1,7 @@
 #include "App/BrowserChat.h"
 
+#include "App/AppComposerHost.h"
 #include "App/AppState.h"
-#include "App/SessionPanesArea.h"
 #include "Features/Browser/Views/StatusPillView.h"
 #include "Features/Composer/Model/ComposerModel.h"
 #include "Features/Composer/Views/PaneComposer.h"
@@ -73,9 +73,7 @@ BrowserChat::BrowserChat(AppState *app, MacLink *link, const QString &sessionId,
     top->addWidget(m_statusLine, 0, Qt::AlignLeft);
     column->addWidget(m_topSlot);
 
-    views::ComposerHooks hooks;
-    addSessionComposerHooks(hooks, app, link, sessionId);
-    m_composer = new views::PaneComposer(link, sessionId, app->promptHistory(), std::move(hooks), m_panel);
+    m_composer = new views::PaneComposer(link, sessionId, app->promptHistory(), AppComposerHost::of(app), m_panel);
     m_composer->setSelected(true);
     m_composer->setTakesAttachments(true);
     castShadow(m_composer);
@@ -302,9 +300,12 @@ void BrowserChat::rebuildCard()
     using Now = ActivityTimeline::Now;
     QWidget *card = nullptr;
     if (now.kind == statusPill::Status::Case::now && now.now == Now::stopped) {
-        card = new StoppedTurnCard(std::nullopt,
-                                   ActivityTimeline::stoppedTurn(entries, session->stoppedBecause, session->statusSince, session->agent, isMac),
-                                   session->agent, sending, [send] { send(QStringLiteral("continue")); }, send, m_topSlot);
+        auto *stopped = new StoppedTurnCard(
+            std::nullopt, ActivityTimeline::stoppedTurn(entries, session->stoppedBecause, session->statusSince, session->agent, isMac),
+            session->agent, sending, m_topSlot);
+        connect(stopped, &StoppedTurnCard::continueClicked, stopped, [send] { send(QStringLiteral("continue")); });
+        connect(stopped, &StoppedTurnCard::resendClicked, stopped, send);
+        card = stopped;
     } else if (now.kind == statusPill::Status::Case::now && now.now == Now::background) {
         card = new BackgroundTasksCard(std::nullopt, session->backgroundTasks(), m_topSlot);
     } else if (now.kind == statusPill::Status::Case::now) {

@@ -69,7 +69,7 @@ GalleryAppViews galleryAppViews(AppState *app)
         .shelfEmpty = makeShelfEmpty,
         .shelfStatusLine = [](const ShelfStatus::Line &line, std::function<std::optional<Session>(const QString &)> live,
                               QWidget *parent) -> QWidget * {
-            return new ShelfStatusLine(line, std::move(live), [](const QString &) {}, [](const QString &) {}, [] {}, parent);
+            return new ShelfStatusLine(line, std::move(live), parent);
         },
         .designingShimmer = [](QWidget *parent) -> QWidget * {
             auto *shimmer = new DesigningShimmer(parent);

@@ -158,9 +158,6 @@ void QuorvelApp::applyAppearance()
 
 void QuorvelApp::launch()
 {
-    // A part that was never set in leaves its commands disabled; say which, once.
-    for (const QString &name : missingHooks(*m_app))
-        qWarning().noquote() << "Not wired in this build:" << name;
     m_app->start();
     // Once per state and gone with it: a monitor left behind by an earlier state would read
     // that state after it was freed.

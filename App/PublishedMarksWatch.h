@@ -1,6 +1,6 @@
 #pragma once
 
-// Tells its owner once per event-loop turn that a tab's published mark, comment badge or plan
+// Signals its owner once per event-loop turn that a tab's published mark, comment badge or plan
 // title may have changed: a computer's published links, comment threads or plan files, or the
 // clients themselves. The set of computers is read again whenever one comes or goes.
 
@@ -13,21 +13,23 @@
 
 #include <QPointer>
 
-#include <functional>
-
 namespace quorvel {
 
 class PublishedMarksWatch final : public QObject {
+    Q_OBJECT
 public:
-    PublishedMarksWatch(AppState *app, std::function<void()> changed, QObject *parent)
-        : QObject(parent), m_app(app), m_changed(std::move(changed)), m_marks(new Watcher(m_changed, this)),
+    PublishedMarksWatch(AppState *app, QObject *parent)
+        : QObject(parent), m_app(app), m_marks(new Watcher([this] { Q_EMIT changed(); }, this)),
           m_links(new Watcher([this] {
               rearm();
-              m_changed();
+              Q_EMIT changed();
           }, this))
     {
         rearm();
     }
+
+Q_SIGNALS:
+    void changed();
 
 private:
     void rearm()
@@ -55,7 +57,6 @@ private:
     }
 
     QPointer<AppState> m_app;
-    std::function<void()> m_changed;
     Watcher *m_marks;
     Watcher *m_links;
 };

@@ -1,17 +1,13 @@
 #include "App/SessionPanesArea.h"
 
-#include "Features/Canvas/Model/CanvasMessages.h"
-#include "Features/Canvas/Model/DesignRequest.h"
-#include "Features/Sidebar/Model/SessionGroups.h"
-
+#include "App/AppComposerHost.h"
 #include "App/AppState.h"
 #include "App/CanvasController.h"
 #include "App/PlansController.h"
 #include "App/ChangesController.h"
 #include "App/ComputersController.h"
-#include "App/CommentsController.h"
-#include "Features/Plans/Model/PlanIntent.h"
 #include "Features/Composer/Views/PaneComposer.h"
+#include "Features/Composer/Views/PromptSlot.h"
 #include "Features/Session/Views/Pane/PaneFill.h"
 #include "Features/Session/Views/Pane/GroupPanes.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
@@ -19,7 +15,6 @@
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"
 
-#include <QFocusEvent>
 #include <QScopedValueRollback>
 
 #include <memory>
@@ -28,25 +23,9 @@ namespace quorvel {
 
 namespace {
 
-// How the composer's field last gained the keyboard focus.
+// Whether the composer's field is gaining the focus that comes with handed-over text.
 struct FocusGate {
-    Qt::FocusReason reason = Qt::OtherFocusReason;
     bool handingOver = false;
-};
-
-class FocusReasonFilter : public QObject {
-public:
-    FocusReasonFilter(std::shared_ptr<FocusGate> gate, QObject *parent) : QObject(parent), m_gate(std::move(gate)) {}
-
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::FocusIn)
-            m_gate->reason = static_cast<QFocusEvent *>(event)->reason();
-        return false;
-    }
-
-private:
-    std::shared_ptr<FocusGate> m_gate;
 };
 
 } // namespace
@@ -86,172 +65,11 @@ bool AppPaneHost::showsChanges(const Session &session) const { return m_app->cha
 void AppPaneHost::toggleChanges(const Session &session) { m_app->changes()->toggleChanges(session); }
 TurnKind AppPaneHost::designState(const Session &session) const { return m_app->canvases()->designState(session); }
 
-static QCoro::Task<QString> noAnnotations() { co_return QString(); }
-
-// The group canvas's marks go with the prompts of the group's design session.
-static void addCanvasMarksHooks(views::ComposerHooks &hooks, QPointer<AppState> app, QPointer<MacLink> link, const QString &id)
-{
-    auto group = [link, id]() -> std::optional<QString> {
-        const std::optional<Session> session = link ? link->session(id) : std::nullopt;
-        return session ? std::optional(groupKey(*session)) : std::nullopt;
-    };
-    hooks.canvasMarks = [app, group] {
-        const auto g = group();
-        return app && g ? app->canvases()->canvasMarks(*g) : std::vector<CanvasAnnotate::Mark> {};
-    };
-    hooks.canvasMarkIds = [marks = hooks.canvasMarks] {
-        QStringList ids;
-        for (const CanvasAnnotate::Mark &m : marks())
-            ids << m.id;
-        return ids;
-    };
-    hooks.isDesignSession = [app, group, id] {
-        const auto g = group();
-        const auto design = app && g ? app->canvases()->designSession(*g) : std::nullopt;
-        return design && design->id == id;
-    };
-    hooks.removeMark = [app, group](const QString &markId) {
-        if (const auto g = group(); app && g)
-            app->canvases()->sendToCanvas(CanvasCommand {CanvasCommand::Remove {markId}}, *g);
-    };
-    hooks.clearMarks = [app, group] {
-        if (const auto g = group(); app && g)
-            app->canvases()->sendToCanvas(CanvasCommand {CanvasCommand::Clear {}}, *g);
-    };
-    hooks.canvasFolder = [app, group]() -> std::optional<QString> {
-        const auto g = group();
-        if (!app || !g)
-            return std::nullopt;
-        return app->canvasFolder(app->canvases()->canvasTab(*g).value_or(ToolTab {Tool::canvas, std::nullopt}), *g);
-    };
-    hooks.annotationsBlock = [app, group, link, id](QStringList ids) -> QCoro::Task<QString> {
-        const auto g = group();
-        if (!app || !g)
-            return noAnnotations();
-        return app->canvases()->annotationsBlock(*g, id, link, std::move(ids));
-    };
-    hooks.markAnnotationsSent = [app, group](const QStringList &ids) {
-        if (const auto g = group(); app && g)
-            app->canvases()->markSent(std::vector<QString>(ids.begin(), ids.end()), *g);
-    };
-}
-
-namespace {
-
-// The session's queued share-comment threads: the chips, the block sent with a message, and
-// the threads that message took.
-void addShareCommentHooks(views::ComposerHooks &hooks, QPointer<AppState> app, const QString &id)
-{
-    const auto queued = [app, id] {
-        const auto &all = app->comments()->queuedShareComments();
-        const auto it = all.find(id);
-        return it == all.end() ? std::vector<QueuedShareComment> {} : it->second;
-    };
-    hooks.queuedComments = [app, queued] {
-        std::vector<QueuedComment> out;
-        if (app)
-            for (const QueuedShareComment &q : queued())
-                out.push_back({q.thread.id, q.canvasFolder.has_value()});
-        return out;
-    };
-    hooks.queuedShareComments = [app, queued] { return app ? queued() : std::vector<QueuedShareComment> {}; };
-    hooks.watchShareComments = [app](QObject *receiver, std::function<void()> f) {
-        if (app)
-            QObject::connect(app->comments(), &CommentsController::queuedShareCommentsChanged, receiver, [f = std::move(f)] { f(); });
-    };
-    hooks.shareCommentsText = [app, queued](const QStringList &threadIds) -> std::optional<QString> {
-        if (!app)
-            return std::nullopt;
-        std::vector<QueuedShareComment> items;
-        for (const QueuedShareComment &q : queued())
-            if (threadIds.contains(q.thread.id))
-                items.push_back(q);
-        return app->comments()->shareCommentsText(items);
-    };
-    hooks.takeComments = [app, id, queued](const QStringList &threadIds) {
-        if (!app)
-            return;
-        if (qsizetype(queued().size()) <= threadIds.size()) {
-            app->comments()->takeQueuedShareComments(id);
-            return;
-        }
-        for (const QString &thread : threadIds)
-            app->comments()->unqueueShareComment(thread, id);
-    };
-    hooks.unqueueComment = [app, id](const QString &thread) {
-        if (app)
-            app->comments()->unqueueShareComment(thread, id);
-    };
-}
-
-} // namespace
-
-void addSessionComposerHooks(views::ComposerHooks &hooks, AppState *state, QPointer<MacLink> link, const QString &id)
-{
-    QPointer<AppState> app(state);
-    hooks.keymap = state->keymap();
-    hooks.dictation = state->dictation();
-    hooks.sessionIsLocal = [app, link] { return app && link && link == app->localLink(); };
-    // Whether a prompt may keep its line breaks is the local service's version, whichever
-    // computer runs the session.
-    hooks.localDaemonVersion = [app] { return app ? app->daemonVersion() : std::nullopt; };
-    hooks.touchRecent = [app, id] {
-        if (app)
-            app->recentSessions.touch(id);
-    };
-    hooks.showsPlan = [app, link, id] {
-        if (!app || !link)
-            return false;
-        const std::optional<Session> session = link->session(id);
-        return session && app->plans()->showsPlan(*session);
-    };
-    hooks.takeAttachments = [app, id] { return app ? app->takeAttachments(id) : std::vector<PendingAttachment> {}; };
-    hooks.queueAttachment = [app, id](PendingAttachment item) {
-        if (app)
-            app->queueAttachment(std::move(item), id);
-    };
-    hooks.wantsPlanMode = [](const QString &text) { return wantsPlanMode(text); };
-    hooks.isDesignRequest = [](const QString &text) { return isDesignRequest(text); };
-    hooks.designBlock = [app, link, id](bool startsNewCanvas, const QString &chipName) {
-        const std::optional<Session> session = link ? link->session(id) : std::nullopt;
-        return app && session ? app->canvases()->designCanvasBlockFor(groupKey(*session), startsNewCanvas, chipName) : QString();
-    };
-    hooks.canvasTabName = [app, link, id]() -> std::optional<QString> {
-        const std::optional<Session> session = link ? link->session(id) : std::nullopt;
-        if (!app || !session)
-            return std::nullopt;
-        const auto tab = app->canvases()->canvasTab(groupKey(*session));
-        return tab ? std::optional(app->canvasName(groupKey(*session), *tab)) : std::nullopt;
-    };
-    hooks.sendPlanFeedback = [app, id](const QString &feedback) { return app && app->plans()->sendPlanFeedback(feedback, id); };
-    addCanvasMarksHooks(hooks, app, link, id);
-    addShareCommentHooks(hooks, app, id);
-}
-
 void AppPaneHost::paneMade(PaneView *pane)
 {
     const QString id = pane->session().id;
     QPointer<MacLink> link(pane->link());
     QPointer<AppState> app(m_app);
-    views::ComposerHooks hooks;
-    // Focus in the composer selects its pane, and only when another pane was selected. Only
-    // focus the person moved there with the pointer counts, or the focus that comes with
-    // handed-over text: not a focus Tab moved there, nor a focus the composer asked for when
-    // it was selected a moment ago, nor one that Qt hands on while panes are taken away.
-    auto gate = std::make_shared<FocusGate>();
-    QPointer<AppPaneHost> self(this);
-    hooks.select = [self, app, id, gate] {
-        if (!app || !self || self->m_reshaping || app->selection() == id)
-            return;
-        if (gate->reason == Qt::OtherFocusReason && !gate->handingOver)
-            return;
-        // Tab moves the keyboard from field to field; it never changes the selection.
-        if (gate->reason == Qt::TabFocusReason || gate->reason == Qt::BacktabFocusReason)
-            return;
-        app->setSelection(id);
-    };
-    addSessionComposerHooks(hooks, m_app, link, id);
-
     // The prompt card, the composer and the drop zone over the pane. A plan card's viewer is
     // the session's plan tab.
     auto openPlan = [app, link, id] {
@@ -260,12 +78,29 @@ void AppPaneHost::paneMade(PaneView *pane)
         if (const std::optional<Session> session = link->session(id))
             app->plans()->openPlan(*session);
     };
-    const views::PaneFill made = views::fillPane(pane, pane->link(), id, m_app->promptHistory(), std::move(hooks), openPlan);
+    const views::PaneFill made = views::fillPane(pane, pane->link(), id, m_app->promptHistory(), AppComposerHost::of(m_app), true);
+    if (made.card)
+        connect(made.card, &views::PanePromptSlot::openPlanRequested, made.card, openPlan);
     views::PaneComposer *composer = made.composer;
     if (!composer)
         return;
-    // Installed after the composer's own filter, so it sees each focus first.
-    composer->textField()->installEventFilter(new FocusReasonFilter(gate, composer));
+
+    // Focus in the composer selects its pane, and only when another pane was selected. Only
+    // focus the person moved there with the pointer counts, or the focus that comes with
+    // handed-over text: not a focus Tab moved there, nor a focus the composer asked for when
+    // it was selected a moment ago, nor one that Qt hands on while panes are taken away.
+    auto gate = std::make_shared<FocusGate>();
+    QPointer<AppPaneHost> self(this);
+    connect(composer, &views::PaneComposer::fieldFocused, composer, [self, app, id, gate](Qt::FocusReason reason) {
+        if (!app || !self || self->m_reshaping || app->selection() == id)
+            return;
+        if (reason == Qt::OtherFocusReason && !gate->handingOver)
+            return;
+        // Tab moves the keyboard from field to field; it never changes the selection.
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            return;
+        app->setSelection(id);
+    });
 
     // The composer of the selected pane looks selected and takes the keyboard focus when its
     // pane becomes the selected one, and again on each focus request.

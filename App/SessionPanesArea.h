@@ -14,13 +14,6 @@ class AppState;
 class GroupPanesView;
 class MacLink;
 class Watcher;
-namespace views {
-struct ComposerHooks;
-}
-
-// What every session composer asks of the central state: the keymap and dictation, whether
-// the session is local, the recent list, the plan in front, the attachment inbox.
-void addSessionComposerHooks(views::ComposerHooks &hooks, AppState *app, QPointer<MacLink> link, const QString &id);
 
 // The central state as the panes' host.
 class AppPaneHost : public PaneHost {

@@ -79,6 +79,8 @@ private:
     std::uint32_t m_shelfOpeningTime = 0;
     std::optional<ShelfHide> m_shelfHide;
     Watcher *m_shelfWatcher = nullptr;
+    // The one dock-tile layer main() installs, handed each refresh's counts; none in tests
+    // that make no dock.
     std::function<void(const DockCounts &)> m_dockTile;
 };
 

@@ -454,7 +454,7 @@ void ShelfSessionRow::paintEvent(QPaintEvent *)
 }
 
 ShelfPromptCard::ShelfPromptCard(const Session &session, const std::optional<QString> &group, const Prompt &prompt, MacLink *link,
-                                 std::function<void(const QString &)> open, QWidget *parent)
+                                 QWidget *parent)
     : QWidget(parent), m_session(session.id), m_prompt(prompt.promptId)
 {
     ui::tagComponent(this, QStringLiteral("ShelfPromptCard"));
@@ -481,19 +481,19 @@ ShelfPromptCard::ShelfPromptCard(const Session &session, const std::optional<QSt
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
     head->setMinimumHeight(row->sizeHint().height());
     const QString id = session.id;
-    connect(head, &QPushButton::clicked, this, [open, id] { if (open) open(id); });
+    connect(head, &QPushButton::clicked, this, [this, id] { Q_EMIT sessionOpenRequested(id); });
     m_head = head;
     stack->addWidget(head);
 
     QPointer<MacLink> held(link);
-    m_card = new PanePromptCard(
-        prompt, link->answering().count(prompt.promptId) > 0, std::max(0, link->prompts().count(session.id) - 1),
-        [held, prompt](bool allow, std::optional<std::vector<QStringList>> answers, std::optional<QString> typed) {
-            // The typed words go as the answer's feedback; the shelf sends no build choice or note.
-            if (held)
-                held->answer(prompt, allow, PanePromptSlot::answerLists(answers), std::move(typed));
-        },
-        {}, this);
+    m_card = new PanePromptCard(prompt, link->answering().count(prompt.promptId) > 0,
+                                std::max(0, link->prompts().count(session.id) - 1), false, this);
+    connect(m_card, &PanePromptCard::answered, this,
+            [held, prompt](bool allow, std::optional<std::vector<QStringList>> answers, std::optional<QString> typed) {
+                // The typed words go as the answer's feedback; the shelf sends no build choice or note.
+                if (held)
+                    held->answer(prompt, allow, PanePromptSlot::answerLists(answers), std::move(typed));
+            });
     // The list's width holds the card: it wraps to it rather than widening the panel.
     m_card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     stack->addWidget(m_card);
@@ -507,8 +507,7 @@ void ShelfPromptCard::update(const Session &, const std::optional<QString> &, Ma
 
 // ---- panel --------------------------------------------------------------------------------
 
-ShelfPanel::ShelfPanel(AppState *app, std::function<void(const QString &)> open, std::function<void()> showMainWindow, QWidget *parent)
-    : QWidget(parent), m_app(app), m_open(std::move(open))
+ShelfPanel::ShelfPanel(AppState *app, QWidget *parent) : QWidget(parent), m_app(app)
 {
     ui::tagComponent(this, QStringLiteral("ShelfPanel"));
     setObjectName(QStringLiteral("ShelfPanel"));
@@ -550,7 +549,9 @@ ShelfPanel::ShelfPanel(AppState *app, std::function<void(const QString &)> open,
     m_scroll->setFixedWidth(kWidth - 32);
     stack->addWidget(m_scroll);
 
-    m_field = new ShelfTalkField(app, m_open, std::move(showMainWindow), this);
+    m_field = new ShelfTalkField(app, this);
+    connect(m_field, &ShelfTalkField::sessionOpenRequested, this, &ShelfPanel::sessionOpenRequested);
+    connect(m_field, &ShelfTalkField::mainWindowRequested, this, &ShelfPanel::mainWindowRequested);
     m_field->setFixedWidth(kWidth - 32);
     m_field->installEventFilter(this);
     for (QWidget *w : m_field->findChildren<QWidget *>())
@@ -763,10 +764,12 @@ void ShelfPanel::rebuildNow()
             const auto prompt = link ? link->prompts().prompt(s->id) : std::nullopt;
             if (prompt) {
                 QPointer<ShelfPromptCard> card = m_cards.value(prompt->promptId);
-                if (card)
+                if (card) {
                     card->update(*s, group, link);
-                else
-                    card = new ShelfPromptCard(*s, group, *prompt, link, m_open, m_listContent);
+                } else {
+                    card = new ShelfPromptCard(*s, group, *prompt, link, m_listContent);
+                    connect(card, &ShelfPromptCard::sessionOpenRequested, this, &ShelfPanel::sessionOpenRequested);
+                }
                 cards.insert(prompt->promptId, card);
                 m_listStack->addWidget(card);
                 card->show();
@@ -787,7 +790,7 @@ void ShelfPanel::rebuildNow()
         if (!row->property("wired").toBool()) {
             row->setProperty("wired", true);
             const QString id = row->sessionId();
-            connect(row, &QAbstractButton::clicked, this, [this, id] { if (m_open) m_open(id); });
+            connect(row, &QAbstractButton::clicked, this, [this, id] { Q_EMIT sessionOpenRequested(id); });
         }
     for (QWidget *w : m_listContent->findChildren<QWidget *>())
         w->installEventFilter(this);

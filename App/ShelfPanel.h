@@ -147,12 +147,16 @@ class ShelfPromptCard : public QWidget {
     Q_OBJECT
 public:
     ShelfPromptCard(const Session &session, const std::optional<QString> &group, const Prompt &prompt, MacLink *link,
-                    std::function<void(const QString &)> open, QWidget *parent = nullptr);
+                    QWidget *parent = nullptr);
     const QString &sessionId() const { return m_session; }
     const QString &promptId() const { return m_prompt; }
     views::PanePromptCard *card() const { return m_card; }
     QAbstractButton *head() const { return m_head; }
     void update(const Session &session, const std::optional<QString> &group, MacLink *link);
+
+Q_SIGNALS:
+    // The head: the session, to be shown in the main window.
+    void sessionOpenRequested(const QString &sessionId);
 
 private:
     QString m_session;
@@ -167,9 +171,7 @@ public:
     static constexpr int kWidth = 400;
     static constexpr int kMaxStack = 528;
 
-    // `open` opens a session in the main window; `showMainWindow` brings it forward.
-    ShelfPanel(AppState *app, std::function<void(const QString &)> open, std::function<void()> showMainWindow,
-               QWidget *parent = nullptr);
+    explicit ShelfPanel(AppState *app, QWidget *parent = nullptr);
 
     // The list's height for the measured heights of the children shown.
     static int listHeight(int sessions, std::optional<int> head, std::optional<int> field, int foot);
@@ -197,6 +199,10 @@ public:
 signals:
     // Escape with nothing left to fold or clear: the window closes the shelf.
     void closeRequested();
+    // A session the person picked, to be shown in the main window.
+    void sessionOpenRequested(const QString &sessionId);
+    // Set-up and Command Center bring the main window forward.
+    void mainWindowRequested();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -210,7 +216,6 @@ private:
     void fitHeight();
 
     AppState *m_app;
-    std::function<void(const QString &)> m_open;
     bool m_headOpen = false;
     bool m_rebuildQueued = false;
     bool m_fitQueued = false;

@@ -17,8 +17,7 @@
 
 namespace quorvel {
 
-ShelfPanelWindow::ShelfPanelWindow(AppState *app, std::function<void(const QString &)> open, std::function<void()> showMainWindow,
-                                   QWidget *parent)
+ShelfPanelWindow::ShelfPanelWindow(AppState *app, QWidget *parent)
     : QWidget(parent), m_app(app)
 {
     setObjectName(QStringLiteral("ShelfPanelWindow"));
@@ -26,7 +25,7 @@ ShelfPanelWindow::ShelfPanelWindow(AppState *app, std::function<void(const QStri
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    m_panel = new ShelfPanel(app, std::move(open), std::move(showMainWindow), this);
+    m_panel = new ShelfPanel(app, this);
     layout->addWidget(m_panel);
     ShelfWindow::apply(this, ShelfWindow::Kind::panel);
 

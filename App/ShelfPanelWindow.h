@@ -21,8 +21,8 @@ class ShelfPanel;
 class ShelfPanelWindow : public QWidget {
     Q_OBJECT
 public:
-    ShelfPanelWindow(AppState *app, std::function<void(const QString &)> open, std::function<void()> showMainWindow,
-                     QWidget *parent = nullptr);
+    // The panel's sessionOpenRequested and mainWindowRequested are the owner's to carry out.
+    explicit ShelfPanelWindow(AppState *app, QWidget *parent = nullptr);
     ~ShelfPanelWindow() override;
 
     ShelfPanel *panel() const { return m_panel; }
@@ -50,6 +50,7 @@ private:
     ShelfPanel *m_panel;
     ForeignActivationWatch *m_foreign;
     std::uint32_t m_openingTime = 0;
+    // Asked on each press outside the panel; a question about other windows, not a notification.
     std::function<bool(const QWidget *)> m_isToggler;
 };
 

@@ -42,9 +42,8 @@ QPushButton *plainButton(const QString &text, QWidget *parent)
 
 } // namespace
 
-ShelfStatusLine::ShelfStatusLine(const ShelfStatus::Line &line, std::function<std::optional<Session>(const QString &)> live,
-                                 std::function<void(const QString &)> choose, std::function<void(const QString &)> open,
-                                 std::function<void()> openCommandCenter, QWidget *parent)
+ShelfStatusLine::ShelfStatusLine(const ShelfStatus::Line &line, const std::function<std::optional<Session>(const QString &)> &live,
+                                 QWidget *parent)
     : QWidget(parent), m_line(line)
 {
     ui::tagComponent(this, QStringLiteral("ShelfStatusLine"));
@@ -57,7 +56,7 @@ ShelfStatusLine::ShelfStatusLine(const ShelfStatus::Line &line, std::function<st
         auto *b = plainButton(QLocale().toString(line.at.toLocalTime().time(), QLocale::ShortFormat) + QStringLiteral(" · Command Center ›"), this);
         b->setObjectName(QStringLiteral("shelf-talk-center"));
         b->setToolTip(QStringLiteral("Open Command Center in Quorvel"));
-        connect(b, &QPushButton::clicked, this, [openCommandCenter] { if (openCommandCenter) openCommandCenter(); });
+        connect(b, &QPushButton::clicked, this, &ShelfStatusLine::commandCenterRequested);
         row->addWidget(b);
     };
     if (line.kind == Kind::which) {
@@ -68,7 +67,8 @@ ShelfStatusLine::ShelfStatusLine(const ShelfStatus::Line &line, std::function<st
         question->setWordWrap(true);
         column->addWidget(question);
         for (const CommandCenterChoice &choice : line.choices)
-            column->addWidget(new CommandCenterChoiceButton(choice, live ? live(choice.session) : std::nullopt, choose, this));
+            column->addWidget(new CommandCenterChoiceButton(choice, live ? live(choice.session) : std::nullopt,
+                                                            [this](const QString &title) { Q_EMIT chosen(title); }, this));
         column->addWidget(new ToneText(QStringLiteral("Nothing is sent until you choose."), ui::Palette::inkFaint, small, this));
         return;
     }
@@ -91,7 +91,7 @@ ShelfStatusLine::ShelfStatusLine(const ShelfStatus::Line &line, std::function<st
         if (line.session) {
             b->setToolTip(QStringLiteral("Open in Quorvel"));
             const QString id = *line.session;
-            connect(b, &QPushButton::clicked, this, [open, id] { if (open) open(id); });
+            connect(b, &QPushButton::clicked, this, [this, id] { Q_EMIT sessionOpenRequested(id); });
         }
         row->addWidget(b);
         centerButton(row);
@@ -115,9 +115,7 @@ ShelfStatusLine::ShelfStatusLine(const ShelfStatus::Line &line, std::function<st
     }
 }
 
-ShelfTalkField::ShelfTalkField(AppState *app, std::function<void(const QString &)> open, std::function<void()> showMainWindow,
-                               QWidget *parent)
-    : QWidget(parent), m_app(app), m_open(std::move(open)), m_showMainWindow(std::move(showMainWindow))
+ShelfTalkField::ShelfTalkField(AppState *app, QWidget *parent) : QWidget(parent), m_app(app)
 {
     ui::tagComponent(this, QStringLiteral("ShelfTalkField"));
     setObjectName(QStringLiteral("ShelfTalkField"));
@@ -145,8 +143,7 @@ ShelfTalkField::ShelfTalkField(AppState *app, std::function<void(const QString &
             return;
         m_app->setCommandCenterSettingsOpen(true);
         m_app->shelf()->closePanel();
-        if (m_showMainWindow)
-            m_showMainWindow();
+        Q_EMIT mainWindowRequested();
     });
     m_setUp = setUp;
     m_stack->addWidget(setUp);
@@ -302,18 +299,16 @@ void ShelfTalkField::refreshLine()
     m_status = nullptr;
     if (line) {
         QPointer<MacLink> link = m_link;
-        m_status = new ShelfStatusLine(
-            *line, [link](const QString &id) { return link ? link->session(id) : std::nullopt; },
-            [this](const QString &title) { send(title); }, m_open,
-            [this] {
-                if (!m_app)
-                    return;
-                m_app->shelf()->closePanel();
-                m_app->setShowsCommandCenter(true);
-                if (m_showMainWindow)
-                    m_showMainWindow();
-            },
-            this);
+        m_status = new ShelfStatusLine(*line, [link](const QString &id) { return link ? link->session(id) : std::nullopt; }, this);
+        connect(m_status, &ShelfStatusLine::chosen, this, [this](const QString &title) { send(title); });
+        connect(m_status, &ShelfStatusLine::sessionOpenRequested, this, &ShelfTalkField::sessionOpenRequested);
+        connect(m_status, &ShelfStatusLine::commandCenterRequested, this, [this] {
+            if (!m_app)
+                return;
+            m_app->shelf()->closePanel();
+            m_app->setShowsCommandCenter(true);
+            Q_EMIT mainWindowRequested();
+        });
         m_stack->addWidget(m_status);
     }
     // A failed request comes back into an empty field, ready to be sent again.

@@ -31,10 +31,16 @@ class ComposerTextEdit;
 class ShelfStatusLine : public QWidget {
     Q_OBJECT
 public:
-    ShelfStatusLine(const ShelfStatus::Line &line, std::function<std::optional<Session>(const QString &)> live,
-                    std::function<void(const QString &)> choose, std::function<void(const QString &)> open,
-                    std::function<void()> openCommandCenter, QWidget *parent = nullptr);
+    // `live` reads a chosen session as it is now, for the choice buttons.
+    ShelfStatusLine(const ShelfStatus::Line &line, const std::function<std::optional<Session>(const QString &)> &live,
+                    QWidget *parent = nullptr);
     const ShelfStatus::Line &line() const { return m_line; }
+
+Q_SIGNALS:
+    // A choice of the "which" line, by its title.
+    void chosen(const QString &title);
+    void sessionOpenRequested(const QString &sessionId);
+    void commandCenterRequested();
 
 private:
     ShelfStatus::Line m_line;
@@ -45,9 +51,7 @@ class ShelfTalkField : public QWidget {
 public:
     static inline const QString kFieldId = QStringLiteral("shelf-talk");
 
-    // `showMainWindow` brings the main window forward (the set-up and command center buttons).
-    ShelfTalkField(AppState *app, std::function<void(const QString &)> open, std::function<void()> showMainWindow,
-                   QWidget *parent = nullptr);
+    explicit ShelfTalkField(AppState *app, QWidget *parent = nullptr);
     ~ShelfTalkField() override;
 
     // The shown computer: its link, id, name and whether it is this computer.
@@ -74,6 +78,10 @@ public:
 
 signals:
     void textChanged(const QString &text);
+    // The status line's session, to be shown in the main window.
+    void sessionOpenRequested(const QString &sessionId);
+    // The set-up and Command Center buttons bring the main window forward.
+    void mainWindowRequested();
 
 private:
     void refresh();
@@ -81,8 +89,6 @@ private:
 
     QPointer<AppState> m_app;
     QPointer<MacLink> m_link;
-    std::function<void(const QString &)> m_open;
-    std::function<void()> m_showMainWindow;
     QString m_computerId;
     QString m_computerName;
     bool m_isThisComputer = false;

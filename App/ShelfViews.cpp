@@ -4,6 +4,7 @@
 #include "App/AppState.h"
 #include "App/ShelfCoordinator.h"
 #include "App/AppViews.h"
+#include "App/ShelfPanel.h"
 #include "App/ShelfPanelWindow.h"
 
 #include "Features/Keyboard/Model/KeymapSettings.h"
@@ -44,13 +45,14 @@ QObject *makeShelfWindows(AppState *app, QObject *parent)
         },
     };
     auto *windows = new ShelfWindows(app->shelf(), std::move(commands), parent);
-    auto open = [state](const QString &sessionId) {
+    // The panel's window lives as long as the strip's; it follows the controller's panel flag.
+    auto *panel = new ShelfPanelWindow(app);
+    QObject::connect(panel->panel(), &ShelfPanel::sessionOpenRequested, panel, [state](const QString &sessionId) {
         if (state)
             state->shelfApp()->openShelfSession(sessionId);
         AppState::showMainWindow();
-    };
-    // The panel's window lives as long as the strip's; it follows the controller's panel flag.
-    auto *panel = new ShelfPanelWindow(app, open, &AppState::showMainWindow);
+    });
+    QObject::connect(panel->panel(), &ShelfPanel::mainWindowRequested, panel, &AppState::showMainWindow);
     // The strip, and any tray icon of ours: the shelf's own toggles the panel, and the tray
     // menu's opens a menu whose "Session Shelf" verbs close it.
     panel->setTogglers([windows = QPointer<ShelfWindows>(windows)](const QWidget *w) {

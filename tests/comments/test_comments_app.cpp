@@ -11,7 +11,7 @@
 
 #include "App/AppState.h"
 #include "App/CommentsController.h"
-#include "App/SessionPanesArea.h"
+#include "App/AppComposerHost.h"
 #include "Features/Composer/Model/ComposerModel.h"
 #include "Features/Composer/Views/LinkComposer.h"
 #include "Features/Comments/Model/ShareCommentsBlock.h"
@@ -295,9 +295,7 @@ private slots:
         m_state->comments()->sendToChat({*threadOf(t)}, m_tab, m_group);
         QCOMPARE(m_state->comments()->queuedShareComments().at(QStringLiteral("s1")).size(), size_t(1));
 
-        views::ComposerHooks hooks;
-        addSessionComposerHooks(hooks, m_state.get(), m_link, QStringLiteral("s1"));
-        auto env = std::make_shared<views::LinkComposerEnvironment>(m_link, QStringLiteral("s1"), hooks);
+        auto env = std::make_shared<views::LinkComposerEnvironment>(m_link, QStringLiteral("s1"), AppComposerHost::of(m_state.get()));
         ComposerModel model(env, nullptr, views::sessionDrafts(m_link), nullptr, QString());
         m_service->forget();
         model.setText(QStringLiteral("Please fix"));

@@ -11,7 +11,7 @@
 
 #include "App/AppState.h"
 #include "App/CommentsController.h"
-#include "App/SessionPanesArea.h"
+#include "App/AppComposerHost.h"
 #include "Features/Comments/Views/CommentMessage.h"
 #include "Features/Comments/Views/CommentThreadRow.h"
 #include "Features/Comments/Views/CommentsButton.h"
@@ -169,10 +169,8 @@ private slots:
         QTRY_VERIFY(column->row(thread)->sendToChatButton());
         QTRY_VERIFY(column->row(thread)->sendToChatButton()->isEnabled());
 
-        ComposerHooks hooks;
-        addSessionComposerHooks(hooks, m_state.get(), m_link, QStringLiteral("s1"));
         PromptHistory history(nullptr, {});
-        PaneComposer composer(m_link, QStringLiteral("s1"), &history, hooks);
+        PaneComposer composer(m_link, QStringLiteral("s1"), &history, AppComposerHost::of(m_state.get()));
         composer.resize(560, 240);
         composer.show();
         column->row(thread)->sendToChatButton()->click();

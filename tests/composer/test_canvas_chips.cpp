@@ -85,8 +85,8 @@ private slots:
         int cleared = 0;
         bool closedBeforeClear = false;
         QWidget host;
-        auto *chip = new AnnotationsChip(4, marks, false, [&](const QString &id) { removed << id; }, {}, &host);
-        // Without a clear action nothing opens, and the help says what the chip is.
+        auto *chip = new AnnotationsChip(4, marks, false, false, &host);
+        // A chip that is not editable opens nothing, and the help says what the chip is.
         QCOMPARE(chip->toolTip(), QStringLiteral("Canvas annotations"));
         host.show();
         QTest::mouseClick(chip, Qt::LeftButton);
@@ -94,12 +94,12 @@ private slots:
         delete chip;
 
         QPointer<AnnotationsChip> open;
-        chip = new AnnotationsChip(4, marks, false, [&](const QString &id) { removed << id; },
-                                   [&] {
-                                       ++cleared;
-                                       closedBeforeClear = open && !open->showsList();
-                                   },
-                                   &host);
+        chip = new AnnotationsChip(4, marks, false, true, &host);
+        connect(chip, &AnnotationsChip::removeClicked, chip, [&](const QString &id) { removed << id; });
+        connect(chip, &AnnotationsChip::clearClicked, chip, [&] {
+            ++cleared;
+            closedBeforeClear = open && !open->showsList();
+        });
         open = chip;
         chip->resize(chip->sizeHint());
         QCOMPARE(chip->toolTip(), QStringLiteral("Your canvas marks go with this message \u00B7 click to see them"));
@@ -138,7 +138,7 @@ private slots:
     void annotationsChipShowsTheCountGivenAndSpinsWhileSending()
     {
         QWidget host;
-        auto *chip = new AnnotationsChip(7, {}, false, {}, {}, &host);
+        auto *chip = new AnnotationsChip(7, {}, false, false, &host);
         QCOMPARE(chip->count(), 7);
         QCOMPARE(chip->accessibleName(), QStringLiteral("7 annotations"));
         host.show();
@@ -158,9 +158,10 @@ private slots:
         auto *row = new QVBoxLayout(&host);
         int removed = 0;
         const QString inside = QDir::homePath() + QStringLiteral("/project/.quorvel/canvas");
-        auto *chip = new CanvasChip(inside, QStringLiteral("Pricing"), [&] { ++removed; }, &host);
-        auto *fixed = new CanvasChip(QStringLiteral("/srv/work/.quorvel/canvas"), QStringLiteral("Canvas"), {}, &host);
-        auto *longName = new CanvasChip(inside, QStringLiteral("A canvas whose name goes on and on well past its room"), {}, &host);
+        auto *chip = new CanvasChip(inside, QStringLiteral("Pricing"), true, &host);
+        connect(chip, &CanvasChip::removeClicked, chip, [&] { ++removed; });
+        auto *fixed = new CanvasChip(QStringLiteral("/srv/work/.quorvel/canvas"), QStringLiteral("Canvas"), false, &host);
+        auto *longName = new CanvasChip(inside, QStringLiteral("A canvas whose name goes on and on well past its room"), false, &host);
         row->addWidget(chip);
         row->addWidget(fixed);
         row->addWidget(longName);
@@ -214,7 +215,8 @@ private slots:
         auto *row = new QVBoxLayout(&host);
         int removed = 0;
         const QImage image = withImage ? swatch(QSize(480, 200)) : QImage();
-        auto *chip = new ElementChip(QStringLiteral("button.cta"), kBlock, image, uploading, failed, [&] { ++removed; }, &host);
+        auto *chip = new ElementChip(QStringLiteral("button.cta"), kBlock, image, uploading, failed, true, &host);
+        connect(chip, &ElementChip::removeClicked, chip, [&] { ++removed; });
         row->addWidget(chip);
         host.show();
         QCOMPARE(chip->mainButton()->toolTip(), QStringLiteral("Picked element \u00B7 click for details"));
@@ -266,7 +268,7 @@ private slots:
     void elementChipWithoutRemoveKeepsItsPadding()
     {
         QWidget host;
-        auto *chip = new ElementChip(QStringLiteral("div#plan"), kBlock, {}, false, false, {}, &host);
+        auto *chip = new ElementChip(QStringLiteral("div#plan"), kBlock, {}, false, false, false, &host);
         host.show();
         const int rest = chip->sizeHint().width();
         hover(chip, true);

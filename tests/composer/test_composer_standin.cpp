@@ -3,6 +3,7 @@
 // typed while the service is away.
 
 #include "ComposerViewSupport.h"
+#include "TestComposerHost.h"
 #include "tests/link/LinkPeers.h"
 
 #include "Features/Composer/Model/PromptHistory.h"
@@ -194,7 +195,8 @@ private slots:
         m_service->forget();
         m_service->quiet({QStringLiteral("attachment")});
         PromptHistory history(nullptr, {});
-        PaneComposer composer(m_link.get(), QStringLiteral("s4"), &history);
+        TestComposerHost host;
+        PaneComposer composer(m_link.get(), QStringLiteral("s4"), &history, &host);
         composer.resize(560, 320);
         composer.show();
         composer.activateWindow();
@@ -238,7 +240,8 @@ private slots:
     void promptWaitsWhileTheServiceIsAway()
     {
         PromptHistory history(nullptr, {});
-        PaneComposer composer(m_link.get(), QStringLiteral("s4"), &history);
+        TestComposerHost host;
+        PaneComposer composer(m_link.get(), QStringLiteral("s4"), &history, &host);
         composer.resize(560, 260);
         composer.show();
         m_service->standin().stop();
@@ -279,7 +282,8 @@ private slots:
         service.forget();
         int opened = 0;
         PanePromptSlot slot(&link, QStringLiteral("s9"));
-        slot.setOpenPlan([&opened] { ++opened; });
+        connect(&slot, &PanePromptSlot::openPlanRequested, &slot, [&opened] { ++opened; });
+        slot.setOffersPlan(true);
         slot.resize(520, 300);
         slot.show();
         PanePromptCard *card = cardOf(slot);

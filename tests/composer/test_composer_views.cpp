@@ -3,7 +3,9 @@
 // rows, shared drafts, the history walk and the keys, and how it all looks.
 
 #include "ComposerViewSupport.h"
+#include "TestComposerHost.h"
 
+#include "Features/Comments/Views/ShareCommentChip.h"
 #include "Features/Composer/Views/CanvasChips.h"
 
 #include <QEnterEvent>
@@ -90,7 +92,9 @@ private slots:
         QFETCH(QString, ran);
         QFETCH(QString, name);
         QString what;
-        ComposerSendButton b(QStringLiteral("s1"), [&] { what += QStringLiteral("send"); }, [&] { what += QStringLiteral("stop"); });
+        ComposerSendButton b(QStringLiteral("s1"));
+        connect(&b, &ComposerSendButton::sendClicked, &b, [&] { what += QStringLiteral("send"); });
+        connect(&b, &ComposerSendButton::stopClicked, &b, [&] { what += QStringLiteral("stop"); });
         b.setShowsStop(showsStop);
         b.setCanSend(canSend);
         b.show();
@@ -173,7 +177,8 @@ private slots:
                        State::failed),
         };
         std::vector<QUuid> removed;
-        AttachmentTray tray([&](const QUuid &id) { removed.push_back(id); });
+        AttachmentTray tray;
+        connect(&tray, &AttachmentTray::removeClicked, &tray, [&](const QUuid &id) { removed.push_back(id); });
         tray.setAttachments(list);
         QCOMPARE(tray.tiles().size(), size_t(4));
         const auto tiles = tray.tiles();
@@ -227,7 +232,9 @@ private slots:
         p.isShown = true;
         int deletes = 0;
         int retries = 0;
-        PaneQueuedPromptRow row(p, p.caption(QStringLiteral("Attic"), false), [&] { ++deletes; }, [&] { ++retries; });
+        PaneQueuedPromptRow row(p, p.caption(QStringLiteral("Attic"), false));
+        connect(&row, &PaneQueuedPromptRow::deleteRequested, &row, [&] { ++deletes; });
+        connect(&row, &PaneQueuedPromptRow::retryRequested, &row, [&] { ++retries; });
         row.resize(480, row.sizeHint().height());
         row.show();
         QCOMPARE(row.retryButton()->isVisible(), retry);
@@ -261,7 +268,8 @@ private slots:
         p.state = OutgoingPrompt::State::waiting();
         int deleted = 0;
         QWidget host;
-        auto *row = new PaneQueuedPromptRow(p, QStringLiteral("Queued"), [&] { ++deleted; }, [] {}, &host);
+        auto *row = new PaneQueuedPromptRow(p, QStringLiteral("Queued"), &host);
+        connect(row, &PaneQueuedPromptRow::deleteRequested, row, [&] { ++deleted; });
         host.resize(600, 80);
         row->setGeometry(0, 10, 480, 50);
         host.show();
@@ -297,7 +305,8 @@ private slots:
         column->addWidget(cardSlot);
         column->addWidget(composerSlot);
         PromptHistory history(nullptr, {});
-        const PaneSlotViews views = fillPaneSlots(cardSlot, composerSlot, &link, QStringLiteral("s1"), &history, {});
+        TestComposerHost host;
+        const PaneSlotViews views = fillPaneSlots(cardSlot, composerSlot, &link, QStringLiteral("s1"), &history, &host);
         QVERIFY(views.card && views.composer);
         QCOMPARE(views.card->parentWidget(), cardSlot);
         QCOMPARE(views.composer->parentWidget(), composerSlot);
@@ -311,10 +320,11 @@ private slots:
     {
         MacLink link(attic());
         PromptHistory history(nullptr, {});
+        TestComposerHost host;
         QWidget window;
         auto *column = new QVBoxLayout(&window);
-        auto *a = new PaneComposer(&link, QStringLiteral("s1"), &history);
-        auto *b = new PaneComposer(&link, QStringLiteral("s2"), &history);
+        auto *a = new PaneComposer(&link, QStringLiteral("s1"), &history, &host);
+        auto *b = new PaneComposer(&link, QStringLiteral("s2"), &history, &host);
         column->addWidget(a);
         column->addWidget(b);
         window.show();
@@ -346,9 +356,10 @@ private slots:
         QFETCH(bool, selected);
         MacLink link(attic());
         PromptHistory history(nullptr, {});
+        TestComposerHost host;
         QWidget window;
         auto *column = new QVBoxLayout(&window);
-        auto *composer = new PaneComposer(&link, QStringLiteral("s1"), &history);
+        auto *composer = new PaneComposer(&link, QStringLiteral("s1"), &history, &host);
         column->addWidget(composer);
         window.resize(600, 160);
         window.show();
@@ -388,8 +399,9 @@ private slots:
     {
         MacLink link(attic());
         PromptHistory history(nullptr, {QStringLiteral("oldest"), QStringLiteral("middle"), QStringLiteral("newest")});
-        PaneComposer a(&link, QStringLiteral("s1"), &history);
-        PaneComposer b(&link, QStringLiteral("s1"), &history);
+        TestComposerHost host;
+        PaneComposer a(&link, QStringLiteral("s1"), &history, &host);
+        PaneComposer b(&link, QStringLiteral("s1"), &history, &host);
         a.show();
         b.show();
         a.textField()->setFocus();
@@ -449,24 +461,12 @@ private slots:
         note.id = QStringLiteral("m2");
         note.kind = CanvasAnnotate::Mark::Kind::note;
         note.text = QStringLiteral("Less padding");
-        std::vector<CanvasAnnotate::Mark> marks {stroke, note};
-        QStringList removed;
-        int cleared = 0;
-        ComposerHooks hooks;
-        hooks.isDesignRequest = [](const QString &text) { return text.contains(QStringLiteral("design")); };
-        hooks.isDesignSession = [] { return true; };
-        hooks.canvasTabName = [] { return std::optional<QString>(QStringLiteral("Pricing")); };
-        hooks.canvasFolder = [] { return std::optional<QString>(QStringLiteral("/srv/shop/.quorvel/canvas")); };
-        hooks.canvasMarks = [&] { return marks; };
-        hooks.canvasMarkIds = [&] {
-            QStringList ids;
-            for (const auto &m : marks)
-                ids << m.id;
-            return ids;
-        };
-        hooks.removeMark = [&](const QString &id) { removed << id; };
-        hooks.clearMarks = [&] { ++cleared; };
-        PaneComposer composer(&link, QStringLiteral("s1"), &history, hooks);
+        TestComposerHost host;
+        host.marks = {stroke, note};
+        host.design = true;
+        host.canvasTab = QStringLiteral("Pricing");
+        host.folder = QStringLiteral("/srv/shop/.quorvel/canvas");
+        PaneComposer composer(&link, QStringLiteral("s1"), &history, &host);
         composer.resize(620, 200);
         composer.show();
         QVERIFY(!composer.canvasChip());
@@ -483,16 +483,16 @@ private slots:
         QTest::mouseClick(chip, Qt::LeftButton);
         QVERIFY(chip->showsList());
         QTest::mouseClick(chip->list()->removeButtons().front(), Qt::LeftButton);
-        QCOMPARE(removed, QStringList {QStringLiteral("m1")});
-        marks.erase(marks.begin());
+        QCOMPARE(host.removed, QStringList {QStringLiteral("m1")});
+        host.marks.erase(host.marks.begin());
         composer.refresh();
         QCOMPARE(composer.annotationsChip(), chip.data());
         QCOMPARE(chip->count(), 1);
         QVERIFY(chip->showsList());
         QCOMPARE(chip->list()->rowTitles().front(), QStringList {QStringLiteral("Less padding")});
         QTest::mouseClick(chip->list()->clearButton(), Qt::LeftButton);
-        QCOMPARE(cleared, 1);
-        marks.clear();
+        QCOMPARE(host.cleared, 1);
+        host.marks.clear();
         composer.refresh();
         QVERIFY(!composer.annotationsChip());
 
@@ -520,29 +520,24 @@ private slots:
         PickedElement element;
         element.tag = QStringLiteral("button");
         element.classes = QStringLiteral("buy-now");
-        std::vector<PendingAttachment> inbox {
+        TestComposerHost host;
+        host.inbox = {
             PendingAttachment::element({element, std::nullopt}),
             PendingAttachment::file(QUrl::fromLocalFile(spec.fileName())),
         };
-        std::vector<QueuedComment> comments {{QStringLiteral("thread-1"), false}};
-        QStringList unqueued;
-        ComposerHooks hooks;
-        hooks.showsPlan = [] { return true; };
-        hooks.queuedComments = [&] { return comments; };
-        hooks.unqueueComment = [&](const QString &t) {
-            unqueued << t;
-            std::erase_if(comments, [&](const QueuedComment &c) { return c.threadId == t; });
-        };
-        hooks.sessionIsLocal = [] { return true; };
-        hooks.takeAttachments = [&] { return std::exchange(inbox, {}); };
-        PaneComposer composer(&link, QStringLiteral("s1"), &history, hooks);
+        QueuedShareComment queued;
+        queued.thread.id = QStringLiteral("thread-1");
+        queued.thread.comments.push_back({QStringLiteral("c1"), {QStringLiteral("mal"), QStringLiteral("Mal"), false}, QStringLiteral("Too tight"), {}});
+        host.comments = {queued};
+        host.plan = true;
+        host.local = true;
+        PaneComposer composer(&link, QStringLiteral("s1"), &history, &host);
         composer.setSelected(true);
         QTRY_COMPARE(composer.attachments()->attachments().size(), size_t(1));
         QCOMPARE(composer.attachments()->attachments().front().caption, QStringLiteral("PDF · 2 KB · by path"));
-        QStringList titles;
-        for (ComposerChip *c : composer.chips())
-            titles << c->title();
-        QCOMPARE(titles, (QStringList {QStringLiteral("Share comment")}));
+        QVERIFY(composer.chips().empty());
+        QCOMPARE(composer.shareChips().size(), size_t(1));
+        QCOMPARE(composer.shareChips().front()->accessibleName(), QStringLiteral("Comments from Mal"));
         QVERIFY(composer.planChip());
         QCOMPARE(composer.planChip()->title(), QStringLiteral("Plan"));
         QCOMPARE(composer.elementChips().size(), size_t(1));
@@ -551,10 +546,10 @@ private slots:
         // Something goes with the prompt, so it may be sent without text.
         QVERIFY(composer.sendButton()->canSend());
         composer.attachments()->addImage(picture(QColor(0xf0, 0xb3, 0x41)), QStringLiteral("mock-up"));
-        QTest::mouseClick(composer.chips()[0]->removeButton(), Qt::LeftButton);
-        QCOMPARE(unqueued, QStringList {QStringLiteral("thread-1")});
+        QTest::mouseClick(composer.shareChips()[0]->removeButton(), Qt::LeftButton);
+        QCOMPARE(host.unqueued, QStringList {QStringLiteral("thread-1")});
         composer.refresh();
-        QCOMPARE(composer.chips().size(), size_t(0));
+        QCOMPARE(composer.shareChips().size(), size_t(0));
         QCOMPARE(composer.elementChips().size(), size_t(1));
         composer.textField()->setPlainText(QStringLiteral("Make the buy button match the mock-up"));
         composer.resize(620, composer.sizeHint().height());

@@ -4,6 +4,7 @@
 // are read only for a session on this computer.
 
 #include "ComposerViewSupport.h"
+#include "TestComposerHost.h"
 #include "tests/support/LateFifoWriter.h"
 
 #include "Features/Composer/Model/PromptHistory.h"
@@ -99,21 +100,6 @@ void drag(QWidget *pane, QMimeData *mime, QEvent::Type type)
 
 } // namespace
 
-// The application's attachment inbox, as the test's own: a drop goes in, the composer takes it out.
-struct TestInbox {
-    std::vector<PendingAttachment> items;
-    QPointer<PaneComposer> taker;
-    void install(ComposerHooks &hooks)
-    {
-        hooks.queueAttachment = [this](PendingAttachment item) {
-            items.push_back(std::move(item));
-            if (taker)
-                taker->takeInbox();
-        };
-        hooks.takeAttachments = [this] { return std::exchange(items, {}); };
-    }
-};
-
 class TestPaneFill : public QObject {
     Q_OBJECT
 
@@ -152,12 +138,10 @@ private slots:
         host.setShownLink(link.get());
         PaneView pane(link.get(), s, &host);
         PromptHistory history(nullptr, {});
-        ComposerHooks hooks;
-        hooks.sessionIsLocal = [&host, &pane] { return pane.link() == host.localLink(); };
-        TestInbox inbox;
-        inbox.install(hooks);
-        const PaneFill fill = fillPane(&pane, link.get(), s.id, &history, std::move(hooks));
-        inbox.taker = fill.composer;
+        TestComposerHost composerHost;
+        composerHost.local = here;
+        const PaneFill fill = fillPane(&pane, link.get(), s.id, &history, &composerHost);
+        composerHost.taker = fill.composer;
         QVERIFY(fill.card && fill.composer && fill.dropZone);
         QCOMPARE(fill.card->parentWidget(), pane.promptCardSlot());
         QCOMPARE(fill.composer->parentWidget(), pane.composerSlot());
@@ -244,12 +228,10 @@ private slots:
         host.setLocalLink(link.get());
         PaneView pane(link.get(), s, &host);
         PromptHistory history(nullptr, {});
-        ComposerHooks hooks;
-        hooks.sessionIsLocal = [] { return true; };
-        TestInbox inbox;
-        inbox.install(hooks);
-        const PaneFill fill = fillPane(&pane, link.get(), s.id, &history, std::move(hooks));
-        inbox.taker = fill.composer;
+        TestComposerHost composerHost;
+        composerHost.local = true;
+        const PaneFill fill = fillPane(&pane, link.get(), s.id, &history, &composerHost);
+        composerHost.taker = fill.composer;
         pane.resize(560, 760);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
@@ -291,9 +273,9 @@ private slots:
         host.setLocalLink(link.get());
         PaneView pane(link.get(), s, &host);
         PromptHistory history(nullptr, {});
-        ComposerHooks hooks;
-        hooks.sessionIsLocal = [] { return true; };
-        const PaneFill fill = fillPane(&pane, link.get(), s.id, &history, std::move(hooks));
+        TestComposerHost composerHost;
+        composerHost.local = true;
+        const PaneFill fill = fillPane(&pane, link.get(), s.id, &history, &composerHost);
         pane.resize(480, 400);
         pane.show();
         QMimeData mime;

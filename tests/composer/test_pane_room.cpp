@@ -4,6 +4,7 @@
 // drawn: where the widgets lie on screen and what the picture of the pane holds.
 
 #include "ComposerViewSupport.h"
+#include "TestComposerHost.h"
 
 #include "Features/Changes/Views/PushCard.h"
 #include "Features/Composer/Model/PromptHistory.h"
@@ -73,9 +74,8 @@ struct ShownPane {
         link->applyActivity(s.id, feed, true);
         host.setLocalLink(link.get());
         pane = std::make_unique<PaneView>(link.get(), s, &host);
-        ComposerHooks hooks;
-        hooks.sessionIsLocal = [] { return true; };
-        fill = fillPane(pane.get(), link.get(), s.id, &history, std::move(hooks));
+        composerHost.local = true;
+        fill = fillPane(pane.get(), link.get(), s.id, &history, &composerHost);
         pane->resize(width, height);
         pane->show();
     }
@@ -91,6 +91,7 @@ struct ShownPane {
 
     std::unique_ptr<MacLink> link;
     SamplePaneHost host;
+    TestComposerHost composerHost;
     PromptHistory history;
     std::unique_ptr<PaneView> pane;
     PaneFill fill;

@@ -29,11 +29,12 @@ struct Call {
 
 struct Recorder {
     std::vector<Call> calls;
-    PanePromptCard::Answer answer()
+    void watch(PanePromptCard *card)
     {
-        return [this](bool allow, std::optional<std::vector<QStringList>> answers, std::optional<QString> note) {
-            calls.push_back({allow, std::move(answers), std::move(note)});
-        };
+        QObject::connect(card, &PanePromptCard::answered, card,
+                         [this](bool allow, std::optional<std::vector<QStringList>> answers, std::optional<QString> note) {
+                             calls.push_back({allow, std::move(answers), std::move(note)});
+                         });
     }
 };
 
@@ -130,7 +131,8 @@ private slots:
     void permissionPresses()
     {
         Recorder r;
-        PanePromptCard card(promptFrom(kPermission), false, 0, r.answer());
+        PanePromptCard card(promptFrom(kPermission), false, 0);
+        r.watch(&card);
         card.show();
         QCOMPARE(card.primaryButton()->text(), QStringLiteral("Allow once"));
         QTest::mouseClick(card.primaryButton(), Qt::LeftButton);
@@ -161,7 +163,8 @@ private slots:
     void sendingDisablesTheAnswers()
     {
         Recorder r;
-        PanePromptCard card(promptFrom(kPermission), true, 0, r.answer());
+        PanePromptCard card(promptFrom(kPermission), true, 0);
+        r.watch(&card);
         card.show();
         QVERIFY(!card.primaryButton()->isEnabled());
         QVERIFY(!card.secondaryButton()->isEnabled());
@@ -193,7 +196,8 @@ private slots:
         QFETCH(QString, age);
         QFETCH(bool, more);
         Recorder r;
-        PanePromptCard card(promptFrom(kPermission), false, waiting, r.answer());
+        PanePromptCard card(promptFrom(kPermission), false, waiting);
+        r.watch(&card);
         card.setClock([seconds] { return at(seconds); });
         QCOMPARE(card.waitingText(), age);
         const auto labels = card.findChildren<ToneLabel *>();
@@ -206,7 +210,8 @@ private slots:
     void questionsBuildTheAnswers()
     {
         Recorder r;
-        PanePromptCard card(promptFrom(kQuestions), false, 0, r.answer());
+        PanePromptCard card(promptFrom(kQuestions), false, 0);
+        r.watch(&card);
         card.show();
         QuestionPromptView *q = card.questionView();
         QVERIFY(!card.primaryButton()->isEnabled());
@@ -268,7 +273,8 @@ private slots:
 
         // The note: exactly at the limit it stays whole, past it the extra characters go.
         Recorder r;
-        PanePromptCard card(promptFrom(kPermission), false, 0, r.answer());
+        PanePromptCard card(promptFrom(kPermission), false, 0);
+        r.watch(&card);
         card.show();
         QTest::mouseClick(card.linkButton(), Qt::LeftButton);
         card.noteField()->setPlainText(repeated(unit, 2000));
@@ -289,7 +295,8 @@ private slots:
         QCOMPARE(r.calls.back().note, std::optional<QString>(repeated(filler, 1999) + unit));
 
         // The typed answer, pasted into the field and set on the draft.
-        PanePromptCard questions(promptFrom(kQuestions), false, 0, r.answer());
+        PanePromptCard questions(promptFrom(kQuestions), false, 0);
+        r.watch(&questions);
         questions.show();
         QLineEdit *field = questions.questionView()->typedField(0);
         QApplication::clipboard()->setText(repeated(filler, 499) + unit + unit);
@@ -308,7 +315,8 @@ private slots:
     void noQuestionsAnswerAnEmptyList()
     {
         Recorder r;
-        PanePromptCard card(promptFrom("{'sessionId':'s','promptId':'p','kind':'question','since':'2026-01-01T10:00:00Z'}"), false, 0, r.answer());
+        PanePromptCard card(promptFrom("{'sessionId':'s','promptId':'p','kind':'question','since':'2026-01-01T10:00:00Z'}"), false, 0);
+        r.watch(&card);
         card.show();
         QVERIFY(card.primaryButton()->isEnabled());
         QTest::mouseClick(card.primaryButton(), Qt::LeftButton);
@@ -320,7 +328,8 @@ private slots:
         Recorder r;
         int viewed = 0;
         {
-            PanePromptCard card(promptFrom(kPlan), false, 0, r.answer());
+            PanePromptCard card(promptFrom(kPlan), false, 0);
+            r.watch(&card);
             card.show();
             QCOMPARE(card.secondaryButton()->text(), QStringLiteral("Send back"));
             QCOMPARE(card.primaryButton()->text(), QStringLiteral("Approve"));
@@ -332,7 +341,9 @@ private slots:
             QCOMPARE(r.calls.size(), size_t(1));
             QVERIFY(!r.calls[0].allow && !r.calls[0].note);
         }
-        PanePromptCard viewer(promptFrom(kPlan), true, 0, r.answer(), [&viewed] { ++viewed; });
+        PanePromptCard viewer(promptFrom(kPlan), true, 0, true);
+        r.watch(&viewer);
+        connect(&viewer, &PanePromptCard::viewPlanClicked, &viewer, [&viewed] { ++viewed; });
         viewer.show();
         QCOMPARE(viewer.secondaryButton()->text(), QStringLiteral("View Plan"));
         QCOMPARE(viewer.secondaryButton()->objectName(), QStringLiteral("prompt-view-plan"));
@@ -366,17 +377,20 @@ private slots:
         };
         for (const auto &[json, name] : kinds) {
             Recorder r;
-            PanePromptCard card(promptFrom(json), false, 1, r.answer());
+            PanePromptCard card(promptFrom(json), false, 1);
+            r.watch(&card);
             card.setClock([] { return at(40); });
             if (card.questionView())
                 QTest::mouseClick(card.questionView()->optionRow(0, QStringLiteral("Postgres")), Qt::LeftButton);
             screenshotBoth(&card, name);
         }
         Recorder r;
-        PanePromptCard viewer(promptFrom(kPlan), false, 0, r.answer(), [] {});
+        PanePromptCard viewer(promptFrom(kPlan), false, 0, true);
+        r.watch(&viewer);
         viewer.setClock([] { return at(200); });
         screenshotBoth(&viewer, QStringLiteral("prompt-card-plan-in-toolbox"));
-        PanePromptCard noted(promptFrom(kPermission), false, 0, r.answer());
+        PanePromptCard noted(promptFrom(kPermission), false, 0);
+        r.watch(&noted);
         noted.setClock([] { return at(2); });
         noted.openNote();
         QTest::keyClicks(noted.noteField(), QStringLiteral("Run only the cart tests"));

@@ -55,6 +55,13 @@ public slots:
     void open(const QUrl &url) { opened << url; }
 };
 
+// A pane's session as the drop zone reads it.
+struct DropHost : PaneDropHost {
+    explicit DropHost(Session s) : session(std::move(s)) {}
+    Session paneSession() const override { return session; }
+    Session session;
+};
+
 } // namespace
 
 class TestSentAndDrop : public QObject {
@@ -332,11 +339,10 @@ private slots:
         MacLink link(d);
         QWidget pane;
         std::vector<std::pair<QString, PendingAttachment>> inbox;
-        std::optional<PaneDrop::Hover> shown;
-        PaneDropZone zone(&link, &pane,
-                          {[&] { return session(QStringLiteral("s1"), ended ? SessionStatus::gone : SessionStatus::idle); },
-                           [&](std::optional<PaneDrop::Hover> h) { shown = h; },
-                           [&](const QString &id, PendingAttachment a) { inbox.emplace_back(id, std::move(a)); }});
+        const DropHost host(session(QStringLiteral("s1"), ended ? SessionStatus::gone : SessionStatus::idle));
+        PaneDropZone zone(&link, &pane, &host);
+        connect(&zone, &PaneDropZone::attachmentDropped, &zone,
+                [&](const QString &id, PendingAttachment a) { inbox.emplace_back(id, std::move(a)); });
         QMimeData mime;
         QList<QUrl> urls;
         for (const QString &f : files)
@@ -367,9 +373,9 @@ private slots:
         MacLink link(d);
         QWidget pane;
         std::vector<PendingAttachment> inbox;
-        PaneDropZone zone(&link, &pane,
-                          {[&] { return session(QStringLiteral("s1"), SessionStatus::working); }, {},
-                           [&](const QString &, PendingAttachment a) { inbox.push_back(std::move(a)); }});
+        const DropHost host(session(QStringLiteral("s1"), SessionStatus::working));
+        PaneDropZone zone(&link, &pane, &host);
+        connect(&zone, &PaneDropZone::attachmentDropped, &zone, [&](const QString &, PendingAttachment a) { inbox.push_back(std::move(a)); });
         QMimeData mime;
         QImage image(10, 10, QImage::Format_RGB32);
         image.fill(Qt::red);
@@ -388,9 +394,9 @@ private slots:
         MacLink link(d);
         QWidget pane;
         std::vector<PendingAttachment> inbox;
-        PaneDropZone zone(&link, &pane,
-                          {[&] { return session(QStringLiteral("s1"), SessionStatus::idle); }, {},
-                           [&](const QString &, PendingAttachment a) { inbox.push_back(std::move(a)); }});
+        const DropHost host(session(QStringLiteral("s1"), SessionStatus::idle));
+        PaneDropZone zone(&link, &pane, &host);
+        connect(&zone, &PaneDropZone::attachmentDropped, &zone, [&](const QString &, PendingAttachment a) { inbox.push_back(std::move(a)); });
         QMimeData mime;
         const QList<QUrl> urls {QUrl::fromLocalFile("/a/one.pdf"), QUrl::fromLocalFile("/a/two.txt"), QUrl::fromLocalFile("/a/folder")};
         mime.setUrls(urls);

@@ -751,7 +751,7 @@ private Q_SLOTS:
         input.session = session(SessionStatus::idle);
         input.startup = ClaudeStartup::trustFolder(std::nullopt);
         std::vector<std::vector<KeyName>> pressed;
-        input.press = [&](const std::vector<KeyName> &keys) { pressed.push_back(keys); };
+        connect(&feed, &PaneActivity::keysChosen, &feed, [&](const std::vector<KeyName> &keys) { pressed.push_back(keys); });
         feed.setInput(input);
         auto *trust = qobject_cast<TrustFolderCard *>(feed.placeholderCard());
         QVERIFY(trust);
@@ -800,7 +800,7 @@ private Q_SLOTS:
         input.session.stoppedBecause = StoppedBecause::quiet;
         input.entries = {entry(ActivityEntry::Kind::asked, QStringLiteral("  Fix it \n"), t0.addSecs(-90)),
                          entry(ActivityEntry::Kind::said, QStringLiteral("Half way"), t0.addSecs(-10))};
-        input.send = [&](const QString &text) { sent << text; };
+        connect(&feed, &PaneActivity::sendRequested, &feed, [&](const QString &text) { sent << text; });
         feed.setInput(input);
         auto *card = qobject_cast<StoppedTurnCard *>(feed.row(QStringLiteral("now")));
         QVERIFY(card);
@@ -854,7 +854,8 @@ private Q_SLOTS:
         QCOMPARE(PaneReceipt::text(r), QStringLiteral("Allowed"));
         int done = 0;
         {
-            PaneReceipt view(r, [&] { ++done; });
+            PaneReceipt view(r);
+            connect(&view, &PaneReceipt::ended, &view, [&] { ++done; });
             QTest::qWait(PaneReceipt::lifetimeMs / 2);
             PromptReceipt newer = r;
             newer.id = QStringLiteral("p2");
@@ -865,7 +866,8 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(done, 2, PaneReceipt::lifetimeMs);
         }
         {
-            PaneReceipt view(r, [&] { ++done; });
+            PaneReceipt view(r);
+            connect(&view, &PaneReceipt::ended, &view, [&] { ++done; });
         }
         // Gone early: still ended.
         QCOMPARE(done, 3);

@@ -86,7 +86,8 @@ class TestShelfPanel : public QObject {
 
     std::unique_ptr<ShelfPanel> panel()
     {
-        auto p = std::make_unique<ShelfPanel>(m_state.get(), [this](const QString &id) { m_opened << id; }, [] {});
+        auto p = std::make_unique<ShelfPanel>(m_state.get());
+        connect(p.get(), &ShelfPanel::sessionOpenRequested, p.get(), [this](const QString &id) { m_opened << id; });
         p->show();
         return p;
     }

@@ -52,7 +52,7 @@ private slots:
 
     void followsThePanelFlagAndClosesOnEscapeAndOutsideClicks()
     {
-        ShelfPanelWindow window(m_state.get(), [](const QString &) {}, [] {});
+        ShelfPanelWindow window(m_state.get());
         QWidget other;
         other.resize(200, 200);
         other.show();
@@ -90,7 +90,7 @@ private slots:
     // The panel's content takes debug mode as it is when the panel opens, and keeps it.
     void takesDebugModeWhenOpened()
     {
-        ShelfPanelWindow window(m_state.get(), [](const QString &) {}, [] {});
+        ShelfPanelWindow window(m_state.get());
         ShelfController *shelf = m_state->shelf();
         m_state->setDebugMode(true);
         shelf->openPanel();

@@ -113,11 +113,6 @@ public:
         m_app = std::make_unique<QuorvelApp>(m_state.get());
         m_app->mainWindow()->show();
         m_app->launch();
-        // A hook or view maker left unset would leave its commands off without a word.
-        if (const QStringList missing = missingHooks(*m_state); !missing.isEmpty()) {
-            qWarning().noquote() << "Not wired:" << missing.join(QStringLiteral(", "));
-            return false;
-        }
         const bool up = QTest::qWaitFor([&] {
             MacLink *link = m_state->localLink();
             return m_state->phase().isReady() && link && link->isConnected()

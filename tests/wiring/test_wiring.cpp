@@ -26,7 +26,6 @@
 #include "UI/Typography.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QTest>
 
 using namespace quorvel;
@@ -36,51 +35,6 @@ namespace {
 
 const QString kGroup = QStringLiteral("g");
 const ToolTab kPlanTab {Tool::plan, QStringLiteral("s1")};
-
-// The names of the `static inline` members of the struct or class `owner` in a header's text,
-// as "Owner::member": the hooks and makers set in from above.
-QStringList declaredHooks(const QString &header, const QString &owner)
-{
-    QString text = header;
-    text.remove(QRegularExpression(QStringLiteral("//[^\n]*")));
-    const QRegularExpression open(QStringLiteral("\\b(?:struct|class)\\s+%1\\b[^;{]*\\{").arg(owner));
-    const QRegularExpressionMatch opened = open.match(text);
-    if (!opened.hasMatch())
-        return {};
-    // The body up to the brace that closes it.
-    qsizetype depth = 1;
-    qsizetype at = opened.capturedEnd();
-    const qsizetype from = at;
-    for (; at < text.size() && depth > 0; ++at)
-        depth += text[at] == u'{' ? 1 : text[at] == u'}' ? -1 : 0;
-    const QString body = text.mid(from, at - from);
-    QStringList names;
-    const QRegularExpression member(QStringLiteral("static\\s+inline\\s+(?:const\\s+)?[\\w:]+(?:<[^;]*?>)?\\s+([^;]+);"));
-    for (auto it = member.globalMatch(body); it.hasNext();) {
-        const QString declarators = it.next().captured(1);
-        // Initializers hold no commas here: "a = f, b = g" or "a, b".
-        for (const QString &d : declarators.split(u','))
-            names << owner + QStringLiteral("::") + d.section(u'=', 0, 0).trimmed();
-    }
-    return names;
-}
-
-// The std::function members of the struct `owner`, as "Owner::member": the views the
-// application hands a feature in one struct.
-QStringList declaredFunctions(const QString &header, const QString &owner)
-{
-    const qsizetype open = header.indexOf(QStringLiteral("struct ") + owner + QStringLiteral(" {"));
-    if (open < 0)
-        return {};
-    const qsizetype close = header.indexOf(QStringLiteral("\n};"), open);
-    QString body = header.mid(open, close - open);
-    body.remove(QRegularExpression(QStringLiteral("//[^\n]*")));
-    QStringList names;
-    const QRegularExpression member(QStringLiteral("std::function<[^;]*?>\\s+(\\w+)\\s*;"));
-    for (auto it = member.globalMatch(body); it.hasNext();)
-        names << owner + QStringLiteral("::") + it.next().captured(1);
-    return names;
-}
 
 QString source(const QString &path)
 {
@@ -142,10 +96,9 @@ private slots:
         m_running.reset();
     }
 
-    // Nothing is left unset, so New Session… is on and opens its sheet.
+    // New Session… is on and opens its sheet.
     void everyPartIsWired()
     {
-        QCOMPARE(missingHooks(*state()), QStringList());
         QAction *item = m_running->menuItem(QStringLiteral("New Session\u2026"));
         QVERIFY(item);
         QVERIFY(item->isEnabled());
@@ -157,28 +110,6 @@ private slots:
             return false;
         }());
         state()->setCreatingSession(false);
-    }
-
-    // A hook added to a struct of hooks is among those the application checks; a planted
-    // declaration shows that the scan finds what it looks for.
-    void everyDeclaredHookIsChecked()
-    {
-        const QStringList planted = declaredHooks(QStringLiteral("struct Hooks {\n  // a comment { with a brace\n"
-                                                                 "  static inline std::function<bool(const X *, int)> can;\n"
-                                                                 "  static inline Make a = f, b;\n  static void install();\n};"),
-                                                  QStringLiteral("Hooks"));
-        QCOMPARE(planted, (QStringList {QStringLiteral("Hooks::can"), QStringLiteral("Hooks::a"), QStringLiteral("Hooks::b")}));
-        const QStringList plantedViews = declaredFunctions(QStringLiteral("struct Views {\n"
-                                                                          "    std::function<QWidget *(const std::vector<A> &, QWidget *)> one;\n"
-                                                                          "    std::function<QWidget *(std::function<int(int)> f, QWidget *)>\n        two;\n};"),
-                                                           QStringLiteral("Views"));
-        QCOMPARE(plantedViews, (QStringList {QStringLiteral("Views::one"), QStringLiteral("Views::two")}));
-
-        const QStringList checked = hookNames(*state());
-        QStringList declared = declaredFunctions(source(QStringLiteral("Features/Composer/Views/LinkComposer.h")), QStringLiteral("ComposerHooks"));
-        QVERIFY(declared.size() > 60);
-        for (const QString &name : declared)
-            QVERIFY2(checked.contains(name), qPrintable(name + QStringLiteral(" is not among the hooks the application checks")));
     }
 
     // The sidebar's plan row reads the plan's own heading, as the tab does; a session drawing on

@@ -39,7 +39,8 @@ StatusPill::StatusPill(statusPill::Status status, bool planning, const QString &
     row->addStretch(0);
     row->addWidget(m_word, 0, Qt::AlignVCenter);
     row->addWidget(m_chevron, 0, Qt::AlignVCenter);
-    m_clock = new FeedClock(this, [this] { refreshWord(); });
+    m_clock = new FeedClock(this);
+    connect(m_clock, &FeedClock::ticked, this, [this] { refreshWord(); });
     rebuildGlyph();
     refreshWord();
 }

@@ -471,16 +471,15 @@ void CommandCenterPage::refreshPrompt(MacLink *link)
     m_promptHost->layout()->addWidget(header);
     QPointer<MacLink> guarded(link);
     const Prompt asked = *prompt;
-    m_promptCard = new PanePromptCard(
-        asked, sending, waiting,
-        [guarded, asked](bool allow, std::optional<std::vector<QStringList>> answers, std::optional<QString> note) {
-            if (!guarded)
-                return;
-            // Passed on as given, no build choice; the card's note travels as the answer's
-            // feedback, as from the pane and the shelf (the plan-only note is not it).
-            guarded->answer(asked, allow, PanePromptSlot::answerLists(answers), std::move(note), std::nullopt, std::nullopt);
-        },
-        {}, m_promptHost);
+    m_promptCard = new PanePromptCard(asked, sending, waiting, false, m_promptHost);
+    connect(m_promptCard, &PanePromptCard::answered, m_promptCard,
+            [guarded, asked](bool allow, std::optional<std::vector<QStringList>> answers, std::optional<QString> note) {
+                if (!guarded)
+                    return;
+                // Passed on as given, no build choice; the card's note travels as the answer's
+                // feedback, as from the pane and the shelf (the plan-only note is not it).
+                guarded->answer(asked, allow, PanePromptSlot::answerLists(answers), std::move(note), std::nullopt, std::nullopt);
+            });
     m_promptCard->setProperty("link", QVariant::fromValue<QObject *>(link));
     m_promptHost->layout()->addWidget(m_promptCard);
     ui::followInFocusChain(m_promptHost, m_promptCard);

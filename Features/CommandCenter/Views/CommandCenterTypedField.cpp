@@ -16,6 +16,26 @@ namespace quorvel {
 
 using namespace views;
 
+namespace {
+
+// Hands the field's key presses to its owner first; those it takes go no further.
+class KeysFirst : public QObject {
+public:
+    KeysFirst(std::function<bool(QKeyEvent *)> take, QObject *parent) : QObject(parent), m_take(std::move(take)) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !m_take(static_cast<QKeyEvent *>(event)))
+            return false;
+        event->accept();
+        return true;
+    }
+
+private:
+    std::function<bool(QKeyEvent *)> m_take;
+};
+
+} // namespace
+
 CommandCenterTypedField::CommandCenterTypedField(const QString &fieldId, const QString &names, Dictation *dictation,
                                                  std::function<void()> send, QWidget *parent)
     : QWidget(parent), m_fieldId(fieldId), m_dictation(dictation), m_sendAction(std::move(send))
@@ -44,7 +64,7 @@ CommandCenterTypedField::CommandCenterTypedField(const QString &fieldId, const Q
     m_field = new ComposerTextEdit(m_box);
     m_field->setObjectName(names + QStringLiteral("-field"));
     m_field->setFont(ui::Typography::body.font());
-    m_field->keyHandler = [this](QKeyEvent *event) {
+    m_field->installEventFilter(new KeysFirst([this](QKeyEvent *event) {
         if (keyFirst && keyFirst(event))
             return true;
         if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
@@ -57,11 +77,15 @@ CommandCenterTypedField::CommandCenterTypedField(const QString &fieldId, const Q
             m_sendAction();
         }
         return true;
-    };
+    }, m_field));
     row->addWidget(m_field, 1, Qt::AlignBottom);
     m_mic = new PaneMicButton(dictation, fieldId, m_box);
     row->addWidget(m_mic, 0, Qt::AlignBottom);
-    m_send = new ComposerSendButton(fieldId, [this] { if (m_sendAction) m_sendAction(); }, [] {}, m_box);
+    m_send = new ComposerSendButton(fieldId, m_box);
+    connect(m_send, &ComposerSendButton::sendClicked, this, [this] {
+        if (m_sendAction)
+            m_sendAction();
+    });
     row->addWidget(m_send, 0, Qt::AlignBottom);
     m_box->content()->addLayout(row);
     stack->addWidget(m_box);

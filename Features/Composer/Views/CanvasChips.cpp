@@ -140,8 +140,7 @@ void showPopoverUnder(QWidget *anchor, QWidget *popover)
 
 // ---- AnnotationsList ----------------------------------------------------------------------------
 
-AnnotationsList::AnnotationsList(std::vector<CanvasAnnotate::Mark> marks, std::function<void(const QString &)> remove,
-                                 std::function<void()> clear, QWidget *parent)
+AnnotationsList::AnnotationsList(std::vector<CanvasAnnotate::Mark> marks, QWidget *parent)
     : QWidget(parent, Qt::Popup)
 {
     setObjectName(QStringLiteral("AnnotationsList"));
@@ -187,10 +186,7 @@ AnnotationsList::AnnotationsList(std::vector<CanvasAnnotate::Mark> marks, std::f
             x->setToolTip(QStringLiteral("Remove this mark"));
             x->setAccessibleName(QStringLiteral("Remove"));
             const QString id = mark.id;
-            connect(x, &QAbstractButton::clicked, this, [remove, id] {
-                if (remove)
-                    remove(id);
-            });
+            connect(x, &QAbstractButton::clicked, this, [this, id] { Q_EMIT removeClicked(id); });
             m_removes.push_back(x);
             row->addWidget(x, 0, Qt::AlignTop);
             section->addLayout(row);
@@ -202,10 +198,7 @@ AnnotationsList::AnnotationsList(std::vector<CanvasAnnotate::Mark> marks, std::f
     footer->addWidget(new ToneLabel(quorvel::AnnotationsList::footer, Palette::inkMuted, Typography::caption.font(), this));
     footer->addStretch(1);
     auto *clearAll = new CapsuleButton(quorvel::AnnotationsList::clearTitle, CapsuleButtonStyle {CapsuleButtonStyle::Kind::destructive}, this);
-    connect(clearAll, &QAbstractButton::clicked, this, [clear] {
-        if (clear)
-            clear();
-    });
+    connect(clearAll, &QAbstractButton::clicked, this, &AnnotationsList::clearClicked);
     m_clear = clearAll;
     footer->addWidget(clearAll);
     column->addLayout(footer);
@@ -213,10 +206,9 @@ AnnotationsList::AnnotationsList(std::vector<CanvasAnnotate::Mark> marks, std::f
 
 // ---- AnnotationsChip ----------------------------------------------------------------------------
 
-AnnotationsChip::AnnotationsChip(int count, std::vector<CanvasAnnotate::Mark> marks, bool isSending, Remove remove,
-                                 std::function<void()> clear, QWidget *parent)
-    : PopoverChip(parent), m_count(count), m_marks(std::move(marks)), m_sending(isSending), m_remove(std::move(remove)),
-      m_clear(std::move(clear))
+AnnotationsChip::AnnotationsChip(int count, std::vector<CanvasAnnotate::Mark> marks, bool isSending, bool editable,
+                                 QWidget *parent)
+    : PopoverChip(parent), m_count(count), m_marks(std::move(marks)), m_sending(isSending), m_editable(editable)
 {
     setObjectName(QStringLiteral("AnnotationsChip"));
     tagComponent(this, QStringLiteral("AnnotationsChip"), ComponentTagPlace::inside);
@@ -224,7 +216,7 @@ AnnotationsChip::AnnotationsChip(int count, std::vector<CanvasAnnotate::Mark> ma
     setFocusPolicy(Qt::NoFocus);
     setFixedHeight(kChipHeight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setToolTip(ui::plainTip(quorvel::AnnotationsList::chipHelp(bool(m_clear))));
+    setToolTip(ui::plainTip(quorvel::AnnotationsList::chipHelp(m_editable)));
     m_spinner = new MiniSpinner(12, 1, this);
     m_spinner->move(8 + (kCell - 12) / 2, (kChipHeight - 12) / 2);
     setValues(m_count, m_marks, m_sending);
@@ -247,7 +239,7 @@ void AnnotationsChip::setValues(int count, std::vector<CanvasAnnotate::Mark> mar
 
 void AnnotationsChip::toggle()
 {
-    if (!m_clear)
+    if (!m_editable)
         return;
     if (showsList()) {
         m_list->close();
@@ -259,23 +251,14 @@ void AnnotationsChip::toggle()
 void AnnotationsChip::openList()
 {
     delete m_list.data();
-    QPointer<AnnotationsChip> self(this);
-    m_list = new AnnotationsList(
-        m_marks,
-        [self](const QString &id) {
-            if (self && self->m_remove)
-                self->m_remove(id);
-        },
-        [self] {
-            if (!self)
-                return;
-            // The list closes before the marks go.
-            if (self->m_list)
-                self->m_list->close();
-            if (self->m_clear)
-                self->m_clear();
-        },
-        this);
+    m_list = new AnnotationsList(m_marks, this);
+    connect(m_list, &AnnotationsList::removeClicked, this, &AnnotationsChip::removeClicked);
+    connect(m_list, &AnnotationsList::clearClicked, this, [this] {
+        // The list closes before the marks go.
+        if (m_list)
+            m_list->close();
+        Q_EMIT clearClicked();
+    });
     m_list->installEventFilter(this);
     showPopoverUnder(this, m_list);
     update();
@@ -323,17 +306,14 @@ void AnnotationsChip::paintEvent(QPaintEvent *)
 
 // ---- RemovableChip ------------------------------------------------------------------------------
 
-RemovableChip::RemovableChip(std::function<void()> remove, const QString &removeHelp, const QString &removeLabel, QWidget *parent)
-    : QWidget(parent), m_remove(std::move(remove))
+RemovableChip::RemovableChip(bool removable, const QString &removeHelp, const QString &removeLabel, QWidget *parent)
+    : QWidget(parent), m_removable(removable)
 {
     setFixedHeight(kChipHeight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    if (m_remove) {
+    if (m_removable) {
         m_removeButton = chipRemoveButton(this, removeHelp, removeLabel);
-        connect(m_removeButton, &QAbstractButton::clicked, this, [this] {
-            if (m_remove)
-                m_remove();
-        });
+        connect(m_removeButton, &QAbstractButton::clicked, this, &RemovableChip::removeClicked);
     }
 }
 
@@ -360,8 +340,8 @@ void RemovableChip::resizeEvent(QResizeEvent *)
 
 // ---- CanvasChip ---------------------------------------------------------------------------------
 
-CanvasChip::CanvasChip(QString folder, QString name, std::function<void()> remove, QWidget *parent)
-    : RemovableChip(std::move(remove), QStringLiteral("Talk without the canvas"), QStringLiteral("Remove the canvas"), parent),
+CanvasChip::CanvasChip(QString folder, QString name, bool removable, QWidget *parent)
+    : RemovableChip(removable, QStringLiteral("Talk without the canvas"), QStringLiteral("Remove the canvas"), parent),
       m_folder(std::move(folder)), m_name(std::move(name))
 {
     setObjectName(QStringLiteral("CanvasChip"));
@@ -397,8 +377,8 @@ void CanvasChip::paintEvent(QPaintEvent *)
 // ---- ElementChip --------------------------------------------------------------------------------
 
 ElementChip::ElementChip(QString name, QString context, QImage image, bool isUploading, bool failed,
-                         std::function<void()> remove, QWidget *parent)
-    : RemovableChip(std::move(remove), QStringLiteral("Remove"), QStringLiteral("Remove element"), parent),
+                         bool removable, QWidget *parent)
+    : RemovableChip(removable, QStringLiteral("Remove"), QStringLiteral("Remove element"), parent),
       m_name(std::move(name)), m_context(std::move(context)), m_image(std::move(image)), m_uploading(isUploading), m_failed(failed)
 {
     setObjectName(QStringLiteral("ElementChip"));

@@ -28,8 +28,7 @@ void showPopoverUnder(QWidget *anchor, QWidget *popover);
 class AnnotationsList : public QWidget {
     Q_OBJECT
 public:
-    AnnotationsList(std::vector<CanvasAnnotate::Mark> marks, std::function<void(const QString &)> remove,
-                    std::function<void()> clear, QWidget *parent = nullptr);
+    explicit AnnotationsList(std::vector<CanvasAnnotate::Mark> marks, QWidget *parent = nullptr);
     // The boards' names in order, and per board the rows' titles.
     QStringList sectionTitles() const { return m_sections; }
     std::vector<QStringList> rowTitles() const { return m_rows; }
@@ -38,6 +37,10 @@ public:
     QAbstractButton *clearButton() const { return m_clear; }
     // The rows' remove buttons, in the order of the rows.
     std::vector<QAbstractButton *> removeButtons() const { return m_removes; }
+
+Q_SIGNALS:
+    void removeClicked(const QString &markId);
+    void clearClicked();
 
 private:
     QStringList m_sections;
@@ -50,9 +53,10 @@ private:
 class AnnotationsChip : public PopoverChip {
     Q_OBJECT
 public:
-    using Remove = std::function<void(const QString &)>;
-    AnnotationsChip(int count, std::vector<CanvasAnnotate::Mark> marks, bool isSending, Remove remove = {},
-                    std::function<void()> clear = {}, QWidget *parent = nullptr);
+    // An editable chip opens its list, whose rows and Clear All the owner carries out; a
+    // sent prompt's chip only shows the count.
+    AnnotationsChip(int count, std::vector<CanvasAnnotate::Mark> marks, bool isSending, bool editable = false,
+                    QWidget *parent = nullptr);
     // New values from the host; an open list shows them.
     void setValues(int count, std::vector<CanvasAnnotate::Mark> marks, bool isSending);
     int count() const { return m_count; }
@@ -62,6 +66,11 @@ public:
     // Shown in the icon cell while sending.
     ui::MiniSpinner *spinner() const { return m_spinner; }
     QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void removeClicked(const QString &markId);
+    // Clear All in the list, which closes first.
+    void clearClicked();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -73,14 +82,13 @@ private:
     int m_count;
     std::vector<CanvasAnnotate::Mark> m_marks;
     bool m_sending;
-    Remove m_remove;
-    std::function<void()> m_clear;
+    bool m_editable;
     QPointer<AnnotationsList> m_list;
     ui::MiniSpinner *m_spinner;
 };
 
-// A composer chip 24 points high whose remove button (when it has a remove action) shows
-// only while the pointer is over it, at its trailing end.
+// A composer chip 24 points high whose remove button (when it is removable) shows only
+// while the pointer is over it, at its trailing end.
 class RemovableChip : public QWidget {
     Q_OBJECT
 public:
@@ -88,16 +96,19 @@ public:
     QAbstractButton *removeButton() const { return m_removeButton; }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+Q_SIGNALS:
+    void removeClicked();
+
 protected:
-    RemovableChip(std::function<void()> remove, const QString &removeHelp, const QString &removeLabel, QWidget *parent);
-    bool showsRemove() const { return m_remove && m_hovering; }
+    RemovableChip(bool removable, const QString &removeHelp, const QString &removeLabel, QWidget *parent);
+    bool showsRemove() const { return m_removable && m_hovering; }
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void setHovering(bool on);
-    std::function<void()> m_remove;
+    bool m_removable;
     bool m_hovering = false;
     QAbstractButton *m_removeButton = nullptr;
 };
@@ -106,7 +117,7 @@ private:
 class CanvasChip : public RemovableChip {
     Q_OBJECT
 public:
-    CanvasChip(QString folder, QString name, std::function<void()> remove = {}, QWidget *parent = nullptr);
+    CanvasChip(QString folder, QString name, bool removable = false, QWidget *parent = nullptr);
     const QString &name() const { return m_name; }
     QSize sizeHint() const override;
 
@@ -123,8 +134,8 @@ private:
 class ElementChip : public RemovableChip {
     Q_OBJECT
 public:
-    ElementChip(QString name, QString context, QImage image, bool isUploading, bool failed,
-                std::function<void()> remove = {}, QWidget *parent = nullptr);
+    ElementChip(QString name, QString context, QImage image, bool isUploading, bool failed, bool removable = false,
+                QWidget *parent = nullptr);
     const QString &name() const { return m_name; }
     bool isUploading() const { return m_uploading; }
     bool isFailed() const { return m_failed; }

@@ -62,20 +62,18 @@ void ComposerField::restyle()
 
 // ---- ComposerSendButton ----------------------------------------------------------------------
 
-ComposerSendButton::ComposerSendButton(QString sessionId, std::function<void()> send, std::function<void()> stop, QWidget *parent)
-    : QAbstractButton(parent), m_sessionId(std::move(sessionId)), m_send(std::move(send)), m_stop(std::move(stop))
+ComposerSendButton::ComposerSendButton(QString sessionId, QWidget *parent)
+    : QAbstractButton(parent), m_sessionId(std::move(sessionId))
 {
     tagComponent(this, QStringLiteral("ComposerSendButton"), ComponentTagPlace::onBottomEdge, Qt::RightEdge);
     setFixedSize(28, 28);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (m_showsStop) {
-            if (m_stop)
-                m_stop();
-        } else if (m_canSend && m_send) {
-            m_send();
-        }
+        if (m_showsStop)
+            Q_EMIT stopClicked();
+        else if (m_canSend)
+            Q_EMIT sendClicked();
     });
     refresh();
 }
@@ -237,7 +235,7 @@ private:
 
 } // namespace
 
-AttachmentTile::AttachmentTile(ComposerAttachment attachment, std::function<void()> remove, QWidget *parent)
+AttachmentTile::AttachmentTile(ComposerAttachment attachment, QWidget *parent)
     : QWidget(parent), m_attachment(std::move(attachment))
 {
     // Room above and to the right for the remove button that sticks out of the box.
@@ -263,7 +261,7 @@ AttachmentTile::AttachmentTile(ComposerAttachment attachment, std::function<void
     m_remove->setToolTip(QStringLiteral("Remove"));
     m_remove->move(168 + 6 - 20, 0);
     m_remove->raise();
-    connect(m_remove, &QAbstractButton::clicked, this, [remove] { remove(); });
+    connect(m_remove, &QAbstractButton::clicked, this, &AttachmentTile::removeClicked);
     refresh();
 }
 
@@ -289,8 +287,7 @@ void AttachmentTile::refresh()
 
 // ---- AttachmentTray --------------------------------------------------------------------------
 
-AttachmentTray::AttachmentTray(std::function<void(const QUuid &)> remove, QWidget *parent)
-    : QScrollArea(parent), m_remove(std::move(remove))
+AttachmentTray::AttachmentTray(QWidget *parent) : QScrollArea(parent)
 {
     tagComponent(this, QStringLiteral("AttachmentTray"), ComponentTagPlace::above);
     setFrameShape(QFrame::NoFrame);
@@ -326,7 +323,8 @@ void AttachmentTray::setAttachments(const std::vector<ComposerAttachment> &attac
             tile->setAttachment(a);
         } else {
             const QUuid id = a.id;
-            tile = new AttachmentTile(a, [this, id] { m_remove(id); }, m_row);
+            tile = new AttachmentTile(a, m_row);
+            connect(tile, &AttachmentTile::removeClicked, this, [this, id] { Q_EMIT removeClicked(id); });
         }
         next.push_back(tile);
     }
@@ -362,14 +360,13 @@ QSize AttachmentTray::minimumSizeHint() const
 
 // ---- ComposerAttachButton --------------------------------------------------------------------
 
-ComposerAttachButton::ComposerAttachButton(std::function<void()> action, QWidget *parent)
+ComposerAttachButton::ComposerAttachButton(QWidget *parent)
     : IconButton(Iconoir::attachment, 13, 28, parent)
 {
     tagComponent(this, QStringLiteral("ComposerAttachButton"), ComponentTagPlace::onEdge);
     setIconColor(Palette::inkMuted);
     setToolTip(QStringLiteral("Attach files"));
     setAccessibleName(QStringLiteral("Attach files"));
-    connect(this, &QAbstractButton::clicked, this, [action] { action(); });
 }
 
 } // namespace quorvel::views

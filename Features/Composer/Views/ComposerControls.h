@@ -49,8 +49,7 @@ private:
 class ComposerSendButton : public QAbstractButton {
     Q_OBJECT
 public:
-    ComposerSendButton(QString sessionId, std::function<void()> send, std::function<void()> stop,
-                       QWidget *parent = nullptr);
+    explicit ComposerSendButton(QString sessionId, QWidget *parent = nullptr);
     void setShowsStop(bool stop);
     void setCanSend(bool canSend);
     bool showsStop() const { return m_showsStop; }
@@ -60,6 +59,12 @@ public:
     QString stopToolTip() const;
     QSize sizeHint() const override { return {28, 28}; }
 
+Q_SIGNALS:
+    // A click on the arrow while something may be sent.
+    void sendClicked();
+    // A click on the square.
+    void stopClicked();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
@@ -68,8 +73,6 @@ protected:
 private:
     void refresh();
     QString m_sessionId;
-    std::function<void()> m_send;
-    std::function<void()> m_stop;
     bool m_showsStop = false;
     bool m_canSend = false;
     QPointer<KeymapSettings> m_keymap;
@@ -79,13 +82,16 @@ private:
 class AttachmentTile : public QWidget {
     Q_OBJECT
 public:
-    AttachmentTile(ComposerAttachment attachment, std::function<void()> remove, QWidget *parent = nullptr);
+    explicit AttachmentTile(ComposerAttachment attachment, QWidget *parent = nullptr);
     const ComposerAttachment &attachment() const { return m_attachment; }
     void setAttachment(const ComposerAttachment &attachment);
     QAbstractButton *removeButton() const { return m_remove; }
     ToneLabel *captionLabel() const { return m_caption; }
     ToneLabel *nameLabel() const { return m_name; }
     QWidget *pictureBox() const { return m_box; }
+
+Q_SIGNALS:
+    void removeClicked();
 
 private:
     void refresh();
@@ -100,14 +106,17 @@ private:
 class AttachmentTray : public QScrollArea {
     Q_OBJECT
 public:
-    explicit AttachmentTray(std::function<void(const QUuid &)> remove, QWidget *parent = nullptr);
+    explicit AttachmentTray(QWidget *parent = nullptr);
     void setAttachments(const std::vector<ComposerAttachment> &attachments);
     std::vector<AttachmentTile *> tiles() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+Q_SIGNALS:
+    // The person asked to take this attachment out.
+    void removeClicked(const QUuid &id);
+
 private:
-    std::function<void(const QUuid &)> m_remove;
     QWidget *m_row;
     QHBoxLayout *m_layout;
     std::vector<AttachmentTile *> m_tiles;
@@ -117,7 +126,8 @@ private:
 class ComposerAttachButton : public IconButton {
     Q_OBJECT
 public:
-    explicit ComposerAttachButton(std::function<void()> action, QWidget *parent = nullptr);
+    // Its click opens the owner's file picker.
+    explicit ComposerAttachButton(QWidget *parent = nullptr);
 };
 
 } // namespace quorvel::views

@@ -1,9 +1,8 @@
 #include "Features/Composer/Views/LinkComposer.h"
 
-#include "Features/Composer/Model/PromptAssembly.h"
 #include "Features/Plans/Model/MacPlans.h"
 #include "Features/Session/Model/ClaudeStartup.h"
-#include "Protocol/Characters.h"
+#include "Features/Voice/Model/Dictation.h"
 #include "Link/MacLink.h"
 #include "UI/ImageEncoder.h"
 
@@ -11,9 +10,10 @@
 
 namespace quorvel::views {
 
-LinkComposerEnvironment::LinkComposerEnvironment(MacLink *link, QString sessionId, ComposerHooks hooks)
-    : m_link(link), m_sessionId(std::move(sessionId)), m_hooks(std::move(hooks))
+LinkComposerEnvironment::LinkComposerEnvironment(MacLink *link, QString sessionId, ComposerHost *host)
+    : m_link(link), m_sessionId(std::move(sessionId)), m_host(host)
 {
+    Q_ASSERT(host);
 }
 
 ComposerSession LinkComposerEnvironment::session() const
@@ -42,7 +42,7 @@ bool LinkComposerEnvironment::connected() const
 
 bool LinkComposerEnvironment::showsPlan() const
 {
-    return m_hooks.showsPlan && m_hooks.showsPlan();
+    return m_host && m_host->showsPlan(m_link, m_sessionId);
 }
 
 bool LinkComposerEnvironment::planModeOffered() const
@@ -76,77 +76,74 @@ bool LinkComposerEnvironment::showsTrustPrompt() const
 
 bool LinkComposerEnvironment::isListening() const
 {
-    if (m_hooks.dictation)
-        return m_hooks.dictation->sessionId() == m_sessionId;
-    return m_hooks.isListening && m_hooks.isListening();
+    Dictation *dictation = m_host ? m_host->dictation() : nullptr;
+    return dictation && dictation->sessionId() == m_sessionId;
 }
 
 bool LinkComposerEnvironment::wantsPlanMode(const QString &text) const
 {
-    return m_hooks.wantsPlanMode && m_hooks.wantsPlanMode(text);
+    return m_host && m_host->wantsPlanMode(text);
 }
 
 bool LinkComposerEnvironment::isDesignRequest(const QString &text) const
 {
-    return m_hooks.isDesignRequest && m_hooks.isDesignRequest(text);
+    return m_host && m_host->isDesignRequest(text);
 }
 
 QStringList LinkComposerEnvironment::canvasMarkIds() const
 {
-    return m_hooks.canvasMarkIds ? m_hooks.canvasMarkIds() : QStringList {};
+    QStringList ids;
+    if (m_host)
+        for (const CanvasAnnotate::Mark &m : m_host->canvasMarks(m_link, m_sessionId))
+            ids << m.id;
+    return ids;
 }
 
 bool LinkComposerEnvironment::isDesignSession() const
 {
-    return m_hooks.isDesignSession && m_hooks.isDesignSession();
+    return m_host && m_host->isDesignSession(m_link, m_sessionId);
 }
 
 std::vector<QueuedComment> LinkComposerEnvironment::queuedComments() const
 {
-    return m_hooks.queuedComments ? m_hooks.queuedComments() : std::vector<QueuedComment> {};
+    std::vector<QueuedComment> out;
+    if (m_host)
+        for (const QueuedShareComment &q : m_host->queuedShareComments(m_sessionId))
+            out.push_back({q.thread.id, q.canvasFolder.has_value()});
+    return out;
 }
 
 std::optional<QString> LinkComposerEnvironment::canvasTabName() const
 {
-    return m_hooks.canvasTabName ? m_hooks.canvasTabName() : std::nullopt;
+    return m_host ? m_host->canvasTabName(m_link, m_sessionId) : std::nullopt;
 }
 
 std::optional<QString> LinkComposerEnvironment::localDaemonVersion() const
 {
-    return m_hooks.localDaemonVersion ? m_hooks.localDaemonVersion() : std::nullopt;
+    return m_host ? m_host->localDaemonVersion() : std::nullopt;
 }
 
 void LinkComposerEnvironment::touchRecent()
 {
-    if (m_hooks.touchRecent)
-        m_hooks.touchRecent();
+    if (m_host)
+        m_host->touchRecent(m_sessionId);
 }
 
 QString LinkComposerEnvironment::designBlock(bool startsNewCanvas, const QString &chipName)
 {
-    return m_hooks.designBlock ? m_hooks.designBlock(startsNewCanvas, chipName) : QString();
+    return m_host ? m_host->designBlock(m_link, m_sessionId, startsNewCanvas, chipName) : QString();
 }
 
 std::optional<QString> LinkComposerEnvironment::shareCommentsText(const QStringList &threadIds) const
 {
-    if (threadIds.isEmpty() || !m_hooks.shareCommentsText)
+    if (threadIds.isEmpty() || !m_host)
         return std::nullopt;
-    return m_hooks.shareCommentsText(threadIds);
+    return m_host->shareCommentsText(m_sessionId, threadIds);
 }
 
 bool LinkComposerEnvironment::sendPlanFeedback(const QString &feedback)
 {
-    if (m_hooks.sendPlanFeedback)
-        return m_hooks.sendPlanFeedback(feedback);
-    if (!m_link)
-        return false;
-    for (const Prompt &p : m_link->prompts().all) {
-        if (p.sessionId != m_sessionId || p.kind != Prompt::Kind::plan)
-            continue;
-        m_link->answer(p, false, std::nullopt, firstCharacters(feedback.trimmed(), PromptAssembly::kPlanFeedbackLimit));
-        return true;
-    }
-    return false;
+    return m_host && m_host->sendPlanFeedback(m_sessionId, feedback);
 }
 
 void LinkComposerEnvironment::enqueue(const QString &text)
@@ -165,21 +162,22 @@ QCoro::Task<bool> LinkComposerEnvironment::enterPlanMode()
 
 QCoro::Task<QString> LinkComposerEnvironment::annotationsBlock(QStringList markIds)
 {
-    if (!m_hooks.annotationsBlock)
+    QPointer<ComposerHost> host = m_host;
+    if (!host)
         co_return QString();
-    co_return co_await m_hooks.annotationsBlock(std::move(markIds));
+    co_return co_await host->annotationsBlock(m_link, m_sessionId, std::move(markIds));
 }
 
 void LinkComposerEnvironment::markAnnotationsSent(const QStringList &markIds)
 {
-    if (m_hooks.markAnnotationsSent)
-        m_hooks.markAnnotationsSent(markIds);
+    if (m_host)
+        m_host->markAnnotationsSent(m_link, m_sessionId, markIds);
 }
 
 void LinkComposerEnvironment::takeComments(const QStringList &threadIds)
 {
-    if (m_hooks.takeComments)
-        m_hooks.takeComments(threadIds);
+    if (m_host)
+        m_host->takeComments(m_sessionId, threadIds);
 }
 
 void LinkComposerEnvironment::sendKey(KeyName key)

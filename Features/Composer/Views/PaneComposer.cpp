@@ -9,6 +9,7 @@
 #include "Features/Comments/Views/ShareCommentChip.h"
 #include "Features/Composer/Views/QueuedPromptsView.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
+#include "Features/Voice/Model/Dictation.h"
 #include "Features/Plans/Model/MacPlans.h"
 #include "Link/MacLink.h"
 #include "UI/Controls/ComponentTag.h"
@@ -19,6 +20,7 @@
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QFileDialog>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -112,15 +114,6 @@ void ComposerTextEdit::resizeEvent(QResizeEvent *event)
     fit();
 }
 
-void ComposerTextEdit::keyPressEvent(QKeyEvent *event)
-{
-    if (keyHandler && keyHandler(event)) {
-        event->accept();
-        return;
-    }
-    QPlainTextEdit::keyPressEvent(event);
-}
-
 void ComposerTextEdit::dragEnterEvent(QDragEnterEvent *event)
 {
     const QMimeData *mime = event->mimeData();
@@ -188,14 +181,17 @@ QString ComposerChip::title() const
 
 // ---- PaneComposer ----------------------------------------------------------------------------
 
-PaneComposer::PaneComposer(MacLink *link, QString sessionId, PromptHistory *history, ComposerHooks hooks, QWidget *parent)
-    : QWidget(parent), m_link(link), m_sessionId(std::move(sessionId))
+PaneComposer::PaneComposer(MacLink *link, QString sessionId, PromptHistory *history, ComposerHost *host, QWidget *parent)
+    : QWidget(parent), m_link(link), m_sessionId(std::move(sessionId)), m_host(host)
 {
     tagComponent(this, QStringLiteral("PaneComposer"), ComponentTagPlace::inside, Qt::TopEdge);
-    const auto local = hooks.sessionIsLocal;
-    const auto watchShareComments = hooks.watchShareComments;
-    m_env = std::make_shared<LinkComposerEnvironment>(link, m_sessionId, std::move(hooks));
-    m_attachments = new ComposerAttachments(linkUplink(link, m_sessionId, local), this);
+    m_env = std::make_shared<LinkComposerEnvironment>(link, m_sessionId, host);
+    QPointer<MacLink> guardedLink(link);
+    m_attachments = new ComposerAttachments(
+        linkUplink(link, m_sessionId, [guardedHost = m_host, guardedLink, id = m_sessionId] {
+            return guardedHost && guardedHost->sessionIsLocal(guardedLink, id);
+        }),
+        this);
     SessionDrafts *drafts = sessionDrafts(link);
     m_model = new ComposerModel(m_env, history, drafts, m_attachments, drafts ? drafts->text(m_sessionId) : QString(), this);
 
@@ -213,7 +209,8 @@ PaneComposer::PaneComposer(MacLink *link, QString sessionId, PromptHistory *hist
     m_notice->hide();
     outer->addWidget(m_notice);
 
-    m_tray = new AttachmentTray([this](const QUuid &id) { m_attachments->removeAttachment(id); }, this);
+    m_tray = new AttachmentTray(this);
+    connect(m_tray, &AttachmentTray::removeClicked, this, [this](const QUuid &id) { m_attachments->removeAttachment(id); });
     m_tray->hide();
     outer->addWidget(m_tray);
 
@@ -225,20 +222,22 @@ PaneComposer::PaneComposer(MacLink *link, QString sessionId, PromptHistory *hist
     m_field->content()->addWidget(m_chipRow);
     auto *input = new QHBoxLayout;
     input->setSpacing(6);
-    m_attach = new ComposerAttachButton([this] { pickFiles(); }, m_field);
+    m_attach = new ComposerAttachButton(m_field);
+    connect(m_attach, &QAbstractButton::clicked, this, &PaneComposer::pickFiles);
     input->addWidget(m_attach, 0, Qt::AlignBottom);
     m_edit = new ComposerTextEdit(m_field);
     m_edit->setObjectName(QStringLiteral("composer-") + m_sessionId);
     m_edit->setBackdrop(m_field->fillColor());
     m_edit->setPlainText(m_model->text());
     m_edit->moveCaretToEnd();
-    m_edit->keyHandler = [this](QKeyEvent *e) { return handleKey(e); };
     m_edit->installEventFilter(this);
     input->addWidget(m_edit, 1, Qt::AlignBottom);
-    if (Dictation *dictation = m_env->hooks().dictation)
+    if (Dictation *dictation = host->dictation())
         wireDictation(dictation, input);
-    m_send = new ComposerSendButton(m_sessionId, [this] { send(); }, [this] { stop(); }, m_field);
-    m_send->setKeymap(m_env->hooks().keymap);
+    m_send = new ComposerSendButton(m_sessionId, m_field);
+    connect(m_send, &ComposerSendButton::sendClicked, this, &PaneComposer::send);
+    connect(m_send, &ComposerSendButton::stopClicked, this, &PaneComposer::stop);
+    m_send->setKeymap(host->keymap());
     input->addWidget(m_send, 0, Qt::AlignBottom);
     m_field->content()->addLayout(input);
     outer->addWidget(m_field);
@@ -269,8 +268,7 @@ PaneComposer::PaneComposer(MacLink *link, QString sessionId, PromptHistory *hist
             connect(plans, &MacPlans::isOfferedChanged, this, &PaneComposer::refresh);
     }
     // The chips follow the session's queue of share-link comments.
-    if (watchShareComments)
-        watchShareComments(this, [this] { refresh(); });
+    connect(host, &ComposerHost::queuedShareCommentsChanged, this, &PaneComposer::refresh);
     refresh();
     QTimer::singleShot(0, this, &PaneComposer::takeInbox);
 }
@@ -323,10 +321,11 @@ void PaneComposer::focusRequested()
 
 void PaneComposer::takeInbox()
 {
-    const auto &take = m_env->hooks().takeAttachments;
-    if (!take)
+    if (!m_host)
         return;
-    m_attachments->takeInbox(m_takes, take);
+    m_attachments->takeInbox(m_takes, [host = m_host, id = m_sessionId] {
+        return host ? host->takeAttachments(id) : std::vector<PendingAttachment> {};
+    });
 }
 
 void PaneComposer::appendHandedDraft(const QString &text)
@@ -482,17 +481,20 @@ void PaneComposer::syncText()
 bool PaneComposer::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_edit) {
+        if (event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent *>(event))) {
+            event->accept();
+            return true;
+        }
         if (event->type() == QEvent::FocusIn) {
             m_field->setFocused(true);
-            if (m_env->hooks().select)
-                m_env->hooks().select();
+            Q_EMIT fieldFocused(static_cast<QFocusEvent *>(event)->reason());
         } else if (event->type() == QEvent::FocusOut) {
             m_field->setFocused(false);
         }
     } else if (watched == m_notice && event->type() == QEvent::MouseButtonRelease) {
         m_model->dismissNotice();
-    } else if (watched == m_micNotice && event->type() == QEvent::MouseButtonRelease && m_env->hooks().dictation) {
-        m_env->hooks().dictation->dismissMessage(m_sessionId);
+    } else if (watched == m_micNotice && event->type() == QEvent::MouseButtonRelease && m_host && m_host->dictation()) {
+        m_host->dictation()->dismissMessage(m_sessionId);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -538,12 +540,10 @@ void PaneComposer::rebuildChips()
         plans.push_back({Iconoir::clipboardCheck, QStringLiteral("Plan"), [this] { m_model->dismissPlan(); }});
     else if (m_model->showsPlanModeChip())
         plans.push_back({Iconoir::clipboardCheck, QStringLiteral("Plan mode"), [this] { m_model->dismissPlanMode(); }});
-    const std::vector<QueuedShareComment> shared =
-        m_env->hooks().queuedShareComments ? m_env->hooks().queuedShareComments() : std::vector<QueuedShareComment> {};
+    const std::vector<QueuedShareComment> shared = m_host ? m_host->queuedShareComments(m_sessionId) : std::vector<QueuedShareComment> {};
     std::vector<Spec> comments;
     for (const QueuedComment &c : m_model->comments()) {
         const QString thread = c.threadId;
-        auto unqueue = m_env->hooks().unqueueComment;
         std::optional<QueuedShareComment> item;
         for (const QueuedShareComment &q : shared)
             if (q.thread.id == thread)
@@ -552,15 +552,19 @@ void PaneComposer::rebuildChips()
         const QString title = item ? QStringLiteral("share:") + thread + QLatin1Char(':') + QString::number(item->thread.comments.size())
                                    : QStringLiteral("Share comment");
         comments.push_back({Iconoir::chatBubble, title,
-                            unqueue ? std::function<void()>([unqueue, thread] { unqueue(thread); }) : std::function<void()>(), item});
+                            [host = m_host, id = m_sessionId, thread] {
+                                if (host)
+                                    host->unqueueComment(id, thread);
+                            },
+                            item});
     }
     const bool canvas = m_model->showsCanvasChip();
     const QString canvasName = canvas ? m_model->canvasChipName() : QString();
-    const QString canvasFolder = canvas && m_env->hooks().canvasFolder ? m_env->hooks().canvasFolder().value_or(QString()) : QString();
+    const QString canvasFolder = canvas && m_host ? m_host->canvasFolder(m_link, m_sessionId).value_or(QString()) : QString();
     const QStringList markIds = m_model->marksToSend();
     std::vector<CanvasAnnotate::Mark> marks;
-    if (!markIds.isEmpty() && m_env->hooks().canvasMarks)
-        for (const CanvasAnnotate::Mark &m : m_env->hooks().canvasMarks())
+    if (!markIds.isEmpty() && m_host)
+        for (const CanvasAnnotate::Mark &m : m_host->canvasMarks(m_link, m_sessionId))
             if (markIds.contains(m.id))
                 marks.push_back(m);
     const bool showsMarks = !markIds.isEmpty();
@@ -608,23 +612,21 @@ void PaneComposer::rebuildChips()
     }
     m_canvasChip = nullptr;
     if (canvas) {
-        m_canvasChip = new CanvasChip(canvasFolder, canvasName, [this] { m_model->dismissDesign(); }, m_chipRow);
+        m_canvasChip = new CanvasChip(canvasFolder, canvasName, true, m_chipRow);
+        connect(m_canvasChip, &CanvasChip::removeClicked, this, [this] { m_model->dismissDesign(); });
         add(m_canvasChip);
     }
     m_annotationsChip = nullptr;
     if (showsMarks) {
-        auto hooks = m_env->hooks();
-        m_annotationsChip = new AnnotationsChip(
-            markIds.size(), marks, m_model->sendingMarks(),
-            [remove = hooks.removeMark](const QString &id) {
-                if (remove)
-                    remove(id);
-            },
-            [clear = hooks.clearMarks] {
-                if (clear)
-                    clear();
-            },
-            m_chipRow);
+        m_annotationsChip = new AnnotationsChip(markIds.size(), marks, m_model->sendingMarks(), true, m_chipRow);
+        connect(m_annotationsChip, &AnnotationsChip::removeClicked, this, [this](const QString &id) {
+            if (m_host)
+                m_host->removeMark(m_link, m_sessionId, id);
+        });
+        connect(m_annotationsChip, &AnnotationsChip::clearClicked, this, [this] {
+            if (m_host)
+                m_host->clearMarks(m_link, m_sessionId);
+        });
         add(m_annotationsChip);
     }
     for (const Spec &sp : comments) {
@@ -640,7 +642,8 @@ void PaneComposer::rebuildChips()
         const QUuid id = e.id;
         auto *chip = new ElementChip(e.element.name(), e.element.promptText(e.screenshot), e.thumbnail,
                                      e.state == ComposerAttachment::State::uploading, e.state == ComposerAttachment::State::failed,
-                                     [this, id] { m_attachments->removeElement(id); }, m_chipRow);
+                                     true, m_chipRow);
+        connect(chip, &ElementChip::removeClicked, this, [this, id] { m_attachments->removeElement(id); });
         add(chip);
         m_elementChips.push_back(chip);
     }

@@ -29,8 +29,9 @@ class FlowLayout;
 class PaneMicButton;
 class ListeningWave;
 
-// The composer's text: grows from 1 to 10 lines, draws its placeholder, and hands Return,
-// the arrows on the edge lines and Ctrl+V to its composer.
+// The composer's text: grows from 1 to 10 lines and draws its placeholder. Its owner takes
+// the keys it handles itself (Return, the arrows on the edge lines, Ctrl+V) with an event
+// filter.
 class ComposerTextEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -47,10 +48,7 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    std::function<bool(QKeyEvent *)> keyHandler;
-
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     // Files and images dragged over the field are left to the pane's drop zone, which makes
@@ -85,8 +83,8 @@ private:
 class PaneComposer : public QWidget {
     Q_OBJECT
 public:
-    PaneComposer(MacLink *link, QString sessionId, PromptHistory *history, ComposerHooks hooks = {},
-                 QWidget *parent = nullptr);
+    // The host is required and outlives the composer.
+    PaneComposer(MacLink *link, QString sessionId, PromptHistory *history, ComposerHost *host, QWidget *parent = nullptr);
     ~PaneComposer() override;
 
     ComposerModel *model() const { return m_model; }
@@ -136,6 +134,10 @@ public slots:
     // What the composer reads changed outside it (plan in front, comments, canvas marks).
     void refresh();
 
+Q_SIGNALS:
+    // The text field gained the keyboard focus, for this reason.
+    void fieldFocused(Qt::FocusReason reason);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -149,6 +151,7 @@ private:
     QPointer<MacLink> m_link;
     QPointer<QWidget> m_card;
     QString m_sessionId;
+    QPointer<ComposerHost> m_host;
     std::shared_ptr<LinkComposerEnvironment> m_env;
     ComposerAttachments *m_attachments;
     ComposerModel *m_model;

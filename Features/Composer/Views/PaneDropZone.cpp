@@ -39,16 +39,17 @@ PaneDrop::DragSummary summary(const QMimeData *mime)
 
 } // namespace
 
-PaneDropZone::PaneDropZone(MacLink *link, QWidget *pane, Hooks hooks)
-    : QObject(pane), m_link(link), m_pane(pane), m_hooks(std::move(hooks))
+PaneDropZone::PaneDropZone(MacLink *link, QWidget *pane, const PaneDropHost *host)
+    : QObject(pane), m_link(link), m_pane(pane), m_host(host)
 {
+    Q_ASSERT(host);
     pane->setAcceptDrops(true);
     pane->installEventFilter(this);
 }
 
 std::optional<PaneDrop::Hover> PaneDropZone::hover(const QMimeData *mime) const
 {
-    const Session s = m_hooks.session ? m_hooks.session() : Session {};
+    const Session s = m_host->paneSession();
     return PaneDrop::hover(summary(mime), s.status == SessionStatus::gone);
 }
 
@@ -56,7 +57,7 @@ bool PaneDropZone::perform(const QMimeData *mime)
 {
     if (!mime)
         return false;
-    const Session pane = m_hooks.session ? m_hooks.session() : Session {};
+    const Session pane = m_host->paneSession();
     if (mime->hasFormat(SessionDragItem::mimeType)) {
         if (const auto item = SessionDragItem::fromJson(mime->data(SessionDragItem::mimeType))) {
             // Taken at once; the move runs on a later turn, as a loaded item would.
@@ -96,8 +97,7 @@ bool PaneDropZone::perform(const QMimeData *mime)
         return false;
     const QString id = pane.id;
     for (PendingAttachment &item : items)
-        if (m_hooks.attach)
-            m_hooks.attach(id, std::move(item));
+        Q_EMIT attachmentDropped(id, std::move(item));
     return true;
 }
 
@@ -109,8 +109,7 @@ bool PaneDropZone::eventFilter(QObject *watched, QEvent *event)
     case QEvent::DragEnter: {
         auto *e = static_cast<QDragEnterEvent *>(event);
         const auto h = hover(e->mimeData());
-        if (m_hooks.setHover)
-            m_hooks.setHover(h);
+        Q_EMIT hoverChanged(h);
         ui::answerDrop(e, h.has_value());
         return true;
     }
@@ -120,13 +119,11 @@ bool PaneDropZone::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     case QEvent::DragLeave:
-        if (m_hooks.setHover)
-            m_hooks.setHover(std::nullopt);
+        Q_EMIT hoverChanged(std::nullopt);
         return true;
     case QEvent::Drop: {
         auto *e = static_cast<QDropEvent *>(event);
-        if (m_hooks.setHover)
-            m_hooks.setHover(std::nullopt);
+        Q_EMIT hoverChanged(std::nullopt);
         ui::answerDrop(e, perform(e->mimeData()));
         return true;
     }

@@ -15,32 +15,36 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class QMimeData;
 
 namespace quorvel::views {
 
+// What the drop zone reads of its pane.
+class PaneDropHost {
+public:
+    virtual ~PaneDropHost() = default;
+    // The pane's session as last reported.
+    virtual Session paneSession() const = 0;
+};
+
 class PaneDropZone : public QObject {
     Q_OBJECT
 public:
-    struct Hooks {
-        // The pane's session as last reported.
-        std::function<Session()> session;
-        // Set while something the pane accepts hovers; cleared when it leaves or drops.
-        std::function<void(std::optional<PaneDrop::Hover>)> setHover;
-        // Puts one attachment into the session's inbox (raising the inbox revision).
-        std::function<void(const QString &sessionId, PendingAttachment)> attach;
-    };
-
-    // Installs itself on the pane and makes it accept drops.
-    PaneDropZone(MacLink *link, QWidget *pane, Hooks hooks);
+    // Installs itself on the pane and makes it accept drops; the host outlives the zone.
+    PaneDropZone(MacLink *link, QWidget *pane, const PaneDropHost *host);
 
     // What a drag over the pane is.
     std::optional<PaneDrop::Hover> hover(const QMimeData *mime) const;
     // Takes a drop; false when the pane refuses it.
     bool perform(const QMimeData *mime);
+
+Q_SIGNALS:
+    // Set while something the pane accepts hovers; cleared when it leaves or drops.
+    void hoverChanged(std::optional<PaneDrop::Hover> hover);
+    // One attachment dropped for the session, to go into its inbox.
+    void attachmentDropped(const QString &sessionId, PendingAttachment item);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -48,7 +52,7 @@ protected:
 private:
     QPointer<MacLink> m_link;
     QPointer<QWidget> m_pane;
-    Hooks m_hooks;
+    const PaneDropHost *m_host;
 };
 
 // What covers a pane during a drag: a gold border for a session, the attach card for files.

@@ -8,17 +8,16 @@
 namespace quorvel::views {
 
 PaneSlotViews fillPaneSlots(QWidget *cardSlot, QWidget *composerSlot, MacLink *link, const QString &sessionId,
-                            PromptHistory *history, ComposerHooks hooks, std::function<void()> openPlan)
+                            PromptHistory *history, ComposerHost *host, bool offersPlan)
 {
     PaneSlotViews out;
     if (cardSlot && cardSlot->layout()) {
         out.card = new PanePromptSlot(link, sessionId, cardSlot);
-        if (openPlan)
-            out.card->setOpenPlan(std::move(openPlan));
+        out.card->setOffersPlan(offersPlan);
         cardSlot->layout()->addWidget(out.card);
     }
     if (composerSlot && composerSlot->layout()) {
-        out.composer = new PaneComposer(link, sessionId, history, std::move(hooks), composerSlot);
+        out.composer = new PaneComposer(link, sessionId, history, host, composerSlot);
         composerSlot->layout()->addWidget(out.composer);
         out.composer->setCard(out.card);
     }

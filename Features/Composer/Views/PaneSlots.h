@@ -25,9 +25,9 @@ struct PaneSlotViews {
     PaneComposer *composer = nullptr;
 };
 
-// Each slot needs a layout of its own; `openPlan` shows the session's plan (empty: the plan
-// card offers no viewer).
+// Each slot needs a layout of its own; with `offersPlan` the plan card offers its viewer, and
+// the owner shows the plan on the card slot's request.
 PaneSlotViews fillPaneSlots(QWidget *cardSlot, QWidget *composerSlot, MacLink *link, const QString &sessionId,
-                            PromptHistory *history, ComposerHooks hooks, std::function<void()> openPlan = {});
+                            PromptHistory *history, ComposerHost *host, bool offersPlan = false);
 
 } // namespace quorvel::views

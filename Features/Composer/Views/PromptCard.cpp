@@ -503,14 +503,12 @@ void ProviderMark::paintEvent(QPaintEvent *)
 
 // ---- PanePromptCard --------------------------------------------------------------------------
 
-PanePromptCard::PanePromptCard(Prompt prompt, bool isSending, int waiting, Answer answer, std::function<void()> viewPlan,
-                               QWidget *parent)
+PanePromptCard::PanePromptCard(Prompt prompt, bool isSending, int waiting, bool viewsPlan, QWidget *parent)
     : RoundedFrame(16, Palette::raised, Palette::gold.opacity(0.45), parent),
       m_prompt(std::move(prompt)),
       m_sending(isSending),
       m_waiting(waiting),
-      m_answer(std::move(answer)),
-      m_viewPlan(std::move(viewPlan)),
+      m_viewsPlan(viewsPlan),
       m_now([] { return QDateTime::currentDateTimeUtc(); }),
       m_draft(m_prompt.questions.value_or(std::vector<Prompt::Question> {}))
 {
@@ -559,7 +557,7 @@ PanePromptCard::PanePromptCard(Prompt prompt, bool isSending, int waiting, Answe
         column->addWidget(m_questions);
         break;
     case Prompt::Kind::plan:
-        if (!m_viewPlan) {
+        if (!m_viewsPlan) {
             column->addWidget(new PlanPromptView(m_prompt.plan.value_or(QString()), false, this));
         } else if (const PlanSummary summary = planSummary(m_prompt.plan.value_or(QString()));
                    const auto gist = planSummaryCaption(summary.lead, summary.steps)) {
@@ -626,7 +624,7 @@ void PanePromptCard::buildButtons(QWidget *row)
         buttons->setHasLink(true);
         buttons->addWidget(m_link);
     }
-    const bool viewer = m_prompt.kind == Prompt::Kind::plan && m_viewPlan;
+    const bool viewer = m_prompt.kind == Prompt::Kind::plan && m_viewsPlan;
     QString secondary;
     QString primary;
     switch (m_prompt.kind) {
@@ -648,7 +646,7 @@ void PanePromptCard::buildButtons(QWidget *row)
     m_secondary->setFocusPolicy(Qt::TabFocus);
     m_secondary->setObjectName(viewer ? QStringLiteral("prompt-view-plan") : QStringLiteral("prompt-deny"));
     if (viewer)
-        connect(m_secondary, &QAbstractButton::clicked, this, [this] { m_viewPlan(); });
+        connect(m_secondary, &QAbstractButton::clicked, this, &PanePromptCard::viewPlanClicked);
     else
         connect(m_secondary, &QAbstractButton::clicked, this, &PanePromptCard::deny);
     buttons->addWidget(m_secondary);
@@ -704,7 +702,7 @@ bool PanePromptCard::canSubmit() const
 
 void PanePromptCard::updateButtons()
 {
-    const bool viewer = m_prompt.kind == Prompt::Kind::plan && m_viewPlan;
+    const bool viewer = m_prompt.kind == Prompt::Kind::plan && m_viewsPlan;
     if (m_link) {
         m_link->setVisible(!m_showsNote);
         m_link->setEnabled(!m_sending);
@@ -745,7 +743,7 @@ void PanePromptCard::deny()
         return;
     }
     const QString n = trimmed(note());
-    m_answer(false, std::nullopt, n.isEmpty() ? std::nullopt : std::optional<QString>(n));
+    Q_EMIT answered(false, std::nullopt, n.isEmpty() ? std::nullopt : std::optional<QString>(n));
 }
 
 void PanePromptCard::allow()
@@ -755,7 +753,7 @@ void PanePromptCard::allow()
     std::optional<std::vector<QStringList>> answers;
     if (m_prompt.kind == Prompt::Kind::question)
         answers = m_draft.answers();
-    m_answer(true, answers, std::nullopt);
+    Q_EMIT answered(true, answers, std::nullopt);
 }
 
 void PanePromptCard::keyPressEvent(QKeyEvent *event)

@@ -108,14 +108,11 @@ private:
 class PanePromptCard : public RoundedFrame {
     Q_OBJECT
 public:
-    // allow, the answers (one list per question) or none, the trimmed note or none.
-    using Answer = std::function<void(bool, std::optional<std::vector<QStringList>>, std::optional<QString>)>;
-
     // In characters (grapheme clusters).
     static constexpr qsizetype kNoteLimit = 2000;
 
-    PanePromptCard(Prompt prompt, bool isSending, int waiting, Answer answer,
-                   std::function<void()> viewPlan = {}, QWidget *parent = nullptr);
+    // A plan card that views the plan outside itself offers "View Plan" and "Build".
+    PanePromptCard(Prompt prompt, bool isSending, int waiting, bool viewsPlan = false, QWidget *parent = nullptr);
 
     const Prompt &prompt() const { return m_prompt; }
     bool isSending() const { return m_sending; }
@@ -142,6 +139,11 @@ public:
     QuestionPromptView *questionView() const { return m_questions; }
     QString waitingText() const;
 
+Q_SIGNALS:
+    // allow, the answers (one list per question) or none, the trimmed note or none.
+    void answered(bool allow, std::optional<std::vector<QStringList>> answers, std::optional<QString> note);
+    void viewPlanClicked();
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -156,8 +158,8 @@ private:
     Prompt m_prompt;
     bool m_sending;
     int m_waiting;
-    Answer m_answer;
-    std::function<void()> m_viewPlan;
+    bool m_viewsPlan;
+    // Read on each tick of the waiting line; a clock the owner may set, not a notification.
     std::function<QDateTime()> m_now;
 
     PromptDraft m_draft;

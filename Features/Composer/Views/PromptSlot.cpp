@@ -26,9 +26,11 @@ PanePromptSlot::PanePromptSlot(MacLink *link, QString sessionId, QWidget *parent
     sync();
 }
 
-void PanePromptSlot::setOpenPlan(std::function<void()> openPlan)
+void PanePromptSlot::setOffersPlan(bool offers)
 {
-    m_openPlan = std::move(openPlan);
+    if (m_offersPlan == offers)
+        return;
+    m_offersPlan = offers;
     // A card made without a viewer is made again with one.
     if (m_card) {
         m_card->deleteLater();
@@ -66,7 +68,7 @@ void PanePromptSlot::sync()
 {
     const std::optional<Prompt> prompt = m_link ? m_link->prompts().prompt(m_sessionId) : std::nullopt;
     const bool offered = m_link && m_link->plans() && m_link->plans()->isOffered();
-    const bool viewer = prompt && prompt->kind == Prompt::Kind::plan && offered && bool(m_openPlan);
+    const bool viewer = prompt && prompt->kind == Prompt::Kind::plan && offered && m_offersPlan;
     if (m_card && (!prompt || m_card->prompt().promptId != prompt->promptId || viewer != m_viewer)) {
         layout()->removeWidget(m_card);
         m_card->deleteLater();
@@ -82,19 +84,13 @@ void PanePromptSlot::sync()
     if (!m_card) {
         QPointer<MacLink> link = m_link;
         const Prompt p = *prompt;
-        std::function<void()> view;
-        if (viewer)
-            view = [this] {
-                if (m_openPlan)
-                    m_openPlan();
-            };
         m_viewer = viewer;
-        m_card = new PanePromptCard(
-            p, sending, waiting,
-            [link, p](bool allow, std::optional<std::vector<QStringList>> answers, std::optional<QString> note) {
-                answer(link, p, allow, std::move(answers), std::move(note));
-            },
-            view, this);
+        m_card = new PanePromptCard(p, sending, waiting, viewer, this);
+        connect(m_card, &PanePromptCard::answered, this,
+                [link, p](bool allow, std::optional<std::vector<QStringList>> answers, std::optional<QString> note) {
+                    answer(link, p, allow, std::move(answers), std::move(note));
+                });
+        connect(m_card, &PanePromptCard::viewPlanClicked, this, &PanePromptSlot::openPlanRequested);
         layout()->addWidget(m_card);
         // Tab reaches the card where it stands, above the composer.
         ui::followInFocusChain(this, m_card);

@@ -22,9 +22,9 @@ class PanePromptSlot : public QWidget {
 public:
     PanePromptSlot(MacLink *link, QString sessionId, QWidget *parent = nullptr);
 
-    // Shows the session's plan; a plan card offers "View Plan" only while plans are offered
-    // and this is set.
-    void setOpenPlan(std::function<void()> openPlan);
+    // A plan card offers "View Plan" only while plans are offered and its owner shows the
+    // session's plan on request.
+    void setOffersPlan(bool offers);
     PanePromptCard *card() const { return m_card; }
     // What the card's answer becomes on the link (the pane's rule): the note as feedback,
     // build acceptEdits for an approved plan while plans are offered.
@@ -35,12 +35,14 @@ public:
 
 signals:
     void cardChanged();
+    // "View Plan" on the plan card.
+    void openPlanRequested();
 
 private:
     void sync();
     QPointer<MacLink> m_link;
     QString m_sessionId;
-    std::function<void()> m_openPlan;
+    bool m_offersPlan = false;
     PanePromptCard *m_card = nullptr;
     bool m_viewer = false;
 };

@@ -115,12 +115,8 @@ protected:
 
 } // namespace
 
-PaneQueuedPromptRow::PaneQueuedPromptRow(OutgoingPrompt prompt, QString caption, std::function<void()> remove,
-                                         std::function<void()> retry, QWidget *parent)
-    : RoundedFrame(12, Palette::sunken, Palette::lineStrong, parent),
-      m_prompt(std::move(prompt)),
-      m_remove(std::move(remove)),
-      m_retryAction(std::move(retry))
+PaneQueuedPromptRow::PaneQueuedPromptRow(OutgoingPrompt prompt, QString caption, QWidget *parent)
+    : RoundedFrame(12, Palette::sunken, Palette::lineStrong, parent), m_prompt(std::move(prompt))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 6, 10, 6);
@@ -139,7 +135,7 @@ PaneQueuedPromptRow::PaneQueuedPromptRow(OutgoingPrompt prompt, QString caption,
     texts->addWidget(m_caption);
     row->addLayout(texts, 1);
     m_retry = new TextButton(QStringLiteral("Send again"), this);
-    connect(m_retry, &QAbstractButton::clicked, this, [this] { m_retryAction(); });
+    connect(m_retry, &QAbstractButton::clicked, this, &PaneQueuedPromptRow::retryRequested);
     row->addWidget(m_retry);
     m_delete = new IconButton(Iconoir::xmark, 10, 28, this);
     m_delete->setIconColor(Palette::inkMuted);
@@ -174,7 +170,7 @@ void PaneQueuedPromptRow::deleteAction()
 {
     if (!QueuedPrompts::canDelete(status(m_prompt)))
         return;
-    m_remove();
+    Q_EMIT deleteRequested();
 }
 
 void PaneQueuedPromptRow::setOffset(qreal offset)
@@ -251,7 +247,7 @@ void PaneQueuedPromptRow::contextMenuEvent(QContextMenuEvent *event)
     const auto s = status(m_prompt);
     QMenu menu(this);
     if (QueuedPrompts::offersRetry(s))
-        menu.addAction(QStringLiteral("Send Again"), this, [this] { m_retryAction(); });
+        menu.addAction(QStringLiteral("Send Again"), this, &PaneQueuedPromptRow::retryRequested);
     if (QueuedPrompts::canDelete(s))
         menu.addAction(QStringLiteral("Delete"), this, &PaneQueuedPromptRow::deleteAction);
     if (!menu.isEmpty())
@@ -300,8 +296,15 @@ void PaneQueuedPrompts::sync()
         } else {
             QPointer<MacLink> link = m_link;
             const QString id = p.id;
-            row = new PaneQueuedPromptRow(
-                p, caption, [link, id] { if (link) link->deleteQueued(id); }, [link, id] { if (link) link->retryQueued(id); }, this);
+            row = new PaneQueuedPromptRow(p, caption, this);
+            connect(row, &PaneQueuedPromptRow::deleteRequested, this, [link, id] {
+                if (link)
+                    link->deleteQueued(id);
+            });
+            connect(row, &PaneQueuedPromptRow::retryRequested, this, [link, id] {
+                if (link)
+                    link->retryQueued(id);
+            });
         }
         m_rows[p.id] = row;
         m_order.push_back(p.id);

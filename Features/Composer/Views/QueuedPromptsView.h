@@ -23,8 +23,7 @@ namespace quorvel::views {
 class PaneQueuedPromptRow : public RoundedFrame {
     Q_OBJECT
 public:
-    PaneQueuedPromptRow(OutgoingPrompt prompt, QString caption, std::function<void()> remove, std::function<void()> retry,
-                        QWidget *parent = nullptr);
+    PaneQueuedPromptRow(OutgoingPrompt prompt, QString caption, QWidget *parent = nullptr);
     void set(const OutgoingPrompt &prompt, const QString &caption);
     const OutgoingPrompt &prompt() const { return m_prompt; }
     qreal offset() const { return m_offset; }
@@ -33,6 +32,11 @@ public:
     ToneLabel *captionLabel() const { return m_caption; }
     // The "Delete" action: does nothing while the prompt is sending.
     void deleteAction();
+
+Q_SIGNALS:
+    // The person deleted the queued prompt (button, swipe or menu).
+    void deleteRequested();
+    void retryRequested();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -45,8 +49,6 @@ private:
     void refresh();
     void setOffset(qreal offset);
     OutgoingPrompt m_prompt;
-    std::function<void()> m_remove;
-    std::function<void()> m_retryAction;
     QWidget *m_mark;
     ToneLabel *m_text;
     ToneLabel *m_caption;

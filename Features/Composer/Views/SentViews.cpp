@@ -505,9 +505,9 @@ SentAttachments::SentAttachments(SentPrompt prompt, PathsAreHere here, QWidget *
         m_chips = new QWidget(this);
         auto *flow = new FlowLayout(m_chips);
         if (m_prompt.canvas)
-            flow->addWidget(new CanvasChip(*m_prompt.canvas, m_prompt.canvasName.value_or(QStringLiteral("Canvas")), {}, m_chips));
+            flow->addWidget(new CanvasChip(*m_prompt.canvas, m_prompt.canvasName.value_or(QStringLiteral("Canvas")), false, m_chips));
         if (m_prompt.annotations)
-            flow->addWidget(new AnnotationsChip(int(*m_prompt.annotations), {}, false, {}, {}, m_chips));
+            flow->addWidget(new AnnotationsChip(int(*m_prompt.annotations), {}, false, false, m_chips));
         if (m_prompt.shareComments) {
             const ShareCommentsSummary &s = *m_prompt.shareComments;
             flow->addWidget(new ShareCommentChip(std::nullopt, {}, s.name, s.count, m_chips));

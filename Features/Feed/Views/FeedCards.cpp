@@ -139,10 +139,10 @@ void PaneText::setFullText(const QString &text)
 
 // ---- FeedClock -----------------------------------------------------------------------------------
 
-FeedClock::FeedClock(QWidget *owner, std::function<void()> tick) : QObject(owner), m_owner(owner), m_tick(std::move(tick))
+FeedClock::FeedClock(QWidget *owner) : QObject(owner), m_owner(owner)
 {
     m_timer.setInterval(1000);
-    connect(&m_timer, &QTimer::timeout, this, [this] { m_tick(); });
+    connect(&m_timer, &QTimer::timeout, this, &FeedClock::ticked);
     owner->installEventFilter(this);
 }
 
@@ -166,7 +166,7 @@ bool FeedClock::eventFilter(QObject *watched, QEvent *event)
         if (type == QEvent::Show || type == QEvent::Hide || type == QEvent::ParentChange || type == activityClockEventType()) {
             refresh();
             if (type != QEvent::Hide)
-                m_tick();
+                Q_EMIT ticked();
         }
     }
     return false;
@@ -218,7 +218,8 @@ StepLine::StepLine(SessionStep step, QWidget *parent) : QWidget(parent), m_step(
     m_label->setSteadyDigits(true);
     row->addWidget(m_spinner, 0, Qt::AlignVCenter);
     row->addWidget(m_label, 1);
-    m_clock = new FeedClock(this, [this] { refreshText(); });
+    m_clock = new FeedClock(this);
+    connect(m_clock, &FeedClock::ticked, this, [this] { refreshText(); });
     refresh();
 }
 
@@ -282,7 +283,8 @@ NowCard::NowCard(std::optional<QString> text, QDateTime since, Kind kind, TurnKi
     glyphLayout->setContentsMargins(0, 0, 0, 0);
     m_overline = new Overline({}, accent(kind, turn), m_card);
     m_card->column()->addLayout(headerRow(m_glyphSlot, m_overline));
-    m_clock = new FeedClock(this, [this] { refreshLabel(); });
+    m_clock = new FeedClock(this);
+    connect(m_clock, &FeedClock::ticked, this, [this] { refreshLabel(); });
     rebuild();
 }
 
@@ -450,8 +452,7 @@ void NowCard::refreshLabel()
 // ---- StoppedTurnCard -----------------------------------------------------------------------------
 
 StoppedTurnCard::StoppedTurnCard(std::optional<QString> text, ActivityTimeline::StoppedTurn turn,
-                                 const AgentKind &agent, bool isSending, std::function<void()> onContinue,
-                                 std::function<void(const QString &)> onResend, QWidget *parent)
+                                 const AgentKind &agent, bool isSending, QWidget *parent)
     : QWidget(parent), m_turn(std::move(turn))
 {
     tagComponent(this, QStringLiteral("StoppedTurnCard"), ComponentTagPlace::above);
@@ -484,10 +485,7 @@ StoppedTurnCard::StoppedTurnCard(std::optional<QString> text, ActivityTimeline::
     m_continue = new CapsuleButton(QStringLiteral("Continue"), {CapsuleButtonStyle::Kind::primary, true}, card);
     m_continue->setObjectName(QStringLiteral("stopped-continue"));
     m_continue->setEnabled(!isSending);
-    connect(m_continue, &QPushButton::clicked, this, [onContinue] {
-        if (onContinue)
-            onContinue();
-    });
+    connect(m_continue, &QPushButton::clicked, this, &StoppedTurnCard::continueClicked);
     keepHole(m_continue);
     buttons->addWidget(m_continue, 1);
     if (m_turn.resend) {
@@ -495,10 +493,7 @@ StoppedTurnCard::StoppedTurnCard(std::optional<QString> text, ActivityTimeline::
         m_resend->setObjectName(QStringLiteral("stopped-resend"));
         m_resend->setEnabled(!isSending);
         const QString again = *m_turn.resend;
-        connect(m_resend, &QPushButton::clicked, this, [onResend, again] {
-            if (onResend)
-                onResend(again);
-        });
+        connect(m_resend, &QPushButton::clicked, this, [this, again] { Q_EMIT resendClicked(again); });
         keepHole(m_resend);
         buttons->addWidget(m_resend, 1);
     }
@@ -556,8 +551,7 @@ EmptyActivity::EmptyActivity(const Session &session, ClaudeStartup startup, QWid
     card->column()->addWidget(body);
 }
 
-TrustFolderCard::TrustFolderCard(QString folder, std::optional<std::vector<KeyName>> keys,
-                                 std::function<void(const std::vector<KeyName> &)> press, QWidget *parent)
+TrustFolderCard::TrustFolderCard(QString folder, std::optional<std::vector<KeyName>> keys, QWidget *parent)
     : QWidget(parent)
 {
     tagComponent(this, QStringLiteral("TrustFolderCard"));
@@ -589,13 +583,10 @@ TrustFolderCard::TrustFolderCard(QString folder, std::optional<std::vector<KeyNa
     m_exit = new CapsuleButton(QStringLiteral("Exit"), {CapsuleButtonStyle::Kind::secondary, true}, card);
     m_trust = new CapsuleButton(QStringLiteral("Trust folder"), {CapsuleButtonStyle::Kind::primary, true}, card);
     m_trust->setEnabled(keys.has_value());
-    connect(m_exit, &QPushButton::clicked, this, [press] {
-        if (press)
-            press({KeyName::escape});
-    });
-    connect(m_trust, &QPushButton::clicked, this, [press, keys] {
-        if (press && keys)
-            press(*keys);
+    connect(m_exit, &QPushButton::clicked, this, [this] { Q_EMIT keysChosen({KeyName::escape}); });
+    connect(m_trust, &QPushButton::clicked, this, [this, keys] {
+        if (keys)
+            Q_EMIT keysChosen(*keys);
     });
     keepHole(m_exit);
     keepHole(m_trust);
@@ -645,7 +636,8 @@ PaneStatusCard::PaneStatusCard(Session session, TurnKind turn, QWidget *parent)
         box->column()->addWidget(line);
         card->column()->addWidget(box);
     }
-    m_clock = new FeedClock(this, [this] { setClockText(m_overline, statusText(m_clock->now())); });
+    m_clock = new FeedClock(this);
+    connect(m_clock, &FeedClock::ticked, this, [this] { setClockText(m_overline, statusText(m_clock->now())); });
     setClockText(m_overline, statusText(m_clock->now()));
 }
 
@@ -661,7 +653,7 @@ QString PaneFallbackCard::message(const Session &session)
     return session.lastLine.isEmpty() ? QStringLiteral("The agent is waiting for you.") : session.lastLine;
 }
 
-PaneFallbackCard::PaneFallbackCard(const Session &session, std::function<void(KeyName)> press, QWidget *parent)
+PaneFallbackCard::PaneFallbackCard(const Session &session, QWidget *parent)
     : QWidget(parent)
 {
     tagComponent(this, QStringLiteral("PaneFallbackCard"));
@@ -680,14 +672,8 @@ PaneFallbackCard::PaneFallbackCard(const Session &session, std::function<void(Ke
     buttons->addStretch(1);
     m_cancel = new CapsuleButton(QStringLiteral("Cancel"), {CapsuleButtonStyle::Kind::secondary, false}, card);
     m_continue = new CapsuleButton(QStringLiteral("Continue"), {CapsuleButtonStyle::Kind::primary, false}, card);
-    connect(m_cancel, &QPushButton::clicked, this, [press] {
-        if (press)
-            press(KeyName::escape);
-    });
-    connect(m_continue, &QPushButton::clicked, this, [press] {
-        if (press)
-            press(KeyName::enter);
-    });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { Q_EMIT keyChosen(KeyName::escape); });
+    connect(m_continue, &QPushButton::clicked, this, [this] { Q_EMIT keyChosen(KeyName::enter); });
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_continue);
     card->column()->addLayout(buttons);
@@ -712,8 +698,7 @@ ThemedColor PaneReceipt::iconColor(PromptReceipt::Tone tone)
     return Palette::inkSecondary;
 }
 
-PaneReceipt::PaneReceipt(PromptReceipt receipt, std::function<void()> done, QWidget *parent)
-    : QWidget(parent), m_receipt(std::move(receipt)), m_done(std::move(done))
+PaneReceipt::PaneReceipt(PromptReceipt receipt, QWidget *parent) : QWidget(parent), m_receipt(std::move(receipt))
 {
     tagComponent(this, QStringLiteral("PaneReceipt"));
     setObjectName(QStringLiteral("PaneReceipt"));
@@ -735,8 +720,8 @@ PaneReceipt::PaneReceipt(PromptReceipt receipt, std::function<void()> done, QWid
 PaneReceipt::~PaneReceipt()
 {
     // Going away early still ends the receipt, so it does not come back with the pane.
-    if (m_pending && m_done)
-        m_done();
+    if (m_pending)
+        Q_EMIT ended();
 }
 
 void PaneReceipt::setReceipt(PromptReceipt receipt)
@@ -744,8 +729,8 @@ void PaneReceipt::setReceipt(PromptReceipt receipt)
     const bool changed = receipt.id != m_receipt.id || !m_timer.isActive();
     // The earlier receipt's timer ends as if it ran out; the pane's id check keeps a newer
     // receipt from being removed by it.
-    if (changed && m_pending && receipt.id != m_receipt.id && m_done)
-        m_done();
+    if (changed && m_pending && receipt.id != m_receipt.id)
+        Q_EMIT ended();
     m_receipt = std::move(receipt);
     m_icon->setIcon(m_receipt.tone == PromptReceipt::Tone::elsewhere ? Iconoir::gitFork : icons::fromSymbol(m_receipt.symbol));
     m_icon->setColor(iconColor(m_receipt.tone).current());
@@ -764,8 +749,7 @@ void PaneReceipt::restart()
 void PaneReceipt::finish()
 {
     m_pending = false;
-    if (m_done)
-        m_done();
+    Q_EMIT ended();
 }
 
 void PaneReceipt::paintEvent(QPaintEvent *)

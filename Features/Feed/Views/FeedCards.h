@@ -84,18 +84,23 @@ private:
 class FeedClock : public QObject {
     Q_OBJECT
 public:
-    FeedClock(QWidget *owner, std::function<void()> tick);
+    // Ticks each second while the owner shows and no feed clock stands still over it, and
+    // once on each show and move.
+    explicit FeedClock(QWidget *owner);
     QDateTime now() const;
     // Starts or stops the timer for the owner's visibility and the feed's clock.
     void refresh();
     bool isTicking() const { return m_timer.isActive(); }
+
+Q_SIGNALS:
+    // The owner's times should be read again.
+    void ticked();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *m_owner;
-    std::function<void()> m_tick;
     QTimer m_timer;
 };
 
@@ -168,11 +173,15 @@ class StoppedTurnCard : public QWidget {
 public:
     // `agent` is the session's agent, which the card names.
     StoppedTurnCard(std::optional<QString> text, ActivityTimeline::StoppedTurn turn, const AgentKind &agent,
-                    bool isSending, std::function<void()> onContinue,
-                    std::function<void(const QString &)> onResend, QWidget *parent = nullptr);
+                    bool isSending, QWidget *parent = nullptr);
     ui::CapsuleButton *continueButton() const { return m_continue; }
     ui::CapsuleButton *resendButton() const { return m_resend; }
     const ActivityTimeline::StoppedTurn &turn() const { return m_turn; }
+
+Q_SIGNALS:
+    void continueClicked();
+    // The person asked to send the stopped turn's prompt again.
+    void resendClicked(const QString &text);
 
 private:
     ActivityTimeline::StoppedTurn m_turn;
@@ -191,10 +200,13 @@ public:
 class TrustFolderCard : public QWidget {
     Q_OBJECT
 public:
-    TrustFolderCard(QString folder, std::optional<std::vector<KeyName>> keys,
-                    std::function<void(const std::vector<KeyName> &)> press, QWidget *parent = nullptr);
+    TrustFolderCard(QString folder, std::optional<std::vector<KeyName>> keys, QWidget *parent = nullptr);
     ui::CapsuleButton *exitButton() const { return m_exit; }
     ui::CapsuleButton *trustButton() const { return m_trust; }
+
+Q_SIGNALS:
+    // The keys that answer the agent's question as the person chose.
+    void keysChosen(const std::vector<KeyName> &keys);
 
 private:
     ui::CapsuleButton *m_exit;
@@ -220,10 +232,14 @@ private:
 class PaneFallbackCard : public QWidget {
     Q_OBJECT
 public:
-    PaneFallbackCard(const Session &session, std::function<void(KeyName)> press, QWidget *parent = nullptr);
+    explicit PaneFallbackCard(const Session &session, QWidget *parent = nullptr);
     static QString message(const Session &session);
     ui::CapsuleButton *cancelButton() const { return m_cancel; }
     ui::CapsuleButton *continueButton() const { return m_continue; }
+
+Q_SIGNALS:
+    // The key that answers the agent as the person chose.
+    void keyChosen(KeyName key);
 
 private:
     ui::CapsuleButton *m_cancel;
@@ -234,13 +250,17 @@ class PaneReceipt : public QWidget {
     Q_OBJECT
 public:
     static constexpr int lifetimeMs = 2200;
-    PaneReceipt(PromptReceipt receipt, std::function<void()> done, QWidget *parent = nullptr);
+    explicit PaneReceipt(PromptReceipt receipt, QWidget *parent = nullptr);
     ~PaneReceipt() override;
-    // A newer receipt restarts the lifetime; the old one's done still runs.
+    // A newer receipt restarts the lifetime; the old one still ends.
     void setReceipt(PromptReceipt receipt);
     const PromptReceipt &receipt() const { return m_receipt; }
     static QString text(const PromptReceipt &receipt);
     static ui::ThemedColor iconColor(PromptReceipt::Tone tone);
+
+Q_SIGNALS:
+    // A receipt's lifetime ran out, a newer one took its place, or the view went first.
+    void ended();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -249,7 +269,6 @@ private:
     void restart();
     void finish();
     PromptReceipt m_receipt;
-    std::function<void()> m_done;
     ui::IconImage *m_icon;
     PaneLabel *m_label;
     QTimer m_timer;

@@ -77,7 +77,7 @@ ComponentSection *makeGalleryCards(const ComponentSamples &samples, PaneHost *ho
             section->addSample(u"StoppedTurnCard · "_s + label, std::nullopt, [c, reason = reason](QWidget *into) -> QWidget * {
                 auto *card = new StoppedTurnCard(lastText(c),
                                                  ActivityTimeline::stoppedTurn(c.entries, reason, c.session.statusSince, c.session.agent),
-                                                 c.session.agent, false, [] {}, [](const QString &) {}, into);
+                                                 c.session.agent, false, into);
                 ui::tagComponent(card, u"StoppedTurnCard"_s, ui::ComponentTagPlace::above);
                 return card;
             });
@@ -108,11 +108,10 @@ ComponentSection *makeGalleryCards(const ComponentSamples &samples, PaneHost *ho
     }
 
     section->addSample(u"TrustFolderCard"_s, std::nullopt, [](QWidget *into) -> QWidget * {
-        return new TrustFolderCard(u"~/Downloads"_s, std::vector<KeyName> {KeyName::up, KeyName::enter},
-                                   [](const std::vector<KeyName> &) {}, into);
+        return new TrustFolderCard(u"~/Downloads"_s, std::vector<KeyName> {KeyName::up, KeyName::enter}, into);
     });
     section->addSample(u"TrustFolderCard · options not readable"_s, u"It points to the terminal"_s, [](QWidget *into) -> QWidget * {
-        return new TrustFolderCard(u"~/Downloads"_s, std::nullopt, [](const std::vector<KeyName> &) {}, into);
+        return new TrustFolderCard(u"~/Downloads"_s, std::nullopt, into);
     });
 
     const auto dev = samples.conversation(u"qv-dev"_s);

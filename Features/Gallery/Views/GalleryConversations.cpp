@@ -25,8 +25,6 @@ GalleryConversation::GalleryConversation(const ComponentSamples::Conversation &c
         input.hasPrompt = c.prompt.has_value();
         input.startup = c.startup;
         input.isSending = false;
-        input.send = [](const QString &) {};
-        input.press = [](const std::vector<KeyName> &) {};
         feed->setInput(std::move(input));
         column->addWidget(feed);
     } else {
@@ -34,11 +32,9 @@ GalleryConversation::GalleryConversation(const ComponentSamples::Conversation &c
     }
     const PaneState::Foot foot = PaneState::foot(c.session, c.prompt);
     if (foot.kind == PaneState::Foot::Kind::prompt && foot.prompt)
-        column->addWidget(new views::PanePromptCard(*foot.prompt, false, c.waiting,
-                                             [](bool, std::optional<std::vector<QStringList>>, std::optional<QString>) {},
-                                             {}, this));
+        column->addWidget(new views::PanePromptCard(*foot.prompt, false, c.waiting, false, this));
     else if (foot.kind == PaneState::Foot::Kind::fallback)
-        column->addWidget(new PaneFallbackCard(c.session, [](KeyName) {}, this));
+        column->addWidget(new PaneFallbackCard(c.session, this));
 }
 
 ComponentSection *makeGalleryConversations(const ComponentSamples &samples, PaneHost *host, QWidget *parent)

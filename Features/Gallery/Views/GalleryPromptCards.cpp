@@ -32,11 +32,7 @@ QString kindWord(Prompt::Kind kind)
 
 views::PanePromptCard *promptCard(const Prompt &prompt, bool sending, int waiting, bool withPlan, QWidget *into)
 {
-    std::function<void()> viewPlan;
-    if (withPlan)
-        viewPlan = [] {};
-    return new views::PanePromptCard(prompt, sending, waiting,
-                              [](bool, std::optional<std::vector<QStringList>>, std::optional<QString>) {}, viewPlan, into);
+    return new views::PanePromptCard(prompt, sending, waiting, withPlan, into);
 }
 
 } // namespace
@@ -89,7 +85,7 @@ ComponentSection *makeGalleryPromptCards(const ComponentSamples &samples, QWidge
     }
     if (const auto fallback = samples.conversation(u"gallery-fallback"_s))
         section->addSample(u"PaneFallbackCard"_s, u"A prompt this build has no card for"_s, [s = fallback->session](QWidget *into) -> QWidget * {
-            return new PaneFallbackCard(s, [](KeyName) {}, into);
+            return new PaneFallbackCard(s, into);
         });
     const std::vector<PromptReceipt> receipts = galleryReceipts(prompts);
     section->addSample(u"PaneReceipt"_s, u"What became of a prompt, for a moment where its card was"_s, [receipts](QWidget *into) -> QWidget * {
@@ -98,7 +94,7 @@ ComponentSection *makeGalleryPromptCards(const ComponentSamples &samples, QWidge
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(8);
         for (const PromptReceipt &r : receipts)
-            rows->addWidget(new PaneReceipt(r, [] {}, column));
+            rows->addWidget(new PaneReceipt(r, column));
         return column;
     });
     return section;

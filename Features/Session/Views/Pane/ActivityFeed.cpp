@@ -340,7 +340,9 @@ void PaneActivity::setInput(Input input)
         const Session &s = m_input.session;
         if (s.status != SessionStatus::gone && m_input.startup.kind == ClaudeStartup::Kind::trustFolder) {
             const QString path = shortPath(s.cwd);
-            m_placeholder = new TrustFolderCard(path, m_input.startup.trustKeys, m_input.press, this);
+            auto *trust = new TrustFolderCard(path, m_input.startup.trustKeys, this);
+            connect(trust, &TrustFolderCard::keysChosen, this, &PaneActivity::keysChosen);
+            m_placeholder = trust;
         } else {
             m_placeholder = new EmptyActivity(s, m_input.startup, this);
         }
@@ -437,14 +439,12 @@ QWidget *PaneActivity::makeRow(const ActivityTimeline::Item &item, bool isLast)
     if (item.now == ActivityTimeline::Now::background)
         return new BackgroundTasksCard(item.text, s.backgroundTasks(), this);
     if (item.now == ActivityTimeline::Now::stopped) {
-        const auto send = m_input.send;
-        return new StoppedTurnCard(item.text,
-                                   ActivityTimeline::stoppedTurn(m_input.entries, s.stoppedBecause, s.statusSince, s.agent),
-                                   s.agent, m_input.isSending, [send] {
-                                       if (send)
-                                           send(QStringLiteral("continue"));
-                                   },
-                                   send, this);
+        auto *card = new StoppedTurnCard(item.text,
+                                         ActivityTimeline::stoppedTurn(m_input.entries, s.stoppedBecause, s.statusSince, s.agent),
+                                         s.agent, m_input.isSending, this);
+        connect(card, &StoppedTurnCard::continueClicked, this, [this] { Q_EMIT sendRequested(QStringLiteral("continue")); });
+        connect(card, &StoppedTurnCard::resendClicked, this, &PaneActivity::sendRequested);
+        return card;
     }
     return new NowCard(item.text, item.since, item.now, m_host ? m_host->designState(s) : TurnKind::work, s.step, this);
 }

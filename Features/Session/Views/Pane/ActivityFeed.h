@@ -38,8 +38,6 @@ public:
         bool hasPrompt = false;
         ClaudeStartup startup = ClaudeStartup::ready();
         bool isSending = false;
-        std::function<void(const QString &)> send;
-        std::function<void(const std::vector<KeyName> &)> press;
     };
 
     explicit PaneActivity(PaneHost *host, QWidget *parent = nullptr);
@@ -61,6 +59,12 @@ public:
     ui::TextSelectionGroup *selectionGroup() const { return m_group; }
     ui::SelectionSurfaceView *surface() const { return m_surface; }
     void refreshSurface();
+
+Q_SIGNALS:
+    // A card asked to send this text to the session (continue a stopped turn, resend).
+    void sendRequested(const QString &text);
+    // A card answered the agent's screen with these keys (the trust question).
+    void keysChosen(const std::vector<KeyName> &keys);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -43,8 +43,7 @@ void PaneEdgePress::mousePressEvent(QMouseEvent *event)
 void PaneEdgePress::mouseDoubleClickEvent(QMouseEvent *event)
 {
     m_start.reset();
-    if (onDoubleClick)
-        onDoubleClick();
+    Q_EMIT doubleClicked();
     event->accept();
 }
 
@@ -53,8 +52,7 @@ void PaneEdgePress::mouseMoveEvent(QMouseEvent *event)
     if (!m_start)
         return;
     m_moved = true;
-    if (onDrag)
-        onDrag(event->scenePosition().x() - m_start->x());
+    Q_EMIT dragged(event->scenePosition().x() - m_start->x());
 }
 
 void PaneEdgePress::mouseReleaseEvent(QMouseEvent *)
@@ -62,28 +60,25 @@ void PaneEdgePress::mouseReleaseEvent(QMouseEvent *)
     if (!m_start)
         return;
     m_start.reset();
-    if (m_moved && onDragEnd)
-        onDragEnd();
+    if (m_moved)
+        Q_EMIT dragEnded();
 }
 
 void PaneEdgePress::enterEvent(QEnterEvent *)
 {
-    if (onHover)
-        onHover(true);
+    Q_EMIT hoverChanged(true);
 }
 
 void PaneEdgePress::leaveEvent(QEvent *)
 {
-    if (onHover)
-        onHover(false);
+    Q_EMIT hoverChanged(false);
 }
 
 void PaneEdgePress::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     // A view removed under the pointer leaves no edge lit.
-    if (onHover)
-        onHover(false);
+    Q_EMIT hoverChanged(false);
 }
 
 PaneEdge::PaneEdge(QWidget *parent) : QWidget(parent)
@@ -92,26 +87,21 @@ PaneEdge::PaneEdge(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("PaneEdge"));
     m_line = new ui::ResizeLine(Qt::Vertical, false, this);
     m_press = new PaneEdgePress(this);
-    m_press->onHover = [this](bool h) {
+    connect(m_press, &PaneEdgePress::hoverChanged, this, [this](bool h) {
         m_hovered = h;
         relight();
-    };
-    m_press->onDrag = [this](double d) {
+    });
+    connect(m_press, &PaneEdgePress::dragged, this, [this](double d) {
         m_dragging = true;
         relight();
-        if (onDrag)
-            onDrag(d);
-    };
-    m_press->onDragEnd = [this] {
+        Q_EMIT dragged(d);
+    });
+    connect(m_press, &PaneEdgePress::dragEnded, this, [this] {
         m_dragging = false;
         relight();
-        if (onDragEnd)
-            onDragEnd();
-    };
-    m_press->onDoubleClick = [this] {
-        if (onDoubleClick)
-            onDoubleClick();
-    };
+        Q_EMIT dragEnded();
+    });
+    connect(m_press, &PaneEdgePress::doubleClicked, this, &PaneEdge::doubleClicked);
 }
 
 void PaneEdge::relight()
@@ -287,9 +277,9 @@ void GroupPanesView::setMembers(MacLink *link, std::vector<Session> members)
     while (m_edges.size() < int(m_members.size() > 0 ? m_members.size() - 1 : 0)) {
         auto *edge = new PaneEdge(m_row);
         const int i = int(m_edges.size());
-        edge->onDrag = [this, i](double d) { dragEdge(i, m_widths, d); };
-        edge->onDragEnd = [this] { endDrag(); };
-        edge->onDoubleClick = [this] { resetWidths(); };
+        connect(edge, &PaneEdge::dragged, this, [this, i](double d) { dragEdge(i, m_widths, d); });
+        connect(edge, &PaneEdge::dragEnded, this, [this] { endDrag(); });
+        connect(edge, &PaneEdge::doubleClicked, this, [this] { resetWidths(); });
         m_edges << edge;
     }
     relayout();

@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -36,10 +35,13 @@ class PaneEdgePress : public QWidget {
 public:
     static constexpr int width = 9;
     explicit PaneEdgePress(QWidget *parent = nullptr);
-    std::function<void(double)> onDrag;
-    std::function<void()> onDragEnd;
-    std::function<void()> onDoubleClick;
-    std::function<void(bool)> onHover;
+
+Q_SIGNALS:
+    // The pointer moved this far sideways since the press.
+    void dragged(double distance);
+    void dragEnded();
+    void doubleClicked();
+    void hoverChanged(bool inside);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -59,12 +61,15 @@ class PaneEdge : public QWidget {
     Q_OBJECT
 public:
     explicit PaneEdge(QWidget *parent = nullptr);
-    std::function<void(double)> onDrag;
-    std::function<void()> onDragEnd;
-    std::function<void()> onDoubleClick;
     bool isHovered() const { return m_hovered; }
     bool isDragging() const { return m_dragging; }
     PaneEdgePress *press() const { return m_press; }
+
+Q_SIGNALS:
+    // The edge was dragged this far sideways since the press.
+    void dragged(double distance);
+    void dragEnded();
+    void doubleClicked();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

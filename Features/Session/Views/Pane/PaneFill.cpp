@@ -17,41 +17,43 @@ namespace {
 const QString kPlaceName = QStringLiteral("PaneSessionPlace");
 const QString kOverlayName = QStringLiteral("PaneDropOverlay");
 
-// Carried by a filled pane: where its session runs.
-class PaneSessionPlace : public QObject {
+// Carried by a filled pane: where its session runs, and the pane's session for its drop zone.
+class PaneSessionPlace : public QObject, public PaneDropHost {
 public:
-    PaneSessionPlace(std::function<bool()> isLocal, QObject *parent) : QObject(parent), m_isLocal(std::move(isLocal))
+    PaneSessionPlace(ComposerHost *host, MacLink *link, QString sessionId, PaneView *pane)
+        : QObject(pane), m_pane(pane), m_host(host), m_link(link), m_sessionId(std::move(sessionId))
     {
         setObjectName(kPlaceName);
     }
-    bool isLocal() const { return m_isLocal && m_isLocal(); }
+    bool isLocal() const { return m_host && m_host->sessionIsLocal(m_link, m_sessionId); }
+    Session paneSession() const override { return m_pane->session(); }
 
 private:
-    std::function<bool()> m_isLocal;
+    PaneView *m_pane;
+    QPointer<ComposerHost> m_host;
+    QPointer<MacLink> m_link;
+    QString m_sessionId;
 };
 
 } // namespace
 
-PaneFill fillPane(PaneView *pane, MacLink *link, const QString &sessionId, PromptHistory *history, ComposerHooks hooks,
-                  std::function<void()> openPlan)
+PaneFill fillPane(PaneView *pane, MacLink *link, const QString &sessionId, PromptHistory *history, ComposerHost *host,
+                  bool offersPlan)
 {
     PaneFill out;
     if (!pane)
         return out;
-    const std::function<bool()> isLocal = hooks.sessionIsLocal;
-    const std::function<void(PendingAttachment)> queue = hooks.queueAttachment;
-    new PaneSessionPlace(isLocal, pane);
+    auto *place = new PaneSessionPlace(host, link, sessionId, pane);
     const PaneSlotViews filled = fillPaneSlots(pane->promptCardSlot(), pane->composerSlot(), link, sessionId, history,
-                                              std::move(hooks), std::move(openPlan));
+                                              host, offersPlan);
     out.card = filled.card;
     out.composer = filled.composer;
 
     QPointer<PaneView> guardedPane(pane);
     QPointer<PaneComposer> composer(filled.composer);
     QPointer<MacLink> guardedLink(link);
-    PaneDropZone::Hooks drop;
-    drop.session = [guardedPane] { return guardedPane ? guardedPane->session() : Session {}; };
-    drop.setHover = [guardedPane, guardedLink, isLocal](std::optional<PaneDrop::Hover> hover) {
+    out.dropZone = new PaneDropZone(link, pane, place);
+    QObject::connect(out.dropZone, &PaneDropZone::hoverChanged, pane, [guardedPane, guardedLink, place](std::optional<PaneDrop::Hover> hover) {
         if (!guardedPane)
             return;
         delete paneDropOverlay(guardedPane);
@@ -60,19 +62,19 @@ PaneFill fillPane(PaneView *pane, MacLink *link, const QString &sessionId, Promp
             return;
         // Another computer is named as the person knows it.
         std::optional<QString> computer;
-        if (!(isLocal && isLocal()) && guardedLink && guardedPane->host())
+        if (!place->isLocal() && guardedLink && guardedPane->host())
             computer = guardedPane->host()->computerName(guardedLink->id());
         auto *overlay = new PaneDropOverlay(*hover, PaneHeader::title(guardedPane->session()), computer, guardedPane);
         overlay->setObjectName(kOverlayName);
         overlay->show();
-    };
+    });
     // Through the application's inbox, to whichever of the session's composers takes
     // attachments now: not the pane's while the browser fills the window.
-    drop.attach = [queue, sessionId](const QString &id, PendingAttachment item) {
-        if (queue && id == sessionId)
-            queue(std::move(item));
-    };
-    out.dropZone = new PaneDropZone(link, pane, std::move(drop));
+    QObject::connect(out.dropZone, &PaneDropZone::attachmentDropped, pane,
+                     [guardedHost = QPointer<ComposerHost>(host), sessionId](const QString &id, PendingAttachment item) {
+                         if (guardedHost && id == sessionId)
+                             guardedHost->queueAttachment(sessionId, std::move(item));
+                     });
     return out;
 }
 

@@ -31,10 +31,11 @@ struct PaneFill {
     PaneDropZone *dropZone = nullptr;
 };
 
-// `hooks.sessionIsLocal` decides whether the session runs on this computer (absent: it does
-// not); `openPlan` shows the session's plan (empty: the plan card offers no viewer).
-PaneFill fillPane(PaneView *pane, MacLink *link, const QString &sessionId, PromptHistory *history, ComposerHooks hooks,
-                  std::function<void()> openPlan = {});
+// The composer's host decides whether the session runs on this computer and takes what is
+// dropped on the pane; with `offersPlan` the plan card offers its viewer, and the owner shows
+// the plan on the card's request.
+PaneFill fillPane(PaneView *pane, MacLink *link, const QString &sessionId, PromptHistory *history, ComposerHost *host,
+                  bool offersPlan = false);
 
 // Whether the session of the filled pane around `inside` runs on this computer; none when
 // no pane around it was filled.

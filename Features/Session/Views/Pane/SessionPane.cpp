@@ -162,6 +162,8 @@ PaneView::PaneView(MacLink *link, Session session, PaneHost *host, QWidget *pare
     column->setAutoFillBackground(false);
     m_feedColumn = column;
     m_activity = new PaneActivity(host, column);
+    connect(m_activity, &PaneActivity::sendRequested, this, &PaneView::send);
+    connect(m_activity, &PaneActivity::keysChosen, this, &PaneView::press);
     column->rows()->addWidget(m_activity);
     m_foot_column = new QWidget(column);
     m_foot_column->setObjectName(QStringLiteral("PaneFoot"));
@@ -338,15 +340,6 @@ void PaneView::update_()
         input.hasPrompt = prompt.has_value();
         input.startup = startup(*m_link, m_session);
         input.isSending = m_link->outbox().hasPending(m_session.id);
-        QPointer<PaneView> self(this);
-        input.send = [self](const QString &text) {
-            if (self)
-                self->send(text);
-        };
-        input.press = [self](const std::vector<KeyName> &keys) {
-            if (self)
-                self->press(keys);
-        };
         m_activity->setInput(std::move(input));
         if (m_foot_column->parentWidget() != m_feedColumn) {
             auto *rows = static_cast<FeedColumn *>(m_feedColumn)->rows();
@@ -426,11 +419,9 @@ void PaneView::refreshFoot(QVBoxLayout *)
         // Made anew only when the line it shows changed.
         if (!m_fallback || m_fallback->property("lastLine").toString() != m_session.lastLine) {
             delete m_fallback;
-            QPointer<PaneView> self(this);
-            m_fallback = new PaneFallbackCard(m_session, [self](KeyName key) {
-                if (self)
-                    self->pressKey(key);
-            }, m_foot_column);
+            auto *fallback = new PaneFallbackCard(m_session, m_foot_column);
+            connect(fallback, &PaneFallbackCard::keyChosen, this, &PaneView::pressKey);
+            m_fallback = fallback;
             m_fallback->setProperty("lastLine", m_session.lastLine);
             m_footRows->insertWidget(1, m_fallback);
             m_fallback->show();
@@ -448,10 +439,11 @@ void PaneView::refreshFoot(QVBoxLayout *)
             QPointer<MacLink> link(m_link);
             m_receiptId = std::make_shared<QString>(receipt->id);
             auto current = m_receiptId;
-            m_receipt = new PaneReceipt(*receipt, [link, current] {
+            m_receipt = new PaneReceipt(*receipt, m_foot_column);
+            connect(m_receipt, &PaneReceipt::ended, link, [link, current] {
                 if (link)
                     link->dismissReceipt(*current);
-            }, m_foot_column);
+            });
             m_footRows->addWidget(m_receipt, 0, Qt::AlignHCenter);
             m_receipt->show();
         } else if (!(m_receipt->receipt() == *receipt)) {

@@ -1,0 +1,51 @@
+#pragma once
+
+// The composers' host over the application state: one for every session's composer, in the
+// panes and in the browser's chat.
+
+#include "Features/Composer/Views/ComposerHost.h"
+
+namespace quorvel {
+
+class AppState;
+
+class AppComposerHost final : public views::ComposerHost {
+    Q_OBJECT
+public:
+    static AppComposerHost *of(AppState *app);
+
+    Dictation *dictation() const override;
+    KeymapSettings *keymap() const override;
+    std::optional<QString> localDaemonVersion() const override;
+    bool sessionIsLocal(MacLink *link, const QString &sessionId) const override;
+    void touchRecent(const QString &sessionId) override;
+
+    bool showsPlan(MacLink *link, const QString &sessionId) const override;
+    bool wantsPlanMode(const QString &text) const override;
+    bool sendPlanFeedback(const QString &sessionId, const QString &feedback) override;
+
+    bool isDesignRequest(const QString &text) const override;
+    bool isDesignSession(MacLink *link, const QString &sessionId) const override;
+    std::vector<CanvasAnnotate::Mark> canvasMarks(MacLink *link, const QString &sessionId) const override;
+    void removeMark(MacLink *link, const QString &sessionId, const QString &markId) override;
+    void clearMarks(MacLink *link, const QString &sessionId) override;
+    std::optional<QString> canvasFolder(MacLink *link, const QString &sessionId) const override;
+    std::optional<QString> canvasTabName(MacLink *link, const QString &sessionId) const override;
+    QString designBlock(MacLink *link, const QString &sessionId, bool startsNewCanvas, const QString &chipName) override;
+    QCoro::Task<QString> annotationsBlock(MacLink *link, const QString &sessionId, QStringList markIds) override;
+    void markAnnotationsSent(MacLink *link, const QString &sessionId, const QStringList &markIds) override;
+
+    std::vector<QueuedShareComment> queuedShareComments(const QString &sessionId) const override;
+    std::optional<QString> shareCommentsText(const QString &sessionId, const QStringList &threadIds) const override;
+    void takeComments(const QString &sessionId, const QStringList &threadIds) override;
+    void unqueueComment(const QString &sessionId, const QString &threadId) override;
+
+    std::vector<PendingAttachment> takeAttachments(const QString &sessionId) override;
+    void queueAttachment(const QString &sessionId, PendingAttachment item) override;
+
+private:
+    explicit AppComposerHost(AppState *app);
+    AppState *m_app;
+};
+
+} // namespace quorvel
