@@ -234,6 +234,21 @@ private slots:
         QVERIFY(!screenFrames::fromStored(std::vector<double> {1, std::nan(""), 3, 4}));
     }
 
+    // Before the main window first shows, a tab moved to a new window is stored in one and no
+    // window opens; once tool windows may open, revealing the tab opens its window.
+    void noToolWindowOpensBeforeTheyMay()
+    {
+        setBoxes("g1", {box("main", {"browser:a", "browser:b"})});
+        QVERIFY(!m_app->toolbox()->canOpenToolWindows());
+        m_app->moveToNewWindow(tab("browser:b"), "g1");
+        const ToolboxLayout l = layout("g1");
+        QCOMPARE(l.windows.size(), size_t(1));
+        QVERIFY(openedWindows().empty());
+        m_app->toolbox()->allowToolWindows();
+        m_app->reveal(tab("browser:b"), "g1");
+        QCOMPARE(openedWindows(), (std::vector<ToolWindowRef> {{"g1", l.windows.front().id}}));
+    }
+
     // "Move to New Window": the new window's top-left corner is centred on the main window, 60
     // below its top edge.
     void moveToNewWindowUnderTheMainWindowsTop()
