@@ -9,6 +9,7 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QAccessible>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontInfo>
@@ -18,8 +19,10 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegion>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -29,6 +32,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvel::test {
@@ -91,8 +95,14 @@ QString heldText(const QWidget *w)
         return elided->text().trimmed();
     if (auto *overline = qobject_cast<const ui::Overline *>(w))
         return overline->shownText().trimmed();
-    if (auto *button = qobject_cast<const QAbstractButton *>(w))
-        return button->text().remove(QLatin1Char('&')).trimmed();
+    if (auto *button = qobject_cast<const QAbstractButton *>(w)) {
+        // A tool button of icons, or a button that paints itself, carries its text as its name.
+        auto *tool = qobject_cast<const QToolButton *>(w);
+        const bool drawsText = tool ? tool->toolButtonStyle() != Qt::ToolButtonIconOnly
+                                    : (qobject_cast<const QPushButton *>(w) || qobject_cast<const QCheckBox *>(w)
+                                       || qobject_cast<const QRadioButton *>(w));
+        return drawsText ? button->text().remove(QLatin1Char('&')).trimmed() : QString();
+    }
     if (auto *field = qobject_cast<const QLineEdit *>(w))
         return field->echoMode() == QLineEdit::Normal ? field->text().trimmed() : QString();
     return {};
@@ -283,25 +293,35 @@ struct Checker {
                 most = it.value();
                 ground = it.key();
             }
+        // The ink: the colour of the second most contrasting pixel, so that one stray pixel
+        // does not count and a thin glyph still does.
         QRgb ink = ground;
-        double best = 1;
+        QRgb runnerUp = ground;
+        double best = 1, second = 1;
         int inked = 0;
         for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
             if (distance(it.key(), ground) > 6)
                 inked += it.value();
-            // A colour only a pixel or two has is the edge of something else.
-            if (it.value() < 3)
-                continue;
-            if (const double ratio = contrastRatio(it.key(), ground); ratio > best) {
+            const double ratio = contrastRatio(it.key(), ground);
+            if (ratio > best) {
+                second = it.value() > 1 ? ratio : best;
+                runnerUp = it.value() > 1 ? it.key() : ink;
                 best = ratio;
                 ink = it.key();
+            } else if (ratio > second) {
+                second = ratio;
+                runnerUp = it.key();
             }
         }
+        best = second;
+        ink = runnerUp;
         if (inked < 3) {
             find(w, QStringLiteral("no ink"), QStringLiteral("nothing drawn on %1").arg(QColor(ground).name()));
             return;
         }
-        if (!w->isEnabled())
+        // A mark (a separator dot, a warning sign) is no word to read; disabled text is exempt.
+        const bool words = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+        if (!w->isEnabled() || !words)
             return;
         const double needed = isLargeText(w->font()) ? 3.0 : 4.5;
         if (best < needed)
@@ -379,7 +399,8 @@ struct Checker {
             for (const QWidget *row : content->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
                 if (row->isVisibleTo(window) && port.intersects(inWindow(row, window)))
                     rowShown = true;
-            if (!rowShown && area->width() > 0)
+            // Covered whole by a sheet or palette over it, it is not on this screen at all.
+            if (!rowShown && area->width() > 0 && (area->height() == 0 || !shownRegion(area, window).isEmpty()))
                 find(w, QStringLiteral("list shows no row"),
                      QStringLiteral("rows under a viewport %1x%2 that shows none").arg(area->viewport()->width()).arg(area->viewport()->height()));
         }
@@ -391,8 +412,16 @@ struct Checker {
             return;
         if (accessibleNameOf(w).isEmpty())
             find(w, QStringLiteral("no accessible name"), QStringLiteral("a %1 a screen reader cannot name").arg(QString::fromLatin1(w->metaObject()->className())));
-        if (!(w->focusPolicy() & Qt::TabFocus))
-            find(w, QStringLiteral("not reached with Tab"), QStringLiteral("focus policy %1").arg(int(w->focusPolicy())));
+        // A control Tab passes by is still reached from the keyboard when its tip names its key.
+        static const QRegularExpression keyHint(QStringLiteral("(Ctrl|Shift|Alt|Meta)\\+|\\bF\\d+\\b|\\b(Return|Enter|Esc|Escape|Space|Tab)\\b"));
+        // One of an exclusive group of buttons is reached with Tab, the rest with the arrow keys.
+        bool inReachedGroup = false;
+        if (auto *button = qobject_cast<QAbstractButton *>(w); button && button->group() && button->group()->exclusive())
+            for (QAbstractButton *other : button->group()->buttons())
+                inReachedGroup = inReachedGroup || (other->focusPolicy() & Qt::TabFocus);
+        if (!(w->focusPolicy() & Qt::TabFocus) && !inReachedGroup && !keyHint.match(w->toolTip()).hasMatch())
+            find(w, QStringLiteral("not reached with Tab"),
+                 QStringLiteral("focus policy %1, tip \"%2\"").arg(int(w->focusPolicy())).arg(w->toolTip()));
     }
 
     void run()
@@ -401,7 +430,7 @@ struct Checker {
         checkOverlaps(window);
         QList<QWidget *> all = window->findChildren<QWidget *>();
         for (QWidget *w : all) {
-            if (w->isWindow() || !w->isVisibleTo(window) || skipped(w))
+            if (w->window() != window->window() || !w->isVisibleTo(window) || skipped(w))
                 continue;
             // A widget every ancestor has shrunk to nothing is not on screen.
             if (shownRegion(w, window).isEmpty() && !qobject_cast<QScrollArea *>(w))
