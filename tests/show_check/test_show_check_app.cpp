@@ -51,7 +51,7 @@ const std::vector<Allowed> &allowed()
         {u"not reached with Tab: QAbstractButton 'ToolTabClose' "_s, u"the File menu's Close closes the front tab where the toolbox has the keyboard"_s},
         {u"not reached with Tab: quorvel::HeaderIconButton "_s, u"the Toolbox menu switches the page's scheme"_s},
         {u"not reached with Tab: quorvel::CodeCopyButton "_s, u"the code is selectable text; the copy key copies it"_s},
-        {u"not reached with Tab: quorvel::(ShelfTile|ShelfFoldedTile) "_s, u"the shelf's computer tiles switch what the View menu's computer items switch"_s},
+        {u"not reached with Tab: quorvel::(ShelfTile|ShelfFoldedTile) "_s, u"the shelf's head picks a computer with Ctrl+1 to 9"_s},
         {u"not reached with Tab: QPushButton 'LauncherAgent_"_s, u"the New Session sheet's field keeps Tab (it opens a folder); its agent choice is clicked"_s},
         {u"not reached with Tab: QToolButton '' \"\" at \\d+,\\d+ 17x17"_s, u"the shelf's notice is a window that never takes the keyboard; it names the key that brings the shelf back"_s},
     };
@@ -96,7 +96,7 @@ class TestShowCheckApp : public QObject {
     // Every window shown now, checked under the name of the state.
     void checkShown(const QString &state)
     {
-        // Sheets and panels come in with a fade: the check looks once they are still.
+        // What a state change sets off (a sheet laid out, a pane made) has come to rest.
         QTest::qWait(450);
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (!w->isVisible() || qobject_cast<QMenu *>(w) || w->windowType() == Qt::ToolTip || w->width() <= 0 || w->height() <= 0)
@@ -110,6 +110,8 @@ private slots:
     {
         QApplication::setApplicationName(u"Quorvel"_s);
         ui::loadFonts();
+        // The screens are checked at rest: sheets and panels come in without their fades.
+        ui::EffectiveAppearance::instance().setReducesMotion(true);
     }
     void init() { m_dir = std::make_unique<QTemporaryDir>(); }
     void cleanup()

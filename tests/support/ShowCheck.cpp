@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace quorvel::test {
 
@@ -293,28 +294,27 @@ struct Checker {
                 most = it.value();
                 ground = it.key();
             }
-        // The ink: the colour of the second most contrasting pixel, so that one stray pixel
-        // does not count and a thin glyph still does.
-        QRgb ink = ground;
-        QRgb runnerUp = ground;
-        double best = 1, second = 1;
+        // The ink: the colour at which, going from the most contrasting pixel down, two pixels
+        // have been passed, so that one stray pixel does not count and a thin glyph still does.
+        std::vector<std::pair<double, QRgb>> byContrast;
         int inked = 0;
         for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
             if (distance(it.key(), ground) > 6)
                 inked += it.value();
-            const double ratio = contrastRatio(it.key(), ground);
-            if (ratio > best) {
-                second = it.value() > 1 ? ratio : best;
-                runnerUp = it.value() > 1 ? it.key() : ink;
+            byContrast.emplace_back(contrastRatio(it.key(), ground), it.key());
+        }
+        std::sort(byContrast.begin(), byContrast.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        double best = 1;
+        QRgb ink = ground;
+        int passed = 0;
+        for (const auto &[ratio, colour] : byContrast) {
+            passed += counts.value(colour);
+            if (passed >= 2) {
                 best = ratio;
-                ink = it.key();
-            } else if (ratio > second) {
-                second = ratio;
-                runnerUp = it.key();
+                ink = colour;
+                break;
             }
         }
-        best = second;
-        ink = runnerUp;
         if (inked < 3) {
             find(w, QStringLiteral("no ink"), QStringLiteral("nothing drawn on %1").arg(QColor(ground).name()));
             return;
@@ -426,7 +426,9 @@ struct Checker {
 
     void run()
     {
-        picture = window->grab().toImage();
+        const QImage grabbed = window->grab().toImage();
+        picture = grabbed.convertToFormat(QImage::Format_RGB32);
+        picture.setDevicePixelRatio(grabbed.devicePixelRatio());
         checkOverlaps(window);
         QList<QWidget *> all = window->findChildren<QWidget *>();
         for (QWidget *w : all) {
