@@ -415,6 +415,8 @@ ShelfSessionRow::ShelfSessionRow(const Session &session, const std::optional<QSt
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     const QLabel *title = addGroupAndTitle(texts, group, session, QStringLiteral("shelf-row-title"), this);
+    // A screen reader names the row as it reads: the session's title.
+    setAccessibleName(title->text());
     auto *second = label(session.summary.value_or(session.lastLine), ui::Palette::inkSecondary, ui::Typography::subheadline.font(), this);
     second->setObjectName(QStringLiteral("shelf-row-line"));
     second->setWordWrap(true);

@@ -337,6 +337,7 @@ BrowserAddressBar::BrowserAddressBar(BrowserContext *context, BrowserPage *page,
     m_field = new QLineEdit(this);
     m_field->setFrame(false);
     m_field->setPlaceholderText(QStringLiteral("localhost:3000"));
+    m_field->setAccessibleName(QStringLiteral("Address"));
     m_field->setFont(ui::Typography::monoMedium.font());
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }").arg(ui::Palette::ink.current().name()));

@@ -25,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -49,6 +50,49 @@ ui::ThemedColor CommandCenterSessionStatus::color(const Session &session)
 }
 
 namespace {
+
+// Words shown in at most two lines, the second cut with an ellipsis at the width it is given:
+// a wrapped label held to two lines would drop the rest without a sign.
+class TwoLineText : public ToneText {
+public:
+    TwoLineText(const QString &whole, ui::ThemedColor color, const QFont &font, QWidget *parent)
+        : ToneText(whole, color, font, parent), m_whole(whole)
+    {
+        // Two lines at most by what it is given, each as tall as the label lays it out.
+        setWordWrap(true);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        ToneText::resizeEvent(event);
+        const QString shown = fitted(contentsRect().width());
+        if (shown != text())
+            setText(shown);
+    }
+
+private:
+    QString fitted(int width) const
+    {
+        const QFontMetricsF fm(font());
+        QTextLayout layout(m_whole, font());
+        layout.beginLayout();
+        QTextLine first = layout.createLine();
+        if (!first.isValid()) {
+            layout.endLayout();
+            return m_whole;
+        }
+        first.setLineWidth(std::max(width - 2, 1));
+        const QString head = m_whole.mid(first.textStart(), first.textLength()).trimmed();
+        const QString rest = m_whole.mid(first.textStart() + first.textLength()).simplified();
+        layout.endLayout();
+        if (rest.isEmpty())
+            return head;
+        return head + QLatin1Char('\n') + fm.elidedText(rest, Qt::ElideRight, width);
+    }
+
+    QString m_whole;
+};
 
 QString timeText(const QDateTime &at)
 {
@@ -503,10 +547,8 @@ QWidget *typedEventRow(const CommandCenterLine &line, const CommandCenterRowInpu
     b->addLayout(head);
     const QString detail = speakableText(line.text);
     if (!detail.isEmpty()) {
-        auto *d = new ToneText(detail, P::inkMuted, T::footnote.font(), button);
+        auto *d = new TwoLineText(detail, P::inkMuted, T::footnote.font(), button);
         d->setObjectName(QStringLiteral("talk-typed-event-detail"));
-        d->setWordWrap(true);
-        d->setMaximumHeight(d->fontMetrics().lineSpacing() * 2);
         b->addWidget(d);
     }
     col->addWidget(button);

@@ -49,7 +49,8 @@ QVBoxLayout *column(QWidget *w, int spacing)
     auto *l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(spacing);
-    l->setAlignment(Qt::AlignTop);
+    // No top alignment: an aligned layout is given its size hint's height, never the taller
+    // height its wrapped words need at the width it gets, and cuts their last line.
     return l;
 }
 
@@ -151,7 +152,9 @@ void CommandCenterSettingsSheet::build()
     QPalette bp = body->palette();
     bp.setColor(QPalette::Window, ui::ThemedColor(P::background).current());
     body->setPalette(bp);
-    body->setFixedWidth(480 + 48);
+    // The column takes the viewport's width, so that the vertical scroll bar, when there is
+    // one, narrows it rather than cutting its right edge.
+    scroll->setMinimumWidth(480 + 48);
     scroll->setWidget(body);
     auto *col = column(body, 16);
     col->setContentsMargins(24, 24, 24, 24);
@@ -323,6 +326,8 @@ void CommandCenterSettingsSheet::build()
     });
     footer->addWidget(m_done);
     col->addLayout(footer);
+    // The sections sit at the top of a taller sheet.
+    col->addStretch(1);
 }
 
 void CommandCenterSettingsSheet::scheduleRefresh()
@@ -399,6 +404,7 @@ void CommandCenterSettingsSheet::refresh()
         m_keptText->setText(keptSentence(keeper));
     } else if (!m_isDemo) {
         m_field->setPlaceholderText(VoiceProviders::label(provider) + u" API key"_s);
+        m_field->setAccessibleName(m_field->placeholderText());
         m_spinner->setVisible(checking);
         m_connect->setEnabled(m_model->canConnect());
         const std::optional<QString> problem = m_model->error() ? m_model->error() : slot.keyProblem();

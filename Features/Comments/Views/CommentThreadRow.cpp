@@ -37,6 +37,7 @@ public:
     ReplyEdit(std::function<void()> submit, QWidget *parent) : QPlainTextEdit(parent), m_submit(std::move(submit))
     {
         setPlaceholderText(QStringLiteral("Reply…"));
+        setAccessibleName(QStringLiteral("Reply"));
         setFont(T::body.font());
         setFrameShape(QFrame::NoFrame);
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -241,6 +241,7 @@ QWidget *typedAnswerField(QLineEdit **field, const QString &placeholder, QWidget
     auto *edit = new QLineEdit(surface);
     edit->setFrame(false);
     edit->setPlaceholderText(placeholder);
+    edit->setAccessibleName(placeholder);
     edit->setFont(Typography::body.font());
     edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette clear = edit->palette();
@@ -578,6 +579,7 @@ PanePromptCard::PanePromptCard(Prompt prompt, bool isSending, int waiting, bool 
     m_noteField->setFont(Typography::body.font());
     m_noteField->setPlaceholderText(m_prompt.kind == Prompt::Kind::plan ? QStringLiteral("What should change?")
                                                                         : QStringLiteral("What should it do instead?"));
+    m_noteField->setAccessibleName(m_noteField->placeholderText());
     m_noteField->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_noteField->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_noteField->viewport()->setAutoFillBackground(false);

@@ -162,7 +162,8 @@ QuoteChip::QuoteChip(SentQuote quote, QWidget *parent) : PopoverChip(parent), m_
 {
     tagComponent(this, QStringLiteral("QuoteChip"), ComponentTagPlace::inside);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab, opened with Space, as its click does.
+    setFocusPolicy(Qt::TabFocus);
     setFixedHeight(24);
     setToolTip(ui::plainTip(QStringLiteral("Quote from ") + m_quote.source() + QStringLiteral(" · click to read it")));
     setAccessibleName(QStringLiteral("Quote from ") + m_quote.source() + QStringLiteral(": ") + m_quote.excerpt());
@@ -373,7 +374,8 @@ SentElementChip::SentElementChip(SentElement element, PathsAreHere here, QWidget
 {
     tagComponent(this, QStringLiteral("ElementChip"), ComponentTagPlace::inside);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab, opened with Space, as its click does.
+    setFocusPolicy(Qt::TabFocus);
     setFixedHeight(24);
     setToolTip(QStringLiteral("Picked element · click for details"));
     setAccessibleName(QStringLiteral("Picked element ") + m_element.name);

@@ -410,6 +410,7 @@ KeyboardSettingsView::KeyboardSettingsView(KeymapSettings *keys, bool debugShown
     m_search = new QLineEdit(header);
     m_search->setObjectName(QStringLiteral("search"));
     m_search->setPlaceholderText(QStringLiteral("Search"));
+    m_search->setAccessibleName(QStringLiteral("Search shortcuts"));
     m_search->setFixedWidth(200);
     h->addWidget(m_search, 0, Qt::AlignBottom);
     auto *filters = new QButtonGroup(this);

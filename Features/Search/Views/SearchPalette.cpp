@@ -104,6 +104,7 @@ SearchPalette::SearchPalette(SearchHost *host, QWidget *parent) : QWidget(parent
     m_badge->setStyleSheet(u"background: %1; border-radius: 8px;"_s.arg(P::gold.color().name()));
     m_field = new QLineEdit(fieldRow);
     m_field->setObjectName(u"SearchField"_s);
+    m_field->setAccessibleName(u"Search"_s);
     m_field->setFrame(false);
     m_field->setPlaceholderText(u"Search sessions, conversations, folders\u2026"_s);
     m_field->setFont(ui::fontForPostScriptName(u"IBMPlexSans"_s, 17));

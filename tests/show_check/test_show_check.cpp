@@ -1,0 +1,239 @@
+// Each rule of the check of what shows, against a small window built to break it, and the same
+// window built right, which it passes.
+
+#include "tests/support/ShowCheck.h"
+
+#include "UI/Controls/ElidedLabel.h"
+#include "UI/Typography.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+using Build = std::function<void(QWidget *window, bool broken)>;
+
+QLabel *label(QWidget *parent, const QString &text, const QString &ink, const QString &ground, int px = 14, bool bold = false)
+{
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setBold(bold);
+    l->setFont(f);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, QColor(ink));
+    p.setColor(QPalette::Window, QColor(ground));
+    l->setPalette(p);
+    l->setAutoFillBackground(true);
+    return l;
+}
+
+const std::map<QString, Build> &builds()
+{
+    static const std::map<QString, Build> table {
+        {QStringLiteral("grey on grey"), [](QWidget *w, bool broken) {
+             auto *box = new QVBoxLayout(w);
+             box->addWidget(label(w, QStringLiteral("Waiting for input"), broken ? QStringLiteral("#8a8a8a") : QStringLiteral("#3a3a3a"), QStringLiteral("#c8c8c8")));
+         }},
+        // 3.5:1 is enough for large text and not for small.
+        {QStringLiteral("small text at a large text's contrast"), [](QWidget *w, bool broken) {
+             auto *box = new QVBoxLayout(w);
+             box->addWidget(label(w, QStringLiteral("Heading"), QStringLiteral("#7a7a7a"), QStringLiteral("#f4f4f4"), broken ? 14 : 26, !broken));
+         }},
+        {QStringLiteral("dark on dark"), [](QWidget *w, bool broken) {
+             auto *box = new QVBoxLayout(w);
+             box->addWidget(label(w, QStringLiteral("Couldn't connect"), broken ? QStringLiteral("#16181b") : QStringLiteral("#e8e8e8"), QStringLiteral("#0f1113")));
+         }},
+        {QStringLiteral("text drawn in its ground"), [](QWidget *w, bool broken) {
+             auto *box = new QVBoxLayout(w);
+             box->addWidget(label(w, QStringLiteral("Common"), broken ? QStringLiteral("#ffffff") : QStringLiteral("#202020"), QStringLiteral("#ffffff")));
+         }},
+        {QStringLiteral("a line wider than its room"), [](QWidget *w, bool broken) {
+             auto *box = new QVBoxLayout(w);
+             const QString words = QStringLiteral("Deny and say what to do instead");
+             if (broken) {
+                 QLabel *l = label(w, words, QStringLiteral("#202020"), QStringLiteral("#ffffff"));
+                 l->setFixedWidth(90);
+                 box->addWidget(l);
+             } else {
+                 auto *l = new ui::ElidedLabel(words, w);
+                 l->setElideMode(Qt::ElideRight);
+                 l->setFixedWidth(90);
+                 box->addWidget(l);
+             }
+             box->addStretch();
+         }},
+        {QStringLiteral("a paragraph taller than its room"), [](QWidget *w, bool broken) {
+             auto *box = new QVBoxLayout(w);
+             QLabel *l = label(w, QStringLiteral("The refund goes back to the card it came from, in part or whole, and the order keeps a line for each."),
+                               QStringLiteral("#202020"), QStringLiteral("#ffffff"));
+             l->setWordWrap(true);
+             l->setFixedWidth(160);
+             if (broken)
+                 l->setFixedHeight(20);
+             box->addWidget(l);
+             box->addStretch();
+         }},
+        {QStringLiteral("a button past the window's edge"), [](QWidget *w, bool broken) {
+             auto *b = new QPushButton(QStringLiteral("Allow once"), w);
+             b->resize(100, 28);
+             b->move(broken ? w->width() - 40 : 10, 10);
+         }},
+        {QStringLiteral("a row cut by its parent"), [](QWidget *w, bool broken) {
+             auto *outer = new QVBoxLayout(w);
+             auto *card = new QWidget(w);
+             auto *row = new QHBoxLayout(card);
+             for (const char *t : {"Open Link", "Allow once", "Always allow", "Deny"}) {
+                 auto *b = new QPushButton(QString::fromLatin1(t), card);
+                 b->setMinimumWidth(broken ? 110 : 40);
+                 row->addWidget(b);
+             }
+             card->setFixedWidth(broken ? 200 : 440);
+             card->setMinimumHeight(50);
+             outer->addWidget(card);
+             outer->addStretch();
+         }},
+        {QStringLiteral("siblings drawn over each other"), [](QWidget *w, bool broken) {
+             auto *grid = new QGridLayout(w);
+             grid->addWidget(label(w, QStringLiteral("Studio"), QStringLiteral("#202020"), QStringLiteral("#ffffff")), 0, 0);
+             grid->addWidget(label(w, QStringLiteral("Desk"), QStringLiteral("#202020"), QStringLiteral("#eeeeee")), 0, broken ? 0 : 1);
+             grid->setRowStretch(1, 1);
+         }},
+        {QStringLiteral("a list with rows that shows none"), [](QWidget *w, bool broken) {
+             auto *box = new QVBoxLayout(w);
+             auto *list = new QListWidget(w);
+             list->addItems({QStringLiteral("web-shop"), QStringLiteral("docs"), QStringLiteral("api")});
+             list->setAccessibleName(QStringLiteral("Projects"));
+             list->setFixedHeight(broken ? 2 : 90);
+             box->addWidget(list);
+             box->addStretch();
+         }},
+        {QStringLiteral("rows in a scroll area no higher than nothing"), [](QWidget *w, bool broken) {
+             auto *box = new QVBoxLayout(w);
+             box->addWidget(label(w, QStringLiteral("Recent Conversations"), QStringLiteral("#202020"), QStringLiteral("#ffffff")));
+             auto *area = new QScrollArea(w);
+             area->setFrameShape(QFrame::NoFrame);
+             auto *rows = new QWidget;
+             auto *column = new QVBoxLayout(rows);
+             for (const char *t : {"Tidy up the cart", "Partial refunds"})
+                 column->addWidget(label(rows, QString::fromLatin1(t), QStringLiteral("#202020"), QStringLiteral("#ffffff")));
+             area->setWidget(rows);
+             area->setWidgetResizable(true);
+             area->setFixedHeight(broken ? 0 : 80);
+             box->addWidget(area);
+             box->addStretch();
+         }},
+        {QStringLiteral("a scroll area cutting its contents sideways"), [](QWidget *w, bool broken) {
+             auto *box = new QVBoxLayout(w);
+             auto *area = new QScrollArea(w);
+             area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+             auto *feed = new QWidget;
+             auto *column = new QVBoxLayout(feed);
+             column->addWidget(label(feed, QStringLiteral("Permission"), QStringLiteral("#202020"), QStringLiteral("#ffffff")));
+             feed->setMinimumWidth(broken ? 600 : 100);
+             area->setWidget(feed);
+             area->setWidgetResizable(true);
+             box->addWidget(area);
+         }},
+        {QStringLiteral("a button without a name"), [](QWidget *w, bool broken) {
+             auto *box = new QVBoxLayout(w);
+             auto *b = new QToolButton(w);
+             b->setIcon(w->style()->standardIcon(QStyle::SP_DialogCloseButton));
+             if (!broken)
+                 b->setAccessibleName(QStringLiteral("Close"));
+             box->addWidget(b);
+             box->addStretch();
+         }},
+        {QStringLiteral("a button Tab passes by"), [](QWidget *w, bool broken) {
+             auto *box = new QVBoxLayout(w);
+             auto *b = new QPushButton(QStringLiteral("Add"), w);
+             b->setFocusPolicy(broken ? Qt::ClickFocus : Qt::StrongFocus);
+             box->addWidget(b);
+             box->addStretch();
+         }},
+    };
+    return table;
+}
+
+} // namespace
+
+class TestShowCheck : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ui::loadFonts(); }
+
+    void plantedCases_data()
+    {
+        QTest::addColumn<QString>("build");
+        QTest::addColumn<QString>("rule");
+        QTest::newRow("contrast") << "grey on grey" << "contrast";
+        QTest::newRow("large text threshold") << "small text at a large text's contrast" << "contrast";
+        QTest::newRow("dark appearance") << "dark on dark" << "contrast";
+        QTest::newRow("no ink") << "text drawn in its ground" << "no ink";
+        QTest::newRow("cut line") << "a line wider than its room" << "text cut";
+        QTest::newRow("cut paragraph") << "a paragraph taller than its room" << "text cut";
+        QTest::newRow("outside the window") << "a button past the window's edge" << "outside the window";
+        QTest::newRow("cut by its parent") << "a row cut by its parent" << "cut by its parent";
+        QTest::newRow("overlap") << "siblings drawn over each other" << "overlaps a sibling";
+        QTest::newRow("item view without rows") << "a list with rows that shows none" << "list shows no row";
+        QTest::newRow("widget list without rows") << "rows in a scroll area no higher than nothing" << "list shows no row";
+        QTest::newRow("wider than viewport") << "a scroll area cutting its contents sideways" << "wider than its viewport";
+        QTest::newRow("accessible name") << "a button without a name" << "no accessible name";
+        QTest::newRow("tab") << "a button Tab passes by" << "not reached with Tab";
+    }
+    // Built to break the rule, the window gives a finding of that rule naming the screen;
+    // built right, it gives none at all.
+    void plantedCases()
+    {
+        QFETCH(QString, build);
+        QFETCH(QString, rule);
+        for (const bool broken : {true, false}) {
+            QWidget window;
+            window.resize(480, 200);
+            QPalette p = window.palette();
+            p.setColor(QPalette::Window, Qt::white);
+            window.setPalette(p);
+            window.setAutoFillBackground(true);
+            builds().at(build)(&window, broken);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QApplication::processEvents();
+            const QStringList found = showCheck(&window, QStringLiteral("planted"));
+            if (broken) {
+                const QStringList ofRule = found.filter(QStringLiteral(": ") + rule + QStringLiteral(": "));
+                QVERIFY2(!ofRule.isEmpty(), qPrintable(QStringLiteral("no \"%1\" finding; found:\n").arg(rule) + found.join(u'\n')));
+                QVERIFY2(ofRule.first().startsWith(QStringLiteral("planted: ")), qPrintable(ofRule.first()));
+            } else {
+                QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+            }
+        }
+    }
+
+    // The ratio is the one the checkers use.
+    void contrastRatios()
+    {
+        QCOMPARE(qRound(contrastRatio(qRgb(0, 0, 0), qRgb(255, 255, 255)) * 100), 2100);
+        QCOMPARE(qRound(contrastRatio(qRgb(255, 255, 255), qRgb(255, 255, 255)) * 100), 100);
+        QCOMPARE(qRound(contrastRatio(qRgb(0x76, 0x76, 0x76), qRgb(255, 255, 255)) * 100), 454);
+    }
+};
+
+QTEST_MAIN(TestShowCheck)
+#include "test_show_check.moc"

@@ -1,0 +1,476 @@
+#include "ShowCheck.h"
+
+#include "UI/Captions.h"
+#include "UI/Controls/ElidedLabel.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QHash>
+#include <QImage>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegion>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QStyle>
+#include <QTabBar>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace quorvel::test {
+
+namespace {
+
+double channel(int c)
+{
+    const double s = c / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+}
+
+double luminance(QRgb c) { return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c)); }
+
+int distance(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+QRect inWindow(const QWidget *w, const QWidget *window) { return QRect(w->mapTo(window, QPoint(0, 0)), w->size()); }
+
+bool isViewport(const QWidget *w)
+{
+    auto *area = w->parentWidget() ? qobject_cast<QAbstractScrollArea *>(w->parentWidget()) : nullptr;
+    return area && area->viewport() == w;
+}
+
+// The part of `w` (window coordinates) that is on screen: cut by every ancestor's rectangle and
+// less what later siblings of it or of an ancestor draw over it.
+QRegion shownRegion(const QWidget *w, const QWidget *window)
+{
+    QRegion shown(inWindow(w, window));
+    for (const QWidget *at = w; at && at != window; at = at->parentWidget()) {
+        const QWidget *parent = at->parentWidget();
+        if (!parent)
+            break;
+        shown &= inWindow(parent, window);
+        const QObjectList &siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(const_cast<QWidget *>(at)) + 1; i < siblings.size(); ++i) {
+            auto *above = qobject_cast<QWidget *>(siblings.at(i));
+            if (above && !above->isWindow() && above->isVisibleTo(window) && !above->testAttribute(Qt::WA_TransparentForMouseEvents))
+                shown -= inWindow(above, window);
+        }
+    }
+    return shown;
+}
+
+// The text a widget holds for a person to read, as it is drawn (rich text as its words).
+QString heldText(const QWidget *w)
+{
+    if (auto *label = qobject_cast<const QLabel *>(w)) {
+        if (label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()))) {
+            QTextDocument doc;
+            doc.setHtml(label->text());
+            return doc.toPlainText().trimmed();
+        }
+        return label->text().trimmed();
+    }
+    if (auto *elided = qobject_cast<const ui::ElidedLabel *>(w))
+        return elided->text().trimmed();
+    if (auto *overline = qobject_cast<const ui::Overline *>(w))
+        return overline->shownText().trimmed();
+    if (auto *button = qobject_cast<const QAbstractButton *>(w)) {
+        // A tool button of icons, or a button that paints itself, carries its text as its name.
+        auto *tool = qobject_cast<const QToolButton *>(w);
+        const bool drawsText = tool ? tool->toolButtonStyle() != Qt::ToolButtonIconOnly
+                                    : (qobject_cast<const QPushButton *>(w) || qobject_cast<const QCheckBox *>(w)
+                                       || qobject_cast<const QRadioButton *>(w));
+        return drawsText ? button->text().remove(QLatin1Char('&')).trimmed() : QString();
+    }
+    if (auto *field = qobject_cast<const QLineEdit *>(w))
+        return field->echoMode() == QLineEdit::Normal ? field->text().trimmed() : QString();
+    return {};
+}
+
+bool isLargeText(const QFont &font)
+{
+    const QFontInfo info(font);
+    const double px = info.pixelSize();
+    return px >= 24 || (info.bold() && px >= 18.66) || (font.weight() >= QFont::Bold && px >= 18.66);
+}
+
+// Whether the text is laid out wider or taller than its room without the view eliding it.
+QString cutText(const QWidget *w, const QString &text)
+{
+    const QFontMetrics fm(w->font());
+    const QRect room = w->contentsRect();
+    if (auto *label = qobject_cast<const QLabel *>(w)) {
+        if (label->wordWrap()) {
+            const int needed = label->heightForWidth(label->width());
+            if (needed > label->height() + 1)
+                return QStringLiteral("wrapped text needs %1 px of height, has %2").arg(needed).arg(label->height());
+            return {};
+        }
+        const bool rich = label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+        const QSize needed = rich ? label->sizeHint() - QSize(2 * label->margin(), 2 * label->margin())
+                                  : fm.boundingRect(QRect(0, 0, 100000, 100000), int(label->alignment()), label->text()).size();
+        const QSize has = rich ? label->size() : room.size() - QSize(2 * label->margin() + 2 * std::max(0, label->indent()), 2 * label->margin());
+        if (needed.width() > has.width() + 1 || needed.height() > has.height() + 2)
+            return QStringLiteral("text needs %1x%2, has %3x%4").arg(needed.width()).arg(needed.height()).arg(has.width()).arg(has.height());
+        return {};
+    }
+    if (auto *elided = qobject_cast<const ui::ElidedLabel *>(w)) {
+        if (elided->wordWrap()) {
+            const int needed = elided->heightForWidth(elided->width());
+            if (needed > elided->height() + 1)
+                return QStringLiteral("wrapped text needs %1 px of height, has %2").arg(needed).arg(elided->height());
+            return {};
+        }
+        if (elided->elideMode() != Qt::ElideNone)
+            return {};
+        const int needed = fm.horizontalAdvance(text);
+        if (needed > room.width() + 1)
+            return QStringLiteral("text needs %1 px, has %2").arg(needed).arg(room.width());
+        return {};
+    }
+    if (auto *button = qobject_cast<const QAbstractButton *>(w)) {
+        int needed = fm.horizontalAdvance(text);
+        if (!button->icon().isNull())
+            needed += button->iconSize().width() + 4;
+        if (qobject_cast<const QCheckBox *>(w) || qobject_cast<const QRadioButton *>(w))
+            needed += w->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w) + 4;
+        if (needed > button->width())
+            return QStringLiteral("text needs %1 px, has %2").arg(needed).arg(button->width());
+    }
+    return {};
+}
+
+// Where the text of a plain single-line label lies; the whole content elsewhere.
+QRect textRect(const QWidget *w)
+{
+    if (auto *label = qobject_cast<const QLabel *>(w); label && !label->wordWrap() && label->textFormat() == Qt::PlainText) {
+        const QRect r = w->style()->itemTextRect(label->fontMetrics(), label->contentsRect(), int(label->alignment()),
+                                                 label->isEnabled(), label->text());
+        return r.intersected(label->contentsRect());
+    }
+    return w->contentsRect();
+}
+
+// A control a person uses with the mouse, and so must name and reach with the keyboard.
+bool isControl(const QWidget *w)
+{
+    if (!w->isEnabled())
+        return false;
+    // The parts of a composite control: the composite is the control.
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (qobject_cast<const QAbstractSpinBox *>(p) || qobject_cast<const QComboBox *>(p) || qobject_cast<const QTabBar *>(p)
+            || qobject_cast<const QScrollBar *>(p))
+            return false;
+        if (p->isWindow())
+            break;
+    }
+    if (qobject_cast<const QScrollBar *>(w))
+        return false;
+    if (auto *edit = qobject_cast<const QTextEdit *>(w))
+        return !edit->isReadOnly();
+    if (auto *edit = qobject_cast<const QPlainTextEdit *>(w))
+        return !edit->isReadOnly();
+    if (auto *field = qobject_cast<const QLineEdit *>(w))
+        return !field->isReadOnly();
+    return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSlider *>(w)
+           || qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QTabBar *>(w);
+}
+
+QString accessibleNameOf(QWidget *w)
+{
+    if (QAccessibleInterface *face = QAccessible::queryAccessibleInterface(w))
+        if (const QString name = face->text(QAccessible::Name).trimmed(); !name.isEmpty())
+            return name;
+    if (auto *bar = qobject_cast<QTabBar *>(w)) {
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabText(i).trimmed().isEmpty() && bar->accessibleTabName(i).trimmed().isEmpty())
+                return {};
+        return bar->count() > 0 ? QStringLiteral("tabs") : QString();
+    }
+    return w->accessibleName().trimmed();
+}
+
+// Every widget the layout of `parent` places, through its nested layouts.
+void laidOut(const QLayout *layout, QList<QWidget *> &out)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *w = item->widget())
+            out << w;
+        else if (const QLayout *inner = item->layout())
+            laidOut(inner, out);
+    }
+}
+
+bool stacks(const QLayout *layout)
+{
+    if (qobject_cast<const QStackedLayout *>(layout))
+        return true;
+    for (int i = 0; i < layout->count(); ++i)
+        if (const QLayout *inner = layout->itemAt(i)->layout(); inner && stacks(inner))
+            return true;
+    return false;
+}
+
+struct Checker {
+    QWidget *window;
+    QString screen;
+    const ShowCheckOptions &options;
+    QImage picture;
+    QStringList findings;
+
+    void find(const QWidget *w, const QString &rule, const QString &detail)
+    {
+        findings << QStringLiteral("%1: %2: %3: %4").arg(screen, rule, describeWidget(w, window), detail);
+    }
+
+    bool skipped(const QWidget *w) const
+    {
+        if (!options.skip)
+            return false;
+        for (const QWidget *at = w; at; at = at->parentWidget()) {
+            if (options.skip(at))
+                return true;
+            if (at == window)
+                break;
+        }
+        return false;
+    }
+
+    // The pixels of `rect` (window coordinates) that are on screen, as colours with their counts.
+    QHash<QRgb, int> colours(const QRegion &region) const
+    {
+        QHash<QRgb, int> counts;
+        const qreal dpr = picture.devicePixelRatio();
+        for (const QRect &r : region) {
+            const QRect px = QRect((QPointF(r.topLeft()) * dpr).toPoint(), (QSizeF(r.size()) * dpr).toSize()).intersected(picture.rect());
+            for (int y = px.top(); y <= px.bottom(); ++y) {
+                const QRgb *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+                for (int x = px.left(); x <= px.right(); ++x)
+                    ++counts[line[x] | 0xff000000u];
+            }
+        }
+        return counts;
+    }
+
+    void checkText(QWidget *w)
+    {
+        const QString text = heldText(w);
+        if (text.isEmpty())
+            return;
+        if (const QString cut = cutText(w, text); !cut.isEmpty())
+            find(w, QStringLiteral("text cut"), cut);
+        const QRegion shown = shownRegion(w, window) & QRegion(textRect(w).translated(w->mapTo(window, QPoint(0, 0))));
+        // Wholly scrolled away or covered: nothing of it is on this screen to measure.
+        if (shown.isEmpty() || shown.boundingRect().width() < 4 || shown.boundingRect().height() < 4)
+            return;
+        const QHash<QRgb, int> counts = colours(shown);
+        QRgb ground = 0;
+        int most = -1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > most) {
+                most = it.value();
+                ground = it.key();
+            }
+        // The ink: the colour at which, going from the most contrasting pixel down, two pixels
+        // have been passed, so that one stray pixel does not count and a thin glyph still does.
+        std::vector<std::pair<double, QRgb>> byContrast;
+        int inked = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            if (distance(it.key(), ground) > 6)
+                inked += it.value();
+            byContrast.emplace_back(contrastRatio(it.key(), ground), it.key());
+        }
+        std::sort(byContrast.begin(), byContrast.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        double best = 1;
+        QRgb ink = ground;
+        int passed = 0;
+        for (const auto &[ratio, colour] : byContrast) {
+            passed += counts.value(colour);
+            if (passed >= 2) {
+                best = ratio;
+                ink = colour;
+                break;
+            }
+        }
+        if (inked < 3) {
+            find(w, QStringLiteral("no ink"), QStringLiteral("nothing drawn on %1").arg(QColor(ground).name()));
+            return;
+        }
+        // A mark (a separator dot, a warning sign) is no word to read; disabled text is exempt.
+        const bool words = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+        if (!w->isEnabled() || !words)
+            return;
+        const double needed = isLargeText(w->font()) ? 3.0 : 4.5;
+        if (best < needed)
+            find(w, QStringLiteral("contrast"),
+                 QStringLiteral("%1 on %2 is %3:1, under %4:1").arg(QColor(ink).name(), QColor(ground).name()).arg(best, 0, 'f', 2).arg(needed));
+    }
+
+    void checkPlace(QWidget *w)
+    {
+        if (w->width() <= 0 || w->height() <= 0)
+            return;
+        // Outside the window: what a scroll area's viewport cuts is scrolled there on purpose.
+        QRect at = inWindow(w, window);
+        for (const QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget())
+            if (isViewport(p))
+                at &= inWindow(p, window);
+        if (!at.isEmpty() && !window->rect().contains(at))
+            find(w, QStringLiteral("outside the window"), QStringLiteral("window is %1x%2").arg(window->width()).arg(window->height()));
+        // Cut by the parent whose layout places it.
+        QWidget *parent = w->parentWidget();
+        if (parent && parent != window->parentWidget() && !isViewport(parent) && parent->layout()) {
+            QList<QWidget *> placed;
+            laidOut(parent->layout(), placed);
+            if (placed.contains(w) && !parent->rect().contains(w->geometry()))
+                find(w, QStringLiteral("cut by its parent"),
+                     QStringLiteral("parent %1 is %2x%3").arg(QString::fromLatin1(parent->metaObject()->className())).arg(parent->width()).arg(parent->height()));
+        }
+        // A scroll area that never scrolls sideways cuts what is wider than its viewport.
+        if (auto *area = qobject_cast<QScrollArea *>(w); area && area->widget() && area->widget()->isVisibleTo(window)
+                                                        && area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+                                                        && area->widget()->width() > area->viewport()->width() + 1)
+            find(w, QStringLiteral("wider than its viewport"),
+                 QStringLiteral("contents %1 px in a viewport %2 px wide").arg(area->widget()->width()).arg(area->viewport()->width()));
+    }
+
+    void checkOverlaps(QWidget *w)
+    {
+        if (!w->layout() || stacks(w->layout()))
+            return;
+        QList<QWidget *> placed;
+        laidOut(w->layout(), placed);
+        placed.removeIf([&](QWidget *c) { return !c->isVisibleTo(window) || c->width() <= 0 || c->height() <= 0 || skipped(c); });
+        for (qsizetype i = 0; i < placed.size(); ++i)
+            for (qsizetype j = i + 1; j < placed.size(); ++j) {
+                const QRect both = placed[i]->geometry() & placed[j]->geometry();
+                if (both.width() > 1 && both.height() > 1)
+                    find(placed[j], QStringLiteral("overlaps a sibling"), describeWidget(placed[i], window));
+            }
+    }
+
+    void checkList(QWidget *w)
+    {
+        if (auto *view = qobject_cast<QAbstractItemView *>(w); view && view->model()) {
+            const int rows = view->model()->rowCount(view->rootIndex());
+            if (rows == 0)
+                return;
+            const QRect port = view->viewport()->rect();
+            for (int r = 0; r < rows; ++r)
+                if (view->visualRect(view->model()->index(r, 0, view->rootIndex())).intersects(port))
+                    return;
+            find(w, QStringLiteral("list shows no row"), QStringLiteral("%1 rows, none in a viewport %2x%3").arg(rows).arg(port.width()).arg(port.height()));
+            return;
+        }
+        // The project's lists lay rows as widgets in a scroll area.
+        if (auto *area = qobject_cast<QScrollArea *>(w); area && area->widget()) {
+            const QWidget *content = area->widget();
+            bool hasRows = false;
+            for (const QWidget *row : content->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (row->isVisibleTo(window) && row->height() > 0 && row->width() > 0)
+                    hasRows = true;
+            if (!hasRows)
+                return;
+            const QRegion port = shownRegion(area->viewport(), window);
+            bool rowShown = false;
+            for (const QWidget *row : content->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (row->isVisibleTo(window) && port.intersects(inWindow(row, window)))
+                    rowShown = true;
+            // Covered whole by a sheet or palette over it, it is not on this screen at all.
+            if (!rowShown && area->width() > 0 && (area->height() == 0 || !shownRegion(area, window).isEmpty()))
+                find(w, QStringLiteral("list shows no row"),
+                     QStringLiteral("rows under a viewport %1x%2 that shows none").arg(area->viewport()->width()).arg(area->viewport()->height()));
+        }
+    }
+
+    void checkControl(QWidget *w)
+    {
+        if (!isControl(w))
+            return;
+        if (accessibleNameOf(w).isEmpty())
+            find(w, QStringLiteral("no accessible name"), QStringLiteral("a %1 a screen reader cannot name").arg(QString::fromLatin1(w->metaObject()->className())));
+        // A control Tab passes by is still reached from the keyboard when its tip names its key.
+        static const QRegularExpression keyHint(QStringLiteral("(Ctrl|Shift|Alt|Meta)\\+|\\bF\\d+\\b|\\b(Return|Enter|Esc|Escape|Space|Tab)\\b"));
+        // One of an exclusive group of buttons is reached with Tab, the rest with the arrow keys.
+        bool inReachedGroup = false;
+        if (auto *button = qobject_cast<QAbstractButton *>(w); button && button->group() && button->group()->exclusive())
+            for (QAbstractButton *other : button->group()->buttons())
+                inReachedGroup = inReachedGroup || (other->focusPolicy() & Qt::TabFocus);
+        if (!(w->focusPolicy() & Qt::TabFocus) && !inReachedGroup && !keyHint.match(w->toolTip()).hasMatch())
+            find(w, QStringLiteral("not reached with Tab"),
+                 QStringLiteral("focus policy %1, tip \"%2\"").arg(int(w->focusPolicy())).arg(w->toolTip()));
+    }
+
+    void run()
+    {
+        const QImage grabbed = window->grab().toImage();
+        picture = grabbed.convertToFormat(QImage::Format_RGB32);
+        picture.setDevicePixelRatio(grabbed.devicePixelRatio());
+        checkOverlaps(window);
+        QList<QWidget *> all = window->findChildren<QWidget *>();
+        for (QWidget *w : all) {
+            if (w->window() != window->window() || !w->isVisibleTo(window) || skipped(w))
+                continue;
+            // A widget every ancestor has shrunk to nothing is not on screen.
+            if (shownRegion(w, window).isEmpty() && !qobject_cast<QScrollArea *>(w))
+                continue;
+            checkText(w);
+            checkPlace(w);
+            checkOverlaps(w);
+            checkList(w);
+            checkControl(w);
+        }
+    }
+};
+
+} // namespace
+
+double contrastRatio(QRgb a, QRgb b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QString describeWidget(const QWidget *widget, const QWidget *window)
+{
+    QString text = heldText(widget);
+    if (text.size() > 48)
+        text = text.left(45) + QStringLiteral("...");
+    const QRect at = inWindow(widget, window);
+    QString name = widget->objectName();
+    return QStringLiteral("%1 '%2' \"%3\" at %4,%5 %6x%7")
+        .arg(QString::fromLatin1(widget->metaObject()->className()), name, text.replace(QLatin1Char('\n'), QLatin1Char(' ')))
+        .arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height());
+}
+
+QStringList showCheck(QWidget *window, const QString &screenName, const ShowCheckOptions &options)
+{
+    Checker checker {window, screenName, options, {}, {}};
+    checker.run();
+    return checker.findings;
+}
+
+} // namespace quorvel::test

@@ -1,0 +1,32 @@
+#pragma once
+
+// What a person sees of a window, checked the way accessibility checkers look at a screen: every
+// text readable against what is drawn behind it, drawn and whole, every widget inside its window
+// and clear of its neighbours, every list with rows showing one, every control named and reached
+// with Tab. Each finding names the screen and the widget (class, object name, text, geometry).
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+namespace quorvel::test {
+
+struct ShowCheckOptions {
+    // Widgets the check passes over with everything inside them (a design that draws them so).
+    std::function<bool(const QWidget *)> skip;
+};
+
+// Findings for `window` (any widget shown whole; its picture is taken here) on `screenName`.
+QStringList showCheck(QWidget *window, const QString &screenName, const ShowCheckOptions &options = {});
+
+// WCAG's contrast ratio of two colours, 1 to 21.
+double contrastRatio(QRgb a, QRgb b);
+
+// How a finding names a widget: class, object name, text and geometry in `window`.
+QString describeWidget(const QWidget *widget, const QWidget *window);
+
+} // namespace quorvel::test
