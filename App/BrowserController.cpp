@@ -16,7 +16,6 @@
 #include "Link/MacLink.h"
 #include "Link/PendingRequests.h"
 #include "Protocol/Characters.h"
-#include "Protocol/ClientFrame.h"
 #include "UI/Appearance.h"
 
 #include <QApplication>
@@ -234,7 +233,7 @@ void BrowserController::wireAgentBrowser(MacLink *link)
 void BrowserController::announceAgentBrowser(MacLink *link)
 {
     if (link && link->hostsAgentBrowser())
-        link->send(ClientFrame::BrowserHost {});
+        link->announceAgentBrowser();
 }
 
 void BrowserController::handleBrowserCommand(MacLink *link, const BrowserCommand &command)
@@ -244,7 +243,7 @@ void BrowserController::handleBrowserCommand(MacLink *link, const BrowserCommand
     [](QPointer<BrowserController> self, QPointer<MacLink> target, BrowserCommand command) -> QCoro::Task<> {
         const BrowserResult result = co_await self->agentCommandResult(target, command);
         if (target)
-            target->send(ClientFrame::BrowserResult {result});
+            target->answerBrowserCommand(result);
     }(self, target, command);
 }
 
