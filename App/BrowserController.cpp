@@ -88,11 +88,7 @@ BrowserPage *BrowserController::browserPage(const QString &group, const ToolTab 
                                     [&](const auto &entry) { return entry.second.tab == tab && entry.second.group == group; });
     auto *page = new BrowserPage(agents ? BrowserPage::agentProfile() : BrowserPage::sharedProfile(), &m_app);
     webEngine::track(page);
-    QPointer<BrowserController> self(this);
-    page->openNewWindow = [self, tab, group](const QUrl &url) {
-        if (self)
-            self->openInNewTab(url, tab, group);
-    };
+    connect(page, &BrowserPage::newWindowAsked, this, [this, tab, group](const QUrl &url) { openInNewTab(url, tab, group); });
     connect(page, &QWebEnginePage::titleChanged, &m_app, &AppState::livePagesChanged);
     connect(page, &QWebEnginePage::urlChanged, &m_app, &AppState::livePagesChanged);
     connect(page, &BrowserPage::loadingChanged, &m_app, &AppState::livePagesChanged);

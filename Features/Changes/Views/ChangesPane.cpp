@@ -232,7 +232,7 @@ ChangesTab::ChangesTab(MacLink *link, const QString &sessionId, ChangesHost *hos
     Hairline::overEdge(m_diffHeader, Qt::BottomEdge);
     dcol->addWidget(m_diffHeader);
     m_diff = new DiffLinesView(m_diffArea);
-    m_diff->ask = [this](const DiffLine &line) { askAbout(line); };
+    connect(m_diff, &views::DiffLinesView::asked, this, [this](const DiffLine &line) { askAbout(line); });
     dcol->addWidget(m_diff, 1);
 
     m_split = new ChangesSplit(m_listScroll, m_diffArea, m_main);
