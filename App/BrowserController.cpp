@@ -15,7 +15,6 @@
 #include "Link/MacLink.h"
 #include "Link/PendingRequests.h"
 #include "Protocol/Characters.h"
-#include "Protocol/ClientFrame.h"
 #include "UI/Appearance.h"
 
 #include <QApplication>
@@ -88,11 +87,7 @@ BrowserPage *BrowserController::browserPage(const QString &group, const ToolTab 
                                     [&](const auto &entry) { return entry.second.tab == tab && entry.second.group == group; });
     auto *page = new BrowserPage(agents ? BrowserPage::agentProfile() : BrowserPage::sharedProfile(), &m_app);
     webEngine::track(page);
-    QPointer<BrowserController> self(this);
-    page->openNewWindow = [self, tab, group](const QUrl &url) {
-        if (self)
-            self->openInNewTab(url, tab, group);
-    };
+    connect(page, &BrowserPage::newWindowAsked, this, [this, tab, group](const QUrl &url) { openInNewTab(url, tab, group); });
     connect(page, &QWebEnginePage::titleChanged, &m_app, &AppState::livePagesChanged);
     connect(page, &QWebEnginePage::urlChanged, &m_app, &AppState::livePagesChanged);
     connect(page, &BrowserPage::loadingChanged, &m_app, &AppState::livePagesChanged);
@@ -233,7 +228,7 @@ void BrowserController::wireAgentBrowser(MacLink *link)
 void BrowserController::announceAgentBrowser(MacLink *link)
 {
     if (link && link->hostsAgentBrowser())
-        link->send(ClientFrame::BrowserHost {});
+        link->announceAgentBrowser();
 }
 
 void BrowserController::handleBrowserCommand(MacLink *link, const BrowserCommand &command)
@@ -243,7 +238,7 @@ void BrowserController::handleBrowserCommand(MacLink *link, const BrowserCommand
     [](QPointer<BrowserController> self, QPointer<MacLink> target, BrowserCommand command) -> QCoro::Task<> {
         const BrowserResult result = co_await self->agentCommandResult(target, command);
         if (target)
-            target->send(ClientFrame::BrowserResult {result});
+            target->answerBrowserCommand(result);
     }(self, target, command);
 }
 

@@ -123,13 +123,10 @@ CanvasPage *CanvasController::canvasPage(const QString &group, const ToolTab &ta
     }
     webEngine::track(page);
     PluginBridge *bridge = page->bridge();
-    QPointer<CanvasController> self(this);
-    bridge->onMessage = [self, group, tab](const PluginMessage &message) {
-        if (!self)
-            return;
+    connect(bridge, &PluginBridge::messageReceived, this, [this, group, tab](const PluginMessage &message) {
         if (const auto event = CanvasEvent::from(message))
-            self->handleCanvasEvent(*event, group, tab);
-    };
+            handleCanvasEvent(*event, group, tab);
+    });
     canvasPages[key] = page;
     canvasBridges[key] = bridge;
     page->start();

@@ -11,7 +11,6 @@
 #include "Features/Keyboard/Views/ShortcutSheet.h"
 #include "Features/Session/Model/PaneState.h"
 #include "Link/MacLink.h"
-#include "Protocol/ClientFrame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -138,7 +137,7 @@ bool KeyboardController::interruptSelectedSession(const QKeyEvent &)
     // Sent without waiting for an answer; a computer that is not connected gets nothing, and
     // the key is swallowed all the same.
     if (interrupt->link->isConnected())
-        interrupt->link->send(ClientFrame::Key{interrupt->sessionId, interrupt->key});
+        interrupt->link->pressKey(interrupt->sessionId, interrupt->key);
     return true;
 }
 

@@ -29,19 +29,13 @@ namespace quorvel {
 QWidget *makeRecoveryScreen(AppState *app, QWidget *parent)
 {
     const Recovery::Reason reason = app->recovery()->screen().value_or(Recovery::Reason::asked);
-    QPointer<AppState> state(app);
-    RecoveryView::Actions actions;
-    actions.cleanLayout = [state] {
-        if (!state)
-            return;
-        state->browsers()->resetLayouts();
+    auto *view = new RecoveryView(app->recovery(), reason, parent);
+    QObject::connect(view, &RecoveryView::cleanLayoutAsked, app, [app] {
+        app->browsers()->resetLayouts();
         sessionViewMode::write(SessionViewMode::activity);
-    };
-    actions.launch = [state] {
-        if (state)
-            state->launch();
-    };
-    return new RecoveryView(app->recovery(), reason, std::move(actions), parent);
+    });
+    QObject::connect(view, &RecoveryView::launchAsked, app, &AppState::launch);
+    return view;
 }
 
 QWidget *makeReportSheet(AppState *app, QWidget *parent)

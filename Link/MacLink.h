@@ -293,6 +293,13 @@ public:
     bool renameGroup(const QString &group, const std::optional<QString> &name);
     std::optional<Session> session(const QString &sessionId) const;
     void dismissReceipt(const QString &promptId);
+    // Straight to the connection, not through the outbox, and without an answer: dropped while
+    // there is no connection.
+    void pressKey(const QString &sessionId, KeyName key);
+    void markSeen(const QString &sessionId);
+    void askLimits();
+    void announceAgentBrowser();
+    void answerBrowserCommand(const BrowserResult &result);
 
     // ---- relay presence -------------------------------------------------------------------------
     void startPresencePolling();

@@ -118,6 +118,16 @@ void MacLink::dismissReceipt(const QString &promptId)
 
 // ---- outbox ----------------------------------------------------------------------------------
 
+void MacLink::pressKey(const QString &sessionId, KeyName key) { send(ClientFrame::Key {sessionId, key}); }
+
+void MacLink::markSeen(const QString &sessionId) { send(ClientFrame::Seen {sessionId}); }
+
+void MacLink::askLimits() { send(ClientFrame::Limits {}); }
+
+void MacLink::announceAgentBrowser() { send(ClientFrame::BrowserHost {}); }
+
+void MacLink::answerBrowserCommand(const BrowserResult &result) { send(ClientFrame::BrowserResult {result}); }
+
 const Outbox &MacLink::outbox() const
 {
     return m_outbox->outbox();

@@ -54,7 +54,7 @@ class TestCanvasBridge : public QObject {
         auto s = std::make_unique<Started>();
         s->page = std::make_unique<CanvasPage>(m_dir.path() + QStringLiteral("/p/.quorvel/canvas"));
         Started *raw = s.get();
-        s->page->bridge()->onMessage = [raw](const PluginMessage &m) { raw->got.push_back(m); };
+        QObject::connect(s->page->bridge(), &PluginBridge::messageReceived, [raw](const PluginMessage &m) { raw->got.push_back(m); });
         s->page->start();
         return s;
     }

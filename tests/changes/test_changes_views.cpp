@@ -219,7 +219,7 @@ private slots:
         const DiffLine added {DiffLine::Kind::added, QStringLiteral("let rooms = sorted()"), {}, 7};
         view.setDiff(diffOf({{DiffLine::Kind::hunk, QStringLiteral("@@ -7 +7 @@"), {}, {}}, added}));
         std::vector<DiffLine> asked;
-        view.ask = [&](const DiffLine &l) { asked.push_back(l); };
+        QObject::connect(&view, &views::DiffLinesView::asked, [&](const DiffLine &l) { asked.push_back(l); });
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         const int h = view.rowHeight();

@@ -273,11 +273,11 @@ private slots:
         c.removeAttachment(u"0"_s);
         QCOMPARE(c.attachments().size(), size_t(3));
         QVERIFY(c.canAttach());
-        c.runner()->onUploading(true);
+        emit c.runner()->uploadingChanged(true);
         QVERIFY(!c.canAttach());
         c.removeAttachment(u"1"_s);
         QCOMPARE(c.attachments().size(), size_t(3));
-        c.runner()->onUploading(false);
+        emit c.runner()->uploadingChanged(false);
 
         // 332.6 s of playing time after the start, not counting the pause.
         advance(297.4, c);

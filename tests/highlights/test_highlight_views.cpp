@@ -400,7 +400,8 @@ private slots:
     {
         const CommandCenterLine line = lineOf(screens(5), {HighlightWord {.kind = "asked", .at = kT0, .text = "Make the site"}});
         int closed = 0;
-        HighlightViewerView viewer(line, m_highlights, QStringLiteral("s3"), std::nullopt, {.close = [&] { ++closed; }});
+        HighlightViewerView viewer(line, m_highlights, QStringLiteral("s3"), std::nullopt);
+        QObject::connect(&viewer, &HighlightViewerView::closeAsked, [&] { ++closed; });
         viewer.resize(880, 550);
         viewer.show();
         QVERIFY(viewer.isReel());
@@ -449,7 +450,7 @@ private slots:
         stale.close();
 
         const CommandCenterLine line = lineOf(screens(2));
-        HighlightViewerView viewer(line, m_highlights, std::nullopt, std::nullopt, {});
+        HighlightViewerView viewer(line, m_highlights, std::nullopt, std::nullopt);
         viewer.resize(880, 550);
         QVERIFY(stale.exists());
         viewer.show();
@@ -495,8 +496,9 @@ private slots:
         tiles.push_back(shipped(9));
         int changes = 0;
         std::optional<QString> board;
-        HighlightViewerView viewer(lineOf(tiles), m_highlights, QStringLiteral("s1"), std::nullopt,
-                                   {.openBoard = [&](const HighlightTile &t) { board = t.id; }, .openChanges = [&] { ++changes; }});
+        HighlightViewerView viewer(lineOf(tiles), m_highlights, QStringLiteral("s1"), std::nullopt);
+        QObject::connect(&viewer, &HighlightViewerView::boardAsked, [&](const HighlightTile &t) { board = t.id; });
+        QObject::connect(&viewer, &HighlightViewerView::changesAsked, [&] { ++changes; });
         viewer.resize(880, 550);
         viewer.show();
         QVERIFY(viewer.isReel());

@@ -368,7 +368,7 @@ private slots:
         e.coordinator.update(textOf(e.view), false, false, QStringLiteral("s1"), passages);
         QCOMPARE(e.view.commentRanges().size(), size_t(1));
         QStringList opened;
-        e.view.onOpenComment = [&](const QString &id) { opened << id; };
+        QObject::connect(&e.view, &PlanTextEdit::commentOpened, [&](const QString &id) { opened << id; });
         QTest::mouseClick(e.view.viewport(), Qt::LeftButton, {}, e.view.cursorRect(QTextCursor(e.view.document()->findBlock(0))).center());
         QVERIFY(opened.isEmpty());
         QTextCursor c(e.view.document());

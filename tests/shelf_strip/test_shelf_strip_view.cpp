@@ -85,9 +85,9 @@ private slots:
         strip.show();
         int toggles = 0, drops = 0;
         std::vector<QSizeF> moves;
-        strip.toggle = [&] { ++toggles; };
-        strip.move = [&](const QSizeF &offset) { moves.push_back(offset); };
-        strip.drop = [&] { ++drops; };
+        QObject::connect(&strip, &ShelfStripView::toggled, [&] { ++toggles; });
+        QObject::connect(&strip, &ShelfStripView::dragged, [&](const QSizeF &offset) { moves.push_back(offset); });
+        QObject::connect(&strip, &ShelfStripView::dropped, [&] { ++drops; });
 
         const QPointF start = QPointF(strip.mapToGlobal(QPoint(8, 20)));
         sendMouse(&strip, QEvent::MouseButtonPress, start, Qt::LeftButton);

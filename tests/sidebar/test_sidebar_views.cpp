@@ -252,7 +252,7 @@ private slots:
         QVERIFY(header.addButton()->isHidden());
         QVERIFY(header.moreButton()->isHidden());
         int selects = 0, adds = 0;
-        header.select = [&] { ++selects; };
+        QObject::connect(&header, &SidebarGroupHeader::selected, [&] { ++selects; });
         header.setAdd([&] { ++adds; });
         group.members[1].status = SessionStatus::idle;
         header.setGroup(group);

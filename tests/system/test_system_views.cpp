@@ -107,7 +107,7 @@ private slots:
         Recovery recovery(nullptr, false);
         recovery.setIncident(incident ? std::optional(sampleRun(true)) : std::nullopt);
         recovery.setScreen(Recovery::Reason(reason));
-        auto view = std::make_unique<RecoveryView>(&recovery, Recovery::Reason(reason), RecoveryView::Actions {});
+        auto view = std::make_unique<RecoveryView>(&recovery, Recovery::Reason(reason));
         RecoveryView *screen = view.get();
         QCOMPARE(screen->titleLabel()->text(), title);
         QVERIFY(screen->explanationLabel()->text().startsWith(explanationStart));

@@ -142,9 +142,9 @@ private slots:
         m_attachments.clear();
         m_uploading.clear();
         m_thisIsStudio = false;
-        m_runner->onEntryChanged = [this](const VoiceEntry &e) { m_changed.push_back(e); };
+        QObject::connect(m_runner.get(), &VoiceToolRunner::entryChanged, [this](const VoiceEntry &e) { m_changed.push_back(e); });
         m_runner->attachments = [this] { return m_attachments; };
-        m_runner->onUploading = [this](bool on) { m_uploading.push_back(on); };
+        QObject::connect(m_runner.get(), &VoiceToolRunner::uploadingChanged, [this](bool on) { m_uploading.push_back(on); });
         m_runner->isThisComputer = [this](const MacLink *l) { return m_thisIsStudio && l == m_studio.link.get(); };
         m_studio.standin->control("POST", "/test/quiet", QJsonObject {{"types", QJsonArray {}}});
         m_studio.standin->control("POST", "/test/refuse", QJsonObject {{"types", QJsonArray {}}});

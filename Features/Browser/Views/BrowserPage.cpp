@@ -133,8 +133,8 @@ BrowserPage::BrowserPage(QWebEngineProfile *profile, QObject *parent) : QWebEngi
     connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
         const QUrl url = request.requestedUrl();
         const QString scheme = url.scheme().toLower();
-        if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && openNewWindow)
-            openNewWindow(url);
+        if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+            emit newWindowAsked(url);
     });
     connect(this, &QWebEnginePage::loadStarted, this, [this] {
         if (!std::exchange(m_loading, true))

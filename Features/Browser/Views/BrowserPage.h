@@ -49,9 +49,6 @@ public:
     ~BrowserPage() override;
 
     bool isLoading() const { return m_loading; }
-    // Called with the address of a new-window request whose scheme is http or https.
-    std::function<void(const QUrl &)> openNewWindow;
-
     // "dark", "light" or "" (the application's appearance).
     void setScheme(const QString &scheme);
     const QString &scheme() const { return m_scheme; }
@@ -78,6 +75,8 @@ public:
     static void dispose(QWebEnginePage *page);
 
 signals:
+    // A new-window request whose scheme is http or https.
+    void newWindowAsked(const QUrl &url);
     void loadingChanged();
 
 protected:

@@ -300,8 +300,7 @@ void BrowserSuggestionList::mousePressEvent(QMouseEvent *e)
         return;
     for (const Row &r : m_rows)
         if (r.rect.contains(e->position().toPoint())) {
-            if (go)
-                go(r.suggestion.url);
+            emit chosen(r.suggestion.url);
             return;
         }
 }
@@ -347,7 +346,7 @@ BrowserAddressBar::BrowserAddressBar(BrowserContext *context, BrowserPage *page,
     row->addWidget(m_field, 1);
     row->addWidget(m_reload);
     m_list = new BrowserSuggestionList(context, parent ? parent : this);
-    m_list->go = [this](const QUrl &url) { go(url); };
+    connect(m_list, &BrowserSuggestionList::chosen, this, [this](const QUrl &url) { go(url); });
     connect(m_reload, &QAbstractButton::clicked, this, [this] {
         if (!m_page)
             return;

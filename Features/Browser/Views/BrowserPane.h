@@ -84,7 +84,6 @@ class BrowserSuggestionList : public QWidget {
 public:
     BrowserSuggestionList(BrowserContext *context, QWidget *parent = nullptr);
     void show(const std::vector<BrowserSuggestions::Section> &sections, const std::optional<QString> &highlighted);
-    std::function<void(const QUrl &)> go;
     // The rows as laid out, for the keyboard's highlight and for tests.
     struct Row {
         BrowserSuggestions::Suggestion suggestion;
@@ -93,6 +92,10 @@ public:
     const std::vector<Row> &rows() const { return m_rows; }
     // The right-click menu's item of a history row.
     void removeFromHistory(const BrowserSuggestions::Suggestion &suggestion);
+
+signals:
+    // A row was clicked.
+    void chosen(const QUrl &url);
 
 protected:
     void paintEvent(QPaintEvent *) override;

@@ -48,8 +48,7 @@ void PluginBridge::received(const QVariant &body)
             return;
         }
     }
-    if (onMessage)
-        onMessage(*message);
+    emit messageReceived(*message);
 }
 
 QString PluginBridge::receiveScript(const QString &json)

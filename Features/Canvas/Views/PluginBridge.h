@@ -50,7 +50,6 @@ public:
     ~PluginBridge() override;
 
     int readyCount() const { return m_readyCount; }
-    std::function<void(const PluginMessage &)> onMessage;
     QWebEnginePage *page() const { return m_page; }
     void setPage(QWebEnginePage *page) { m_page = page; }
     int requests() const { return m_requests; }
@@ -68,6 +67,8 @@ public:
     void received(const QVariant &body);
 
 signals:
+    // A message of the page that no request of ours waits for.
+    void messageReceived(const PluginMessage &message);
     void readyCountChanged();
 
 private:

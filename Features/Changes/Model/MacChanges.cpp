@@ -46,6 +46,18 @@ void MacChanges::request(const ClientFrame &frame, const QString &sessionId)
     send(frame);
 }
 
+void MacChanges::askList(const QString &sessionId, const std::optional<QString> &commit)
+{
+    request(ClientFrame::Changes {.sessionId = sessionId, .commit = commit}, sessionId);
+}
+
+void MacChanges::askDiff(const DiffKey &key, const QString &sessionId)
+{
+    request(ClientFrame::ChangesDiff {.sessionId = key.sessionId, .path = key.path, .commit = key.commit}, sessionId);
+}
+
+void MacChanges::push(const QString &sessionId) { request(ClientFrame::GitPush {.sessionId = sessionId}, sessionId); }
+
 void MacChanges::dropRefusal(const QString &sessionId)
 {
     if (m_refusals.erase(sessionId) > 0)

@@ -53,6 +53,11 @@ public:
 
     // Sends one of the three changes requests about the session, when offered.
     void request(const ClientFrame &frame, const QString &sessionId);
+    // The session's changed files, or those of one of its commits.
+    void askList(const QString &sessionId, const std::optional<QString> &commit = std::nullopt);
+    // One file's diff, asked on behalf of the session whose tab shows it.
+    void askDiff(const DiffKey &key, const QString &sessionId);
+    void push(const QString &sessionId);
 
     void received(const ChangesList &list);
     void received(const FileDiff &diff);

@@ -232,7 +232,7 @@ ChangesTab::ChangesTab(MacLink *link, const QString &sessionId, ChangesHost *hos
     Hairline::overEdge(m_diffHeader, Qt::BottomEdge);
     dcol->addWidget(m_diffHeader);
     m_diff = new DiffLinesView(m_diffArea);
-    m_diff->ask = [this](const DiffLine &line) { askAbout(line); };
+    connect(m_diff, &views::DiffLinesView::asked, this, [this](const DiffLine &line) { askAbout(line); });
     dcol->addWidget(m_diff, 1);
 
     m_split = new ChangesSplit(m_listScroll, m_diffArea, m_main);
@@ -327,13 +327,13 @@ QString ChangesTab::sameAsLastCommit(const Session &session)
 void ChangesTab::askList()
 {
     if (MacChanges *c = client())
-        c->request(ClientFrame::Changes {.sessionId = m_sessionId, .commit = {}}, m_sessionId);
+        c->askList(m_sessionId);
 }
 
 void ChangesTab::askDiff(const MacChanges::DiffKey &key)
 {
     if (MacChanges *c = client())
-        c->request(ClientFrame::ChangesDiff {.sessionId = key.sessionId, .path = key.path, .commit = key.commit}, m_sessionId);
+        c->askDiff(key, m_sessionId);
 }
 
 void ChangesTab::selectFirstFile(const std::optional<ChangesList> &list)
@@ -358,7 +358,7 @@ void ChangesTab::toggleCommit(const QString &hash)
     } else {
         m_openCommit = hash;
         if (MacChanges *c = client())
-            c->request(ClientFrame::Changes {.sessionId = m_sessionId, .commit = hash}, m_sessionId);
+            c->askList(m_sessionId, hash);
     }
     refresh();
 }
@@ -393,7 +393,7 @@ void ChangesTab::copyPath()
 void ChangesTab::push()
 {
     if (MacChanges *c = client())
-        c->request(ClientFrame::GitPush {.sessionId = m_sessionId}, m_sessionId);
+        c->push(m_sessionId);
 }
 
 void ChangesTab::showEvent(QShowEvent *event)

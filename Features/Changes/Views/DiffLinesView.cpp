@@ -362,8 +362,7 @@ void DiffLinesView::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton || !showsLines())
         return;
     if (const std::optional<QRect> button = askButtonRect(); button && button->contains(p)) {
-        if (ask)
-            ask(m_diff->lines[size_t(*m_hovered)]);
+        emit asked(m_diff->lines[size_t(*m_hovered)]);
         return;
     }
     m_anchor = m_cursor = spotAt(p);

@@ -28,7 +28,6 @@ public:
 
     void setDiff(const std::optional<FileDiff> &diff);
     const std::optional<FileDiff> &diff() const { return m_diff; }
-    std::function<void(const DiffLine &)> ask;
 
     // The note shown instead of lines, or empty while lines (or the spinner) show.
     QString note() const;
@@ -38,6 +37,12 @@ public:
     static QString signText(const DiffLine &line);
 
     int rowHeight() const { return m_rowHeight; }
+
+signals:
+    // The Ask button of a line was clicked.
+    void asked(const DiffLine &line);
+
+public:
     // The row under a point of the viewport, or none.
     std::optional<int> rowAt(const QPoint &viewportPoint) const;
     std::optional<int> hoveredRow() const { return m_hovered; }

@@ -238,15 +238,9 @@ VoiceToolRunner *CommandCenterController::makeRunner()
     // be on its way inside one.
     auto *runner = new VoiceToolRunner([self] { return self ? self->links() : std::vector<MacLink *> {}; }, m_folders,
                                        LinkClock::system(), this);
-    runner->onEntryChanged = [self](const VoiceEntry &entry) {
-        if (self)
-            self->recordEntry(entry);
-    };
+    QObject::connect(runner, &VoiceToolRunner::entryChanged, this, &CommandCenterController::recordEntry);
     runner->attachments = [self] { return self ? self->m_attachments : std::vector<VoiceAttachment> {}; };
-    runner->onUploading = [self](bool uploading) {
-        if (self)
-            self->setUploading(uploading);
-    };
+    QObject::connect(runner, &VoiceToolRunner::uploadingChanged, this, &CommandCenterController::setUploading);
     if (isThisComputer)
         runner->isThisComputer = isThisComputer;
     return runner;

@@ -82,21 +82,20 @@ QDialog *CommandCenterPage::makeHighlightSheet(const HighlightOpening &opening)
     } else {
         const auto route = line.route();
         const std::optional<Session> sessionNow = route ? link->session(route->sessionId) : std::nullopt;
-        HighlightViewerView::Actions actions;
-        actions.openSession = [self, closeFirst, route] {
+        auto *viewer = new HighlightViewerView(line, link->highlights(), opening.tileId, sessionNow, sheet);
+        connect(viewer, &HighlightViewerView::sessionAsked, this, [self, closeFirst, route] {
             if (closeFirst() && route)
                 self->m_context.openSession(route->macId, route->sessionId);
-        };
-        actions.openBoard = [self, closeFirst](const HighlightTile &tile) {
+        });
+        connect(viewer, &HighlightViewerView::boardAsked, this, [self, closeFirst](const HighlightTile &tile) {
             if (closeFirst() && tile.group && tile.canvas)
                 self->m_context.openBoard(*tile.group, *tile.canvas);
-        };
-        actions.openChanges = [self, closeFirst, sessionNow] {
+        });
+        connect(viewer, &HighlightViewerView::changesAsked, this, [self, closeFirst, sessionNow] {
             if (closeFirst() && sessionNow)
                 self->m_context.toggleChanges(*sessionNow);
-        };
-        actions.close = [closeFirst] { closeFirst(); };
-        auto *viewer = new HighlightViewerView(line, link->highlights(), opening.tileId, sessionNow, std::move(actions), sheet);
+        });
+        connect(viewer, &HighlightViewerView::closeAsked, this, [closeFirst] { closeFirst(); });
         layout->addWidget(viewer);
     }
     // Escape or the window's close clears the opening too.

@@ -184,7 +184,7 @@ void LinkComposerEnvironment::sendKey(KeyName key)
 {
     // Straight to the connection, not through the outbox; dropped while not connected.
     if (m_link && m_link->connection())
-        m_link->send(ClientFrame::Key {m_sessionId, key});
+        m_link->pressKey(m_sessionId, key);
 }
 
 SessionDrafts *sessionDrafts(MacLink *link)

@@ -240,9 +240,6 @@ ShelfStripView *strip(const DockCounts &counts, bool isVertical, QWidget *into)
 {
     auto *view = new ShelfStripView(into);
     view->set(counts, isVertical);
-    view->toggle = [] {};
-    view->move = [](const QSizeF &) {};
-    view->drop = [] {};
     view->menu = idleStripMenu();
     return view;
 }

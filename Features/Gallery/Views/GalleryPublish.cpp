@@ -36,7 +36,6 @@ QWidget *popoverSample(std::vector<PublishedLink> links, QWidget *into)
     inside->setContentsMargins(0, 0, 0, 0);
     // The sample's own client: it lives as long as the popover and sends nothing.
     auto *publishing = new MacPublishing(card);
-    publishing->send = [](const ClientFrame &) {};
     publishing->isConnected = [] { return false; };
     publishing->mac = [] { return u"your computer"_s; };
     publishing->setDemo(true);

@@ -168,9 +168,9 @@ private:
 } // namespace
 
 HighlightViewerView::HighlightViewerView(CommandCenterLine line, MacHighlights *highlights, std::optional<QString> startTile,
-                                         std::optional<Session> sessionNow, Actions actions, QWidget *parent)
+                                         std::optional<Session> sessionNow, QWidget *parent)
     : QWidget(parent), m_line(std::move(line)), m_highlights(highlights), m_startTile(std::move(startTile)),
-      m_sessionNow(std::move(sessionNow)), m_actions(std::move(actions))
+      m_sessionNow(std::move(sessionNow))
 {
     tagComponent(this, QStringLiteral("HighlightViewerView"));
     resize(880, 550);
@@ -216,8 +216,7 @@ void HighlightViewerView::setLine(CommandCenterLine line)
     if (count != m_lastCount) {
         m_lastCount = count;
         if (count == 0) {
-            if (m_actions.close)
-                m_actions.close();
+            emit closeAsked();
         } else {
             m_index = std::min(m_index, count - 1);
         }
@@ -418,8 +417,7 @@ void HighlightViewerView::rebuild()
     close->setObjectName(QStringLiteral("highlights-close"));
     close->setAccessibleName(QStringLiteral("Close"));
     connect(close, &QAbstractButton::clicked, this, [this] {
-        if (m_actions.close)
-            m_actions.close();
+        emit closeAsked();
     });
     header->addWidget(close);
     m_header->show();
@@ -498,17 +496,16 @@ void HighlightViewerView::rebuild()
         board->setEnabled(first);
         board->setAccessibleName(board->text() + (first ? QString() : QStringLiteral(", dimmed")));
         connect(board, &QAbstractButton::clicked, this, [this, tile = f->tile, shipped] {
-            if (shipped && m_actions.openChanges)
-                m_actions.openChanges();
-            else if (tile && m_actions.openBoard)
-                m_actions.openBoard(*tile);
+            if (shipped)
+                emit changesAsked();
+            else if (tile)
+                emit boardAsked(*tile);
         });
         auto *session = new ActionButton(QStringLiteral("Session"), QStringLiteral("terminal"), !first, m_actionsRow);
         session->setObjectName(QStringLiteral("action-session"));
         session->setAccessibleName(QStringLiteral("Session"));
         connect(session, &QAbstractButton::clicked, this, [this] {
-            if (m_actions.openSession)
-                m_actions.openSession();
+            emit sessionAsked();
         });
         auto *share = new ActionButton(QStringLiteral("Share"), QStringLiteral("square.and.arrow.up"), false, m_actionsRow);
         share->setObjectName(QStringLiteral("action-share"));

@@ -34,15 +34,8 @@ struct HighlightOpening {
 class HighlightViewerView : public QWidget {
     Q_OBJECT
 public:
-    struct Actions {
-        std::function<void()> openSession;
-        std::function<void(const HighlightTile &)> openBoard;
-        std::function<void()> openChanges;
-        std::function<void()> close;
-    };
-
     HighlightViewerView(CommandCenterLine line, MacHighlights *highlights, std::optional<QString> startTile, std::optional<Session> sessionNow,
-                        Actions actions, QWidget *parent = nullptr);
+                        QWidget *parent = nullptr);
 
     // The line again, as the page receives it anew; the position follows its frames.
     void setLine(CommandCenterLine line);
@@ -66,6 +59,13 @@ public:
     static constexpr int swipeStart = 20;
     static constexpr int swipeTravel = 40;
 
+signals:
+    // The action row's buttons, and Escape or the close button.
+    void sessionAsked();
+    void boardAsked(const HighlightTile &tile);
+    void changesAsked();
+    void closeAsked();
+
 protected:
     void showEvent(QShowEvent *) override;
     void paintEvent(QPaintEvent *) override;
@@ -86,7 +86,6 @@ private:
     QPointer<MacHighlights> m_highlights;
     std::optional<QString> m_startTile;
     std::optional<Session> m_sessionNow;
-    Actions m_actions;
     int m_index = 0;
     bool m_started = false;
     int m_lastCount = 0;

@@ -151,7 +151,7 @@ AddComputerSheet::AddComputerSheet(ComputersContext *context, bool useCamera, QW
     auto *cameraRow = new QHBoxLayout;
     cameraRow->setSpacing(16);
     m_camera = new QRCameraView(useCamera, anywhere);
-    m_camera->onCode = [this](const QString &code) { addFromLink(code, true); };
+    connect(m_camera, &QRCameraView::codeRead, this, [this](const QString &code) { addFromLink(code, true); });
     cameraRow->addWidget(m_camera, 0, Qt::AlignTop);
     auto *cameraTexts = new QVBoxLayout;
     cameraTexts->setSpacing(8);

@@ -74,8 +74,7 @@ void QRCameraView::report(const QString &text)
 {
     if (!m_repeats.accept(text, std::chrono::milliseconds(m_clock.elapsed())))
         return;
-    if (onCode)
-        onCode(text);
+    emit codeRead(text);
 }
 
 void QRCameraView::paintEvent(QPaintEvent *)

@@ -31,13 +31,16 @@ public:
     explicit QRCameraView(bool useCamera = true, QWidget *parent = nullptr);
     ~QRCameraView() override;
 
-    // Each accepted text, on the main thread.
-    std::function<void(const QString &)> onCode;
-
     // One frame as a camera gives it, at `at` on a monotonic clock; the camera's frames come
     // here too.
     void feedFrame(const QImage &frame, std::chrono::milliseconds at);
     QRFrameReader *reader() const { return m_reader; }
+
+signals:
+    // Each accepted text, on the main thread.
+    void codeRead(const QString &code);
+
+public:
     bool hasCamera() const { return m_camera != nullptr; }
     // True once the view says there is no camera to read with.
     bool saysNoCamera() const { return m_noCamera; }

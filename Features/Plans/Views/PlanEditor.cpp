@@ -420,7 +420,7 @@ void PlanTextEdit::mouseReleaseEvent(QMouseEvent *event)
     QTextEdit::mouseReleaseEvent(event);
     const std::optional<QString> hit = std::exchange(m_pressedComment, std::nullopt);
     if (hit && !textCursor().hasSelection())
-        onOpenComment(*hit);
+        emit commentOpened(*hit);
 }
 
 void PlanTextEdit::keyPressEvent(QKeyEvent *event)

@@ -92,10 +92,13 @@ public:
     };
     const std::vector<CommentRange> &commentRanges() const { return m_commentRanges; }
     void setCommentRanges(std::vector<CommentRange> ranges) { m_commentRanges = std::move(ranges); }
-    std::function<void(const QString &)> onOpenComment = [](const QString &) {};
     PlanHighlighter *highlighter() const { return m_highlighter; }
     // The horizontal inset the text column has at the current width.
     int horizontalInset() const { return m_inset; }
+
+signals:
+    // A click (not a selection) on a commented passage.
+    void commentOpened(const QString &threadId);
 
 protected:
     QMimeData *createMimeDataFromSelection() const override;

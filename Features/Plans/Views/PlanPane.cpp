@@ -337,7 +337,7 @@ PlanPane::PlanPane(QString group, ToolTab tab, PlanHost *host, QWidget *parent)
     box->addWidget(m_editor);
     m_body->addWidget(m_editorBox);
     m_coordinator = new PlanEditorCoordinator(m_editor, this);
-    m_editor->onOpenComment = [this](const QString &thread) { openComment(thread); };
+    connect(m_editor, &PlanTextEdit::commentOpened, this, &PlanPane::openComment);
 
     m_refusal = new QLabel(m_editorBox);
     m_refusal->setTextFormat(Qt::PlainText);

@@ -158,8 +158,8 @@ QPointF ShelfStripView::preciseGlobal(const QMouseEvent *event) const
 
 void ShelfStripView::pointerChanged(const QPointF &qtGlobal)
 {
-    if (const auto offset = ShelfDrag::changed(m_drag, ShelfWindow::pointFromQt(qtGlobal)); offset && move)
-        move(*offset);
+    if (const auto offset = ShelfDrag::changed(m_drag, ShelfWindow::pointFromQt(qtGlobal)); offset)
+        emit dragged(*offset);
 }
 
 void ShelfStripView::mousePressEvent(QMouseEvent *event)
@@ -183,12 +183,10 @@ void ShelfStripView::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton || !m_drag)
         return;
     pointerChanged(preciseGlobal(event));
-    if (ShelfDrag::ended(m_drag) == ShelfDrag::Ended::drop) {
-        if (drop)
-            drop();
-    } else if (toggle) {
-        toggle();
-    }
+    if (ShelfDrag::ended(m_drag) == ShelfDrag::Ended::drop)
+        emit dropped();
+    else
+        emit toggled();
 }
 
 QMenu *ShelfStripView::showMenu(const QPoint &globalPos)
@@ -197,7 +195,7 @@ QMenu *ShelfStripView::showMenu(const QPoint &globalPos)
         m_menu->close();
     QPointer<ShelfStripView> self(this);
     // Without a tray to hold the dots the move would leave the shelf nowhere.
-    m_menu = makeShelfMenu(menu, [self] { if (self && self->toggle) self->toggle(); }, tr("Move to Tray"),
+    m_menu = makeShelfMenu(menu, [self] { if (self) emit self->toggled(); }, tr("Move to Tray"),
                            QSystemTrayIcon::isSystemTrayAvailable());
     m_menu->popup(globalPos);
     return m_menu;

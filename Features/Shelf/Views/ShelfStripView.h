@@ -28,9 +28,6 @@ public:
     const DockCounts &counts() const { return m_counts; }
     bool isVertical() const { return m_vertical; }
 
-    std::function<void()> toggle;
-    std::function<void(const QSizeF &)> move;
-    std::function<void()> drop;
     // The menu's entries; the move entry reads "Move to Tray", disabled while there is no tray.
     ShelfMenuBarActions menu;
 
@@ -43,6 +40,14 @@ public:
     // The context menu, built anew so its first entry matches the panel's state now.
     QMenu *showMenu(const QPoint &globalPos);
     QMenu *shownMenu() const { return m_menu.data(); }
+
+signals:
+    // A click, or the menu's first entry: open or close the panel.
+    void toggled();
+    // A drag moved the strip by an offset, y-up.
+    void dragged(const QSizeF &offset);
+    // A drag ended.
+    void dropped();
 
 protected:
     void paintEvent(QPaintEvent *) override;

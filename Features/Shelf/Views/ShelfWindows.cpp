@@ -101,10 +101,9 @@ void ShelfWindows::syncStrip()
     if (!m_strip) {
         m_strip = new ShelfStripView;
         ShelfWindow::apply(m_strip, ShelfWindow::Kind::floating);
-        QPointer<ShelfController> controller(c);
-        m_strip->toggle = [controller] { if (controller) controller->toggle(); };
-        m_strip->move = [controller](const QSizeF &offset) { if (controller) controller->moveStrip(offset); };
-        m_strip->drop = [controller] { if (controller) controller->dropStrip(); };
+        connect(m_strip, &ShelfStripView::toggled, c, &ShelfController::toggle);
+        connect(m_strip, &ShelfStripView::dragged, c, &ShelfController::moveStrip);
+        connect(m_strip, &ShelfStripView::dropped, c, &ShelfController::dropStrip);
     }
     m_strip->set(c->counts(), c->placement().isVertical);
     m_strip->menu = menuActions();

@@ -153,8 +153,7 @@ SidebarRowButton::SidebarRowButton(const Session &session, std::optional<Prompt:
     m_row->setMinimumHeight(SidebarRow::cardContentHeight());
     layout->addWidget(m_row);
     m_tracker = MouseDownTracker {[this] {
-                    if (select)
-                        select();
+                    emit selected();
                 }}.install(this);
     tagComponent(this, QStringLiteral("SidebarRow"), ComponentTagPlace::onEdge, Qt::LeftEdge);
     m_row->statusGlyph()->setBackdrop(glyphBackdrop(m_look, m_targeted));
@@ -416,8 +415,7 @@ SidebarGroupHeader::SidebarGroupHeader(const SessionGroup &group, QWidget *paren
     m_more->setObjectName(QStringLiteral("groupMore"));
     m_moreMenu = new QMenu(m_more);
     m_moreMenu->addAction(QStringLiteral("Rename Group…"), this, [this] {
-        if (rename)
-            rename();
+        emit renameAsked();
     });
     m_more->setMenu(m_moreMenu);
     m_add = new HeaderIconButton(Iconoir::plus, this);
@@ -431,8 +429,7 @@ SidebarGroupHeader::SidebarGroupHeader(const SessionGroup &group, QWidget *paren
     const int text = qCeil(QFontMetricsF(Typography::bodyStrong.font()).height());
     setFixedHeight(std::max<int>(text, qCeil(m_icon->height())) + 10);
     m_tracker = MouseDownTracker {[this] {
-                    if (select)
-                        select();
+                    emit selected();
                 }}.install(this);
     tagComponent(this, QStringLiteral("SidebarGroupHeader"), ComponentTagPlace::inside, Qt::LeftEdge);
     setAccessibleDescription(QStringLiteral("header"));

@@ -92,9 +92,9 @@ public:
     void setLook(const Look &look);
     bool isTargeted() const { return m_targeted; }
 
-    std::function<void()> select;
+    // Asks for an answer: whether the drop was taken.
     DropHandler drop;
-    // Builds the context menu each time it opens.
+    // Builds the context menu each time it opens; the view owns what the menu offers.
     std::function<QMenu *(QWidget *parent)> menu;
 
     // The colours of the card for its state: background, border and border width, and the
@@ -109,6 +109,10 @@ public:
     // The plain colour under the row's status glyph, when the card has one (a placeholder's
     // fill is see-through).
     static std::optional<ui::ThemedColor> glyphBackdrop(const Look &look, bool targeted);
+
+signals:
+    // A click on the card.
+    void selected();
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -161,15 +165,19 @@ public:
 
     static bool hasLiveMember(const SessionGroup &group);
 
+    // Asks for an answer: whether the drop was taken.
     DropHandler drop;
-    std::function<void()> select;
-    std::function<void()> rename;
     // What the add button does; without it the header shows no add button.
     void setAdd(std::function<void()> action);
 
     QToolButton *moreButton() const { return m_more; }
     QToolButton *addButton() const { return m_add; }
     QString shownName() const;
+
+signals:
+    // A click on the header; the more menu's Rename Group….
+    void selected();
+    void renameAsked();
 
 protected:
     void paintEvent(QPaintEvent *) override;

@@ -232,8 +232,7 @@ SidebarToolRow::SidebarToolRow(const QString &group, const ToolTab &tab, QWidget
     m_spinner->setObjectName(QStringLiteral("ToolRowSpinner"));
     m_spinner->hide();
     m_tracker = MouseDownTracker {[this] {
-                    if (select)
-                        select();
+                    emit selected();
                 }}.install(this);
     m_content.tool = tab.tool;
     tagComponent(this, m_content.componentName(), ComponentTagPlace::onEdge, Qt::LeftEdge);

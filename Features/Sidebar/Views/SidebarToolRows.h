@@ -76,8 +76,7 @@ public:
     std::optional<bool> dropSide() const { return m_after; }
     void clearDropSide();
 
-    std::function<void()> select;
-    // Builds the context menu each time it opens.
+    // Builds the context menu each time it opens; the view owns what the menu offers.
     std::function<QMenu *(QWidget *parent)> menu;
     // Dragged items dropped on the row, with the side; answers whether the drop was taken.
     std::function<bool(const std::vector<SessionDragItem> &, bool after)> drop;
@@ -90,6 +89,10 @@ public:
     QString toolTipAt(QPoint at) const;
     // Where the published mark was last drawn (empty: none).
     QRectF globeRect() const { return m_globe; }
+
+signals:
+    // A click on the row.
+    void selected();
 
 protected:
     bool event(QEvent *event) override;

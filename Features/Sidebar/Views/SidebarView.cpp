@@ -293,21 +293,21 @@ SidebarView::Block *SidebarView::blockFor(const SessionGroup &group)
     b->header = new SidebarGroupHeader(group, b->stack);
     b->header->installEventFilter(this);
     const QString id = group.id;
-    b->header->select = [this, id] {
+    connect(b->header, &SidebarGroupHeader::selected, this, [this, id] {
         for (const SessionGroup &g : m_shown)
             if (g.id == id)
                 return selectGroup(g);
-    };
+    });
     b->header->setAdd([this, id] {
         for (const SessionGroup &g : m_shown)
             if (g.id == id)
                 return newSession(g);
     });
-    b->header->rename = [this, id] {
+    connect(b->header, &SidebarGroupHeader::renameAsked, this, [this, id] {
         for (const SessionGroup &g : m_shown)
             if (g.id == id)
                 return beginRename(g);
-    };
+    });
     b->header->drop = [this, id](const std::vector<SessionDragItem> &items) {
         for (const SessionGroup &g : m_shown)
             if (g.id == id)
@@ -333,7 +333,7 @@ SidebarRowButton *SidebarView::cardFor(const Session &session, MacLink *link)
     slot = new SidebarRowButton(session, asking, m_content);
     slot->installEventFilter(this);
     const QString id = session.id;
-    slot->select = [this, id] { m_context->setSelection(id); };
+    connect(slot, &SidebarRowButton::selected, this, [this, id] { m_context->setSelection(id); });
     slot->drop = [this, id](const std::vector<SessionDragItem> &items) {
         if (SidebarRowButton *c = card(id))
             return dropOnCard(items, c->session());

@@ -25,7 +25,7 @@ SidebarToolRow *SidebarView::toolRowFor(Block &block, const ToolTab &tab)
         return slot;
     slot = new SidebarToolRow(block.id, tab, block.stack);
     const QString group = block.id;
-    slot->select = [this, group, tab] { selectTool(tab, group); };
+    connect(slot, &SidebarToolRow::selected, this, [this, group, tab] { selectTool(tab, group); });
     slot->menu = [this, group, tab](QWidget *parent) { return toolMenu(group, tab, parent); };
     slot->drop = [this, group, tab](const std::vector<SessionDragItem> &items, bool after) {
         return dropOnToolRow(items, after, group, tab);

@@ -31,8 +31,8 @@ QString RecoveryView::explanation(Recovery::Reason reason)
                : QStringLiteral("You held Alt while Quorvel opened. Your sessions are running on this computer whichever way you pick.");
 }
 
-RecoveryView::RecoveryView(Recovery *recovery, Recovery::Reason reason, Actions actions, QWidget *parent)
-    : QWidget(parent), m_recovery(recovery), m_actions(std::move(actions))
+RecoveryView::RecoveryView(Recovery *recovery, Recovery::Reason reason, QWidget *parent)
+    : QWidget(parent), m_recovery(recovery)
 {
     setObjectName(QStringLiteral("RecoveryView"));
     ui::tagComponent(this, QStringLiteral("RecoveryView"));
@@ -135,8 +135,7 @@ void RecoveryView::refresh()
 
 void RecoveryView::openClean()
 {
-    if (m_actions.cleanLayout)
-        m_actions.cleanLayout();
+    emit cleanLayoutAsked();
     tryAgain();
 }
 
@@ -144,8 +143,7 @@ void RecoveryView::tryAgain()
 {
     if (m_recovery)
         m_recovery->leaveScreen();
-    if (m_actions.launch)
-        m_actions.launch();
+    emit launchAsked();
 }
 
 void RecoveryView::paintEvent(QPaintEvent *)

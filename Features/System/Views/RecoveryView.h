@@ -23,17 +23,10 @@ class RecoveryView : public QWidget {
     Q_OBJECT
 
 public:
-    struct Actions {
-        // Every toolbox closed, the panes on activity; the tabs stay.
-        std::function<void()> cleanLayout;
-        // The launch the screen held back.
-        std::function<void()> launch;
-    };
-
     static QString title(Recovery::Reason reason);
     static QString explanation(Recovery::Reason reason);
 
-    RecoveryView(Recovery *recovery, Recovery::Reason reason, Actions actions, QWidget *parent = nullptr);
+    RecoveryView(Recovery *recovery, Recovery::Reason reason, QWidget *parent = nullptr);
 
     QLabel *titleLabel() const { return m_title; }
     QLabel *explanationLabel() const { return m_explanation; }
@@ -45,6 +38,12 @@ public:
     void openClean();
     void tryAgain();
 
+signals:
+    // Every toolbox closed, the panes on activity; the tabs stay.
+    void cleanLayoutAsked();
+    // The launch the screen held back.
+    void launchAsked();
+
 protected:
     void paintEvent(QPaintEvent *) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -54,7 +53,6 @@ private:
     void refresh();
 
     QPointer<Recovery> m_recovery;
-    Actions m_actions;
     QLabel *m_title;
     QLabel *m_explanation;
     ui::CapsuleButton *m_open;

@@ -155,8 +155,7 @@ void LiveTerminal::receive(const QByteArray &bytes, bool reset)
         return;
     if (m_endReason) {
         m_endReason.reset();
-        if (onEnd)
-            onEnd(std::nullopt);
+        emit ended(std::nullopt);
     }
     QByteArray data = bytes;
     if (reset) {
@@ -179,8 +178,7 @@ void LiveTerminal::receive(const QByteArray &bytes, bool reset)
 void LiveTerminal::closed(const QString &reason)
 {
     m_endReason = reason;
-    if (onEnd)
-        onEnd(reason);
+    emit ended(reason);
 }
 
 void LiveTerminal::resize(int cols, int rows)

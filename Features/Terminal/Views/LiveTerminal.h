@@ -54,9 +54,6 @@ public:
     bool isStopped() const { return m_stopped; }
     const std::optional<QString> &endReason() const { return m_endReason; }
 
-    // Told the reason when the stream closes, and nothing when output resumes.
-    std::function<void(const std::optional<QString> &)> onEnd;
-
     // Registers with the link and asks for the stream; nothing when registered or stopped.
     void start();
     // Ends for good: the registration closes (only while it is still this terminal's).
@@ -85,6 +82,8 @@ public:
     bool hasKeyboard() const;
 
 signals:
+    // The reason when the stream closes, and nothing when output resumes.
+    void ended(const std::optional<QString> &reason);
     void copied(const quorvel::LiveTerminal::Copy &copy);
     // Larger than kMaxCopyBytes: nothing was copied.
     void copyRefused(const quorvel::LiveTerminal::Copy &copy);

@@ -111,12 +111,10 @@ void LiveTerminalHost::build()
         return;
     m_terminal = new LiveTerminal(m_link, m_sessionId, currentTheme(), this);
     QPointer<LiveTerminalHost> self(this);
-    m_terminal->onEnd = [self](const std::optional<QString> &reason) {
-        if (!self)
-            return;
-        self->m_ended = reason;
-        self->refresh();
-    };
+    connect(m_terminal, &LiveTerminal::ended, this, [this](const std::optional<QString> &reason) {
+        m_ended = reason;
+        refresh();
+    });
     connect(m_terminal, &LiveTerminal::copied, this, [this](const LiveTerminal::Copy &copy) {
         sayCopied(QStringLiteral("%1 in %2 copied %3 %4")
                       .arg(copy.program, copy.session)

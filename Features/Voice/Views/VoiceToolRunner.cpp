@@ -606,12 +606,12 @@ QCoro::Task<Outcome> VoiceToolRunner::sendToSession(QString handle, QString text
             [&](const VoiceAttachment &a) { return !a.localPath || !(isThisComputer && isThisComputer(link)); });
         QPointer<VoiceToolRunner> self(this);
         if (uploads)
-            onUploading(true);
+            emit uploadingChanged(true);
         const UploadResult up = co_await upload(pending, fact.session.id, link);
         if (!self)
             co_return refused(QStringLiteral("The conversation ended. Nothing was sent."));
         if (uploads)
-            onUploading(false);
+            emit uploadingChanged(false);
         if (!up.ok)
             co_return refused(up.failure + QStringLiteral(" Nothing was sent, and what the owner attached still waits. Tell the owner."));
         prompt = PromptAssembly::attachmentPrompt(*line, up.images, up.files);
@@ -888,8 +888,8 @@ QCoro::Task<> firstPromptTask(QPointer<VoiceToolRunner> runner, QPointer<MacLink
     const QString sessionId = line.sessionId.value_or(QString());
     const auto deadline = clock->now() + timings.readyWait;
     auto report = [&] {
-        if (runner && runner->onEntryChanged)
-            runner->onEntryChanged(line);
+        if (runner)
+            emit runner->entryChanged(line);
     };
     for (;;) {
         if (!link) {

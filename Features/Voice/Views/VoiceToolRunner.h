@@ -85,9 +85,7 @@ public:
 
     // ---- set by the owner ----------------------------------------------------------------
     std::function<QCoro::Task<MacLink::CreateResult>(MacLink *, QString name, QString folder, AgentKind agent)> start;
-    std::function<void(const VoiceEntry &)> onEntryChanged = [](const VoiceEntry &) {};
     std::function<std::vector<VoiceAttachment>()> attachments = [] { return std::vector<VoiceAttachment> {}; };
-    std::function<void(bool)> onUploading = [](bool) {};
     // Whether a link serves this computer, where a file's own path names it. None does unless
     // the owner says so; a file for any other computer is uploaded.
     std::function<bool(const MacLink *)> isThisComputer = [](const MacLink *) { return false; };
@@ -129,6 +127,12 @@ public:
     void sendFirstPrompt(QString prompt, VoiceEntry line, MacLink *link);
 
     LinkClock *clock() const { return m_clock; }
+
+signals:
+    // A line of the transcript came or changed (a receipt's delivery, a first prompt's step).
+    void entryChanged(const VoiceEntry &entry);
+    // The attachments of a message began or ended uploading.
+    void uploadingChanged(bool uploading);
 
 private:
     std::vector<MacLink *> allLinks() const { return m_links ? m_links() : std::vector<MacLink *> {}; }

@@ -470,7 +470,7 @@ void PaneView::markSeen()
     if (!m_link->connection())
         return;
     ++m_seenSent;
-    m_link->send(ClientFrame(ClientFrame::Seen{m_session.id}));
+    m_link->markSeen(m_session.id);
 }
 
 void PaneView::answer(bool allow, std::optional<std::vector<std::vector<QString>>> answers, std::optional<QString> text)
@@ -492,7 +492,7 @@ void PaneView::send(const QString &text)
 void PaneView::pressKey(KeyName key)
 {
     if (m_link && m_link->connection())
-        m_link->send(ClientFrame(ClientFrame::Key{m_session.id, key}));
+        m_link->pressKey(m_session.id, key);
 }
 
 void PaneView::press(const std::vector<KeyName> &keys)
@@ -505,7 +505,7 @@ void PaneView::press(const std::vector<KeyName> &keys)
         if (i >= keys.size() || !link)
             return;
         if (link->connection())
-            link->send(ClientFrame(ClientFrame::Key{id, keys[i]}));
+            link->pressKey(id, keys[i]);
         if (i + 1 < keys.size())
             QTimer::singleShot(150, link, [step, i] { (*step)(i + 1); });
     };

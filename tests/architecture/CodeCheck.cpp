@@ -1,0 +1,266 @@
+#include "CodeCheck.h"
+
+#include "SourceText.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace quorvel::architecture {
+
+QStringList productFolders()
+{
+    return {QStringLiteral("App"), QStringLiteral("Features"), QStringLiteral("Link"),
+            QStringLiteral("UI"), QStringLiteral("Connection"), QStringLiteral("Protocol")};
+}
+
+namespace {
+
+struct Source {
+    QString rel;
+    QString code; // comments and literals blanked
+};
+
+std::vector<Source> readSources(const QString &root)
+{
+    std::vector<Source> out;
+    const QDir base(root);
+    for (const QString &top : productFolders()) {
+        QDirIterator it(base.filePath(top), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            out.push_back({base.relativeFilePath(path), test::codeOnly(QString::fromUtf8(file.readAll()))});
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const Source &a, const Source &b) { return a.rel < b.rel; });
+    return out;
+}
+
+int lineOf(const QString &text, qsizetype pos) { return int(text.left(pos).count(QLatin1Char('\n'))) + 1; }
+
+bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
+qsizetype skipSpace(const QString &text, qsizetype i)
+{
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    return i;
+}
+
+QString wordAt(const QString &text, qsizetype i)
+{
+    qsizetype end = i;
+    while (end < text.size() && isWordChar(text[end]))
+        ++end;
+    return text.mid(i, end - i);
+}
+
+// Past the '>' that closes the '<' at open, or -1.
+qsizetype pastClosingAngle(const QString &text, qsizetype open)
+{
+    int depth = 0;
+    for (qsizetype i = open; i < text.size(); ++i) {
+        if (text[i] == u'<')
+            ++depth;
+        else if (text[i] == u'>' && !(i > 0 && text[i - 1] == u'-') && --depth == 0)
+            return i + 1;
+        else if (text[i] == u';')
+            return -1;
+    }
+    return -1;
+}
+
+bool isViewOrApplication(const QString &rel)
+{
+    static const QRegularExpression view(QStringLiteral("^Features/[^/]+/Views/"));
+    return rel.startsWith(QLatin1String("App/")) || view.match(rel).hasMatch();
+}
+
+// The names the product gives std::function types (using X = std::function<...>).
+QSet<QString> functionAliases(const std::vector<Source> &sources)
+{
+    static const QRegularExpression usingAlias(QStringLiteral(R"(\busing\s+(\w+)\s*=\s*(?:::\s*)?std\s*::\s*function\s*<)"));
+    static const QRegularExpression typedefAlias(QStringLiteral(R"(\btypedef\s+(?:::\s*)?std\s*::\s*function\s*<)"));
+    QSet<QString> names;
+    for (const Source &s : sources) {
+        for (auto it = usingAlias.globalMatch(s.code); it.hasNext();)
+            names.insert(it.next().captured(1));
+        for (auto it = typedefAlias.globalMatch(s.code); it.hasNext();) {
+            const auto m = it.next();
+            const qsizetype past = pastClosingAngle(s.code, m.capturedEnd() - 1);
+            if (past > 0)
+                names.insert(wordAt(s.code, skipSpace(s.code, past)));
+        }
+    }
+    return names;
+}
+
+// Where the std::function type starting at i ends, or -1 when no such type starts there.
+qsizetype pastFunctionType(const QString &text, qsizetype i, const QSet<QString> &aliases)
+{
+    static const QRegularExpression stdFunction(QStringLiteral(R"(\G(?:::\s*)?std\s*::\s*function\s*<)"));
+    const auto m = stdFunction.match(text, i);
+    if (m.hasMatch())
+        return pastClosingAngle(text, m.capturedEnd() - 1);
+    // A qualified alias: Outer::Make.
+    QString last;
+    qsizetype j = i;
+    for (;;) {
+        const QString word = wordAt(text, j);
+        if (word.isEmpty())
+            return -1;
+        last = word;
+        j = skipSpace(text, j + word.size());
+        if (text.mid(j, 2) != QLatin1String("::"))
+            break;
+        j = skipSpace(text, j + 2);
+    }
+    return aliases.contains(last) ? j : -1;
+}
+
+// The name of the mutable std::function variable declared by the static at pos, or nothing
+// when the declaration is of another type, const, or a function.
+std::optional<QString> staticFunctionVariable(const QString &code, qsizetype pos, const QSet<QString> &aliases)
+{
+    static const QSet<QString> constWords {QStringLiteral("const"), QStringLiteral("constexpr")};
+    static const QSet<QString> otherSpecifiers {QStringLiteral("inline"), QStringLiteral("thread_local"),
+                                                QStringLiteral("constinit"), QStringLiteral("volatile")};
+    bool isConst = false;
+    // Specifiers written before the static (const static, inline static).
+    for (qsizetype back = pos; back > 0;) {
+        qsizetype end = back;
+        while (end > 0 && code[end - 1].isSpace())
+            --end;
+        qsizetype start = end;
+        while (start > 0 && isWordChar(code[start - 1]))
+            --start;
+        const QString word = code.mid(start, end - start);
+        if (constWords.contains(word))
+            isConst = true;
+        else if (!otherSpecifiers.contains(word))
+            break;
+        back = start;
+    }
+    qsizetype i = skipSpace(code, pos + 6);
+    for (;;) {
+        const QString word = wordAt(code, i);
+        if (constWords.contains(word))
+            isConst = true;
+        else if (!otherSpecifiers.contains(word))
+            break;
+        i = skipSpace(code, i + word.size());
+    }
+    i = pastFunctionType(code, i, aliases);
+    if (i < 0)
+        return std::nullopt;
+    i = skipSpace(code, i);
+    if (wordAt(code, i) == QLatin1String("const")) {
+        isConst = true;
+        i = skipSpace(code, i + 5);
+    }
+    bool reference = false;
+    while (i < code.size() && (code[i] == u'&' || code[i] == u'*')) {
+        reference = reference || code[i] == u'&';
+        i = skipSpace(code, i + 1);
+    }
+    const QString name = wordAt(code, i);
+    if (name.isEmpty())
+        return std::nullopt;
+    i = skipSpace(code, i + name.size());
+    if (i < code.size() && code[i] == u'(')
+        return std::nullopt; // a function handing out a function, not one kept
+    if (isConst || reference)
+        return std::nullopt;
+    return name;
+}
+
+struct Maker {
+    QString owner; // the class (or namespace) of its definition
+    QString name;
+    bool isStatic = false;
+};
+
+// The functions outside the views that hand out a frame: a view calling one builds a frame too.
+std::vector<Maker> frameMakers(const std::vector<Source> &sources)
+{
+    static const QRegularExpression definition(QStringLiteral(R"(\bClientFrame\s+((?:\w+\s*::\s*)+)(\w+)\s*\()"));
+    static const QRegularExpression staticDeclaration(QStringLiteral(R"(\bstatic\s+(?:inline\s+)?ClientFrame\s+(\w+)\s*\()"));
+    QSet<QString> statics;
+    std::vector<Maker> makers;
+    for (const Source &s : sources) {
+        if (isViewOrApplication(s.rel))
+            continue;
+        for (auto it = staticDeclaration.globalMatch(s.code); it.hasNext();)
+            statics.insert(it.next().captured(1));
+        for (auto it = definition.globalMatch(s.code); it.hasNext();) {
+            const auto m = it.next();
+            QStringList owners = m.captured(1).split(QStringLiteral("::"), Qt::SkipEmptyParts);
+            makers.push_back({owners.last().trimmed(), m.captured(2), false});
+        }
+    }
+    for (Maker &m : makers)
+        m.isStatic = statics.contains(m.name);
+    return makers;
+}
+
+} // namespace
+
+QStringList checkCode(const QString &root, const QStringList &beingRemoved)
+{
+    const std::vector<Source> sources = readSources(root);
+    const QSet<QString> aliases = functionAliases(sources);
+
+    std::vector<std::pair<QRegularExpression, QString>> makerCalls;
+    for (const Maker &m : frameMakers(sources)) {
+        const QString qualified = QStringLiteral("\\b%1\\s*::\\s*%2\\s*\\(").arg(m.owner, m.name);
+        makerCalls.emplace_back(QRegularExpression(m.isStatic ? qualified
+                                                              : qualified + QStringLiteral("|(?:\\.|->)\\s*%1\\s*\\(").arg(m.name)),
+                                m.owner + QStringLiteral("::") + m.name);
+    }
+
+    static const QRegularExpression frameType(QStringLiteral(R"(\bClientFrame\b)"));
+    static const QRegularExpression staticWord(QStringLiteral(R"(\bstatic\b)"));
+    QStringList problems;
+    QSet<QString> stillHolding;
+    for (const Source &s : sources) {
+        if (isViewOrApplication(s.rel)) {
+            for (auto it = frameType.globalMatch(s.code); it.hasNext();)
+                problems << QStringLiteral("a view builds a wire frame: %1:%2 names ClientFrame")
+                                .arg(s.rel)
+                                .arg(lineOf(s.code, it.next().capturedStart()));
+            for (const auto &[call, name] : makerCalls)
+                for (auto it = call.globalMatch(s.code); it.hasNext();)
+                    problems << QStringLiteral("a view builds a wire frame: %1:%2 calls %3")
+                                    .arg(s.rel)
+                                    .arg(lineOf(s.code, it.next().capturedStart()))
+                                    .arg(name);
+        }
+        for (auto it = staticWord.globalMatch(s.code); it.hasNext();) {
+            const qsizetype at = it.next().capturedStart();
+            const std::optional<QString> name = staticFunctionVariable(s.code, at, aliases);
+            if (!name)
+                continue;
+            if (beingRemoved.contains(s.rel)) {
+                stillHolding.insert(s.rel);
+                continue;
+            }
+            problems << QStringLiteral("a static mutable std::function: %1:%2 %3").arg(s.rel).arg(lineOf(s.code, at)).arg(*name);
+        }
+    }
+    for (const QString &listed : beingRemoved)
+        if (!stillHolding.contains(listed))
+            problems << QStringLiteral("listed among the static std::functions being removed, but holds none: %1").arg(listed);
+    return problems;
+}
+
+} // namespace quorvel::architecture

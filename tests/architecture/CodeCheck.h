@@ -1,0 +1,20 @@
+#pragma once
+
+// Rules read from the product's code itself, with comments and the insides of literals blanked:
+// feature views and the application build no wire frame (they call the link and the feature
+// clients, which do), and no product code keeps a mutable std::function in static storage.
+
+#include <QString>
+#include <QStringList>
+
+namespace quorvel::architecture {
+
+// The folders that hold product code.
+QStringList productFolders();
+
+// Every breach under root, one line each with the file and line. The files in beingRemoved may
+// still keep static std::functions; each of them that no longer does is named as well, so the
+// list only shrinks.
+QStringList checkCode(const QString &root, const QStringList &beingRemoved = {});
+
+} // namespace quorvel::architecture
