@@ -19,18 +19,7 @@ namespace {
 // Temporary: the files that still keep static std::functions while the changes that take them
 // out land. Empty it as they do; the check names a listed file that no longer keeps one.
 const QStringList kStaticFunctionsBeingRemoved = {
-    QStringLiteral("App/CanvasOverlays.cpp"),
-    QStringLiteral("App/CanvasPane.cpp"),
-    QStringLiteral("App/LaterViews.h"),
-    QStringLiteral("App/Menus.h"),
-    QStringLiteral("App/RootView.h"),
-    QStringLiteral("Features/Canvas/Views/BoardStillView.h"),
-    QStringLiteral("Features/Changes/Views/ChangesRows.h"),
-    QStringLiteral("Features/Changes/Views/PushCard.h"),
     QStringLiteral("Features/CommandCenter/Views/CommandCenterMotion.cpp"),
-    QStringLiteral("Features/Comments/Views/CommentMessage.h"),
-    QStringLiteral("Features/Terminal/Views/LiveTerminal.h"),
-    QStringLiteral("Features/Voice/Model/Dictation.cpp"),
 };
 
 void write(const QString &root, const QString &rel, const QByteArray &text)
