@@ -1,6 +1,7 @@
 // Whether the window stays usable while four sessions flood their terminals at once. The
 // assembled application against the stand-in on a private X server with openbox: a group of
-// five panes, four shell sessions running `seq` without end and a fifth, quiet session; a
+// five panes, four shell sessions running `seq` without end and a fifth, quiet session (a shell
+// in terminal view, an agent's session in activity view); a
 // sixth, working session in another group keeps its sidebar spinner turning. Input comes as a
 // person's does, through XTEST (xdotool, started without waiting for it):
 //
@@ -176,7 +177,10 @@ int runCase(int argc, char **argv, const QString &layout, bool flood, int cycles
     QJsonArray sessions;
     for (int i = 0; i < floods.size(); ++i)
         sessions.append(QJsonObject{{"session", sessionRecord(floods[i], "shell", "idle", "g", i, home.path())}});
-    sessions.append(QJsonObject{{"session", sessionRecord(quiet, "shell", "idle", "g", 4, home.path())}});
+    // The fifth session: a shell that echoes the letters in terminal view, an agent's session
+    // with its composer in activity view.
+    const bool inTerminal = layout == QLatin1String("terminal");
+    sessions.append(QJsonObject{{"session", sessionRecord(quiet, inTerminal ? "shell" : "claude", "idle", "g", 4, home.path())}});
     sessions.append(QJsonObject{{"session", sessionRecord(working, "claude", "working", "h", 0, home.path())}});
     const QString scriptPath = home.path() + QStringLiteral("/sessions.json");
     {
@@ -260,7 +264,7 @@ int runCase(int argc, char **argv, const QString &layout, bool flood, int cycles
         bool shells = false;
         if (ready) {
             state->select(floods.front());
-            shells = QTest::qWaitFor([&] { return std::all_of(floods.begin(), floods.end(), prompted) && prompted(quiet); }, 30000);
+            shells = QTest::qWaitFor([&] { return std::all_of(floods.begin(), floods.end(), prompted) && (!inTerminal || prompted(quiet)); }, 30000);
         }
         if (!shells) {
             std::fprintf(stderr, "the four shells did not show their prompts\n");
@@ -276,7 +280,6 @@ int runCase(int argc, char **argv, const QString &layout, bool flood, int cycles
             state->select(quiet);
             // In terminal view the letter goes to the fifth shell and shows once echoed; in
             // activity view it goes to the composer.
-            const bool inTerminal = layout == QLatin1String("terminal");
             auto keyField = [&]() -> QWidget * {
                 if (inTerminal)
                     return terminalOf(quiet);
@@ -325,8 +328,11 @@ int runCase(int argc, char **argv, const QString &layout, bool flood, int cycles
                 if (!field)
                     continue;
                 clickAt(field, QPoint(field->width() / 2, field->height() / 2));
-                if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, 2000))
+                if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, 2000)) {
+                    QWidget *focus = QApplication::focusWidget();
+                    std::fprintf(stderr, "# the click left the focus on %s\n", focus ? focus->metaObject()->className() : "nothing");
                     continue;
+                }
                 idleFor(100);
                 probe.keyTarget = field;
                 probe.keyPainter = inTerminal ? field : static_cast<QPlainTextEdit *>(field)->viewport();
