@@ -6,7 +6,8 @@
 // person's does, through XTEST (xdotool, started without waiting for it):
 //
 //   key    a letter pressed in the fifth session's composer, to its next paint with the letter
-//   click  a press on a sidebar row, to the first paint of that session's pane once selected
+//   click  a press on a sidebar row, to the first paint of that session's pane (or a part of
+//          it) once the session is selected
 //
 // Each latency is counted from the X server's time stamp of the press (the server's clock and
 // this process's monotonic clock are the same one; when they are not, from the moment xdotool
@@ -107,6 +108,9 @@ public:
     bool awaitingKey = false, awaitingClick = false;
     std::optional<quint32> pressedAt; // the press's own time stamp
     std::vector<double> keys, clicks;
+    // Of each click: from the press to the session selected (the rest is until its paint).
+    std::optional<quint32> selectedAt;
+    std::vector<double> toSelection;
     int clockMismatches = 0;
     bool counting = false;
     std::map<QObject *, qint64> spinnerPaints;
@@ -115,6 +119,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (awaitingClick && pressedAt && !selectedAt && state->selection() == clickSession)
+            selectedAt = nowMs();
         switch (event->type()) {
         case QEvent::KeyPress:
             if (awaitingKey && !pressedAt && watched == keyTarget)
@@ -135,10 +141,14 @@ protected:
                 keys.push_back(double(quint32(nowMs() - *pressedAt)));
                 awaitingKey = false;
             } else if (awaitingClick && pressedAt && state->selection() == clickSession) {
-                if (auto *pane = qobject_cast<quorvel::PaneView *>(watched); pane && pane->session().id == clickSession) {
-                    clicks.push_back(double(quint32(nowMs() - *pressedAt)));
-                    awaitingClick = false;
-                }
+                // The pane or any part of it: an opaque child repaints without its pane.
+                for (QObject *o = watched; o; o = o->parent())
+                    if (auto *pane = qobject_cast<quorvel::PaneView *>(o); pane && pane->session().id == clickSession) {
+                        clicks.push_back(double(quint32(nowMs() - *pressedAt)));
+                        toSelection.push_back(selectedAt ? double(quint32(*selectedAt - *pressedAt)) : clicks.back());
+                        awaitingClick = false;
+                        break;
+                    }
             }
             break;
         default:
@@ -320,6 +330,7 @@ int runCase(int argc, char **argv, const QString &layout, bool flood, int cycles
                         continue;
                     probe.clickSession = id;
                     probe.pressedAt.reset();
+                    probe.selectedAt.reset();
                     probe.awaitingClick = true;
                     clickAt(row, row->rect().center());
                     awaitDone(probe.awaitingClick);
@@ -357,6 +368,8 @@ int runCase(int argc, char **argv, const QString &layout, bool flood, int cycles
             double spinner = 0;
             for (const auto &[w, n] : probe.spinnerPaints)
                 spinner = std::max(spinner, double(n) / elapsed);
+            std::printf("# clicks: press to selection p50 %.1f ms, p99 %.1f ms\n", percentile(probe.toSelection, 0.5),
+                        percentile(probe.toSelection, 0.99));
             // One line: layout, load, key p50 p99, click p50 p99 (ms), samples of each, the
             // fastest spinner's paints a second, % of a core, presses whose clocks differed.
             std::printf("result %s %s %.1f %.1f %.1f %.1f %zu %zu %.1f %.1f %d%s\n", qPrintable(layout), flood ? "flood" : "quiet",
