@@ -56,6 +56,9 @@
 #include <memory>
 #include <vector>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace {
 
 const QStringList floods{QStringLiteral("f0"), QStringLiteral("f1"), QStringLiteral("f2"), QStringLiteral("f3")};
@@ -206,6 +209,8 @@ int runCase(int argc, char **argv, const QString &layout, bool flood, int cycles
     service.setArguments({QStringLiteral("--ws-port"), QString::number(ws), QStringLiteral("--control-port"), QString::number(control),
                           QStringLiteral("--script"), scriptPath, QStringLiteral("--state-dir"), home.path() + QStringLiteral("/standin")});
     service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A run that crashes takes its stand-in with it, rather than leaving it running.
+    service.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     service.start();
     if (!service.waitForStarted(5000) || !service.waitForReadyRead(10000)) {
         std::fprintf(stderr, "the stand-in did not start\n");

@@ -46,6 +46,9 @@
 #include <random>
 #include <vector>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace {
 
 constexpr int sessionsPerComputer = 50;
@@ -106,6 +109,8 @@ public:
         process->setArguments({QStringLiteral("--ws-port"), QString::number(ws), QStringLiteral("--control-port"), QString::number(control),
                                QStringLiteral("--script"), scriptPath, QStringLiteral("--state-dir"), stateDir});
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // A soak that crashes takes its stand-in with it, rather than leaving it running.
+        process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         process->start();
         return process->waitForStarted(5000) && process->waitForReadyRead(10000);
     }

@@ -54,6 +54,9 @@
 #include <memory>
 #include <vector>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace {
 
 constexpr int entriesPerSession = 40;
@@ -230,6 +233,8 @@ int runCase(int argc, char **argv, const Case &c, const QString &platform, int s
                           QString::number(control), QStringLiteral("--script"), scriptPath,
                           QStringLiteral("--state-dir"), home.path() + QStringLiteral("/standin")});
     service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A case that crashes takes its stand-in with it, rather than leaving it running.
+    service.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     service.start();
     if (!service.waitForStarted(5000) || !service.waitForReadyRead(10000)) {
         std::fprintf(stderr, "the stand-in did not start\n");
