@@ -11,7 +11,12 @@
 //              (their spinners turn), the others idle after a finished turn
 //   computers  four services of 50 sessions each, three of them paired computers, the
 //              window showing a group of four panes
+//   0-engine   case 0 with the web engine started as the window is made (a page on the
+//              browser tabs' profile, loaded and never shown): the memory the engine would
+//              cost if it did not wait for the first view. Its baseline is case 0.
 //
+// Beside the application's own PSS and RSS it gives those of its web engine helper processes
+// (none while the engine waits).
 //   bench_idle [--seconds N] [--repeat R] [--platform offscreen|xcb|all]
 //       runs every case on each platform, R times each, and prints a table of the medians
 //   bench_idle --case NAME --platform P [--seconds N]
@@ -22,6 +27,8 @@
 #include "App/AppState.h"
 #include "App/ComputersController.h"
 #include "App/MainWindow.h"
+#include "Features/Browser/Views/BrowserPage.h"
+#include "Features/Browser/Views/WebEngineStart.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
 #include "Link/MacLink.h"
 #include "bench/support/AppBench.h"
@@ -30,6 +37,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -38,12 +46,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWebEnginePage>
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <vector>
+
+#include <csignal>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -98,6 +110,7 @@ struct Case {
     Layout local;
     int pairedComputers = 0; // each with `paired` sessions
     Layout paired;
+    bool eagerEngine = false; // the web engine started with the window, the baseline of its waiting
 };
 
 const std::vector<Case> &cases()
@@ -109,6 +122,7 @@ const std::vector<Case> &cases()
         {"67", {200, 20, 67}},
         // 50 sessions in 13 groups: the first group, the one shown, has four.
         {"computers", {50, 13, 0}, 3, {50, 13, 0}},
+        {"0-engine", {200, 20, 0}, 0, {}, true},
     };
     return all;
 }
@@ -148,6 +162,34 @@ protected:
     }
 };
 
+// The PSS and RSS in MiB of this process's web engine helpers (its children of that name), summed.
+std::pair<double, double> engineChildrenMiB()
+{
+    double pss = 0, rss = 0;
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < open || line.mid(close + 2).split(' ').value(1) != self
+            || !QByteArray("QtWebEngineProcess").startsWith(line.mid(open + 1, close - open - 1)))
+            continue;
+        QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+        if (!rollup.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &l : rollup.readAll().split('\n')) {
+            const double kib = l.mid(l.indexOf(':') + 1).trimmed().split(' ').value(0).toDouble();
+            if (l.startsWith("Pss:"))
+                pss += kib / 1024.0;
+            else if (l.startsWith("Rss:"))
+                rss += kib / 1024.0;
+        }
+    }
+    return {pss, rss};
+}
+
 // Runs the event loop for a while without waking up on its own (QTest::qWait polls).
 void idleFor(int ms)
 {
@@ -165,6 +207,10 @@ int runCase(int argc, char **argv, const Case &c, const QString &platform, int s
     if (!quorvel::bench::usePrivateDesktop(home.path(), platform, &desktop))
         return 1;
 
+    // As the application's entry does: as root the engine runs without its sandbox, and web
+    // pages draw through contexts shared with the windows.
+    quorvel::webEngine::prepareProcess();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setStyle(QStringLiteral("Fusion"));
@@ -187,6 +233,8 @@ int runCase(int argc, char **argv, const Case &c, const QString &platform, int s
                           QString::number(control), QStringLiteral("--script"), scriptPath,
                           QStringLiteral("--state-dir"), home.path() + QStringLiteral("/standin")});
     service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A case that crashes takes its stand-in with it, rather than leaving it running.
+    service.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     service.start();
     if (!service.waitForStarted(5000) || !service.waitForReadyRead(10000)) {
         std::fprintf(stderr, "the stand-in did not start\n");
@@ -216,6 +264,12 @@ int runCase(int argc, char **argv, const Case &c, const QString &platform, int s
     {
         auto state = std::make_unique<quorvel::AppState>(environment);
         auto app = std::make_unique<quorvel::QuorvelApp>(state.get());
+        // The eager start: a page on the tabs' profile, made and loaded with the window.
+        std::unique_ptr<QWebEnginePage> eager;
+        if (c.eagerEngine) {
+            eager = std::make_unique<QWebEnginePage>(quorvel::BrowserPage::sharedProfile());
+            eager->load(QUrl(QStringLiteral("about:blank")));
+        }
         app->mainWindow()->resize(1400, 900);
         app->mainWindow()->show();
         app->launch();
@@ -262,9 +316,11 @@ int runCase(int argc, char **argv, const Case &c, const QString &platform, int s
             const double cpu = (quorvel::bench::cpuSeconds() - cpu0) / elapsed;
             qapp.removeEventFilter(&counter);
             // One line for the table: platform, case, % of a core, paints a second, PSS and RSS in
-            // MiB, panes in the group shown.
-            std::printf("result %s %s %.3f %.1f %.1f %.1f %d\n", qPrintable(platform), c.name, cpu * 100,
-                        double(counter.paints) / elapsed, quorvel::bench::pssMiB(), quorvel::bench::rssMiB(), panes);
+            // MiB, panes in the group shown, the engine helpers' PSS and RSS in MiB.
+            const auto [enginePss, engineRss] = engineChildrenMiB();
+            std::printf("result %s %s %.3f %.1f %.1f %.1f %d %.1f %.1f\n", qPrintable(platform), c.name, cpu * 100,
+                        double(counter.paints) / elapsed, quorvel::bench::pssMiB(), quorvel::bench::rssMiB(), panes, enginePss,
+                        engineRss);
             if (counter.byWidget) {
                 // Which widgets paint, for finding the ones that should not.
                 std::vector<std::pair<qint64, QByteArray>> top;
@@ -287,6 +343,7 @@ int runCase(int argc, char **argv, const Case &c, const QString &platform, int s
 struct Result {
     double cpu = 0, paints = 0, pss = 0, rss = 0;
     int panes = 0;
+    double enginePss = 0, engineRss = 0;
 };
 
 double median(std::vector<double> v)
@@ -341,11 +398,13 @@ int main(int argc, char **argv)
                     status = 1;
                 for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
                     const QList<QByteArray> f = line.split(' ');
-                    if (f.size() == 8 && f[0] == "result") {
-                        results[{p, QString::fromLatin1(c.name)}].push_back(
-                            {f[3].toDouble(), f[4].toDouble(), f[5].toDouble(), f[6].toDouble(), f[7].toInt()});
-                        std::printf("%s %-9s %7.2f %% of a core %8.1f paints/s  PSS %6.1f MiB  RSS %6.1f MiB\n", qPrintable(p), c.name,
-                                    f[3].toDouble(), f[4].toDouble(), f[5].toDouble(), f[6].toDouble());
+                    if (f.size() == 10 && f[0] == "result") {
+                        results[{p, QString::fromLatin1(c.name)}].push_back({f[3].toDouble(), f[4].toDouble(), f[5].toDouble(),
+                                                                             f[6].toDouble(), f[7].toInt(), f[8].toDouble(),
+                                                                             f[9].toDouble()});
+                        std::printf("%s %-9s %7.2f %% of a core %8.1f paints/s  PSS %6.1f MiB  RSS %6.1f MiB  engine PSS %6.1f RSS %6.1f MiB\n",
+                                    qPrintable(p), c.name, f[3].toDouble(), f[4].toDouble(), f[5].toDouble(), f[6].toDouble(),
+                                    f[8].toDouble(), f[9].toDouble());
                     } else if (!line.isEmpty()) {
                         std::printf("%s\n", line.constData());
                     }
@@ -353,22 +412,39 @@ int main(int argc, char **argv)
                 std::fflush(stdout);
             }
 
-    std::printf("\n%-10s %-10s %7s %12s %10s %9s %9s %6s\n", "platform", "case", "working", "% of a core", "paints/s", "PSS MiB",
-                "RSS MiB", "panes");
+    std::printf("\n%-10s %-10s %7s %12s %10s %9s %9s %6s %12s %12s %10s %10s\n", "platform", "case", "working", "% of a core",
+                "paints/s", "PSS MiB", "RSS MiB", "panes", "engine PSS", "engine RSS", "PSS/case0", "RSS/case0");
+    // The baseline of every case is case 0 on the same platform: the memory ratios count the
+    // engine helpers' share with the application's own.
+    auto medianOf = [&](const QString &p, const char *name, double Result::*field, double Result::*extra) {
+        const auto found = results.find({p, QString::fromLatin1(name)});
+        std::vector<double> v;
+        if (found != results.end())
+            for (const Result &r : found->second)
+                v.push_back(r.*field + r.*extra);
+        return median(v);
+    };
     for (const QString &p : platforms)
         for (const Case &c : cases()) {
             const auto found = results.find({p, QString::fromLatin1(c.name)});
             if (found == results.end())
                 continue;
-            std::vector<double> cpu, paints, pss, rss;
+            std::vector<double> cpu, paints, pss, rss, enginePss, engineRss;
             for (const Result &r : found->second) {
                 cpu.push_back(r.cpu);
                 paints.push_back(r.paints);
                 pss.push_back(r.pss);
                 rss.push_back(r.rss);
+                enginePss.push_back(r.enginePss);
+                engineRss.push_back(r.engineRss);
             }
-            std::printf("%-10s %-10s %7d %12.2f %10.1f %9.1f %9.1f %6d\n", qPrintable(p), c.name, c.local.working, median(cpu),
-                        median(paints), median(pss), median(rss), found->second.front().panes);
+            const double basePss = medianOf(p, "0", &Result::pss, &Result::enginePss);
+            const double baseRss = medianOf(p, "0", &Result::rss, &Result::engineRss);
+            const double allPss = medianOf(p, c.name, &Result::pss, &Result::enginePss);
+            const double allRss = medianOf(p, c.name, &Result::rss, &Result::engineRss);
+            std::printf("%-10s %-10s %7d %12.2f %10.1f %9.1f %9.1f %6d %12.1f %12.1f %10.3f %10.3f\n", qPrintable(p), c.name,
+                        c.local.working, median(cpu), median(paints), median(pss), median(rss), found->second.front().panes,
+                        median(enginePss), median(engineRss), basePss > 0 ? allPss / basePss : 0, baseRss > 0 ? allRss / baseRss : 0);
         }
     return status;
 }

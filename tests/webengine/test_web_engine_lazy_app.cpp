@@ -1,0 +1,102 @@
+// The web engine waits for the first page: the running application against the stand-in starts
+// no engine process of its own until a browser tab is opened, and then the tab's page is drawn.
+
+#include "../shell/RunningApp.h"
+#include "tests/browser/PageServer.h"
+#include "tests/support/PictureProbe.h"
+#include "tests/support/WindowManager.h"
+
+#include "Features/Browser/Views/WebEngineStart.h"
+#include "Features/Canvas/Views/CanvasPage.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWebEngineView>
+#include <QtTest>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+// The engine's helper processes this process has started (their parent is this process).
+int engineChildren()
+{
+    int found = 0;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QByteArray name = line.mid(open + 1, close - open - 1);
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        // The kernel keeps 15 characters of a program's name.
+        if (rest.value(1) == self.toLatin1() && QByteArray("QtWebEngineProcess").startsWith(name))
+            ++found;
+    }
+    return found;
+}
+
+} // namespace
+
+class TestWebEngineLazyApp : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void theEngineStartsWithTheFirstTab()
+    {
+        if (webEngine::problem())
+            QSKIP(qPrintable(*webEngine::problem()));
+        PageServer pages;
+        pages.page(QStringLiteral("/green"), "<!doctype html><title>Green</title><body style=\"margin:0;background:#10b060\"></body>");
+        RunningApp running(m_dir.path());
+        QVERIFY(running.start({standinSession(QStringLiteral("a"), QStringLiteral("idle"), QStringLiteral("g"))}));
+        MainWindow *window = running.window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        running.state()->setSelection(QStringLiteral("a"));
+        // Up, showing its session, and settled: still no engine process.
+        QTest::qWait(1500);
+        QCOMPARE(engineChildren(), 0);
+        QVERIFY(window->findChildren<QWebEngineView *>().isEmpty());
+
+        running.state()->newBrowser(QStringLiteral("g"), std::nullopt, QUrl(pages.url(QStringLiteral("/green"))));
+        if (!running.state()->isMainToolboxOpen())
+            running.state()->toggleToolbox();
+        QWebEngineView *view = nullptr;
+        QVERIFY(waitUntil([&] {
+            for (QWebEngineView *v : window->findChildren<QWebEngineView *>())
+                if (v->isVisible())
+                    view = v;
+            return view != nullptr;
+        }, 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(engineChildren() > 0, 20000);
+        // The page's own colour, in the middle of what the tab shows.
+        const QColor green(0x10, 0xb0, 0x60);
+        QTRY_VERIFY_WITH_TIMEOUT(colourDistance(view->grab().toImage().pixelColor(view->width() / 2, view->height() / 2), green) < 8,
+                                 20000);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // A tab a previous run left open would start the engine with the window: begin from none.
+    if (const QString config = qEnvironmentVariable("XDG_CONFIG_HOME"); !config.isEmpty())
+        QFile::remove(config + QStringLiteral("/Quorvel/Quorvel.conf"));
+    // As the application's entry does, before the application object.
+    Canvas::registerScheme();
+    webEngine::prepareProcess();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestWebEngineLazyApp test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_web_engine_lazy_app.moc"
