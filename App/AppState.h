@@ -113,6 +113,8 @@ class VoiceKeyHandover;
 
 class AppState final : public QObject {
     Q_OBJECT
+    // The walk-through signal carries the model; its meta-type needs the whole class.
+    Q_MOC_INCLUDE("Features/Onboarding/Model/OnboardingModel.h")
 
 public:
     // ---- start-up phase -------------------------------------------------------------------------
@@ -216,8 +218,6 @@ public:
     // The two updaters the update bar reads, kept for the application's life.
     CLIUpdater *cliUpdater() const { return m_cliUpdater; }
     AppUpdater *appUpdater() const { return m_appUpdater; }
-    // Hands each new walk-through model the environment its commands run in (tests).
-    std::function<void(OnboardingModel *)> onboardingMade;
     const std::optional<QString> &selection() const { return m_selection; }
     void setSelection(const std::optional<QString> &value);
     const std::optional<QString> &previewing() const { return m_previewing; }
@@ -577,6 +577,9 @@ public:
     bool hasDesignEscape() const { return m_designEscape != nullptr; }
 
 Q_SIGNALS:
+    // A new walk-through model, before it is shown: a test hands it the environment its
+    // commands run in.
+    void onboardingModelMade(OnboardingModel *model);
     void phaseChanged();
     void localLinkChanged();
     void remoteComputersChanged();

@@ -18,8 +18,7 @@ void AppState::makeOnboarding()
     if (m_onboarding || !OnboardingModel::needsOnboarding(SettingsStore::standard()))
         return;
     auto *model = new OnboardingModel(OnboardingStep::welcome, false, false, m_daemon, this);
-    if (onboardingMade)
-        onboardingMade(model);
+    Q_EMIT onboardingModelMade(model);
     setOnboarding(model);
 }
 

@@ -26,8 +26,7 @@ QWidget *makeGalleryGetStartedCard(AppState *app, QWidget *parent)
         if (!state || state->onboarding())
             return;
         auto *model = new OnboardingModel(OnboardingStep::welcome, false, true, state->daemon(), state);
-        if (state->onboardingMade)
-            state->onboardingMade(model);
+        Q_EMIT state->onboardingModelMade(model);
         state->setOnboarding(model);
     }, parent);
     const auto refresh = [card, state] {

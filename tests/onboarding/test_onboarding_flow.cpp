@@ -78,7 +78,8 @@ class OnboardingFlowTest : public QObject {
                                                                             {QStringLiteral("QUORVEL_STANDIN_PID_FILE"), pidFile},
                                                                             {QStringLiteral("QUORVEL_STANDIN_LOG"), folder + QStringLiteral("/service.log")}});
         auto state = makeState(ws, control);
-        state->onboardingMade = [env](OnboardingModel *model) { model->installer()->environment = fixed(env); };
+        QObject::connect(state.get(), &AppState::onboardingModelMade, state.get(),
+                         [env](OnboardingModel *model) { model->installer()->environment = fixed(env); });
         state->launch();
         QVERIFY(state->onboarding());
         QTRY_COMPARE_WITH_TIMEOUT(state->phase().kind, AppState::Phase::Kind::notRunning, 10000);
