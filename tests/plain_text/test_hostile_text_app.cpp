@@ -239,7 +239,7 @@ private slots:
 
     void theShelfPanelShowsTheLastLineAsTyped()
     {
-        ShelfPanel panel(state(), [](const QString &) {}, [] {});
+        ShelfPanel panel(state());
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         QTRY_VERIFY(showsLabelWith(&panel, kLastLine));
@@ -446,7 +446,7 @@ private slots:
         QVERIFY2(tipsAsTyped(hovered), qPrintable(hovered.join(u'\n')));
         QVERIFY2(!hovered.filter(u"ComputerTileButton"_s).isEmpty(), qPrintable(hovered.join(u'\n')));
 
-        ShelfPanel panel(state(), [](const QString &) {}, [] {});
+        ShelfPanel panel(state());
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         count = 0;
