@@ -58,7 +58,7 @@ void registerSystemViews()
                 recovery->setResetting(false);
         };
         auto resetAndReopen = [] {
-            SettingsStore::standard()->setBool(QString::fromLatin1(SettingsReset::requestedKey), true);
+            settings::resetRequested.set(true);
             SettingsStore::standard()->sync();
             // The waiter starts this program again once this process is gone; if it cannot
             // start, the reset waits for the next time the person opens the application.

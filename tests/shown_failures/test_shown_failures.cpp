@@ -152,7 +152,7 @@ private slots:
         // The dismissed line outlasts the service's answer on any machine.
         CommentsColumn::dismissHold = std::chrono::minutes(1);
         // Each run starts from an empty toolbox: the store is kept in the test's home.
-        SettingsStore::standard()->remove(BrowserStore::key);
+        SettingsStore::standard()->remove(settings::groupBrowsers.key());
         m_running = std::make_unique<RunningApp>(m_dir.path());
         QJsonObject script = loginPlanSession(planDir(), kGroup);
         script.insert(QStringLiteral("tokens"), QJsonArray {QStringLiteral("dev-token")});

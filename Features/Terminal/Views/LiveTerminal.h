@@ -77,8 +77,8 @@ public:
     // Where links go; tests set their own.
     static inline std::function<void(const QUrl &)> urlOpener;
 
-    // The settings key under which a paired computer's programs are allowed the clipboard.
-    static QString copyAllowanceKey(const QString &computerId);
+    // A paired computer's programs are allowed the clipboard under
+    // settings::terminalClipboardAllowed (TerminalSettings.h).
     // The person allowed this terminal's computer: the waiting copy goes to the clipboard,
     // and later ones go there without asking.
     void allowCopies();
