@@ -29,6 +29,7 @@
 #include "Features/System/Model/Recovery.h"
 #include "Features/System/Model/ScreenName.h"
 #include "Features/Session/Model/SessionViewMode.h"
+#include "Features/Sidebar/Model/SidebarSettings.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Terminal/Views/ToolboxTerminalViews.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
@@ -68,7 +69,7 @@ AppState::AppState(Environment environment, QObject *parent) : QObject(parent), 
     m_shelfSettings = new ShelfSettings(defaults, this);
     m_shelf = new ShelfController(this);
     m_shelfHotKey = new GlobalHotKey(this);
-    m_isSidebarCollapsed = defaults->boolValue(QString::fromLatin1(kSidebarCollapsedKey), false);
+    m_isSidebarCollapsed = settings::sidebarCollapsed.value(defaults);
     m_isActive = true;
     m_dropZones = new ToolDropZones(this);
     m_dictation = new Dictation(makeSystemTranscriber(nullptr), this);
@@ -88,7 +89,7 @@ AppState::AppState(Environment environment, QObject *parent) : QObject(parent), 
     m_notifier = new MacNotifier(this);
     m_browsers = new BrowserStore(defaults, this);
     m_browserHistory = new BrowserHistory(defaults, this);
-    m_promptHistory = new PromptHistory(defaults, defaults->stringList(PromptHistory::key).value_or(QStringList {}), this);
+    m_promptHistory = new PromptHistory(defaults, settings::promptHistory.value(defaults), this);
     m_folders = new RecentFolderStore(defaults, {}, {}, this);
 
     m_comments = std::make_unique<CommentsController>(*this);
@@ -191,7 +192,7 @@ void AppState::setDesignGroup(const std::optional<QString> &value)
 void AppState::setSidebarCollapsed(bool value)
 {
     writeWithEffect(this, m_isSidebarCollapsed, value, &AppState::isSidebarCollapsedChanged, [this] {
-        SettingsStore::standard()->setBool(QString::fromLatin1(kSidebarCollapsedKey), m_isSidebarCollapsed);
+        settings::sidebarCollapsed.set(m_isSidebarCollapsed);
     });
 }
 

@@ -154,8 +154,6 @@ public:
     static constexpr const char *kServiceHost = "127.0.0.1";
     static constexpr const char *kMinimumVersion = "0.1.10";
     static constexpr std::chrono::milliseconds kWatchPeriod {3000};
-    static constexpr const char *kAllowedKey = "quorvel.mac.allowed";
-    static constexpr const char *kSidebarCollapsedKey = "quorvel.mac.sidebarCollapsed";
     static constexpr const char *kFailurePrefix = "Quorvel could not start here. ";
 
     // Where the state's files and services are; the defaults are the real ones. Tests point
@@ -214,7 +212,6 @@ public:
     void finishOnboarding();
     // One notice per new wrong-code strike of the local service's pairing pause.
     void notifyPairingPause(const std::optional<PausedPairing::Status> &pause, const QDateTime &now);
-    static constexpr const char *kPairingPauseNotifiedKey = "quorvel.mac.pairingPause.notifiedAt";
     // The two updaters the update bar reads, kept for the application's life.
     CLIUpdater *cliUpdater() const { return m_cliUpdater; }
     AppUpdater *appUpdater() const { return m_appUpdater; }

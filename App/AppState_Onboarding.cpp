@@ -6,7 +6,8 @@
 #include "Features/Launcher/Model/RecentFolderStore.h"
 #include "Features/Onboarding/Model/OnboardingModel.h"
 #include "Features/System/Model/MacNotifier.h"
-#include "Features/System/Model/SettingsStore.h"
+#include "App/AppSettings.h"
+#include "Features/Onboarding/Model/OnboardingSettings.h"
 #include "Link/MacLink.h"
 
 #include <QPointer>
@@ -27,11 +28,9 @@ void AppState::setUpThisMac()
     OnboardingModel *model = m_onboarding;
     if (!model)
         return;
-    SettingsStore *defaults = SettingsStore::standard();
-    const QString allowed = QString::fromLatin1(kAllowedKey);
     switch (m_phase.kind) {
     case Phase::Kind::failed: {
-        defaults->setBool(allowed, true);
+        settings::computerAllowed.set(true);
         setPhase(Phase::starting());
         QPointer<AppState> self(this);
         QMetaObject::invokeMethod(this, [self] {
@@ -41,7 +40,7 @@ void AppState::setUpThisMac()
         break;
     }
     case Phase::Kind::notRunning: {
-        defaults->setBool(allowed, true);
+        settings::computerAllowed.set(true);
         HelperInstaller *installer = model->installer();
         if (installer->state().kind == HelperInstaller::State::Kind::running)
             break;
@@ -64,7 +63,7 @@ void AppState::finishOnboarding()
         return;
     }
     if (m_onboarding)
-        SettingsStore::standard()->setBool(QString::fromLatin1(OnboardingModel::onboardedKey), true);
+        settings::onboarded.set(true);
     MacLink *link = shownLink();
     const bool hasSessions = link && !link->sessions().empty();
     setOnboarding(nullptr);
@@ -77,10 +76,8 @@ void AppState::notifyPairingPause(const std::optional<PausedPairing::Status> &pa
     if (!pause || !pause->lastStrike)
         return;
     const PausedPairing::Strike &strike = *pause->lastStrike;
-    SettingsStore *defaults = SettingsStore::standard();
-    const QString key = QString::fromLatin1(kPairingPauseNotifiedKey);
     bool announce;
-    if (const std::optional<double> stored = defaults->numberValue(key)) {
+    if (const std::optional<double> stored = settings::pairingPauseNotifiedAt.stored()) {
         if (!(strike.at > *stored))
             return;
         announce = true;
@@ -96,7 +93,7 @@ void AppState::notifyPairingPause(const std::optional<PausedPairing::Status> &pa
                                         QString::number(strike.tries) + QStringLiteral(" wrong codes were typed for ") + name + QStringLiteral(", ") + route
                                             + QStringLiteral(". If that wasn\u2019t you, nothing has been paired."));
     }
-    defaults->setValue(key, strike.at);
+    settings::pairingPauseNotifiedAt.set(strike.at);
 }
 
 } // namespace quorvel

@@ -21,6 +21,7 @@
 #include "Features/System/Model/MacNotifier.h"
 #include "App/AppViews.h"
 #include "Features/System/Model/Recovery.h"
+#include "Features/Onboarding/Model/OnboardingSettings.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Voice/Model/VoiceKeyHandover.h"
 #include "Link/MacLink.h"
@@ -146,7 +147,7 @@ QCoro::Task<> AppState::connectLocalDaemon()
         self->openLocalLink(*record);
         co_return;
     }
-    if (SettingsStore::standard()->boolValue(QString::fromLatin1(kAllowedKey), false))
+    if (settings::computerAllowed.value())
         co_await self->pairLocalDaemon();
     else
         self->setPhase(Phase::needsConsent());
@@ -249,7 +250,7 @@ void AppState::restartWatcher(Loop loop)
 
 void AppState::grantConsent()
 {
-    SettingsStore::standard()->setBool(QString::fromLatin1(kAllowedKey), true);
+    settings::computerAllowed.set(true);
     QPointer<AppState> self(this);
     QMetaObject::invokeMethod(this, [self] {
         if (self)

@@ -118,11 +118,9 @@ QuorvelApp::QuorvelApp(AppState *app, QObject *parent) : QObject(parent), m_app(
     makeShelfWindows(app, this);
     m_main = new MainWindow(app);
     m_commands = new AppCommands(this, m_main->menuBar(), this);
-    connect(SettingsStore::standard(), &SettingsStore::valueChanged, this, [this](const QString &key) {
-        if (key == QLatin1String(AppearanceSetting::key)) {
-            applyAppearance();
-            emit appearanceChanged();
-        }
+    settings::appearance.watch(this, [this] {
+        applyAppearance();
+        emit appearanceChanged();
     });
     ui::EffectiveAppearance::instance().installApplicationPalette();
     ui::EffectiveAppearance::instance().followDesktop();
@@ -137,13 +135,12 @@ QuorvelApp::~QuorvelApp()
 
 Appearance QuorvelApp::appearance() const
 {
-    const QVariant v = SettingsStore::standard()->value(QLatin1String(AppearanceSetting::key));
-    return AppearanceSetting::fromRaw(v.toString()).value_or(Appearance::system);
+    return AppearanceSetting::fromRaw(settings::appearance.value()).value_or(Appearance::system);
 }
 
 void QuorvelApp::setAppearance(Appearance appearance)
 {
-    SettingsStore::standard()->setValue(QLatin1String(AppearanceSetting::key), AppearanceSetting::rawValue(appearance));
+    settings::appearance.set(AppearanceSetting::rawValue(appearance));
 }
 
 void QuorvelApp::applyAppearance()

@@ -4,6 +4,7 @@
 // state (the application state, the appearance setting) and the windows: the main window
 // (id "main"), the tool windows (ids beginning with "toolbox") and the settings window.
 
+#include "App/AppSettings.h"
 #include "App/SettingsWindow.h"
 
 #include <QMainWindow>
@@ -22,7 +23,6 @@ class RootView;
 enum class Appearance { system, light, dark };
 
 struct AppearanceSetting {
-    static constexpr const char *key = "appearance";
     static QString rawValue(Appearance a);
     // A raw value that is none of the three reads as no value.
     static std::optional<Appearance> fromRaw(const QString &raw);

@@ -590,7 +590,7 @@ private:
         if (choice != QLatin1String("notNow") && !m_checking) {
             VoiceConfig config = storedVoiceConfig();
             config.provider = choice == QLatin1String("gemini") ? VoiceProvider::gemini : VoiceProvider::openAI;
-            SettingsStore::standard()->setValue(QString::fromLatin1(VoiceConfig::kKey), config.encoded());
+            settings::voiceConfig.set(config.encoded());
             m_error.reset();
             if (m_field)
                 m_field->clear();

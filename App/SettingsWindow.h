@@ -15,8 +15,6 @@ class AppState;
 class SettingsWindow : public QWidget {
     Q_OBJECT
 public:
-    static constexpr const char *showsToolsKey = "quorvel.mac.sidebar.showsTools";
-
     explicit SettingsWindow(AppState *app, QWidget *parent = nullptr);
     QTabWidget *tabs() const { return m_tabs; }
     QCheckBox *showsToolsToggle() const { return m_showsTools; }

@@ -8,6 +8,7 @@
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 #include "UI/Controls/ComponentTag.h"
+#include "UI/Controls/SettingRows.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -21,24 +22,10 @@ namespace {
 
 QLabel *note(const QString &text, ui::ThemedColor color, const QFont &font, QWidget *parent)
 {
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setFont(font);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color.current());
-    l->setPalette(p);
-    return l;
+    return ui::SettingRows::note(text, parent, color, font);
 }
 
-QFrame *section(QWidget *parent)
-{
-    auto *f = new QFrame(parent);
-    f->setFrameShape(QFrame::StyledPanel);
-    auto *l = new QVBoxLayout(f);
-    l->setSpacing(8);
-    return f;
-}
+using ui::SettingRows::section;
 
 } // namespace
 
@@ -47,9 +34,7 @@ ShelfSettingsView::ShelfSettingsView(ShelfSettings *settings, KeymapSettings *ke
 {
     setObjectName(QStringLiteral("ShelfSettingsView"));
     ui::tagComponent(this, QStringLiteral("ShelfSettingsView"));
-    setFixedWidth(540);
-    auto *form = new QVBoxLayout(this);
-    form->setSpacing(12);
+    QVBoxLayout *form = ui::SettingRows::page(this, 12);
 
     QFrame *one = section(this);
     m_on = new QCheckBox(QStringLiteral("Show the session shelf"), one);
@@ -66,13 +51,7 @@ ShelfSettingsView::ShelfSettingsView(ShelfSettings *settings, KeymapSettings *ke
     m_showIn = new ui::SegmentSwitch(QStringLiteral("Show in"),
                                      {ui::SegmentOption::of(false, QStringLiteral("Screen edge")), ui::SegmentOption::of(true, QStringLiteral("Tray"))},
                                      two);
-    auto *showInRow = new QHBoxLayout;
-    auto *showInLabel = new QLabel(QStringLiteral("Show in"), two);
-    showInLabel->setTextFormat(Qt::PlainText);
-    showInRow->addWidget(showInLabel);
-    showInRow->addStretch(1);
-    showInRow->addWidget(m_showIn);
-    static_cast<QVBoxLayout *>(two->layout())->addLayout(showInRow);
+    ui::SettingRows::rowsOf(two)->addLayout(ui::SettingRows::labelledRow(QStringLiteral("Show in"), m_showIn, two));
     connect(m_showIn, &ui::SegmentSwitch::chosen, settings, [settings](const QVariant &v) { settings->setInMenuBar(v.toBool()); });
     m_positionRow = new QWidget(two);
     auto *positionLayout = new QHBoxLayout(m_positionRow);
@@ -95,18 +74,12 @@ ShelfSettingsView::ShelfSettingsView(ShelfSettings *settings, KeymapSettings *ke
     form->addWidget(two);
 
     QFrame *three = section(this);
-    auto *keyRow = new QHBoxLayout;
-    auto *keyLabel = new QLabel(QStringLiteral("Open with"), three);
-    keyLabel->setTextFormat(Qt::PlainText);
-    keyRow->addWidget(keyLabel);
-    keyRow->addStretch(1);
     QFont mono(QStringLiteral("JetBrainsMono-Regular"));
     mono.setPointSizeF(11);
     m_key = note(QString(), ui::Palette::inkSecondary, mono, three);
     m_key->setObjectName(QStringLiteral("shelf-key"));
     m_key->setWordWrap(false);
-    keyRow->addWidget(m_key);
-    static_cast<QVBoxLayout *>(three->layout())->addLayout(keyRow);
+    ui::SettingRows::rowsOf(three)->addLayout(ui::SettingRows::labelledRow(QStringLiteral("Open with"), m_key, three));
     three->layout()->addWidget(note(QStringLiteral("Works from any app, and brings the shelf back when it is hidden or off. Change it in Keyboard."),
                                     ui::Palette::inkMuted, ui::Typography::caption.font(), three));
     form->addWidget(three);

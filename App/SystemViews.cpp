@@ -55,7 +55,7 @@ QWidget *makeResetSheet(AppState *app, QWidget *parent)
             recovery->setResetting(false);
     };
     auto resetAndReopen = [] {
-        SettingsStore::standard()->setBool(QString::fromLatin1(SettingsReset::requestedKey), true);
+        settings::resetRequested.set(true);
         SettingsStore::standard()->sync();
         // The waiter starts this program again once this process is gone; if it cannot
         // start, the reset waits for the next time the person opens the application.

@@ -11,7 +11,7 @@
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/System/Model/KeepAwake.h"
-#include "Features/System/Model/SettingsStore.h"
+#include "App/AppSettings.h"
 #include "UI/Appearance.h"
 #include "UI/Glass.h"
 #include "UI/Icons.h"
@@ -69,7 +69,7 @@ void WindowDragArea::mouseDoubleClickEvent(QMouseEvent *event)
         return;
     // The desktop's own title-bar setting is the window manager's; the application keeps its
     // stand-in key so that the person can choose here as well.
-    const QVariant v = SettingsStore::standard()->value(QStringLiteral("AppleActionOnDoubleClick"));
+    const QVariant v = settings::doubleClickAction.value();
     std::optional<QString> action;
     if (v.typeId() == QMetaType::QString)
         action = v.toString();

@@ -30,7 +30,6 @@ class Watcher;
 class WorkspaceView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr const char *sidebarWidthKey = "quorvel.mac.customSidebar.width";
     static constexpr double defaultSidebarWidth = 600;
 
     enum class Area { gallery, commandCenter, conversation, groupPanes, empty };

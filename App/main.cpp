@@ -1,6 +1,7 @@
 #include "App/AppState.h"
 #include "App/ShelfCoordinator.h"
 #include "App/ApplicationParts.h"
+#include "App/KeptOverReset.h"
 #include "App/MainWindow.h"
 #include "Features/System/Model/KeepAwake.h"
 #include "Features/System/Model/QuitSignals.h"
@@ -55,7 +56,7 @@ int main(int argc, char *argv[])
     // Every feature's views and hooks; dictation's recognizer among them, before the state.
     quorvel::installApplicationParts();
     // A reset the previous run asked for comes before anything reads a setting.
-    quorvel::SettingsReset::resetIfRequested(quorvel::SettingsStore::standard());
+    quorvel::SettingsReset::resetIfRequested(quorvel::SettingsStore::standard(), quorvel::settings::keptOverReset());
     // Before any window: a stored "keep awake" is held again from the start.
     quorvel::KeepAwake keepAwake(quorvel::SettingsStore::standard());
     quorvel::KeepAwake::setInstance(&keepAwake);

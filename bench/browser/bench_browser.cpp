@@ -63,7 +63,7 @@ void recordVisit(benchmark::State &state)
 {
     QTemporaryDir dir;
     SettingsStore settings(dir.filePath(QStringLiteral("s.conf")));
-    settings.setValue(BrowserHistory::key, BrowserHistory::encode(history(200)));
+    settings.setValue(settings::browserHistory.key(), BrowserHistory::encode(history(200)));
     BrowserHistory h(&settings);
     QDateTime at(QDate(2026, 2, 1), QTime(0, 0), QTimeZone::utc());
     int i = 0;

@@ -51,7 +51,7 @@ void encodeMapAlone(benchmark::State &state)
 {
     QTemporaryDir dir;
     SettingsStore settings(dir.filePath(QStringLiteral("s.conf")));
-    settings.setValue(BrowserStore::key, storedGroups(int(state.range(0))));
+    settings.setValue(settings::groupBrowsers.key(), storedGroups(int(state.range(0))));
     BrowserStore store(&settings);
     for (auto _ : state) {
         QJsonObject all;
@@ -67,7 +67,7 @@ void storeWrite(benchmark::State &state)
 {
     QTemporaryDir dir;
     SettingsStore settings(dir.filePath(QStringLiteral("s.conf")));
-    settings.setValue(BrowserStore::key, storedGroups(int(state.range(0))));
+    settings.setValue(settings::groupBrowsers.key(), storedGroups(int(state.range(0))));
     BrowserStore store(&settings);
     double width = 300;
     for (auto _ : state) {

@@ -8,6 +8,7 @@
 #include "App/AppState.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
+#include "Features/Onboarding/Model/OnboardingSettings.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -75,7 +76,7 @@ inline std::optional<AppState::Environment> startStandinFor(const QString &folde
     service = std::make_unique<StandinProcess>(folder, freePort(), freePort());
     if (!service->start(version, QJsonDocument(script).toJson(QJsonDocument::Compact)))
         return std::nullopt;
-    SettingsStore::standard()->setBool(QString::fromLatin1(AppState::kAllowedKey), true);
+    SettingsStore::standard()->setBool(settings::computerAllowed.key(), true);
     AppState::Environment environment = AppState::Environment::standard();
     environment.folder = folder + QStringLiteral("/app");
     environment.daemon.port = service->wsPort();

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include "App/AppState.h"
+#include "Features/Sidebar/Model/SidebarSettings.h"
 #include "App/ShelfCoordinator.h"
 #include "App/ComputersController.h"
 #include "App/CanvasController.h"
@@ -246,7 +247,7 @@ private slots:
 
         // An equal write of the sidebar flag still writes the setting.
         SettingsStore *settings = SettingsStore::standard();
-        const QString key = QString::fromLatin1(AppState::kSidebarCollapsedKey);
+        const QString key = settings::sidebarCollapsed.key();
         QVERIFY(!settings->contains(key));
         QSignalSpy collapsed(&s, &AppState::isSidebarCollapsedChanged);
         s.setSidebarCollapsed(false);

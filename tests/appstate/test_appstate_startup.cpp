@@ -7,6 +7,8 @@
 #include "TestSupport.h"
 
 #include "App/AppState.h"
+#include "Features/Onboarding/Model/OnboardingSettings.h"
+#include "Features/Sidebar/Model/SidebarSettings.h"
 #include "Features/System/Model/Recovery.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
@@ -76,9 +78,9 @@ class TestAppStateStartup : public QObject {
     static void allow(bool allowed)
     {
         if (allowed)
-            SettingsStore::standard()->setBool(QString::fromLatin1(AppState::kAllowedKey), true);
+            SettingsStore::standard()->setBool(settings::computerAllowed.key(), true);
         else
-            SettingsStore::standard()->remove(QString::fromLatin1(AppState::kAllowedKey));
+            SettingsStore::standard()->remove(settings::computerAllowed.key());
     }
 
     QString serviceKey()
@@ -226,7 +228,7 @@ private slots:
             break;
         case Then::grantConsent:
             m_state->grantConsent();
-            QVERIFY(SettingsStore::standard()->boolValue(QString::fromLatin1(AppState::kAllowedKey)));
+            QVERIFY(SettingsStore::standard()->boolValue(settings::computerAllowed.key()));
             break;
         }
         clock.start();
@@ -379,7 +381,7 @@ private slots:
         m_state->start();
         QVERIFY(waitForPhase(Kind::ready));
         QVERIFY(QTest::qWaitFor([&] { return m_state->isShownComputerEmpty(); }, 8000));
-        const QString key = QString::fromLatin1(AppState::kSidebarCollapsedKey);
+        const QString key = settings::sidebarCollapsed.key();
         m_state->setSidebarCollapsed(true);
         QVERIFY(m_state->looksSidebarCollapsed());
 

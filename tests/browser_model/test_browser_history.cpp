@@ -37,16 +37,16 @@ class TestBrowserHistory : public QObject {
             out << e.url.toString(QUrl::FullyEncoded);
         return out;
     }
-    QJsonArray stored() const { return QJsonDocument::fromJson(m_defaults->value(BrowserHistory::key).toByteArray()).array(); }
+    QJsonArray stored() const { return QJsonDocument::fromJson(m_defaults->value(settings::browserHistory.key()).toByteArray()).array(); }
 
 private slots:
     void init()
     {
         m_defaults = std::make_unique<SettingsStore>(m_dir.filePath(QStringLiteral("%1.conf").arg(QTest::currentTestFunction())));
-        m_defaults->remove(BrowserHistory::key);
+        m_defaults->remove(settings::browserHistory.key());
         m_writes = 0;
         connect(m_defaults.get(), &SettingsStore::valueChanged, this, [this](const QString &key) {
-            if (key == BrowserHistory::key)
+            if (key == settings::browserHistory.key())
                 ++m_writes;
         });
     }
@@ -160,7 +160,7 @@ private slots:
         QCOMPARE(stored().size(), 1);
         h.setEntries({});
         h.save();
-        QCOMPARE(m_defaults->value(BrowserHistory::key).toByteArray(), QByteArray("[]"));
+        QCOMPARE(m_defaults->value(settings::browserHistory.key()).toByteArray(), QByteArray("[]"));
     }
 
     void storedForm()
@@ -175,7 +175,7 @@ private slots:
         QVERIFY(!o.contains("typed"));
         QCOMPARE(o.value("visited").toDouble(), 60.5);
         // Read back in the form another writer leaves: "/" escaped, keys in another order.
-        m_defaults->setValue(BrowserHistory::key, QByteArray("[{\"visited\":1.25,\"url\":\"https:\\/\\/x.example.com\\/p\",\"typed\":\"w\"}]"));
+        m_defaults->setValue(settings::browserHistory.key(), QByteArray("[{\"visited\":1.25,\"url\":\"https:\\/\\/x.example.com\\/p\",\"typed\":\"w\"}]"));
         BrowserHistory h(m_defaults.get());
         QCOMPARE(urls(h), QStringList {"https://x.example.com/p"});
         QCOMPARE(h.entries()[0].typed, std::optional<QString>("w"));
@@ -203,16 +203,16 @@ private slots:
     {
         QFETCH(QByteArray, value);
         QFETCH(QStringList, kept);
-        m_defaults->remove(BrowserHistory::unreadableKey);
-        m_defaults->setValue(BrowserHistory::key, value);
+        m_defaults->remove(settings::browserHistoryUnreadable.key());
+        m_defaults->setValue(settings::browserHistory.key(), value);
         BrowserHistory h(m_defaults.get());
         QStringList urls;
         for (const auto &e : h.entries())
             urls << e.url.toString();
         QCOMPARE(urls, kept);
-        QCOMPARE(m_defaults->value(BrowserHistory::key).toByteArray(), value);
+        QCOMPARE(m_defaults->value(settings::browserHistory.key()).toByteArray(), value);
         h.record(QUrl("https://c.example.com/"), std::nullopt, std::nullopt, at(3));
-        QCOMPARE(m_defaults->value(BrowserHistory::unreadableKey).toByteArray(), value);
+        QCOMPARE(m_defaults->value(settings::browserHistoryUnreadable.key()).toByteArray(), value);
         QCOMPARE(h.entries().size(), size_t(kept.size() + 1));
     }
 

@@ -81,7 +81,7 @@ private slots:
     {
         QApplication::setApplicationName(u"Quorvel"_s);
         ui::loadFonts();
-        SettingsStore::standard()->remove(BrowserStore::key);
+        SettingsStore::standard()->remove(settings::groupBrowsers.key());
         // "odd" holds folders that are no canvases of the group: a padded number, and a link.
         QVERIFY(QDir().mkpath(groupFolder(u"odd"_s) + u"/canvas-07"_s));
         QVERIFY(QDir().mkpath(m_dir.path() + u"/elsewhere"_s));

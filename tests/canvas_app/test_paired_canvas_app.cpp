@@ -105,7 +105,7 @@ private slots:
         writeFile(farCanvas(QStringLiteral("gf"), QStringLiteral("canvas-3")) + QStringLiteral("/R1 Notes.html"), "notes");
 
         // Each run starts from an empty toolbox: the store is kept in the test's home.
-        SettingsStore::standard()->remove(BrowserStore::key);
+        SettingsStore::standard()->remove(settings::groupBrowsers.key());
         m_running = std::make_unique<RunningApp>(m_dir.path());
         QVERIFY(m_running->start({standinSession(QStringLiteral("a"), QStringLiteral("idle"), QStringLiteral("gl"))}));
 

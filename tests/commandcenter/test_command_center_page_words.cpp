@@ -270,7 +270,7 @@ private slots:
         QTemporaryDir dir;
         SettingsStore store(dir.filePath(u"settings.conf"_s));
         if (stored.isValid())
-            store.setValue(QString::fromLatin1(CommandCenterPageWords::kOutLoudKey), stored);
+            store.setValue(settings::talkOutLoud.key(), stored);
         const auto setting = CommandCenterPageWords::outLoudSetting(store);
         if (stored.typeId() == QMetaType::Bool)
             QCOMPARE(setting, std::optional<bool>(stored.toBool()));

@@ -14,6 +14,7 @@
 //   session started by voice its card with the first prompt's fate and the session's status.
 
 #include "App/ApplicationParts.h"
+#include "Features/Onboarding/Model/OnboardingSettings.h"
 #include "TestAppState.h"
 #include "App/AppState.h"
 #include "App/ComputersController.h"
@@ -33,6 +34,7 @@
 #include "Features/Feed/Views/AgentTextView.h"
 #include "Features/Onboarding/Model/OnboardingModel.h"
 #include "Features/Sidebar/Views/SidebarCards.h"
+#include "App/KeptOverReset.h"
 #include "Features/System/Model/SettingsReset.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Voice/Model/VoiceConfig.h"
@@ -146,7 +148,7 @@ std::optional<VoiceProvider> providerInTheFile()
 {
     SettingsStore::standard()->sync();
     const SettingsStore fresh(SettingsStore::standard()->path());
-    const QVariant stored = fresh.value(QString::fromLatin1(VoiceConfig::kKey));
+    const QVariant stored = fresh.value(settings::voiceConfig.key());
     if (stored.typeId() != QMetaType::QString)
         return std::nullopt;
     return VoiceConfig::fromText(stored.toString()).provider;
@@ -155,12 +157,12 @@ std::optional<VoiceProvider> providerInTheFile()
 void storeProvider(std::optional<VoiceProvider> provider)
 {
     if (!provider) {
-        SettingsStore::standard()->remove(QString::fromLatin1(VoiceConfig::kKey));
+        SettingsStore::standard()->remove(settings::voiceConfig.key());
         return;
     }
     VoiceConfig config;
     config.provider = provider;
-    SettingsStore::standard()->setValue(QString::fromLatin1(VoiceConfig::kKey), config.encoded());
+    SettingsStore::standard()->setValue(settings::voiceConfig.key(), config.encoded());
 }
 
 } // namespace
@@ -210,7 +212,7 @@ class TestCommandCenterApp : public QObject {
         m_service = startService(m_run->filePath(u"service"_s), serviceScript(u"standin-app"_s, u"Desk"_s, voice, sessions), keys);
         if (!m_service)
             return false;
-        SettingsStore::standard()->setBool(QString::fromLatin1(OnboardingModel::onboardedKey), onboarded);
+        SettingsStore::standard()->setBool(settings::onboarded.key(), onboarded);
         launchApp();
         if (!onboarded)
             return true;
@@ -317,7 +319,7 @@ private slots:
     {
         m_run = std::make_unique<QTemporaryDir>();
         QVERIFY(m_run->isValid());
-        SettingsStore::standard()->setBool(QString::fromLatin1(AppState::kAllowedKey), true);
+        SettingsStore::standard()->setBool(settings::computerAllowed.key(), true);
         // The one settings store points the voice code at the stand-in (a reset clears it).
         SettingsStore::standard()->setValue(u"voice/endpointBase"_s, m_voice->base());
         storeProvider(std::nullopt);
@@ -432,7 +434,7 @@ private slots:
         SettingsStore::standard()->sync();
         {
             SettingsStore next(SettingsStore::standard()->path());
-            SettingsReset::resetIfRequested(&next);
+            SettingsReset::resetIfRequested(&next, settings::keptOverReset());
         }
         SettingsStore::standard()->sync();
         QVERIFY(!SettingsStore::standard()->contains(u"appearance"_s));

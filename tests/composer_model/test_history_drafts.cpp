@@ -96,7 +96,7 @@ void HistoryDraftsTest::unreadableStoredValueGivesEmptyHistory()
     const QString path = settingsPath("bad.conf");
     {
         SettingsStore store(path);
-        store.setValue(PromptHistory::key, QVariant(42));
+        store.setValue(settings::promptHistory.key(), QVariant(42));
     }
     SettingsStore reopened(path);
     std::unique_ptr<PromptHistory> history(PromptHistory::load(&reopened));

@@ -1310,7 +1310,7 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         // Each walk starts without stored toolboxes and with its view mode.
-        SettingsStore::standard()->remove(BrowserStore::key);
+        SettingsStore::standard()->remove(settings::groupBrowsers.key());
         m_found.clear();
         m_faults.clear();
         m_reported.clear();

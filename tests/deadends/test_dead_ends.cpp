@@ -163,7 +163,7 @@ private slots:
     {
         // Each case starts without stored toolboxes: the commands of earlier cases (and runs)
         // add tabs, whose rows would push the sidebar's cards out of view.
-        SettingsStore::standard()->remove(BrowserStore::key);
+        SettingsStore::standard()->remove(settings::groupBrowsers.key());
         m_dir = std::make_unique<QTemporaryDir>();
         m_running = std::make_unique<RunningApp>(m_dir->path());
         QVERIFY(m_running->start({standinSession(QStringLiteral("a"), QStringLiteral("idle"), QStringLiteral("g")),

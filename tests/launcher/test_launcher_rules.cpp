@@ -303,16 +303,16 @@ private slots:
         store.setPinned(true, "~/y/", "mac");
         store.remove("~/e", "mac");
         store.remove("~/e", "mac");
-        QCOMPARE(stored(settings, RecentFolderStore::recentKey), QJsonDocument::fromJson(jq("{'mac':{'paths':['~/c','~/f','~/d','~/b']}}")).object());
-        QCOMPARE(stored(settings, RecentFolderStore::pinnedKey), QJsonDocument::fromJson(jq("{'mac':['~/x','~/y']}")).object());
-        QCOMPARE(stored(settings, RecentFolderStore::removedKey), QJsonDocument::fromJson(jq("{'mac':['~/e']}")).object());
+        QCOMPARE(stored(settings, settings::recentFolders.key()), QJsonDocument::fromJson(jq("{'mac':{'paths':['~/c','~/f','~/d','~/b']}}")).object());
+        QCOMPARE(stored(settings, settings::pinnedFolders.key()), QJsonDocument::fromJson(jq("{'mac':['~/x','~/y']}")).object());
+        QCOMPARE(stored(settings, settings::removedFolders.key()), QJsonDocument::fromJson(jq("{'mac':['~/e']}")).object());
         // Recording or pinning a removed folder takes it off the removed list, which stays.
         store.setPinned(true, "~/e", "mac");
-        QCOMPARE(stored(settings, RecentFolderStore::removedKey), QJsonDocument::fromJson(jq("{'mac':[]}")).object());
+        QCOMPARE(stored(settings, settings::removedFolders.key()), QJsonDocument::fromJson(jq("{'mac':[]}")).object());
         store.setPinned(false, "~/x", "mac");
         store.setPinned(false, "~/y", "mac");
         store.setPinned(false, "~/e", "mac");
-        QCOMPARE(stored(settings, RecentFolderStore::pinnedKey), QJsonObject());
+        QCOMPARE(stored(settings, settings::pinnedFolders.key()), QJsonObject());
         const qsizetype before = changed.size();
         store.setPinned(false, "~/e", "mac");
         QCOMPARE(changed.size(), before);
@@ -325,22 +325,22 @@ private slots:
     void storeCorruptKeyLosesOnlyItself_data()
     {
         QTest::addColumn<QString>("corruptKey");
-        QTest::newRow("recent") << RecentFolderStore::recentKey;
-        QTest::newRow("pinned") << RecentFolderStore::pinnedKey;
-        QTest::newRow("removed") << RecentFolderStore::removedKey;
+        QTest::newRow("recent") << settings::recentFolders.key();
+        QTest::newRow("pinned") << settings::pinnedFolders.key();
+        QTest::newRow("removed") << settings::removedFolders.key();
     }
     void storeCorruptKeyLosesOnlyItself()
     {
         QFETCH(QString, corruptKey);
         SettingsStore settings(m_dir.filePath(QStringLiteral("store%1.conf").arg(++m_count)));
-        settings.setValue(RecentFolderStore::recentKey, jq("{'m':{'paths':['~/r']}}"));
-        settings.setValue(RecentFolderStore::pinnedKey, jq("{'m':['~/p']}"));
-        settings.setValue(RecentFolderStore::removedKey, jq("{'m':['~/x']}"));
+        settings.setValue(settings::recentFolders.key(), jq("{'m':{'paths':['~/r']}}"));
+        settings.setValue(settings::pinnedFolders.key(), jq("{'m':['~/p']}"));
+        settings.setValue(settings::removedFolders.key(), jq("{'m':['~/x']}"));
         settings.setValue(corruptKey, jq("{'m':{'paths':[1]}}"));
         RecentFolderStore store(&settings, {{"m", RecentFolders {{"~/initial"}}}}, {{"m", {"~/initial-pin"}}});
-        QCOMPARE(store.recent("m"), corruptKey == RecentFolderStore::recentKey ? QStringList {"~/initial"} : QStringList {"~/r"});
-        QCOMPARE(store.pinned("m"), corruptKey == RecentFolderStore::pinnedKey ? QStringList {"~/initial-pin"} : QStringList {"~/p"});
-        QCOMPARE(store.removed("m"), corruptKey == RecentFolderStore::removedKey ? QSet<QString>() : QSet<QString> {"~/x"});
+        QCOMPARE(store.recent("m"), corruptKey == settings::recentFolders.key() ? QStringList {"~/initial"} : QStringList {"~/r"});
+        QCOMPARE(store.pinned("m"), corruptKey == settings::pinnedFolders.key() ? QStringList {"~/initial-pin"} : QStringList {"~/p"});
+        QCOMPARE(store.removed("m"), corruptKey == settings::removedFolders.key() ? QSet<QString>() : QSet<QString> {"~/x"});
     }
 
     void conversationSections()

@@ -252,12 +252,12 @@ private slots:
 
         recent->toggleFold(QStringLiteral("/srv/a"));
         recent->toggleFold(QStringLiteral("/srv/b"));
-        QCOMPARE(m_host->settings()->value(RecentConversations::foldedKey).toString(), QStringLiteral("/srv/a\n/srv/b"));
+        QCOMPARE(m_host->settings()->value(settings::recentConversationsFolded.key()).toString(), QStringLiteral("/srv/a\n/srv/b"));
         QTRY_COMPARE(recent->findChildren<QWidget *>(QStringLiteral("RecentConversationRow")).size(), 0);
         recent->toggleFold(QStringLiteral("/srv/a"));
-        QCOMPARE(m_host->settings()->value(RecentConversations::foldedKey).toString(), QStringLiteral("/srv/b"));
+        QCOMPARE(m_host->settings()->value(settings::recentConversationsFolded.key()).toString(), QStringLiteral("/srv/b"));
         recent->toggleOpen();
-        QVERIFY(!m_host->settings()->boolValue(RecentConversations::openKey, true));
+        QVERIFY(!m_host->settings()->boolValue(settings::recentConversationsOpen.key(), true));
         {
             RecentConversations again(m_host.get(), &sidebar);
             QVERIFY(!again.isOpen());

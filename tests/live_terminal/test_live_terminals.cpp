@@ -7,6 +7,7 @@
 
 #include "TestAppState.h"
 #include "App/AppState.h"
+#include "Features/Terminal/Views/TerminalSettings.h"
 #include "App/AppTerminalHost.h"
 #include "App/TerminalsController.h"
 #include "Features/Feed/Views/PaneHost.h"
@@ -331,7 +332,7 @@ private slots:
         QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(20, 20));
         QTRY_COMPARE_WITH_TIMEOUT(QPointer<QWidget>(QApplication::focusWidget()), QPointer<QWidget>(view), 5000);
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-        const QString key = LiveTerminal::copyAllowanceKey(remote->id());
+        const QString key = settings::terminalClipboardAllowed[remote->id()].key();
         const auto copyFrom = [&](const char *word, int mark) {
             type(view, QStringLiteral("printf '\\e]52;c;%s\\a' $(printf %1 | base64); echo mark-$((%2+1))").arg(QLatin1String(word)).arg(mark));
             QTRY_VERIFY_WITH_TIMEOUT(screenText(view).contains(QStringLiteral("mark-%1").arg(mark + 1)), 10000);

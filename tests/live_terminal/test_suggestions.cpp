@@ -5,6 +5,7 @@
 // types, typed by Tab, gone on Escape and when the typing leaves it; screenshots.
 
 #include "Features/System/Model/SettingsStore.h"
+#include "Features/Terminal/Views/TerminalSettings.h"
 #include "Features/Terminal/Model/CommandSuggester.h"
 #include "Features/Terminal/Model/TerminalTheme.h"
 #include "Features/Terminal/Views/TerminalSuggestions.h"
@@ -115,7 +116,7 @@ private slots:
     {
         ClaudeSuggester::forgetForTests();
         install();
-        SettingsStore::standard()->remove(QString::fromLatin1(TerminalSuggestions::kSettingKey));
+        SettingsStore::standard()->remove(settings::terminalSuggestions.key());
     }
     void cleanup()
     {
@@ -327,10 +328,10 @@ private slots:
         QCOMPARE(s->shownGhost(), std::optional<QString>());
         m_view->setFocus();
         // The setting off: hidden at the next tick.
-        SettingsStore::standard()->setBool(QString::fromLatin1(TerminalSuggestions::kSettingKey), false);
+        SettingsStore::standard()->setBool(settings::terminalSuggestions.key(), false);
         s->tick();
         QCOMPARE(s->shownGhost(), std::optional<QString>());
-        SettingsStore::standard()->remove(QString::fromLatin1(TerminalSuggestions::kSettingKey));
+        SettingsStore::standard()->remove(settings::terminalSuggestions.key());
         s->tick();
         QCOMPARE(s->shownGhost(), std::optional<QString>(QStringLiteral("git status")));
         // A full-screen program hides it.

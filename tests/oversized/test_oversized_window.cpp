@@ -4,6 +4,7 @@
 // stored and copied.
 
 #include "App/ApplicationParts.h"
+#include "Features/Onboarding/Model/OnboardingSettings.h"
 #include "TestAppState.h"
 #include "App/AppState.h"
 #include "App/MainWindow.h"
@@ -169,7 +170,7 @@ private Q_SLOTS:
         QVERIFY(m_dir->isValid());
         m_service = std::make_unique<quorvel::test::StandinProcess>(m_dir->path(), quorvel::test::freePort(), quorvel::test::freePort());
         QVERIFY(m_service->start(QStringLiteral("0.1.10")));
-        SettingsStore::standard()->setBool(QString::fromLatin1(AppState::kAllowedKey), true);
+        SettingsStore::standard()->setBool(settings::computerAllowed.key(), true);
         AppState::Environment environment = AppState::Environment::standard();
         environment.folder = m_dir->path() + QStringLiteral("/app");
         environment.daemon.port = m_service->wsPort();

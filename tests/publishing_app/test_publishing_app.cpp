@@ -154,7 +154,7 @@ private slots:
     {
         QApplication::setApplicationName(u"Quorvel"_s);
         ui::loadFonts();
-        SettingsStore::standard()->remove(BrowserStore::key);
+        SettingsStore::standard()->remove(settings::groupBrowsers.key());
         QDir().mkpath(canvasFolder());
         QFile board(canvasFolder() + u"/R1 A.html"_s);
         QVERIFY(board.open(QIODevice::WriteOnly));

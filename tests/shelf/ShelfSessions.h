@@ -47,8 +47,8 @@ inline bool pushSessions(StandinProcess &service, const QList<QJsonObject> &sess
 inline void forgetShelfSettings()
 {
     SettingsStore *store = SettingsStore::standard();
-    for (const QString &key : {ShelfSettings::onKey, ShelfSettings::menuBarKey, ShelfSettings::positionKey, ShelfSettings::sideKey,
-                               ShelfSettings::alongKey})
+    for (const QString &key : {settings::shelfOn.key(), settings::shelfInMenuBar.key(), settings::shelfPosition.key(), settings::shelfSide.key(),
+                               settings::shelfAlong.key()})
         store->remove(key);
 }
 

@@ -267,24 +267,24 @@ private slots:
             QTest::newRow(name) << stored << on << menu << int(p) << int(s) << along;
         };
         row("fresh", {}, true, false, P::edge, S::right, 0.5);
-        row("off", {{ShelfSettings::onKey, false}}, false, false, P::edge, S::right, 0.5);
-        row("on as a word", {{ShelfSettings::onKey, QStringLiteral("maybe")}}, true, false, P::edge, S::right, 0.5);
-        row("menu bar", {{ShelfSettings::menuBarKey, true}}, true, true, P::edge, S::right, 0.5);
-        row("under the menu bar", {{ShelfSettings::positionKey, QStringLiteral("underMenuBar")}}, true, false, P::underMenuBar, S::right, 0.5);
-        row("above the dock", {{ShelfSettings::positionKey, QStringLiteral("aboveDock")}}, true, false, P::aboveDock, S::right, 0.5);
-        row("unknown position", {{ShelfSettings::positionKey, QStringLiteral("middle")}}, true, false, P::edge, S::right, 0.5);
-        row("position in other case", {{ShelfSettings::positionKey, QStringLiteral("Edge")}}, true, false, P::edge, S::right, 0.5);
-        row("side left", {{ShelfSettings::sideKey, QStringLiteral("left")}}, true, false, P::edge, S::left, 0.5);
-        row("side other", {{ShelfSettings::sideKey, QStringLiteral("up")}}, true, false, P::edge, S::right, 0.5);
-        row("height top", {{ShelfSettings::heightKey, QStringLiteral("top")}}, true, false, P::edge, S::right, 0.85);
-        row("height middle", {{ShelfSettings::heightKey, QStringLiteral("middle")}}, true, false, P::edge, S::right, 0.5);
-        row("height bottom", {{ShelfSettings::heightKey, QStringLiteral("bottom")}}, true, false, P::edge, S::right, 0.15);
-        row("height other", {{ShelfSettings::heightKey, QStringLiteral("low")}}, true, false, P::edge, S::right, 0.5);
-        row("newer key wins", {{ShelfSettings::alongKey, 0.3}, {ShelfSettings::heightKey, QStringLiteral("top")}}, true, false, P::edge, S::right, 0.3);
-        row("along unbounded", {{ShelfSettings::alongKey, 1.7}}, true, false, P::edge, S::right, 1.7);
-        row("along no number", {{ShelfSettings::alongKey, QStringLiteral("high")}, {ShelfSettings::heightKey, QStringLiteral("bottom")}}, true, false,
+        row("off", {{settings::shelfOn.key(), false}}, false, false, P::edge, S::right, 0.5);
+        row("on as a word", {{settings::shelfOn.key(), QStringLiteral("maybe")}}, true, false, P::edge, S::right, 0.5);
+        row("menu bar", {{settings::shelfInMenuBar.key(), true}}, true, true, P::edge, S::right, 0.5);
+        row("under the menu bar", {{settings::shelfPosition.key(), QStringLiteral("underMenuBar")}}, true, false, P::underMenuBar, S::right, 0.5);
+        row("above the dock", {{settings::shelfPosition.key(), QStringLiteral("aboveDock")}}, true, false, P::aboveDock, S::right, 0.5);
+        row("unknown position", {{settings::shelfPosition.key(), QStringLiteral("middle")}}, true, false, P::edge, S::right, 0.5);
+        row("position in other case", {{settings::shelfPosition.key(), QStringLiteral("Edge")}}, true, false, P::edge, S::right, 0.5);
+        row("side left", {{settings::shelfSide.key(), QStringLiteral("left")}}, true, false, P::edge, S::left, 0.5);
+        row("side other", {{settings::shelfSide.key(), QStringLiteral("up")}}, true, false, P::edge, S::right, 0.5);
+        row("height top", {{settings::shelfHeight.key(), QStringLiteral("top")}}, true, false, P::edge, S::right, 0.85);
+        row("height middle", {{settings::shelfHeight.key(), QStringLiteral("middle")}}, true, false, P::edge, S::right, 0.5);
+        row("height bottom", {{settings::shelfHeight.key(), QStringLiteral("bottom")}}, true, false, P::edge, S::right, 0.15);
+        row("height other", {{settings::shelfHeight.key(), QStringLiteral("low")}}, true, false, P::edge, S::right, 0.5);
+        row("newer key wins", {{settings::shelfAlong.key(), 0.3}, {settings::shelfHeight.key(), QStringLiteral("top")}}, true, false, P::edge, S::right, 0.3);
+        row("along unbounded", {{settings::shelfAlong.key(), 1.7}}, true, false, P::edge, S::right, 1.7);
+        row("along no number", {{settings::shelfAlong.key(), QStringLiteral("high")}, {settings::shelfHeight.key(), QStringLiteral("bottom")}}, true, false,
             P::edge, S::right, 0.15);
-        row("along not finite", {{ShelfSettings::alongKey, QStringLiteral("nan")}}, true, false, P::edge, S::right, 0.5);
+        row("along not finite", {{settings::shelfAlong.key(), QStringLiteral("nan")}}, true, false, P::edge, S::right, 0.5);
     }
     void readsTheSettings()
     {
@@ -314,7 +314,7 @@ private slots:
         settings.setPosition(P::edge);
         QCOMPARE(position.size(), 0);
         QCOMPARE(writes.size(), 1);
-        QCOMPARE(store->value(ShelfSettings::positionKey).toString(), QStringLiteral("edge"));
+        QCOMPARE(store->value(settings::shelfPosition.key()).toString(), QStringLiteral("edge"));
         settings.setPosition(P::underMenuBar);
         settings.setSide(S::left);
         settings.setAlong(0.125);

@@ -155,14 +155,14 @@ private slots:
         QCOMPARE(shelf()->notice()->words.line, QStringLiteral("Shelf off"));
         QCOMPARE(shelf()->notice()->words.keyDoes, QStringLiteral("turns it on again"));
         QVERIFY(!m_state->shelfSettings()->isOn());
-        QCOMPARE(SettingsStore::standard()->value(ShelfSettings::onKey).toBool(), false);
+        QCOMPARE(SettingsStore::standard()->value(settings::shelfOn.key()).toBool(), false);
         QTRY_COMPARE(shelf()->mode(), ShelfController::Mode::hidden);
 
         const int openings = m_state->shelfApp()->shelfOpenings();
         m_state->shelfApp()->setShelfSayId(QStringLiteral("say-1"));
         m_state->shelfApp()->showShelf();
         QVERIFY(m_state->shelfSettings()->isOn());
-        QCOMPARE(SettingsStore::standard()->value(ShelfSettings::onKey).toBool(), true);
+        QCOMPARE(SettingsStore::standard()->value(settings::shelfOn.key()).toBool(), true);
         QCOMPARE(shelf()->mode(), ShelfController::Mode::strip);
         QVERIFY(shelf()->isPanelOpen());
         QCOMPARE(m_state->shelfApp()->shelfOpenings(), openings + 1);
@@ -234,9 +234,9 @@ private slots:
         QCOMPARE(shelf()->placement().opens, ShelfPlacement::Opening::down);
         QVERIFY(!shelf()->placement().isVertical);
         SettingsStore *store = SettingsStore::standard();
-        QCOMPARE(store->value(ShelfSettings::positionKey).toString(), QStringLiteral("underMenuBar"));
-        QCOMPARE(store->value(ShelfSettings::sideKey).toString(), QStringLiteral("left"));
-        QCOMPARE(store->value(ShelfSettings::alongKey).toDouble(), 0.25);
+        QCOMPARE(store->value(settings::shelfPosition.key()).toString(), QStringLiteral("underMenuBar"));
+        QCOMPARE(store->value(settings::shelfSide.key()).toString(), QStringLiteral("left"));
+        QCOMPARE(store->value(settings::shelfAlong.key()).toDouble(), 0.25);
         const auto screen = ShelfScreen::main();
         QVERIFY(screen);
         QCOMPARE(ShelfPlacement::maxY(shelf()->stripFrame()), ShelfPlacement::maxY(screen->visible) - 6);

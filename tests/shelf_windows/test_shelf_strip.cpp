@@ -112,7 +112,7 @@ private slots:
         QCOMPARE(lying.size(), QSize(60, 26));
         QCOMPARE(lying.y(), 6);
         QVERIFY(std::abs(lying.center().x() - 800) <= 2);
-        QCOMPARE(SettingsStore::standard()->value(ShelfSettings::positionKey).toString(), QStringLiteral("underMenuBar"));
+        QCOMPARE(SettingsStore::standard()->value(settings::shelfPosition.key()).toString(), QStringLiteral("underMenuBar"));
         screenshot(strip(), QStringLiteral("shelf-strip-lying"));
 
         // A press that moves less than 4 points stays a click and never moves the strip.

@@ -1,5 +1,7 @@
 #include "TestAppState.h"
 #include "App/AppState.h"
+#include "Features/Onboarding/Model/OnboardingSettings.h"
+#include "Features/Sidebar/Model/SidebarSettings.h"
 #include "App/MainWindow.h"
 #include "App/Menus.h"
 #include "App/RootView.h"
@@ -90,7 +92,7 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         SettingsStore::standard()->remove(QStringLiteral("appearance"));
-        SettingsStore::standard()->remove(QString::fromLatin1(AppState::kSidebarCollapsedKey));
+        SettingsStore::standard()->remove(settings::sidebarCollapsed.key());
     }
 
     void cleanup()
@@ -349,7 +351,7 @@ private slots:
     void settingsWindow()
     {
         makeApp();
-        SettingsStore::standard()->remove(QString::fromLatin1(SettingsWindow::showsToolsKey));
+        SettingsStore::standard()->remove(settings::sidebarShowsTools.key());
         auto labels = [](const SettingsWindow &window) {
             QStringList out;
             for (int i = 0; i < window.tabs()->count(); ++i)
@@ -361,13 +363,13 @@ private slots:
         QCOMPARE(window.tabs()->currentIndex(), 0);
         QVERIFY(window.showsToolsToggle()->isChecked());
         window.showsToolsToggle()->setChecked(false);
-        QCOMPARE(SettingsStore::standard()->value(QString::fromLatin1(SettingsWindow::showsToolsKey)).toBool(), false);
+        QCOMPARE(SettingsStore::standard()->value(settings::sidebarShowsTools.key()).toBool(), false);
     }
 
     // The sidebar's width set by dragging its edge is the width the next start shows.
     void sidebarWidthSurvivesRestart()
     {
-        SettingsStore::standard()->remove(QString::fromLatin1(WorkspaceView::sidebarWidthKey));
+        SettingsStore::standard()->remove(settings::customSidebarWidth.key());
         makeApp();
         m_state->setPhase(AppState::Phase::ready());
         MainWindow *window = m_app->mainWindow();
@@ -383,9 +385,9 @@ private slots:
         QTest::mouseMove(window->windowHandle(), at + QPoint(80, 0));
         QCOMPARE(workspace->sidebarColumn()->width(), 680);
         // Written once, when the drag ends.
-        QVERIFY(!SettingsStore::standard()->contains(QString::fromLatin1(WorkspaceView::sidebarWidthKey)));
+        QVERIFY(!SettingsStore::standard()->contains(settings::customSidebarWidth.key()));
         QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, at + QPoint(80, 0));
-        QCOMPARE(SettingsStore::standard()->value(QString::fromLatin1(WorkspaceView::sidebarWidthKey)).toDouble(), 680.0);
+        QCOMPARE(SettingsStore::standard()->value(settings::customSidebarWidth.key()).toDouble(), 680.0);
 
         makeApp();
         m_state->setPhase(AppState::Phase::ready());
@@ -397,8 +399,8 @@ private slots:
         // A narrower window shows it clamped and leaves the setting alone.
         window->resize(1000, 800);
         QTRY_COMPARE(window->rootView()->workspace()->sidebarColumn()->width(), 639);
-        QCOMPARE(SettingsStore::standard()->value(QString::fromLatin1(WorkspaceView::sidebarWidthKey)).toDouble(), 680.0);
-        SettingsStore::standard()->remove(QString::fromLatin1(WorkspaceView::sidebarWidthKey));
+        QCOMPARE(SettingsStore::standard()->value(settings::customSidebarWidth.key()).toDouble(), 680.0);
+        SettingsStore::standard()->remove(settings::customSidebarWidth.key());
     }
 
     void doubleClickRule()
@@ -423,7 +425,7 @@ private slots:
         QVERIFY(script.open(QIODevice::ReadOnly));
         test::StandinProcess service(m_dir->path(), ws, control);
         QVERIFY(service.start(QStringLiteral("0.2.0"), script.readAll()));
-        SettingsStore::standard()->setBool(QString::fromLatin1(AppState::kAllowedKey), true);
+        SettingsStore::standard()->setBool(settings::computerAllowed.key(), true);
 
         makeApp(ws, control);
         MainWindow *window = m_app->mainWindow();

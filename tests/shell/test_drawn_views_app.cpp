@@ -179,7 +179,7 @@ private slots:
     {
         QApplication::setApplicationName(u"Quorvel"_s);
         ui::loadFonts();
-        SettingsStore::standard()->remove(BrowserStore::key);
+        SettingsStore::standard()->remove(settings::groupBrowsers.key());
         QDir().mkpath(planDir());
         QFile plan(planDir() + u"/PLAN.md"_s);
         QVERIFY(plan.open(QIODevice::WriteOnly));

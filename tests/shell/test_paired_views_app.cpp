@@ -58,7 +58,7 @@ private slots:
     {
         QApplication::setApplicationName(u"Quorvel"_s);
         ui::loadFonts();
-        SettingsStore::standard()->remove(BrowserStore::key);
+        SettingsStore::standard()->remove(settings::groupBrowsers.key());
         m_running = std::make_unique<RunningApp>(m_dir.path());
         QVERIFY(m_running->start({standinSession(u"a"_s, u"idle"_s, u"gl"_s)}));
         window()->resize(1300, 860);

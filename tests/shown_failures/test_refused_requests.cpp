@@ -147,8 +147,8 @@ private slots:
     {
         QApplication::setApplicationName(QStringLiteral("Quorvel"));
         ui::loadFonts();
-        SettingsStore::standard()->remove(BrowserStore::key);
-        SettingsStore::standard()->setBool(RecentConversations::openKey, true);
+        SettingsStore::standard()->remove(settings::groupBrowsers.key());
+        SettingsStore::standard()->setBool(settings::recentConversationsOpen.key(), true);
         m_running = std::make_unique<RunningApp>(m_dir.path());
         // s1 has its plan on disk and asks to build it, s2 asks permission, s3 idles; one past
         // conversation can be resumed.

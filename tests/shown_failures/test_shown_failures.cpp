@@ -151,7 +151,7 @@ private slots:
         QApplication::setApplicationName(QStringLiteral("Quorvel"));
         ui::loadFonts();
         // Each run starts from an empty toolbox: the store is kept in the test's home.
-        SettingsStore::standard()->remove(BrowserStore::key);
+        SettingsStore::standard()->remove(settings::groupBrowsers.key());
         m_running = std::make_unique<RunningApp>(m_dir.path());
         // The dismissed line outlasts the service's answer on any machine.
         m_running->adjust = [](AppState::Environment &e) { e.commentTimes.dismissHold = std::chrono::minutes(1); };

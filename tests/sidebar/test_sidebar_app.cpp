@@ -81,7 +81,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        SettingsStore::standard()->setBool(RecentConversations::openKey, true);
+        SettingsStore::standard()->setBool(settings::recentConversationsOpen.key(), true);
     }
     void cleanup()
     {

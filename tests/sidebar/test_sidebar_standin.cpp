@@ -5,6 +5,7 @@
 #include "tests/link/LinkPeers.h"
 
 #include "App/AppState.h"
+#include "Features/Sidebar/Model/SidebarSettings.h"
 #include "App/ComputersController.h"
 #include "Features/Sidebar/Model/GroupOrderStore.h"
 #include "App/AppSidebarContext.h"
@@ -110,7 +111,7 @@ QStringList rowTabs(const SidebarView &view, const QString &group)
 // The toolbox state as stored, read back from the settings.
 QJsonObject storedToolboxes()
 {
-    return QJsonDocument::fromJson(SettingsStore::standard()->value(BrowserStore::key).toByteArray()).object();
+    return QJsonDocument::fromJson(SettingsStore::standard()->value(settings::groupBrowsers.key()).toByteArray()).object();
 }
 
 } // namespace
@@ -196,7 +197,7 @@ class TestSidebarStandin : public QObject {
     // window of its own. A group whose state cannot be read is kept as it was.
     static void storeToolboxes()
     {
-        SettingsStore::standard()->setValue(BrowserStore::key, jq(
+        SettingsStore::standard()->setValue(settings::groupBrowsers.key(), jq(
             "{'g1':{'isOpen':true,'tools':['browser','terminal:a'],'front':'browser','url':'https://example.com/',"
             "'width':480,'scheme':'dark'},"
             "'g2':{'isOpen':false,'tools':[],'windows':[{'id':'w1','boxes':[{'id':'B1','tabs':['browser:x2','plan:d']}],"
@@ -208,8 +209,8 @@ private slots:
     void initTestCase()
     {
         ui::loadFonts();
-        SettingsStore::standard()->remove(GroupOrderStore::key);
-        SettingsStore::standard()->remove(BrowserStore::key);
+        SettingsStore::standard()->remove(settings::groupOrder.key());
+        SettingsStore::standard()->remove(settings::groupBrowsers.key());
     }
 
     void cleanup()
@@ -220,8 +221,8 @@ private slots:
         m_service.reset();
         m_far.reset();
         ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
-        SettingsStore::standard()->remove(BrowserStore::key);
-        SettingsStore::standard()->remove(SidebarView::showsToolsKey);
+        SettingsStore::standard()->remove(settings::groupBrowsers.key());
+        SettingsStore::standard()->remove(settings::sidebarShowsTools.key());
     }
 
 
@@ -584,10 +585,10 @@ private slots:
         QCOMPARE(stored.value("old").toObject(), parse(jq("{'tools':['browser']}")));
 
         // Hidden in the settings: no rows, the tabs stay stored.
-        SettingsStore::standard()->setBool(SidebarView::showsToolsKey, false);
+        SettingsStore::standard()->setBool(settings::sidebarShowsTools.key(), false);
         QTRY_VERIFY(rowTabs(view, "g2").isEmpty());
         QCOMPARE(tabTexts(m_app->browsers()->state("g2").layout().allTabs()), QStringList({"browser:x2", "plan:d"}));
-        SettingsStore::standard()->setBool(SidebarView::showsToolsKey, true);
+        SettingsStore::standard()->setBool(settings::sidebarShowsTools.key(), true);
         QTRY_COMPARE(rowTabs(view, "g2"), QStringList({"browser:x2", "plan:d"}));
     }
 

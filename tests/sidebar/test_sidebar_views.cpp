@@ -6,6 +6,7 @@
 #include "tests/sidebar_model/SidebarFixtures.h"
 
 #include "Features/Sidebar/Views/CustomSidebarSplit.h"
+#include "Features/Sidebar/Model/SidebarSettings.h"
 #include "Features/Sidebar/Views/SidebarCards.h"
 #include "Features/Sidebar/Views/SidebarToolbar.h"
 #include "Features/System/Model/SettingsStore.h"
@@ -562,7 +563,7 @@ private slots:
 
     void splitDrag()
     {
-        SettingsStore::standard()->setValue(CustomSidebarSplit::widthKey, 320.0);
+        SettingsStore::standard()->setValue(settings::customSidebarWidth.key(), 320.0);
         CustomSidebarSplit split(new QWidget, new QWidget);
         split.resize(1200, 500);
         split.show();
@@ -575,24 +576,24 @@ private slots:
         QTest::mouseMove(window, edge + QPoint(50, 0));
         QCOMPARE(split.dragWidth(), std::optional<qreal>(370));
         QCOMPARE(split.sidebar()->width(), 370);
-        QCOMPARE(SettingsStore::standard()->value(CustomSidebarSplit::widthKey).toDouble(), 320.0);
+        QCOMPARE(SettingsStore::standard()->value(settings::customSidebarWidth.key()).toDouble(), 320.0);
         QTest::mouseRelease(window, Qt::LeftButton, {}, edge + QPoint(50, 0));
-        QCOMPARE(SettingsStore::standard()->value(CustomSidebarSplit::widthKey).toDouble(), 370.0);
+        QCOMPARE(SettingsStore::standard()->value(settings::customSidebarWidth.key()).toDouble(), 370.0);
         QVERIFY(!split.dragWidth());
         split.dragChanged(-500);
         split.dragEnded();
-        QCOMPARE(SettingsStore::standard()->value(CustomSidebarSplit::widthKey).toDouble(), 300.0);
+        QCOMPARE(SettingsStore::standard()->value(settings::customSidebarWidth.key()).toDouble(), 300.0);
         // A narrow window shows less without changing the setting.
-        SettingsStore::standard()->setValue(CustomSidebarSplit::widthKey, 800.0);
+        SettingsStore::standard()->setValue(settings::customSidebarWidth.key(), 800.0);
         split.resize(900, 500);
         QTRY_COMPARE(split.sidebar()->width(), 539);
-        QCOMPARE(SettingsStore::standard()->value(CustomSidebarSplit::widthKey).toDouble(), 800.0);
+        QCOMPARE(SettingsStore::standard()->value(settings::customSidebarWidth.key()).toDouble(), 800.0);
         // Hiding slides the sidebar out and gives the detail the whole width.
         split.setSidebarHidden(true);
         QTRY_COMPARE(split.detail()->geometry(), QRect(0, 0, 900, 500));
         QTRY_VERIFY(split.sidebar()->isHidden());
         QVERIFY(split.sidebar()->testAttribute(Qt::WA_TransparentForMouseEvents));
-        SettingsStore::standard()->setValue(CustomSidebarSplit::widthKey, QStringLiteral("wide"));
+        SettingsStore::standard()->setValue(settings::customSidebarWidth.key(), QStringLiteral("wide"));
         QCOMPARE(split.storedWidth(), 600.0);
     }
 
@@ -654,12 +655,12 @@ private slots:
         newGroup.click();
         QVERIFY(host.newGroup);
 
-        SettingsStore::standard()->remove(SidebarSettingsView::showsToolsKey);
+        SettingsStore::standard()->remove(settings::sidebarShowsTools.key());
         SidebarSettingsView settings;
         QVERIFY(settings.toggle()->isChecked());
         settings.toggle()->setChecked(false);
         QVERIFY(!SidebarSettingsView::showsTools());
-        QCOMPARE(SettingsStore::standard()->value(SidebarSettingsView::showsToolsKey).toBool(), false);
+        QCOMPARE(SettingsStore::standard()->value(settings::sidebarShowsTools.key()).toBool(), false);
     }
 
     // No shown computer: nothing at all.

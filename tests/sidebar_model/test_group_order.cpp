@@ -196,7 +196,7 @@ private slots:
         QVERIFY(store.byMac().at(QStringLiteral("c1")).ids.empty());
         QCOMPARE(changed.count(), 2);
         QCOMPARE(written.count(), 2);
-        QCOMPARE(GroupOrderStore::decodeOrders(settings.value(GroupOrderStore::key).toByteArray()),
+        QCOMPARE(GroupOrderStore::decodeOrders(settings.value(settings::groupOrder.key()).toByteArray()),
                  std::optional(store.byMac()));
 
         // An empty list for a computer with no entry stores nothing.
@@ -300,7 +300,7 @@ private slots:
         QFETCH(QStringList, expected);
         SettingsStore settings(freshPath());
         if (!stored.isEmpty())
-            settings.setValue(GroupOrderStore::key, stored);
+            settings.setValue(settings::groupOrder.key(), stored);
         GroupOrderStore store(&settings);
         QStringList got;
         for (const auto &[mac, order] : store.byMac())
@@ -340,7 +340,7 @@ private slots:
     void storedAsTextReadsToo()
     {
         SettingsStore settings(freshPath());
-        settings.setValue(GroupOrderStore::key, QString::fromUtf8(jq("{'c1':{'ids':['g']}}")));
+        settings.setValue(settings::groupOrder.key(), QString::fromUtf8(jq("{'c1':{'ids':['g']}}")));
         GroupOrderStore store(&settings);
         QCOMPARE(qlist(store.byMac().at(QStringLiteral("c1")).ids), QStringList {"g"});
     }

@@ -79,7 +79,7 @@ class TestSystemKeepAwake : public QObject {
         const QString path = m_dir.filePath(QStringLiteral("settings-%1.conf").arg(++m_files));
         auto store = std::make_unique<SettingsStore>(path);
         if (on)
-            store->setBool(QString::fromLatin1(KeepAwake::kSettingKey), *on);
+            store->setBool(settings::keepAwake.key(), *on);
         return store;
     }
     int m_files = 0;
@@ -99,7 +99,7 @@ private slots:
         awake.toggle();
         QVERIFY(awake.isOn());
         QCOMPARE(awake.title(), QStringLiteral("Let Computer Sleep"));
-        QVERIFY(store->boolValue(QString::fromLatin1(KeepAwake::kSettingKey)));
+        QVERIFY(store->boolValue(settings::keepAwake.key()));
         QVERIFY(waitFor(QStringLiteral("inhibit")));
         QCOMPARE(awake.screenSaverCookie(), std::optional(uint(event(QStringLiteral("inhibit"))->value("cookie").toInt())));
         QVERIFY(waitFor(QStringLiteral("login1.inhibit")));
@@ -111,7 +111,7 @@ private slots:
 
         awake.toggle();
         QVERIFY(!awake.isOn());
-        QVERIFY(!store->boolValue(QString::fromLatin1(KeepAwake::kSettingKey), true));
+        QVERIFY(!store->boolValue(settings::keepAwake.key(), true));
         QVERIFY(waitFor(QStringLiteral("uninhibit")));
         QCOMPARE(event(QStringLiteral("uninhibit"))->value("cookie"), event(QStringLiteral("inhibit"))->value("cookie"));
         QVERIFY(waitFor(QStringLiteral("login1.released")));
@@ -201,7 +201,7 @@ private slots:
         QCOMPARE(awake.holdsIdleInhibitor(), idle);
         QCOMPARE(awake.isOn(), cookie || idle);
         QCOMPARE(changed.count(), (cookie || idle) ? 1 : 0);
-        QCOMPARE(store->boolValue(QString::fromLatin1(KeepAwake::kSettingKey), true), cookie || idle);
+        QCOMPARE(store->boolValue(settings::keepAwake.key(), true), cookie || idle);
     }
 
     // A live Talk conversation holds logind's idle inhibitor alone: the display may sleep.

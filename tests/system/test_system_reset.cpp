@@ -1,6 +1,7 @@
 // The settings reset: the keys it removes as a table, a requested reset on a real settings
 // file beside a data file it must not touch, and the relauncher waiting for a sleeper.
 
+#include "App/KeptOverReset.h"
 #include "Features/System/Model/SettingsReset.h"
 #include "Features/System/Model/SettingsStore.h"
 
@@ -38,7 +39,7 @@ private slots:
     {
         QFETCH(QStringList, keys);
         QFETCH(QStringList, removed);
-        QCOMPARE(SettingsReset::keysToRemove(keys), removed);
+        QCOMPARE(SettingsReset::keysToRemove(keys, settings::keptOverReset()), removed);
     }
 
     void requestedResetKeepsDataFiles()
@@ -52,10 +53,10 @@ private slots:
         SettingsStore settings(dir.filePath(QStringLiteral("Quorvel.conf")));
         settings.setBool(QStringLiteral("quorvel.mac.keepAwake"), true);
         settings.setBool(QStringLiteral("quorvel.mac.onboarded"), true);
-        SettingsReset::resetIfRequested(&settings); // not asked for: nothing goes
+        SettingsReset::resetIfRequested(&settings, settings::keptOverReset()); // not asked for: nothing goes
         QVERIFY(settings.contains(QStringLiteral("quorvel.mac.keepAwake")));
-        settings.setBool(QString::fromLatin1(SettingsReset::requestedKey), true);
-        SettingsReset::resetIfRequested(&settings);
+        settings.setBool(settings::resetRequested.key(), true);
+        SettingsReset::resetIfRequested(&settings, settings::keptOverReset());
         QCOMPARE(settings.keys(), QStringList {"quorvel.mac.onboarded"});
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("{\"earlyFailures\":0}"));

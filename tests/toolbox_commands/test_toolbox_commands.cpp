@@ -171,7 +171,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        SettingsStore::standard()->remove(BrowserStore::key);
+        SettingsStore::standard()->remove(settings::groupBrowsers.key());
     }
     void cleanup()
     {

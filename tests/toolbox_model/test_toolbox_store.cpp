@@ -48,12 +48,12 @@ class TestToolboxStore : public QObject {
     {
         m_settings = std::make_unique<SettingsStore>(m_dir.filePath(QStringLiteral("s%1.conf").arg(++m_count)));
         if (!stored.isNull())
-            m_settings->setValue(BrowserStore::key, stored);
+            m_settings->setValue(settings::groupBrowsers.key(), stored);
         return m_settings.get();
     }
     QJsonObject saved() const
     {
-        return QJsonDocument::fromJson(m_settings->value(BrowserStore::key).toByteArray()).object();
+        return QJsonDocument::fromJson(m_settings->value(settings::groupBrowsers.key()).toByteArray()).object();
     }
     int m_count = 0;
 
@@ -225,10 +225,10 @@ private slots:
         QCOMPARE(tabTexts(store.state("g").layout().allTabs()), QStringList({"browser"}));
         QVERIFY(store.state("bad") == BrowserStore::State());
         // Showing the front tab again changes nothing: nothing is saved.
-        const QVariant before = settings->value(BrowserStore::key);
+        const QVariant before = settings->value(settings::groupBrowsers.key());
         store.show(ToolTab {Tool::browser, {}}, "g");
         QCOMPARE(changes.count(), 0);
-        QCOMPARE(settings->value(BrowserStore::key), before);
+        QCOMPARE(settings->value(settings::groupBrowsers.key()), before);
 
         store.show(ToolTab {Tool::plan, QString("s")}, "g");
         QCOMPARE(changes.count(), 1);
@@ -257,9 +257,9 @@ private slots:
         SettingsStore *settings = fresh(QByteArray("not json"));
         BrowserStore store(settings);
         QVERIFY(store.states().empty());
-        QVERIFY(!settings->contains(BrowserStore::unreadableKey));
+        QVERIFY(!settings->contains(settings::groupBrowsersUnreadable.key()));
         store.show(ToolTab {Tool::browser, {}}, "g");
-        QCOMPARE(settings->value(BrowserStore::unreadableKey).toByteArray(), QByteArray("not json"));
+        QCOMPARE(settings->value(settings::groupBrowsersUnreadable.key()).toByteArray(), QByteArray("not json"));
         QVERIFY(saved().value("g").toObject().value("isOpen").toBool());
     }
 
@@ -577,7 +577,7 @@ private slots:
         SettingsStore again(settings->path());
         BrowserStore reread(&again);
         QVERIFY(reread.state("g") == *state);
-        QCOMPARE(QJsonDocument::fromJson(again.value(BrowserStore::key).toByteArray()).object().value("g").toObject(), written);
+        QCOMPARE(QJsonDocument::fromJson(again.value(settings::groupBrowsers.key()).toByteArray()).object().value("g").toObject(), written);
     }
 
     void unreadableValues_data()

@@ -93,7 +93,7 @@ private slots:
     void initTestCase()
     {
         ui::loadFonts();
-        SettingsStore::standard()->remove(BrowserStore::key);
+        SettingsStore::standard()->remove(settings::groupBrowsers.key());
     }
 
     void cleanup()
@@ -101,7 +101,7 @@ private slots:
         m_view.reset();
         m_app.reset();
         m_service.reset();
-        SettingsStore::standard()->remove(BrowserStore::key);
+        SettingsStore::standard()->remove(settings::groupBrowsers.key());
     }
 
     void widthBounds_data()

@@ -93,7 +93,7 @@ private slots:
     void initTestCase() { ui::loadFonts(); }
     void init()
     {
-        SettingsStore::standard()->remove(BrowserStore::key);
+        SettingsStore::standard()->remove(settings::groupBrowsers.key());
         AppState::Environment environment = AppState::Environment::standard();
         environment.folder = m_dir.path();
         environment.underTest = true;

@@ -73,7 +73,7 @@ QAction *action(QMenu *menu, const QString &text)
 
 QJsonObject storedToolboxes()
 {
-    return QJsonDocument::fromJson(SettingsStore::standard()->value(BrowserStore::key).toByteArray()).object();
+    return QJsonDocument::fromJson(SettingsStore::standard()->value(settings::groupBrowsers.key()).toByteArray()).object();
 }
 
 void settle(int ms = 20)
@@ -138,12 +138,12 @@ private slots:
     void initTestCase()
     {
         ui::loadFonts();
-        SettingsStore::standard()->remove(BrowserStore::key);
+        SettingsStore::standard()->remove(settings::groupBrowsers.key());
     }
 
     void init()
     {
-        SettingsStore::standard()->remove(BrowserStore::key);
+        SettingsStore::standard()->remove(settings::groupBrowsers.key());
         makeApp();
     }
 

@@ -60,9 +60,9 @@ private slots:
         {
             SettingsStore store(path);
             if (stored.isValid())
-                store.setValue(QString::fromLatin1(VoiceConfig::kKey), stored);
+                store.setValue(settings::voiceConfig.key(), stored);
             if (old.isValid())
-                store.setValue(QString::fromLatin1(VoiceConfig::kOldKey), old);
+                store.setValue(settings::voiceOldModel.key(), old);
             store.sync();
         }
         // Read back from the file, as the next launch reads it.

@@ -73,7 +73,7 @@ private slots:
     {
         QApplication::setApplicationName(QStringLiteral("Quorvel"));
         ui::loadFonts();
-        SettingsStore::standard()->remove(BrowserStore::key);
+        SettingsStore::standard()->remove(settings::groupBrowsers.key());
         m_running = std::make_unique<RunningApp>(m_dir.path());
         // One working session with a plan on disk, in group "g".
         QJsonObject script = loginPlanSession(planDir(), kGroup);

@@ -46,9 +46,10 @@ BrowserHistory::BrowserHistory(SettingsStore *defaults, QObject *parent) : QObje
 {
     if (!m_defaults)
         return;
-    if (!m_defaults->contains(key))
+    const std::optional<QByteArray> read = settings::browserHistory.stored(m_defaults);
+    if (!read)
         return;
-    const QByteArray stored = m_defaults->value(key).toByteArray();
+    const QByteArray &stored = *read;
     Decoded decoded = decode(stored);
     m_entries = std::move(decoded.entries);
     if (decoded.partial)
@@ -118,8 +119,8 @@ void BrowserHistory::save()
 {
     if (!m_defaults)
         return;
-    setAsideOnce(*m_defaults, unreadableKey, m_unreadableValue);
-    m_defaults->setValue(key, encode(m_entries));
+    setAsideOnce(*m_defaults, settings::browserHistoryUnreadable, m_unreadableValue);
+    settings::browserHistory.set(encode(m_entries), m_defaults);
 }
 
 QByteArray BrowserHistory::encode(const std::vector<Entry> &entries)

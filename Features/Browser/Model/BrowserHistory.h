@@ -7,7 +7,7 @@
 // stored value is set aside under a key of its own before the next save replaces it. Without
 // a store the history lives in memory only.
 
-#include "Features/System/Model/SettingsStore.h"
+#include "Features/System/Model/Setting.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -19,12 +19,17 @@
 
 namespace quorvel {
 
+namespace settings {
+// The browsers' history as BrowserHistory::encode writes it.
+inline const Setting<QByteArray> browserHistory {"quorvel.mac.browserHistory", QByteArray()};
+// A stored history that could not be read whole, kept before the first save replaces it.
+inline const Setting<QByteArray> browserHistoryUnreadable {"quorvel.mac.browserHistory.unreadable", QByteArray()};
+} // namespace settings
+
 class BrowserHistory : public QObject {
     Q_OBJECT
 
 public:
-    static inline const QString key = QStringLiteral("quorvel.mac.browserHistory");
-    static inline const QString unreadableKey = QStringLiteral("quorvel.mac.browserHistory.unreadable");
     static constexpr int limit = 200;
 
     struct Entry {

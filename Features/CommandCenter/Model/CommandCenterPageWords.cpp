@@ -40,12 +40,7 @@ std::optional<QString> keyHint(bool anyVoiceKey, ComputerWord shown)
 
 std::optional<bool> outLoudSetting(const SettingsStore &store)
 {
-    const QString key = QString::fromLatin1(kOutLoudKey);
-    const bool asTrue = store.boolValue(key, true);
-    // Only a stored Bool answers the same whatever the fallback.
-    if (asTrue != store.boolValue(key, false))
-        return std::nullopt;
-    return asTrue;
+    return settings::talkOutLoud.stored(&store);
 }
 
 std::optional<bool> showsSpokenControls(bool hasTypedThread, bool anyVoiceKey, std::optional<bool> outLoud)

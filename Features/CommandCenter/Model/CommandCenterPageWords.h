@@ -18,17 +18,19 @@
 
 namespace quorvel {
 
-class SettingsStore;
+namespace settings {
+// Whether the command center talks out loud when a voice key is reachable.
+inline const Setting<bool> talkOutLoud {"quorvel.talk.outLoud", true};
+} // namespace settings
 
 namespace CommandCenterPageWords {
 
-inline constexpr const char *kOutLoudKey = "quorvel.talk.outLoud";
 
 QString statusLine(const VoicePhase &phase, bool hasKey, const std::optional<QString> &pauseNote, double conversationDollars);
 // None while any voice key is reachable; otherwise it names the kind of the shown computer.
 std::optional<QString> keyHint(bool anyVoiceKey, ComputerWord shown);
 
-// The stored Bool under "quorvel.talk.outLoud"; none when absent or anything else.
+// The stored settings::talkOutLoud; none when absent or anything else.
 std::optional<bool> outLoudSetting(const SettingsStore &store);
 // None without a typed thread; otherwise whether a key is reachable and the setting allows it.
 std::optional<bool> showsSpokenControls(bool hasTypedThread, bool anyVoiceKey, std::optional<bool> outLoud);

@@ -72,10 +72,7 @@ CommandCenterController::CommandCenterController(Environment environment, QObjec
     QObject::connect(&m_tickLoop, &QTimer::timeout, this, &CommandCenterController::tick);
     // A provider chosen anywhere (the settings sheet, the walk-through's voice step) decides
     // at once whether the circle can start.
-    QObject::connect(SettingsStore::standard(), &SettingsStore::valueChanged, this, [this](const QString &key) {
-        if (key == QLatin1String(VoiceConfig::kKey))
-            refreshHasKey();
-    });
+    settings::voiceConfig.watch(this, [this] { refreshHasKey(); });
 }
 
 CommandCenterController::~CommandCenterController()

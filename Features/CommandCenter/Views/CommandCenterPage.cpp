@@ -202,10 +202,7 @@ CommandCenterPage::CommandCenterPage(CommandCenterPageContext context, QWidget *
             m_watcher->watch(c, signal);
     }
     if (m_context.settings)
-        connect(m_context.settings, &SettingsStore::valueChanged, this, [this](const QString &key) {
-            if (key == QLatin1String(CommandCenterPageWords::kOutLoudKey))
-                scheduleRefresh();
-        });
+        settings::talkOutLoud.watch(this, [this] { scheduleRefresh(); }, m_context.settings);
     refresh();
 }
 

@@ -44,7 +44,7 @@ VoiceModel CommandCenterSettingsViewModel::selectedModel() const
 
 void CommandCenterSettingsViewModel::store()
 {
-    m_defaults->setValue(QString::fromLatin1(VoiceConfig::kKey), m_config.encoded());
+    settings::voiceConfig.set(m_config.encoded(), m_defaults);
     m_defaults->sync();
 }
 

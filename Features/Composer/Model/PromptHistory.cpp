@@ -21,7 +21,7 @@ PromptHistory *PromptHistory::load(SettingsStore *defaults, QObject *parent)
 {
     QStringList stored;
     if (defaults)
-        stored = defaults->stringList(key).value_or(QStringList {});
+        stored = settings::promptHistory.value(defaults);
     return new PromptHistory(defaults, std::move(stored), parent);
 }
 
@@ -37,7 +37,7 @@ void PromptHistory::record(const QString &text)
     if (m_entries.size() > kLimit)
         m_entries.remove(0, m_entries.size() - kLimit);
     if (m_defaults)
-        m_defaults->setValue(key, QVariant(m_entries));
+        settings::promptHistory.set(m_entries, m_defaults);
     emit entriesChanged();
 }
 

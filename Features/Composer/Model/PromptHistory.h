@@ -3,7 +3,7 @@
 // The prompts the person sent, newest last, at most 200, kept under quorvel.mac.promptHistory.
 // One history serves every composer of every computer; the arrow keys walk it.
 
-#include "Features/System/Model/SettingsStore.h"
+#include "Features/System/Model/Setting.h"
 
 #include <QObject>
 #include <QStringList>
@@ -12,11 +12,15 @@
 
 namespace quorvel {
 
+namespace settings {
+// The prompts the person sent, oldest first.
+inline const Setting<QStringList> promptHistory {"quorvel.mac.promptHistory", QStringList()};
+} // namespace settings
+
 class PromptHistory : public QObject {
     Q_OBJECT
 
 public:
-    static inline const QString key = QStringLiteral("quorvel.mac.promptHistory");
     static constexpr qsizetype kLimit = 200;
 
     // Where a walk through the history stands, and what was typed before it began.

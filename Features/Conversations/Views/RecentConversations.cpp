@@ -163,9 +163,9 @@ RecentConversations::RecentConversations(LauncherHost *host, QWidget *measured, 
     connect(m_reload, &QTimer::timeout, this, &RecentConversations::reload);
     m_watcher = new Watcher([this] { rebuild(); }, this);
     m_watcher->watch(host, &LauncherHost::changed);
-    if (SettingsStore *settings = host->settings())
-        connect(settings, &SettingsStore::valueChanged, this, [this](const QString &key) {
-            if (key == openKey || key == foldedKey)
+    if (SettingsStore *store = host->settings())
+        connect(store, &SettingsStore::valueChanged, this, [this](const QString &key) {
+            if (settings::recentConversationsOpen.is(key) || settings::recentConversationsFolded.is(key))
                 rebuild();
         });
     if (measured)
@@ -214,19 +214,19 @@ std::vector<Conversation> RecentConversations::visible() const { return newestRe
 bool RecentConversations::isOpen() const
 {
     SettingsStore *s = m_host->settings();
-    return s ? s->boolValue(openKey, true) : true;
+    return s ? settings::recentConversationsOpen.value(s) : settings::recentConversationsOpen.fallback();
 }
 
 void RecentConversations::toggleOpen()
 {
     if (SettingsStore *s = m_host->settings())
-        s->setBool(openKey, !isOpen());
+        settings::recentConversationsOpen.set(!isOpen(), s);
 }
 
 QStringList RecentConversations::foldedFolders() const
 {
     SettingsStore *s = m_host->settings();
-    return (s ? s->value(foldedKey).toString() : QString()).split(u'\n', Qt::SkipEmptyParts);
+    return (s ? settings::recentConversationsFolded.value(s) : QString()).split(u'\n', Qt::SkipEmptyParts);
 }
 
 bool RecentConversations::isFolded(const QString &folder) const { return foldedFolders().contains(folder); }
@@ -239,7 +239,7 @@ void RecentConversations::toggleFold(const QString &folder)
     else
         pieces.append(folder);
     if (SettingsStore *s = m_host->settings())
-        s->setValue(foldedKey, pieces.join(u'\n'));
+        settings::recentConversationsFolded.set(pieces.join(u'\n'), s);
 }
 
 void RecentConversations::setShowsAll(bool all)

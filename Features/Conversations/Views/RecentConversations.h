@@ -5,6 +5,7 @@
 // settings shared by every computer. The list is asked for on connect and disconnect, every
 // reload interval while on screen, and whenever the set of live sessions changes.
 
+#include "Features/System/Model/Setting.h"
 #include "Protocol/ConversationRecords.h"
 #include "Link/MacLink.h"
 
@@ -22,12 +23,17 @@ namespace quorvel {
 class LauncherHost;
 class Watcher;
 
+namespace settings {
+// Whether the launcher's list of recent conversations is open.
+inline const Setting<bool> recentConversationsOpen {"recentConversationsOpen", true};
+// The folders folded in that list, one per line.
+inline const Setting<QString> recentConversationsFolded {"recentConversationsFolded", QString()};
+} // namespace settings
+
 class RecentConversations : public QWidget {
     Q_OBJECT
 
 public:
-    static inline const QString openKey = QStringLiteral("recentConversationsOpen");
-    static inline const QString foldedKey = QStringLiteral("recentConversationsFolded");
     static constexpr size_t kNewest = 12;
 
     // `measured` is the sidebar: the list grows to 0.45 of its height.

@@ -27,20 +27,20 @@ std::optional<QStringList> stringList(const QJsonValue &value)
     return out;
 }
 
-std::optional<QJsonObject> storedObject(const SettingsStore *defaults, const QString &key)
+std::optional<QJsonObject> storedObject(const SettingsStore *defaults, const Setting<QByteArray> &setting)
 {
     if (!defaults)
         return std::nullopt;
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(defaults->value(key).toByteArray(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(setting.value(defaults), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     return doc.object();
 }
 
-std::optional<RecentFolderStore::Lists> readLists(const SettingsStore *defaults, const QString &key)
+std::optional<RecentFolderStore::Lists> readLists(const SettingsStore *defaults, const Setting<QByteArray> &setting)
 {
-    const auto object = storedObject(defaults, key);
+    const auto object = storedObject(defaults, setting);
     if (!object)
         return std::nullopt;
     RecentFolderStore::Lists out;
@@ -55,7 +55,7 @@ std::optional<RecentFolderStore::Lists> readLists(const SettingsStore *defaults,
 
 std::optional<RecentFolderStore::Recent> readRecent(const SettingsStore *defaults)
 {
-    const auto object = storedObject(defaults, RecentFolderStore::recentKey);
+    const auto object = storedObject(defaults, settings::recentFolders);
     if (!object)
         return std::nullopt;
     RecentFolderStore::Recent out;
@@ -95,8 +95,8 @@ RecentFolderStore::RecentFolderStore(SettingsStore *defaults, Recent recent, Lis
     : QObject(parent), m_defaults(defaults)
 {
     m_byMac = readRecent(defaults).value_or(std::move(recent));
-    m_pinnedByMac = readLists(defaults, pinnedKey).value_or(std::move(pinned));
-    m_removedByMac = readLists(defaults, removedKey).value_or(Lists {});
+    m_pinnedByMac = readLists(defaults, settings::pinnedFolders).value_or(std::move(pinned));
+    m_removedByMac = readLists(defaults, settings::removedFolders).value_or(Lists {});
 }
 
 QStringList RecentFolderStore::recent(const QString &computer) const
@@ -182,9 +182,9 @@ void RecentFolderStore::save() const
         pinned.insert(computer, array(list));
     for (const auto &[computer, list] : m_removedByMac)
         removed.insert(computer, array(list));
-    m_defaults->setValue(recentKey, QJsonDocument(recent).toJson(QJsonDocument::Compact));
-    m_defaults->setValue(pinnedKey, QJsonDocument(pinned).toJson(QJsonDocument::Compact));
-    m_defaults->setValue(removedKey, QJsonDocument(removed).toJson(QJsonDocument::Compact));
+    settings::recentFolders.set(QJsonDocument(recent).toJson(QJsonDocument::Compact), m_defaults);
+    settings::pinnedFolders.set(QJsonDocument(pinned).toJson(QJsonDocument::Compact), m_defaults);
+    settings::removedFolders.set(QJsonDocument(removed).toJson(QJsonDocument::Compact), m_defaults);
 }
 
 void RecentFolderStore::setByMac(Recent value)

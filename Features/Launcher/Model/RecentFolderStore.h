@@ -5,7 +5,7 @@
 // of JSON, written after every change; a key that is absent or does not read keeps its initial
 // map, so one corrupt key loses only that list.
 
-#include "Features/System/Model/SettingsStore.h"
+#include "Features/System/Model/Setting.h"
 
 #include <QObject>
 #include <QSet>
@@ -25,15 +25,19 @@ struct RecentFolders {
     bool operator==(const RecentFolders &) const = default;
 };
 
+namespace settings {
+// Each computer's folders as JSON objects by computer id; a reset keeps all three.
+inline const Setting<QByteArray> recentFolders {"quorvel.recentFolders", QByteArray()};
+inline const Setting<QByteArray> pinnedFolders {"quorvel.pinnedFolders", QByteArray()};
+inline const Setting<QByteArray> removedFolders {"quorvel.removedFolders", QByteArray()};
+} // namespace settings
+
 class RecentFolderStore : public QObject {
     Q_OBJECT
 
 public:
     using Recent = std::map<QString, RecentFolders>;
     using Lists = std::map<QString, QStringList>;
-    static inline const QString recentKey = QStringLiteral("quorvel.recentFolders");
-    static inline const QString pinnedKey = QStringLiteral("quorvel.pinnedFolders");
-    static inline const QString removedKey = QStringLiteral("quorvel.removedFolders");
 
     // Without `defaults` the store lives in memory only.
     RecentFolderStore(SettingsStore *defaults, Recent recent = {}, Lists pinned = {}, QObject *parent = nullptr);

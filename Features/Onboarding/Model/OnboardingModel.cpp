@@ -1,7 +1,7 @@
 #include "Features/Onboarding/Model/OnboardingModel.h"
 
 #include "Connection/HealthCheck.h"
-#include "Features/System/Model/SettingsStore.h"
+#include "Features/Onboarding/Model/OnboardingSettings.h"
 #include "Protocol/Observation.h"
 
 #include <QPointer>
@@ -22,10 +22,9 @@ OnboardingModel::OnboardingModel(OnboardingStep step, bool isDemo, bool isWalkTh
 
 bool OnboardingModel::needsOnboarding(SettingsStore *defaults)
 {
-    const QString onboarded = QString::fromLatin1(onboardedKey);
-    if (!defaults->contains(onboarded))
-        defaults->setBool(onboarded, defaults->boolValue(QString::fromLatin1(allowedKey), false));
-    return !defaults->boolValue(onboarded, false);
+    if (!settings::onboarded.isStored(defaults))
+        settings::onboarded.set(settings::computerAllowed.value(defaults), defaults);
+    return !settings::onboarded.value(defaults);
 }
 
 void OnboardingModel::setStep(OnboardingStep value) { setIfChanged(m_step, value, this, &OnboardingModel::stepChanged); }

@@ -31,9 +31,6 @@ class OnboardingModel : public QObject {
     Q_OBJECT
 
 public:
-    static inline const char *onboardedKey = "quorvel.mac.onboarded";
-    static inline const char *allowedKey = "quorvel.mac.allowed";
-
     enum class RelayState { unknown, off, on, changing };
 
     OnboardingModel(OnboardingStep step, bool isDemo, bool isWalkThrough, LocalDaemon daemon, QObject *parent = nullptr);

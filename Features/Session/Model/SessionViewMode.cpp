@@ -35,8 +35,7 @@ QString optionText(SessionViewMode mode)
 
 SessionViewMode read(const SettingsStore *store)
 {
-    const SettingsStore *s = store ? store : SettingsStore::standard();
-    const QVariant v = s->value(QLatin1String(key));
+    const QVariant v = store ? settings::sessionViewMode.value(store) : settings::sessionViewMode.value();
     if (v.typeId() != QMetaType::QString)
         return SessionViewMode::activity;
     return fromRawValue(v.toString()).value_or(SessionViewMode::activity);
@@ -44,8 +43,10 @@ SessionViewMode read(const SettingsStore *store)
 
 void write(SessionViewMode mode, SettingsStore *store)
 {
-    SettingsStore *s = store ? store : SettingsStore::standard();
-    s->setValue(QLatin1String(key), rawValue(mode));
+    if (store)
+        settings::sessionViewMode.set(rawValue(mode), store);
+    else
+        settings::sessionViewMode.set(rawValue(mode));
 }
 
 } // namespace quorvel::sessionViewMode

@@ -3,6 +3,8 @@
 // The person's one choice, for every pane at once, between activity feeds and terminals,
 // kept under "sessionViewMode". Anything but the two raw values reads as activity.
 
+#include "Features/System/Model/Setting.h"
+
 #include <QString>
 
 #include <array>
@@ -10,13 +12,15 @@
 
 namespace quorvel {
 
-class SettingsStore;
-
 enum class SessionViewMode { terminal, activity };
+
+namespace settings {
+// The session pane's view, as sessionViewMode::rawValue writes it.
+inline const Setting<QVariant> sessionViewMode {"sessionViewMode", QVariant()};
+} // namespace settings
 
 namespace sessionViewMode {
 
-inline constexpr const char *key = "sessionViewMode";
 inline constexpr std::array<SessionViewMode, 2> allCases {SessionViewMode::terminal, SessionViewMode::activity};
 
 QString rawValue(SessionViewMode mode);

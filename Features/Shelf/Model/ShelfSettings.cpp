@@ -6,14 +6,14 @@ namespace quorvel {
 
 ShelfSettings::ShelfSettings(SettingsStore *defaults, QObject *parent) : QObject(parent), m_defaults(defaults)
 {
-    m_isOn = defaults->boolValue(onKey, true);
-    m_inMenuBar = defaults->boolValue(menuBarKey, false);
-    m_position = ShelfPlacement::positionNamed(defaults->value(positionKey).toString()).value_or(ShelfPlacement::Position::edge);
-    m_side = defaults->value(sideKey).toString() == QLatin1String("left") ? ShelfPlacement::Side::left : ShelfPlacement::Side::right;
-    if (const auto along = defaults->numberValue(alongKey))
+    m_isOn = settings::shelfOn.value(defaults);
+    m_inMenuBar = settings::shelfInMenuBar.value(defaults);
+    m_position = ShelfPlacement::positionNamed(settings::shelfPosition.value(defaults)).value_or(ShelfPlacement::Position::edge);
+    m_side = settings::shelfSide.value(defaults) == QLatin1String("left") ? ShelfPlacement::Side::left : ShelfPlacement::Side::right;
+    if (const auto along = settings::shelfAlong.stored(defaults))
         m_along = *along;
     else
-        m_along = alongForHeight(defaults->value(heightKey).toString()).value_or(0.5);
+        m_along = alongForHeight(settings::shelfHeight.value(defaults)).value_or(settings::shelfAlong.fallback());
 }
 
 std::optional<double> ShelfSettings::alongForHeight(const QString &height)
@@ -29,31 +29,31 @@ std::optional<double> ShelfSettings::alongForHeight(const QString &height)
 
 void ShelfSettings::setOn(bool on)
 {
-    m_defaults->setBool(onKey, on);
+    settings::shelfOn.set(on, m_defaults);
     setIfChanged(m_isOn, on, this, &ShelfSettings::isOnChanged);
 }
 
 void ShelfSettings::setInMenuBar(bool value)
 {
-    m_defaults->setBool(menuBarKey, value);
+    settings::shelfInMenuBar.set(value, m_defaults);
     setIfChanged(m_inMenuBar, value, this, &ShelfSettings::inMenuBarChanged);
 }
 
 void ShelfSettings::setPosition(ShelfPlacement::Position value)
 {
-    m_defaults->setValue(positionKey, ShelfPlacement::rawName(value));
+    settings::shelfPosition.set(ShelfPlacement::rawName(value), m_defaults);
     setIfChanged(m_position, value, this, &ShelfSettings::positionChanged);
 }
 
 void ShelfSettings::setSide(ShelfPlacement::Side value)
 {
-    m_defaults->setValue(sideKey, ShelfPlacement::rawName(value));
+    settings::shelfSide.set(ShelfPlacement::rawName(value), m_defaults);
     setIfChanged(m_side, value, this, &ShelfSettings::sideChanged);
 }
 
 void ShelfSettings::setAlong(double value)
 {
-    m_defaults->setValue(alongKey, value);
+    settings::shelfAlong.set(value, m_defaults);
     setIfChanged(m_along, value, this, &ShelfSettings::alongChanged);
 }
 

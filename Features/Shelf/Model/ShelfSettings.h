@@ -5,25 +5,29 @@
 // a value that changed.
 
 #include "Features/Shelf/Model/ShelfPlacement.h"
-#include "Features/System/Model/SettingsStore.h"
+#include "Features/System/Model/Setting.h"
 
 #include <QObject>
 #include <QString>
 
 namespace quorvel {
 
+namespace settings {
+inline const Setting<bool> shelfOn {"quorvel.mac.shelf.on", true};
+inline const Setting<bool> shelfInMenuBar {"quorvel.mac.shelf.menuBar", false};
+// ShelfPlacement's raw names of the position and the side.
+inline const Setting<QString> shelfPosition {"quorvel.mac.shelf.position", QString()};
+inline const Setting<QString> shelfSide {"quorvel.mac.shelf.side", QString()};
+// Where along its edge the strip sits, 0 (bottom) to 1 (top).
+inline const Setting<double> shelfAlong {"quorvel.mac.shelf.along", 0.5};
+// Older, read only: "top", "middle" or "bottom" on the edge.
+inline const Setting<QString> shelfHeight {"quorvel.mac.shelf.height", QString()};
+} // namespace settings
+
 class ShelfSettings : public QObject {
     Q_OBJECT
 
 public:
-    static inline const QString onKey = QStringLiteral("quorvel.mac.shelf.on");
-    static inline const QString menuBarKey = QStringLiteral("quorvel.mac.shelf.menuBar");
-    static inline const QString positionKey = QStringLiteral("quorvel.mac.shelf.position");
-    static inline const QString sideKey = QStringLiteral("quorvel.mac.shelf.side");
-    static inline const QString alongKey = QStringLiteral("quorvel.mac.shelf.along");
-    // Older, read only: "top", "middle" or "bottom" on the edge.
-    static inline const QString heightKey = QStringLiteral("quorvel.mac.shelf.height");
-
     explicit ShelfSettings(SettingsStore *defaults, QObject *parent = nullptr);
 
     SettingsStore *defaults() const { return m_defaults; }

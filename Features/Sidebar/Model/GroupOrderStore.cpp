@@ -27,7 +27,7 @@ GroupOrderStore::GroupOrderStore(SettingsStore *defaults, QObject *parent)
 {
     if (!m_defaults)
         return;
-    const QVariant stored = m_defaults->value(key);
+    const QVariant stored = settings::groupOrder.value(m_defaults);
     if (!stored.isValid() || stored.isNull())
         return;
     if (auto orders = decodeOrders(stored.toByteArray()))
@@ -128,7 +128,7 @@ void GroupOrderStore::save()
     const QByteArray data = encodeOrders(m_byMac);
     if (data.isEmpty())
         return;
-    m_defaults->setValue(key, data);
+    settings::groupOrder.set(data, m_defaults);
 }
 
 QByteArray GroupOrderStore::encodeOrders(const std::map<QString, GroupOrder> &byMac)

@@ -5,7 +5,7 @@
 // in the user defaults, under "quorvel.groupOrder".
 
 #include "Features/Sidebar/Model/SessionGroups.h"
-#include "Features/System/Model/SettingsStore.h"
+#include "Features/System/Model/Setting.h"
 #include "Protocol/WireCoding.h"
 
 #include <QObject>
@@ -25,12 +25,15 @@ struct GroupOrder {
     bool operator==(const GroupOrder &) const = default;
 };
 
+namespace settings {
+// Each computer's order of its groups, as GroupOrderStore encodes it.
+inline const Setting<QVariant> groupOrder {"quorvel.groupOrder", QVariant()};
+} // namespace settings
+
 class GroupOrderStore : public QObject {
     Q_OBJECT
 
 public:
-    static inline const QString key = QStringLiteral("quorvel.groupOrder");
-
     // Fills the store from the defaults; without defaults nothing is read or written. The
     // defaults must outlive the store.
     explicit GroupOrderStore(SettingsStore *defaults = nullptr, QObject *parent = nullptr);

@@ -1,6 +1,6 @@
 #include "Features/Sidebar/Views/CustomSidebarSplit.h"
 
-#include "Features/System/Model/SettingsStore.h"
+#include "Features/Sidebar/Model/SidebarSettings.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
@@ -56,7 +56,7 @@ CustomSidebarSplit::CustomSidebarSplit(QWidget *sidebar, QWidget *detail, QWidge
 
 qreal CustomSidebarSplit::storedWidth() const
 {
-    return SettingsStore::standard()->numberValue(widthKey).value_or(defaultWidth);
+    return settings::customSidebarWidth.value();
 }
 
 void CustomSidebarSplit::setSidebarHidden(bool hidden, bool animated)
@@ -112,7 +112,7 @@ void CustomSidebarSplit::setDetailReserve(qreal reserve)
 void CustomSidebarSplit::dragEnded()
 {
     if (m_dragWidth)
-        SettingsStore::standard()->setValue(widthKey, *m_dragWidth);
+        settings::customSidebarWidth.set(*m_dragWidth);
     m_dragWidth.reset();
     m_dragStart.reset();
     relayout();

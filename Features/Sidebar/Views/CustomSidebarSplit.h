@@ -40,8 +40,7 @@ class CustomSidebarSplit : public QWidget {
     Q_OBJECT
 
 public:
-    static inline const QString widthKey = QStringLiteral("quorvel.mac.customSidebar.width");
-    static constexpr qreal defaultWidth = 600;
+    static constexpr qreal defaultWidth = 600; // as the stored width's default
 
     CustomSidebarSplit(QWidget *sidebar, QWidget *detail, QWidget *parent = nullptr);
 

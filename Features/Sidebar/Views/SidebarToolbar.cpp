@@ -3,9 +3,10 @@
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Keyboard/Model/MenuCommand.h"
 #include "Features/Sidebar/Views/SidebarContext.h"
-#include "Features/System/Model/SettingsStore.h"
+#include "Features/Sidebar/Model/SidebarSettings.h"
 #include "Features/Toolbox/Model/ToolboxRefs.h"
 #include "UI/Controls/ComponentTag.h"
+#include "UI/Controls/SettingRows.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 #include "UI/PlainText.h"
@@ -187,33 +188,21 @@ QMenu *AddMenuButton::open()
 
 bool SidebarSettingsView::showsTools()
 {
-    return SettingsStore::standard()->value(showsToolsKey, true).toBool();
+    return settings::sidebarShowsTools.value();
 }
 
 SidebarSettingsView::SidebarSettingsView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("SidebarSettingsView"));
-    setFixedWidth(540);
-    auto *layout = new QVBoxLayout(this);
-    m_toggle = new QCheckBox(QStringLiteral("Show toolbox tabs in the sidebar"), this);
-    m_toggle->setChecked(showsTools());
+    QVBoxLayout *layout = SettingRows::page(this);
+    // Changed elsewhere (another settings window) too, the switch follows.
+    m_toggle = SettingRows::switchRow(QStringLiteral("Show toolbox tabs in the sidebar"), settings::sidebarShowsTools,
+                                      SettingsStore::standard(), this);
     layout->addWidget(m_toggle);
-    auto *note = new QLabel(QStringLiteral("Each group's browsers, canvases, plans and terminals as rows under its "
-                                           "sessions. Hidden, they are still in the toolbox."),
-                            this);
-    note->setTextFormat(Qt::PlainText);
-    note->setWordWrap(true);
-    note->setContentsMargins(24, 0, 0, 0);
-    note->setFont(Typography::caption.font());
-    layout->addWidget(note);
+    layout->addWidget(SettingRows::note(QStringLiteral("Each group's browsers, canvases, plans and terminals as rows under its "
+                                                       "sessions. Hidden, they are still in the toolbox."),
+                                        this, std::nullopt, Typography::caption.font(), SettingRows::switchNoteIndent));
     layout->addStretch(1);
-    connect(m_toggle, &QCheckBox::toggled, this,
-            [](bool on) { SettingsStore::standard()->setBool(showsToolsKey, on); });
-    // Changed elsewhere (another settings window): the switch follows.
-    connect(SettingsStore::standard(), &SettingsStore::valueChanged, m_toggle, [this](const QString &key) {
-        if (key == showsToolsKey)
-            m_toggle->setChecked(showsTools());
-    });
     tagComponent(this, objectName(), ComponentTagPlace::inside, Qt::LeftEdge);
 }
 

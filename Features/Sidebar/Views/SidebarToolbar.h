@@ -96,7 +96,6 @@ private:
 class SidebarSettingsView : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString showsToolsKey = QStringLiteral("quorvel.mac.sidebar.showsTools");
     explicit SidebarSettingsView(QWidget *parent = nullptr);
     QCheckBox *toggle() const { return m_toggle; }
     static bool showsTools();

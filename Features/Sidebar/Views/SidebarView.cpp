@@ -5,7 +5,7 @@
 #include "Features/Sidebar/Model/GroupOrderStore.h"
 #include "Features/Sidebar/Views/SidebarContext.h"
 #include "Features/Sidebar/Views/SidebarViewParts.h"
-#include "Features/System/Model/SettingsStore.h"
+#include "Features/Sidebar/Model/SidebarSettings.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Link/MacLink.h"
 #include "UI/Captions.h"
@@ -172,10 +172,7 @@ SidebarView::SidebarView(SidebarContext *context, QWidget *parent)
     connect(m_rename, &GroupRenameAlert::groupChanged, this, &SidebarView::schedule);
     if (BrowserStore *store = m_context->browsers())
         connect(store, &BrowserStore::statesChanged, this, &SidebarView::schedule);
-    connect(SettingsStore::standard(), &SettingsStore::valueChanged, this, [this](const QString &key) {
-        if (key == showsToolsKey)
-            schedule();
-    });
+    settings::sidebarShowsTools.watch(this, [this] { schedule(); });
     m_renameDialog = new GroupRenameDialog(m_rename, this);
     if (KeymapSettings *keymap = m_context->keymap())
         m_empty->setKeyHint(keymap->menuHint(MenuCommand::groupNew));

@@ -38,7 +38,6 @@ class SidebarView : public QWidget {
     Q_OBJECT
 
 public:
-    static inline const QString showsToolsKey = QStringLiteral("quorvel.mac.sidebar.showsTools");
     // Below this the drag gestures of cards and headers do not start.
     static constexpr qreal kDragDistance = 4;
 

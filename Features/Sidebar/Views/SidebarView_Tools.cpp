@@ -5,7 +5,7 @@
 
 #include "Features/Sidebar/Views/SidebarContext.h"
 #include "Features/Sidebar/Views/SidebarViewParts.h"
-#include "Features/System/Model/SettingsStore.h"
+#include "Features/Sidebar/Model/SidebarSettings.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "UI/PlainText.h"
 
@@ -75,7 +75,7 @@ void SidebarView::closeTool(const ToolTab &tab, const QString &groupId)
 
 bool SidebarView::showsTools()
 {
-    return SettingsStore::standard()->boolValue(showsToolsKey, true);
+    return settings::sidebarShowsTools.value();
 }
 
 QMenu *SidebarView::toolMenu(const QString &groupId, const ToolTab &tab, QWidget *parent)

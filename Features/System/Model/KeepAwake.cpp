@@ -30,7 +30,7 @@ QDBusUnixFileDescriptor takeIdleInhibitor(const QDBusConnection &system, const Q
 KeepAwake::KeepAwake(SettingsStore *settings, QDBusConnection session, QDBusConnection system, QObject *parent)
     : QObject(parent), m_settings(settings), m_session(std::move(session)), m_system(std::move(system))
 {
-    if (m_settings && m_settings->boolValue(QString::fromLatin1(kSettingKey), false)) {
+    if (m_settings && settings::keepAwake.value(m_settings)) {
         take();
         // The setting stays as it is when nothing could be taken now: the next launch tries again.
         m_isOn = m_cookie || m_idle.isValid();
@@ -51,7 +51,7 @@ void KeepAwake::toggle()
         take();
     const bool on = m_cookie || m_idle.isValid();
     if (m_settings)
-        m_settings->setBool(QString::fromLatin1(kSettingKey), on);
+        settings::keepAwake.set(on, m_settings);
     if (on != m_isOn) {
         m_isOn = on;
         emit isOnChanged();

@@ -5,6 +5,8 @@
 // idle inhibitor on the system bus (a file descriptor held open). The switch reads on only
 // while at least one is held; the stored setting brings it back at the next launch.
 
+#include "Features/System/Model/Setting.h"
+
 #include <QDBusConnection>
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
@@ -19,12 +21,15 @@ class SettingsStore;
 // invalid when logind does not answer.
 QDBusUnixFileDescriptor takeIdleInhibitor(const QDBusConnection &system, const QString &reason);
 
+namespace settings {
+// Whether the computer is kept from sleeping while the application runs.
+inline const Setting<bool> keepAwake {"quorvel.mac.keepAwake", false};
+} // namespace settings
+
 class KeepAwake : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr const char *kSettingKey = "quorvel.mac.keepAwake";
-
     // Takes the inhibitors at once when the stored setting is on.
     explicit KeepAwake(SettingsStore *settings, QDBusConnection session = QDBusConnection::sessionBus(),
                        QDBusConnection system = QDBusConnection::systemBus(), QObject *parent = nullptr);

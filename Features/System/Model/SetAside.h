@@ -3,7 +3,7 @@
 // A stored value that could not be read whole is kept under a key of its own before the first
 // save replaces it; what was set aside first stays.
 
-#include "Features/System/Model/SettingsStore.h"
+#include "Features/System/Model/Setting.h"
 
 #include <QByteArray>
 
@@ -11,12 +11,12 @@
 
 namespace quorvel {
 
-inline void setAsideOnce(SettingsStore &store, const QString &key, std::optional<QByteArray> &unreadable)
+inline void setAsideOnce(SettingsStore &store, const Setting<QByteArray> &aside, std::optional<QByteArray> &unreadable)
 {
     if (!unreadable)
         return;
-    if (!store.contains(key))
-        store.setValue(key, *unreadable);
+    if (!aside.isStored(&store))
+        aside.set(*unreadable, &store);
     unreadable.reset();
 }
 

@@ -10,23 +10,22 @@ using namespace Qt::StringLiterals;
 
 namespace quorvel::SettingsReset {
 
-QStringList keysToRemove(const QStringList &keys)
+QStringList keysToRemove(const QStringList &keys, const Kept &kept)
 {
-    static const QStringList kept {u"quorvel.mac.onboarded"_s, u"quorvel.mac.allowed"_s, u"quorvel.pinnedFolders"_s,
-                                   u"quorvel.recentFolders"_s, u"quorvel.removedFolders"_s};
     QStringList out;
     for (const QString &key : keys)
-        if (!kept.contains(key) && !key.startsWith(u"quorvel.talk."_s) && !key.startsWith(u"SU"_s))
+        if (!kept.keys.contains(key)
+            && std::none_of(kept.prefixes.begin(), kept.prefixes.end(), [&](const QString &prefix) { return key.startsWith(prefix); }))
             out << key;
     std::sort(out.begin(), out.end());
     return out;
 }
 
-void resetIfRequested(SettingsStore *settings)
+void resetIfRequested(SettingsStore *settings, const Kept &kept)
 {
-    if (!settings || !settings->boolValue(QString::fromLatin1(requestedKey), false))
+    if (!settings || !settings::resetRequested.value(settings))
         return;
-    for (const QString &key : keysToRemove(settings->keys()))
+    for (const QString &key : keysToRemove(settings->keys(), kept))
         settings->remove(key);
     settings->sync();
 }

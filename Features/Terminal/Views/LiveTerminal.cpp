@@ -1,7 +1,7 @@
 #include "Features/Terminal/Views/LiveTerminal.h"
 
 #include "Features/System/Model/MailtoLink.h"
-#include "Features/System/Model/SettingsStore.h"
+#include "Features/Terminal/Views/TerminalSettings.h"
 #include "Features/Terminal/Model/LinkFinder.h"
 #include "Features/Terminal/Views/TerminalView.h"
 #include "Link/MacLink.h"
@@ -62,14 +62,9 @@ LiveTerminal::Copy LiveTerminal::describeCopy(const QString &text) const
     return copy;
 }
 
-QString LiveTerminal::copyAllowanceKey(const QString &computerId)
-{
-    return QStringLiteral("quorvel.mac.terminalClipboardAllowed.") + computerId;
-}
-
 bool LiveTerminal::copiesAllowed() const
 {
-    return m_link && (m_link->isThisComputer() || SettingsStore::standard()->boolValue(copyAllowanceKey(m_link->id())));
+    return m_link && (m_link->isThisComputer() || settings::terminalClipboardAllowed[m_link->id()].value());
 }
 
 void LiveTerminal::programCopies(const QByteArray &bytes)
@@ -100,7 +95,7 @@ void LiveTerminal::allowCopies()
 {
     if (!m_link)
         return;
-    SettingsStore::standard()->setBool(copyAllowanceKey(m_link->id()), true);
+    settings::terminalClipboardAllowed[m_link->id()].set(true);
     if (const auto text = std::exchange(m_waitingCopy, std::nullopt)) {
         QGuiApplication::clipboard()->setText(*text);
         Q_EMIT copied(describeCopy(*text));

@@ -72,8 +72,8 @@ public:
     // The view's finder of addresses: the link finder's, over rows that an address wraps across.
     static std::vector<TerminalLinkRange> findLinks(const QStringList &rows, int cols, int row);
 
-    // The settings key under which a paired computer's programs are allowed the clipboard.
-    static QString copyAllowanceKey(const QString &computerId);
+    // A paired computer's programs are allowed the clipboard under
+    // settings::terminalClipboardAllowed (TerminalSettings.h).
     // The person allowed this terminal's computer: the waiting copy goes to the clipboard,
     // and later ones go there without asking.
     void allowCopies();

@@ -1,6 +1,6 @@
 #include "Features/Terminal/Views/TerminalPane.h"
 
-#include "Features/System/Model/SettingsStore.h"
+#include "Features/Terminal/Views/TerminalSettings.h"
 #include "Features/Terminal/Model/CommandSuggester.h"
 #include "Features/Terminal/Views/TerminalHost.h"
 #include "Features/Terminal/Views/TerminalSuggestions.h"
@@ -32,7 +32,7 @@ namespace {
 
 bool suggestsCommands()
 {
-    return SettingsStore::standard()->boolValue(QString::fromLatin1(TerminalPane::kSuggestKey), true);
+    return settings::terminalSuggestions.value();
 }
 
 } // namespace
@@ -288,7 +288,7 @@ QMenu *TerminalPane::makeMenu(QWidget *parent)
     QAction *suggest = menu->addAction(QStringLiteral("Suggest Commands"));
     suggest->setCheckable(true);
     suggest->setChecked(suggestsCommands());
-    connect(suggest, &QAction::toggled, menu, [](bool on) { SettingsStore::standard()->setBool(QString::fromLatin1(kSuggestKey), on); });
+    connect(suggest, &QAction::toggled, menu, [](bool on) { settings::terminalSuggestions.set(on); });
     menu->addAction(QStringLiteral("Split Terminal"), menu, [self] {
         if (!self || !self->m_host)
             return;

@@ -72,8 +72,6 @@ private:
 class TerminalPane : public QWidget {
     Q_OBJECT
 public:
-    static constexpr const char *kSuggestKey = "quorvel.mac.terminalSuggestions";
-
     TerminalPane(TerminalHost *host, QString group, ToolTab tab, QWidget *parent = nullptr);
 
     const ToolTab &tab() const { return m_tab; }

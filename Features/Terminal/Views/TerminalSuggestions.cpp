@@ -1,6 +1,6 @@
 #include "Features/Terminal/Views/TerminalSuggestions.h"
 
-#include "Features/System/Model/SettingsStore.h"
+#include "Features/Terminal/Views/TerminalSettings.h"
 #include "Features/Terminal/Model/CommandSuggester.h"
 #include "Features/Terminal/Views/TerminalView.h"
 
@@ -66,7 +66,7 @@ TerminalSuggestions::~TerminalSuggestions()
 
 bool TerminalSuggestions::isEnabled()
 {
-    return SettingsStore::standard()->boolValue(QString::fromLatin1(kSettingKey), true);
+    return settings::terminalSuggestions.value();
 }
 
 void TerminalSuggestions::start()

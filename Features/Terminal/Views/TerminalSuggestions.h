@@ -48,7 +48,6 @@ private:
 class TerminalSuggestions : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char *kSettingKey = "quorvel.mac.terminalSuggestions";
     static constexpr qint64 kQuietMs = 350;
     static constexpr qsizetype kMaxRecent = 12;
 

@@ -380,9 +380,9 @@ std::optional<BrowserStore::State> BrowserStore::State::fromJson(const QJsonValu
 
 BrowserStore::BrowserStore(SettingsStore *defaults, QObject *parent) : QObject(parent), m_defaults(defaults)
 {
-    if (!m_defaults || !m_defaults->contains(key))
+    if (!m_defaults || !settings::groupBrowsers.isStored(m_defaults))
         return;
-    const QVariant stored = m_defaults->value(key);
+    const QVariant stored = settings::groupBrowsers.value(m_defaults);
     const QByteArray bytes = stored.typeId() == QMetaType::QByteArray ? stored.toByteArray() : stored.toString().toUtf8();
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
@@ -438,13 +438,13 @@ void BrowserStore::save()
 {
     if (!m_defaults)
         return;
-    setAsideOnce(*m_defaults, unreadableKey, m_unreadableValue);
+    setAsideOnce(*m_defaults, settings::groupBrowsersUnreadable, m_unreadableValue);
     QJsonObject all;
     for (const auto &[group, raw] : m_unreadable)
         all.insert(group, raw);
     for (const auto &[group, state] : m_states)
         all.insert(group, state.toJson());
-    m_defaults->setValue(key, QJsonDocument(all).toJson(QJsonDocument::Compact));
+    settings::groupBrowsers.set(QJsonDocument(all).toJson(QJsonDocument::Compact), m_defaults);
 }
 
 // ---- view settings ------------------------------------------------------------------------------------

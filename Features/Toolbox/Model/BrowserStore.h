@@ -11,7 +11,7 @@
 // Every change is read, edit, compare, store: an edit that leaves a group's state as stored
 // notifies nobody and writes nothing. Every stored change rewrites the whole map.
 
-#include "Features/System/Model/SettingsStore.h"
+#include "Features/System/Model/Setting.h"
 #include "Features/Toolbox/Model/ToolboxLayout.h"
 
 #include <QJsonObject>
@@ -34,13 +34,17 @@ QJsonObject toJson(const ToolWindowRef &ref);
 std::optional<ToolWindowRef> windowRefFromJson(const QJsonValue &value);
 size_t qHash(const ToolWindowRef &ref, size_t seed = 0) noexcept;
 
+namespace settings {
+// Every group's toolbox and tool tabs, one JSON object by group id.
+inline const Setting<QVariant> groupBrowsers {"quorvel.mac.groupBrowsers", QVariant()};
+// Where a stored value that could not be read at all is kept.
+inline const Setting<QByteArray> groupBrowsersUnreadable {"quorvel.mac.groupBrowsers.unreadable", QByteArray()};
+} // namespace settings
+
 class BrowserStore : public QObject {
     Q_OBJECT
 
 public:
-    static inline const QString key = QStringLiteral("quorvel.mac.groupBrowsers");
-    // Where a stored value that could not be read at all is kept.
-    static inline const QString unreadableKey = QStringLiteral("quorvel.mac.groupBrowsers.unreadable");
 
     // View settings of one browser tab with an id.
     struct Browser {

@@ -1,19 +1,17 @@
 #include "Features/Voice/Model/VoiceConfig.h"
 
-#include "Features/System/Model/SettingsStore.h"
-
 using namespace Qt::StringLiterals;
 
 namespace quorvel {
 
 VoiceConfig VoiceConfig::load(const SettingsStore &store)
 {
-    const QVariant stored = store.value(QString::fromLatin1(kKey));
+    const QVariant stored = settings::voiceConfig.value(&store);
     if (stored.typeId() == QMetaType::QString)
         return fromText(stored.toString());
     VoiceConfig config;
     // The old key named one model; its provider stays unchosen.
-    if (const auto model = VoiceModels::fromRaw(store.value(QString::fromLatin1(kOldKey)).toString()))
+    if (const auto model = VoiceModels::fromRaw(settings::voiceOldModel.value(&store)))
         config.models[VoiceModels::provider(*model)] = *model;
     return config;
 }

@@ -4,6 +4,7 @@
 // chosen for each (kept in the settings as a JSON text), the one phase every view draws
 // from, and which reply item is being heard.
 
+#include "Features/System/Model/Setting.h"
 #include "Protocol/VoiceRecords.h"
 
 #include <QString>
@@ -14,15 +15,18 @@
 
 namespace quorvel {
 
-class SettingsStore;
+namespace settings {
+// Every voice setting's key starts so (a reset keeps them all).
+inline constexpr const char *voiceKeyPrefix = "quorvel.talk.";
+// The voice choice as VoiceConfig::encoded() writes it.
+inline const Setting<QVariant> voiceConfig {"quorvel.talk.config", QVariant()};
+// The one model an older build kept; read only while the new key is absent.
+inline const Setting<QString> voiceOldModel {"quorvel.talk.model", QString()};
+} // namespace settings
 
 struct VoiceConfig {
     std::optional<VoiceProvider> provider;
     std::map<VoiceProvider, VoiceModel> models;
-
-    static constexpr const char *kKey = "quorvel.talk.config";
-    // Read only while the new key is absent.
-    static constexpr const char *kOldKey = "quorvel.talk.model";
 
     static VoiceConfig load(const SettingsStore &store);
     // What cannot be read is left empty.

@@ -1,7 +1,5 @@
 #include "Features/Voice/Model/VoiceSettings.h"
 
-#include "Features/System/Model/SettingsStore.h"
-
 using namespace Qt::StringLiterals;
 
 namespace quorvel {
@@ -9,7 +7,7 @@ namespace quorvel {
 VoiceEndpoints VoiceEndpoints::fromSettings()
 {
     VoiceEndpoints e;
-    e.base = SettingsStore::standard()->value(u"voice/endpointBase"_s).toString().trimmed();
+    e.base = settings::voiceEndpointBase.value().trimmed();
     // scripts/run.sh points a first run at the voice providers' stand-in it started.
     if (e.base.isEmpty())
         e.base = qEnvironmentVariable("QUORVEL_VOICE_ENDPOINT_BASE").trimmed();

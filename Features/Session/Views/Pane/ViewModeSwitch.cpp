@@ -27,10 +27,7 @@ ViewModeSwitch::ViewModeSwitch(QWidget *parent, SettingsStore *store)
         if (auto mode = sessionViewMode::fromRawValue(value.toString()))
             sessionViewMode::write(*mode, m_store);
     });
-    connect(m_store, &SettingsStore::valueChanged, this, [this](const QString &key) {
-        if (key == QLatin1String(sessionViewMode::key))
-            refresh();
-    });
+    settings::sessionViewMode.watch(this, [this] { refresh(); }, m_store);
     refresh();
 }
 

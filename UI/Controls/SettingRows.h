@@ -1,0 +1,125 @@
+#pragma once
+
+// The settings pages' one way of building: a page of sections, each a column of rows, and the
+// controls of those rows bound to a setting declared once (`Setting<T>`, see
+// Features/System/Model/Setting.h). A bound control shows the stored value, writes every
+// change the person makes, and follows writes made elsewhere without writing them back.
+//
+//     auto *page = new QWidget;
+//     QVBoxLayout *column = SettingRows::page(page);
+//     column->addWidget(SettingRows::switchRow(tr("Show toolbox tabs"), settings::sidebarShowsTools, store, page));
+
+#include "UI/Controls/SegmentSwitch.h"
+#include "UI/Palette.h"
+#include "UI/Typography.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <optional>
+#include <type_traits>
+
+namespace quorvel::ui::SettingRows {
+
+// The width every settings page keeps.
+inline constexpr int pageWidth = 540;
+
+// Makes `page` a settings page (fixed width) and answers its column of sections and rows.
+inline QVBoxLayout *page(QWidget *page, int spacing = -1);
+// A framed section; its layout is a column of rows, 8 points apart.
+inline QFrame *section(QWidget *parent);
+inline QVBoxLayout *rowsOf(QFrame *section);
+// Words under a row, wrapped; `indent` lines them up with a switch's title.
+// Without a colour the words keep the page's own.
+inline QLabel *note(const QString &text, QWidget *parent, std::optional<ThemedColor> color = Palette::inkMuted, const QFont &font = Typography::caption.font(),
+             int indent = 0);
+// How far a note under a switch is indented to stand under its title.
+inline constexpr int switchNoteIndent = 24;
+// A row: `title` on the left, `control` on the right.
+inline QHBoxLayout *labelledRow(const QString &title, QWidget *control, QWidget *parent);
+
+// ---- definitions ----
+
+inline QVBoxLayout *page(QWidget *page, int spacing)
+{
+    page->setFixedWidth(pageWidth);
+    auto *column = new QVBoxLayout(page);
+    if (spacing >= 0)
+        column->setSpacing(spacing);
+    return column;
+}
+
+inline QFrame *section(QWidget *parent)
+{
+    auto *f = new QFrame(parent);
+    f->setFrameShape(QFrame::StyledPanel);
+    auto *l = new QVBoxLayout(f);
+    l->setSpacing(8);
+    return f;
+}
+
+inline QVBoxLayout *rowsOf(QFrame *section) { return static_cast<QVBoxLayout *>(section->layout()); }
+
+inline QLabel *note(const QString &text, QWidget *parent, std::optional<ThemedColor> color, const QFont &font, int indent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    l->setFont(font);
+    if (color) {
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, color->current());
+        l->setPalette(p);
+    }
+    if (indent)
+        l->setContentsMargins(indent, 0, 0, 0);
+    return l;
+}
+
+inline QHBoxLayout *labelledRow(const QString &title, QWidget *control, QWidget *parent)
+{
+    auto *row = new QHBoxLayout;
+    auto *label = new QLabel(title, parent);
+    label->setTextFormat(Qt::PlainText);
+    row->addWidget(label);
+    row->addStretch(1);
+    row->addWidget(control);
+    return row;
+}
+
+
+// A switch's title stays next to its box; the box shows and writes the setting.
+template <class Setting, class Store>
+QCheckBox *bindSwitch(QCheckBox *box, const Setting &setting, Store *store)
+{
+    box->setChecked(setting.value(store));
+    QObject::connect(box, &QCheckBox::toggled, box, [setting, store](bool on) { setting.set(on, store); });
+    setting.watch(box, [box, setting, store] {
+        const QSignalBlocker quiet(box);
+        box->setChecked(setting.value(store));
+    }, store);
+    return box;
+}
+
+template <class Setting, class Store>
+QCheckBox *switchRow(const QString &title, const Setting &setting, Store *store, QWidget *parent)
+{
+    return bindSwitch(new QCheckBox(title, parent), setting, store);
+}
+
+// A choice among `options`, whose values are the setting's values.
+template <class Setting, class Store>
+SegmentSwitch *bindChoice(SegmentSwitch *choice, const Setting &setting, Store *store)
+{
+    using Value = std::decay_t<decltype(setting.value(store))>;
+    choice->setSelection(QVariant::fromValue(setting.value(store)));
+    QObject::connect(choice, &SegmentSwitch::chosen, choice, [setting, store](const QVariant &v) { setting.set(v.value<Value>(), store); });
+    setting.watch(choice, [choice, setting, store] { choice->setSelection(QVariant::fromValue(setting.value(store))); }, store);
+    return choice;
+}
+
+} // namespace quorvel::ui::SettingRows

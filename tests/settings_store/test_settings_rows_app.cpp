@@ -1,0 +1,146 @@
+// A setting declared once and its row on a settings page, in the assembled application: the
+// person opens Settings, picks the page's tab and clicks the row's switch with the mouse; the
+// value lands in the settings file under the declared key, the switch shows it, and a write
+// made elsewhere moves the switch without being written back.
+
+#include "../shell/RunningApp.h"
+
+#include "Features/Sidebar/Model/SidebarSettings.h"
+#include "Features/System/Model/Setting.h"
+#include "UI/Controls/SettingRows.h"
+#include "tests/support/PictureProbe.h"
+
+#include <QCheckBox>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QtTest>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+// The newcomer's setting, declared as a feature declares its own.
+const Setting<bool> showsHints {"quorvel.mac.fixture.showsHints", false};
+
+// Its page: one switch bound to the declaration, and the words under it.
+QWidget *makeHintsPage(QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    page->setObjectName(QStringLiteral("HintsSettingsView"));
+    QVBoxLayout *column = ui::SettingRows::page(page);
+    column->addWidget(ui::SettingRows::switchRow(QStringLiteral("Show hints"), showsHints, SettingsStore::standard(), page));
+    column->addWidget(ui::SettingRows::note(QStringLiteral("A line of help under each card."), page, std::nullopt,
+                                            ui::Typography::caption.font(), ui::SettingRows::switchNoteIndent));
+    column->addStretch(1);
+    return page;
+}
+
+QCheckBox *boxTitled(QWidget *page, const QString &title)
+{
+    for (QCheckBox *box : page->findChildren<QCheckBox *>())
+        if (box->text() == title)
+            return box;
+    return nullptr;
+}
+
+// The stored words under `key`, as the file keeps them once written out.
+QString inTheFile(const QString &key)
+{
+    SettingsStore::standard()->sync();
+    SettingsStore reread(SettingsStore::standard()->path());
+    return reread.value(key).toString();
+}
+
+} // namespace
+
+class TestSettingsRowsApp : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setApplicationName(QStringLiteral("Quorvel"));
+        ui::loadFonts();
+        m_running = std::make_unique<RunningApp>(m_dir.path());
+        QVERIFY(m_running->start(QJsonArray {standinSession(QStringLiteral("s1"), QStringLiteral("working"))}));
+    }
+
+    void cleanupTestCase() { m_running.reset(); }
+
+    void aRowWritesItsSettingAndFollowsIt_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("before");
+        QTest::newRow("the sidebar's switch") << QStringLiteral("Sidebar") << QStringLiteral("Show toolbox tabs in the sidebar")
+                                              << QStringLiteral("quorvel.mac.sidebar.showsTools") << true;
+        QTest::newRow("a new setting's row") << QStringLiteral("Hints") << QStringLiteral("Show hints")
+                                             << QStringLiteral("quorvel.mac.fixture.showsHints") << false;
+    }
+
+    void aRowWritesItsSettingAndFollowsIt()
+    {
+        QFETCH(QString, tab);
+        QFETCH(QString, title);
+        QFETCH(QString, key);
+        QFETCH(bool, before);
+        SettingsStore *store = SettingsStore::standard();
+        store->remove(key);
+
+        m_running->app()->showSettings();
+        SettingsWindow *window = m_running->app()->settingsWindow();
+        QVERIFY(window);
+        // The one line a new page adds in App/: its tab.
+        if (tab == QLatin1String("Hints") && window->tabs()->indexOf(window->findChild<QWidget *>(QStringLiteral("HintsSettingsView"))) < 0)
+            window->tabs()->addTab(makeHintsPage(window->tabs()), QStringLiteral("Hints"));
+        window->show();
+        window->raise();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+
+        QTabBar *bar = window->tabs()->tabBar();
+        int index = -1;
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabText(i) == tab)
+                index = i;
+        QVERIFY2(index >= 0, qPrintable(tab));
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+        QTRY_COMPARE(window->tabs()->currentIndex(), index);
+        QWidget *page = window->tabs()->currentWidget();
+        QCheckBox *box = boxTitled(page, title);
+        QVERIFY(box);
+        QTRY_VERIFY(box->isVisible());
+        QCOMPARE(box->isChecked(), before);
+        // On screen inside the window, whole.
+        QVERIFY(window->rect().contains(QRect(box->mapTo(window, QPoint(0, 0)), box->size())));
+        const QImage unclicked = picture(box);
+
+        QSignalSpy writes(store, &SettingsStore::valueChanged);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        QTRY_COMPARE(box->isChecked(), !before);
+        QCOMPARE(writes.count(), 1);
+        QCOMPARE(writes.first().first().toString(), key);
+        QCOMPARE(inTheFile(key), before ? QStringLiteral("false") : QStringLiteral("true"));
+        QVERIFY2(picture(box) != unclicked, "the switch looks the same after the click");
+
+        // Written elsewhere (another window, the menu): the switch follows and writes nothing back.
+        writes.clear();
+        store->setBool(key, before);
+        QCOMPARE(box->isChecked(), before);
+        QCOMPARE(writes.count(), 1);
+        QCOMPARE(picture(box), unclicked);
+        window->close();
+        QTRY_VERIFY(!m_running->app()->settingsWindow());
+        store->remove(key);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<RunningApp> m_running;
+};
+
+QTEST_MAIN(TestSettingsRowsApp)
+#include "test_settings_rows_app.moc"
