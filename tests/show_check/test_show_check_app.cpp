@@ -12,6 +12,7 @@
 #include "Features/Gallery/Views/ComponentGallery.h"
 #include "Features/Gallery/Views/ComponentSample.h"
 #include "Features/Shelf/Model/ShelfController.h"
+#include "App/ToolboxController.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "TestArtifacts.h"
 #include "UI/Appearance.h"
@@ -163,11 +164,11 @@ private slots:
                  {ToolTab {Tool::canvas, std::nullopt}, u"canvas"_s}}) {
             state->browsers()->show(tab, u"alpha"_s);
             if (!state->isMainToolboxOpen())
-                state->toggleToolbox();
+                state->toolbox()->toggleToolbox();
             QTest::qWait(300);
             checkShown(u"toolbox "_s + pane);
         }
-        state->toggleToolbox();
+        state->toolbox()->toggleToolbox();
 
         const std::vector<std::pair<QString, std::function<void(bool)>>> sheets {
             {u"Add Computer"_s, [state](bool on) { state->setAddingComputer(on); }},

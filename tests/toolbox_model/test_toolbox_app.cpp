@@ -75,7 +75,7 @@ ToolTabView *tabView(ToolboxView *toolbox, const ToolTab &tab)
 // The stored toolboxes of every group, as the store wrote them.
 QJsonObject storedToolboxes()
 {
-    const QVariant stored = SettingsStore::standard()->value(BrowserStore::key);
+    const QVariant stored = settings::groupBrowsers.value();
     const QByteArray bytes = stored.typeId() == QMetaType::QByteArray ? stored.toByteArray() : stored.toString().toUtf8();
     return QJsonDocument::fromJson(bytes).object();
 }
@@ -296,7 +296,7 @@ private slots:
     {
         QFile file(QStringLiteral(QUORVEL_STORED_UNKNOWN_KIND));
         QVERIFY(file.open(QIODevice::ReadOnly));
-        SettingsStore::standard()->setValue(BrowserStore::key, file.readAll());
+        settings::groupBrowsers.set(file.readAll());
         RunningApp running(m_dir->path());
         QVERIFY(running.start(groupSessions()));
         AppState *state = running.state();

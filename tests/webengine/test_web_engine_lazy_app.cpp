@@ -6,6 +6,7 @@
 #include "tests/support/PictureProbe.h"
 #include "tests/support/WindowManager.h"
 
+#include "App/ToolboxController.h"
 #include "Features/Browser/Views/WebEngineStart.h"
 #include "Features/Canvas/Views/CanvasPage.h"
 
@@ -69,7 +70,7 @@ private slots:
 
         running.state()->newBrowser(QStringLiteral("g"), std::nullopt, QUrl(pages.url(QStringLiteral("/green"))));
         if (!running.state()->isMainToolboxOpen())
-            running.state()->toggleToolbox();
+            running.state()->toolbox()->toggleToolbox();
         QWebEngineView *view = nullptr;
         QVERIFY(waitUntil([&] {
             for (QWebEngineView *v : window->findChildren<QWebEngineView *>())
