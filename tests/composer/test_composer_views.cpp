@@ -16,6 +16,7 @@
 #include "Features/Composer/Views/PaneSlots.h"
 #include "Features/Composer/Views/PromptSlot.h"
 #include "Features/Composer/Views/QueuedPromptsView.h"
+#include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 
 #include <QBuffer>
@@ -288,6 +289,7 @@ private slots:
     void paneSlotsFilled()
     {
         MacLink link(attic());
+        attachFeatureClients(link);
         QWidget pane;
         auto *column = new QVBoxLayout(&pane);
         auto *cardSlot = new QWidget(&pane);
@@ -310,6 +312,7 @@ private slots:
     void focusFollowsTheSettledSelection()
     {
         MacLink link(attic());
+        attachFeatureClients(link);
         PromptHistory history(nullptr, {});
         QWidget window;
         auto *column = new QVBoxLayout(&window);
@@ -345,6 +348,7 @@ private slots:
     {
         QFETCH(bool, selected);
         MacLink link(attic());
+        attachFeatureClients(link);
         PromptHistory history(nullptr, {});
         QWidget window;
         auto *column = new QVBoxLayout(&window);
@@ -387,6 +391,7 @@ private slots:
     void draftsAreSharedAndHistoryWalks()
     {
         MacLink link(attic());
+        attachFeatureClients(link);
         PromptHistory history(nullptr, {QStringLiteral("oldest"), QStringLiteral("middle"), QStringLiteral("newest")});
         PaneComposer a(&link, QStringLiteral("s1"), &history);
         PaneComposer b(&link, QStringLiteral("s1"), &history);
@@ -439,6 +444,7 @@ private slots:
     void composerShowsTheCanvasAndItsMarks()
     {
         MacLink link(attic());
+        attachFeatureClients(link);
         PromptHistory history(nullptr, {});
         CanvasAnnotate::Mark stroke;
         stroke.id = QStringLiteral("m1");
@@ -510,6 +516,7 @@ private slots:
     void composerWithChipsAndAttachments()
     {
         MacLink link(attic());
+        attachFeatureClients(link);
         PromptHistory history(nullptr, {});
         QTemporaryDir dir;
         QFile spec(dir.filePath(QStringLiteral("checkout-spec.pdf")));

@@ -9,6 +9,7 @@
 #include "Features/Composer/Views/PaneDropZone.h"
 #include "Features/Composer/Views/SentViews.h"
 #include "Features/Sidebar/Model/SidebarDrop.h"
+#include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 
 #include <QBuffer>
@@ -330,6 +331,7 @@ private slots:
         d.id = QStringLiteral("attic");
         d.name = QStringLiteral("Attic");
         MacLink link(d);
+        attachFeatureClients(link);
         QWidget pane;
         std::vector<std::pair<QString, PendingAttachment>> inbox;
         std::optional<PaneDrop::Hover> shown;
@@ -365,6 +367,7 @@ private slots:
     {
         PairedDaemon d;
         MacLink link(d);
+        attachFeatureClients(link);
         QWidget pane;
         std::vector<PendingAttachment> inbox;
         PaneDropZone zone(&link, &pane,
@@ -386,6 +389,7 @@ private slots:
     {
         PairedDaemon d;
         MacLink link(d);
+        attachFeatureClients(link);
         QWidget pane;
         std::vector<PendingAttachment> inbox;
         PaneDropZone zone(&link, &pane,

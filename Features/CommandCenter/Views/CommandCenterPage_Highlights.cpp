@@ -3,6 +3,7 @@
 #include "Features/CommandCenter/Views/CommandCenterPage.h"
 
 #include "Features/Composer/Views/ComposerKit.h"
+#include "Features/Highlights/Model/MacHighlights.h"
 #include "Link/MacLink.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
@@ -96,7 +97,7 @@ QDialog *CommandCenterPage::makeHighlightSheet(const HighlightOpening &opening)
                 self->m_context.toggleChanges(*sessionNow);
         };
         actions.close = [closeFirst] { closeFirst(); };
-        auto *viewer = new HighlightViewerView(line, link->highlights(), opening.tileId, sessionNow, std::move(actions), sheet);
+        auto *viewer = new HighlightViewerView(line, link->client<MacHighlights>(), opening.tileId, sessionNow, std::move(actions), sheet);
         layout->addWidget(viewer);
     }
     // Escape or the window's close clears the opening too.

@@ -10,7 +10,7 @@
 #include "Features/Composer/Model/ComposerAttachments.h"
 #include "Features/Composer/Model/ComposerModel.h"
 #include "Features/Composer/Model/PendingAttachment.h"
-#include "Features/Composer/Model/SessionDrafts.h"
+#include "Link/SessionDrafts.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Voice/Model/Dictation.h"
 #include "Link/MacLink.h"
