@@ -39,7 +39,7 @@ public:
         const auto found = m_app->comments()->publishedLink(tab, group);
         if (!found || !found->first)
             return std::nullopt;
-        return views::CommentsLink {found->first, found->first->comments(), found->second};
+        return views::CommentsLink {found->first, found->first->client<MacComments>(), found->second};
     }
     qint64 commentCount(const ToolTab &tab, const QString &group) const override
     {
@@ -127,11 +127,10 @@ private:
             m_watch->watch(m_app->comments(), signal);
         for (MacLink *link : m_app->allLinks()) {
             m_watch->watch(link, &MacLink::sessionsChanged);
-            m_watch->watch(link, &MacLink::publishingChanged);
-            m_watch->watch(link, &MacLink::commentsChanged);
-            if (MacPublishing *p = link->publishing())
+            m_watch->watch(link, &MacLink::clientsChanged);
+            if (MacPublishing *p = link->client<MacPublishing>())
                 m_watch->watch(p, &MacPublishing::linksChanged);
-            if (MacComments *c = link->comments()) {
+            if (MacComments *c = link->client<MacComments>()) {
                 m_watch->watch(c, &MacComments::threadsChanged);
                 m_watch->watch(c, &MacComments::isOfferedChanged);
             }

@@ -17,8 +17,8 @@ public:
         for (auto signal : {&AppState::localLinkChanged, &AppState::shownComputerChanged, &AppState::publishPopoverGroupChanged})
             connect(app, signal, this, &PublishingContext::changed);
     }
-    MacPublishing *publishing() const override { return m_app && m_app->localLink() ? m_app->localLink()->publishing() : nullptr; }
-    MacComments *comments() const override { return m_app && m_app->localLink() ? m_app->localLink()->comments() : nullptr; }
+    MacPublishing *publishing() const override { return m_app && m_app->localLink() ? m_app->localLink()->client<MacPublishing>() : nullptr; }
+    MacComments *comments() const override { return m_app && m_app->localLink() ? m_app->localLink()->client<MacComments>() : nullptr; }
     bool showsOtherComputer() const override { return m_app && m_app->shownComputer().has_value(); }
     std::optional<QString> popoverGroup() const override { return m_app ? m_app->publishPopoverGroup() : std::nullopt; }
     void setPopoverGroup(const std::optional<QString> &group) override

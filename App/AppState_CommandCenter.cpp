@@ -32,8 +32,8 @@ void AppState::wireCommandCenter()
         if (!self)
             return lines;
         for (MacLink *link : self->allLinks())
-            if (link && link->commandCenterThread() && link->commandCenterThread()->isOffered())
-                for (auto &line : link->commandCenterThread()->lines())
+            if (link && link->client<MacCommandCenterThread>() && link->client<MacCommandCenterThread>()->isOffered())
+                for (auto &line : link->client<MacCommandCenterThread>()->lines())
                     lines.push_back(std::move(line));
         // Oldest first across the computers; each thread's own order among equal times.
         std::stable_sort(lines.begin(), lines.end(), [](const CommandCenterLine &a, const CommandCenterLine &b) { return a.at < b.at; });

@@ -1,5 +1,5 @@
 // The failures of what the person asked of a computer's link that no view of its own shows:
-// the link's commandFailed, titled by the request, goes to the window's alert.
+// the link's commandFailed, titled by the command, goes to the window's alert.
 
 #include "App/AppState.h"
 
@@ -7,36 +7,38 @@
 
 #include <QScopedValueRollback>
 
+#include <array>
+#include <utility>
+
 namespace quorvel {
 
 namespace {
 
-// The alert's title for each of the person's own requests. The others (registrations, resizes,
-// subscriptions) are the application's, and their failures stay in the link's last error.
-std::optional<QString> failureTitle(const QString &request)
+// The alert's title of each of the person's session commands.
+constexpr std::array<std::pair<LinkCommand, const char16_t *>, 5> kFailureTitles {{
+    {LinkCommand::answer, u"Couldn\u2019t send your answer"},
+    {LinkCommand::endSession, u"Couldn\u2019t end the session"},
+    {LinkCommand::moveSession, u"Couldn\u2019t move the session"},
+    {LinkCommand::moveGroup, u"Couldn\u2019t move the group"},
+    {LinkCommand::renameGroup, u"Couldn\u2019t rename the group"},
+}};
+
+QString failureTitle(LinkCommand command)
 {
-    if (request == QLatin1String("prompt.answer"))
-        return QStringLiteral("Couldn\u2019t send your answer");
-    if (request == QLatin1String("session.kill"))
-        return QStringLiteral("Couldn\u2019t end the session");
-    if (request == QLatin1String("session.group"))
-        return QStringLiteral("Couldn\u2019t move the session");
-    if (request == QLatin1String("group.move"))
-        return QStringLiteral("Couldn\u2019t move the group");
-    if (request == QLatin1String("group.rename"))
-        return QStringLiteral("Couldn\u2019t rename the group");
-    return std::nullopt;
+    for (const auto &[kind, title] : kFailureTitles)
+        if (kind == command)
+            return QString::fromUtf16(title);
+    return {};
 }
 
 } // namespace
 
 void AppState::wireCommandFailures(MacLink *link)
 {
-    connect(link, &MacLink::commandFailed, this, [this](const QString &request, const QString &sentence) {
+    connect(link, &MacLink::commandFailed, this, [this](LinkCommand command, const QString &sentence) {
         if (m_endingQuietly)
             return;
-        if (const auto title = failureTitle(request))
-            setToolProblem(ToolProblem {*title, sentence});
+        setToolProblem(ToolProblem {failureTitle(command), sentence});
     });
 }
 

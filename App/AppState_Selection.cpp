@@ -6,7 +6,7 @@
 #include "App/TakenSessionNames.h"
 
 #include "Features/CommandCenter/Views/CommandCenterController.h"
-#include "Features/Launcher/Model/SessionNames.h"
+#include "Link/SessionNames.h"
 #include "Features/Sidebar/Model/GroupOrderStore.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "Features/System/Model/MacNotifier.h"

@@ -25,6 +25,7 @@
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Voice/Model/VoiceKeyHandover.h"
 #include "Link/MacLink.h"
+#include "LinkClients/FeatureClients.h"
 
 #include <QCoroTimer>
 #include <QGuiApplication>
@@ -200,7 +201,7 @@ void AppState::openLocalLink(const PairedDaemon &record)
         m_localLink->onBrowserCommand = nullptr;
         m_localLink->deleteLater();
     }
-    auto *link = new MacLink(record);
+    auto *link = makeLink(record);
     link->setNetwork(m_network);
     QPointer<AppState> self(this);
     link->onSessionsChanged = [self](MacLink *link, const std::vector<Session> &before) {
@@ -225,7 +226,7 @@ void AppState::openLocalLink(const PairedDaemon &record)
     link->onVoiceChanged = [self](MacLink *link) {
         if (!self)
             return;
-        self->m_keyHandover->handOver({{link->id(), link->daemon().name, link->isConnected(), link->voice()}});
+        self->m_keyHandover->handOver({{link->id(), link->daemon().name, link->isConnected(), link->client<MacVoiceKeys>()}});
         self->computers()->refreshCommandCenterKey();
     };
     setLocalLink(link);

@@ -133,7 +133,7 @@ void AppState::closeTab(const ToolTab &tab, const QString &group)
     m_browsers->close(tab, group);
     if (tab.tool == Tool::changes && tab.id)
         if (MacLink *holder = linkHoldingSession(*tab.id))
-            holder->changes()->reset(*tab.id);
+            holder->client<MacChanges>()->reset(*tab.id);
     if (tab.tool == Tool::browser && tab.id)
         if (const auto it = livePages.find(pageKey(group, tab)); it != livePages.end()) {
             QPointer<QObject> page = it->second;

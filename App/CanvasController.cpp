@@ -61,7 +61,7 @@ bool CanvasController::ensureCanvasFolder(const QString &folder, const QString &
 MacLink *CanvasController::remoteCanvasLink(const QString &group) const
 {
     MacLink *shown = m_app.shownLink();
-    if (!shown || shown == m_app.localLink() || !shown->canvas())
+    if (!shown || shown == m_app.localLink() || !shown->client<MacCanvas>())
         return nullptr;
     for (const Session &s : shown->sessions())
         if (s.group.value_or(s.id) == group)
@@ -113,7 +113,7 @@ CanvasPage *CanvasController::canvasPage(const QString &group, const ToolTab &ta
         return nullptr;
     CanvasPage *page = nullptr;
     if (MacLink *remote = remoteCanvasLink(group)) {
-        page = new CanvasPage(remoteBoards(remote->canvas(), remoteCanvasRef(group, tab)), this);
+        page = new CanvasPage(remoteBoards(remote->client<MacCanvas>(), remoteCanvasRef(group, tab)), this);
     } else {
         m_app.canvasRoot(group);
         const QString folder = m_app.canvasFolder(tab, group).value_or(QString());
@@ -164,8 +164,8 @@ std::optional<std::pair<MacLink *, PublishedLink>> CanvasController::canvasPubli
     if (!folder)
         return std::nullopt;
     for (MacLink *link : m_app.allLinks())
-        if (link && link->publishing())
-            if (auto published = link->publishing()->link(*folder))
+        if (link && link->client<MacPublishing>())
+            if (auto published = link->client<MacPublishing>()->link(*folder))
                 return std::pair {link, std::move(*published)};
     return std::nullopt;
 }

@@ -4,7 +4,7 @@
 
 #include "App/AppState.h"
 #include "App/TakenSessionNames.h"
-#include "Features/Launcher/Model/SessionNames.h"
+#include "Link/SessionNames.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Canvas/Model/CanvasBuildPrompts.h"
@@ -53,7 +53,7 @@ static std::optional<BuildStart> buildStart(AppState &app, const QString &group)
 static void withBuildCanvas(AppState &app, const ToolTab &tab, const QString &group, const BuildWith &build)
 {
     if (MacLink *remote = app.canvases()->remoteCanvasLink(group)) {
-        MacCanvas *canvas = remote->canvas();
+        MacCanvas *canvas = remote->client<MacCanvas>();
         if (!canvas)
             return;
         const CanvasRef ref = app.canvases()->remoteCanvasRef(group, tab);

@@ -11,7 +11,7 @@
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "Link/MacLink.h"
-#include "Link/SessionTurn.h"
+#include "Features/Session/Model/SessionTurn.h"
 
 #include <QBuffer>
 #include <QImage>

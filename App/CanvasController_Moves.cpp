@@ -75,15 +75,15 @@ QStringList CanvasController::usedCanvasIds(const QString &group)
 void CanvasController::followPublishedLink(const QString &oldFolder, const QString &to, const ToolTab &tab)
 {
     MacLink *local = m_app.localLink();
-    if (!local || !local->publishing())
+    if (!local || !local->client<MacPublishing>())
         return;
-    const auto published = local->publishing()->link(oldFolder);
+    const auto published = local->client<MacPublishing>()->link(oldFolder);
     if (!published)
         return;
     const QString cwd = projectOfRoot(m_app.canvasRoot(to));
     QPointer<CanvasController> self(this);
     QFuture<FeatureResult<MacPublishing::Links>> asked =
-        local->publishing()->publishCanvas(cwd, to, tab.canvasId(), published->scope, std::nullopt, false, published->token);
+        local->client<MacPublishing>()->publishCanvas(cwd, to, tab.canvasId(), published->scope, std::nullopt, false, published->token);
     asked.then(this, [self](const FeatureResult<MacPublishing::Links> &result) {
         if (self && !result.ok())
             self->m_app.setToolMoveProblem(QStringLiteral("The canvas moved, but its published link did not follow: ") + result.sentence());

@@ -21,7 +21,7 @@ const QString kNotAdded = QStringLiteral("Couldn\u2019t add a canvas");
 
 void CanvasController::addRemoteCanvas(MacLink *link, const QString &group, const std::optional<BoxRef> &box)
 {
-    MacCanvas *canvas = link ? link->canvas() : nullptr;
+    MacCanvas *canvas = link ? link->client<MacCanvas>() : nullptr;
     if (!canvas) {
         m_app.setToolProblem(AppState::ToolProblem {kNotAdded, FeatureFailure::notConnected(link ? link->daemon().name : lostComputerName()).sentence()});
         return;
@@ -71,7 +71,7 @@ void CanvasController::addRemoteCanvas(MacLink *link, const QString &group, cons
 std::vector<CanvasBoard> CanvasController::canvasBoards(const QString &group, const ToolTab &tab)
 {
     if (MacLink *remote = remoteCanvasLink(group)) {
-        if (MacCanvas *canvas = remote->canvas())
+        if (MacCanvas *canvas = remote->client<MacCanvas>())
             if (const auto listing = canvas->listing(remoteCanvasRef(group, tab)))
                 return MacCanvas::boards(*listing);
         return {};

@@ -236,17 +236,17 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
     });
     connect(app->comments(), &CommentsController::activeCommentThreadChanged, this, &CanvasPane::sendBubbles);
     for (MacLink *link : app->allLinks()) {
-        if (link->comments())
-            connect(link->comments(), &MacComments::threadsChanged, this, &CanvasPane::sendBubbles);
-        if (link->publishing())
-            connect(link->publishing(), &MacPublishing::linksChanged, this, &CanvasPane::sendBubbles);
+        if (link->client<MacComments>())
+            connect(link->client<MacComments>(), &MacComments::threadsChanged, this, &CanvasPane::sendBubbles);
+        if (link->client<MacPublishing>())
+            connect(link->client<MacPublishing>(), &MacPublishing::linksChanged, this, &CanvasPane::sendBubbles);
     }
     connect(app->canvases(), &CanvasController::canvasNamesChanged, this, [this] { m_title->setText(m_app ? m_app->canvasName(m_group, m_tab) : QString()); });
     m_title->setText(app->canvasName(m_group, m_tab));
     sendTheme();
     if (MacLink *remote = app->canvases()->remoteCanvasLink(m_group)) {
         // A paired computer's canvas is followed through its service; each listing renders.
-        m_remote = remote->canvas();
+        m_remote = remote->client<MacCanvas>();
         m_ref = app->canvases()->remoteCanvasRef(m_group, m_tab);
         m_remote->follow(*m_ref);
         connect(m_remote, &MacCanvas::listsChanged, this, [this] { relist(); });
@@ -425,9 +425,9 @@ void CanvasPane::sendBubbles()
     if (!m_app || !m_page || m_page->bridge()->readyCount() == 0)
         return;
     std::vector<CommentBubble> bubbles;
-    if (const auto published = m_app->canvases()->canvasPublishedLink(m_group, m_tab); published && published->first->comments()) {
+    if (const auto published = m_app->canvases()->canvasPublishedLink(m_group, m_tab); published && published->first->client<MacComments>()) {
         const QString &token = published->second.token;
-        const auto &all = published->first->comments()->threads();
+        const auto &all = published->first->client<MacComments>()->threads();
         const auto threads = all.find(token);
         const auto active = m_app->comments()->activeCommentThread().find(token);
         if (threads != all.end())

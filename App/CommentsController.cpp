@@ -37,20 +37,20 @@ std::optional<std::pair<MacLink *, PublishedLink>> CommentsController::published
         // Only this computer's own published canvases carry threads a canvas tab shows.
         MacLink *local = m_app.localLink();
         // A paired computer's canvas is not this computer's, whatever folder this one has there.
-        if (!local || !local->publishing() || m_app.canvases()->remoteCanvasLink(group))
+        if (!local || !local->client<MacPublishing>() || m_app.canvases()->remoteCanvasLink(group))
             return std::nullopt;
         const auto folder = m_app.canvasFolder(tab, group);
         if (!folder)
             return std::nullopt;
-        if (auto record = local->publishing()->link(*folder))
+        if (auto record = local->client<MacPublishing>()->link(*folder))
             return std::pair {local, std::move(*record)};
         return std::nullopt;
     }
     if (tab.tool == Tool::plan && tab.id) {
         MacLink *link = m_app.linkHoldingSession(*tab.id);
-        if (!link || !link->publishing())
+        if (!link || !link->client<MacPublishing>())
             return std::nullopt;
-        if (auto record = link->publishing()->linkForPlanSession(*tab.id))
+        if (auto record = link->client<MacPublishing>()->linkForPlanSession(*tab.id))
             return std::pair {link, std::move(*record)};
     }
     return std::nullopt;
@@ -59,9 +59,9 @@ std::optional<std::pair<MacLink *, PublishedLink>> CommentsController::published
 std::vector<CommentThread> CommentsController::commentThreads(const ToolTab &tab, const QString &group) const
 {
     const auto published = publishedLink(tab, group);
-    if (!published || !published->first->comments())
+    if (!published || !published->first->client<MacComments>())
         return {};
-    const auto &map = published->first->comments()->threads();
+    const auto &map = published->first->client<MacComments>()->threads();
     const auto it = map.find(published->second.token);
     return it == map.end() ? std::vector<CommentThread> {} : it->second;
 }
@@ -71,7 +71,7 @@ qint64 CommentsController::commentCount(const ToolTab &tab, const QString &group
     const auto published = publishedLink(tab, group);
     if (!published)
         return 0;
-    if (MacComments *comments = published->first->comments()) {
+    if (MacComments *comments = published->first->client<MacComments>()) {
         const auto &map = comments->threads();
         if (const auto it = map.find(published->second.token); it != map.end()) {
             qint64 sum = 0;
@@ -99,8 +99,8 @@ void CommentsController::showCommentThread(const QString &thread, const QString 
         changeCommentsColumnShown([&](auto &s) { s.insert(token); });
     if (const auto it = m_activeCommentThread.find(token); it == m_activeCommentThread.end() || it->second != thread)
         changeActiveCommentThread([&](auto &m) { m[token] = thread; });
-    if (link && link->comments())
-        link->comments()->markSeen(token, thread);
+    if (link && link->client<MacComments>())
+        link->client<MacComments>()->markSeen(token, thread);
     if (group && tab && tab->tool == Tool::canvas)
         m_app.canvases()->sendToCanvas(CanvasCommand {CanvasCommand::RevealComment {thread}}, *group);
 }
@@ -110,11 +110,11 @@ QCoro::Task<bool> CommentsController::resolveCommentThread(QString thread, QStri
     QPointer<CommentsController> self(this);
     // A new action: the sentence of the last one that failed goes.
     setCommentProblem(std::nullopt);
-    if (!link || !link->comments()) {
+    if (!link || !link->client<MacComments>()) {
         setCommentProblem(FeatureFailure::notConnected(link ? link->daemon().name : lostComputerName()).sentence());
         co_return false;
     }
-    const FeatureResult<MacComments::Threads> result = co_await link->comments()->resolve(token, thread, resolved);
+    const FeatureResult<MacComments::Threads> result = co_await link->client<MacComments>()->resolve(token, thread, resolved);
     if (!self)
         co_return false;
     if (!result.ok()) {
@@ -167,7 +167,7 @@ void CommentsController::sendToChat(const std::vector<CommentThread> &threads, c
             folder = m_app.canvasFolder(tab, group);
     }
     const PublishedLink &record = published->second;
-    MacComments *comments = published->first->comments();
+    MacComments *comments = published->first->client<MacComments>();
     std::vector<QueuedShareComment> list;
     if (const auto it = m_queuedShareComments.find(session->id); it != m_queuedShareComments.end())
         list = it->second;
@@ -231,9 +231,9 @@ std::optional<QString> CommentsController::planText(const QString &planPath) con
     // The service sends each plan's text with its record; the path it names is never read
     // from this disk.
     for (MacLink *link : m_app.allLinks()) {
-        if (!link || !link->plans())
+        if (!link || !link->client<MacPlans>())
             continue;
-        for (const auto &[session, file] : link->plans()->files())
+        for (const auto &[session, file] : link->client<MacPlans>()->files())
             if (QDir(file.folder).filePath(file.file) == planPath)
                 return file.text;
     }
@@ -335,10 +335,9 @@ void CommentsController::watchCommentNotifications()
     for (MacLink *link : m_app.allLinks()) {
         if (!link)
             continue;
-        connect(link, &MacLink::publishingChanged, watch, again);
-        connect(link, &MacLink::commentsChanged, watch, again);
-        MacPublishing *publishing = link->publishing();
-        MacComments *comments = link->comments();
+        connect(link, &MacLink::clientsChanged, watch, again);
+        MacPublishing *publishing = link->client<MacPublishing>();
+        MacComments *comments = link->client<MacComments>();
         if (publishing)
             connect(publishing, &MacPublishing::linksChanged, watch, again);
         if (comments)
@@ -382,9 +381,9 @@ void CommentsController::openCommentThread(const QString &token, const QString &
     MacLink *holder = nullptr;
     std::optional<PublishedLink> record;
     for (MacLink *link : m_app.allLinks()) {
-        if (!link || !link->publishing() || !link->publishing()->links())
+        if (!link || !link->client<MacPublishing>() || !link->client<MacPublishing>()->links())
             continue;
-        for (const PublishedLink &r : *link->publishing()->links())
+        for (const PublishedLink &r : *link->client<MacPublishing>()->links())
             if (r.token == token) {
                 holder = link;
                 record = r;

@@ -9,6 +9,7 @@
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/Voice/Model/VoiceKeyHandover.h"
 #include "Link/MacLink.h"
+#include "LinkClients/FeatureClients.h"
 #include "Protocol/WireCoding.h"
 
 #include <QCoroTimer>
@@ -77,7 +78,7 @@ void ComputersController::saveComputers() { m_computerStore.save(m_app.remoteCom
 
 MacLink *ComputersController::makeRemoteLink(const PairedDaemon &record, bool connectNow)
 {
-    auto *link = new MacLink(record);
+    auto *link = makeLink(record);
     link->setNetwork(m_app.network());
     QPointer<ComputersController> self(this);
     link->onSessionsChanged = [self](MacLink *link, const std::vector<Session> &before) {
@@ -98,7 +99,7 @@ MacLink *ComputersController::makeRemoteLink(const PairedDaemon &record, bool co
     link->onVoiceChanged = [self](MacLink *link) {
         if (!self)
             return;
-        self->m_app.keyHandover()->handOver({{link->id(), link->daemon().name, link->isConnected(), link->voice()}});
+        self->m_app.keyHandover()->handOver({{link->id(), link->daemon().name, link->isConnected(), link->client<MacVoiceKeys>()}});
         self->refreshCommandCenterKey();
     };
     auto links = m_app.remoteLinks();

@@ -557,12 +557,12 @@ private:
         for (MacLink *link : m_app->allLinks()) {
             m_followed.push_back(connect(link, &MacLink::connectionStateChanged, this, [this] { rebuildKeyArea(); }, Qt::QueuedConnection));
             // A new voice client of the link is followed in its place.
-            m_followed.push_back(connect(link, &MacLink::voiceChanged, this, [this] {
+            m_followed.push_back(connect(link, &MacLink::clientsChanged, this, [this] {
                 followLinks();
                 rebuildKeyArea();
             }, Qt::QueuedConnection));
             // The provider list, with the keys each computer keeps, arrives after the connection.
-            if (MacVoiceKeys *voice = link->voice())
+            if (MacVoiceKeys *voice = link->client<MacVoiceKeys>())
                 for (auto signal : {&MacVoiceKeys::providersChanged, &MacVoiceKeys::isOfferedChanged})
                     m_followed.push_back(connect(voice, signal, this, [this] { rebuildKeyArea(); }, Qt::QueuedConnection));
         }
@@ -578,7 +578,7 @@ private:
                     std::vector<VoiceKeyLink> links;
                     if (app)
                         for (MacLink *link : app->allLinks())
-                            links.push_back({link->id(), link->daemon().name, link->isConnected(), link->voice()});
+                            links.push_back({link->id(), link->daemon().name, link->isConnected(), link->client<MacVoiceKeys>()});
                     return links;
                 }};
     }
@@ -797,9 +797,9 @@ public:
         QStringList parts;
         const auto provider = storedVoiceConfig().provider;
         if (provider)
-            if (MacLink *link = app->shownLink(); link && link->voice()) {
+            if (MacLink *link = app->shownLink(); link && link->client<MacVoiceKeys>()) {
                 const QString id = *provider == VoiceProvider::gemini ? QStringLiteral("gemini") : QStringLiteral("openai");
-                if (const auto info = link->voice()->provider(id); info && info->key)
+                if (const auto info = link->client<MacVoiceKeys>()->provider(id); info && info->key)
                     parts << QStringLiteral("Talk it through with ") + (*provider == VoiceProvider::gemini ? QStringLiteral("Gemini") : QStringLiteral("OpenAI"));
             }
         parts << QStringLiteral("dictation built in");

@@ -9,7 +9,7 @@
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Canvas/Model/CanvasBuildPrompts.h"
 #include "Features/Canvas/Model/CanvasRevisions.h"
-#include "Features/Launcher/Model/SessionNames.h"
+#include "Link/SessionNames.h"
 #include "Features/Plans/Model/MacPlans.h"
 #include "Features/Plans/Model/PlanMarkdown.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
@@ -54,9 +54,9 @@ std::optional<PlanFile> PlansController::planFile(const ToolTab &tab) const
     if (!id)
         return std::nullopt;
     MacLink *l = m_app.link(*id);
-    if (!l || !l->plans())
+    if (!l || !l->client<MacPlans>())
         return std::nullopt;
-    const auto &files = l->plans()->files();
+    const auto &files = l->client<MacPlans>()->files();
     const auto it = files.find(*id);
     return it == files.end() ? std::nullopt : std::optional<PlanFile>(it->second);
 }
@@ -214,7 +214,7 @@ void PlansController::startPlanWatcher()
 void PlansController::showNewPlans()
 {
     for (MacLink *l : m_app.allLinks()) {
-        if (!l || !l->plans() || !l->plans()->isOffered())
+        if (!l || !l->client<MacPlans>() || !l->client<MacPlans>()->isOffered())
             continue;
         const std::vector<Session> sessions = l->sessions();
         for (const Session &s : sessions) {

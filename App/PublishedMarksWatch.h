@@ -43,15 +43,13 @@ private:
         for (MacLink *link : m_app->allLinks()) {
             if (!link)
                 continue;
-            m_links->watch(link, &MacLink::publishingChanged);
-            m_links->watch(link, &MacLink::commentsChanged);
-            m_links->watch(link, &MacLink::plansChanged);
+            m_links->watch(link, &MacLink::clientsChanged);
             m_marks->watch(link, &MacLink::sessionsChanged);
-            if (MacPublishing *p = link->publishing())
+            if (MacPublishing *p = link->client<MacPublishing>())
                 m_marks->watch(p, &MacPublishing::linksChanged);
-            if (MacComments *c = link->comments())
+            if (MacComments *c = link->client<MacComments>())
                 m_marks->watch(c, &MacComments::threadsChanged);
-            if (MacPlans *p = link->plans())
+            if (MacPlans *p = link->client<MacPlans>())
                 m_marks->watch(p, &MacPlans::filesChanged);
         }
     }

@@ -9,7 +9,7 @@
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Launcher/Model/FolderChoices.h"
 #include "Features/Launcher/Model/RecentFolderStore.h"
-#include "Features/Launcher/Model/SessionNames.h"
+#include "Link/SessionNames.h"
 #include "Features/Onboarding/Model/AppUpdater.h"
 #include "Features/Search/Views/SearchHost.h"
 #include "Features/Search/Views/SearchPalette.h"

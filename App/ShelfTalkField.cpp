@@ -186,8 +186,8 @@ void ShelfTalkField::setComputer(MacLink *link, const QString &id, const QString
         if (link) {
             auto watchThread = [this] {
                 disconnect(m_threadWatch);
-                if (m_link && m_link->commandCenterThread()) {
-                    MacCommandCenterThread *t = m_link->commandCenterThread();
+                if (m_link && m_link->client<MacCommandCenterThread>()) {
+                    MacCommandCenterThread *t = m_link->client<MacCommandCenterThread>();
                     m_threadWatch = connect(t, &MacCommandCenterThread::entriesChanged, this, &ShelfTalkField::refreshLine);
                     m_linkWatch << connect(t, &MacCommandCenterThread::isOfferedChanged, this, &ShelfTalkField::refresh)
                                 << connect(t, &MacCommandCenterThread::agentChanged, this, &ShelfTalkField::refresh)
@@ -196,7 +196,7 @@ void ShelfTalkField::setComputer(MacLink *link, const QString &id, const QString
                 refresh();
             };
             m_linkWatch << connect(link, &MacLink::connectionStateChanged, this, &ShelfTalkField::refresh)
-                        << connect(link, &MacLink::commandCenterThreadChanged, this, watchThread);
+                        << connect(link, &MacLink::clientsChanged, this, watchThread);
             watchThread();
         }
     }
@@ -230,7 +230,7 @@ void ShelfTalkField::submit()
 
 void ShelfTalkField::send(const QString &words)
 {
-    MacCommandCenterThread *thread = m_link ? m_link->commandCenterThread() : nullptr;
+    MacCommandCenterThread *thread = m_link ? m_link->client<MacCommandCenterThread>() : nullptr;
     if (!thread || !m_app)
         return;
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
@@ -245,7 +245,7 @@ void ShelfTalkField::send(const QString &words)
 
 QString ShelfTalkField::messageText() const
 {
-    return m_typed->messageText(m_link ? m_link->commandCenterThread() : nullptr);
+    return m_typed->messageText(m_link ? m_link->client<MacCommandCenterThread>() : nullptr);
 }
 
 void ShelfTalkField::focusField()
@@ -256,7 +256,7 @@ void ShelfTalkField::focusField()
 
 void ShelfTalkField::refresh()
 {
-    MacCommandCenterThread *thread = m_link ? m_link->commandCenterThread() : nullptr;
+    MacCommandCenterThread *thread = m_link ? m_link->client<MacCommandCenterThread>() : nullptr;
     if (!m_link || !m_link->isConnected())
         m_form = Form::notConnected;
     else if (!thread || !thread->isOffered() || !thread->agent())
@@ -287,7 +287,7 @@ void ShelfTalkField::refresh()
 
 void ShelfTalkField::refreshLine()
 {
-    MacCommandCenterThread *thread = m_link ? m_link->commandCenterThread() : nullptr;
+    MacCommandCenterThread *thread = m_link ? m_link->client<MacCommandCenterThread>() : nullptr;
     std::optional<ShelfStatus::Line> line;
     if (m_form == Form::ready && thread && m_app)
         line = ShelfStatus::line(thread->entries(), m_app->shelfApp()->shelfSayId());

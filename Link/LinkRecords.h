@@ -4,8 +4,8 @@
 // notice of how a prompt was settled, a requested model switch, and the helpers that name a
 // new session and order the routes to a computer.
 
-#include "Features/Models/Model/ModelPicker.h"
-#include "Features/Launcher/Model/SessionNames.h" // sessionSlug
+#include "Link/ModelPicker.h"
+#include "Link/SessionNames.h" // sessionSlug
 #include "Protocol/CoreRecords.h"
 #include "Protocol/Endpoint.h"
 #include "Protocol/PairingRecords.h"

@@ -1,15 +1,7 @@
 #include "Link/MacLink.h"
 
-#include "Features/Canvas/Model/MacCanvas.h"
-#include "Features/Changes/Model/MacChanges.h"
-#include "Features/CommandCenter/Model/MacCommandCenterThread.h"
-#include "Features/Comments/Model/MacComments.h"
-#include "Features/Composer/Model/SessionDrafts.h"
-#include "Features/Highlights/Model/MacHighlights.h"
-#include "Features/Plans/Model/MacPlans.h"
-#include "Features/Publishing/Model/MacPublishing.h"
-#include "Features/Voice/Model/MacVoiceKeys.h"
-
+#include "Link/SessionDrafts.h"
+#include "Protocol/FeatureFailure.h"
 
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -61,7 +53,6 @@ MacLink::MacLink(PairedDaemon daemon, LinkClock *clock, QObject *parent)
         this);
 
     m_drafts = new SessionDrafts(this);
-    buildFeatureClients();
 }
 
 MacLink::~MacLink()
@@ -78,189 +69,47 @@ void MacLink::setNetwork(QNetworkAccessManager *network)
     m_ownsNetwork = false;
 }
 
-void MacLink::buildFeatureClients()
-{
-    m_voice = new MacVoiceKeys(this);
-    m_canvas = new MacCanvas(this);
-    m_publishing = new MacPublishing(this);
-    m_comments = new MacComments(this);
-    m_plans = new MacPlans(this);
-    m_changes = new MacChanges(this);
-    m_commandCenterThread = new MacCommandCenterThread(this);
-    m_highlights = new MacHighlights(HighlightCache(), this);
-    wireVoice();
-    wireCanvas();
-    wirePublishing();
-    wireComments();
-    wirePlans();
-    wireChanges();
-    wireCommandCenterThread();
-    wireHighlights();
-}
+// ---- feature clients -------------------------------------------------------------------------
 
-// Every closure handed to a client holds the link weakly: a client never keeps its link.
-namespace {
-auto sendVia(QPointer<MacLink> self)
-{
-    return [self](const ClientFrame &frame) {
-        if (self)
-            self->send(frame);
-    };
-}
-auto connectedVia(QPointer<MacLink> self)
-{
-    return [self] { return self && self->isConnected(); };
-}
-auto nameVia(QPointer<MacLink> self)
-{
-    return [self] { return self ? self->daemon().name : lostComputerName(); };
-}
-} // namespace
-
-void MacLink::wireVoice()
+// The channel holds the link weakly: a client never keeps its link.
+LinkChannel MacLink::channel()
 {
     QPointer<MacLink> self(this);
-    m_voice->send = sendVia(self);
-    m_voice->isConnected = connectedVia(self);
-    m_voice->mac = nameVia(self);
-    m_voice->mayCarryKey = [self] {
-        if (!self)
-            return false;
-        const QString host = self->daemon().host;
-        const bool loopback = host.isEmpty() || host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost")
-            || host == QLatin1String("::1");
-        return self->isSealed() || (loopback && self->route() == ConnectionRoute::Kind::lan);
-    };
-    m_voice->onChanged = [self] {
-        if (self && self->onVoiceChanged)
-            self->onVoiceChanged(self);
+    return LinkChannel {
+        .send = [self](const ClientFrame &frame) {
+            if (self)
+                self->send(frame);
+        },
+        .isConnected = [self] { return self && self->isConnected(); },
+        .computerName = [self] { return self ? self->daemon().name : lostComputerName(); },
+        .computerId = m_id,
     };
 }
 
-void MacLink::wireCanvas()
+void MacLink::attachClient(std::type_index type, QObject *object, LinkClient *client, bool wire)
 {
-    QPointer<MacLink> self(this);
-    m_canvas->send = sendVia(self);
-    m_canvas->isConnected = connectedVia(self);
-    m_canvas->mac = nameVia(self);
-}
-
-void MacLink::wirePublishing()
-{
-    QPointer<MacLink> self(this);
-    m_publishing->send = sendVia(self);
-    m_publishing->isConnected = connectedVia(self);
-    m_publishing->mac = nameVia(self);
-}
-
-void MacLink::wireComments()
-{
-    QPointer<MacLink> self(this);
-    m_comments->send = sendVia(self);
-    m_comments->isConnected = connectedVia(self);
-    m_comments->mac = nameVia(self);
-}
-
-void MacLink::wirePlans()
-{
-    QPointer<MacLink> self(this);
-    m_plans->send = sendVia(self);
-    m_plans->isConnected = connectedVia(self);
-}
-
-void MacLink::wireChanges()
-{
-    m_changes->send = sendVia(QPointer<MacLink>(this));
-}
-
-void MacLink::wireCommandCenterThread()
-{
-    QPointer<MacLink> self(this);
-    m_commandCenterThread->send = sendVia(self);
-    m_commandCenterThread->isConnected = connectedVia(self);
-    const QString id = m_id;
-    m_commandCenterThread->macId = [id] { return id; };
-}
-
-void MacLink::wireHighlights()
-{
-    QPointer<MacLink> self(this);
-    m_highlights->send = sendVia(self);
-    m_highlights->isConnected = connectedVia(self);
-    m_highlights->mac = nameVia(self);
-    m_highlights->board = [self](const CanvasRef &ref, const QString &file) -> QFuture<std::optional<QString>> {
-        auto promise = std::make_shared<QPromise<std::optional<QString>>>();
-        promise->start();
-        QFuture<std::optional<QString>> answer = promise->future();
-        if (!self) {
-            promise->addResult(std::nullopt);
-            promise->finish();
-            return answer;
-        }
-        [](QPointer<MacLink> self, CanvasRef ref, QString file, std::shared_ptr<QPromise<std::optional<QString>>> promise) -> QCoro::Task<> {
-            const FeatureResult<CanvasBoardFile> asked =
-                co_await awaitValue(self->canvas()->board(ref, file), FeatureResult<CanvasBoardFile>(FeatureFailure::noAnswer(lostComputerName())));
-            std::optional<QString> html;
-            if (self && asked.ok())
-                html = asked.value()->html;
-            promise->addResult(html);
-            promise->finish();
-        }(self, ref, file, promise);
-        return answer;
-    };
-}
-
-template <class C>
-bool MacLink::replaceClient(C *&slot, C *client, void (MacLink::*changed)())
-{
-    if (!client || client == slot)
-        return false;
-    C *old = std::exchange(slot, client);
-    client->setParent(this);
-    if (old)
+    if (!client || !object)
+        return;
+    const auto it = std::find_if(m_clients.begin(), m_clients.end(), [&](const HostedClient &c) { return c.type == type; });
+    if (it != m_clients.end() && it->client == client)
+        return;
+    object->setParent(this);
+    if (wire)
+        client->attached(channel());
+    if (it != m_clients.end()) {
+        QObject *old = std::exchange(it->object, object);
+        it->client = client;
         old->deleteLater();
-    (this->*changed)();
-    return true;
+    } else {
+        m_clients.push_back(HostedClient {type, object, client});
+    }
+    emit clientsChanged();
 }
 
-void MacLink::setVoice(MacVoiceKeys *client)
+LinkClient *MacLink::clientOf(std::type_index type) const
 {
-    if (replaceClient(m_voice, client, &MacLink::voiceChanged))
-        wireVoice();
-}
-void MacLink::setCanvas(MacCanvas *client)
-{
-    if (replaceClient(m_canvas, client, &MacLink::canvasChanged))
-        wireCanvas();
-}
-// Demo clients of publishing and the typed thread come with closures of their own.
-void MacLink::setPublishing(MacPublishing *client)
-{
-    replaceClient(m_publishing, client, &MacLink::publishingChanged);
-}
-void MacLink::setComments(MacComments *client)
-{
-    if (replaceClient(m_comments, client, &MacLink::commentsChanged))
-        wireComments();
-}
-void MacLink::setPlans(MacPlans *client)
-{
-    if (replaceClient(m_plans, client, &MacLink::plansChanged))
-        wirePlans();
-}
-void MacLink::setChanges(MacChanges *client)
-{
-    if (replaceClient(m_changes, client, &MacLink::changesChanged))
-        wireChanges();
-}
-void MacLink::setCommandCenterThread(MacCommandCenterThread *client)
-{
-    replaceClient(m_commandCenterThread, client, &MacLink::commandCenterThreadChanged);
-}
-void MacLink::setHighlights(MacHighlights *client)
-{
-    if (replaceClient(m_highlights, client, &MacLink::highlightsChanged))
-        wireHighlights();
+    const auto it = std::find_if(m_clients.begin(), m_clients.end(), [&](const HostedClient &c) { return c.type == type; });
+    return it != m_clients.end() ? it->client : nullptr;
 }
 
 // ---- identity --------------------------------------------------------------------------------
@@ -426,13 +275,10 @@ void MacLink::lossHandling()
     for (const QString &sessionId : models)
         finishModelSwitch(sessionId, ModelSwitchResult::failed(loss));
 
-    m_voice->failAll();
-    m_canvas->failAll();
-    m_publishing->failAll();
-    m_comments->failAll();
-    if (m_commandCenterThread->isBusy())
-        m_commandCenterThread->setBusy(false);
-    m_highlights->failAll();
+    for (const HostedClient &c : std::vector<HostedClient>(m_clients))
+        c.client->connectionLost();
+    // A refusal no longer comes for a command sent over the lost connection.
+    m_waitingCommands.clear();
 
     write(m_limits, std::nullopt, &MacLink::limitsChanged);
     m_outbox->requeueSending();

@@ -5,7 +5,7 @@
 // A link owns the one DaemonConnection to its service, reads the connection's events on the
 // main thread and keeps what the service reports: the connection's state, route and latency,
 // the sessions with their screens, feeds and history windows, the open prompts, the capability
-// flags and the per-computer feature clients. It carries every request to the service, parks
+// flags and the feature clients it hosts. It carries every request to the service, parks
 // the operations that wait for an answer in one-shot tables, queues typed prompts and terminal
 // input, and follows the relay's presence of the computer while it cannot be reached.
 //
@@ -17,6 +17,8 @@
 #include "Connection/ConnectionTimings.h"
 #include "Connection/DaemonConnection.h"
 #include "Connection/RelayAccess.h"
+#include "Link/LinkClient.h"
+#include "Link/LinkCommand.h"
 #include "Link/LinkClock.h"
 #include "Link/LinkRecords.h"
 #include "Link/Outbox.h"
@@ -40,20 +42,14 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 class QNetworkAccessManager;
 
 namespace quorvel {
 
-class MacVoiceKeys;
-class MacCanvas;
-class MacPublishing;
-class MacComments;
-class MacPlans;
-class MacChanges;
-class MacCommandCenterThread;
-class MacHighlights;
 class SessionDrafts;
 
 class MacLink : public QObject {
@@ -102,6 +98,8 @@ public:
     static constexpr std::chrono::milliseconds kPlanModePoll {100};
     static constexpr int kPlanModePolls = 80;
     static constexpr std::chrono::milliseconds kPresenceInterval {30000};
+    // How long a session command waits for its refusal: the service refuses at once or not at all.
+    static constexpr std::chrono::milliseconds kCommandRefusalWait {15000};
     static constexpr qint64 kMaxUploadBytes = 2 * 1024 * 1024;
     static constexpr qint64 kHistoryPage = 1000;
 
@@ -209,23 +207,26 @@ public:
     void drainTerminalQueue();
 
     // ---- feature clients ------------------------------------------------------------------------
-    MacVoiceKeys *voice() const { return m_voice; }
-    MacCanvas *canvas() const { return m_canvas; }
-    MacPublishing *publishing() const { return m_publishing; }
-    MacComments *comments() const { return m_comments; }
-    MacPlans *plans() const { return m_plans; }
-    MacChanges *changes() const { return m_changes; }
-    MacCommandCenterThread *commandCenterThread() const { return m_commandCenterThread; }
-    MacHighlights *highlights() const { return m_highlights; }
-    // Demo code swaps in its own clients; the link takes them over and drops the old ones.
-    void setVoice(MacVoiceKeys *client);
-    void setCanvas(MacCanvas *client);
-    void setPublishing(MacPublishing *client);
-    void setComments(MacComments *client);
-    void setPlans(MacPlans *client);
-    void setChanges(MacChanges *client);
-    void setCommandCenterThread(MacCommandCenterThread *client);
-    void setHighlights(MacHighlights *client);
+    // The link hosts the features' per-computer clients (LinkClient) that whoever makes the link
+    // attaches, one of each type, and finds them by type: link->client<MacPlans>(). A client
+    // attached in place of one of the same type takes over from it (demo code swaps in its own).
+    // attach gives the client the link's channel; attachAsIs keeps the client's own, for a demo
+    // client that reaches nobody.
+    template <class C>
+    void attach(C *client)
+    {
+        attachClient(typeid(C), client, client, true);
+    }
+    template <class C>
+    void attachAsIs(C *client)
+    {
+        attachClient(typeid(C), client, client, false);
+    }
+    template <class C>
+    C *client() const
+    {
+        return static_cast<C *>(clientOf(typeid(C)));
+    }
 
     // ---- pending requests (inspection) ----------------------------------------------------------
     bool hasPendingCreate() const { return m_pendingCreate.has_value(); }
@@ -238,6 +239,7 @@ public:
     bool hasPendingWords(const QString &sessionId) const { return m_pendingWords.contains(sessionId); }
     bool hasPendingScreen(const QString &sessionId) const { return m_pendingScreens.contains(sessionId); }
     bool hasPendingHistory(const QString &sessionId) const { return m_pendingHistory.count(sessionId) > 0; }
+    bool awaitsRefusal(LinkCommand command) const;
     const std::set<QString> &pendingPlanModes() const { return m_pendingPlanModes; }
     const std::set<QString> &planModeRefused() const { return m_planModeRefused; }
 
@@ -320,11 +322,6 @@ public:
     std::function<void(MacLink *, const BrowserCommand &)> onBrowserCommand;
 
     // ---- demo mode ------------------------------------------------------------------------------
-    // A new link in demo mode, filled with the sample data; prompts absent takes the sample
-    // prompts of the given sessions.
-    static MacLink *demo(const PairedDaemon &daemon, const std::vector<Session> &sessions,
-                         const std::optional<std::vector<Prompt>> &prompts, LinkClock *clock = LinkClock::system(),
-                         QObject *parent = nullptr);
     // The answers a demo link gives from its sample data, installed by the demo code.
     struct DemoAnswers {
         // Resuming a past conversation as a new session with the given id.
@@ -366,11 +363,10 @@ Q_SIGNALS:
     void connectionStateChanged();
     void latencyChanged();
     void lastErrorChanged();
-    // A request of the session commands (prompt.answer, session.kill, session.group, group.move,
-    // group.rename) or another one nothing else claimed failed, with the sentence lastError now
-    // holds; also when that sentence is the same as before. The application shows the
-    // person's own requests' failures.
-    void commandFailed(const QString &request, const QString &sentence);
+    // A session command this link sent was not connected or was refused, with the sentence
+    // lastError now holds; also when that sentence is the same as before. The application
+    // shows it as the person's failure. A refusal no command waits for is logged instead.
+    void commandFailed(LinkCommand command, const QString &sentence);
     void routeChanged();
     void isSealedChanged();
     void preferredRouteChanged();
@@ -406,14 +402,8 @@ Q_SIGNALS:
     void boardStateChanged();
     void boardRegistrationChanged();
     void pendingCreateChanged();
-    void voiceChanged();
-    void canvasChanged();
-    void publishingChanged();
-    void commentsChanged();
-    void plansChanged();
-    void changesChanged();
-    void commandCenterThreadChanged();
-    void highlightsChanged();
+    // A client was attached or took over from another.
+    void clientsChanged();
 
 private:
     template <class T, class U>
@@ -422,17 +412,9 @@ private:
         return setIfChanged(slot, std::forward<U>(value), this, changed);
     }
 
-    void buildFeatureClients();
-    void wireVoice();
-    void wireCanvas();
-    void wirePublishing();
-    void wireComments();
-    void wirePlans();
-    void wireChanges();
-    void wireCommandCenterThread();
-    void wireHighlights();
-    template <class C>
-    bool replaceClient(C *&slot, C *client, void (MacLink::*changed)());
+    void attachClient(std::type_index type, QObject *object, LinkClient *client, bool wire);
+    LinkClient *clientOf(std::type_index type) const;
+    LinkChannel channel();
     void wireEventLoop(DaemonConnection *connection);
     void cancelEventLoop();
     void lossHandling();
@@ -458,8 +440,12 @@ private:
     // Sleeps on the link's clock; false when the link went away meanwhile.
     QCoro::Task<bool> pause(std::chrono::milliseconds duration);
     bool plansOffered() const;
-    // The request's not-connected refusal: lastError and commandFailed.
-    bool notConnectedForCommand(const QString &request);
+    // The command's not-connected refusal: lastError and commandFailed.
+    bool notConnectedForCommand(LinkCommand command);
+    // The command was sent: its refusal, if one comes within kCommandRefusalWait, is the person's.
+    void awaitRefusal(LinkCommand command);
+    // Takes the oldest command of the kind that waits for its refusal; false when none waits.
+    bool takeWaitingCommand(LinkCommand command);
     void presencePass(quint64 generation);
     void setPresenceTask(quint64 generation);
     void applyPresence(const RelayPresenceClient::Result &result);
@@ -525,6 +511,7 @@ private:
     bool m_hasLimits = false;
     bool m_hasBoard = false;
     bool m_hostsAgentBrowser = false;
+    bool m_offersPlans = false;
 
     TermStreams *m_terms = nullptr;
 
@@ -534,15 +521,13 @@ private:
     std::optional<BoardRegistrationState> m_boardState;
     std::optional<BoardRegistration> m_boardRegistration;
 
-    // feature clients
-    MacVoiceKeys *m_voice = nullptr;
-    MacCanvas *m_canvas = nullptr;
-    MacPublishing *m_publishing = nullptr;
-    MacComments *m_comments = nullptr;
-    MacPlans *m_plans = nullptr;
-    MacChanges *m_changes = nullptr;
-    MacCommandCenterThread *m_commandCenterThread = nullptr;
-    MacHighlights *m_highlights = nullptr;
+    // feature clients, in the order they were attached
+    struct HostedClient {
+        std::type_index type;
+        QObject *object;
+        LinkClient *client;
+    };
+    std::vector<HostedClient> m_clients;
 
     // pending requests, each resumed exactly once
     struct PendingCreate {
@@ -563,6 +548,12 @@ private:
     SharedWaits<QString, bool> m_pendingWords;
     SharedWaits<QString, bool> m_pendingScreens;
     std::map<QString, TaggedWait<bool>> m_pendingHistory;
+    struct WaitingCommand {
+        QUuid request;
+        LinkCommand command;
+    };
+    // In the order they were sent.
+    std::vector<WaitingCommand> m_waitingCommands;
 };
 
 } // namespace quorvel

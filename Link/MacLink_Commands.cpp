@@ -4,27 +4,55 @@
 
 #include "Link/MacLink.h"
 
-#include "Features/Plans/Model/MacPlans.h"
-#include "Features/Sidebar/Model/GroupOrderStore.h"
+#include "Link/SessionOrder.h"
 
 #include <algorithm>
 
 namespace quorvel {
 
-bool MacLink::notConnectedForCommand(const QString &request)
+bool MacLink::notConnectedForCommand(LinkCommand command)
 {
     if (isConnected())
         return false;
     const QString sentence = QStringLiteral("Not connected to the ") + computerWord(m_daemon) + QLatin1Char('.');
     write(m_lastError, sentence, &MacLink::lastErrorChanged);
-    emit commandFailed(request, sentence);
+    emit commandFailed(command, sentence);
     return true;
+}
+
+void MacLink::awaitRefusal(LinkCommand command)
+{
+    const QUuid request = QUuid::createUuid();
+    m_waitingCommands.push_back(WaitingCommand {request, command});
+    QPointer<MacLink> self(this);
+    m_clock->singleShot(kCommandRefusalWait, this, [self, request] {
+        if (!self)
+            return;
+        auto &waiting = self->m_waitingCommands;
+        waiting.erase(std::remove_if(waiting.begin(), waiting.end(), [&](const WaitingCommand &w) { return w.request == request; }),
+                      waiting.end());
+    });
+}
+
+bool MacLink::takeWaitingCommand(LinkCommand command)
+{
+    const auto it = std::find_if(m_waitingCommands.begin(), m_waitingCommands.end(),
+                                 [&](const WaitingCommand &w) { return w.command == command; });
+    if (it == m_waitingCommands.end())
+        return false;
+    m_waitingCommands.erase(it);
+    return true;
+}
+
+bool MacLink::awaitsRefusal(LinkCommand command) const
+{
+    return std::any_of(m_waitingCommands.begin(), m_waitingCommands.end(), [&](const WaitingCommand &w) { return w.command == command; });
 }
 
 bool MacLink::answer(const Prompt &prompt, bool allow, std::optional<std::vector<std::vector<QString>>> answers,
                      std::optional<QString> feedback, std::optional<PlanBuild> build, std::optional<QString> note)
 {
-    if (notConnectedForCommand(QStringLiteral("prompt.answer")))
+    if (notConnectedForCommand(LinkCommand::answer))
         return false;
     if (m_isDemo) {
         m_prompts.close(prompt.promptId);
@@ -40,14 +68,16 @@ bool MacLink::answer(const Prompt &prompt, bool allow, std::optional<std::vector
         note.reset();
     }
     send(ClientFrame::PromptAnswer {PromptAnswer {prompt.sessionId, prompt.promptId, allow, std::move(answers), std::move(feedback), build, std::move(note)}});
+    awaitRefusal(LinkCommand::answer);
     return true;
 }
 
 bool MacLink::killSession(const QString &sessionId)
 {
-    if (notConnectedForCommand(QStringLiteral("session.kill")))
+    if (notConnectedForCommand(LinkCommand::endSession))
         return false;
     send(ClientFrame::SessionKill {sessionId});
+    awaitRefusal(LinkCommand::endSession);
     if (m_subscriptions.erase(sessionId))
         emit subscriptionsChanged();
     changeSessions([&](std::vector<Session> &list) {
@@ -65,20 +95,22 @@ bool MacLink::moveGroup(const QString &group, qint64 index, const std::vector<QS
 {
     if (!m_groupOrder)
         return false;
-    if (notConnectedForCommand(QStringLiteral("group.move")))
+    if (notConnectedForCommand(LinkCommand::moveGroup))
         return false;
     const std::vector<QString> order = moved(group, index, shownOrder);
     const qint64 at = qint64(std::find(order.begin(), order.end(), group) - order.begin());
     write(m_groupOrder, order, &MacLink::groupOrderChanged);
     send(ClientFrame::GroupMove {group, at});
+    awaitRefusal(LinkCommand::moveGroup);
     return true;
 }
 
 bool MacLink::moveSession(const QString &sessionId, const std::optional<QString> &group, std::optional<qint64> index)
 {
-    if (notConnectedForCommand(QStringLiteral("session.group")))
+    if (notConnectedForCommand(LinkCommand::moveSession))
         return false;
     send(ClientFrame::SessionGroup {sessionId, group, index});
+    awaitRefusal(LinkCommand::moveSession);
     if (group) {
         // Shown at once the way the service will place it; its answer then confirms it.
         changeSessions([&](std::vector<Session> &list) { list = placing(sessionId, *group, index, list); });
@@ -99,9 +131,10 @@ bool MacLink::renameGroup(const QString &group, const std::optional<QString> &na
 {
     if (!m_namesGroups && !m_isDemo)
         return false;
-    if (notConnectedForCommand(QStringLiteral("group.rename")))
+    if (notConnectedForCommand(LinkCommand::renameGroup))
         return false;
     send(ClientFrame::GroupRename {group, name});
+    awaitRefusal(LinkCommand::renameGroup);
     changeSessions([&](std::vector<Session> &list) {
         for (Session &s : list)
             if (s.group == group)

@@ -3,14 +3,7 @@
 
 #include "Link/MacLink.h"
 
-#include "Features/Canvas/Model/MacCanvas.h"
-#include "Features/Changes/Model/MacChanges.h"
-#include "Features/CommandCenter/Model/MacCommandCenterThread.h"
-#include "Features/Comments/Model/MacComments.h"
-#include "Features/Highlights/Model/MacHighlights.h"
-#include "Features/Plans/Model/MacPlans.h"
-#include "Features/Publishing/Model/MacPublishing.h"
-#include "Features/Voice/Model/MacVoiceKeys.h"
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <set>
@@ -19,10 +12,20 @@
 
 namespace quorvel {
 
+namespace {
+Q_LOGGING_CATEGORY(linkLog, "quorvel.link")
+
+// A refusal that no request waits for goes to the log, not to the person.
+void logStray(const QString &computer, const QString &ref, const QString &message)
+{
+    qCWarning(linkLog).noquote() << computer << "refused a" << ref << "that no request waits for:" << message;
+}
+} // namespace
+
 void MacLink::dispatch(const DaemonFrame &frame)
 {
     std::visit(
-        [this](const auto &f) {
+        [this, &frame](const auto &f) {
             using F = std::decay_t<decltype(f)>;
             using D = DaemonFrame;
             if constexpr (std::is_same_v<F, D::Welcome>) {
@@ -104,46 +107,19 @@ void MacLink::dispatch(const DaemonFrame &frame)
                 m_terms->deliverClosed(f.sessionId, f.reason);
             } else if constexpr (std::is_same_v<F, D::Folders>) {
                 finishFolders(f.listing.path, f.listing);
-            } else if constexpr (std::is_same_v<F, D::Voice>) {
-                m_voice->received(f.providers);
-            } else if constexpr (std::is_same_v<F, D::VoiceToken>) {
-                m_voice->received(f.token);
-            } else if constexpr (std::is_same_v<F, D::Canvases>) {
-                m_canvas->received(f.list);
-            } else if constexpr (std::is_same_v<F, D::Canvas>) {
-                m_canvas->received(f.list);
-            } else if constexpr (std::is_same_v<F, D::CanvasBoard>) {
-                m_canvas->received(f.board);
             } else if constexpr (std::is_same_v<F, D::Limits>) {
                 write(m_limits, f.limits, &MacLink::limitsChanged);
-            } else if constexpr (std::is_same_v<F, D::Published>) {
-                m_publishing->received(f.list);
-            } else if constexpr (std::is_same_v<F, D::Comments>) {
-                m_comments->received(f.list);
-            } else if constexpr (std::is_same_v<F, D::Owner>) {
-                m_comments->received(f.name, f.id);
-            } else if constexpr (std::is_same_v<F, D::CommandCenterThread>) {
-                m_commandCenterThread->received(f.thread);
-            } else if constexpr (std::is_same_v<F, D::CommandCenterEntry>) {
-                m_commandCenterThread->received(f.entry);
-            } else if constexpr (std::is_same_v<F, D::CommandCenterBusy>) {
-                m_commandCenterThread->setBusy(f.busy);
-            } else if constexpr (std::is_same_v<F, D::HighlightImage>) {
-                m_highlights->received(f.image);
-            } else if constexpr (std::is_same_v<F, D::Plan>) {
-                m_plans->received(f.plan);
-            } else if constexpr (std::is_same_v<F, D::Changes>) {
-                m_changes->received(f.list);
-            } else if constexpr (std::is_same_v<F, D::ChangesDiff>) {
-                m_changes->received(f.diff);
             } else if constexpr (std::is_same_v<F, D::BrowserCommand>) {
                 if (onBrowserCommand)
                     onBrowserCommand(this, f.command);
                 else
                     send(noBrowserAnswer(f.command));
             } else {
-                // pong (the connection measures latency), unknown, unpaired (the connection
-                // stops for good).
+                // A feature's frame goes to the client that takes it; pong (the connection
+                // measures latency), unknown and unpaired (the connection stops for good) to none.
+                for (const HostedClient &c : std::vector<HostedClient>(m_clients))
+                    if (c.client->receive(frame))
+                        return;
             }
         },
         frame.payload());
@@ -184,14 +160,9 @@ void MacLink::welcome(const DaemonFrame::Welcome &frame)
     write(m_streamsTerminal, DaemonInfo::offers(info.term), &MacLink::streamsTerminalChanged);
     write(m_browsesFolders, DaemonInfo::offers(info.folders), &MacLink::browsesFoldersChanged);
     write(m_namesGroups, DaemonInfo::offers(info.groupNames), &MacLink::namesGroupsChanged);
-    m_voice->setOffered(DaemonInfo::offers(info.voice));
-    m_canvas->setOffered(DaemonInfo::offers(info.canvas), DaemonInfo::offers(info.canvases));
-    m_publishing->setOffered(DaemonInfo::offers(info.publish));
-    m_comments->setOffered(DaemonInfo::offers(info.comments));
-    m_plans->setOffered(DaemonInfo::offers(info.plans));
-    m_changes->setOffered(DaemonInfo::offers(info.changes));
-    m_commandCenterThread->setOffered(DaemonInfo::offers(info.talk));
-    m_highlights->setOffered(DaemonInfo::offers(info.highlights));
+    m_offersPlans = DaemonInfo::offers(info.plans);
+    for (const HostedClient &c : std::vector<HostedClient>(m_clients))
+        c.client->offered(info);
     write(m_hasLimits, DaemonInfo::offers(info.limits), &MacLink::hasLimitsChanged);
 
     write(m_agents, info.agents ? AgentCapabilities {*info.agents} : AgentCapabilities::fallback(info), &MacLink::agentsChanged);
@@ -209,15 +180,13 @@ void MacLink::error(const DaemonFrame::Error &frame)
     const auto &id = frame.id;
     const QString &message = frame.message;
 
-    if (m_voice->refused(ref, id, message) || m_canvas->refused(ref, id, message) || m_publishing->refused(ref, id, message)
-        || m_comments->refused(ref, id, message) || m_plans->refused(ref, id, message) || m_changes->refused(ref, id, message))
-        return;
+    for (const HostedClient &c : std::vector<HostedClient>(m_clients))
+        if (c.client->refused(ref, id, message))
+            return;
     if (ref == QStringLiteral("session.mode")) {
         m_planModeRefused.insert(m_pendingPlanModes.begin(), m_pendingPlanModes.end());
         return;
     }
-    if (m_commandCenterThread->refused(ref, id, message) || m_highlights->refused(ref, id, message))
-        return;
 
     if (ref) {
         const QString &r = *ref;
@@ -250,14 +219,20 @@ void MacLink::error(const DaemonFrame::Error &frame)
                 entry.second.resume(std::nullopt);
             return;
         }
-        if (r == QLatin1String("prompt.answer")) {
-            if (!m_answering.empty()) {
+        if (const auto command = linkCommandOf(r)) {
+            if (*command == LinkCommand::answer && !m_answering.empty()) {
                 m_answering.clear();
                 emit answeringChanged();
             }
-            write(m_lastError, message, &MacLink::lastErrorChanged);
-            emit commandFailed(r, message);
-            return;
+            const bool waited = takeWaitingCommand(*command);
+            if (waited || *command == LinkCommand::answer) {
+                write(m_lastError, message, &MacLink::lastErrorChanged);
+                if (waited)
+                    emit commandFailed(*command, message);
+                else
+                    logStray(m_daemon.name, r, message);
+                return;
+            }
         }
         if (r == QLatin1String("session.model") && !m_pendingModels.empty()) {
             failModelSwitches(message);
@@ -272,9 +247,10 @@ void MacLink::error(const DaemonFrame::Error &frame)
         }
     }
 
+    // No request of the person's waits for it: the computer's last error, and the log.
     write(m_lastError, message, &MacLink::lastErrorChanged);
     if (ref)
-        emit commandFailed(*ref, message);
+        logStray(m_daemon.name, *ref, message);
     if (frame.code == ErrorCode::unauthorized && onUnauthorized)
         onUnauthorized(this);
 }
@@ -313,8 +289,8 @@ void MacLink::removeSession(const QString &sessionId)
     forgetSessionViews(sessionId);
     m_prompts.removeAll(sessionId);
     emit promptsChanged();
-    m_plans->forget(sessionId);
-    m_changes->reset(sessionId);
+    for (const HostedClient &c : std::vector<HostedClient>(m_clients))
+        c.client->sessionGone(sessionId);
     m_outbox->failAll(sessionId);
     finishHistory(sessionId);
     finishModelSwitch(sessionId, ModelSwitchResult::failed(QStringLiteral("That session has ended.")));

@@ -3,9 +3,6 @@
 
 #include "Link/MacLink.h"
 
-#include "Features/Plans/Model/MacPlans.h"
-
-
 namespace quorvel {
 
 namespace {
@@ -25,7 +22,7 @@ QCoro::Task<bool> MacLink::pause(std::chrono::milliseconds duration)
 
 bool MacLink::plansOffered() const
 {
-    return m_plans->isOffered();
+    return m_offersPlans;
 }
 
 std::optional<QString> MacLink::pendingCreateId() const

@@ -87,8 +87,8 @@ endfunction()
 
 # quorvel_feature(<Name> [MODEL_USES <PUBLIC|PRIVATE> <library>...] [VIEWS_USES ...])
 # The two libraries of Features/<Name>: quorvel_<name>_model (Model/ and Engine/: state,
-# clients, input and output; no widgets), below the link, and quorvel_<name>_views (Views/ and
-# Drag/: widgets), above it. Each links only what it names: PUBLIC where its headers include
+# clients, input and output; no widgets), above the link when it names quorvel_link (a client
+# the link hosts), and quorvel_<name>_views (Views/ and Drag/: widgets), above the link. Each links only what it names: PUBLIC where its headers include
 # that library's, PRIVATE where only its sources do. Views link their own model.
 function(quorvel_feature name)
   cmake_parse_arguments(F "" "" "MODEL_USES;VIEWS_USES" ${ARGN})

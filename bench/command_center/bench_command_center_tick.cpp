@@ -6,6 +6,7 @@
 
 #include "bench/support/CoreBenchMain.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
+#include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 #include "tests/voicedictation/PrivatePulse.h"
 #include "tests/commandcenter/StandinEnvironment.h"
@@ -64,7 +65,7 @@ struct World {
             d.id = u"mac%1"_s.arg(m);
             d.name = u"Mac %1"_s.arg(m);
             d.host = u"127.0.0.1"_s;
-            links.push_back(std::make_unique<MacLink>(d, LinkClock::system()));
+            links.push_back(std::unique_ptr<MacLink>(makeLink(d, LinkClock::system())));
             links.back()->setSortedSessions(sessions(m, 0));
         }
         CommandCenterController::Environment env = standinTokenEnvironment(*voice, dir.path());

@@ -6,6 +6,7 @@
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/CommandCenter/Views/CommandCenterPage.h"
+#include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 #include "tests/commandcenter/InertContexts.h"
 #include "tests/commandcenter/RestingEnvironment.h"
@@ -57,7 +58,7 @@ struct World {
         PairedDaemon record;
         record.id = u"studio"_s;
         record.name = u"Studio"_s;
-        link = std::make_unique<MacLink>(record, LinkClock::system());
+        link = std::unique_ptr<MacLink>(makeLink(record, LinkClock::system()));
         std::vector<CommandCenterEntry> entries;
         const QDateTime typedStart = QDateTime(now.date(), QTime(0, 0)).addSecs(-3600 * 24 * 3);
         for (int i = 0; i < 500; ++i) {
@@ -74,7 +75,7 @@ struct World {
             e.kind = u"it"_s;
             return e;
         });
-        link->setCommandCenterThread(thread);
+        link->attachAsIs(thread);
     }
 
     CommandCenterPageContext context()

@@ -4,7 +4,7 @@
 #include "Features/Composer/Model/PromptAssembly.h"
 #include "Features/Composer/Model/PromptHistory.h"
 #include "Features/Composer/Model/SentPrompt.h"
-#include "Features/Composer/Model/SessionDrafts.h"
+#include "Link/SessionDrafts.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,7 @@
 // Cost of applying the busiest frames to a link: a full list of 200 sessions (changed each
 // time, and written again unchanged) and an activity batch of 200 entries.
 
+#include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 #include "Protocol/DaemonFrame.h"
 
@@ -57,6 +58,7 @@ DaemonFrame activityFrame(int count)
 void BM_SessionsChanged(benchmark::State &state)
 {
     MacLink link(record());
+    attachFeatureClients(link);
     const DaemonFrame a = sessionsFrame(200, "All 214 tests passed");
     const DaemonFrame b = sessionsFrame(200, "All 215 tests passed");
     bool flip = false;
@@ -71,6 +73,7 @@ BENCHMARK(BM_SessionsChanged);
 void BM_SessionsEqual(benchmark::State &state)
 {
     MacLink link(record());
+    attachFeatureClients(link);
     const DaemonFrame a = sessionsFrame(200, "All 214 tests passed");
     link.dispatch(a);
     for (auto _ : state)
@@ -82,6 +85,7 @@ BENCHMARK(BM_SessionsEqual);
 void BM_ActivityBatch(benchmark::State &state)
 {
     MacLink link(record());
+    attachFeatureClients(link);
     const DaemonFrame batch = activityFrame(200);
     for (auto _ : state)
         link.dispatch(batch);

@@ -10,6 +10,7 @@
 #include "App/ShelfCoordinator.h"
 #include "Features/Shelf/Model/ShelfController.h"
 #include "Features/System/Views/DockIntegration.h"
+#include "LinkClients/DemoLink.h"
 #include "Link/MacLink.h"
 
 #include <QApplication>
@@ -54,7 +55,7 @@ struct Fixture {
         state = test::makeAppState(dir.path());
         for (const char *id : {"here", "mini", "studio"}) {
             PairedDaemon d = test::pairedRecord(QString::fromLatin1(id));
-            links.push_back(MacLink::demo(d, sessions(d.id), std::vector<Prompt> {}));
+            links.push_back(demoLink(d, sessions(d.id), std::vector<Prompt> {}));
         }
         state->setLocalLink(links[0]);
         state->setRemoteLinks({links[1], links[2]});

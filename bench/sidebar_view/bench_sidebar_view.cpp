@@ -4,6 +4,7 @@
 #include "tests/sidebar/HostContext.h"
 
 #include "Features/Sidebar/Views/SidebarView.h"
+#include "LinkClients/DemoLink.h"
 #include "Link/MacLink.h"
 #include "Protocol/DaemonFrame.h"
 #include "UI/Typography.h"
@@ -43,7 +44,7 @@ MacLink *demoLink()
     PairedDaemon d;
     d.id = QStringLiteral("bench");
     d.name = QStringLiteral("Bench");
-    static MacLink *link = MacLink::demo(d, manySessions(), std::vector<Prompt> {});
+    static MacLink *link = demoLink(d, manySessions(), std::vector<Prompt> {});
     return link;
 }
 

@@ -27,6 +27,7 @@
 #include "Features/Terminal/Views/LiveTerminal.h"
 #include "Features/Terminal/Views/PaneLiveTerminal.h"
 #include "Features/Terminal/Views/TerminalView.h"
+#include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 #include "UI/Typography.h"
 
@@ -241,7 +242,7 @@ struct Path {
         daemon.host = QStringLiteral("127.0.0.1");
         daemon.port = 1;
         daemon.token = QStringLiteral("t");
-        link = std::make_unique<MacLink>(daemon);
+        link = std::unique_ptr<MacLink>(makeLink(daemon));
         host.setLocalLink(link.get());
         Session session;
         session.id = QStringLiteral("s1");

@@ -12,6 +12,7 @@
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
+#include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 
 #include <QApplication>
@@ -68,7 +69,7 @@ private slots:
         environment.folder = m_dir->path();
         environment.underTest = true;
         m_state = std::make_unique<AppState>(environment);
-        m_local = new MacLink(test::pairedRecord(QStringLiteral("here")));
+        m_local = makeLink(test::pairedRecord(QStringLiteral("here")));
         m_state->setLocalLink(m_local);
     }
     void cleanup()
@@ -421,7 +422,7 @@ private slots:
     void sessionListOfAnotherComputer()
     {
         AppState &s = state();
-        auto *remote = new MacLink(test::pairedRecord(QStringLiteral("far")));
+        auto *remote = makeLink(test::pairedRecord(QStringLiteral("far")));
         s.setRemoteLinks({remote});
         m_local->setSortedSessions({session(QStringLiteral("a"))});
         s.setSelection(QStringLiteral("a"));

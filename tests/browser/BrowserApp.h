@@ -3,6 +3,7 @@
 // The application's link to a stand-in on this computer, with the agent browser wired, and
 // session "a" selected once the link holds it.
 
+#include "LinkClients/FeatureClients.h"
 #include "App/AppState.h"
 #include "App/BrowserController.h"
 #include "tests/link/LinkPeers.h"
@@ -13,7 +14,7 @@ namespace quorvel::test {
 
 inline bool linkWithBrowser(AppState &app, LinkService &service)
 {
-    auto *l = new MacLink(service.record());
+    auto *l = makeLink(service.record());
     l->setConnectionTimings(fastTimings());
     app.browser()->wireAgentBrowser(l);
     app.setLocalLink(l);

@@ -4,6 +4,7 @@
 // release and close, the order of the failure checks, exactly one answer to every command,
 // and the "no browser" answer of a paired computer's link.
 
+#include "LinkClients/FeatureClients.h"
 #include "tests/browser/BrowserApp.h"
 #include "tests/browser/PageServer.h"
 #include "tests/link/LinkPeers.h"
@@ -390,7 +391,7 @@ private slots:
         environment.folder = m_dir.path() + QStringLiteral("/plain");
         environment.underTest = true;
         auto app = std::make_unique<AppState>(environment);
-        auto *l = new MacLink(plain.record());
+        auto *l = makeLink(plain.record());
         l->setConnectionTimings(fastTimings());
         app->browser()->wireAgentBrowser(l);
         app->setLocalLink(l);

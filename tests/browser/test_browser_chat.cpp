@@ -3,6 +3,7 @@
 // works again and by the rest pill; the status card with its catcher and Escape; the stopped
 // turn's answers; the words of a Linux computer's session; screenshots in both appearances.
 
+#include "LinkClients/FeatureClients.h"
 #include "tests/link/LinkPeers.h"
 
 #include "App/AppState.h"
@@ -89,7 +90,7 @@ private slots:
         m_service = std::make_unique<LinkService>();
         QVERIFY(m_service->start(agentsOffered, sessions()));
         m_app = makeAppState(m_dir.path());
-        m_link = new MacLink(m_service->record());
+        m_link = makeLink(m_service->record());
         m_link->setConnectionTimings(fastTimings());
         m_app->setLocalLink(m_link);
         m_link->connect();

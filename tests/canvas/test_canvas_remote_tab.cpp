@@ -49,7 +49,7 @@ private slots:
         m_link = connectToNewService(m_far, LinkClock::system(), {}, QJsonArray {s},
                                      QJsonObject {{"canvasFolders", QJsonObject {{farProject, farFolder()}}}});
         QVERIFY(m_link);
-        QTRY_VERIFY(m_link->canvas()->isOffered());
+        QTRY_VERIFY(m_link->client<MacCanvas>()->isOffered());
         m_app = makeAppState(m_disk.path() + QStringLiteral("/app"));
         // The state takes the link: it ends the paired computers' links it holds.
         m_app->setRemoteLinks({m_link.get()});

@@ -130,7 +130,7 @@ private slots:
         state()->computers()->addComputer(m_far->record(kFar, QStringLiteral("Studio")));
         QVERIFY(QTest::qWaitFor([&] {
             m_farLink = state()->computers()->remoteLink(kFar);
-            return m_farLink && m_farLink->isConnected() && m_farLink->sessions().size() == 3 && m_farLink->canvas()->offersSeveral();
+            return m_farLink && m_farLink->isConnected() && m_farLink->sessions().size() == 3 && m_farLink->client<MacCanvas>()->offersSeveral();
         }, 20000));
         QCOMPARE(state()->shownComputer(), std::optional<QString>(kFar));
     }
@@ -176,7 +176,7 @@ private slots:
         writeFile(farCanvas(QStringLiteral("gf"), QStringLiteral("canvas-4")) + QStringLiteral("/R1 Start.html"),
                   "<title>Start</title><meta name='board' content='800x600'>start");
         const CanvasRef ref = state()->canvases()->remoteCanvasRef(QStringLiteral("gf"), ToolTab {Tool::canvas, QStringLiteral("canvas-4")});
-        QTRY_VERIFY_WITH_TIMEOUT(m_farLink->canvas()->listing(ref) && m_farLink->canvas()->listing(ref)->boards.size() == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_farLink->client<MacCanvas>()->listing(ref) && m_farLink->client<MacCanvas>()->listing(ref)->boards.size() == 1, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(guard->boards().size(), size_t(1), 20000);
         QCOMPARE(guard->boards().front().file, QStringLiteral("R1 Start.html"));
         QCOMPARE(everything(m_dir.path() + QStringLiteral("/here")), QStringList {QStringLiteral("app")});

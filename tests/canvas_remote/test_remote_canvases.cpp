@@ -74,14 +74,14 @@ private slots:
         const QJsonObject otherScript {{"canvasFolders", QJsonObject {{otherProject, otherFolder()}}}};
         m_otherLink = connectToNewService(m_other, &m_clock, {}, QJsonArray {remoteSession("s2", otherProject, "g2")}, otherScript);
         QVERIFY(m_otherLink);
-        QVERIFY(m_farLink->canvas()->isOffered());
-        QVERIFY(m_farLink->canvas()->offersSeveral());
+        QVERIFY(m_farLink->client<MacCanvas>()->isOffered());
+        QVERIFY(m_farLink->client<MacCanvas>()->offersSeveral());
         QCOMPARE(m_farLink->session("s1")->cwd, farProject);
     }
 
     void aGroupsCanvasesAreListedAndTheNextIdNamed()
     {
-        const auto answer = wait(m_farLink->canvas()->canvases(farProject, "g1"));
+        const auto answer = wait(m_farLink->client<MacCanvas>()->canvases(farProject, "g1"));
         QVERIFY(answer);
         QVERIFY(answer->ok());
         const CanvasesList list = (*answer->value());
@@ -96,7 +96,7 @@ private slots:
 
     void aFollowedCanvasShowsItsBoardsAndTheirChanges()
     {
-        MacCanvas *canvas = m_farLink->canvas();
+        MacCanvas *canvas = m_farLink->client<MacCanvas>();
         const CanvasRef ref = MacCanvas::ref(farProject, "g1", QString("canvas-1"));
         canvas->follow(ref);
         QTRY_VERIFY(canvas->listing(ref).has_value());
@@ -128,7 +128,7 @@ private slots:
     {
         const CanvasRef ref = MacCanvas::ref(farProject, "g1", std::nullopt);
         QCOMPARE(ref, MacCanvas::ref(farProject, "g1", QString("shared")));
-        const auto list = wait(m_farLink->canvas()->list(ref));
+        const auto list = wait(m_farLink->client<MacCanvas>()->list(ref));
         QVERIFY(list && list->ok());
         QCOMPARE((*list->value()).boards.size(), size_t(1));
         QCOMPARE((*list->value()).folder, farProject + "/.quorvel/canvas");
@@ -137,11 +137,11 @@ private slots:
     void theSecondServiceServesItsOwnCanvases()
     {
         const CanvasRef ref = MacCanvas::ref(otherProject, "g2", QString("canvas-2"));
-        const auto board = wait(m_otherLink->canvas()->board(ref, "Plan.htm"));
+        const auto board = wait(m_otherLink->client<MacCanvas>()->board(ref, "Plan.htm"));
         QVERIFY(board && board->ok());
         QCOMPARE((*board->value()).html, QString("other board"));
         // The first service knows nothing of that project.
-        const auto refused = wait(m_farLink->canvas()->board(ref, "Plan.htm"));
+        const auto refused = wait(m_farLink->client<MacCanvas>()->board(ref, "Plan.htm"));
         QVERIFY(refused && !refused->ok());
         QVERIFY(refused->sentence().contains(otherProject));
     }
@@ -151,11 +151,11 @@ private slots:
         write(farFolder() + "/.quorvel/canvas/g1/secret.html", "not a board of canvas-1");
         const CanvasRef ref = MacCanvas::ref(farProject, "g1", QString("canvas-1"));
         for (const QString &file : {QString("../secret.html"), QString("missing.html"), QString("R2A - Cards.txt")}) {
-            const auto answer = wait(m_farLink->canvas()->board(ref, file));
+            const auto answer = wait(m_farLink->client<MacCanvas>()->board(ref, file));
             QVERIFY(answer && !answer->ok());
             QCOMPARE(answer->sentence(), QString("That board is not there any more."));
         }
-        const auto badGroup = wait(m_farLink->canvas()->list(CanvasRef {farProject, QString(".."), QString("canvas-1")}));
+        const auto badGroup = wait(m_farLink->client<MacCanvas>()->list(CanvasRef {farProject, QString(".."), QString("canvas-1")}));
         QVERIFY(badGroup && !badGroup->ok());
     }
 

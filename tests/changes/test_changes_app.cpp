@@ -10,6 +10,7 @@
 #include "App/AppState.h"
 #include "Features/Changes/Model/MacChanges.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
+#include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 
 #include <QTemporaryDir>
@@ -50,7 +51,7 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         m_state = test::makeAppState(m_dir->path());
-        m_local = new MacLink(test::pairedRecord(QStringLiteral("here")), LinkClock::system(), m_state.get());
+        m_local = makeLink(test::pairedRecord(QStringLiteral("here")), LinkClock::system(), m_state.get());
         m_local->setSortedSessions({member(QStringLiteral("s1"), QStringLiteral("g")), member(QStringLiteral("s2"), QStringLiteral("g"))});
         state().setLocalLink(m_local);
         state().setSelection(QStringLiteral("s1"));
@@ -67,7 +68,7 @@ private slots:
         QVERIFY(!state().changes()->changesSession(ToolTab {Tool::plan, QStringLiteral("s1")}));
         QVERIFY(!state().changes()->changesSession(ToolTab {Tool::changes, std::nullopt}));
         // Two computers listing one id: this computer's link is found first.
-        auto *remote = new MacLink(test::pairedRecord(QStringLiteral("far")), LinkClock::system(), m_state.get());
+        auto *remote = makeLink(test::pairedRecord(QStringLiteral("far")), LinkClock::system(), m_state.get());
         remote->setSortedSessions({member(QStringLiteral("s1"), QStringLiteral("g"))});
         state().setRemoteLinks({remote});
         QCOMPARE(state().linkHoldingSession(QStringLiteral("s1")), m_local);
@@ -108,10 +109,10 @@ private slots:
         QCOMPARE(state().selection(), std::optional<QString>(QStringLiteral("s1")));
         QVERIFY(state().changes()->showsChanges(s1));
         // Closing drops the session's cached changes.
-        m_local->changes()->received(ChangesList {QStringLiteral("s1"), {}, {}, {}, {}});
+        m_local->client<MacChanges>()->received(ChangesList {QStringLiteral("s1"), {}, {}, {}, {}});
         state().changes()->toggleChanges(s1);
         QVERIFY(!state().changes()->showsChanges(s1));
-        QVERIFY(m_local->changes()->lists().empty());
+        QVERIFY(m_local->client<MacChanges>()->lists().empty());
         QVERIFY(!layoutOf(QStringLiteral("g")).contains(QStringLiteral("changes:s1")));
         // A session without a tab gets one in the main box.
         state().changes()->toggleChanges(*m_local->session(QStringLiteral("s2")));

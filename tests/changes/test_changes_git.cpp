@@ -11,6 +11,7 @@
 #include "Features/Changes/Views/ChangesRows.h"
 #include "Features/Changes/Views/DiffLinesView.h"
 #include "Features/Changes/Views/PushCard.h"
+#include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 #include "UI/Controls/CapsuleButton.h"
 #include "UI/Typography.h"
@@ -159,13 +160,13 @@ private slots:
         d.token = QStringLiteral("dev-token");
         d.key = m_standin->publicKeyBase64();
         d.e2e = true;
-        m_link = std::make_unique<MacLink>(d);
+        m_link = std::unique_ptr<MacLink>(makeLink(d));
         m_link->connect();
         QTRY_VERIFY_WITH_TIMEOUT(m_link->isConnected(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_link->changes()->isOffered(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_link->client<MacChanges>()->isOffered(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(m_link->session(QStringLiteral("s-app")) && m_link->session(QStringLiteral("s-app"))->changes, 20000);
-        m_link->changes()->request(ClientFrame::Changes {.sessionId = QStringLiteral("s-app"), .commit = {}}, QStringLiteral("s-app"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_link->changes()->lists().count(QStringLiteral("s-app")), 20000);
+        m_link->client<MacChanges>()->request(ClientFrame::Changes {.sessionId = QStringLiteral("s-app"), .commit = {}}, QStringLiteral("s-app"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_link->client<MacChanges>()->lists().count(QStringLiteral("s-app")), 20000);
     }
     void cleanupTestCase()
     {
@@ -208,7 +209,7 @@ private slots:
         QFETCH(std::optional<qint64>, added);
         QFETCH(std::optional<qint64>, removed);
         QFETCH(QString, from);
-        const ChangesList &list = m_link->changes()->lists().at(QStringLiteral("s-app"));
+        const ChangesList &list = m_link->client<MacChanges>()->lists().at(QStringLiteral("s-app"));
         const ChangedFile *file = findFile(list.files, path);
         QVERIFY2(file, qPrintable(path));
         QCOMPARE(ChangedFileRow::letter(file->status), letter);
@@ -219,7 +220,7 @@ private slots:
 
     void commitsAndTheirFiles()
     {
-        const ChangesList &list = m_link->changes()->lists().at(QStringLiteral("s-app"));
+        const ChangesList &list = m_link->client<MacChanges>()->lists().at(QStringLiteral("s-app"));
         QVERIFY(list.commits);
         QCOMPARE(list.commits->size(), size_t(2));
         QCOMPARE(list.commits->at(0).subject, QStringLiteral("Write down the order"));
@@ -227,9 +228,9 @@ private slots:
         QCOMPARE(list.commits->at(1).subject, QStringLiteral("Add the rooms"));
         QVERIFY(list.commits->at(1).pushed);
         const QString hash = list.commits->at(0).hash;
-        m_link->changes()->request(ClientFrame::Changes {.sessionId = QStringLiteral("s-app"), .commit = hash}, QStringLiteral("s-app"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_link->changes()->commitFiles().count(QStringLiteral("s-app")), 10000);
-        const std::vector<ChangedFile> &files = m_link->changes()->commitFiles().at(QStringLiteral("s-app")).at(hash);
+        m_link->client<MacChanges>()->request(ClientFrame::Changes {.sessionId = QStringLiteral("s-app"), .commit = hash}, QStringLiteral("s-app"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_link->client<MacChanges>()->commitFiles().count(QStringLiteral("s-app")), 10000);
+        const std::vector<ChangedFile> &files = m_link->client<MacChanges>()->commitFiles().at(QStringLiteral("s-app")).at(hash);
         QCOMPARE(files.size(), size_t(1));
         QCOMPARE(files[0].path, QStringLiteral("notes.md"));
         QCOMPARE(files[0].status, std::optional(ChangeStatus::added));
@@ -238,9 +239,9 @@ private slots:
     void lineSevenChanged()
     {
         const MacChanges::DiffKey key {QStringLiteral("s-app"), QStringLiteral("src/rooms.txt"), {}};
-        m_link->changes()->request(ClientFrame::ChangesDiff {.sessionId = key.sessionId, .path = key.path, .commit = {}}, key.sessionId);
-        QTRY_VERIFY_WITH_TIMEOUT(m_link->changes()->diffs().count(key), 10000);
-        const FileDiff &diff = m_link->changes()->diffs().at(key);
+        m_link->client<MacChanges>()->request(ClientFrame::ChangesDiff {.sessionId = key.sessionId, .path = key.path, .commit = {}}, key.sessionId);
+        QTRY_VERIFY_WITH_TIMEOUT(m_link->client<MacChanges>()->diffs().count(key), 10000);
+        const FileDiff &diff = m_link->client<MacChanges>()->diffs().at(key);
         QCOMPARE(diff.lines.front().kind, DiffLine::Kind::hunk);
         QVERIFY(std::count(diff.lines.begin(), diff.lines.end(), DiffLine {DiffLine::Kind::removed, QStringLiteral("line 7"), 7, {}}) == 1);
         QVERIFY(std::count(diff.lines.begin(), diff.lines.end(), DiffLine {DiffLine::Kind::added, QStringLiteral("line seven"), {}, 7}) == 1);
@@ -249,7 +250,7 @@ private slots:
 
     void refusals()
     {
-        MacChanges *c = m_link->changes();
+        MacChanges *c = m_link->client<MacChanges>();
         // A path that leaves the work tree is refused with the request's ref, filed under its session.
         c->request(ClientFrame::ChangesDiff {.sessionId = QStringLiteral("s-app"), .path = QStringLiteral("../closed/notes.md"), .commit = {}}, QStringLiteral("s-app"));
         QTRY_VERIFY_WITH_TIMEOUT(c->refusals().count(QStringLiteral("s-app")), 10000);
@@ -274,7 +275,7 @@ private slots:
         ChangesTab *tab = pane.shownTab();
         QVERIFY(tab);
         QTRY_VERIFY_WITH_TIMEOUT(tab->selected().has_value(), 10000);
-        const ChangesList &first = m_link->changes()->lists().at(QStringLiteral("s-app"));
+        const ChangesList &first = m_link->client<MacChanges>()->lists().at(QStringLiteral("s-app"));
         QCOMPARE(tab->selected()->path, first.files.front().path);
         QTRY_VERIFY_WITH_TIMEOUT(tab->diffView()->diff().has_value(), 10000);
 

@@ -13,6 +13,7 @@
 #include "Features/Changes/Views/ChangesRows.h"
 #include "Features/Changes/Views/DiffLinesView.h"
 #include "Features/Changes/Views/PushCard.h"
+#include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 #include "UI/Appearance.h"
 #include "UI/Controls/CapsuleButton.h"
@@ -412,11 +413,12 @@ private slots:
         PairedDaemon d;
         d.id = QStringLiteral("here");
         MacLink link(d);
+        attachFeatureClients(link);
         const SessionChanges summary {QStringLiteral("main"), QStringLiteral("origin/main"), QStringLiteral("origin"), 1, 0, 1, 2, 5, 1, {}};
         link.setSortedSessions({test::changesSession(QStringLiteral("s1"), summary)});
-        link.changes()->setOffered(true);
+        link.client<MacChanges>()->setOffered(true);
         Caught caught;
-        caught.attach(link.changes());
+        caught.attach(link.client<MacChanges>());
         test::LinksHost host;
         host.linkList = {&link};
 
@@ -434,7 +436,7 @@ private slots:
                           std::vector<ChangeCommit> {test::commit(QStringLiteral("1111111aaaa"), QStringLiteral("First"), false),
                                                      test::commit(QStringLiteral("2222222bbbb"), QStringLiteral("Second"), true)},
                           {}};
-        link.changes()->received(list);
+        link.client<MacChanges>()->received(list);
         QTRY_COMPARE(tab->mainState(), QStringLiteral("lists"));
         // The branch chip is a small rounded capsule round its name, centred in the header,
         // not a grey box the header's height.
@@ -475,7 +477,7 @@ private slots:
         tab->toggleCommit(QStringLiteral("1111111aaaa"));
         QCOMPARE(caught.count(QStringLiteral("changes")), 2);
         QTRY_VERIFY(tab->fileList()->findChild<QWidget *>(QStringLiteral("ChangesCommitSpinner")));
-        link.changes()->received(ChangesList {QStringLiteral("s1"), QStringLiteral("1111111aaaa"), {test::file(QStringLiteral("c.ts"), ChangeStatus::deleted)}, {}, {}});
+        link.client<MacChanges>()->received(ChangesList {QStringLiteral("s1"), QStringLiteral("1111111aaaa"), {test::file(QStringLiteral("c.ts"), ChangeStatus::deleted)}, {}, {}});
         QTRY_COMPARE(test::rowsOf<ChangedFileRow>(tab->fileList()).size(), qsizetype(3));
         tab->select({QStringLiteral("s1"), QStringLiteral("c.ts"), QStringLiteral("1111111aaaa")});
         tab->toggleCommit(QStringLiteral("1111111aaaa"));
@@ -487,7 +489,7 @@ private slots:
         tab->select({QStringLiteral("s1"), QStringLiteral("b.ts"), {}});
         const int diffsBefore = caught.count(QStringLiteral("changes.diff"));
         list.files = {test::file(QStringLiteral("z.ts"), ChangeStatus::untracked)};
-        link.changes()->received(list);
+        link.client<MacChanges>()->received(list);
         QTRY_COMPARE(tab->selected(), std::optional(MacChanges::DiffKey {QStringLiteral("s1"), QStringLiteral("z.ts"), {}}));
         QCOMPARE(caught.count(QStringLiteral("changes.diff")), diffsBefore + 1);
 
@@ -506,7 +508,7 @@ private slots:
         // Push sends git.push; a refusal shows in gold under whatever is shown.
         QTest::mouseClick(tab->pushButton(), Qt::LeftButton);
         QCOMPARE(caught.count(QStringLiteral("git.push")), 1);
-        QVERIFY(link.changes()->refused(QStringLiteral("git.push"), std::nullopt, QStringLiteral("Nothing to push.")));
+        QVERIFY(link.client<MacChanges>()->refused(QStringLiteral("git.push"), std::nullopt, QStringLiteral("Nothing to push.")));
         QTRY_COMPARE(tab->refusalText(), QStringLiteral("Nothing to push."));
     }
 
@@ -535,6 +537,7 @@ private slots:
         QFETCH(QString, control);
         PairedDaemon d;
         MacLink link(d);
+        attachFeatureClients(link);
         Session s = test::changesSession(QStringLiteral("s1"), summary);
         if (working)
             s.status = SessionStatus::working;
@@ -572,9 +575,10 @@ private slots:
         QFETCH(QString, detail);
         PairedDaemon d;
         MacLink link(d);
+        attachFeatureClients(link);
         link.setSortedSessions({test::changesSession(QStringLiteral("s1"), summary)});
         // A list is cached; a session without a summary still is not a git folder.
-        MacChanges *c = link.changes();
+        MacChanges *c = link.client<MacChanges>();
         c->received(ChangesList {QStringLiteral("s1"), {}, {}, std::vector<ChangeCommit> {}, {}});
         test::LinksHost host;
         host.linkList = {&link};
@@ -613,6 +617,7 @@ private slots:
         QFETCH(QString, expected);
         PairedDaemon d;
         MacLink link(d);
+        attachFeatureClients(link);
         link.setSortedSessions({test::changesSession(QStringLiteral("s1"), SessionChanges {})});
         test::LinksHost host;
         host.linkList = {&link};
@@ -633,6 +638,7 @@ private slots:
     {
         PairedDaemon d;
         MacLink link(d);
+        attachFeatureClients(link);
         link.setSortedSessions({test::changesSession(QStringLiteral("s1"), SessionChanges {})});
         test::LinksHost host;
         host.linkList = {&link};
@@ -649,10 +655,11 @@ private slots:
         PairedDaemon d;
         d.id = QStringLiteral("here");
         MacLink link(d);
+        attachFeatureClients(link);
         const SessionChanges summary {QStringLiteral("rooms-table"), QStringLiteral("origin/rooms-table"), QStringLiteral("origin"), 1, 0, 1, 3, 42, 7, {}};
         link.setSortedSessions({test::changesSession(QStringLiteral("s1"), summary)});
-        link.changes()->setOffered(true);
-        link.changes()->send = [](const ClientFrame &) {};
+        link.client<MacChanges>()->setOffered(true);
+        link.client<MacChanges>()->send = [](const ClientFrame &) {};
         ChangesList list {QStringLiteral("s1"), {},
                           {test::file(QStringLiteral("src/rooms/table.ts"), ChangeStatus::modified, 30, 6),
                            ChangedFile {QStringLiteral("src/rooms/floor.ts"), ChangeStatus::renamed, QStringLiteral("src/floor.ts"), 2, 1},
@@ -661,7 +668,7 @@ private slots:
                           std::vector<ChangeCommit> {test::commit(QStringLiteral("3f2a9c1d00"), QStringLiteral("Sort rooms by floor"), false),
                                                      test::commit(QStringLiteral("9b8e7d6c00"), QStringLiteral("Add the rooms table"), true)},
                           {}};
-        link.changes()->received(list);
+        link.client<MacChanges>()->received(list);
         std::vector<DiffLine> lines {{DiffLine::Kind::hunk, QStringLiteral("@@ -4,6 +4,7 @@ export function rooms()"), {}, {}},
                                      {DiffLine::Kind::context, QStringLiteral("  const all = load();"), 4, 4},
                                      {DiffLine::Kind::context, QStringLiteral("  if (!all) return [];"), 5, 5},
@@ -669,7 +676,7 @@ private slots:
                                      {DiffLine::Kind::added, QStringLiteral("  return all.sort(byFloor);"), {}, 6},
                                      {DiffLine::Kind::added, QStringLiteral("  // floors first, then names"), {}, 7},
                                      {DiffLine::Kind::context, QStringLiteral("}"), 7, 8}};
-        link.changes()->received(FileDiff {QStringLiteral("s1"), QStringLiteral("src/rooms/table.ts"), {}, lines, {}, {}});
+        link.client<MacChanges>()->received(FileDiff {QStringLiteral("s1"), QStringLiteral("src/rooms/table.ts"), {}, lines, {}, {}});
         test::LinksHost host;
         host.linkList = {&link};
         for (auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {

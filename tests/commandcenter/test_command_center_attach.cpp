@@ -7,6 +7,7 @@
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/CommandCenter/Views/CommandCenterMuteButton.h"
 #include "Features/CommandCenter/Views/CommandCenterPage.h"
+#include "LinkClients/DemoLink.h"
 #include "Link/MacLink.h"
 #include "tests/commandcenter/RestingEnvironment.h"
 
@@ -350,7 +351,7 @@ private slots:
         QFETCH(int, phase);
         QFETCH(bool, enabled);
         // The demo plays no audio, so muting reaches no device.
-        std::unique_ptr<MacLink> demo(MacLink::demo(PairedDaemon {}, {}, std::nullopt));
+        std::unique_ptr<MacLink> demo(demoLink(PairedDaemon {}, {}, std::nullopt));
         MacLink *raw = demo.get();
         m_controller->setLinks([raw] { return std::vector<MacLink *> {raw}; }, {});
         m_controller->setPhase(VoicePhase(VoicePhaseKind(phase)));

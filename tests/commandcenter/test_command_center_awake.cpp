@@ -2,7 +2,8 @@
 // bus: held from start or resume to pause or end.
 
 #include "Features/CommandCenter/Views/CommandCenterController.h"
-#include "Link/DemoData.h"
+#include "LinkClients/DemoData.h"
+#include "LinkClients/DemoLink.h"
 #include "Link/MacLink.h"
 #include "tests/support/PrivateBus.h"
 
@@ -59,7 +60,7 @@ private slots:
         d.id = u"demo"_s;
         d.name = u"Demo Mac"_s;
         d.host = u"127.0.0.1"_s;
-        std::unique_ptr<MacLink> demo(MacLink::demo(d, {}, std::nullopt, LinkClock::system()));
+        std::unique_ptr<MacLink> demo(demoLink(d, {}, std::nullopt, LinkClock::system()));
         CommandCenterController::Environment env;
         env.timings.tick = std::chrono::hours(1);
         CommandCenterController c(env);

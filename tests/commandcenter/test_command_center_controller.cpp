@@ -5,7 +5,8 @@
 #include "Features/CommandCenter/Views/CommandCenterAttaching.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/Voice/Model/VoiceWire.h"
-#include "Link/DemoData.h"
+#include "LinkClients/DemoData.h"
+#include "LinkClients/DemoLink.h"
 #include "Link/MacLink.h"
 
 #include <QBuffer>
@@ -227,7 +228,7 @@ private slots:
 
     void demoPlaysItsScript()
     {
-        std::unique_ptr<MacLink> demo(MacLink::demo(demoRecord(), DemoCanvas::sessions(QDateTime::currentDateTimeUtc()), std::nullopt,
+        std::unique_ptr<MacLink> demo(demoLink(demoRecord(), DemoCanvas::sessions(QDateTime::currentDateTimeUtc()), std::nullopt,
                                                     LinkClock::system()));
         CommandCenterController c(environment());
         MacLink *raw = demo.get();
@@ -300,7 +301,7 @@ private slots:
 
     void mutingInTheDemoKeepsTheLevelDown()
     {
-        std::unique_ptr<MacLink> demo(MacLink::demo(demoRecord(), {}, std::nullopt, LinkClock::system()));
+        std::unique_ptr<MacLink> demo(demoLink(demoRecord(), {}, std::nullopt, LinkClock::system()));
         CommandCenterController c(environment());
         MacLink *raw = demo.get();
         c.setLinks([raw] { return std::vector<MacLink *> {raw}; }, {});

@@ -6,6 +6,7 @@
 
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/Voice/Engine/VoiceAudio.h"
+#include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 #include "tests/link/LinkPeers.h"
 #include "tests/voicedictation/PrivatePulse.h"
@@ -93,17 +94,17 @@ private slots:
                                       QJsonObject {{"name", "stop_listening"}, {"arguments", QJsonObject {{"mode", "pause"}, {"minutes", 10}}}}}}};
         QVERIFY(m_voice->start(voice));
 
-        m_link = std::make_unique<MacLink>(m_service->record(u"studio"_s, u"Studio"_s), LinkClock::system());
+        m_link = std::unique_ptr<MacLink>(makeLink(m_service->record(u"studio"_s, u"Studio"_s), LinkClock::system()));
         m_link->setConnectionTimings(fastTimings());
         m_link->connect();
         QVERIFY(waitConnected(*m_link));
-        QTRY_VERIFY_WITH_TIMEOUT(m_link->voice()->providers().has_value() && m_link->hasListed(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_link->client<MacVoiceKeys>()->providers().has_value() && m_link->hasListed(), 10000);
         bool kept = false;
-        auto future = m_link->voice()->setKey(u"sk-good-1234"_s, u"openai"_s);
+        auto future = m_link->client<MacVoiceKeys>()->setKey(u"sk-good-1234"_s, u"openai"_s);
         QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 10000);
         kept = future.result().ok();
         QVERIFY(kept);
-        QTRY_VERIFY(m_link->voice()->provider(u"openai"_s)->key.has_value());
+        QTRY_VERIFY(m_link->client<MacVoiceKeys>()->provider(u"openai"_s)->key.has_value());
     }
     void cleanupTestCase()
     {
@@ -165,7 +166,7 @@ private slots:
         c.setLinks([link] { return std::vector<MacLink *> {link}; }, {});
         const int tokens = received(u"voice.token"_s).size();
         m_service->control("POST", u"/test/quiet"_s, {{u"types"_s, QJsonArray {u"voice.token"_s}}});
-        m_link->voice()->setAnswerTimeout(std::chrono::milliseconds(1500));
+        m_link->client<MacVoiceKeys>()->setAnswerTimeout(std::chrono::milliseconds(1500));
         c.start();
         QTRY_COMPARE_WITH_TIMEOUT(received(u"voice.token"_s).size(), tokens + 1, 10000);
         c.end();
@@ -176,7 +177,7 @@ private slots:
         QVERIFY(!c.hasSocket());
         QCOMPARE(c.connection(), 0);
         m_service->control("POST", u"/test/quiet"_s, {{u"types"_s, QJsonArray {}}});
-        m_link->voice()->setAnswerTimeout(std::chrono::milliseconds(14000));
+        m_link->client<MacVoiceKeys>()->setAnswerTimeout(std::chrono::milliseconds(14000));
     }
 
     // A renewal due while a tool call runs (read_session waits on a subscription the service
@@ -251,7 +252,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(c.conversation().isReady, 15000);
         const int tokens = received(u"voice.token"_s).size();
         m_service->control("POST", u"/test/quiet"_s, {{u"types"_s, QJsonArray {u"voice.token"_s}}});
-        m_link->voice()->setAnswerTimeout(std::chrono::milliseconds(3000));
+        m_link->client<MacVoiceKeys>()->setAnswerTimeout(std::chrono::milliseconds(3000));
         QTRY_COMPARE_WITH_TIMEOUT(c.renewalsStarted(), 1, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(received(u"voice.token"_s).size(), tokens + 1, 10000);
         // Quiet seconds go by while the token is awaited.
@@ -262,7 +263,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(c.phase(), (VoicePhase {VoicePhase::Failed {u"Studio did not answer."_s}}), 15000);
         QVERIFY(!c.hasSocket());
         m_service->control("POST", u"/test/quiet"_s, {{u"types"_s, QJsonArray {}}});
-        m_link->voice()->setAnswerTimeout(std::chrono::milliseconds(14000));
+        m_link->client<MacVoiceKeys>()->setAnswerTimeout(std::chrono::milliseconds(14000));
     }
 };
 

@@ -117,7 +117,7 @@ class TestCommandCenterPage : public QObject {
         m_link = connectToNewService(m_service, &m_clock, overrides, sessions);
         if (!m_link)
             return false;
-        if (talk && !QTest::qWaitFor([this] { return m_link->commandCenterThread()->isOffered(); }, 10000))
+        if (talk && !QTest::qWaitFor([this] { return m_link->client<MacCommandCenterThread>()->isOffered(); }, 10000))
             return false;
         return true;
     }
@@ -471,7 +471,7 @@ private slots:
         QVERIFY(connect());
         auto p = page();
         QTRY_VERIFY(p->composer());
-        MacCommandCenterThread *thread = m_link->commandCenterThread();
+        MacCommandCenterThread *thread = m_link->client<MacCommandCenterThread>();
         QVERIFY(thread->say(u"first words"_s, u"id-1"_s, QDateTime::currentDateTimeUtc()));
         QTRY_VERIFY(p->rowIds().size() >= 2);
         QVERIFY(!p->emptyState());

@@ -658,7 +658,7 @@ private slots:
         login.insert(u"title"_s, u"Login page"_s);
         m_link = connectToNewService(m_service, &m_clock, {{u"talk"_s, 1}}, QJsonArray {login});
         QVERIFY(m_link);
-        QTRY_VERIFY_WITH_TIMEOUT(m_link->commandCenterThread()->isOffered(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_link->client<MacCommandCenterThread>()->isOffered(), 10000);
         auto p = page();
         QTRY_VERIFY(p->composer());
         views::ComposerTextEdit *field = p->composer()->field();

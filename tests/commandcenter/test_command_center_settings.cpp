@@ -76,7 +76,7 @@ private slots:
     {
         auto link = connectToNewService(m_service, &m_clock, {{u"voice"_s, 1}});
         QVERIFY(link);
-        QTRY_VERIFY(link->voice()->providers().has_value());
+        QTRY_VERIFY(link->client<MacVoiceKeys>()->providers().has_value());
         auto s = settings();
         CommandCenterController center(environment(s.get()));
         MacLink *raw = link.get();

@@ -2,6 +2,7 @@
 // switch of provider, the demo, no computer, Connect refused and accepted, Forget Key, and the
 // transcript's deletion through its confirmation.
 
+#include "LinkClients/DemoLink.h"
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/CommandCenter/Views/CommandCenterSettingsSheet.h"
@@ -88,7 +89,7 @@ class TestCommandCenterSheet : public QObject {
     bool connectService()
     {
         m_link = connectToNewService(m_service, &m_clock, {{u"voice"_s, 1}});
-        if (!m_link || !QTest::qWaitFor([this] { return m_link->voice()->providers().has_value(); }, 10000))
+        if (!m_link || !QTest::qWaitFor([this] { return m_link->client<MacVoiceKeys>()->providers().has_value(); }, 10000))
             return false;
         linkTo(m_link.get());
         return true;
@@ -161,7 +162,7 @@ private slots:
 
     void demo()
     {
-        std::unique_ptr<MacLink> demo(MacLink::demo(PairedDaemon {}, {}, std::nullopt));
+        std::unique_ptr<MacLink> demo(demoLink(PairedDaemon {}, {}, std::nullopt));
         linkTo(demo.get());
         auto s = sheet();
         QVERIFY(s->isDemo());
@@ -267,7 +268,7 @@ private slots:
         m_link = connectToNewService(m_service, &m_clock, overrides);
         QVERIFY(m_link);
         if (offered)
-            QTRY_VERIFY(m_link->commandCenterThread()->isOffered());
+            QTRY_VERIFY(m_link->client<MacCommandCenterThread>()->isOffered());
         linkTo(m_link.get());
         auto s = sheet();
         QCoreApplication::processEvents();
@@ -282,12 +283,12 @@ private slots:
             QCOMPARE(picker->currentData().toString(), u"claude"_s);
             return;
         }
-        const AgentKind shown = m_link->commandCenterThread()->agent().value_or(kinds.front());
+        const AgentKind shown = m_link->client<MacCommandCenterThread>()->agent().value_or(kinds.front());
         QCOMPARE(picker->currentData().toString(), shown.rawValue);
         const int last = picker->count() - 1;
         picker->setCurrentIndex(last);
         emit picker->activated(last);
-        QTRY_COMPARE(m_link->commandCenterThread()->agent().value_or(AgentKind {}).rawValue, picker->itemData(last).toString());
+        QTRY_COMPARE(m_link->client<MacCommandCenterThread>()->agent().value_or(AgentKind {}).rawValue, picker->itemData(last).toString());
     }
 
     void deleteTranscript()

@@ -40,7 +40,7 @@ private slots:
     {
         auto link = connected();
         QVERIFY(link);
-        MacCommandCenterThread &thread = *link->commandCenterThread();
+        MacCommandCenterThread &thread = *link->client<MacCommandCenterThread>();
         QTRY_VERIFY(thread.isOffered());
         QTRY_VERIFY(thread.date().has_value());
         QCOMPARE(*thread.date(), QDate::currentDate().toString(Qt::ISODate));
@@ -69,7 +69,7 @@ private slots:
     {
         auto link = connected();
         QVERIFY(link);
-        MacCommandCenterThread &thread = *link->commandCenterThread();
+        MacCommandCenterThread &thread = *link->client<MacCommandCenterThread>();
         QTRY_VERIFY(thread.date().has_value());
         m_service->standin().stop();
         QTRY_VERIFY(!link->isConnected());
@@ -97,7 +97,7 @@ private slots:
     {
         auto link = connected();
         QVERIFY(link);
-        MacCommandCenterThread &thread = *link->commandCenterThread();
+        MacCommandCenterThread &thread = *link->client<MacCommandCenterThread>();
         QTRY_VERIFY(thread.date().has_value());
         m_service->push(QJsonObject {{u"type"_s, u"talk.thread"_s}, {u"date"_s, u"2026-03-04"_s},
                                      {u"entries"_s, QJsonArray {QJsonObject {{u"id"_s, u"a"_s}, {u"at"_s, u"2026-03-04T10:00:00Z"_s}, {u"kind"_s, u"you"_s}, {u"text"_s, u"one"_s}},
@@ -127,7 +127,7 @@ private slots:
     {
         auto link = connected();
         QVERIFY(link);
-        MacCommandCenterThread &thread = *link->commandCenterThread();
+        MacCommandCenterThread &thread = *link->client<MacCommandCenterThread>();
         QTRY_VERIFY(thread.date().has_value());
         thread.setAgent(AgentKind::claude());
         thread.setAgent(AgentKind {u"codex"_s});
@@ -140,8 +140,8 @@ private slots:
         auto link = connectToNewService(m_service, &m_clock);
         QVERIFY(link);
         settle(200);
-        QVERIFY(!link->commandCenterThread()->isOffered());
-        QVERIFY(!link->commandCenterThread()->say(u"hi"_s, u"x"_s));
+        QVERIFY(!link->client<MacCommandCenterThread>()->isOffered());
+        QVERIFY(!link->client<MacCommandCenterThread>()->say(u"hi"_s, u"x"_s));
         QCOMPARE(m_service->received(u"talk.thread"_s).size(), 0);
     }
 };

@@ -219,7 +219,7 @@ class TestCommandCenterApp : public QObject {
         return QTest::qWaitFor([&] {
             MacLink *link = m_state->localLink();
             return m_state->phase().isReady() && link && link->isConnected() && link->hasListed()
-                && (!voice || link->voice()->providers().has_value());
+                && (!voice || link->client<MacVoiceKeys>()->providers().has_value());
         }, 20000);
     }
 
@@ -440,7 +440,7 @@ private slots:
         QVERIFY(!SettingsStore::standard()->contains(u"appearance"_s));
         QCOMPARE(providerInTheFile(), std::optional<VoiceProvider>(VoiceProvider::gemini));
         launchApp();
-        QTRY_VERIFY_WITH_TIMEOUT(m_state->localLink() && m_state->localLink()->voice()->providers().has_value(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_state->localLink() && m_state->localLink()->client<MacVoiceKeys>()->providers().has_value(), 20000);
         QTRY_VERIFY(center()->hasKey());
         QCOMPARE(CommandCenterController::configuredModel(), std::optional<VoiceModel>(VoiceModel::geminiLive));
     }
@@ -588,7 +588,7 @@ private slots:
         m_state->computers()->addComputer(m_paired->record(u"studio"_s, u"Studio"_s));
         MacLink *studio = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((studio = m_state->computers()->remoteLink(u"studio"_s)) && studio->isConnected()
-                                     && studio->voice()->providers().has_value(), 20000);
+                                     && studio->client<MacVoiceKeys>()->providers().has_value(), 20000);
         // Gemini's key goes to the paired service, which keeps it; OpenAI's file goes, its key
         // already being kept there.
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(appFolder() + u"/gemini-key"_s), 10000);
@@ -597,7 +597,7 @@ private slots:
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().toObject().value("provider"_L1).toString(), u"gemini"_s);
         QCOMPARE(sent.first().toObject().value("key"_L1).toString(), u"sk-file-gemini-key-9876"_s);
-        QTRY_VERIFY(studio->voice()->provider(u"gemini"_s) && studio->voice()->provider(u"gemini"_s)->key.has_value());
+        QTRY_VERIFY(studio->client<MacVoiceKeys>()->provider(u"gemini"_s) && studio->client<MacVoiceKeys>()->provider(u"gemini"_s)->key.has_value());
         QVERIFY(serviceFrames(*m_service, u"voice.key"_s).isEmpty());
     }
 

@@ -3,6 +3,7 @@
 // notification server, runs on a private session bus under a private X server while
 // dbus-monitor on that bus reads what was sent.
 
+#include "LinkClients/FeatureClients.h"
 #include "CommentPeers.h"
 #include "TestAppState.h"
 #include "tests/support/NotifyMonitor.h"
@@ -57,7 +58,7 @@ private:
     const QString m_group = QStringLiteral("g");
 
     QString planPath() const { return m_planDir + QStringLiteral("/PLAN.md"); }
-    MacComments *comments() const { return m_link->comments(); }
+    MacComments *comments() const { return m_link->client<MacComments>(); }
     QList<NotifyCall> calls() { return m_notify.calls(); }
     QString dunstctl(const QStringList &arguments) const { return m_notify.dunstctl(arguments); }
     QString post(const QString &name, const QString &text, const QJsonObject &where)
@@ -89,7 +90,7 @@ private slots:
         m_service = std::make_unique<ShareService>();
         QVERIFY(m_service->LinkService::start({}, {}, extras));
         m_state = makeAppState(m_appDir.filePath(QStringLiteral("app")));
-        m_link = new MacLink(m_service->record(), LinkClock::system(), m_state.get());
+        m_link = makeLink(m_service->record(), LinkClock::system(), m_state.get());
         m_link->setConnectionTimings(fastTimings());
         m_link->connect();
         QVERIFY(waitConnected(*m_link));
@@ -103,7 +104,7 @@ private slots:
                 app->comments()->openCommentThread(token, thread);
         };
 
-        const std::optional<PublishedLink> plan = publishPlan(m_link->publishing(), QStringLiteral("s1"), QStringLiteral("Login"));
+        const std::optional<PublishedLink> plan = publishPlan(m_link->client<MacPublishing>(), QStringLiteral("s1"), QStringLiteral("Login"));
         QVERIFY(plan);
         m_plan = *plan;
     }
@@ -360,9 +361,9 @@ private slots:
         QCOMPARE(::mkfifo(QFile::encodeName(board + QStringLiteral("/pipe.html")).constData(), 0600), 0);
 
         // The plan record of the session, as its tab follows it.
-        m_link->plans()->follow(QStringLiteral("s1"));
-        QTRY_VERIFY(m_link->plans()->files().count(QStringLiteral("s1")));
-        const PlanFile record = m_link->plans()->files().at(QStringLiteral("s1"));
+        m_link->client<MacPlans>()->follow(QStringLiteral("s1"));
+        QTRY_VERIFY(m_link->client<MacPlans>()->files().count(QStringLiteral("s1")));
+        const PlanFile record = m_link->client<MacPlans>()->files().at(QStringLiteral("s1"));
         QCOMPARE(QDir(record.folder).filePath(record.file), planPath());
 
         const QUrl url(QStringLiteral("https://share.example/c/AAAABBBBCCCCDDDD"));
@@ -403,7 +404,7 @@ private slots:
         // The plan the service sent: its line is found in the record's text.
         QVERIFY2(text.contains(QStringLiteral("<thread passage=\"Ship on Friday\" line=\"4\">")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("<thread board=\"pipe.html\" selector=\"#buy\">")), qPrintable(text));
-        m_link->plans()->unfollow(QStringLiteral("s1"));
+        m_link->client<MacPlans>()->unfollow(QStringLiteral("s1"));
     }
 
     void notificationWords()

@@ -2,6 +2,7 @@
 // owner name and lists, replies and resolutions kept by the service, the service's pushed
 // lists and counts, time-outs, a lost connection and refusals.
 
+#include "LinkClients/FeatureClients.h"
 #include "CommentPeers.h"
 
 #include <QTest>
@@ -29,7 +30,7 @@ class TestCommentsClient : public QObject {
     std::unique_ptr<ShareService> m_service;
     std::unique_ptr<MacLink> m_link;
 
-    MacComments *comments() const { return m_link->comments(); }
+    MacComments *comments() const { return m_link->client<MacComments>(); }
 
     bool startConnected(const QStringList &extraArgs = {})
     {
@@ -51,7 +52,7 @@ private slots:
     {
         m_service = std::make_unique<ShareService>();
         QVERIFY(m_service->LinkService::start({}, {}, planScript(m_project.path())));
-        m_link = std::make_unique<MacLink>(m_service->record(), LinkClock::system());
+        m_link = std::unique_ptr<MacLink>(makeLink(m_service->record(), LinkClock::system()));
         m_link->setConnectionTimings(fastTimings());
 
         // Not connected: remembered, nothing sent; a reply fails at once.
@@ -100,7 +101,7 @@ private slots:
     void reviewersThreadsRepliesAndResolutions()
     {
         QVERIFY(startConnected());
-        const auto plan = publishPlan(m_link->publishing());
+        const auto plan = publishPlan(m_link->client<MacPublishing>());
         QVERIFY(plan);
         const QString token = plan->token;
 
@@ -112,8 +113,8 @@ private slots:
         QCOMPARE(first.body.value(QLatin1String("comment")).toString(), threadId);
 
         // The published list carries the counts before any thread is loaded.
-        QTRY_VERIFY(m_link->publishing()->linkForPlanSession(QStringLiteral("qv-1"))->comments.has_value());
-        QCOMPARE(*m_link->publishing()->linkForPlanSession(QStringLiteral("qv-1"))->comments, (LinkComments {1, 1}));
+        QTRY_VERIFY(m_link->client<MacPublishing>()->linkForPlanSession(QStringLiteral("qv-1"))->comments.has_value());
+        QCOMPARE(*m_link->client<MacPublishing>()->linkForPlanSession(QStringLiteral("qv-1"))->comments, (LinkComments {1, 1}));
 
         comments()->follow(token);
         QTRY_COMPARE(comments()->threads().count(token), size_t(1));
@@ -139,7 +140,7 @@ private slots:
         QCOMPARE(comments()->threads().at(token).front().unread, qint64(0));
         QTRY_COMPARE(m_service->received(QStringLiteral("comment.seen")).size(), 1);
         QCOMPARE(keysOf(m_service->received(QStringLiteral("comment.seen"))[0]), (QStringList {"thread", "token", "type"}));
-        QTRY_COMPARE(*m_link->publishing()->linkForPlanSession(QStringLiteral("qv-1"))->comments, (LinkComments {1, 0}));
+        QTRY_COMPARE(*m_link->client<MacPublishing>()->linkForPlanSession(QStringLiteral("qv-1"))->comments, (LinkComments {1, 0}));
 
         // The owner's name, then a reply that the service keeps as the owner's.
         auto named = comments()->setOwnerName(QStringLiteral("  Olga "));
@@ -163,7 +164,7 @@ private slots:
         QVERIFY(resolved.result().ok());
         QVERIFY(comments()->threads().at(token).front().resolved);
         QCOMPARE(comments()->threads().at(token).front().resolvedBy->owner, true);
-        QTRY_COMPARE(*m_link->publishing()->linkForPlanSession(QStringLiteral("qv-1"))->comments, (LinkComments {0, 0}));
+        QTRY_COMPARE(*m_link->client<MacPublishing>()->linkForPlanSession(QStringLiteral("qv-1"))->comments, (LinkComments {0, 0}));
         auto reopened = comments()->resolve(token, threadId, false);
         QVERIFY(settled(reopened));
         QVERIFY(!comments()->threads().at(token).front().resolved);
@@ -189,7 +190,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(int, status);
         QVERIFY(startConnected());
-        const auto plan = publishPlan(m_link->publishing());
+        const auto plan = publishPlan(m_link->client<MacPublishing>());
         QVERIFY(plan);
         QCOMPARE(postComment(plan->url, reviewerComment(QStringLiteral("Ann"), QStringLiteral("fine"), {{QStringLiteral("anchor"), QJsonObject {{QStringLiteral("kind"), QStringLiteral("pin")}}}})).status, 201);
 

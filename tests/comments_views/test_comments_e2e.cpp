@@ -5,6 +5,7 @@
 // Chat" puts a chip in the session's composer whose sent input holds the block. A click on a
 // closed row's words opens it, and the ages move on with the clock.
 
+#include "LinkClients/FeatureClients.h"
 #include "TestAppState.h"
 #include "TestArtifacts.h"
 #include "tests/comments/CommentPeers.h"
@@ -80,13 +81,13 @@ private slots:
             e.commentTimes.now = [this] { return m_clock.isValid() ? m_clock : QDateTime::currentDateTimeUtc(); };
             e.commentTimes.ageRefresh = std::chrono::milliseconds(50);
         });
-        m_link = new MacLink(m_service->record(), LinkClock::system(), m_state.get());
+        m_link = makeLink(m_service->record(), LinkClock::system(), m_state.get());
         m_link->setConnectionTimings(fastTimings());
         m_link->connect();
         QVERIFY(waitConnected(*m_link));
         m_state->setLocalLink(m_link);
         QTRY_VERIFY(m_link->session(QStringLiteral("s1")).has_value());
-        const std::optional<PublishedLink> plan = publishPlan(m_link->publishing(), QStringLiteral("s1"), QStringLiteral("Login"));
+        const std::optional<PublishedLink> plan = publishPlan(m_link->client<MacPublishing>(), QStringLiteral("s1"), QStringLiteral("Login"));
         QVERIFY(plan);
         m_plan = *plan;
     }

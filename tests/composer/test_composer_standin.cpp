@@ -10,6 +10,7 @@
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Composer/Views/PromptSlot.h"
 #include "Features/Composer/Views/QueuedPromptsView.h"
+#include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 #include "UI/Controls/CapsuleButton.h"
 
@@ -93,7 +94,7 @@ private slots:
         prepareViews();
         m_service = std::make_unique<LinkService>();
         QVERIFY(startService());
-        m_link = std::make_unique<MacLink>(m_service->record());
+        m_link = std::unique_ptr<MacLink>(makeLink(m_service->record()));
         m_link->setConnectionTimings(fastTimings());
         m_link->connect();
         QVERIFY(waitConnected(*m_link));
@@ -275,6 +276,7 @@ private slots:
                           "'prompts':[{'promptId':'b1','kind':'plan','plan':'Refunds get a table.\\n\\n1. Table\\n2. Endpoint','since':'now-1m'}]}]}");
         QVERIFY(service.standin().start(setup));
         MacLink link(service.record());
+        attachFeatureClients(link);
         link.setConnectionTimings(fastTimings());
         link.connect();
         QVERIFY(waitConnected(link));

@@ -18,6 +18,7 @@
 #include "Features/Composer/Views/PaneSlots.h"
 #include "Features/Composer/Views/PromptSlot.h"
 #include "Features/Composer/Views/QueuedPromptsView.h"
+#include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 
 #include <QBuffer>
@@ -296,6 +297,7 @@ private slots:
     void paneSlotsFilled()
     {
         MacLink link(attic());
+        attachFeatureClients(link);
         QWidget pane;
         auto *column = new QVBoxLayout(&pane);
         auto *cardSlot = new QWidget(&pane);
@@ -319,6 +321,7 @@ private slots:
     void focusFollowsTheSettledSelection()
     {
         MacLink link(attic());
+        attachFeatureClients(link);
         PromptHistory history(nullptr, {});
         TestComposerHost host;
         QWidget window;
@@ -355,6 +358,7 @@ private slots:
     {
         QFETCH(bool, selected);
         MacLink link(attic());
+        attachFeatureClients(link);
         PromptHistory history(nullptr, {});
         TestComposerHost host;
         QWidget window;
@@ -398,6 +402,7 @@ private slots:
     void draftsAreSharedAndHistoryWalks()
     {
         MacLink link(attic());
+        attachFeatureClients(link);
         PromptHistory history(nullptr, {QStringLiteral("oldest"), QStringLiteral("middle"), QStringLiteral("newest")});
         TestComposerHost host;
         PaneComposer a(&link, QStringLiteral("s1"), &history, &host);
@@ -451,6 +456,7 @@ private slots:
     void composerShowsTheCanvasAndItsMarks()
     {
         MacLink link(attic());
+        attachFeatureClients(link);
         PromptHistory history(nullptr, {});
         CanvasAnnotate::Mark stroke;
         stroke.id = QStringLiteral("m1");
@@ -510,6 +516,7 @@ private slots:
     void composerWithChipsAndAttachments()
     {
         MacLink link(attic());
+        attachFeatureClients(link);
         PromptHistory history(nullptr, {});
         QTemporaryDir dir;
         QFile spec(dir.filePath(QStringLiteral("checkout-spec.pdf")));

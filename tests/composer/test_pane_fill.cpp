@@ -17,6 +17,7 @@
 #include "Features/Session/Views/Pane/ActivityFeed.h"
 #include "Features/Feed/Views/PaneHost.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
+#include "LinkClients/DemoLink.h"
 #include "Link/MacLink.h"
 
 #include <QDragEnterEvent>
@@ -66,7 +67,7 @@ PairedDaemon attic()
 // A link that already knows the session and its feed, with one sent prompt in it.
 std::unique_ptr<MacLink> linkWithFeed(const Session &s, const QString &sentText)
 {
-    std::unique_ptr<MacLink> link(MacLink::demo(attic(), {s}, std::vector<Prompt> {}));
+    std::unique_ptr<MacLink> link(demoLink(attic(), {s}, std::vector<Prompt> {}));
     AgentCapabilities caps = AgentCapabilities::standard();
     caps.agents.front().activity = true;
     link->setAgents(caps);
@@ -131,7 +132,7 @@ private slots:
             + shot + QStringLiteral("\n</picked-element> (attached image: ") + picture + QStringLiteral(") (attached file: /home/ada/spec.pdf)");
         const Session s = session(SessionStatus::idle);
         std::unique_ptr<MacLink> link = linkWithFeed(s, sent);
-        std::unique_ptr<MacLink> local(MacLink::demo(PairedDaemon {}, {}, std::vector<Prompt> {}));
+        std::unique_ptr<MacLink> local(demoLink(PairedDaemon {}, {}, std::vector<Prompt> {}));
         SamplePaneHost host;
         host.setLocalLink(here ? link.get() : local.get());
         // The window shows the session's computer, which the hint names.

@@ -17,6 +17,7 @@
 #include "Features/Session/Views/Pane/ActivityFeed.h"
 #include "Features/Session/Views/Pane/PaneFill.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
+#include "LinkClients/DemoLink.h"
 #include "Link/MacLink.h"
 #include "UI/Captions.h"
 #include "UI/Controls/ElidedLabel.h"
@@ -66,7 +67,7 @@ ActivityEntry entry(ActivityEntry::Kind kind, const QString &text, int seconds)
 // feature as the application fills it, shown and laid out.
 struct ShownPane {
     ShownPane(const Session &s, std::vector<Prompt> prompts, std::vector<ActivityEntry> feed, int width, int height = 760)
-        : link(MacLink::demo(PairedDaemon {}, {s}, std::move(prompts))), history(nullptr, {})
+        : link(demoLink(PairedDaemon {}, {s}, std::move(prompts))), history(nullptr, {})
     {
         AgentCapabilities caps = AgentCapabilities::standard();
         caps.agents.front().activity = true;

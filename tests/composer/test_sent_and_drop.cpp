@@ -9,6 +9,7 @@
 #include "Features/Composer/Views/PaneDropZone.h"
 #include "Features/Composer/Views/SentViews.h"
 #include "Features/Sidebar/Model/SidebarDrop.h"
+#include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 
 #include <QBuffer>
@@ -337,6 +338,7 @@ private slots:
         d.id = QStringLiteral("attic");
         d.name = QStringLiteral("Attic");
         MacLink link(d);
+        attachFeatureClients(link);
         QWidget pane;
         std::vector<std::pair<QString, PendingAttachment>> inbox;
         const DropHost host(session(QStringLiteral("s1"), ended ? SessionStatus::gone : SessionStatus::idle));
@@ -371,6 +373,7 @@ private slots:
     {
         PairedDaemon d;
         MacLink link(d);
+        attachFeatureClients(link);
         QWidget pane;
         std::vector<PendingAttachment> inbox;
         const DropHost host(session(QStringLiteral("s1"), SessionStatus::working));
@@ -392,6 +395,7 @@ private slots:
     {
         PairedDaemon d;
         MacLink link(d);
+        attachFeatureClients(link);
         QWidget pane;
         std::vector<PendingAttachment> inbox;
         const DropHost host(session(QStringLiteral("s1"), SessionStatus::idle));

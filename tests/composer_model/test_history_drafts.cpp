@@ -1,5 +1,5 @@
 #include "Features/Composer/Model/PromptHistory.h"
-#include "Features/Composer/Model/SessionDrafts.h"
+#include "Link/SessionDrafts.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

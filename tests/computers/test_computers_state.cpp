@@ -8,6 +8,7 @@
 #include "App/AppState.h"
 #include "App/ComputersController.h"
 #include "Features/System/Model/SettingsStore.h"
+#include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 #include "ClosedPort.h"
 #include "Standin.h"
@@ -96,7 +97,7 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         m_state = test::makeAppState(m_dir->path());
-        auto *local = new MacLink(record(QStringLiteral("here")));
+        auto *local = makeLink(record(QStringLiteral("here")));
         m_state->setLocalLink(local);
     }
     void cleanup()

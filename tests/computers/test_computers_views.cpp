@@ -22,6 +22,7 @@
 #include "Features/Pairing/Views/QRCode.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/System/Model/SettingsStore.h"
+#include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 #include "UI/Appearance.h"
 #include "UI/Typography.h"
@@ -100,7 +101,7 @@ private slots:
         m_state = test::makeAppState(m_dir->path());
         PairedDaemon here = record(QStringLiteral("here"), 1);
         here.name = QStringLiteral("Workstation");
-        m_state->setLocalLink(new MacLink(here));
+        m_state->setLocalLink(makeLink(here));
         m_context = new AppComputersContext(m_state.get(), m_state.get());
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
     }
@@ -181,7 +182,7 @@ private slots:
         here.token = QStringLiteral("t");
         here.key.reset();
         here.e2e.reset();
-        MacLink *local = new MacLink(here);
+        MacLink *local = makeLink(here);
         state().setLocalLink(local);
         local->connect();
         QTRY_VERIFY_WITH_TIMEOUT(local->isConnected(), 10000);

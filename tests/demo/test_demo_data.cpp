@@ -1,6 +1,6 @@
 // The sample data set of demo mode, checked against the values it is meant to hold.
 
-#include "Link/DemoData.h"
+#include "LinkClients/DemoData.h"
 
 #include <QImage>
 #include <QRegularExpression>

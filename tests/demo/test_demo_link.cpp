@@ -1,7 +1,9 @@
 // A demo link: built from the sample data, answering every request locally and sending nothing.
 
-#include "Link/DemoData.h"
-#include "Link/DemoResponder.h"
+#include "LinkClients/DemoData.h"
+#include "LinkClients/DemoResponder.h"
+#include "LinkClients/DemoLink.h"
+#include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 
 #include <QCoreApplication>
@@ -28,7 +30,7 @@ PairedDaemon demoRecord(const QString &id = QStringLiteral("demo"))
 std::unique_ptr<MacLink> demoLink(ManualClock &clock, const std::vector<Session> &sessions,
     const std::optional<std::vector<Prompt>> &prompts, const PairedDaemon &record = demoRecord())
 {
-    return std::unique_ptr<MacLink>(MacLink::demo(record, sessions, prompts, &clock));
+    return std::unique_ptr<MacLink>(demoLink(record, sessions, prompts, &clock));
 }
 
 template <class T>
@@ -279,7 +281,7 @@ private slots:
     void boardLoaderAsksTheLinksCanvasAndForgetsAGoneLink()
     {
         ManualClock clock;
-        auto link = std::make_unique<MacLink>(demoRecord(), &clock);
+        auto link = std::unique_ptr<MacLink>(makeLink(demoRecord(), &clock));
         const auto loader = DemoResponder::boardLoader(link.get());
         // The link's own canvas is not connected, so there is no board to be had.
         auto none = loader(CanvasRef {DemoCanvas::websiteFolder(), {}, {}}, QStringLiteral("R1A \u00B7 Hero.html"));
@@ -294,25 +296,25 @@ private slots:
     {
         ManualClock clock;
         auto link = demoLink(clock, DemoCanvas::sessions(QDateTime::currentDateTimeUtc()), std::nullopt);
-        QVERIFY(link->voice()->isDemo());
-        QVERIFY(link->canvas()->isDemo());
-        QVERIFY(link->publishing()->isDemo());
-        QCOMPARE(link->publishing()->links()->size(), size_t(2));
-        QVERIFY(link->comments()->isDemo());
-        QVERIFY(link->plans()->isDemo());
-        QVERIFY(link->changes()->isDemo());
-        QVERIFY(link->highlights()->isDemo());
+        QVERIFY(link->client<MacVoiceKeys>()->isDemo());
+        QVERIFY(link->client<MacCanvas>()->isDemo());
+        QVERIFY(link->client<MacPublishing>()->isDemo());
+        QCOMPARE(link->client<MacPublishing>()->links()->size(), size_t(2));
+        QVERIFY(link->client<MacComments>()->isDemo());
+        QVERIFY(link->client<MacPlans>()->isDemo());
+        QVERIFY(link->client<MacChanges>()->isDemo());
+        QVERIFY(link->client<MacHighlights>()->isDemo());
         // Without a launch switch the typed thread is the link's own, never offered.
-        QVERIFY(!link->commandCenterThread()->isDemo());
-        QVERIFY(!link->commandCenterThread()->isOffered());
+        QVERIFY(!link->client<MacCommandCenterThread>()->isDemo());
+        QVERIFY(!link->client<MacCommandCenterThread>()->isOffered());
 
         // A board tile's board comes from the sample set through the link's canvas.
         HighlightTile tile = DemoCanvas::commandCenterThread(QDateTime::currentDateTimeUtc())[13].highlights->tiles[0];
-        auto html = link->highlights()->boardFor(tile);
+        auto html = link->client<MacHighlights>()->boardFor(tile);
         QTRY_VERIFY(html.isFinished());
         QCOMPARE(html.result(), std::optional<QString>(DemoCanvas::boards()[0].html));
         tile.file = QStringLiteral("R9Z \u00B7 Gone.html");
-        auto gone = link->highlights()->boardFor(tile);
+        auto gone = link->client<MacHighlights>()->boardFor(tile);
         QTRY_VERIFY(gone.isFinished());
         QCOMPARE(gone.result(), std::optional<QString>());
     }

@@ -22,6 +22,7 @@
 #include "Features/Comments/Views/CommentThreadRow.h"
 #include "Features/Comments/Views/CommentsButton.h"
 #include "Features/Comments/Views/ShareCommentChip.h"
+#include "LinkClients/DemoLink.h"
 #include "Link/MacLink.h"
 #include "Features/Gallery/Views/GalleryTypedCommandCenter.h"
 #include "Features/Gallery/Views/GalleryUpdates.h"
@@ -41,7 +42,7 @@
 #include "Features/Feed/Views/FeedCards.h"
 #include "Features/Feed/Views/PaneHost.h"
 #include "Features/Terminal/Views/TerminalView.h"
-#include "Link/DemoData.h"
+#include "LinkClients/DemoData.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Typography.h"
 
@@ -602,7 +603,7 @@ private slots:
         demo.port = 7788;
         demo.token = u"demo"_s;
         QWidget window;
-        std::unique_ptr<MacLink> link(MacLink::demo(demo, {}, std::vector<Prompt> {}, LinkClock::system(), nullptr));
+        std::unique_ptr<MacLink> link(demoLink(demo, {}, std::vector<Prompt> {}, LinkClock::system(), nullptr));
         auto *section = makeGalleryComments(kNow, link.get(), &window);
         section->resize(1200, section->heightForWidth(1200));
         window.resize(1200, section->height());
@@ -663,7 +664,7 @@ private slots:
         field->removeButton()->click();
         QCOMPARE(sampleTitles(section).size(), 7);
         QVERIFY(rowOf(1));
-        MacComments *comments = link->comments();
+        MacComments *comments = link->client<MacComments>();
         QVERIFY(comments);
         const auto resolvedOf = [&](const QString &id) {
             for (const CommentThread &t : comments->threads().at(galleryCommentsToken(kNow)))

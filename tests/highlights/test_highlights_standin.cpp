@@ -46,7 +46,7 @@ class TestHighlightsStandin : public QObject {
     std::unique_ptr<ShareService> m_service;
     std::unique_ptr<MacLink> m_link;
 
-    MacHighlights *highlights() const { return m_link->highlights(); }
+    MacHighlights *highlights() const { return m_link->client<MacHighlights>(); }
 
     QString file(const char *name, const QByteArray &bytes)
     {

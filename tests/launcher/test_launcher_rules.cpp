@@ -5,7 +5,7 @@
 
 #include "Features/Launcher/Model/FolderChoices.h"
 #include "Features/Launcher/Model/RecentFolderStore.h"
-#include "Features/Launcher/Model/SessionNames.h"
+#include "Link/SessionNames.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Protocol/Characters.h"
 #include "TestSupport.h"

@@ -4,6 +4,7 @@
 // the launcher's script (conversations, previews, refusals, agents), and a link connected to
 // it over a loopback WebSocket.
 
+#include "LinkClients/FeatureClients.h"
 #include "tests/link/LinkPeers.h"
 
 #include <QDir>
@@ -78,7 +79,7 @@ private:
 // not connect.
 inline std::unique_ptr<MacLink> connectLink(LauncherService &service, LinkClock *clock)
 {
-    auto link = std::make_unique<MacLink>(service.record(), clock);
+    auto link = std::unique_ptr<MacLink>(makeLink(service.record(), clock));
     link->setConnectionTimings(fastTimings());
     link->connect();
     if (!waitConnected(*link))

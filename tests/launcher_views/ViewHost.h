@@ -5,7 +5,7 @@
 // the application does. Intervals are short so that polling is seen within a test.
 
 #include "Features/Launcher/Model/RecentFolderStore.h"
-#include "Features/Launcher/Model/SessionNames.h"
+#include "Link/SessionNames.h"
 #include "Features/Launcher/Views/LauncherHost.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"

@@ -6,6 +6,7 @@
 
 #include "tests/connection/ConnectionPeers.h"
 
+#include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 #include "Protocol/WireCoding.h"
 #include "TestSupport.h"
@@ -282,7 +283,7 @@ inline std::unique_ptr<MacLink> connectToNewService(std::unique_ptr<LinkService>
     service = std::make_unique<LinkService>();
     if (!service->start(overrides, sessions, scriptExtras, extraArgs))
         return nullptr;
-    auto link = std::make_unique<MacLink>(service->record(), clock);
+    auto link = std::unique_ptr<MacLink>(makeLink(service->record(), clock));
     link->setConnectionTimings(fastTimings());
     link->connect();
     if (!waitConnected(*link))

@@ -1,9 +1,10 @@
 // A link against the stand-in service over a real loopback WebSocket: what a welcome restores,
 // what a lost connection ends and how, where each refusal goes, which keys are pinned.
 
+#include "LinkClients/FeatureClients.h"
 #include "Features/Canvas/Model/MacCanvas.h"
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
-#include "Features/Composer/Model/SessionDrafts.h"
+#include "Link/SessionDrafts.h"
 #include "Features/Highlights/Model/MacHighlights.h"
 #include "LinkPeers.h"
 #include "TestSupport.h"
@@ -38,6 +39,7 @@ private slots:
         d.id = QStringLiteral("x");
         d.name = QStringLiteral("X");
         MacLink link(d, &m_clock);
+        attachFeatureClients(link);
         QCOMPARE(link.connectionState(), MacLink::State::offline());
         QVERIFY(link.isSealed());
         QCOMPARE(link.preferredRoute(), ConnectionRoute::Kind::lan);
@@ -53,6 +55,7 @@ private slots:
         m_service = std::make_unique<LinkService>();
         QVERIFY(m_service->start(parse(jq("{'board':1,'term':1}")), QJsonArray {sessionJson("s1"), sessionJson("s2")}));
         MacLink link(m_service->record(), &m_clock);
+        attachFeatureClients(link);
         link.setConnectionTimings(fastTimings());
         int welcomes = 0;
         link.onWelcome = [&](MacLink *) { ++welcomes; };
@@ -103,6 +106,7 @@ private slots:
         m_service = std::make_unique<LinkService>();
         QVERIFY(m_service->start());
         MacLink link(m_service->record(), &m_clock);
+        attachFeatureClients(link);
         link.setConnectionTimings(fastTimings());
         link.setBoardRegistration(wire::wireDecoder.decode<BoardRegistration>(
             jq("{'provider':'fcm','pushToken':'bt','environment':'production','topic':'t'}")));
@@ -135,6 +139,7 @@ private slots:
         m_service = std::make_unique<LinkService>();
         QVERIFY(m_service->start(overrides));
         MacLink link(m_service->record(), &m_clock);
+        attachFeatureClients(link);
         link.setConnectionTimings(fastTimings());
         link.setPushRegistration(wire::wireDecoder.decode<PushRegistration>(
             jq("{'provider':'fcm','deviceToken':'tok','environment':'sandbox','topic':'t','key':'k','events':['done','stopped']}")));
@@ -386,6 +391,7 @@ private slots:
         plain.key.reset();
         plain.e2e.reset();
         MacLink link(plain, &m_clock);
+        attachFeatureClients(link);
         link.setConnectionTimings(fastTimings());
         int changes = 0;
         link.onDaemonChanged = [&](MacLink *) { ++changes; };
@@ -424,6 +430,7 @@ private slots:
         d.port = 1;
         d.token = QStringLiteral("t");
         MacLink link(d, &m_clock);
+        attachFeatureClients(link);
         link.handleRoute(ConnectionRoute::Kind::lan, sealed);
         DaemonInfo info;
         info.id = QStringLiteral("far");
@@ -444,6 +451,7 @@ private slots:
         d.port = 1;
         d.token = QStringLiteral("t");
         MacLink link(d, &m_clock);
+        attachFeatureClients(link);
         link.handleRoute(ConnectionRoute::Kind::relay, true);
         DaemonInfo info;
         info.name = QStringLiteral("Far");
@@ -457,9 +465,9 @@ private slots:
     {
         auto link = connectedLink();
         QVERIFY(link);
-        QPointer<MacCanvas> canvas = link->canvas();
-        QPointer<MacHighlights> highlights = link->highlights();
-        QPointer<MacCommandCenterThread> thread = link->commandCenterThread();
+        QPointer<MacCanvas> canvas = link->client<MacCanvas>();
+        QPointer<MacHighlights> highlights = link->client<MacHighlights>();
+        QPointer<MacCommandCenterThread> thread = link->client<MacCommandCenterThread>();
         canvas->setParent(nullptr);
         highlights->setParent(nullptr);
         thread->setParent(nullptr);

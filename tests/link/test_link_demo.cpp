@@ -1,7 +1,8 @@
 // A demo link: connected to nothing, answering from its sample data with the link's own
 // bookkeeping (pauses on the link's clock, local changes of sessions, prompts and lists).
 
-#include "Link/DemoData.h"
+#include "LinkClients/DemoData.h"
+#include "LinkClients/DemoLink.h"
 #include "Link/MacLink.h"
 
 #include "LinkPeers.h"
@@ -25,7 +26,7 @@ private:
         d.id = QStringLiteral("demo");
         d.name = QStringLiteral("Demo Mac");
         d.host = QStringLiteral("127.0.0.1");
-        return std::unique_ptr<MacLink>(MacLink::demo(d, DemoCanvas::sessions(QDateTime::currentDateTimeUtc()), prompts, &m_clock));
+        return std::unique_ptr<MacLink>(quorvel::demoLink(d, DemoCanvas::sessions(QDateTime::currentDateTimeUtc()), prompts, &m_clock));
     }
 
 private slots:

@@ -1,6 +1,7 @@
 // A link's presence polling while its computer cannot be reached, against a loopback HTTP
 // server playing the relay, with the link's clock driven by hand.
 
+#include "LinkClients/FeatureClients.h"
 #include "LinkPeers.h"
 #include "TestSupport.h"
 
@@ -51,6 +52,7 @@ private slots:
     void pollsEveryThirtySecondsWhileAway()
     {
         MacLink link(awayRecord(), &m_clock);
+        attachFeatureClients(link);
         link.setConnectionTimings(fastTimings());
         QSignalSpy changes(&link, &MacLink::presenceChanged);
         link.connect();
@@ -104,6 +106,7 @@ private slots:
     void unknownComputerClearsPresence()
     {
         MacLink link(awayRecord(), &m_clock);
+        attachFeatureClients(link);
         link.setConnectionTimings(fastTimings());
         link.connect();
         QTRY_VERIFY(link.presence());
@@ -116,6 +119,7 @@ private slots:
     void noKeyNoPolling()
     {
         MacLink link(awayRecord(false), &m_clock);
+        attachFeatureClients(link);
         link.setConnectionTimings(fastTimings());
         link.connect();
         QTest::qWait(400);
@@ -134,6 +138,7 @@ private slots:
         d.port = m_nobody->port(); // the local network route leads nowhere
         d.relay = RelayInfo {m_relay->url(), QStringLiteral("far-1")};
         MacLink link(d, &m_clock);
+        attachFeatureClients(link);
         link.setConnectionTimings(fastTimings());
         link.connect(ConnectionRoute::Kind::relay);
         QVERIFY(waitConnected(link));
@@ -159,6 +164,7 @@ private slots:
         PairedDaemon d = service.record();
         d.relay = RelayInfo {m_relay->url(), QStringLiteral("far-1")};
         MacLink link(d, &m_clock);
+        attachFeatureClients(link);
         link.setConnectionTimings(fastTimings());
         link.connect();
         QVERIFY(waitConnected(link));

@@ -2,6 +2,7 @@
 // older rows from the history window, shared folder waits, the upload limit, session
 // creation and model switches, one-shot reads, session commands and the outbox watchdog.
 
+#include "LinkClients/FeatureClients.h"
 #include "LinkPeers.h"
 #include "TestSupport.h"
 
@@ -207,6 +208,7 @@ private slots:
         d.id = QStringLiteral("x");
         d.name = QStringLiteral("Attic");
         MacLink link(d, &m_clock);
+        attachFeatureClients(link);
         auto result = start(link.upload(QStringLiteral("u"), QStringLiteral("s"), QStringLiteral("n"), QStringLiteral("m"), "x"));
         QVERIFY(result.done());
         QCOMPARE(*result, MacLink::UploadResult::failed(QStringLiteral("Not connected to Attic.")));
@@ -427,6 +429,7 @@ private slots:
         PairedDaemon d;
         d.name = QStringLiteral("X");
         MacLink link(d, &m_clock);
+        attachFeatureClients(link);
         QVERIFY(!link.moveGroup(QStringLiteral("g"), 0, {}));
         QVERIFY(!link.lastError());
     }
@@ -559,6 +562,7 @@ private slots:
         m_service = std::make_unique<LinkService>();
         QVERIFY(m_service->start(parse(jq("{'inputSent':0}")), QJsonArray {sessionJson("s1")}));
         MacLink link(m_service->record(), &m_clock);
+        attachFeatureClients(link);
         link.setConnectionTimings(fastTimings());
         for (const char *text : {"one", "two", "three"})
             QVERIFY(link.enqueue(QStringLiteral("s1"), QString::fromLatin1(text)));

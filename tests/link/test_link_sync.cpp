@@ -6,6 +6,7 @@
 //
 // The seed is printed; set QUORVEL_SEED to replay a run.
 
+#include "LinkClients/FeatureClients.h"
 #include "LinkPeers.h"
 #include "TestSupport.h"
 
@@ -110,6 +111,7 @@ private slots:
         LinkService service;
         QVERIFY(service.start());
         MacLink link(service.record());
+        attachFeatureClients(link);
         link.setConnectionTimings(fastTimings());
         link.connect();
         QVERIFY(waitConnected(link));

@@ -5,6 +5,7 @@
 // the same screen; typed input still goes out under a flood; the session pane's live terminal;
 // screenshots in both themes, with CJK and colour emoji.
 
+#include "LinkClients/FeatureClients.h"
 #include "TestAppState.h"
 #include "App/AppState.h"
 #include "Features/Terminal/Views/TerminalSettings.h"
@@ -95,7 +96,7 @@ class TestLiveTerminals : public QObject {
             scripted.append(v);
         QVERIFY(m_service->start({}, {}, QJsonObject {{"sessions", scripted}}));
         m_state = makeAppState(m_folder.path() + QStringLiteral("/app"));
-        m_link = new MacLink(m_service->record(), LinkClock::system(), m_state.get());
+        m_link = makeLink(m_service->record(), LinkClock::system(), m_state.get());
         m_link->setConnectionTimings(fastTimings());
         m_state->setLocalLink(m_link);
         m_link->connect();

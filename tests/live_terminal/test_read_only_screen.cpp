@@ -4,6 +4,8 @@
 // newer output arrived while the person read above, asks for the width it can show when the
 // session's own computer's service knows the request, and selects the session when clicked.
 
+#include "LinkClients/FeatureClients.h"
+#include "LinkClients/DemoLink.h"
 #include "Features/Feed/Views/PaneHost.h"
 #include "Features/Terminal/Views/PaneTerminal.h"
 #include "LinkPeers.h"
@@ -74,7 +76,7 @@ class TestReadOnlyScreen : public QObject {
             {"session", agentSession("a1")}, {"screen", QJsonArray::fromStringList(screenRows("screen", 30))},
             {"terminal", QJsonObject {{"history", 1500}, {"epoch", 4}}}}}}},
             {QStringLiteral("--without"), QStringLiteral("term"), QStringLiteral("--version"), version}));
-        m_link = std::make_unique<MacLink>(m_service->record(), &m_clock);
+        m_link = std::unique_ptr<MacLink>(makeLink(m_service->record(), &m_clock));
         m_link->setConnectionTimings(fastTimings());
         m_link->connect();
         QVERIFY(waitConnected(*m_link));
@@ -310,7 +312,7 @@ private slots:
         s.status = gone ? SessionStatus::gone : SessionStatus::working;
         PairedDaemon d;
         d.id = QStringLiteral("here");
-        std::unique_ptr<MacLink> link(MacLink::demo(d, {s}, std::vector<Prompt> {}));
+        std::unique_ptr<MacLink> link(demoLink(d, {s}, std::vector<Prompt> {}));
         if (hasScreen) {
             Screen screen;
             screen.sessionId = s.id;
@@ -339,7 +341,7 @@ private slots:
         s.status = SessionStatus::working;
         PairedDaemon d;
         d.id = QStringLiteral("here");
-        std::unique_ptr<MacLink> link(MacLink::demo(d, {s}, std::vector<Prompt> {}));
+        std::unique_ptr<MacLink> link(demoLink(d, {s}, std::vector<Prompt> {}));
         const QString e = QChar(27);
         Screen screen;
         screen.sessionId = s.id;

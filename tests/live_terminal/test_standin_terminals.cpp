@@ -3,6 +3,7 @@
 // as ended and leaves its session gone, an agent session streams its byte file, and output
 // cut into random frames arrives whole.
 
+#include "LinkClients/FeatureClients.h"
 #include "LinkPeers.h"
 #include "TestSupport.h"
 
@@ -133,7 +134,7 @@ private slots:
         // The byte file is named in the session's script entry.
         m_service = std::make_unique<LinkService>();
         QVERIFY(m_service->start({}, {}, QJsonObject {{"sessions", QJsonArray {QJsonObject {{"session", agent}, {"terminal", QJsonObject {{"file", path}}}}}}}));
-        auto link = std::make_unique<MacLink>(m_service->record(), &m_clock);
+        auto link = std::unique_ptr<MacLink>(makeLink(m_service->record(), &m_clock));
         link->setConnectionTimings(fastTimings());
         link->connect();
         QVERIFY(waitConnected(*link));
@@ -167,7 +168,7 @@ private slots:
         agent.insert("agent", "claude");
         QVERIFY(m_service->start({}, {}, QJsonObject {{"sessions", QJsonArray {QJsonObject {
             {"session", agent}, {"screen", QJsonArray {"top", "bottom"}}, {"terminal", QJsonObject {{"history", 1500}, {"epoch", 4}}}}}}}));
-        auto link = std::make_unique<MacLink>(m_service->record(), &m_clock);
+        auto link = std::unique_ptr<MacLink>(makeLink(m_service->record(), &m_clock));
         link->setConnectionTimings(fastTimings());
         link->connect();
         QVERIFY(waitConnected(*link));

@@ -11,6 +11,7 @@
 #include "Features/Terminal/Views/LiveTerminal.h"
 #include "Features/Terminal/Views/ToolboxTerminalViews.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
+#include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 #include "tests/support/TestAppState.h"
 
@@ -114,7 +115,7 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         m_state = test::makeAppState(m_dir->path());
-        m_local = new MacLink(test::pairedRecord(QStringLiteral("here")), LinkClock::system(), m_state.get());
+        m_local = makeLink(test::pairedRecord(QStringLiteral("here")), LinkClock::system(), m_state.get());
         state().setLocalLink(m_local);
     }
     void cleanup()
@@ -284,7 +285,7 @@ private slots:
     // asked first, and a gone session of that id elsewhere ends nothing.
     void pairedComputerShown()
     {
-        auto *remote = new MacLink(test::pairedRecord(QStringLiteral("far")), LinkClock::system(), m_state.get());
+        auto *remote = makeLink(test::pairedRecord(QStringLiteral("far")), LinkClock::system(), m_state.get());
         remote->setSortedSessions(sessions({"a:idle", "t1:idle"}));
         remote->setDemoState(DaemonInfo {});
         state().setRemoteLinks({remote});

@@ -2,11 +2,12 @@
 // link's clock driven by hand: the popover's pending, settled, refused, unanswered, replaced
 // and lost switches, and the "limits" requests an open usage popover sends.
 
+#include "LinkClients/DemoLink.h"
 #include "tests/link/LinkPeers.h"
 
 #include "Features/Models/Views/LimitsPolling.h"
 #include "Features/Models/Views/ModelViews.h"
-#include "Link/DemoData.h"
+#include "LinkClients/DemoData.h"
 #include "UI/Controls/MiniSpinner.h"
 
 #include <QTest>
@@ -230,7 +231,7 @@ private slots:
         PairedDaemon d;
         d.id = QStringLiteral("demo");
         d.name = QStringLiteral("Demo");
-        std::unique_ptr<MacLink> link(MacLink::demo(d, DemoCanvas::sessions(QDateTime::currentDateTimeUtc()), std::nullopt, &m_clock));
+        std::unique_ptr<MacLink> link(demoLink(d, DemoCanvas::sessions(QDateTime::currentDateTimeUtc()), std::nullopt, &m_clock));
         QString id;
         for (const Session &s : link->sessions())
             if (s.agent == AgentKind::claude() && s.status == SessionStatus::idle)
@@ -331,7 +332,7 @@ private slots:
         PairedDaemon d;
         d.id = QStringLiteral("demo");
         d.name = QStringLiteral("Demo");
-        std::unique_ptr<MacLink> link(MacLink::demo(d, DemoCanvas::sessions(QDateTime::currentDateTimeUtc()), std::nullopt, &m_clock));
+        std::unique_ptr<MacLink> link(demoLink(d, DemoCanvas::sessions(QDateTime::currentDateTimeUtc()), std::nullopt, &m_clock));
         int sends = 0;
         // A demo link has no connection to send on; the polling asks nothing of it either.
         UsagePopover popover(link.get(), link->sessions().front().id, UsageClock::system(), nullptr, 1s);

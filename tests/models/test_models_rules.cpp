@@ -3,7 +3,7 @@
 // the grouping of limits, the reset texts in a 12-hour and a 24-hour locale, and the model
 // picker's choices, preferred efforts, requests and blocked sentences.
 
-#include "Features/Models/Model/ModelPicker.h"
+#include "Link/ModelPicker.h"
 #include "Features/Models/Model/UsageDisplay.h"
 #include "Protocol/WireCoding.h"
 

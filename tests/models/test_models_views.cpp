@@ -4,7 +4,9 @@
 
 #include "Features/Models/Views/ModelViews.h"
 #include "Features/Session/Views/Pane/PaneHeader.h"
-#include "Link/DemoResponder.h"
+#include "LinkClients/DemoResponder.h"
+#include "LinkClients/DemoLink.h"
+#include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 #include "UI/Appearance.h"
 #include "UI/Captions.h"
@@ -79,7 +81,7 @@ private:
         PairedDaemon d;
         d.id = QStringLiteral("demo");
         d.name = QStringLiteral("Studio");
-        return std::unique_ptr<MacLink>(MacLink::demo(d, sessions, std::vector<Prompt> {}, &m_clock));
+        return std::unique_ptr<MacLink>(demoLink(d, sessions, std::vector<Prompt> {}, &m_clock));
     }
 
     UsageClock manualUsageClock()
@@ -134,6 +136,7 @@ private slots:
         d.id = QStringLiteral("studio");
         d.name = QStringLiteral("Studio");
         MacLink link(d, &m_clock);
+        attachFeatureClients(link);
         PaneHeader header(&link, nullptr);
         Session s = session("s1");
         header.setState(s, false, std::nullopt);

@@ -21,6 +21,7 @@
 #include "Features/Pairing/Views/QRCameraView.h"
 #include "Features/Pairing/Views/QRCode.h"
 #include "Features/System/Model/SettingsStore.h"
+#include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 #include "UI/Typography.h"
 
@@ -52,7 +53,7 @@ class TestPairingE2E : public QObject {
         here.host = QStringLiteral("127.0.0.1");
         here.port = test::freePort();
         here.token = QStringLiteral("t");
-        m_state->setLocalLink(new MacLink(here));
+        m_state->setLocalLink(makeLink(here));
         m_context = new AppComputersContext(m_state.get(), m_state.get());
     }
     QJsonObject mint() const { return m_other->control("POST", QStringLiteral("/pair-code")).body; }

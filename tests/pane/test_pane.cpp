@@ -18,6 +18,8 @@
 #include "Features/Session/Views/Pane/ViewModeSwitch.h"
 #include "UI/Controls/SegmentSwitch.h"
 #include "Features/System/Model/SettingsStore.h"
+#include "LinkClients/DemoLink.h"
+#include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 #include "Protocol/WireCoding.h"
 #include "TestArtifacts.h"
@@ -909,7 +911,7 @@ private Q_SLOTS:
         d.id = QStringLiteral("here");
         Session s = session(SessionStatus::waiting, WaitingFor::answer);
         s.lastLine = QStringLiteral("Proceed? (y/n)");
-        std::unique_ptr<MacLink> link(MacLink::demo(d, {s}, std::vector<Prompt> {}));
+        std::unique_ptr<MacLink> link(demoLink(d, {s}, std::vector<Prompt> {}));
         Screen screen;
         screen.sessionId = s.id;
         screen.lines = {QStringLiteral("$ make"), QStringLiteral("Proceed? (y/n)")};
@@ -939,7 +941,7 @@ private Q_SLOTS:
         PairedDaemon d;
         d.id = QStringLiteral("here");
         Session s = session(SessionStatus::working);
-        std::unique_ptr<MacLink> link(MacLink::demo(d, {s}, std::vector<Prompt> {}));
+        std::unique_ptr<MacLink> link(demoLink(d, {s}, std::vector<Prompt> {}));
         link->setAgents(AgentCapabilities::standard());
         Screen screen;
         screen.sessionId = s.id;
@@ -1008,7 +1010,7 @@ private Q_SLOTS:
         b.id = QStringLiteral("s2");
         PairedDaemon d;
         d.id = QStringLiteral("here");
-        std::unique_ptr<MacLink> link(MacLink::demo(d, {a, b}, std::vector<Prompt> {}));
+        std::unique_ptr<MacLink> link(demoLink(d, {a, b}, std::vector<Prompt> {}));
         AgentCapabilities caps = AgentCapabilities::standard();
         caps.agents.front().activity = true;
         link->setAgents(caps);
@@ -1073,7 +1075,7 @@ private Q_SLOTS:
             s.id = QString::fromLatin1(id);
             members.push_back(s);
         }
-        std::unique_ptr<MacLink> link(MacLink::demo(d, members, std::vector<Prompt> {}));
+        std::unique_ptr<MacLink> link(demoLink(d, members, std::vector<Prompt> {}));
         SamplePaneHost host;
         host.setSelection(QStringLiteral("s1"));
         GroupPanesView panes(link.get(), members, &host);
@@ -1136,6 +1138,7 @@ private Q_SLOTS:
             "]}")).object();
         QVERIFY(service.start(script));
         MacLink link(service.record());
+        attachFeatureClients(link);
         link.connect();
         QTRY_VERIFY_WITH_TIMEOUT(link.isConnected(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(link.session(QStringLiteral("s1")).has_value(), 5000);
@@ -1265,7 +1268,7 @@ private Q_SLOTS:
         Session live = input.session;
         live.title = QStringLiteral("Fix the login form");
         live.model = QStringLiteral("opus");
-        std::unique_ptr<MacLink> link(MacLink::demo(d, {live}, std::vector<Prompt> {}));
+        std::unique_ptr<MacLink> link(demoLink(d, {live}, std::vector<Prompt> {}));
         AgentCapabilities caps = AgentCapabilities::standard();
         caps.agents.front().activity = true;
         link->setAgents(caps);

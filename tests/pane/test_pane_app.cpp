@@ -12,6 +12,7 @@
 #include "App/AppSidebarContext.h"
 #include "Features/Sidebar/Views/SidebarCards.h"
 #include "Features/Sidebar/Views/SidebarView.h"
+#include "LinkClients/DemoLink.h"
 #include "Link/MacLink.h"
 #include "TestArtifacts.h"
 #include "UI/Typography.h"
@@ -63,7 +64,7 @@ MacLink *demoLink(AppState &app)
     PairedDaemon d;
     d.id = QStringLiteral("here");
     d.name = QStringLiteral("Here");
-    MacLink *link = MacLink::demo(d, {member(QStringLiteral("a"), QStringLiteral("g")), member(QStringLiteral("b"), QStringLiteral("g")),
+    MacLink *link = demoLink(d, {member(QStringLiteral("a"), QStringLiteral("g")), member(QStringLiteral("b"), QStringLiteral("g")),
                                       member(QStringLiteral("c"), QStringLiteral("other"))},
                                   std::nullopt, LinkClock::system(), &app);
     AgentCapabilities agents = AgentCapabilities::standard();

@@ -3,6 +3,7 @@
 // their ids reaching the file on disk, refusals filed by id, the echo rule between two links
 // on the same service, and the length limit.
 
+#include "LinkClients/FeatureClients.h"
 #include "Features/Plans/Model/MacPlans.h"
 #include "tests/link/LinkPeers.h"
 #include "tests/plans/PlanFileIo.h"
@@ -23,10 +24,10 @@ class TestPlansStandin : public QObject {
     std::unique_ptr<MacLink> m_link;
 
     QString planPath() const { return m_dir.filePath(QStringLiteral("PLAN.md")); }
-    MacPlans *plans() const { return m_link->plans(); }
+    MacPlans *plans() const { return m_link->client<MacPlans>(); }
     std::optional<PlanFile> file(MacLink *link, const QString &id = QStringLiteral("s1")) const
     {
-        const auto &files = link->plans()->files();
+        const auto &files = link->client<MacPlans>()->files();
         const auto it = files.find(id);
         return it == files.end() ? std::nullopt : std::optional<PlanFile>(it->second);
     }
@@ -128,14 +129,14 @@ private slots:
     // this link's id, and is taken in although this link's copy is by the user too.
     void anotherDevicesEditIsTakenIn()
     {
-        auto other = std::make_unique<MacLink>(m_service->record(), &m_clock);
+        auto other = std::unique_ptr<MacLink>(makeLink(m_service->record(), &m_clock));
         other->setConnectionTimings(fastTimings());
         other->connect();
         QVERIFY(waitConnected(*other));
-        other->plans()->follow(QStringLiteral("s1"));
+        other->client<MacPlans>()->follow(QStringLiteral("s1"));
         QTRY_VERIFY(file(other.get()).has_value());
         QCOMPARE(file(m_link.get())->by, PlanFile::Author::user);
-        other->plans()->write(QStringLiteral("# Plan\nfrom the laptop\n"), QStringLiteral("s1"));
+        other->client<MacPlans>()->write(QStringLiteral("# Plan\nfrom the laptop\n"), QStringLiteral("s1"));
         QTRY_COMPARE(file(m_link.get())->text, QStringLiteral("# Plan\nfrom the laptop\n"));
         QCOMPARE(file(m_link.get())->by, PlanFile::Author::user);
         // This link's refusal went with it.

@@ -4,6 +4,7 @@
 // plan in a new session, shows the file in Files over a private session bus, and publishes
 // the plan. Also the plan actions' rules on their own.
 
+#include "LinkClients/FeatureClients.h"
 #include "TestAppState.h"
 #include "tests/link/LinkPeers.h"
 #include "tests/plans/PlanFileIo.h"
@@ -95,7 +96,7 @@ private slots:
         m_service = std::make_unique<LinkService>();
         QVERIFY(m_service->start({}, {}, extras));
         m_state = makeAppState(m_appDir.path());
-        m_link = new MacLink(m_service->record(), LinkClock::system(), m_state.get());
+        m_link = makeLink(m_service->record(), LinkClock::system(), m_state.get());
         m_link->setConnectionTimings(fastTimings());
         m_link->connect();
         QVERIFY(waitConnected(*m_link));

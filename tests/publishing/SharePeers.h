@@ -3,6 +3,7 @@
 // The stand-in service with pictures per highlight id and plans in its script, a link
 // connected to it, and plain GETs of its share-link pages.
 
+#include "LinkClients/FeatureClients.h"
 #include "tests/link/LinkPeers.h"
 
 namespace quorvel::test {
@@ -20,7 +21,7 @@ public:
 
     std::unique_ptr<MacLink> connectedLink(LinkClock *clock)
     {
-        auto link = std::make_unique<MacLink>(record(), clock);
+        auto link = std::unique_ptr<MacLink>(makeLink(record(), clock));
         link->setConnectionTimings(fastTimings());
         link->connect();
         if (!waitConnected(*link))

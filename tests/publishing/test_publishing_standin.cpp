@@ -70,7 +70,7 @@ class TestPublishingStandin : public QObject {
     std::unique_ptr<MacLink> m_link;
     std::unique_ptr<FixedPublishingContext> m_context;
 
-    MacPublishing *publishing() const { return m_link->publishing(); }
+    MacPublishing *publishing() const { return m_link->client<MacPublishing>(); }
 
 private slots:
     void initTestCase()
@@ -93,7 +93,7 @@ private slots:
         QVERIFY(m_service->start());
         m_link = m_service->connectedLink(LinkClock::system());
         QVERIFY(m_link);
-        m_context = std::make_unique<FixedPublishingContext>(m_link->publishing(), m_link->comments());
+        m_context = std::make_unique<FixedPublishingContext>(m_link->client<MacPublishing>(), m_link->client<MacComments>());
     }
     void cleanup()
     {
@@ -265,7 +265,7 @@ private slots:
         QVERIFY(m_service->start({{QStringLiteral("plans"), plans}}));
         m_link = m_service->connectedLink(LinkClock::system());
         QVERIFY(m_link);
-        m_context = std::make_unique<FixedPublishingContext>(m_link->publishing(), m_link->comments());
+        m_context = std::make_unique<FixedPublishingContext>(m_link->client<MacPublishing>(), m_link->client<MacComments>());
         QTRY_VERIFY(publishing()->links().has_value());
 
         auto planned = publishing()->publishPlan(QStringLiteral("qv-1"), QStringLiteral("Login plan"), std::nullopt, false);
@@ -393,9 +393,9 @@ private slots:
             QVERIFY(m_service->LinkService::start({}, {}, {}, {QStringLiteral("--without"), QStringLiteral("comments")}));
             m_link = m_service->connectedLink(LinkClock::system());
             QVERIFY(m_link);
-            m_context = std::make_unique<FixedPublishingContext>(m_link->publishing(), m_link->comments());
+            m_context = std::make_unique<FixedPublishingContext>(m_link->client<MacPublishing>(), m_link->client<MacComments>());
         }
-        QTRY_COMPARE(m_link->comments()->isOffered(), offered);
+        QTRY_COMPARE(m_link->client<MacComments>()->isOffered(), offered);
         SharingSettingsView view(m_context.get());
         view.show();
         QCOMPARE(view.field()->isEnabled(), offered);

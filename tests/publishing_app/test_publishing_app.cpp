@@ -103,7 +103,7 @@ class TestPublishingApp : public QObject {
     }
     QString shareUrlPosted(const QString &name, const QString &text)
     {
-        const auto link = state()->localLink()->publishing()->link(canvasFolder());
+        const auto link = state()->localLink()->client<MacPublishing>()->link(canvasFolder());
         if (!link)
             return u"not published"_s;
         const Posted posted = postComment(link->url, reviewerComment(name, text, {{u"anchor"_s, QJsonObject {{u"kind"_s, u"board"_s},
@@ -239,7 +239,7 @@ private slots:
         control(u"/test/publish"_s, {{u"uploads"_s, u"run"_s}});
         QTRY_VERIFY_WITH_TIMEOUT(!showsProgress(button), 10000);
         QCOMPARE(button->text(), u"Published"_s);
-        QCOMPARE(state()->localLink()->publishing()->link(canvasFolder())->state, PublishState::live);
+        QCOMPARE(state()->localLink()->client<MacPublishing>()->link(canvasFolder())->state, PublishState::live);
         QTest::keyClick(popover, Qt::Key_Escape);
         QTRY_VERIFY(!popover || !popover->isVisible());
     }
@@ -282,7 +282,7 @@ private slots:
     // A second canvas of the group gets a link of its own, and the first keeps its link.
     void eachCanvasGetsItsOwnLink()
     {
-        MacPublishing *publishing = state()->localLink()->publishing();
+        MacPublishing *publishing = state()->localLink()->client<MacPublishing>();
         const auto first = publishing->link(canvasFolder());
         QVERIFY(first);
         QString folder;
@@ -316,7 +316,7 @@ private slots:
     // A publish whose answer never comes says so in the popover once the answer time is up.
     void aPublishWithoutAnswerSaysSo()
     {
-        MacPublishing *publishing = state()->localLink()->publishing();
+        MacPublishing *publishing = state()->localLink()->client<MacPublishing>();
         const auto timeout = publishing->answerTimeout();
         publishing->setAnswerTimeout(std::chrono::milliseconds(1500));
         // The upload held too: no list of the service's own comes meanwhile.
@@ -344,9 +344,9 @@ private slots:
     // says so where the person asked.
     void openWithoutABrowserSaysSo()
     {
-        const auto first = state()->localLink()->publishing()->link(canvasFolder());
+        const auto first = state()->localLink()->client<MacPublishing>()->link(canvasFolder());
         QVERIFY(first);
-        QTRY_COMPARE_WITH_TIMEOUT(state()->localLink()->publishing()->link(canvasFolder())->state, PublishState::live, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(state()->localLink()->client<MacPublishing>()->link(canvasFolder())->state, PublishState::live, 10000);
         QAction *item = m_running->menuItem(u"Published Links\u2026"_s);
         QVERIFY(item && item->isEnabled());
         item->trigger();

@@ -14,6 +14,7 @@
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Composer/Views/PromptCard.h"
 #include "Features/Shelf/Model/ShelfController.h"
+#include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 #include "UI/Appearance.h"
 #include "tests/support/TestAppState.h"
@@ -80,7 +81,7 @@ class TestShelfPanel : public QObject {
         return QTest::qWaitFor([&] {
             MacLink *link = m_state->localLink();
             return link && link->isConnected() && link->sessions().size() == 4 && link->prompts().count(u"s1"_s) == 1
-                   && link->commandCenterThread() && link->commandCenterThread()->isOffered() && link->commandCenterThread()->agent();
+                   && link->client<MacCommandCenterThread>() && link->client<MacCommandCenterThread>()->isOffered() && link->client<MacCommandCenterThread>()->agent();
         }, 15000);
     }
 
@@ -373,7 +374,7 @@ private slots:
         ui::EffectiveAppearance::instance().setChosenScheme(dark ? ui::ColorScheme::dark : ui::ColorScheme::light);
         QVERIFY(start());
         // A paired computer that cannot be reached, beside this one.
-        m_state->setRemoteLinks({new MacLink(pairedRecord(u"Studio"_s))});
+        m_state->setRemoteLinks({makeLink(pairedRecord(u"Studio"_s))});
         auto p = panel();
         QTRY_VERIFY(p->head()->isVisible());
         QTRY_COMPARE(p->promptCards().size(), 1);

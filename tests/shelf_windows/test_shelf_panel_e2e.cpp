@@ -21,6 +21,7 @@
 #include "Features/Shelf/Model/ShelfSettings.h"
 #include "Features/Shelf/Views/ShelfMenuBarItem.h"
 #include "Features/Shelf/Views/ShelfWindow.h"
+#include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 #include "TestAppState.h"
 #include "UI/Appearance.h"
@@ -121,7 +122,7 @@ class TestShelfPanelE2e : public QObject {
         if (!m_run.startScripted(scripted, daemon))
             return false;
         if (!waitUntil([this] {
-                MacCommandCenterThread *thread = state()->localLink()->commandCenterThread();
+                MacCommandCenterThread *thread = state()->localLink()->client<MacCommandCenterThread>();
                 return thread && thread->isOffered() && thread->agent();
             }))
             return false;
@@ -268,7 +269,7 @@ private slots:
     void escapeFoldsClearsThenCloses()
     {
         QVERIFY(start({sessionJson(u"w"_s, u"waiting"_s, u"answer"_s)}));
-        state()->setRemoteLinks({new MacLink(pairedRecord(u"Studio"_s))});
+        state()->setRemoteLinks({makeLink(pairedRecord(u"Studio"_s))});
         QVERIFY(waitUntil([&] { return m_run.stripSettled(*desktop); }));
         openWithKey();
         ShelfPanel *panel = panelWindow()->panel();
@@ -335,7 +336,7 @@ private slots:
     void aRowOpensItsSessionInTheMainWindow()
     {
         QVERIFY(start({sessionJson(u"d"_s, u"waiting"_s, u"done"_s), sessionJson(u"a"_s, u"working"_s)}));
-        state()->setRemoteLinks({new MacLink(pairedRecord(u"Studio"_s))});
+        state()->setRemoteLinks({makeLink(pairedRecord(u"Studio"_s))});
         QVERIFY(waitUntil([&] { return m_run.stripSettled(*desktop); }));
         QWidget main;
         main.setObjectName(u"mainWindow"_s);
@@ -379,7 +380,7 @@ private slots:
             QJsonObject {{u"session"_s, sessionJson(u"d"_s, u"waiting"_s, u"done"_s)}},
         };
         QVERIFY(startScripted(scripted));
-        state()->setRemoteLinks({new MacLink(pairedRecord(u"Studio"_s))});
+        state()->setRemoteLinks({makeLink(pairedRecord(u"Studio"_s))});
         QVERIFY(waitUntil([&] { return m_run.stripSettled(*desktop); }));
         openWithKey();
         ShelfPanel *panel = panelWindow()->panel();

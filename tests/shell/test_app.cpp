@@ -17,6 +17,7 @@
 #include "Features/Sidebar/Views/SidebarView.h"
 #include "Features/System/Model/Recovery.h"
 #include "Features/System/Model/SettingsStore.h"
+#include "LinkClients/DemoLink.h"
 #include "Link/MacLink.h"
 #include "UI/Appearance.h"
 #include "UI/Typography.h"
@@ -461,7 +462,7 @@ private slots:
         d.id = QStringLiteral("demo");
         d.name = QStringLiteral("Demo");
         d.host = QStringLiteral("127.0.0.1");
-        std::unique_ptr<MacLink> demo(MacLink::demo(d, {}, std::vector<Prompt> {}));
+        std::unique_ptr<MacLink> demo(demoLink(d, {}, std::vector<Prompt> {}));
         m_state->setRemoteLinks({demo.get()});
         QTRY_VERIFY(workspace->sessionsTopRow()->findChild<CommandCenterToolbarButton *>());
         QPointer<CommandCenterToolbarButton> talk = workspace->sessionsTopRow()->findChild<CommandCenterToolbarButton *>();

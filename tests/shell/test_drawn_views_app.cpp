@@ -354,7 +354,7 @@ private slots:
         // The second line is drawn under the title.
         QVERIFY(inkedPixels(shot, window(), row, P::inkMuted.current(), QRect(0, row->height() / 2, row->width(), row->height() / 2)) >= 20);
 
-        MacPublishing *publishing = state()->localLink()->publishing();
+        MacPublishing *publishing = state()->localLink()->client<MacPublishing>();
         QVERIFY(publishing);
         publishing->publishPlan(u"planner"_s, u"Plan: Login"_s, std::nullopt, false);
         QTRY_VERIFY_WITH_TIMEOUT(row->content().published.has_value(), 10000);

@@ -1,7 +1,8 @@
 // What the person asks of a computer and the computer refuses, or cannot be asked while it is
 // not connected, is shown where they acted, in the computer's words, against the stand-in
 // service: an answer on a pane's prompt card, End Session from a pane's menu, a resume from
-// the recent conversations or the search palette, and Build in a New Session from a plan.
+// the recent conversations or the search palette, and Build in a New Session from a plan; a
+// refusal nobody asked for is shown nowhere.
 
 #include "../shell/RunningApp.h"
 #include "tests/comments/CommentPeers.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -209,6 +211,29 @@ private slots:
         endSessionFromItsPane(QStringLiteral("s3"));
         expectAlert(QStringLiteral("ToolProblemAlert"), QStringLiteral("Couldn\u2019t end the session"), kWords);
         QCOMPARE(received(QStringLiteral("session.kill")), 1);
+    }
+
+    // Refusals the service sends of End Session and of a group move that nobody asked for (a
+    // stray answer, written here by hand): the window shows nothing, and the link logs them.
+    void aRefusalNobodyAskedForIsNotShown()
+    {
+        QVERIFY(!shownAlert(QStringLiteral("ToolProblemAlert")));
+        QVERIFY(!state()->toolProblem());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(" refused a session\\.kill that no request waits for: That session is gone\\.$")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(" refused a group\\.move that no request waits for: No such group\\.$")));
+        const QJsonArray frames {
+            QJsonObject {{QStringLiteral("type"), QStringLiteral("error")}, {QStringLiteral("code"), QStringLiteral("not_found")},
+                         {QStringLiteral("message"), QStringLiteral("That session is gone.")}, {QStringLiteral("ref"), QStringLiteral("session.kill")}},
+            QJsonObject {{QStringLiteral("type"), QStringLiteral("error")}, {QStringLiteral("code"), QStringLiteral("bad_request")},
+                         {QStringLiteral("message"), QStringLiteral("No such group.")}, {QStringLiteral("ref"), QStringLiteral("group.move")}},
+            // Applied after both: once the link holds this order, the refusals have been read.
+            QJsonObject {{QStringLiteral("type"), QStringLiteral("groups")}, {QStringLiteral("order"), QJsonArray {QStringLiteral("stray-mark")}}},
+        };
+        m_running->service()->standin().control("POST", QStringLiteral("/test/push"), {{QStringLiteral("frames"), frames}});
+        QTRY_VERIFY(link()->groupOrder() && link()->groupOrder()->size() == 1 && link()->groupOrder()->front() == QStringLiteral("stray-mark"));
+        QApplication::processEvents();
+        QVERIFY(!state()->toolProblem());
+        QVERIFY(!shownAlert(QStringLiteral("ToolProblemAlert")));
     }
 
     // Resume from the recent conversations' menu, refused: the list says so; from the search

@@ -5,6 +5,7 @@
 // column, an Unpublish confirmed after the link went elsewhere sends nothing and says so, and
 // a refused Unpublish confirmed once its popover closed is said in the window's alert.
 
+#include "LinkClients/FeatureClients.h"
 #include "../shell/RunningApp.h"
 #include "App/ToolboxController.h"
 #include "App/CommentsController.h"
@@ -127,7 +128,7 @@ class TestShownFailures : public QObject {
     void publishWithAComment()
     {
         if (m_plan.token.isEmpty()) {
-            const auto plan = publishPlan(link()->publishing(), QStringLiteral("s1"), QStringLiteral("Login"));
+            const auto plan = publishPlan(link()->client<MacPublishing>(), QStringLiteral("s1"), QStringLiteral("Login"));
             QVERIFY(plan);
             m_plan = *plan;
         }
@@ -224,7 +225,7 @@ private slots:
         showPlanTab();
         QTRY_VERIFY(tabView(kPlanTab));
         QVERIFY(!tabView(kPlanTab)->content().published);
-        const auto plan = publishPlan(link()->publishing(), QStringLiteral("s1"), QStringLiteral("Login"));
+        const auto plan = publishPlan(link()->client<MacPublishing>(), QStringLiteral("s1"), QStringLiteral("Login"));
         QVERIFY(plan);
         m_plan = *plan;
         QTRY_VERIFY(tabView(kPlanTab)->content().published);
@@ -293,16 +294,17 @@ private slots:
 
         // Another computer of the same person unpublishes it through the service.
         MacLink other(m_running->service()->standin().record(QStringLiteral("desk"), QStringLiteral("Desk")));
+        attachFeatureClients(other);
         other.setConnectionTimings(fastTimings());
         other.connect();
         QVERIFY(waitConnected(other));
-        QTRY_VERIFY(other.publishing()->linkForPlanSession(QStringLiteral("s1")).has_value());
+        QTRY_VERIFY(other.client<MacPublishing>()->linkForPlanSession(QStringLiteral("s1")).has_value());
         m_running->forgetFrames();
-        const auto removed = other.publishing()->unpublish(m_plan.token);
+        const auto removed = other.client<MacPublishing>()->unpublish(m_plan.token);
         QVERIFY(settled(removed) && removed.result().ok());
         // This computer hears of it with the list it asks for on its next welcome.
         m_running->service()->post(QStringLiteral("/test/drop"), "{}");
-        QTRY_VERIFY_WITH_TIMEOUT(!link()->publishing()->linkForPlanSession(QStringLiteral("s1")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!link()->client<MacPublishing>()->linkForPlanSession(QStringLiteral("s1")), 20000);
         QCOMPARE(received(QStringLiteral("publish.remove")), 1);
 
         const QString gone = QStringLiteral("This plan is no longer published: its link was taken down meanwhile, so there is nothing to unpublish.");
@@ -327,7 +329,7 @@ private slots:
     // window says so in the computer's words, and the link stays.
     void aRefusedUnpublishAfterThePopoverClosedIsSaid()
     {
-        const auto plan = publishPlan(link()->publishing(), QStringLiteral("s1"), QStringLiteral("Login"));
+        const auto plan = publishPlan(link()->client<MacPublishing>(), QStringLiteral("s1"), QStringLiteral("Login"));
         QVERIFY(plan);
         showPlanTab();
         PlanPublishButton *button = planPane()->bar()->publishButton();
@@ -348,7 +350,7 @@ private slots:
         QTRY_VERIFY(!button->popover() || !button->popover()->isVisible());
         const QString words = QStringLiteral("The share service is down for maintenance.");
         refuse({QStringLiteral("publish.remove")}, words);
-        QVERIFY(link()->publishing()->linkForPlanSession(QStringLiteral("s1")).has_value());
+        QVERIFY(link()->client<MacPublishing>()->linkForPlanSession(QStringLiteral("s1")).has_value());
         QTest::mouseClick(buttonNamed(alert, QStringLiteral("Unpublish")), Qt::LeftButton);
         QMessageBox *said = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((said = shownAlert(QStringLiteral("unpublishFailedAlert"))), 10000);
@@ -358,7 +360,7 @@ private slots:
         QTest::mouseClick(buttonNamed(said, QStringLiteral("OK")), Qt::LeftButton);
         QTRY_VERIFY(!shownAlert(QStringLiteral("unpublishFailedAlert")));
         refuse({}, QString());
-        QVERIFY(link()->publishing()->linkForPlanSession(QStringLiteral("s1")).has_value());
+        QVERIFY(link()->client<MacPublishing>()->linkForPlanSession(QStringLiteral("s1")).has_value());
     }
 };
 

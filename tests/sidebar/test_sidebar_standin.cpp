@@ -2,6 +2,8 @@
 // drags driven through the window like the pointer's, drops of dragged items on cards and
 // headers, Escape, selection, renaming, two computers, and the group order across a restart.
 
+#include "LinkClients/FeatureClients.h"
+#include "LinkClients/DemoLink.h"
 #include "tests/link/LinkPeers.h"
 
 #include "App/AppState.h"
@@ -144,7 +146,7 @@ class TestSidebarStandin : public QObject {
             return nullptr;
         PairedDaemon record = service.record();
         record.id = id;
-        auto *link = new MacLink(record);
+        auto *link = makeLink(record);
         link->setConnectionTimings(fastTimings());
         link->connect();
         if (!waitConnected(*link))
@@ -477,7 +479,7 @@ private slots:
         PairedDaemon d;
         d.id = QStringLiteral("demo-desk");
         d.name = QStringLiteral("Desk");
-        MacLink *first = MacLink::demo(d, sessions, std::vector<Prompt> {});
+        MacLink *first = demoLink(d, sessions, std::vector<Prompt> {});
         QVERIFY(!first->groupOrder());
         SidebarView &demo = showSidebar(first);
         QCOMPARE(groupIds(demo.shownGroups()), QStringList({"g1", "g2", "g3"}));
@@ -491,7 +493,7 @@ private slots:
         m_view.reset();
         m_context.reset();
         m_app.reset();
-        MacLink *again = MacLink::demo(d, sessions, std::vector<Prompt> {});
+        MacLink *again = demoLink(d, sessions, std::vector<Prompt> {});
         SidebarView &restarted = showSidebar(again);
         QCOMPARE(groupIds(restarted.shownGroups()), QStringList({"g3", "g1", "g2"}));
     }

@@ -14,6 +14,8 @@
 #include "Features/Sidebar/Views/SidebarRow.h"
 #include "Features/Sidebar/Views/SidebarToolRows.h"
 #include "Features/Sidebar/Views/SidebarView.h"
+#include "LinkClients/DemoLink.h"
+#include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
@@ -369,6 +371,7 @@ private slots:
     void commandCenterRowMenuAndMute()
     {
         MacLink link(daemon(QStringLiteral("c1"), QStringLiteral("Desk")));
+        attachFeatureClients(link);
         HostContext host(&link);
         SidebarView view(&host);
         view.resize(360, 600);
@@ -456,7 +459,7 @@ private slots:
     {
         QFETCH(int, joinAt);
         QFETCH(QStringList, rows);
-        std::unique_ptr<MacLink> link(MacLink::demo(daemon(QStringLiteral("c1"), QStringLiteral("Desk")),
+        std::unique_ptr<MacLink> link(demoLink(daemon(QStringLiteral("c1"), QStringLiteral("Desk")),
                                                     list({S("a").group("g1").order(0), S("b").group("g1").order(1), S("c").group("g1").order(2),
                                                           S("d").group("g2").order(0), S("e").group("g2").order(1)}),
                                                     std::nullopt));
@@ -487,6 +490,7 @@ private slots:
     void emptyComputer()
     {
         MacLink link(daemon(QStringLiteral("c1"), QStringLiteral("Desk")));
+        attachFeatureClients(link);
         HostContext host(&link);
         SidebarView view(&host);
         view.resize(360, 600);

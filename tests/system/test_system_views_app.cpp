@@ -17,6 +17,7 @@
 #include "Features/System/Views/ReportSheet.h"
 #include "Features/System/Views/ResetSheet.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
+#include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 #include "Protocol/DaemonFrame.h"
 #include "UI/Controls/CapsuleButton.h"
@@ -196,7 +197,7 @@ private slots:
         here.port = 1;
         here.token = QStringLiteral("secret-pairing-token");
         here.key = QString::fromLatin1(QByteArray(32, 'k').toBase64());
-        auto *link = new MacLink(here);
+        auto *link = makeLink(here);
         state().setLocalLink(link);
         state().setPhase(AppState::Phase::ready());
         state().setDaemonVersion(QStringLiteral("0.1.12"));

@@ -2,6 +2,7 @@
 // stand-in service: the selected group's toolbox beside the sessions column at its stored
 // width, its edge's drag stored once, a change of group, and the full-screen toolbox.
 
+#include "LinkClients/FeatureClients.h"
 #include "tests/link/LinkPeers.h"
 
 #include "App/AppState.h"
@@ -54,7 +55,7 @@ class TestBrowserColumn : public QObject {
         QVERIFY(m_service->start(QJsonObject {{"id", "studio"}}, QJsonArray {member("a", "g1", 0), member("b", "g1", 1), member("c", "g2", 0)}));
         PairedDaemon record = m_service->record();
         record.id = QStringLiteral("studio");
-        auto *link = new MacLink(record);
+        auto *link = makeLink(record);
         link->setConnectionTimings(fastTimings());
         link->connect();
         QVERIFY(waitConnected(*link));

@@ -9,6 +9,7 @@
 #include "App/AppToolboxContext.h"
 #include "Features/Toolbox/Views/ToolTabView.h"
 #include "Features/Toolbox/Views/ToolboxTabs.h"
+#include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 #include "Protocol/WireCoding.h"
 #include "TestArtifacts.h"
@@ -104,7 +105,7 @@ private slots:
         here.host = u"127.0.0.1"_s;
         here.port = 1;
         here.token = u"t"_s;
-        m_link = new MacLink(here, LinkClock::system(), m_app.get());
+        m_link = makeLink(here, LinkClock::system(), m_app.get());
         m_app->setLocalLink(m_link);
         QDir().mkpath(canvasFolder());
         m_app->browsers()->setCanvasFolder(canvasRoot(), G);
@@ -129,7 +130,7 @@ private slots:
     {
         QFETCH(int, unread);
         QFETCH(QString, badgeTip);
-        m_link->publishing()->received(published(canvasFolder(), unread));
+        m_link->client<MacPublishing>()->received(published(canvasFolder(), unread));
         ToolboxTabs *s = strip();
         QPointer<ToolTabView> tab = s->tabView(kCanvas);
         QTRY_VERIFY(tab && tab->content().published && tab->content().comments == unread);
@@ -152,7 +153,7 @@ private slots:
     // move with the title's end, inside the tab.
     void narrowTabElidesItsTitle()
     {
-        m_link->publishing()->received(published(canvasFolder(), 3));
+        m_link->client<MacPublishing>()->received(published(canvasFolder(), 3));
         ToolboxTabs *s = strip();
         QPointer<ToolTabView> tab = s->tabView(kCanvas);
         QTRY_VERIFY(tab && tab->content().comments == 3);
@@ -169,7 +170,7 @@ private slots:
 
     void noBadgeWithoutUnreadComments()
     {
-        m_link->publishing()->received(published(canvasFolder(), 0));
+        m_link->client<MacPublishing>()->received(published(canvasFolder(), 0));
         ToolboxTabs *s = strip();
         QPointer<ToolTabView> tab = s->tabView(kCanvas);
         QTRY_VERIFY(tab && tab->content().published);
@@ -182,7 +183,7 @@ private slots:
     // title.
     void aCompactTabShowsNoMarks()
     {
-        m_link->publishing()->received(published(canvasFolder(), 2));
+        m_link->client<MacPublishing>()->received(published(canvasFolder(), 2));
         ToolboxTabs *s = strip(150, kBrowser);
         QPointer<ToolTabView> tab = s->tabView(kCanvas);
         QTRY_VERIFY(tab && tab->isCompact() && tab->content().published);
@@ -193,7 +194,7 @@ private slots:
     // The mark in green and the badge in blue, in both appearances.
     void pictures()
     {
-        m_link->publishing()->received(published(canvasFolder(), 2));
+        m_link->client<MacPublishing>()->received(published(canvasFolder(), 2));
         for (const auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
             ui::EffectiveAppearance::instance().setChosenScheme(scheme);
             ToolboxTabs *s = strip();

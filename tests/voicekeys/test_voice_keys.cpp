@@ -1,3 +1,4 @@
+#include "LinkClients/FeatureClients.h"
 #include "Features/Voice/Model/MacVoiceKeys.h"
 #include "Features/Voice/Model/VoiceKeyHandover.h"
 #include "tests/link/LinkPeers.h"
@@ -33,7 +34,7 @@ QString keyFile(const QTemporaryDir &folder, const char *name, const char *text)
 
 VoiceKeyLink keyLink(MacLink &link)
 {
-    return {link.id(), link.daemon().name, link.isConnected(), link.voice()};
+    return {link.id(), link.daemon().name, link.isConnected(), link.client<MacVoiceKeys>()};
 }
 
 // A client as a link wires it, for the rules over several computers.
@@ -93,10 +94,10 @@ class TestVoiceKeys : public QObject {
     }
     std::unique_ptr<MacLink> connectedLink(bool sealed = true)
     {
-        auto link = std::make_unique<MacLink>(record(sealed), &m_clock);
+        auto link = std::unique_ptr<MacLink>(makeLink(record(sealed), &m_clock));
         link->setConnectionTimings(fastTimings());
         link->connect();
-        if (!waitConnected(*link) || !QTest::qWaitFor([&] { return link->voice()->providers().has_value(); }, 10000))
+        if (!waitConnected(*link) || !QTest::qWaitFor([&] { return link->client<MacVoiceKeys>()->providers().has_value(); }, 10000))
             return nullptr;
         return link;
     }
@@ -126,7 +127,7 @@ private slots:
     {
         auto link = connectedLink();
         QVERIFY(link);
-        MacVoiceKeys &keys = *link->voice();
+        MacVoiceKeys &keys = *link->client<MacVoiceKeys>();
         QVERIFY(keys.isOffered());
         QVERIFY(!keys.provider(QStringLiteral("openai"))->key);
         QCOMPARE(answerOf(keys.token(QStringLiteral("openai"), QStringLiteral("talk"))),
@@ -150,7 +151,7 @@ private slots:
     {
         auto link = connectedLink();
         QVERIFY(link);
-        MacVoiceKeys &keys = *link->voice();
+        MacVoiceKeys &keys = *link->client<MacVoiceKeys>();
         QCOMPARE(answerOf(keys.setKey(QStringLiteral("sk-good-1234"), QStringLiteral("openai"))), QStringLiteral("ok"));
         const QString model = QStringLiteral("gpt-realtime-2.1-mini");
         auto first = keys.token(QStringLiteral("openai"), QStringLiteral("talk"), model);
@@ -180,7 +181,7 @@ private slots:
         QVERIFY(startService({QStringLiteral("--voice-token-once"), QStringLiteral("--voice-token-seconds"), QStringLiteral("120")}));
         auto link = connectedLink();
         QVERIFY(link);
-        MacVoiceKeys &keys = *link->voice();
+        MacVoiceKeys &keys = *link->client<MacVoiceKeys>();
         QCOMPARE(answerOf(keys.setKey(QStringLiteral("sk-good-1234"), QStringLiteral("gemini"))), QStringLiteral("ok"));
         auto first = keys.token(QStringLiteral("gemini"), QStringLiteral("talk"));
         QCOMPARE(answerOf(first), QStringLiteral("ok"));
@@ -194,7 +195,7 @@ private slots:
     {
         auto link = connectedLink();
         QVERIFY(link);
-        MacVoiceKeys &keys = *link->voice();
+        MacVoiceKeys &keys = *link->client<MacVoiceKeys>();
         auto older = keys.setKey(QStringLiteral("sk-one-1111"), QStringLiteral("openai"));
         auto newer = keys.setKey(QStringLiteral("sk-two-2222"), QStringLiteral("openai"));
         QVERIFY(older.isFinished());
@@ -206,7 +207,7 @@ private slots:
     {
         auto link = connectedLink();
         QVERIFY(link);
-        MacVoiceKeys &keys = *link->voice();
+        MacVoiceKeys &keys = *link->client<MacVoiceKeys>();
         m_standin->control("POST", QStringLiteral("/test/quiet"), {{"types", QJsonArray {"voice.key"}}});
         keys.setAnswerTimeout(1000ms);
         auto older = keys.setKey(QStringLiteral("sk-one-1111"), QStringLiteral("openai"));
@@ -226,7 +227,7 @@ private slots:
         auto plain = connectedLink(false);
         QVERIFY(plain);
         QVERIFY(!plain->isSealed());
-        QCOMPARE(answerOf(plain->voice()->setKey(QStringLiteral("sk-good-1234"), QStringLiteral("openai"))), QStringLiteral("ok"));
+        QCOMPARE(answerOf(plain->client<MacVoiceKeys>()->setKey(QStringLiteral("sk-good-1234"), QStringLiteral("openai"))), QStringLiteral("ok"));
 
         // Anywhere else without the sealed channel: refused at once, nothing sent.
         Computer far(QStringLiteral("Attic"), true, true, std::nullopt);
@@ -290,7 +291,7 @@ private slots:
         m_standin->control("POST", QStringLiteral("/test/push"),
             {{"frames", QJsonArray {QJsonObject {{"type", "voice"}, {"providers", QJsonArray {QJsonObject {{"id", "openai"},
                             {"name", "OpenAI"}, {"uses", QJsonArray {"talk"}}}}}}}}});
-        QTRY_VERIFY(!link->voice()->provider(QStringLiteral("gemini")));
+        QTRY_VERIFY(!link->client<MacVoiceKeys>()->provider(QStringLiteral("gemini")));
         QTest::qWait(200);
         QVERIFY(QFileInfo::exists(file.fileName()));
     }
@@ -299,7 +300,7 @@ private slots:
     {
         auto link = connectedLink();
         QVERIFY(link);
-        QCOMPARE(answerOf(link->voice()->setKey(QStringLiteral("sk-good-1234"), QStringLiteral("openai"))), QStringLiteral("ok"));
+        QCOMPARE(answerOf(link->client<MacVoiceKeys>()->setKey(QStringLiteral("sk-good-1234"), QStringLiteral("openai"))), QStringLiteral("ok"));
         QTemporaryDir folder;
         QFile file(keyFile(folder, "openai-key", "sk-other-9999\n"));
         QVERIFY(file.exists());

@@ -3,6 +3,7 @@
 // Computers for the voice tools: stand-in services started by the test, real links to them on
 // one ManualClock, and a way to run a tool while that clock moves only when the test allows.
 
+#include "LinkClients/FeatureClients.h"
 #include "Features/Voice/Views/VoiceToolRunner.h"
 #include "tests/link/LinkPeers.h"
 
@@ -41,7 +42,7 @@ struct ToolComputer {
         setup.extraArgs = {QStringLiteral("--without"), QStringLiteral("term")};
         if (!standin->start(setup))
             return false;
-        link = std::make_unique<MacLink>(standin->record(id, name), clock);
+        link = std::unique_ptr<MacLink>(makeLink(standin->record(id, name), clock));
         link->setConnectionTimings(fastTimings());
         link->connect();
         return waitConnected(*link) && QTest::qWaitFor([&] { return link->hasListed(); }, 10000);

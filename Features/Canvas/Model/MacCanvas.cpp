@@ -235,4 +235,45 @@ void MacCanvas::failAll()
     m_pendingCanvases.failAll(failure);
 }
 
+// ---- as its link's client -------------------------------------------------------------------
+
+void MacCanvas::attached(const LinkChannel &channel)
+{
+    send = channel.send;
+    isConnected = channel.isConnected;
+    mac = channel.computerName;
+}
+
+bool MacCanvas::receive(const DaemonFrame &frame)
+{
+    if (const auto *f = frame.as<DaemonFrame::Canvases>()) {
+        received(f->list);
+        return true;
+    }
+    if (const auto *f = frame.as<DaemonFrame::Canvas>()) {
+        received(f->list);
+        return true;
+    }
+    if (const auto *f = frame.as<DaemonFrame::CanvasBoard>()) {
+        received(f->board);
+        return true;
+    }
+    return false;
+}
+
+void MacCanvas::offered(const DaemonInfo &info)
+{
+    setOffered(DaemonInfo::offers(info.canvas), DaemonInfo::offers(info.canvases));
+}
+
+void MacCanvas::sessionGone(const QString &sessionId)
+{
+    // Canvases belong to folders, not to a session.
+}
+
+void MacCanvas::connectionLost()
+{
+    failAll();
+}
+
 } // namespace quorvel

@@ -6,6 +6,7 @@
 
 #include "Features/Canvas/Model/Canvas.h"
 #include "Protocol/CanvasRecords.h"
+#include "Link/LinkClient.h"
 #include "Protocol/ClientFrame.h"
 #include "Protocol/FeatureFailure.h"
 
@@ -32,7 +33,7 @@ struct CanvasRef {
     bool operator<(const CanvasRef &other) const;
 };
 
-class MacCanvas : public QObject {
+class MacCanvas : public QObject, public LinkClient {
     Q_OBJECT
     Q_PROPERTY(bool isOffered READ isOffered NOTIFY isOfferedChanged)
     Q_PROPERTY(bool offersSeveral READ offersSeveral NOTIFY offersSeveralChanged)
@@ -46,7 +47,7 @@ public:
     // A client that answers boards from the sample set and sends nothing.
     static MacCanvas *demo(DemoBoards boards, QObject *parent = nullptr);
 
-    // Set by the link; the defaults stand for a client without a link.
+    // Set from the link's channel; the defaults stand for a client without a link.
     std::function<void(const ClientFrame &)> send = [](const ClientFrame &) {};
     std::function<bool()> isConnected = [] { return false; };
     std::function<QString()> mac = [] { return lostComputerName(); };
@@ -80,7 +81,13 @@ public:
     void received(const CanvasesList &list);
     void received(const CanvasBoardFile &board);
     // Takes an error frame whose ref is one of this client's requests.
-    bool refused(const std::optional<QString> &ref, const std::optional<QString> &id, const QString &message);
+    // LinkClient: the link's frames, offers, refusals, gone sessions and lost connection.
+    void attached(const LinkChannel &channel) override;
+    bool receive(const DaemonFrame &frame) override;
+    void offered(const DaemonInfo &info) override;
+    bool refused(const std::optional<QString> &ref, const std::optional<QString> &id, const QString &message) override;
+    void sessionGone(const QString &sessionId) override;
+    void connectionLost() override;
     // The connection is gone: every waiting request fails as not connected.
     void failAll();
 

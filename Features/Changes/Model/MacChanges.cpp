@@ -117,4 +117,39 @@ void MacChanges::reset(const QString &sessionId)
         emit diffsChanged();
 }
 
+// ---- as its link's client -------------------------------------------------------------------
+
+void MacChanges::attached(const LinkChannel &channel)
+{
+    send = channel.send;
+}
+
+bool MacChanges::receive(const DaemonFrame &frame)
+{
+    if (const auto *f = frame.as<DaemonFrame::Changes>()) {
+        received(f->list);
+        return true;
+    }
+    if (const auto *f = frame.as<DaemonFrame::ChangesDiff>()) {
+        received(f->diff);
+        return true;
+    }
+    return false;
+}
+
+void MacChanges::offered(const DaemonInfo &info)
+{
+    setOffered(DaemonInfo::offers(info.changes));
+}
+
+void MacChanges::sessionGone(const QString &sessionId)
+{
+    reset(sessionId);
+}
+
+void MacChanges::connectionLost()
+{
+    // Requests are fire-and-forget: what was cached stays until an answer replaces it.
+}
+
 } // namespace quorvel

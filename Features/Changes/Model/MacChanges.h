@@ -4,6 +4,7 @@
 // requests are fire-and-forget; an answer, whenever it comes, replaces what was cached.
 
 #include "Protocol/ChangesRecords.h"
+#include "Link/LinkClient.h"
 #include "Protocol/ClientFrame.h"
 
 #include <QObject>
@@ -16,7 +17,7 @@
 
 namespace quorvel {
 
-class MacChanges : public QObject {
+class MacChanges : public QObject, public LinkClient {
     Q_OBJECT
     Q_PROPERTY(bool isOffered READ isOffered WRITE setOffered NOTIFY isOfferedChanged)
 
@@ -35,7 +36,7 @@ public:
     // Offered and frozen with the given sample lists and diffs; sends nothing.
     static MacChanges *demo(const std::vector<ChangesList> &lists, const std::vector<FileDiff> &diffs, QObject *parent = nullptr);
 
-    // Set by the link; the default stands for a client without a link.
+    // Set from the link's channel; the default stands for a client without a link.
     std::function<void(const ClientFrame &)> send = [](const ClientFrame &) {};
 
     bool isOffered() const { return m_offered; }
@@ -61,7 +62,13 @@ public:
 
     void received(const ChangesList &list);
     void received(const FileDiff &diff);
-    bool refused(const std::optional<QString> &ref, const std::optional<QString> &id, const QString &message);
+    // LinkClient: the link's frames, offers, refusals, gone sessions and lost connection.
+    void attached(const LinkChannel &channel) override;
+    bool receive(const DaemonFrame &frame) override;
+    void offered(const DaemonInfo &info) override;
+    bool refused(const std::optional<QString> &ref, const std::optional<QString> &id, const QString &message) override;
+    void sessionGone(const QString &sessionId) override;
+    void connectionLost() override;
     void reset(const QString &sessionId);
 
 signals:

@@ -282,7 +282,7 @@ ChangesTab::ChangesTab(MacLink *link, const QString &sessionId, ChangesHost *hos
     m_watcher = new Watcher([this] { refresh(); }, this);
     if (link) {
         m_watcher->watch(link, &MacLink::sessionsChanged);
-        if (MacChanges *c = link->changes()) {
+        if (MacChanges *c = link->client<MacChanges>()) {
             for (auto signal : {&MacChanges::listsChanged, &MacChanges::commitFilesChanged, &MacChanges::diffsChanged,
                                 &MacChanges::refusalsChanged, &MacChanges::isOfferedChanged})
                 m_watcher->watch(c, signal);
@@ -291,7 +291,7 @@ ChangesTab::ChangesTab(MacLink *link, const QString &sessionId, ChangesHost *hos
     refresh();
 }
 
-MacChanges *ChangesTab::client() const { return m_link ? m_link->changes() : nullptr; }
+MacChanges *ChangesTab::client() const { return m_link ? m_link->client<MacChanges>() : nullptr; }
 
 QWidget *ChangesTab::fileList() const { return m_listContent; }
 QWidget *ChangesTab::diffArea() const { return m_diffArea; }

@@ -158,4 +158,46 @@ bool MacCommandCenterThread::refused(const std::optional<QString> &ref, const st
     return true;
 }
 
+// ---- as its link's client -------------------------------------------------------------------
+
+void MacCommandCenterThread::attached(const LinkChannel &channel)
+{
+    send = channel.send;
+    isConnected = channel.isConnected;
+    macId = [id = channel.computerId] { return id; };
+}
+
+bool MacCommandCenterThread::receive(const DaemonFrame &frame)
+{
+    if (const auto *f = frame.as<DaemonFrame::CommandCenterThread>()) {
+        received(f->thread);
+        return true;
+    }
+    if (const auto *f = frame.as<DaemonFrame::CommandCenterEntry>()) {
+        received(f->entry);
+        return true;
+    }
+    if (const auto *f = frame.as<DaemonFrame::CommandCenterBusy>()) {
+        setBusy(f->busy);
+        return true;
+    }
+    return false;
+}
+
+void MacCommandCenterThread::offered(const DaemonInfo &info)
+{
+    setOffered(DaemonInfo::offers(info.talk));
+}
+
+void MacCommandCenterThread::sessionGone(const QString &sessionId)
+{
+    // The thread is the computer's, not a session's.
+}
+
+void MacCommandCenterThread::connectionLost()
+{
+    if (isBusy())
+        setBusy(false);
+}
+
 } // namespace quorvel

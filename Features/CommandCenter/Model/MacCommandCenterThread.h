@@ -4,6 +4,7 @@
 // of its own, the person's typed words on their way to it, the busy flag and the last refusal.
 
 #include "Features/CommandCenter/Model/CommandCenterLines.h"
+#include "Link/LinkClient.h"
 #include "Protocol/ClientFrame.h"
 #include "Protocol/CommandCenterRecords.h"
 #include "Protocol/Session.h"
@@ -19,7 +20,7 @@
 
 namespace quorvel {
 
-class MacCommandCenterThread : public QObject {
+class MacCommandCenterThread : public QObject, public LinkClient {
     Q_OBJECT
     Q_PROPERTY(bool isOffered READ isOffered WRITE setOffered NOTIFY isOfferedChanged)
     Q_PROPERTY(bool isBusy READ isBusy WRITE setBusy NOTIFY isBusyChanged)
@@ -39,7 +40,7 @@ public:
     static MacCommandCenterThread *demo(std::vector<CommandCenterEntry> entries, const QString &macId, DemoReply reply,
         std::chrono::milliseconds replyDelay = defaultDemoReplyDelay, QObject *parent = nullptr);
 
-    // Set by the link; the defaults stand for a client without a link.
+    // Set from the link's channel; the defaults stand for a client without a link.
     std::function<void(const ClientFrame &)> send = [](const ClientFrame &) {};
     std::function<bool()> isConnected = [] { return false; };
     std::function<QString()> macId = [] { return QString(); };
@@ -66,7 +67,13 @@ public:
 
     void received(const CommandCenterThread &thread);
     void received(const CommandCenterEntry &entry);
-    bool refused(const std::optional<QString> &ref, const std::optional<QString> &id, const QString &message);
+    // LinkClient: the link's frames, offers, refusals, gone sessions and lost connection.
+    void attached(const LinkChannel &channel) override;
+    bool receive(const DaemonFrame &frame) override;
+    void offered(const DaemonInfo &info) override;
+    bool refused(const std::optional<QString> &ref, const std::optional<QString> &id, const QString &message) override;
+    void sessionGone(const QString &sessionId) override;
+    void connectionLost() override;
 
     // Trimmed, at most maxSayCharacters characters.
     static QString cleanText(const QString &words);

@@ -27,7 +27,7 @@ std::vector<VoiceKeyLink> keyLinksOf(const std::vector<MacLink *> &links)
     std::vector<VoiceKeyLink> out;
     for (MacLink *link : links)
         if (link)
-            out.push_back({link->id(), link->daemon().name, link->isConnected(), link->voice()});
+            out.push_back({link->id(), link->daemon().name, link->isConnected(), link->client<MacVoiceKeys>()});
     return out;
 }
 
@@ -431,9 +431,9 @@ bool CommandCenterController::anyVoiceKey() const
     if (isDemo())
         return true;
     for (MacLink *link : links()) {
-        if (!link || !link->isConnected() || !link->voice() || !link->voice()->providers())
+        if (!link || !link->isConnected() || !link->client<MacVoiceKeys>() || !link->client<MacVoiceKeys>()->providers())
             continue;
-        for (const auto &p : *link->voice()->providers())
+        for (const auto &p : *link->client<MacVoiceKeys>()->providers())
             if (p.key && std::find(p.uses.begin(), p.uses.end(), u"talk"_s) != p.uses.end())
                 return true;
     }

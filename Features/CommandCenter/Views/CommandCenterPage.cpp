@@ -216,14 +216,14 @@ void CommandCenterPage::scheduleRefresh()
 MacCommandCenterThread *CommandCenterPage::typedThread() const
 {
     MacLink *link = m_context.shownLink();
-    MacCommandCenterThread *thread = link ? link->commandCenterThread() : nullptr;
+    MacCommandCenterThread *thread = link ? link->client<MacCommandCenterThread>() : nullptr;
     return thread && thread->isOffered() ? thread : nullptr;
 }
 
 void CommandCenterPage::rewatchLink()
 {
     MacLink *link = m_context.shownLink();
-    MacCommandCenterThread *thread = link ? link->commandCenterThread() : nullptr;
+    MacCommandCenterThread *thread = link ? link->client<MacCommandCenterThread>() : nullptr;
     if (link == m_watchedLink && thread == m_watchedThread)
         return;
     m_linkWatcher->stop();
@@ -232,9 +232,9 @@ void CommandCenterPage::rewatchLink()
     if (!link)
         return;
     for (auto signal : {&MacLink::sessionsChanged, &MacLink::promptsChanged, &MacLink::answeringChanged,
-                        &MacLink::commandCenterThreadChanged})
+                        &MacLink::clientsChanged})
         m_linkWatcher->watch(link, signal);
-    if (MacCommandCenterThread *thread = link->commandCenterThread())
+    if (MacCommandCenterThread *thread = link->client<MacCommandCenterThread>())
         for (auto signal : {&MacCommandCenterThread::isOfferedChanged, &MacCommandCenterThread::isBusyChanged,
                             &MacCommandCenterThread::entriesChanged, &MacCommandCenterThread::saysChanged})
             m_linkWatcher->watch(thread, signal);

@@ -3,6 +3,7 @@
 #include "Features/CommandCenter/Views/CommandCenterPage.h"
 
 #include "Features/Composer/Views/ComposerKit.h"
+#include "Features/Highlights/Model/MacHighlights.h"
 #include "Link/MacLink.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
@@ -82,7 +83,7 @@ QDialog *CommandCenterPage::makeHighlightSheet(const HighlightOpening &opening)
     } else {
         const auto route = line.route();
         const std::optional<Session> sessionNow = route ? link->session(route->sessionId) : std::nullopt;
-        auto *viewer = new HighlightViewerView(line, link->highlights(), opening.tileId, sessionNow, sheet);
+        auto *viewer = new HighlightViewerView(line, link->client<MacHighlights>(), opening.tileId, sessionNow, sheet);
         connect(viewer, &HighlightViewerView::sessionAsked, this, [self, closeFirst, route] {
             if (closeFirst() && route)
                 self->m_context.openSession(route->macId, route->sessionId);

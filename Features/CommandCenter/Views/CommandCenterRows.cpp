@@ -1,6 +1,7 @@
 #include "Features/CommandCenter/Views/CommandCenterRows.h"
 
 #include "Features/CommandCenter/Views/CommandCenterChoiceButton.h"
+#include "Features/Highlights/Model/MacHighlights.h"
 #include "Features/Highlights/Views/HighlightBlocks.h"
 #include "Link/MacLink.h"
 
@@ -559,7 +560,7 @@ QWidget *typedEventRow(const CommandCenterLine &line, const CommandCenterRowInpu
         const HighlightLayout layout(*line.highlights, needsYou, false);
         if (layout.shape != HighlightShape::line) {
             auto *reel = new HighlightsBlock(
-                line, layout, link->highlights(),
+                line, layout, link->client<MacHighlights>(),
                 [openHighlights = in.openHighlights, line](const std::optional<QString> &tileId) { openHighlights(line, tileId); },
                 open ? open : std::function<void()>([] {}), row);
             reel->setObjectName(QStringLiteral("talk-highlights"));

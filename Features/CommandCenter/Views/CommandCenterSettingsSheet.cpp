@@ -181,9 +181,9 @@ void CommandCenterSettingsSheet::build()
         l->addWidget(m_typingProblem);
         connect(m_agentPicker, &QComboBox::activated, this, [this](int index) {
             MacLink *link = m_context.shownLink ? m_context.shownLink() : nullptr;
-            if (!link || !link->commandCenterThread())
+            if (!link || !link->client<MacCommandCenterThread>())
                 return;
-            link->commandCenterThread()->setAgent(AgentKind {m_agentPicker->itemData(index).toString()});
+            link->client<MacCommandCenterThread>()->setAgent(AgentKind {m_agentPicker->itemData(index).toString()});
             scheduleRefresh();
         });
     }
@@ -350,13 +350,13 @@ void CommandCenterSettingsSheet::refresh()
             if (!link)
                 continue;
             connect(link, &MacLink::connectionStateChanged, this, &CommandCenterSettingsSheet::scheduleRefresh, Qt::UniqueConnection);
-            if (MacVoiceKeys *keys = link->voice())
+            if (MacVoiceKeys *keys = link->client<MacVoiceKeys>())
                 connect(keys, &MacVoiceKeys::providersChanged, this, &CommandCenterSettingsSheet::scheduleRefresh, Qt::UniqueConnection);
         }
 
     // Typing.
     MacLink *shown = m_context.shownLink ? m_context.shownLink() : nullptr;
-    MacCommandCenterThread *thread = shown ? shown->commandCenterThread() : nullptr;
+    MacCommandCenterThread *thread = shown ? shown->client<MacCommandCenterThread>() : nullptr;
     m_typing->setVisible(thread && thread->isOffered());
     if (thread) {
         connect(thread, &MacCommandCenterThread::isOfferedChanged, this, &CommandCenterSettingsSheet::scheduleRefresh, Qt::UniqueConnection);

@@ -252,4 +252,41 @@ MacComments::ThreadMap MacComments::demoThreads(const QDateTime &now, const QStr
     return {{token, {button, paragraph, done}}};
 }
 
+// ---- as its link's client -------------------------------------------------------------------
+
+void MacComments::attached(const LinkChannel &channel)
+{
+    send = channel.send;
+    isConnected = channel.isConnected;
+    mac = channel.computerName;
+}
+
+bool MacComments::receive(const DaemonFrame &frame)
+{
+    if (const auto *f = frame.as<DaemonFrame::Comments>()) {
+        received(f->list);
+        return true;
+    }
+    if (const auto *f = frame.as<DaemonFrame::Owner>()) {
+        received(f->name, f->id);
+        return true;
+    }
+    return false;
+}
+
+void MacComments::offered(const DaemonInfo &info)
+{
+    setOffered(DaemonInfo::offers(info.comments));
+}
+
+void MacComments::sessionGone(const QString &sessionId)
+{
+    // Comments belong to share links, not to a session.
+}
+
+void MacComments::connectionLost()
+{
+    failAll();
+}
+
 } // namespace quorvel

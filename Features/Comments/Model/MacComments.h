@@ -3,6 +3,7 @@
 // The comments client of one computer: the reviewers' comment threads on the links its
 // service published, and the owner's display name that replies carry.
 
+#include "Link/LinkClient.h"
 #include "Protocol/ClientFrame.h"
 #include "Protocol/CommentRecords.h"
 #include "Protocol/FeatureFailure.h"
@@ -21,7 +22,7 @@
 
 namespace quorvel {
 
-class MacComments : public QObject {
+class MacComments : public QObject, public LinkClient {
     Q_OBJECT
     Q_PROPERTY(bool isOffered READ isOffered WRITE setOffered NOTIFY isOfferedChanged)
 
@@ -36,7 +37,7 @@ public:
     // Sample threads of the first sample published link, on the first two of the board files.
     static ThreadMap demoThreads(const QDateTime &now, const QStringList &boards);
 
-    // Set by the link; the defaults stand for a client without a link.
+    // Set from the link's channel; the defaults stand for a client without a link.
     std::function<void(const ClientFrame &)> send = [](const ClientFrame &) {};
     std::function<bool()> isConnected = [] { return false; };
     std::function<QString()> mac = [] { return lostComputerName(); };
@@ -62,7 +63,13 @@ public:
 
     void received(const CommentsList &list);
     void received(const QString &ownerName, const std::optional<QString> &id);
-    bool refused(const std::optional<QString> &ref, const std::optional<QString> &id, const QString &message);
+    // LinkClient: the link's frames, offers, refusals, gone sessions and lost connection.
+    void attached(const LinkChannel &channel) override;
+    bool receive(const DaemonFrame &frame) override;
+    void offered(const DaemonInfo &info) override;
+    bool refused(const std::optional<QString> &ref, const std::optional<QString> &id, const QString &message) override;
+    void sessionGone(const QString &sessionId) override;
+    void connectionLost() override;
     void failAll();
 
     std::chrono::milliseconds answerTimeout() const { return m_timeout; }

@@ -9,7 +9,7 @@
 #include "Features/Composer/Model/ComposerAttachments.h"
 #include "Features/Composer/Model/PromptAssembly.h"
 #include "Features/Composer/Model/PromptHistory.h"
-#include "Features/Composer/Model/SessionDrafts.h"
+#include "Link/SessionDrafts.h"
 #include "Protocol/TerminalScreen.h"
 
 #include <QCoroTask>

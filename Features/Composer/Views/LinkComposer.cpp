@@ -47,7 +47,7 @@ bool LinkComposerEnvironment::showsPlan() const
 
 bool LinkComposerEnvironment::planModeOffered() const
 {
-    if (!m_link || !m_link->plans() || !m_link->plans()->isOffered())
+    if (!m_link || !m_link->client<MacPlans>() || !m_link->client<MacPlans>()->isOffered())
         return false;
     const std::optional<Session> s = m_link->session(m_sessionId);
     if (!s)

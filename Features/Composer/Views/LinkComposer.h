@@ -7,7 +7,7 @@
 
 #include "Features/Composer/Model/ComposerAttachments.h"
 #include "Features/Composer/Model/ComposerModel.h"
-#include "Features/Composer/Model/SessionDrafts.h"
+#include "Link/SessionDrafts.h"
 #include "Features/Composer/Views/ComposerHost.h"
 #include "Link/MacLink.h"
 

@@ -262,9 +262,9 @@ PaneComposer::PaneComposer(MacLink *link, QString sessionId, PromptHistory *hist
     connect(m_attachments, &ComposerAttachments::elementsChanged, this, &PaneComposer::refresh);
     if (link) {
         for (auto signal : {&MacLink::connectionStateChanged, &MacLink::sessionsChanged, &MacLink::agentsChanged,
-                            &MacLink::screensChanged, &MacLink::plansChanged})
+                            &MacLink::screensChanged, &MacLink::clientsChanged})
             connect(link, signal, this, &PaneComposer::refresh);
-        if (MacPlans *plans = link->plans())
+        if (MacPlans *plans = link->client<MacPlans>())
             connect(plans, &MacPlans::isOfferedChanged, this, &PaneComposer::refresh);
     }
     // The chips follow the session's queue of share-link comments.

@@ -19,8 +19,8 @@ PanePromptSlot::PanePromptSlot(MacLink *link, QString sessionId, QWidget *parent
     if (link) {
         connect(link, &MacLink::promptsChanged, this, &PanePromptSlot::sync);
         connect(link, &MacLink::answeringChanged, this, &PanePromptSlot::sync);
-        connect(link, &MacLink::plansChanged, this, &PanePromptSlot::sync);
-        if (MacPlans *plans = link->plans())
+        connect(link, &MacLink::clientsChanged, this, &PanePromptSlot::sync);
+        if (MacPlans *plans = link->client<MacPlans>())
             connect(plans, &MacPlans::isOfferedChanged, this, &PanePromptSlot::sync);
     }
     sync();
@@ -46,7 +46,7 @@ void PanePromptSlot::answer(MacLink *link, const Prompt &prompt, bool allow, std
     if (!link)
         return;
     std::optional<std::vector<std::vector<QString>>> lists = answerLists(answers);
-    const bool offered = link->plans() && link->plans()->isOffered();
+    const bool offered = link->client<MacPlans>() && link->client<MacPlans>()->isOffered();
     std::optional<PlanBuild> build;
     if (prompt.kind == Prompt::Kind::plan && allow && offered)
         build = PlanBuild::acceptEdits;
@@ -67,7 +67,7 @@ std::optional<std::vector<std::vector<QString>>> PanePromptSlot::answerLists(con
 void PanePromptSlot::sync()
 {
     const std::optional<Prompt> prompt = m_link ? m_link->prompts().prompt(m_sessionId) : std::nullopt;
-    const bool offered = m_link && m_link->plans() && m_link->plans()->isOffered();
+    const bool offered = m_link && m_link->client<MacPlans>() && m_link->client<MacPlans>()->isOffered();
     const bool viewer = prompt && prompt->kind == Prompt::Kind::plan && offered && m_offersPlan;
     if (m_card && (!prompt || m_card->prompt().promptId != prompt->promptId || viewer != m_viewer)) {
         layout()->removeWidget(m_card);

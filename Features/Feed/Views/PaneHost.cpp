@@ -1,7 +1,7 @@
 #include "Features/Feed/Views/PaneHost.h"
 
 #include "Link/MacLink.h"
-#include "Link/SessionTurn.h"
+#include "Features/Session/Model/SessionTurn.h"
 
 namespace quorvel {
 

@@ -17,7 +17,8 @@
 #include "Features/Gallery/Views/GalleryUsage.h"
 #include "Features/Feed/Views/PaneHost.h"
 #include "Features/Storage/Model/PrivateFolder.h"
-#include "Link/DemoData.h"
+#include "LinkClients/DemoData.h"
+#include "LinkClients/DemoLink.h"
 #include "Link/MacLink.h"
 #include "UI/Palette.h"
 
@@ -119,7 +120,7 @@ void ComponentGallery::setUp()
     demo.host = QStringLiteral("127.0.0.1");
     demo.port = 7788;
     demo.token = QStringLiteral("demo");
-    m_link = MacLink::demo(demo, {}, std::vector<Prompt> {}, LinkClock::system(), this);
+    m_link = demoLink(demo, {}, std::vector<Prompt> {}, LinkClock::system(), this);
     m_host->setLocalLink(m_link);
     emit linkMade(m_link);
 

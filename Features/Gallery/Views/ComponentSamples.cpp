@@ -2,7 +2,7 @@
 
 #include "Features/Canvas/Model/CanvasBuildPrompts.h"
 #include "Features/Composer/Model/PromptAssembly.h"
-#include "Link/DemoData.h"
+#include "LinkClients/DemoData.h"
 
 #include <QStringList>
 

@@ -43,8 +43,8 @@ public:
     void showThread(const QString &, const QString &, MacLink *, const QString &, const ToolTab &) override {}
     void resolveThread(const QString &thread, const QString &token, MacLink *link, bool resolved) override
     {
-        if (link && link->comments())
-            link->comments()->resolve(token, thread, resolved);
+        if (link && link->client<MacComments>())
+            link->client<MacComments>()->resolve(token, thread, resolved);
     }
     std::optional<Session> chatSession(const ToolTab &, const QString &) const override { return std::nullopt; }
     void sendToChat(const std::vector<CommentThread> &, const ToolTab &, const QString &) override {}
@@ -77,7 +77,7 @@ QWidget *threadSample(const CommentThread &thread, bool open, bool outdated, con
     in.isOpen = open;
     in.token = token;
     in.link = link;
-    in.comments = link ? link->comments() : nullptr;
+    in.comments = link ? link->client<MacComments>() : nullptr;
     in.group = u"gallery"_s;
     in.tab = ToolTab {Tool::canvas, std::nullopt};
     row->setInputs(in);

@@ -2,7 +2,7 @@
 
 #include "Features/Composer/Views/PromptCard.h"
 #include "Features/Feed/Views/FeedCards.h"
-#include "Link/DemoData.h"
+#include "LinkClients/DemoData.h"
 
 #include <QVBoxLayout>
 

@@ -9,7 +9,7 @@
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Pairing/Model/ComputerTile.h"
 #include "Features/CommandCenter/Model/VoiceTranscriptRows.h"
-#include "Link/DemoData.h"
+#include "LinkClients/DemoData.h"
 #include "UI/Controls/RoundedFill.h"
 #include "UI/Palette.h"
 

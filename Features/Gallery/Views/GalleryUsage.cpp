@@ -1,8 +1,8 @@
 #include "Features/Gallery/Views/GalleryUsage.h"
 
 #include "Features/Models/Views/UsageViews.h"
-#include "Link/DemoData.h"
-#include "Link/DemoResponder.h"
+#include "LinkClients/DemoData.h"
+#include "LinkClients/DemoResponder.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/RoundedFill.h"
 #include "UI/Palette.h"

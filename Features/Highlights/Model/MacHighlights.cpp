@@ -171,4 +171,37 @@ void MacHighlights::failAll()
         end(id, std::nullopt, failure);
 }
 
+// ---- as its link's client -------------------------------------------------------------------
+
+void MacHighlights::attached(const LinkChannel &channel)
+{
+    send = channel.send;
+    isConnected = channel.isConnected;
+    mac = channel.computerName;
+}
+
+bool MacHighlights::receive(const DaemonFrame &frame)
+{
+    if (const auto *f = frame.as<DaemonFrame::HighlightImage>()) {
+        received(f->image);
+        return true;
+    }
+    return false;
+}
+
+void MacHighlights::offered(const DaemonInfo &info)
+{
+    setOffered(DaemonInfo::offers(info.highlights));
+}
+
+void MacHighlights::sessionGone(const QString &sessionId)
+{
+    // Highlights belong to canvases, not to a session.
+}
+
+void MacHighlights::connectionLost()
+{
+    failAll();
+}
+
 } // namespace quorvel

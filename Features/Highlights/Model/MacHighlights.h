@@ -6,6 +6,7 @@
 
 #include "Features/Canvas/Model/MacCanvas.h"
 #include "Features/Highlights/Model/HighlightCache.h"
+#include "Link/LinkClient.h"
 #include "Protocol/ClientFrame.h"
 #include "Protocol/FeatureFailure.h"
 #include "Protocol/HighlightRecords.h"
@@ -25,7 +26,7 @@
 
 namespace quorvel {
 
-class MacHighlights : public QObject {
+class MacHighlights : public QObject, public LinkClient {
     Q_OBJECT
     Q_PROPERTY(bool isOffered READ isOffered WRITE setOffered NOTIFY isOfferedChanged)
 
@@ -41,7 +42,7 @@ public:
     // Offered, with pictures from the loader and never from the service.
     static MacHighlights *demo(DemoPictures pictures, QObject *parent = nullptr);
 
-    // Set by the link; the defaults stand for a client without a link.
+    // Set from the link's channel; the defaults stand for a client without a link.
     std::function<void(const ClientFrame &)> send = [](const ClientFrame &) {};
     std::function<bool()> isConnected = [] { return false; };
     std::function<QString()> mac = [] { return lostComputerName(); };
@@ -71,7 +72,13 @@ public:
     void remove(const QString &id, const QString &row);
 
     void received(const HighlightImage &image);
-    bool refused(const std::optional<QString> &ref, const std::optional<QString> &id, const QString &message);
+    // LinkClient: the link's frames, offers, refusals, gone sessions and lost connection.
+    void attached(const LinkChannel &channel) override;
+    bool receive(const DaemonFrame &frame) override;
+    void offered(const DaemonInfo &info) override;
+    bool refused(const std::optional<QString> &ref, const std::optional<QString> &id, const QString &message) override;
+    void sessionGone(const QString &sessionId) override;
+    void connectionLost() override;
     void failAll();
 
     std::chrono::milliseconds answerTimeout() const { return m_timeout; }

@@ -2,7 +2,7 @@
 
 #include "Features/Launcher/Model/OpenInTerminal.h"
 #include "Features/Launcher/Model/RecentFolderStore.h"
-#include "Features/Launcher/Model/SessionNames.h"
+#include "Link/SessionNames.h"
 #include "Link/MacLink.h"
 
 using namespace Qt::StringLiterals;

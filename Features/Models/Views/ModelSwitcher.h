@@ -4,7 +4,7 @@
 // by the model popover when it opens; the pending switch itself is the link's, so it outlives
 // the popover. Bound to the link, hence in the views layer, though it draws nothing.
 
-#include "Features/Models/Model/ModelPicker.h"
+#include "Link/ModelPicker.h"
 #include "Link/MacLink.h"
 
 #include <QCoroTask>

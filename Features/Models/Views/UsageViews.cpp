@@ -1,6 +1,6 @@
 #include "Features/Models/Views/UsageViews.h"
 
-#include "Features/Models/Model/ModelPicker.h"
+#include "Link/ModelPicker.h"
 #include "Features/Models/Views/LimitsPolling.h"
 #include "Features/Feed/Views/FeedCards.h"
 #include "Link/LinkRecords.h"

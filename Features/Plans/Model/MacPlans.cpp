@@ -115,4 +115,36 @@ void MacPlans::forget(const QString &sessionId)
     removeRefusal(sessionId);
 }
 
+// ---- as its link's client -------------------------------------------------------------------
+
+void MacPlans::attached(const LinkChannel &channel)
+{
+    send = channel.send;
+    isConnected = channel.isConnected;
+}
+
+bool MacPlans::receive(const DaemonFrame &frame)
+{
+    if (const auto *f = frame.as<DaemonFrame::Plan>()) {
+        received(f->plan);
+        return true;
+    }
+    return false;
+}
+
+void MacPlans::offered(const DaemonInfo &info)
+{
+    setOffered(DaemonInfo::offers(info.plans));
+}
+
+void MacPlans::sessionGone(const QString &sessionId)
+{
+    forget(sessionId);
+}
+
+void MacPlans::connectionLost()
+{
+    // Plan writes wait for no answer: a refusal that never comes leaves nothing waiting.
+}
+
 } // namespace quorvel

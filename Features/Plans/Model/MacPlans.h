@@ -3,6 +3,7 @@
 // The plan-file client of one computer: the latest plan file of every followed session, the
 // person's edits sent back, and why the service refused an edit.
 
+#include "Link/LinkClient.h"
 #include "Protocol/ClientFrame.h"
 #include "Protocol/PlanRecords.h"
 
@@ -15,7 +16,7 @@
 
 namespace quorvel {
 
-class MacPlans : public QObject {
+class MacPlans : public QObject, public LinkClient {
     Q_OBJECT
     Q_PROPERTY(bool isOffered READ isOffered WRITE setOffered NOTIFY isOfferedChanged)
 
@@ -29,7 +30,7 @@ public:
     // Offered, holding the given files by session; sends nothing.
     static MacPlans *demo(const std::vector<PlanFile> &files, QObject *parent = nullptr);
 
-    // Set by the link; the defaults stand for a client without a link.
+    // Set from the link's channel; the defaults stand for a client without a link.
     std::function<void(const ClientFrame &)> send = [](const ClientFrame &) {};
     std::function<bool()> isConnected = [] { return false; };
 
@@ -46,7 +47,13 @@ public:
     void write(const QString &text, const QString &sessionId);
 
     void received(const PlanFile &file);
-    bool refused(const std::optional<QString> &ref, const std::optional<QString> &id, const QString &message);
+    // LinkClient: the link's frames, offers, refusals, gone sessions and lost connection.
+    void attached(const LinkChannel &channel) override;
+    bool receive(const DaemonFrame &frame) override;
+    void offered(const DaemonInfo &info) override;
+    bool refused(const std::optional<QString> &ref, const std::optional<QString> &id, const QString &message) override;
+    void sessionGone(const QString &sessionId) override;
+    void connectionLost() override;
     void forget(const QString &sessionId);
 
 signals:

@@ -380,13 +380,13 @@ void PlanPane::watchLink(MacLink *link)
         return;
     m_watch->watch(link, &MacLink::sessionsChanged);
     m_watch->watch(link, &MacLink::promptsChanged);
-    m_watch->watch(link, &MacLink::plansChanged);
-    if (MacPlans *plans = link->plans()) {
+    m_watch->watch(link, &MacLink::clientsChanged);
+    if (MacPlans *plans = link->client<MacPlans>()) {
         m_watch->watch(plans, &MacPlans::filesChanged);
         m_watch->watch(plans, &MacPlans::refusalsChanged);
         m_watch->watch(plans, &MacPlans::isOfferedChanged);
     }
-    if (MacPublishing *publishing = link->publishing()) {
+    if (MacPublishing *publishing = link->client<MacPublishing>()) {
         m_watch->watch(publishing, &MacPublishing::linksChanged);
         m_watch->watch(publishing, &MacPublishing::isOfferedChanged);
     }
@@ -417,7 +417,7 @@ void PlanPane::refresh()
     if (m_commentsSlot)
         m_commentsSlot->setPlanText(file ? std::optional<QString>(file->text) : std::nullopt);
     if (!file) {
-        m_waiting->show(session, link && link->plans() && link->plans()->isOffered());
+        m_waiting->show(session, link && link->client<MacPlans>() && link->client<MacPlans>()->isOffered());
         m_body->setCurrentWidget(m_waiting);
         m_refusal->hide();
         return;
@@ -425,13 +425,13 @@ void PlanPane::refresh()
     m_body->setCurrentWidget(m_editorBox);
     PlanHost *host = m_host;
     m_coordinator->onEdit = [host, id](const QString &text) {
-        if (MacLink *holder = host->link(id); holder && holder->plans())
-            holder->plans()->write(text, id);
+        if (MacLink *holder = host->link(id); holder && holder->client<MacPlans>())
+            holder->client<MacPlans>()->write(text, id);
     };
     m_coordinator->update(file->text, writing, markdown, id, commentPassages());
     std::optional<QString> refused;
-    if (link && link->plans())
-        if (const auto it = link->plans()->refusals().find(id); it != link->plans()->refusals().end())
+    if (link && link->client<MacPlans>())
+        if (const auto it = link->client<MacPlans>()->refusals().find(id); it != link->client<MacPlans>()->refusals().end())
             refused = it->second;
     m_refusal->setVisible(refused.has_value());
     if (refused) {
@@ -476,16 +476,16 @@ void PlanPane::follow(MacLink *link)
     if (m_followed == link)
         return;
     unfollow();
-    if (!link || !link->plans())
+    if (!link || !link->client<MacPlans>())
         return;
-    link->plans()->follow(sessionId());
+    link->client<MacPlans>()->follow(sessionId());
     m_followed = link;
 }
 
 void PlanPane::unfollow()
 {
-    if (m_followed && m_followed->plans())
-        m_followed->plans()->unfollow(sessionId());
+    if (m_followed && m_followed->client<MacPlans>())
+        m_followed->client<MacPlans>()->unfollow(sessionId());
     m_followed = nullptr;
 }
 

@@ -28,7 +28,7 @@ PlanPublishButton::PlanPublishButton(PlanHost *host, QWidget *parent) : QPushBut
 std::optional<PublishedLink> PlanPublishButton::link() const
 {
     MacLink *l = m_host->link(m_sessionId);
-    return l && l->publishing() ? l->publishing()->linkForPlanSession(m_sessionId) : std::nullopt;
+    return l && l->client<MacPublishing>() ? l->client<MacPublishing>()->linkForPlanSession(m_sessionId) : std::nullopt;
 }
 
 void PlanPublishButton::show(const QString &sessionId, const QString &title, bool hasFile)
@@ -36,7 +36,7 @@ void PlanPublishButton::show(const QString &sessionId, const QString &title, boo
     m_sessionId = sessionId;
     m_title = title;
     MacLink *l = m_host->link(sessionId);
-    m_available = l && l->publishing() && l->publishing()->isOffered() && l->plans() && l->plans()->isOffered();
+    m_available = l && l->client<MacPublishing>() && l->client<MacPublishing>()->isOffered() && l->client<MacPlans>() && l->client<MacPlans>()->isOffered();
     setEnabled(m_available && hasFile);
     setToolTip(m_available ? QStringLiteral("Publish this plan to a secret link anyone can open")
                            : QStringLiteral("Update Quorvel on this computer to publish plans: run quorvel update"));
@@ -59,9 +59,9 @@ void PlanPublishButton::showPopover(bool shown)
         return;
     }
     MacLink *l = m_host->link(m_sessionId);
-    if (m_popover || !l || !l->publishing())
+    if (m_popover || !l || !l->client<MacPublishing>())
         return;
-    m_popover = new PublishPopover(l->publishing(), PublishPopover::PlanTarget {m_sessionId, m_title}, this);
+    m_popover = new PublishPopover(l->client<MacPublishing>(), PublishPopover::PlanTarget {m_sessionId, m_title}, this);
     m_popover->setWindowFlags(Qt::Popup);
     m_popover->setAttribute(Qt::WA_DeleteOnClose);
     // A click outside closes the popover; the open plan popover follows.

@@ -269,4 +269,37 @@ MacPublishing::Links MacPublishing::demoLinks(const QDateTime &now)
     return {site, app};
 }
 
+// ---- as its link's client -------------------------------------------------------------------
+
+void MacPublishing::attached(const LinkChannel &channel)
+{
+    send = channel.send;
+    isConnected = channel.isConnected;
+    mac = channel.computerName;
+}
+
+bool MacPublishing::receive(const DaemonFrame &frame)
+{
+    if (const auto *f = frame.as<DaemonFrame::Published>()) {
+        received(f->list);
+        return true;
+    }
+    return false;
+}
+
+void MacPublishing::offered(const DaemonInfo &info)
+{
+    setOffered(DaemonInfo::offers(info.publish));
+}
+
+void MacPublishing::sessionGone(const QString &sessionId)
+{
+    // A plan's share link outlives its session.
+}
+
+void MacPublishing::connectionLost()
+{
+    failAll();
+}
+
 } // namespace quorvel

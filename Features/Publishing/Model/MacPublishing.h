@@ -3,6 +3,7 @@
 // The publishing client of one computer: the share links its service keeps for published
 // canvases and plans.
 
+#include "Link/LinkClient.h"
 #include "Protocol/ClientFrame.h"
 #include "Protocol/FeatureFailure.h"
 #include "Protocol/PublishingRecords.h"
@@ -19,7 +20,7 @@
 
 namespace quorvel {
 
-class MacPublishing : public QObject {
+class MacPublishing : public QObject, public LinkClient {
     Q_OBJECT
     Q_PROPERTY(bool isOffered READ isOffered NOTIFY isOfferedChanged)
 
@@ -32,7 +33,7 @@ public:
 
     explicit MacPublishing(QObject *parent = nullptr);
 
-    // Set by the link; the defaults stand for a client without a link.
+    // Set from the link's channel; the defaults stand for a client without a link.
     std::function<void(const ClientFrame &)> send = [](const ClientFrame &) {};
     std::function<bool()> isConnected = [] { return false; };
     std::function<QString()> mac = [] { return lostComputerName(); };
@@ -68,7 +69,13 @@ public:
     std::optional<PublishedLink> linkForPlanSession(const QString &sessionId) const;
 
     void received(const PublishedList &list);
-    bool refused(const std::optional<QString> &ref, const std::optional<QString> &id, const QString &message);
+    // LinkClient: the link's frames, offers, refusals, gone sessions and lost connection.
+    void attached(const LinkChannel &channel) override;
+    bool receive(const DaemonFrame &frame) override;
+    void offered(const DaemonInfo &info) override;
+    bool refused(const std::optional<QString> &ref, const std::optional<QString> &id, const QString &message) override;
+    void sessionGone(const QString &sessionId) override;
+    void connectionLost() override;
     void failAll();
 
     // The two sample links of demo mode.

@@ -178,44 +178,4 @@ std::vector<SessionGroup> sidebarGroups(const std::vector<Session> &listed, cons
     return orderGroups(SessionGroup::groups(listed), order);
 }
 
-std::vector<QString> moved(const QString &id, qint64 index, const std::vector<QString> &ids)
-{
-    std::vector<QString> out;
-    out.reserve(ids.size() + 1);
-    for (const QString &other : ids)
-        if (other != id)
-            out.push_back(other);
-    const qint64 at = std::clamp<qint64>(index, 0, qint64(out.size()));
-    out.insert(out.begin() + at, id);
-    return out;
-}
-
-std::vector<Session> placing(const QString &sessionId, const QString &groupId, std::optional<qint64> index,
-                             const std::vector<Session> &sessions)
-{
-    std::vector<Session> members;
-    for (const Session &s : sessions)
-        if (s.group && *s.group == groupId)
-            members.push_back(s);
-    sortByMemberOrder(members);
-    std::vector<QString> ids;
-    ids.reserve(members.size());
-    for (const Session &s : members)
-        ids.push_back(s.id);
-    const std::vector<QString> order = moved(sessionId, index.value_or(qint64(ids.size())), ids);
-
-    QHash<QString, qint64> position;
-    for (qint64 i = 0; i < qint64(order.size()); ++i)
-        position.insert(order[size_t(i)], i);
-    std::vector<Session> out = sessions;
-    for (Session &s : out) {
-        const auto it = position.constFind(s.id);
-        if (it == position.constEnd())
-            continue;
-        s.group = groupId;
-        s.order = *it;
-    }
-    return out;
-}
-
 } // namespace quorvel

@@ -87,12 +87,4 @@ std::vector<SessionGroup> orderGroups(const std::vector<SessionGroup> &groups, c
 // GroupOrderStore::order. Next and Previous Session step through the same list.
 std::vector<SessionGroup> sidebarGroups(const std::vector<Session> &listed, const std::vector<QString> &order);
 
-// The list with every occurrence of the id removed and the id inserted at the index, clamped.
-std::vector<QString> moved(const QString &id, qint64 index, const std::vector<QString> &ids);
-
-// The session list with the session placed into the group at the index (none: at the end);
-// the group's members get their new positions as order values.
-std::vector<Session> placing(const QString &sessionId, const QString &groupId, std::optional<qint64> index,
-                             const std::vector<Session> &sessions);
-
 } // namespace quorvel

@@ -19,17 +19,6 @@ bool isLive(const Session &session)
 
 namespace {
 
-// Maps UTF-16 units so that comparing them orders by code point: units from U+E000 up sort
-// above every surrogate, because the code points surrogates encode are all above U+FFFF.
-inline char32_t codePointRank(char16_t u)
-{
-    if (u >= 0xE000)
-        return char32_t(u) - 0x800;
-    if (u >= 0xD800)
-        return char32_t(u) + 0x2000;
-    return u;
-}
-
 const Session *firstWithId(const QString &id, const std::vector<Session> &sessions)
 {
     for (const Session &s : sessions)
@@ -40,33 +29,9 @@ const Session *firstWithId(const QString &id, const std::vector<Session> &sessio
 
 } // namespace
 
-bool codePointLess(QStringView a, QStringView b)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t x = a[i].unicode();
-        const char16_t y = b[i].unicode();
-        if (x != y)
-            return codePointRank(x) < codePointRank(y);
-    }
-    return a.size() < b.size();
-}
-
 bool SessionGroup::memberOrder(const Session &a, const Session &b)
 {
-    constexpr qint64 last = std::numeric_limits<qint64>::max();
-    const qint64 oa = a.order.value_or(last);
-    const qint64 ob = b.order.value_or(last);
-    if (oa != ob)
-        return oa < ob;
-    if (a.createdAt != b.createdAt)
-        return a.createdAt < b.createdAt;
-    return codePointLess(a.id, b.id);
-}
-
-void sortByMemberOrder(std::vector<Session> &sessions)
-{
-    std::stable_sort(sessions.begin(), sessions.end(), &SessionGroup::memberOrder);
+    return memberOrderLess(a, b);
 }
 
 std::vector<SessionGroup> SessionGroup::groups(const std::vector<Session> &sessions)

@@ -3,6 +3,7 @@
 // A computer's sessions as the sidebar groups them. Everything here is a pure function of the
 // session list a link holds; nothing is stored and nothing is sent.
 
+#include "Link/SessionOrder.h" // codePointLess, sortByMemberOrder, moved, placing
 #include "Protocol/Session.h"
 
 #include <QString>
@@ -19,9 +20,6 @@ QString groupKey(const Session &session);
 
 // Anything but gone.
 bool isLive(const Session &session);
-
-// Text order by Unicode code points (not UTF-16 units), as ids are compared.
-bool codePointLess(QStringView a, QStringView b);
 
 struct SessionGroup {
     QString id;
@@ -52,8 +50,5 @@ struct SessionGroup {
     // Order, a missing one last; then creation time; then id.
     static bool memberOrder(const Session &a, const Session &b);
 };
-
-// Sorts sessions by member order, keeping the given order among equals.
-void sortByMemberOrder(std::vector<Session> &sessions);
 
 } // namespace quorvel

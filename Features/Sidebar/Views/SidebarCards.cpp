@@ -684,7 +684,7 @@ void SidebarCommandCenterRow::refresh()
 {
     const VoicePhase phase = m_context->commandCenterPhase();
     MacLink *link = m_context->shownLink();
-    MacCommandCenterThread *thread = link ? link->commandCenterThread() : nullptr;
+    MacCommandCenterThread *thread = link ? link->client<MacCommandCenterThread>() : nullptr;
     watch(thread);
     static const std::vector<CommandCenterEntry> none;
     const QString status = statusLine(phase, m_context->isCommandCenterMuted(), link != nullptr, thread && thread->isOffered(),

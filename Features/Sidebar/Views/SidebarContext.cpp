@@ -3,7 +3,7 @@
 #include "Features/Session/Model/TurnKind.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
 #include "Link/MacLink.h"
-#include "Link/SessionTurn.h"
+#include "Features/Session/Model/SessionTurn.h"
 
 #include <QDir>
 

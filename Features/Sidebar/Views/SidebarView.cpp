@@ -210,7 +210,7 @@ void SidebarView::watchLink(MacLink *link)
     if (!link)
         return;
     for (auto signal : {&MacLink::sessionsChanged, &MacLink::groupOrderChanged, &MacLink::promptsChanged,
-                        &MacLink::namesGroupsChanged, &MacLink::isDemoChanged, &MacLink::commandCenterThreadChanged,
+                        &MacLink::namesGroupsChanged, &MacLink::isDemoChanged, &MacLink::clientsChanged,
                         &MacLink::connectionStateChanged, &MacLink::activityChanged})
         m_linkConnections.push_back(connect(link, signal, this, &SidebarView::schedule));
 }

@@ -228,4 +228,41 @@ QString MacVoiceKeys::keyProblemText(const QString &company, const std::vector<V
     return Failure::needsUpdate(connected->name).sentence();
 }
 
+// ---- as its link's client -------------------------------------------------------------------
+
+void MacVoiceKeys::attached(const LinkChannel &channel)
+{
+    send = channel.send;
+    isConnected = channel.isConnected;
+    mac = channel.computerName;
+}
+
+bool MacVoiceKeys::receive(const DaemonFrame &frame)
+{
+    if (const auto *f = frame.as<DaemonFrame::Voice>()) {
+        received(f->providers);
+        return true;
+    }
+    if (const auto *f = frame.as<DaemonFrame::VoiceToken>()) {
+        received(f->token);
+        return true;
+    }
+    return false;
+}
+
+void MacVoiceKeys::offered(const DaemonInfo &info)
+{
+    setOffered(DaemonInfo::offers(info.voice));
+}
+
+void MacVoiceKeys::sessionGone(const QString &sessionId)
+{
+    // Keys and tokens belong to the computer, not to a session.
+}
+
+void MacVoiceKeys::connectionLost()
+{
+    failAll();
+}
+
 } // namespace quorvel

@@ -3,6 +3,7 @@
 // The voice-key client of one computer: the voice providers its service offers, the short-lived
 // provider tokens it mints, and the keys it keeps. Tokens are held in memory only.
 
+#include "Link/LinkClient.h"
 #include "Protocol/ClientFrame.h"
 #include "Protocol/FeatureFailure.h"
 #include "Protocol/VoiceRecords.h"
@@ -42,7 +43,7 @@ struct VoiceKeyPlace {
     bool operator==(const VoiceKeyPlace &) const = default;
 };
 
-class MacVoiceKeys : public QObject {
+class MacVoiceKeys : public QObject, public LinkClient {
     Q_OBJECT
     Q_PROPERTY(bool isOffered READ isOffered NOTIFY isOfferedChanged)
 
@@ -53,7 +54,7 @@ public:
     // Offered, with a kept OpenAI key and a Google provider without one; sends nothing.
     static MacVoiceKeys *demo(QObject *parent = nullptr);
 
-    // Set by the link; the defaults stand for a client without a link.
+    // Set from the link's channel; the defaults stand for a client without a link.
     std::function<void(const ClientFrame &)> send = [](const ClientFrame &) {};
     std::function<bool()> isConnected = [] { return false; };
     std::function<QString()> mac = [] { return lostComputerName(); };
@@ -81,7 +82,13 @@ public:
 
     void received(const std::vector<VoiceProviderInfo> &providers);
     void received(const VoiceToken &token);
-    bool refused(const std::optional<QString> &ref, const std::optional<QString> &id, const QString &message);
+    // LinkClient: the link's frames, offers, refusals, gone sessions and lost connection.
+    void attached(const LinkChannel &channel) override;
+    bool receive(const DaemonFrame &frame) override;
+    void offered(const DaemonInfo &info) override;
+    bool refused(const std::optional<QString> &ref, const std::optional<QString> &id, const QString &message) override;
+    void sessionGone(const QString &sessionId) override;
+    void connectionLost() override;
     void failAll();
 
     // ---- over the links, in their order

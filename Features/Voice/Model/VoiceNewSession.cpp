@@ -1,7 +1,7 @@
 #include "Features/Voice/Model/VoiceNewSession.h"
 
 #include "Features/Composer/Model/PromptAssembly.h"
-#include "Features/Launcher/Model/SessionNames.h"
+#include "Link/SessionNames.h"
 #include "Protocol/Characters.h"
 
 #include <map>

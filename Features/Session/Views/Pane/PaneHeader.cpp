@@ -228,7 +228,7 @@ void PaneHeader::rebuildMenu()
 {
     m_menu->clear();
     const Session s = m_session;
-    if (m_link && m_link->changes() && m_link->changes()->isOffered()) {
+    if (m_link && m_link->client<MacChanges>() && m_link->client<MacChanges>()->isOffered()) {
         const bool shown = m_host && m_host->showsChanges(s);
         QAction *changes = m_menu->addAction(shown ? QStringLiteral("Hide Changes") : QStringLiteral("Show Changes"));
         changes->setEnabled(s.changes.has_value());

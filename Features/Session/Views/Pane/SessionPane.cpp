@@ -228,8 +228,8 @@ PaneView::PaneView(MacLink *link, Session session, PaneHost *host, QWidget *pare
                             &MacLink::outboxChanged, &MacLink::agentsChanged, &MacLink::streamsTerminalChanged,
                             &MacLink::connectionChanged})
             m_watcher->watch(m_link, signal);
-        if (m_link->changes())
-            m_watcher->watch(m_link->changes(), &MacChanges::isOfferedChanged);
+        if (m_link->client<MacChanges>())
+            m_watcher->watch(m_link->client<MacChanges>(), &MacChanges::isOfferedChanged);
     }
     if (m_host)
         m_watcher->watch(m_host, &PaneHost::changed);
@@ -258,7 +258,7 @@ views::ChangesLineButton *PaneView::changesLine() const
 void PaneView::updateChangesLine(bool showsTerminal)
 {
     const std::optional<ChangesWords::Line> line =
-        m_link->changes() && m_link->changes()->isOffered() ? ChangesWords::line(m_session.changes) : std::nullopt;
+        m_link->client<MacChanges>() && m_link->client<MacChanges>()->isOffered() ? ChangesWords::line(m_session.changes) : std::nullopt;
     if (!line) {
         m_changesRow->hide();
         return;
@@ -479,7 +479,7 @@ void PaneView::answer(bool allow, std::optional<std::vector<std::vector<QString>
     if (!prompt)
         return;
     std::optional<PlanBuild> build;
-    if (prompt->kind == Prompt::Kind::plan && allow && m_link->plans() && m_link->plans()->isOffered())
+    if (prompt->kind == Prompt::Kind::plan && allow && m_link->client<MacPlans>() && m_link->client<MacPlans>()->isOffered())
         build = PlanBuild::acceptEdits;
     m_link->answer(*prompt, allow, std::move(answers), std::move(text), build, std::nullopt);
 }

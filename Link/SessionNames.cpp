@@ -1,4 +1,4 @@
-#include "Features/Launcher/Model/SessionNames.h"
+#include "Link/SessionNames.h"
 
 #include "Protocol/Characters.h"
 

@@ -3,7 +3,7 @@
 // What makes a link a demo link: the state it is born with, its eight demo feature clients, and
 // the answers it gives from the sample data (DemoCanvas) instead of a service.
 //
-// MacLink's demo factory calls, in this order:
+// demoLink calls, in this order:
 //   1. prepare(link)                  demo flag, session list counted as received, connected to
 //                                     nothing with version "demo", the three sample agents and
 //                                     the local answers;

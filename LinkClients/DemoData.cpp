@@ -1,4 +1,4 @@
-#include "Link/DemoData.h"
+#include "LinkClients/DemoData.h"
 
 #include <QBuffer>
 #include <QColor>

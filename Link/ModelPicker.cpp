@@ -1,4 +1,4 @@
-#include "Features/Models/Model/ModelPicker.h"
+#include "Link/ModelPicker.h"
 
 #include <algorithm>
 

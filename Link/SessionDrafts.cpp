@@ -1,4 +1,4 @@
-#include "Features/Composer/Model/SessionDrafts.h"
+#include "Link/SessionDrafts.h"
 
 namespace quorvel {
 

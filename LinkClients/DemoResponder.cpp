@@ -1,6 +1,6 @@
-#include "Link/DemoResponder.h"
+#include "LinkClients/DemoResponder.h"
 
-#include "Link/DemoData.h"
+#include "LinkClients/DemoData.h"
 
 #include <QPointer>
 #include <QPromise>
@@ -106,11 +106,11 @@ MacHighlights::BoardLoader DemoResponder::boardLoader(MacLink *link)
             promise->addResult(std::move(html));
             promise->finish();
         };
-        if (!weak || !weak->canvas()) {
+        if (!weak || !weak->client<MacCanvas>()) {
             settle(std::nullopt);
             return answer;
         }
-        QFuture<FeatureResult<CanvasBoardFile>> asked = weak->canvas()->board(ref, file);
+        QFuture<FeatureResult<CanvasBoardFile>> asked = weak->client<MacCanvas>()->board(ref, file);
         const auto html = [](const FeatureResult<CanvasBoardFile> &r) {
             return r.ok() ? std::optional<QString>(r.value()->html) : std::nullopt;
         };
