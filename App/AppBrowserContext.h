@@ -7,6 +7,7 @@
 #include "App/AppState.h"
 #include "App/CanvasController.h"
 #include "App/BrowserController.h"
+#include "App/ToolboxController.h"
 #include "Features/Browser/Model/BrowserHistory.h"
 #include "Features/Browser/Model/InspectScripts.h"
 #include "Features/Browser/Views/BrowserContext.h"
@@ -93,9 +94,9 @@ public:
     bool isToolDragging() const override { return m_app->toolDrag().has_value(); }
     void startAddressDrag(const QString &group, const QUrl &url, const BoxRef &from, const QString &title) override
     {
-        m_app->startToolDrag(group, ToolDragPayload::ofAddress(url), from, title, Tool::browser);
+        m_app->toolbox()->startToolDrag(group, ToolDragPayload::ofAddress(url), from, title, Tool::browser);
     }
-    void finishToolDrag() override { m_app->endToolDrag(); }
+    void finishToolDrag() override { m_app->toolbox()->endToolDrag(); }
 
 private:
     explicit AppBrowserContext(AppState *app) : BrowserContext(app), m_app(app)

@@ -149,7 +149,7 @@ public:
     std::optional<PlanFile> planFile(const ToolTab &tab) const override { return m_app->plans()->planFile(tab); }
     std::optional<QString> moveRefusal(const ToolTab &tab, const QString &from) const override
     {
-        return m_app->moveRefusal(tab, from);
+        return m_app->toolbox()->moveRefusal(tab, from);
     }
     bool canOpenToolWindows() const override { return m_app->toolbox()->canOpenToolWindows(); }
     std::optional<ToolDrag> toolDragOver(const QString &group) const override
@@ -160,12 +160,12 @@ public:
 
     bool moveTool(const ToolTab &tab, const QString &from, const QString &to, bool copy) override
     {
-        return m_app->moveTool(tab, from, to, copy);
+        return m_app->toolbox()->moveTool(tab, from, to, copy);
     }
     void focusTool(const ToolTab &tab, const SessionGroup &group) override { m_app->focusTool(tab, group); }
     void closeTab(const ToolTab &tab, const QString &group) override { m_app->closeTab(tab, group); }
-    void moveToolToNewWindow(const ToolTab &tab, const QString &group) override { m_app->moveToNewWindow(tab, group); }
-    void moveToolToMainWindow(const ToolTab &tab, const QString &group) override { m_app->moveToMainWindow(tab, group); }
+    void moveToolToNewWindow(const ToolTab &tab, const QString &group) override { m_app->toolbox()->moveToNewWindow(tab, group); }
+    void moveToolToMainWindow(const ToolTab &tab, const QString &group) override { m_app->toolbox()->moveToMainWindow(tab, group); }
     void registerToolDropZone(const QString &group, QWidget *block) override
     {
         if (ToolDropZones *zones = m_app->dropZones())

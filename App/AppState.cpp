@@ -116,7 +116,7 @@ AppState::~AppState()
     // views read this state and its contexts, and a paint after it would find them gone. They
     // go without closing, so the stored layout keeps them for the next start.
     std::map<QString, QPointer<QWidget>> windows;
-    windows.swap(toolWindows);
+    windows.swap(m_toolbox->toolWindows);
     for (const auto &[id, window] : windows)
         delete window.data();
     // The links go first, told nothing more: their callbacks point here.

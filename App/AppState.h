@@ -107,7 +107,6 @@ class ShelfController;
 struct DockComputer;
 struct DockCounts;
 class ShelfSettings;
-class ToolDragGhost;
 class ToolDropZones;
 class VoiceKeyHandover;
 
@@ -314,10 +313,6 @@ public:
     std::set<QString> wantingSessions;
     bool isCyclingRecent = false;
     std::optional<QMetaObject::Connection> screenWatcher;
-    // The window showing each open tool window, by tool-window id; an entry may outlive it.
-    std::map<QString, QPointer<QWidget>> toolWindows;
-    // The ghost of the drag in progress.
-    std::unique_ptr<ToolDragGhost> toolDragGhost;
     int addressBarAnswered = 0;
     std::map<QString, QPointer<QObject>> livePages;
 
@@ -445,11 +440,6 @@ public:
     // The shared canvas's folder is the root; a canvas with an id has root/group/id.
     std::optional<QString> canvasFolder(const ToolTab &tab, const QString &group) const;
     QString canvasName(const QString &group, const ToolTab &tab) const;
-    // Why the tab may not leave its group; none when it may.
-    std::optional<QString> moveRefusal(const ToolTab &tab, const QString &from) const;
-    // Moves (or, for a canvas, copies) the tab into the other group's toolbox, last in its
-    // active main box; false with `toolMoveProblem` set when it may not or could not move.
-    bool moveTool(const ToolTab &tab, const QString &from, const QString &to, bool copy = false);
     // The shown computer's other groups that still have a member not gone, in sidebar order.
     std::vector<SessionGroup> toolMoveGroups(const QString &from) const;
 
@@ -517,56 +507,15 @@ public:
     void closeTabQuietly(const ToolTab &tab, const QString &group);
     QString currentScreenName() const;
     std::optional<Tool> frontTool() const;
-    // ---- tool drags ----------------------------------------------------------------------------
-    // Starts a drag of a tab (or an address) of `group` held by `from`, unless one is under
-    // way: the ghost shows at once at the pointer, and the drag monitors follow it.
-    void startToolDrag(const QString &group, const ToolDragPayload &payload, const BoxRef &from, const QString &title,
-                       Tool tool);
-    // Recomputes the drag's target for a point in Qt's global coordinates (the pointer's
-    // position when none) and moves the ghost there. Nothing without a drag.
-    void moveToolDrag(const std::optional<QPointF> &point = std::nullopt);
-    // Carries out the drag's drop, or reports its refusal in `toolMoveProblem`.
-    void endToolDrag();
-    // Ends the drag in progress, if any, dropping nothing.
-    void cancelToolDrag();
-    // Hides and forgets the ghost, clears `toolDrag` and removes the drag monitors.
-    void finishToolDrag();
-    // Carries out a drop of a payload from group `from` at the target in group `into`; also
-    // the way the menus move a tab to a new window or back to the main window.
-    void drop(const ToolDragPayload &payload, const QString &from, const ToolDropTarget &target, const QString &into);
-    // Application-wide filters that hand the pointer's global position to `move` while the
-    // left button is held and to `end` when it is let go, and call `cancel` on Escape (which
-    // they consume). One list for every state; installing clears it first.
-    static void installDragMonitors(std::function<void(QPointF)> move, std::function<void(QPointF)> end,
-                                    std::function<void()> cancel);
-    static void removeKeyMonitors();
-    static size_t keyMonitorCount();
-
     // ---- links holding sessions (App/AppState_Holding.cpp) ---------------------------------
     // The link that lists the session, in the order of allLinks (App/AppState_Holding.cpp).
     MacLink *linkHoldingSession(const QString &sessionId) const;
 
-    // ---- tool windows ------------------------------------------------------------------------
-    // Brings the tool window holding the tab forward, opening it when it is not open.
-    void reveal(const ToolTab &tab, const QString &group);
-    // "Move to New Window": a new tool window 60 px below the top of the main window, centred.
-    void moveToNewWindow(const ToolTab &tab, const QString &group);
-    // "Move to Main Window": the end of the main toolbox's active box.
-    void moveToMainWindow(const ToolTab &tab, const QString &group);
-    // "Back to main window": every tab of the window into the main toolbox; the window closes.
-    void backToMain(const ToolWindowRef &ref);
-    void toolWindowBecameKey(const ToolWindowRef &ref);
-    void toolWindowResignedKey(const ToolWindowRef &ref);
-    // Forgets the window and, unless the application is terminating, closes its tabs.
-    void toolWindowWillClose(const ToolWindowRef &ref);
-    // Marks the application as terminating when the session manager asks it to commit its
-    // data; installed once per process. The Quit command marks it itself, before Qt closes
-    // any window.
-    static void watchTermination();
-    static void markTerminating();
-    static bool isTerminating();
+    // ---- the main window (App/AppState_MainWindow.cpp) -------------------------------------
     // The main window: the first top-level whose object name starts with "main".
     static QWidget *mainWindow();
+    // Shows, raises and activates the window, restoring it when minimised.
+    static void bringForward(QWidget *window);
     // Shows, raises and activates the main window.
     static void showMainWindow();
 

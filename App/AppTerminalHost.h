@@ -5,6 +5,7 @@
 
 #include "App/AppState.h"
 #include "App/TerminalsController.h"
+#include "App/ToolboxController.h"
 #include "Features/Terminal/Views/TerminalHost.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Link/MacLink.h"
@@ -44,8 +45,8 @@ public:
         const auto ref = m_app->browsers()->state(group).layout().ref(tab);
         return ref && !ref->place.isMain();
     }
-    void moveToMainWindow(const ToolTab &tab, const QString &group) override { m_app->moveToMainWindow(tab, group); }
-    void moveToNewWindow(const ToolTab &tab, const QString &group) override { m_app->moveToNewWindow(tab, group); }
+    void moveToMainWindow(const ToolTab &tab, const QString &group) override { m_app->toolbox()->moveToMainWindow(tab, group); }
+    void moveToNewWindow(const ToolTab &tab, const QString &group) override { m_app->toolbox()->moveToNewWindow(tab, group); }
 
 private:
     explicit AppTerminalHost(AppState *app) : TerminalHost(app), m_app(app)

@@ -104,7 +104,7 @@ public:
     }
     std::optional<QString> moveRefusal(const ToolTab &tab, const QString &group) const override
     {
-        return m_app->moveRefusal(tab, group);
+        return m_app->toolbox()->moveRefusal(tab, group);
     }
     std::vector<ClosedCanvas> closedCanvases(const QString &group) const override
     {
@@ -118,11 +118,11 @@ public:
     void clearToolboxAddRequest() override { m_app->setToolboxAddRequest(std::nullopt); }
 
     void closeTab(const ToolTab &tab, const QString &group) override { m_app->closeTab(tab, group); }
-    void moveToMainWindow(const ToolTab &tab, const QString &group) override { m_app->moveToMainWindow(tab, group); }
-    void moveToNewWindow(const ToolTab &tab, const QString &group) override { m_app->moveToNewWindow(tab, group); }
+    void moveToMainWindow(const ToolTab &tab, const QString &group) override { m_app->toolbox()->moveToMainWindow(tab, group); }
+    void moveToNewWindow(const ToolTab &tab, const QString &group) override { m_app->toolbox()->moveToNewWindow(tab, group); }
     void moveTool(const ToolTab &tab, const QString &from, const QString &to, bool copy) override
     {
-        m_app->moveTool(tab, from, to, copy);
+        m_app->toolbox()->moveTool(tab, from, to, copy);
     }
     void newBrowser(const QString &group, const BoxRef &box) override { m_app->newBrowser(group, box); }
     void addCanvas(const QString &group, const BoxRef &box) override { m_app->addCanvas(group, box); }
@@ -144,8 +144,8 @@ public:
     }
     void toggleWindowFullScreen(const QString &windowId) override
     {
-        const auto it = m_app->toolWindows.find(windowId);
-        if (it == m_app->toolWindows.end() || !it->second)
+        const auto it = m_app->toolbox()->toolWindows.find(windowId);
+        if (it == m_app->toolbox()->toolWindows.end() || !it->second)
             return;
         QWidget *w = it->second->window();
         w->setWindowState(w->windowState() ^ Qt::WindowFullScreen);
@@ -153,9 +153,9 @@ public:
 
     void beginTabDrag(const QString &group, const ToolTab &tab, const BoxRef &from, const QString &title) override
     {
-        m_app->startToolDrag(group, ToolDragPayload::ofTab(tab), from, title, tab.tool);
+        m_app->toolbox()->startToolDrag(group, ToolDragPayload::ofTab(tab), from, title, tab.tool);
     }
-    void finishToolDrag() override { m_app->endToolDrag(); }
+    void finishToolDrag() override { m_app->toolbox()->endToolDrag(); }
 
     QWidget *makeToolboxToggle(QWidget *parent) override { return new ToolboxToggleButton(m_app, parent); }
     QWidget *makeWindowDragArea(QWidget *parent) override { return new WindowDragArea(parent); }

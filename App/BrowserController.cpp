@@ -7,6 +7,7 @@
 
 #include "App/AppState.h"
 #include "App/CanvasController.h"
+#include "App/ToolboxController.h"
 #include "Features/Browser/Model/BrowserAddress.h"
 #include "Features/Browser/Model/PageScheme.h"
 #include "Features/Browser/Views/BrowserPage.h"
@@ -136,7 +137,7 @@ void BrowserController::openInBrowser(const QUrl &url)
         const ToolTab tab = first != tabs.end() ? *first : freshBrowserTab();
         m_app.browsers()->show(tab, *group);
         if (first != tabs.end())
-            m_app.reveal(tab, *group);
+            m_app.toolbox()->reveal(tab, *group);
         m_app.bumpAddressBarRequest();
         m_app.setBrowserFocused(true);
         const ToolboxLayout layout = m_app.browsers()->state(*group).layout();
@@ -298,7 +299,7 @@ QCoro::Task<BrowserResult> BrowserController::agentCommandResult(QPointer<MacLin
             changeAgentBrowsers([&](std::map<QString, AgentBrowser> &entries) { entries[sessionId] = AgentBrowser {group, tab, false}; });
             m_app.browsers()->show(tab, group);
         }
-        m_app.reveal(tab, group);
+        m_app.toolbox()->reveal(tab, group);
         if (holds(m_app.browsers()->state(group).layout().allTabs(), tab))
             m_app.browsers()->setURL(url, tab.id, group);
         const bool existed = m_app.livePages.count(AppState::pageKey(group, tab)) && m_app.livePages[AppState::pageKey(group, tab)];

@@ -4,6 +4,7 @@
 
 #include "App/AppState.h"
 #include "App/TakenSessionNames.h"
+#include "App/ToolboxController.h"
 #include "Link/SessionNames.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Canvas/Model/Canvas.h"
@@ -126,13 +127,13 @@ void CanvasController::showOrAddCanvas(const QString &group)
 {
     if (const auto tab = canvasTab(group)) {
         m_app.browsers()->show(*tab, group);
-        m_app.reveal(*tab, group);
+        m_app.toolbox()->reveal(*tab, group);
     } else if (remoteCanvasLink(group)) {
         // A paired computer names a new canvas only once asked: the design goes to the
         // project's own canvas there, shown now.
         const ToolTab shared {Tool::canvas, std::nullopt};
         m_app.browsers()->show(shared, group);
-        m_app.reveal(shared, group);
+        m_app.toolbox()->reveal(shared, group);
     } else {
         m_app.addCanvas(group);
     }

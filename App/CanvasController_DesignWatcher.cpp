@@ -202,7 +202,7 @@ void CanvasController::showCanvas(const QString &canvasId, const QString &group)
 {
     const ToolTab tab {Tool::canvas, canvasId == Canvas::sharedId ? std::nullopt : std::optional(canvasId)};
     m_app.browsers()->show(tab, group);
-    m_app.reveal(tab, group);
+    m_app.toolbox()->reveal(tab, group);
 }
 
 } // namespace quorvel

@@ -4,6 +4,7 @@
 #include "App/CanvasController.h"
 
 #include "App/AppState.h"
+#include "App/ToolboxController.h"
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Canvas/Model/MacCanvas.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
@@ -64,7 +65,7 @@ void CanvasController::addRemoteCanvas(MacLink *link, const QString &group, cons
         if (self->m_app.designGroup() == group)
             self->m_app.setDesignGroup(std::nullopt);
         // It came later than the gesture that asked for it: brought forward, where it is.
-        self->m_app.reveal(tab, group);
+        self->m_app.toolbox()->reveal(tab, group);
     });
 }
 

@@ -4,6 +4,7 @@
 #include "App/CanvasController.h"
 
 #include "App/AppState.h"
+#include "App/ToolboxController.h"
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Canvas/Model/CanvasRevisions.h"
 #include "Features/Launcher/Views/RevealInFiles.h"
@@ -119,7 +120,7 @@ void CanvasController::moveRevision(int n, const QString &group, const ToolTab &
         removeRevision(n, copied, *source);
     if (to) {
         m_app.browsers()->show(destination.tab, destination.group);
-        m_app.reveal(destination.tab, destination.group);
+        m_app.toolbox()->reveal(destination.tab, destination.group);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "App/ChangesController.h"
 
 #include "App/AppState.h"
+#include "App/ToolboxController.h"
 
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
@@ -78,7 +79,7 @@ void ChangesController::toggleChanges(const Session &session)
         return;
     }
     m_app.browsers()->show(tab, group);
-    m_app.reveal(tab, group);
+    m_app.toolbox()->reveal(tab, group);
 }
 
 void ChangesController::closeEndedChangesTabs()

@@ -4,6 +4,7 @@
 #include "App/ComputersController.h"
 #include "App/CanvasController.h"
 #include "App/PlansController.h"
+#include "App/ToolboxController.h"
 
 #include "Features/Canvas/Model/CanvasMessages.h"
 #include "Features/Canvas/Model/CanvasScheme.h"
@@ -405,7 +406,7 @@ void CommentsController::openCommentThread(const QString &token, const QString &
             break;
         }
     m_app.browsers()->show(tab, group);
-    m_app.reveal(tab, group);
+    m_app.toolbox()->reveal(tab, group);
     if (!m_commentsColumnShown.count(token))
         changeCommentsColumnShown([&](auto &s) { s.insert(token); });
     if (!thread.isEmpty())

@@ -378,7 +378,7 @@ void AppCommands::buildApplication()
     m_appMenu->addSeparator();
     // Marked before Qt closes any window, so the tool windows that quitting closes keep their tabs.
     QAction *quit = addItem(m_appMenu, QStringLiteral("Quit Quorvel"), {}, true, [] {
-        AppState::markTerminating();
+        ToolboxController::markTerminating();
         QApplication::quit();
     });
     quit->setShortcut(QKeySequence::Quit);
@@ -590,13 +590,13 @@ void AppCommands::buildToolbox()
     if (const auto frontTab = app->frontToolTab(); frontTab && group) {
         addItem(m_toolbox, QStringLiteral("Move Tab to New Window"), {}, true, [app] {
             if (const auto now = app->frontToolTab())
-                app->moveToNewWindow(now->tab, now->group);
+                app->toolbox()->moveToNewWindow(now->tab, now->group);
         });
         const auto ref = app->browsers()->state(frontTab->group).layout().ref(frontTab->tab);
         if (ref && !ref->place.isMain())
             addItem(m_toolbox, QStringLiteral("Move Tab to Main Window"), {}, true, [app] {
                 if (const auto now = app->frontToolTab())
-                    app->moveToMainWindow(now->tab, now->group);
+                    app->toolbox()->moveToMainWindow(now->tab, now->group);
             });
     }
     // Merging looks at the selected group only, never at the key tool window.

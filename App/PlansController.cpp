@@ -5,6 +5,7 @@
 #include "App/PlansController.h"
 #include "App/CanvasController.h"
 #include "App/TakenSessionNames.h"
+#include "App/ToolboxController.h"
 
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Canvas/Model/CanvasBuildPrompts.h"
@@ -105,7 +106,7 @@ void PlansController::openPlan(const Session &session)
     const QString group = groupKey(session);
     const ToolTab tab {Tool::plan, session.id};
     m_app.browsers()->show(tab, group);
-    m_app.reveal(tab, group);
+    m_app.toolbox()->reveal(tab, group);
 }
 
 void PlansController::buildPlan(const QString &sessionId, PlanBuild build)

@@ -5,6 +5,7 @@
 #include "App/AppState.h"
 #include "App/ShelfCoordinator.h"
 #include "App/AppViews.h"
+#include "App/ToolboxController.h"
 
 #include "Features/Session/Model/SessionViewMode.h"
 #include "Features/Shelf/Model/ShelfController.h"
@@ -60,7 +61,7 @@ QWidget *makeResetSheet(AppState *app, QWidget *parent)
         // The waiter starts this program again once this process is gone; if it cannot
         // start, the reset waits for the next time the person opens the application.
         SettingsReset::startRelauncher(QCoreApplication::applicationFilePath(), QCoreApplication::applicationPid());
-        AppState::markTerminating();
+        ToolboxController::markTerminating();
         QApplication::quit();
     };
     return new ResetSheet(std::move(dismiss), std::move(resetAndReopen), parent);

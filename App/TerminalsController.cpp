@@ -6,6 +6,7 @@
 
 #include "App/TakenSessionNames.h"
 #include "App/Menus.h"
+#include "App/ToolboxController.h"
 #include "Link/SessionNames.h"
 #include "Features/Terminal/Views/ToolboxTerminalViews.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
@@ -80,7 +81,7 @@ void TerminalsController::showTerminal()
     for (const ToolTab &tab : m_app.browsers()->state(*group).layout().allTabs())
         if (tab.tool == Tool::terminal) {
             m_app.browsers()->show(tab, *group);
-            m_app.reveal(tab, *group);
+            m_app.toolbox()->reveal(tab, *group);
             m_app.setBrowserFocused(true);
             return;
         }
@@ -126,7 +127,7 @@ void TerminalsController::newTerminal(const QString &group, const std::optional<
         } else {
             self->m_app.browsers()->show(tab, group);
         }
-        self->m_app.reveal(tab, group);
+        self->m_app.toolbox()->reveal(tab, group);
         if (self->m_app.designGroup() == group)
             self->m_app.setDesignGroup(std::nullopt);
         self->m_app.setBrowserFocused(true);

@@ -8,6 +8,7 @@
 #include "Features/Sidebar/Views/SidebarToolRows.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "App/AppToolboxContext.h"
+#include "App/ToolboxController.h"
 #include "Features/Toolbox/Views/ToolboxView.h"
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"
@@ -72,9 +73,9 @@ protected:
 
 ToolWindow *ToolWindow::open(AppState *app, const ToolWindowRef &ref, bool activate)
 {
-    AppState::watchTermination();
-    const auto it = app->toolWindows.find(ref.id);
-    if (it != app->toolWindows.end() && it->second && it->second->isVisible()) {
+    ToolboxController::watchTermination();
+    const auto it = app->toolbox()->toolWindows.find(ref.id);
+    if (it != app->toolbox()->toolWindows.end() && it->second && it->second->isVisible()) {
         // A second window for the same tool window: the first comes forward instead.
         QWidget *first = it->second;
         first->raise();
@@ -82,7 +83,7 @@ ToolWindow *ToolWindow::open(AppState *app, const ToolWindowRef &ref, bool activ
         return qobject_cast<ToolWindow *>(first);
     }
     auto *window = new ToolWindow(app, ref);
-    app->toolWindows[ref.id] = window;
+    app->toolbox()->toolWindows[ref.id] = window;
     if (!activate)
         window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->show();
@@ -131,7 +132,7 @@ ToolWindow::ToolWindow(AppState *app, const ToolWindowRef &ref) : QWidget(nullpt
     column->addWidget(m_body, 1);
     connect(m_back, &QAbstractButton::clicked, this, [this] {
         if (m_app)
-            m_app->backToMain(m_ref);
+            m_app->toolbox()->backToMain(m_ref);
     });
 
     m_settle.setSingleShot(true);
@@ -261,9 +262,9 @@ void ToolWindow::changeEvent(QEvent *event)
     if (event->type() != QEvent::ActivationChange || !m_app || m_closing)
         return;
     if (isActiveWindow())
-        m_app->toolWindowBecameKey(m_ref);
+        m_app->toolbox()->toolWindowBecameKey(m_ref);
     else
-        m_app->toolWindowResignedKey(m_ref);
+        m_app->toolbox()->toolWindowResignedKey(m_ref);
 }
 
 void ToolWindow::closeEvent(QCloseEvent *event)
@@ -275,9 +276,9 @@ void ToolWindow::closeEvent(QCloseEvent *event)
     m_settle.stop();
     if (m_app) {
         // A frame moved just before quitting is kept.
-        if (AppState::isTerminating())
+        if (ToolboxController::isTerminating())
             saveFrame();
-        m_app->toolWindowWillClose(m_ref);
+        m_app->toolbox()->toolWindowWillClose(m_ref);
     }
 }
 

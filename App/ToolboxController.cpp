@@ -9,6 +9,7 @@
 #include "App/CanvasController.h"
 #include "App/TerminalsController.h"
 #include "App/ToolWindow.h"
+#include "Features/Toolbox/Drag/ToolDragGhost.h"
 #include "Features/Browser/Model/PageScheme.h"
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
@@ -40,6 +41,8 @@ QWebEnginePage *madeFrontPage(const AppState &app, bool browsersOnly)
 } // namespace
 
 ToolboxController::ToolboxController(AppState &app) : QObject(&app), m_app(app) {}
+
+ToolboxController::~ToolboxController() = default;
 
 void ToolboxController::openToolWindow(const ToolWindowRef &ref)
 {
@@ -84,7 +87,7 @@ void ToolboxController::showTool(Tool tool)
         if (first != tabs.end()) {
             const ToolTab tab = *first;
             store->show(tab, *group);
-            m_app.reveal(tab, *group);
+            reveal(tab, *group);
         } else {
             store->show(ToolTab {Tool::browser, QUuid::createUuid().toString(QUuid::WithoutBraces)}, *group);
         }
@@ -96,7 +99,7 @@ void ToolboxController::showTool(Tool tool)
     case Tool::canvas:
         if (const auto tab = m_app.canvases()->canvasTab(*group)) {
             store->show(*tab, *group);
-            m_app.reveal(*tab, *group);
+            reveal(*tab, *group);
         } else {
             m_app.addCanvas(*group);
         }
@@ -106,7 +109,7 @@ void ToolboxController::showTool(Tool tool)
             const ToolTab tab {Tool::plan, session->id};
             const QString home = session->group.value_or(session->id);
             store->show(tab, home);
-            m_app.reveal(tab, home);
+            reveal(tab, home);
         }
         break;
     case Tool::terminal:
@@ -146,7 +149,7 @@ std::optional<ToolTab> ToolboxController::showBlankCanvas(const QString &group)
     else
         tab = m_app.addCanvas(group);
     if (tab)
-        m_app.reveal(*tab, group);
+        reveal(*tab, group);
     return tab;
 }
 

@@ -2,28 +2,41 @@
 
 // The application side of the toolbox's commands: what the Toolbox menu, the Close command,
 // the top row, the palette and the sidebar ask of it (showing and hiding it, bringing a tool
-// forward, cycling and moving tabs, the front page's browser commands) and the one way tool
-// windows open. Owned by AppState, which it reads for the links, the layouts and the pages.
+// forward, cycling and moving tabs, the front page's browser commands), moving tabs between
+// groups, the tool drags, and the tool windows: the one way they open and their bookkeeping.
+// Owned by AppState, which it reads for the links, the layouts and the pages, and which keeps
+// the observed state (`toolDrag`, `keyToolWindow`, `toolMoveProblem`) that views follow.
 //
 // Nothing is enabled before a toolbox view exists to show what a command does: the main
 // window's toolbox column makes the controller ready once, and the first appearance of the
 // main window lets tool windows open.
 
+#include "Features/Toolbox/Model/ToolDrag.h"
 #include "Features/Toolbox/Model/ToolboxRefs.h"
 
 #include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QString>
 
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+
+class QWidget;
 
 namespace quorvel {
 
 class AppState;
+class ToolDragGhost;
 
 class ToolboxController final : public QObject {
     Q_OBJECT
 
 public:
     explicit ToolboxController(AppState &app);
+    ~ToolboxController() override;
 
     // Whether a toolbox view is there to show what the commands do.
     bool ready() const { return m_ready; }
@@ -93,8 +106,66 @@ public:
     void forward();
     void showWebInspector();
 
+    // ---- tool windows (App/ToolboxController_Windows.cpp) -------------------------------------
+    // The window showing each open tool window, by tool-window id; an entry may outlive it.
+    std::map<QString, QPointer<QWidget>> toolWindows;
+    // Brings the tool window holding the tab forward, opening it when it is not open.
+    void reveal(const ToolTab &tab, const QString &group);
+    // "Move to New Window": a new tool window 60 px below the top of the main window, centred.
+    void moveToNewWindow(const ToolTab &tab, const QString &group);
+    // "Move to Main Window": the end of the main toolbox's active box.
+    void moveToMainWindow(const ToolTab &tab, const QString &group);
+    // "Back to main window": every tab of the window into the main toolbox; the window closes.
+    void backToMain(const ToolWindowRef &ref);
+    void toolWindowBecameKey(const ToolWindowRef &ref);
+    void toolWindowResignedKey(const ToolWindowRef &ref);
+    // Forgets the window and, unless the application is terminating, closes its tabs.
+    void toolWindowWillClose(const ToolWindowRef &ref);
+    // Marks the application as terminating when the session manager asks it to commit its
+    // data; installed once per process. The Quit command marks it itself, before Qt closes
+    // any window.
+    static void watchTermination();
+    static void markTerminating();
+    static bool isTerminating();
+
+    // ---- moving tabs between groups (App/ToolboxController_Moves.cpp) --------------------------
+    // Why the tab may not leave its group; none when it may.
+    std::optional<QString> moveRefusal(const ToolTab &tab, const QString &from) const;
+    // Moves (or, for a canvas, copies) the tab into the other group's toolbox, last in its
+    // active main box, a canvas's folder following it; false with `toolMoveProblem` set when
+    // it may not or could not move.
+    bool moveTool(const ToolTab &tab, const QString &from, const QString &to, bool copy = false);
+
+    // ---- tool drags (App/ToolboxController_Drag.cpp) ------------------------------------------
+    // Starts a drag of a tab (or an address) of `group` held by `from`, unless one is under
+    // way: the ghost shows at once at the pointer, and the drag monitors follow it.
+    void startToolDrag(const QString &group, const ToolDragPayload &payload, const BoxRef &from, const QString &title,
+                       Tool tool);
+    // Recomputes the drag's target for a point in Qt's global coordinates (the pointer's
+    // position when none) and moves the ghost there. Nothing without a drag.
+    void moveToolDrag(const std::optional<QPointF> &point = std::nullopt);
+    // Carries out the drag's drop, or reports its refusal in `toolMoveProblem`.
+    void endToolDrag();
+    // Ends the drag in progress, if any, dropping nothing.
+    void cancelToolDrag();
+    // Hides and forgets the ghost, clears `toolDrag` and removes the drag monitors.
+    void finishToolDrag();
+    // Carries out a drop of a payload from group `from` at the target in group `into`; also
+    // the way the menus move a tab to a new window or back to the main window.
+    void drop(const ToolDragPayload &payload, const QString &from, const ToolDropTarget &target, const QString &into);
+    // The ghost of the drag in progress; none between drags.
+    ToolDragGhost *dragGhost() const { return m_ghost.get(); }
+    // Application-wide filters that hand the pointer's global position to `move` while the
+    // left button is held and to `end` when it is let go, and call `cancel` on Escape (which
+    // they consume). One list for every state; installing clears it first.
+    static void installDragMonitors(std::function<void(QPointF)> move, std::function<void(QPointF)> end,
+                                    std::function<void()> cancel);
+    static void removeKeyMonitors();
+    static size_t keyMonitorCount();
+
 private:
     AppState &m_app;
+    std::unique_ptr<ToolDragGhost> m_ghost;
     bool m_ready = false;
     bool m_toolWindowsOpen = false;
 };

@@ -12,6 +12,7 @@
 #include "Features/System/Views/DockIntegration.h"
 #include "Features/System/Views/TrayMenu.h"
 #include "App/AppViews.h"
+#include "App/ToolboxController.h"
 #include "Features/Browser/Views/WebEngineStart.h"
 #include "Features/Canvas/Views/CanvasPage.h"
 #include "UI/Typography.h"
@@ -51,7 +52,7 @@ int main(int argc, char *argv[])
     QApplication::setStyle(QStringLiteral("Fusion"));
     quorvel::ui::loadFonts();
     // A logout's signals quit as the Quit command does: the tool windows keep their tabs.
-    quorvel::installQuitSignals(&app, &quorvel::AppState::markTerminating);
+    quorvel::installQuitSignals(&app, &quorvel::ToolboxController::markTerminating);
 
     // Every feature's views and hooks; dictation's recognizer among them, before the state.
     quorvel::installApplicationParts();

@@ -4,6 +4,7 @@
 // finding the zone, and how the cost grows with the number of zones.
 
 #include "App/AppState.h"
+#include "App/ToolboxController.h"
 #include "Features/Toolbox/Drag/ToolDragGhost.h"
 #include "Features/Toolbox/Drag/ToolDropZones.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
@@ -70,15 +71,15 @@ void BM_MoveDrag(benchmark::State &state)
 {
     Scene scene(int(state.range(0)));
     AppState *app = scene.app.get();
-    app->startToolDrag(QStringLiteral("g0"), ToolDragPayload::ofTab(ToolTab {Tool::browser, QStringLiteral("dragged")}),
+    app->toolbox()->startToolDrag(QStringLiteral("g0"), ToolDragPayload::ofTab(ToolTab {Tool::browser, QStringLiteral("dragged")}),
                        BoxRef {ToolPlace::main(), QStringLiteral("main")}, QStringLiteral("Page"), Tool::browser);
     size_t i = 0;
     for (auto _ : state) {
-        app->moveToolDrag(scene.points[i++ % scene.points.size()]);
+        app->toolbox()->moveToolDrag(scene.points[i++ % scene.points.size()]);
         benchmark::DoNotOptimize(app->toolDrag());
     }
     state.counters["zones"] = double(app->dropZones()->zones().size());
-    app->cancelToolDrag();
+    app->toolbox()->cancelToolDrag();
 }
 BENCHMARK(BM_MoveDrag)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);
 

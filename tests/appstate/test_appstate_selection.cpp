@@ -9,6 +9,7 @@
 #include "App/ShelfCoordinator.h"
 #include "App/ComputersController.h"
 #include "App/CanvasController.h"
+#include "App/ToolboxController.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
@@ -288,12 +289,12 @@ private slots:
         std::vector<QPointF> moved, dropped;
         int cancelled = 0;
         auto install = [&] {
-            AppState::installDragMonitors([&](QPointF p) { moved.push_back(p); }, [&](QPointF p) { dropped.push_back(p); },
+            ToolboxController::installDragMonitors([&](QPointF p) { moved.push_back(p); }, [&](QPointF p) { dropped.push_back(p); },
                                           [&] { ++cancelled; });
         };
         install();
         install(); // a new drag replaces the old monitors
-        QCOMPARE(AppState::keyMonitorCount(), size_t(3));
+        QCOMPARE(ToolboxController::keyMonitorCount(), size_t(3));
 
         QMouseEvent drag(QEvent::MouseMove, QPointF(5, 5), QPointF(105, 205), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&window, &drag);
@@ -311,8 +312,8 @@ private slots:
         QApplication::sendEvent(&window, &escape);
         QCOMPARE(cancelled, 1);
 
-        AppState::removeKeyMonitors();
-        QCOMPARE(AppState::keyMonitorCount(), size_t(0));
+        ToolboxController::removeKeyMonitors();
+        QCOMPARE(ToolboxController::keyMonitorCount(), size_t(0));
         QApplication::sendEvent(&window, &drag);
         QCOMPARE(moved.size(), size_t(1));
     }

@@ -6,6 +6,7 @@
 #include "../shell/RunningApp.h"
 #include "App/AppState.h"
 #include "App/CanvasController.h"
+#include "App/ToolboxController.h"
 #include "tests/canvas_files/CanvasFileIo.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "UI/Typography.h"
@@ -109,7 +110,7 @@ private slots:
         state->canvases()->changeCanvasNames([](auto &m) { m[G1 + "/canvas-2"] = "Mine"; });
         state->setDesignGroup(G1);
 
-        QVERIFY(state->moveTool(canvas("canvas-2"), G1, G2));
+        QVERIFY(state->toolbox()->moveTool(canvas("canvas-2"), G1, G2));
         QVERIFY(!QFileInfo::exists(root(G1) + "/" + G1 + "/canvas-2"));
         QCOMPARE(read(root(G2) + "/" + G2 + "/canvas-4/R1 a.html"), QByteArray("one"));
         const auto tabs = store->state(G2).layout().allTabs();
@@ -120,11 +121,11 @@ private slots:
         QVERIFY(!QFileInfo::exists(m_dir->path() + "/g2-project/.git"));
 
         // A copy leaves the source where it is; a canvas never opened gets an empty folder.
-        QVERIFY(state->moveTool(canvas("canvas-4"), G2, G1, true));
+        QVERIFY(state->toolbox()->moveTool(canvas("canvas-4"), G2, G1, true));
         QCOMPARE(read(root(G2) + "/" + G2 + "/canvas-4/R1 a.html"), QByteArray("one"));
         QCOMPARE(read(root(G1) + "/" + G1 + "/canvas-1/R1 a.html"), QByteArray("one"));
         store->show(canvas("canvas-7"), G1);
-        QVERIFY(state->moveTool(canvas("canvas-7"), G1, G2));
+        QVERIFY(state->toolbox()->moveTool(canvas("canvas-7"), G1, G2));
         QVERIFY(QFileInfo(root(G2) + "/" + G2 + "/canvas-5").isDir());
         QCOMPARE(entries(root(G2) + "/" + G2 + "/canvas-5"), QStringList());
     }
@@ -138,7 +139,7 @@ private slots:
         roots(state);
         const ToolTab own {Tool::canvas, std::nullopt};
         store->show(own, G1);
-        QVERIFY(!state->moveTool(own, G1, G2));
+        QVERIFY(!state->toolbox()->moveTool(own, G1, G2));
         QCOMPARE(state->toolMoveProblem(), std::optional<QString>("This canvas is the folder's own, from before groups had canvases of their own, so it stays. Make a new canvas to move one."));
 
         store->show(canvas("canvas-2"), G1);
@@ -150,25 +151,25 @@ private slots:
         QTRY_COMPARE(state->localLink()->session("a")->status, SessionStatus::working);
         // The watcher's entry names the canvas id; a page key there means nothing.
         state->canvases()->setCanvasesDrawnOn({{"a", G1 + "/canvas-2"}});
-        QCOMPARE(state->moveRefusal(canvas("canvas-2"), G1), std::optional<QString>());
+        QCOMPARE(state->toolbox()->moveRefusal(canvas("canvas-2"), G1), std::optional<QString>());
         state->canvases()->setCanvasesDrawnOn({{"b", "canvas-2"}}); // a session of another group
-        QCOMPARE(state->moveRefusal(canvas("canvas-2"), G1), std::optional<QString>());
+        QCOMPARE(state->toolbox()->moveRefusal(canvas("canvas-2"), G1), std::optional<QString>());
         state->canvases()->setCanvasesDrawnOn({{"a", "canvas-2"}});
         state->setToolMoveProblem(std::nullopt);
-        QVERIFY(!state->moveTool(canvas("canvas-2"), G1, G2));
+        QVERIFY(!state->toolbox()->moveTool(canvas("canvas-2"), G1, G2));
         QCOMPARE(state->toolMoveProblem(), std::optional<QString>("A session is drawing on this canvas. Move it once that turn is over."));
         QVERIFY(QFileInfo::exists(root(G1) + "/" + G1 + "/canvas-2/R1.html"));
         state->canvases()->setCanvasesDrawnOn({});
 
         // A tab the group does not hold, and a move onto the same group: nothing, no sentence.
         state->setToolMoveProblem(std::nullopt);
-        QVERIFY(!state->moveTool(canvas("canvas-9"), G1, G2));
-        QVERIFY(!state->moveTool(canvas("canvas-2"), G1, G1));
+        QVERIFY(!state->toolbox()->moveTool(canvas("canvas-9"), G1, G2));
+        QVERIFY(!state->toolbox()->moveTool(canvas("canvas-2"), G1, G1));
         QCOMPARE(state->toolMoveProblem(), std::optional<QString>());
 
         // The destination's group folder cannot be made: the sentence, the toolbox unchanged.
         write(root(G2) + "/" + G2, "a file where the group folder goes");
-        QVERIFY(!state->moveTool(canvas("canvas-2"), G1, G2));
+        QVERIFY(!state->toolbox()->moveTool(canvas("canvas-2"), G1, G2));
         QVERIFY(state->toolMoveProblem()->startsWith("The canvas could not be moved: "));
         const auto tabs = store->state(G1).layout().allTabs();
         QVERIFY(std::find(tabs.begin(), tabs.end(), canvas("canvas-2")) != tabs.end());
@@ -193,13 +194,13 @@ private slots:
         const ToolTab browser = state->newBrowser(G1, std::nullopt, QUrl("https://example.invalid/a"));
         QObject page;
         state->livePages[AppState::pageKey(G1, browser)] = &page;
-        QVERIFY(state->moveTool(browser, G1, G2));
+        QVERIFY(state->toolbox()->moveTool(browser, G1, G2));
         const auto moved = store->state(G2).layout().activeTab();
         QVERIFY(moved && moved->tool == Tool::browser);
         QCOMPARE(state->livePages[AppState::pageKey(G2, *moved)].data(), &page);
         QVERIFY(!state->livePages.count(AppState::pageKey(G1, browser)));
 
-        QVERIFY(state->moveTool(*moved, G2, G1, true));
+        QVERIFY(state->toolbox()->moveTool(*moved, G2, G1, true));
         const auto copied = store->state(G1).layout().activeTab();
         QVERIFY(copied && copied->tool == Tool::browser);
         QVERIFY(store->state(G2).layout().activeTab() == moved);

@@ -212,7 +212,7 @@ private slots:
     void aMoveIsRefusedInPlainWords()
     {
         const ToolTab tab {Tool::canvas, QStringLiteral("canvas-4")};
-        QVERIFY(!state()->moveTool(tab, QStringLiteral("gf"), QStringLiteral("gf2")));
+        QVERIFY(!state()->toolbox()->moveTool(tab, QStringLiteral("gf"), QStringLiteral("gf2")));
         const QString sentence = QStringLiteral("The canvas could not be moved: its folder is on Studio, and only a canvas on this computer can be moved.");
         QCOMPARE(state()->toolMoveProblem(), std::optional<QString>(sentence));
         QMessageBox *alert = nullptr;
@@ -235,9 +235,9 @@ private slots:
         state()->browsers()->show(tab, QStringLiteral("gd"));
         state()->setSelection(QStringLiteral("s3"));
         QVERIFY(state()->canvases()->canvasesDrawnOn().empty());
-        QTRY_COMPARE_WITH_TIMEOUT(state()->moveRefusal(tab, QStringLiteral("gd")),
+        QTRY_COMPARE_WITH_TIMEOUT(state()->toolbox()->moveRefusal(tab, QStringLiteral("gd")),
                                   std::optional<QString>(QStringLiteral("A session is drawing on this canvas. Move it once that turn is over.")), 10000);
-        QVERIFY(!state()->moveTool(tab, QStringLiteral("gd"), QStringLiteral("gf")));
+        QVERIFY(!state()->toolbox()->moveTool(tab, QStringLiteral("gd"), QStringLiteral("gf")));
         QCOMPARE(state()->toolMoveProblem(),
                  std::optional<QString>(QStringLiteral("A session is drawing on this canvas. Move it once that turn is over.")));
         state()->setToolMoveProblem(std::nullopt);
@@ -247,7 +247,7 @@ private slots:
                          QJsonArray {QJsonObject {{QStringLiteral("type"), QStringLiteral("session.updated")},
                                                   {QStringLiteral("session"), farSession(QStringLiteral("s3"), QStringLiteral("idle"),
                                                                                          QStringLiteral("gd"), project())}}}}});
-        QTRY_VERIFY_WITH_TIMEOUT(!state()->moveRefusal(tab, QStringLiteral("gd")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state()->toolbox()->moveRefusal(tab, QStringLiteral("gd")), 10000);
         QCOMPARE(everything(m_dir.path() + QStringLiteral("/here")), QStringList {QStringLiteral("app")});
     }
 };

@@ -556,14 +556,14 @@ class TestCommandWalk : public QObject {
             if (m_state.front == Tool::canvas)
                 app->browsers()->setCanvasZoom(1.5, front.id, group());
             if (m_state.inToolWindow) {
-                app->moveToNewWindow(front, group());
+                app->toolbox()->moveToNewWindow(front, group());
                 if (!QTest::qWaitFor([&] { return toolWindow() && !app->browsers()->state(group()).layout().windows.empty(); }, 10000)) {
                     m_faults << QStringLiteral("the row's tool window did not open");
                     return;
                 }
                 const ToolboxLayout layout = app->browsers()->state(group()).layout();
                 const auto box = layout.activeRef(layout.windows.front().id);
-                app->drop(ToolDragPayload::ofTab(*tabOf(otherTool())), group(), ToolDropTarget::strip(*box, 0), group());
+                app->toolbox()->drop(ToolDragPayload::ofTab(*tabOf(otherTool())), group(), ToolDropTarget::strip(*box, 0), group());
                 app->browsers()->setLayout(group(), [&](ToolboxLayout &l) { l.setFront(front, *box); });
             }
             if (!QTest::qWaitFor([&] { return toolboxAsWanted(); }, 10000))

@@ -100,7 +100,7 @@ class TestToolboxDrag : public QObject {
     std::vector<ToolWindowRef> openedWindows() const
     {
         std::vector<ToolWindowRef> out;
-        for (const auto &[id, widget] : m_app->toolWindows)
+        for (const auto &[id, widget] : m_app->toolbox()->toolWindows)
             if (auto *window = qobject_cast<ToolWindow *>(widget.data()); window && window->isVisible())
                 out.push_back(window->ref());
         return out;
@@ -240,12 +240,12 @@ private slots:
     {
         setBoxes("g1", {box("main", {"browser:a", "browser:b"})});
         QVERIFY(!m_app->toolbox()->canOpenToolWindows());
-        m_app->moveToNewWindow(tab("browser:b"), "g1");
+        m_app->toolbox()->moveToNewWindow(tab("browser:b"), "g1");
         const ToolboxLayout l = layout("g1");
         QCOMPARE(l.windows.size(), size_t(1));
         QVERIFY(openedWindows().empty());
         m_app->toolbox()->allowToolWindows();
-        m_app->reveal(tab("browser:b"), "g1");
+        m_app->toolbox()->reveal(tab("browser:b"), "g1");
         QCOMPARE(openedWindows(), (std::vector<ToolWindowRef> {{"g1", l.windows.front().id}}));
     }
 
@@ -259,7 +259,7 @@ private slots:
         main.setGeometry(200, 0, 400, 300);
         main.show();
         m_app->toolbox()->allowToolWindows();
-        m_app->moveToNewWindow(tab("browser:b"), "g1");
+        m_app->toolbox()->moveToNewWindow(tab("browser:b"), "g1");
         const ToolboxLayout l = layout("g1");
         QCOMPARE(l.windows.size(), size_t(1));
         QCOMPARE(openedWindows(), (std::vector<ToolWindowRef> {{"g1", l.windows.front().id}}));
@@ -267,7 +267,7 @@ private slots:
         QCOMPARE(screenFrames::fromStored(*l.windows.front().frame)->topLeft().y(), corner.y());
         QVERIFY(qAbs(screenFrames::fromStored(*l.windows.front().frame)->topLeft().x() - corner.x()) <= 1);
         // "Move to Main Window" puts it after the main box's last tab.
-        m_app->moveToMainWindow(tab("browser:b"), "g1");
+        m_app->toolbox()->moveToMainWindow(tab("browser:b"), "g1");
         QCOMPARE(layout("g1").windows.size(), size_t(0));
         QCOMPARE(layout("g1").main.front().tabs, (std::vector<ToolTab> {tab("browser:a"), tab("browser:b")}));
     }
@@ -495,8 +495,8 @@ private slots:
         const ToolTab t = *ToolTab::fromText(dragged);
         const auto from = layout("g1").ref(t);
         QVERIFY(from);
-        m_app->startToolDrag("g1", ToolDragPayload::ofTab(t), *from, "Tab", t.tool);
-        m_app->moveToolDrag(w.inPage(at.x(), at.y()));
+        m_app->toolbox()->startToolDrag("g1", ToolDragPayload::ofTab(t), *from, "Tab", t.tool);
+        m_app->toolbox()->moveToolDrag(w.inPage(at.x(), at.y()));
         const auto target = m_app->toolDrag()->target;
         QVERIFY(target);
         QString shown;
@@ -507,8 +507,8 @@ private slots:
         QCOMPARE(shown, expected);
         QCOMPARE(m_app->toolDrag()->targetGroup, std::optional<QString>("g1"));
         // The ghost grows over a split and not over a strip.
-        QCOMPARE(m_app->toolDragGhost->grows(), target->kind != ToolDropTarget::Kind::strip);
-        m_app->cancelToolDrag();
+        QCOMPARE(m_app->toolbox()->dragGhost()->grows(), target->kind != ToolDropTarget::Kind::strip);
+        m_app->toolbox()->cancelToolDrag();
     }
 
     void stripIndexLeavesTheOwnTabOut()
@@ -517,32 +517,32 @@ private slots:
         BoxWindow w(m_app->dropZones(), "g1", mainBox);
         m_app->dropZones()->setMids({{tab("browser:a"), 40}, {tab("browser:b"), 120}, {tab("browser:c"), 200}},
                                     ToolDropZones::Key::strip("g1", mainBox));
-        m_app->startToolDrag("g1", ToolDragPayload::ofTab(tab("browser:c")), mainBox, "c", Tool::browser);
-        m_app->moveToolDrag(w.inStrip(230));
+        m_app->toolbox()->startToolDrag("g1", ToolDragPayload::ofTab(tab("browser:c")), mainBox, "c", Tool::browser);
+        m_app->toolbox()->moveToolDrag(w.inStrip(230));
         QCOMPARE(m_app->toolDrag()->stripIndex(mainBox, "g1"), std::optional<qsizetype>(2));
-        m_app->moveToolDrag(w.inStrip(100));
+        m_app->toolbox()->moveToolDrag(w.inStrip(100));
         QCOMPARE(m_app->toolDrag()->stripIndex(mainBox, "g1"), std::optional<qsizetype>(1));
-        QVERIFY(m_app->toolDragGhost && !m_app->toolDragGhost->grows());
+        QVERIFY(m_app->toolbox()->dragGhost() && !m_app->toolbox()->dragGhost()->grows());
         // Released there, the tab goes between a and b.
-        m_app->endToolDrag();
+        m_app->toolbox()->endToolDrag();
         QCOMPARE(layout("g1").main.front().tabs, (std::vector<ToolTab> {tab("browser:a"), tab("browser:c"), tab("browser:b")}));
         QVERIFY(!m_app->toolDrag());
-        QVERIFY(!m_app->toolDragGhost);
-        QCOMPARE(AppState::keyMonitorCount(), size_t(0));
+        QVERIFY(!m_app->toolbox()->dragGhost());
+        QCOMPARE(ToolboxController::keyMonitorCount(), size_t(0));
     }
 
     void onlyTabOverItsOwnPageDoesNothing()
     {
         setBoxes("g1", {box("main", {"browser:a"}), box("B", {"browser:b"})}, BoxAxis::row);
         BoxWindow w(m_app->dropZones(), "g1", mainBox);
-        m_app->startToolDrag("g1", ToolDragPayload::ofTab(tab("browser:a")), mainBox, "a", Tool::browser);
-        m_app->moveToolDrag(w.inPage(0.7, 0.5));
+        m_app->toolbox()->startToolDrag("g1", ToolDragPayload::ofTab(tab("browser:a")), mainBox, "a", Tool::browser);
+        m_app->toolbox()->moveToolDrag(w.inPage(0.7, 0.5));
         QVERIFY(m_app->toolDrag());
         QVERIFY(!m_app->toolDrag()->target);
-        QVERIFY(m_app->toolDragGhost->grows());
+        QVERIFY(m_app->toolbox()->dragGhost()->grows());
         const ToolboxLayout before = layout("g1");
         QSignalSpy writes(store(), &BrowserStore::statesChanged);
-        m_app->endToolDrag();
+        m_app->toolbox()->endToolDrag();
         QCOMPARE(layout("g1"), before);
         QCOMPARE(writes.count(), 0);
     }
@@ -557,23 +557,23 @@ private slots:
         m_app->dropZones()->registerZone(&sidebar, ToolDropZones::Key::sidebarGroup("g2"));
         const QPointF over = sidebar.mapToGlobal(QPointF(50, 50));
 
-        m_app->startToolDrag("g1", ToolDragPayload::ofTab(tab("plan:p")), mainBox, "Plan", Tool::plan);
-        m_app->moveToolDrag(over);
+        m_app->toolbox()->startToolDrag("g1", ToolDragPayload::ofTab(tab("plan:p")), mainBox, "Plan", Tool::plan);
+        m_app->toolbox()->moveToolDrag(over);
         QCOMPARE(m_app->toolDrag()->refused, std::optional<QString>("A plan stays with its session's group."));
         QCOMPARE(m_app->toolDrag()->overGroup, std::optional<QString>("g2"));
         QCOMPARE(m_app->toolDrag()->target, std::optional(ToolDropTarget::strip(mainBox, 1)));
-        QVERIFY(m_app->toolDragGhost->refused());
-        m_app->endToolDrag();
+        QVERIFY(m_app->toolbox()->dragGhost()->refused());
+        m_app->toolbox()->endToolDrag();
         QCOMPARE(m_app->toolMoveProblem(), std::optional<QString>("A plan stays with its session's group."));
         QCOMPARE(layout("g1").main.front().tabs, (std::vector<ToolTab> {tab("plan:p"), tab("browser:a")}));
         QCOMPARE(layout("g2").main.front().tabs, (std::vector<ToolTab> {tab("browser:x")}));
 
         // A browser tab goes to the end of that group's active box.
         m_app->setToolMoveProblem(std::nullopt);
-        m_app->startToolDrag("g1", ToolDragPayload::ofTab(tab("browser:a")), mainBox, "a", Tool::browser);
-        m_app->moveToolDrag(over);
+        m_app->toolbox()->startToolDrag("g1", ToolDragPayload::ofTab(tab("browser:a")), mainBox, "a", Tool::browser);
+        m_app->toolbox()->moveToolDrag(over);
         QVERIFY(!m_app->toolDrag()->refused);
-        m_app->endToolDrag();
+        m_app->toolbox()->endToolDrag();
         QVERIFY(!m_app->toolMoveProblem());
         QCOMPARE(layout("g2").main.front().tabs.size(), size_t(2));
         QCOMPARE(layout("g2").main.front().tabs.back().tool, Tool::browser);
@@ -585,12 +585,12 @@ private slots:
     {
         setBoxes("g1", {box("main", {"browser:a", "browser:b"})});
         m_app->toolbox()->allowToolWindows();
-        m_app->startToolDrag("g1", ToolDragPayload::ofTab(tab("browser:b")), mainBox, "b", Tool::browser);
-        m_app->moveToolDrag(QPointF(700, 400));
+        m_app->toolbox()->startToolDrag("g1", ToolDragPayload::ofTab(tab("browser:b")), mainBox, "b", Tool::browser);
+        m_app->toolbox()->moveToolDrag(QPointF(700, 400));
         const QPointF stored = screenFrames::toStored(QPointF(700, 400));
         QCOMPARE(m_app->toolDrag()->target, std::optional(ToolDropTarget::newWindow(stored.x(), stored.y())));
-        QVERIFY(m_app->toolDragGhost->grows());
-        m_app->endToolDrag();
+        QVERIFY(m_app->toolbox()->dragGhost()->grows());
+        m_app->toolbox()->endToolDrag();
         const ToolboxLayout l = layout("g1");
         QCOMPARE(l.windows.size(), size_t(1));
         QCOMPARE(openedWindows(), (std::vector<ToolWindowRef> {{"g1", l.windows.front().id}}));
@@ -608,10 +608,10 @@ private slots:
         QWidget window;
         window.setGeometry(100, 100, 200, 100);
         window.show();
-        m_app->startToolDrag("g1", ToolDragPayload::ofTab(tab("browser:b")), mainBox, "b", Tool::browser);
-        QVERIFY(m_app->toolDragGhost && m_app->toolDragGhost->panel()->isVisible());
+        m_app->toolbox()->startToolDrag("g1", ToolDragPayload::ofTab(tab("browser:b")), mainBox, "b", Tool::browser);
+        QVERIFY(m_app->toolbox()->dragGhost() && m_app->toolbox()->dragGhost()->panel()->isVisible());
         // A second drag cannot start while one is under way.
-        m_app->startToolDrag("g1", ToolDragPayload::ofTab(tab("browser:a")), mainBox, "a", Tool::browser);
+        m_app->toolbox()->startToolDrag("g1", ToolDragPayload::ofTab(tab("browser:a")), mainBox, "a", Tool::browser);
         QCOMPARE(m_app->toolDrag()->payload, ToolDragPayload::ofTab(tab("browser:b")));
         QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
         QApplication::sendEvent(&window, &letter);
@@ -619,11 +619,11 @@ private slots:
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(&window, &escape);
         QVERIFY(!m_app->toolDrag());
-        QVERIFY(!m_app->toolDragGhost);
-        QCOMPARE(AppState::keyMonitorCount(), size_t(0));
+        QVERIFY(!m_app->toolbox()->dragGhost());
+        QCOMPARE(ToolboxController::keyMonitorCount(), size_t(0));
         QCOMPARE(layout("g1").main.front().tabs, (std::vector<ToolTab> {tab("browser:a"), tab("browser:b")}));
         // The tab's own release after that finds no drag.
-        m_app->endToolDrag();
+        m_app->toolbox()->endToolDrag();
         QCOMPARE(layout("g1").windows.size(), size_t(0));
     }
 
@@ -633,10 +633,10 @@ private slots:
         setBoxes("g2", {box("main", {"browser:x"})});
         BoxWindow w(m_app->dropZones(), "g2", mainBox);
         const QUrl page("https://example.test/docs");
-        m_app->startToolDrag("g1", ToolDragPayload::ofAddress(page), mainBox, "example.test/docs", Tool::browser);
-        m_app->moveToolDrag(w.inStrip(300));
+        m_app->toolbox()->startToolDrag("g1", ToolDragPayload::ofAddress(page), mainBox, "example.test/docs", Tool::browser);
+        m_app->toolbox()->moveToolDrag(w.inStrip(300));
         QVERIFY(!m_app->toolDrag()->refused);
-        m_app->endToolDrag();
+        m_app->toolbox()->endToolDrag();
         const ToolboxLayout l = layout("g2");
         QCOMPARE(l.main.front().tabs.size(), size_t(2));
         // No mids: the strip's first place.

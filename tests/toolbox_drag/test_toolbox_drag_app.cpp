@@ -12,6 +12,7 @@
 #include "App/RootView.h"
 #include "App/ScreenFrames.h"
 #include "App/ToolWindow.h"
+#include "App/ToolboxController.h"
 #include "App/WorkspaceView.h"
 #include "Features/Toolbox/Drag/ToolDragGhost.h"
 #include "Features/Toolbox/Drag/ToolDropZones.h"
@@ -179,7 +180,7 @@ private slots:
         QVERIFY(state()->toolDrag());
         QCOMPARE(state()->toolDrag()->overGroup, std::optional<QString>("h"));
         QCOMPARE(state()->toolDrag()->refused, std::optional<QString>("A plan stays with its session's group."));
-        QVERIFY(state()->toolDragGhost && state()->toolDragGhost->refused());
+        QVERIFY(state()->toolbox()->dragGhost() && state()->toolbox()->dragGhost()->refused());
         QTest::mouseRelease(window()->windowHandle(), Qt::LeftButton, {}, sidebarBlock("h"));
         QTRY_VERIFY(!state()->toolDrag());
         QCOMPARE(state()->toolMoveProblem(), std::optional<QString>("A plan stays with its session's group."));
@@ -211,18 +212,18 @@ private slots:
         QVERIFY(frame);
         QCOMPARE(frame->topLeft(), global);
         // The new tool window opened.
-        QTRY_VERIFY(state()->toolWindows.count(l.windows.front().id) && state()->toolWindows[l.windows.front().id]);
-        QTRY_VERIFY(state()->toolWindows[l.windows.front().id]->isVisible());
+        QTRY_VERIFY(state()->toolbox()->toolWindows.count(l.windows.front().id) && state()->toolbox()->toolWindows[l.windows.front().id]);
+        QTRY_VERIFY(state()->toolbox()->toolWindows[l.windows.front().id]->isVisible());
     }
 
     void escapeCancels()
     {
         start({box("main", {"browser:x1", "browser:x2"})});
         pull(tabPoint(0, "browser:x2"), inPage(0, 0.8, 0.5), false);
-        QVERIFY(state()->toolDragGhost && state()->toolDragGhost->panel()->isVisible());
+        QVERIFY(state()->toolbox()->dragGhost() && state()->toolbox()->dragGhost()->panel()->isVisible());
         QTest::keyClick(window()->windowHandle(), Qt::Key_Escape);
         QVERIFY(!state()->toolDrag());
-        QVERIFY(!state()->toolDragGhost);
+        QVERIFY(!state()->toolbox()->dragGhost());
         QTest::mouseRelease(window()->windowHandle(), Qt::LeftButton, {}, inPage(0, 0.8, 0.5));
         QTest::qWait(30);
         QCOMPARE(layout("g").main.size(), size_t(1));

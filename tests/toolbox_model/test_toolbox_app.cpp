@@ -166,7 +166,7 @@ private slots:
             QTRY_COMPARE(sidebarTabs(again, QStringLiteral("g1")), shown);
             QCOMPARE(sidebarTabs(again, QStringLiteral("g2")), QStringList({"changes:c"}));
             // The stored tool window opened again with the application.
-            QVERIFY(again.state()->toolWindows.count(QStringLiteral("W1")));
+            QVERIFY(again.state()->toolbox()->toolWindows.count(QStringLiteral("W1")));
         }
         // It went with the state it showed: none is left to paint from a state that is gone.
         for (QWidget *w : QApplication::topLevelWidgets())
@@ -197,15 +197,15 @@ private slots:
         store->setCanvasZoom(1.5, canvas->id, QStringLiteral("g1"));
         store->show(tab("plan:c"), QStringLiteral("g2"));
 
-        QVERIFY(state->moveTool(tab("browser:x"), QStringLiteral("g1"), QStringLiteral("g2")));
+        QVERIFY(state->toolbox()->moveTool(tab("browser:x"), QStringLiteral("g1"), QStringLiteral("g2")));
         QCOMPARE(tabTexts(store->state(QStringLiteral("g2")).layout().mainTabs()), QStringList({"plan:c", "browser:x"}));
         QCOMPARE(store->state(QStringLiteral("g2")).layout().activeTab(), std::optional(tab("browser:x")));
 
-        QVERIFY(!state->moveTool(tab("plan:a"), QStringLiteral("g1"), QStringLiteral("g2")));
+        QVERIFY(!state->toolbox()->moveTool(tab("plan:a"), QStringLiteral("g1"), QStringLiteral("g2")));
         QCOMPARE(state->toolMoveProblem(), std::optional<QString>("A plan stays with its session's group."));
-        QVERIFY(!state->moveTool(tab("browser"), QStringLiteral("g1"), QStringLiteral("g1")));
+        QVERIFY(!state->toolbox()->moveTool(tab("browser"), QStringLiteral("g1"), QStringLiteral("g1")));
 
-        QVERIFY(state->moveTool(*canvas, QStringLiteral("g1"), QStringLiteral("g2")));
+        QVERIFY(state->toolbox()->moveTool(*canvas, QStringLiteral("g1"), QStringLiteral("g2")));
         QVERIFY(!QDir(root + QStringLiteral("/g1/canvas-1")).exists());
         QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("other/g2/canvas-1/Home.html"))));
         QCOMPARE(store->canvasZoom(canvas->id, QStringLiteral("g2")), std::optional(1.5));

@@ -10,6 +10,7 @@
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Views/AddToolMenu.h"
 #include "App/AppToolboxContext.h"
+#include "App/ToolboxController.h"
 #include "Features/Toolbox/Views/TabPlacement.h"
 #include "Features/Toolbox/Views/ToolTabView.h"
 #include "Features/Toolbox/Views/ToolboxTabs.h"
@@ -392,7 +393,7 @@ private slots:
         // No other group to go to: both are off; the refusal is the tooltip.
         QVERIFY(!action(&menu, "Move to Group")->isEnabled());
         const QString tip = action(&menu, "Move to Group")->toolTip();
-        const auto expectedRefusal = m_app->moveRefusal(tool, G);
+        const auto expectedRefusal = m_app->toolbox()->moveRefusal(tool, G);
         QCOMPARE(tip == QStringLiteral("Move to Group") ? QString() : tip, expectedRefusal.value_or(QString()));
         if (!refusal.isEmpty())
             QVERIFY(expectedRefusal.has_value());

@@ -203,7 +203,7 @@ private slots:
         QTRY_VERIFY(!window);
         QVERIFY(layout(state, "g").windows.empty());
         QCOMPARE(layout(state, "g").allTabs(), (std::vector<ToolTab> {tab("browser:m")}));
-        QVERIFY(!state->toolWindows.count("W1"));
+        QVERIFY(!state->toolbox()->toolWindows.count("W1"));
     }
 
     void backToMainKeepsTheTabs()
@@ -386,14 +386,14 @@ private slots:
         pull(state, tabCentre(mainStrip(state), "plan:p"), stripEnd(other), false);
         QCOMPARE(state->toolDrag()->refused, std::optional<QString>("A plan stays with its session's group."));
         QTRY_VERIFY(other->isRefusedHere());
-        QVERIFY(state->toolDragGhost && state->toolDragGhost->refused() && !state->toolDragGhost->grows());
-        QVERIFY(state->toolDragGhost->panel()->isVisible());
+        QVERIFY(state->toolbox()->dragGhost() && state->toolbox()->dragGhost()->refused() && !state->toolbox()->dragGhost()->grows());
+        QVERIFY(state->toolbox()->dragGhost()->panel()->isVisible());
         for (const auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
             ui::EffectiveAppearance::instance().setChosenScheme(scheme);
             QTest::qWait(200);
             const QString look = scheme == ui::ColorScheme::light ? "light" : "dark";
             saveArtifact(openWindow("W2"), "tool-drag-refused-over-strip-" + look);
-            saveArtifact(state->toolDragGhost->panel(), "tool-drag-ghost-refused-xvfb-" + look);
+            saveArtifact(state->toolbox()->dragGhost()->panel(), "tool-drag-ghost-refused-xvfb-" + look);
         }
         ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
         button(false);
@@ -431,7 +431,7 @@ private slots:
             QTimer::singleShot(20000, [] { QCoreApplication::exit(2); });
             QCOMPARE(QApplication::exec(), 0);
             QVERIFY(found);
-            QVERIFY(AppState::isTerminating());
+            QVERIFY(ToolboxController::isTerminating());
             QVERIFY(openToolWindows().empty());
             const ToolboxLayout kept = layout(state, "g");
             QCOMPARE(kept.windows.size(), size_t(2));

@@ -7,8 +7,8 @@
 //
 //     auto *press = new TabPress(tabWidget);
 //     press->onClick = [..] { select the tab };
-//     press->onDrag = [..](QPointF, QSizeF) { if (!app->toolDrag()) app->startToolDrag(..); };
-//     press->onDragEnd = [..] { app->endToolDrag(); };
+//     press->onDrag = [..](QPointF, QSizeF) { if (!app->toolDrag()) app->toolbox()->startToolDrag(..); };
+//     press->onDragEnd = [..] { app->toolbox()->endToolDrag(); };
 //
 // While a drag is under way the application state follows the pointer itself (its drag
 // monitors), ends it on release and cancels it on Escape; the tab's own release then finds

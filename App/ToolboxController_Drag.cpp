@@ -1,25 +1,22 @@
-// A tool tab's drag by hand, its drop, and the bookkeeping of tool windows. While the button
-// is down, event filters installed for the whole application follow the pointer in global
-// coordinates, end the drag where the button is let go, and cancel it on Escape. One list of
-// them exists for every state, so a new drag always clears what an old one left.
+// A tool tab's drag by hand and its drop. While the button is down, event filters installed for
+// the whole application follow the pointer in global coordinates, end the drag where the button
+// is let go, and cancel it on Escape. One list of them exists for every state, so a new drag
+// always clears what an old one left.
+
+#include "App/ToolboxController.h"
 
 #include "App/AppState.h"
 #include "App/ScreenFrames.h"
-#include "App/ToolboxController.h"
-#include "Features/Sidebar/Model/SessionGroups.h"
 #include "Features/Toolbox/Drag/ToolDragGhost.h"
 #include "Features/Toolbox/Drag/ToolDropZones.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
-#include "Link/MacLink.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QSessionManager>
+#include <QPointer>
 #include <QUuid>
 #include <QWidget>
 #include <QWindow>
@@ -88,7 +85,7 @@ std::vector<QPointer<QObject>> &monitors()
 
 } // namespace
 
-void AppState::removeKeyMonitors()
+void ToolboxController::removeKeyMonitors()
 {
     // Taken out first: a monitor's action may end the drag while this runs.
     std::vector<QPointer<QObject>> list;
@@ -103,7 +100,7 @@ void AppState::removeKeyMonitors()
     }
 }
 
-void AppState::installDragMonitors(std::function<void(QPointF)> move, std::function<void(QPointF)> drop,
+void ToolboxController::installDragMonitors(std::function<void(QPointF)> move, std::function<void(QPointF)> drop,
                                    std::function<void()> cancel)
 {
     removeKeyMonitors();
@@ -119,7 +116,7 @@ void AppState::installDragMonitors(std::function<void(QPointF)> move, std::funct
     add(new DragFilter(DragFilter::Watch::keyDown, {}, std::move(cancel)));
 }
 
-size_t AppState::keyMonitorCount()
+size_t ToolboxController::keyMonitorCount()
 {
     size_t count = 0;
     for (const QPointer<QObject> &monitor : monitors())
@@ -150,14 +147,14 @@ bool holds(const std::vector<ToolTab> &tabs, const ToolTab &tab)
 
 } // namespace
 
-void AppState::startToolDrag(const QString &group, const ToolDragPayload &payload, const BoxRef &from,
+void ToolboxController::startToolDrag(const QString &group, const ToolDragPayload &payload, const BoxRef &from,
                              const QString &title, Tool tool)
 {
-    if (m_toolDrag)
+    if (m_app.toolDrag())
         return;
-    setToolDrag(ToolDrag {group, payload, from, title, tool, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
-    toolDragGhost = std::make_unique<ToolDragGhost>(title, tool);
-    QPointer<AppState> self(this);
+    m_app.setToolDrag(ToolDrag {group, payload, from, title, tool, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+    m_ghost = std::make_unique<ToolDragGhost>(title, tool);
+    QPointer<ToolboxController> self(this);
     installDragMonitors(
         [self](QPointF p) {
             if (self)
@@ -176,19 +173,19 @@ void AppState::startToolDrag(const QString &group, const ToolDragPayload &payloa
     moveToolDrag();
 }
 
-void AppState::moveToolDrag(const std::optional<QPointF> &point)
+void ToolboxController::moveToolDrag(const std::optional<QPointF> &point)
 {
-    if (!m_toolDrag)
+    if (!m_app.toolDrag())
         return;
     const QPointF p = point.value_or(QPointF(QCursor::pos()));
-    ToolDrag d = *m_toolDrag;
+    ToolDrag d = *m_app.toolDrag();
     d.refused.reset();
     d.overGroup.reset();
     // Out from under the pointer first: a window system that does not pass the pointer
     // through the ghost would otherwise report it as the window there.
-    if (toolDragGhost)
-        toolDragGhost->place(p);
-    const std::optional<ToolDropZones::Hit> hit = m_dropZones->hit(p);
+    if (m_ghost)
+        m_ghost->place(p);
+    const std::optional<ToolDropZones::Hit> hit = m_app.dropZones()->hit(p);
     const bool isTab = d.payload.isTab();
     if (!hit) {
         const QPointF stored = screenFrames::toStored(p);
@@ -196,7 +193,7 @@ void AppState::moveToolDrag(const std::optional<QPointF> &point)
         d.targetGroup = d.group;
     } else {
         const QString &g = hit->key.group;
-        const ToolboxLayout layout = m_browsers->state(g).layout();
+        const ToolboxLayout layout = m_app.browsers()->state(g).layout();
         switch (hit->key.part) {
         case ToolDropZones::Part::group: {
             const BoxRef box = layout.activeRef().value_or(BoxRef {ToolPlace::main(), QStringLiteral("main")});
@@ -251,224 +248,74 @@ void AppState::moveToolDrag(const std::optional<QPointF> &point)
         if (g != d.group && isTab)
             d.refused = moveRefusal(d.payload.tab, d.group);
     }
-    setToolDrag(d);
-    if (toolDragGhost) {
+    m_app.setToolDrag(d);
+    if (m_ghost) {
         const bool grows = !d.target || d.target->kind != ToolDropTarget::Kind::strip;
-        toolDragGhost->move(p, grows, d.refused.has_value());
+        m_ghost->move(p, grows, d.refused.has_value());
     }
 }
 
-void AppState::endToolDrag()
+void ToolboxController::endToolDrag()
 {
-    if (!m_toolDrag)
+    if (!m_app.toolDrag())
         return;
-    const ToolDrag drag = *m_toolDrag;
+    const ToolDrag drag = *m_app.toolDrag();
     finishToolDrag();
     if (drag.refused) {
-        setToolMoveProblem(drag.refused);
+        m_app.setToolMoveProblem(drag.refused);
         return;
     }
     if (drag.target && drag.targetGroup)
         drop(drag.payload, drag.group, *drag.target, *drag.targetGroup);
 }
 
-void AppState::cancelToolDrag()
+void ToolboxController::cancelToolDrag()
 {
-    if (m_toolDrag)
+    if (m_app.toolDrag())
         finishToolDrag();
 }
 
-void AppState::finishToolDrag()
+void ToolboxController::finishToolDrag()
 {
-    if (toolDragGhost) {
-        toolDragGhost->hide();
+    if (m_ghost) {
+        m_ghost->hide();
         // Later: this may run inside the ghost's own event handling.
-        toolDragGhost.release()->deleteLater();
+        m_ghost.release()->deleteLater();
     }
-    setToolDrag(std::nullopt);
+    m_app.setToolDrag(std::nullopt);
     removeKeyMonitors();
 }
 
-void AppState::drop(const ToolDragPayload &payload, const QString &from, const ToolDropTarget &target, const QString &into)
+void ToolboxController::drop(const ToolDragPayload &payload, const QString &from, const ToolDropTarget &target, const QString &into)
 {
     const QString windowId = freshId();
     if (!payload.isTab()) {
         const ToolTab tab {Tool::browser, freshId()};
-        m_browsers->drop(tab, target, into, windowId);
-        if (holds(m_browsers->state(into).layout().allTabs(), tab))
-            m_browsers->setURL(payload.url, tab.id, into);
+        m_app.browsers()->drop(tab, target, into, windowId);
+        if (holds(m_app.browsers()->state(into).layout().allTabs(), tab))
+            m_app.browsers()->setURL(payload.url, tab.id, into);
     } else {
         if (from == into) {
-            if (m_browsers->state(into).layout().ref(payload.tab))
-                m_browsers->dropMoved(payload.tab, target, into, windowId);
+            if (m_app.browsers()->state(into).layout().ref(payload.tab))
+                m_app.browsers()->dropMoved(payload.tab, target, into, windowId);
         } else {
             if (!moveTool(payload.tab, from, into, false))
                 return;
             // The moved tab, which may carry a new id here, is the front of the main toolbox.
-            const auto moved = m_browsers->state(into).layout().activeTab();
+            const auto moved = m_app.browsers()->state(into).layout().activeTab();
             if (!moved)
                 return;
-            if (holds(m_browsers->state(into).layout().allTabs(), *moved))
-                m_browsers->dropMoved(*moved, target, into, windowId);
+            if (holds(m_app.browsers()->state(into).layout().allTabs(), *moved))
+                m_app.browsers()->dropMoved(*moved, target, into, windowId);
         }
-        if (m_browsers->state(from).layout().mainTabs().empty())
-            mainToolboxEmptied(from);
+        if (m_app.browsers()->state(from).layout().mainTabs().empty())
+            m_app.mainToolboxEmptied(from);
     }
-    if (m_designGroup && (*m_designGroup == from || *m_designGroup == into))
-        setDesignGroup(std::nullopt);
-    setBrowserFocused(true);
+    if (m_app.designGroup() && (*m_app.designGroup() == from || *m_app.designGroup() == into))
+        m_app.setDesignGroup(std::nullopt);
+    m_app.setBrowserFocused(true);
     if (target.kind == ToolDropTarget::Kind::newWindow)
-        m_toolbox->openToolWindow(ToolWindowRef {into, windowId});
-}
-
-// ---- tool windows -------------------------------------------------------------------------------
-
-namespace {
-
-bool &terminating()
-{
-    static bool flag = false;
-    return flag;
-}
-
-void bringForward(QWidget *window)
-{
-    if (!window)
-        return;
-    // A minimised window is not mapped, and the window manager is never asked to activate it.
-    if (window->isMinimized())
-        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
-} // namespace
-
-void AppState::showMainWindow()
-{
-    bringForward(mainWindow());
-}
-
-QWidget *AppState::mainWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName().startsWith(QLatin1String("main")))
-            return w;
-    return nullptr;
-}
-
-void AppState::reveal(const ToolTab &tab, const QString &group)
-{
-    const auto ref = m_browsers->state(group).layout().ref(tab);
-    if (!ref || ref->place.isMain())
-        return;
-    const QString &window = *ref->place.window;
-    const auto it = toolWindows.find(window);
-    if (it != toolWindows.end() && it->second)
-        bringForward(it->second);
-    else
-        m_toolbox->openToolWindow(ToolWindowRef {group, window});
-}
-
-void AppState::moveToNewWindow(const ToolTab &tab, const QString &group)
-{
-    QWidget *window = mainWindow();
-    if (!window)
-        window = QApplication::activeWindow();
-    QPointF at;
-    if (window) {
-        const QRect frame = window->frameGeometry();
-        at = screenFrames::toStored(QPointF(frame.x() + frame.width() / 2.0, frame.y() + 60));
-    } else {
-        at = screenFrames::toStored(QPointF(QCursor::pos()));
-    }
-    drop(ToolDragPayload::ofTab(tab), group, ToolDropTarget::newWindow(at.x(), at.y()), group);
-}
-
-void AppState::moveToMainWindow(const ToolTab &tab, const QString &group)
-{
-    const ToolboxLayout layout = m_browsers->state(group).layout();
-    const auto box = layout.activeRef();
-    if (!box)
-        return;
-    drop(ToolDragPayload::ofTab(tab), group, ToolDropTarget::strip(*box, tabCount(layout, *box)), group);
-}
-
-void AppState::backToMain(const ToolWindowRef &ref)
-{
-    m_browsers->closeWindow(ref.id, ref.group);
-    if (selectedGroup() != ref.group) {
-        if (MacLink *link = shownLink()) {
-            for (const SessionGroup &g : SessionGroup::groups(link->sessions()))
-                if (g.id == ref.group) {
-                    setSelection(g.members.empty() ? std::nullopt : std::optional(g.members.front().id));
-                    break;
-                }
-        }
-    }
-    bringForward(mainWindow());
-    setBrowserFocused(true);
-}
-
-void AppState::toolWindowBecameKey(const ToolWindowRef &ref)
-{
-    setKeyToolWindow(ref);
-    setBrowserFocused(true);
-    const ToolboxLayout layout = m_browsers->state(ref.group).layout();
-    const auto box = layout.activeRef(ref.id);
-    // The box is its window's active one already; activating it only records the window as
-    // used last, so when it is that already, nothing is written (a start that reopens it
-    // writes nothing).
-    if (box && layout.lastWindowId() != ref.id)
-        m_browsers->activate(*box, ref.group);
-}
-
-void AppState::toolWindowResignedKey(const ToolWindowRef &ref)
-{
-    if (m_keyToolWindow != ref)
-        return;
-    setKeyToolWindow(std::nullopt);
-    setBrowserFocused(false);
-}
-
-void AppState::toolWindowWillClose(const ToolWindowRef &ref)
-{
-    toolWindows.erase(ref.id);
-    if (m_keyToolWindow == ref)
-        setKeyToolWindow(std::nullopt);
-    if (isTerminating())
-        return;
-    const ToolboxLayout layout = m_browsers->state(ref.group).layout();
-    std::vector<ToolTab> tabs;
-    for (const ToolWindowState &window : layout.windows)
-        if (window.id == ref.id) {
-            for (const ToolBox &box : window.boxes)
-                tabs.insert(tabs.end(), box.tabs.begin(), box.tabs.end());
-            break;
-        }
-    for (const ToolTab &tab : tabs)
-        closeTab(tab, ref.group);
-}
-
-void AppState::watchTermination()
-{
-    static bool installed = false;
-    if (installed || !qApp)
-        return;
-    installed = true;
-    // A logout asks to commit first, and closes the windows after.
-    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [](QSessionManager &) { markTerminating(); });
-}
-
-void AppState::markTerminating()
-{
-    terminating() = true;
-}
-
-bool AppState::isTerminating()
-{
-    return terminating();
+        openToolWindow(ToolWindowRef {into, windowId});
 }
 
 } // namespace quorvel

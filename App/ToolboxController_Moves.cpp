@@ -1,5 +1,7 @@
 // Moving and copying tool tabs between groups, with a canvas's folder following its tab.
 
+#include "App/ToolboxController.h"
+
 #include "App/AppState.h"
 #include "App/CanvasController.h"
 #include "Features/Canvas/Model/Canvas.h"
@@ -32,19 +34,19 @@ QString projectOfRoot(const QString &root)
 
 } // namespace
 
-std::optional<QString> AppState::moveRefusal(const ToolTab &tab, const QString &from) const
+std::optional<QString> ToolboxController::moveRefusal(const ToolTab &tab, const QString &from) const
 {
-    return toolMoves::refusal(tab, tab.tool == Tool::canvas && canvases()->isDrawingOn(from, tab));
+    return toolMoves::refusal(tab, tab.tool == Tool::canvas && m_app.canvases()->isDrawingOn(from, tab));
 }
 
-bool AppState::moveTool(const ToolTab &tab, const QString &from, const QString &to, bool copy)
+bool ToolboxController::moveTool(const ToolTab &tab, const QString &from, const QString &to, bool copy)
 {
     if (from == to)
         return false;
-    if (!holdsTab(m_browsers->state(from).layout().allTabs(), tab))
+    if (!holdsTab(m_app.browsers()->state(from).layout().allTabs(), tab))
         return false;
     if (const auto refusal = moveRefusal(tab, from)) {
-        setToolMoveProblem(refusal);
+        m_app.setToolMoveProblem(refusal);
         return false;
     }
     ToolTab arriving = tab;
@@ -52,43 +54,43 @@ bool AppState::moveTool(const ToolTab &tab, const QString &from, const QString &
     if (tab.tool == Tool::browser) {
         // Its own id unless the destination holds a tab of that id already (the sidebar and the
         // stored view settings know a browser tab by it).
-        arriving = toolMoves::arriving(tab, m_browsers->state(to).layout());
+        arriving = toolMoves::arriving(tab, m_app.browsers()->state(to).layout());
         if (copy) {
-            m_browsers->show(arriving, to);
-            if (holdsTab(m_browsers->state(to).layout().allTabs(), arriving)) {
-                m_browsers->setURL(m_browsers->url(tab.id, from), arriving.id, to);
-                const BrowserScheme look = m_browsers->scheme(tab.id, from);
+            m_app.browsers()->show(arriving, to);
+            if (holdsTab(m_app.browsers()->state(to).layout().allTabs(), arriving)) {
+                m_app.browsers()->setURL(m_app.browsers()->url(tab.id, from), arriving.id, to);
+                const BrowserScheme look = m_app.browsers()->scheme(tab.id, from);
                 if (look != BrowserScheme::system)
-                    m_browsers->setScheme(look, arriving.id, to);
+                    m_app.browsers()->setScheme(look, arriving.id, to);
             }
         } else {
             // The same page object, with its document and history, under the new key.
-            const QString oldKey = pageKey(from, tab);
-            if (const auto it = livePages.find(oldKey); it != livePages.end()) {
+            const QString oldKey = AppState::pageKey(from, tab);
+            if (const auto it = m_app.livePages.find(oldKey); it != m_app.livePages.end()) {
                 QPointer<QObject> page = it->second;
-                livePages.erase(it);
-                livePages[pageKey(to, arriving)] = page;
-                emit livePagesChanged();
+                m_app.livePages.erase(it);
+                m_app.livePages[AppState::pageKey(to, arriving)] = page;
+                emit m_app.livePagesChanged();
             }
-            m_browsers->transfer(tab, from, to, arriving);
+            m_app.browsers()->transfer(tab, from, to, arriving);
         }
     } else if (tab.tool == Tool::canvas) {
         // A paired computer's canvas folders are on its disk, and its service moves none.
-        MacLink *remote = canvases()->remoteCanvasLink(from);
+        MacLink *remote = m_app.canvases()->remoteCanvasLink(from);
         if (!remote)
-            remote = canvases()->remoteCanvasLink(to);
+            remote = m_app.canvases()->remoteCanvasLink(to);
         if (remote) {
-            setToolMoveProblem(QStringLiteral("The canvas could not be moved: its folder is on ") + remote->daemon().name
+            m_app.setToolMoveProblem(QStringLiteral("The canvas could not be moved: its folder is on ") + remote->daemon().name
                                + QStringLiteral(", and only a canvas on this computer can be moved."));
             return false;
         }
-        const QString fromRoot = canvasRoot(from);
-        oldFolder = canvasFolder(tab, from);
-        arriving = ToolTab {Tool::canvas, Canvas::nextId(canvases()->usedCanvasIds(to))};
-        const QString root = canvasRoot(to);
-        const auto newFolder = canvasFolder(arriving, to);
+        const QString fromRoot = m_app.canvasRoot(from);
+        oldFolder = m_app.canvasFolder(tab, from);
+        arriving = ToolTab {Tool::canvas, Canvas::nextId(m_app.canvases()->usedCanvasIds(to))};
+        const QString root = m_app.canvasRoot(to);
+        const auto newFolder = m_app.canvasFolder(arriving, to);
         const auto fail = [this](const QString &why) {
-            setToolMoveProblem(QStringLiteral("The canvas could not be moved: ") + why);
+            m_app.setToolMoveProblem(QStringLiteral("The canvas could not be moved: ") + why);
             return false;
         };
         if (!newFolder || !Canvas::number(*arriving.id))
@@ -108,26 +110,26 @@ bool AppState::moveTool(const ToolTab &tab, const QString &from, const QString &
             return fail(why.isEmpty() ? QStringLiteral("could not make ") + *newFolder : why);
         Canvas::keepOutOfGit(projectOfRoot(root));
         if (copy)
-            m_browsers->show(arriving, to);
+            m_app.browsers()->show(arriving, to);
         else
-            m_browsers->transfer(tab, from, to, arriving);
+            m_app.browsers()->transfer(tab, from, to, arriving);
     }
     if (!copy || tab.tool != Tool::canvas) {
         // Shown last in the target's main toolbox, in front of its active box.
-        const ToolboxLayout target = m_browsers->state(to).layout();
+        const ToolboxLayout target = m_app.browsers()->state(to).layout();
         if (const auto active = target.activeRef()) {
             const ToolBox *box = target.box(*active);
-            m_browsers->drop(arriving, ToolDropTarget::strip(*active, box ? qsizetype(box->tabs.size()) : 0), to, QString());
+            m_app.browsers()->drop(arriving, ToolDropTarget::strip(*active, box ? qsizetype(box->tabs.size()) : 0), to, QString());
         }
     }
     if (!copy && tab.tool == Tool::canvas) {
-        canvases()->forgetCanvasPage(pageKey(from, tab));
-        canvases()->followPublishedLink(*oldFolder, to, arriving);
+        m_app.canvases()->forgetCanvasPage(AppState::pageKey(from, tab));
+        m_app.canvases()->followPublishedLink(*oldFolder, to, arriving);
     }
-    if (!copy && m_browsers->state(from).layout().mainTabs().empty())
-        mainToolboxEmptied(from);
-    if (m_designGroup == from || m_designGroup == to)
-        setDesignGroup(std::nullopt);
+    if (!copy && m_app.browsers()->state(from).layout().mainTabs().empty())
+        m_app.mainToolboxEmptied(from);
+    if (m_app.designGroup() == from || m_app.designGroup() == to)
+        m_app.setDesignGroup(std::nullopt);
     return true;
 }
 

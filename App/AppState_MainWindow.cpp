@@ -1,0 +1,35 @@
+// The main window: finding it and bringing it, or any window, forward.
+
+#include "App/AppState.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace quorvel {
+
+QWidget *AppState::mainWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName().startsWith(QLatin1String("main")))
+            return w;
+    return nullptr;
+}
+
+void AppState::bringForward(QWidget *window)
+{
+    if (!window)
+        return;
+    // A minimised window is not mapped, and the window manager is never asked to activate it.
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void AppState::showMainWindow()
+{
+    bringForward(mainWindow());
+}
+
+} // namespace quorvel
