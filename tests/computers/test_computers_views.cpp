@@ -7,6 +7,8 @@
 #include "Standin.h"
 #include "TestAppState.h"
 #include "TestArtifacts.h"
+#include "UI/Palette.h"
+#include "tests/support/PictureProbe.h"
 #include "TestSupport.h"
 
 #include "App/AppComputersContext.h"
@@ -206,6 +208,11 @@ private slots:
             ui::EffectiveAppearance::instance().setChosenScheme(scheme);
             rail.update();
             test::saveArtifact(&rail, scheme == ui::ColorScheme::light ? QStringLiteral("computer-rail-light") : QStringLiteral("computer-rail-dark"));
+            // Each tile shows its letters, and the gold count where sessions need the person.
+            const QImage shot = test::picture(&rail);
+            QVERIFY(test::inkedPixels(shot, &rail, tiles[0], ui::Palette::nearBlack.color()) >= 20);
+            QVERIFY(test::inkedPixels(shot, &rail, tiles[0], ui::Palette::gold.color()) >= 40);
+            QVERIFY(test::inkedPixels(shot, &rail, tiles[1], ui::Palette::inkFaint.current()) >= 20);
         }
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
 
@@ -256,6 +263,7 @@ private slots:
             sheet->show();
             QVERIFY(QTest::qWaitForWindowExposed(sheet));
             test::saveArtifact(sheet, QStringLiteral("restyle-sheet-") + (scheme == ui::ColorScheme::light ? QStringLiteral("light") : QStringLiteral("dark")));
+            QVERIFY2(test::textInk(test::picture(sheet), sheet, QStringLiteral("Name in this app")) >= 40, qPrintable(test::shownWords(sheet)));
             delete sheet;
         }
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
@@ -410,9 +418,11 @@ private slots:
             shot.show();
             QVERIFY(QTest::qWaitForWindowExposed(&shot));
             test::saveArtifact(&shot, QStringLiteral("add-computer-code-") + (scheme == ui::ColorScheme::light ? QStringLiteral("light") : QStringLiteral("dark")));
+            QVERIFY2(test::textInk(test::picture(&shot), &shot, QStringLiteral("Box")) >= 20, qPrintable(test::shownWords(&shot)));
             shot.setWay(AddComputerSheet::Way::anywhere);
             shot.back();
             test::saveArtifact(&shot, QStringLiteral("add-computer-anywhere-") + (scheme == ui::ColorScheme::light ? QStringLiteral("light") : QStringLiteral("dark")));
+            QVERIFY2(test::textInk(test::picture(&shot), &shot, QStringLiteral("Add a Computer")) >= 40, qPrintable(test::shownWords(&shot)));
         }
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
         // Return with fewer than ten digits tries, and fails before anything is sent.
@@ -451,10 +461,17 @@ private slots:
             QVERIFY(sheet.stepTexts().contains(QStringLiteral("482 739 1056")));
             QCOMPARE(sheet.footerButton()->text(), QStringLiteral("Cancel"));
             test::saveArtifact(&sheet, QStringLiteral("pair-phone-showing-") + suffix);
+            {
+                // The code reads, in figures and as a QR code of dark modules.
+                const QImage shot = test::picture(&sheet);
+                QVERIFY(test::textInk(shot, &sheet, QStringLiteral("482 739 1056")) >= 40);
+                QVERIFY(test::inkedPixels(shot, &sheet, sheet.qrImage(), Qt::black) >= 200);
+            }
             sheet.flow()->setStep(PairPhoneStep::paired(QStringLiteral("Pixel"), true));
             QCOMPARE(sheet.footerButton()->text(), QStringLiteral("Done"));
             QVERIFY(sheet.stepTexts().contains(QStringLiteral("Through the relay. It can reach this computer from any network.")));
             test::saveArtifact(&sheet, QStringLiteral("pair-phone-paired-") + suffix);
+            QVERIFY(test::textInk(test::picture(&sheet), &sheet, QStringLiteral("Through the relay.")) >= 40);
             sheet.footerButton()->click();
             sheet.flow()->setStep(PairPhoneStep::expired());
             QCOMPARE(sheet.stepButton()->text(), QStringLiteral("New Code"));
@@ -465,6 +482,7 @@ private slots:
             QVERIFY(sheet.stepTexts().contains(QStringLiteral("Pairing is paused for 0:30")));
             QVERIFY(sheet.stepButton()->isHidden());
             test::saveArtifact(&sheet, QStringLiteral("pair-phone-paused-") + suffix);
+            QVERIFY(test::textInk(test::picture(&sheet), &sheet, QStringLiteral("Pairing is paused for 0:30")) >= 40);
             // New Code shows in the redraw that reads 0:00.
             sheet.now = [t0] { return t0.addSecs(30); };
             sheet.tick();

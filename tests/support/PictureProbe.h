@@ -11,6 +11,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include "ShownText.h"
+
 #include <cmath>
 
 namespace quorvel::test {
@@ -92,6 +94,29 @@ inline int pixelsBeyond(const QImage &picture, QWidget *whole, QWidget *part, co
         if (colourDistance(QColor::fromRgb(it.key()), a.ground) > distance + distance / 3)
             beyond += it.value();
     return beyond;
+}
+
+// The widget inside `root` that shows `text` (a label's words, whole or as a part), or null.
+inline QWidget *widgetShowing(QWidget *root, const QString &text)
+{
+    QList<QWidget *> all = root->findChildren<QWidget *>();
+    all.prepend(root);
+    for (QWidget *w : all)
+        if (w->isVisibleTo(root) && w->width() > 0 && w->height() > 0 && shownTextOf(w).contains(text))
+            return w;
+    return nullptr;
+}
+
+// How many pixels of the label in `whole` (or in `within`, a part of it) showing `text` are
+// drawn in the label's own ink (its palette's foreground, what the appearance gives it): 0 where
+// no visible label shows the text, and about none where it is laid out but not drawn, clipped
+// away or drawn in another colour.
+inline int textInk(const QImage &picture, QWidget *whole, const QString &text, QWidget *within = nullptr)
+{
+    QWidget *label = widgetShowing(within ? within : whole, text);
+    if (!label)
+        return 0;
+    return inkedPixels(picture, whole, label, label->palette().color(label->foregroundRole()));
 }
 
 } // namespace quorvel::test
