@@ -107,16 +107,61 @@ inline QWidget *widgetShowing(QWidget *root, const QString &text)
     return nullptr;
 }
 
-// How many pixels of the label in `whole` (or in `within`, a part of it) showing `text` are
-// drawn in the label's own ink (its palette's foreground, what the appearance gives it): 0 where
-// no visible label shows the text, and about none where it is laid out but not drawn, clipped
-// away or drawn in another colour.
+namespace detail {
+
+// The colour of `part` farthest from its ground that at least a few pixels have: the ink of its
+// text (anti-aliasing only lightens it), whatever the label was told to paint with.
+inline QColor strongest(const Area &a)
+{
+    QColor best = a.ground;
+    int far = -1;
+    for (auto it = a.counts.cbegin(); it != a.counts.cend(); ++it) {
+        const int d = colourDistance(QColor::fromRgb(it.key()), a.ground);
+        if (it.value() >= 3 && d > far) {
+            far = d;
+            best = QColor::fromRgb(it.key());
+        }
+    }
+    return best;
+}
+
+// Two colours a person tells apart at a glance (#16181b on #0f1113 is 22 apart; muted ink on
+// its ground over 150).
+inline constexpr int kReadable = 120;
+
+} // namespace detail
+
+// How many pixels of the label in `whole` (or in `within`, a part of it) showing `text` are drawn
+// in its ink, where that ink stands out from what is under it: 0 where no visible label shows the
+// text, where it is laid out but not drawn or clipped away, and where it is drawn in a colour
+// that barely differs from its ground.
 inline int textInk(const QImage &picture, QWidget *whole, const QString &text, QWidget *within = nullptr)
 {
     QWidget *label = widgetShowing(within ? within : whole, text);
     if (!label)
         return 0;
-    return inkedPixels(picture, whole, label, label->palette().color(label->foregroundRole()));
+    const detail::Area a = detail::area(picture, whole, label, {});
+    const QColor ink = detail::strongest(a);
+    if (colourDistance(ink, a.ground) < detail::kReadable)
+        return 0;
+    return inkedPixels(picture, whole, label, ink);
+}
+
+// What textInk() measured, for a failure's message: the label found, its ink and the ground.
+inline QString textInkSeen(const QImage &picture, QWidget *whole, const QString &text, QWidget *within = nullptr)
+{
+    QWidget *label = widgetShowing(within ? within : whole, text);
+    if (!label)
+        return QStringLiteral("no visible label shows \"%1\"").arg(text);
+    const detail::Area a = detail::area(picture, whole, label, {});
+    return QStringLiteral("%1 %2x%3 at %4,%5: %6 on %7, %8 pixels")
+        .arg(QString::fromLatin1(label->metaObject()->className()))
+        .arg(label->width())
+        .arg(label->height())
+        .arg(label->mapTo(whole, QPoint(0, 0)).x())
+        .arg(label->mapTo(whole, QPoint(0, 0)).y())
+        .arg(detail::strongest(a).name(), a.ground.name())
+        .arg(textInk(picture, whole, text, within));
 }
 
 } // namespace quorvel::test
