@@ -25,6 +25,7 @@
 #include "Features/Toolbox/Views/ToolComboButton.h"
 #include "TestAppState.h"
 #include "TestArtifacts.h"
+#include "tests/support/PictureProbe.h"
 #include "UI/Appearance.h"
 #include "UI/Typography.h"
 
@@ -228,9 +229,13 @@ private slots:
         QCOMPARE(bar->percentLabel()->text(), QString::number(CanvasZoomSteps::percent(stored)) + "%");
         QVERIFY(bar->fitButton()->isEnabled());
         saveArtifact(pane(), QStringLiteral("canvas-views-pane-light"));
+        const QString percent = bar->percentLabel()->text();
+        // The zoom bar reads its percentage over the canvas, in both appearances.
+        QVERIFY2(textInk(picture(pane()), pane(), percent, bar) >= 20, qPrintable(textInkSeen(picture(pane()), pane(), percent, bar)));
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::dark);
         QTest::qWait(300);
         saveArtifact(pane(), QStringLiteral("canvas-views-pane-dark"));
+        QVERIFY2(textInk(picture(pane()), pane(), percent, bar) >= 20, qPrintable(textInkSeen(picture(pane()), pane(), percent, bar)));
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
     }
 
@@ -491,6 +496,8 @@ private slots:
         QCOMPARE(chip->list()->sectionTitles(), QStringList {QStringLiteral("R1 Hero")});
         QCOMPARE(chip->list()->rowTitles().front().size(), 2);
         saveArtifact(chip->list(), QStringLiteral("canvas-annotations-list-live"));
+        QVERIFY2(textInk(picture(chip->list()), chip->list(), QStringLiteral("Hero")) >= 30,
+                 qPrintable(textInkSeen(picture(chip->list()), chip->list(), QStringLiteral("Hero"))));
 
         // Removing one from the list asks the page, whose report takes it off the chip.
         const QString kept = m_app->canvases()->canvasMarks(g).front().id;

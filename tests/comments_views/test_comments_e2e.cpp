@@ -8,6 +8,7 @@
 #include "LinkClients/FeatureClients.h"
 #include "TestAppState.h"
 #include "TestArtifacts.h"
+#include "tests/support/PictureProbe.h"
 #include "tests/comments/CommentPeers.h"
 
 #include "App/AppState.h"
@@ -117,6 +118,11 @@ private slots:
         QTRY_COMPARE(button->unreadCount(), 1);
         QVERIFY(!button->badge()->isHidden());
         test::saveArtifact(&window, QStringLiteral("comments-e2e-button"));
+        // The button's count of unread comments is drawn.
+        {
+            const QImage shot = test::picture(&window);
+            QVERIFY(test::pixelsBeyond(shot, &window, button->badge(), test::colourAt(shot, &window, button, QPointF(1, 1))) >= 10);
+        }
 
         // The column lists the thread; a click opens it and marks it seen on the stand-in.
         QTest::mouseClick(button, Qt::LeftButton);
@@ -142,6 +148,9 @@ private slots:
         QCOMPARE(kept.last().toObject().value(QLatin1String("author")).toObject().value(QLatin1String("owner")).toBool(), true);
         QTRY_COMPARE(int(column->row(thread)->messages().size()), 2);
         test::saveArtifact(&window, QStringLiteral("comments-e2e-column"));
+        QVERIFY2(test::textInk(test::picture(&window), &window, QStringLiteral("We can try.")) >= 40,
+                 qPrintable(test::textInkSeen(test::picture(&window), &window, QStringLiteral("We can try."))));
+        QVERIFY(test::textInk(test::picture(&window), &window, QStringLiteral("Is Friday realistic?")) >= 40);
 
         // "Dismiss" resolves it on the stand-in.
         column->row(thread)->dismissButton()->click();

@@ -3,6 +3,7 @@
 // both appearances.
 
 #include "ComposerViewSupport.h"
+#include "tests/support/PictureProbe.h"
 
 #include "Features/Composer/Views/CanvasChips.h"
 #include "Features/Composer/Views/ComposerKit.h"
@@ -118,6 +119,13 @@ private slots:
             const QString suffix = scheme == ui::ColorScheme::light ? QStringLiteral("-light") : QStringLiteral("-dark");
             saveArtifact(list, QStringLiteral("canvas-annotations-list") + suffix);
             saveArtifact(chip, QStringLiteral("canvas-annotations-chip") + suffix);
+            {
+                // The list reads its rows' titles; the chip is drawn.
+                QVERIFY(textInk(picture(list), list, QStringLiteral("Pen stroke in yellow")) >= 40);
+                QVERIFY(textInk(picture(list), list, QStringLiteral("Wrong colour")) >= 40);
+                const QImage shot = picture(chip);
+                QVERIFY(pixelsBeyond(shot, chip, chip, colourAt(shot, chip, chip, QPointF(chip->width() / 2.0, chip->height() / 2.0))) >= 20);
+            }
         }
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
         // The rows' remove buttons name their marks, in the sections' order.
@@ -255,6 +263,7 @@ private slots:
             const QString suffix = scheme == ui::ColorScheme::light ? QStringLiteral("-light") : QStringLiteral("-dark");
             saveArtifact(chip->details(), artefact + QStringLiteral("-details") + suffix);
             saveArtifact(chip, artefact + suffix);
+            QVERIFY2(textInk(picture(chip->details()), chip->details(), QStringLiteral("\"Buy: now\"")) >= 40, qPrintable(shownWords(chip->details())));
         }
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
         QTest::mouseClick(chip->mainButton(), Qt::LeftButton);

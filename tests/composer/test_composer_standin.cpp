@@ -13,6 +13,8 @@
 #include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 #include "UI/Controls/CapsuleButton.h"
+#include "UI/Palette.h"
+#include "tests/support/PictureProbe.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -225,6 +227,12 @@ private slots:
         QTRY_VERIFY(composer.model()->canSend());
         QCOMPARE(composer.attachments()->attachments().front().caption.endsWith(QStringLiteral("uploaded")), true);
         saveArtifact(&composer, QStringLiteral("composer-standin-uploaded"));
+        {
+            // The typed prompt reads in the field, and the tile says its picture is uploaded.
+            const QImage shot = picture(&composer);
+            QVERIFY(inkedPixels(shot, &composer, composer.textField()->viewport(), ui::Palette::ink.current()) >= 40);
+            QVERIFY2(textInk(shot, &composer, QStringLiteral("uploaded")) >= 30, qPrintable(shownWords(&composer)));
+        }
 
         QTest::keyClick(composer.textField(), Qt::Key_Return);
         QTRY_COMPARE(m_service->received(QStringLiteral("input")).size(), 1);
@@ -257,6 +265,8 @@ private slots:
         QCOMPARE(composer.queued()->rows().front()->captionLabel()->fullText(),
                  QStringLiteral("Waiting for Studio · sends when it reconnects"));
         saveArtifact(&composer, QStringLiteral("composer-offline-queued"));
+        QVERIFY(textInk(picture(&composer), &composer, QStringLiteral("Waiting for Studio")) >= 40);
+        QVERIFY2(textInk(picture(&composer), &composer, QStringLiteral("Run the tests")) >= 40, qPrintable(shownWords(&composer)));
 
         QVERIFY(startService(m_port));
         QTRY_VERIFY_WITH_TIMEOUT(m_link->isConnected(), 15000);

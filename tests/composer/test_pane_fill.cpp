@@ -6,6 +6,7 @@
 #include "ComposerViewSupport.h"
 #include "TestComposerHost.h"
 #include "tests/support/LateFifoWriter.h"
+#include "tests/support/PictureProbe.h"
 
 #include "Features/Composer/Model/PromptHistory.h"
 #include "Features/Composer/Views/ComposerControls.h"
@@ -172,6 +173,11 @@ private slots:
         QCOMPARE(files[0]->accessibleName(), QStringLiteral("Attached file spec.pdf"));
         QTest::qWait(30);
         saveArtifact(&pane, here ? QStringLiteral("pane-sent-attachments-here") : QStringLiteral("pane-sent-attachments-elsewhere"));
+        // The sent file's chip is drawn in the row.
+        {
+            const QImage shot = quorvel::test::picture(&pane);
+            QVERIFY(pixelsBeyond(shot, &pane, files[0], colourAt(shot, &pane, rows[0], QPointF(1, 1))) >= 20);
+        }
 
         // A file dragged over the pane: the overlay covers it and says what a drop does.
         QMimeData mime;
@@ -187,6 +193,10 @@ private slots:
         QTRY_COMPARE(overlay->geometry(), pane.rect());
         QTest::qWait(30);
         saveArtifact(&pane, here ? QStringLiteral("pane-drop-here") : QStringLiteral("pane-drop-elsewhere"));
+        // The overlay reads over the pane: what a drop does, and where the files go.
+        QVERIFY2(textInk(quorvel::test::picture(&pane), &pane, QStringLiteral("Drop to attach to Fix the login form"), overlay) >= 40,
+                 qPrintable(textInkSeen(quorvel::test::picture(&pane), &pane, QStringLiteral("Drop to attach to Fix the login form"), overlay)));
+        QVERIFY2(textInk(quorvel::test::picture(&pane), &pane, hint, overlay) >= 40, qPrintable(textInkSeen(quorvel::test::picture(&pane), &pane, hint, overlay)));
 
         // Leaving takes the overlay away; a drop takes it away and hands the file over.
         drag(&pane, nullptr, QEvent::DragLeave);

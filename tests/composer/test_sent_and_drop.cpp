@@ -2,6 +2,7 @@
 // zone over a pane with its overlay.
 
 #include "ComposerViewSupport.h"
+#include "tests/support/PictureProbe.h"
 
 #include "Features/Composer/Views/CanvasChips.h"
 
@@ -188,6 +189,11 @@ private slots:
         if (!here) {
             QCOMPARE(view.accessibleDescription(), QStringLiteral("Not on this computer"));
             saveArtifact(&view, QStringLiteral("sent-image-elsewhere"));
+            {
+                // The box says where the picture is instead of showing an empty frame.
+                const QImage shot = picture(&view);
+                QVERIFY(pixelsBeyond(shot, &view, &view, colourAt(shot, &view, &view, QPointF(view.width() / 2.0, 1))) >= 20);
+            }
         }
     }
 
@@ -436,6 +442,8 @@ private slots:
             ui::EffectiveAppearance::instance().setChosenScheme(scheme);
             QTest::qWait(20);
             saveArtifact(&pane, QStringLiteral("pane-drop-overlay-") + (scheme == ui::ColorScheme::light ? QStringLiteral("light") : QStringLiteral("dark")));
+            QVERIFY(textInk(picture(&pane), &pane, QStringLiteral("Drop to attach to Fix the checkout")) >= 40);
+            QVERIFY(textInk(picture(&pane), &pane, QStringLiteral("Images are uploaded to Attic")) >= 40);
         }
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
         PaneDropOverlay one(PaneDrop::Hover::attachments(1), QStringLiteral("api"), std::nullopt);

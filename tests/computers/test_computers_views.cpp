@@ -7,6 +7,8 @@
 #include "Standin.h"
 #include "TestAppState.h"
 #include "TestArtifacts.h"
+#include "UI/Palette.h"
+#include "tests/support/PictureProbe.h"
 #include "TestSupport.h"
 
 #include "App/AppComputersContext.h"
@@ -207,6 +209,11 @@ private slots:
             ui::EffectiveAppearance::instance().setChosenScheme(scheme);
             rail.update();
             test::saveArtifact(&rail, scheme == ui::ColorScheme::light ? QStringLiteral("computer-rail-light") : QStringLiteral("computer-rail-dark"));
+            // Each tile shows its letters, and the gold count where sessions need the person.
+            const QImage shot = test::picture(&rail);
+            QVERIFY(test::inkedPixels(shot, &rail, tiles[0], ui::Palette::nearBlack.color()) >= 20);
+            QVERIFY(test::inkedPixels(shot, &rail, tiles[0], ui::Palette::gold.color()) >= 40);
+            QVERIFY(test::inkedPixels(shot, &rail, tiles[1], ui::Palette::inkFaint.current()) >= 20);
         }
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
 
@@ -257,6 +264,8 @@ private slots:
             sheet->show();
             QVERIFY(QTest::qWaitForWindowExposed(sheet));
             test::saveArtifact(sheet, QStringLiteral("restyle-sheet-") + (scheme == ui::ColorScheme::light ? QStringLiteral("light") : QStringLiteral("dark")));
+            if (scheme == ui::ColorScheme::light)
+                QVERIFY2(test::textInk(test::picture(sheet), sheet, QStringLiteral("Name in this app")) >= 40, qPrintable(test::shownWords(sheet)));
             delete sheet;
         }
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
@@ -411,9 +420,15 @@ private slots:
             shot.show();
             QVERIFY(QTest::qWaitForWindowExposed(&shot));
             test::saveArtifact(&shot, QStringLiteral("add-computer-code-") + (scheme == ui::ColorScheme::light ? QStringLiteral("light") : QStringLiteral("dark")));
+            // Shown bare, the sheet has no ground of its own: in dark its words are checked where
+            // it sits in the application (the check of what shows).
+            if (scheme == ui::ColorScheme::light)
+                QVERIFY2(test::textInk(test::picture(&shot), &shot, QStringLiteral("Box")) >= 20, qPrintable(test::textInkSeen(test::picture(&shot), &shot, QStringLiteral("Box"))));
             shot.setWay(AddComputerSheet::Way::anywhere);
             shot.back();
             test::saveArtifact(&shot, QStringLiteral("add-computer-anywhere-") + (scheme == ui::ColorScheme::light ? QStringLiteral("light") : QStringLiteral("dark")));
+            if (scheme == ui::ColorScheme::light)
+                QVERIFY2(test::textInk(test::picture(&shot), &shot, QStringLiteral("Add a Computer")) >= 40, qPrintable(test::shownWords(&shot)));
         }
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
         // Return with fewer than ten digits tries, and fails before anything is sent.
@@ -452,10 +467,19 @@ private slots:
             QVERIFY(sheet.stepTexts().contains(QStringLiteral("482 739 1056")));
             QCOMPARE(sheet.footerButton()->text(), QStringLiteral("Cancel"));
             test::saveArtifact(&sheet, QStringLiteral("pair-phone-showing-") + suffix);
+            {
+                // The code reads, in figures and as a QR code of dark modules.
+                const QImage shot = test::picture(&sheet);
+                if (scheme == ui::ColorScheme::light)
+                    QVERIFY2(test::textInk(shot, &sheet, QStringLiteral("482 739 1056")) >= 40, qPrintable(test::textInkSeen(shot, &sheet, QStringLiteral("482 739 1056"))));
+                QVERIFY(test::inkedPixels(shot, &sheet, sheet.qrImage(), Qt::black) >= 200);
+            }
             sheet.flow()->setStep(PairPhoneStep::paired(QStringLiteral("Pixel"), true));
             QCOMPARE(sheet.footerButton()->text(), QStringLiteral("Done"));
             QVERIFY(sheet.stepTexts().contains(QStringLiteral("Through the relay. It can reach this computer from any network.")));
             test::saveArtifact(&sheet, QStringLiteral("pair-phone-paired-") + suffix);
+            if (scheme == ui::ColorScheme::light)
+                QVERIFY(test::textInk(test::picture(&sheet), &sheet, QStringLiteral("Through the relay.")) >= 40);
             sheet.footerButton()->click();
             sheet.flow()->setStep(PairPhoneStep::expired());
             QCOMPARE(sheet.stepButton()->text(), QStringLiteral("New Code"));
@@ -466,6 +490,8 @@ private slots:
             QVERIFY(sheet.stepTexts().contains(QStringLiteral("Pairing is paused for 0:30")));
             QVERIFY(sheet.stepButton()->isHidden());
             test::saveArtifact(&sheet, QStringLiteral("pair-phone-paused-") + suffix);
+            if (scheme == ui::ColorScheme::light)
+                QVERIFY(test::textInk(test::picture(&sheet), &sheet, QStringLiteral("Pairing is paused for 0:30")) >= 40);
             // New Code shows in the redraw that reads 0:00.
             sheet.now = [t0] { return t0.addSecs(30); };
             sheet.tick();

@@ -9,6 +9,7 @@
 #include "Features/Feed/Views/BlockColumn.h"
 #include "Features/Feed/Views/CodeBlockViews.h"
 #include "TestArtifacts.h"
+#include "tests/support/PictureProbe.h"
 #include "UI/Appearance.h"
 #include "UI/Captions.h"
 #include "UI/Palette.h"
@@ -768,6 +769,17 @@ void TestFeedViews::screenshots()
     page.fit();
     const QString path = quorvel::test::saveArtifact(&page, QStringLiteral("feed-") + name + (dark ? "-dark" : "-light"));
     QVERIFY(QFile::exists(path));
+    {
+        // The view's words are drawn in its scheme's ink, and drawn down to its last line: its
+        // bottom third is not left blank.
+        using namespace quorvel::test;
+        const QImage shot = picture(&page);
+        if (name != QStringLiteral("code-block"))
+            QVERIFY(inkedPixels(shot, &page, view, Palette::ink.current()) >= 100);
+        const QColor ground = colourAt(shot, &page, &page, QPointF(1, 1));
+        const QRect lastThird(0, view->height() * 2 / 3, view->width(), view->height() - view->height() * 2 / 3);
+        QVERIFY(pixelsBeyond(shot, &page, view, ground, lastThird) >= 20);
+    }
     EffectiveAppearance::instance().setChosenScheme(ColorScheme::light);
 }
 

@@ -15,6 +15,7 @@
 #include "FileManagerPeer.h"
 #include "PrivateBus.h"
 #include "TestArtifacts.h"
+#include "tests/support/PictureProbe.h"
 #include "TestSupport.h"
 #include "UI/Appearance.h"
 #include "UI/Typography.h"
@@ -322,12 +323,18 @@ private slots:
             start.show();
             QTest::qWait(50);
             saveArtifact(&start, QStringLiteral("start-screen-") + suffix);
+            // The recent conversations are read on the start screen, in its scheme's ink.
+            QVERIFY2(textInk(picture(&start), &start, QStringLiteral("Fix the login redirect")) >= 40, qPrintable(textInkSeen(picture(&start), &start, QStringLiteral("Fix the login redirect"))));
+            QVERIFY(textInk(picture(&start), &start, QStringLiteral("Write the release notes")) >= 40);
             ConversationDetail detail(m_host.get(), m_link.get(), m_link->conversations()->at(0));
             detail.resize(1000, 600);
             detail.show();
             QTRY_VERIFY(detail.entries().has_value());
             QTest::qWait(50);
             saveArtifact(&detail, QStringLiteral("conversation-detail-") + suffix);
+            // The conversation reads in full: what was asked and what the agent said.
+            const QImage detailShot = picture(&detail);
+            QVERIFY(textInk(detailShot, &detail, QStringLiteral("The redirect now keeps the page you came from.")) >= 40);
             QWidget sidebar;
             sidebar.resize(300, 600);
             sidebar.setAutoFillBackground(true);
@@ -339,6 +346,9 @@ private slots:
             sidebar.show();
             QTest::qWait(50);
             saveArtifact(&sidebar, QStringLiteral("sidebar-recent-conversations-") + suffix);
+            // The list under its header has room for its rows, and they read.
+            QVERIFY(recent->list()->height() > 0);
+            QVERIFY(textInk(picture(&sidebar), &sidebar, QStringLiteral("Add tests for the parser")) >= 40);
         }
         ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
     }

@@ -10,6 +10,7 @@
 #include "Features/Launcher/Views/FolderLauncherModel.h"
 #include "Features/Launcher/Views/NewSessionSheet.h"
 #include "TestArtifacts.h"
+#include "tests/support/PictureProbe.h"
 #include "TestSupport.h"
 #include "UI/Appearance.h"
 #include "UI/Controls/Sheet.h"
@@ -193,9 +194,15 @@ private slots:
             QTRY_COMPARE(model->sections().size(), size_t(3));
             QTest::qWait(50);
             saveArtifact(&sheet, QStringLiteral("launcher-sections-") + suffix);
+            // Each section's rows read: a nearby folder's name in the scheme's ink.
+            QVERIFY2(textInk(picture(&sheet), &sheet, QStringLiteral("Documents")) >= 40, qPrintable(textInkSeen(picture(&sheet), &sheet, QStringLiteral("Documents"))));
             model->setQuery(QString());
             QTest::qWait(50);
             saveArtifact(&sheet, QStringLiteral("new-session-sheet-") + suffix);
+            // The pinned folder and the recent ones read, by name.
+            const QImage shot = picture(&sheet);
+            QVERIFY(textInk(shot, &sheet, QStringLiteral("app")) >= 30);
+            QVERIFY2(textInk(shot, &sheet, QStringLiteral("notes")) >= 40, qPrintable(shownWords(&sheet)));
         }
         ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
     }

@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "UI/Appearance.h"
 #include "UI/Controls/CapsuleButton.h"
+#include "tests/support/PictureProbe.h"
 #include "tests/support/TestArtifacts.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -370,6 +371,14 @@ private slots:
             QCOMPARE(select.selectedText(), QStringLiteral("日本語 wide text"));
             QTest::qWait(50);
             saveArtifact(&pane, QStringLiteral("read-only-screen-") + (scheme == ui::ColorScheme::dark ? "dark" : "light"));
+            {
+                // The screen's text is drawn, and the selection shows as a highlighted band.
+                const QImage shot = picture(&pane);
+                QWidget *port = pane.textView()->viewport();
+                const QPalette colours = pane.textView()->palette();
+                QVERIFY(inkedPixels(shot, &pane, port, colours.color(QPalette::Highlight)) >= 100);
+                QVERIFY(pixelsBeyond(shot, &pane, port, colourAt(shot, &pane, port, QPointF(port->width() - 2, port->height() - 2))) >= 100);
+            }
         }
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::dark);
     }

@@ -10,9 +10,11 @@
 #include "Link/MacLink.h"
 #include "UI/Appearance.h"
 #include "UI/Captions.h"
+#include "UI/Palette.h"
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Controls/MiniSpinner.h"
 #include "UI/Typography.h"
+#include "tests/support/PictureProbe.h"
 #include "tests/support/TestArtifacts.h"
 #include "tests/support/TestSupport.h"
 
@@ -426,24 +428,32 @@ private slots:
         frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         saveArtifact(&frame, QStringLiteral("models-header") + look);
+        QVERIFY2(textInk(picture(&frame), &frame, QStringLiteral("Fix the checkout total rounding")) >= 40, qPrintable(shownWords(&frame)));
 
         {
             ModelPopover popover(link.get(), "s1");
             popover.show();
             saveArtifact(&popover, QStringLiteral("models-popover-idle") + look);
+            const QImage idle = picture(&popover);
+            QVERIFY(inkedPixels(idle, &popover, popover.row("Fable 5.1"), ui::Palette::ink.current()) >= 40);
+            QVERIFY(inkedPixels(picture(&popover), &popover, popover.row("Opus 5.5"), ui::Palette::ink.current()) >= 40);
             popover.clickModel("Opus 5.5");
             QTRY_VERIFY(popover.spinner());
             saveArtifact(&popover, QStringLiteral("models-popover-switching") + look);
+            // The row being switched to is drawn anew.
+            QVERIFY(picture(&popover) != idle);
             m_clock.advance(MacLink::kDemoPause);
             QTRY_VERIFY(!popover.switcher()->isSwitching());
             popover.switcher()->setError(QStringLiteral("Your computer did not answer."));
             QTRY_COMPARE(popover.messages().size(), 1);
             saveArtifact(&popover, QStringLiteral("models-popover-failed") + look);
+            QVERIFY2(textInk(picture(&popover), &popover, QStringLiteral("Your computer did not answer.")) >= 40, qPrintable(shownWords(&popover)));
         }
         {
             ModelPopover popover(link.get(), "s2");
             popover.show();
             saveArtifact(&popover, QStringLiteral("models-popover-blocked") + look);
+            QVERIFY2(textInk(picture(&popover), &popover, QStringLiteral("Claude is working.")) >= 40, qPrintable(shownWords(&popover)));
         }
         const std::vector<PlanLimit> limits {limit("codex", 300, 11, t0.addSecs(15120)), limit("claude", 10080, 84, t0.addSecs(345600)),
                                              limit("claude", 300, 92, t0.addSecs(13200))};
@@ -454,6 +464,10 @@ private slots:
             popover.show();
             QCOMPARE(popover.width(), 300);
             saveArtifact(&popover, QStringLiteral("models-usage-") + QLatin1String(name) + look);
+            // Whatever the limits, the popover reads: its model and, with limits, their figures.
+            QVERIFY2(textInk(picture(&popover), &popover, QStringLiteral("Opus 5.5")) >= 40, qPrintable(shownWords(&popover)));
+            if (shown && !shown->empty())
+                QVERIFY2(textInk(picture(&popover), &popover, QStringLiteral("92")) >= 15, qPrintable(shownWords(&popover)));
         }
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
     }

@@ -14,6 +14,7 @@
 #include "Features/Pairing/Views/QRCode.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "tests/support/TestArtifacts.h"
+#include "tests/support/PictureProbe.h"
 
 #include <QAbstractButton>
 #include <QJsonDocument>
@@ -224,6 +225,12 @@ private Q_SLOTS:
         QVERIFY(card->qrCode()->image());
         QCOMPARE(qrTexts(*card->qrCode()->image()), QStringList {card->step().code.offer});
         saveArtifact(card.get(), QStringLiteral("onboarding-pair-card"));
+        {
+            // The card reads, and the code shows as a QR code of dark modules.
+            const QImage shot = picture(card.get());
+            QVERIFY(textInk(shot, card.get(), QStringLiteral("Pair your phone")) >= 40);
+            QVERIFY(inkedPixels(shot, card.get(), card->qrCode(), Qt::black) >= 200);
+        }
         // A phone pairs with what it scanned.
         const auto parsed = PairingOffer::parse(qrTexts(*card->qrCode()->image()).value(0));
         QVERIFY(std::holds_alternative<PairingOffer>(parsed));
@@ -252,6 +259,7 @@ private Q_SLOTS:
         QCOMPARE(card->detail(), QStringLiteral("This computer's Quorvel CLI didn't answer. Try again in a moment."));
         QVERIFY(card->newCodeButton()->isVisible());
         saveArtifact(card.get(), QStringLiteral("onboarding-pair-card-failed"));
+        QVERIFY(textInk(picture(card.get()), card.get(), QStringLiteral("didn't answer. Try again in a moment.")) >= 40);
     }
 
     void portOfAnotherUserIsNoService()
@@ -344,6 +352,7 @@ private Q_SLOTS:
         QCOMPARE(card.title(), QStringLiteral("The code ran out"));
         QCOMPARE(card.detail(), QStringLiteral("Make a new one and scan it within 2 minutes."));
         saveArtifact(&card, QStringLiteral("onboarding-pair-card-expired"));
+        QVERIFY(textInk(picture(&card), &card, QStringLiteral("The code ran out")) >= 40);
         card.newCodeButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(card.step().kind, K::showing, 10000);
         QCOMPARE(card.step().code.offer, QStringLiteral("quorvel://pair?v=1&code=2"));

@@ -12,6 +12,7 @@
 #include "UI/Appearance.h"
 #include "UI/Typography.h"
 #include "tests/support/TestArtifacts.h"
+#include "tests/support/PictureProbe.h"
 
 #include <QGuiApplication>
 #include <QClipboard>
@@ -40,11 +41,13 @@ std::optional<CLIUpdate::Status> decode(const QByteArray &json)
 }
 
 
-// The row as it stands, in both appearances.
-void snapBoth(QWidget *w, const QString &name)
+// The row as it stands, in both appearances, each once `reads` (where given) is drawn and readable.
+void snapBoth(QWidget *w, const QString &name, const QString &reads = {})
 {
     for (auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
         ui::EffectiveAppearance::instance().setChosenScheme(scheme);
+        if (!reads.isEmpty())
+            QTRY_VERIFY2(textInk(picture(w), w, reads) >= 40, qPrintable(name + QStringLiteral(": ") + textInkSeen(picture(w), w, reads)));
         saveArtifact(w, name + (scheme == ui::ColorScheme::light ? QStringLiteral("-light") : QStringLiteral("-dark")));
     }
     ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
@@ -168,7 +171,7 @@ private Q_SLOTS:
         QVERIFY(pauses >= 1);
         QVERIFY(texts(bar.cliRow()).contains(QStringLiteral("Quorvel CLI 0.3.0 is out")));
         QVERIFY(texts(bar.cliRow()).contains(QStringLiteral("You have 0.2.0 \u00B7 Homebrew")));
-        snapBoth(&bar, QStringLiteral("update-cli-available"));
+        snapBoth(&bar, QStringLiteral("update-cli-available"), QStringLiteral("Quorvel CLI 0.3.0 is out"));
         // Install: installing at once, then on disk and ready.
         QSignalSpy rows(&updater, &CLIUpdater::rowChanged);
         bar.findChild<QAbstractButton *>(QStringLiteral("UpdateCLI"))->click();
@@ -177,7 +180,7 @@ private Q_SLOTS:
         snapBoth(&bar, QStringLiteral("update-cli-installing"));
         QTRY_COMPARE_WITH_TIMEOUT(updater.row(), Row::ready("0.3.0", true), 10000);
         QVERIFY(texts(bar.cliRow()).contains(QStringLiteral("Starts once no session is working")));
-        snapBoth(&bar, QStringLiteral("update-cli-ready"));
+        snapBoth(&bar, QStringLiteral("update-cli-ready"), QStringLiteral("Starts once no session is working"));
         // Restart while a session works: busy, the confirmation, Cancel keeps the row.
         bar.findChild<QAbstractButton *>(QStringLiteral("RestartCLI"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(asked, 10000);
@@ -243,7 +246,7 @@ private Q_SLOTS:
             const QStringList shown = texts(bar.cliRow());
             for (const QString &t : c.shown)
                 QVERIFY2(shown.contains(t), qPrintable(c.name + ": " + shown.join(" | ")));
-            snapBoth(&bar, QStringLiteral("update-cli-") + c.name);
+            snapBoth(&bar, QStringLiteral("update-cli-") + c.name, c.shown.front());
         }
         // Copy puts exactly the command on the pasteboard, twice over.
         auto *copy = bar.findChild<QAbstractButton *>(QStringLiteral("CopyCommand"));
@@ -279,7 +282,7 @@ private Q_SLOTS:
         QVERIFY(texts(bar.appRow()).contains(QStringLiteral("Quorvel 9.0.0 is out")));
         QVERIFY(texts(bar.appRow()).contains(QStringLiteral("Built from source: update it and build again")));
         QVERIFY(bar.findChild<QAbstractButton *>(QStringLiteral("ShowRelease"))->isEnabled());
-        snapBoth(&bar, QStringLiteral("update-app-available"));
+        snapBoth(&bar, QStringLiteral("update-app-available"), QStringLiteral("Quorvel 9.0.0 is out"));
         // An equal version shows nothing.
         QCoreApplication::setApplicationVersion(QStringLiteral("9.0.0"));
         AppUpdater equal(true, url, &m_net);

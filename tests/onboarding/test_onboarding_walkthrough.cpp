@@ -24,6 +24,7 @@
 #include "UI/Controls/SegmentSwitch.h"
 #include "UI/Typography.h"
 #include "tests/support/TestArtifacts.h"
+#include "tests/support/PictureProbe.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -77,11 +78,17 @@ class WalkThroughTest : public QObject {
 
     QTemporaryDir m_dir;
 
-    void snap(QWidget *window, const QString &name)
+    // Saves `window` in both schemes, each once `reads` (where given) is drawn and readable.
+    void snap(QWidget *window, const QString &name, const QString &reads = {})
     {
         for (auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
             ui::EffectiveAppearance::instance().setChosenScheme(scheme);
             QTest::qWait(50);
+            // A step's words come in after its layout: the picture waits for them.
+            const QString look = scheme == ui::ColorScheme::light ? QStringLiteral(" light: ") : QStringLiteral(" dark: ");
+            if (!reads.isEmpty())
+                QTRY_VERIFY2(textInk(picture(window), window, reads) >= 40,
+                             qPrintable(name + look + reads + QStringLiteral(": ") + textInkSeen(picture(window), window, reads)));
             saveArtifact(window, QStringLiteral("onboarding-%1-%2").arg(name, scheme == ui::ColorScheme::light ? "light" : "dark"));
         }
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
@@ -135,7 +142,7 @@ private Q_SLOTS:
             const auto button = SetUpProgress::button(c.phase, c.installer);
             QTRY_COMPARE(view.mainButton()->text(), button.label());
             QCOMPARE(view.mainButton()->isEnabled(), button.kind != SetUpProgress::Button::Kind::busy);
-            snap(&view, QStringLiteral("setup-") + c.name);
+            snap(&view, QStringLiteral("setup-") + c.name, c.shown.front());
             snap(&screen, QStringLiteral("setup-screen-") + c.name);
         }
     }
@@ -165,11 +172,11 @@ private Q_SLOTS:
         // Consent is owed: the set-up step gives it and the application connects.
         QTRY_COMPARE_WITH_TIMEOUT(app.phase().kind, AppState::Phase::Kind::needsConsent, 15000);
         QTRY_COMPARE(view->mainButton()->text(), QStringLiteral("Set Up This Computer"));
-        snap(&window, QStringLiteral("setup-consent"));
+        snap(&window, QStringLiteral("setup-consent"), QStringLiteral("Connect this app to it"));
         view->mainButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(app.phase().kind, AppState::Phase::Kind::ready, 20000);
         QTRY_COMPARE(view->mainButton()->text(), QStringLiteral("Continue"));
-        snap(&window, QStringLiteral("setup-ready"));
+        snap(&window, QStringLiteral("setup-ready"), QStringLiteral("This app is connected to it"));
         view->mainButton()->click();
         QCOMPARE(model->step(), OnboardingStep::agents);
         QTRY_VERIFY_WITH_TIMEOUT(model->agents(), 15000);
@@ -224,7 +231,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(view->findChild<QLabel *>(QStringLiteral("KeptOn")), 10000);
         QCOMPARE(view->findChild<QLabel *>(QStringLiteral("KeptOn"))->text(), QStringLiteral("Kept on Desk"));
         QTest::qWait(100);
-        snap(&window, QStringLiteral("voice-connected"));
+        snap(&window, QStringLiteral("voice-connected"), QStringLiteral("Kept on Desk"));
         view->mainButton()->click();
         QCOMPARE(model->step(), OnboardingStep::ready);
         QTRY_VERIFY(view->findChild<QWidget *>(QStringLiteral("ReadySummary")));
@@ -240,7 +247,7 @@ private Q_SLOTS:
                                      "3 projects pinned: alpha, gamma, picked",
                                      "Talk it through with OpenAI, dictation built in"}));
         QTest::qWait(300);
-        snap(&window, QStringLiteral("ready"));
+        snap(&window, QStringLiteral("ready"), QStringLiteral("3 projects pinned: alpha, gamma, picked"));
         QCOMPARE(view->mainButton()->text(), QStringLiteral("Start a Session"));
         view->mainButton()->click();
         QTRY_VERIFY(!app.onboarding());

@@ -9,6 +9,7 @@
 #include "Standin.h"
 #include "TestAppState.h"
 #include "TestArtifacts.h"
+#include "tests/support/PictureProbe.h"
 #include "TestSupport.h"
 
 #include "App/AppComputersContext.h"
@@ -118,6 +119,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!sheet.connectButtons().isEmpty() && sheet.connectButtons()[0]->isEnabled(), 20000);
         QCOMPARE(sheet.lookingLine(), QStringLiteral("Looking for more\u2026"));
         test::saveArtifact(&sheet, QStringLiteral("add-computer-nearby"));
+        // With a computer found, the sheet reads that it goes on looking.
+        QVERIFY2(test::textInk(test::picture(&sheet), &sheet, QStringLiteral("Looking for more")) >= 40,
+                 qPrintable(test::textInkSeen(test::picture(&sheet), &sheet, QStringLiteral("Looking for more"))));
         sheet.connectButtons()[0]->click();
         QCOMPARE(sheet.step().kind, AddComputerSheet::Step::Kind::code);
         const QString typed = mint().value(QLatin1String("typed")).toString();

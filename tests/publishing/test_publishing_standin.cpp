@@ -3,6 +3,7 @@
 
 #include "SharePeers.h"
 #include "TestArtifacts.h"
+#include "tests/support/PictureProbe.h"
 
 #include "Features/Comments/Model/MacComments.h"
 #include "Features/Publishing/Model/MacPublishing.h"
@@ -118,6 +119,7 @@ private slots:
         popover.show();
         QCOMPARE(popover.findChild<QLabel *>(QStringLiteral("summary"))->text(), QStringLiteral("R2 \u00b7 2 boards"));
         saveArtifact(&popover, QStringLiteral("publish-popover-unpublished"));
+        QVERIFY(test::textInk(test::picture(&popover), &popover, QStringLiteral("R2 \u00b7 2 boards")) >= 40);
         m_service->forget();
 
         // Return presses Publish.
@@ -130,6 +132,7 @@ private slots:
         QTRY_COMPARE(stateWordOf(&popover), QStringLiteral("Uploading\u2026"));
         QTRY_COMPARE(stateWordOf(&popover), QStringLiteral("Live"));
         saveArtifact(&popover, QStringLiteral("publish-popover-live"));
+        QVERIFY(test::textInk(test::picture(&popover), &popover, QStringLiteral("Live")) >= 20);
         const PublishedLink live = *popover.link();
         QCOMPARE(live.token.size(), 16);
         QCOMPARE(boardsOn(fetchPage(live.url)), 2);
@@ -164,6 +167,7 @@ private slots:
         QWidget *row = sheet.findChild<QWidget *>(QStringLiteral("row-") + live.token);
         QVERIFY(row->findChild<ui::ElidedLabel *>(QStringLiteral("scopeLine"))->text().endsWith(QStringLiteral("expires in 7 days")));
         saveArtifact(&sheet, QStringLiteral("published-links-sheet"));
+        QVERIFY(test::textInk(test::picture(&sheet), &sheet, QStringLiteral("expires in 7 days"), row) >= 40);
 
         // Seven days and a second later the link has expired and its page is gone.
         m_service->publishHook({{QStringLiteral("advanceSeconds"), 7 * 86400 + 1}});
@@ -209,6 +213,7 @@ private slots:
         QTRY_COMPARE(problem->text(), QStringLiteral("The share host did not answer. Trying again in a minute."));
         popover.show();
         saveArtifact(&popover, QStringLiteral("publish-popover-failed"));
+        QVERIFY(test::textInk(test::picture(&popover), &popover, QStringLiteral("The share host did not answer.")) >= 40);
         m_service->publishHook({{QStringLiteral("sharing"), true}});
 
         // Unpublish goes only after the alert.
@@ -408,6 +413,7 @@ private slots:
         if (!offered)
             return;
         saveArtifact(&view, QStringLiteral("sharing-settings"));
+        QVERIFY(test::textInk(test::picture(&view), &view, QStringLiteral("Ada Lovelace")) >= 40);
         QCOMPARE(SharingSettingsView::hint(false, QStringLiteral("x")), QStringLiteral("Update Quorvel on this computer to set it: run quorvel update."));
         QCOMPARE(SharingSettingsView::hint(true, QStringLiteral(" \t")),
                  QStringLiteral("Left empty, your published pages name no one and your replies say \u201cOwner\u201d."));

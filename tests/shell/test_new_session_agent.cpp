@@ -5,6 +5,8 @@
 
 #include "RunningApp.h"
 #include "TestArtifacts.h"
+#include "Features/Session/Views/Pane/ActivityFeed.h"
+#include "tests/support/PictureProbe.h"
 
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Launcher/Views/FolderLauncher.h"
@@ -106,6 +108,13 @@ private slots:
         QCOMPARE(entries.back().kind, ActivityEntry::Kind::said);
         QCOMPARE(running.framesFor(QStringLiteral("input"), id), 1);
         saveArtifact(running.window(), QStringLiteral("new-session-agent-activity"));
+        {
+            // The session's activity shows the prompt that was sent, in the window's ink.
+            QPointer<PaneActivity> feed;
+            QTRY_VERIFY((feed = findShown<PaneActivity>([&](PaneActivity *f) { return f->isVisible() && widgetShowing(f, entries.front().text) != nullptr; })));
+            const QImage shot = picture(running.window());
+            QVERIFY2(textInk(shot, running.window(), entries.front().text, feed) >= 40, qPrintable(shownWords(feed)));
+        }
 
         // In terminal view its pane shows the agent's screen, with the prompt in it.
         sessionViewMode::write(SessionViewMode::terminal);
@@ -117,6 +126,12 @@ private slots:
         QTRY_VERIFY(screenText(view).contains(QStringLiteral("> Add a health check endpoint")));
         QVERIFY(screenText(view).contains(QStringLiteral("\u276f")));
         saveArtifact(running.window(), QStringLiteral("new-session-agent-terminal"));
+        {
+            // The agent's screen is drawn in the pane: glyphs stand out from the terminal's ground.
+            const QImage shot = picture(running.window());
+            const QColor ground = colourAt(shot, running.window(), view, QPointF(2, view->height() - 2));
+            QVERIFY(pixelsBeyond(shot, running.window(), view, ground) >= 200);
+        }
         sessionViewMode::write(SessionViewMode::activity);
     }
 };

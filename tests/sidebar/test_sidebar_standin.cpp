@@ -16,6 +16,8 @@
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Drag/ToolDropZones.h"
 #include "TestArtifacts.h"
+#include "UI/Palette.h"
+#include "tests/support/PictureProbe.h"
 #include "UI/Appearance.h"
 #include "UI/Typography.h"
 
@@ -260,6 +262,16 @@ private slots:
         QVERIFY(view.placeholderCard());
         settle(30);
         saveArtifact(&view, QStringLiteral("sidebar-dragging"));
+        {
+            // The placeholder shows where d lands: its gold edge stands out from its wash.
+            const QImage shot = picture(&view);
+            QWidget *place = view.placeholderCard();
+            const QColor gold = ui::Palette::gold.color();
+            const QColor edge = colourAt(shot, &view, place, QPointF(0, place->height() / 2.0));
+            const QColor inside = colourAt(shot, &view, place, QPointF(5, place->height() / 2.0));
+            QVERIFY2(colourDistance(edge, gold) + 40 < colourDistance(inside, gold), qPrintable(edge.name() + u' ' + inside.name()));
+            QVERIFY(inkedPixels(shot, &view, view.card("a"), ui::Palette::ink.current()) >= 40);
+        }
         QCOMPARE(SidebarView::badgeText(view.drag()->move(), link->sessions()), std::optional<QString>("Join project"));
         QTest::mouseRelease(handle(d), Qt::LeftButton, {}, between);
         QVERIFY(!view.drag()->draggingId());
@@ -709,10 +721,15 @@ private slots:
         view.refresh();
         settle(50);
         saveArtifact(&view, QStringLiteral("sidebar-light"));
+        QVERIFY(inkedPixels(picture(&view), &view, view.card("a"), ui::Palette::ink.current()) >= 40);
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::dark);
         settle(100);
         view.update();
         saveArtifact(&view, QStringLiteral("sidebar-dark"));
+        // After the switch the rows read in the dark scheme's ink, on its dark ground.
+        const QImage dark = picture(&view);
+        QVERIFY(inkedPixels(dark, &view, view.card("a"), ui::Palette::ink.current()) >= 40);
+        QVERIFY(colourAt(dark, &view, &view, QPointF(view.width() - 4, view.height() - 4)).lightness() < 60);
     }
 };
 

@@ -11,6 +11,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include "ShownText.h"
+
 #include <cmath>
 
 namespace quorvel::test {
@@ -92,6 +94,74 @@ inline int pixelsBeyond(const QImage &picture, QWidget *whole, QWidget *part, co
         if (colourDistance(QColor::fromRgb(it.key()), a.ground) > distance + distance / 3)
             beyond += it.value();
     return beyond;
+}
+
+// The widget inside `root` that shows `text` (a label's words, whole or as a part), or null.
+inline QWidget *widgetShowing(QWidget *root, const QString &text)
+{
+    QList<QWidget *> all = root->findChildren<QWidget *>();
+    all.prepend(root);
+    for (QWidget *w : all)
+        if (w->isVisibleTo(root) && w->width() > 0 && w->height() > 0 && shownTextOf(w).contains(text))
+            return w;
+    return nullptr;
+}
+
+namespace detail {
+
+// The colour of `part` farthest from its ground that at least a few pixels have: the ink of its
+// text (anti-aliasing only lightens it), whatever the label was told to paint with.
+inline QColor strongest(const Area &a)
+{
+    QColor best = a.ground;
+    int far = -1;
+    for (auto it = a.counts.cbegin(); it != a.counts.cend(); ++it) {
+        const int d = colourDistance(QColor::fromRgb(it.key()), a.ground);
+        if (it.value() >= 3 && d > far) {
+            far = d;
+            best = QColor::fromRgb(it.key());
+        }
+    }
+    return best;
+}
+
+// Two colours a person tells apart at a glance (#16181b on #0f1113 is 22 apart; muted ink on
+// its ground over 150).
+inline constexpr int kReadable = 120;
+
+} // namespace detail
+
+// How many pixels of the label in `whole` (or in `within`, a part of it) showing `text` are drawn
+// in its ink, where that ink stands out from what is under it: 0 where no visible label shows the
+// text, where it is laid out but not drawn or clipped away, and where it is drawn in a colour
+// that barely differs from its ground.
+inline int textInk(const QImage &picture, QWidget *whole, const QString &text, QWidget *within = nullptr)
+{
+    QWidget *label = widgetShowing(within ? within : whole, text);
+    if (!label)
+        return 0;
+    const detail::Area a = detail::area(picture, whole, label, {});
+    const QColor ink = detail::strongest(a);
+    if (colourDistance(ink, a.ground) < detail::kReadable)
+        return 0;
+    return inkedPixels(picture, whole, label, ink);
+}
+
+// What textInk() measured, for a failure's message: the label found, its ink and the ground.
+inline QString textInkSeen(const QImage &picture, QWidget *whole, const QString &text, QWidget *within = nullptr)
+{
+    QWidget *label = widgetShowing(within ? within : whole, text);
+    if (!label)
+        return QStringLiteral("no visible label shows \"%1\"").arg(text);
+    const detail::Area a = detail::area(picture, whole, label, {});
+    return QStringLiteral("%1 %2x%3 at %4,%5: %6 on %7, %8 pixels")
+        .arg(QString::fromLatin1(label->metaObject()->className()))
+        .arg(label->width())
+        .arg(label->height())
+        .arg(label->mapTo(whole, QPoint(0, 0)).x())
+        .arg(label->mapTo(whole, QPoint(0, 0)).y())
+        .arg(detail::strongest(a).name(), a.ground.name())
+        .arg(textInk(picture, whole, text, within));
 }
 
 } // namespace quorvel::test

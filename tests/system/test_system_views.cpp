@@ -15,6 +15,7 @@
 #include "UI/Typography.h"
 
 #include "tests/support/TestArtifacts.h"
+#include "tests/support/PictureProbe.h"
 #include "tests/system/SystemSamples.h"
 
 #include <QApplication>
@@ -52,13 +53,15 @@ QString value(const ReportSheet &sheet, const QString &label)
     return QStringLiteral("<none>");
 }
 
-void screenshot(QWidget *w, const QString &name)
+// Saves `w` in both schemes; in each, `reads` must be drawn in its label's ink.
+void screenshot(QWidget *w, const QString &name, const QString &reads)
 {
     for (auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
         ui::EffectiveAppearance::instance().setChosenScheme(scheme);
         QCoreApplication::processEvents();
         w->adjustSize();
         test::saveArtifact(w, name + (scheme == ui::ColorScheme::light ? QStringLiteral("-light") : QStringLiteral("-dark")));
+        QVERIFY2(test::textInk(test::picture(w), w, reads) >= 40, qPrintable(name + QStringLiteral(": ") + reads));
     }
     ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
 }
@@ -115,7 +118,8 @@ private slots:
         QCOMPARE(screen->reportButton()->text(), reportLabel);
         view->resize(900, 720);
         screenshot(view.get(), reason == int(Recovery::Reason::failedToOpen) ? QStringLiteral("recovery-failed-to-open")
-                                                                             : QStringLiteral("recovery-asked"));
+                                                                             : QStringLiteral("recovery-asked"),
+                   title);
     }
 
 
@@ -168,7 +172,7 @@ private slots:
         QCOMPARE(bar->symbol()->icon(), buttons ? ui::Iconoir::warningCircle : ui::Iconoir::checkCircle);
         QCOMPARE(bar->symbol()->color(), std::optional<QColor>(buttons ? ui::Palette::red.color() : ui::Palette::green.color()));
         if (incident == 1 && reported < 0)
-            screenshot(bar, QStringLiteral("last-run-bar"));
+            screenshot(bar, QStringLiteral("last-run-bar"), title);
     }
 
 
@@ -352,7 +356,7 @@ private slots:
         QCOMPARE(sheet.summary().size(), 4);
         sheet.resize(600, sheet.sizeHint().height());
         sheet.showButton()->click();
-        screenshot(&sheet, QStringLiteral("report-sheet"));
+        screenshot(&sheet, QStringLiteral("report-sheet"), *sheet.problem());
     }
 
 
@@ -381,7 +385,7 @@ private slots:
         QCOMPARE(std::pair(dismissed, reset), std::pair(1, 0));
         sheet.resetButton()->click();
         QCOMPARE(std::pair(dismissed, reset), std::pair(1, 1));
-        screenshot(&sheet, QStringLiteral("reset-sheet"));
+        screenshot(&sheet, QStringLiteral("reset-sheet"), QStringLiteral("Canvas boards in your folders"));
     }
 };
 

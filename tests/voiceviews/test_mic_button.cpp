@@ -1,4 +1,5 @@
 #include "Features/Voice/Views/PaneMicButton.h"
+#include "tests/support/PictureProbe.h"
 #include "TestArtifacts.h"
 #include "tests/voicedictation/DrivenRecognizer.h"
 
@@ -135,27 +136,38 @@ private slots:
     void screenshots()
     {
         Bench bench;
+        // Pixels of `w` that stand apart from the colour at its corner: what it draws on its ground.
+        const auto drawn = [](QWidget *w, QRect rect = {}) {
+            const QImage shot = picture(w);
+            return pixelsBeyond(shot, w, w, colourAt(shot, w, w, QPointF(0, 0)), rect);
+        };
         saveArtifact(bench.a, QStringLiteral("mic-button-idle"));
+        QVERIFY(drawn(bench.a) >= 20);
         bench.dictation.holdBegan(QStringLiteral("A"));
         saveArtifact(bench.a, QStringLiteral("mic-button-holding"));
         bench.dictation.holdEnded(QStringLiteral("A"));
         bench.dictation.click(QStringLiteral("A"));
         saveArtifact(bench.a, QStringLiteral("mic-button-hands-free"));
         saveArtifact(bench.b, QStringLiteral("mic-button-other-field"));
+        QVERIFY(drawn(bench.b) >= 20);
 
         ListeningWave wave(listeningLine(Mode::handsFree));
         wave.resize(240, 28);
         wave.show();
         QCOMPARE(wave.accessibleName(), QStringLiteral("Listening \u00B7 click mic to stop"));
         saveArtifact(&wave, QStringLiteral("listening-wave"));
+        QVERIFY(drawn(&wave) >= 20);
 
         PaneListening strip(listeningLine(Mode::holding), QString());
         strip.resize(360, strip.sizeHint().height());
         strip.show();
         QCOMPARE(strip.shownWords(), QStringLiteral("\u2026"));
         saveArtifact(&strip, QStringLiteral("listening-strip-empty"));
+        const int empty = drawn(&strip);
         strip.setTranscript(QStringLiteral("send the tests to the branch and tell me when they pass"));
         saveArtifact(&strip, QStringLiteral("listening-strip-words"));
+        // The words are drawn on the strip, beside what it shows with none.
+        QVERIFY2(drawn(&strip) >= empty + 150, qPrintable(QString::number(drawn(&strip)) + QStringLiteral(" against ") + QString::number(empty)));
         strip.setTranscript(QString(400, QLatin1Char('w')) + QStringLiteral(" newest"));
         QVERIFY(strip.shownWords().endsWith(QStringLiteral("newest")));
         QVERIFY(strip.shownWords().startsWith(QStringLiteral("\u2026")));
