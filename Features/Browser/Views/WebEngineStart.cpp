@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -89,6 +88,9 @@ QString stopped(const QWebEnginePage *page)
     return page ? page->property(stoppedProperty).toString() : QString();
 }
 
+namespace {
+
+// Mesa's renderers that draw on the processor.
 bool softwareRenderer(const QString &renderer)
 {
     const QString name = renderer.toLower();
@@ -97,8 +99,6 @@ bool softwareRenderer(const QString &renderer)
             return true;
     return false;
 }
-
-namespace {
 
 bool openGlInSoftware()
 {

@@ -38,8 +38,6 @@ void prepareWindow(QWidget *window);
 // LIBGL_ALWAYS_SOFTWARE, Qt Quick already set to software) or missing; decided once, after the
 // application object exists.
 bool softwareGraphics();
-// Whether an OpenGL renderer's name is one of Mesa's software renderers.
-bool softwareRenderer(const QString &renderer);
 
 // Keeps on the page why its process ended abnormally, from then until it starts loading again;
 // called once for every page as it is made, before any view shows it.
