@@ -1,16 +1,24 @@
 // The first web page of the running application on a private X server under openbox, against
 // the stand-in service: making it keeps the main window where it stands and as the same
 // native window (the X server's own record of both), so the window neither jumps nor blinks.
+// The X server here draws OpenGL in software: the window is then drawn without OpenGL, before
+// and after the first page, and the page's own pixels still reach the screen.
 
 #include "../shell/RunningApp.h"
 #include "App/ToolboxController.h"
 #include "WindowManager.h"
+#include "tests/browser/PageServer.h"
+#include "tests/support/PictureProbe.h"
 
 #include "Features/Browser/Views/WebEngineStart.h"
 #include "Features/Canvas/Views/CanvasPage.h"
 
 #include <QApplication>
+#include <QQuickWidget>
+#include <QQuickWindow>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -63,6 +71,45 @@ private slots:
         QCOMPARE(quint32(window->winId()), id);
         QVERIFY(desktop->xwininfo(id).viewable);
         QCOMPARE(desktop->xwininfo(id).frame, before);
+    }
+
+    void inSoftwareThePageIsDrawnWithoutOpenGl()
+    {
+        if (webEngine::problem())
+            QSKIP(qPrintable(*webEngine::problem()));
+        // Xvfb offers Mesa's software OpenGL only.
+        QVERIFY(webEngine::softwareGraphics());
+        PageServer pages;
+        pages.page(QStringLiteral("/green"), "<!doctype html><title>Green</title><body style=\"margin:0;background:#10b060\"></body>");
+        RunningApp running(m_dir.path());
+        QVERIFY(running.start({standinSession(QStringLiteral("a"), QStringLiteral("idle"), QStringLiteral("g"))}));
+        MainWindow *window = running.window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        running.state()->setSelection(QStringLiteral("a"));
+        const quint32 id = quint32(window->winId());
+        // Flushed as a plain picture: no quick widget, no OpenGL surface.
+        QVERIFY(window->findChildren<QQuickWidget *>().isEmpty());
+        QCOMPARE(window->windowHandle()->surfaceType(), QSurface::RasterSurface);
+
+        running.state()->newBrowser(QStringLiteral("g"), std::nullopt, QUrl(pages.url(QStringLiteral("/green"))));
+        if (!running.state()->isMainToolboxOpen())
+            running.state()->toggleToolbox();
+        QWebEngineView *view = nullptr;
+        QVERIFY(waitUntil([&] {
+            for (QWebEngineView *v : window->findChildren<QWebEngineView *>())
+                if (v->isVisible())
+                    view = v;
+            return view != nullptr;
+        }, 20000));
+        QCOMPARE(QQuickWindow::sceneGraphBackend(), QStringLiteral("software"));
+        // The page's colour in the middle of the tab, as the X server shows the window.
+        const QColor green(0x10, 0xb0, 0x60);
+        const QPoint middle = view->mapTo(window, view->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            colourDistance(window->screen()->grabWindow(id).toImage().pixelColor(middle * window->devicePixelRatio()), green) < 8,
+            20000);
+        QCOMPARE(quint32(window->winId()), id);
+        QCOMPARE(window->windowHandle()->surfaceType(), QSurface::RasterSurface);
     }
 };
 

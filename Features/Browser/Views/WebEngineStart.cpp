@@ -2,8 +2,13 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QQuickWidget>
 #include <QLibraryInfo>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QQuickWidget>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QWebEnginePage>
 #include <QtGlobal>
 
@@ -83,9 +88,67 @@ QString stopped(const QWebEnginePage *page)
     return page ? page->property(stoppedProperty).toString() : QString();
 }
 
+namespace {
+
+// Mesa's renderers that draw on the processor.
+bool softwareRenderer(const QString &renderer)
+{
+    const QString name = renderer.toLower();
+    for (const char *software : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+        if (name.contains(QLatin1String(software)))
+            return true;
+    return false;
+}
+
+bool openGlInSoftware()
+{
+    const QByteArray quick = qgetenv("QT_QUICK_BACKEND");
+    if (quick == "software" || quick == "sw" || QQuickWindow::sceneGraphBackend() == QLatin1String("software"))
+        return true;
+    if (const QByteArray forced = qgetenv("LIBGL_ALWAYS_SOFTWARE"); !forced.isEmpty() && forced != "0"
+        && forced.toLower() != "false")
+        return true;
+    // With shared contexts the application object has already loaded the driver, so asking a
+    // context of our own costs a few milliseconds and no memory.
+    QOpenGLContext context;
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!context.create() || !surface.isValid() || !context.makeCurrent(&surface)) {
+        qInfo("No OpenGL here: web pages are drawn in software.");
+        return true;
+    }
+    const auto *name = reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER));
+    const QString renderer = name ? QString::fromLatin1(name) : QString();
+    context.doneCurrent();
+    if (!softwareRenderer(renderer))
+        return false;
+    qInfo("OpenGL is drawn in software here (%s): web pages are drawn in software.", qPrintable(renderer));
+    return true;
+}
+
+} // namespace
+
+bool softwareGraphics()
+{
+    static const bool software = [] {
+        const bool found = openGlInSoftware();
+        // Before any quick widget or page exists: the scene graph keeps the first it is given.
+        if (found)
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        return found;
+    }();
+    return software;
+}
+
 void prepareWindow(QWidget *window)
 {
     if (!window || problem())
+        return;
+    // Where OpenGL runs on the processor, composing every flush of the window through it costs
+    // most of a core; the engine composes in software as well then, and a quick widget drawn in
+    // software leaves the window's surface as it is, so the first page does not re-make it.
+    if (softwareGraphics())
         return;
     // A page is drawn through a quick widget; one of its own, never shown, tells Qt from the
     // start that the window's surface is to be one that such widgets can draw through.

@@ -30,8 +30,14 @@ QString helperProgram();
 
 // Gives a window that will hold web pages, before it is first shown, the kind of native surface
 // a page draws through. Without it Qt makes the window anew when the first page comes: it
-// blinks, and the window manager places it again. Nothing when no page can be shown.
+// blinks, and the window manager places it again. Where OpenGL is drawn in software
+// (`softwareGraphics()`) pages are drawn in software instead, before any page or quick widget
+// exists, and the window keeps its plain surface. Nothing when no page can be shown.
 void prepareWindow(QWidget *window);
+// Whether OpenGL in this process is drawn by the processor (Mesa's llvmpipe, softpipe or swrast,
+// LIBGL_ALWAYS_SOFTWARE, Qt Quick already set to software) or missing; decided once, after the
+// application object exists.
+bool softwareGraphics();
 
 // Keeps on the page why its process ended abnormally, from then until it starts loading again;
 // called once for every page as it is made, before any view shows it.
