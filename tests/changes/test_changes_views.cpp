@@ -3,6 +3,7 @@
 // the changes line, the push card, and the changes pane over a real changes client whose
 // frames the test catches. Screenshots in both appearances go to the artefacts.
 
+#include "UrlsOpened.h"
 #include "ChangesFixtures.h"
 #include "TestArtifacts.h"
 
@@ -31,6 +32,7 @@
 #include "tests/support/PictureProbe.h"
 
 using namespace quorvel;
+using namespace quorvel::test;
 using namespace quorvel::views;
 
 Q_DECLARE_METATYPE(std::optional<FileDiff>)
@@ -40,30 +42,6 @@ Q_DECLARE_METATYPE(std::optional<qint64>)
 Q_DECLARE_METATYPE(std::optional<SessionChanges>)
 
 namespace {
-
-// Every address handed to the desktop while it lives, for the schemes a page or a mail has and
-// those that must never be opened.
-class UrlsOpened : public QObject {
-    Q_OBJECT
-public:
-    UrlsOpened()
-    {
-        for (const char *scheme : kSchemes)
-            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
-    }
-    ~UrlsOpened() override
-    {
-        for (const char *scheme : kSchemes)
-            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-    }
-    std::vector<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls.push_back(url); }
-
-private:
-    static constexpr const char *kSchemes[] = {"http", "https", "mailto", "file", "javascript"};
-};
 
 
 FileDiff diffOf(std::vector<DiffLine> lines, std::optional<bool> binary = {}, std::optional<bool> tooLong = {})

@@ -5,6 +5,7 @@
 // history as an empty feed, and the header buttons' icons with the spinner while Resume or Move
 // to Trash waits. Pictures in both appearances, probed for what they must show.
 
+#include "UrlsOpened.h"
 #include "ViewHost.h"
 #include "tests/launcher_model/LauncherPeers.h"
 #include "Features/Changes/Views/PushCard.h"
@@ -35,30 +36,6 @@ using namespace Qt::StringLiterals;
 namespace P = ui::Palette;
 
 namespace {
-
-// Every address handed to the desktop while it lives, for the schemes a page or a mail has and
-// those that must never be opened.
-class UrlsOpened : public QObject {
-    Q_OBJECT
-public:
-    UrlsOpened()
-    {
-        for (const char *scheme : kSchemes)
-            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
-    }
-    ~UrlsOpened() override
-    {
-        for (const char *scheme : kSchemes)
-            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-    }
-    std::vector<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls.push_back(url); }
-
-private:
-    static constexpr const char *kSchemes[] = {"http", "https", "mailto", "file", "javascript"};
-};
 
 
 QJsonObject entry(const QString &kind, const QString &text, const QString &at, const QJsonObject &extra = {})

@@ -3,6 +3,7 @@
 // the reconcile as tables (also with a paired computer shown that lists the same session id),
 // the terminal theme, and the link schemes a terminal opens.
 
+#include "UrlsOpened.h"
 #include "TestAppState.h"
 #include "App/AppState.h"
 #include "App/TerminalsController.h"
@@ -21,32 +22,9 @@
 #include <QTest>
 
 using namespace quorvel;
+using namespace quorvel::test;
 
 namespace {
-
-// Every address handed to the desktop while it lives, for the schemes a page or a mail has and
-// those that must never be opened.
-class UrlsOpened : public QObject {
-    Q_OBJECT
-public:
-    UrlsOpened()
-    {
-        for (const char *scheme : kSchemes)
-            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
-    }
-    ~UrlsOpened() override
-    {
-        for (const char *scheme : kSchemes)
-            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-    }
-    std::vector<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls.push_back(url); }
-
-private:
-    static constexpr const char *kSchemes[] = {"http", "https", "mailto", "file", "javascript"};
-};
 
 
 Session session(const QString &id, const QString &group, SessionStatus status = SessionStatus::idle,

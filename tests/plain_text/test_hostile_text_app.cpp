@@ -8,6 +8,7 @@
 // every tip that carries one reads as typed when the pointer rests on its widget, and nothing is
 // opened: no URL reaches the desktop's handlers, not even after a click on the alert.
 
+#include "UrlsOpened.h"
 #include "../shell/RunningApp.h"
 #include "App/ToolboxController.h"
 #include "tests/comments/CommentPeers.h"
@@ -57,25 +58,6 @@ const QString kConversation = u"Conversation "_s + kPicture + kLink;
 const QString kVersion = u"99.0 "_s + kPicture;
 
 // Every URL the application hands the desktop, for the schemes in these texts and the web's.
-class UrlsOpened : public QObject {
-    Q_OBJECT
-public:
-    UrlsOpened()
-    {
-        for (const char *scheme : {"file", "http", "https"})
-            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
-    }
-    ~UrlsOpened() override
-    {
-        for (const char *scheme : {"file", "http", "https"})
-            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-    }
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
-
 // What a label or tip puts on the screen for `text`: its words, once any markup is laid out.
 QString shown(const QString &text, Qt::TextFormat format)
 {
@@ -455,7 +437,7 @@ private slots:
         QVERIFY(!panel.grab().isNull());
     }
 
-    void nothingWasOpened() { QVERIFY2(m_opened->urls.isEmpty(), qPrintable(m_opened->urls.value(0).toString())); }
+    void nothingWasOpened() { QVERIFY2(m_opened->urls.empty(), qPrintable(m_opened->urls.empty() ? QString() : m_opened->urls.front().toString())); }
 
     void cleanupTestCase()
     {
