@@ -4,8 +4,7 @@
 // The X server here draws OpenGL in software: the window is then drawn without OpenGL, before
 // and after the first page, and the page's own pixels still reach the screen.
 
-#include "../shell/RunningApp.h"
-#include "App/ToolboxController.h"
+#include "FirstPage.h"
 #include "WindowManager.h"
 #include "tests/browser/PageServer.h"
 #include "tests/support/PictureProbe.h"
@@ -42,10 +41,8 @@ private slots:
         if (webEngine::problem())
             QSKIP(qPrintable(*webEngine::problem()));
         RunningApp running(m_dir.path());
-        QVERIFY(running.start({standinSession(QStringLiteral("a"), QStringLiteral("idle"), QStringLiteral("g"))}));
-        MainWindow *window = running.window();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        running.state()->setSelection(QStringLiteral("a"));
+        MainWindow *window = startWithOneSession(running);
+        QVERIFY(window);
         const quint32 id = quint32(window->winId());
         QVERIFY(waitUntil([&] { return desktop->xwininfo(id).viewable; }));
         // Settled where the window manager put it.
@@ -57,16 +54,8 @@ private slots:
         }));
 
         // The first page: a browser tab in the group's toolbox.
-        running.state()->newBrowser(QStringLiteral("g"), std::nullopt, QUrl(QStringLiteral("about:blank")));
-        if (!running.state()->isMainToolboxOpen())
-            running.state()->toolbox()->toggleToolbox();
-        QWebEngineView *view = nullptr;
-        QVERIFY(waitUntil([&] {
-            for (QWebEngineView *v : window->findChildren<QWebEngineView *>())
-                if (v->isVisible())
-                    view = v;
-            return view != nullptr;
-        }, 20000));
+        QWebEngineView *view = openFirstPage(running, QUrl(QStringLiteral("about:blank")));
+        QVERIFY(view);
         QTest::qWait(1000);
         QCOMPARE(quint32(window->winId()), id);
         QVERIFY(desktop->xwininfo(id).viewable);
@@ -82,25 +71,15 @@ private slots:
         PageServer pages;
         pages.page(QStringLiteral("/green"), "<!doctype html><title>Green</title><body style=\"margin:0;background:#10b060\"></body>");
         RunningApp running(m_dir.path());
-        QVERIFY(running.start({standinSession(QStringLiteral("a"), QStringLiteral("idle"), QStringLiteral("g"))}));
-        MainWindow *window = running.window();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        running.state()->setSelection(QStringLiteral("a"));
+        MainWindow *window = startWithOneSession(running);
+        QVERIFY(window);
         const quint32 id = quint32(window->winId());
         // Flushed as a plain picture: no quick widget, no OpenGL surface.
         QVERIFY(window->findChildren<QQuickWidget *>().isEmpty());
         QCOMPARE(window->windowHandle()->surfaceType(), QSurface::RasterSurface);
 
-        running.state()->newBrowser(QStringLiteral("g"), std::nullopt, QUrl(pages.url(QStringLiteral("/green"))));
-        if (!running.state()->isMainToolboxOpen())
-            running.state()->toggleToolbox();
-        QWebEngineView *view = nullptr;
-        QVERIFY(waitUntil([&] {
-            for (QWebEngineView *v : window->findChildren<QWebEngineView *>())
-                if (v->isVisible())
-                    view = v;
-            return view != nullptr;
-        }, 20000));
+        QWebEngineView *view = openFirstPage(running, QUrl(pages.url(QStringLiteral("/green"))));
+        QVERIFY(view);
         QCOMPARE(QQuickWindow::sceneGraphBackend(), QStringLiteral("software"));
         // The page's colour in the middle of the tab, as the X server shows the window.
         const QColor green(0x10, 0xb0, 0x60);

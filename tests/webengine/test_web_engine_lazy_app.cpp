@@ -1,12 +1,11 @@
 // The web engine waits for the first page: the running application against the stand-in starts
 // no engine process of its own until a browser tab is opened, and then the tab's page is drawn.
 
-#include "../shell/RunningApp.h"
+#include "FirstPage.h"
 #include "tests/browser/PageServer.h"
 #include "tests/support/PictureProbe.h"
 #include "tests/support/WindowManager.h"
 
-#include "App/ToolboxController.h"
 #include "Features/Browser/Views/WebEngineStart.h"
 #include "Features/Canvas/Views/CanvasPage.h"
 
@@ -59,25 +58,15 @@ private slots:
         PageServer pages;
         pages.page(QStringLiteral("/green"), "<!doctype html><title>Green</title><body style=\"margin:0;background:#10b060\"></body>");
         RunningApp running(m_dir.path());
-        QVERIFY(running.start({standinSession(QStringLiteral("a"), QStringLiteral("idle"), QStringLiteral("g"))}));
-        MainWindow *window = running.window();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        running.state()->setSelection(QStringLiteral("a"));
+        MainWindow *window = startWithOneSession(running);
+        QVERIFY(window);
         // Up, showing its session, and settled: still no engine process.
         QTest::qWait(1500);
         QCOMPARE(engineChildren(), 0);
         QVERIFY(window->findChildren<QWebEngineView *>().isEmpty());
 
-        running.state()->newBrowser(QStringLiteral("g"), std::nullopt, QUrl(pages.url(QStringLiteral("/green"))));
-        if (!running.state()->isMainToolboxOpen())
-            running.state()->toolbox()->toggleToolbox();
-        QWebEngineView *view = nullptr;
-        QVERIFY(waitUntil([&] {
-            for (QWebEngineView *v : window->findChildren<QWebEngineView *>())
-                if (v->isVisible())
-                    view = v;
-            return view != nullptr;
-        }, 20000));
+        QWebEngineView *view = openFirstPage(running, QUrl(pages.url(QStringLiteral("/green"))));
+        QVERIFY(view);
         QTRY_VERIFY_WITH_TIMEOUT(engineChildren() > 0, 20000);
         // The page's own colour, in the middle of what the tab shows.
         const QColor green(0x10, 0xb0, 0x60);

@@ -1,0 +1,41 @@
+#pragma once
+
+// The running application with one idle session, and its first web page: what the tests of the
+// web engine's start share.
+
+#include "../shell/RunningApp.h"
+#include "App/ToolboxController.h"
+
+#include <QWebEngineView>
+
+namespace quorvel::test {
+
+// Starts it with session "a" of group "g" selected; its main window, exposed, or none.
+inline MainWindow *startWithOneSession(RunningApp &running)
+{
+    if (!running.start({standinSession(QStringLiteral("a"), QStringLiteral("idle"), QStringLiteral("g"))}))
+        return nullptr;
+    MainWindow *window = running.window();
+    if (!QTest::qWaitForWindowExposed(window))
+        return nullptr;
+    running.state()->setSelection(QStringLiteral("a"));
+    return window;
+}
+
+// Opens `url` in a browser tab of group "g" in the main toolbox; its view once it shows, or none.
+inline QWebEngineView *openFirstPage(RunningApp &running, const QUrl &url)
+{
+    running.state()->newBrowser(QStringLiteral("g"), std::nullopt, url);
+    if (!running.state()->isMainToolboxOpen())
+        running.state()->toolbox()->toggleToolbox();
+    QWebEngineView *view = nullptr;
+    waitUntil([&] {
+        for (QWebEngineView *v : running.window()->findChildren<QWebEngineView *>())
+            if (v->isVisible())
+                view = v;
+        return view != nullptr;
+    }, 20000);
+    return view;
+}
+
+} // namespace quorvel::test
