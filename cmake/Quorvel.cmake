@@ -134,11 +134,9 @@ function(quorvel_tool_pch)
   quorvel_tool_flags(quorvel_tool_pch)
   target_precompile_headers(quorvel_tool_pch PRIVATE ${QUORVEL_PCH_WIDGETS})
   # What every test process does besides its cases (tests/support/TestProcess.cpp): a network
-  # of its own before main(), and no skip where none is allowed; and the desktop's stand-in for
-  # opened addresses (tests/support/UrlsOpened.h).
-  add_library(quorvel_test_process OBJECT ${QUORVEL_ROOT}/tests/support/TestProcess.cpp
-    ${QUORVEL_ROOT}/tests/support/UrlsOpened.cpp)
-  target_link_libraries(quorvel_test_process PRIVATE Qt6::Test Qt6::Gui)
+  # of its own before main(), and no skip where none is allowed.
+  add_library(quorvel_test_process OBJECT ${QUORVEL_ROOT}/tests/support/TestProcess.cpp)
+  target_link_libraries(quorvel_test_process PRIVATE Qt6::Test)
   quorvel_tool_flags(quorvel_test_process)
 endfunction()
 
