@@ -5,6 +5,7 @@
 
 #include "../shell/RunningApp.h"
 #include "App/ToolboxController.h"
+#include "tests/support/WindowManager.h"
 
 #include <QWebEngineView>
 
