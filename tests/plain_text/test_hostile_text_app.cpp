@@ -233,12 +233,12 @@ private slots:
         QVERIFY(!panel.grab().isNull());
     }
 
+    // End Session, refused by the service in words of its own: they are alerted as typed.
     void anErrorFramesMessageIsAlertedAsTyped()
     {
-        m_running->push(QJsonObject {{u"type"_s, u"error"_s},
-                                     {u"code"_s, u"internal"_s},
-                                     {u"ref"_s, u"session.kill"_s},
-                                     {u"message"_s, kMessage}});
+        m_running->service()->standin().control("POST", u"/test/refuse"_s,
+                                                {{u"types"_s, QJsonArray {u"session.kill"_s}}, {u"message"_s, kMessage}});
+        QVERIFY(state()->localLink()->killSession(u"s1"_s));
         QMessageBox *alert = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((alert = shownAlert()), 10000);
         QCOMPARE(alert->text(), kMessage);
@@ -258,6 +258,7 @@ private slots:
         QVERIFY(alert->isVisible());
         alert->reject();
         QTRY_VERIFY(!shownAlert());
+        m_running->service()->standin().control("POST", u"/test/refuse"_s, {{u"types"_s, QJsonArray {}}});
     }
 
     void aTerminalTabShowsItsFolderAsTyped()
