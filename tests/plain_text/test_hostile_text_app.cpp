@@ -233,34 +233,6 @@ private slots:
         QVERIFY(!panel.grab().isNull());
     }
 
-    // End Session, refused by the service in words of its own: they are alerted as typed.
-    void anErrorFramesMessageIsAlertedAsTyped()
-    {
-        m_running->service()->standin().control("POST", u"/test/refuse"_s,
-                                                {{u"types"_s, QJsonArray {u"session.kill"_s}}, {u"message"_s, kMessage}});
-        QVERIFY(state()->localLink()->killSession(u"s1"_s));
-        QMessageBox *alert = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((alert = shownAlert()), 10000);
-        QCOMPARE(alert->text(), kMessage);
-        QLabel *text = nullptr;
-        for (QLabel *l : alert->findChildren<QLabel *>()) {
-            QCOMPARE(l->textFormat(), Qt::PlainText);
-            QVERIFY(!l->openExternalLinks());
-            if (l->text() == kMessage)
-                text = l;
-        }
-        QVERIFY(text);
-        QVERIFY(!alert->grab().isNull());
-        // Where a link would be, a click opens nothing.
-        QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(4, text->height() / 2));
-        QTest::mouseClick(text, Qt::LeftButton, {}, text->rect().center());
-        QCoreApplication::processEvents();
-        QVERIFY(alert->isVisible());
-        alert->reject();
-        QTRY_VERIFY(!shownAlert());
-        m_running->service()->standin().control("POST", u"/test/refuse"_s, {{u"types"_s, QJsonArray {}}});
-    }
-
     void aTerminalTabShowsItsFolderAsTyped()
     {
         state()->select(u"s1"_s);
@@ -436,6 +408,35 @@ private slots:
         wrong = hostileLabels(&panel, &count);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
         QVERIFY(!panel.grab().isNull());
+    }
+
+    // Last, since the refused End Session leaves its session closed here: End Session, refused
+    // by the service in words of its own; they are alerted as typed.
+    void anErrorFramesMessageIsAlertedAsTyped()
+    {
+        m_running->service()->standin().control("POST", u"/test/refuse"_s,
+                                                {{u"types"_s, QJsonArray {u"session.kill"_s}}, {u"message"_s, kMessage}});
+        QVERIFY(state()->localLink()->killSession(u"s1"_s));
+        QMessageBox *alert = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((alert = shownAlert()), 10000);
+        QCOMPARE(alert->text(), kMessage);
+        QLabel *text = nullptr;
+        for (QLabel *l : alert->findChildren<QLabel *>()) {
+            QCOMPARE(l->textFormat(), Qt::PlainText);
+            QVERIFY(!l->openExternalLinks());
+            if (l->text() == kMessage)
+                text = l;
+        }
+        QVERIFY(text);
+        QVERIFY(!alert->grab().isNull());
+        // Where a link would be, a click opens nothing.
+        QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(4, text->height() / 2));
+        QTest::mouseClick(text, Qt::LeftButton, {}, text->rect().center());
+        QCoreApplication::processEvents();
+        QVERIFY(alert->isVisible());
+        alert->reject();
+        QTRY_VERIFY(!shownAlert());
+        m_running->service()->standin().control("POST", u"/test/refuse"_s, {{u"types"_s, QJsonArray {}}});
     }
 
     void nothingWasOpened() { QVERIFY2(m_opened->urls.empty(), qPrintable(m_opened->urls.empty() ? QString() : m_opened->urls.front().toString())); }
