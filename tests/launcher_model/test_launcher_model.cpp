@@ -19,12 +19,13 @@ using namespace std::chrono_literals;
 class TestLauncherModel : public QObject {
     Q_OBJECT
 
+    // First, so that it goes last: the stores below write their files as they go.
+    QTemporaryDir m_dir;
     std::unique_ptr<LauncherService> m_service;
     std::unique_ptr<MacLink> m_link;
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<RecentFolderStore> m_store;
     QNetworkAccessManager m_network;
-    QTemporaryDir m_dir;
     ManualClock m_clock;
     int m_count = 0;
 
