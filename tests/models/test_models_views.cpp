@@ -447,13 +447,14 @@ private slots:
             popover.switcher()->setError(QStringLiteral("Your computer did not answer."));
             QTRY_COMPARE(popover.messages().size(), 1);
             saveArtifact(&popover, QStringLiteral("models-popover-failed") + look);
-            QVERIFY2(textInk(picture(&popover), &popover, QStringLiteral("Your computer did not answer.")) >= 40, qPrintable(shownWords(&popover)));
+            // The message is laid out when the popover takes its new height: read once drawn.
+            QTRY_VERIFY2(textInk(picture(&popover), &popover, QStringLiteral("Your computer did not answer.")) >= 40, qPrintable(shownWords(&popover)));
         }
         {
             ModelPopover popover(link.get(), "s2");
             popover.show();
             saveArtifact(&popover, QStringLiteral("models-popover-blocked") + look);
-            QVERIFY2(textInk(picture(&popover), &popover, QStringLiteral("Claude is working.")) >= 40, qPrintable(shownWords(&popover)));
+            QTRY_VERIFY2(textInk(picture(&popover), &popover, QStringLiteral("Claude is working.")) >= 40, qPrintable(shownWords(&popover)));
         }
         const std::vector<PlanLimit> limits {limit("codex", 300, 11, t0.addSecs(15120)), limit("claude", 10080, 84, t0.addSecs(345600)),
                                              limit("claude", 300, 92, t0.addSecs(13200))};
