@@ -80,7 +80,6 @@ public:
     void received(const CanvasList &list);
     void received(const CanvasesList &list);
     void received(const CanvasBoardFile &board);
-    // Takes an error frame whose ref is one of this client's requests.
     // LinkClient: the link's frames, offers, refusals, gone sessions and lost connection.
     void attached(const LinkChannel &channel) override;
     bool receive(const DaemonFrame &frame) override;
