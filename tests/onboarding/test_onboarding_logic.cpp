@@ -147,7 +147,7 @@ private Q_SLOTS:
         list.push_back(conversation(QStringLiteral("/private/var/folders/xy/T/tmp.1"), now.addSecs(30)));
         list.push_back(conversation(QStringLiteral(" ") + home + QStringLiteral("/code/p3/"), now.addSecs(-60), QStringLiteral("codex")));
         list.push_back(conversation(home + QStringLiteral("/code/p3"), now.addSecs(-7200 * 10)));
-        const auto choices = ProjectChoices::fromConversations(list);
+        const auto choices = ProjectChoices::fromConversations(list, home);
         QCOMPARE(int(choices.size()), 6);
         // Newest first; p3's newest conversation wins with its agent and its path as written.
         QCOMPARE(choices[0].path, QStringLiteral(" ") + home + QStringLiteral("/code/p3/"));
@@ -158,12 +158,16 @@ private Q_SLOTS:
         QCOMPARE(choices[5].path, home + QStringLiteral("/code/p5"));
         QCOMPARE(ProjectChoices::firstTicked(choices).size(), 3);
         QCOMPARE(ProjectChoices::firstTicked({choices[0], choices[1]}).size(), 2);
-        QVERIFY(ProjectChoices::fromConversations({}).empty());
+        QVERIFY(ProjectChoices::fromConversations({}, home).empty());
 
-        QVERIFY(ProjectChoices::isTemporary(QStringLiteral("/tmp/x")));
-        QVERIFY(!ProjectChoices::isTemporary(QStringLiteral("/tmpfiles")));
-        QVERIFY(!ProjectChoices::isTemporary(QStringLiteral("/var/folders2")));
-        QVERIFY(ProjectChoices::isTemporary(QStringLiteral("/private/tmp")));
+        QVERIFY(ProjectChoices::isTemporary(QStringLiteral("/tmp/x"), home));
+        QVERIFY(!ProjectChoices::isTemporary(QStringLiteral("/tmpfiles"), home));
+        QVERIFY(!ProjectChoices::isTemporary(QStringLiteral("/var/folders2"), home));
+        QVERIFY(ProjectChoices::isTemporary(QStringLiteral("/private/tmp"), home));
+        // A home under /tmp holds real projects; what lies beside it there does not.
+        QVERIFY(!ProjectChoices::isTemporary(QStringLiteral("/tmp/ci/home/app"), QStringLiteral("/tmp/ci/home")));
+        QVERIFY(ProjectChoices::isTemporary(QStringLiteral("/tmp/ci/other"), QStringLiteral("/tmp/ci/home")));
+        QVERIFY(ProjectChoices::isTemporary(QStringLiteral("/tmp/x"), QStringLiteral("/")));
 
         QCOMPARE(ProjectChoices::displayPath(QStringLiteral("/Users/me"), QStringLiteral("/Users/me")), QStringLiteral("~"));
         QCOMPARE(ProjectChoices::displayPath(QStringLiteral("/Users/me/app"), QStringLiteral("/Users/me")), QStringLiteral("~/app"));

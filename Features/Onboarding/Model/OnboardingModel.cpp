@@ -4,6 +4,7 @@
 #include "Features/Onboarding/Model/OnboardingSettings.h"
 #include "Protocol/Observation.h"
 
+#include <QDir>
 #include <QPointer>
 #include <QProcess>
 
@@ -72,7 +73,7 @@ bool OnboardingModel::agentsReady() const { return m_agentsUnchecked || AgentSet
 
 void OnboardingModel::takeConversations(const std::optional<std::vector<Conversation>> &conversations)
 {
-    std::vector<ProjectChoices::Choice> choices = ProjectChoices::fromConversations(conversations.value_or(std::vector<Conversation> {}));
+    std::vector<ProjectChoices::Choice> choices = ProjectChoices::fromConversations(conversations.value_or(std::vector<Conversation> {}), QDir::homePath());
     QSet<QString> keys;
     for (const auto &c : choices)
         keys.insert(c.id());

@@ -22,8 +22,10 @@ QString folderKey(const QString &path) { return shortPath(trimmedFolder(path)); 
 
 QString Choice::id() const { return folderKey(path); }
 
-bool isTemporary(const QString &path)
+bool isTemporary(const QString &path, const QString &home)
 {
+    if (home.size() > 1 && (path == home || path.startsWith(home + QLatin1Char('/'))))
+        return false;
     for (const char *root : {"/tmp", "/private/tmp", "/var/folders", "/private/var/folders"}) {
         const QString r = QString::fromLatin1(root);
         if (path == r || path.startsWith(r + QLatin1Char('/')))
@@ -32,7 +34,7 @@ bool isTemporary(const QString &path)
     return false;
 }
 
-std::vector<Choice> fromConversations(const std::vector<Conversation> &conversations)
+std::vector<Choice> fromConversations(const std::vector<Conversation> &conversations, const QString &home)
 {
     std::vector<Conversation> sorted = conversations;
     std::stable_sort(sorted.begin(), sorted.end(), [](const Conversation &a, const Conversation &b) { return a.updatedAt > b.updatedAt; });
@@ -40,7 +42,7 @@ std::vector<Choice> fromConversations(const std::vector<Conversation> &conversat
     QSet<QString> seen;
     for (const Conversation &c : sorted) {
         const QString key = folderKey(c.cwd);
-        if (seen.contains(key) || isTemporary(c.cwd))
+        if (seen.contains(key) || isTemporary(c.cwd, home))
             continue;
         seen.insert(key);
         out.push_back({c.cwd, c.agent.value_or(AgentKind::claude()), c.updatedAt});

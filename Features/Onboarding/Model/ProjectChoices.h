@@ -27,8 +27,10 @@ struct Choice {
 QString folderKey(const QString &path);
 
 // At most six, newest first, one per folder key, temporary folders skipped.
-std::vector<Choice> fromConversations(const std::vector<Conversation> &conversations);
-bool isTemporary(const QString &path);
+std::vector<Choice> fromConversations(const std::vector<Conversation> &conversations, const QString &home);
+// Below a system temporary folder and not inside `home`: a home that itself sits under /tmp
+// (a live system, a throwaway account) still holds real projects.
+bool isTemporary(const QString &path, const QString &home);
 QSet<QString> firstTicked(const std::vector<Choice> &choices);
 QString displayPath(const QString &path, const QString &home);
 // By calendar days in the local time zone of `now`.
