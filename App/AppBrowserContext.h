@@ -78,7 +78,7 @@ public:
     std::optional<QString> designGroup() const override { return m_app->designGroup(); }
     bool isDesigningInKeyWindow() const override
     {
-        return m_app->designGroup() && m_app->designGroup() == m_app->focusedGroup();
+        return m_app->designGroup() && m_app->designGroup() == m_app->toolbox()->focusedGroup();
     }
     void toggleDesign() override
     {
@@ -86,12 +86,12 @@ public:
             m_app->setDesignGroup(std::nullopt);
             return;
         }
-        m_app->setDesignGroup(m_app->focusedGroup());
+        m_app->setDesignGroup(m_app->toolbox()->focusedGroup());
     }
     // The picked element goes to the group's design session; the pick ends design mode.
     void pickDesignElement(BrowserPage *page, const QString &group) override { m_app->canvases()->pickDesignElement(page, group); }
 
-    bool isToolDragging() const override { return m_app->toolDrag().has_value(); }
+    bool isToolDragging() const override { return m_app->toolbox()->toolDrag().has_value(); }
     void startAddressDrag(const QString &group, const QUrl &url, const BoxRef &from, const QString &title) override
     {
         m_app->toolbox()->startToolDrag(group, ToolDragPayload::ofAddress(url), from, title, Tool::browser);
@@ -102,9 +102,9 @@ private:
     explicit AppBrowserContext(AppState *app) : BrowserContext(app), m_app(app)
     {
         connect(app->browser(), &BrowserController::agentBrowsersChanged, this, &BrowserContext::changed);
-        for (auto signal : {&AppState::isBrowserFocusedChanged, &AppState::designGroupChanged,
-                            &AppState::keyToolWindowChanged, &AppState::livePagesChanged})
+        for (auto signal : {&AppState::isBrowserFocusedChanged, &AppState::designGroupChanged, &AppState::livePagesChanged})
             connect(app, signal, this, &BrowserContext::changed);
+        connect(app->toolbox(), &ToolboxController::keyToolWindowChanged, this, &BrowserContext::changed);
         connect(app, &AppState::localLinkChanged, this, [this] { watchLocalLink(); });
         connect(app, &AppState::pageHostsChanged, this, &BrowserContext::pageHostsChanged);
         connect(app, &AppState::addressBarRequestChanged, this, &BrowserContext::addressBarRequestChanged);

@@ -6,6 +6,7 @@
 #include "App/AppState.h"
 #include "App/AppCommentsContext.h"
 #include "App/PlansController.h"
+#include "App/ToolboxController.h"
 #include "Features/Plans/Views/PlanHost.h"
 #include "Link/MacLink.h"
 
@@ -43,7 +44,7 @@ public:
     void designPlanInNewSession(const QString &id) override { m_app->plans()->designPlanInNewSession(id); }
     std::optional<QString> keyToolWindowGroup() const override
     {
-        return m_app->keyToolWindow() ? std::optional<QString>(m_app->keyToolWindow()->group) : std::nullopt;
+        return m_app->toolbox()->keyToolWindow() ? std::optional<QString>(m_app->toolbox()->keyToolWindow()->group) : std::nullopt;
     }
     std::optional<QString> selectedGroup() const override { return m_app->selectedGroup(); }
     void closeTab(const ToolTab &tab, const QString &group) override { m_app->closeTab(tab, group); }
@@ -54,9 +55,9 @@ public:
 private:
     explicit AppPlanHost(AppState *app) : PlanHost(app), m_app(app)
     {
-        for (auto signal : {&AppState::localLinkChanged, &AppState::remoteLinksChanged, &AppState::keyToolWindowChanged,
-                            &AppState::selectionChanged})
+        for (auto signal : {&AppState::localLinkChanged, &AppState::remoteLinksChanged, &AppState::selectionChanged})
             connect(app, signal, this, &PlanHost::changed);
+        connect(app->toolbox(), &ToolboxController::keyToolWindowChanged, this, &PlanHost::changed);
         for (auto signal : {&PlansController::plansShownAsMarkdownChanged, &PlansController::planPublishPopoverChanged})
             connect(app->plans(), signal, this, &PlanHost::changed);
     }

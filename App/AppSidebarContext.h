@@ -35,11 +35,12 @@ public:
     {
         for (auto signal : {&AppState::selectionChanged, &AppState::previewingChanged, &AppState::localLinkChanged,
                             &AppState::remoteLinksChanged, &AppState::remoteComputersChanged, &AppState::shownComputerChanged,
-                            &AppState::isBrowserFocusedChanged, &AppState::keyToolWindowChanged,
+                            &AppState::isBrowserFocusedChanged,
                             &AppState::showsCommandCenterChanged, &AppState::phaseChanged,
-                            &AppState::isSidebarCollapsedChanged, &AppState::showsEmptySidebarChanged,
-                            &AppState::toolDragChanged})
+                            &AppState::isSidebarCollapsedChanged, &AppState::showsEmptySidebarChanged})
             connect(app, signal, this, &SidebarContext::changed);
+        for (auto signal : {&ToolboxController::keyToolWindowChanged, &ToolboxController::toolDragChanged})
+            connect(app->toolbox(), signal, this, &SidebarContext::changed);
         for (auto signal : {&CanvasController::canvasBusyChanged, &CanvasController::canvasBoardCountsChanged,
                             &CanvasController::canvasNamesChanged, &CanvasController::canvasesDrawnOnChanged})
             connect(app->canvases(), signal, this, &SidebarContext::changed);
@@ -61,7 +62,7 @@ public:
     std::optional<QString> selectedGroup() const override { return m_app->selectedGroup(); }
     bool isToolFocused(const QString &group) const override
     {
-        return m_app->isBrowserFocused() && !m_app->keyToolWindow() && m_app->selectedGroup() == group;
+        return m_app->isBrowserFocused() && !m_app->toolbox()->keyToolWindow() && m_app->selectedGroup() == group;
     }
     GroupOrderStore *groupOrders() const override { return m_app->groupOrders(); }
     KeymapSettings *keymap() const override { return m_app->keymap(); }
@@ -99,14 +100,14 @@ public:
     BrowserStore *browsers() const override { return m_app->browsers(); }
     std::optional<std::pair<QString, ToolTab>> frontToolTab() const
     {
-        const auto front = m_app->frontToolTab();
+        const auto front = m_app->toolbox()->frontToolTab();
         return front ? std::optional(std::pair {front->group, front->tab}) : std::nullopt;
     }
     bool isToolRowSelected(const QString &group, const ToolTab &tab) const override
     {
         if (!m_app->isBrowserFocused())
             return false;
-        const auto inFocus = m_app->keyToolWindow() ? std::optional(m_app->keyToolWindow()->group) : m_app->selectedGroup();
+        const auto inFocus = m_app->toolbox()->keyToolWindow() ? std::optional(m_app->toolbox()->keyToolWindow()->group) : m_app->selectedGroup();
         const auto front = frontToolTab();
         return inFocus == group && front && front->second == tab;
     }
@@ -154,7 +155,7 @@ public:
     bool canOpenToolWindows() const override { return m_app->toolbox()->canOpenToolWindows(); }
     std::optional<ToolDrag> toolDragOver(const QString &group) const override
     {
-        const auto drag = m_app->toolDrag();
+        const auto drag = m_app->toolbox()->toolDrag();
         return drag && drag->overGroup == group ? drag : std::nullopt;
     }
 

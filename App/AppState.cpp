@@ -236,7 +236,7 @@ public:
         // One key press reaches the filter once per receiver on its way up; act on the first.
         if (!watched->isWidgetType() && !watched->isWindowType())
             return false;
-        if (m_state->frontTool() == Tool::canvas && focusIsInWebView())
+        if (m_state->toolbox()->frontTool() == Tool::canvas && focusIsInWebView())
             return false;
         m_state->setDesignGroup(std::nullopt);
         return true;
@@ -475,7 +475,7 @@ QString AppState::currentScreenName() const
     else if (m_isCommandCenterSettingsOpen)
         name.over = ScreenName::Over::commandCenterSettings;
     // A tool is in front only while the toolbox shows.
-    if (const auto tool = frontTool()) {
+    if (const auto tool = m_toolbox->frontTool()) {
         static const char *const names[] = {"Browser", "Canvas", "Plan", "Terminal", "Changes"};
         name.tool = QString::fromLatin1(names[int(*tool)]);
         name.toolFullScreen = m_isBrowserFullScreen;

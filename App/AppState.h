@@ -264,12 +264,6 @@ public:
     void setShowsEmptySidebar(bool value) { setIfChanged(m_showsEmptySidebar, value, this, &AppState::showsEmptySidebarChanged); }
     int addMenuRequest() const { return m_addMenuRequest; }
     void bumpAddMenuRequest() { ++m_addMenuRequest; Q_EMIT addMenuRequestChanged(); }
-    const std::optional<ToolboxAddRequest> &toolboxAddRequest() const { return m_toolboxAddRequest; }
-    void setToolboxAddRequest(const std::optional<ToolboxAddRequest> &value) { setIfChanged(m_toolboxAddRequest, value, this, &AppState::toolboxAddRequestChanged); }
-    const std::optional<ToolWindowRef> &keyToolWindow() const { return m_keyToolWindow; }
-    void setKeyToolWindow(const std::optional<ToolWindowRef> &value) { setIfChanged(m_keyToolWindow, value, this, &AppState::keyToolWindowChanged); }
-    const std::optional<ToolDrag> &toolDrag() const { return m_toolDrag; }
-    void setToolDrag(const std::optional<ToolDrag> &value) { setIfChanged(m_toolDrag, value, this, &AppState::toolDragChanged); }
     bool isBrowserFocused() const { return m_isBrowserFocused; }
     void setBrowserFocused(bool value) { setIfChanged(m_isBrowserFocused, value, this, &AppState::isBrowserFocusedChanged); }
     const std::map<QString, QUuid> &pageHosts() const { return m_pageHosts; }
@@ -278,8 +272,6 @@ public:
     template <class F> void changePageHosts(F &&f) { std::forward<F>(f)(m_pageHosts); Q_EMIT pageHostsChanged(); }
     int addressBarRequest() const { return m_addressBarRequest; }
     void bumpAddressBarRequest() { ++m_addressBarRequest; Q_EMIT addressBarRequestChanged(); }
-    const std::optional<QString> &toolMoveProblem() const { return m_toolMoveProblem; }
-    void setToolMoveProblem(const std::optional<QString> &value) { setIfChanged(m_toolMoveProblem, value, this, &AppState::toolMoveProblemChanged); }
     // Something the person asked for that did not happen (a terminal its computer did not
     // start, a canvas its computer did not list, an answer or End Session its computer
     // refused), in the computer's words; the window the person is in shows it.
@@ -398,11 +390,6 @@ public:
 
     // ---- toolbox (App/AppState_Toolbox.cpp) ----------------------------------------------------
     // The toolbox's tab and focus operations; the layout and its storage are the BrowserStore's.
-    struct FrontToolTab {
-        QString group;
-        ToolTab tab;
-        bool operator==(const FrontToolTab &) const = default;
-    };
     // A canvas of the group that no tab shows.
     struct ClosedCanvas {
         ToolTab tab;
@@ -410,16 +397,6 @@ public:
         int boards = 0;
         bool operator==(const ClosedCanvas &) const = default;
     };
-    // The group the toolbox commands act on: the key tool window's, else the selected one.
-    std::optional<QString> focusedGroup() const;
-    bool isToolboxShown() const;
-    // The selected group's toolbox is open and has a tab in the main window.
-    bool isMainToolboxOpen() const;
-    bool isToolFocused(const QString &group) const;
-    // The front tab of the key tool window, else of the selected group's open main toolbox.
-    std::optional<FrontToolTab> frontToolTab() const;
-    // The front tab's index plus the offset stays inside its box.
-    bool hasNeighbourTab(int offset) const;
     // A browser tab's live page, and a canvas's entries: the group id, "/" and the tab id.
     static QString pageKey(const QString &group, const ToolTab &tab);
     void focusTool(const ToolTab &tab, const SessionGroup &group);
@@ -440,8 +417,6 @@ public:
     // The shared canvas's folder is the root; a canvas with an id has root/group/id.
     std::optional<QString> canvasFolder(const ToolTab &tab, const QString &group) const;
     QString canvasName(const QString &group, const ToolTab &tab) const;
-    // The shown computer's other groups that still have a member not gone, in sidebar order.
-    std::vector<SessionGroup> toolMoveGroups(const QString &from) const;
 
     std::optional<Session> terminalSession(const ToolTab &tab) const;
     QString terminalTitle(const ToolTab &tab) const;
@@ -506,7 +481,6 @@ public:
     // Closes the tab the same way: the sessions it ends are nobody's failure to read.
     void closeTabQuietly(const ToolTab &tab, const QString &group);
     QString currentScreenName() const;
-    std::optional<Tool> frontTool() const;
     // ---- links holding sessions (App/AppState_Holding.cpp) ---------------------------------
     // The link that lists the session, in the order of allLinks (App/AppState_Holding.cpp).
     MacLink *linkHoldingSession(const QString &sessionId) const;
@@ -560,15 +534,11 @@ Q_SIGNALS:
     void isSidebarCollapsedChanged();
     void showsEmptySidebarChanged();
     void addMenuRequestChanged();
-    void toolboxAddRequestChanged();
-    void keyToolWindowChanged();
-    void toolDragChanged();
     void isBrowserFocusedChanged();
     void pageHostsChanged();
     void addressBarRequestChanged();
     // A browser page was made or closed, or its title or loading changed.
     void livePagesChanged();
-    void toolMoveProblemChanged();
     void toolProblemChanged();
     void designGroupChanged();
     void composerDraftsChanged();
@@ -622,13 +592,9 @@ private:
     bool m_isSidebarCollapsed = false;
     bool m_showsEmptySidebar = false;
     int m_addMenuRequest = 0;
-    std::optional<ToolboxAddRequest> m_toolboxAddRequest;
-    std::optional<ToolWindowRef> m_keyToolWindow;
-    std::optional<ToolDrag> m_toolDrag;
     bool m_isBrowserFocused = false;
     std::map<QString, QUuid> m_pageHosts;
     int m_addressBarRequest = 0;
-    std::optional<QString> m_toolMoveProblem;
     std::optional<ToolProblem> m_toolProblem;
     // While the application ends sessions of its own accord (see endSessionQuietly).
     bool m_endingQuietly = false;

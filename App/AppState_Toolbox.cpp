@@ -1,14 +1,14 @@
-// The application state's toolbox operations: what the toolbox is focused on, which tab is in
-// front, closing and adding tabs, the group's canvases, and moving a tab to another group.
+// The application state's toolbox operations: bringing a tab forward, closing and adding tabs,
+// and the group's canvases.
 // Every layout change goes through the BrowserStore, which stores and saves only real changes.
 
 #include "App/AppState.h"
 #include "App/CanvasController.h"
 #include "App/BrowserController.h"
 #include "App/TerminalsController.h"
+#include "App/ToolboxController.h"
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Changes/Model/MacChanges.h"
-#include "Features/Sidebar/Model/GroupOrderStore.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Model/ToolMoves.h"
 #include "Link/MacLink.h"
@@ -43,70 +43,6 @@ bool holds(const std::vector<ToolTab> &tabs, const ToolTab &tab)
 }
 
 } // namespace
-
-std::optional<QString> AppState::focusedGroup() const
-{
-    if (m_keyToolWindow)
-        return m_keyToolWindow->group;
-    return selectedGroup();
-}
-
-bool AppState::isMainToolboxOpen() const
-{
-    const auto group = selectedGroup();
-    if (!group)
-        return false;
-    const BrowserStore::State state = m_browsers->state(*group);
-    return state.isOpen && !state.layout().mainTabs().empty();
-}
-
-bool AppState::isToolboxShown() const
-{
-    // A key tool window counts only while its group's layout still lists it.
-    if (m_keyToolWindow) {
-        const auto windows = m_browsers->state(m_keyToolWindow->group).layout().windows;
-        return std::any_of(windows.begin(), windows.end(), [&](const ToolWindowState &w) { return w.id == m_keyToolWindow->id; });
-    }
-    return isMainToolboxOpen();
-}
-
-bool AppState::isToolFocused(const QString &group) const
-{
-    return m_isBrowserFocused && isMainToolboxOpen() && !m_keyToolWindow && selectedGroup() == group;
-}
-
-std::optional<AppState::FrontToolTab> AppState::frontToolTab() const
-{
-    if (m_keyToolWindow) {
-        const auto tab = m_browsers->state(m_keyToolWindow->group).layout().activeTab(m_keyToolWindow->id);
-        return tab ? std::optional(FrontToolTab {m_keyToolWindow->group, *tab}) : std::nullopt;
-    }
-    const auto group = selectedGroup();
-    if (!group || !isMainToolboxOpen())
-        return std::nullopt;
-    const auto tab = m_browsers->state(*group).layout().activeTab();
-    return tab ? std::optional(FrontToolTab {*group, *tab}) : std::nullopt;
-}
-
-std::optional<Tool> AppState::frontTool() const
-{
-    const auto front = frontToolTab();
-    return front ? std::optional(front->tab.tool) : std::nullopt;
-}
-
-bool AppState::hasNeighbourTab(int offset) const
-{
-    const auto front = frontToolTab();
-    if (!front)
-        return false;
-    const ToolboxLayout layout = m_browsers->state(front->group).layout();
-    const auto ref = layout.ref(front->tab);
-    const ToolBox *box = ref ? layout.box(*ref) : nullptr;
-    if (!box)
-        return false;
-    const qsizetype at = std::find(box->tabs.begin(), box->tabs.end(), front->tab) - box->tabs.begin();
-    return at + offset >= 0 && at + offset < qsizetype(box->tabs.size());
-}
 
 QString AppState::pageKey(const QString &group, const ToolTab &tab)
 {
@@ -152,7 +88,7 @@ void AppState::closeTab(const ToolTab &tab, const QString &group)
 
 void AppState::mainToolboxEmptied(const QString &group)
 {
-    if (selectedGroup() == group && !m_keyToolWindow) {
+    if (selectedGroup() == group && !m_toolbox->keyToolWindow()) {
         setBrowserFullScreen(false);
         setBrowserFocused(false);
     }
@@ -269,18 +205,6 @@ QString AppState::canvasName(const QString &group, const ToolTab &tab) const
 {
     const auto it = canvases()->canvasNames().find(pageKey(group, tab));
     return it != canvases()->canvasNames().end() ? it->second : toolMoves::canvasName(tab);
-}
-
-std::vector<SessionGroup> AppState::toolMoveGroups(const QString &from) const
-{
-    MacLink *link = shownLink();
-    if (!link)
-        return {};
-    std::vector<SessionGroup> out;
-    for (const SessionGroup &g : orderGroups(SessionGroup::groups(link->sessions()), m_groupOrders->order(link)))
-        if (g.id != from && std::any_of(g.members.begin(), g.members.end(), [](const Session &s) { return isLive(s); }))
-            out.push_back(g);
-    return out;
 }
 
 std::optional<Session> AppState::terminalSession(const ToolTab &tab) const

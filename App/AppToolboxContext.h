@@ -46,7 +46,7 @@ public:
 
     BrowserStore *browsers() const override { return m_app->browsers(); }
     ToolDropZones *dropZones() const override { return m_app->dropZones(); }
-    std::optional<ToolDrag> toolDrag() const override { return m_app->toolDrag(); }
+    std::optional<ToolDrag> toolDrag() const override { return m_app->toolbox()->toolDrag(); }
     bool isBrowserFocused() const override { return m_app->isBrowserFocused(); }
     void setBrowserFocused(bool focused) override { m_app->setBrowserFocused(focused); }
     bool isBrowserFullScreen() const override { return m_app->isBrowserFullScreen(); }
@@ -98,7 +98,7 @@ public:
     std::vector<GroupChoice> toolMoveGroups(const QString &from) const override
     {
         std::vector<GroupChoice> out;
-        for (const SessionGroup &g : m_app->toolMoveGroups(from))
+        for (const SessionGroup &g : m_app->toolbox()->toolMoveGroups(from))
             out.push_back({g.id, g.name()});
         return out;
     }
@@ -114,8 +114,8 @@ public:
         return out;
     }
     bool canOpenTerminal(const QString &group) const override { return m_app->terminals()->canOpenTerminal(group); }
-    std::optional<ToolboxAddRequest> toolboxAddRequest() const override { return m_app->toolboxAddRequest(); }
-    void clearToolboxAddRequest() override { m_app->setToolboxAddRequest(std::nullopt); }
+    std::optional<ToolboxAddRequest> toolboxAddRequest() const override { return m_app->toolbox()->toolboxAddRequest(); }
+    void clearToolboxAddRequest() override { m_app->toolbox()->setToolboxAddRequest(std::nullopt); }
 
     void closeTab(const ToolTab &tab, const QString &group) override { m_app->closeTab(tab, group); }
     void moveToMainWindow(const ToolTab &tab, const QString &group) override { m_app->toolbox()->moveToMainWindow(tab, group); }
@@ -129,13 +129,13 @@ public:
     void newTerminal(const QString &group, const BoxRef &box) override { m_app->terminals()->newTerminal(group, box); }
     void toggleToolboxAnimated() override
     {
-        if (const auto key = m_app->keyToolWindow()) {
+        if (const auto key = m_app->toolbox()->keyToolWindow()) {
             toggleWindowFullScreen(key->id);
             return;
         }
-        if (!m_app->isBrowserFullScreen() && !m_app->isMainToolboxOpen())
+        if (!m_app->isBrowserFullScreen() && !m_app->toolbox()->isMainToolboxOpen())
             m_app->toolbox()->toggleToolbox();
-        if (!m_app->isBrowserFullScreen() && !m_app->isMainToolboxOpen())
+        if (!m_app->isBrowserFullScreen() && !m_app->toolbox()->isMainToolboxOpen())
             return;
         const bool on = !m_app->isBrowserFullScreen();
         m_app->setBrowserFullScreen(on);
@@ -164,13 +164,15 @@ private:
     explicit AppToolboxContext(AppState *app) : ToolboxContext(app), m_app(app)
     {
         for (auto signal : {&AppState::isBrowserFocusedChanged, &AppState::isBrowserFullScreenChanged,
-                            &AppState::shownComputerChanged, &AppState::toolboxAddRequestChanged, &AppState::keyToolWindowChanged,
+                            &AppState::shownComputerChanged,
                             &AppState::localLinkChanged, &AppState::remoteLinksChanged, &AppState::livePagesChanged})
             connect(app, signal, this, &ToolboxContext::changed);
+        for (auto signal : {&ToolboxController::toolboxAddRequestChanged, &ToolboxController::keyToolWindowChanged})
+            connect(app->toolbox(), signal, this, &ToolboxContext::changed);
         for (auto signal : {&CanvasController::canvasBusyChanged, &CanvasController::canvasBoardCountsChanged,
                             &CanvasController::canvasNamesChanged})
             connect(app->canvases(), signal, this, &ToolboxContext::changed);
-        connect(app, &AppState::toolDragChanged, this, &ToolboxContext::toolDragChanged);
+        connect(app->toolbox(), &ToolboxController::toolDragChanged, this, &ToolboxContext::toolDragChanged);
         connect(new PublishedMarksWatch(app, this), &PublishedMarksWatch::changed, this, &ToolboxContext::changed);
         // Each tool kind's feature makes its panes.
         ToolMakers &tools = toolMakers();

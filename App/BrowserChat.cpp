@@ -2,6 +2,7 @@
 
 #include "App/AppComposerHost.h"
 #include "App/AppState.h"
+#include "App/ToolboxController.h"
 #include "Features/Browser/Views/StatusPillView.h"
 #include "Features/Composer/Model/ComposerModel.h"
 #include "Features/Composer/Views/PaneComposer.h"
@@ -152,7 +153,7 @@ bool BrowserChat::planning() const
 
 int BrowserChat::bottomInset() const
 {
-    return m_app && m_app->frontTool() == Tool::canvas ? canvasInset : 0;
+    return m_app && m_app->toolbox()->frontTool() == Tool::canvas ? canvasInset : 0;
 }
 
 BrowserChat::Rest BrowserChat::rest() const

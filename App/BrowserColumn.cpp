@@ -65,7 +65,7 @@ int BrowserColumn::columnWidth() const
 
 void BrowserColumn::refresh()
 {
-    const std::optional<QString> group = m_app->isMainToolboxOpen() ? m_app->selectedGroup() : std::nullopt;
+    const std::optional<QString> group = m_app->toolbox()->isMainToolboxOpen() ? m_app->selectedGroup() : std::nullopt;
     m_full = group && m_app->isBrowserFullScreen();
     if (group != m_group || (group && !m_toolbox)) {
         // Another group gets a toolbox view of its own.

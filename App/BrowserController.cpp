@@ -126,10 +126,10 @@ void BrowserController::openInNewTab(const QUrl &url, const ToolTab &from, const
 
 void BrowserController::openInBrowser(const QUrl &url)
 {
-    const auto group = m_app.focusedGroup();
+    const auto group = m_app.toolbox()->focusedGroup();
     if (!group)
         return;
-    auto front = m_app.frontToolTab();
+    auto front = m_app.toolbox()->frontToolTab();
     if (!front || front->tab.tool != Tool::browser) {
         // The group's first browser tab comes to the front, or a new one.
         const auto tabs = m_app.browsers()->state(*group).layout().allTabs();
@@ -144,7 +144,7 @@ void BrowserController::openInBrowser(const QUrl &url)
         const auto active = layout.activeTab(layout.lastWindowId());
         if (!active || active->tool != Tool::browser)
             return;
-        front = AppState::FrontToolTab {*group, *active};
+        front = ToolboxController::FrontToolTab {*group, *active};
     }
     const ToolTab tab = front->tab;
     if (!tab.id || holds(m_app.browsers()->state(front->group).layout().allTabs(), tab))
@@ -155,9 +155,9 @@ void BrowserController::openInBrowser(const QUrl &url)
 
 BrowserPage *BrowserController::frontBrowserPage()
 {
-    if (!m_app.isToolboxShown())
+    if (!m_app.toolbox()->isToolboxShown())
         return nullptr;
-    const auto front = m_app.frontToolTab();
+    const auto front = m_app.toolbox()->frontToolTab();
     if (!front || front->tab.tool != Tool::browser)
         return nullptr;
     return browserPage(front->group, front->tab);
@@ -165,7 +165,7 @@ BrowserPage *BrowserController::frontBrowserPage()
 
 QWebEnginePage *BrowserController::frontPage()
 {
-    const auto front = m_app.frontToolTab();
+    const auto front = m_app.toolbox()->frontToolTab();
     if (!front)
         return nullptr;
     if (front->tab.tool == Tool::browser)
@@ -201,7 +201,7 @@ void BrowserController::toggleWebInspector()
 
 bool BrowserController::isBrowserKeyFocused() const
 {
-    if (!m_app.isToolboxShown())
+    if (!m_app.toolbox()->isToolboxShown())
         return false;
     if (m_app.isBrowserFocused())
         return true;

@@ -6,6 +6,7 @@
 #include "App/AppState.h"
 #include "App/BrowserController.h"
 #include "App/CommentsController.h"
+#include "App/ToolboxController.h"
 
 #include "Features/Browser/Model/InspectScripts.h"
 #include "Features/Browser/Views/WebEngineStart.h"
@@ -172,8 +173,8 @@ std::optional<std::pair<MacLink *, PublishedLink>> CanvasController::canvasPubli
 
 bool CanvasController::isKeyCanvas(const QString &group) const
 {
-    const std::optional<QString> key = m_app.keyToolWindow() ? std::optional(m_app.keyToolWindow()->group) : m_app.selectedGroup();
-    return key && *key == group && m_app.frontTool() == Tool::canvas;
+    const std::optional<QString> key = m_app.toolbox()->keyToolWindow() ? std::optional(m_app.toolbox()->keyToolWindow()->group) : m_app.selectedGroup();
+    return key && *key == group && m_app.toolbox()->frontTool() == Tool::canvas;
 }
 
 void CanvasController::forgetCanvasPage(const QString &key)
@@ -309,8 +310,8 @@ QCoro::Task<std::optional<QByteArray>> CanvasController::boardPicture(QString gr
 {
     const ToolboxLayout layout = m_app.browsers()->state(group).layout();
     const auto front = layout.activeTab(layout.lastWindowId());
-    const std::optional<QString> looked = m_app.keyToolWindow() ? std::optional(m_app.keyToolWindow()->group) : m_app.selectedGroup();
-    if (!front || front->tool != Tool::canvas || !m_app.isToolboxShown() || looked != group)
+    const std::optional<QString> looked = m_app.toolbox()->keyToolWindow() ? std::optional(m_app.toolbox()->keyToolWindow()->group) : m_app.selectedGroup();
+    if (!front || front->tool != Tool::canvas || !m_app.toolbox()->isToolboxShown() || looked != group)
         co_return std::nullopt;
     const ToolTab tab = canvasTab(group).value_or(ToolTab {Tool::canvas, std::nullopt});
     QPointer<CanvasPage> page = canvasPage(group, tab);

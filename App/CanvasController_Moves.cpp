@@ -4,6 +4,7 @@
 #include "App/CanvasController.h"
 
 #include "App/AppState.h"
+#include "App/ToolboxController.h"
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Canvas/Model/CanvasFiles.h"
 #include "Features/Publishing/Model/MacPublishing.h"
@@ -86,7 +87,7 @@ void CanvasController::followPublishedLink(const QString &oldFolder, const QStri
         local->client<MacPublishing>()->publishCanvas(cwd, to, tab.canvasId(), published->scope, std::nullopt, false, published->token);
     asked.then(this, [self](const FeatureResult<MacPublishing::Links> &result) {
         if (self && !result.ok())
-            self->m_app.setToolMoveProblem(QStringLiteral("The canvas moved, but its published link did not follow: ") + result.sentence());
+            self->m_app.toolbox()->setToolMoveProblem(QStringLiteral("The canvas moved, but its published link did not follow: ") + result.sentence());
     });
 }
 

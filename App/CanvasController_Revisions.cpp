@@ -81,7 +81,7 @@ std::vector<CanvasController::DestinationSection> CanvasController::revisionDest
             here.push_back(e);
     if (!here.empty())
         out.push_back({QStringLiteral("In this group"), here});
-    for (const SessionGroup &g : m_app.toolMoveGroups(from.group)) {
+    for (const SessionGroup &g : m_app.toolbox()->toolMoveGroups(from.group)) {
         auto entries = canvasDestinations(g.id);
         if (!entries.empty())
             out.push_back({g.name(), std::move(entries)});

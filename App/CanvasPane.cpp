@@ -16,6 +16,7 @@
 #include "Features/Comments/Views/CommentsColumnSlot.h"
 #include "Features/Publishing/Model/MacPublishing.h"
 #include "App/AppPublishingContext.h"
+#include "App/ToolboxController.h"
 #include "Features/Publishing/Views/PublishPopover.h"
 #include "Link/MacLink.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
@@ -82,8 +83,8 @@ CanvasToolControls::CanvasToolControls(AppState *app, CanvasPage *page, QString 
         refresh();
     });
     connect(m_menu, &QMenu::aboutToShow, this, &CanvasToolControls::refresh);
-    for (auto signal : {&AppState::designGroupChanged, &AppState::keyToolWindowChanged})
-        connect(app, signal, this, &CanvasToolControls::refresh);
+    connect(app, &AppState::designGroupChanged, this, &CanvasToolControls::refresh);
+    connect(app->toolbox(), &ToolboxController::keyToolWindowChanged, this, &CanvasToolControls::refresh);
     connect(app->canvases(), &CanvasController::annotateToolsChanged, this, &CanvasToolControls::refresh);
     // The scheme can also be flipped from the Toolbox menu, and follows the appearance.
     connect(app->browsers(), &BrowserStore::statesChanged, this, &CanvasToolControls::refresh);

@@ -63,7 +63,7 @@ bool ChangesController::showsChanges(const Session &session) const
         return false;
     if (!ref->place.isMain())
         return true;
-    const std::optional<QString> focused = m_app.keyToolWindow() ? std::optional<QString>(m_app.keyToolWindow()->group) : m_app.selectedGroup();
+    const std::optional<QString> focused = m_app.toolbox()->keyToolWindow() ? std::optional<QString>(m_app.toolbox()->keyToolWindow()->group) : m_app.selectedGroup();
     if (!focused || *focused != group)
         return false;
     return state.isOpen;

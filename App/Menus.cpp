@@ -55,7 +55,7 @@ CloseTarget target(const AppState &app)
 {
     if (!app.phase().isReady())
         return CloseTarget::window();
-    const std::optional<Tool> front = app.frontTool();
+    const std::optional<Tool> front = app.toolbox()->frontTool();
     if (front && app.isBrowserFocused())
         return CloseTarget::ofTool(*front);
     if (app.showsGallery())
@@ -276,9 +276,10 @@ AppCommands::AppCommands(QuorvelApp *application, QMenuBar *bar, QObject *parent
                         &AppState::remoteComputersChanged, &AppState::remoteLinksChanged,
                         &AppState::localLinkChanged, &AppState::shownComputerChanged,
                         &AppState::isDebugModeChanged, &AppState::isShowingShortcutsChanged,
-                        &AppState::keyToolWindowChanged, &AppState::designGroupChanged,
+                        &AppState::designGroupChanged,
                         &AppState::isBrowserFullScreenChanged, &AppState::livePagesChanged})
         m_watcher->watch(m_app, signal);
+    m_watcher->watch(m_app->toolbox(), &ToolboxController::keyToolWindowChanged);
     // The toolbox items' titles and keys follow the tabs, as their keys act without a menu open.
     if (m_app->browsers())
         m_watcher->watch(m_app->browsers(), &BrowserStore::statesChanged);
@@ -406,10 +407,10 @@ void AppCommands::buildFile()
             return;
         app->newSessionHere();
     });
-    const bool toolboxAdds = app->toolbox()->ready() && app->isMainToolboxOpen();
+    const bool toolboxAdds = app->toolbox()->ready() && app->toolbox()->isMainToolboxOpen();
     addItem(m_file, QStringLiteral("Add\u2026"), QStringLiteral("add.menu"), ready && (toolboxAdds || AddMenu::offersAny(addMenuHost(app))),
             [app] {
-        if (app->toolbox()->ready() && app->isMainToolboxOpen())
+        if (app->toolbox()->ready() && app->toolbox()->isMainToolboxOpen())
             app->toolbox()->addToToolbox();
         else
             app->bumpAddMenuRequest();
@@ -557,11 +558,11 @@ void AppCommands::buildToolbox()
     // Every item works through the toolbox; none is enabled before a toolbox view shows it.
     const bool toolbox = tools->ready();
     const bool ready = app->phase().isReady();
-    const bool keyWindow = app->keyToolWindow().has_value();
-    const std::optional<QString> group = keyWindow ? std::optional<QString>(app->keyToolWindow()->group) : app->selectedGroup();
+    const bool keyWindow = app->toolbox()->keyToolWindow().has_value();
+    const std::optional<QString> group = keyWindow ? std::optional<QString>(app->toolbox()->keyToolWindow()->group) : app->selectedGroup();
     const bool noTarget = !(ready && (keyWindow || app->selectedGroup()));
-    const std::optional<Tool> front = app->frontTool();
-    const bool shown = toolbox ? app->isToolboxShown() : keyWindow;
+    const std::optional<Tool> front = app->toolbox()->frontTool();
+    const bool shown = toolbox ? app->toolbox()->isToolboxShown() : keyWindow;
     const bool designing = app->designGroup() && app->designGroup() == group;
 
     using Operation = void (ToolboxController::*)();
@@ -583,19 +584,19 @@ void AppCommands::buildToolbox()
          "toolbox.fullScreen", !(noTarget && !keyWindow), &ToolboxController::toggleFullScreen);
     item(QStringLiteral("Show Next Tool"), "tool.next", shown, &ToolboxController::nextTool);
     item(QStringLiteral("Show Previous Tool"), "tool.previous", shown, &ToolboxController::previousTool);
-    item(QStringLiteral("Move Tab Left"), "tab.moveLeft", app->hasNeighbourTab(-1), &ToolboxController::moveTabLeft);
-    item(QStringLiteral("Move Tab Right"), "tab.moveRight", app->hasNeighbourTab(1), &ToolboxController::moveTabRight);
+    item(QStringLiteral("Move Tab Left"), "tab.moveLeft", app->toolbox()->hasNeighbourTab(-1), &ToolboxController::moveTabLeft);
+    item(QStringLiteral("Move Tab Right"), "tab.moveRight", app->toolbox()->hasNeighbourTab(1), &ToolboxController::moveTabRight);
     // Present only with a front tab of the focused group; the second only while that tab lies in
     // a tool window. Each moves the front tab as it is when chosen.
-    if (const auto frontTab = app->frontToolTab(); frontTab && group) {
+    if (const auto frontTab = app->toolbox()->frontToolTab(); frontTab && group) {
         addItem(m_toolbox, QStringLiteral("Move Tab to New Window"), {}, true, [app] {
-            if (const auto now = app->frontToolTab())
+            if (const auto now = app->toolbox()->frontToolTab())
                 app->toolbox()->moveToNewWindow(now->tab, now->group);
         });
         const auto ref = app->browsers()->state(frontTab->group).layout().ref(frontTab->tab);
         if (ref && !ref->place.isMain())
             addItem(m_toolbox, QStringLiteral("Move Tab to Main Window"), {}, true, [app] {
-                if (const auto now = app->frontToolTab())
+                if (const auto now = app->toolbox()->frontToolTab())
                     app->toolbox()->moveToMainWindow(now->tab, now->group);
             });
     }

@@ -83,10 +83,10 @@ std::optional<Prompt> PlansController::planPrompt(const QString &sessionId) cons
 
 bool PlansController::showsPlan(const Session &session) const
 {
-    const std::optional<QString> focused = m_app.focusedGroup();
+    const std::optional<QString> focused = m_app.toolbox()->focusedGroup();
     if (!focused || *focused != groupKey(session))
         return false;
-    const auto front = m_app.frontToolTab();
+    const auto front = m_app.toolbox()->frontToolTab();
     return front && front->tab.tool == Tool::plan && front->tab.id == session.id;
 }
 

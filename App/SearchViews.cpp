@@ -44,9 +44,10 @@ public:
     AppSearchHost(AppState *app, QObject *parent) : SearchHost(parent), m_app(app)
     {
         for (auto signal : {&AppState::shownComputerChanged, &AppState::localLinkChanged, &AppState::remoteLinksChanged,
-                            &AppState::selectionChanged, &AppState::keyToolWindowChanged, &AppState::isSidebarCollapsedChanged,
+                            &AppState::selectionChanged, &AppState::isSidebarCollapsedChanged,
                             &AppState::showsEmptySidebarChanged})
             connect(app, signal, this, &SearchHost::changed);
+        connect(app->toolbox(), &ToolboxController::keyToolWindowChanged, this, &SearchHost::changed);
     }
 
     MacLink *shownLink() const override { return m_app->shownLink(); }
@@ -66,9 +67,9 @@ public:
         out.push_back({u"newSession"_s, u"New Session\u2026"_s, keys("session.new"), icon(ui::Iconoir::plus)});
         out.push_back({u"newTab"_s, u"New Session Here"_s, keys("session.newHere"), icon(ui::Iconoir::multiplePagesPlus)});
         out.push_back({u"newGroup"_s, u"New Group\u2026"_s, keys("group.new"), icon(ui::Iconoir::plusSquare)});
-        if (m_app->keyToolWindow() || m_app->selectedGroup()) {
-            const bool shown = m_app->isToolboxShown();
-            const std::optional<Tool> front = m_app->frontTool();
+        if (m_app->toolbox()->keyToolWindow() || m_app->selectedGroup()) {
+            const bool shown = m_app->toolbox()->isToolboxShown();
+            const std::optional<Tool> front = m_app->toolbox()->frontTool();
             out.push_back({u"toolbox"_s, shown ? u"Hide Toolbox"_s : u"Show Toolbox"_s, keys("toolbox.toggle"),
                 shown ? icon(ui::Iconoir::sidebarExpand) : icon(ui::Iconoir::tools)});
             out.push_back({u"browser"_s, front == Tool::browser ? u"Close Browser"_s : u"Open Browser"_s, keys("tool.browser"), icon(ui::Iconoir::globe)});

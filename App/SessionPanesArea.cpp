@@ -6,6 +6,7 @@
 #include "App/PlansController.h"
 #include "App/ChangesController.h"
 #include "App/ComputersController.h"
+#include "App/ToolboxController.h"
 #include "Features/Composer/Views/PaneComposer.h"
 #include "Features/Composer/Views/PromptSlot.h"
 #include "Features/Session/Views/Pane/PaneFill.h"
@@ -42,7 +43,7 @@ AppPaneHost::AppPaneHost(AppState *app, QObject *parent) : PaneHost(parent), m_a
     connect(app, &AppState::composerFocusRequestChanged, this, &PaneHost::composerFocusRequested);
     // Whether a session's changes show follows the toolbox layouts and the focused group.
     connect(app->browsers(), &BrowserStore::statesChanged, this, &PaneHost::changed);
-    connect(app, &AppState::keyToolWindowChanged, this, &PaneHost::changed);
+    connect(app->toolbox(), &ToolboxController::keyToolWindowChanged, this, &PaneHost::changed);
 }
 
 std::optional<QString> AppPaneHost::selection() const { return m_app->selection(); }
@@ -55,7 +56,7 @@ void AppPaneHost::setPaneWeights(const std::vector<double> &weights, const std::
 void AppPaneHost::resetPaneWeights(const std::vector<QString> &ids) { m_app->resetPaneWeights(ids); }
 bool AppPaneHost::isActive() const { return m_app->isActive(); }
 bool AppPaneHost::isBrowserFullScreen() const { return m_app->isBrowserFullScreen(); }
-bool AppPaneHost::isToolboxShown() const { return m_app->isToolboxShown(); }
+bool AppPaneHost::isToolboxShown() const { return m_app->toolbox()->isToolboxShown(); }
 bool AppPaneHost::isSearching() const { return m_app->isSearching(); }
 MacLink *AppPaneHost::localLink() const { return m_app->localLink(); }
 QString AppPaneHost::computerName(const QString &computerId) const { return m_app->computers()->computerName(computerId); }
@@ -121,17 +122,18 @@ void AppPaneHost::paneMade(PaneView *pane)
     // for the session waits in the inbox for a composer that is on screen.
     auto takes = [app, composer] {
         if (app)
-            composer->setTakesAttachments(!(app->isBrowserFullScreen() && app->isToolboxShown()));
+            composer->setTakesAttachments(!(app->isBrowserFullScreen() && app->toolbox()->isToolboxShown()));
     };
     takes();
-    for (auto signal : {&AppState::isBrowserFullScreenChanged, &AppState::keyToolWindowChanged, &AppState::selectionChanged})
+    for (auto signal : {&AppState::isBrowserFullScreenChanged, &AppState::selectionChanged})
         connect(m_app, signal, composer, takes);
+    connect(m_app->toolbox(), &ToolboxController::keyToolWindowChanged, composer, takes);
     connect(m_app->browsers(), &BrowserStore::statesChanged, composer, takes);
     connect(m_app, &AppState::attachmentInboxRevisionChanged, composer, &views::PaneComposer::takeInbox);
     connect(m_app->canvases(), &CanvasController::canvasMarksChanged, composer, &views::PaneComposer::refresh);
     // The plan chip shows while the session's plan tab is the focused group's front tab.
-    for (auto signal : {&AppState::selectionChanged, &AppState::keyToolWindowChanged})
-        connect(m_app, signal, composer, &views::PaneComposer::refresh);
+    connect(m_app, &AppState::selectionChanged, composer, &views::PaneComposer::refresh);
+    connect(m_app->toolbox(), &ToolboxController::keyToolWindowChanged, composer, &views::PaneComposer::refresh);
     connect(m_app->browsers(), &BrowserStore::statesChanged, composer, &views::PaneComposer::refresh);
 
     // Text that another view hands to the session's composer: the first composer to see it

@@ -75,7 +75,7 @@ QString TerminalsController::terminalName(const QString &cwd, const QSet<QString
 
 void TerminalsController::showTerminal()
 {
-    const auto group = m_app.focusedGroup();
+    const auto group = m_app.toolbox()->focusedGroup();
     if (!group)
         return;
     for (const ToolTab &tab : m_app.browsers()->state(*group).layout().allTabs())
@@ -219,8 +219,8 @@ void TerminalsController::splitFrontTerminal()
 {
     if (splitFocusedTerminal())
         return;
-    const auto group = m_app.focusedGroup();
-    const auto front = m_app.frontToolTab();
+    const auto group = m_app.toolbox()->focusedGroup();
+    const auto front = m_app.toolbox()->frontToolTab();
     if (!group || !front || front->tab.tool != Tool::terminal)
         return;
     const auto it = terminalFocus.find(front->tab.id.value_or(QString()));

@@ -30,7 +30,7 @@ namespace {
 // The front browser or canvas tab's page when it has one already; none is made for asking.
 QWebEnginePage *madeFrontPage(const AppState &app, bool browsersOnly)
 {
-    const auto front = app.frontToolTab();
+    const auto front = app.toolbox()->frontToolTab();
     if (!front || (front->tab.tool != Tool::browser && (browsersOnly || front->tab.tool != Tool::canvas)))
         return nullptr;
     const auto &pages = front->tab.tool == Tool::browser ? app.livePages : app.canvases()->canvasPages;
@@ -56,7 +56,7 @@ void ToolboxController::toggleToolbox()
     if (!group)
         return;
     BrowserStore *store = m_app.browsers();
-    if (m_app.isMainToolboxOpen()) {
+    if (isMainToolboxOpen()) {
         // Whichever command hides it, nothing of the toolbox stays in force behind it.
         store->setOpen(false, *group);
         m_app.mainToolboxEmptied(*group);
@@ -76,7 +76,7 @@ void ToolboxController::toggleToolbox()
 
 void ToolboxController::showTool(Tool tool)
 {
-    const auto group = m_app.focusedGroup();
+    const auto group = focusedGroup();
     if (!group)
         return;
     BrowserStore *store = m_app.browsers();
@@ -125,7 +125,7 @@ void ToolboxController::showTool(Tool tool)
 
 void ToolboxController::toggleTool(Tool tool)
 {
-    if (const auto front = m_app.frontToolTab(); front && front->tab.tool == tool) {
+    if (const auto front = frontToolTab(); front && front->tab.tool == tool) {
         m_app.closeTab(front->tab, front->group);
         return;
     }
@@ -155,12 +155,12 @@ std::optional<ToolTab> ToolboxController::showBlankCanvas(const QString &group)
 
 void ToolboxController::cycleFrontTab(int step)
 {
-    if (!m_app.isToolboxShown())
+    if (!isToolboxShown())
         return;
-    const auto group = m_app.focusedGroup();
+    const auto group = focusedGroup();
     if (!group)
         return;
-    const auto key = m_app.keyToolWindow();
+    const auto key = keyToolWindow();
     const auto window = key ? std::optional(key->id) : std::nullopt;
     if (const auto ref = m_app.browsers()->state(*group).layout().activeRef(window))
         m_app.browsers()->cycle(*ref, step, *group);
@@ -171,8 +171,8 @@ void ToolboxController::cycleFrontTab(int step)
 
 void ToolboxController::moveFrontTab(int offset)
 {
-    const auto front = m_app.frontToolTab();
-    if (front && m_app.hasNeighbourTab(offset))
+    const auto front = frontToolTab();
+    if (front && hasNeighbourTab(offset))
         m_app.browsers()->moveTab(front->tab, offset, front->group);
 }
 
@@ -189,9 +189,9 @@ void ToolboxController::addToToolbox()
 {
     AppState *app = &m_app;
     // The key tool window's active box, when it has one; else the main toolbox's.
-    if (const auto key = app->keyToolWindow()) {
+    if (const auto key = keyToolWindow()) {
         if (const auto ref = app->browsers()->state(key->group).layout().activeRef(key->id)) {
-            app->setToolboxAddRequest(ToolboxAddRequest {key->group, ref->box, QUuid::createUuid()});
+            setToolboxAddRequest(ToolboxAddRequest {key->group, ref->box, QUuid::createUuid()});
             return;
         }
     }
@@ -207,17 +207,13 @@ void ToolboxController::addToToolbox()
     }
     app->setBrowserFocused(true);
     const ToolboxAddRequest request {*group, ref->box, QUuid::createUuid()};
-    if (app->isMainToolboxOpen()) {
-        app->setToolboxAddRequest(request);
+    if (isMainToolboxOpen()) {
+        setToolboxAddRequest(request);
         return;
     }
     // The box's add button answers once its strip is on screen.
     app->browsers()->setOpen(true, *group);
-    QPointer<AppState> guarded(app);
-    QTimer::singleShot(150, app, [guarded, request] {
-        if (guarded)
-            guarded->setToolboxAddRequest(request);
-    });
+    QTimer::singleShot(150, this, [this, request] { setToolboxAddRequest(request); });
 }
 
 void ToolboxController::toggleFullScreen()
@@ -229,7 +225,7 @@ void ToolboxController::closeFrontTab()
 {
     if (m_app.terminals()->closeFocusedTerminalPane())
         return;
-    if (const auto front = m_app.frontToolTab())
+    if (const auto front = frontToolTab())
         m_app.closeTab(front->tab, front->group);
 }
 
@@ -245,13 +241,13 @@ void ToolboxController::splitFrontTerminal()
 
 void ToolboxController::newTerminal()
 {
-    if (const auto group = m_app.focusedGroup())
+    if (const auto group = focusedGroup())
         m_app.terminals()->newTerminal(*group);
 }
 
 bool ToolboxController::canNewTerminal() const
 {
-    const auto group = m_app.focusedGroup();
+    const auto group = focusedGroup();
     return group && m_app.terminals()->canOpenTerminal(*group);
 }
 
@@ -262,7 +258,7 @@ void ToolboxController::showTerminal()
 
 void ToolboxController::newBrowserTab()
 {
-    if (const auto group = m_app.focusedGroup())
+    if (const auto group = focusedGroup())
         m_app.newBrowser(*group);
 }
 
@@ -274,19 +270,19 @@ bool ToolboxController::hasToolWindows() const
 
 void ToolboxController::fitCanvas()
 {
-    if (const auto front = m_app.frontToolTab(); front && front->tab.tool == Tool::canvas)
+    if (const auto front = frontToolTab(); front && front->tab.tool == Tool::canvas)
         m_app.browsers()->setCanvasZoom(std::nullopt, front->tab.id, front->group);
 }
 
 void ToolboxController::toggleDesign()
 {
-    const auto group = m_app.focusedGroup();
+    const auto group = focusedGroup();
     m_app.setDesignGroup(m_app.designGroup() && m_app.designGroup() == group ? std::nullopt : group);
 }
 
 bool ToolboxController::isFrontPageDark() const
 {
-    const auto front = m_app.frontToolTab();
+    const auto front = frontToolTab();
     const bool appDark = ui::EffectiveAppearance::current() == ui::ColorScheme::dark;
     if (!front)
         return appDark;
@@ -298,7 +294,7 @@ bool ToolboxController::isFrontPageDark() const
 
 void ToolboxController::togglePageScheme()
 {
-    const auto front = m_app.frontToolTab();
+    const auto front = frontToolTab();
     if (!front)
         return;
     const BrowserScheme next = pageScheme::next(isFrontPageDark());

@@ -4,13 +4,15 @@
 // the top row, the palette and the sidebar ask of it (showing and hiding it, bringing a tool
 // forward, cycling and moving tabs, the front page's browser commands), moving tabs between
 // groups, the tool drags, and the tool windows: the one way they open and their bookkeeping.
-// Owned by AppState, which it reads for the links, the layouts and the pages, and which keeps
-// the observed state (`toolDrag`, `keyToolWindow`, `toolMoveProblem`) that views follow.
+// Owned by AppState, which it reads for the links, the layouts and the pages. The toolbox's
+// own observed state (`toolDrag`, `keyToolWindow`, `toolMoveProblem`, `toolboxAddRequest`)
+// is kept here, each with its change signal; a write of an equal value notifies nobody.
 //
 // Nothing is enabled before a toolbox view exists to show what a command does: the main
 // window's toolbox column makes the controller ready once, and the first appearance of the
 // main window lets tool windows open.
 
+#include "Features/Sidebar/Model/SessionGroups.h"
 #include "Features/Toolbox/Model/ToolDrag.h"
 #include "Features/Toolbox/Model/ToolboxRefs.h"
 
@@ -23,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -37,6 +40,40 @@ class ToolboxController final : public QObject {
 public:
     explicit ToolboxController(AppState &app);
     ~ToolboxController() override;
+
+    // ---- observed state -----------------------------------------------------------------------
+    // The tool window that has the keyboard; none while the main window has it.
+    const std::optional<ToolWindowRef> &keyToolWindow() const { return m_keyToolWindow; }
+    void setKeyToolWindow(const std::optional<ToolWindowRef> &value);
+    // The tab drag under way, and where it would drop now.
+    const std::optional<ToolDrag> &toolDrag() const { return m_toolDrag; }
+    void setToolDrag(const std::optional<ToolDrag> &value);
+    // Why the last move or drop of a tab did not happen, in the person's words.
+    const std::optional<QString> &toolMoveProblem() const { return m_toolMoveProblem; }
+    void setToolMoveProblem(const std::optional<QString> &value);
+    // A box asked to open its add-tool menu ("Add to Toolbox…").
+    const std::optional<ToolboxAddRequest> &toolboxAddRequest() const { return m_toolboxAddRequest; }
+    void setToolboxAddRequest(const std::optional<ToolboxAddRequest> &value);
+
+    // ---- what the toolbox shows ----------------------------------------------------------------
+    struct FrontToolTab {
+        QString group;
+        ToolTab tab;
+        bool operator==(const FrontToolTab &) const = default;
+    };
+    // The group the toolbox commands act on: the key tool window's, else the selected one.
+    std::optional<QString> focusedGroup() const;
+    bool isToolboxShown() const;
+    // The selected group's toolbox is open and has a tab in the main window.
+    bool isMainToolboxOpen() const;
+    bool isToolFocused(const QString &group) const;
+    // The front tab of the key tool window, else of the selected group's open main toolbox.
+    std::optional<FrontToolTab> frontToolTab() const;
+    std::optional<Tool> frontTool() const;
+    // The front tab's index plus the offset stays inside its box.
+    bool hasNeighbourTab(int offset) const;
+    // The shown computer's other groups that still have a member not gone, in sidebar order.
+    std::vector<SessionGroup> toolMoveGroups(const QString &from) const;
 
     // Whether a toolbox view is there to show what the commands do.
     bool ready() const { return m_ready; }
@@ -163,8 +200,18 @@ public:
     static void removeKeyMonitors();
     static size_t keyMonitorCount();
 
+Q_SIGNALS:
+    void keyToolWindowChanged();
+    void toolDragChanged();
+    void toolMoveProblemChanged();
+    void toolboxAddRequestChanged();
+
 private:
     AppState &m_app;
+    std::optional<ToolWindowRef> m_keyToolWindow;
+    std::optional<ToolDrag> m_toolDrag;
+    std::optional<QString> m_toolMoveProblem;
+    std::optional<ToolboxAddRequest> m_toolboxAddRequest;
     std::unique_ptr<ToolDragGhost> m_ghost;
     bool m_ready = false;
     bool m_toolWindowsOpen = false;

@@ -150,9 +150,9 @@ bool holds(const std::vector<ToolTab> &tabs, const ToolTab &tab)
 void ToolboxController::startToolDrag(const QString &group, const ToolDragPayload &payload, const BoxRef &from,
                              const QString &title, Tool tool)
 {
-    if (m_app.toolDrag())
+    if (toolDrag())
         return;
-    m_app.setToolDrag(ToolDrag {group, payload, from, title, tool, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+    setToolDrag(ToolDrag {group, payload, from, title, tool, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
     m_ghost = std::make_unique<ToolDragGhost>(title, tool);
     QPointer<ToolboxController> self(this);
     installDragMonitors(
@@ -175,10 +175,10 @@ void ToolboxController::startToolDrag(const QString &group, const ToolDragPayloa
 
 void ToolboxController::moveToolDrag(const std::optional<QPointF> &point)
 {
-    if (!m_app.toolDrag())
+    if (!toolDrag())
         return;
     const QPointF p = point.value_or(QPointF(QCursor::pos()));
-    ToolDrag d = *m_app.toolDrag();
+    ToolDrag d = *toolDrag();
     d.refused.reset();
     d.overGroup.reset();
     // Out from under the pointer first: a window system that does not pass the pointer
@@ -248,7 +248,7 @@ void ToolboxController::moveToolDrag(const std::optional<QPointF> &point)
         if (g != d.group && isTab)
             d.refused = moveRefusal(d.payload.tab, d.group);
     }
-    m_app.setToolDrag(d);
+    setToolDrag(d);
     if (m_ghost) {
         const bool grows = !d.target || d.target->kind != ToolDropTarget::Kind::strip;
         m_ghost->move(p, grows, d.refused.has_value());
@@ -257,12 +257,12 @@ void ToolboxController::moveToolDrag(const std::optional<QPointF> &point)
 
 void ToolboxController::endToolDrag()
 {
-    if (!m_app.toolDrag())
+    if (!toolDrag())
         return;
-    const ToolDrag drag = *m_app.toolDrag();
+    const ToolDrag drag = *toolDrag();
     finishToolDrag();
     if (drag.refused) {
-        m_app.setToolMoveProblem(drag.refused);
+        setToolMoveProblem(drag.refused);
         return;
     }
     if (drag.target && drag.targetGroup)
@@ -271,7 +271,7 @@ void ToolboxController::endToolDrag()
 
 void ToolboxController::cancelToolDrag()
 {
-    if (m_app.toolDrag())
+    if (toolDrag())
         finishToolDrag();
 }
 
@@ -282,7 +282,7 @@ void ToolboxController::finishToolDrag()
         // Later: this may run inside the ghost's own event handling.
         m_ghost.release()->deleteLater();
     }
-    m_app.setToolDrag(std::nullopt);
+    setToolDrag(std::nullopt);
     removeKeyMonitors();
 }
 

@@ -46,7 +46,7 @@ bool ToolboxController::moveTool(const ToolTab &tab, const QString &from, const 
     if (!holdsTab(m_app.browsers()->state(from).layout().allTabs(), tab))
         return false;
     if (const auto refusal = moveRefusal(tab, from)) {
-        m_app.setToolMoveProblem(refusal);
+        setToolMoveProblem(refusal);
         return false;
     }
     ToolTab arriving = tab;
@@ -80,7 +80,7 @@ bool ToolboxController::moveTool(const ToolTab &tab, const QString &from, const 
         if (!remote)
             remote = m_app.canvases()->remoteCanvasLink(to);
         if (remote) {
-            m_app.setToolMoveProblem(QStringLiteral("The canvas could not be moved: its folder is on ") + remote->daemon().name
+            setToolMoveProblem(QStringLiteral("The canvas could not be moved: its folder is on ") + remote->daemon().name
                                + QStringLiteral(", and only a canvas on this computer can be moved."));
             return false;
         }
@@ -90,7 +90,7 @@ bool ToolboxController::moveTool(const ToolTab &tab, const QString &from, const 
         const QString root = m_app.canvasRoot(to);
         const auto newFolder = m_app.canvasFolder(arriving, to);
         const auto fail = [this](const QString &why) {
-            m_app.setToolMoveProblem(QStringLiteral("The canvas could not be moved: ") + why);
+            setToolMoveProblem(QStringLiteral("The canvas could not be moved: ") + why);
             return false;
         };
         if (!newFolder || !Canvas::number(*arriving.id))

@@ -88,7 +88,7 @@ void ToolboxController::backToMain(const ToolWindowRef &ref)
 
 void ToolboxController::toolWindowBecameKey(const ToolWindowRef &ref)
 {
-    m_app.setKeyToolWindow(ref);
+    setKeyToolWindow(ref);
     m_app.setBrowserFocused(true);
     const ToolboxLayout layout = m_app.browsers()->state(ref.group).layout();
     const auto box = layout.activeRef(ref.id);
@@ -101,17 +101,17 @@ void ToolboxController::toolWindowBecameKey(const ToolWindowRef &ref)
 
 void ToolboxController::toolWindowResignedKey(const ToolWindowRef &ref)
 {
-    if (m_app.keyToolWindow() != ref)
+    if (keyToolWindow() != ref)
         return;
-    m_app.setKeyToolWindow(std::nullopt);
+    setKeyToolWindow(std::nullopt);
     m_app.setBrowserFocused(false);
 }
 
 void ToolboxController::toolWindowWillClose(const ToolWindowRef &ref)
 {
     toolWindows.erase(ref.id);
-    if (m_app.keyToolWindow() == ref)
-        m_app.setKeyToolWindow(std::nullopt);
+    if (keyToolWindow() == ref)
+        setKeyToolWindow(std::nullopt);
     if (isTerminating())
         return;
     const ToolboxLayout layout = m_app.browsers()->state(ref.group).layout();

@@ -203,7 +203,7 @@ ToolboxToggleButton::ToolboxToggleButton(AppState *app, QWidget *parent) : TopRo
 
 void ToolboxToggleButton::refresh()
 {
-    const bool shown = m_app->toolbox()->ready() && m_app->isMainToolboxOpen();
+    const bool shown = m_app->toolbox()->ready() && m_app->toolbox()->isMainToolboxOpen();
     const QString hint = m_app->keymap() ? m_app->keymap()->menuHint(MenuCommand::toolboxToggle) : QString();
     if (shown) {
         QIcon base = icons::icon(Iconoir::sidebarCollapse, 16);
@@ -271,16 +271,16 @@ AddMenu::Host addMenuHost(AppState *app)
         .inputs =
             [app] {
                 AddMenu::Inputs in;
-                in.hasKeyToolWindow = app->keyToolWindow().has_value();
+                in.hasKeyToolWindow = app->toolbox()->keyToolWindow().has_value();
                 in.selectedGroupHasSessions = !app->selectedGroupSessions().empty();
                 in.showsThisComputer = !app->shownComputer().has_value();
                 const std::optional<QString> group =
-                    app->keyToolWindow() ? std::optional(app->keyToolWindow()->group) : app->selectedGroup();
+                    app->toolbox()->keyToolWindow() ? std::optional(app->toolbox()->keyToolWindow()->group) : app->selectedGroup();
                 in.hasCurrentGroup = group.has_value();
                 // A terminal needs the group's computer to stream terminals and offer the shell agent.
                 if (group)
                     in.canOpenTerminal = app->terminals()->canOpenTerminal(*group);
-                in.frontTool = app->frontTool();
+                in.frontTool = app->toolbox()->frontTool();
                 return in;
             },
         .newSession = Required<void()>([app] { app->setCreatingSession(true); }),
@@ -412,7 +412,7 @@ void SessionsTopRow::refresh()
     m_lead = nullptr;
 
     const bool ready = m_app->phase().isReady();
-    const bool toolboxOpen = m_app->toolbox()->ready() && m_app->isMainToolboxOpen();
+    const bool toolboxOpen = m_app->toolbox()->ready() && m_app->toolbox()->isMainToolboxOpen();
     // Exactly the cases in which the workspace hides the sidebar column.
     const bool lead = m_app->isSidebarCollapsed() || (m_app->isShownComputerEmpty() && !m_app->showsEmptySidebar());
 

@@ -12,6 +12,7 @@
 #include "Features/Pairing/Views/ComputerRail.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "App/AppSidebarContext.h"
+#include "App/ToolboxController.h"
 #include "Features/Sidebar/Views/CustomSidebarSplit.h"
 #include "Features/Sidebar/Views/SidebarView.h"
 #include "Features/System/Model/SettingsStore.h"
@@ -198,13 +199,14 @@ WorkspaceView::WorkspaceView(AppState *app, QWidget *parent) : QWidget(parent), 
                         &AppState::localLinkChanged, &AppState::remoteLinksChanged,
                         &AppState::shownComputerChanged, &AppState::selectionChanged,
                         &AppState::isCreatingSessionChanged, &AppState::isCreatingGroupChanged,
-                        &AppState::isShowingPublishedLinksChanged, &AppState::toolMoveProblemChanged,
+                        &AppState::isShowingPublishedLinksChanged,
                         &AppState::toolProblemChanged,
                         &AppState::isPairingPhoneChanged, &AppState::isCommandCenterSettingsOpenChanged,
                         &AppState::isShowingKeyboardDemoChanged,
                         &AppState::isAddingComputerChanged, &AppState::restylingComputerChanged,
                         &AppState::phaseChanged})
         m_watcher->watch(app, signal);
+    m_watcher->watch(app->toolbox(), &ToolboxController::toolMoveProblemChanged);
     // Every computer's link: the one shown may be a paired computer's, and which one is shown
     // changes while the links stay.
     m_linkWatcher = new Watcher([this] { refresh(); }, this);
@@ -288,16 +290,16 @@ void WorkspaceView::refreshSheets()
         demo && demoOpening)
         demo->resize(720, 560);
 
-    if (app->toolMoveProblem() && !m_moveProblem) {
-        QMessageBox *box = ui::plainMessageBox(QMessageBox::NoIcon, QStringLiteral("Couldn\u2019t move it"), *app->toolMoveProblem(),
+    if (app->toolbox()->toolMoveProblem() && !m_moveProblem) {
+        QMessageBox *box = ui::plainMessageBox(QMessageBox::NoIcon, QStringLiteral("Couldn\u2019t move it"), *app->toolbox()->toolMoveProblem(),
                                                QMessageBox::NoButton, window());
         box->setObjectName(QStringLiteral("ToolMoveProblemAlert"));
         box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
         box->setWindowModality(Qt::WindowModal);
-        connect(box, &QDialog::finished, this, [app] { app->setToolMoveProblem(std::nullopt); });
+        connect(box, &QDialog::finished, this, [app] { app->toolbox()->setToolMoveProblem(std::nullopt); });
         m_moveProblem = box;
         box->open();
-    } else if (!app->toolMoveProblem() && m_moveProblem) {
+    } else if (!app->toolbox()->toolMoveProblem() && m_moveProblem) {
         m_moveProblem->hide();
         m_moveProblem->deleteLater();
     }

@@ -76,7 +76,7 @@ void BM_MoveDrag(benchmark::State &state)
     size_t i = 0;
     for (auto _ : state) {
         app->toolbox()->moveToolDrag(scene.points[i++ % scene.points.size()]);
-        benchmark::DoNotOptimize(app->toolDrag());
+        benchmark::DoNotOptimize(app->toolbox()->toolDrag());
     }
     state.counters["zones"] = double(app->dropZones()->zones().size());
     app->toolbox()->cancelToolDrag();

@@ -104,7 +104,7 @@ private slots:
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
         m_app->browsers()->show(ToolTab {Tool::canvas, std::nullopt}, g);
-        if (!m_app->isMainToolboxOpen())
+        if (!m_app->toolbox()->isMainToolboxOpen())
             m_app->toolbox()->toggleToolbox();
         QTRY_VERIFY_WITH_TIMEOUT(pane(), 10000);
     }
@@ -240,7 +240,7 @@ private slots:
         QVERIFY(!awaited(m_app->canvases()->boardPicture(g, QStringLiteral("gone.html"))));
         // With the toolbox hidden nothing is asked.
         m_app->toolbox()->toggleToolbox();
-        QVERIFY(!m_app->isToolboxShown());
+        QVERIFY(!m_app->toolbox()->isToolboxShown());
         QVERIFY(!awaited(m_app->canvases()->boardPicture(g, QStringLiteral("R1 \u00B7 Home.html"))));
         m_app->toolbox()->toggleToolbox();
     }

@@ -55,7 +55,7 @@ class TestCanvasAddApp : public QObject {
     void newCanvasFromTheAddMenu(const QString &session)
     {
         state()->setSelection(session);
-        if (!state()->isMainToolboxOpen())
+        if (!state()->toolbox()->isMainToolboxOpen())
             state()->toolbox()->toggleToolbox();
         ToolboxView *toolbox = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT([&] {

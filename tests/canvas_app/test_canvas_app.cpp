@@ -140,7 +140,7 @@ private slots:
         const ToolTab own {Tool::canvas, std::nullopt};
         store->show(own, G1);
         QVERIFY(!state->toolbox()->moveTool(own, G1, G2));
-        QCOMPARE(state->toolMoveProblem(), std::optional<QString>("This canvas is the folder's own, from before groups had canvases of their own, so it stays. Make a new canvas to move one."));
+        QCOMPARE(state->toolbox()->toolMoveProblem(), std::optional<QString>("This canvas is the folder's own, from before groups had canvases of their own, so it stays. Make a new canvas to move one."));
 
         store->show(canvas("canvas-2"), G1);
         write(root(G1) + "/" + G1 + "/canvas-2/R1.html", "x");
@@ -155,22 +155,22 @@ private slots:
         state->canvases()->setCanvasesDrawnOn({{"b", "canvas-2"}}); // a session of another group
         QCOMPARE(state->toolbox()->moveRefusal(canvas("canvas-2"), G1), std::optional<QString>());
         state->canvases()->setCanvasesDrawnOn({{"a", "canvas-2"}});
-        state->setToolMoveProblem(std::nullopt);
+        state->toolbox()->setToolMoveProblem(std::nullopt);
         QVERIFY(!state->toolbox()->moveTool(canvas("canvas-2"), G1, G2));
-        QCOMPARE(state->toolMoveProblem(), std::optional<QString>("A session is drawing on this canvas. Move it once that turn is over."));
+        QCOMPARE(state->toolbox()->toolMoveProblem(), std::optional<QString>("A session is drawing on this canvas. Move it once that turn is over."));
         QVERIFY(QFileInfo::exists(root(G1) + "/" + G1 + "/canvas-2/R1.html"));
         state->canvases()->setCanvasesDrawnOn({});
 
         // A tab the group does not hold, and a move onto the same group: nothing, no sentence.
-        state->setToolMoveProblem(std::nullopt);
+        state->toolbox()->setToolMoveProblem(std::nullopt);
         QVERIFY(!state->toolbox()->moveTool(canvas("canvas-9"), G1, G2));
         QVERIFY(!state->toolbox()->moveTool(canvas("canvas-2"), G1, G1));
-        QCOMPARE(state->toolMoveProblem(), std::optional<QString>());
+        QCOMPARE(state->toolbox()->toolMoveProblem(), std::optional<QString>());
 
         // The destination's group folder cannot be made: the sentence, the toolbox unchanged.
         write(root(G2) + "/" + G2, "a file where the group folder goes");
         QVERIFY(!state->toolbox()->moveTool(canvas("canvas-2"), G1, G2));
-        QVERIFY(state->toolMoveProblem()->startsWith("The canvas could not be moved: "));
+        QVERIFY(state->toolbox()->toolMoveProblem()->startsWith("The canvas could not be moved: "));
         const auto tabs = store->state(G1).layout().allTabs();
         QVERIFY(std::find(tabs.begin(), tabs.end(), canvas("canvas-2")) != tabs.end());
         QVERIFY(QFileInfo::exists(root(G1) + "/" + G1 + "/canvas-2/R1.html"));

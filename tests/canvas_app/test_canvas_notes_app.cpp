@@ -118,7 +118,7 @@ private slots:
         m_running->window()->resize(1500, 1000);
         state()->setSelection(QStringLiteral("a"));
         state()->browsers()->show(m_tab, m_group);
-        if (!state()->isMainToolboxOpen())
+        if (!state()->toolbox()->isMainToolboxOpen())
             state()->toolbox()->toggleToolbox();
         QTRY_VERIFY_WITH_TIMEOUT(pane(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(state()->canvases()->canvasZoomShown().count(m_group), 30000);

@@ -214,12 +214,12 @@ private slots:
         const ToolTab tab {Tool::canvas, QStringLiteral("canvas-4")};
         QVERIFY(!state()->toolbox()->moveTool(tab, QStringLiteral("gf"), QStringLiteral("gf2")));
         const QString sentence = QStringLiteral("The canvas could not be moved: its folder is on Studio, and only a canvas on this computer can be moved.");
-        QCOMPARE(state()->toolMoveProblem(), std::optional<QString>(sentence));
+        QCOMPARE(state()->toolbox()->toolMoveProblem(), std::optional<QString>(sentence));
         QMessageBox *alert = nullptr;
         QTRY_VERIFY((alert = m_running->window()->findChild<QMessageBox *>(QStringLiteral("ToolMoveProblemAlert"))) && alert->isVisible());
         QCOMPARE(alert->text(), sentence);
         alert->buttons().first()->click();
-        QTRY_VERIFY(!state()->toolMoveProblem());
+        QTRY_VERIFY(!state()->toolbox()->toolMoveProblem());
         QCOMPARE(*state()->canvases()->canvasTab(QStringLiteral("gf")), tab);
         QVERIFY(!state()->canvases()->canvasTab(QStringLiteral("gf2")));
         QVERIFY(QFileInfo::exists(farCanvas(QStringLiteral("gf"), QStringLiteral("canvas-4")) + QStringLiteral("/R1 Start.html")));
@@ -238,9 +238,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(state()->toolbox()->moveRefusal(tab, QStringLiteral("gd")),
                                   std::optional<QString>(QStringLiteral("A session is drawing on this canvas. Move it once that turn is over.")), 10000);
         QVERIFY(!state()->toolbox()->moveTool(tab, QStringLiteral("gd"), QStringLiteral("gf")));
-        QCOMPARE(state()->toolMoveProblem(),
+        QCOMPARE(state()->toolbox()->toolMoveProblem(),
                  std::optional<QString>(QStringLiteral("A session is drawing on this canvas. Move it once that turn is over.")));
-        state()->setToolMoveProblem(std::nullopt);
+        state()->toolbox()->setToolMoveProblem(std::nullopt);
         // The turn over, the guard lets go (the move then meets the paired computer's folder).
         m_far->control("POST", QStringLiteral("/test/push"),
                        {{QStringLiteral("frames"),

@@ -133,7 +133,7 @@ private slots:
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
         m_app->browsers()->show(ToolTab {Tool::canvas, std::nullopt}, g);
-        if (!m_app->isMainToolboxOpen())
+        if (!m_app->toolbox()->isMainToolboxOpen())
             m_app->toolbox()->toggleToolbox();
         QTRY_VERIFY_WITH_TIMEOUT(pane(), 10000);
         QWebEngineScript script;

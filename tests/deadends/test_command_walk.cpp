@@ -510,9 +510,9 @@ class TestCommandWalk : public QObject {
         AppState *app = state();
         // The tools open in the focused group: the walked session's, whatever the application
         // chose at its start (a waiting session of another group, on a slow machine).
-        if (app->focusedGroup() != group()) {
+        if (app->toolbox()->focusedGroup() != group()) {
             app->setSelection(QStringLiteral("mine"));
-            if (!QTest::qWaitFor([&] { return app->focusedGroup() == group(); }, 10000)) {
+            if (!QTest::qWaitFor([&] { return app->toolbox()->focusedGroup() == group(); }, 10000)) {
                 m_faults << QStringLiteral("the row's session could not be selected");
                 return;
             }
@@ -533,7 +533,7 @@ class TestCommandWalk : public QObject {
                 if (!show(tool)) {
                     m_faults << QStringLiteral("the row's toolbox could not be made: no %1 tab came in group %2")
                                     .arg(tool == Tool::terminal ? u"terminal" : tool == Tool::browser ? u"browser" : u"canvas",
-                                         app->focusedGroup().value_or(QStringLiteral("none")));
+                                         app->toolbox()->focusedGroup().value_or(QStringLiteral("none")));
                     return;
                 }
             const ToolTab front = *tabOf(*m_state.front);
@@ -583,7 +583,7 @@ class TestCommandWalk : public QObject {
             return;
         window->activateWindow();
         (void)QTest::qWaitForWindowActive(window);
-        (void)QTest::qWaitFor([&] { return state()->keyToolWindow().has_value(); }, 3000);
+        (void)QTest::qWaitFor([&] { return state()->toolbox()->keyToolWindow().has_value(); }, 3000);
         QTest::qWait(30);
     }
 

@@ -161,7 +161,7 @@ private slots:
                  {ToolTab {Tool::browser, std::nullopt}, u"BrowserPane"_s}, {ToolTab {Tool::changes, std::nullopt}, u"ChangesPane"_s}, {ToolTab {Tool::terminal, u"alpha"_s}, u"TerminalPane"_s},
                  {ToolTab {Tool::plan, u"alpha"_s}, u"PlanPane"_s}, {ToolTab {Tool::canvas, std::nullopt}, u"CanvasPane"_s}}) {
             state->browsers()->show(tab, u"alpha"_s);
-            if (!state->isMainToolboxOpen())
+            if (!state->toolbox()->isMainToolboxOpen())
                 state->toolbox()->toggleToolbox();
             QVERIFY2(QTest::qWaitFor([&] {
                 gather(running.window());

@@ -236,7 +236,7 @@ private slots:
     void aTerminalTabShowsItsFolderAsTyped()
     {
         state()->select(u"s1"_s);
-        if (!state()->isToolboxShown())
+        if (!state()->toolbox()->isToolboxShown())
             state()->toolbox()->toggleToolbox();
         QAction *newTerminal = m_running->menuItem(u"New Terminal"_s);
         QVERIFY(newTerminal && newTerminal->isEnabled());

@@ -124,7 +124,7 @@ private slots:
 
         state()->setSelection(QStringLiteral("s1"));
         state()->plans()->openPlan(*state()->localLink()->session(QStringLiteral("s1")));
-        if (!state()->isMainToolboxOpen())
+        if (!state()->toolbox()->isMainToolboxOpen())
             state()->toolbox()->toggleToolbox();
         QTRY_VERIFY_WITH_TIMEOUT(pane() && pane()->showsEditor(), 20000);
         views::PlanTextEdit *editor = pane()->editor();
@@ -268,7 +268,7 @@ private slots:
         QVERIFY(!before.isEmpty());
         state()->setSelection(QStringLiteral("s1"));
         state()->plans()->openPlan(*state()->localLink()->session(QStringLiteral("s1")));
-        if (!state()->isMainToolboxOpen())
+        if (!state()->toolbox()->isMainToolboxOpen())
             state()->toolbox()->toggleToolbox();
         QTRY_VERIFY_WITH_TIMEOUT(pane() && pane()->showsEditor(), 20000);
         views::PlanTextEdit *editor = pane()->editor();

@@ -170,7 +170,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(m_running->window()));
         state()->setSelection(u"a"_s);
         state()->browsers()->show(kCanvasTab, kGroup);
-        if (!state()->isMainToolboxOpen())
+        if (!state()->toolbox()->isMainToolboxOpen())
             state()->toolbox()->toggleToolbox();
         QTRY_VERIFY_WITH_TIMEOUT(pane() && pane()->publishButton(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(pane()->publishButton()->isEnabled(), 10000);

@@ -230,8 +230,8 @@ private slots:
         saveArtifact(window(), u"pane-plan-prompt-viewer"_s);
 
         click(c->secondaryButton());
-        const auto planTab = std::optional(AppState::FrontToolTab {u"gp"_s, ToolTab {Tool::plan, u"planner"_s}});
-        QTRY_COMPARE_WITH_TIMEOUT(state()->frontToolTab(), planTab, 10000);
+        const auto planTab = std::optional(ToolboxController::FrontToolTab {u"gp"_s, ToolTab {Tool::plan, u"planner"_s}});
+        QTRY_COMPARE_WITH_TIMEOUT(state()->toolbox()->frontToolTab(), planTab, 10000);
         PlanPane *plan = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((plan = window()->findChild<PlanPane *>()) && onScreen(plan), 10000);
         // The prompt stays open: viewing answers nothing.
@@ -427,9 +427,9 @@ private slots:
         f.close();
         const size_t had = paneComposer->attachments()->attachments().size();
 
-        if (!state()->isToolboxShown())
+        if (!state()->toolbox()->isToolboxShown())
             state()->toolbox()->toggleToolbox();
-        QTRY_VERIFY(state()->isToolboxShown());
+        QTRY_VERIFY(state()->toolbox()->isToolboxShown());
         state()->setBrowserFullScreen(true);
         QTRY_VERIFY(!onScreen(paneComposer));
         QMimeData mime;

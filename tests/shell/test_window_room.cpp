@@ -63,9 +63,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window));
         window->resize(980, 620);
         state->setSelection(QStringLiteral("a"));
-        if (state->isMainToolboxOpen() != toolbox)
+        if (state->toolbox()->isMainToolboxOpen() != toolbox)
             state->toolbox()->toggleToolbox();
-        QTRY_COMPARE(state->isMainToolboxOpen(), toolbox);
+        QTRY_COMPARE(state->toolbox()->isMainToolboxOpen(), toolbox);
         QTRY_COMPARE(window->size(), QSize(980, 620));
         PaneView *pane = nullptr;
         QTRY_VERIFY((pane = window->findChild<PaneView *>()) && pane->isVisible());

@@ -163,7 +163,7 @@ private slots:
                  {ToolTab {Tool::terminal, u"alpha"_s}, u"terminal"_s}, {ToolTab {Tool::plan, u"alpha"_s}, u"plan"_s},
                  {ToolTab {Tool::canvas, std::nullopt}, u"canvas"_s}}) {
             state->browsers()->show(tab, u"alpha"_s);
-            if (!state->isMainToolboxOpen())
+            if (!state->toolbox()->isMainToolboxOpen())
                 state->toolbox()->toggleToolbox();
             QTest::qWait(300);
             checkShown(u"toolbox "_s + pane);

@@ -11,6 +11,7 @@
 #include "App/ComputersController.h"
 #include "Features/Sidebar/Model/GroupOrderStore.h"
 #include "App/AppSidebarContext.h"
+#include "App/ToolboxController.h"
 #include "Features/Sidebar/Views/SidebarView.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
@@ -644,10 +645,10 @@ private slots:
 
         // Refused: a plan stays; a tab onto its own group's header; the reason is shown.
         QVERIFY(!sendDrop(view.header("g1"), toolItem("plan:d", "g2")));
-        QCOMPARE(m_app->toolMoveProblem(), std::optional<QString>("A plan stays with its session's group."));
-        m_app->setToolMoveProblem(std::nullopt);
+        QCOMPARE(m_app->toolbox()->toolMoveProblem(), std::optional<QString>("A plan stays with its session's group."));
+        m_app->toolbox()->setToolMoveProblem(std::nullopt);
         QVERIFY(!sendDrop(view.header("g1"), toolItem("terminal:a", "g1")));
-        QVERIFY(!m_app->toolMoveProblem());
+        QVERIFY(!m_app->toolbox()->toolMoveProblem());
         QCOMPARE(tabTexts(store->state("g1").layout().allTabs()), QStringList({"terminal:a", "browser:x2"}));
 
         // On a row of its own group: before the row's tab over its upper half, after over its
@@ -681,16 +682,16 @@ private slots:
         plan.target = ToolDropTarget::strip(mainBox, 0);
         plan.targetGroup = plan.overGroup = QString("g1");
         plan.refused = QString("A plan stays with its session's group.");
-        m_app->setToolDrag(plan);
+        m_app->toolbox()->setToolDrag(plan);
         QTRY_COMPARE(view.toolDropHighlight("g1"), std::optional<bool>(true));
         QVERIFY(!view.toolDropHighlight("g2"));
         ToolDrag browser {"g1", ToolDragPayload::ofTab(*ToolTab::fromText("browser:x2")), mainBox, "Page", Tool::browser};
         browser.target = ToolDropTarget::strip(mainBox, 0);
         browser.targetGroup = browser.overGroup = QString("g2");
-        m_app->setToolDrag(browser);
+        m_app->toolbox()->setToolDrag(browser);
         QTRY_COMPARE(view.toolDropHighlight("g2"), std::optional<bool>(false));
         QTRY_VERIFY(!view.toolDropHighlight("g1"));
-        m_app->setToolDrag(std::nullopt);
+        m_app->toolbox()->setToolDrag(std::nullopt);
         QTRY_VERIFY(!view.toolDropHighlight("g2"));
         // The blocks are registered as the groups' drop zones.
         const auto zone = m_app->dropZones()->zones().value(ToolDropZones::Key::sidebarGroup("g1"));

@@ -106,7 +106,7 @@ class TestToolboxCommands : public QObject {
         QTest::keyEvent(QTest::Release, QApplication::focusWidget() ? QApplication::focusWidget() : running.window(), Qt::Key_Alt,
                         Qt::NoModifier);
     }
-    static std::optional<Tool> front(RunningApp &running) { return running.state()->frontTool(); }
+    static std::optional<Tool> front(RunningApp &running) { return running.state()->toolbox()->frontTool(); }
     static std::vector<ToolTab> tabs(RunningApp &running, const char *group)
     {
         return running.state()->browsers()->state(QString::fromLatin1(group)).layout().allTabs();
@@ -194,7 +194,7 @@ private slots:
 
         press(*running, keys(*running, "tool.browser"));
         QTRY_COMPARE(front(*running), std::optional(Tool::browser));
-        QVERIFY(state->isMainToolboxOpen());
+        QVERIFY(state->toolbox()->isMainToolboxOpen());
         QTRY_VERIFY(shown<BrowserPane>(running->window()));
         QPointer<BrowserPane> pane = shown<BrowserPane>(running->window());
         QTRY_COMPARE(QApplication::focusWidget(), pane->addressBar()->field());
@@ -267,7 +267,7 @@ private slots:
         browser->trigger();
         menu->close();
         QTRY_COMPARE(front(*running), std::optional(Tool::browser));
-        const ToolTab browserTab = state->frontToolTab()->tab;
+        const ToolTab browserTab = state->toolbox()->frontToolTab()->tab;
 
         // Dark Pages flips what the front browser tab's page shows and names the other way.
         const bool appDark = ui::EffectiveAppearance::current() == ui::ColorScheme::dark;
@@ -294,7 +294,7 @@ private slots:
         QVERIFY(openCanvas && openCanvas->isEnabled());
         openCanvas->trigger();
         QTRY_COMPARE(front(*running), std::optional(Tool::canvas));
-        const ToolTab canvasTab = state->frontToolTab()->tab;
+        const ToolTab canvasTab = state->toolbox()->frontToolTab()->tab;
         QTRY_VERIFY(shown<CanvasPane>(running->window()));
         QPointer<CanvasPane> pane = shown<CanvasPane>(running->window());
         QPointer<HeaderIconButton> button = pane->toolControls()->schemeButton();
@@ -369,13 +369,13 @@ private slots:
         menu->close();
         QTest::qWait(200);
         QVERIFY(tabs(*running, "g1").empty());
-        QVERIFY(!state->isMainToolboxOpen());
+        QVERIFY(!state->toolbox()->isMainToolboxOpen());
 
-        state->setKeyToolWindow(ToolWindowRef {QStringLiteral("g1"), QStringLiteral("closed-window")});
-        QVERIFY(!state->isToolboxShown());
+        state->toolbox()->setKeyToolWindow(ToolWindowRef {QStringLiteral("g1"), QStringLiteral("closed-window")});
+        QVERIFY(!state->toolbox()->isToolboxShown());
         QVERIFY(running->menuItem(QStringLiteral("Show Toolbox")));
         QVERIFY(!running->menuItem(QStringLiteral("Hide Toolbox")));
-        state->setKeyToolWindow(std::nullopt);
+        state->toolbox()->setKeyToolWindow(std::nullopt);
     }
 
     // A new design goes on a blank canvas: the group's canvas while it has no boards, else a
@@ -399,7 +399,7 @@ private slots:
         board.close();
         const auto second = state->toolbox()->showBlankCanvas(QStringLiteral("g1"));
         QVERIFY(second && second->id && second != first);
-        QCOMPARE(state->frontToolTab()->tab, *second);
+        QCOMPARE(state->toolbox()->frontToolTab()->tab, *second);
     }
 
     // Hide Toolbox from the menu, the palette and its key all leave full screen, the toolbox's
@@ -432,7 +432,7 @@ private slots:
             running->window()->activateWindow();
             press(*running, keys(*running, "toolbox.toggle"));
         }
-        QTRY_VERIFY(!state->isMainToolboxOpen());
+        QTRY_VERIFY(!state->toolbox()->isMainToolboxOpen());
         QVERIFY(!state->isBrowserFullScreen());
         QVERIFY(!state->isBrowserFocused());
         QCOMPARE(state->designGroup(), std::nullopt);
@@ -440,7 +440,7 @@ private slots:
         QVERIFY(!tabs(*running, "g1").empty());
         QTRY_VERIFY(shown<ToolboxToggleButton>(running->window()));
         QTest::mouseClick(shown<ToolboxToggleButton>(running->window()), Qt::LeftButton);
-        QVERIFY(state->isMainToolboxOpen());
+        QVERIFY(state->toolbox()->isMainToolboxOpen());
         QVERIFY(state->isBrowserFocused());
     }
 
@@ -584,7 +584,7 @@ private slots:
     {
         auto running = start();
         QVERIFY(running);
-        QVERIFY(!running->state()->isMainToolboxOpen());
+        QVERIFY(!running->state()->toolbox()->isMainToolboxOpen());
         QVERIFY(QTest::qWaitFor([&] { return !shownPalette(*running); }, 5000));
         press(*running, keys(*running, "search"));
         QElapsedTimer clock;
@@ -605,7 +605,7 @@ private slots:
             QTest::qWait(10);
         }
         QVERIFY(!palette);
-        QVERIFY(running->state()->isMainToolboxOpen());
+        QVERIFY(running->state()->toolbox()->isMainToolboxOpen());
         QTRY_VERIFY(shown<BrowserPane>(running->window()));
     }
 };

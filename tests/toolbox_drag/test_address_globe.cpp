@@ -10,6 +10,7 @@
 #include "App/BrowserController.h"
 #include "App/RootView.h"
 #include "App/ToolWindow.h"
+#include "App/ToolboxController.h"
 #include "Features/Browser/Views/BrowserPage.h"
 #include "Features/Browser/Views/BrowserPane.h"
 #include "Features/System/Model/SettingsStore.h"
@@ -72,14 +73,14 @@ class TestAddressGlobe : public QObject {
         QTest::mousePress(w, Qt::LeftButton, {}, from);
         QTest::mouseMove(w, from + QPoint(8, 0));
         QTest::qWait(30);
-        QVERIFY(state()->toolDrag());
-        QCOMPARE(state()->toolDrag()->title, m_pages.url("/a"));
+        QVERIFY(state()->toolbox()->toolDrag());
+        QCOMPARE(state()->toolbox()->toolDrag()->title, m_pages.url("/a"));
         QTest::mouseMove(w, (from + to) / 2);
         QTest::mouseMove(w, to);
         QTest::qWait(50);
         QTest::mouseRelease(w, Qt::LeftButton, {}, to);
         QTest::qWait(50);
-        QVERIFY(!state()->toolDrag());
+        QVERIFY(!state()->toolbox()->toolDrag());
     }
 
 public:
@@ -135,7 +136,7 @@ private slots:
         QTest::mouseMove(w, at + QPoint(2, 1));
         QTest::mouseRelease(w, Qt::LeftButton, {}, at + QPoint(2, 1));
         QTest::qWait(30);
-        QVERIFY(!state()->toolDrag());
+        QVERIFY(!state()->toolbox()->toolDrag());
         QCOMPARE(layout().allTabs().size(), size_t(2));
     }
 

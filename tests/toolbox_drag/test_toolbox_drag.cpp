@@ -497,7 +497,7 @@ private slots:
         QVERIFY(from);
         m_app->toolbox()->startToolDrag("g1", ToolDragPayload::ofTab(t), *from, "Tab", t.tool);
         m_app->toolbox()->moveToolDrag(w.inPage(at.x(), at.y()));
-        const auto target = m_app->toolDrag()->target;
+        const auto target = m_app->toolbox()->toolDrag()->target;
         QVERIFY(target);
         QString shown;
         if (target->kind == ToolDropTarget::Kind::strip)
@@ -505,7 +505,7 @@ private slots:
         else if (target->kind == ToolDropTarget::Kind::split)
             shown = QStringLiteral("split %1 %2").arg(target->ref.box, target->axis == BoxAxis::row ? "row" : "column");
         QCOMPARE(shown, expected);
-        QCOMPARE(m_app->toolDrag()->targetGroup, std::optional<QString>("g1"));
+        QCOMPARE(m_app->toolbox()->toolDrag()->targetGroup, std::optional<QString>("g1"));
         // The ghost grows over a split and not over a strip.
         QCOMPARE(m_app->toolbox()->dragGhost()->grows(), target->kind != ToolDropTarget::Kind::strip);
         m_app->toolbox()->cancelToolDrag();
@@ -519,14 +519,14 @@ private slots:
                                     ToolDropZones::Key::strip("g1", mainBox));
         m_app->toolbox()->startToolDrag("g1", ToolDragPayload::ofTab(tab("browser:c")), mainBox, "c", Tool::browser);
         m_app->toolbox()->moveToolDrag(w.inStrip(230));
-        QCOMPARE(m_app->toolDrag()->stripIndex(mainBox, "g1"), std::optional<qsizetype>(2));
+        QCOMPARE(m_app->toolbox()->toolDrag()->stripIndex(mainBox, "g1"), std::optional<qsizetype>(2));
         m_app->toolbox()->moveToolDrag(w.inStrip(100));
-        QCOMPARE(m_app->toolDrag()->stripIndex(mainBox, "g1"), std::optional<qsizetype>(1));
+        QCOMPARE(m_app->toolbox()->toolDrag()->stripIndex(mainBox, "g1"), std::optional<qsizetype>(1));
         QVERIFY(m_app->toolbox()->dragGhost() && !m_app->toolbox()->dragGhost()->grows());
         // Released there, the tab goes between a and b.
         m_app->toolbox()->endToolDrag();
         QCOMPARE(layout("g1").main.front().tabs, (std::vector<ToolTab> {tab("browser:a"), tab("browser:c"), tab("browser:b")}));
-        QVERIFY(!m_app->toolDrag());
+        QVERIFY(!m_app->toolbox()->toolDrag());
         QVERIFY(!m_app->toolbox()->dragGhost());
         QCOMPARE(ToolboxController::keyMonitorCount(), size_t(0));
     }
@@ -537,8 +537,8 @@ private slots:
         BoxWindow w(m_app->dropZones(), "g1", mainBox);
         m_app->toolbox()->startToolDrag("g1", ToolDragPayload::ofTab(tab("browser:a")), mainBox, "a", Tool::browser);
         m_app->toolbox()->moveToolDrag(w.inPage(0.7, 0.5));
-        QVERIFY(m_app->toolDrag());
-        QVERIFY(!m_app->toolDrag()->target);
+        QVERIFY(m_app->toolbox()->toolDrag());
+        QVERIFY(!m_app->toolbox()->toolDrag()->target);
         QVERIFY(m_app->toolbox()->dragGhost()->grows());
         const ToolboxLayout before = layout("g1");
         QSignalSpy writes(store(), &BrowserStore::statesChanged);
@@ -559,22 +559,22 @@ private slots:
 
         m_app->toolbox()->startToolDrag("g1", ToolDragPayload::ofTab(tab("plan:p")), mainBox, "Plan", Tool::plan);
         m_app->toolbox()->moveToolDrag(over);
-        QCOMPARE(m_app->toolDrag()->refused, std::optional<QString>("A plan stays with its session's group."));
-        QCOMPARE(m_app->toolDrag()->overGroup, std::optional<QString>("g2"));
-        QCOMPARE(m_app->toolDrag()->target, std::optional(ToolDropTarget::strip(mainBox, 1)));
+        QCOMPARE(m_app->toolbox()->toolDrag()->refused, std::optional<QString>("A plan stays with its session's group."));
+        QCOMPARE(m_app->toolbox()->toolDrag()->overGroup, std::optional<QString>("g2"));
+        QCOMPARE(m_app->toolbox()->toolDrag()->target, std::optional(ToolDropTarget::strip(mainBox, 1)));
         QVERIFY(m_app->toolbox()->dragGhost()->refused());
         m_app->toolbox()->endToolDrag();
-        QCOMPARE(m_app->toolMoveProblem(), std::optional<QString>("A plan stays with its session's group."));
+        QCOMPARE(m_app->toolbox()->toolMoveProblem(), std::optional<QString>("A plan stays with its session's group."));
         QCOMPARE(layout("g1").main.front().tabs, (std::vector<ToolTab> {tab("plan:p"), tab("browser:a")}));
         QCOMPARE(layout("g2").main.front().tabs, (std::vector<ToolTab> {tab("browser:x")}));
 
         // A browser tab goes to the end of that group's active box.
-        m_app->setToolMoveProblem(std::nullopt);
+        m_app->toolbox()->setToolMoveProblem(std::nullopt);
         m_app->toolbox()->startToolDrag("g1", ToolDragPayload::ofTab(tab("browser:a")), mainBox, "a", Tool::browser);
         m_app->toolbox()->moveToolDrag(over);
-        QVERIFY(!m_app->toolDrag()->refused);
+        QVERIFY(!m_app->toolbox()->toolDrag()->refused);
         m_app->toolbox()->endToolDrag();
-        QVERIFY(!m_app->toolMoveProblem());
+        QVERIFY(!m_app->toolbox()->toolMoveProblem());
         QCOMPARE(layout("g2").main.front().tabs.size(), size_t(2));
         QCOMPARE(layout("g2").main.front().tabs.back().tool, Tool::browser);
         QCOMPARE(layout("g1").main.front().tabs, (std::vector<ToolTab> {tab("plan:p")}));
@@ -588,7 +588,7 @@ private slots:
         m_app->toolbox()->startToolDrag("g1", ToolDragPayload::ofTab(tab("browser:b")), mainBox, "b", Tool::browser);
         m_app->toolbox()->moveToolDrag(QPointF(700, 400));
         const QPointF stored = screenFrames::toStored(QPointF(700, 400));
-        QCOMPARE(m_app->toolDrag()->target, std::optional(ToolDropTarget::newWindow(stored.x(), stored.y())));
+        QCOMPARE(m_app->toolbox()->toolDrag()->target, std::optional(ToolDropTarget::newWindow(stored.x(), stored.y())));
         QVERIFY(m_app->toolbox()->dragGhost()->grows());
         m_app->toolbox()->endToolDrag();
         const ToolboxLayout l = layout("g1");
@@ -612,13 +612,13 @@ private slots:
         QVERIFY(m_app->toolbox()->dragGhost() && m_app->toolbox()->dragGhost()->panel()->isVisible());
         // A second drag cannot start while one is under way.
         m_app->toolbox()->startToolDrag("g1", ToolDragPayload::ofTab(tab("browser:a")), mainBox, "a", Tool::browser);
-        QCOMPARE(m_app->toolDrag()->payload, ToolDragPayload::ofTab(tab("browser:b")));
+        QCOMPARE(m_app->toolbox()->toolDrag()->payload, ToolDragPayload::ofTab(tab("browser:b")));
         QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
         QApplication::sendEvent(&window, &letter);
-        QVERIFY(m_app->toolDrag());
+        QVERIFY(m_app->toolbox()->toolDrag());
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(&window, &escape);
-        QVERIFY(!m_app->toolDrag());
+        QVERIFY(!m_app->toolbox()->toolDrag());
         QVERIFY(!m_app->toolbox()->dragGhost());
         QCOMPARE(ToolboxController::keyMonitorCount(), size_t(0));
         QCOMPARE(layout("g1").main.front().tabs, (std::vector<ToolTab> {tab("browser:a"), tab("browser:b")}));
@@ -635,7 +635,7 @@ private slots:
         const QUrl page("https://example.test/docs");
         m_app->toolbox()->startToolDrag("g1", ToolDragPayload::ofAddress(page), mainBox, "example.test/docs", Tool::browser);
         m_app->toolbox()->moveToolDrag(w.inStrip(300));
-        QVERIFY(!m_app->toolDrag()->refused);
+        QVERIFY(!m_app->toolbox()->toolDrag()->refused);
         m_app->toolbox()->endToolDrag();
         const ToolboxLayout l = layout("g2");
         QCOMPARE(l.main.front().tabs.size(), size_t(2));

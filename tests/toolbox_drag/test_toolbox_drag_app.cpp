@@ -102,14 +102,14 @@ class TestToolboxDragApp : public QObject {
         QTest::mousePress(w, Qt::LeftButton, {}, from);
         QTest::mouseMove(w, from + QPoint(8, 0));
         QTest::qWait(20);
-        QVERIFY(state()->toolDrag());
+        QVERIFY(state()->toolbox()->toolDrag());
         QTest::mouseMove(w, (from + to) / 2);
         QTest::mouseMove(w, to);
         QTest::qWait(30);
         if (release) {
             QTest::mouseRelease(w, Qt::LeftButton, {}, to);
             QTest::qWait(30);
-            QVERIFY(!state()->toolDrag());
+            QVERIFY(!state()->toolbox()->toolDrag());
         }
     }
 
@@ -161,10 +161,10 @@ private slots:
         QFETCH(int, axis);
         start({box("main", {"browser:x1", "browser:x2"})});
         pull(tabPoint(0, "browser:x2"), inPage(0, at.x(), at.y()), false);
-        QCOMPARE(state()->toolDrag()->splitAxis(mainBox, "g"), std::optional(BoxAxis(axis)));
+        QCOMPARE(state()->toolbox()->toolDrag()->splitAxis(mainBox, "g"), std::optional(BoxAxis(axis)));
         QTRY_COMPARE(toolbox()->boxViews()[0]->highlight()->axis().has_value(), true);
         QTest::mouseRelease(window()->windowHandle(), Qt::LeftButton, {}, inPage(0, at.x(), at.y()));
-        QTRY_VERIFY(!state()->toolDrag());
+        QTRY_VERIFY(!state()->toolbox()->toolDrag());
         const ToolboxLayout l = layout("g");
         QCOMPARE(l.main.size(), size_t(2));
         QCOMPARE(l.mainAxis, std::optional(BoxAxis(axis)));
@@ -177,20 +177,20 @@ private slots:
         start({box("main", {"browser:x1", "plan:a", "browser:x2"})});
         // A plan stays: refused with its sentence.
         pull(tabPoint(0, "plan:a"), sidebarBlock("h"), false);
-        QVERIFY(state()->toolDrag());
-        QCOMPARE(state()->toolDrag()->overGroup, std::optional<QString>("h"));
-        QCOMPARE(state()->toolDrag()->refused, std::optional<QString>("A plan stays with its session's group."));
+        QVERIFY(state()->toolbox()->toolDrag());
+        QCOMPARE(state()->toolbox()->toolDrag()->overGroup, std::optional<QString>("h"));
+        QCOMPARE(state()->toolbox()->toolDrag()->refused, std::optional<QString>("A plan stays with its session's group."));
         QVERIFY(state()->toolbox()->dragGhost() && state()->toolbox()->dragGhost()->refused());
         QTest::mouseRelease(window()->windowHandle(), Qt::LeftButton, {}, sidebarBlock("h"));
-        QTRY_VERIFY(!state()->toolDrag());
-        QCOMPARE(state()->toolMoveProblem(), std::optional<QString>("A plan stays with its session's group."));
+        QTRY_VERIFY(!state()->toolbox()->toolDrag());
+        QCOMPARE(state()->toolbox()->toolMoveProblem(), std::optional<QString>("A plan stays with its session's group."));
         QCOMPARE(texts(layout("g").allTabs()), QStringList({"browser:x1", "plan:a", "browser:x2"}));
         QCOMPARE(texts(layout("h").allTabs()), QStringList({"browser:y"}));
         // A browser tab goes to the end of that group's active box.
-        state()->setToolMoveProblem(std::nullopt);
+        state()->toolbox()->setToolMoveProblem(std::nullopt);
         QTRY_VERIFY(strip(0)->tabView(tab("browser:x2")) && strip(0)->mayClick());
         pull(tabPoint(0, "browser:x2"), sidebarBlock("h"));
-        QVERIFY(!state()->toolMoveProblem());
+        QVERIFY(!state()->toolbox()->toolMoveProblem());
         QCOMPARE(texts(layout("g").allTabs()), QStringList({"browser:x1", "plan:a"}));
         QCOMPARE(layout("h").allTabs().size(), size_t(2));
         QCOMPARE(layout("h").allTabs().front(), tab("browser:y"));
@@ -222,7 +222,7 @@ private slots:
         pull(tabPoint(0, "browser:x2"), inPage(0, 0.8, 0.5), false);
         QVERIFY(state()->toolbox()->dragGhost() && state()->toolbox()->dragGhost()->panel()->isVisible());
         QTest::keyClick(window()->windowHandle(), Qt::Key_Escape);
-        QVERIFY(!state()->toolDrag());
+        QVERIFY(!state()->toolbox()->toolDrag());
         QVERIFY(!state()->toolbox()->dragGhost());
         QTest::mouseRelease(window()->windowHandle(), Qt::LeftButton, {}, inPage(0, 0.8, 0.5));
         QTest::qWait(30);

@@ -146,7 +146,7 @@ private slots:
             const ToolboxLayout layout = store->state(QStringLiteral("g1")).layout();
             QCOMPARE(layout.main.size(), size_t(2));
             QCOMPARE(layout.windows.size(), size_t(1));
-            QVERIFY(state->isMainToolboxOpen());
+            QVERIFY(state->toolbox()->isMainToolboxOpen());
             QTRY_COMPARE(sidebarTabs(running, QStringLiteral("g1")), tabTexts(layout.allTabs()));
             shown = sidebarTabs(running, QStringLiteral("g1"));
         }
@@ -161,8 +161,8 @@ private slots:
             QCOMPARE(layout.windows.front().frame, std::optional(std::vector<double> {50, 40, 700, 500}));
             QCOMPARE(store->terminalSplits(tab("terminal:t1"), QStringLiteral("g1")), QStringList({"t2"}));
             again.state()->setSelection(QStringLiteral("a"));
-            QVERIFY(again.state()->isMainToolboxOpen());
-            QCOMPARE(again.state()->frontToolTab()->tab, tab("plan:a"));
+            QVERIFY(again.state()->toolbox()->isMainToolboxOpen());
+            QCOMPARE(again.state()->toolbox()->frontToolTab()->tab, tab("plan:a"));
             QTRY_COMPARE(sidebarTabs(again, QStringLiteral("g1")), shown);
             QCOMPARE(sidebarTabs(again, QStringLiteral("g2")), QStringList({"changes:c"}));
             // The stored tool window opened again with the application.
@@ -202,7 +202,7 @@ private slots:
         QCOMPARE(store->state(QStringLiteral("g2")).layout().activeTab(), std::optional(tab("browser:x")));
 
         QVERIFY(!state->toolbox()->moveTool(tab("plan:a"), QStringLiteral("g1"), QStringLiteral("g2")));
-        QCOMPARE(state->toolMoveProblem(), std::optional<QString>("A plan stays with its session's group."));
+        QCOMPARE(state->toolbox()->toolMoveProblem(), std::optional<QString>("A plan stays with its session's group."));
         QVERIFY(!state->toolbox()->moveTool(tab("browser"), QStringLiteral("g1"), QStringLiteral("g1")));
 
         QVERIFY(state->toolbox()->moveTool(*canvas, QStringLiteral("g1"), QStringLiteral("g2")));
@@ -219,7 +219,7 @@ private slots:
         QCOMPARE(closed.front().name, QStringLiteral("Canvas 4"));
 
         // The groups a tab may move to: the shown computer's others with a member not gone.
-        const auto groups = state->toolMoveGroups(QStringLiteral("g1"));
+        const auto groups = state->toolbox()->toolMoveGroups(QStringLiteral("g1"));
         QCOMPARE(groups.size(), size_t(1));
         QCOMPARE(groups.front().id, QStringLiteral("g2"));
     }
@@ -253,22 +253,22 @@ private slots:
         AppState *state = running.state();
         BrowserStore *store = state->browsers();
         state->setSelection(QStringLiteral("a"));
-        QVERIFY(!state->isMainToolboxOpen());
+        QVERIFY(!state->toolbox()->isMainToolboxOpen());
         running.menuItem(QStringLiteral("Show Toolbox"))->trigger();
-        QVERIFY(state->isMainToolboxOpen());
+        QVERIFY(state->toolbox()->isMainToolboxOpen());
         QCOMPARE(tabTexts(store->state(QStringLiteral("g1")).layout().mainTabs()), QStringList({"browser"}));
         running.menuItem(QStringLiteral("New Browser Tab"))->trigger();
         QCOMPARE(store->state(QStringLiteral("g1")).layout().mainTabs().size(), size_t(2));
-        const ToolTab added = state->frontToolTab()->tab;
+        const ToolTab added = state->toolbox()->frontToolTab()->tab;
         QVERIFY(added.id);
         QVERIFY(!running.menuItem(QStringLiteral("Move Tab Right"))->isEnabled());
         QVERIFY(running.menuItem(QStringLiteral("Move Tab Left"))->isEnabled());
         running.menuItem(QStringLiteral("Move Tab Left"))->trigger();
         QCOMPARE(tabTexts(store->state(QStringLiteral("g1")).layout().mainTabs()), QStringList({added.text(), "browser"}));
         running.menuItem(QStringLiteral("Show Next Tool"))->trigger();
-        QCOMPARE(state->frontToolTab()->tab, tab("browser"));
+        QCOMPARE(state->toolbox()->frontToolTab()->tab, tab("browser"));
         running.menuItem(QStringLiteral("Show Previous Tool"))->trigger();
-        QCOMPARE(state->frontToolTab()->tab, added);
+        QCOMPARE(state->toolbox()->frontToolTab()->tab, added);
         QVERIFY(!running.menuItem(QStringLiteral("Merge All Toolbox Windows"))->isEnabled());
         store->drop(tab("browser"), ToolDropTarget::newWindow(100, 900), QStringLiteral("g1"), QStringLiteral("W"));
         QVERIFY(running.menuItem(QStringLiteral("Merge All Toolbox Windows"))->isEnabled());
@@ -277,7 +277,7 @@ private slots:
         QCOMPARE(store->state(QStringLiteral("g1")).layout().mainTabs().size(), size_t(2));
         // The Close command closes the focused front tab.
         QVERIFY(state->isBrowserFocused());
-        const ToolTab front = state->frontToolTab()->tab;
+        const ToolTab front = state->toolbox()->frontToolTab()->tab;
         running.app()->commands()->rebuild();
         QAction *close = nullptr;
         for (QAction *a : running.app()->commands()->fileMenu()->actions())
@@ -287,7 +287,7 @@ private slots:
         close->trigger();
         QVERIFY(!store->state(QStringLiteral("g1")).layout().ref(front));
         running.menuItem(QStringLiteral("Hide Toolbox"))->trigger();
-        QVERIFY(!state->isMainToolboxOpen());
+        QVERIFY(!state->toolbox()->isMainToolboxOpen());
     }
     // A stored toolbox written by hand holds tabs of a kind no build registers beside tabs of
     // known kinds: the known ones show in the toolbox and the sidebar, and the unknown ones are
@@ -311,7 +311,7 @@ private slots:
         ToolTabView *plan = tabView(toolbox, tab("plan:a"));
         QVERIFY(plan);
         QTest::mouseClick(plan, Qt::LeftButton, {}, plan->rect().center());
-        QTRY_COMPARE(state->frontToolTab()->tab, tab("plan:a"));
+        QTRY_COMPARE(state->toolbox()->frontToolTab()->tab, tab("plan:a"));
         QJsonObject stored;
         QTRY_VERIFY((stored = storedToolboxes())[QStringLiteral("g1")].toObject()[QStringLiteral("front")] == QStringLiteral("plan:a"));
         const QJsonObject first = stored[QStringLiteral("g1")].toObject();
@@ -356,9 +356,9 @@ private slots:
         ToolTabView *plan = tabView(toolbox, tab("plan:a"));
         QVERIFY(plan);
         QTest::mouseClick(plan, Qt::LeftButton, {}, plan->rect().center());
-        QTRY_COMPARE(state->frontToolTab()->tab, tab("plan:a"));
+        QTRY_COMPARE(state->toolbox()->frontToolTab()->tab, tab("plan:a"));
         QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
-        QTRY_COMPARE(state->frontToolTab()->tab, pad);
+        QTRY_COMPARE(state->toolbox()->frontToolTab()->tab, pad);
         QTRY_VERIFY((pane = toolbox->findChild<QLabel *>(QStringLiteral("SketchpadPane"))) && pane->isVisible());
     }
 };

@@ -223,7 +223,7 @@ private slots:
         QTRY_VERIFY(column()->toolbox());
         AddToolMenu *add = column()->toolbox()->boxViews()[0]->strip()->addButton();
         QTRY_VERIFY(add->openMenu());
-        QVERIFY(!m_app->toolboxAddRequest());
+        QVERIFY(!m_app->toolbox()->toolboxAddRequest());
         QVERIFY(m_app->isBrowserFocused());
         add->openMenu()->close();
     }

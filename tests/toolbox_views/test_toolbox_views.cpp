@@ -459,16 +459,16 @@ private slots:
         AddToolMenu *first = view->boxViews()[0]->strip()->addButton();
         AddToolMenu *second = view->boxViews()[1]->strip()->addButton();
         const QUuid id = QUuid::createUuid();
-        m_app->setToolboxAddRequest(ToolboxAddRequest {G, QStringLiteral("B2"), id});
+        m_app->toolbox()->setToolboxAddRequest(ToolboxAddRequest {G, QStringLiteral("B2"), id});
         settle(30);
         QVERIFY(!first->openMenu());
         QVERIFY(second->openMenu());
-        QVERIFY(!m_app->toolboxAddRequest());
+        QVERIFY(!m_app->toolbox()->toolboxAddRequest());
         second->openMenu()->close();
         // A request for another group is left for its own toolbox.
-        m_app->setToolboxAddRequest(ToolboxAddRequest {QStringLiteral("other"), QStringLiteral("main"), QUuid::createUuid()});
+        m_app->toolbox()->setToolboxAddRequest(ToolboxAddRequest {QStringLiteral("other"), QStringLiteral("main"), QUuid::createUuid()});
         settle(30);
-        QVERIFY(m_app->toolboxAddRequest());
+        QVERIFY(m_app->toolbox()->toolboxAddRequest());
     }
 
     // ---- address drops ----------------------------------------------------------------------
@@ -571,14 +571,14 @@ private slots:
         drag.payload = ToolDragPayload::ofTab(browser("B"));
         drag.from = mainBox();
         drag.title = QStringLiteral("B");
-        m_app->setToolDrag(drag);
+        m_app->toolbox()->setToolDrag(drag);
         settle();
         // The dragged tab leaves its strip.
         QCOMPARE(texts(s->shownTabs()), QStringList({"browser:A", "browser:C"}));
         QVERIFY(!s->dropIndex());
         drag.target = ToolDropTarget::strip(mainBox(), 1);
         drag.targetGroup = G;
-        m_app->setToolDrag(drag);
+        m_app->toolbox()->setToolDrag(drag);
         settle(400);
         QCOMPARE(s->dropIndex(), std::optional<qsizetype>(1));
         const auto caret = s->caretRect();
@@ -589,13 +589,13 @@ private slots:
         QVERIFY(image.pixelColor(s->width() - 5, 42).blue() > 200);
         // Refused: gold, no caret.
         drag.refused = QStringLiteral("A plan stays with its session\u2019s group.");
-        m_app->setToolDrag(drag);
+        m_app->toolbox()->setToolDrag(drag);
         settle(400);
         QVERIFY(!s->dropIndex());
         QVERIFY(s->isRefusedHere());
         image = s->grab().toImage();
         QCOMPARE(image.pixelColor(s->width() - 5, 43).rgb() & 0xFFFFFF, ui::Palette::gold.color().rgb() & 0xFFFFFF);
-        m_app->setToolDrag(std::nullopt);
+        m_app->toolbox()->setToolDrag(std::nullopt);
         settle();
         QCOMPARE(s->shownTabs().size(), size_t(3));
         QVERIFY(!s->isRefusedHere());
@@ -618,10 +618,10 @@ private slots:
         QTest::mousePress(window, Qt::LeftButton, {}, start);
         QTest::mouseMove(window, start + QPoint(2, 0));
         settle();
-        QVERIFY(!m_app->toolDrag());
+        QVERIFY(!m_app->toolbox()->toolDrag());
         QTest::mouseMove(window, start + QPoint(8, 0));
         settle();
-        QVERIFY(m_app->toolDrag());
+        QVERIFY(m_app->toolbox()->toolDrag());
         QCOMPARE(texts(from->shownTabs()), QStringList({"browser:A"}));
         QVERIFY(from->hasLeftStrip());
         // Between C and D of the other strip.
@@ -632,7 +632,7 @@ private slots:
         QVERIFY(to->caretRect());
         QTest::mouseRelease(window, Qt::LeftButton, {}, between);
         settle();
-        QVERIFY(!m_app->toolDrag());
+        QVERIFY(!m_app->toolbox()->toolDrag());
         const ToolboxLayout layout = store()->state(G).layout();
         QCOMPARE(texts(layout.box(mainBox())->tabs), QStringList({"browser:A"}));
         QCOMPARE(texts(layout.box(mainBox(QStringLiteral("B2")))->tabs), QStringList({"browser:C", "browser:B", "browser:D"}));
@@ -649,21 +649,21 @@ private slots:
         QTest::mousePress(window, Qt::LeftButton, {}, start);
         QTest::mouseMove(window, start + QPoint(10, 0));
         settle();
-        QVERIFY(m_app->toolDrag());
+        QVERIFY(m_app->toolbox()->toolDrag());
         QCOMPARE(s->shownTabs().size(), size_t(1));
         QTest::keyClick(window, Qt::Key_Escape);
         settle();
-        QVERIFY(!m_app->toolDrag());
+        QVERIFY(!m_app->toolbox()->toolDrag());
         QCOMPARE(texts(s->shownTabs()), QStringList({"browser:A", "browser:B"}));
         QVERIFY(!s->hasLeftStrip());
         // The button is still down: pulling further starts a new drag, which Escape ends too.
         QTest::mouseMove(window, start + QPoint(20, 0));
         settle();
-        QVERIFY(m_app->toolDrag());
+        QVERIFY(m_app->toolbox()->toolDrag());
         QVERIFY(s->hasLeftStrip());
         QTest::keyClick(window, Qt::Key_Escape);
         settle();
-        QVERIFY(!m_app->toolDrag());
+        QVERIFY(!m_app->toolbox()->toolDrag());
         QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(20, 0));
         QCOMPARE(texts(store()->state(G).layout().allTabs()), QStringList({"browser:A", "browser:B"}));
     }
@@ -840,7 +840,7 @@ private slots:
         drag.targetGroup = targetGroup;
         if (refused)
             drag.refused = QStringLiteral("no");
-        m_app->setToolDrag(drag);
+        m_app->toolbox()->setToolDrag(drag);
         settle(400);
         SplitHighlight *h = view->boxViews()[0]->highlight();
         QCOMPARE(h->axis().has_value(), shown);
@@ -856,7 +856,7 @@ private slots:
             }
             QVERIFY(h->testAttribute(Qt::WA_TransparentForMouseEvents));
         }
-        m_app->setToolDrag(std::nullopt);
+        m_app->toolbox()->setToolDrag(std::nullopt);
         settle();
         QVERIFY(!h->axis());
     }
@@ -881,7 +881,7 @@ private slots:
         drag.from = mainBox();
         drag.target = ToolDropTarget::split(mainBox(QStringLiteral("B2")), BoxAxis::column);
         drag.targetGroup = G;
-        m_app->setToolDrag(drag);
+        m_app->toolbox()->setToolDrag(drag);
         for (ui::ColorScheme scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
             ui::EffectiveAppearance::instance().setChosenScheme(scheme);
             settle(400);

@@ -26,6 +26,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QProcess>
@@ -175,7 +176,7 @@ private slots:
         state->toolbox()->openToolWindow(ToolWindowRef {"g", "W1"});
         QCOMPARE(openToolWindows().size(), size_t(2));
         QTRY_VERIFY(QApplication::activeWindow() == first);
-        QCOMPARE(state->keyToolWindow(), std::optional(ToolWindowRef {"g", "W1"}));
+        QCOMPARE(state->toolbox()->keyToolWindow(), std::optional(ToolWindowRef {"g", "W1"}));
 
         // Moved by another client, it stores its new frame.
         QVERIFY(xserver->xdotool({"windowmove", QString::number(first->winId()), "420", "260"}));
@@ -187,6 +188,49 @@ private slots:
             saveArtifact(first, scheme == ui::ColorScheme::light ? "toolwindow-light" : "toolwindow-dark");
         }
         ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
+    }
+
+    // The window with the keyboard is the toolbox controller's to know and to announce: the
+    // toolbox commands then act on that window's group and front tab, and on the selected
+    // group's again once the main window has the keyboard back.
+    void theKeyWindowDecidesWhatTheToolboxActsOn()
+    {
+        RunningApp running(m_dir->path());
+        QVERIFY(running.start(sessions()));
+        AppState *state = running.state();
+        ToolboxController *toolbox = state->toolbox();
+        state->select(QStringLiteral("b"));
+        QTRY_COMPARE(toolbox->focusedGroup(), std::optional(QStringLiteral("h")));
+        QCOMPARE(toolbox->keyToolWindow(), std::nullopt);
+        setWindows(state, "g", {windowOf("W1", {"browser:a"}, QRect(200, 150, 500, 400))});
+        QSignalSpy keys(toolbox, &ToolboxController::keyToolWindowChanged);
+
+        toolbox->openToolWindow(ToolWindowRef {"g", "W1"});
+        QTRY_VERIFY(openWindow("W1"));
+        ToolWindow *window = openWindow("W1");
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY(QApplication::activeWindow() == window);
+        QTRY_COMPARE(toolbox->keyToolWindow(), std::optional(ToolWindowRef {"g", "W1"}));
+        QVERIFY(!keys.isEmpty());
+        const qsizetype announced = keys.count();
+        QCOMPARE(toolbox->focusedGroup(), std::optional(QStringLiteral("g")));
+        QCOMPARE(toolbox->frontToolTab(), std::optional(ToolboxController::FrontToolTab {QStringLiteral("g"), tab("browser:a")}));
+        QCOMPARE(toolbox->frontTool(), std::optional(Tool::browser));
+        QVERIFY(toolbox->isToolboxShown());
+        QVERIFY(!toolbox->hasNeighbourTab(1));
+        QCOMPARE(window->windowTitle(), QStringLiteral("a \u00B7 Browser"));
+
+        MainWindow *main = running.window();
+        main->show();
+        main->raise();
+        main->activateWindow();
+        QTRY_VERIFY(QApplication::activeWindow() == main);
+        QTRY_COMPARE(toolbox->keyToolWindow(), std::nullopt);
+        QVERIFY(keys.count() > announced);
+        QCOMPARE(toolbox->focusedGroup(), std::optional(QStringLiteral("h")));
+        // The selected group's main toolbox is closed: no front tab, nothing shown.
+        QCOMPARE(toolbox->frontToolTab(), std::nullopt);
+        QVERIFY(!toolbox->isToolboxShown());
     }
 
     void closeButtonClosesItsTabs()
@@ -307,12 +351,12 @@ private slots:
         pointerTo(from);
         button(true);
         pointerTo(from + QPoint(10, 0));
-        QTRY_VERIFY(state->toolDrag());
+        QTRY_VERIFY(state->toolbox()->toolDrag());
         pointerTo((from + to) / 2);
         pointerTo(to);
         if (release) {
             button(false);
-            QTRY_VERIFY(!state->toolDrag());
+            QTRY_VERIFY(!state->toolbox()->toolDrag());
         }
     }
 
@@ -384,7 +428,7 @@ private slots:
         AppState *state = running->state();
         ToolboxTabs *other = windowStrip("W2");
         pull(state, tabCentre(mainStrip(state), "plan:p"), stripEnd(other), false);
-        QCOMPARE(state->toolDrag()->refused, std::optional<QString>("A plan stays with its session's group."));
+        QCOMPARE(state->toolbox()->toolDrag()->refused, std::optional<QString>("A plan stays with its session's group."));
         QTRY_VERIFY(other->isRefusedHere());
         QVERIFY(state->toolbox()->dragGhost() && state->toolbox()->dragGhost()->refused() && !state->toolbox()->dragGhost()->grows());
         QVERIFY(state->toolbox()->dragGhost()->panel()->isVisible());
@@ -397,8 +441,8 @@ private slots:
         }
         ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
         button(false);
-        QTRY_VERIFY(!state->toolDrag());
-        QCOMPARE(state->toolMoveProblem(), std::optional<QString>("A plan stays with its session's group."));
+        QTRY_VERIFY(!state->toolbox()->toolDrag());
+        QCOMPARE(state->toolbox()->toolMoveProblem(), std::optional<QString>("A plan stays with its session's group."));
         QCOMPARE(layout(state, "g").mainTabs(), (std::vector<ToolTab> {tab("browser:x1"), tab("plan:p"), tab("browser:x2")}));
         QCOMPARE(layout(state, "h").windows.front().boxes.front().tabs, (std::vector<ToolTab> {tab("browser:y2")}));
     }

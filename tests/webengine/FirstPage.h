@@ -27,7 +27,7 @@ inline MainWindow *startWithOneSession(RunningApp &running)
 inline QWebEngineView *openFirstPage(RunningApp &running, const QUrl &url)
 {
     running.state()->newBrowser(QStringLiteral("g"), std::nullopt, url);
-    if (!running.state()->isMainToolboxOpen())
+    if (!running.state()->toolbox()->isMainToolboxOpen())
         running.state()->toolbox()->toggleToolbox();
     QWebEngineView *view = nullptr;
     waitUntil([&] {

@@ -6,6 +6,7 @@
 
 #include "../shell/RunningApp.h"
 
+#include "App/ToolboxController.h"
 #include "Features/Browser/Views/BrowserPage.h"
 #include "Features/Browser/Views/BrowserPane.h"
 #include "Features/Browser/Views/OnePlaceWebView.h"
@@ -124,8 +125,8 @@ int runChild(int argc, char **argv, const QString &mode)
     BrowserPane *pane = nullptr;
     if (!QTest::qWaitFor([&] { return (pane = shown<BrowserPane>(running->window())) != nullptr; }, 20000)) {
         say(QStringLiteral("failed: no browser pane (front tool %1, toolbox open %2, panes %3)")
-                .arg(state->frontTool() ? int(*state->frontTool()) : -1)
-                .arg(state->isMainToolboxOpen())
+                .arg(state->toolbox()->frontTool() ? int(*state->toolbox()->frontTool()) : -1)
+                .arg(state->toolbox()->isMainToolboxOpen())
                 .arg(running->window()->findChildren<BrowserPane *>().size()));
         return 1;
     }

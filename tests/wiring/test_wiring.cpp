@@ -117,7 +117,7 @@ private slots:
     void contextsAnswerFromTheApplication()
     {
         state()->browsers()->show(kPlanTab, kGroup);
-        if (!state()->isMainToolboxOpen())
+        if (!state()->toolbox()->isMainToolboxOpen())
             state()->toolbox()->toggleToolbox();
         // The tab names the plan by its heading once its file has come.
         ToolboxView *toolbox = nullptr;
@@ -142,7 +142,7 @@ private slots:
         QTRY_VERIFY(pane(QStringLiteral("s1")));
         QVERIFY(pane(QStringLiteral("s1"))->isFocusable());
         AppToolboxContext::of(state())->toggleToolboxAnimated();
-        QTRY_VERIFY(state()->isBrowserFullScreen() && state()->isToolboxShown());
+        QTRY_VERIFY(state()->isBrowserFullScreen() && state()->toolbox()->isToolboxShown());
         PaneView *behind = nullptr;
         for (PaneView *p : m_running->window()->findChildren<PaneView *>())
             if (p->session().id == QStringLiteral("s1"))
