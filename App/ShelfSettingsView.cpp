@@ -53,15 +53,12 @@ ShelfSettingsView::ShelfSettingsView(ShelfSettings *settings, KeymapSettings *ke
                                      two);
     ui::SettingRows::rowsOf(two)->addLayout(ui::SettingRows::labelledRow(QStringLiteral("Show in"), m_showIn, two));
     connect(m_showIn, &ui::SegmentSwitch::chosen, settings, [settings](const QVariant &v) { settings->setInMenuBar(v.toBool()); });
+    // A row of its own widget, as it hides while the dots sit in the tray.
     m_positionRow = new QWidget(two);
-    auto *positionLayout = new QHBoxLayout(m_positionRow);
-    positionLayout->setContentsMargins(0, 0, 0, 0);
-    auto *positionLabel = new QLabel(QStringLiteral("Position"), m_positionRow);
-    positionLabel->setTextFormat(Qt::PlainText);
-    positionLayout->addWidget(positionLabel);
-    positionLayout->addStretch(1);
     m_reset = new QPushButton(QStringLiteral("Reset to Right Edge"), m_positionRow);
-    positionLayout->addWidget(m_reset);
+    QHBoxLayout *positionLayout = ui::SettingRows::labelledRow(QStringLiteral("Position"), m_reset, m_positionRow);
+    positionLayout->setContentsMargins(0, 0, 0, 0);
+    m_positionRow->setLayout(positionLayout);
     two->layout()->addWidget(m_positionRow);
     connect(m_reset, &QPushButton::clicked, settings, [settings] {
         settings->setPosition(ShelfPlacement::Position::edge);

@@ -9,11 +9,13 @@
 //     QVBoxLayout *column = SettingRows::page(page);
 //     column->addWidget(SettingRows::switchRow(tr("Show toolbox tabs"), settings::sidebarShowsTools, store, page));
 
+#include "UI/Captions.h"
 #include "UI/Controls/SegmentSwitch.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 
 #include <QCheckBox>
+#include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,6 +35,10 @@ inline QVBoxLayout *page(QWidget *page, int spacing = -1);
 // A framed section; its layout is a column of rows, 8 points apart.
 inline QFrame *section(QWidget *parent);
 inline QVBoxLayout *rowsOf(QFrame *section);
+// A section without a frame, added to `into`: its caption in capitals over its rows, 8 points
+// apart; answers the column of rows, and the caption in `captionOut` for a caption that changes.
+inline QVBoxLayout *captionedSection(QVBoxLayout *into, const QString &caption, QWidget *parent,
+                                     Overline **captionOut = nullptr);
 // Words under a row, wrapped; `indent` lines them up with a switch's title.
 // Without a colour the words keep the page's own.
 inline QLabel *note(const QString &text, QWidget *parent, std::optional<ThemedColor> color = Palette::inkMuted, const QFont &font = Typography::caption.font(),
@@ -41,6 +47,14 @@ inline QLabel *note(const QString &text, QWidget *parent, std::optional<ThemedCo
 inline constexpr int switchNoteIndent = 24;
 // A row: `title` on the left, `control` on the right.
 inline QHBoxLayout *labelledRow(const QString &title, QWidget *control, QWidget *parent);
+// A row that reads on: `title` (a label, as `note` makes one), `control` right after it,
+// `spacing` points apart, and the rest of the row empty.
+inline QHBoxLayout *leadingRow(QLabel *title, QWidget *control, int spacing = 8);
+// Makes `form` a page-wide column of titled fields, the titles lined up in one column, and
+// answers it; for a page whose rows are fields to fill in rather than switches.
+inline QFormLayout *fields(QWidget *form);
+// A field under its title; the title names the field for the keyboard.
+inline QLabel *fieldRow(QFormLayout *fields, const QString &title, QWidget *field);
 
 // ---- definitions ----
 
@@ -63,6 +77,20 @@ inline QFrame *section(QWidget *parent)
 }
 
 inline QVBoxLayout *rowsOf(QFrame *section) { return static_cast<QVBoxLayout *>(section->layout()); }
+
+inline QVBoxLayout *captionedSection(QVBoxLayout *into, const QString &caption, QWidget *parent, Overline **captionOut)
+{
+    auto *box = new QWidget(parent);
+    auto *rows = new QVBoxLayout(box);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(8);
+    auto *cap = new Overline(caption, Palette::inkMuted, box);
+    rows->addWidget(cap, 0, Qt::AlignLeft);
+    if (captionOut)
+        *captionOut = cap;
+    into->addWidget(box);
+    return rows;
+}
 
 inline QLabel *note(const QString &text, QWidget *parent, std::optional<ThemedColor> color, const QFont &font, int indent)
 {
@@ -91,6 +119,30 @@ inline QHBoxLayout *labelledRow(const QString &title, QWidget *control, QWidget 
     return row;
 }
 
+inline QHBoxLayout *leadingRow(QLabel *title, QWidget *control, int spacing)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(spacing);
+    row->addWidget(title);
+    row->addWidget(control);
+    row->addStretch(1);
+    return row;
+}
+
+inline QFormLayout *fields(QWidget *form)
+{
+    form->setFixedWidth(pageWidth);
+    return new QFormLayout(form);
+}
+
+inline QLabel *fieldRow(QFormLayout *fields, const QString &title, QWidget *field)
+{
+    auto *label = new QLabel(title, fields->parentWidget());
+    label->setTextFormat(Qt::PlainText);
+    label->setBuddy(field);
+    fields->addRow(label, field);
+    return label;
+}
 
 // A switch's title stays next to its box; the box shows and writes the setting.
 template <class Setting, class Store>

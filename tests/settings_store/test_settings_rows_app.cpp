@@ -11,6 +11,7 @@
 #include "tests/support/PictureProbe.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -135,6 +136,48 @@ private slots:
         window->close();
         QTRY_VERIFY(!m_running->app()->settingsWindow());
         store->remove(key);
+    }
+
+    // Every page is built with the settings rows, whose titles and notes never let Qt guess a
+    // format: each title a page shows is plain text, and drawn where the person reads it.
+    void everyPageShowsItsTitlesAsPlainText_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("Keyboard") << QStringLiteral("Keyboard") << QStringLiteral("Keyboard shortcuts");
+        QTest::newRow("Session Shelf") << QStringLiteral("Session Shelf") << QStringLiteral("Open with");
+        QTest::newRow("Sharing") << QStringLiteral("Sharing") << QStringLiteral("Your name");
+        QTest::newRow("Sidebar") << QStringLiteral("Sidebar") << QStringLiteral("Hidden, they are still in the toolbox.");
+    }
+
+    void everyPageShowsItsTitlesAsPlainText()
+    {
+        QFETCH(QString, tab);
+        QFETCH(QString, title);
+        m_running->app()->showSettings();
+        SettingsWindow *window = m_running->app()->settingsWindow();
+        QVERIFY(window);
+        window->show();
+        window->raise();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTabBar *bar = window->tabs()->tabBar();
+        int index = -1;
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabText(i) == tab)
+                index = i;
+        QVERIFY2(index >= 0, qPrintable(tab));
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+        QTRY_COMPARE(window->tabs()->currentIndex(), index);
+        QWidget *page = window->tabs()->currentWidget();
+        QTRY_VERIFY(page->isVisible());
+        for (QLabel *label : page->findChildren<QLabel *>())
+            if (label->isVisible() && !label->text().isEmpty())
+                QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(tab + QStringLiteral(": ") + label->text()));
+        const QImage shown = picture(window);
+        QVERIFY2(textInk(shown, window, title) >= 20, qPrintable(textInkSeen(shown, window, title)));
+        window->close();
+        QTRY_VERIFY(!m_running->app()->settingsWindow());
     }
 
 private:

@@ -9,6 +9,7 @@
 #include "UI/Controls/Dots.h"
 #include "UI/Controls/MiniSpinner.h"
 #include "UI/Controls/SegmentSwitch.h"
+#include "UI/Controls/SettingRows.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 #include "UI/PlainText.h"
@@ -34,14 +35,7 @@ namespace {
 
 QLabel *text(const QString &words, const ui::FontSpec &font, const ui::ThemedColor &color, QWidget *parent)
 {
-    auto *l = new QLabel(words, parent);
-    l->setFont(font.font());
-    l->setWordWrap(true);
-    l->setTextFormat(Qt::PlainText);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color.current());
-    l->setPalette(p);
-    return l;
+    return ui::SettingRows::note(words, parent, color, font.font());
 }
 
 QVBoxLayout *column(QWidget *w, int spacing)
@@ -54,18 +48,7 @@ QVBoxLayout *column(QWidget *w, int spacing)
     return l;
 }
 
-// A section: its caption over its content, 8 points apart.
-QVBoxLayout *section(QVBoxLayout *into, const QString &caption, QWidget *parent, ui::Overline **captionOut = nullptr)
-{
-    auto *box = new QWidget(parent);
-    auto *l = column(box, 8);
-    auto *cap = new ui::Overline(caption, P::inkMuted, box);
-    l->addWidget(cap, 0, Qt::AlignLeft);
-    if (captionOut)
-        *captionOut = cap;
-    into->addWidget(box);
-    return l;
-}
+using ui::SettingRows::captionedSection;
 
 QString companyOf(VoiceProvider provider)
 {
@@ -165,16 +148,11 @@ void CommandCenterSettingsSheet::build()
     m_typing = new QWidget(body);
     {
         auto *wrap = column(m_typing, 0);
-        auto *l = section(wrap, u"Typing"_s, m_typing);
-        auto *row = new QHBoxLayout;
-        row->setSpacing(8);
-        row->addWidget(text(u"Answered by"_s, T::body, P::ink, m_typing));
+        auto *l = captionedSection(wrap, u"Typing"_s, m_typing);
         m_agentPicker = new QComboBox(m_typing);
         m_agentPicker->setObjectName(u"AnsweredBy"_s);
         m_agentPicker->setAccessibleName(u"Answered by"_s);
-        row->addWidget(m_agentPicker);
-        row->addStretch(1);
-        l->addLayout(row);
+        l->addLayout(ui::SettingRows::leadingRow(text(u"Answered by"_s, T::body, P::ink, m_typing), m_agentPicker));
         m_typingText = text({}, T::footnote, P::inkMuted, m_typing);
         l->addWidget(m_typingText);
         m_typingProblem = text({}, T::caption, P::gold, m_typing);
@@ -191,7 +169,7 @@ void CommandCenterSettingsSheet::build()
 
     // Provider.
     {
-        auto *l = section(col, u"Provider"_s, body);
+        auto *l = captionedSection(col, u"Provider"_s, body);
         QList<ui::SegmentOption> options;
         for (VoiceProvider p : {VoiceProvider::openAI, VoiceProvider::gemini})
             options << ui::SegmentOption {QVariant(VoiceProviders::rawValue(p)), VoiceProviders::label(p), std::nullopt};
@@ -264,7 +242,7 @@ void CommandCenterSettingsSheet::build()
 
     // Model.
     {
-        auto *l = section(col, u"Model"_s, body);
+        auto *l = captionedSection(col, u"Model"_s, body);
         QList<ui::SegmentOption> options;
         for (VoiceModel m : VoiceProviders::models(VoiceProvider::openAI))
             options << ui::SegmentOption {QVariant(VoiceModels::rawValue(m)), VoiceModels::label(m), std::nullopt};
@@ -285,14 +263,14 @@ void CommandCenterSettingsSheet::build()
 
     // Cost.
     {
-        auto *l = section(col, u"Cost"_s, body);
+        auto *l = captionedSection(col, u"Cost"_s, body);
         m_costText = text({}, T::footnote, P::inkMuted, body);
         l->addWidget(m_costText);
     }
 
     // What goes to the provider.
     {
-        auto *l = section(col, u"What goes to OpenAI"_s, body, &m_goesCaption);
+        auto *l = captionedSection(col, u"What goes to OpenAI"_s, body, &m_goesCaption);
         m_goesText = text({}, T::footnote, P::inkMuted, body);
         l->addWidget(m_goesText);
         m_billingText = text(u"Google bills the microphone\u2019s audio for the whole time a conversation listens, also while nobody speaks; "
@@ -304,7 +282,7 @@ void CommandCenterSettingsSheet::build()
 
     // Transcript.
     {
-        auto *l = section(col, u"Transcript"_s, body);
+        auto *l = captionedSection(col, u"Transcript"_s, body);
         l->addWidget(text(u"What was said is kept on this computer only, one file per day, for thirty days. The iPhone keeps its own."_s,
                           T::footnote, P::inkMuted, body));
         m_delete = new QPushButton(u"Delete Transcript\u2026"_s, body);

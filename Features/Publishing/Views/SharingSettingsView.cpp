@@ -7,6 +7,7 @@
 #include "Protocol/CommentRecords.h"
 #include "Protocol/Observation.h"
 #include "UI/Controls/ComponentTag.h"
+#include "UI/Controls/SettingRows.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -40,12 +41,11 @@ SharingSettingsView::SharingSettingsView(PublishingContext *context, QWidget *pa
     ui::tagComponent(this, QStringLiteral("SharingSettingsView"));
     auto *outer = new QVBoxLayout(this);
     auto *form = new QWidget(this);
-    form->setFixedWidth(540);
-    auto *formLayout = new QFormLayout(form);
+    QFormLayout *formLayout = ui::SettingRows::fields(form);
     m_field = new QLineEdit(form);
     m_field->setObjectName(QStringLiteral("ownerName"));
     m_field->setPlaceholderText(QStringLiteral("Your name"));
-    formLayout->addRow(QStringLiteral("Your name"), m_field);
+    ui::SettingRows::fieldRow(formLayout, QStringLiteral("Your name"), m_field);
 
     auto *preview = new QWidget(form);
     auto *row = new QHBoxLayout(preview);
@@ -64,17 +64,15 @@ SharingSettingsView::SharingSettingsView(PublishingContext *context, QWidget *pa
     badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px; padding: 0 4px;").arg(ui::Palette::line.current().name()));
     row->addWidget(badge);
     row->addStretch(1);
-    formLayout->addRow(QStringLiteral("Shows as"), preview);
+    ui::SettingRows::fieldRow(formLayout, QStringLiteral("Shows as"), preview);
 
     auto *footer = new QVBoxLayout;
     footer->setSpacing(4);
-    m_hint = label({}, ui::Typography::caption, ui::Palette::inkMuted, form);
+    m_hint = ui::SettingRows::note({}, form, ui::Palette::inkMuted, ui::Typography::caption.font());
     m_hint->setObjectName(QStringLiteral("hint"));
-    m_hint->setWordWrap(true);
     footer->addWidget(m_hint);
-    m_problemLine = label({}, ui::Typography::caption, ui::Palette::red, form);
+    m_problemLine = ui::SettingRows::note({}, form, ui::Palette::red, ui::Typography::caption.font());
     m_problemLine->setObjectName(QStringLiteral("problem"));
-    m_problemLine->setWordWrap(true);
     footer->addWidget(m_problemLine);
     formLayout->addRow(footer);
     outer->addWidget(form, 0, Qt::AlignTop | Qt::AlignHCenter);
