@@ -208,6 +208,7 @@ private slots:
         QTRY_VERIFY(agents->segments().at(1)->hasFocus());
         QVERIFY(agents->segments().at(1)->isSelected() && !agents->segments().first()->isSelected());
         QTRY_VERIFY2(changedPixels(at, picture(agents)) > 40, "the picker looks the same after Right");
+        saveArtifact(launcher->window(), u"new-session-agent-picker"_s);
 
         // Left at the first agent stays there; a click picks the first again.
         QTest::keyClick(agents->segments().at(1), Qt::Key_Left);
