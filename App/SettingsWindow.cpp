@@ -3,10 +3,10 @@
 #include "App/AppState.h"
 #include "App/AppViews.h"
 #include "Features/Sidebar/Views/SidebarToolbar.h"
+#include "UI/Controls/TabStrip.h"
 #include "UI/Icons.h"
 
 #include <QShortcut>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -17,13 +17,12 @@ SettingsWindow::SettingsWindow(AppState *app, QWidget *parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Settings"));
     setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(this);
-    m_tabs = new QTabWidget(this);
-    m_tabs->setIconSize(QSize(16, 16));
+    m_tabs = new ui::TabView(QStringLiteral("Settings"), this);
     layout->addWidget(m_tabs);
 
     using ui::Iconoir;
     const auto page = [&](const MakeView &make, Iconoir icon, const QString &title) {
-        m_tabs->addTab(make(app, m_tabs), ui::icons::icon(icon, 16), title);
+        m_tabs->addTab(make(app, m_tabs), icon, title);
     };
     page(makeKeyboardSettings, Iconoir::keyCommand, QStringLiteral("Keyboard"));
     page(makeShelfSettings, Iconoir::moreVert, QStringLiteral("Session Shelf"));
@@ -32,7 +31,7 @@ SettingsWindow::SettingsWindow(AppState *app, QWidget *parent) : QWidget(parent)
     // The Sidebar page is one stored switch that the sidebar reads as well.
     auto *sidebarPage = new SidebarSettingsView(m_tabs);
     m_showsTools = sidebarPage->toggle();
-    m_tabs->addTab(sidebarPage, ui::icons::icon(Iconoir::sidebarExpand, 16), QStringLiteral("Sidebar"));
+    m_tabs->addTab(sidebarPage, Iconoir::sidebarExpand, QStringLiteral("Sidebar"));
     m_tabs->setCurrentIndex(0);
     resize(640, 480);
     // Escape closes the window, as Close does; a key being recorded claims it first.

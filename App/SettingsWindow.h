@@ -6,9 +6,12 @@
 #include <QWidget>
 
 class QCheckBox;
-class QTabWidget;
 
 namespace quorvel {
+
+namespace ui {
+class TabView;
+}
 
 class AppState;
 
@@ -16,11 +19,11 @@ class SettingsWindow : public QWidget {
     Q_OBJECT
 public:
     explicit SettingsWindow(AppState *app, QWidget *parent = nullptr);
-    QTabWidget *tabs() const { return m_tabs; }
+    ui::TabView *tabs() const { return m_tabs; }
     QCheckBox *showsToolsToggle() const { return m_showsTools; }
 
 private:
-    QTabWidget *m_tabs;
+    ui::TabView *m_tabs;
     QCheckBox *m_showsTools;
 };
 

@@ -49,7 +49,6 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("quorvel-desktop"));
     // Before any window, the tray and the dock ring, which all draw over it.
     QApplication::setWindowIcon(quorvel::AppIcon::icon());
-    QApplication::setStyle(QStringLiteral("Fusion"));
     quorvel::ui::loadFonts();
     // A logout's signals quit as the Quit command does: the tool windows keep their tabs.
     quorvel::installQuitSignals(&app, &quorvel::ToolboxController::markTerminating);

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -93,6 +94,30 @@ bool SegmentButton::hitButton(const QPoint &pos) const
     return capsule(QRectF(rect())).contains(QPointF(pos) + QPointF(0.5, 0.5));
 }
 
+void SegmentButton::keyPressEvent(QKeyEvent *event)
+{
+    int step = 0;
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Up: step = -1; break;
+        case Qt::Key_Right:
+        case Qt::Key_Down: step = 1; break;
+        default: break;
+        }
+    }
+    if (step != 0) {
+        if (layoutDirection() == Qt::RightToLeft && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right))
+            step = -step;
+        if (auto *control = qobject_cast<SegmentSwitch *>(parentWidget()))
+            control->chooseBeside(this, step);
+        // At either end the key is still the control's: it does not move the focus elsewhere.
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 void SegmentButton::enterEvent(QEnterEvent *event)
 {
     m_hovered = true;
@@ -165,6 +190,22 @@ void SegmentSwitch::choose(const QVariant &value)
     m_selection = value;
     sync(changed);
     emit chosen(value);
+}
+
+bool SegmentSwitch::chooseBeside(SegmentButton *from, int step)
+{
+    const qsizetype at = m_segments.indexOf(from);
+    if (at < 0)
+        return false;
+    for (qsizetype i = at + step; i >= 0 && i < m_segments.size(); i += step) {
+        SegmentButton *next = m_segments[i];
+        if (!next->isEnabled() || next->isHidden())
+            continue;
+        next->setFocus(Qt::TabFocusReason);
+        choose(next->option().value);
+        return true;
+    }
+    return false;
 }
 
 void SegmentSwitch::sync(bool animated)

@@ -5,7 +5,9 @@
 // QVariant, compared with ==), its title and optionally a platform symbol name. Choosing a
 // segment writes the value through `chosen` (the owner's binding) every time, also when it
 // is already the current one; the owner tells the control the current value with
-// setSelection(), which is drawn at once, unanimated.
+// setSelection(), which is drawn at once, unanimated. From the keyboard each segment is a Tab
+// stop, Space chooses the focused one, and the arrow keys choose the neighbouring segment and
+// take the focus with them, as a group of radio buttons does.
 
 #include <QAbstractButton>
 #include <QList>
@@ -54,6 +56,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
     bool hitButton(const QPoint &pos) const override;
+    void keyPressEvent(QKeyEvent *event) override;
     void enterEvent(QEnterEvent *) override;
     void leaveEvent(QEvent *) override;
 
@@ -79,6 +82,10 @@ public:
 
     static constexpr qreal inset = 2;
     static constexpr qreal spacing = 2;
+
+    // Chooses the segment `step` places from `from` (no wrap at the ends) and gives it the
+    // focus; false when there is none that way.
+    bool chooseBeside(SegmentButton *from, int step);
 
 signals:
     // A segment was clicked: the binding takes this value.

@@ -11,6 +11,7 @@
 #include "App/OnboardingViews.h"
 #include "App/ShelfCoordinator.h"
 #include "App/SettingsWindow.h"
+#include "UI/Controls/TabStrip.h"
 #include "Features/Shelf/Model/ShelfController.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Gallery/Views/ComponentGallery.h"
@@ -22,7 +23,6 @@
 
 #include <QFile>
 #include <QScrollArea>
-#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 

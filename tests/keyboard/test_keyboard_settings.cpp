@@ -281,7 +281,7 @@ private slots:
 
     void emptyListings()
     {
-        m_view->findChild<QPushButton *>(QStringLiteral("filter.Changed"))->click();
+        m_view->findChild<QAbstractButton *>(QStringLiteral("filter.Changed"))->click();
         m_view->flush();
         QCOMPARE(m_view->findChild<QLabel *>(QStringLiteral("empty"))->text(), QStringLiteral("Every shortcut is as Quorvel sets it."));
         m_view->findChild<QLineEdit *>(QStringLiteral("search"))->setText(QStringLiteral(" "));

@@ -10,11 +10,11 @@
 #include "UI/Controls/SettingRows.h"
 #include "tests/support/PictureProbe.h"
 
+#include "UI/Controls/TabStrip.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QSignalSpy>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QtTest>
 
 using namespace quorvel;
@@ -102,13 +102,13 @@ private slots:
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window));
 
-        QTabBar *bar = window->tabs()->tabBar();
+        ui::TabView *tabs = window->tabs();
         int index = -1;
-        for (int i = 0; i < bar->count(); ++i)
-            if (bar->tabText(i) == tab)
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == tab)
                 index = i;
         QVERIFY2(index >= 0, qPrintable(tab));
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+        QTest::mouseClick(tabs->tabButton(index), Qt::LeftButton, {}, tabs->tabButton(index)->rect().center());
         QTRY_COMPARE(window->tabs()->currentIndex(), index);
         QWidget *page = window->tabs()->currentWidget();
         QCheckBox *box = boxTitled(page, title);

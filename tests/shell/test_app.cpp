@@ -6,6 +6,7 @@
 #include "App/Menus.h"
 #include "App/RootView.h"
 #include "App/SettingsWindow.h"
+#include "UI/Controls/TabStrip.h"
 #include "App/WindowTopRow.h"
 #include "App/WorkspaceView.h"
 #include "Features/CommandCenter/Views/CommandCenterToolbarButton.h"
@@ -31,7 +32,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMenu>
-#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>

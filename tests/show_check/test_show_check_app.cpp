@@ -8,6 +8,7 @@
 #include "../shell/RunningApp.h"
 
 #include "App/SettingsWindow.h"
+#include "UI/Controls/TabStrip.h"
 #include "App/ShelfCoordinator.h"
 #include "Features/Gallery/Views/ComponentGallery.h"
 #include "Features/Gallery/Views/ComponentSample.h"
@@ -25,7 +26,6 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScrollArea>
-#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -53,7 +53,6 @@ const std::vector<Allowed> &allowed()
         {u"not reached with Tab: quorvel::HeaderIconButton "_s, u"the Toolbox menu switches the page's scheme"_s},
         {u"not reached with Tab: quorvel::CodeCopyButton "_s, u"the code is selectable text; the copy key copies it"_s},
         {u"not reached with Tab: quorvel::(ShelfTile|ShelfFoldedTile) "_s, u"the shelf's head picks a computer with Ctrl+1 to 9"_s},
-        {u"not reached with Tab: QPushButton 'LauncherAgent_"_s, u"the New Session sheet's field keeps Tab (it opens a folder); its agent choice is clicked"_s},
         {u"not reached with Tab: QToolButton '' \"\" at \\d+,\\d+ 17x17"_s, u"the shelf's notice is a window that never takes the keyboard; it names the key that brings the shelf back"_s},
     };
     return list;

@@ -316,7 +316,11 @@ struct Checker {
             }
         }
         if (inked < 3) {
-            find(w, QStringLiteral("no ink"), QStringLiteral("nothing drawn on %1").arg(QColor(ground).name()));
+            // Partly scrolled out of its viewport, the strip left on screen may hold only the
+            // room around the words; a label shown whole that draws nothing is the fault.
+            const QRect whole = textRect(w).translated(w->mapTo(window, QPoint(0, 0)));
+            if (shown.boundingRect().contains(whole))
+                find(w, QStringLiteral("no ink"), QStringLiteral("nothing drawn on %1").arg(QColor(ground).name()));
             return;
         }
         // A mark (a separator dot, a warning sign) is no word to read; disabled text is exempt.

@@ -5,13 +5,14 @@
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/Dots.h"
 #include "UI/Controls/Keycaps.h"
+#include "UI/Controls/SearchField.h"
+#include "UI/Controls/SegmentSwitch.h"
 #include "UI/Icons.h"
 #include "Features/Keyboard/Views/KeyboardViewKit.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 #include "UI/PlainText.h"
 
-#include <QButtonGroup>
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
@@ -407,30 +408,27 @@ KeyboardSettingsView::KeyboardSettingsView(KeymapSettings *keys, bool debugShown
     h->addLayout(titles, 1);
     h->addStretch(1);
     h->addSpacing(12);
-    m_search = new QLineEdit(header);
+    auto *search = new ui::SearchField(QStringLiteral("Search"), QStringLiteral("Search shortcuts"), header);
+    m_search = search->edit();
     m_search->setObjectName(QStringLiteral("search"));
-    m_search->setPlaceholderText(QStringLiteral("Search"));
-    m_search->setAccessibleName(QStringLiteral("Search shortcuts"));
-    m_search->setFixedWidth(200);
-    h->addWidget(m_search, 0, Qt::AlignBottom);
-    auto *filters = new QButtonGroup(this);
-    auto *segments = new QHBoxLayout;
-    segments->setSpacing(0);
-    for (const auto filter : KeymapListing::filters) {
-        auto *b = new QPushButton(KeymapListing::label(filter), header);
-        b->setObjectName(QStringLiteral("filter.") + KeymapListing::label(filter));
-        b->setCheckable(true);
-        b->setChecked(filter == m_filter);
-        filters->addButton(b);
-        segments->addWidget(b);
-        connect(b, &QPushButton::toggled, this, [this, filter](bool on) {
-            if (on && m_filter != filter) {
-                m_filter = filter;
-                rebuild();
-            }
-        });
-    }
-    h->addLayout(segments);
+    search->setFixedWidth(200);
+    h->addWidget(search, 0, Qt::AlignBottom);
+    QList<ui::SegmentOption> shown;
+    for (const auto filter : KeymapListing::filters)
+        shown.append(ui::SegmentOption::of(int(filter), KeymapListing::label(filter)));
+    auto *filters = new ui::SegmentSwitch(QStringLiteral("Show"), shown, header);
+    filters->setObjectName(QStringLiteral("filters"));
+    for (ui::SegmentButton *segment : filters->segments())
+        segment->setObjectName(QStringLiteral("filter.") + segment->option().title);
+    filters->setSelection(int(m_filter));
+    connect(filters, &ui::SegmentSwitch::chosen, this, [this](const QVariant &value) {
+        const auto filter = KeymapListing::Filter(value.toInt());
+        if (m_filter != filter) {
+            m_filter = filter;
+            rebuild();
+        }
+    });
+    h->addWidget(filters, 0, Qt::AlignBottom);
     page->addWidget(header);
     page->addWidget(divider(Palette::line, this));
 

@@ -14,9 +14,11 @@
 #include "UI/Icons.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
+#include "UI/Controls/CapsuleButton.h"
 #include "UI/Controls/ComponentTag.h"
+#include "UI/Controls/SegmentSwitch.h"
 
-#include <QButtonGroup>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -210,7 +212,7 @@ FolderLauncher::FolderLauncher(FolderLauncherModel *model, LauncherHost *host, b
     m_field->setAccessibleName(QStringLiteral("Search folders, or type a path"));
     m_field->installEventFilter(this);
     search->addWidget(m_field, 1);
-    auto *choose = new QPushButton(QStringLiteral("Choose\u2026"), this);
+    auto *choose = new ui::CapsuleButton(QStringLiteral("Choose\u2026"), {ui::CapsuleButtonStyle::Kind::secondary}, this);
     choose->setObjectName(QStringLiteral("LauncherChoose"));
     choose->setAutoDefault(false);
     connect(choose, &QPushButton::clicked, this, &FolderLauncher::chooseFolder);
@@ -262,18 +264,16 @@ FolderLauncher::FolderLauncher(FolderLauncherModel *model, LauncherHost *host, b
     buttons->setSpacing(12);
     m_agentRow = new QHBoxLayout;
     m_agentRow->setSpacing(0);
-    m_agents = new QButtonGroup(this);
-    m_agents->setExclusive(true);
     buttons->addLayout(m_agentRow);
     buttons->addStretch(1);
     if (cancellable) {
-        m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+        m_cancel = new ui::CapsuleButton(QStringLiteral("Cancel"), {ui::CapsuleButtonStyle::Kind::secondary}, this);
         m_cancel->setObjectName(QStringLiteral("LauncherCancel"));
         m_cancel->setAutoDefault(false);
         connect(m_cancel, &QPushButton::clicked, this, &FolderLauncher::cancelled);
         buttons->addWidget(m_cancel);
     }
-    m_create = new QPushButton(QStringLiteral("Create"), this);
+    m_create = new ui::CapsuleButton(QStringLiteral("Create"), {ui::CapsuleButtonStyle::Kind::primary}, this);
     m_create->setObjectName(QStringLiteral("LauncherCreate"));
     m_create->setDefault(true);
     connect(m_create, &QPushButton::clicked, this, &FolderLauncher::startCreate);
@@ -432,34 +432,45 @@ void FolderLauncher::refreshAgents()
     if (!link)
         return;
     const std::vector<AgentKind> kinds = link->agents().kinds();
-    const QList<QAbstractButton *> existing = m_agents->buttons();
-    bool same = existing.size() == qsizetype(kinds.size());
-    for (qsizetype i = 0; same && i < existing.size(); ++i)
-        same = existing[i]->property("agentKind").toString() == kinds[size_t(i)].rawValue;
-    if (!same) {
-        for (QAbstractButton *b : existing) {
-            m_agents->removeButton(b);
-            b->deleteLater();
+    QList<ui::SegmentOption> options;
+    QStringList key;
+    for (const AgentKind &kind : kinds) {
+        options.append(ui::SegmentOption::of(kind.rawValue, agentText(*link, kind)));
+        key << kind.rawValue + u'\n' + options.last().title;
+    }
+    if (!m_agents || key != m_agentOptions) {
+        // The focus stays on the picker when its agents change under it.
+        const bool hadFocus = m_agents && m_agents->isAncestorOf(QApplication::focusWidget());
+        delete m_agents;
+        m_agentOptions = key;
+        m_agents = new ui::SegmentSwitch(QStringLiteral("Agent"), options, this);
+        m_agents->setObjectName(QStringLiteral("LauncherAgents"));
+        for (ui::SegmentButton *segment : m_agents->segments())
+            segment->setObjectName("LauncherAgent_"_L1 + segment->option().value.toString());
+        m_agentRow->addWidget(m_agents);
+        m_agents->show();
+        // In the Tab chain where it is drawn: just before Cancel and Create.
+        QList<QWidget *> chain;
+        for (ui::SegmentButton *segment : m_agents->segments())
+            chain << segment;
+        if (m_cancel)
+            chain << m_cancel;
+        chain << m_create;
+        QWidget *before = (m_cancel ? static_cast<QWidget *>(m_cancel) : m_create)->previousInFocusChain();
+        for (QWidget *w : std::as_const(chain)) {
+            QWidget::setTabOrder(before, w);
+            before = w;
         }
-        for (const AgentKind &kind : kinds) {
-            auto *b = new QPushButton(agentText(*link, kind), this);
-            b->setObjectName("LauncherAgent_"_L1 + kind.rawValue);
-            b->setProperty("agentKind", kind.rawValue);
-            b->setCheckable(true);
-            b->setAutoDefault(false);
-            b->setFocusPolicy(Qt::NoFocus);
-            m_agents->addButton(b);
-            m_agentRow->addWidget(b);
-            connect(b, &QPushButton::clicked, this, [this, kind] {
-                m_model->setPickedAgent(kind);
-                m_model->setClosedSetup(std::nullopt);
-            });
-        }
+        connect(m_agents, &ui::SegmentSwitch::chosen, this, [this](const QVariant &value) {
+            m_model->setPickedAgent(AgentKind {value.toString()});
+            m_model->setClosedSetup(std::nullopt);
+        });
+        if (hadFocus && !m_agents->segments().isEmpty())
+            m_agents->segments().first()->setFocus(Qt::OtherFocusReason);
     }
     const QString current = m_model->agent().rawValue;
-    for (QAbstractButton *b : m_agents->buttons())
-        if (b->property("agentKind").toString() == current && !b->isChecked())
-            b->setChecked(true);
+    if (m_agents->selection().toString() != current)
+        m_agents->setSelection(current);
 }
 
 void FolderLauncher::refreshSetup()

@@ -9,7 +9,6 @@
 
 #include <memory>
 
-class QButtonGroup;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -27,6 +26,10 @@ class LauncherHost;
 class Watcher;
 struct FolderChoice;
 
+namespace ui {
+class SegmentSwitch;
+}
+
 class FolderLauncher : public QWidget {
     Q_OBJECT
 
@@ -35,6 +38,8 @@ public:
 
     QLineEdit *searchField() const { return m_field; }
     QPushButton *createButton() const { return m_create; }
+    // The agent picker; none until the link has said which agents it runs.
+    ui::SegmentSwitch *agentSwitch() const { return m_agents; }
     // The rows shown, in order (tests and screenshots).
     QList<QWidget *> rows() const;
 
@@ -72,7 +77,8 @@ private:
     QLabel *m_problem;
     AgentSetupCard *m_setupCard;
     QHBoxLayout *m_agentRow;
-    QButtonGroup *m_agents;
+    ui::SegmentSwitch *m_agents = nullptr;
+    QStringList m_agentOptions;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_create;
     QTimer *m_poll;

@@ -7,11 +7,11 @@
 #include "Features/Pairing/Views/PairingText.h"
 #include "Features/Pairing/Views/QRCameraView.h"
 #include "Link/MacLink.h"
+#include "UI/Controls/SegmentSwitch.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/MiniSpinner.h"
 #include "UI/Icons.h"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -106,16 +106,15 @@ AddComputerSheet::AddComputerSheet(ComputersContext *context, bool useCamera, QW
 
     auto *picker = new QHBoxLayout;
     picker->setSpacing(0);
-    m_ways = new QButtonGroup(this);
-    for (const auto &[way, title] : {std::pair {Way::nearby, QStringLiteral("On This ") + kWifi}, std::pair {Way::anywhere, QStringLiteral("Anywhere")}}) {
-        auto *segment = new QPushButton(title, m_choosePage);
-        segment->setCheckable(true);
-        segment->setChecked(way == Way::nearby);
-        m_ways->addButton(segment, int(way));
-        picker->addWidget(segment);
-    }
+    m_ways = new ui::SegmentSwitch(QStringLiteral("Way"),
+                                   {ui::SegmentOption::of(int(Way::nearby), QStringLiteral("On This ") + kWifi),
+                                    ui::SegmentOption::of(int(Way::anywhere), QStringLiteral("Anywhere"))},
+                                   m_choosePage);
+    m_ways->setObjectName(QStringLiteral("AddComputerWays"));
+    m_ways->setSelection(int(Way::nearby));
+    picker->addWidget(m_ways);
     picker->addStretch(1);
-    connect(m_ways, &QButtonGroup::idClicked, this, [this](int id) { setWay(Way(id)); });
+    connect(m_ways, &ui::SegmentSwitch::chosen, this, [this](const QVariant &value) { setWay(Way(value.toInt())); });
     choose->addLayout(picker);
 
     m_wayContent = new QStackedWidget(m_choosePage);
@@ -319,7 +318,7 @@ void AddComputerSheet::rebuildRows()
 void AddComputerSheet::setWay(Way way)
 {
     m_way = way;
-    m_ways->button(int(way))->setChecked(true);
+    m_ways->setSelection(int(way));
     refresh();
 }
 

@@ -21,7 +21,6 @@
 #include <optional>
 #include <variant>
 
-class QButtonGroup;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -30,6 +29,10 @@ class QTimer;
 class QVBoxLayout;
 
 namespace quorvel {
+
+namespace ui {
+class SegmentSwitch;
+}
 
 class CodeDigitsField;
 class ComputersContext;
@@ -130,7 +133,7 @@ private:
     QStackedWidget *m_pages;
     QWidget *m_choosePage;
     QWidget *m_codePage;
-    QButtonGroup *m_ways;
+    ui::SegmentSwitch *m_ways;
     QStackedWidget *m_wayContent;
     QVBoxLayout *m_rows;
     QWidget *m_rowsHost;

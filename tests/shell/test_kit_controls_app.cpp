@@ -1,0 +1,420 @@
+// The kit's own controls where the person meets them, in the assembled application against the
+// stand-in service, with real keys and clicks: the New Session sheet's agent picker and buttons,
+// the Add Computer sheet's way switch, the settings window's tabs, the keyboard page's search
+// field and filters, and the one thin scroll bar in both appearances. Each is found as the kit's
+// control, reached with Tab, chosen with the keys and the mouse, and the change seen on screen.
+
+#include "RunningApp.h"
+#include "TestArtifacts.h"
+#include "tests/support/PictureProbe.h"
+#include "tests/support/ShowCheck.h"
+
+#include "App/SettingsWindow.h"
+#include "Features/Launcher/Views/FolderLauncher.h"
+#include "Features/Launcher/Views/FolderLauncherModel.h"
+#include "Features/Pairing/Views/AddComputerSheet.h"
+#include "UI/Appearance.h"
+#include "UI/Controls/CapsuleButton.h"
+#include "UI/Controls/FieldFocusRing.h"
+#include "UI/Controls/KeyboardFocusRing.h"
+#include "UI/Controls/SearchField.h"
+#include "UI/Controls/SegmentSwitch.h"
+#include "UI/Controls/TabStrip.h"
+#include "UI/Palette.h"
+#include "UI/ScrollBarStyle.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace quorvel;
+using namespace quorvel::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Tab pressed where the focus is, until `reached` holds (at most `limit` times).
+bool tabUntil(const std::function<bool(QWidget *)> &reached, int limit = 40, Qt::KeyboardModifiers mods = {})
+{
+    for (int i = 0; i < limit; ++i) {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus)
+            return false;
+        QTest::keyClick(focus, Qt::Key_Tab, mods);
+        QApplication::processEvents();
+        if (QWidget *now = QApplication::focusWidget(); now && reached(now))
+            return true;
+    }
+    return false;
+}
+
+// The stock widgets the kit's controls stand in for, shown inside `root`.
+QStringList stockShown(QWidget *root)
+{
+    QStringList out;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (!w->isVisible())
+            continue;
+        if (qobject_cast<QTabBar *>(w) || qobject_cast<QTabWidget *>(w) || qobject_cast<QRadioButton *>(w))
+            out << QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName();
+    }
+    return out;
+}
+
+// How much of the segment's picture differs from its picture before (pixels that moved).
+int changedPixels(const QImage &before, const QImage &after)
+{
+    if (before.size() != after.size())
+        return before.width() * before.height();
+    int n = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            n += colourDistance(before.pixelColor(x, y), after.pixelColor(x, y)) > 30;
+    return n;
+}
+
+ui::SegmentButton *segmentTitled(ui::SegmentSwitch *control, const QString &title)
+{
+    for (ui::SegmentButton *s : control->segments())
+        if (s->option().title == title)
+            return s;
+    return nullptr;
+}
+
+} // namespace
+
+class TestKitControlsApp : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<RunningApp> m_running;
+
+    void start()
+    {
+        m_running = std::make_unique<RunningApp>(m_dir->path());
+        QVERIFY(m_running->start({standinSession(u"s1"_s, u"idle"_s, u"g"_s)}));
+        m_running->window()->resize(1280, 800);
+        m_running->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_running->window()));
+    }
+
+    FolderLauncher *openNewSession()
+    {
+        QAction *newSession = m_running->menuItem(u"New Session\u2026"_s);
+        if (!newSession || !newSession->isEnabled())
+            return nullptr;
+        newSession->trigger();
+        FolderLauncher *launcher = nullptr;
+        const bool shown = QTest::qWaitFor([&] {
+            launcher = nullptr;
+            for (FolderLauncher *l : m_running->window()->findChildren<FolderLauncher *>())
+                if (l->isVisible() && l->agentSwitch() && l->searchField()->hasFocus())
+                    launcher = l;
+            return launcher != nullptr;
+        }, 10000);
+        return shown ? launcher : nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setApplicationName(u"Quorvel"_s);
+        ui::loadFonts();
+        ui::EffectiveAppearance::instance().setReducesMotion(true);
+    }
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        start();
+    }
+    void cleanup()
+    {
+        m_running.reset();
+        ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
+    }
+
+    // The agent picker is the kit's segmented switch: Tab reaches it from the field when the field
+    // has no folder to open, the arrows move between the agents, and a click picks one; the buttons
+    // beside it are the kit's capsule buttons.
+    void newSessionAgentsAreReachedAndChosen()
+    {
+        FolderLauncher *launcher = openNewSession();
+        QVERIFY(launcher);
+        QTRY_VERIFY2(launcher->agentSwitch()->isVisible() && launcher->agentSwitch()->segments().size() >= 2,
+                     "the stand-in runs more than one agent");
+        QTest::qWait(300);
+        ui::SegmentSwitch *agents = launcher->agentSwitch();
+        QVERIFY(agents->isVisible());
+        for (QWidget *w : launcher->findChildren<QWidget *>())
+            if (w->objectName().startsWith(u"LauncherAgent_"_s))
+                QVERIFY2(qobject_cast<ui::SegmentButton *>(w), qPrintable(w->objectName()));
+        for (const QString name : {u"LauncherCreate"_s, u"LauncherCancel"_s, u"LauncherChoose"_s}) {
+            auto *b = launcher->findChild<QAbstractButton *>(name);
+            QVERIFY2(b && b->isVisible(), qPrintable(name));
+            QVERIFY2(qobject_cast<ui::CapsuleButton *>(b), qPrintable(name));
+        }
+        QVERIFY(stockShown(launcher).isEmpty());
+        FolderLauncherModel *model = nullptr;
+        for (auto *m : m_running->window()->findChildren<FolderLauncherModel *>())
+            model = m;
+        const QString first = agents->segments().first()->option().value.toString();
+        const QString second = agents->segments().at(1)->option().value.toString();
+
+        // A highlighted folder: Tab in the field opens it, and the focus stays in the field.
+        QLineEdit *field = launcher->searchField();
+        QVERIFY(QDir(m_dir->path()).mkpath(u"kit-project"_s));
+        const QString typed = QDir(m_dir->path()).canonicalPath() + u'/';
+        QTest::keyClicks(field, typed);
+        QTRY_VERIFY(launcher->rows().size() >= 2);
+        QTest::keyClick(field, Qt::Key_Down);
+        QTest::keyClick(field, Qt::Key_Tab);
+        // Into the highlighted subfolder, whichever the service lists first.
+        QTRY_VERIFY2(field->text().startsWith(typed) && field->text().size() > typed.size() + 1 && field->text().endsWith(u'/'),
+                     qPrintable(field->text()));
+        QVERIFY(field->hasFocus());
+
+        // A path that names no folder: Tab moves on and reaches the chosen agent's segment.
+        field->selectAll();
+        QTest::keyClicks(field, u"~/no-such-folder-here"_s);
+        QTest::qWait(200);
+        QVERIFY2(tabUntil([](QWidget *w) { return qobject_cast<ui::SegmentButton *>(w) != nullptr; }),
+                 "Tab never reached the agent picker");
+        auto *focused = qobject_cast<ui::SegmentButton *>(QApplication::focusWidget());
+        QVERIFY(agents->segments().contains(focused));
+        QCOMPARE(ui::KeyboardFocusRing::instance()->target(), focused);
+        QVERIFY(ui::KeyboardFocusRing::instance()->isShowing());
+
+        // From the first agent, Right picks the second: the model and the picture follow.
+        QTest::mouseClick(agents->segments().first(), Qt::LeftButton);
+        QTRY_COMPARE(launcher->findChild<ui::SegmentSwitch *>(u"LauncherAgents"_s)->selection().toString(), first);
+        agents = launcher->agentSwitch();
+        agents->segments().first()->setFocus(Qt::TabFocusReason);
+        const QImage at = picture(agents);
+        QTest::keyClick(agents->segments().first(), Qt::Key_Right);
+        QTRY_COMPARE(launcher->agentSwitch()->selection().toString(), second);
+        if (model)
+            QCOMPARE(model->agent().rawValue, second);
+        agents = launcher->agentSwitch();
+        QTRY_VERIFY(agents->segments().at(1)->hasFocus());
+        QVERIFY(agents->segments().at(1)->isSelected() && !agents->segments().first()->isSelected());
+        QTRY_VERIFY2(changedPixels(at, picture(agents)) > 40, "the picker looks the same after Right");
+        saveArtifact(launcher->window(), u"new-session-agent-picker"_s);
+
+        // Left at the first agent stays there; a click picks the first again.
+        QTest::keyClick(agents->segments().at(1), Qt::Key_Left);
+        QTRY_COMPARE(launcher->agentSwitch()->selection().toString(), first);
+        QTest::keyClick(launcher->agentSwitch()->segments().first(), Qt::Key_Left);
+        QCOMPARE(launcher->agentSwitch()->selection().toString(), first);
+        QTest::mouseClick(launcher->agentSwitch()->segments().at(1), Qt::LeftButton);
+        QTRY_COMPARE(launcher->agentSwitch()->selection().toString(), second);
+
+        // On from the picker: Cancel, then Create, both drawn as the kit's buttons.
+        auto *cancel = launcher->findChild<QAbstractButton *>(u"LauncherCancel"_s);
+        launcher->agentSwitch()->segments().last()->setFocus(Qt::TabFocusReason);
+        QVERIFY(tabUntil([cancel](QWidget *w) { return w == cancel; }, 1));
+    }
+
+    // The Add Computer sheet's way switch is the kit's segmented switch, reached with Tab and
+    // chosen with the arrows and the mouse; the way's page follows.
+    void addComputerWayIsReachedAndChosen()
+    {
+        QAction *add = m_running->menuItem(u"Add Computer\u2026"_s);
+        QVERIFY(add && add->isEnabled());
+        add->trigger();
+        AddComputerSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = m_running->window()->findChild<AddComputerSheet *>()) && sheet->isVisible());
+        auto *ways = sheet->findChild<ui::SegmentSwitch *>(u"AddComputerWays"_s);
+        QVERIFY(ways && ways->isVisible());
+        QVERIFY(stockShown(sheet).isEmpty());
+        for (QAbstractButton *b : sheet->findChildren<QAbstractButton *>())
+            if (b->isVisible() && (b->text() == u"Anywhere"_s || b->text().startsWith(u"On This"_s)))
+                QVERIFY2(qobject_cast<ui::SegmentButton *>(b), qPrintable(b->text()));
+        QCOMPARE(sheet->way(), AddComputerSheet::Way::nearby);
+
+        sheet->setFocus(Qt::OtherFocusReason);
+        QVERIFY2(tabUntil([ways](QWidget *w) { return ways->isAncestorOf(w); }), "Tab never reached the way switch");
+        QWidget *focused = QApplication::focusWidget();
+        QCOMPARE(ui::KeyboardFocusRing::instance()->target(), focused);
+        const QImage at = picture(ways);
+        QTest::keyClick(focused, Qt::Key_Right);
+        QTRY_COMPARE(sheet->way(), AddComputerSheet::Way::anywhere);
+        QTRY_VERIFY(sheet->linkField()->isVisible());
+        QTRY_VERIFY2(changedPixels(at, picture(ways)) > 40, "the switch looks the same after Right");
+        QTest::mouseClick(ways->segments().first(), Qt::LeftButton);
+        QTRY_COMPARE(sheet->way(), AddComputerSheet::Way::nearby);
+        QTRY_VERIFY(!sheet->linkField()->isVisible());
+        QTRY_COMPARE(changedPixels(at, picture(ways)), 0);
+    }
+
+    // The settings window's tabs are the kit's tab strip: no stock tab bar, each tab reached with
+    // Tab, the arrows and a click choose one, and its page shows.
+    void settingsTabsAreReachedAndChosen()
+    {
+        m_running->app()->showSettings();
+        SettingsWindow *window = m_running->app()->settingsWindow();
+        QVERIFY(window);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(stockShown(window).isEmpty());
+        ui::TabView *tabs = window->tabs();
+        QCOMPARE(tabs->count(), 4);
+        QCOMPARE(tabs->currentIndex(), 0);
+        for (int i = 0; i < tabs->count(); ++i) {
+            QVERIFY(tabs->tabButton(i)->isVisible());
+            QCOMPARE(tabs->tabButton(i)->accessibleName(), tabs->tabText(i));
+            // Inside the window, whole.
+            QVERIFY(window->rect().contains(QRect(tabs->tabButton(i)->mapTo(window, QPoint()), tabs->tabButton(i)->size())));
+        }
+
+        // The page opens with its search field focused; the tabs are a Shift+Tab away.
+        QTRY_VERIFY(QApplication::focusWidget() && window->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY2(tabUntil([](QWidget *w) { return qobject_cast<ui::TabStripButton *>(w) != nullptr; }, 10, Qt::ShiftModifier),
+                 "Shift+Tab never reached the tabs");
+        QCOMPARE(QApplication::focusWidget(), tabs->tabButton(tabs->count() - 1));
+        QCOMPARE(ui::KeyboardFocusRing::instance()->target(), tabs->tabButton(tabs->count() - 1));
+        // On back through the tabs in order to the first.
+        QVERIFY(tabUntil([tabs](QWidget *w) { return w == tabs->tabButton(0); }, tabs->count() - 1, Qt::ShiftModifier));
+        QCOMPARE(tabs->currentIndex(), 0);
+        QCOMPARE(ui::KeyboardFocusRing::instance()->target(), tabs->tabButton(0));
+        const QImage at = picture(tabs->strip());
+        QTest::keyClick(tabs->tabButton(0), Qt::Key_Right);
+        QTRY_COMPARE(tabs->currentIndex(), 1);
+        QVERIFY(tabs->tabButton(1)->hasFocus());
+        QTRY_VERIFY(tabs->widget(1)->isVisible());
+        QVERIFY(!tabs->widget(0)->isVisible());
+        QVERIFY2(changedPixels(at, picture(tabs->strip())) > 40, "the strip looks the same after Right");
+        QTest::keyClick(tabs->tabButton(1), Qt::Key_Space);
+        QCOMPARE(tabs->currentIndex(), 1);
+
+        QTest::mouseClick(tabs->tabButton(3), Qt::LeftButton);
+        QTRY_COMPARE(tabs->currentIndex(), 3);
+        QTRY_VERIFY(tabs->widget(3)->isVisible());
+        QVERIFY(window->showsToolsToggle()->isVisible());
+        // A click on the chosen tab leaves it chosen.
+        QTest::mouseClick(tabs->tabButton(3), Qt::LeftButton);
+        QCOMPARE(tabs->currentIndex(), 3);
+        QVERIFY(tabs->tabButton(3)->isChecked());
+        QTest::mouseClick(tabs->tabButton(0), Qt::LeftButton);
+        QTRY_COMPARE(tabs->currentIndex(), 0);
+        QTRY_COMPARE(changedPixels(at, picture(tabs->strip())), 0);
+        window->close();
+    }
+
+    // The keyboard page's search field is the kit's rounded field with its gold focus ring, and
+    // its filters the kit's segmented switch, reached with Tab and chosen with the arrows.
+    void keyboardSearchAndFiltersAreTheKits()
+    {
+        m_running->app()->showSettings();
+        SettingsWindow *window = m_running->app()->settingsWindow();
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QWidget *page = window->tabs()->widget(0);
+        auto *search = page->findChild<ui::SearchField *>();
+        QVERIFY(search && search->isVisible());
+        QCOMPARE(search->edit()->objectName(), u"search"_s);
+        auto *filters = page->findChild<ui::SegmentSwitch *>(u"filters"_s);
+        QVERIFY(filters && filters->isVisible());
+        for (QPushButton *b : page->findChildren<QPushButton *>())
+            QVERIFY2(!b->objectName().startsWith(u"filter."_s), qPrintable(b->objectName()));
+
+        // The field from the tabs with Tab: its ring is drawn in gold over its edge.
+        window->tabs()->tabButton(0)->setFocus(Qt::TabFocusReason);
+        QVERIFY2(tabUntil([search](QWidget *w) { return w == search->edit(); }), "Tab never reached the search field");
+        QTRY_VERIFY(search->ring() && search->ring()->isShowingRing());
+        const QImage shown = picture(window);
+        const QColor edge = colourAt(shown, window, search, QPointF(search->width() / 2.0, 0));
+        QVERIFY2(colourDistance(edge, ui::Palette::gold.color()) < 120, qPrintable(edge.name()));
+        QTest::keyClicks(search->edit(), u"zzzz-nothing"_s);
+        QTRY_VERIFY(widgetShowing(page, u"Nothing matches."_s));
+        search->edit()->clear();
+
+        // On to the filters; Right chooses Changed and the listing says so.
+        QVERIFY2(tabUntil([filters](QWidget *w) { return filters->isAncestorOf(w); }), "Tab never reached the filters");
+        QVERIFY(!search->ring()->isShowingRing());
+        QCOMPARE(QApplication::focusWidget(), filters->segments().first());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QTRY_COMPARE(filters->selection().toInt(), filters->segments().at(1)->option().value.toInt());
+        QCOMPARE(filters->segments().at(1)->option().title, u"Changed"_s);
+        QTRY_VERIFY(widgetShowing(page, u"Every shortcut is as Quorvel sets it."_s));
+        QTest::mouseClick(filters->segments().first(), Qt::LeftButton);
+        QTRY_VERIFY(!widgetShowing(page, u"Every shortcut is as Quorvel sets it."_s));
+        window->close();
+    }
+
+    void scrollBarsAreThinWithoutArrows_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    // Every scroll bar of the application is the thin one: its width, no room for arrows at its
+    // ends, and a handle whose ink stands out from its track in either appearance.
+    void scrollBarsAreThinWithoutArrows()
+    {
+        QFETCH(bool, dark);
+        ui::EffectiveAppearance::instance().setChosenScheme(dark ? ui::ColorScheme::dark : ui::ColorScheme::light);
+        QVERIFY(qobject_cast<ui::ScrollBarStyle *>(QApplication::style()));
+        m_running->app()->showSettings();
+        SettingsWindow *window = m_running->app()->settingsWindow();
+        window->resize(720, 420);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *listing = window->findChild<QScrollArea *>(u"listing"_s);
+        QVERIFY(listing);
+        QScrollBar *bar = listing->verticalScrollBar();
+        QTRY_VERIFY(bar->isVisible() && bar->maximum() > 0);
+        QCOMPARE(bar->width(), ui::ScrollBarStyle::extent);
+        bar->setValue(0);
+
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.pageStep = bar->pageStep();
+        option.singleStep = bar->singleStep();
+        for (const auto sub : {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine})
+            QVERIFY(bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, sub, bar).isEmpty());
+        const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        QCOMPARE(handle.top(), 0);
+        QVERIFY(handle.height() < bar->height() / 2);
+
+        // The bar as drawn in its window: the handle's ink, the track's ground below it, and no
+        // arrow at the bottom end (the last square is the track's ground alone).
+        const QImage shown = picture(window);
+        const QColor ink = colourAt(shown, window, bar, QPointF(bar->width() / 2.0, handle.center().y()));
+        QVERIFY2(colourDistance(ink, ui::ScrollBarStyle::handleColor(false)) < 24, qPrintable(ink.name()));
+        const QColor track = colourAt(shown, window, bar, QPointF(bar->width() / 2.0, bar->height() - bar->width() * 3));
+        QVERIFY2(contrastRatio(ink.rgb(), track.rgb()) >= 3.0,
+                 qPrintable(u"handle %1 on track %2"_s.arg(ink.name(), track.name())));
+        const QRect end(0, bar->height() - bar->width(), bar->width(), bar->width());
+        QCOMPARE(pixelsBeyond(shown, window, bar, track, end), 0);
+        // Across the bar outside the handle's thickness, the ground too: the handle is thin.
+        QVERIFY(colourDistance(colourAt(shown, window, bar, QPointF(0.5, handle.center().y())), track) < 24);
+        saveArtifact(window, dark ? u"scroll-bar-dark"_s : u"scroll-bar-light"_s);
+
+        // The main window's lists wear the same bar.
+        for (QWidget *top : {static_cast<QWidget *>(m_running->window()), static_cast<QWidget *>(window)})
+            for (QScrollBar *b : top->findChildren<QScrollBar *>())
+                QCOMPARE(b->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, b), ui::ScrollBarStyle::extent);
+        window->close();
+    }
+};
+
+QTEST_MAIN(TestKitControlsApp)
+#include "test_kit_controls_app.moc"
