@@ -1,4 +1,5 @@
 #include "App/ShelfPanel.h"
+#include "Protocol/FrameCoalescer.h"
 #include "UI/Controls/ComponentTag.h"
 
 #include "App/AppState.h"
@@ -672,11 +673,16 @@ void ShelfPanel::watchLinks()
 
 void ShelfPanel::scheduleRebuild()
 {
-    // Many changes in one turn make one redraw.
+    // Many changes in one frame make one redraw: the rows need only the latest state.
     if (m_rebuildQueued)
         return;
     m_rebuildQueued = true;
-    QTimer::singleShot(0, this, &ShelfPanel::rebuildNow);
+    if (!m_frame)
+        m_frame = new FrameCoalescer([this] {
+            if (m_rebuildQueued)
+                rebuildNow();
+        }, this);
+    m_frame->request();
 }
 
 void ShelfPanel::rebuildNow()

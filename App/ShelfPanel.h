@@ -23,6 +23,7 @@ class QVBoxLayout;
 namespace quorvel {
 
 class AppState;
+class FrameCoalescer;
 class MacLink;
 class ShelfTalkField;
 struct Prompt;
@@ -218,6 +219,7 @@ private:
     AppState *m_app;
     bool m_headOpen = false;
     bool m_rebuildQueued = false;
+    FrameCoalescer *m_frame = nullptr;
     bool m_fitQueued = false;
     std::optional<DockComputer> m_shown;
     QList<QMetaObject::Connection> m_linkWatch;

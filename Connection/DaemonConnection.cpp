@@ -532,8 +532,17 @@ void DaemonConnection::deliver()
 {
     m_deliveryScheduled = false;
     // A slot may start, send or close; events it produces join the end of the queue and are
-    // delivered in this same pass.
+    // delivered in this same pass, unless the pass has run for its slice: then the rest waits
+    // for the next turn of the loop, so that a flood of frames does not hold back the person's
+    // keys, clicks and paints.
+    constexpr auto slice = std::chrono::milliseconds(8);
+    const auto started = std::chrono::steady_clock::now();
     while (!m_events.empty()) {
+        if (std::chrono::steady_clock::now() - started >= slice) {
+            m_deliveryScheduled = true;
+            QMetaObject::invokeMethod(this, &DaemonConnection::deliver, Qt::QueuedConnection);
+            return;
+        }
         Event event = std::move(m_events.front());
         m_events.pop_front();
         if (const auto *state = std::get_if<State>(&event))

@@ -118,6 +118,9 @@ public:
     bool counting = false;
     std::map<QObject *, qint64> spinnerPaints;
     quorvel::AppState *state = nullptr;
+    // The loop awaiting the press's paint, left as soon as it is seen: a wait that polls
+    // (QTest::qWaitFor sleeps 10 ms between passes) would hold back every step of the path.
+    QEventLoop *awaiting = nullptr;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -143,6 +146,8 @@ protected:
             if (awaitingKey && pressedAt && keyTarget && watched == keyPainter && letterShown()) {
                 keys.push_back(double(quint32(nowMs() - *pressedAt)));
                 awaitingKey = false;
+                if (awaiting)
+                    awaiting->quit();
             } else if (awaitingClick && pressedAt && state->selection() == clickSession) {
                 // The pane or any part of it: an opaque child repaints without its pane.
                 for (QObject *o = watched; o; o = o->parent())
@@ -150,6 +155,8 @@ protected:
                         clicks.push_back(double(quint32(nowMs() - *pressedAt)));
                         toSelection.push_back(selectedAt ? double(quint32(*selectedAt - *pressedAt)) : clicks.back());
                         awaitingClick = false;
+                        if (awaiting)
+                            awaiting->quit();
                         break;
                     }
             }
@@ -322,7 +329,14 @@ int runCase(int argc, char **argv, const QString &layout, bool flood, int cycles
             bool lost = false;
             // One press at a time: the next once the last one drew, or after two seconds.
             auto awaitDone = [&](bool &awaiting) {
-                const bool drawn = QTest::qWaitFor([&] { return !awaiting; }, 2000);
+                if (awaiting) {
+                    QEventLoop loop;
+                    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+                    probe.awaiting = &loop;
+                    loop.exec();
+                    probe.awaiting = nullptr;
+                }
+                const bool drawn = !awaiting;
                 awaiting = false;
                 probe.pressedAt.reset();
                 lost = lost || !drawn;

@@ -9,6 +9,7 @@
 #include "Protocol/WireCoding.h"
 
 #include <QJsonArray>
+#include <QThread>
 #include <QtTest>
 
 #include <csignal>
@@ -590,6 +591,46 @@ private slots:
         QCOMPARE(connection.state().daemon->id, QStringLiteral("odd"));
         // A pong that answers no ping measures nothing.
         QCOMPARE(log.count([](const ConnectionEvent &e) { return e.kind == ConnectionEvent::Kind::latency; }), 0);
+    }
+
+    // Frames that keep a slow owner busy are handed over across turns of the event loop, in
+    // their order, so that work waiting in the loop (the person's keys, paints) runs between.
+    void aFloodOfFramesLetsTheLoopTurnBetween()
+    {
+        QWebSocketServer server(QStringLiteral("flood"), QWebSocketServer::NonSecureMode);
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        constexpr int count = 8;
+        connect(&server, &QWebSocketServer::newConnection, this, [&server] {
+            QWebSocket *peer = server.nextPendingConnection();
+            peer->setParent(&server);
+            connect(peer, &QWebSocket::textMessageReceived, peer, [peer](const QString &) {
+                peer->sendTextMessage(QString::fromUtf8(jq("{'type':'welcome','protocol':1,'daemon':{'id':'f','name':'Flood','version':'0.1.10'}}")));
+                for (int i = 0; i < count; ++i)
+                    peer->sendTextMessage(QString::fromUtf8(jq("{'type':'session.removed','sessionId':'s%1'}")).arg(i));
+            });
+        });
+        DaemonConnection connection({local(server.serverPort())}, QStringLiteral("test-token"), testClient(), quickTimings());
+        QStringList order;
+        bool asked = false;
+        connect(&connection, &DaemonConnection::frameReceived, this, [&](const DaemonFrame &frame) {
+            const auto *removed = frame.as<DaemonFrame::SessionRemoved>();
+            if (!removed)
+                return;
+            order << removed->sessionId;
+            if (!std::exchange(asked, true))
+                QMetaObject::invokeMethod(this, [&order] { order << QStringLiteral("loop"); }, Qt::QueuedConnection);
+            // An owner that takes a while over each frame.
+            QThread::msleep(10);
+        });
+        connection.start();
+        QTRY_COMPARE_WITH_TIMEOUT(order.size(), count + 1, 5000);
+        QStringList frames = order;
+        frames.removeAll(QStringLiteral("loop"));
+        QStringList expected;
+        for (int i = 0; i < count; ++i)
+            expected << QStringLiteral("s%1").arg(i);
+        QCOMPARE(frames, expected);
+        QVERIFY2(order.indexOf(QStringLiteral("loop")) < count, qPrintable(order.join(u' ')));
     }
 
     void upgradeRequests()

@@ -2,7 +2,8 @@
 // the stand-in service: the bound key opens it with the talk field holding the keyboard, a quick
 // second press is one, a click on another client's window closes it and one inside does not,
 // Escape folds, clears and closes, a new binding takes over from the old; a row opens its session
-// in the main window; under the tray icon in menu-bar mode; pictures from the X screen.
+// in the main window; under the tray icon in menu-bar mode; after a burst of last lines a row
+// shows the last; pictures from the X screen.
 
 #include "ShelfDesktop.h"
 
@@ -360,6 +361,41 @@ private slots:
         QCOMPARE(state()->selection(), std::optional(u"d"_s));
         QCOMPARE(state()->shownLink(), state()->localLink());
         QVERIFY(waitUntil([&] { return main.isVisible() && desktop->xwininfo(windowId(&main)).viewable; }));
+    }
+
+    // A working session's last line changes many times a frame; the open panel's row shows the
+    // burst's last line once it has passed.
+    void aBurstOfLastLinesEndsOnTheLastOne()
+    {
+        QVERIFY(start({sessionJson(u"d"_s, u"waiting"_s, u"done"_s), sessionJson(u"a"_s, u"working"_s)}));
+        QVERIFY(waitUntil([&] { return m_run.stripSettled(*desktop); }));
+        openWithKey();
+        ShelfPanel *panel = panelWindow()->panel();
+        QTRY_COMPARE(panel->rows().size(), 2);
+        auto lineOf = [&]() -> QLabel * {
+            for (ShelfSessionRow *row : panel->rows())
+                if (row->sessionId() == u"a"_s)
+                    return row->findChild<QLabel *>(u"shelf-row-line"_s);
+            return nullptr;
+        };
+        for (int burst = 0; burst < 3; ++burst) {
+            QList<QJsonObject> updates;
+            for (int i = 1; i <= 150; ++i) {
+                QJsonObject s = sessionJson(u"a"_s, u"working"_s);
+                s.insert(u"lastLine"_s, u"Burst %1, line %2"_s.arg(burst).arg(i));
+                updates << s;
+            }
+            QVERIFY(pushSessions(m_run.service(), updates));
+            const QString last = u"Burst %1, line 150"_s.arg(burst);
+            QTRY_COMPARE_WITH_TIMEOUT(state()->localLink()->session(u"a"_s)->lastLine, last, 10000);
+            QTRY_VERIFY(lineOf() && lineOf()->text() == last);
+            QTest::qWait(60);
+            QLabel *line = lineOf();
+            QVERIFY(line && line->isVisible());
+            QCOMPARE(line->text(), last);
+            QVERIFY(!line->visibleRegion().isEmpty());
+            QVERIFY2(panelShown(), qPrintable(panelState()));
+        }
     }
 
     void picturesOfTheOpenPanel_data()

@@ -1,7 +1,8 @@
 // The sidebar in the assembled application against the stand-in service, checked on screen: a
 // lone session grouped with another (through its card's menu, or by the service) has its card
 // inside its new group, under that group's header; the recent conversations' rows show inside
-// the sidebar when the list arrives, after a reload and after the window is resized.
+// the sidebar when the list arrives, after a reload and after the window is resized; after a
+// burst of last lines a row shows the burst's last one.
 
 #include "../shell/RunningApp.h"
 
@@ -144,6 +145,40 @@ private slots:
         QTest::qWait(200);
         QVERIFY2(inGroup(QStringLiteral("solo"), QStringLiteral("g"), &why), qPrintable(why));
         QVERIFY(!onScreen(sidebar()->card(QStringLiteral("b"))).intersects(onScreen(sidebar()->card(QStringLiteral("solo")))));
+    }
+
+    // A working session's last line changes many times a frame; its row shows one line, once a
+    // frame, and after a burst it is the burst's last.
+    void aBurstOfLastLinesEndsOnTheLastOne()
+    {
+        m_running = std::make_unique<RunningApp>(m_dir->path());
+        QVERIFY(m_running->start({standinSession(QStringLiteral("busy"), QStringLiteral("working")),
+                                  standinSession(QStringLiteral("calm"), QStringLiteral("idle"))}));
+        window()->resize(1300, 800);
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QTRY_VERIFY(sidebar() && sidebar()->card(QStringLiteral("busy")) && sidebar()->card(QStringLiteral("busy"))->isVisible());
+        auto updated = [](const QString &line) {
+            QJsonObject s = standinSession(QStringLiteral("busy"), QStringLiteral("working"));
+            s.insert(QStringLiteral("lastLine"), line);
+            return QJsonObject {{QStringLiteral("type"), QStringLiteral("session.updated")}, {QStringLiteral("session"), s}};
+        };
+        for (int burst = 0; burst < 3; ++burst) {
+            QJsonArray frames;
+            for (int i = 1; i <= 150; ++i)
+                frames.append(updated(QStringLiteral("Burst %1, line %2").arg(burst).arg(i)));
+            m_running->service()->post(QStringLiteral("/test/push"), QJsonDocument(QJsonObject {{QStringLiteral("frames"), frames}}).toJson());
+            const QString last = QStringLiteral("Burst %1, line 150").arg(burst);
+            QTRY_COMPARE_WITH_TIMEOUT(m_running->state()->localLink()->session(QStringLiteral("busy"))->lastLine, last, 10000);
+            SidebarRowButton *row = sidebar()->card(QStringLiteral("busy"));
+            QVERIFY(row && row->isVisible());
+            SidebarRow *shown = row->row();
+            QVERIFY(shown);
+            QTRY_COMPARE(shown->detailLines(), QStringList {last});
+            // It stays the last once the frame has passed.
+            QTest::qWait(60);
+            QCOMPARE(shown->detailLines(), QStringList {last});
+            QVERIFY(!onScreen(row).isEmpty() && QRect(QPoint(0, 0), window()->size()).contains(onScreen(row)));
+        }
     }
 
     void recentConversationsRowsShowInTheSidebar()

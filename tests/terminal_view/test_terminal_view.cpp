@@ -82,6 +82,7 @@ class TestTerminalView : public QObject {
 
 private slots:
     void onePaintPerTick();
+    void echoAfterQuietIsDrawnAtOnce();
     void onlyDamagedRowsPainted();
     void marksItselfATerminalPane();
     void sizeInCells();
@@ -117,6 +118,32 @@ void TestTerminalView::onePaintPerTick()
     QApplication::processEvents();
     QCOMPARE(counter.paints, 1);
     QCOMPARE(f.view.rowText(8, true), QStringLiteral("line 499"));
+}
+
+// With its own clock, the first change after a quiet spell (the echo of a typed letter) is
+// drawn on the loop's next turn rather than a frame later; a stream of changes still gets
+// one tick for many writes.
+void TestTerminalView::echoAfterQuietIsDrawnAtOnce()
+{
+    TimerFrameClock clock;
+    QSignalSpy ticks(&clock, &TerminalFrameClock::tick);
+    clock.requestFrame();
+    clock.requestFrame();
+    QApplication::processEvents();
+    QCOMPARE(ticks.count(), 1);
+
+    TerminalView view;
+    view.resize(view.cellSize().width() * 40, view.cellSize().height() * 10);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTest::qWait(50);
+    PaintCounter counter;
+    view.installEventFilter(&counter);
+    view.feed("a");
+    QApplication::processEvents();
+    QApplication::processEvents();
+    QVERIFY(counter.paints >= 1);
+    QCOMPARE(view.rowText(0, true), QStringLiteral("a"));
 }
 
 void TestTerminalView::onlyDamagedRowsPainted()

@@ -193,10 +193,14 @@ void SidebarView::schedule()
     if (m_scheduled)
         return;
     m_scheduled = true;
-    QMetaObject::invokeMethod(this, [this] {
-        if (m_scheduled)
-            refresh();
-    }, Qt::QueuedConnection);
+    // A session's last line may change many times a frame while it works: the rows show the
+    // latest one, once a frame.
+    if (!m_frame)
+        m_frame = new FrameCoalescer([this] {
+            if (m_scheduled)
+                refresh();
+        }, this);
+    m_frame->request();
 }
 
 void SidebarView::watchLink(MacLink *link)

@@ -14,6 +14,7 @@
 #include "Features/Sidebar/Views/SidebarCards.h"
 #include "Features/Sidebar/Views/SidebarToolRows.h"
 #include "Link/MacLink.h"
+#include "Protocol/FrameCoalescer.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -139,6 +140,7 @@ private:
     QPointer<MacLink> m_link;
     std::vector<QMetaObject::Connection> m_linkConnections;
     bool m_scheduled = false;
+    FrameCoalescer *m_frame = nullptr;
     qreal m_height = 600;
 
     QScrollArea *m_scroll;

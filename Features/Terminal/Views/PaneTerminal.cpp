@@ -3,6 +3,7 @@
 #include "Connection/HealthCheck.h"
 #include "Features/Feed/Views/PaneHost.h"
 #include "Link/MacLink.h"
+#include "Protocol/FrameCoalescer.h"
 #include "UI/Appearance.h"
 #include "UI/Controls/CapsuleButton.h"
 #include "UI/Typography.h"
@@ -327,8 +328,11 @@ PaneTerminal::PaneTerminal(MacLink *link, Session session, PaneHost *host, QWidg
         if (m_link && m_pendingCols)
             m_link->setWidth(*m_pendingCols, m_session.id);
     });
+    // Screens come as often as the service sends them, for every session of the computer: the
+    // pane shows the latest, once a frame.
+    auto *frame = new FrameCoalescer([this] { refresh(); }, this);
     if (m_link)
-        connect(m_link, &MacLink::screensChanged, this, &PaneTerminal::refresh);
+        connect(m_link, &MacLink::screensChanged, frame, &FrameCoalescer::request);
     connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, &PaneTerminal::refresh);
     refresh();
 }

@@ -34,8 +34,13 @@ void TimerFrameClock::requestFrame()
 {
     if (pending_) return;
     pending_ = true;
-    QTimer::singleShot(16, this, [this] {
+    // The first change after a quiet spell (a typed letter's echo) is drawn on the next turn of
+    // the loop; while changes stream in, ticks stay at least a frame apart.
+    constexpr qint64 frameMs = 16;
+    const qint64 since = lastTick_.isValid() ? lastTick_.elapsed() : frameMs;
+    QTimer::singleShot(int(std::clamp<qint64>(frameMs - since, 0, frameMs)), this, [this] {
         pending_ = false;
+        lastTick_.start();
         emit tick();
     });
 }

@@ -7,6 +7,7 @@
 #include "Features/Terminal/Core/TerminalCore.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QObject>
 #include <QPointer>
@@ -33,7 +34,8 @@ signals:
     void tick();
 };
 
-// The default clock: one tick at most every 16 ms, only when asked.
+// The default clock: one tick at most every 16 ms, only when asked, and at once when the
+// last one is a frame or more ago.
 class TimerFrameClock : public TerminalFrameClock {
     Q_OBJECT
 public:
@@ -41,6 +43,7 @@ public:
     void requestFrame() override;
 private:
     bool pending_ = false;
+    QElapsedTimer lastTick_;
 };
 
 // The view's colours; unset optionals mean the view's own choice.

@@ -1,4 +1,5 @@
 #include "Features/Session/Views/Pane/SessionPane.h"
+#include "Protocol/FrameCoalescer.h"
 
 #include "Features/Changes/Model/ChangesWords.h"
 #include "Features/Changes/Model/MacChanges.h"
@@ -221,7 +222,9 @@ PaneView::PaneView(MacLink *link, Session session, PaneHost *host, QWidget *pare
     }}.install(this);
     qApp->installEventFilter(this);
 
-    m_watcher = new Watcher([this] { update_(); }, this);
+    // Once a frame: a working session's screen, activity and last line may change many times in one.
+    auto *frame = new FrameCoalescer([this] { update_(); }, this);
+    m_watcher = new Watcher([frame] { frame->request(); }, this);
     if (m_link) {
         for (auto signal : {&MacLink::sessionsChanged, &MacLink::promptsChanged, &MacLink::activityChanged,
                             &MacLink::screensChanged, &MacLink::answeringChanged, &MacLink::receiptChanged,
