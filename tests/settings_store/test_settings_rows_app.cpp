@@ -161,13 +161,14 @@ private slots:
         window->raise();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTabBar *bar = window->tabs()->tabBar();
+        ui::TabView *tabs = window->tabs();
         int index = -1;
-        for (int i = 0; i < bar->count(); ++i)
-            if (bar->tabText(i) == tab)
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == tab)
                 index = i;
         QVERIFY2(index >= 0, qPrintable(tab));
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+        QWidget *tabButton = tabs->tabButton(index);
+        QTest::mouseClick(tabButton, Qt::LeftButton, {}, tabButton->rect().center());
         QTRY_COMPARE(window->tabs()->currentIndex(), index);
         QWidget *page = window->tabs()->currentWidget();
         QTRY_VERIFY(page->isVisible());
