@@ -96,15 +96,34 @@ inline int pixelsBeyond(const QImage &picture, QWidget *whole, QWidget *part, co
     return beyond;
 }
 
-// The widget inside `root` that shows `text` (a label's words, whole or as a part), or null.
+// Whether a person does not see the middle of `w` in `root`: it lies outside it, or another
+// widget lies over it (a sheet or a walk-through drawn over the page beneath it).
+inline bool coveredIn(QWidget *root, QWidget *w)
+{
+    if (w == root)
+        return false;
+    const QPoint middle = w->mapTo(root, w->rect().center());
+    if (!root->rect().contains(middle))
+        return true;
+    QWidget *hit = root->childAt(middle);
+    return hit && hit != w && !w->isAncestorOf(hit) && !hit->isAncestorOf(w);
+}
+
+// The widget inside `root` that shows `text` (a label's words, whole or as a part), or null:
+// the first one nothing lies over, else the first at all.
 inline QWidget *widgetShowing(QWidget *root, const QString &text)
 {
     QList<QWidget *> all = root->findChildren<QWidget *>();
     all.prepend(root);
+    QWidget *first = nullptr;
     for (QWidget *w : all)
-        if (w->isVisibleTo(root) && w->width() > 0 && w->height() > 0 && shownTextOf(w).contains(text))
-            return w;
-    return nullptr;
+        if (w->isVisibleTo(root) && w->width() > 0 && w->height() > 0 && shownTextOf(w).contains(text)) {
+            if (!coveredIn(root, w))
+                return w;
+            if (!first)
+                first = w;
+        }
+    return first;
 }
 
 namespace detail {
