@@ -154,16 +154,21 @@ inline constexpr int kReadable = 120;
 // in its ink, where that ink stands out from what is under it: 0 where no visible label shows the
 // text, where it is laid out but not drawn or clipped away, and where it is drawn in a colour
 // that barely differs from its ground.
-inline int textInk(const QImage &picture, QWidget *whole, const QString &text, QWidget *within = nullptr)
+// How many pixels of `part` (all of it, or `rect` in its coordinates) are drawn in the ink that
+// stands out most from its ground: 0 where nothing readable is drawn there.
+inline int readableInk(const QImage &picture, QWidget *whole, QWidget *part, QRect rect = {})
 {
-    QWidget *label = widgetShowing(within ? within : whole, text);
-    if (!label)
-        return 0;
-    const detail::Area a = detail::area(picture, whole, label, {});
+    const detail::Area a = detail::area(picture, whole, part, rect);
     const QColor ink = detail::strongest(a);
     if (colourDistance(ink, a.ground) < detail::kReadable)
         return 0;
-    return inkedPixels(picture, whole, label, ink);
+    return inkedPixels(picture, whole, part, ink, rect);
+}
+
+inline int textInk(const QImage &picture, QWidget *whole, const QString &text, QWidget *within = nullptr)
+{
+    QWidget *label = widgetShowing(within ? within : whole, text);
+    return label ? readableInk(picture, whole, label) : 0;
 }
 
 // What textInk() measured, for a failure's message: the label found, its ink and the ground.
