@@ -17,8 +17,10 @@
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Link/LinkClock.h"
 #include "TestAppState.h"
+#include "PictureProbe.h"
 #include "TestArtifacts.h"
 #include "UI/Appearance.h"
+#include "UI/Palette.h"
 #include "UI/Controls/CapsuleButton.h"
 #include "UI/Typography.h"
 
@@ -348,10 +350,24 @@ private slots:
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QTest::qWait(50);
-        saveArtifact(&page, dark ? QStringLiteral("browser-chat-dark") : QStringLiteral("browser-chat-light"));
+        // Closed: the status word and the composer's words, readable on their grounds,
+        // and the page's own ground around them.
+        QImage shot = picture(&page);
+        QVERIFY2(textInk(shot, &page, QStringLiteral("WORKING")) >= 20, qPrintable(textInkSeen(shot, &page, QStringLiteral("WORKING"))));
+        // The placeholder, right of the caret at its start.
+        QWidget *field = chat->composer()->textField();
+        QVERIFY(readableInk(shot, &page, field, field->rect().adjusted(6, 0, 0, 0)) >= 30);
+        QVERIFY(colourDistance(colourAt(shot, &page, &page, QPointF(page.width() / 2.0, 40)), page.palette().color(QPalette::Window)) < 8);
+        saveArtifact(shot, dark ? QStringLiteral("browser-chat-dark") : QStringLiteral("browser-chat-light"));
         chat->openStatus();
         QTest::qWait(50);
-        saveArtifact(&page, dark ? QStringLiteral("browser-chat-card-dark") : QStringLiteral("browser-chat-card-light"));
+        // Open: the card says it in blue, with the time it has been at it.
+        shot = picture(&page);
+        QVERIFY(chat->card() && chat->card()->isVisible());
+        QVERIFY2(textInk(shot, &page, QStringLiteral("WORKING \u00B7"), chat->card()) >= 30,
+                 qPrintable(textInkSeen(shot, &page, QStringLiteral("WORKING \u00B7"), chat->card())));
+        QVERIFY(inkedPixels(shot, &page, chat->card(), ui::Palette::blue.color()) >= 30);
+        saveArtifact(shot, dark ? QStringLiteral("browser-chat-card-dark") : QStringLiteral("browser-chat-card-light"));
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
     }
 };

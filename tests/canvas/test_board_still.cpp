@@ -6,6 +6,7 @@
 #include "tests/canvas/CanvasPages.h"
 
 #include "Features/Canvas/Views/BoardStillView.h"
+#include "PictureProbe.h"
 #include "TestArtifacts.h"
 
 #include <QWebEngineProfile>
@@ -68,7 +69,15 @@ private slots:
         QWidget *hit = behind.childAt(QPoint(50, 50));
         QTest::mouseClick(hit ? hit : &behind, Qt::LeftButton, {}, QPoint(50, 50));
         QCOMPARE(behind.clicks, 1);
-        saveArtifact(&behind, QStringLiteral("board-still"));
+        // The picture shows the board's own ground and its words in the page's default black,
+        // never the red the blocked stylesheet would give them.
+        const QImage shot = picture(&behind);
+        const QColor ground = colourAt(shot, &behind, still, QPointF(300, 200));
+        QVERIFY2(colourDistance(ground, QColor(10, 200, 30)) < 12, qPrintable(ground.name()));
+        const QRect words(0, 0, 80, 40);
+        QVERIFY2(inkedPixels(shot, &behind, still, Qt::black, words) >= 20, "the still's words are not drawn");
+        QCOMPARE(inkedPixels(shot, &behind, still, QColor(255, 0, 0), words), 0);
+        saveArtifact(shot, QStringLiteral("board-still"));
     }
 
     void aStillWithoutItsBlockingShowsNothing()

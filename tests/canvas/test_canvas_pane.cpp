@@ -15,6 +15,7 @@
 #include "Features/Browser/Views/OnePlaceWebView.h"
 #include "Features/Canvas/Model/CanvasMessages.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
+#include "PictureProbe.h"
 #include "TestAppState.h"
 #include "TestArtifacts.h"
 #include "UI/Appearance.h"
@@ -79,6 +80,36 @@ class TestCanvasPane : public QObject {
         return QPoint(int(r[0].toDouble() + r[2].toDouble() * fx), int(r[1].toDouble() + r[3].toDouble() * fy));
     }
     std::vector<CanvasAnnotate::Mark> marks() const { return m_app->canvases()->canvasMarks(g); }
+    // The colour the page says its ground has, read back from its computed style.
+    QColor pageGround()
+    {
+        const QVariantList c = js(pane()->page(), QStringLiteral("(function(){var m=getComputedStyle(document.body).backgroundColor.match(/\\d+/g);"
+                                                                 "return m?m.map(Number):[];})()"))
+                                   .toList();
+        return c.size() >= 3 ? QColor(c[0].toInt(), c[1].toInt(), c[2].toInt()) : QColor();
+    }
+    // What the picture of the window shows at a point of the canvas page.
+    QColor shownAt(const QImage &shot, QPoint point) { return colourAt(shot, m_view.get(), pageWidget(), point); }
+    // What is wrong with the picture of the boards: each board shows its own ground inside its
+    // frame, and the page around them the ground the page says it has. Empty when all is shown.
+    QString boardsShown(bool dark)
+    {
+        const QImage shot = picture(m_view.get());
+        for (const auto &[file, colour] : {std::pair {"R1 \u00B7 Home.html", QColor(0xff, 0xdd, 0xee)},
+                                           std::pair {"R2 \u00B7 Home.html", QColor(0xdd, 0xee, 0xff)},
+                                           std::pair {"R2 \u00B7 Login.html", QColor(0xee, 0xff, 0xdd)}}) {
+            const QColor seen = shownAt(shot, at(QStringLiteral(".board[data-file=\"%1\"] .overlay").arg(QString::fromUtf8(file)), 0.8, 0.85));
+            if (colourDistance(seen, colour) >= 16)
+                return QString::fromUtf8(file) + QStringLiteral(" shows ") + seen.name();
+        }
+        const QColor ground = pageGround();
+        if (!ground.isValid() || (dark ? ground.lightness() >= 80 : ground.lightness() <= 180))
+            return QStringLiteral("the page's ground is ") + ground.name();
+        const QColor seen = shownAt(shot, QPoint(pageWidget()->width() - 12, pageWidget()->height() / 3));
+        if (colourDistance(seen, ground) >= 12)
+            return seen.name() + QStringLiteral(" where the page is ") + ground.name();
+        return {};
+    }
 
 private slots:
     void initTestCase()
@@ -132,11 +163,13 @@ private slots:
                  m_app->canvases()->canvasZoomShown().at(g));
         // The boards' own pictures load in their sandboxed frames.
         QTest::qWait(300);
+        QTRY_VERIFY2_WITH_TIMEOUT(boardsShown(false).isEmpty(), qPrintable(boardsShown(false)), 10000);
         saveArtifact(m_view.get(), QStringLiteral("canvas-tab-light"));
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::dark);
         QCOMPARE(waitJs(pane()->page(), QStringLiteral("String(document.documentElement.classList.contains('dark'))"), QStringLiteral("true")),
                  QStringLiteral("true"));
         QTest::qWait(100);
+        QTRY_VERIFY2_WITH_TIMEOUT(boardsShown(true).isEmpty(), qPrintable(boardsShown(true)), 10000);
         saveArtifact(m_view.get(), QStringLiteral("canvas-tab-dark"));
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
         QCOMPARE(waitJs(pane()->page(), QStringLiteral("String(document.documentElement.classList.contains('dark'))"), QStringLiteral("false")),
@@ -175,6 +208,9 @@ private slots:
         QCOMPARE(ink.board, QStringLiteral("R2 \u00B7 Home"));
         QCOMPARE(ink.color, CanvasAnnotate::Ink::red);
         QVERIFY(std::abs(ink.x - 120) <= 6 && std::abs(ink.y - 90) <= 6);
+        // The stroke is drawn in the red ink along the drag, on the board's ground.
+        const QRect along = QRect(from, to).normalized().adjusted(-4, -4, 4, 4);
+        QTRY_VERIFY_WITH_TIMEOUT(inkedPixels(picture(m_view.get()), m_view.get(), pageWidget(), QColor(0xF2, 0x48, 0x22), along) >= 20, 5000);
         saveArtifact(m_view.get(), QStringLiteral("canvas-pen-light"));
     }
 

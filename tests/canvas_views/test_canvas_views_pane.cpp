@@ -392,6 +392,25 @@ private slots:
         QTRY_VERIFY(build->button()->isControlEnabled());
         QVERIFY(build->button()->isLeadEnabled());
         QCOMPARE(build->help(), QStringLiteral("Build the newest revision with a"));
+        // Both parts gold, "Build" and the chevron in near black.
+        const auto buttonShown = [this, build](bool leadDimmed) -> QString {
+            const QImage shot = picture(pane());
+            QWidget *lead = build->button()->leadPart();
+            QWidget *menu = build->button()->menuPart();
+            const QColor ink = ui::Palette::nearBlack.color();
+            for (QWidget *part : {lead, menu}) {
+                const QColor ground = colourAt(shot, pane(), part, QPointF(3, part->height() / 2.0));
+                if (colourDistance(ground, ui::Palette::gold.color()) >= 16)
+                    return part->objectName() + QStringLiteral(" on ") + ground.name();
+            }
+            const int label = inkedPixels(shot, pane(), lead, ink);
+            if (leadDimmed ? label > 2 : label < 20)
+                return QStringLiteral("%1 pixels of the lead's label in full ink").arg(label);
+            if (inkedPixels(shot, pane(), menu, ink) < 5)
+                return QStringLiteral("no chevron");
+            return {};
+        };
+        QVERIFY2(buttonShown(false).isEmpty(), qPrintable(buttonShown(false)));
         const QString boards = QString::fromUtf8("revision R9 (R9A \u00b7 Cards.html, R9B \u00b7 List.html)");
         const QString buildText = QStringLiteral("Build the design on the canvas: implement ") + boards
             + QStringLiteral(" in this project's code. The boards are self-contained HTML files in ") + folder()
@@ -448,6 +467,8 @@ private slots:
         QTest::mouseClick(build->button()->leadPart(), Qt::LeftButton);
         settle(300);
         QCOMPARE(inputs().size(), before + 3);
+        // Still gold, its label dimmed while the chevron stays in full ink.
+        QVERIFY2(buttonShown(true).isEmpty(), qPrintable(buttonShown(true)));
 
         // A group without an agent, and a canvas of this group without boards: all disabled.
         CanvasBuildButton lonely(m_app.get(), QStringLiteral("nobody"), ToolTab {Tool::canvas, std::nullopt});

@@ -9,6 +9,7 @@
 #include "Features/CommandCenter/Views/CommandCenterPage.h"
 #include "LinkClients/DemoLink.h"
 #include "Link/MacLink.h"
+#include "UI/Controls/ElidedLabel.h"
 #include "tests/commandcenter/RestingEnvironment.h"
 
 #include <QBuffer>
@@ -191,6 +192,42 @@ private slots:
         QCOMPARE(m_page->problems().size(), size_t(1));
         m_page->dismissProblem(m_page->problems().front().id);
         QVERIFY(m_page->problems().empty());
+    }
+
+    // A card's name shows whole where the card holds it, and loses its middle only where the
+    // card is too narrow for it.
+    void aCardsNameShowsWholeWhereItFits()
+    {
+        live(true);
+        const QString name = u"quarterly-report-for-the-board-final.txt"_s;
+        // What the card's title draws, laid out at the card's width.
+        const auto shownName = [this](int card) {
+            QWidget *title = m_page->attachmentCards()->cards().at(card)->findChild<QWidget *>(u"title"_s);
+            if (!title || title->parentWidget()->x() == 0)
+                return u"(not laid out)"_s;
+            if (auto *elided = qobject_cast<ui::ElidedLabel *>(title))
+                return elided->shownText();
+            auto *label = qobject_cast<QLabel *>(title);
+            return label ? label->text() : u"(no title)"_s;
+        };
+        QGuiApplication::clipboard()->setMimeData(mimeOf({QUrl::fromLocalFile(writeFile(name, "x"))}, {}));
+        m_page->paste();
+        QTRY_COMPARE(m_page->attachmentCards()->cards().size(), 1);
+        QTRY_VERIFY(m_page->attachmentCards()->cards().front()->width() > 600);
+        QTRY_COMPARE(shownName(0), name);
+        // Four cards are 260 wide each: the name keeps its start and its end.
+        for (int i = 0; i < 3; ++i) {
+            QGuiApplication::clipboard()->setMimeData(mimeOf({QUrl::fromLocalFile(writeFile(u"s%1-%2"_s.arg(i).arg(name), "x"))}, {}));
+            m_page->paste();
+            QTRY_COMPARE(int(m_controller->attachments().size()), i + 2);
+        }
+        QTRY_COMPARE(m_page->attachmentCards()->cards().size(), 4);
+        QTRY_COMPARE(m_page->attachmentCards()->cards().back()->width(), 260);
+        const auto middleOut = [&] {
+            const QString shown = shownName(3);
+            return shown.contains(u'\u2026') && shown.startsWith(u"s2-q"_s) && shown.endsWith(u".txt"_s);
+        };
+        QTRY_VERIFY2(middleOut(), qPrintable(shownName(3)));
     }
 
     void problemsGoWhenTheTalkEnds()

@@ -39,15 +39,22 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<double>("columnWidth");
         QTest::addColumn<double>("reported");
-        QTest::newRow("1000") << 1000.0 << 2 << 488.0 << 1000.0;
-        QTest::newRow("2000") << 2000.0 << 5 << 380.8 << 2000.0;
-        QTest::newRow("700: one column no wider than 560") << 700.0 << 1 << 560.0 << 560.0;
-        QTest::newRow("300: as wide as offered") << 300.0 << 1 << 300.0 << 300.0;
-        QTest::newRow("784: two of 380") << 784.0 << 2 << 380.0 << 784.0;
-        QTest::newRow("783: one") << 783.0 << 1 << 560.0 << 560.0;
-        QTest::newRow("none offered") << qQNaN() << 1 << 560.0 << 560.0;
-        QTest::newRow("infinite") << qInf() << 1 << 560.0 << 560.0;
-        QTest::newRow("zero") << 0.0 << 1 << 0.0 << 0.0;
+        QTest::addColumn<double>("narrowest"); // the widest cell's minimum width
+        QTest::newRow("1000") << 1000.0 << 2 << 488.0 << 1000.0 << 0.0;
+        QTest::newRow("2000") << 2000.0 << 5 << 380.8 << 2000.0 << 0.0;
+        QTest::newRow("700: one column no wider than 560") << 700.0 << 1 << 560.0 << 560.0 << 0.0;
+        QTest::newRow("300: as wide as offered") << 300.0 << 1 << 300.0 << 300.0 << 0.0;
+        QTest::newRow("784: two of 380") << 784.0 << 2 << 380.0 << 784.0 << 0.0;
+        QTest::newRow("783: one") << 783.0 << 1 << 560.0 << 560.0 << 0.0;
+        QTest::newRow("none offered") << qQNaN() << 1 << 560.0 << 560.0 << 0.0;
+        QTest::newRow("infinite") << qInf() << 1 << 560.0 << 560.0 << 0.0;
+        QTest::newRow("zero") << 0.0 << 1 << 0.0 << 0.0 << 0.0;
+        // A sample that needs more than a column: fewer columns, never one narrower than it.
+        QTest::newRow("1000, a sample of 520: one column") << 1000.0 << 1 << 560.0 << 560.0 << 520.0;
+        QTest::newRow("1200, a sample of 520: two of 560") << 1200.0 << 2 << 560.0 << 1144.0 << 520.0;
+        QTest::newRow("1000, a sample of 420: two of 488") << 1000.0 << 2 << 488.0 << 1000.0 << 420.0;
+        QTest::newRow("600, a sample of 620: wider than offered") << 600.0 << 1 << 620.0 << 620.0 << 620.0;
+        QTest::newRow("none offered, a sample of 620") << qQNaN() << 1 << 620.0 << 620.0 << 620.0;
     }
     void columns()
     {
@@ -55,11 +62,12 @@ private slots:
         QFETCH(int, count);
         QFETCH(double, columnWidth);
         QFETCH(double, reported);
+        QFETCH(double, narrowest);
         const std::optional<double> offered = std::isnan(width) ? std::nullopt : std::optional(width);
-        const SampleGrid::Columns c = SampleGrid::columns(offered);
+        const SampleGrid::Columns c = SampleGrid::columns(offered, narrowest);
         QCOMPARE(c.count, count);
         QVERIFY2(std::abs(c.width - columnWidth) < 1e-9, qPrintable(QString::number(c.width)));
-        QVERIFY(std::abs(SampleGrid::fittedWidth(offered) - reported) < 1e-9);
+        QVERIFY(std::abs(SampleGrid::fittedWidth(offered, narrowest) - reported) < 1e-9);
     }
 
     void rows()
@@ -95,6 +103,48 @@ private slots:
         QWidget empty;
         auto *none = new SampleGrid(&empty);
         QCOMPARE(none->heightForWidth(1000), 0);
+    }
+
+    // A cell that needs 520: the grid wraps to one column of 560 where two of 488 would cut it,
+    // and in a page narrower than the cell the page scrolls sideways to its whole width.
+    void aWideCellKeepsItsWidth()
+    {
+        QWidget host;
+        auto *grid = new SampleGrid(&host);
+        std::vector<QWidget *> cells;
+        for (int h : {100, 140, 90}) {
+            cells.push_back(new Block(h, &host));
+            grid->addWidget(cells.back());
+        }
+        cells[1]->setMinimumWidth(520);
+        QCOMPARE(grid->minimumSize().width(), 520);
+        grid->setGeometry(QRect(0, 0, 1000, 400));
+        for (QWidget *cell : cells)
+            QCOMPARE(cell->width(), 560);
+        QCOMPARE(cells[1]->geometry().topLeft(), QPoint(0, 124));
+        QCOMPARE(grid->heightForWidth(1000), 100 + 140 + 90 + 48);
+
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        column->setContentsMargins(24, 24, 24, 24);
+        auto *cellsHost = new QWidget;
+        auto *pageGrid = new SampleGrid(cellsHost);
+        auto *wide = new Block(100);
+        wide->setMinimumWidth(520);
+        pageGrid->addWidget(wide);
+        column->addWidget(cellsHost);
+        area.setWidget(page);
+        area.resize(400, 300);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QTRY_COMPARE(wide->width(), 520);
+        QVERIFY(area.horizontalScrollBar()->isVisible());
+        area.horizontalScrollBar()->setValue(area.horizontalScrollBar()->maximum());
+        // Scrolled to the end, the cell's right edge is inside the viewport.
+        const int right = wide->mapTo(area.viewport(), QPoint(wide->width(), 0)).x();
+        QVERIFY2(right <= area.viewport()->width(), qPrintable(QString::number(right)));
     }
 
     void sampleHeader()

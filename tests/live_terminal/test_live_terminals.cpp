@@ -22,6 +22,7 @@
 #include "UI/Appearance.h"
 #include "tests/support/TestAppState.h"
 #include "tests/support/TestArtifacts.h"
+#include "TerminalPicture.h"
 
 #include "App/ComputersController.h"
 #include "Features/System/Model/SettingsStore.h"
@@ -404,6 +405,27 @@ private slots:
             QTest::mouseMove(view, QPoint(view->cellSize().width() * 20, view->cellSize().height() + 4));
             QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(view->cellSize().width() * 20, view->cellSize().height() + 4));
             QTest::qWait(100);
+            {
+                // The shell's ground in the appearance's colour, the green "ok" and the wide
+                // glyphs drawn in their cells, and the selection's colour behind the second row.
+                const TerminalTheme &shell = TerminalTheme::forShell(scheme == ui::ColorScheme::light);
+                const QImage shot = picture(m_window.get());
+                const QColor ground = TerminalTheme::color(shell.backgroundHex);
+                const QColor blank = colourAt(shot, m_window.get(), view, QPointF(view->width() - 3, view->height() - 3));
+                QVERIFY2(colourDistance(blank, ground) < 8, qPrintable(blank.name() + QStringLiteral(" where the ground is ") + ground.name()));
+                const QPoint ok = terminalFind(view, QStringLiteral("ok \u65e5"));
+                QVERIFY(ok.x() >= 0);
+                const QRect okCells = terminalCells(view, ok.y(), ok.x(), 2);
+                const int green = inkedPixels(shot, m_window.get(), view, TerminalTheme::color(shell.ansiHex[2]), okCells)
+                                  + inkedPixels(shot, m_window.get(), view, TerminalTheme::color(shell.ansiHex[10]), okCells);
+                QVERIFY2(green >= 10, qPrintable(QString::number(green)));
+                QVERIFY(glyphPixels(shot, m_window.get(), view, terminalCells(view, ok.y(), ok.x() + 3, 6), ground) >= 30);
+                QVERIFY(shell.selectionHex);
+                const QColor chosen = TerminalTheme::color(*shell.selectionHex);
+                const QColor behind = cellGround(shot, m_window.get(), view, terminalCells(view, 1, 0, 20));
+                QVERIFY2(colourDistance(behind, chosen) < 8, qPrintable(behind.name() + QStringLiteral(" behind the selection, not ") + chosen.name()));
+                QVERIFY(colourDistance(cellGround(shot, m_window.get(), view, terminalCells(view, view->rowCount() - 1, 0, 20)), ground) < 8);
+            }
             saveArtifact(m_window.get(), QStringLiteral("toolbox-terminal-") + suffix);
 
             SamplePaneHost host;
@@ -426,6 +448,23 @@ private slots:
             QTest::mouseRelease(agentView, Qt::LeftButton, {}, QPoint(cell.width() * 18, cell.height() * 4 + 4));
             QVERIFY(agentView->selectedText().contains(QStringLiteral("wide text")));
             QTest::qWait(100);
+            {
+                // The agent's ground, its name in its own orange, and the wide glyphs drawn.
+                const TerminalTheme &theme = TerminalTheme::forAgent(scheme == ui::ColorScheme::light);
+                const QImage shot = picture(&window);
+                const QColor ground = TerminalTheme::color(theme.backgroundHex);
+                const QColor blank = colourAt(shot, &window, agentView, QPointF(agentView->width() - 3, agentView->height() - 3));
+                QVERIFY2(colourDistance(blank, ground) < 8, qPrintable(blank.name() + QStringLiteral(" where the ground is ") + ground.name()));
+                const QPoint name = terminalFind(agentView, QStringLiteral("Claude Code"));
+                QVERIFY(name.x() >= 0);
+                QVERIFY(inkedPixels(shot, &window, agentView, TerminalTheme::color(TerminalTheme::paletteHex(209)), terminalCells(agentView, name.y(), name.x(), 11)) >= 40);
+                const QPoint done = terminalFind(agentView, QStringLiteral("done"));
+                QVERIFY(done.x() >= 0);
+                const QPoint wide = terminalFind(agentView, QStringLiteral("\u4e2d\u6587"));
+                QVERIFY(wide.x() >= 0);
+                QVERIFY(glyphPixels(shot, &window, agentView, terminalCells(agentView, wide.y(), wide.x(), 4), ground) >= 30);
+                QVERIFY(glyphPixels(shot, &window, agentView, terminalCells(agentView, done.y(), done.x(), 4), ground) >= 20);
+            }
             saveArtifact(&window, QStringLiteral("agent-terminal-") + suffix);
             const ToolTab done = pane->tab();
             m_window.reset();

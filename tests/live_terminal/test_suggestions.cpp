@@ -12,6 +12,7 @@
 #include "Features/Terminal/Views/TerminalView.h"
 #include "UI/Appearance.h"
 #include "tests/support/TestArtifacts.h"
+#include "TerminalPicture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -376,6 +377,24 @@ private slots:
             s->tick();
             QTRY_VERIFY_WITH_TIMEOUT(s->shownGhost().has_value(), 20000);
             QCOMPARE(*s->shownGhost(), QStringLiteral("ommit -m \"Fix the login\""));
+            {
+                // The typed "git c" in the text's colour, then the ghost right after the caret in
+                // the faint mix of text and ground, never as strong as typed text.
+                const QImage shot = test::picture(m_window.get());
+                const QColor ground = TerminalTheme::color(theme.backgroundHex);
+                const QColor text = TerminalTheme::color(theme.textHex);
+                const QColor faint = QColor::fromRgbF(ground.redF() * 0.6 + text.redF() * 0.4, ground.greenF() * 0.6 + text.greenF() * 0.4,
+                                                      ground.blueF() * 0.6 + text.blueF() * 0.4);
+                const QPoint caret = m_view->cursorPosition();
+                QVERIFY(test::inkedPixels(shot, m_window.get(), m_view, text, test::terminalCells(m_view, caret.y(), caret.x() - 5, 5)) >= 20);
+                QWidget *ghost = s->ghost();
+                QVERIFY(ghost && ghost->isVisible());
+                QCOMPARE(ghost->mapTo(m_view, QPoint(0, 0)), test::terminalCells(m_view, caret.y(), caret.x()).topLeft());
+                // Its first cell is the caret's, which stays drawn under it.
+                const QRect after = ghost->rect().adjusted(m_view->cellSize().width(), 0, 0, 0);
+                QVERIFY2(test::inkedPixels(shot, m_window.get(), ghost, faint, after) >= 40, qPrintable(faint.name()));
+                QVERIFY(test::pixelsBeyond(shot, m_window.get(), ghost, faint, after) < 5);
+            }
             test::saveArtifact(m_window.get(), QStringLiteral("terminal-ghost-") + (scheme == ui::ColorScheme::dark ? "dark" : "light"));
             s->stop();
         }

@@ -201,7 +201,9 @@ private Q_SLOTS:
         QTRY_VERIFY(button(view, QStringLiteral("ChooseFolder")));
         button(view, QStringLiteral("ChooseFolder"))->click();
         QCOMPARE(model->chosenPaths(), (QStringList {"/srv/alpha", "/srv/gamma/", "/srv/picked"}));
-        snap(&window, QStringLiteral("projects"));
+        // Ticked and unticked rows alike keep their names readable.
+        snap(&window, QStringLiteral("projects"), QStringLiteral("gamma"));
+        snap(&window, QStringLiteral("projects"), QStringLiteral("beta"));
         const QString computer = app.shownLink()->id();
         app.folders()->setPinned(true, QStringLiteral("/srv/alpha"), computer);
         view->mainButton()->click();

@@ -202,12 +202,15 @@ private slots:
         ComponentSample::updateVisibility(gallery->scrollArea());
         QTest::qWait(200);
         checkShown(u"gallery"_s);
-        // At the smallest window beside a full sidebar the gallery's column is narrower than
-        // the widths its samples are drawn at (a pane's 420, a sheet's 520); the sections are
-        // checked where the column holds them.
+        // Each section whole, also at the smallest window, where the page scrolls sideways to
+        // samples wider than its room.
         for (QWidget *section : gallery->column()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            if (!smallest && section->isVisible() && section->height() > 0)
+            if (section->isVisible() && section->height() > 0)
                 m_found << showCheck(section, u"gallery section "_s + section->objectName());
+        // No sample is laid out narrower than it needs.
+        for (ComponentSample *sample : gallery->findChildren<ComponentSample *>())
+            if (sample->isVisible() && sample->width() < sample->minimumSizeHint().width())
+                m_found << u"gallery sample narrower than it needs: "_s + describeWidget(sample, window);
         ComponentSample::setReleasesOutOfView(true);
         state->toggleGallery();
 

@@ -96,15 +96,34 @@ inline int pixelsBeyond(const QImage &picture, QWidget *whole, QWidget *part, co
     return beyond;
 }
 
-// The widget inside `root` that shows `text` (a label's words, whole or as a part), or null.
+// Whether a person does not see the middle of `w` in `root`: it lies outside it, or another
+// widget lies over it (a sheet or a walk-through drawn over the page beneath it).
+inline bool coveredIn(QWidget *root, QWidget *w)
+{
+    if (w == root)
+        return false;
+    const QPoint middle = w->mapTo(root, w->rect().center());
+    if (!root->rect().contains(middle))
+        return true;
+    QWidget *hit = root->childAt(middle);
+    return hit && hit != w && !w->isAncestorOf(hit) && !hit->isAncestorOf(w);
+}
+
+// The widget inside `root` that shows `text` (a label's words, whole or as a part), or null:
+// the first one nothing lies over, else the first at all.
 inline QWidget *widgetShowing(QWidget *root, const QString &text)
 {
     QList<QWidget *> all = root->findChildren<QWidget *>();
     all.prepend(root);
+    QWidget *first = nullptr;
     for (QWidget *w : all)
-        if (w->isVisibleTo(root) && w->width() > 0 && w->height() > 0 && shownTextOf(w).contains(text))
-            return w;
-    return nullptr;
+        if (w->isVisibleTo(root) && w->width() > 0 && w->height() > 0 && shownTextOf(w).contains(text)) {
+            if (!coveredIn(root, w))
+                return w;
+            if (!first)
+                first = w;
+        }
+    return first;
 }
 
 namespace detail {
@@ -135,16 +154,21 @@ inline constexpr int kReadable = 120;
 // in its ink, where that ink stands out from what is under it: 0 where no visible label shows the
 // text, where it is laid out but not drawn or clipped away, and where it is drawn in a colour
 // that barely differs from its ground.
-inline int textInk(const QImage &picture, QWidget *whole, const QString &text, QWidget *within = nullptr)
+// How many pixels of `part` (all of it, or `rect` in its coordinates) are drawn in the ink that
+// stands out most from its ground: 0 where nothing readable is drawn there.
+inline int readableInk(const QImage &picture, QWidget *whole, QWidget *part, QRect rect = {})
 {
-    QWidget *label = widgetShowing(within ? within : whole, text);
-    if (!label)
-        return 0;
-    const detail::Area a = detail::area(picture, whole, label, {});
+    const detail::Area a = detail::area(picture, whole, part, rect);
     const QColor ink = detail::strongest(a);
     if (colourDistance(ink, a.ground) < detail::kReadable)
         return 0;
-    return inkedPixels(picture, whole, label, ink);
+    return inkedPixels(picture, whole, part, ink, rect);
+}
+
+inline int textInk(const QImage &picture, QWidget *whole, const QString &text, QWidget *within = nullptr)
+{
+    QWidget *label = widgetShowing(within ? within : whole, text);
+    return label ? readableInk(picture, whole, label) : 0;
 }
 
 // What textInk() measured, for a failure's message: the label found, its ink and the ground.

@@ -10,12 +10,14 @@
 #include "App/BrowserColumn.h"
 #include "App/Menus.h"
 #include "App/WorkspaceView.h"
+#include "Features/Browser/Views/BrowserPane.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Features/Toolbox/Views/ToolboxView.h"
 #include "Features/Toolbox/Views/AddToolMenu.h"
 #include "Features/Toolbox/Views/ToolTabView.h"
 #include "Features/Toolbox/Views/ToolboxTabs.h"
+#include "PictureProbe.h"
 #include "TestArtifacts.h"
 #include "UI/Typography.h"
 
@@ -138,7 +140,20 @@ private slots:
         // The column stands at the right edge; the content ends at the edge's line.
         QCOMPARE(column()->toolbox()->geometry().right(), column()->width() - 1);
         QCOMPARE(column()->content()->width(), column()->width() - 700 - 1);
-        saveArtifact(m_view.get(), QStringLiteral("browser-column"));
+        // The picture shows the browser's empty page in the column, the sessions beside it, and
+        // the edge's line between them.
+        const QImage shot = picture(m_view.get());
+        auto *empty = column()->toolbox()->findChild<BrowserEmpty *>();
+        QVERIFY(empty && empty->isVisible());
+        QVERIFY(readableInk(shot, m_view.get(), empty) >= 100);
+        QVERIFY2(textInk(shot, m_view.get(), QStringLiteral("If this takes a while"), column()->content()) >= 30,
+                 qPrintable(textInkSeen(shot, m_view.get(), QStringLiteral("If this takes a while"), column()->content())));
+        QWidget *edge = column()->edge();
+        const QPoint line = edge->mapTo(column(), QPoint(0, 0));
+        const QColor drawn = colourAt(shot, m_view.get(), column(), QPointF(column()->toolbox()->x() - 1, column()->height() / 2.0));
+        const QColor beside = colourAt(shot, m_view.get(), column(), QPointF(column()->toolbox()->x() + 8, column()->height() / 2.0));
+        QVERIFY2(colourDistance(drawn, beside) >= 12, qPrintable(drawn.name() + QStringLiteral(" beside ") + beside.name() + QStringLiteral(", edge at ") + QString::number(line.x())));
+        saveArtifact(shot, QStringLiteral("browser-column"));
     }
 
     void defaultWidthAndTheMinimumPerBox()

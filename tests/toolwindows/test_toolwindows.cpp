@@ -7,6 +7,7 @@
 // which the next start opens again where they were.
 
 #include "../shell/RunningApp.h"
+#include "../support/PictureProbe.h"
 #include "../support/TestArtifacts.h"
 #include "../support/ToolTabs.h"
 #include "../support/Xvfb.h"
@@ -15,6 +16,7 @@
 #include "App/ScreenFrames.h"
 #include "App/ToolWindow.h"
 #include "App/ToolboxController.h"
+#include "Features/Browser/Views/BrowserPane.h"
 #include "Features/Toolbox/Drag/ToolDragGhost.h"
 #include "Features/Toolbox/Views/ToolTabView.h"
 #include "Features/Toolbox/Views/ToolboxTabs.h"
@@ -185,7 +187,18 @@ private slots:
         for (const auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
             ui::EffectiveAppearance::instance().setChosenScheme(scheme);
             first->update();
-            saveArtifact(first, scheme == ui::ColorScheme::light ? "toolwindow-light" : "toolwindow-dark");
+            // The window shows its way back and its browser's empty page, on a ground of the
+            // appearance it is in.
+            const QImage shot = picture(first);
+            auto *back = first->findChild<QAbstractButton *>(QStringLiteral("BackToMainButton"));
+            QVERIFY(back && back->isVisible());
+            QVERIFY(readableInk(shot, first, back) >= 40);
+            auto *empty = first->findChild<BrowserEmpty *>();
+            QVERIFY(empty && empty->isVisible());
+            QVERIFY(readableInk(shot, first, empty) >= 100);
+            const QColor ground = colourAt(shot, first, empty, QPointF(4, 4));
+            QVERIFY2(scheme == ui::ColorScheme::light ? ground.lightness() > 180 : ground.lightness() < 80, qPrintable(ground.name()));
+            saveArtifact(shot, scheme == ui::ColorScheme::light ? "toolwindow-light" : "toolwindow-dark");
         }
         ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
     }

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "UI/Controls/ComponentTag.h"
+#include "UI/Controls/ElidedLabel.h"
 #include "UI/DropAnswer.h"
 #include "UI/Icons.h"
 #include "UI/Palette.h"
@@ -114,12 +115,13 @@ QWidget *makeCard(QWidget *parent, QWidget *tile, const QString &title, const QS
     auto *col = new QVBoxLayout(texts);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(2);
-    auto *titleLabel = new QLabel(card);
-    titleLabel->setTextFormat(Qt::PlainText);
+    // The name keeps its middle out only when the card's room cannot hold it whole.
+    auto *titleLabel = new ui::ElidedLabel(title, card);
     titleLabel->setObjectName(u"title"_s);
     titleLabel->setFont(T::captionStrong.font());
+    titleLabel->setElideMode(Qt::ElideMiddle);
+    titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     tint(titleLabel, P::ink);
-    titleLabel->setText(QFontMetrics(titleLabel->font()).elidedText(title, Qt::ElideMiddle, 180));
     titleLabel->setToolTip(ui::plainTip(title));
     auto *detailLabel = new QLabel(detail, card);
     detailLabel->setTextFormat(Qt::PlainText);

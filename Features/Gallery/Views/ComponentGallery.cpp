@@ -61,13 +61,16 @@ ComponentGallery::ComponentGallery(std::optional<GalleryAppViews> appViews, QWid
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Sideways only where a sample is wider than the page's room (the smallest window).
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(m_scroll);
     m_scroll->setWidget(new PageBackground);
     m_scroll->viewport()->installEventFilter(this);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { ComponentSample::updateVisibility(m_scroll); });
+    connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { ComponentSample::updateVisibility(m_scroll); });
 }
 

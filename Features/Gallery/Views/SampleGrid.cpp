@@ -7,18 +7,20 @@
 
 namespace quorvel {
 
-SampleGrid::Columns SampleGrid::columns(std::optional<double> width)
+SampleGrid::Columns SampleGrid::columns(std::optional<double> width, double narrowest)
 {
+    narrowest = std::max(0.0, narrowest);
     if (!width || !std::isfinite(*width))
-        return {1, kLargestColumn};
-    const int count = std::max(1, int(std::floor((*width + kGap) / kColumnStep)));
+        return {1, std::max(kLargestColumn, narrowest)};
+    const double step = std::max(kColumnStep, narrowest + kGap);
+    const int count = std::max(1, int(std::floor((*width + kGap) / step)));
     const double each = (*width - (count - 1) * kGap) / count;
-    return {count, std::clamp(each, 0.0, kLargestColumn)};
+    return {count, std::max(std::clamp(each, 0.0, kLargestColumn), narrowest)};
 }
 
-double SampleGrid::fittedWidth(std::optional<double> width)
+double SampleGrid::fittedWidth(std::optional<double> width, double narrowest)
 {
-    const Columns c = columns(width);
+    const Columns c = columns(width, narrowest);
     return c.count * c.width + (c.count - 1) * kGap;
 }
 
@@ -89,29 +91,40 @@ std::vector<double> SampleGrid::cellHeights(double columnWidth) const
     return heights;
 }
 
+double SampleGrid::narrowestColumn() const
+{
+    int widest = 0;
+    for (QLayoutItem *item : m_items)
+        if (!item->isEmpty())
+            widest = std::max(widest, item->minimumSize().width());
+    return widest;
+}
+
 QSize SampleGrid::sizeHint() const
 {
     // The ideal size: one column of the largest width.
-    const Columns c = columns(std::nullopt);
-    return QSize(int(std::lround(fittedWidth(std::nullopt))),
+    const double narrowest = narrowestColumn();
+    const Columns c = columns(std::nullopt, narrowest);
+    return QSize(int(std::lround(fittedWidth(std::nullopt, narrowest))),
                  int(std::lround(height(rowHeights(cellHeights(c.width), c.count)))));
 }
 
 QSize SampleGrid::minimumSize() const
 {
-    return QSize(0, 0);
+    // One column as wide as the widest sample needs.
+    return QSize(int(std::ceil(narrowestColumn())), 0);
 }
 
 int SampleGrid::heightForWidth(int width) const
 {
-    const Columns c = columns(double(width));
+    const Columns c = columns(double(width), narrowestColumn());
     return int(std::lround(height(rowHeights(cellHeights(c.width), c.count))));
 }
 
 void SampleGrid::setGeometry(const QRect &rect)
 {
     QLayout::setGeometry(rect);
-    const Columns c = columns(double(rect.width()));
+    const Columns c = columns(double(rect.width()), narrowestColumn());
     const std::vector<double> rows = rowHeights(cellHeights(c.width), c.count);
     double top = rect.top();
     int i = 0;
