@@ -84,7 +84,9 @@ QWidget *makePairPhoneSheet(AppState *app, QWidget *parent)
 {
     MacLink *local = app->localLink();
     const QString name = local ? local->daemon().name : QStringLiteral("this computer");
-    return new PairPhoneSheet(name, app->daemon(), app->demoPairing(), [app] { app->setPairingPhone(false); }, parent);
+    auto *sheet = new PairPhoneSheet(name, app->daemon(), app->demoPairing(), parent);
+    QObject::connect(sheet, &PairPhoneSheet::dismissed, app, [app] { app->setPairingPhone(false); });
+    return sheet;
 }
 
 } // namespace quorvel

@@ -47,6 +47,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QUuid>
 
@@ -68,6 +69,10 @@ class QMenu;
 class QKeyEvent;
 
 namespace quorvel {
+
+// The folder chooser of the first-run projects step: a non-native dialog that picks several
+// folders (App/OnboardingViews.cpp).
+QStringList chooseFolders(QWidget *parent);
 
 class BrowserHistory;
 class BrowserPage;
@@ -173,6 +178,9 @@ public:
         };
         // The clock comments' ages are read against and how long a dismissed one's line stays.
         views::CommentTimes commentTimes;
+        // The projects step's folder chooser; tests answer it without a dialog. A callback
+        // because the owner sets it per state, as the clocks above.
+        std::function<QStringList(QWidget *parent)> chooseFolders = &quorvel::chooseFolders;
         static Environment standard();
     };
 

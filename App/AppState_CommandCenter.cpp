@@ -18,14 +18,7 @@ namespace quorvel {
 void AppState::wireCommandCenter()
 {
     QPointer<AppState> self(this);
-    VoiceToolRunner::Folders folders;
-    folders.pinned = [self](const QString &macId) { return self && self->m_folders ? self->m_folders->pinned(macId) : QStringList {}; };
-    folders.started = [self](const QString &macId) { return self && self->m_folders ? self->m_folders->recent(macId) : QStringList {}; };
-    folders.removed = [self](const QString &macId) { return self && self->m_folders ? self->m_folders->removed(macId) : QSet<QString> {}; };
-    folders.remember = [self](const QString &path, const QString &macId) {
-        if (self && self->m_folders)
-            self->m_folders->record(path, macId);
-    };
+    VoiceToolRunner::Folders folders {m_folders};
     m_commandCenter->isThisComputer = [self](const MacLink *link) { return self && link && link == self->m_localLink; };
     m_commandCenter->typedLines = [self] {
         std::vector<CommandCenterLine> lines;

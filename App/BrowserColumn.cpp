@@ -31,8 +31,8 @@ BrowserColumn::BrowserColumn(AppState *app, SidebarContext *sidebar, QWidget *co
     // The edge is the boxes' divider: a lit line reacting 4 points beyond it on either side.
     m_edge = new BoxDivider(true, this);
     m_edge->setObjectName(QStringLiteral("BrowserEdge"));
-    m_edge->onMove = [this](qreal moved) { dragEdge(moved); };
-    m_edge->onEnd = [this] { endEdgeDrag(); };
+    connect(m_edge, &BoxDivider::moved, this, [this](qreal moved) { dragEdge(moved); });
+    connect(m_edge, &BoxDivider::dragEnded, this, [this] { endEdgeDrag(); });
     m_watcher = new Watcher([this] { refresh(); }, this);
     for (auto signal : {&AppState::selectionChanged, &AppState::isBrowserFullScreenChanged, &AppState::isSidebarCollapsedChanged,
                         &AppState::showsEmptySidebarChanged, &AppState::shownComputerChanged, &AppState::localLinkChanged})

@@ -20,7 +20,8 @@ namespace quorvel {
 QWidget *makeGalleryGetStartedCard(AppState *app, QWidget *parent)
 {
     QPointer<AppState> state(app);
-    auto *card = new GalleryGetStartedCard([state] {
+    auto *card = new GalleryGetStartedCard(parent);
+    QObject::connect(card, &QAbstractButton::clicked, card, [state] {
         // A walk-through, from its welcome: nothing is pinned or remembered. Any onboarding
         // already there (a walk-through or a real first run) stays as it is.
         if (!state || state->onboarding())
@@ -28,7 +29,7 @@ QWidget *makeGalleryGetStartedCard(AppState *app, QWidget *parent)
         auto *model = new OnboardingModel(OnboardingStep::welcome, false, true, state->daemon(), state);
         Q_EMIT state->onboardingModelMade(model);
         state->setOnboarding(model);
-    }, parent);
+    });
     const auto refresh = [card, state] {
         if (state)
             card->setVisible(state->showsGallery() && !state->onboarding());

@@ -152,13 +152,19 @@ QWidget *makeShortcutSheet(AppState *app, QWidget *parent)
 {
     QPointer<AppState> state(app);
     QPointer<QWidget> host(parent);
-    return new ShortcutSheet(
-        app->keymap(), app->hasDebugFeatures, [state] { if (state) state->setShowingShortcuts(false); },
-        [host] {
-            if (QAction *open = host ? settingsAction(host) : nullptr)
-                open->trigger();
-        },
-        parent);
+    auto *sheet = new ShortcutSheet(app->keymap(), app->hasDebugFeatures, parent);
+    QObject::connect(sheet, &ShortcutSheet::closeAsked, app, [state] {
+        if (state)
+            state->setShowingShortcuts(false);
+    });
+    // First close, then open; the sheet may be gone after closing.
+    QObject::connect(sheet, &ShortcutSheet::settingsAsked, app, [state, host] {
+        if (state)
+            state->setShowingShortcuts(false);
+        if (QAction *open = host ? settingsAction(host) : nullptr)
+            open->trigger();
+    });
+    return sheet;
 }
 
 } // namespace quorvel

@@ -409,13 +409,20 @@ QCoro::Task<> checkAndAnswer(QPointer<AppUpdater> updater, QPointer<QWidget> par
     box->exec();
 }
 
+// The person answers the restart question in the standard message box.
+class AskingUpdateBarHost final : public UpdateBarHost {
+public:
+    bool confirmsRestart(QWidget *parent) override { return askToRestartAnyway(parent); }
+};
+
 } // namespace
 
 void runUpdateCheck(AppUpdater *updater, QWidget *parent) { checkAndAnswer(updater, parent); }
 
 QWidget *makeUpdateBar(AppState *app, QWidget *parent)
 {
-    return new UpdateBar(app->appUpdater(), app->cliUpdater(), parent);
+    static AskingUpdateBarHost asking;
+    return new UpdateBar(app->appUpdater(), app->cliUpdater(), &asking, parent);
 }
 
 QWidget *makeOnboardingView(AppState *app, QWidget *parent)

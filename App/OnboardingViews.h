@@ -8,7 +8,6 @@
 #include <QWidget>
 
 #include <chrono>
-#include <functional>
 
 class QAbstractButton;
 class QHBoxLayout;
@@ -28,11 +27,6 @@ struct OnboardingTimings {
     // The agents step's pause after each refresh.
     static inline std::chrono::milliseconds agentsPause {3000};
 };
-
-// The folder chooser of the projects step: a non-native dialog that picks several folders.
-// Tests replace it.
-QStringList chooseFolders(QWidget *parent);
-inline std::function<QStringList(QWidget *)> chooseFoldersHook = chooseFolders;
 
 // The walk-through's page for a step (OnboardingViews_Steps.cpp).
 QWidget *onboardingPage(OnboardingStep step, AppState *app, OnboardingModel *model);

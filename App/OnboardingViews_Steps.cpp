@@ -360,7 +360,7 @@ public:
         auto *choose = new ui::CapsuleButton(QStringLiteral("Choose Folder\u2026"), {Kind::secondary, false});
         choose->setObjectName(QStringLiteral("ChooseFolder"));
         connect(choose, &QAbstractButton::clicked, this, [this] {
-            const QStringList paths = chooseFoldersHook ? chooseFoldersHook(window()) : QStringList();
+            const QStringList paths = m_app->environment().chooseFolders(window());
             for (const QString &p : paths)
                 if (m_model)
                     m_model->pick(p);

@@ -14,13 +14,14 @@ QWidget *makePublishedLinksSheet(AppState *app, QWidget *parent)
 {
     auto *context = new AppPublishingContext(app);
     QPointer<QWidget> sheetParent(parent);
-    auto *sheet = new PublishedLinksSheet(context, [app, sheetParent] {
+    auto *sheet = new PublishedLinksSheet(context, parent);
+    QObject::connect(sheet, &PublishedLinksSheet::done, app, [app, sheetParent] {
         // Done closes the sheet; the dialog's close clears the flag.
         if (auto *dialog = qobject_cast<QDialog *>(sheetParent.get()))
             dialog->accept();
         else
             app->setShowingPublishedLinks(false);
-    }, parent);
+    });
     context->setParent(sheet);
     if (parent)
         parent->setMinimumWidth(720);

@@ -18,33 +18,55 @@
 
 namespace quorvel {
 
+namespace {
+
+// What the shelf's menus ask of the application: the panel's state and the toggle's shortcut.
+class AppShelfMenuHost final : public QObject, public ShelfMenuHost {
+public:
+    explicit AppShelfMenuHost(AppState *app) : m_app(app) {}
+    bool shelfPanelIsOpen() const override { return m_app && m_app->shelf()->isPanelOpen(); }
+    std::optional<QKeySequence> shelfToggleShortcut() const override
+    {
+        return m_app && m_app->keymap() ? m_app->keymap()->shortcut(QStringLiteral("shelf.toggle")) : std::nullopt;
+    }
+
+private:
+    QPointer<AppState> m_app;
+};
+
+} // namespace
+
 QObject *makeShelfWindows(AppState *app, QObject *parent)
 {
     QPointer<AppState> state(app);
-    ShelfWindows::Commands commands {
-        [state] { if (state) state->shelfApp()->hideShelfUntilNeeded(); },
-        [state] { if (state) state->shelfApp()->turnOffShelf(); },
-        [state] {
-            if (!state)
-                return;
-            state->shelf()->closePanel();
-            state->shelfSettings()->setInMenuBar(!state->shelfSettings()->inMenuBar());
-        },
-        [] {
-            // The application comes forward with its settings window.
-            for (QWidget *w : QApplication::topLevelWidgets())
-                for (QAction *a : w->findChildren<QAction *>())
-                    if (a->property("actionId").toString() == QLatin1String("settings")) {
-                        w->activateWindow();
-                        a->trigger();
-                        return;
-                    }
-        },
-        [state]() -> std::optional<QKeySequence> {
-            return state && state->keymap() ? state->keymap()->shortcut(QStringLiteral("shelf.toggle")) : std::nullopt;
-        },
-    };
-    auto *windows = new ShelfWindows(app->shelf(), std::move(commands), parent);
+    auto *host = new AppShelfMenuHost(app);
+    auto *windows = new ShelfWindows(app->shelf(), host, parent);
+    // Gone with the windows, after them.
+    host->setParent(windows);
+    QObject::connect(windows, &ShelfWindows::hideRequested, windows, [state] {
+        if (state)
+            state->shelfApp()->hideShelfUntilNeeded();
+    });
+    QObject::connect(windows, &ShelfWindows::turnOffRequested, windows, [state] {
+        if (state)
+            state->shelfApp()->turnOffShelf();
+    });
+    QObject::connect(windows, &ShelfWindows::moveRequested, windows, [state] {
+        if (!state)
+            return;
+        state->shelf()->closePanel();
+        state->shelfSettings()->setInMenuBar(!state->shelfSettings()->inMenuBar());
+    });
+    QObject::connect(windows, &ShelfWindows::settingsRequested, windows, [] {
+        // The application comes forward with its settings window.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            for (QAction *a : w->findChildren<QAction *>())
+                if (a->property("actionId").toString() == QLatin1String("settings")) {
+                    w->activateWindow();
+                    a->trigger();
+                    return;
+                }
+    });
     // The panel's window lives as long as the strip's; it follows the controller's panel flag.
     auto *panel = new ShelfPanelWindow(app);
     QObject::connect(panel->panel(), &ShelfPanel::sessionOpenRequested, panel, [state](const QString &sessionId) {

@@ -42,10 +42,12 @@ QWidget *makeRecoveryScreen(AppState *app, QWidget *parent)
 QWidget *makeReportSheet(AppState *app, QWidget *parent)
 {
     QPointer<Recovery> recovery(app->recovery());
-    return new ReportSheet(app->problemReport(), app->recovery(), [recovery] {
+    auto *sheet = new ReportSheet(app->problemReport(), app->recovery(), ReportSheetHost::standard(), parent);
+    QObject::connect(sheet, &ReportSheet::dismissed, sheet, [recovery] {
         if (recovery)
             recovery->setReporting(false);
-    }, ReportSheet::Hooks::standard(), parent);
+    });
+    return sheet;
 }
 
 QWidget *makeResetSheet(AppState *app, QWidget *parent)

@@ -128,38 +128,23 @@ qsizetype pastFunctionType(const QString &text, qsizetype i, const QSet<QString>
     return aliases.contains(last) ? j : -1;
 }
 
-// The name of the mutable std::function variable declared by the static at pos, or nothing
-// when the declaration is of another type, const, or a function.
-std::optional<QString> staticFunctionVariable(const QString &code, qsizetype pos, const QSet<QString> &aliases)
+const QSet<QString> &constWords()
 {
-    static const QSet<QString> constWords {QStringLiteral("const"), QStringLiteral("constexpr")};
-    static const QSet<QString> otherSpecifiers {QStringLiteral("inline"), QStringLiteral("thread_local"),
-                                                QStringLiteral("constinit"), QStringLiteral("volatile")};
-    bool isConst = false;
-    // Specifiers written before the static (const static, inline static).
-    for (qsizetype back = pos; back > 0;) {
-        qsizetype end = back;
-        while (end > 0 && code[end - 1].isSpace())
-            --end;
-        qsizetype start = end;
-        while (start > 0 && isWordChar(code[start - 1]))
-            --start;
-        const QString word = code.mid(start, end - start);
-        if (constWords.contains(word))
-            isConst = true;
-        else if (!otherSpecifiers.contains(word))
-            break;
-        back = start;
-    }
-    qsizetype i = skipSpace(code, pos + 6);
-    for (;;) {
-        const QString word = wordAt(code, i);
-        if (constWords.contains(word))
-            isConst = true;
-        else if (!otherSpecifiers.contains(word))
-            break;
-        i = skipSpace(code, i + word.size());
-    }
+    static const QSet<QString> words {QStringLiteral("const"), QStringLiteral("constexpr")};
+    return words;
+}
+
+const QSet<QString> &otherSpecifiers()
+{
+    static const QSet<QString> words {QStringLiteral("inline"), QStringLiteral("thread_local"), QStringLiteral("constinit"),
+                                      QStringLiteral("volatile"), QStringLiteral("extern")};
+    return words;
+}
+
+// The name of the mutable std::function variable whose type starts at i, or nothing when the
+// declaration is of another type, const, a reference or a function.
+std::optional<QString> functionVariableAt(const QString &code, qsizetype i, bool isConst, const QSet<QString> &aliases)
+{
     i = pastFunctionType(code, i, aliases);
     if (i < 0)
         return std::nullopt;
@@ -182,6 +167,92 @@ std::optional<QString> staticFunctionVariable(const QString &code, qsizetype pos
     if (isConst || reference)
         return std::nullopt;
     return name;
+}
+
+// The name of the mutable std::function variable declared by the static at pos, or nothing
+// when the declaration is of another type, const, or a function.
+std::optional<QString> staticFunctionVariable(const QString &code, qsizetype pos, const QSet<QString> &aliases)
+{
+    bool isConst = false;
+    // Specifiers written before the static (const static, inline static).
+    for (qsizetype back = pos; back > 0;) {
+        qsizetype end = back;
+        while (end > 0 && code[end - 1].isSpace())
+            --end;
+        qsizetype start = end;
+        while (start > 0 && isWordChar(code[start - 1]))
+            --start;
+        const QString word = code.mid(start, end - start);
+        if (constWords().contains(word))
+            isConst = true;
+        else if (!otherSpecifiers().contains(word))
+            break;
+        back = start;
+    }
+    qsizetype i = skipSpace(code, pos + 6);
+    for (;;) {
+        const QString word = wordAt(code, i);
+        if (constWords().contains(word))
+            isConst = true;
+        else if (!otherSpecifiers().contains(word))
+            break;
+        i = skipSpace(code, i + word.size());
+    }
+    return functionVariableAt(code, i, isConst, aliases);
+}
+
+struct GlobalFunction {
+    qsizetype at;
+    QString name;
+};
+
+// The mutable std::function variables declared at namespace scope without static (inline,
+// extern or plain): a global any code may set, which the static check alone does not see.
+std::vector<GlobalFunction> globalFunctionVariables(const QString &code, const QSet<QString> &aliases)
+{
+    static const QRegularExpression opensNamespace(QStringLiteral(R"(\b(?:namespace|extern)\b)"));
+    std::vector<GlobalFunction> found;
+    std::vector<bool> scopes; // true: a namespace's braces
+    int parens = 0;
+    qsizetype statement = 0; // where the statement being read starts
+    const auto atNamespaceScope = [&] { return parens == 0 && std::all_of(scopes.begin(), scopes.end(), [](bool n) { return n; }); };
+    const auto readStatement = [&](qsizetype from) {
+        qsizetype i = skipSpace(code, from);
+        bool isConst = false;
+        for (;;) {
+            const QString word = wordAt(code, i);
+            if (word == QLatin1String("static") || word == QLatin1String("template") || word == QLatin1String("using"))
+                return; // statics have their own check; templates and aliases keep nothing
+            if (constWords().contains(word))
+                isConst = true;
+            else if (!otherSpecifiers().contains(word))
+                break;
+            i = skipSpace(code, i + word.size());
+        }
+        if (const std::optional<QString> name = functionVariableAt(code, i, isConst, aliases))
+            found.push_back({i, *name});
+    };
+    for (qsizetype i = 0; i <= code.size(); ++i) {
+        const bool end = i == code.size();
+        const QChar c = end ? QChar() : code[i];
+        // A preprocessor line ends a statement as well.
+        const qsizetype first = skipSpace(code, statement);
+        const bool directiveEnds = c == u'\n' && first < code.size() && code[first] == u'#';
+        if (!end && c == u'(')
+            ++parens;
+        else if (!end && c == u')')
+            parens = std::max(0, parens - 1);
+        if (!end && c != u';' && c != u'{' && c != u'}' && !directiveEnds)
+            continue;
+        if (atNamespaceScope() && !directiveEnds && (end || c == u';' || c == u'{'))
+            readStatement(statement);
+        if (c == u'{')
+            scopes.push_back(opensNamespace.match(code.mid(statement, i - statement)).hasMatch() && atNamespaceScope());
+        else if (c == u'}' && !scopes.empty())
+            scopes.pop_back();
+        statement = i + 1;
+    }
+    return found;
 }
 
 struct Maker {
@@ -256,6 +327,8 @@ QStringList checkCode(const QString &root, const QStringList &beingRemoved)
             }
             problems << QStringLiteral("a static mutable std::function: %1:%2 %3").arg(s.rel).arg(lineOf(s.code, at)).arg(*name);
         }
+        for (const GlobalFunction &g : globalFunctionVariables(s.code, aliases))
+            problems << QStringLiteral("a global mutable std::function: %1:%2 %3").arg(s.rel).arg(lineOf(s.code, g.at)).arg(g.name);
     }
     for (const QString &listed : beingRemoved)
         if (!stillHolding.contains(listed))

@@ -273,6 +273,30 @@ private slots:
                           "    static std::function<void()> make(int);\n    static int count;\n"
                           "    static_assert(sizeof(std::function<void()>) > 0);\n};\n")
             << QStringList() << QString();
+        // Mutable std::functions at namespace scope, which any code may set as well.
+        QTest::newRow("an inline global in a namespace")
+            << QStringLiteral("App/Walkthrough.h")
+            << QByteArray("#pragma once\n#include <functional>\nnamespace quorvel::views {\n\n"
+                          "inline std::function<QStringList(QWidget *)> chooseHook;\n}\n")
+            << QStringList() << QStringLiteral("a global mutable std::function: App/Walkthrough.h:5 chooseHook");
+        QTest::newRow("a plain global after a class")
+            << QStringLiteral("Features/A/Model/Clock.cpp")
+            << QByteArray("struct Clock { std::function<int()> now; };\nstd::function<int()> tick = [] { return 1; };\n")
+            << QStringList() << QStringLiteral("a global mutable std::function: Features/A/Model/Clock.cpp:2 tick");
+        QTest::newRow("an extern global through an alias in an unnamed namespace")
+            << QStringLiteral("Link/Later.cpp")
+            << QByteArray("namespace {\nusing Job = std::function<void()>;\nextern Job later;\n}\n")
+            << QStringList() << QStringLiteral("a global mutable std::function: Link/Later.cpp:3 later");
+        QTest::newRow("members, parameters, locals, const globals and makers")
+            << QStringLiteral("UI/Row.h")
+            << QByteArray("#pragma once\nnamespace ui {\nstruct Row {\n    std::function<void()> onDone;\n"
+                          "    void set(std::function<void()> f,\n             std::function<void()> g);\n};\n"
+                          "void run(int a,\n         std::function<void()> done);\n"
+                          "inline void later() { std::function<void()> job = [] {}; job(); }\n"
+                          "const std::function<void()> noop = [] {};\nstd::function<void()> const alsoNoop;\n"
+                          "inline const std::function<void()> &shared();\nstd::function<void()> make(int);\n"
+                          "template <typename T>\nstd::function<T()> constant(T t);\n}\n")
+            << QStringList() << QString();
         QTest::newRow("a static in a comment and a string")
             << row
             << QByteArray("#pragma once\n// static std::function<void()> hook;\n"

@@ -202,7 +202,8 @@ private slots:
     void dismissedLineCallsUndoOncePerClick()
     {
         int undos = 0;
-        DismissedLine line([&] { ++undos; });
+        DismissedLine line;
+        QObject::connect(&line, &DismissedLine::undoAsked, [&] { ++undos; });
         line.clickUndo();
         QCOMPARE(undos, 1);
         line.clickUndo();
@@ -226,7 +227,7 @@ private slots:
         QFETCH(QString, replies);
         Client c;
         FieldCommentsContext ctx;
-        CommentThreadRow row(&ctx, {});
+        CommentThreadRow row(&ctx);
         row.setInputs(inputs(makeThread(QStringLiteral("t1"), boardAnchor(QStringLiteral("login.html")), comments(count)), c, false));
         QCOMPARE(row.replyCountText(), replies);
         QCOMPARE(int(row.messages().size()), count > 0 ? 1 : 0);
@@ -241,7 +242,7 @@ private slots:
     {
         Client c;
         FieldCommentsContext ctx;
-        CommentThreadRow row(&ctx, {});
+        CommentThreadRow row(&ctx);
         row.setInputs(inputs(makeThread(QStringLiteral("t1"), CommentAnchor {}, comments(3)), c, true));
         QCOMPARE(int(row.messages().size()), 3);
         QVERIFY(row.showsReplyField());
@@ -269,7 +270,7 @@ private slots:
         QFETCH(QString, text);
         Client c;
         FieldCommentsContext ctx;
-        CommentThreadRow row(&ctx, {});
+        CommentThreadRow row(&ctx);
         row.setInputs(inputs(makeThread(QStringLiteral("t1"), CommentAnchor {}, comments(2), 0, true, by), c, true));
         QCOMPARE(row.resolvedByText(), text);
         QVERIFY(!row.showsReplyField());
@@ -295,7 +296,7 @@ private slots:
         QFETCH(QString, marked);
         Client c;
         FieldCommentsContext ctx;
-        CommentThreadRow row(&ctx, {});
+        CommentThreadRow row(&ctx);
         row.setInputs(inputs(makeThread(QStringLiteral("t1"), CommentAnchor {}, comments(4, ownerAt), unread), c, true));
         QString got;
         for (CommentMessage *m : row.messages())
@@ -308,7 +309,7 @@ private slots:
         Client c;
         FieldCommentsContext ctx;
         const CommentThread t = makeThread(QStringLiteral("t1"), passageAnchor(QStringLiteral("ship on Friday")), comments(1));
-        CommentThreadRow row(&ctx, {});
+        CommentThreadRow row(&ctx);
         ThreadRowInputs in = inputs(t, c, false);
         in.isOutdated = true;
         row.setInputs(in);
@@ -323,7 +324,7 @@ private slots:
     {
         Client c;
         FieldCommentsContext ctx;
-        CommentThreadRow row(&ctx, {});
+        CommentThreadRow row(&ctx);
         row.setInputs(inputs(makeThread(QStringLiteral("t1"), CommentAnchor {}, comments(1)), c, true));
         QVERIFY(!row.sendButton()->isEnabled());
         row.replyField()->setPlainText(QStringLiteral("   "));
@@ -340,7 +341,7 @@ private slots:
         FieldCommentsContext ctx;
         CommentThread t = makeThread(QStringLiteral("t1"), CommentAnchor {}, comments(1));
         c.list({t});
-        CommentThreadRow row(&ctx, {});
+        CommentThreadRow row(&ctx);
         row.setInputs(inputs(t, c, true));
         row.replyField()->setPlainText(QStringLiteral("  On it \n"));
         QVERIFY(row.sendButton()->isEnabled());
@@ -366,7 +367,7 @@ private slots:
         Client c;
         FieldCommentsContext ctx;
         c.comments.isConnected = [] { return false; };
-        CommentThreadRow row(&ctx, {});
+        CommentThreadRow row(&ctx);
         row.setInputs(inputs(makeThread(QStringLiteral("t1"), CommentAnchor {}, comments(1)), c, true));
         row.replyField()->setPlainText(QStringLiteral("Looks good"));
         row.send();
@@ -426,7 +427,9 @@ private slots:
         ctx.link = CommentsLink {{}, &c.comments, published()};
         c.comments.isConnected = [] { return false; };
         QStringList order;
-        CommentThreadRow row(&ctx, [&](const QString &id) { order << QStringLiteral("dismissed:") + id + QStringLiteral(" log:") + ctx.log.join(QLatin1Char(',')); });
+        CommentThreadRow row(&ctx);
+        QObject::connect(&row, &CommentThreadRow::dismissed,
+                         [&](const QString &id) { order << QStringLiteral("dismissed:") + id + QStringLiteral(" log:") + ctx.log.join(QLatin1Char(',')); });
         row.setInputs(inputs(makeThread(QStringLiteral("t1"), CommentAnchor {}, comments(1)), c, true));
         row.dismissButton()->click();
         QCOMPARE(order, QStringList {QStringLiteral("dismissed:t1 log:")});
@@ -438,7 +441,7 @@ private slots:
     {
         Client c;
         FieldCommentsContext ctx;
-        CommentThreadRow row(&ctx, {});
+        CommentThreadRow row(&ctx);
         row.setInputs(inputs(makeThread(QStringLiteral("t1"), CommentAnchor {}, comments(1), 0, true), c, true));
         row.reopenButton()->click();
         const auto resolves = c.sent<ClientFrame::CommentResolve>();
@@ -455,7 +458,7 @@ private slots:
         CommentThread t = makeThread(QStringLiteral("t1"), CommentAnchor {}, comments(2), 1);
         c.list({t});
         ctx.link = CommentsLink {{}, &c.comments, published()};
-        CommentThreadRow row(&ctx, {});
+        CommentThreadRow row(&ctx);
         row.setInputs(inputs(t, c, false));
         row.click();
         QCOMPARE(ctx.log, QStringList {QStringLiteral("show:t1")});

@@ -269,7 +269,8 @@ private slots:
             delete sheet;
         }
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
-        ComputerStyleForm form(m_context, QStringLiteral("studio"), QStringLiteral("Name and color"), std::nullopt, false, [&] { ++dones; });
+        ComputerStyleForm form(m_context, QStringLiteral("studio"), QStringLiteral("Name and color"), std::nullopt, false);
+        QObject::connect(&form, &ComputerStyleForm::done, [&] { ++dones; });
         form.show();
         QCOMPARE(form.nameField()->text(), QStringLiteral("studio reported"));
         QCOMPARE(form.nameField()->placeholderText(), QStringLiteral("studio reported"));
@@ -288,7 +289,8 @@ private slots:
         QCOMPARE(state().computers()->computerName(QStringLiteral("studio")), QStringLiteral("Studio"));
         QCOMPARE(dones, 2);
         // This computer: its service's name and teal; Done changes nothing but still closes.
-        ComputerStyleForm own(m_context, QStringLiteral("here"), QStringLiteral("Name and color"), std::nullopt, false, [&] { ++dones; });
+        ComputerStyleForm own(m_context, QStringLiteral("here"), QStringLiteral("Name and color"), std::nullopt, false);
+        QObject::connect(&own, &ComputerStyleForm::done, [&] { ++dones; });
         QCOMPARE(own.nameField()->text(), QStringLiteral("Workstation"));
         QCOMPARE(own.chosenInk(), Ink::teal);
         QCOMPARE(own.nameField()->placeholderText(), QStringLiteral("Name"));
@@ -457,8 +459,8 @@ private slots:
             const QString suffix = scheme == ui::ColorScheme::light ? QStringLiteral("light") : QStringLiteral("dark");
             // The demo shows a code and sends nothing.
             PairPhoneSheet sheet(QStringLiteral("Workstation"), LocalDaemon(nullptr, test::freePort(), test::freePort()),
-                                 PairPhoneSheetDemo::sample,
-                                 [&] { ++dismissed; });
+                                 PairPhoneSheetDemo::sample);
+            QObject::connect(&sheet, &PairPhoneSheet::dismissed, [&] { ++dismissed; });
             sheet.now = [t0] { return t0; };
             sheet.show();
             QVERIFY(QTest::qWaitForWindowExposed(&sheet));

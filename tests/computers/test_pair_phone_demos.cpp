@@ -81,7 +81,7 @@ private slots:
     {
         CountingPort port;
         const QDateTime opened = QDateTime::currentDateTimeUtc();
-        PairPhoneSheet sheet(u"Workstation"_s, LocalDaemon(&m_network, port.serverPort(), port.serverPort()), PairPhoneSheetDemo::sample, [] {});
+        PairPhoneSheet sheet(u"Workstation"_s, LocalDaemon(&m_network, port.serverPort(), port.serverPort()), PairPhoneSheetDemo::sample);
         const PairPhoneStep &step = sheet.flow()->step();
         QCOMPARE(step.kind, Kind::showing);
         QVERIFY(step.relayOnline);
@@ -127,7 +127,7 @@ private slots:
     void theSampleInBothAppearances()
     {
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
-        PairPhoneSheet sheet(u"Workstation"_s, LocalDaemon(), PairPhoneSheetDemo::sample, [] {});
+        PairPhoneSheet sheet(u"Workstation"_s, LocalDaemon(), PairPhoneSheetDemo::sample);
         sheet.setAutoFillBackground(true);
         sheet.show();
         QVERIFY(QTest::qWaitForWindowExposed(&sheet));
@@ -172,7 +172,7 @@ private slots:
         for (const auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
             ui::EffectiveAppearance::instance().setChosenScheme(scheme);
             const QDateTime opened = QDateTime::currentDateTimeUtc();
-            PairPhoneSheet sheet(u"Workstation"_s, LocalDaemon(&m_network, port.serverPort(), port.serverPort()), PairPhoneSheetDemo::paused, [] {});
+            PairPhoneSheet sheet(u"Workstation"_s, LocalDaemon(&m_network, port.serverPort(), port.serverPort()), PairPhoneSheetDemo::paused);
             const PairPhoneStep step = sheet.flow()->step();
             QCOMPARE(step.kind, Kind::paused);
             QVERIFY(qAbs(opened.secsTo(step.until) - 581) <= 1);

@@ -291,7 +291,11 @@ private slots:
         QCOMPARE(strips.size(), 3);
         QVERIFY(strips[0]->isVertical() && !strips[1]->isVertical());
         QCOMPARE(strips[2]->counts().working, 9);
-        QVERIFY(strips[0]->menu.isOpen && !strips[0]->menu.isOpen() && !strips[0]->menu.shortcut);
+        // A sample strip's menu offers to open a panel it never has, with no shortcut.
+        QMenu *menu = strips[0]->showMenu(strips[0]->mapToGlobal(QPoint(4, 4)));
+        QCOMPARE(menu->actions().first()->text(), u"Open Shelf"_s);
+        QVERIFY(menu->actions().first()->shortcut().isEmpty());
+        menu->close();
 
         const auto notices = section->findChildren<ShelfNoticeView *>();
         QCOMPARE(notices.size(), 3);

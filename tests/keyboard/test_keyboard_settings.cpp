@@ -339,7 +339,8 @@ private slots:
         QWidget window;
         window.resize(1200, 800);
         int closed = 0;
-        auto *sheet = new ShortcutSheet(m_keys.get(), true, [&] { ++closed; }, [] {}, &window);
+        auto *sheet = new ShortcutSheet(m_keys.get(), true, &window);
+        QObject::connect(sheet, &ShortcutSheet::closeAsked, [&] { ++closed; });
         sheet->setGeometry(window.rect());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -353,7 +354,13 @@ private slots:
         QWidget window;
         window.resize(1200, 800);
         int closed = 0, opened = 0;
-        auto *sheet = new ShortcutSheet(m_keys.get(), false, [&] { ++closed; }, [&] { opened += closed == 2 ? 1 : 100; }, &window);
+        auto *sheet = new ShortcutSheet(m_keys.get(), false, &window);
+        QObject::connect(sheet, &ShortcutSheet::closeAsked, [&] { ++closed; });
+        // Open Settings closes the sheet as its owner answers it, then opens the settings.
+        QObject::connect(sheet, &ShortcutSheet::settingsAsked, [&] {
+            ++closed;
+            opened += closed == 2 ? 1 : 100;
+        });
         sheet->setGeometry(window.rect());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -383,7 +390,7 @@ private slots:
     {
         QWidget window;
         window.resize(1200, 800);
-        auto *sheet = new ShortcutSheet(m_keys.get(), true, [] {}, [] {}, &window);
+        auto *sheet = new ShortcutSheet(m_keys.get(), true, &window);
         sheet->setGeometry(window.rect());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -53,6 +53,11 @@ void snapBoth(QWidget *w, const QString &name, const QString &reads = {})
     ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
 }
 
+// For bars whose cases never reach the restart question: declining, as Cancel would.
+struct Declining final : onboarding::UpdateBarHost {
+    bool confirmsRestart(QWidget *) override { return false; }
+};
+
 } // namespace
 
 class UpdatesTest : public QObject {
@@ -156,12 +161,17 @@ private Q_SLOTS:
         updater.timings = {std::chrono::milliseconds(400), std::chrono::milliseconds(100), std::chrono::milliseconds(100), 30};
         int pauses = 0;
         updater.onPairingPause = [&](const std::optional<PausedPairing::Status> &) { ++pauses; };
-        onboarding::UpdateBar bar(nullptr, &updater);
-        bool asked = false, answer = false;
-        bar.confirmRestart = [&](QWidget *) {
-            asked = true;
-            return answer;
-        };
+        // The restart question, answered by the test.
+        struct Answering final : onboarding::UpdateBarHost {
+            bool asked = false, answer = false;
+            bool confirmsRestart(QWidget *) override
+            {
+                asked = true;
+                return answer;
+            }
+        } answering;
+        bool &asked = answering.asked, &answer = answering.answer;
+        onboarding::UpdateBar bar(nullptr, &updater, &answering);
         bar.resize(280, 80);
         bar.show();
         QVERIFY(!bar.isVisible() || !bar.cliRow());
@@ -226,7 +236,8 @@ private Q_SLOTS:
     void updateBarRows()
     {
         CLIUpdater updater(LocalDaemon(&m_net, 1, 1));
-        onboarding::UpdateBar bar(nullptr, &updater);
+        Declining declining;
+        onboarding::UpdateBar bar(nullptr, &updater, &declining);
         bar.resize(280, 80);
         bar.show();
         struct Case {
@@ -276,7 +287,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(newer.state().kind, AppUpdater::State::Kind::available, 10000);
         QCOMPARE(newer.state().version, QStringLiteral("9.0.0"));
         QCOMPARE(newer.state().page, QUrl(QStringLiteral("https://example.invalid/release")));
-        onboarding::UpdateBar bar(&newer, nullptr);
+        Declining declining;
+        onboarding::UpdateBar bar(&newer, nullptr, &declining);
         bar.resize(280, 60);
         bar.show();
         QVERIFY(texts(bar.appRow()).contains(QStringLiteral("Quorvel 9.0.0 is out")));
@@ -295,7 +307,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
         QCOMPARE(outcome, AppUpdater::Outcome::current);
         QCOMPARE(equal.state().kind, AppUpdater::State::Kind::current);
-        onboarding::UpdateBar quiet(&equal, nullptr);
+        onboarding::UpdateBar quiet(&equal, nullptr, &declining);
         QVERIFY(!quiet.appRow());
     }
 };

@@ -153,7 +153,10 @@ private Q_SLOTS:
         Standin standin(m_dir.path());
         QVERIFY(standin.start({kScript, {}, ws, control}));
         installApplicationParts();
-        AppState app(freshEnvironment(m_dir.filePath(QStringLiteral("app")), ws, control));
+        AppState::Environment environment = freshEnvironment(m_dir.filePath(QStringLiteral("app")), ws, control);
+        // The folder chooser answers two folders, one of them already chosen.
+        environment.chooseFolders = [](QWidget *) { return QStringList {QStringLiteral("/srv/picked"), QStringLiteral("/srv/alpha")}; };
+        AppState app(std::move(environment));
         MainWindow window(&app);
         window.resize(1200, 800);
         window.show();
@@ -197,7 +200,6 @@ private Q_SLOTS:
         QVERIFY(beta);
         QTest::mouseClick(beta, Qt::LeftButton, {}, QPoint(beta->width() / 2, beta->height() / 2));
         QTRY_COMPARE(model->chosenPaths(), (QStringList {"/srv/alpha", "/srv/gamma/"}));
-        chooseFoldersHook = [](QWidget *) { return QStringList {QStringLiteral("/srv/picked"), QStringLiteral("/srv/alpha")}; };
         QTRY_VERIFY(button(view, QStringLiteral("ChooseFolder")));
         button(view, QStringLiteral("ChooseFolder"))->click();
         QCOMPARE(model->chosenPaths(), (QStringList {"/srv/alpha", "/srv/gamma/", "/srv/picked"}));

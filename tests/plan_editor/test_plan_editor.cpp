@@ -79,11 +79,15 @@ struct Editor {
     PlanTextEdit view;
     PlanEditorCoordinator coordinator {&view};
     QStringList edits;
+    QStringList sessions; // of each edit
     Editor()
     {
         coordinator.saveDelay = 50ms;
         coordinator.washDuration = 150ms;
-        coordinator.onEdit = [this](const QString &t) { edits << t; };
+        QObject::connect(&coordinator, &PlanEditorCoordinator::edited, [this](const QString &session, const QString &t) {
+            sessions << session;
+            edits << t;
+        });
         view.resize(900, 600);
     }
 };
@@ -186,18 +190,16 @@ private slots:
         QCOMPARE(textOf(e.view), QStringLiteral("# Ayz"));
     }
 
-    // A save pending when the session switches goes out with the text and callback it was
+    // A save pending when the session switches goes out with the text and session it was
     // typed with.
     void aPendingSaveKeepsItsSession()
     {
         Editor e;
-        QStringList second;
         e.coordinator.sync(QStringLiteral("old"), false, false, QStringLiteral("s1"), false);
         typeAtEnd(e.view, QStringLiteral("!"));
-        e.coordinator.onEdit = [&](const QString &t) { second << t; };
         e.coordinator.sync(QStringLiteral("other"), false, false, QStringLiteral("s2"), false);
         QTRY_COMPARE(e.edits, QStringList {QStringLiteral("old!")});
-        QVERIFY(second.isEmpty());
+        QCOMPARE(e.sessions, QStringList {QStringLiteral("s1")});
         QCOMPARE(textOf(e.view), QStringLiteral("other"));
     }
 

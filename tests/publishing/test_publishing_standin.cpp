@@ -161,7 +161,7 @@ private slots:
         QTRY_VERIFY(!popover.isWorking());
         QTRY_COMPARE(popover.findChild<QToolButton *>(QStringLiteral("expiry"))->text(), QStringLiteral("In 7 days"));
 
-        PublishedLinksSheet sheet(m_context.get(), [] {});
+        PublishedLinksSheet sheet(m_context.get());
         sheet.show();
         QTRY_VERIFY(sheet.findChild<QWidget *>(QStringLiteral("row-") + live.token));
         QWidget *row = sheet.findChild<QWidget *>(QStringLiteral("row-") + live.token);
@@ -189,7 +189,7 @@ private slots:
         QCOMPARE(fetchPage(first.url).status, 200);
 
         // New Link in the sheet: a fresh token, and the old address stops.
-        PublishedLinksSheet sheet(m_context.get(), [] {});
+        PublishedLinksSheet sheet(m_context.get());
         sheet.show();
         QTRY_VERIFY(sheet.findChild<QWidget *>(QStringLiteral("row-") + first.token));
         auto *more = sheet.findChild<QWidget *>(QStringLiteral("row-") + first.token)->findChild<QToolButton *>(QStringLiteral("more"));
@@ -285,7 +285,7 @@ private slots:
         QCOMPARE(page.status, 200);
         QVERIFY(page.body.contains("1. Build the &lt;form&gt;"));
 
-        PublishedLinksSheet sheet(m_context.get(), [] {});
+        PublishedLinksSheet sheet(m_context.get());
         QTRY_VERIFY(sheet.findChild<QWidget *>(QStringLiteral("row-") + plan.token));
         QMenu *menu = sheet.findChild<QWidget *>(QStringLiteral("row-") + plan.token)->findChild<QToolButton *>(QStringLiteral("more"))->menu();
         QVERIFY(!action(menu, QStringLiteral("Shows")));
@@ -311,13 +311,13 @@ private slots:
     {
         // An older service offers no publishing.
         FixedPublishingContext none(nullptr, nullptr);
-        PublishedLinksSheet old(&none, [] {});
+        PublishedLinksSheet old(&none);
         QCOMPARE(old.message(), QStringLiteral("Update Quorvel on this computer to publish a canvas: run quorvel update."));
 
         MacPublishing offline;
         offline.setOffered(true);
         FixedPublishingContext asking(&offline, nullptr);
-        PublishedLinksSheet waiting(&asking, [] {});
+        PublishedLinksSheet waiting(&asking);
         QCOMPARE(waiting.message(), QStringLiteral("Asking this computer\u2026"));
 
         PublishedLink plan;

@@ -39,7 +39,7 @@ DockCounts oneInNeed()
 }
 
 // A controller whose drops are applied as the application state applies them, and its windows.
-struct StripOnTheRight {
+struct StripOnTheRight final : ShelfMenuHost {
     ShelfController controller;
     ShelfPlacement::Settings settings {ShelfPlacement::Position::edge, ShelfPlacement::Side::right, 0.5};
     std::unique_ptr<ShelfWindows> windows;
@@ -52,10 +52,12 @@ struct StripOnTheRight {
                                    controller.update(oneInNeed(), settings, false, true);
                                },
                                [this] { return settings; }});
-        windows = std::make_unique<ShelfWindows>(&controller, ShelfWindows::Commands {});
+        windows = std::make_unique<ShelfWindows>(&controller, this);
         controller.update(oneInNeed(), settings, false, true);
     }
     ShelfStripView *strip() const { return windows->strip(); }
+    bool shelfPanelIsOpen() const override { return controller.isPanelOpen(); }
+    std::optional<QKeySequence> shelfToggleShortcut() const override { return std::nullopt; }
 };
 
 } // namespace
@@ -79,7 +81,7 @@ private slots:
     {
         QFETCH(QPointF, by);
         QFETCH(bool, drags);
-        ShelfStripView strip;
+        ShelfStripView strip(nullptr);
         strip.set(oneInNeed(), true);
         strip.resize(strip.sizeHint());
         strip.show();

@@ -39,16 +39,20 @@ QStringList entryTexts(const QMenu *menu)
     return texts;
 }
 
-struct Calls {
+// The menu's host, and the verbs the item told.
+struct Calls final : ShelfMenuHost {
     int toggles = 0, hides = 0, turnOffs = 0, moveHomes = 0, settings = 0;
     bool open = false;
-};
+    std::optional<QKeySequence> shortcut;
 
-ShelfMenuBarActions actionsFor(Calls &calls, std::optional<QKeySequence> shortcut = std::nullopt)
-{
-    return {[&calls] { return calls.open; }, shortcut, [&calls] { ++calls.hides; }, [&calls] { ++calls.turnOffs; },
-            [&calls] { ++calls.moveHomes; }, [&calls] { ++calls.settings; }};
-}
+    bool shelfPanelIsOpen() const override { return open; }
+    std::optional<QKeySequence> shelfToggleShortcut() const override { return shortcut; }
+    void count(ShelfMenuVerb verb)
+    {
+        int *counters[] = {&toggles, &hides, &turnOffs, &moveHomes, &settings};
+        ++*counters[int(verb)];
+    }
+};
 
 QString text(const QRect &r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
 
@@ -107,10 +111,10 @@ private slots:
     {
         QVERIFY(QSystemTrayIcon::isSystemTrayAvailable());
         Calls calls;
-        ShelfMenuBarItem item;
+        ShelfMenuBarItem item(&calls);
+        QObject::connect(&item, &ShelfMenuBarItem::verbChosen, [&calls](ShelfMenuVerb verb) { calls.count(verb); });
         QVERIFY(!item.isInstalled());
-        item.update({Kind::needsYou, Kind::working}, QStringLiteral("1 needs you · click to open"), actionsFor(calls),
-                    [&calls] { ++calls.toggles; });
+        item.update({Kind::needsYou, Kind::working}, QStringLiteral("1 needs you · click to open"));
         QVERIFY(item.isInstalled());
         QCOMPARE(item.trayIcon()->toolTip(), QStringLiteral("1 needs you · click to open"));
 
@@ -149,8 +153,8 @@ private slots:
 
         // Ctrl with a left click shows the menu, not the panel; with the panel open it offers to close it.
         calls.open = true;
-        item.update({Kind::finished}, QStringLiteral("Nothing needs you · click to open"),
-                    actionsFor(calls, QKeySequence(QStringLiteral("Ctrl+Shift+Space"))), [&calls] { ++calls.toggles; });
+        calls.shortcut = QKeySequence(QStringLiteral("Ctrl+Shift+Space"));
+        item.update({Kind::finished}, QStringLiteral("Nothing needs you · click to open"));
         QCOMPARE(item.trayIcon()->toolTip(), QStringLiteral("Nothing needs you · click to open"));
         QVERIFY(desktop->xdotool({QStringLiteral("mousemove"), QString::number(geometry.center().x()),
                                   QString::number(geometry.center().y()), QStringLiteral("keydown"), QStringLiteral("ctrl"),
@@ -176,14 +180,14 @@ private slots:
         QVERIFY(test::waitUntil([&] { return !embeddedIcon() || !embeddedIcon()->isVisible(); }));
         item.showMenu();
         QVERIFY(!item.shownMenu());
-        item.update({}, QStringLiteral("Nothing needs you · click to open"), actionsFor(calls), [&calls] { ++calls.toggles; });
+        item.update({}, QStringLiteral("Nothing needs you · click to open"));
         QVERIFY(test::waitUntil([&] { return embeddedIcon() && embeddedIcon()->isVisible(); }));
     }
 
     void anchorAtThePointerWithoutATray()
     {
         // Without an icon the tray tells no geometry: the pointer stands in, y-up.
-        ShelfMenuBarItem item;
+        ShelfMenuBarItem item(nullptr);
         QVERIFY(desktop->xdotool({QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("300")}));
         QVERIFY(test::waitUntil([&] { return QCursor::pos() == QPoint(700, 300); }));
         QCOMPARE(item.anchor(), QRectF(700, 700, 0, 0));

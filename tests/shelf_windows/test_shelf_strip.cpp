@@ -68,7 +68,7 @@ private slots:
 
     void stripSizesAndSummary()
     {
-        ShelfStripView view;
+        ShelfStripView view(nullptr);
         // Three dots: 26 × 60 upright, 60 × 26 lying.
         DockCounts three;
         three.needsYou = 1;

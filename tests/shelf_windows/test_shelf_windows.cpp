@@ -146,7 +146,7 @@ private slots:
         under.setGeometry(1300, 300, 200, 300);
         under.show();
         QVERIFY(test::waitUntil([&] { return viewable(&under); }));
-        ShelfStripView strip;
+        ShelfStripView strip(nullptr);
         DockCounts counts;
         counts.working = 2;
         counts.needsYou = 1;

@@ -248,7 +248,20 @@ private slots:
         group.id = QStringLiteral("g");
         group.members = list({S("a").group("g").gone(), S("b").group("g").gone()});
         group.lead = group.members[0];
-        SidebarGroupHeader header(group);
+        // The header's owner takes what is dropped on it as the test says.
+        struct Owner final : SidebarRowOwner {
+            std::vector<SessionDragItem> got;
+            QMenu *sessionCardMenu(const SidebarRowButton *, QWidget *) override { return nullptr; }
+            QMenu *toolRowMenu(const SidebarToolRow *, QWidget *) override { return nullptr; }
+            bool takeSessionDrop(const SidebarRowButton *, const std::vector<SessionDragItem> &) override { return false; }
+            bool takeGroupDrop(const SidebarGroupHeader *, const std::vector<SessionDragItem> &items) override
+            {
+                got = items;
+                return false;
+            }
+            bool takeToolDrop(const SidebarToolRow *, const std::vector<SessionDragItem> &, bool) override { return false; }
+        } owner;
+        SidebarGroupHeader header(&owner, group);
         header.resize(300, header.sizeHint().height());
         header.show();
         QVERIFY(QTest::qWaitForWindowExposed(&header));
@@ -256,7 +269,8 @@ private slots:
         QVERIFY(header.moreButton()->isHidden());
         int selects = 0, adds = 0;
         QObject::connect(&header, &SidebarGroupHeader::selected, [&] { ++selects; });
-        header.setAdd([&] { ++adds; });
+        QObject::connect(&header, &SidebarGroupHeader::addAsked, [&] { ++adds; });
+        header.setOffersAdd(true);
         group.members[1].status = SessionStatus::idle;
         header.setGroup(group);
         QVERIFY(!header.addButton()->isHidden());
@@ -271,12 +285,8 @@ private slots:
         QCOMPARE(adds, 1);
         QCOMPARE(header.moreButton()->menu()->actions().first()->text(), QStringLiteral("Rename Group…"));
 
-        // Dragged items over the header light it; the drop answers what the callback answers.
-        std::vector<SessionDragItem> got;
-        header.drop = [&](const std::vector<SessionDragItem> &items) {
-            got = items;
-            return false;
-        };
+        // Dragged items over the header light it; the drop answers what the owner answers.
+        const std::vector<SessionDragItem> &got = owner.got;
         QMimeData mime;
         mime.setData(SessionDragItem::mimeType, SessionDragItem {QStringLiteral("s9"), {}, {}}.toJson());
         QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, &mime, Qt::LeftButton, {});
@@ -632,7 +642,7 @@ private slots:
         bool ready = false;
         std::optional<Tool> toggled;
         AddMenuButton button(AddMenu::Host {[&] { return ready; }, [&] { return other; }, [] {},
-                                            [&](Tool t) { toggled = t; }, [] {}});
+                                            [&](Tool t) { toggled = t; }, [] {}, nullptr});
         button.show();
         QVERIFY(QTest::qWaitForWindowExposed(&button));
         QVERIFY(!button.open());

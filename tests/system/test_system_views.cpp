@@ -210,9 +210,10 @@ private slots:
     {
         Recovery recovery(nullptr, false);
         bool dismissed = false;
-        ReportSheet::Hooks hooks = quietHooks();
-        hooks.mail = [](const ProblemReport &, const QDateTime &, const QString &) { return true; };
-        ReportSheet sheet(report(std::nullopt), &recovery, [&] { dismissed = true; }, hooks);
+        auto hooks = quietHost();
+        hooks->mail = [](const ProblemReport &, const QDateTime &, const QString &) { return true; };
+        ReportSheet sheet(report(std::nullopt), &recovery, hooks);
+        QObject::connect(&sheet, &ReportSheet::dismissed, [&] { dismissed = true; });
         QCOMPARE(value(sheet, QStringLiteral("Where it was stuck")), QStringLiteral("Looking for the system's report\u2026"));
         QVERIFY(!sheet.sendButton()->isEnabled());
         QTRY_VERIFY(!sheet.isLoading());
@@ -246,11 +247,16 @@ private slots:
         qputenv("PATH", bin.path().toUtf8() + ":/usr/bin:/bin");
         Recovery recovery(nullptr, false);
         bool dismissed = false;
-        ReportSheet::Hooks hooks = ReportSheet::Hooks::standard();
-        hooks.findSystemReport = [](const QDateTime &) { return std::nullopt; };
-        hooks.chooseFile = [](QWidget *, const QString &) { return std::nullopt; };
-        hooks.address = QStringLiteral("reports@example.org");
-        ReportSheet sheet(report(std::nullopt), &recovery, [&] { dismissed = true; }, hooks);
+        // The real mail application's hand-over, on this computer's clock.
+        auto hooks = quietHost();
+        hooks->mail = [](const ProblemReport &r, const QDateTime &now, const QString &to) {
+            return ReportSheetHost::standard()->mailReport(r, now, to);
+        };
+        hooks->clock = [] { return QDateTime::currentDateTime(); };
+        hooks->timeZone = QTimeZone::systemTimeZone();
+        hooks->address = QStringLiteral("reports@example.org");
+        ReportSheet sheet(report(std::nullopt), &recovery, hooks);
+        QObject::connect(&sheet, &ReportSheet::dismissed, [&] { dismissed = true; });
         sheet.show();
         QVERIFY(QTest::qWaitForWindowExposed(&sheet));
         QTRY_VERIFY(sheet.sendButton()->isEnabled());
@@ -290,20 +296,21 @@ private slots:
         // The search waits for the test, so the state while it runs can be seen.
         QSemaphore release;
         QDateTime askedSince;
-        ReportSheet::Hooks hooks = quietHooks();
-        hooks.findSystemReport = [&](const QDateTime &since) {
+        auto hooks = quietHost();
+        hooks->findReport = [&](const QDateTime &since) {
             askedSince = since;
             release.acquire();
             return found.isEmpty() ? std::nullopt : std::optional(found);
         };
         QString saved = m_dir->filePath(QStringLiteral("report.txt"));
         QString suggested;
-        hooks.chooseFile = [&](QWidget *, const QString &name) {
+        hooks->chooseFile = [&](QWidget *, const QString &name) {
             suggested = name;
             return std::optional(saved);
         };
         bool dismissed = false;
-        ReportSheet sheet(report(sampleRun(false), std::nullopt), &recovery, [&] { dismissed = true; }, hooks);
+        ReportSheet sheet(report(sampleRun(false), std::nullopt), &recovery, hooks);
+        QObject::connect(&sheet, &ReportSheet::dismissed, [&] { dismissed = true; });
         QTRY_VERIFY(sheet.isLoading() && !askedSince.isNull());
         QCOMPARE(askedSince, sampleRun(false).startedAt);
         QVERIFY(!sheet.sendButton()->isEnabled());
@@ -330,7 +337,7 @@ private slots:
         QVERIFY(dismissed);
         QFile file(saved);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(file.readAll()), sheet.report().text(quietHooks().now(), QTimeZone::utc()));
+        QCOMPARE(QString::fromUtf8(file.readAll()), sheet.report().text(quietHost()->now(), QTimeZone::utc()));
         QCOMPARE(recovery.incident(), std::nullopt);
         QCOMPARE(recovery.reported(), std::optional(Recovery::Outcome::saved));
     }
@@ -340,10 +347,11 @@ private slots:
     {
         Recovery recovery(nullptr, false);
         recovery.setIncident(sampleRun(true));
-        ReportSheet::Hooks hooks = quietHooks();
-        hooks.chooseFile = [](QWidget *, const QString &) { return std::optional(QStringLiteral("/proc/no-such-folder/report.txt")); };
+        auto hooks = quietHost();
+        hooks->chooseFile = [](QWidget *, const QString &) { return std::optional(QStringLiteral("/proc/no-such-folder/report.txt")); };
         bool dismissed = false;
-        ReportSheet sheet(report(sampleRun(true)), &recovery, [&] { dismissed = true; }, hooks);
+        ReportSheet sheet(report(sampleRun(true)), &recovery, hooks);
+        QObject::connect(&sheet, &ReportSheet::dismissed, [&] { dismissed = true; });
         // Saved while the search runs: the file would hold the report without the system's part.
         sheet.saveButton()->click();
         QCOMPARE(sheet.problem(), std::optional(QStringLiteral("The report could not be saved there.")));
@@ -362,12 +370,12 @@ private slots:
 
     void reportWithoutAnAddressOffersNoSending()
     {
-        ReportSheet::Hooks hooks = quietHooks();
-        hooks.address.clear();
-        ReportSheet sheet(report(std::nullopt), nullptr, [] {}, hooks);
+        auto hooks = quietHost();
+        hooks->address.clear();
+        ReportSheet sheet(report(std::nullopt), nullptr, hooks);
         QVERIFY(sheet.sendButton()->isHidden());
         QVERIFY(!sheet.explanationText().contains(QStringLiteral("Send Report")));
-        ReportSheet addressed(report(std::nullopt), nullptr, [] {}, quietHooks());
+        ReportSheet addressed(report(std::nullopt), nullptr, quietHost());
         QVERIFY(addressed.explanationText().contains(QStringLiteral(" Send Report opens an email to reports@example.invalid in your mail app")));
     }
 

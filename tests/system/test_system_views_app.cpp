@@ -44,11 +44,11 @@ using namespace quorvel::test;
 namespace {
 
 // The quiet hooks on this computer's clock and zone.
-ReportSheet::Hooks liveHooks()
+std::shared_ptr<TestReportHost> liveHooks()
 {
-    ReportSheet::Hooks h = quietHooks();
-    h.now = [] { return QDateTime::currentDateTime(); };
-    h.zone = QTimeZone::systemTimeZone();
+    auto h = quietHost();
+    h->clock = [] { return QDateTime::currentDateTime(); };
+    h->timeZone = QTimeZone::systemTimeZone();
     return h;
 }
 
@@ -240,7 +240,7 @@ private slots:
 
         const QDateTime now = QDateTime::currentDateTime();
         QStringList texts {made.text(now, QTimeZone::systemTimeZone())};
-        ReportSheet sheet(made, state().recovery(), [] {}, liveHooks());
+        ReportSheet sheet(made, state().recovery(), liveHooks());
         QTRY_VERIFY(!sheet.isLoading());
         sheet.showButton()->click();
         texts << sheet.textBox()->toPlainText() << sheet.explanationText();

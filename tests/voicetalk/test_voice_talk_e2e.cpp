@@ -36,6 +36,15 @@ QByteArray spokenTurn()
 
 // Carries out the effects as the controller would: commands to the socket, tool calls one
 // after another through the runner, their outputs back to the conversation.
+// The tools act on one computer, with nothing attached.
+struct OneComputer final : VoiceToolHost {
+    explicit OneComputer(MacLink *l) : link(l) {}
+    std::vector<MacLink *> toolLinks() const override { return {link}; }
+    std::vector<VoiceAttachment> toolAttachments() const override { return {}; }
+    bool toolLinkIsThisComputer(const MacLink *) const override { return false; }
+    MacLink *link;
+};
+
 struct Loop {
     VoiceSocket *socket = nullptr;
     VoiceConversation conversation;
@@ -149,7 +158,8 @@ private slots:
         const auto w = wire(provider);
         auto socket = VoiceSocket::create(m_voice->token(provider), *w, m_endpoints);
         QVERIFY(socket);
-        VoiceToolRunner runner([this] { return std::vector<MacLink *> {m_studio.link.get()}; }, {}, &m_clock);
+        OneComputer host {m_studio.link.get()};
+        VoiceToolRunner runner(&host, {}, &m_clock);
         Loop loop(w->style());
         loop.socket = socket.get();
         loop.runner = &runner;

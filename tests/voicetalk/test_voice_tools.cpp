@@ -2,6 +2,7 @@
 // service received: the owner rule, routing before sending, deliveries, uploads, reading, and
 // starting sessions with their first prompt.
 
+#include "Features/Launcher/Model/RecentFolderStore.h"
 #include "ToolPeers.h"
 
 #include <QFile>
@@ -55,7 +56,7 @@ const QDateTime kNow = QDateTime::currentDateTimeUtc();
 
 } // namespace
 
-class TestVoiceTools : public QObject {
+class TestVoiceTools : public QObject, public VoiceToolHost {
     Q_OBJECT
 
     ManualClock m_clock;
@@ -68,7 +69,11 @@ class TestVoiceTools : public QObject {
     std::vector<bool> m_uploading;
     bool m_thisIsStudio = false;
 
-    std::vector<MacLink *> links() const { return {m_studio.link.get(), m_laptop.link.get(), m_mini.link.get()}; }
+    std::unique_ptr<RecentFolderStore> m_folders;
+
+    std::vector<MacLink *> toolLinks() const override { return {m_studio.link.get(), m_laptop.link.get(), m_mini.link.get()}; }
+    std::vector<VoiceAttachment> toolAttachments() const override { return m_attachments; }
+    bool toolLinkIsThisComputer(const MacLink *l) const override { return m_thisIsStudio && l == m_studio.link.get(); }
 
     VoiceToolRunner::Outcome call(const char *name, const QJsonObject &args, bool mayAct = true,
                                   const std::function<bool()> &mayMove = [] { return true; })
@@ -129,23 +134,17 @@ private slots:
 
     void init()
     {
-        VoiceToolRunner::Folders folders;
-        folders.pinned = [](const QString &mac) {
-            if (mac == QLatin1String("laptop"))
-                return QStringList {"/home/me/codexwork"};
-            if (mac == QLatin1String("mini"))
-                return QStringList {"/home/me/shellonly"};
-            return QStringList {};
-        };
-        m_runner = std::make_unique<VoiceToolRunner>([this] { return links(); }, folders, &m_clock);
+        // In memory: the pinned folders of the laptop and the mini.
+        m_folders = std::make_unique<RecentFolderStore>(
+            nullptr, RecentFolderStore::Recent {},
+            RecentFolderStore::Lists {{"laptop", {"/home/me/codexwork"}}, {"mini", {"/home/me/shellonly"}}});
+        m_runner = std::make_unique<VoiceToolRunner>(this, VoiceToolRunner::Folders {m_folders.get()}, &m_clock);
         m_changed.clear();
         m_attachments.clear();
         m_uploading.clear();
         m_thisIsStudio = false;
         QObject::connect(m_runner.get(), &VoiceToolRunner::entryChanged, [this](const VoiceEntry &e) { m_changed.push_back(e); });
-        m_runner->attachments = [this] { return m_attachments; };
         QObject::connect(m_runner.get(), &VoiceToolRunner::uploadingChanged, [this](bool on) { m_uploading.push_back(on); });
-        m_runner->isThisComputer = [this](const MacLink *l) { return m_thisIsStudio && l == m_studio.link.get(); };
         m_studio.standin->control("POST", "/test/quiet", QJsonObject {{"types", QJsonArray {}}});
         m_studio.standin->control("POST", "/test/refuse", QJsonObject {{"types", QJsonArray {}}});
         forgetAll();
@@ -176,7 +175,7 @@ private slots:
         QCOMPARE(m_runner->find(QStringLiteral("login limit"))->second.session.id, QStringLiteral("qv-login"));
         QCOMPARE(m_runner->find(QStringLiteral("docs "))->second.session.id, QStringLiteral("qv-docs"));
         // "Docs" is the title of two sessions: as a title it names none.
-        VoiceToolRunner fresh([this] { return links(); }, {}, &m_clock);
+        VoiceToolRunner fresh(this, {}, &m_clock);
         QVERIFY(!fresh.find(QStringLiteral("DOCS")));
         QCOMPARE(outputOf(call("read_session", {{"handle", "Nope"}})).text(),
             QStringLiteral("{\"error\":\"No session has the handle Nope. Call list_sessions for the handles.\"}"));

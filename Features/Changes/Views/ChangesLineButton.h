@@ -45,6 +45,8 @@ private:
 
     ChangesWords::Line m_line;
     bool m_open;
+    // A callback because the action may rebuild what holds the button, which a signal's
+    // sender must not see happen while it emits.
     std::function<void()> m_action;
     bool m_hovering = false;
     ui::MiniSpinner *m_spinner;

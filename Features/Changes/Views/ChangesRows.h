@@ -65,6 +65,8 @@ protected:
     void paintHighlight(QPainter &p, bool marked) const;
 
 private:
+    // A callback because the action may rebuild the list and so take this row away, which a
+    // signal's sender must not see happen while it emits.
     std::function<void()> m_action;
     bool m_hovering = false;
 };
@@ -108,6 +110,7 @@ protected:
 
 private:
     ChangeCommit m_commit;
+    // A callback because it is a clock the owner may set.
     std::function<QDateTime()> m_now;
     bool m_open;
 };

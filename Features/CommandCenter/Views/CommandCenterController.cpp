@@ -230,16 +230,11 @@ bool CommandCenterController::isDemo() const
 
 VoiceToolRunner *CommandCenterController::makeRunner()
 {
-    QPointer<CommandCenterController> self(this);
     // Earlier runners stay with the controller: a tool call of an ended conversation may still
     // be on its way inside one.
-    auto *runner = new VoiceToolRunner([self] { return self ? self->links() : std::vector<MacLink *> {}; }, m_folders,
-                                       LinkClock::system(), this);
+    auto *runner = new VoiceToolRunner(this, m_folders, LinkClock::system(), this);
     QObject::connect(runner, &VoiceToolRunner::entryChanged, this, &CommandCenterController::recordEntry);
-    runner->attachments = [self] { return self ? self->m_attachments : std::vector<VoiceAttachment> {}; };
     QObject::connect(runner, &VoiceToolRunner::uploadingChanged, this, &CommandCenterController::setUploading);
-    if (isThisComputer)
-        runner->isThisComputer = isThisComputer;
     return runner;
 }
 

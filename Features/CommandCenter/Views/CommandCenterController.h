@@ -44,7 +44,7 @@ namespace quorvel {
 class MacLink;
 class VoiceAudio;
 
-class CommandCenterController : public QObject {
+class CommandCenterController : public QObject, public VoiceToolHost {
     Q_OBJECT
 
 public:
@@ -98,6 +98,11 @@ public:
 
     // ---- operations ------------------------------------------------------------------------
     void setLinks(std::function<std::vector<MacLink *>()> links, VoiceToolRunner::Folders folders);
+
+    // ---- what the conversation's voice tools ask ---------------------------------------------
+    std::vector<MacLink *> toolLinks() const override { return links ? links() : std::vector<MacLink *> {}; }
+    std::vector<VoiceAttachment> toolAttachments() const override { return m_attachments; }
+    bool toolLinkIsThisComputer(const MacLink *link) const override { return isThisComputer && isThisComputer(link); }
     void start();
     void pause(std::optional<QString> note, double limit);
     void resume();

@@ -102,7 +102,7 @@ QString CommentMessage::shownAge() const { return CommentWords::age(m_comment.at
 QString CommentMessage::shownInitials() const { return m_initials; }
 bool CommentMessage::showsOwnerBadge() const { return m_badge != nullptr; }
 
-DismissedLine::DismissedLine(std::function<void()> undo, QWidget *parent) : QWidget(parent), m_undo(std::move(undo))
+DismissedLine::DismissedLine(QWidget *parent) : QWidget(parent)
 {
     ui::tagComponent(this, QStringLiteral("DismissedLine"));
     auto *row = new QHBoxLayout(this);
@@ -116,10 +116,7 @@ DismissedLine::DismissedLine(std::function<void()> undo, QWidget *parent) : QWid
     row->addSpacing(4);
     row->addStretch(1);
     m_button = new TextButton(QStringLiteral("Undo"), T::captionStrong, P::blue, this);
-    connect(m_button, &QAbstractButton::clicked, this, [this] {
-        if (m_undo)
-            m_undo();
-    });
+    connect(m_button, &QAbstractButton::clicked, this, &DismissedLine::undoAsked);
     row->addWidget(m_button);
     ui::Hairline::overEdge(this, Qt::TopEdge);
 }

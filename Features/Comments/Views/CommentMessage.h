@@ -46,12 +46,14 @@ private:
 class DismissedLine : public QWidget {
     Q_OBJECT
 public:
-    explicit DismissedLine(std::function<void()> undo, QWidget *parent = nullptr);
+    explicit DismissedLine(QWidget *parent = nullptr);
     // Presses "Undo" as the person would.
     void clickUndo();
 
+signals:
+    void undoAsked();
+
 private:
-    std::function<void()> m_undo;
     QAbstractButton *m_button = nullptr;
 };
 

@@ -129,8 +129,7 @@ private:
     bool m_filled = false;
 };
 
-CommentThreadRow::CommentThreadRow(CommentsContext *context, std::function<void(const QString &)> onDismiss, QWidget *parent)
-    : QWidget(parent), m_context(context), m_onDismiss(std::move(onDismiss))
+CommentThreadRow::CommentThreadRow(CommentsContext *context, QWidget *parent) : QWidget(parent), m_context(context)
 {
     ui::tagComponent(this, QStringLiteral("CommentThreadRow"));
     setAttribute(Qt::WA_Hover, false);
@@ -301,8 +300,7 @@ QWidget *CommentThreadRow::makeActions()
         connect(dismiss, &QAbstractButton::clicked, this, [this] {
             const QString id = m_in.thread.id;
             // The column is told first, whatever the request's outcome.
-            if (m_onDismiss)
-                m_onDismiss(id);
+            emit dismissed(id);
             if (m_context)
                 m_context->resolveThread(id, m_in.token, m_in.link, true);
         });

@@ -45,7 +45,7 @@ struct ThreadRowInputs {
 class CommentThreadRow : public QWidget {
     Q_OBJECT
 public:
-    CommentThreadRow(CommentsContext *context, std::function<void(const QString &)> onDismiss, QWidget *parent = nullptr);
+    explicit CommentThreadRow(CommentsContext *context, QWidget *parent = nullptr);
 
     // Builds the row's parts again only when something it shows changed; true when it did.
     bool setInputs(const ThreadRowInputs &inputs);
@@ -72,6 +72,10 @@ public:
     void click();
     void send();
 
+signals:
+    // Dismiss: told before the thread's resolve is asked for, whatever its outcome.
+    void dismissed(const QString &threadId);
+
 protected:
     void paintEvent(QPaintEvent *) override;
     void mouseReleaseEvent(QMouseEvent *) override;
@@ -90,7 +94,6 @@ private:
 
     QPointer<CommentsContext> m_context;
     QPoint m_wordsPressedAt;
-    std::function<void(const QString &)> m_onDismiss;
     ThreadRowInputs m_in;
     bool m_built = false;
     int m_builds = 0;

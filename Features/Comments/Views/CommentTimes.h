@@ -12,6 +12,7 @@
 namespace quorvel::views {
 
 struct CommentTimes {
+    // A callback because it is a clock the owner may set.
     std::function<QDateTime()> now = &QDateTime::currentDateTimeUtc;
     std::chrono::milliseconds ageRefresh {15000};
     std::chrono::milliseconds dismissHold {5000};

@@ -357,7 +357,8 @@ void CommentsColumn::refresh()
         if (auto it = m_rows.find(t.id); it != m_rows.end() && it->second)
             row = it->second;
         else
-            row = new CommentThreadRow(m_context, [this](const QString &id) { dismiss(id); }, m_list);
+            row = new CommentThreadRow(m_context, m_list);
+            connect(row, &CommentThreadRow::dismissed, this, [this](const QString &id) { dismiss(id); });
         ThreadRowInputs in;
         in.thread = t;
         in.place = CommentWords::place(t);
@@ -415,7 +416,8 @@ void CommentsColumn::placeBottom(bool showSendAll, qint64 shownCount, bool canCh
     auto *column = static_cast<QVBoxLayout *>(layout());
     if (m_dismissed) {
         if (!m_dismissedLine) {
-            m_dismissedLine = new DismissedLine([this] { undo(); }, this);
+            m_dismissedLine = new DismissedLine(this);
+            connect(m_dismissedLine, &DismissedLine::undoAsked, this, [this] { undo(); });
             column->addWidget(m_dismissedLine);
         }
         m_dismissedLine->show();

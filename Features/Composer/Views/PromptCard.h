@@ -159,7 +159,7 @@ private:
     bool m_sending;
     int m_waiting;
     bool m_viewsPlan;
-    // Read on each tick of the waiting line; a clock the owner may set, not a notification.
+    // Read on each tick of the waiting line. A callback because it is a clock the owner may set.
     std::function<QDateTime()> m_now;
 
     PromptDraft m_draft;

@@ -63,6 +63,7 @@ private:
     std::optional<ComponentSamples> m_samples;
     QPointer<MacLink> m_link;
     SamplePaneHost *m_host;
+    // A callback because it is a clock the owner may set.
     std::function<QDateTime()> m_now;
     std::optional<GalleryAppViews> m_appViews;
     bool m_visibilityPending = false;

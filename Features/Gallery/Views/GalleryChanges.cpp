@@ -124,7 +124,7 @@ ComponentSection *makeGalleryChanges(const QDateTime &now, QWidget *parent)
     section->addSample(u"Changes tab, sidebar row"_s, std::nullopt, [](QWidget *into) -> QWidget * {
         auto *holder = new QWidget(into);
         // The gallery's sessions are not the application's: the row names no session.
-        auto *row = new SidebarToolRow(u"gallery"_s, ToolTab {Tool::changes, u"qv-site"_s}, holder);
+        auto *row = new SidebarToolRow(nullptr, u"gallery"_s, ToolTab {Tool::changes, u"qv-site"_s}, holder);
         row->setContent(ToolRowContent::changes(std::nullopt));
         row->setSelected(true);
         row->setAttribute(Qt::WA_TransparentForMouseEvents);

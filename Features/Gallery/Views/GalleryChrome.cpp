@@ -121,10 +121,10 @@ ComponentSection *makeGalleryChrome(const ComponentSamples &samples, MacLink *li
         auto *rows = new QVBoxLayout(column);
         rows->setContentsMargins(0, 0, 0, 0);
         const QString home = QDir::homePath();
-        auto *first = new SidebarToolRow(u"gallery"_s, ToolTab {Tool::terminal, shell ? shell->id : u"gallery-shell"_s}, column);
+        auto *first = new SidebarToolRow(nullptr, u"gallery"_s, ToolTab {Tool::terminal, shell ? shell->id : u"gallery-shell"_s}, column);
         first->setContent(ToolRowContent::terminal(shell, home));
         first->setSelected(true);
-        auto *second = new SidebarToolRow(u"gallery"_s, ToolTab {Tool::terminal, u"gallery-waiting"_s}, column);
+        auto *second = new SidebarToolRow(nullptr, u"gallery"_s, ToolTab {Tool::terminal, u"gallery-waiting"_s}, column);
         second->setContent(ToolRowContent::terminal(std::nullopt, home));
         rows->addWidget(first);
         rows->addWidget(second);

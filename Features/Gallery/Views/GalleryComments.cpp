@@ -69,7 +69,7 @@ QWidget *threadSample(const CommentThread &thread, bool open, bool outdated, con
     auto *column = new QVBoxLayout(fill);
     column->setContentsMargins(0, 0, 0, 0);
     auto *context = new GalleryCommentsContext(fill);
-    auto *row = new views::CommentThreadRow(context, [](const QString &) {}, fill);
+    auto *row = new views::CommentThreadRow(context, fill);
     views::ThreadRowInputs in;
     in.thread = thread;
     in.place = CommentWords::place(thread);

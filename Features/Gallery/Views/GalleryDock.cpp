@@ -231,16 +231,11 @@ QWidget *remadeOnSchemeChange(std::function<QWidget *(QWidget *)> make, QWidget 
     return holder;
 }
 
-ShelfMenuBarActions idleStripMenu()
-{
-    return {[] { return false; }, std::nullopt, [] {}, [] {}, [] {}, [] {}};
-}
-
+// A sample strip shown alone: its menu's entries go nowhere and its panel is never open.
 ShelfStripView *strip(const DockCounts &counts, bool isVertical, QWidget *into)
 {
-    auto *view = new ShelfStripView(into);
+    auto *view = new ShelfStripView(nullptr, into);
     view->set(counts, isVertical);
-    view->menu = idleStripMenu();
     return view;
 }
 
@@ -290,7 +285,7 @@ ComponentSection *makeGalleryDock(const ComponentSamples &samples, const std::op
                                auto *box = new QWidget(into);
                                QVBoxLayout *column = stack(box, 8);
                                for (const ShelfNoticeWords &words : GalleryDock::noticeWords())
-                                   column->addWidget(new ShelfNoticeView(words, [](bool) {}, [] {}, box), 0, Qt::AlignLeft);
+                                   column->addWidget(new ShelfNoticeView(words, box), 0, Qt::AlignLeft);
                                return box;
                            }, into);
                        });

@@ -37,8 +37,7 @@ int textWidth(int labelWidth) { return std::max(1, labelWidth - 2 * kInset - kIc
 
 } // namespace
 
-GalleryGetStartedCard::GalleryGetStartedCard(std::function<void()> start, QWidget *parent)
-    : QAbstractButton(parent), m_start(std::move(start))
+GalleryGetStartedCard::GalleryGetStartedCard(QWidget *parent) : QAbstractButton(parent)
 {
     setObjectName(QStringLiteral("GalleryGetStartedCard"));
     setCursor(Qt::PointingHandCursor);
@@ -49,10 +48,6 @@ GalleryGetStartedCard::GalleryGetStartedCard(std::function<void()> start, QWidge
     setToolTip(QStringLiteral("Debug mode: the first run from its welcome. Nothing is pinned or remembered; Esc leaves it."));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     ui::tagComponent(this, QStringLiteral("GalleryGetStartedCard"), ui::ComponentTagPlace::inside);
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (m_start)
-            m_start();
-    });
 }
 
 int GalleryGetStartedCard::subtitleHeight(int labelWidth) const

@@ -13,7 +13,8 @@ namespace quorvel {
 class GalleryGetStartedCard : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit GalleryGetStartedCard(std::function<void()> start, QWidget *parent = nullptr);
+    // A click starts the walk-through: the owner answers `clicked`.
+    explicit GalleryGetStartedCard(QWidget *parent = nullptr);
 
     static QString titleText() { return QStringLiteral("Get Started"); }
     static QString subtitleText() { return QStringLiteral("Walk through the first run, as a new computer sees it"); }
@@ -32,7 +33,6 @@ private:
     QRect labelRect() const;
     int subtitleHeight(int labelWidth) const;
 
-    std::function<void()> m_start;
     // The coming in: from 0 (below, clear) to 1 (in place, opaque).
     qreal m_shown = 1;
 };

@@ -12,7 +12,7 @@ ComponentSection *makeGalleryPairing(const QString &computerName, QWidget *paren
     section->setObjectName(u"pairing"_s);
     section->addSample(u"PairPhoneSheet \u00b7 sample"_s, u"Pair a Phone or Computer\u2026, showing its code"_s, [computerName](QWidget *into) {
         // No service behind it: the sample is never watched, and Cancel has nothing to close.
-        return static_cast<QWidget *>(new PairPhoneSheet(computerName, LocalDaemon(), PairPhoneSheetDemo::sample, [] {}, into));
+        return static_cast<QWidget *>(new PairPhoneSheet(computerName, LocalDaemon(), PairPhoneSheetDemo::sample, into));
     });
     return section;
 }

@@ -41,9 +41,8 @@ protected:
 
 } // namespace
 
-ShortcutSheet::ShortcutSheet(KeymapSettings *keys, bool debugShown, std::function<void()> close,
-                             std::function<void()> openSettings, QWidget *parent)
-    : QWidget(parent), m_keys(keys), m_debugShown(debugShown), m_close(std::move(close)), m_openSettings(std::move(openSettings))
+ShortcutSheet::ShortcutSheet(KeymapSettings *keys, bool debugShown, QWidget *parent)
+    : QWidget(parent), m_keys(keys), m_debugShown(debugShown)
 {
     setObjectName(QStringLiteral("ShortcutSheet"));
     m_watcher = new Watcher([this] { rebuild(); }, this);
@@ -129,11 +128,7 @@ void ShortcutSheet::rebuild()
     footer->addStretch(1);
     auto *open = new QPushButton(QStringLiteral("Open Settings"), m_card);
     open->setObjectName(QStringLiteral("openSettings"));
-    connect(open, &QPushButton::clicked, this, [this] {
-        const auto openSettings = m_openSettings;
-        m_close(); // first close, then open; the sheet may be gone after closing
-        openSettings();
-    });
+    connect(open, &QPushButton::clicked, this, &ShortcutSheet::settingsAsked);
     footer->addWidget(open);
     stack->addLayout(footer);
 
@@ -157,7 +152,7 @@ void ShortcutSheet::paintEvent(QPaintEvent *) { QPainter(this).fillRect(rect(), 
 void ShortcutSheet::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
-    m_close();
+    emit closeAsked();
 }
 
 void ShortcutSheet::showEvent(QShowEvent *)
@@ -187,7 +182,7 @@ bool ShortcutSheet::eventFilter(QObject *, QEvent *event)
         event->accept(); // no menu shortcut takes Escape while the sheet shows
         return true;
     }
-    m_close();
+    emit closeAsked();
     return true;
 }
 

@@ -17,11 +17,17 @@ class Watcher;
 class ShortcutSheet : public QWidget {
     Q_OBJECT
 public:
-    ShortcutSheet(KeymapSettings *keys, bool debugShown, std::function<void()> close, std::function<void()> openSettings,
-                  QWidget *parent = nullptr);
+    ShortcutSheet(KeymapSettings *keys, bool debugShown, QWidget *parent = nullptr);
     ~ShortcutSheet() override;
 
     QWidget *card() const { return m_card; }
+
+signals:
+    // Escape, or a click beside the card.
+    void closeAsked();
+    // Open Settings: the sheet closes, then the settings open. The sheet may be gone once it
+    // has closed, so one signal asks for both.
+    void settingsAsked();
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -37,7 +43,6 @@ private:
 
     KeymapSettings *m_keys;
     bool m_debugShown;
-    std::function<void()> m_close, m_openSettings;
     QWidget *m_card = nullptr;
     Watcher *m_watcher = nullptr;
     bool m_escapeInstalled = false;

@@ -55,6 +55,7 @@ private:
 // Where the summary's reset texts take their time from, and the clock its minute waits use.
 struct UsageClock {
     LinkClock *clock = nullptr; // the system clock when none
+    // A callback because it is a clock the owner may set.
     std::function<QDateTime()> now;
     QTimeZone zone;
     QLocale locale;

@@ -80,6 +80,7 @@ public:
 
 private:
     void apply();
+    // A callback because each label is given the markup it shows, built again for the scheme.
     std::function<QString()> m_html;
     ui::FontSpec m_font;
 };

@@ -217,24 +217,27 @@ QWidget *makeCLIUpdateRow(const CLIUpdate::Row &row, std::function<void()> insta
     return made;
 }
 
-UpdateBar::UpdateBar(AppUpdater *app, CLIUpdater *cli, QWidget *parent) : QWidget(parent), m_app(app), m_cli(cli)
+bool askToRestartAnyway(QWidget *parent)
+{
+    const std::unique_ptr<QMessageBox> box(
+        ui::plainMessageBox(QMessageBox::Question, QStringLiteral("Restart Quorvel CLI now?"), QStringLiteral("Restart Quorvel CLI now?"),
+                            QMessageBox::NoButton, parent));
+    ui::setPlainInformativeText(box.get(), QStringLiteral("A session is working or waiting for your answer. It keeps running, but what its agent "
+                                                          "reports in the next few seconds is missed. Or let it start by itself once no session is working."));
+    QAbstractButton *anyway = box->addButton(QStringLiteral("Restart Anyway"), QMessageBox::AcceptRole);
+    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->exec();
+    return box->clickedButton() == anyway;
+}
+
+UpdateBar::UpdateBar(AppUpdater *app, CLIUpdater *cli, UpdateBarHost *host, QWidget *parent)
+    : QWidget(parent), m_app(app), m_cli(cli), m_host(host)
 {
     setObjectName(QStringLiteral("UpdateBar"));
     ui::tagComponent(this, QStringLiteral("UpdateBar"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
-    confirmRestart = [](QWidget *parent) {
-        const std::unique_ptr<QMessageBox> box(
-            ui::plainMessageBox(QMessageBox::Question, QStringLiteral("Restart Quorvel CLI now?"), QStringLiteral("Restart Quorvel CLI now?"),
-                                QMessageBox::NoButton, parent));
-        ui::setPlainInformativeText(box.get(), QStringLiteral("A session is working or waiting for your answer. It keeps running, but what its agent "
-                                                              "reports in the next few seconds is missed. Or let it start by itself once no session is working."));
-        QAbstractButton *anyway = box->addButton(QStringLiteral("Restart Anyway"), QMessageBox::AcceptRole);
-        box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-        box->exec();
-        return box->clickedButton() == anyway;
-    };
     if (app)
         connect(app, &AppUpdater::stateChanged, this, &UpdateBar::refresh);
     if (cli) {
@@ -243,7 +246,7 @@ UpdateBar::UpdateBar(AppUpdater *app, CLIUpdater *cli, QWidget *parent) : QWidge
             if (!m_cli || !m_cli->isConfirmingRestart() || m_asking)
                 return;
             m_asking = true;
-            const bool anyway = confirmRestart && confirmRestart(window());
+            const bool anyway = m_host->confirmsRestart(window());
             m_asking = false;
             if (m_cli)
                 m_cli->setConfirmingRestart(false);

@@ -70,14 +70,26 @@ private:
 QWidget *makeCLIUpdateRow(const CLIUpdate::Row &row, std::function<void()> install, std::function<void()> restartNow,
                           QWidget *parent = nullptr);
 
+// What the update bar asks before restarting the tool while a session works.
+class UpdateBarHost {
+public:
+    // True when the person chose to restart anyway.
+    virtual bool confirmsRestart(QWidget *parent) = 0;
+
+protected:
+    ~UpdateBarHost() = default;
+};
+
+// The standard question: a message box whose Restart Anyway answers true.
+bool askToRestartAnyway(QWidget *parent);
+
 class UpdateBar : public QWidget {
     Q_OBJECT
 public:
-    UpdateBar(AppUpdater *app, CLIUpdater *cli, QWidget *parent = nullptr);
+    // The host outlives the bar.
+    UpdateBar(AppUpdater *app, CLIUpdater *cli, UpdateBarHost *host, QWidget *parent = nullptr);
     QWidget *appRow() const { return m_appRow; }
     QWidget *cliRow() const { return m_cliRow; }
-    // The pasteboard and the confirmation, replaced by tests.
-    std::function<bool(QWidget *parent)> confirmRestart;
 
 private:
     void refresh();
@@ -85,6 +97,7 @@ private:
 
     QPointer<AppUpdater> m_app;
     QPointer<CLIUpdater> m_cli;
+    UpdateBarHost *m_host;
     QVBoxLayout *m_layout;
     QWidget *m_appRow = nullptr;
     QWidget *m_cliRow = nullptr;

@@ -431,8 +431,8 @@ void AddComputerSheet::showAdded(const QString &id)
 {
     m_step = Step {Step::Kind::added, {}, id};
     ComputersContext *context = m_context;
-    m_styleForm = new ComputerStyleForm(context, id, context->computerName(id) + QStringLiteral(" is added"), addedLine(id), true,
-                                        [context] { context->setAddingComputer(false); }, m_pages);
+    m_styleForm = new ComputerStyleForm(context, id, context->computerName(id) + QStringLiteral(" is added"), addedLine(id), true, m_pages);
+    connect(m_styleForm, &ComputerStyleForm::done, this, [context] { context->setAddingComputer(false); });
     m_pages->addWidget(m_styleForm);
     m_pages->setCurrentWidget(m_styleForm);
 }

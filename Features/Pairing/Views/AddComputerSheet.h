@@ -97,7 +97,8 @@ public:
     void setLookingFor(std::chrono::milliseconds time);
     QString pauseLine() const;
 
-    // The clock of the pause line; tests give their own.
+    // The clock of the pause line; tests give their own. A callback because it is a clock the
+    // owner may set.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
     // Re-reads the clock at once (the pause line ticks once a second by itself).
     void tick();

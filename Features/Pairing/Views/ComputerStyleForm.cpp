@@ -50,8 +50,8 @@ void InkSwatch::paintEvent(QPaintEvent *)
 }
 
 ComputerStyleForm::ComputerStyleForm(ComputersContext *context, QString computerId, QString heading, std::optional<QString> line,
-                                     bool isNew, std::function<void()> done, QWidget *parent)
-    : QWidget(parent), m_context(context), m_computerId(std::move(computerId)), m_doneAction(std::move(done))
+                                     bool isNew, QWidget *parent)
+    : QWidget(parent), m_context(context), m_computerId(std::move(computerId))
 {
     ui::tagComponent(this, QStringLiteral("ComputerStyleForm"));
     auto *column = new QVBoxLayout(this);
@@ -130,8 +130,7 @@ InkSwatch *ComputerStyleForm::swatch(ComputerTile::Ink ink) const
 void ComputerStyleForm::save()
 {
     m_context->restyleComputer(m_computerId, m_name->text(), m_ink);
-    if (m_doneAction)
-        m_doneAction();
+    emit done();
 }
 
 void ComputerStyleForm::showEvent(QShowEvent *event)
@@ -148,8 +147,9 @@ QWidget *makeRestyleComputerSheet(ComputersContext *context, const QString &comp
     sheet->setFixedWidth(520);
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(20, 20, 20, 20);
-    layout->addWidget(new ComputerStyleForm(context, computerId, QStringLiteral("Name and color"), std::nullopt, false,
-                                            std::move(dismiss), sheet));
+    auto *form = new ComputerStyleForm(context, computerId, QStringLiteral("Name and color"), std::nullopt, false, sheet);
+    QObject::connect(form, &ComputerStyleForm::done, sheet, std::move(dismiss));
+    layout->addWidget(form);
     return sheet;
 }
 

@@ -45,11 +45,11 @@ class ComputerStyleForm : public QWidget {
 
 public:
     ComputerStyleForm(ComputersContext *context, QString computerId, QString heading, std::optional<QString> line, bool isNew,
-                      std::function<void()> done, QWidget *parent = nullptr);
+                      QWidget *parent = nullptr);
 
     // Reads the computer's current name and colour (also each time the form is shown).
     void load();
-    // Stores the name and colour, then runs done.
+    // Stores the name and colour, then tells `done`.
     void save();
 
     QLineEdit *nameField() const { return m_name; }
@@ -58,13 +58,15 @@ public:
     InkSwatch *swatch(ComputerTile::Ink ink) const;
     QPushButton *doneButton() const { return m_done; }
 
+signals:
+    void done();
+
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     ComputersContext *m_context;
     QString m_computerId;
-    std::function<void()> m_doneAction;
     QLineEdit *m_name;
     QPushButton *m_done;
     std::vector<InkSwatch *> m_swatches;

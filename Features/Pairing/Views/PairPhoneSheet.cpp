@@ -73,9 +73,8 @@ QWidget *iconLabel(ui::Iconoir which, QLabel *label, const ui::FontSpec &font, c
 
 } // namespace
 
-PairPhoneSheet::PairPhoneSheet(QString computerName, LocalDaemon daemon, std::optional<PairPhoneSheetDemo> demo,
-                               std::function<void()> dismiss, QWidget *parent)
-    : QWidget(parent), m_name(std::move(computerName)), m_dismiss(std::move(dismiss))
+PairPhoneSheet::PairPhoneSheet(QString computerName, LocalDaemon daemon, std::optional<PairPhoneSheetDemo> demo, QWidget *parent)
+    : QWidget(parent), m_name(std::move(computerName))
 {
     ui::tagComponent(this, QStringLiteral("PairPhoneSheet"));
     setFixedWidth(520);
@@ -99,10 +98,7 @@ PairPhoneSheet::PairPhoneSheet(QString computerName, LocalDaemon daemon, std::op
     auto *footer = new QHBoxLayout;
     footer->addStretch(1);
     m_footer = new QPushButton(this);
-    connect(m_footer, &QPushButton::clicked, this, [this] {
-        if (m_dismiss)
-            m_dismiss();
-    });
+    connect(m_footer, &QPushButton::clicked, this, &PairPhoneSheet::dismissed);
     footer->addWidget(m_footer);
     outer->addLayout(footer);
     m_clock = new QTimer(this);

@@ -24,8 +24,7 @@ class PairPhoneSheet : public QWidget {
     Q_OBJECT
 
 public:
-    PairPhoneSheet(QString computerName, LocalDaemon daemon, std::optional<PairPhoneSheetDemo> demo, std::function<void()> dismiss,
-                   QWidget *parent = nullptr);
+    PairPhoneSheet(QString computerName, LocalDaemon daemon, std::optional<PairPhoneSheetDemo> demo, QWidget *parent = nullptr);
 
     PairPhoneFlow *flow() const { return m_flow; }
     QPushButton *footerButton() const { return m_footer; }
@@ -39,6 +38,7 @@ public:
     // The visible texts of the step area, top to bottom.
     QStringList stepTexts() const;
 
+    // A callback because it is a clock the owner may set (tests give their own).
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
     void tick();
 
@@ -46,12 +46,15 @@ public:
     // that width; a dialog that takes the size hint then shows the whole step.
     QSize sizeHint() const override;
 
+signals:
+    // The footer's button: Done or Cancel.
+    void dismissed();
+
 private:
     void showStep();
     QWidget *centred(const QList<QWidget *> &rows);
 
     QString m_name;
-    std::function<void()> m_dismiss;
     QLabel *m_title;
     QLabel *m_subtitle;
     PairPhoneFlow *m_flow;

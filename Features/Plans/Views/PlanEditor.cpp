@@ -454,11 +454,11 @@ PlanEditorCoordinator::PlanEditorCoordinator(PlanTextEdit *view, QObject *parent
     });
     connect(&m_save, &QTimer::timeout, this, [this] {
         m_typing = false;
-        const auto edit = std::exchange(m_pendingEdit, {});
+        const auto session = std::exchange(m_pendingSession, std::nullopt);
         const QString text = m_pendingText ? *m_pendingText : (m_view ? plainOf(m_view->document()->toRawText()) : QString());
         m_pendingText.reset();
-        if (edit)
-            edit(text);
+        if (session)
+            emit edited(*session, text);
     });
     connect(&m_unwash, &QTimer::timeout, this, [this] {
         m_washed.clear();
@@ -472,7 +472,7 @@ void PlanEditorCoordinator::textDidChange()
     if (!m_comments.empty())
         markComments();
     // The text goes out as it stands when the save fires; a replacement before then keeps it.
-    m_pendingEdit = onEdit;
+    m_pendingSession = m_sessionId;
     m_pendingText.reset();
     m_save.start(saveDelay);
 }

@@ -121,7 +121,6 @@ class PlanEditorCoordinator : public QObject {
 public:
     explicit PlanEditorCoordinator(PlanTextEdit *view, QObject *parent = nullptr);
 
-    std::function<void(const QString &)> onEdit = [](const QString &) {};
     void setComments(const std::vector<PlanCommentPassage> &comments) { m_comments = comments; }
     const std::vector<PlanCommentPassage> &comments() const { return m_comments; }
 
@@ -138,6 +137,11 @@ public:
     // Timings; tests shorten them.
     std::chrono::milliseconds saveDelay {400};
     std::chrono::milliseconds washDuration {2500};
+
+signals:
+    // The person's edit, once the save delay has passed: the text as it stood then, for the
+    // session it was typed in.
+    void edited(const QString &sessionId, const QString &text);
 
 private:
     void textDidChange();
@@ -159,7 +163,8 @@ private:
     int m_revision = 0;
     QTimer m_save;
     QTimer m_unwash;
-    std::function<void(const QString &)> m_pendingEdit;
+    // The session the pending save was typed for.
+    std::optional<QString> m_pendingSession;
     std::optional<QString> m_pendingText;
     std::vector<PlanMarkdown::Range> m_washed;
     QList<QTextEdit::ExtraSelection> m_commentSelections;

@@ -337,6 +337,10 @@ PlanPane::PlanPane(QString group, ToolTab tab, PlanHost *host, QWidget *parent)
     box->addWidget(m_editor);
     m_body->addWidget(m_editorBox);
     m_coordinator = new PlanEditorCoordinator(m_editor, this);
+    connect(m_coordinator, &PlanEditorCoordinator::edited, this, [host = m_host](const QString &id, const QString &text) {
+        if (MacLink *holder = host->link(id); holder && holder->client<MacPlans>())
+            holder->client<MacPlans>()->write(text, id);
+    });
     connect(m_editor, &PlanTextEdit::commentOpened, this, &PlanPane::openComment);
 
     m_refusal = new QLabel(m_editorBox);
@@ -423,11 +427,6 @@ void PlanPane::refresh()
         return;
     }
     m_body->setCurrentWidget(m_editorBox);
-    PlanHost *host = m_host;
-    m_coordinator->onEdit = [host, id](const QString &text) {
-        if (MacLink *holder = host->link(id); holder && holder->client<MacPlans>())
-            holder->client<MacPlans>()->write(text, id);
-    };
     m_coordinator->update(file->text, writing, markdown, id, commentPassages());
     std::optional<QString> refused;
     if (link && link->client<MacPlans>())

@@ -35,8 +35,7 @@ const QString kFooter = QStringLiteral("Kept by Quorvel on this computer, so `qu
 
 } // namespace
 
-PublishedLinksSheet::PublishedLinksSheet(PublishingContext *context, std::function<void()> done, QWidget *parent)
-    : QWidget(parent), m_context(context), m_done(std::move(done))
+PublishedLinksSheet::PublishedLinksSheet(PublishingContext *context, QWidget *parent) : QWidget(parent), m_context(context)
 {
     ui::tagComponent(this, QStringLiteral("PublishedLinksSheet"));
     setFixedWidth(720);
@@ -87,10 +86,7 @@ PublishedLinksSheet::PublishedLinksSheet(PublishingContext *context, std::functi
     auto *doneButton = new ui::CapsuleButton(QStringLiteral("Done"), {.kind = ui::CapsuleButtonStyle::Kind::primary}, this);
     doneButton->setObjectName(QStringLiteral("done"));
     doneButton->setDefault(true);
-    connect(doneButton, &QPushButton::clicked, this, [this] {
-        if (m_done)
-            m_done();
-    });
+    connect(doneButton, &QPushButton::clicked, this, &PublishedLinksSheet::done);
     footer->addWidget(doneButton);
     column->addLayout(footer);
 

@@ -30,7 +30,7 @@ class Watcher;
 class PublishedLinksSheet : public QWidget {
     Q_OBJECT
 public:
-    PublishedLinksSheet(PublishingContext *context, std::function<void()> done, QWidget *parent = nullptr);
+    explicit PublishedLinksSheet(PublishingContext *context, QWidget *parent = nullptr);
 
     const std::optional<QString> &problem() const { return m_problem; }
     const QSet<QString> &working() const { return m_working; }
@@ -55,12 +55,15 @@ public:
 
     void refresh();
 
+signals:
+    // The Done button.
+    void done();
+
 private:
     void run(const QString &token, QFuture<FeatureResult<std::vector<PublishedLink>>> request);
     QWidget *row(const PublishedLink &link, const QDateTime &now);
 
     QPointer<PublishingContext> m_context;
-    std::function<void()> m_done;
     std::optional<QString> m_problem;
     QSet<QString> m_working;
     std::optional<QString> m_copied;

@@ -73,32 +73,31 @@ std::vector<std::pair<ShelfMenuBarItem::Dot, int>> groupsOf(const std::vector<Sh
 
 void ShelfMenuBarItem::drawDot(QPainter &p, const Dot &dot, qreal x, qreal midY) { quorvel::drawDot(p, dot, x, midY); }
 
-QMenu *makeShelfMenu(const ShelfMenuBarActions &actions, std::function<void()> toggle, const QString &moveText, bool canMove)
+QMenu *makeShelfMenu(const ShelfMenuHost *host, const QString &moveText, bool canMove)
 {
     auto *menu = new QMenu;
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    auto add = [menu](const QString &text, std::function<void()> run) {
+    auto add = [menu](const QString &text, ShelfMenuVerb verb) {
         QAction *action = menu->addAction(text);
-        QObject::connect(action, &QAction::triggered, menu, [run] {
-            if (run)
-                run();
-        });
+        action->setData(int(verb));
         return action;
     };
-    const bool open = actions.isOpen && actions.isOpen();
-    QAction *first = add(open ? QObject::tr("Close Shelf") : QObject::tr("Open Shelf"), std::move(toggle));
-    if (actions.shortcut)
-        first->setShortcut(*actions.shortcut);
+    const bool open = host && host->shelfPanelIsOpen();
+    QAction *first = add(open ? QObject::tr("Close Shelf") : QObject::tr("Open Shelf"), ShelfMenuVerb::toggle);
+    if (const std::optional<QKeySequence> shortcut = host ? host->shelfToggleShortcut() : std::nullopt)
+        first->setShortcut(*shortcut);
     menu->addSeparator();
-    add(QObject::tr("Hide Until Something Needs You"), actions.hide);
-    add(QObject::tr("Turn Off Session Shelf"), actions.turnOff);
+    add(QObject::tr("Hide Until Something Needs You"), ShelfMenuVerb::hide);
+    add(QObject::tr("Turn Off Session Shelf"), ShelfMenuVerb::turnOff);
     menu->addSeparator();
-    add(moveText, actions.moveHome)->setEnabled(canMove);
-    add(QObject::tr("Session Shelf Settings…"), actions.openSettings);
+    add(moveText, ShelfMenuVerb::move)->setEnabled(canMove);
+    add(QObject::tr("Session Shelf Settings…"), ShelfMenuVerb::settings);
     return menu;
 }
 
-ShelfMenuBarItem::ShelfMenuBarItem(QObject *parent) : QObject(parent) {}
+ShelfMenuVerb shelfMenuVerb(const QAction *entry) { return ShelfMenuVerb(entry->data().toInt()); }
+
+ShelfMenuBarItem::ShelfMenuBarItem(const ShelfMenuHost *host, QObject *parent) : QObject(parent), m_host(host) {}
 
 QMenu *ShelfMenuBarItem::shownMenu() const { return m_menu.data(); }
 
@@ -152,11 +151,8 @@ QImage ShelfMenuBarItem::picture(const std::vector<Dot> &dots, qreal scale)
     return image;
 }
 
-void ShelfMenuBarItem::update(const std::vector<Dot> &dots, const QString &summary, ShelfMenuBarActions menu,
-                              std::function<void()> toggle)
+void ShelfMenuBarItem::update(const std::vector<Dot> &dots, const QString &summary)
 {
-    m_actions = std::move(menu);
-    m_toggle = toggle ? std::move(toggle) : [] {};
     if (!m_icon) {
         m_otherIcons.clear();
         for (QWidget *w : QApplication::topLevelWidgets())
@@ -210,7 +206,7 @@ void ShelfMenuBarItem::activated(QSystemTrayIcon::ActivationReason reason)
     if (reason == QSystemTrayIcon::Context || (click && (QGuiApplication::keyboardModifiers() & Qt::ControlModifier)))
         showMenu();
     else if (click)
-        m_toggle();
+        emit verbChosen(ShelfMenuVerb::toggle);
 }
 
 void ShelfMenuBarItem::showMenu()
@@ -219,9 +215,9 @@ void ShelfMenuBarItem::showMenu()
         return;
     if (m_menu)
         m_menu->close();
-    QPointer<ShelfMenuBarItem> self(this);
     // Each entry does nothing once this item is gone.
-    auto *menu = makeShelfMenu(m_actions, [self] { if (self) self->m_toggle(); }, tr("Move to Screen Edge"));
+    auto *menu = makeShelfMenu(m_host, tr("Move to Screen Edge"));
+    connect(menu, &QMenu::triggered, this, [this](QAction *entry) { emit verbChosen(shelfMenuVerb(entry)); });
     m_menu = menu;
     // Under the icon when the tray tells where it is, else at the pointer.
     const QRectF under = ShelfWindow::toQt(anchor());

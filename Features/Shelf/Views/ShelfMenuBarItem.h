@@ -15,31 +15,38 @@
 #include <QString>
 #include <QSystemTrayIcon>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class QAction;
 class QMenu;
 class QPainter;
 class QWidget;
 
 namespace quorvel {
 
-// What the shelf's menu does; the controller supplies every entry.
-struct ShelfMenuBarActions {
-    std::function<bool()> isOpen;
-    std::optional<QKeySequence> shortcut; // shown beside the first entry
-    std::function<void()> hide;
-    std::function<void()> turnOff;
-    std::function<void()> moveHome;
-    std::function<void()> openSettings;
+// What the shelf's menu asks as it is built: whether the panel is open now (its first entry
+// then closes it) and the shortcut shown beside that entry.
+class ShelfMenuHost {
+public:
+    virtual bool shelfPanelIsOpen() const = 0;
+    virtual std::optional<QKeySequence> shelfToggleShortcut() const = 0;
+
+protected:
+    ~ShelfMenuHost() = default;
 };
+
+// The entries of the shelf's menu.
+enum class ShelfMenuVerb { toggle, hide, turnOff, move, settings };
 
 // The shelf's menu, shared by the strip and the menu-bar item: open or close, hide, turn off,
 // move (`moveText`: to the tray or back to the edge; greyed unless `canMove`) and the settings.
-// Deletes itself on close.
-QMenu *makeShelfMenu(const ShelfMenuBarActions &actions, std::function<void()> toggle, const QString &moveText, bool canMove = true);
+// Without a host the panel reads as closed and no shortcut is shown. Each entry's data is its
+// verb (`shelfMenuVerb`), so the view showing it tells the verb on `QMenu::triggered`. Deletes
+// itself on close.
+QMenu *makeShelfMenu(const ShelfMenuHost *host, const QString &moveText, bool canMove = true);
+ShelfMenuVerb shelfMenuVerb(const QAction *entry);
 
 class ShelfMenuBarItem : public QObject {
     Q_OBJECT
@@ -48,12 +55,12 @@ public:
     using Dot = std::optional<DockCounts::Kind>;
     static constexpr int kMaxDots = 5;
 
-    explicit ShelfMenuBarItem(QObject *parent = nullptr);
+    // The host outlives the item.
+    explicit ShelfMenuBarItem(const ShelfMenuHost *host, QObject *parent = nullptr);
     ~ShelfMenuBarItem() override;
 
-    // Installs the icon on the first call; brings its image, tooltip and actions up to date on every call.
-    void update(const std::vector<Dot> &dots, const QString &summary, ShelfMenuBarActions menu,
-                std::function<void()> toggle);
+    // Installs the icon on the first call; brings its image and tooltip up to date on every call.
+    void update(const std::vector<Dot> &dots, const QString &summary);
     void remove();
     bool isInstalled() const { return m_icon != nullptr; }
     QSystemTrayIcon *trayIcon() const { return m_icon.get(); }
@@ -73,12 +80,15 @@ public:
     // One 10-point dot of a kind, its left edge at `x`, centred on `midY`.
     static void drawDot(QPainter &p, const Dot &dot, qreal x, qreal midY);
 
+signals:
+    // A plain click (toggle) or an entry of the menu.
+    void verbChosen(ShelfMenuVerb verb);
+
 private:
     void activated(QSystemTrayIcon::ActivationReason reason);
 
     std::unique_ptr<QSystemTrayIcon> m_icon;
-    std::function<void()> m_toggle = [] {};
-    ShelfMenuBarActions m_actions;
+    const ShelfMenuHost *m_host;
     QPointer<QMenu> m_menu;
     // The tray's windows of this application before ours was made: ours is the one added since.
     QList<QPointer<QWidget>> m_otherIcons;

@@ -58,9 +58,7 @@ protected:
 
 } // namespace
 
-ShelfNoticeView::ShelfNoticeView(const ShelfNoticeWords &words, std::function<void(bool)> hovering, std::function<void()> close,
-                                 QWidget *parent)
-    : QWidget(parent), m_words(words), m_hovering(std::move(hovering))
+ShelfNoticeView::ShelfNoticeView(const ShelfNoticeWords &words, QWidget *parent) : QWidget(parent), m_words(words)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setObjectName(QStringLiteral("ShelfNotice"));
@@ -82,10 +80,7 @@ ShelfNoticeView::ShelfNoticeView(const ShelfNoticeWords &words, std::function<vo
     m_close->setIconSize(QSize(side, side));
     m_close->setAccessibleName(QStringLiteral("Close"));
     m_close->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
-    connect(m_close, &QToolButton::clicked, this, [close = std::move(close)] {
-        if (close)
-            close();
-    });
+    connect(m_close, &QToolButton::clicked, this, &ShelfNoticeView::closeAsked);
     row->addWidget(m_close);
     row->setSizeConstraint(QLayout::SetFixedSize); // the ideal size: never wraps or stretches
     setAccessibleName(accessibleText(words));
@@ -109,14 +104,12 @@ void ShelfNoticeView::paintEvent(QPaintEvent *)
 
 void ShelfNoticeView::enterEvent(QEnterEvent *)
 {
-    if (m_hovering)
-        m_hovering(true);
+    emit hoveredChanged(true);
 }
 
 void ShelfNoticeView::leaveEvent(QEvent *)
 {
-    if (m_hovering)
-        m_hovering(false);
+    emit hoveredChanged(false);
 }
 
 } // namespace quorvel

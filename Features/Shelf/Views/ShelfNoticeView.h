@@ -17,13 +17,18 @@ namespace quorvel {
 class ShelfNoticeView : public QWidget {
     Q_OBJECT
 public:
-    ShelfNoticeView(const ShelfNoticeWords &words, std::function<void(bool)> hovering, std::function<void()> close,
-                    QWidget *parent = nullptr);
+    explicit ShelfNoticeView(const ShelfNoticeWords &words, QWidget *parent = nullptr);
 
     const ShelfNoticeWords &words() const { return m_words; }
     // "line", or "line · key keyDoes" with a key.
     static QString accessibleText(const ShelfNoticeWords &words);
     QToolButton *closeButton() const { return m_close; }
+
+signals:
+    // The pointer came onto the notice or left it.
+    void hoveredChanged(bool hovered);
+    // The close button.
+    void closeAsked();
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -32,7 +37,6 @@ protected:
 
 private:
     ShelfNoticeWords m_words;
-    std::function<void(bool)> m_hovering;
     QToolButton *m_close = nullptr;
 };
 

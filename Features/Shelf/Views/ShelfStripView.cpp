@@ -33,7 +33,7 @@ QSizeF numberSize(int count)
 
 } // namespace
 
-ShelfStripView::ShelfStripView(QWidget *parent) : QWidget(parent)
+ShelfStripView::ShelfStripView(const ShelfMenuHost *menuHost, QWidget *parent) : QWidget(parent), m_menuHost(menuHost)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setObjectName(QStringLiteral("ShelfStrip"));
@@ -193,10 +193,14 @@ QMenu *ShelfStripView::showMenu(const QPoint &globalPos)
 {
     if (m_menu)
         m_menu->close();
-    QPointer<ShelfStripView> self(this);
     // Without a tray to hold the dots the move would leave the shelf nowhere.
-    m_menu = makeShelfMenu(menu, [self] { if (self) emit self->toggled(); }, tr("Move to Tray"),
-                           QSystemTrayIcon::isSystemTrayAvailable());
+    m_menu = makeShelfMenu(m_menuHost, tr("Move to Tray"), QSystemTrayIcon::isSystemTrayAvailable());
+    connect(m_menu, &QMenu::triggered, this, [this](QAction *entry) {
+        if (const ShelfMenuVerb verb = shelfMenuVerb(entry); verb == ShelfMenuVerb::toggle)
+            emit toggled();
+        else
+            emit menuVerbChosen(verb);
+    });
     m_menu->popup(globalPos);
     return m_menu;
 }

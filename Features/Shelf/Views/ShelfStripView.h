@@ -22,14 +22,13 @@ namespace quorvel {
 class ShelfStripView : public QWidget {
     Q_OBJECT
 public:
-    explicit ShelfStripView(QWidget *parent = nullptr);
+    // The menu's host outlives the strip; nullptr for a strip shown alone, whose panel is never
+    // open.
+    explicit ShelfStripView(const ShelfMenuHost *menuHost, QWidget *parent = nullptr);
 
     void set(const DockCounts &counts, bool isVertical);
     const DockCounts &counts() const { return m_counts; }
     bool isVertical() const { return m_vertical; }
-
-    // The menu's entries; the move entry reads "Move to Tray", disabled while there is no tray.
-    ShelfMenuBarActions menu;
 
     // The strip's fitting size for counts and an orientation, as this view draws it.
     static QSizeF fittingSize(const DockCounts &counts, bool isVertical);
@@ -37,13 +36,16 @@ public:
     // As a window on a desktop without a compositor, the capsule's shape as its mask.
     void shapeWindow();
 
-    // The context menu, built anew so its first entry matches the panel's state now.
+    // The context menu, built anew so its first entry matches the panel's state now; the move
+    // entry reads "Move to Tray", disabled while there is no tray.
     QMenu *showMenu(const QPoint &globalPos);
     QMenu *shownMenu() const { return m_menu.data(); }
 
 signals:
     // A click, or the menu's first entry: open or close the panel.
     void toggled();
+    // Another entry of the menu.
+    void menuVerbChosen(ShelfMenuVerb verb);
     // A drag moved the strip by an offset, y-up.
     void dragged(const QSizeF &offset);
     // A drag ended.
@@ -64,6 +66,7 @@ private:
     // rounded to whole points, which would make 3.6 points a drag.
     QPointF preciseGlobal(const QMouseEvent *event) const;
 
+    const ShelfMenuHost *m_menuHost;
     DockCounts m_counts;
     bool m_vertical = true;
     std::optional<ShelfDrag> m_drag;

@@ -19,10 +19,19 @@ const char *const kSlide = "slide";
 
 } // namespace
 
-ShelfWindows::ShelfWindows(ShelfController *controller, Commands commands, QObject *parent)
-    : QObject(parent), m_controller(controller), m_commands(std::move(commands))
+ShelfWindows::ShelfWindows(ShelfController *controller, const ShelfMenuHost *menuHost, QObject *parent)
+    : QObject(parent), m_controller(controller), m_menuHost(menuHost)
 {
-    m_menuBar = new ShelfMenuBarItem(this);
+    m_menuBar = new ShelfMenuBarItem(menuHost, this);
+    connect(m_menuBar, &ShelfMenuBarItem::verbChosen, this, [this](ShelfMenuVerb verb) {
+        if (verb != ShelfMenuVerb::toggle)
+            return menuVerbChosen(verb);
+        // The tray may have embedded the icon since the last update.
+        if (!m_controller)
+            return;
+        m_controller->setMenuBarAnchor(m_menuBar->anchor());
+        m_controller->toggle();
+    });
     m_noticeTimer = new QTimer(this);
     m_noticeTimer->setSingleShot(true);
     connect(m_noticeTimer, &QTimer::timeout, this, &ShelfWindows::noticeTick);
@@ -59,15 +68,26 @@ void ShelfWindows::sync()
     syncNotice();
 }
 
-ShelfMenuBarActions ShelfWindows::menuActions()
+void ShelfWindows::menuVerbChosen(ShelfMenuVerb verb)
 {
-    QPointer<ShelfController> controller(m_controller);
-    return {[controller] { return controller && controller->isPanelOpen(); },
-            m_commands.shortcut ? m_commands.shortcut() : std::nullopt,
-            m_commands.hide,
-            m_commands.turnOff,
-            m_commands.moveHome,
-            m_commands.openSettings};
+    switch (verb) {
+    case ShelfMenuVerb::toggle:
+        if (m_controller)
+            m_controller->toggle();
+        return;
+    case ShelfMenuVerb::hide:
+        emit hideRequested();
+        return;
+    case ShelfMenuVerb::turnOff:
+        emit turnOffRequested();
+        return;
+    case ShelfMenuVerb::move:
+        emit moveRequested();
+        return;
+    case ShelfMenuVerb::settings:
+        emit settingsRequested();
+        return;
+    }
 }
 
 void ShelfWindows::syncStrip()
@@ -99,14 +119,14 @@ void ShelfWindows::syncStrip()
     }
 
     if (!m_strip) {
-        m_strip = new ShelfStripView;
+        m_strip = new ShelfStripView(m_menuHost);
         ShelfWindow::apply(m_strip, ShelfWindow::Kind::floating);
         connect(m_strip, &ShelfStripView::toggled, c, &ShelfController::toggle);
+        connect(m_strip, &ShelfStripView::menuVerbChosen, this, &ShelfWindows::menuVerbChosen);
         connect(m_strip, &ShelfStripView::dragged, c, &ShelfController::moveStrip);
         connect(m_strip, &ShelfStripView::dropped, c, &ShelfController::dropStrip);
     }
     m_strip->set(c->counts(), c->placement().isVertical);
-    m_strip->menu = menuActions();
     const QRect target = ShelfWindow::toQtWindow(c->stripFrame());
     const bool shown = m_strip->isVisible();
     const bool gliding = isAnimating() && m_animation->objectName() != QLatin1String(kSlide);
@@ -134,17 +154,7 @@ void ShelfWindows::syncMenuBar()
         m_menuBar->remove();
         return;
     }
-    QPointer<ShelfController> controller(c);
-    QPointer<ShelfMenuBarItem> item(m_menuBar);
-    m_menuBar->update(ShelfDotRow::dots(c->counts()), ShelfStrip::summary(c->counts().needsYou, c->counts().finished), menuActions(),
-                      [controller, item] {
-                          // The tray may have embedded the icon since the last update.
-                          if (!controller)
-                              return;
-                          if (item)
-                              controller->setMenuBarAnchor(item->anchor());
-                          controller->toggle();
-                      });
+    m_menuBar->update(ShelfDotRow::dots(c->counts()), ShelfStrip::summary(c->counts().needsYou, c->counts().finished));
     c->setMenuBarAnchor(m_menuBar->anchor());
 }
 
@@ -165,12 +175,12 @@ void ShelfWindows::syncNotice()
     if (!wanted)
         return;
     QPointer<ShelfController> controller(m_controller);
-    m_notice = new ShelfNoticeView(
-        wanted->words, [this](bool hovering) { m_hovering = hovering; },
-        [controller] {
-            if (controller)
-                controller->dismissNotice();
-        });
+    m_notice = new ShelfNoticeView(wanted->words);
+    connect(m_notice, &ShelfNoticeView::hoveredChanged, this, [this](bool hovering) { m_hovering = hovering; });
+    connect(m_notice, &ShelfNoticeView::closeAsked, this, [controller] {
+        if (controller)
+            controller->dismissNotice();
+    });
     ShelfWindow::apply(m_notice, ShelfWindow::Kind::floating);
     m_notice->adjustSize();
     const auto screen = ShelfScreen::main();

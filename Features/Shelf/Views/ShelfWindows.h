@@ -14,7 +14,6 @@
 #include <QPointer>
 
 #include <chrono>
-#include <functional>
 
 class QPropertyAnimation;
 class QTimer;
@@ -26,16 +25,9 @@ namespace quorvel {
 class ShelfWindows : public QObject {
     Q_OBJECT
 public:
-    // What the strip's menu runs; each entry holds the application state weakly.
-    struct Commands {
-        std::function<void()> hide;
-        std::function<void()> turnOff;
-        std::function<void()> moveHome;
-        std::function<void()> openSettings;
-        std::function<std::optional<QKeySequence>()> shortcut;
-    };
-
-    ShelfWindows(ShelfController *controller, Commands commands, QObject *parent = nullptr);
+    // The menus' host outlives the windows. A click or the menus' first entry toggles the
+    // panel here; the menus' other entries are told by the signals below.
+    ShelfWindows(ShelfController *controller, const ShelfMenuHost *menuHost, QObject *parent = nullptr);
     ~ShelfWindows() override;
 
     // Shortened in tests; a notice's running time starts again with the new life.
@@ -50,16 +42,26 @@ public:
     // The strip's glide or slide while it runs; none otherwise.
     QPropertyAnimation *animation() const;
 
+signals:
+    // "Hide Until Something Needs You".
+    void hideRequested();
+    // "Turn Off Session Shelf".
+    void turnOffRequested();
+    // "Move to Tray" or "Move to Screen Edge".
+    void moveRequested();
+    // "Session Shelf Settings…".
+    void settingsRequested();
+
 private:
     void sync();
     void syncStrip();
     void syncNotice();
     void syncMenuBar();
     void noticeTick();
-    ShelfMenuBarActions menuActions();
+    void menuVerbChosen(ShelfMenuVerb verb);
 
     QPointer<ShelfController> m_controller;
-    Commands m_commands;
+    const ShelfMenuHost *m_menuHost;
     QPointer<ShelfStripView> m_strip;
     QPointer<ShelfNoticeView> m_notice;
     QPointer<QPropertyAnimation> m_animation;

@@ -140,8 +140,8 @@ void TintedIcon::paintEvent(QPaintEvent *)
 
 // ---- SidebarRowButton --------------------------------------------------------------------------
 
-SidebarRowButton::SidebarRowButton(const Session &session, std::optional<Prompt::Kind> asking, QWidget *parent)
-    : QWidget(parent)
+SidebarRowButton::SidebarRowButton(SidebarRowOwner *owner, const Session &session, std::optional<Prompt::Kind> asking, QWidget *parent)
+    : QWidget(parent), m_owner(owner)
 {
     setObjectName(QStringLiteral("SidebarRowButton"));
     setAcceptDrops(true);
@@ -234,9 +234,7 @@ void SidebarRowButton::paintEvent(QPaintEvent *)
 
 void SidebarRowButton::contextMenuEvent(QContextMenuEvent *event)
 {
-    if (!menu)
-        return;
-    QMenu *m = menu(this);
+    QMenu *m = m_owner->sessionCardMenu(this, this);
     if (!m)
         return;
     m->setAttribute(Qt::WA_DeleteOnClose);
@@ -269,7 +267,7 @@ void SidebarRowButton::dropEvent(QDropEvent *event)
 {
     setTargeted(false);
     DropScope scope(event->modifiers());
-    const bool taken = drop && drop(dragItems(event->mimeData()));
+    const bool taken = m_owner->takeSessionDrop(this, dragItems(event->mimeData()));
     if (taken)
         event->acceptProposedAction();
     else
@@ -403,7 +401,8 @@ private:
 
 } // namespace
 
-SidebarGroupHeader::SidebarGroupHeader(const SessionGroup &group, QWidget *parent) : QWidget(parent), m_group(group)
+SidebarGroupHeader::SidebarGroupHeader(SidebarRowOwner *owner, const SessionGroup &group, QWidget *parent)
+    : QWidget(parent), m_group(group), m_owner(owner)
 {
     setObjectName(QStringLiteral("SidebarGroupHeader"));
     setAcceptDrops(true);
@@ -420,10 +419,7 @@ SidebarGroupHeader::SidebarGroupHeader(const SessionGroup &group, QWidget *paren
     m_more->setMenu(m_moreMenu);
     m_add = new HeaderIconButton(Iconoir::plus, this);
     m_add->setObjectName(QStringLiteral("groupAdd"));
-    connect(m_add, &QToolButton::clicked, this, [this] {
-        if (m_addAction)
-            m_addAction();
-    });
+    connect(m_add, &QToolButton::clicked, this, &SidebarGroupHeader::addAsked);
     // 6 above and 4 below the name; the 28-point buttons overhang the row instead of making
     // it taller.
     const int text = qCeil(QFontMetricsF(Typography::bodyStrong.font()).height());
@@ -452,9 +448,9 @@ void SidebarGroupHeader::setGroup(const SessionGroup &group)
     refresh();
 }
 
-void SidebarGroupHeader::setAdd(std::function<void()> action)
+void SidebarGroupHeader::setOffersAdd(bool offers)
 {
-    m_addAction = std::move(action);
+    m_offersAdd = offers;
     refresh();
 }
 
@@ -486,7 +482,7 @@ void SidebarGroupHeader::refresh()
     m_more->setVisible(m_canRename);
     m_more->setToolTip(ui::plainTip(QStringLiteral("Rename ") + name));
     m_more->setAccessibleName(QStringLiteral("More for ") + name);
-    m_add->setVisible(m_addAction && hasLiveMember(m_group));
+    m_add->setVisible(m_offersAdd && hasLiveMember(m_group));
     m_add->setToolTip(ui::plainTip(QStringLiteral("New session in ") + name));
     m_add->setAccessibleName(QStringLiteral("New session in ") + name);
     setAccessibleName(name);
@@ -554,7 +550,7 @@ void SidebarGroupHeader::dropEvent(QDropEvent *event)
 {
     setTargeted(false);
     DropScope scope(event->modifiers());
-    if (drop && drop(dragItems(event->mimeData())))
+    if (m_owner->takeGroupDrop(this, dragItems(event->mimeData())))
         event->acceptProposedAction();
     else
         event->ignore();

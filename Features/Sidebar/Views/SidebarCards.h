@@ -32,7 +32,24 @@ namespace ui {
 class MouseDownTrackerView;
 }
 
-using DropHandler = std::function<bool(const std::vector<SessionDragItem> &)>;
+class SidebarGroupHeader;
+class SidebarRowButton;
+class SidebarToolRow;
+
+// What the sidebar's rows ask of the view that lays them out: the context menu to open, built
+// as it opens (none: no menu), and whether dragged items dropped on a row were taken.
+class SidebarRowOwner {
+public:
+    virtual QMenu *sessionCardMenu(const SidebarRowButton *card, QWidget *parent) = 0;
+    virtual QMenu *toolRowMenu(const SidebarToolRow *row, QWidget *parent) = 0;
+    virtual bool takeSessionDrop(const SidebarRowButton *card, const std::vector<SessionDragItem> &items) = 0;
+    virtual bool takeGroupDrop(const SidebarGroupHeader *header, const std::vector<SessionDragItem> &items) = 0;
+    // Before (false) or after (true) the row's tab.
+    virtual bool takeToolDrop(const SidebarToolRow *row, const std::vector<SessionDragItem> &items, bool after) = 0;
+
+protected:
+    ~SidebarRowOwner() = default;
+};
 
 // The dragged items a drop carries: one SessionDragItem per readable payload.
 std::vector<SessionDragItem> dragItems(const QMimeData *mime);
@@ -67,6 +84,7 @@ protected:
 private:
     ui::Iconoir m_icon;
     qreal m_side;
+    // A callback because each icon is given the colour it paints in, read at every paint.
     std::function<QColor()> m_color;
 };
 
@@ -83,7 +101,8 @@ public:
         bool operator==(const Look &) const = default;
     };
 
-    SidebarRowButton(const Session &session, std::optional<Prompt::Kind> asking, QWidget *parent = nullptr);
+    // The owner outlives the card.
+    SidebarRowButton(SidebarRowOwner *owner, const Session &session, std::optional<Prompt::Kind> asking, QWidget *parent = nullptr);
 
     const Session &session() const { return m_row->session(); }
     SidebarRow *row() const { return m_row; }
@@ -91,11 +110,6 @@ public:
     const Look &look() const { return m_look; }
     void setLook(const Look &look);
     bool isTargeted() const { return m_targeted; }
-
-    // Asks for an answer: whether the drop was taken.
-    DropHandler drop;
-    // Builds the context menu each time it opens; the view owns what the menu offers.
-    std::function<QMenu *(QWidget *parent)> menu;
 
     // The colours of the card for its state: background, border and border width, and the
     // placeholder's accent fill (transparent otherwise).
@@ -124,6 +138,7 @@ protected:
 private:
     void setTargeted(bool targeted);
 
+    SidebarRowOwner *m_owner;
     SidebarRow *m_row;
     Look m_look;
     bool m_targeted = false;
@@ -153,7 +168,8 @@ class SidebarGroupHeader : public QWidget {
     Q_OBJECT
 
 public:
-    SidebarGroupHeader(const SessionGroup &group, QWidget *parent = nullptr);
+    // The owner outlives the header.
+    SidebarGroupHeader(SidebarRowOwner *owner, const SessionGroup &group, QWidget *parent = nullptr);
 
     const SessionGroup &group() const { return m_group; }
     void setGroup(const SessionGroup &group);
@@ -165,10 +181,8 @@ public:
 
     static bool hasLiveMember(const SessionGroup &group);
 
-    // Asks for an answer: whether the drop was taken.
-    DropHandler drop;
-    // What the add button does; without it the header shows no add button.
-    void setAdd(std::function<void()> action);
+    // Whether the header shows its add button (`addAsked`) while a member lives.
+    void setOffersAdd(bool offers);
 
     QToolButton *moreButton() const { return m_more; }
     QToolButton *addButton() const { return m_add; }
@@ -178,6 +192,8 @@ signals:
     // A click on the header; the more menu's Rename Group….
     void selected();
     void renameAsked();
+    // The add button: a new session in the group.
+    void addAsked();
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -199,7 +215,8 @@ private:
     TintedIcon *m_icon;
     QToolButton *m_more;
     QToolButton *m_add;
-    std::function<void()> m_addAction;
+    SidebarRowOwner *m_owner;
+    bool m_offersAdd = false;
     QMenu *m_moreMenu;
     ui::MouseDownTrackerView *m_tracker = nullptr;
     mutable ui::ElidedText m_nameElision;

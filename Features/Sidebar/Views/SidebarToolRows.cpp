@@ -222,8 +222,8 @@ QMimeData *toolDragData(const QString &group, const ToolTab &tab)
 
 // ---- the row ----------------------------------------------------------------------------------------
 
-SidebarToolRow::SidebarToolRow(const QString &group, const ToolTab &tab, QWidget *parent)
-    : QWidget(parent), m_group(group), m_tab(tab)
+SidebarToolRow::SidebarToolRow(SidebarRowOwner *owner, const QString &group, const ToolTab &tab, QWidget *parent)
+    : QWidget(parent), m_owner(owner), m_group(group), m_tab(tab)
 {
     setObjectName(QStringLiteral("SidebarToolRow"));
     setAcceptDrops(true);
@@ -390,9 +390,9 @@ bool SidebarToolRow::event(QEvent *event)
 
 void SidebarToolRow::contextMenuEvent(QContextMenuEvent *event)
 {
-    if (!menu)
+    if (!m_owner)
         return;
-    if (QMenu *m = menu(this)) {
+    if (QMenu *m = m_owner->toolRowMenu(this, this)) {
         m->setAttribute(Qt::WA_DeleteOnClose);
         m->popup(event->globalPos());
     }
@@ -461,8 +461,8 @@ void SidebarToolRow::dropEvent(QDropEvent *event)
     // Taken at once; what it does follows.
     event->acceptProposedAction();
     DropScope scope(event->modifiers());
-    if (drop)
-        drop(items, after);
+    if (m_owner)
+        m_owner->takeToolDrop(this, items, after);
 }
 
 // ---- command center menu ----------------------------------------------------------------------------------

@@ -64,7 +64,9 @@ class SidebarToolRow : public QWidget {
     Q_OBJECT
 
 public:
-    SidebarToolRow(const QString &group, const ToolTab &tab, QWidget *parent = nullptr);
+    // The owner outlives the row; nullptr for a sample row, which offers no menu and takes no
+    // drop.
+    SidebarToolRow(SidebarRowOwner *owner, const QString &group, const ToolTab &tab, QWidget *parent = nullptr);
 
     const QString &group() const { return m_group; }
     const ToolTab &tab() const { return m_tab; }
@@ -75,11 +77,6 @@ public:
     // Where a hovering drop would land: none, before (false) or after (true) the row's tab.
     std::optional<bool> dropSide() const { return m_after; }
     void clearDropSide();
-
-    // Builds the context menu each time it opens; the view owns what the menu offers.
-    std::function<QMenu *(QWidget *parent)> menu;
-    // Dragged items dropped on the row, with the side; answers whether the drop was taken.
-    std::function<bool(const std::vector<SessionDragItem> &, bool after)> drop;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -109,6 +106,7 @@ protected:
 private:
     void refreshAccessibility();
 
+    SidebarRowOwner *m_owner;
     QString m_group;
     ToolTab m_tab;
     ToolRowContent m_content;

@@ -69,8 +69,8 @@ struct AddMenu {
         Required<void()> newSession;
         Required<void(Tool)> toggleTool;
         Required<void()> showTerminal;
-        // Which tools this build can open; without it, every tool.
-        std::function<bool(Tool)> hasTool;
+        // Which tools this build can open; nullptr: every tool.
+        Required<bool(Tool)> hasTool;
     };
     // The items as the host can act on them: an item whose operation is missing is disabled.
     static std::vector<Item> offered(const Host &host);

@@ -291,7 +291,7 @@ SidebarView::Block *SidebarView::blockFor(const SessionGroup &group)
     layout->addWidget(b->stack);
     b->rule = new Hairline(Qt::Horizontal, b->container);
     layout->addWidget(b->rule);
-    b->header = new SidebarGroupHeader(group, b->stack);
+    b->header = new SidebarGroupHeader(this, group, b->stack);
     b->header->installEventFilter(this);
     const QString id = group.id;
     connect(b->header, &SidebarGroupHeader::selected, this, [this, id] {
@@ -299,7 +299,8 @@ SidebarView::Block *SidebarView::blockFor(const SessionGroup &group)
             if (g.id == id)
                 return selectGroup(g);
     });
-    b->header->setAdd([this, id] {
+    b->header->setOffersAdd(true);
+    connect(b->header, &SidebarGroupHeader::addAsked, this, [this, id] {
         for (const SessionGroup &g : m_shown)
             if (g.id == id)
                 return newSession(g);
@@ -309,13 +310,30 @@ SidebarView::Block *SidebarView::blockFor(const SessionGroup &group)
             if (g.id == id)
                 return beginRename(g);
     });
-    b->header->drop = [this, id](const std::vector<SessionDragItem> &items) {
-        for (const SessionGroup &g : m_shown)
-            if (g.id == id)
-                return dropOnHeader(items, g);
-        return false;
-    };
     return b;
+}
+
+bool SidebarView::takeGroupDrop(const SidebarGroupHeader *header, const std::vector<SessionDragItem> &items)
+{
+    const QString id = header->group().id;
+    for (const SessionGroup &g : m_shown)
+        if (g.id == id)
+            return dropOnHeader(items, g);
+    return false;
+}
+
+bool SidebarView::takeSessionDrop(const SidebarRowButton *card, const std::vector<SessionDragItem> &items)
+{
+    return dropOnCard(items, card->session());
+}
+
+QMenu *SidebarView::sessionCardMenu(const SidebarRowButton *card, QWidget *parent)
+{
+    MacLink *shown = m_context->shownLink();
+    if (!shown)
+        return nullptr;
+    const Session s = card->session();
+    return SidebarRowMenu::build(s, shown, m_context->localLink() == shown, [this, s] { endSession(s); }, parent);
 }
 
 SidebarRowButton *SidebarView::cardFor(const Session &session, MacLink *link)
@@ -331,23 +349,10 @@ SidebarRowButton *SidebarView::cardFor(const Session &session, MacLink *link)
         slot->row()->setDesignWord(m_context->designWord(session));
         return slot;
     }
-    slot = new SidebarRowButton(session, asking, m_content);
+    slot = new SidebarRowButton(this, session, asking, m_content);
     slot->installEventFilter(this);
     const QString id = session.id;
     connect(slot, &SidebarRowButton::selected, this, [this, id] { m_context->setSelection(id); });
-    slot->drop = [this, id](const std::vector<SessionDragItem> &items) {
-        if (SidebarRowButton *c = card(id))
-            return dropOnCard(items, c->session());
-        return false;
-    };
-    slot->menu = [this, id](QWidget *parent) -> QMenu * {
-        MacLink *shown = m_context->shownLink();
-        SidebarRowButton *c = card(id);
-        if (!shown || !c)
-            return nullptr;
-        const Session s = c->session();
-        return SidebarRowMenu::build(s, shown, m_context->localLink() == shown, [this, s] { endSession(s); }, parent);
-    };
     slot->row()->setDesignWord(m_context->designWord(session));
     return slot;
 }

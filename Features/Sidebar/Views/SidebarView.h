@@ -35,7 +35,7 @@ class MacLink;
 class SidebarContext;
 class GroupRenameDialog;
 
-class SidebarView : public QWidget {
+class SidebarView : public QWidget, public SidebarRowOwner {
     Q_OBJECT
 
 public:
@@ -81,7 +81,14 @@ public:
     // The blocks' separators that are shown, in order.
     int shownSeparatorCount() const;
 
-    // ---- callbacks of the rows and headers ------------------------------------------------------
+    // ---- what the rows and headers ask -----------------------------------------------------------
+    QMenu *sessionCardMenu(const SidebarRowButton *card, QWidget *parent) override;
+    QMenu *toolRowMenu(const SidebarToolRow *row, QWidget *parent) override;
+    bool takeSessionDrop(const SidebarRowButton *card, const std::vector<SessionDragItem> &items) override;
+    bool takeGroupDrop(const SidebarGroupHeader *header, const std::vector<SessionDragItem> &items) override;
+    bool takeToolDrop(const SidebarToolRow *row, const std::vector<SessionDragItem> &items, bool after) override;
+
+    // ---- what the rows and headers do -----------------------------------------------------------
     void selectGroup(const SessionGroup &group);
     void newSession(const SessionGroup &group);
     void beginRename(const SessionGroup &group);

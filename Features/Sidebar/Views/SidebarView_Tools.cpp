@@ -23,14 +23,17 @@ SidebarToolRow *SidebarView::toolRowFor(Block &block, const ToolTab &tab)
     SidebarToolRow *&slot = block.tools[tab.text()];
     if (slot)
         return slot;
-    slot = new SidebarToolRow(block.id, tab, block.stack);
+    slot = new SidebarToolRow(this, block.id, tab, block.stack);
     const QString group = block.id;
     connect(slot, &SidebarToolRow::selected, this, [this, group, tab] { selectTool(tab, group); });
-    slot->menu = [this, group, tab](QWidget *parent) { return toolMenu(group, tab, parent); };
-    slot->drop = [this, group, tab](const std::vector<SessionDragItem> &items, bool after) {
-        return dropOnToolRow(items, after, group, tab);
-    };
     return slot;
+}
+
+QMenu *SidebarView::toolRowMenu(const SidebarToolRow *row, QWidget *parent) { return toolMenu(row->group(), row->tab(), parent); }
+
+bool SidebarView::takeToolDrop(const SidebarToolRow *row, const std::vector<SessionDragItem> &items, bool after)
+{
+    return dropOnToolRow(items, after, row->group(), row->tab());
 }
 
 std::optional<std::pair<ToolTab, QString>> SidebarView::draggedTool(const SessionDragItem &item)

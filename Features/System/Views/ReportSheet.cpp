@@ -43,23 +43,33 @@ void styleTextBox(QPlainTextEdit *box, ui::FontSpec font, ui::ThemedColor ink)
 
 } // namespace
 
-ReportSheet::Hooks ReportSheet::Hooks::standard()
-{
-    Hooks h;
-    h.chooseFile = [](QWidget *sheet, const QString &suggested) -> std::optional<QString> {
+namespace {
+
+class StandardReportHost final : public ReportSheetHost {
+public:
+    std::optional<QString> chooseReportFile(QWidget *sheet, const QString &suggested) const override
+    {
         const QString path = QFileDialog::getSaveFileName(sheet, QString(), suggested, QStringLiteral("Plain text (*.txt)"));
         if (path.isEmpty())
             return std::nullopt;
         return path;
-    };
-    h.mail = [](const ProblemReport &report, const QDateTime &now, const QString &address) { return mailReport(report, now, address); };
-    h.findSystemReport = [](const QDateTime &since) {
+    }
+    bool mailReport(const ProblemReport &report, const QDateTime &now, const QString &address) const override
+    {
+        return quorvel::mailReport(report, now, address);
+    }
+    std::optional<QString> findSystemReport(const QDateTime &since) const override
+    {
         return SystemReport::find(since, QStringLiteral("Quorvel"), SystemReport::folders());
-    };
-    h.address = reportAddress();
-    h.now = [] { return QDateTime::currentDateTime(); };
-    return h;
-}
+    }
+    QString reportAddress() const override { return quorvel::reportAddress(); }
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+    QTimeZone zone() const override { return QTimeZone::systemTimeZone(); }
+};
+
+} // namespace
+
+std::shared_ptr<const ReportSheetHost> ReportSheetHost::standard() { return std::make_shared<StandardReportHost>(); }
 
 QString ReportSheet::stuckText(bool isLoading, const ProblemReport &report)
 {
@@ -75,14 +85,14 @@ QString ReportSheet::stuckText(bool isLoading, const ProblemReport &report)
 QString ReportSheet::explanationText() const
 {
     QString text = QStringLiteral("It shows us where the app got stuck, so we can fix it. This is all of it.");
-    if (!m_hooks.address.isEmpty())
-        text += QStringLiteral(" Send Report opens an email to ") + m_hooks.address +
+    if (const QString address = m_host->reportAddress(); !address.isEmpty())
+        text += QStringLiteral(" Send Report opens an email to ") + address +
                 QStringLiteral(" in your mail app, with this attached; it goes when you send it.");
     return text;
 }
 
-ReportSheet::ReportSheet(ProblemReport report, Recovery *recovery, std::function<void()> dismiss, Hooks hooks, QWidget *parent)
-    : QWidget(parent), m_report(std::move(report)), m_recovery(recovery), m_dismiss(std::move(dismiss)), m_hooks(std::move(hooks))
+ReportSheet::ReportSheet(ProblemReport report, Recovery *recovery, std::shared_ptr<const ReportSheetHost> host, QWidget *parent)
+    : QWidget(parent), m_report(std::move(report)), m_recovery(recovery), m_host(std::move(host))
 {
     setObjectName(QStringLiteral("ReportSheet"));
     ui::tagComponent(this, QStringLiteral("ReportSheet"));
@@ -165,7 +175,7 @@ ReportSheet::ReportSheet(ProblemReport report, Recovery *recovery, std::function
     for (ui::CapsuleButton *b : {m_show, m_save, m_cancel})
         b->setAutoDefault(false);
     m_send->setDefault(true);
-    m_send->setVisible(!m_hooks.address.isEmpty());
+    m_send->setVisible(!m_host->reportAddress().isEmpty());
     buttons->addWidget(m_show);
     buttons->addWidget(m_save);
     buttons->addStretch(1);
@@ -179,10 +189,7 @@ ReportSheet::ReportSheet(ProblemReport report, Recovery *recovery, std::function
         refresh();
     });
     connect(m_save, &QPushButton::clicked, this, &ReportSheet::save);
-    connect(m_cancel, &QPushButton::clicked, this, [this] {
-        if (m_dismiss)
-            m_dismiss();
-    });
+    connect(m_cancel, &QPushButton::clicked, this, &ReportSheet::dismissed);
     connect(m_send, &QPushButton::clicked, this, &ReportSheet::send);
     connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, [this] {
         styleTextBox(m_note, ui::Typography::subheadline, ui::Palette::ink);
@@ -199,7 +206,7 @@ void ReportSheet::loadSystemReport()
     if (m_loadStarted)
         return;
     m_loadStarted = true;
-    if (!m_report.run || !m_hooks.findSystemReport) {
+    if (!m_report.run) {
         m_isLoading = false;
         refresh();
         return;
@@ -207,9 +214,8 @@ void ReportSheet::loadSystemReport()
     // Off the main thread; the sheet may be gone when the answer comes, and then it changes nothing.
     QPointer<ReportSheet> self(this);
     const QDateTime since = m_report.run->startedAt;
-    auto find = m_hooks.findSystemReport;
-    QThreadPool::globalInstance()->start([self, since, find] {
-        std::optional<QString> found = find(since);
+    QThreadPool::globalInstance()->start([self, since, host = m_host] {
+        std::optional<QString> found = host->findSystemReport(since);
         QMetaObject::invokeMethod(QCoreApplication::instance(), [self, found = std::move(found)] {
             if (!self)
                 return;
@@ -224,10 +230,10 @@ QList<QPair<QString, QString>> ReportSheet::summary() const { return m_summary; 
 
 void ReportSheet::rebuildSummary()
 {
-    const QDateTime now = m_hooks.now ? m_hooks.now() : QDateTime::currentDateTime();
+    const QDateTime now = m_host->now();
     QList<QPair<QString, QString>> lines;
     lines.append({QStringLiteral("What happened"),
-                  m_report.whatHappened() + QStringLiteral(" \u00b7 ") + ProblemReport::timeText(m_report.moment(now), m_hooks.zone)});
+                  m_report.whatHappened() + QStringLiteral(" \u00b7 ") + ProblemReport::timeText(m_report.moment(now), m_host->zone())});
     if (const auto screen = m_report.shownScreen())
         lines.append({QStringLiteral("What was showing"), *screen + QStringLiteral(" (the screen's name, not what was on it)")});
     lines.append({QStringLiteral("Versions"), m_report.versionsLine()});
@@ -263,8 +269,7 @@ void ReportSheet::refresh()
     m_show->updateGeometry();
     m_send->setEnabled(!m_isLoading && !m_isSending);
     if (m_showsText) {
-        const QDateTime now = m_hooks.now ? m_hooks.now() : QDateTime::currentDateTime();
-        const QString text = m_report.text(now, m_hooks.zone);
+        const QString text = m_report.text(m_host->now(), m_host->zone());
         if (m_text->toPlainText() != text)
             m_text->setPlainText(text);
     }
@@ -281,14 +286,13 @@ void ReportSheet::setProblem(const QString &sentence)
 
 void ReportSheet::save()
 {
-    const QDateTime now = m_hooks.now ? m_hooks.now() : QDateTime::currentDateTime();
-    if (!m_hooks.chooseFile)
-        return;
-    const std::optional<QString> path = m_hooks.chooseFile(this, reportFileName(m_report, now, m_hooks.zone));
+    const QDateTime now = m_host->now();
+    const QTimeZone zone = m_host->zone();
+    const std::optional<QString> path = m_host->chooseReportFile(this, reportFileName(m_report, now, zone));
     if (!path || path->isEmpty())
         return;
     QSaveFile file(*path);
-    const QByteArray bytes = m_report.text(now, m_hooks.zone).toUtf8();
+    const QByteArray bytes = m_report.text(now, zone).toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         setProblem(QStringLiteral("The report could not be saved there."));
         return;
@@ -299,20 +303,17 @@ void ReportSheet::save()
 void ReportSheet::send()
 {
     // Return reaches a disabled default button in some styles: the search or a draft still runs.
-    if (m_isLoading || m_isSending || m_hooks.address.isEmpty())
+    const QString address = m_host->reportAddress();
+    if (m_isLoading || m_isSending || address.isEmpty())
         return;
-    const QDateTime now = m_hooks.now ? m_hooks.now() : QDateTime::currentDateTime();
-    if (!m_hooks.mail) {
-        setProblem(QStringLiteral("No mail app could make a draft. Save the report and send the file instead."));
-        return;
-    }
+    const QDateTime now = m_host->now();
     m_isSending = true;
     refresh();
     // xdg-email may wait for the mail application: off the main thread, so that the window
     // keeps answering. A sheet closed meanwhile takes no answer.
     QPointer<ReportSheet> self(this);
-    QThreadPool::globalInstance()->start([self, mail = m_hooks.mail, report = m_report, now, address = m_hooks.address] {
-        const bool sent = mail(report, now, address);
+    QThreadPool::globalInstance()->start([self, host = m_host, report = m_report, now, address] {
+        const bool sent = host->mailReport(report, now, address);
         QMetaObject::invokeMethod(QCoreApplication::instance(), [self, sent] {
             if (!self)
                 return;
@@ -330,8 +331,7 @@ void ReportSheet::finish(Recovery::Outcome outcome)
 {
     if (m_report.run && m_recovery)
         m_recovery->finishReport(outcome);
-    if (m_dismiss)
-        m_dismiss();
+    emit dismissed();
 }
 
 } // namespace quorvel

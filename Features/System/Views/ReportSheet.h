@@ -10,7 +10,9 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
+#include <QTimeZone>
+
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -23,29 +25,35 @@ namespace ui {
 class CapsuleButton;
 }
 
+// Where the report sheet reaches outside itself: the save panel, the mail application, the
+// system's reports, the clock. Shared with the sheet's work off the main thread, so it may
+// outlive the sheet; tests give their own.
+class ReportSheetHost {
+public:
+    virtual ~ReportSheetHost() = default;
+    // The file the person picks for `suggested`; none when they cancel.
+    virtual std::optional<QString> chooseReportFile(QWidget *sheet, const QString &suggested) const = 0;
+    // True when a mail application took the draft addressed to `address`. Called off the main
+    // thread: xdg-email may take its time.
+    virtual bool mailReport(const ProblemReport &report, const QDateTime &now, const QString &address) const = 0;
+    // The system's part of its report of a run begun at `since`; called off the main thread.
+    virtual std::optional<QString> findSystemReport(const QDateTime &since) const = 0;
+    // The address the explanation names; empty hides sending.
+    virtual QString reportAddress() const = 0;
+    virtual QDateTime now() const = 0;
+    virtual QTimeZone zone() const = 0;
+
+    // The save panel, xdg-email, the system's report folders and this computer's clock.
+    static std::shared_ptr<const ReportSheetHost> standard();
+};
+
 class ReportSheet : public QWidget {
     Q_OBJECT
 
 public:
-    // Where the sheet reaches outside itself; tests give their own.
-    struct Hooks {
-        // The file the person picks for `suggested`; none when they cancel.
-        std::function<std::optional<QString>(QWidget *sheet, const QString &suggested)> chooseFile;
-        // True when a mail application took the draft addressed to `address`. Runs off the
-        // main thread: xdg-email may take its time.
-        std::function<bool(const ProblemReport &, const QDateTime &now, const QString &address)> mail;
-        // The system's part of its report of a run begun at `since`; runs off the main thread.
-        std::function<std::optional<QString>(const QDateTime &since)> findSystemReport;
-        // The address the explanation names; empty hides sending.
-        QString address;
-        std::function<QDateTime()> now;
-        QTimeZone zone = QTimeZone::systemTimeZone();
-        static Hooks standard();
-    };
-
     static QString stuckText(bool isLoading, const ProblemReport &report);
 
-    ReportSheet(ProblemReport report, Recovery *recovery, std::function<void()> dismiss, Hooks hooks = Hooks::standard(),
+    ReportSheet(ProblemReport report, Recovery *recovery, std::shared_ptr<const ReportSheetHost> host = ReportSheetHost::standard(),
                 QWidget *parent = nullptr);
 
     const ProblemReport &report() const { return m_report; }
@@ -70,6 +78,10 @@ public:
     void save();
     void send();
 
+signals:
+    // Cancelled, or the report was saved or handed to the mail application.
+    void dismissed();
+
 private:
     void finish(Recovery::Outcome outcome);
     void setProblem(const QString &sentence);
@@ -78,8 +90,7 @@ private:
 
     ProblemReport m_report;
     QPointer<Recovery> m_recovery;
-    std::function<void()> m_dismiss;
-    Hooks m_hooks;
+    std::shared_ptr<const ReportSheetHost> m_host;
     bool m_isLoading = true;
     bool m_showsText = false;
     bool m_loadStarted = false;

@@ -80,7 +80,8 @@ public:
     std::optional<QString> currentCommand() const;
     QString screenText() const;
 
-    // The clock quiet times are measured on; tests set their own.
+    // The clock quiet times are measured on; tests set their own. A callback because it is a
+    // clock the owner may set.
     std::function<qint64()> now = [] { return QDateTime::currentMSecsSinceEpoch(); };
 
 protected:
@@ -98,6 +99,7 @@ private:
     bool hasKeyboard() const;
 
     QPointer<TerminalView> m_view;
+    // A callback because each terminal is given the question of its own folder now.
     std::function<std::optional<QString>()> m_folder;
     Ask m_ask;
     QPointer<GhostText> m_ghost; // a child of the view, which may go first

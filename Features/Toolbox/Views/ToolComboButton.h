@@ -56,6 +56,8 @@ private:
     QString m_title;
     bool m_leadEnabled;
     bool m_enabled;
+    // A callback because the control is generic: each instance is given its lead action, as
+    // its menu's items.
     std::function<void()> m_action;
     Items m_items;
     QAbstractButton *m_lead;

@@ -178,12 +178,10 @@ ToolTabView::ToolTabView(ToolboxContext *context, QString group, ToolTab tab, QW
     m_press = new TabPress(this);
     m_press->onClick = [this] { select(); };
     m_press->onDrag = [this](QPointF, QSizeF) {
-        if (onDrag)
-            onDrag();
+        emit dragged();
     };
     m_press->onDragEnd = [this] {
-        if (onDragEnd)
-            onDragEnd();
+        emit dragEnded();
     };
     m_press->onHover = [this](bool inside) {
         m_hoveringLabel = inside;

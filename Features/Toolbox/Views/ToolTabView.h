@@ -53,9 +53,9 @@ public:
     // Reads what the tab shows again.
     void refresh();
 
+    // Whether a click selects the tab now. A callback because the strip that lays the tab out
+    // answers it for each of its tabs.
     std::function<bool()> mayClick;
-    std::function<void()> onDrag;
-    std::function<void()> onDragEnd;
 
     // The close button laid in the row (front) or over the trailing edge (hovered); hidden
     // otherwise.
@@ -87,6 +87,11 @@ public:
     QSize sizeFor(bool isFront, bool compact) const;
 
     static constexpr int height = 32;
+
+signals:
+    // The tab is dragged past the press distance (on every move), and the drag ended.
+    void dragged();
+    void dragEnded();
 
 protected:
     bool event(QEvent *event) override;

@@ -145,8 +145,8 @@ void ToolboxTabs::refresh()
         if (!view) {
             view = new ToolTabView(m_context, m_group, t, this);
             view->mayClick = [this] { return mayClick(); };
-            view->onDrag = [this, t] { startDrag(t); };
-            view->onDragEnd = [this] { endDrag(); };
+            connect(view, &ToolTabView::dragged, this, [this, t] { startDrag(t); });
+            connect(view, &ToolTabView::dragEnded, this, [this] { endDrag(); });
             view->show();
         }
         views.push_back(view);

@@ -277,8 +277,7 @@ void BoxDivider::mouseMoveEvent(QMouseEvent *event)
     if (!m_moving && std::abs(d.x()) < 1 && std::abs(d.y()) < 1)
         return;
     m_moving = true;
-    if (onMove)
-        onMove(along);
+    emit moved(along);
 }
 
 void BoxDivider::mouseReleaseEvent(QMouseEvent *event)
@@ -288,8 +287,7 @@ void BoxDivider::mouseReleaseEvent(QMouseEvent *event)
     m_pressAt.reset();
     if (m_moving) {
         m_moving = false;
-        if (onEnd)
-            onEnd();
+        emit dragEnded();
     }
 }
 
@@ -379,8 +377,8 @@ void ToolboxView::refresh()
     while (m_dividers.size() < wanted) {
         const size_t k = m_dividers.size();
         auto *d = new BoxDivider(m_row, this);
-        d->onMove = [this, k](qreal moved) { moveDivider(k, moved); };
-        d->onEnd = [this] { endDividerDrag(); };
+        connect(d, &BoxDivider::moved, this, [this, k](qreal moved) { moveDivider(k, moved); });
+        connect(d, &BoxDivider::dragEnded, this, [this] { endDividerDrag(); });
         d->line()->show();
         d->show();
         m_dividers.push_back(d);

@@ -100,10 +100,13 @@ public:
     bool isLit() const;
     ui::ResizeLine *line() const { return m_line; }
 
-    std::function<void(qreal moved)> onMove;
-    std::function<void()> onEnd;
-
     static constexpr int grip = 4;
+
+signals:
+    // A drag of the handle: moved by that many points along the line's axis since the press,
+    // and its end.
+    void moved(qreal along);
+    void dragEnded();
 
 protected:
     void enterEvent(QEnterEvent *) override;

@@ -2,6 +2,7 @@
 
 #include "Features/Composer/Model/PromptAssembly.h"
 #include "Features/Launcher/Model/FolderChoices.h"
+#include "Features/Launcher/Model/RecentFolderStore.h"
 #include "Features/Session/Model/ClaudeStartup.h"
 #include "Link/PendingRequests.h"
 #include "Protocol/Characters.h"
@@ -141,13 +142,24 @@ VoiceFirstPromptStep VoiceFirstPromptStep::check(const std::optional<QString> &a
 
 // ---- the runner ------------------------------------------------------------------------------
 
-VoiceToolRunner::VoiceToolRunner(std::function<std::vector<MacLink *>()> links, Folders folders, LinkClock *clock, QObject *parent)
-    : QObject(parent), m_links(std::move(links)), m_folders(std::move(folders)), m_clock(clock)
+VoiceToolRunner::VoiceToolRunner(VoiceToolHost *host, Folders folders, LinkClock *clock, QObject *parent)
+    : QObject(parent), m_host(host), m_folders(std::move(folders)), m_clock(clock)
 {
-    // Not a coroutine itself: the link's own coroutine keeps the arguments.
-    start = [](MacLink *link, QString name, QString folder, AgentKind agent) {
-        return link->createSession(std::move(name), std::move(folder), std::move(agent));
-    };
+}
+
+QStringList VoiceToolRunner::pinnedFolders(const QString &macId) const
+{
+    return m_folders.store ? m_folders.store->pinned(macId) : QStringList {};
+}
+
+QStringList VoiceToolRunner::startedFolders(const QString &macId) const
+{
+    return m_folders.store ? m_folders.store->recent(macId) : QStringList {};
+}
+
+QSet<QString> VoiceToolRunner::removedFolders(const QString &macId) const
+{
+    return m_folders.store ? m_folders.store->removed(macId) : QSet<QString> {};
 }
 
 VoiceJSON VoiceToolRunner::refusal(const QString &text)
@@ -293,13 +305,13 @@ std::vector<VoiceProject> VoiceToolRunner::projects() const
             continue;
         const QString m = link->id();
         QStringList pinned;
-        for (const QString &p : m_folders.pinned(m)) {
+        for (const QString &p : pinnedFolders(m)) {
             const QString n = projectPath(p);
             if (!n.isEmpty() && !pinned.contains(n))
                 pinned << n;
         }
         QSet<QString> excluded(pinned.begin(), pinned.end());
-        for (const QString &r : m_folders.removed(m))
+        for (const QString &r : removedFolders(m))
             excluded.insert(projectPath(r));
         std::vector<Session> live;
         for (const Session &s : link->sessions())
@@ -312,7 +324,7 @@ std::vector<VoiceProject> VoiceToolRunner::projects() const
             if (!n.isEmpty() && !used.contains(n))
                 used << n;
         };
-        for (const QString &p : m_folders.started(m))
+        for (const QString &p : startedFolders(m))
             addUsed(p);
         for (const Session &s : live)
             addUsed(s.cwd);
@@ -539,7 +551,7 @@ QCoro::Task<VoiceToolRunner::UploadResult> VoiceToolRunner::upload(std::vector<V
 {
     QPointer<MacLink> link(target);
     UploadResult result;
-    const bool here = isThisComputer && isThisComputer(target);
+    const bool here = m_host->toolLinkIsThisComputer(target);
     const QString computer = target ? target->daemon().name : QString();
     for (VoiceAttachment a : pending) {
         QString path;
@@ -599,11 +611,11 @@ QCoro::Task<Outcome> VoiceToolRunner::sendToSession(QString handle, QString text
     const auto line = oneLine(text);
     if (!line)
         co_return refused(QStringLiteral("The text was empty. Nothing was sent."));
-    const std::vector<VoiceAttachment> pending = attachments ? attachments() : std::vector<VoiceAttachment> {};
+    const std::vector<VoiceAttachment> pending = m_host->toolAttachments();
     QString prompt = *line;
     if (!pending.empty()) {
         const bool uploads = std::any_of(pending.begin(), pending.end(),
-            [&](const VoiceAttachment &a) { return !a.localPath || !(isThisComputer && isThisComputer(link)); });
+            [&](const VoiceAttachment &a) { return !a.localPath || !m_host->toolLinkIsThisComputer(link); });
         QPointer<VoiceToolRunner> self(this);
         if (uploads)
             emit uploadingChanged(true);
@@ -832,7 +844,7 @@ QCoro::Task<Outcome> VoiceToolRunner::createSession(VoiceJSON arguments, QDateTi
     QPointer<VoiceToolRunner> self(this);
     // No temporaries inside a co_await expression: GCC 12 destroys them twice.
     const AgentKind kind {*agent};
-    auto starting = start(link, name, chosen.path, kind);
+    auto starting = link->createSession(name, chosen.path, kind);
     const MacLink::CreateResult created = co_await std::move(starting);
     if (!self)
         co_return refused(QStringLiteral("The conversation ended."));
@@ -842,7 +854,8 @@ QCoro::Task<Outcome> VoiceToolRunner::createSession(VoiceJSON arguments, QDateTi
     // The session exists on its computer.
     const QString sessionId = created.text;
     ++started;
-    m_folders.remember(chosen.path, chosen.macId);
+    if (m_folders.store)
+        m_folders.store->record(chosen.path, chosen.macId);
     std::optional<Session> session;
     if (link)
         session = co_await waitForSession(sessionId, link);

@@ -17,6 +17,7 @@
 #include "Features/Voice/Model/VoiceNewSession.h"
 #include "Features/Voice/Model/VoiceRouter.h"
 #include "Features/Voice/Model/VoiceSessionFact.h"
+#include "Features/Voice/Views/VoiceToolHost.h"
 #include "Link/LinkClock.h"
 #include "Link/MacLink.h"
 
@@ -26,12 +27,13 @@
 #include <QSet>
 
 #include <chrono>
-#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
 
 namespace quorvel {
+
+class RecentFolderStore;
 
 // One look at a started session while its first prompt waits.
 struct VoiceFirstPromptStep {
@@ -47,11 +49,10 @@ class VoiceToolRunner : public QObject {
     Q_OBJECT
 
 public:
+    // The folders each computer's sessions were pinned, started in and taken off the list by;
+    // a folder a tool starts a session in is recorded there. Without a store no folder is known.
     struct Folders {
-        std::function<QStringList(const QString &macId)> pinned = [](const QString &) { return QStringList {}; };
-        std::function<QStringList(const QString &macId)> started = [](const QString &) { return QStringList {}; };
-        std::function<QSet<QString>(const QString &macId)> removed = [](const QString &) { return QSet<QString> {}; };
-        std::function<void(const QString &path, const QString &macId)> remember = [](const QString &, const QString &) {};
+        QPointer<RecentFolderStore> store;
     };
 
     struct Outcome {
@@ -80,15 +81,9 @@ public:
 
     static constexpr int kStartLimit = 3;
 
-    VoiceToolRunner(std::function<std::vector<MacLink *>()> links, Folders folders, LinkClock *clock = LinkClock::system(),
-                    QObject *parent = nullptr);
+    // The host outlives the runner.
+    VoiceToolRunner(VoiceToolHost *host, Folders folders, LinkClock *clock = LinkClock::system(), QObject *parent = nullptr);
 
-    // ---- set by the owner ----------------------------------------------------------------
-    std::function<QCoro::Task<MacLink::CreateResult>(MacLink *, QString name, QString folder, AgentKind agent)> start;
-    std::function<std::vector<VoiceAttachment>()> attachments = [] { return std::vector<VoiceAttachment> {}; };
-    // Whether a link serves this computer, where a file's own path names it. None does unless
-    // the owner says so; a file for any other computer is uploaded.
-    std::function<bool(const MacLink *)> isThisComputer = [](const MacLink *) { return false; };
     Timings timings;
 
     VoiceHandles handles;
@@ -135,10 +130,13 @@ signals:
     void uploadingChanged(bool uploading);
 
 private:
-    std::vector<MacLink *> allLinks() const { return m_links ? m_links() : std::vector<MacLink *> {}; }
+    std::vector<MacLink *> allLinks() const { return m_host->toolLinks(); }
     MacLink *linkFor(const QString &macId) const;
+    QStringList pinnedFolders(const QString &macId) const;
+    QStringList startedFolders(const QString &macId) const;
+    QSet<QString> removedFolders(const QString &macId) const;
 
-    std::function<std::vector<MacLink *>()> m_links;
+    VoiceToolHost *m_host;
     Folders m_folders;
     LinkClock *m_clock;
 };
