@@ -42,6 +42,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPaintEvent>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -149,14 +150,23 @@ public:
     qint64 paints = 0;
     bool byWidget = false;
     std::map<QByteArray, qint64> byClass;
+    std::map<QByteArray, qint64> byEvent;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (byWidget && event->type() != QEvent::Paint)
+            // What else wakes the application: timers that run with nothing to do show here.
+            ++byEvent[QByteArray::number(int(event->type())) + ' ' + describe(watched)];
         if (event->type() == QEvent::Paint) {
             ++paints;
-            if (byWidget)
-                ++byClass[describe(watched)];
+            if (byWidget) {
+                // Each widget apart, with the size of what it repainted: a mark that moves
+                // should repaint its own square and nothing around it.
+                const QRect r = static_cast<QPaintEvent *>(event)->rect();
+                ++byClass[describe(watched) + QByteArray(" @") + QByteArray::number(quintptr(watched), 16) + ' '
+                          + QByteArray::number(r.width()) + 'x' + QByteArray::number(r.height())];
+            }
         }
         return false;
     }
@@ -329,6 +339,13 @@ int runCase(int argc, char **argv, const Case &c, const QString &platform, int s
                 std::sort(top.rbegin(), top.rend());
                 for (size_t i = 0; i < std::min<size_t>(top.size(), 40); ++i)
                     std::printf("    %8.1f/s  %s\n", double(top[i].first) / elapsed, top[i].second.constData());
+                std::vector<std::pair<qint64, QByteArray>> events;
+                for (const auto &[name, n] : counter.byEvent)
+                    events.emplace_back(n, name);
+                std::sort(events.rbegin(), events.rend());
+                std::printf("  other events (type, receiver):\n");
+                for (size_t i = 0; i < std::min<size_t>(events.size(), 20); ++i)
+                    std::printf("    %8.1f/s  %s\n", double(events[i].first) / elapsed, events[i].second.constData());
             }
             std::fflush(stdout);
         }
