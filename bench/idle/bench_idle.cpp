@@ -14,6 +14,8 @@
 //   0-engine   case 0 with the web engine started as the window is made (a page on the
 //              browser tabs' profile, loaded and never shown): the memory the engine would
 //              cost if it did not wait for the first view. Its baseline is case 0.
+//   marks      no application: a plain window with case 1's four turning spinners alone,
+//              the toolkit's own floor for what one working session moves
 //
 // Beside the application's own PSS and RSS it gives those of its web engine helper processes
 // (none while the engine waits).
@@ -22,15 +24,18 @@
 //   bench_idle --case NAME --platform P [--seconds N]
 //       one case in this process (what the first form runs)
 //
-// With QUORVEL_BENCH_PAINTS set it also lists the widgets that paint most.
+// With QUORVEL_BENCH_PAINTS set it also lists the widgets that paint most, with the size of
+// what they repainted, and the other events that woke the application.
 
 #include "App/AppState.h"
 #include "App/ComputersController.h"
 #include "App/MainWindow.h"
 #include "Features/Browser/Views/BrowserPage.h"
 #include "Features/Browser/Views/WebEngineStart.h"
+#include "Features/Feed/Views/StatusGlyph.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
 #include "Link/MacLink.h"
+#include "UI/Controls/MiniSpinner.h"
 #include "bench/support/AppBench.h"
 #include "tests/support/WindowManager.h"
 
@@ -42,6 +47,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPaintEvent>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -111,6 +117,7 @@ struct Case {
     int pairedComputers = 0; // each with `paired` sessions
     Layout paired;
     bool eagerEngine = false; // the web engine started with the window, the baseline of its waiting
+    bool marksAlone = false;  // no application: a plain window with one working session's four marks
 };
 
 const std::vector<Case> &cases()
@@ -123,6 +130,7 @@ const std::vector<Case> &cases()
         // 50 sessions in 13 groups: the first group, the one shown, has four.
         {"computers", {50, 13, 0}, 3, {50, 13, 0}},
         {"0-engine", {200, 20, 0}, 0, {}, true},
+        {"marks", {}, 0, {}, false, true},
     };
     return all;
 }
@@ -149,14 +157,23 @@ public:
     qint64 paints = 0;
     bool byWidget = false;
     std::map<QByteArray, qint64> byClass;
+    std::map<QByteArray, qint64> byEvent;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (byWidget && event->type() != QEvent::Paint)
+            // What else wakes the application: timers that run with nothing to do show here.
+            ++byEvent[QByteArray::number(int(event->type())) + ' ' + describe(watched)];
         if (event->type() == QEvent::Paint) {
             ++paints;
-            if (byWidget)
-                ++byClass[describe(watched)];
+            if (byWidget) {
+                // Each widget apart, with the size of what it repainted: a mark that moves
+                // should repaint its own square and nothing around it.
+                const QRect r = static_cast<QPaintEvent *>(event)->rect();
+                ++byClass[describe(watched) + QByteArray(" @") + QByteArray::number(quintptr(watched), 16) + ' '
+                          + QByteArray::number(r.width()) + 'x' + QByteArray::number(r.height())];
+            }
         }
         return false;
     }
@@ -198,6 +215,78 @@ void idleFor(int ms)
     loop.exec();
 }
 
+// Measures `seconds` of rest and prints the case's result line (and, asked for, what painted).
+void measureRest(const QString &platform, const char *name, int seconds, int panes)
+{
+    PaintCounter counter;
+    counter.byWidget = qEnvironmentVariableIsSet("QUORVEL_BENCH_PAINTS");
+    qApp->installEventFilter(&counter);
+    const double cpu0 = quorvel::bench::cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    idleFor(seconds * 1000);
+    const double elapsed = double(wall.elapsed()) / 1000.0;
+    const double cpu = (quorvel::bench::cpuSeconds() - cpu0) / elapsed;
+    qApp->removeEventFilter(&counter);
+    // One line for the table: platform, case, % of a core, paints a second, PSS and RSS in
+    // MiB, panes in the group shown, the engine helpers' PSS and RSS in MiB.
+    const auto [enginePss, engineRss] = engineChildrenMiB();
+    std::printf("result %s %s %.3f %.1f %.1f %.1f %d %.1f %.1f\n", qPrintable(platform), name, cpu * 100,
+                double(counter.paints) / elapsed, quorvel::bench::pssMiB(), quorvel::bench::rssMiB(), panes, enginePss,
+                engineRss);
+    if (counter.byWidget) {
+        // Which widgets paint, for finding the ones that should not.
+        std::vector<std::pair<qint64, QByteArray>> top;
+        for (const auto &[name, n] : counter.byClass)
+            top.emplace_back(n, name);
+        std::sort(top.rbegin(), top.rend());
+        for (size_t i = 0; i < std::min<size_t>(top.size(), 40); ++i)
+            std::printf("    %8.1f/s  %s\n", double(top[i].first) / elapsed, top[i].second.constData());
+        std::vector<std::pair<qint64, QByteArray>> events;
+        for (const auto &[name, n] : counter.byEvent)
+            events.emplace_back(n, name);
+        std::sort(events.rbegin(), events.rend());
+        std::printf("  other events (type, receiver):\n");
+        for (size_t i = 0; i < std::min<size_t>(events.size(), 20); ++i)
+            std::printf("    %8.1f/s  %s\n", double(events[i].first) / elapsed, events[i].second.constData());
+    }
+    std::fflush(stdout);
+}
+
+// The toolkit's own floor for what one working session moves: its four spinners (the sidebar
+// row's, the pane header's, the now card's and the step line's, at their sizes, each on an
+// opaque backdrop) turning in a plain window, with nothing else in it.
+int runMarksAlone(const QString &platform, const char *name, int seconds)
+{
+    QWidget window;
+    window.setAttribute(Qt::WA_StyledBackground);
+    window.setAutoFillBackground(true);
+    const QColor backdrop(0xf4, 0xf1, 0xea);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, backdrop);
+    window.setPalette(palette);
+    const std::vector<qreal> glyphSides {13, 13, 17};
+    int x = 20;
+    for (qreal side : glyphSides) {
+        auto *glyph = new quorvel::pane::StatusGlyph(quorvel::SessionStatus::working, side, std::nullopt, false, &window);
+        glyph->setBackdrop(quorvel::ui::ThemedColor(backdrop));
+        glyph->setGeometry(x, 20, int(side), int(side));
+        x += 40;
+    }
+    auto *step = new quorvel::ui::MiniSpinner(12, 1.5, &window);
+    step->setBackdrop(quorvel::ui::ThemedColor(backdrop));
+    step->move(x, 20);
+    window.resize(1400, 900);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        std::fprintf(stderr, "the window was not shown\n");
+        return 1;
+    }
+    idleFor(3000);
+    measureRest(platform, name, seconds, 0);
+    return 0;
+}
+
 int runCase(int argc, char **argv, const Case &c, const QString &platform, int seconds)
 {
     QTemporaryDir home;
@@ -214,6 +303,8 @@ int runCase(int argc, char **argv, const Case &c, const QString &platform, int s
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setStyle(QStringLiteral("Fusion"));
+    if (c.marksAlone)
+        return runMarksAlone(platform, c.name, seconds);
 
     // This computer's service.
     const QString scriptPath = home.path() + QStringLiteral("/sessions.json");
@@ -305,32 +396,7 @@ int runCase(int argc, char **argv, const Case &c, const QString &platform, int s
             int panes = 0;
             for (quorvel::PaneView *pane : app->mainWindow()->findChildren<quorvel::PaneView *>())
                 panes += pane->isVisible() ? 1 : 0;
-            PaintCounter counter;
-            counter.byWidget = qEnvironmentVariableIsSet("QUORVEL_BENCH_PAINTS");
-            qapp.installEventFilter(&counter);
-            const double cpu0 = quorvel::bench::cpuSeconds();
-            QElapsedTimer wall;
-            wall.start();
-            idleFor(seconds * 1000);
-            const double elapsed = double(wall.elapsed()) / 1000.0;
-            const double cpu = (quorvel::bench::cpuSeconds() - cpu0) / elapsed;
-            qapp.removeEventFilter(&counter);
-            // One line for the table: platform, case, % of a core, paints a second, PSS and RSS in
-            // MiB, panes in the group shown, the engine helpers' PSS and RSS in MiB.
-            const auto [enginePss, engineRss] = engineChildrenMiB();
-            std::printf("result %s %s %.3f %.1f %.1f %.1f %d %.1f %.1f\n", qPrintable(platform), c.name, cpu * 100,
-                        double(counter.paints) / elapsed, quorvel::bench::pssMiB(), quorvel::bench::rssMiB(), panes, enginePss,
-                        engineRss);
-            if (counter.byWidget) {
-                // Which widgets paint, for finding the ones that should not.
-                std::vector<std::pair<qint64, QByteArray>> top;
-                for (const auto &[name, n] : counter.byClass)
-                    top.emplace_back(n, name);
-                std::sort(top.rbegin(), top.rend());
-                for (size_t i = 0; i < std::min<size_t>(top.size(), 40); ++i)
-                    std::printf("    %8.1f/s  %s\n", double(top[i].first) / elapsed, top[i].second.constData());
-            }
-            std::fflush(stdout);
+            measureRest(platform, c.name, seconds, panes);
         }
     }
     for (auto &other : others)

@@ -13,6 +13,7 @@
 #include "Features/Feed/Views/StatusGlyph.h"
 #include "Features/Sidebar/Views/SidebarCards.h"
 #include "Features/Sidebar/Views/SidebarRow.h"
+#include "UI/Controls/AnimationTick.h"
 #include "UI/Controls/MiniSpinner.h"
 #include "UI/Typography.h"
 
@@ -161,6 +162,61 @@ private slots:
         QVERIFY2(pulses >= 4 && pulses <= 20, qPrintable(QString::number(pulses)));
         QVERIFY(counter.paints[sidebarGlyphOf(window, QStringLiteral("w"))] >= 15);
         QVERIFY(counter.paints[paneOf(window, QStringLiteral("w"))->header()->glyph()] >= 15);
+    }
+
+    // On screen every working mark turns: two pictures of its square, as the platform shows
+    // the window, differ a moment apart. A mark the person hides (the sidebar's, with the
+    // sidebar hidden by its key) is not painted and asks the clock for nothing, while the marks
+    // still shown go on turning; shown again, it turns again.
+    void marksTurnOnScreenAndHiddenOnesRest()
+    {
+        RunningApp running(m_dir->path());
+        QVERIFY(running.start({listedSession(QStringLiteral("w"), true), listedSession(QStringLiteral("d"), false)}));
+        MainWindow *window = running.window();
+        window->resize(1400, 900);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        running.state()->setSelection(QStringLiteral("w"));
+        QTRY_VERIFY(nowCardOf(window, QStringLiteral("w")) && nowCardOf(window, QStringLiteral("w"))->stepLine());
+        QTRY_VERIFY(sidebarGlyphOf(window, QStringLiteral("w")));
+        pane::StatusGlyph *row = sidebarGlyphOf(window, QStringLiteral("w"));
+        pane::StatusGlyph *header = paneOf(window, QStringLiteral("w"))->header()->glyph();
+        NowCard *card = nowCardOf(window, QStringLiteral("w"));
+        QWidget *step = card->stepLine()->findChild<ui::MiniSpinner *>();
+        QVERIFY(step && step->isVisible());
+        const std::vector<std::pair<const char *, QWidget *>> marks {
+            {"sidebar row", row}, {"pane header", header}, {"now card", glyphOf(card)}, {"step line", step}};
+        QTest::qWait(300);
+
+        const auto square = [window](QWidget *mark) {
+            return shown(window).copy(QRect(mark->mapTo(window, QPoint(0, 0)), mark->size()));
+        };
+        for (const auto &[name, mark] : marks) {
+            QVERIFY2(mark->isVisible() && mark->width() > 0, name);
+            const QImage first = square(mark);
+            QVERIFY2(QTest::qWaitFor([&] { return square(mark) != first; }, 1000),
+                     qPrintable(QStringLiteral("the %1's spinner did not move on screen").arg(QLatin1String(name))));
+        }
+
+        // Hidden by the person: the row's glyph rests, the others keep their pace.
+        QTest::keyClick(window->windowHandle(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(!row->isVisible() || !ui::AnimationTick::isOnScreen(row));
+        QTest::qWait(200);
+        PaintCounter counter;
+        qApp->installEventFilter(&counter);
+        QTest::qWait(1000);
+        qApp->removeEventFilter(&counter);
+        QCOMPARE(counter.paints[row], 0);
+        QVERIFY(!ui::AnimationTick::instance()->isWaiting(row));
+        QVERIFY2(counter.paints[header] >= 10, qPrintable(QString::number(counter.paints[header])));
+        QVERIFY2(counter.paints[step] >= 10, qPrintable(QString::number(counter.paints[step])));
+
+        // Shown again, it turns again.
+        QTest::keyClick(window->windowHandle(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(sidebarGlyphOf(window, QStringLiteral("w")));
+        pane::StatusGlyph *again = sidebarGlyphOf(window, QStringLiteral("w"));
+        const QImage before = square(again);
+        QVERIFY(QTest::qWaitFor([&] { return square(again) != before; }, 1000));
     }
 
     void marksLookAsWhatIsAroundThem()
