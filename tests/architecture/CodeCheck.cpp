@@ -215,7 +215,7 @@ std::vector<Maker> frameMakers(const std::vector<Source> &sources)
 
 } // namespace
 
-QStringList checkCode(const QString &root, const QStringList &beingRemoved)
+QStringList checkCode(const QString &root)
 {
     const std::vector<Source> sources = readSources(root);
     const QSet<QString> aliases = functionAliases(sources);
@@ -231,7 +231,6 @@ QStringList checkCode(const QString &root, const QStringList &beingRemoved)
     static const QRegularExpression frameType(QStringLiteral(R"(\bClientFrame\b)"));
     static const QRegularExpression staticWord(QStringLiteral(R"(\bstatic\b)"));
     QStringList problems;
-    QSet<QString> stillHolding;
     for (const Source &s : sources) {
         if (isViewOrApplication(s.rel)) {
             for (auto it = frameType.globalMatch(s.code); it.hasNext();)
@@ -250,16 +249,9 @@ QStringList checkCode(const QString &root, const QStringList &beingRemoved)
             const std::optional<QString> name = staticFunctionVariable(s.code, at, aliases);
             if (!name)
                 continue;
-            if (beingRemoved.contains(s.rel)) {
-                stillHolding.insert(s.rel);
-                continue;
-            }
             problems << QStringLiteral("a static mutable std::function: %1:%2 %3").arg(s.rel).arg(lineOf(s.code, at)).arg(*name);
         }
     }
-    for (const QString &listed : beingRemoved)
-        if (!stillHolding.contains(listed))
-            problems << QStringLiteral("listed among the static std::functions being removed, but holds none: %1").arg(listed);
     return problems;
 }
 

@@ -226,6 +226,11 @@ bool CommandCenterController::isDemo() const
     return false;
 }
 
+std::shared_ptr<const MotionClock> motionClockOf(const CommandCenterController *controller)
+{
+    return controller ? std::shared_ptr<const MotionClock>(controller->motionClock()) : MotionClock::wall();
+}
+
 // ---- wiring -----------------------------------------------------------------------------
 
 VoiceToolRunner *CommandCenterController::makeRunner()

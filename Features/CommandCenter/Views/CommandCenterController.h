@@ -12,6 +12,7 @@
 
 #include "Features/CommandCenter/Model/CommandCenterLines.h"
 #include "Features/CommandCenter/Model/CommandCenterTimings.h"
+#include "Features/CommandCenter/Views/CommandCenterMotion.h"
 #include "Features/Voice/Engine/VoiceSocket.h"
 #include "Features/Voice/Model/MacVoiceKeys.h"
 #include "Features/Voice/Model/VoiceAttachment.h"
@@ -88,6 +89,8 @@ public:
     bool isMuted() const { return m_isMuted; }
     const std::vector<VoiceAttachment> &attachments() const { return m_attachments; }
     bool isUploadingAttachments() const { return m_isUploadingAttachments; }
+    // The clock the talk controls that show this controller move on; a test sets its own.
+    const std::shared_ptr<MotionClock> &motionClock() const { return m_motion; }
 
     // Every linked computer, this computer first; read anew on every use.
     std::function<std::vector<MacLink *>()> links = [] { return std::vector<MacLink *> {}; };
@@ -212,6 +215,7 @@ private:
     void setConversationDollars(double dollars);
 
     Environment m_environment;
+    std::shared_ptr<MotionClock> m_motion = std::make_shared<MotionClock>();
     VoicePhase m_phase;
     VoiceTranscript m_transcript;
     double m_conversationDollars = 0;
@@ -261,5 +265,8 @@ private:
     int m_demoRun = 0;
     double m_demoDollars = 0;
 };
+
+// The controller's motion clock; the wall clock for a control that shows none.
+std::shared_ptr<const MotionClock> motionClockOf(const CommandCenterController *controller);
 
 } // namespace quorvel

@@ -85,8 +85,9 @@ private:
     void placeBody();
 
     Context m_context;
+    std::shared_ptr<const MotionClock> m_clock;
     QWidget *m_body;
-    MotionTrack m_presence {ui::Motion::standard, 0};
+    MotionTrack m_presence {*m_clock, ui::Motion::standard, 0};
     MotionFrames *m_frames;
     QPointer<MotionGhost> m_leaving;
     bool m_live = false;
