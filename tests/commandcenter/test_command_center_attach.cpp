@@ -10,6 +10,7 @@
 #include "LinkClients/DemoLink.h"
 #include "Link/MacLink.h"
 #include "tests/commandcenter/RestingEnvironment.h"
+#include "tests/commandcenter/LinksHost.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -63,6 +64,7 @@ class TestCommandCenterAttach : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    LinksHost m_host;
     std::unique_ptr<CommandCenterController> m_controller;
     std::unique_ptr<CommandCenterPage> m_page;
 
@@ -352,8 +354,8 @@ private slots:
         QFETCH(bool, enabled);
         // The demo plays no audio, so muting reaches no device.
         std::unique_ptr<MacLink> demo(demoLink(PairedDaemon {}, {}, std::nullopt));
-        MacLink *raw = demo.get();
-        m_controller->setLinks([raw] { return std::vector<MacLink *> {raw}; }, {});
+        m_host.shown = {demo.get()};
+        m_controller->setHost(&m_host, {});
         m_controller->setPhase(VoicePhase(VoicePhaseKind(phase)));
         QCoreApplication::processEvents();
         CommandCenterMuteButton *mute = m_page->muteButton();
@@ -375,7 +377,8 @@ private slots:
             QVERIFY(!docked.isChecked());
         }
         m_controller->setPhase(VoicePhase());
-        m_controller->setLinks([] { return std::vector<MacLink *> {}; }, {});
+        m_host.shown.clear();
+        m_controller->setHost(&m_host, {});
     }
 };
 

@@ -1,4 +1,5 @@
 #include "Features/CommandCenter/Views/CommandCenterController.h"
+#include "Features/CommandCenter/Views/CommandCenterHost.h"
 
 #include "Features/CommandCenter/Model/CommandCenterMemory.h"
 #include "Features/System/Model/SettingsStore.h"
@@ -243,17 +244,27 @@ VoiceToolRunner *CommandCenterController::makeRunner()
     QObject::connect(runner, &VoiceToolRunner::entryChanged, this, &CommandCenterController::recordEntry);
     runner->attachments = [self] { return self ? self->m_attachments : std::vector<VoiceAttachment> {}; };
     QObject::connect(runner, &VoiceToolRunner::uploadingChanged, this, &CommandCenterController::setUploading);
-    if (isThisComputer)
-        runner->isThisComputer = isThisComputer;
+    if (m_host)
+        runner->isThisComputer = [self](const MacLink *link) { return self && self->isThisComputer(link); };
     return runner;
 }
 
-void CommandCenterController::setLinks(std::function<std::vector<MacLink *>()> newLinks, VoiceToolRunner::Folders folders)
+std::vector<MacLink *> CommandCenterController::links() const
+{
+    return m_host ? m_host->links() : std::vector<MacLink *> {};
+}
+
+bool CommandCenterController::isThisComputer(const MacLink *link) const
+{
+    return m_host && m_host->isThisComputer(link);
+}
+
+void CommandCenterController::setHost(CommandCenterHost *host, VoiceToolRunner::Folders folders)
 {
     if (m_phase.isLive())
         end();
     m_folders = std::move(folders);
-    links = std::move(newLinks);
+    m_host = host;
     m_runner = makeRunner();
     setPhase(VoicePhase {});
     m_loaded = false;

@@ -42,6 +42,7 @@
 
 namespace quorvel {
 
+class CommandCenterHost;
 class MacLink;
 class VoiceAudio;
 
@@ -92,15 +93,14 @@ public:
     // The clock the talk controls that show this controller move on; a test sets its own.
     const std::shared_ptr<MotionClock> &motionClock() const { return m_motion; }
 
-    // Every linked computer, this computer first; read anew on every use.
-    std::function<std::vector<MacLink *>()> links = [] { return std::vector<MacLink *> {}; };
-    // Whether a link serves this computer, so that a file's own path names it for the tools.
-    std::function<bool(const MacLink *)> isThisComputer;
-    // The typed threads' lines for the model's memory note.
-    std::function<std::vector<CommandCenterLine>()> typedLines = [] { return std::vector<CommandCenterLine> {}; };
+    // The host's linked computers, this computer first; none before a host is set.
+    std::vector<MacLink *> links() const;
+    bool isThisComputer(const MacLink *link) const;
 
     // ---- operations ------------------------------------------------------------------------
-    void setLinks(std::function<std::vector<MacLink *>()> links, VoiceToolRunner::Folders folders);
+    // Ends a live talk and starts over with the host's computers; the host outlives the
+    // controller. Set again when the computers change in kind (a demo computer comes or goes).
+    void setHost(CommandCenterHost *host, VoiceToolRunner::Folders folders);
     void start();
     void pause(std::optional<QString> note, double limit);
     void resume();
@@ -215,6 +215,7 @@ private:
     void setConversationDollars(double dollars);
 
     Environment m_environment;
+    CommandCenterHost *m_host = nullptr;
     std::shared_ptr<MotionClock> m_motion = std::make_shared<MotionClock>();
     VoicePhase m_phase;
     VoiceTranscript m_transcript;
