@@ -20,8 +20,10 @@ class AppCommandCenterHost final : public QObject, public CommandCenterHost {
 public:
     static AppCommandCenterHost *of(AppState *app)
     {
-        if (auto *found = app->findChild<AppCommandCenterHost *>(QString(), Qt::FindDirectChildrenOnly))
-            return found;
+        // Without a meta-object of its own, findChild would take any child for it.
+        for (QObject *child : app->children())
+            if (auto *found = dynamic_cast<AppCommandCenterHost *>(child))
+                return found;
         return new AppCommandCenterHost(app);
     }
 
