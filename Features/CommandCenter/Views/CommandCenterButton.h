@@ -64,6 +64,7 @@ private:
     int lookKey() const;
     QPointer<CommandCenterController> m_controller;
     std::shared_ptr<const MotionClock> m_clock;
+    // The context's own settings action, handed on to `click`; none where no settings sheet is.
     std::function<void()> m_openSettings;
     int m_size;
     MotionTrack m_side {*m_clock};

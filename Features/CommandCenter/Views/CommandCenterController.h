@@ -50,20 +50,23 @@ class CommandCenterController : public QObject {
     Q_OBJECT
 
 public:
+    // What the controller is made with. The functions are callbacks by nature: each is read
+    // anew where it is used, and whoever makes the controller (a test, the demo) may give its own.
     struct Environment {
-        // The wire for a model; when empty, CommandCenterController::wire at `endpoints`.
+        // The wire for a model, made per conversation; when empty, CommandCenterController::wire at `endpoints`.
         std::function<std::unique_ptr<VoiceWire>(VoiceModel)> wire;
-        // When present it replaces the computers' keys (tests, the demo).
+        // When present it replaces the computers' keys (tests, the demo); asked per connection.
         std::function<std::optional<QString>(VoiceProvider)> token;
-        // The configured model; none leaves the circle asking for a key (tests).
+        // The configured model, read at each start; none leaves the circle asking for a key (tests).
         std::function<std::optional<VoiceModel>()> model = [] { return CommandCenterController::configuredModel(); };
         bool usesMicrophone = true;
         std::optional<VoiceTranscriptStore> store;
+        // A clock: tests move it by hand.
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
         CommandCenterTimings timings;
-        // Where the keep-awake inhibitor is taken.
+        // Where the keep-awake inhibitor is taken, when it is (tests give a private bus).
         std::function<QDBusConnection()> systemBus = [] { return QDBusConnection::systemBus(); };
-        // The providers' hosts, read where the socket is made.
+        // The providers' hosts, read where the socket is made, so a changed setting counts at once.
         std::function<VoiceEndpoints()> endpoints = [] { return VoiceEndpoints::fromSettings(); };
     };
 

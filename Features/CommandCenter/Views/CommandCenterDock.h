@@ -36,6 +36,7 @@ public:
         Required<void(bool)> setShowsCommandCenter;
         // nullptr: there is no settings sheet, and what would open it is disabled.
         Required<void()> openSettings;
+        // A clock, for the day's latest line: tests set a fixed time.
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
     };
 

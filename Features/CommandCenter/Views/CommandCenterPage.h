@@ -70,6 +70,7 @@ struct CommandCenterPageContext {
     // The highlight viewer's board and changes actions.
     Required<void(const QString &group, const QString &canvas)> openBoard;
     Required<void(const Session &)> toggleChanges;
+    // A clock, for the rows' day labels: tests set a fixed time.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 };
 
