@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace quorvel;
@@ -193,6 +194,40 @@ private slots:
         QCOMPARE(m_page->problems().size(), size_t(1));
         m_page->dismissProblem(m_page->problems().front().id);
         QVERIFY(m_page->problems().empty());
+    }
+
+    // The cards' own close buttons, clicked: a waiting attachment leaves the controller, a
+    // problem leaves the page, and the strip goes once it holds nothing.
+    void cardCloseButtonsRemoveAndDismiss()
+    {
+        live(true);
+        QGuiApplication::clipboard()->setMimeData(mimeOf({QUrl::fromLocalFile(writeFile(u"notes.txt"_s, "x"))}, {}));
+        m_page->paste();
+        QTRY_COMPARE(m_controller->attachments().size(), size_t(1));
+        QGuiApplication::clipboard()->setMimeData(mimeOf({}, {}, u"just words"_s));
+        m_page->paste();
+        QTRY_COMPARE(m_page->problems().size(), size_t(1));
+        QTRY_COMPARE(m_page->attachmentCards()->cards().size(), 2);
+        QTRY_VERIFY(m_page->attachmentCards()->isVisibleTo(m_page.get()));
+
+        auto closeOf = [](QWidget *card) { return card->findChild<QToolButton *>(u"close"_s); };
+        QToolButton *remove = closeOf(m_page->attachmentCards()->cards().front());
+        QVERIFY(remove);
+        // A card added to the shown strip shows on the next turn.
+        QTRY_VERIFY(remove->isVisibleTo(m_page.get()));
+        QCOMPARE(remove->accessibleName(), u"Remove notes.txt"_s);
+        QTest::mouseClick(remove, Qt::LeftButton, {}, remove->rect().center());
+        QTRY_VERIFY(m_controller->attachments().empty());
+        QTRY_COMPARE(m_page->attachmentCards()->cards().size(), 1);
+        QCOMPARE(m_page->problems().size(), size_t(1));
+
+        QToolButton *dismiss = closeOf(m_page->attachmentCards()->cards().front());
+        QVERIFY(dismiss);
+        QTRY_VERIFY(dismiss->isVisibleTo(m_page.get()));
+        QCOMPARE(dismiss->accessibleName(), u"Dismiss"_s);
+        QTest::mouseClick(dismiss, Qt::LeftButton, {}, dismiss->rect().center());
+        QTRY_VERIFY(m_page->problems().empty());
+        QTRY_VERIFY(!m_page->attachmentCards()->isVisibleTo(m_page.get()));
     }
 
     void problemsGoWhenTheTalkEnds()
