@@ -2,6 +2,7 @@
 // controller (the gallery's demo computer among them while it shows), dictation pausing a live
 // talk, the talk toggle, opening a session a row points at.
 
+#include "App/AppCommandCenterHost.h"
 #include "App/AppState.h"
 #include "App/ComputersController.h"
 
@@ -19,27 +20,7 @@ void AppState::wireCommandCenter()
 {
     QPointer<AppState> self(this);
     VoiceToolRunner::Folders folders {m_folders};
-    m_commandCenter->isThisComputer = [self](const MacLink *link) { return self && link && link == self->m_localLink; };
-    m_commandCenter->typedLines = [self] {
-        std::vector<CommandCenterLine> lines;
-        if (!self)
-            return lines;
-        for (MacLink *link : self->allLinks())
-            if (link && link->client<MacCommandCenterThread>() && link->client<MacCommandCenterThread>()->isOffered())
-                for (auto &line : link->client<MacCommandCenterThread>()->lines())
-                    lines.push_back(std::move(line));
-        // Oldest first across the computers; each thread's own order among equal times.
-        std::stable_sort(lines.begin(), lines.end(), [](const CommandCenterLine &a, const CommandCenterLine &b) { return a.at < b.at; });
-        return lines;
-    };
-    m_commandCenter->setLinks([self] {
-        if (!self)
-            return std::vector<MacLink *> {};
-        std::vector<MacLink *> links = self->allLinks();
-        if (self->m_galleryLink)
-            links.push_back(self->m_galleryLink);
-        return links;
-    }, std::move(folders));
+    m_commandCenter->setHost(AppCommandCenterHost::of(this), std::move(folders));
     m_dictation->onCapture = [self] {
         if (self)
             self->pauseTalkForDictation();

@@ -66,9 +66,11 @@ ShelfStatusLine::ShelfStatusLine(const ShelfStatus::Line &line, const std::funct
         auto *question = new ToneText(line.text, ui::Palette::ink, ui::Typography::subheadline.font(), this);
         question->setWordWrap(true);
         column->addWidget(question);
-        for (const CommandCenterChoice &choice : line.choices)
-            column->addWidget(new CommandCenterChoiceButton(choice, live ? live(choice.session) : std::nullopt,
-                                                            [this](const QString &title) { Q_EMIT chosen(title); }, this));
+        for (const CommandCenterChoice &choice : line.choices) {
+            auto *button = new CommandCenterChoiceButton(choice, live ? live(choice.session) : std::nullopt, this);
+            connect(button, &CommandCenterChoiceButton::chosen, this, &ShelfStatusLine::chosen);
+            column->addWidget(button);
+        }
         column->addWidget(new ToneText(QStringLiteral("Nothing is sent until you choose."), ui::Palette::inkFaint, small, this));
         return;
     }
@@ -125,15 +127,10 @@ ShelfTalkField::ShelfTalkField(AppState *app, QWidget *parent) : QWidget(parent)
     m_stack->setSpacing(6);
     m_stack->addWidget(overline(QStringLiteral("Command Center"), ui::Palette::inkMuted, this));
 
-    m_typed = new CommandCenterTypedField(kFieldId, QStringLiteral("shelf-talk"), dictation, [this] { submit(); }, this);
-    m_typed->keyFirst = [this](QKeyEvent *event) {
-        // Up in an empty field brings back the last words said.
-        if (event->key() == Qt::Key_Up && event->modifiers() == Qt::NoModifier && text().isEmpty() && !m_lastSaid.isEmpty()) {
-            setText(m_lastSaid);
-            return true;
-        }
-        return false;
-    };
+    m_typed = new CommandCenterTypedField(kFieldId, QStringLiteral("shelf-talk"), dictation, this);
+    connect(m_typed, &CommandCenterTypedField::sendRequested, this, &ShelfTalkField::submit);
+    // Installed after the field's own filter, so it sees the keys first.
+    m_typed->field()->installEventFilter(this);
     m_stack->addWidget(m_typed);
 
     auto *setUp = plainButton(QString(), this);
@@ -160,6 +157,19 @@ ShelfTalkField::ShelfTalkField(AppState *app, QWidget *parent) : QWidget(parent)
 }
 
 ShelfTalkField::~ShelfTalkField() = default;
+
+bool ShelfTalkField::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched == m_typed->field()) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Up && key->modifiers() == Qt::NoModifier && text().isEmpty() && !m_lastSaid.isEmpty()) {
+            setText(m_lastSaid);
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 ComposerTextEdit *ShelfTalkField::field() const
 {

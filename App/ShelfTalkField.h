@@ -83,6 +83,10 @@ signals:
     // The set-up and Command Center buttons bring the main window forward.
     void mainWindowRequested();
 
+protected:
+    // Up in an empty field brings back the last words said.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void refresh();
     void refreshLine();

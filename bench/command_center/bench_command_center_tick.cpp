@@ -9,6 +9,7 @@
 #include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 #include "tests/voicedictation/PrivatePulse.h"
+#include "tests/commandcenter/LinksHost.h"
 #include "tests/commandcenter/StandinEnvironment.h"
 #include "tests/voicesocket/VoiceStandinProcess.h"
 
@@ -28,6 +29,7 @@ struct World {
     std::unique_ptr<PrivatePulse> pulse;
     std::unique_ptr<VoiceStandinProcess> voice;
     std::vector<std::unique_ptr<MacLink>> links;
+    std::unique_ptr<test::LinksHost> host;
     std::unique_ptr<CommandCenterController> center;
     int flip = 0;
 
@@ -76,7 +78,8 @@ struct World {
         std::vector<MacLink *> raw;
         for (auto &l : links)
             raw.push_back(l.get());
-        center->setLinks([raw] { return raw; }, {});
+        host = std::make_unique<test::LinksHost>(raw);
+        center->setHost(host.get(), {});
         center->start();
         for (int i = 0; i < 200 && !(center->conversation().isReady && center->hasSocket()); ++i) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);

@@ -286,7 +286,7 @@ std::vector<Maker> frameMakers(const std::vector<Source> &sources)
 
 } // namespace
 
-QStringList checkCode(const QString &root, const QStringList &beingRemoved)
+QStringList checkCode(const QString &root)
 {
     const std::vector<Source> sources = readSources(root);
     const QSet<QString> aliases = functionAliases(sources);
@@ -302,7 +302,6 @@ QStringList checkCode(const QString &root, const QStringList &beingRemoved)
     static const QRegularExpression frameType(QStringLiteral(R"(\bClientFrame\b)"));
     static const QRegularExpression staticWord(QStringLiteral(R"(\bstatic\b)"));
     QStringList problems;
-    QSet<QString> stillHolding;
     for (const Source &s : sources) {
         if (isViewOrApplication(s.rel)) {
             for (auto it = frameType.globalMatch(s.code); it.hasNext();)
@@ -321,18 +320,11 @@ QStringList checkCode(const QString &root, const QStringList &beingRemoved)
             const std::optional<QString> name = staticFunctionVariable(s.code, at, aliases);
             if (!name)
                 continue;
-            if (beingRemoved.contains(s.rel)) {
-                stillHolding.insert(s.rel);
-                continue;
-            }
             problems << QStringLiteral("a static mutable std::function: %1:%2 %3").arg(s.rel).arg(lineOf(s.code, at)).arg(*name);
         }
         for (const GlobalFunction &g : globalFunctionVariables(s.code, aliases))
             problems << QStringLiteral("a global mutable std::function: %1:%2 %3").arg(s.rel).arg(lineOf(s.code, g.at)).arg(g.name);
     }
-    for (const QString &listed : beingRemoved)
-        if (!stillHolding.contains(listed))
-            problems << QStringLiteral("listed among the static std::functions being removed, but holds none: %1").arg(listed);
     return problems;
 }
 

@@ -12,9 +12,7 @@ namespace quorvel::architecture {
 // The folders that hold product code.
 QStringList productFolders();
 
-// Every breach under root, one line each with the file and line. The files in beingRemoved may
-// still keep static std::functions; each of them that no longer does is named as well, so the
-// list only shrinks.
-QStringList checkCode(const QString &root, const QStringList &beingRemoved = {});
+// Every breach under root, one line each with the file and line.
+QStringList checkCode(const QString &root);
 
 } // namespace quorvel::architecture

@@ -16,12 +16,6 @@ using namespace quorvel::architecture;
 
 namespace {
 
-// Temporary: the files that still keep static std::functions while the changes that take them
-// out land. Empty it as they do; the check names a listed file that no longer keeps one.
-const QStringList kStaticFunctionsBeingRemoved = {
-    QStringLiteral("Features/CommandCenter/Views/CommandCenterMotion.cpp"),
-};
-
 void write(const QString &root, const QString &rel, const QByteArray &text)
 {
     const QString path = QDir(root).filePath(rel);
@@ -199,7 +193,7 @@ private slots:
 
     void theCodeBuildsNoFrameInViewsAndKeepsNoStaticFunction()
     {
-        const QStringList problems = checkCode(QStringLiteral(QUORVEL_SOURCE_DIR), kStaticFunctionsBeingRemoved);
+        const QStringList problems = checkCode(QStringLiteral(QUORVEL_SOURCE_DIR));
         for (const QString &p : problems) // the failure's own message is cut short
             qWarning("%s", qPrintable(p));
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
@@ -210,61 +204,60 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<QStringList>("beingRemoved");
         QTest::addColumn<QString>("expected");
         const QString boardView = QStringLiteral("Features/B/Views/BoardView.cpp");
         const QString row = QStringLiteral("Features/B/Views/Pane/Row.h");
-        QTest::newRow("clean") << QString() << QByteArray() << QStringList() << QString();
+        QTest::newRow("clean") << QString() << QByteArray() << QString();
 
         // Frames: a view or the application names the type or calls a function that hands one out.
         QTest::newRow("a view naming a frame")
-            << boardView << QByteArray("void ask(Wire &w) { w.send(ClientFrame::Seen {id}); }\n") << QStringList()
+            << boardView << QByteArray("void ask(Wire &w) { w.send(ClientFrame::Seen {id}); }\n")
             << QStringLiteral("a view builds a wire frame: Features/B/Views/BoardView.cpp:4 names ClientFrame");
         QTest::newRow("a nested view's header keeping a frame")
-            << row << QByteArray("#pragma once\nstruct Row { quorvel::ClientFrame pending; };\n") << QStringList()
+            << row << QByteArray("#pragma once\nstruct Row { quorvel::ClientFrame pending; };\n")
             << QStringLiteral("a view builds a wire frame: Features/B/Views/Pane/Row.h:2 names ClientFrame");
         QTest::newRow("the application naming a frame")
             << QStringLiteral("App/Main.cpp") << QByteArray("void hello(Link *l) { l->send(ClientFrame::Limits {}); }\n")
-            << QStringList() << QStringLiteral("a view builds a wire frame: App/Main.cpp:2 names ClientFrame");
+            << QStringLiteral("a view builds a wire frame: App/Main.cpp:2 names ClientFrame");
         QTest::newRow("a view calling a static maker")
-            << boardView << QByteArray("\nauto f = Queue :: frame(1);\n") << QStringList()
+            << boardView << QByteArray("\nauto f = Queue :: frame(1);\n")
             << QStringLiteral("a view builds a wire frame: Features/B/Views/BoardView.cpp:5 calls Queue::frame");
         QTest::newRow("a view calling a member maker")
-            << boardView << QByteArray("auto f = queue->inputFrame(1);\n") << QStringList()
+            << boardView << QByteArray("auto f = queue->inputFrame(1);\n")
             << QStringLiteral("a view builds a wire frame: Features/B/Views/BoardView.cpp:4 calls Queue::inputFrame");
         QTest::newRow("a frame in a comment and a string")
             << boardView << QByteArray("// w.send(ClientFrame::Seen {id});\nconst char *t = \"ClientFrame\"; /* ClientFrame\n */\n")
-            << QStringList() << QString();
+            << QString();
         QTest::newRow("a frame built by the feature's model")
             << QStringLiteral("Features/B/Model/Board.cpp") << QByteArray("ClientFrame seen() { return ClientFrame::Seen {}; }\n")
-            << QStringList() << QString();
-        QTest::newRow("another frame() in a view") << boardView << QByteArray("QRectF r = set.frame(1);\n") << QStringList()
+            << QString();
+        QTest::newRow("another frame() in a view") << boardView << QByteArray("QRectF r = set.frame(1);\n")
                                                    << QString();
 
         // Static std::functions in product code.
         QTest::newRow("a static inline member")
             << row << QByteArray("#pragma once\nstruct Hooks {\n    static inline std::function<void()> onDone;\n};\n")
-            << QStringList() << QStringLiteral("a static mutable std::function: Features/B/Views/Pane/Row.h:3 onDone");
+            << QStringLiteral("a static mutable std::function: Features/B/Views/Pane/Row.h:3 onDone");
         QTest::newRow("an inline static member")
             << QStringLiteral("Link/Hooks.h")
             << QByteArray("#pragma once\nstruct Hooks { inline static std::function<int(int)> map = [](int x) { return x; }; };\n")
-            << QStringList() << QStringLiteral("a static mutable std::function: Link/Hooks.h:2 map");
+            << QStringLiteral("a static mutable std::function: Link/Hooks.h:2 map");
         QTest::newRow("a static in a function")
             << QStringLiteral("Link/Wire.cpp")
             << QByteArray("int tick() {\n    static std::function<int()> clock = [] { return 1; };\n    return clock();\n}\n")
-            << QStringList() << QStringLiteral("a static mutable std::function: Link/Wire.cpp:3 clock");
+            << QStringLiteral("a static mutable std::function: Link/Wire.cpp:3 clock");
         QTest::newRow("a static at namespace scope")
             << QStringLiteral("Features/A/Model/Clock.cpp") << QByteArray("static ::std::function<bool()> ready;\n")
-            << QStringList() << QStringLiteral("a static mutable std::function: Features/A/Model/Clock.cpp:1 ready");
+            << QStringLiteral("a static mutable std::function: Features/A/Model/Clock.cpp:1 ready");
         QTest::newRow("statics through an alias")
             << QStringLiteral("UI/Menus.h")
             << QByteArray("#pragma once\nstruct Toolbox {\n    using Action = std::function<void(int)>;\n"
                           "    static inline Action open = nullptr, close;\n};\n")
-            << QStringList() << QStringLiteral("a static mutable std::function: UI/Menus.h:4 open");
+            << QStringLiteral("a static mutable std::function: UI/Menus.h:4 open");
         QTest::newRow("a static through a qualified alias")
             << QStringLiteral("Connection/Later.cpp")
             << QByteArray("struct Toolbox { using Action = std::function<void()>; };\nstatic Toolbox::Action later;\n")
-            << QStringList() << QStringLiteral("a static mutable std::function: Connection/Later.cpp:2 later");
+            << QStringLiteral("a static mutable std::function: Connection/Later.cpp:2 later");
         QTest::newRow("const, non-static and functions handing one out")
             << row
             << QByteArray("#pragma once\nstruct Row {\n    static const std::function<void()> a;\n"
@@ -272,21 +265,21 @@ private slots:
                           "    std::function<void()> onDone;\n    static std::function<void()> &clock();\n"
                           "    static std::function<void()> make(int);\n    static int count;\n"
                           "    static_assert(sizeof(std::function<void()>) > 0);\n};\n")
-            << QStringList() << QString();
+            << QString();
         // Mutable std::functions at namespace scope, which any code may set as well.
         QTest::newRow("an inline global in a namespace")
             << QStringLiteral("App/Walkthrough.h")
             << QByteArray("#pragma once\n#include <functional>\nnamespace quorvel::views {\n\n"
                           "inline std::function<QStringList(QWidget *)> chooseHook;\n}\n")
-            << QStringList() << QStringLiteral("a global mutable std::function: App/Walkthrough.h:5 chooseHook");
+            << QStringLiteral("a global mutable std::function: App/Walkthrough.h:5 chooseHook");
         QTest::newRow("a plain global after a class")
             << QStringLiteral("Features/A/Model/Clock.cpp")
             << QByteArray("struct Clock { std::function<int()> now; };\nstd::function<int()> tick = [] { return 1; };\n")
-            << QStringList() << QStringLiteral("a global mutable std::function: Features/A/Model/Clock.cpp:2 tick");
+            << QStringLiteral("a global mutable std::function: Features/A/Model/Clock.cpp:2 tick");
         QTest::newRow("an extern global through an alias in an unnamed namespace")
             << QStringLiteral("Link/Later.cpp")
             << QByteArray("namespace {\nusing Job = std::function<void()>;\nextern Job later;\n}\n")
-            << QStringList() << QStringLiteral("a global mutable std::function: Link/Later.cpp:3 later");
+            << QStringLiteral("a global mutable std::function: Link/Later.cpp:3 later");
         QTest::newRow("members, parameters, locals, const globals and makers")
             << QStringLiteral("UI/Row.h")
             << QByteArray("#pragma once\nnamespace ui {\nstruct Row {\n    std::function<void()> onDone;\n"
@@ -296,27 +289,20 @@ private slots:
                           "const std::function<void()> noop = [] {};\nstd::function<void()> const alsoNoop;\n"
                           "inline const std::function<void()> &shared();\nstd::function<void()> make(int);\n"
                           "template <typename T>\nstd::function<T()> constant(T t);\n}\n")
-            << QStringList() << QString();
+            << QString();
         QTest::newRow("a static in a comment and a string")
             << row
             << QByteArray("#pragma once\n// static std::function<void()> hook;\n"
                           "const char *s = \"static std::function<void()> hook;\";\n")
-            << QStringList() << QString();
+            << QString();
         QTest::newRow("outside the product") << QStringLiteral("tests/Fake.cpp") << QByteArray("static std::function<void()> hook;\n")
-                                             << QStringList() << QString();
-        QTest::newRow("listed as being removed")
-            << QStringLiteral("App/Menus.h") << QByteArray("struct Hooks { static inline std::function<void()> hook; };\n")
-            << QStringList {QStringLiteral("App/Menus.h")} << QString();
-        QTest::newRow("listed, but holding none")
-            << QString() << QByteArray() << QStringList {QStringLiteral("App/Main.cpp")}
-            << QStringLiteral("listed among the static std::functions being removed, but holds none: App/Main.cpp");
+                                             << QString();
     }
 
     void plantedCodeFails()
     {
         QFETCH(QString, file);
         QFETCH(QByteArray, text);
-        QFETCH(QStringList, beingRemoved);
         QFETCH(QString, expected);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -324,7 +310,7 @@ private slots:
         QVERIFY2(checkCode(dir.path()).isEmpty(), "the fixture passes before the plant");
         if (!file.isEmpty())
             write(dir.path(), file, text);
-        const QStringList problems = checkCode(dir.path(), beingRemoved);
+        const QStringList problems = checkCode(dir.path());
         if (expected.isEmpty()) {
             QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
             return;

@@ -11,6 +11,7 @@
 #include "Link/MacLink.h"
 #include "UI/Controls/ElidedLabel.h"
 #include "tests/commandcenter/RestingEnvironment.h"
+#include "tests/commandcenter/LinksHost.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace quorvel;
@@ -64,6 +66,7 @@ class TestCommandCenterAttach : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    LinksHost m_host;
     std::unique_ptr<CommandCenterController> m_controller;
     std::unique_ptr<CommandCenterPage> m_page;
 
@@ -230,6 +233,40 @@ private slots:
         QTRY_VERIFY2(middleOut(), qPrintable(shownName(3)));
     }
 
+    // The cards' own close buttons, clicked: a waiting attachment leaves the controller, a
+    // problem leaves the page, and the strip goes once it holds nothing.
+    void cardCloseButtonsRemoveAndDismiss()
+    {
+        live(true);
+        QGuiApplication::clipboard()->setMimeData(mimeOf({QUrl::fromLocalFile(writeFile(u"notes.txt"_s, "x"))}, {}));
+        m_page->paste();
+        QTRY_COMPARE(m_controller->attachments().size(), size_t(1));
+        QGuiApplication::clipboard()->setMimeData(mimeOf({}, {}, u"just words"_s));
+        m_page->paste();
+        QTRY_COMPARE(m_page->problems().size(), size_t(1));
+        QTRY_COMPARE(m_page->attachmentCards()->cards().size(), 2);
+        QTRY_VERIFY(m_page->attachmentCards()->isVisibleTo(m_page.get()));
+
+        auto closeOf = [](QWidget *card) { return card->findChild<QToolButton *>(u"close"_s); };
+        QToolButton *remove = closeOf(m_page->attachmentCards()->cards().front());
+        QVERIFY(remove);
+        // A card added to the shown strip shows on the next turn.
+        QTRY_VERIFY(remove->isVisibleTo(m_page.get()));
+        QCOMPARE(remove->accessibleName(), u"Remove notes.txt"_s);
+        QTest::mouseClick(remove, Qt::LeftButton, {}, remove->rect().center());
+        QTRY_VERIFY(m_controller->attachments().empty());
+        QTRY_COMPARE(m_page->attachmentCards()->cards().size(), 1);
+        QCOMPARE(m_page->problems().size(), size_t(1));
+
+        QToolButton *dismiss = closeOf(m_page->attachmentCards()->cards().front());
+        QVERIFY(dismiss);
+        QTRY_VERIFY(dismiss->isVisibleTo(m_page.get()));
+        QCOMPARE(dismiss->accessibleName(), u"Dismiss"_s);
+        QTest::mouseClick(dismiss, Qt::LeftButton, {}, dismiss->rect().center());
+        QTRY_VERIFY(m_page->problems().empty());
+        QTRY_VERIFY(!m_page->attachmentCards()->isVisibleTo(m_page.get()));
+    }
+
     void problemsGoWhenTheTalkEnds()
     {
         live(true);
@@ -389,8 +426,8 @@ private slots:
         QFETCH(bool, enabled);
         // The demo plays no audio, so muting reaches no device.
         std::unique_ptr<MacLink> demo(demoLink(PairedDaemon {}, {}, std::nullopt));
-        MacLink *raw = demo.get();
-        m_controller->setLinks([raw] { return std::vector<MacLink *> {raw}; }, {});
+        m_host.shown = {demo.get()};
+        m_controller->setHost(&m_host, {});
         m_controller->setPhase(VoicePhase(VoicePhaseKind(phase)));
         QCoreApplication::processEvents();
         CommandCenterMuteButton *mute = m_page->muteButton();
@@ -412,7 +449,8 @@ private slots:
             QVERIFY(!docked.isChecked());
         }
         m_controller->setPhase(VoicePhase());
-        m_controller->setLinks([] { return std::vector<MacLink *> {}; }, {});
+        m_host.shown.clear();
+        m_controller->setHost(&m_host, {});
     }
 };
 

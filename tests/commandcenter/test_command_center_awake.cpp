@@ -6,6 +6,7 @@
 #include "LinkClients/DemoLink.h"
 #include "Link/MacLink.h"
 #include "tests/support/PrivateBus.h"
+#include "tests/commandcenter/LinksHost.h"
 
 #include <QJsonDocument>
 #include <QProcess>
@@ -16,6 +17,7 @@
 #include <sys/prctl.h>
 
 using namespace quorvel;
+using namespace quorvel::test;
 using namespace Qt::StringLiterals;
 
 class TestCommandCenterAwake : public QObject {
@@ -63,9 +65,9 @@ private slots:
         std::unique_ptr<MacLink> demo(demoLink(d, {}, std::nullopt, LinkClock::system()));
         CommandCenterController::Environment env;
         env.timings.tick = std::chrono::hours(1);
+        LinksHost host({demo.get()});
         CommandCenterController c(env);
-        MacLink *raw = demo.get();
-        c.setLinks([raw] { return std::vector<MacLink *> {raw}; }, {});
+        c.setHost(&host, {});
         QVERIFY(!c.isKeepingAwake());
         c.start();
         QVERIFY(waitFor(u"login1.inhibit"_s, 1));

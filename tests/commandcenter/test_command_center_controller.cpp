@@ -8,6 +8,7 @@
 #include "LinkClients/DemoData.h"
 #include "LinkClients/DemoLink.h"
 #include "Link/MacLink.h"
+#include "tests/commandcenter/LinksHost.h"
 
 #include <QBuffer>
 #include <QCoroTask>
@@ -18,6 +19,7 @@
 #include <random>
 
 using namespace quorvel;
+using namespace quorvel::test;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -230,9 +232,9 @@ private slots:
     {
         std::unique_ptr<MacLink> demo(demoLink(demoRecord(), DemoCanvas::sessions(QDateTime::currentDateTimeUtc()), std::nullopt,
                                                     LinkClock::system()));
+        LinksHost host({demo.get()});
         CommandCenterController c(environment());
-        MacLink *raw = demo.get();
-        c.setLinks([raw] { return std::vector<MacLink *> {raw}; }, {});
+        c.setHost(&host, {});
         QVERIFY(c.hasKey());
         c.start();
         QCOMPARE(c.phase().kind, VoicePhaseKind::connecting);
@@ -302,9 +304,9 @@ private slots:
     void mutingInTheDemoKeepsTheLevelDown()
     {
         std::unique_ptr<MacLink> demo(demoLink(demoRecord(), {}, std::nullopt, LinkClock::system()));
+        LinksHost host({demo.get()});
         CommandCenterController c(environment());
-        MacLink *raw = demo.get();
-        c.setLinks([raw] { return std::vector<MacLink *> {raw}; }, {});
+        c.setHost(&host, {});
         c.start();
         c.toggleMute(true);
         QVERIFY(c.isMuted());

@@ -12,6 +12,7 @@
 #include "tests/voicedictation/PrivatePulse.h"
 #include "tests/commandcenter/StandinEnvironment.h"
 #include "tests/voicesocket/VoiceStandinProcess.h"
+#include "tests/commandcenter/LinksHost.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -118,9 +119,9 @@ private slots:
 
     void spokenRequestIsSentAndTheTalkPausesAfterTheReply()
     {
+        LinksHost host({m_link.get()});
         CommandCenterController c(environment());
-        MacLink *link = m_link.get();
-        c.setLinks([link] { return std::vector<MacLink *> {link}; }, {});
+        c.setHost(&host, {});
         QVERIFY(c.hasKey());
         c.start();
         QCOMPARE(c.phase().kind, VoicePhaseKind::connecting);
@@ -161,9 +162,9 @@ private slots:
     // An end while the token is on its way: no socket, and the late answer changes nothing.
     void endBeforeTheTokenArrives()
     {
+        LinksHost host({m_link.get()});
         CommandCenterController c(environment());
-        MacLink *link = m_link.get();
-        c.setLinks([link] { return std::vector<MacLink *> {link}; }, {});
+        c.setHost(&host, {});
         const int tokens = received(u"voice.token"_s).size();
         m_service->control("POST", u"/test/quiet"_s, {{u"types"_s, QJsonArray {u"voice.token"_s}}});
         m_link->client<MacVoiceKeys>()->setAnswerTimeout(std::chrono::milliseconds(1500));
@@ -192,9 +193,9 @@ private slots:
         auto env = standinEnvironment(plain, m_dir.path());
         env.timings.renewOpenAI = 100;
         env.now = [offset] { return QDateTime::currentDateTime().addSecs(*offset); };
+        LinksHost host({m_link.get()});
         CommandCenterController c(env);
-        MacLink *link = m_link.get();
-        c.setLinks([link] { return std::vector<MacLink *> {link}; }, {});
+        c.setHost(&host, {});
         c.start();
         QTRY_VERIFY_WITH_TIMEOUT(c.conversation().isReady, 15000);
         m_service->control("POST", u"/test/quiet"_s, {{u"types"_s, QJsonArray {u"subscribe"_s}}});
@@ -245,9 +246,9 @@ private slots:
     {
         auto env = environment();
         env.timings.renewOpenAI = 0.5;
+        LinksHost host({m_link.get()});
         CommandCenterController c(env);
-        MacLink *link = m_link.get();
-        c.setLinks([link] { return std::vector<MacLink *> {link}; }, {});
+        c.setHost(&host, {});
         c.start();
         QTRY_VERIFY_WITH_TIMEOUT(c.conversation().isReady, 15000);
         const int tokens = received(u"voice.token"_s).size();

@@ -43,24 +43,29 @@ class TestCommandCenterMotion : public QObject {
     double m_now = kStart;
 
     void at(double seconds) { m_now = kStart + seconds; }
+    // The talk controls move on their controller's clock; the test reads it at fixed times.
+    void clockOn(CommandCenterController &controller)
+    {
+        controller.motionClock()->set([this] { return m_now; });
+    }
 
 private slots:
     void init()
     {
         m_now = kStart;
-        MotionClock::set([this] { return m_now; });
         ui::EffectiveAppearance::instance().setReducesMotion(false);
     }
 
     void cleanup()
     {
-        MotionClock::set({});
         ui::EffectiveAppearance::instance().setReducesMotion(false);
     }
 
     void trackFollowsTheSpring()
     {
-        MotionTrack track(ui::Motion::quick, 0);
+        MotionClock clock;
+        clock.set([this] { return m_now; });
+        MotionTrack track(clock, ui::Motion::quick, 0);
         track.setTarget(1, true);
         QCOMPARE(track.value(), 0.0);
         QVERIFY(track.isMoving());
@@ -92,6 +97,7 @@ private slots:
         QFETCH(bool, reduce);
         ui::EffectiveAppearance::instance().setReducesMotion(reduce);
         CommandCenterController controller(restingEnvironment(m_dir.path()));
+        clockOn(controller);
         controller.setPhase(VoicePhase(K::listening));
         CommandCenterButton circle(&controller, nullptr, 152);
         circle.show();
@@ -119,6 +125,7 @@ private slots:
     void circleLookBlendsOnThePhaseSpring()
     {
         CommandCenterController controller(restingEnvironment(m_dir.path()));
+        clockOn(controller);
         CommandCenterButton circle(&controller, nullptr, 152);
         circle.resize(152, 152);
         circle.grab();
@@ -148,6 +155,7 @@ private slots:
     void circleSizeSpring()
     {
         CommandCenterController controller(restingEnvironment(m_dir.path()));
+        clockOn(controller);
         CommandCenterButton circle(&controller, nullptr, 152);
         QCOMPARE(circle.sizeHint(), QSize(152, 152));
         circle.setDiameter(88);
@@ -165,6 +173,7 @@ private slots:
     void dockComesInAndLeaves()
     {
         CommandCenterController controller(restingEnvironment(m_dir.path()));
+        clockOn(controller);
         CommandCenterDock::Context context = inertDockContext(&controller);
         QWidget host;
         auto *layout = new QVBoxLayout(&host);
@@ -214,6 +223,7 @@ private slots:
     {
         ui::EffectiveAppearance::instance().setReducesMotion(true);
         CommandCenterController controller(restingEnvironment(m_dir.path()));
+        clockOn(controller);
         CommandCenterDock::Context context = inertDockContext(&controller);
         QWidget host;
         auto *layout = new QVBoxLayout(&host);
@@ -244,6 +254,7 @@ private slots:
         VoiceDay today {VoiceTranscript::dayKey(now), {e}, 0, std::nullopt};
         VoiceTranscriptStore(*env.store).save(today);
         CommandCenterController controller(env);
+        clockOn(controller);
         controller.loadTranscript();
         CommandCenterDock::Context context = inertDockContext(&controller);
         context.now = [now] { return now; };
@@ -282,7 +293,11 @@ private slots:
         QWidget target;
         target.resize(400, 300);
         target.show();
-        CommandCenterDropZone zone(&target, {[] { return true; }, [](PendingAttachment) {}, [](const QString &) {}});
+        // Drops are taken while a talk is live.
+        CommandCenterController controller(restingEnvironment(m_dir.path()));
+        clockOn(controller);
+        controller.setPhase(VoicePhase(K::listening));
+        CommandCenterDropZone zone(&target, &controller);
         QMimeData mime;
         QFile file(m_dir.filePath(u"a.txt"_s));
         QVERIFY(file.open(QIODevice::WriteOnly));

@@ -56,6 +56,19 @@ namespace {
 
 const QDateTime kAt = QDateTime(QDate(2026, 3, 5), QTime(15, 41), QTimeZone::systemTimeZone());
 
+// A page for rows built alone: it counts the spoken sessions opened and knows no computer.
+class CountingRowHost final : public CommandCenterRowHost {
+public:
+    void openSpokenSession(const std::optional<QString> &, const std::optional<QString> &) override { ++opened; }
+    std::optional<Session> typedSession(const SessionRoute &) const override { return std::nullopt; }
+    void openTypedSession(const SessionRoute &) override {}
+    void choose(const QString &) override {}
+    void openHighlights(const CommandCenterLine &, const std::optional<QString> &) override {}
+    MacLink *link(const QString &) const override { return nullptr; }
+
+    int opened = 0;
+};
+
 QString timeOf(const QDateTime &at) { return PausedPairing::shortTimeText(at, QTimeZone::systemTimeZone(), QLocale()); }
 
 VoiceEntry spoken(K kind, const QString &text)
@@ -416,9 +429,9 @@ private slots:
         e.delivery = delivery;
         e.note = note;
         e.creator = creator;
-        int opened = 0;
+        CountingRowHost host;
         CommandCenterRowInputs in;
-        in.open = [&] { ++opened; };
+        in.host = &host;
         Column column;
         QWidget *r = column.add(row(e, in));
         const QImage shot = column.shot();
@@ -436,7 +449,7 @@ private slots:
             QVERIFY(inkedPixels(shot, &column, r->findChild<QLabel *>(u"talk-started-prompt"_s), P::gold.color()) >= 20);
         // A click anywhere on the card opens the session.
         QTest::mouseClick(r, Qt::LeftButton, {}, QPoint(r->width() - 6, r->height() - 6));
-        QCOMPARE(opened, 1);
+        QCOMPARE(host.opened, 1);
     }
 
     // A known session's status word at the right of the headline, in its colour.
@@ -602,9 +615,10 @@ private slots:
         receipt.confidence = 0.875;
         receipt.attachments = std::vector<VoiceEntry::Attachment> {{u"header-mockup.png"_s, 48200, true, png(QColor(0x3D, 0x8F, 0xD6), QSize(80, 80))},
                                                                    {u"brief.pdf"_s, 120000, false, std::nullopt}};
+        CountingRowHost host;
         CommandCenterRowInputs known;
         known.session = session(u"qv-login"_s, SessionStatus::working);
-        known.open = [] {};
+        known.host = &host;
         QWidget *receiptRow = column.add(row(receipt, known));
         VoiceEntry started = spoken(K::started, u"To write the release notes for 2.4."_s);
         started.title = u"Release notes"_s;

@@ -6,6 +6,7 @@
 #include "Features/CommandCenter/Views/CommandCenterSettingsViewModel.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "tests/link/LinkPeers.h"
+#include "tests/commandcenter/LinksHost.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -78,9 +79,9 @@ private slots:
         QVERIFY(link);
         QTRY_VERIFY(link->client<MacVoiceKeys>()->providers().has_value());
         auto s = settings();
+        LinksHost host({link.get()});
         CommandCenterController center(environment(s.get()));
-        MacLink *raw = link.get();
-        center.setLinks([raw] { return std::vector<MacLink *> {raw}; }, {});
+        center.setHost(&host, {});
         CommandCenterSettingsViewModel model(&center, s.get());
 
         model.setKeyInput(u"\nBearer bad-key\n"_s);

@@ -12,6 +12,7 @@
 #include "UI/Controls/SegmentSwitch.h"
 #include "tests/commandcenter/RestingEnvironment.h"
 #include "tests/link/LinkPeers.h"
+#include "tests/commandcenter/LinksHost.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -62,8 +63,8 @@ class TestCommandCenterSheet : public QObject {
     std::unique_ptr<MacLink> m_link;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<SettingsStore> m_defaults;
+    LinksHost m_host;
     std::unique_ptr<CommandCenterController> m_controller;
-    bool m_isThisComputer = true;
     int m_done = 0;
 
     std::unique_ptr<CommandCenterSettingsSheet> sheet()
@@ -83,7 +84,8 @@ class TestCommandCenterSheet : public QObject {
 
     void linkTo(MacLink *link)
     {
-        m_controller->setLinks([link] { return link ? std::vector<MacLink *> {link} : std::vector<MacLink *> {}; }, {});
+        m_host.shown = link ? std::vector<MacLink *> {link} : std::vector<MacLink *> {};
+        m_controller->setHost(&m_host, {});
     }
 
     bool connectService()
@@ -107,8 +109,8 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         m_defaults = std::make_unique<SettingsStore>(m_dir->filePath(u"defaults.ini"_s));
         m_controller = std::make_unique<CommandCenterController>(restingEnvironment(m_dir->path()));
-        m_isThisComputer = true;
-        m_controller->isThisComputer = [this](const MacLink *) { return m_isThisComputer; };
+        m_host = LinksHost();
+        m_host.thisComputer = true;
         m_done = 0;
     }
 
@@ -174,7 +176,8 @@ private slots:
         QTRY_COMPARE(VoiceConfig::load(*m_defaults).models.at(VoiceProvider::openAI), VoiceModel::mini);
         QTest::mouseClick(named<QPushButton>(s.get(), u"Done"_s), Qt::LeftButton);
         QCOMPARE(m_done, 1);
-        m_controller->setLinks([] { return std::vector<MacLink *> {}; }, {});
+        m_host.shown.clear();
+        m_controller->setHost(&m_host, {});
     }
 
     void noComputer()
@@ -200,7 +203,7 @@ private slots:
     {
         QFETCH(bool, paired);
         QVERIFY(connectService());
-        m_isThisComputer = !paired;
+        m_host.thisComputer = !paired;
         const QString place = paired ? m_link->daemon().name : u"this computer"_s;
         QVERIFY(!place.isEmpty());
         auto s = sheet();

@@ -60,12 +60,11 @@ private slots:
         m_shows = false;
         m_settingsOpened = 0;
         m_now = 1000;
-        MotionClock::set([this] { return m_now; });
+        m_controller->motionClock()->set([this] { return m_now; });
     }
 
     void cleanup()
     {
-        MotionClock::set({});
         m_controller.reset();
     }
 
@@ -256,6 +255,7 @@ private slots:
                                               VoicePhase(K::failed, u"x"_s)};
         for (size_t i = 0; i < phases.size(); ++i) {
             controllers.push_back(std::make_unique<CommandCenterController>(restingEnvironment(m_dir.path())));
+            controllers.back()->motionClock()->set([this] { return m_now; });
             controllers.back()->setPhase(phases[i]);
             CommandCenterToolbarButton::Context context = inertDockContext(controllers.back().get());
             context.showsCommandCenter = [i] { return i == 1; };

@@ -1,4 +1,5 @@
 #include "Features/CommandCenter/Views/CommandCenterAttachViews.h"
+#include "Features/CommandCenter/Views/CommandCenterController.h"
 
 #include "UI/Appearance.h"
 
@@ -149,9 +150,7 @@ QWidget *makeCard(QWidget *parent, QWidget *tile, const QString &title, const QS
 
 // ---- the attach button ---------------------------------------------------------------------
 
-CommandCenterAttachButton::CommandCenterAttachButton(std::function<void()> chooseFiles, std::function<void()> choosePhotos,
-                                                     std::function<void()> paste, QWidget *parent)
-    : QToolButton(parent)
+CommandCenterAttachButton::CommandCenterAttachButton(QWidget *parent) : QToolButton(parent)
 {
     setObjectName(u"talk-attach"_s);
     ui::tagComponent(this, u"CommandCenterAttachButton"_s);
@@ -161,10 +160,10 @@ CommandCenterAttachButton::CommandCenterAttachButton(std::function<void()> choos
     setCursor(Qt::PointingHandCursor);
     auto *menu = new QMenu(this);
     menu->setObjectName(u"talk-attach-menu"_s);
-    connect(menu->addAction(u"Choose File\u2026"_s), &QAction::triggered, this, std::move(chooseFiles));
-    connect(menu->addAction(u"Choose from Photos\u2026"_s), &QAction::triggered, this, std::move(choosePhotos));
+    connect(menu->addAction(u"Choose File\u2026"_s), &QAction::triggered, this, &CommandCenterAttachButton::chooseFilesPicked);
+    connect(menu->addAction(u"Choose from Photos\u2026"_s), &QAction::triggered, this, &CommandCenterAttachButton::choosePhotosPicked);
     menu->addSeparator();
-    connect(menu->addAction(u"Paste"_s), &QAction::triggered, this, std::move(paste));
+    connect(menu->addAction(u"Paste"_s), &QAction::triggered, this, &CommandCenterAttachButton::pastePicked);
     setMenu(menu);
     setPopupMode(QToolButton::InstantPopup);
     setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0; }"_s);
@@ -191,9 +190,7 @@ void CommandCenterAttachButton::paintEvent(QPaintEvent *)
 
 // ---- the cards -----------------------------------------------------------------------------
 
-CommandCenterAttachmentCards::CommandCenterAttachmentCards(std::function<void(const QString &)> remove,
-                                                           std::function<void(const QString &)> dismiss, QWidget *parent)
-    : QScrollArea(parent), m_remove(std::move(remove)), m_dismiss(std::move(dismiss))
+CommandCenterAttachmentCards::CommandCenterAttachmentCards(QWidget *parent) : QScrollArea(parent)
 {
     setObjectName(u"talk-attachments"_s);
     ui::tagComponent(this, u"CommandCenterAttachmentCards"_s);
@@ -235,14 +232,14 @@ void CommandCenterAttachmentCards::set(const std::vector<VoiceAttachment> &attac
         auto *tile = new Tile(picture, ui::icons::fromSymbol(u"doc"), P::inkSecondary, nullptr);
         const QString id = a.id;
         QWidget *card = makeCard(m_row, tile, a.name, CommandCenterAttaching::cardDetail(a, isUploading), P::inkSecondary,
-                                 u"Remove "_s + a.name, [this, id] { m_remove(id); });
+                                 u"Remove "_s + a.name, [this, id] { emit removeClicked(id); });
         card->setEnabled(!isUploading);
         m_layout->addWidget(card);
     }
     for (const auto &pr : problems) {
         auto *tile = new Tile(QImage(), ui::icons::fromSymbol(u"exclamationmark.triangle"), P::red, nullptr);
         const QString id = pr.id;
-        m_layout->addWidget(makeCard(m_row, tile, pr.name, pr.message, P::red, u"Dismiss"_s, [this, id] { m_dismiss(id); }));
+        m_layout->addWidget(makeCard(m_row, tile, pr.name, pr.message, P::red, u"Dismiss"_s, [this, id] { emit dismissClicked(id); }));
     }
     fitCards();
 }
@@ -380,8 +377,9 @@ std::vector<CommandCenterDropZone::Item> CommandCenterDropZone::items(const QMim
     return out;
 }
 
-CommandCenterDropZone::CommandCenterDropZone(QWidget *target, Hooks hooks)
-    : QObject(target), m_target(target), m_hooks(std::move(hooks)), m_overlay(new DropOverlay(target))
+CommandCenterDropZone::CommandCenterDropZone(QWidget *target, CommandCenterController *controller)
+    : QObject(target), m_target(target), m_controller(controller),
+      m_clock(motionClockOf(controller)), m_overlay(new DropOverlay(target))
 {
     m_overlay->hide();
     m_frames = new MotionFrames([this] { return advanceOverlay(); }, this);
@@ -407,7 +405,7 @@ void CommandCenterDropZone::setHovering(std::optional<int> count)
     } else if (m_overlay->isVisible()) {
         m_presence.setTarget(0, false);
         advanceOverlay();
-        MotionGhost::leave(m_overlay, ui::Motion::quick, MotionGhost::Leave::fade);
+        MotionGhost::leave(m_overlay, m_clock, ui::Motion::quick, MotionGhost::Leave::fade);
         m_overlay->hide();
     }
 }
@@ -427,18 +425,23 @@ bool CommandCenterDropZone::advanceOverlay()
 bool CommandCenterDropZone::perform(const QMimeData *mime)
 {
     setHovering(std::nullopt);
-    if (!m_hooks.isOpen || !m_hooks.isOpen())
+    if (!isOpen())
         return false;
     const auto all = items(mime);
     for (const Item &item : all) {
         if (item.file)
-            m_hooks.take(PendingAttachment::file(*item.file));
+            emit dropped(PendingAttachment::file(*item.file));
         else if (!item.image.isEmpty())
-            m_hooks.take(PendingAttachment::image(PendingImage {QUuid::createUuid(), item.image, item.name}));
-        else if (m_hooks.unreadable)
-            m_hooks.unreadable(item.name);
+            emit dropped(PendingAttachment::image(PendingImage {QUuid::createUuid(), item.image, item.name}));
+        else
+            emit unreadable(item.name);
     }
     return !all.empty();
+}
+
+bool CommandCenterDropZone::isOpen() const
+{
+    return m_controller && m_controller->phase().isLive();
 }
 
 bool CommandCenterDropZone::eventFilter(QObject *watched, QEvent *event)
@@ -449,14 +452,14 @@ bool CommandCenterDropZone::eventFilter(QObject *watched, QEvent *event)
     case QEvent::DragEnter: {
         auto *e = static_cast<QDragEnterEvent *>(event);
         const int count = int(items(e->mimeData()).size());
-        const bool open = m_hooks.isOpen && m_hooks.isOpen();
+        const bool open = isOpen();
         setHovering(open && count > 0 ? std::optional<int>(count) : std::nullopt);
         ui::answerDrop(e, m_hovering.has_value());
         return true;
     }
     case QEvent::DragMove: {
         auto *e = static_cast<QDragMoveEvent *>(event);
-        const bool ok = m_hooks.isOpen && m_hooks.isOpen() && !items(e->mimeData()).empty();
+        const bool ok = isOpen() && !items(e->mimeData()).empty();
         ui::answerDrop(e, ok);
         return true;
     }

@@ -2,7 +2,8 @@
 
 // The views of attaching to the spoken command center's next prompt: the round attach button
 // and its menu, the strip of waiting attachments and problems, and the drop zone over the page.
-// They own no attachment state: the controller keeps what waits, the page its problems.
+// They own no attachment state: the controller keeps what waits, the page its problems; they
+// tell their owner what the person asked for.
 
 #include "Features/CommandCenter/Views/CommandCenterAttaching.h"
 #include "Features/Composer/Model/PendingAttachment.h"
@@ -12,7 +13,6 @@
 #include <QScrollArea>
 #include <QToolButton>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -21,15 +21,22 @@ class QMimeData;
 
 namespace quorvel {
 
+class CommandCenterController;
+
 class CommandCenterAttachButton : public QToolButton {
     Q_OBJECT
 
 public:
-    CommandCenterAttachButton(std::function<void()> chooseFiles, std::function<void()> choosePhotos, std::function<void()> paste,
-                              QWidget *parent = nullptr);
+    explicit CommandCenterAttachButton(QWidget *parent = nullptr);
 
     void setCanAttach(bool canAttach) { setEnabled(canAttach); }
     QSize sizeHint() const override { return {44, 44}; }
+
+signals:
+    // The menu's entries were picked.
+    void chooseFilesPicked();
+    void choosePhotosPicked();
+    void pastePicked();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -40,13 +47,17 @@ class CommandCenterAttachmentCards : public QScrollArea {
     Q_OBJECT
 
 public:
-    CommandCenterAttachmentCards(std::function<void(const QString &)> remove, std::function<void(const QString &)> dismiss,
-                                 QWidget *parent = nullptr);
+    explicit CommandCenterAttachmentCards(QWidget *parent = nullptr);
 
     void set(const std::vector<VoiceAttachment> &attachments, const std::vector<CommandCenterAttaching::Problem> &problems,
              bool isUploading);
     // The cards in strip order.
     QList<QWidget *> cards() const;
+
+signals:
+    // A waiting attachment's remove button, a problem's dismiss button, by id.
+    void removeClicked(const QString &id);
+    void dismissClicked(const QString &id);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -54,25 +65,17 @@ protected:
 private:
     void fitCards();
 
-    std::function<void(const QString &)> m_remove;
-    std::function<void(const QString &)> m_dismiss;
     QWidget *m_row;
     QHBoxLayout *m_layout;
     QString m_shownKey;
 };
 
-// Makes `target` take dropped files and images while `isOpen` says so, with the "Drop to
-// attach" overlay while an acceptable drag hovers.
+// Makes `target` take dropped files and images while the controller's talk is live, with the
+// "Drop to attach" overlay while an acceptable drag hovers; it moves on the controller's clock.
 class CommandCenterDropZone : public QObject {
     Q_OBJECT
 
 public:
-    struct Hooks {
-        std::function<bool()> isOpen;
-        std::function<void(PendingAttachment)> take;
-        // An item that offered an image whose data yields nothing, by its name.
-        std::function<void(const QString &name)> unreadable;
-    };
 
     // One acceptable item of a drag: a file URL, else an image's bytes (empty when they could
     // not be read) and name.
@@ -84,7 +87,7 @@ public:
     // File URLs first: a drag that carries a file takes no image beside it.
     static std::vector<Item> items(const QMimeData *mime);
 
-    CommandCenterDropZone(QWidget *target, Hooks hooks);
+    CommandCenterDropZone(QWidget *target, CommandCenterController *controller);
 
     // The count the overlay shows; none while nothing acceptable hovers.
     std::optional<int> hovering() const { return m_hovering; }
@@ -95,17 +98,24 @@ public:
     bool advanceOverlay();
     bool perform(const QMimeData *mime);
 
+signals:
+    void dropped(const PendingAttachment &item);
+    // An item that offered an image whose data yields nothing, by its name.
+    void unreadable(const QString &name);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setHovering(std::optional<int> count);
+    bool isOpen() const;
 
     QPointer<QWidget> m_target;
-    Hooks m_hooks;
+    QPointer<CommandCenterController> m_controller;
+    std::shared_ptr<const MotionClock> m_clock;
     std::optional<int> m_hovering;
     QWidget *m_overlay;
-    MotionTrack m_presence {ui::Motion::quick, 0};
+    MotionTrack m_presence {*m_clock, ui::Motion::quick, 0};
     MotionFrames *m_frames = nullptr;
 };
 

@@ -22,7 +22,8 @@
 namespace quorvel {
 
 CommandCenterButton::CommandCenterButton(CommandCenterController *controller, std::function<void()> openSettings, int size, QWidget *parent)
-    : QAbstractButton(parent), m_controller(controller), m_openSettings(std::move(openSettings)), m_size(size)
+    : QAbstractButton(parent), m_controller(controller), m_clock(motionClockOf(controller)),
+      m_openSettings(std::move(openSettings)), m_size(size)
 {
     setObjectName(QStringLiteral("talk-circle"));
     ui::tagComponent(this, QStringLiteral("CommandCenterButton"));
@@ -30,7 +31,7 @@ CommandCenterButton::CommandCenterButton(CommandCenterController *controller, st
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QAbstractButton::clicked, this, [this] { click(m_controller, m_openSettings); });
-    m_side = MotionTrack(ui::Motion::standard, size);
+    m_side = MotionTrack(*m_clock, ui::Motion::standard, size);
     m_sizeFrames = new MotionFrames([this] {
         updateGeometry();
         update();
@@ -233,7 +234,7 @@ void CommandCenterButton::paintEvent(QPaintEvent *)
     const qreal s = shape.shrink;
     p.translate(QRectF(rect()).center());
     p.scale(side / shape.side(), side / shape.side());
-    const double t = MotionClock::now();
+    const double t = m_clock->now();
     using K = VoicePhaseKind;
     const bool listeningLive = phase.kind == K::listening && !muted;
     const qreal amplitude = displayedAmplitude();

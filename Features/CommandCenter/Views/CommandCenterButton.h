@@ -63,11 +63,13 @@ private:
     qreal targetAmplitude() const;
     int lookKey() const;
     QPointer<CommandCenterController> m_controller;
+    std::shared_ptr<const MotionClock> m_clock;
+    // The context's own settings action, handed on to `click`; none where no settings sheet is.
     std::function<void()> m_openSettings;
     int m_size;
-    MotionTrack m_side;
-    MotionTrack m_amplitude {ui::Motion::quick, 0};
-    MotionTrack m_blend {ui::Motion::standard, 1};
+    MotionTrack m_side {*m_clock};
+    MotionTrack m_amplitude {*m_clock, ui::Motion::quick, 0};
+    MotionTrack m_blend {*m_clock, ui::Motion::standard, 1};
     MotionFrames *m_sizeFrames = nullptr;
     int m_look = -1;
     std::optional<Shown> m_from;

@@ -65,9 +65,8 @@ std::optional<QString> CommandCenterChoiceButton::folderLine(const std::optional
     return folderName(displayFolderPath(live->cwd));
 }
 
-CommandCenterChoiceButton::CommandCenterChoiceButton(CommandCenterChoice choice, std::optional<Session> live,
-                                                     std::function<void(const QString &)> choose, QWidget *parent)
-    : QAbstractButton(parent), m_choice(std::move(choice)), m_choose(std::move(choose))
+CommandCenterChoiceButton::CommandCenterChoiceButton(CommandCenterChoice choice, std::optional<Session> live, QWidget *parent)
+    : QAbstractButton(parent), m_choice(std::move(choice))
 {
     setObjectName(u"talk-choice"_s);
     ui::tagComponent(this, u"CommandCenterChoiceButton"_s);
@@ -96,10 +95,7 @@ CommandCenterChoiceButton::CommandCenterChoiceButton(CommandCenterChoice choice,
     for (QWidget *child : findChildren<QWidget *>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
     // Linux has no haptic feedback to play before the choice goes.
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (m_choose)
-            m_choose(m_choice.title);
-    });
+    connect(this, &QAbstractButton::clicked, this, [this] { emit chosen(m_choice.title); });
 }
 
 void CommandCenterChoiceButton::paintEvent(QPaintEvent *)

@@ -10,7 +10,6 @@
 
 #include <QAbstractButton>
 
-#include <functional>
 #include <optional>
 
 namespace quorvel {
@@ -22,8 +21,7 @@ class Dot;
 class CommandCenterChoiceButton : public QAbstractButton {
     Q_OBJECT
 public:
-    CommandCenterChoiceButton(CommandCenterChoice choice, std::optional<Session> live, std::function<void(const QString &)> choose,
-                              QWidget *parent = nullptr);
+    CommandCenterChoiceButton(CommandCenterChoice choice, std::optional<Session> live, QWidget *parent = nullptr);
 
     const CommandCenterChoice &choice() const { return m_choice; }
     // The live session's colour when known, else the offered status's.
@@ -34,12 +32,15 @@ public:
 
     ui::Dot *dot() const { return m_dot; }
 
+signals:
+    // A click, with the choice's title.
+    void chosen(const QString &title);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     CommandCenterChoice m_choice;
-    std::function<void(const QString &)> m_choose;
     ui::Dot *m_dot;
 };
 

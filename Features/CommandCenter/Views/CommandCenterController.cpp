@@ -1,4 +1,5 @@
 #include "Features/CommandCenter/Views/CommandCenterController.h"
+#include "Features/CommandCenter/Views/CommandCenterHost.h"
 
 #include "Features/CommandCenter/Model/CommandCenterMemory.h"
 #include "Features/System/Model/SettingsStore.h"
@@ -226,6 +227,11 @@ bool CommandCenterController::isDemo() const
     return false;
 }
 
+std::shared_ptr<const MotionClock> motionClockOf(const CommandCenterController *controller)
+{
+    return controller ? std::shared_ptr<const MotionClock>(controller->motionClock()) : MotionClock::wall();
+}
+
 // ---- wiring -----------------------------------------------------------------------------
 
 VoiceToolRunner *CommandCenterController::makeRunner()
@@ -238,12 +244,22 @@ VoiceToolRunner *CommandCenterController::makeRunner()
     return runner;
 }
 
-void CommandCenterController::setLinks(std::function<std::vector<MacLink *>()> newLinks, VoiceToolRunner::Folders folders)
+std::vector<MacLink *> CommandCenterController::links() const
+{
+    return m_host ? m_host->links() : std::vector<MacLink *> {};
+}
+
+bool CommandCenterController::isThisComputer(const MacLink *link) const
+{
+    return m_host && m_host->isThisComputer(link);
+}
+
+void CommandCenterController::setHost(CommandCenterHost *host, VoiceToolRunner::Folders folders)
 {
     if (m_phase.isLive())
         end();
     m_folders = std::move(folders);
-    links = std::move(newLinks);
+    m_host = host;
     m_runner = makeRunner();
     setPhase(VoicePhase {});
     m_loaded = false;

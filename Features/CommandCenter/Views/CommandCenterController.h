@@ -12,6 +12,7 @@
 
 #include "Features/CommandCenter/Model/CommandCenterLines.h"
 #include "Features/CommandCenter/Model/CommandCenterTimings.h"
+#include "Features/CommandCenter/Views/CommandCenterMotion.h"
 #include "Features/Voice/Engine/VoiceSocket.h"
 #include "Features/Voice/Model/MacVoiceKeys.h"
 #include "Features/Voice/Model/VoiceAttachment.h"
@@ -41,6 +42,7 @@
 
 namespace quorvel {
 
+class CommandCenterHost;
 class MacLink;
 class VoiceAudio;
 
@@ -48,20 +50,23 @@ class CommandCenterController : public QObject, public VoiceToolHost {
     Q_OBJECT
 
 public:
+    // What the controller is made with. The functions are callbacks by nature: each is read
+    // anew where it is used, and whoever makes the controller (a test, the demo) may give its own.
     struct Environment {
-        // The wire for a model; when empty, CommandCenterController::wire at `endpoints`.
+        // The wire for a model, made per conversation; when empty, CommandCenterController::wire at `endpoints`.
         std::function<std::unique_ptr<VoiceWire>(VoiceModel)> wire;
-        // When present it replaces the computers' keys (tests, the demo).
+        // When present it replaces the computers' keys (tests, the demo); asked per connection.
         std::function<std::optional<QString>(VoiceProvider)> token;
-        // The configured model; none leaves the circle asking for a key (tests).
+        // The configured model, read at each start; none leaves the circle asking for a key (tests).
         std::function<std::optional<VoiceModel>()> model = [] { return CommandCenterController::configuredModel(); };
         bool usesMicrophone = true;
         std::optional<VoiceTranscriptStore> store;
+        // A clock: tests move it by hand.
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
         CommandCenterTimings timings;
-        // Where the keep-awake inhibitor is taken.
+        // Where the keep-awake inhibitor is taken, when it is (tests give a private bus).
         std::function<QDBusConnection()> systemBus = [] { return QDBusConnection::systemBus(); };
-        // The providers' hosts, read where the socket is made.
+        // The providers' hosts, read where the socket is made, so a changed setting counts at once.
         std::function<VoiceEndpoints()> endpoints = [] { return VoiceEndpoints::fromSettings(); };
     };
 
@@ -88,21 +93,22 @@ public:
     bool isMuted() const { return m_isMuted; }
     const std::vector<VoiceAttachment> &attachments() const { return m_attachments; }
     bool isUploadingAttachments() const { return m_isUploadingAttachments; }
+    // The clock the talk controls that show this controller move on; a test sets its own.
+    const std::shared_ptr<MotionClock> &motionClock() const { return m_motion; }
 
-    // Every linked computer, this computer first; read anew on every use.
-    std::function<std::vector<MacLink *>()> links = [] { return std::vector<MacLink *> {}; };
-    // Whether a link serves this computer, so that a file's own path names it for the tools.
-    std::function<bool(const MacLink *)> isThisComputer;
-    // The typed threads' lines for the model's memory note.
-    std::function<std::vector<CommandCenterLine>()> typedLines = [] { return std::vector<CommandCenterLine> {}; };
+    // The host's linked computers, this computer first; none before a host is set.
+    std::vector<MacLink *> links() const;
+    bool isThisComputer(const MacLink *link) const;
 
     // ---- operations ------------------------------------------------------------------------
-    void setLinks(std::function<std::vector<MacLink *>()> links, VoiceToolRunner::Folders folders);
+    // Ends a live talk and starts over with the host's computers; the host outlives the
+    // controller. Set again when the computers change in kind (a demo computer comes or goes).
+    void setHost(CommandCenterHost *host, VoiceToolRunner::Folders folders);
 
     // ---- what the conversation's voice tools ask ---------------------------------------------
-    std::vector<MacLink *> toolLinks() const override { return links ? links() : std::vector<MacLink *> {}; }
+    std::vector<MacLink *> toolLinks() const override { return links(); }
     std::vector<VoiceAttachment> toolAttachments() const override { return m_attachments; }
-    bool toolLinkIsThisComputer(const MacLink *link) const override { return isThisComputer && isThisComputer(link); }
+    bool toolLinkIsThisComputer(const MacLink *link) const override { return isThisComputer(link); }
     void start();
     void pause(std::optional<QString> note, double limit);
     void resume();
@@ -217,6 +223,8 @@ private:
     void setConversationDollars(double dollars);
 
     Environment m_environment;
+    CommandCenterHost *m_host = nullptr;
+    std::shared_ptr<MotionClock> m_motion = std::make_shared<MotionClock>();
     VoicePhase m_phase;
     VoiceTranscript m_transcript;
     double m_conversationDollars = 0;
@@ -266,5 +274,8 @@ private:
     int m_demoRun = 0;
     double m_demoDollars = 0;
 };
+
+// The controller's motion clock; the wall clock for a control that shows none.
+std::shared_ptr<const MotionClock> motionClockOf(const CommandCenterController *controller);
 
 } // namespace quorvel

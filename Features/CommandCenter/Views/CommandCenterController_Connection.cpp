@@ -3,6 +3,7 @@
 // tool calls the model makes.
 
 #include "Features/CommandCenter/Views/CommandCenterController.h"
+#include "Features/CommandCenter/Views/CommandCenterHost.h"
 
 #include "Features/CommandCenter/Model/CommandCenterMemory.h"
 #include "Features/Voice/Engine/VoiceAudio.h"
@@ -86,7 +87,7 @@ void CommandCenterController::configure(int generation, int connection)
     send(VoiceCommand::Configure {systemPrompt(), VoiceToolRunner::toolDefinitions()});
     const QDateTime t = now();
     QStringList notes;
-    if (const auto memory = conversationMemory(m_transcript.entries(t), typedLines()))
+    if (const auto memory = conversationMemory(m_transcript.entries(t), m_host ? m_host->typedLines() : std::vector<CommandCenterLine> {}))
         notes << *memory;
     notes << m_awareness.snapshot(m_runner->sessionFacts(), m_runner->handles, t);
     if (const auto projects = VoiceProject::listText(m_runner->projects()))

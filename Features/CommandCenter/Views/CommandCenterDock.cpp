@@ -137,7 +137,9 @@ CommandCenterDock::Preview CommandCenterDock::preview(const VoicePhase &phase, c
     return {u"Ask what your sessions are doing, or tell one what to do."_s, std::nullopt};
 }
 
-CommandCenterDock::CommandCenterDock(Context context, QWidget *parent) : QWidget(parent), m_context(std::move(context))
+CommandCenterDock::CommandCenterDock(Context context, QWidget *parent)
+    : QWidget(parent), m_context(std::move(context)),
+      m_clock(motionClockOf(m_context.controller))
 {
     setObjectName(u"talk-dock"_s);
     ui::tagComponent(this, u"CommandCenterDock"_s);
@@ -216,7 +218,7 @@ void CommandCenterDock::refresh()
             setVisible(true);
             m_frames->start();
         } else {
-            m_leaving = MotionGhost::leave(this, ui::Motion::standard, MotionGhost::Leave::moveDown);
+            m_leaving = MotionGhost::leave(this, m_clock, ui::Motion::standard, MotionGhost::Leave::moveDown);
             setVisible(false);
         }
         placeBody();

@@ -36,6 +36,7 @@ public:
         Required<void(bool)> setShowsCommandCenter;
         // nullptr: there is no settings sheet, and what would open it is disabled.
         Required<void()> openSettings;
+        // A clock, for the day's latest line: tests set a fixed time.
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
     };
 
@@ -85,8 +86,9 @@ private:
     void placeBody();
 
     Context m_context;
+    std::shared_ptr<const MotionClock> m_clock;
     QWidget *m_body;
-    MotionTrack m_presence {ui::Motion::standard, 0};
+    MotionTrack m_presence {*m_clock, ui::Motion::standard, 0};
     MotionFrames *m_frames;
     QPointer<MotionGhost> m_leaving;
     bool m_live = false;

@@ -26,6 +26,7 @@ public:
         Required<void(bool)> setShowsCommandCenter;
         // nullptr while there is no settings sheet: the entry is disabled.
         Required<void()> openSettings;
+        // A clock, for today's cost the menu names: the dock's.
         std::function<QDateTime()> now;
     };
 

@@ -14,26 +14,17 @@
 
 namespace quorvel {
 
-namespace {
-
-std::function<double()> &clock()
+double MotionClock::now() const
 {
-    static std::function<double()> c;
-    return c;
-}
-
-} // namespace
-
-double MotionClock::now()
-{
-    if (clock())
-        return clock()();
+    if (m_source)
+        return m_source();
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - 978307200.0;
 }
 
-void MotionClock::set(std::function<double()> c)
+std::shared_ptr<const MotionClock> MotionClock::wall()
 {
-    clock() = std::move(c);
+    static const std::shared_ptr<const MotionClock> clock = std::make_shared<const MotionClock>();
+    return clock;
 }
 
 void MotionTrack::setTarget(double target, bool animated)
@@ -47,14 +38,14 @@ void MotionTrack::restart(double from, double to, bool animated)
 {
     m_from = from;
     m_to = to;
-    m_start = MotionClock::now();
+    m_start = m_clock->now();
     m_moving = animated && from != to && m_spec.durationMs() > 0;
 }
 
 double MotionTrack::progress() const
 {
     const double seconds = m_spec.durationMs() / 1000.0;
-    const double p = (MotionClock::now() - m_start) / seconds;
+    const double p = (m_clock->now() - m_start) / seconds;
     // Within a microsecond of the end counts as there: clock readings are large numbers.
     return p >= 1 - 1e-6 / seconds ? 1.0 : std::clamp(p, 0.0, 1.0);
 }
@@ -101,12 +92,12 @@ void setFade(QWidget *view, std::optional<double> opacity)
     fade->setOpacity(std::clamp(*opacity, 0.0, 1.0));
 }
 
-MotionGhost *MotionGhost::leave(QWidget *view, ui::AnimationSpec spec, Leave how)
+MotionGhost *MotionGhost::leave(QWidget *view, std::shared_ptr<const MotionClock> clock, ui::AnimationSpec spec, Leave how)
 {
     QWidget *host = view ? view->parentWidget() : nullptr;
     if (!host || !view->isVisible() || view->size().isEmpty() || ui::EffectiveAppearance::reducesMotion())
         return nullptr;
-    auto *ghost = new MotionGhost(view->grab(), spec, how, host);
+    auto *ghost = new MotionGhost(view->grab(), std::move(clock), spec, how, host);
     auto *box = qobject_cast<QBoxLayout *>(host->layout());
     const int index = box ? box->indexOf(view) : -1;
     if (how == Leave::moveDown && index >= 0) {
@@ -122,8 +113,10 @@ MotionGhost *MotionGhost::leave(QWidget *view, ui::AnimationSpec spec, Leave how
     return ghost;
 }
 
-MotionGhost::MotionGhost(const QPixmap &picture, ui::AnimationSpec spec, Leave how, QWidget *parent)
-    : QWidget(parent), m_picture(picture), m_height(int(picture.height() / picture.devicePixelRatio())), m_how(how), m_presence(spec, 1)
+MotionGhost::MotionGhost(const QPixmap &picture, std::shared_ptr<const MotionClock> clock, ui::AnimationSpec spec, Leave how,
+                         QWidget *parent)
+    : QWidget(parent), m_clock(std::move(clock)), m_picture(picture), m_height(int(picture.height() / picture.devicePixelRatio())),
+      m_how(how), m_presence(*m_clock, spec, 1)
 {
     setObjectName(QStringLiteral("motion-ghost"));
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -213,6 +213,17 @@ void CommandCenterPage::scheduleRefresh()
     QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
 }
 
+void CommandCenterPage::openSpokenSession(const std::optional<QString> &macId, const std::optional<QString> &sessionId)
+{
+    if (macId && sessionId)
+        m_context.openSession(*macId, *sessionId);
+}
+
+void CommandCenterPage::openTypedSession(const SessionRoute &route)
+{
+    m_context.openSession(route.macId, route.sessionId);
+}
+
 MacCommandCenterThread *CommandCenterPage::typedThread() const
 {
     MacLink *link = m_context.shownLink();
@@ -325,6 +336,7 @@ void CommandCenterPage::refreshRows(MacLink *link, MacCommandCenterThread *threa
     for (const VoiceTranscriptRows::Row &row : rows) {
         const QString id = row.rowId();
         CommandCenterRowInputs inputs;
+        inputs.host = this;
         QString signature;
         if (const VoiceEntry *e = row.entry()) {
             inputs.said = thread != nullptr;
@@ -332,18 +344,9 @@ void CommandCenterPage::refreshRows(MacLink *link, MacCommandCenterThread *threa
             if (controller && controller->speaking() && controller->speaking()->item == e->id)
                 inputs.share = controller->speaking()->share;
             inputs.session = spokenSession(*e);
-            inputs.open = [this, macId = e->macId, sessionId = e->sessionId] {
-                if (macId && sessionId)
-                    m_context.openSession(*macId, *sessionId);
-            };
             signature = QString::number(inputs.said) + QString::number(inputs.share)
                 + (inputs.session ? CommandCenterSessionStatus::word(*inputs.session) : QString());
         } else if (const CommandCenterLine *l = row.typed()) {
-            inputs.typedSession = [this](const SessionRoute &r) { return typedSession(r); };
-            inputs.openRoute = [this](const SessionRoute &r) { m_context.openSession(r.macId, r.sessionId); };
-            inputs.choose = [this](const QString &text) { choose(text); };
-            inputs.openHighlights = [this](const CommandCenterLine &line, const std::optional<QString> &tileId) { openHighlights(line, tileId); };
-            inputs.link = [this](const QString &macId) { return this->link(macId); };
             signature += QString::number(this->link(l->macId) != nullptr) + u'\x1f';
             if (const auto route = l->route())
                 if (const auto s = typedSession(*route))
@@ -524,7 +527,11 @@ void CommandCenterPage::refreshComposer(MacLink *link, MacCommandCenterThread *t
         return;
     }
     if (!m_composer) {
-        m_composer = new CommandCenterTypedComposer(thread, m_context.dictation, m_context.openSettings, m_composerHost);
+        m_composer = new CommandCenterTypedComposer(thread, m_context.dictation, bool(m_context.openSettings), m_composerHost);
+        connect(m_composer, &CommandCenterTypedComposer::settingsRequested, this, [this] {
+            if (m_context.openSettings)
+                m_context.openSettings();
+        });
         m_composer->setText(m_draft);
         connect(m_composer, &CommandCenterTypedComposer::textChanged, this, [this](const QString &text) { m_draft = text; });
         m_composerHost->layout()->addWidget(m_composer);

@@ -7,6 +7,7 @@
 
 #include "Features/CommandCenter/Model/CommandCenterLines.h"
 #include "Features/CommandCenter/Views/CommandCenterAttaching.h"
+#include "Features/CommandCenter/Views/CommandCenterRows.h"
 #include "Features/Composer/Model/PendingAttachment.h"
 #include "Features/Highlights/Views/HighlightViewer.h"
 #include "Features/Pairing/Model/ComputerTile.h"
@@ -69,10 +70,11 @@ struct CommandCenterPageContext {
     // The highlight viewer's board and changes actions.
     Required<void(const QString &group, const QString &canvas)> openBoard;
     Required<void(const Session &)> toggleChanges;
+    // A clock, for the rows' day labels: tests set a fixed time.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 };
 
-class CommandCenterPage : public QWidget {
+class CommandCenterPage : public QWidget, public CommandCenterRowHost {
     Q_OBJECT
 public:
     explicit CommandCenterPage(CommandCenterPageContext context, QWidget *parent = nullptr);
@@ -87,15 +89,17 @@ public:
     QString draft() const { return m_draft; }
     void setDraft(const QString &draft);
     void useSuggestion(const CommandCenterTypedWords::Suggestion &suggestion);
-    void choose(const QString &text);
+    void choose(const QString &text) override;
     bool stillWaiting(const CommandCenterLine &line) const;
     std::optional<Session> spokenSession(const VoiceEntry &entry) const;
-    std::optional<Session> typedSession(const SessionRoute &route) const;
+    std::optional<Session> typedSession(const SessionRoute &route) const override;
     // The linked computer with this id, this computer's first.
-    MacLink *link(const QString &macId) const;
+    MacLink *link(const QString &macId) const override;
+    void openSpokenSession(const std::optional<QString> &macId, const std::optional<QString> &sessionId) override;
+    void openTypedSession(const SessionRoute &route) override;
 
     // The highlight reel being viewed: the viewer sheet shows while it is set.
-    void openHighlights(const CommandCenterLine &line, const std::optional<QString> &tileId);
+    void openHighlights(const CommandCenterLine &line, const std::optional<QString> &tileId) override;
     const std::optional<HighlightOpening> &highlightOpening() const { return m_highlightOpening; }
     void setHighlightOpening(std::optional<HighlightOpening> opening);
     QDialog *highlightSheet() const { return m_highlightSheet; }

@@ -22,22 +22,19 @@ using namespace Qt::StringLiterals;
 
 void CommandCenterPage::buildAttaching(QWidget *background)
 {
-    QPointer<CommandCenterPage> self(this);
-    m_attach = new CommandCenterAttachButton([self] { if (self) self->chooseFiles(); }, [self] { if (self) self->choosePhotos(); },
-                                             [self] { if (self) self->paste(); }, background);
+    m_attach = new CommandCenterAttachButton(background);
+    connect(m_attach, &CommandCenterAttachButton::chooseFilesPicked, this, &CommandCenterPage::chooseFiles);
+    connect(m_attach, &CommandCenterAttachButton::choosePhotosPicked, this, &CommandCenterPage::choosePhotos);
+    connect(m_attach, &CommandCenterAttachButton::pastePicked, this, &CommandCenterPage::paste);
     QSizePolicy keep = m_attach->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
     m_attach->setSizePolicy(keep);
-    m_cards = new CommandCenterAttachmentCards(
-        [self](const QString &id) {
-            if (self && self->m_context.controller)
-                self->m_context.controller->removeAttachment(id);
-        },
-        [self](const QString &id) {
-            if (self)
-                self->dismissProblem(id);
-        },
-        background);
+    m_cards = new CommandCenterAttachmentCards(background);
+    connect(m_cards, &CommandCenterAttachmentCards::removeClicked, this, [this](const QString &id) {
+        if (m_context.controller)
+            m_context.controller->removeAttachment(id);
+    });
+    connect(m_cards, &CommandCenterAttachmentCards::dismissClicked, this, &CommandCenterPage::dismissProblem);
     auto *host = new QWidget(background);
     auto *l = new QVBoxLayout(host);
     l->setContentsMargins(24, 8, 24, 0);
@@ -51,17 +48,10 @@ void CommandCenterPage::buildAttaching(QWidget *background)
     static_cast<QVBoxLayout *>(background->layout())->addLayout(line);
     host->hide();
 
-    CommandCenterDropZone::Hooks hooks;
-    hooks.isOpen = [self] { return self && self->m_context.controller && self->m_context.controller->phase().isLive(); };
-    hooks.take = [self](PendingAttachment item) {
-        if (self)
-            self->attachDropped(item);
-    };
-    hooks.unreadable = [self](const QString &name) {
-        if (self)
-            self->addProblem(name, u"Could not read this image."_s);
-    };
-    m_dropZone = new CommandCenterDropZone(this, std::move(hooks));
+    m_dropZone = new CommandCenterDropZone(this, m_context.controller);
+    connect(m_dropZone, &CommandCenterDropZone::dropped, this, &CommandCenterPage::attachDropped);
+    connect(m_dropZone, &CommandCenterDropZone::unreadable, this,
+            [this](const QString &name) { addProblem(name, u"Could not read this image."_s); });
 }
 
 void CommandCenterPage::refreshAttaching(bool controlsShown)

@@ -446,6 +446,14 @@ QWidget *markdownAnswer(const QString &markdown)
     return view;
 }
 
+// What a click on a spoken card does: nothing without a host.
+std::function<void()> spokenOpen(const VoiceEntry &e, const CommandCenterRowInputs &in)
+{
+    if (!in.host)
+        return {};
+    return [host = in.host, macId = e.macId, sessionId = e.sessionId] { host->openSpokenSession(macId, sessionId); };
+}
+
 QWidget *spokenRow(const VoiceEntry &e, const CommandCenterRowInputs &in, QWidget *parent)
 {
     using K = VoiceEntry::Kind;
@@ -471,7 +479,7 @@ QWidget *spokenRow(const VoiceEntry &e, const CommandCenterRowInputs &in, QWidge
         // always a button.
         QWidget *c = receiptCard(QStringLiteral("talk-receipt"), CommandCenterPageWords::receiptHeadline(e),
                                  e.delivery == VoiceEntry::Delivery::failed ? ui::ThemedColor(P::gold) : ui::ThemedColor(P::ink),
-                                 e.text, std::nullopt, in.session, in.open, parent);
+                                 e.text, std::nullopt, in.session, spokenOpen(e, in), parent);
         if (e.attachments)
             for (const VoiceEntry::Attachment &a : *e.attachments)
                 c->layout()->addWidget(attachmentLine(a, c));
@@ -484,7 +492,7 @@ QWidget *spokenRow(const VoiceEntry &e, const CommandCenterRowInputs &in, QWidge
                           + QStringLiteral(" · ") + time,
                       parent);
     case K::started: {
-        CardButton *c = card(QStringLiteral("talk-started"), CommandCenterPageWords::startedHeadline(e), P::ink, in.session, in.open, parent);
+        CardButton *c = card(QStringLiteral("talk-started"), CommandCenterPageWords::startedHeadline(e), P::ink, in.session, spokenOpen(e, in), parent);
         auto *lines = static_cast<QVBoxLayout *>(c->layout());
         auto *purpose = text(e.text, P::inkSecondary, T::footnote, c);
         purpose->setObjectName(QStringLiteral("talk-started-text"));
@@ -555,13 +563,13 @@ QWidget *typedEventRow(const CommandCenterLine &line, const CommandCenterRowInpu
     col->addWidget(button);
     h->setContentsMargins(0, detail.isEmpty() ? 0 : 4, 0, detail.isEmpty() ? 0 : 4);
 
-    MacLink *link = in.link ? in.link(line.macId) : nullptr;
-    if (kind == u"finished" && line.highlights && CommandCenterLines::showsHighlights(line) && link && in.openHighlights) {
+    MacLink *link = in.host ? in.host->link(line.macId) : nullptr;
+    if (kind == u"finished" && line.highlights && CommandCenterLines::showsHighlights(line) && link) {
         const HighlightLayout layout(*line.highlights, needsYou, false);
         if (layout.shape != HighlightShape::line) {
             auto *reel = new HighlightsBlock(
                 line, layout, link->client<MacHighlights>(),
-                [openHighlights = in.openHighlights, line](const std::optional<QString> &tileId) { openHighlights(line, tileId); },
+                [host = in.host, line](const std::optional<QString> &tileId) { host->openHighlights(line, tileId); },
                 open ? open : std::function<void()>([] {}), row);
             reel->setObjectName(QStringLiteral("talk-highlights"));
             col->addWidget(reel);
@@ -574,10 +582,10 @@ QWidget *typedRow(const CommandCenterLine &line, const CommandCenterRowInputs &i
 {
     const QString time = timeText(line.at);
     const auto route = line.route();
-    const std::optional<Session> session = route && in.typedSession ? in.typedSession(*route) : std::nullopt;
+    const std::optional<Session> session = route && in.host ? in.host->typedSession(*route) : std::nullopt;
     std::function<void()> open;
-    if (route && in.openRoute)
-        open = [openRoute = in.openRoute, r = *route] { openRoute(r); };
+    if (route && in.host)
+        open = [host = in.host, r = *route] { host->openTypedSession(r); };
     const QString &kind = line.kind;
     if (kind == u"you")
         return youBubble(QStringLiteral("talk-typed-you"), line.text,
@@ -594,7 +602,10 @@ QWidget *typedRow(const CommandCenterLine &line, const CommandCenterRowInputs &i
         col->addWidget(text(line.text, P::ink, T::body, body));
         for (const CommandCenterChoice &choice : line.choices) {
             const SessionRoute live {line.macId, choice.session};
-            col->addWidget(new CommandCenterChoiceButton(choice, in.typedSession ? in.typedSession(live) : std::nullopt, in.choose, body));
+            auto *button = new CommandCenterChoiceButton(choice, in.host ? in.host->typedSession(live) : std::nullopt, body);
+            if (CommandCenterRowHost *host = in.host)
+                QObject::connect(button, &CommandCenterChoiceButton::chosen, body, [host](const QString &title) { host->choose(title); });
+            col->addWidget(button);
         }
         return captioned(QStringLiteral("talk-which"), QStringLiteral("Quorvel · ") + time, body, parent);
     }

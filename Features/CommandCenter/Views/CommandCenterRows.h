@@ -1,7 +1,7 @@
 #pragma once
 
 // The command center transcript's rows: one view per display row, spoken or typed. Rows keep
-// no state: their values and closures come from the page.
+// no state: their values come from the page, which is also the host they ask.
 
 #include "Features/CommandCenter/Model/VoiceTranscriptRows.h"
 #include "Protocol/Session.h"
@@ -10,13 +10,29 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 namespace quorvel {
 
 class MacLink;
 struct CommandCenterLine;
+
+// What a row asks of the page that shows it, and what a click on it asks the page to do.
+class CommandCenterRowHost {
+public:
+    virtual ~CommandCenterRowHost() = default;
+
+    // The session a spoken receipt or started card names; the ids are the entry's own.
+    virtual void openSpokenSession(const std::optional<QString> &macId, const std::optional<QString> &sessionId) = 0;
+    // Typed rows look on every linked computer.
+    virtual std::optional<Session> typedSession(const SessionRoute &route) const = 0;
+    virtual void openTypedSession(const SessionRoute &route) = 0;
+    // A choice of a "which" row was clicked, by its title.
+    virtual void choose(const QString &text) = 0;
+    virtual void openHighlights(const CommandCenterLine &line, const std::optional<QString> &tileId) = 0;
+    // The linked computer with this id; none shows no highlights reel.
+    virtual MacLink *link(const QString &macId) const = 0;
+};
 
 struct CommandCenterRowInputs {
     // A "you" entry reads YOU · SAID while the page offers typed words.
@@ -25,14 +41,9 @@ struct CommandCenterRowInputs {
     double share = 1;
     // The session a spoken receipt or started row names, on the shown computer.
     std::optional<Session> session;
-    std::function<void()> open;
-    // Typed rows look on every linked computer.
-    std::function<std::optional<Session>(const SessionRoute &)> typedSession;
-    std::function<void(const SessionRoute &)> openRoute;
-    std::function<void(const QString &)> choose;
-    // Either may be left out: then no highlights reel shows.
-    std::function<void(const CommandCenterLine &, const std::optional<QString> &tileId)> openHighlights;
-    std::function<MacLink *(const QString &macId)> link;
+    // None: the row opens nothing, names no session and shows no highlights reel. It outlives
+    // the row.
+    CommandCenterRowHost *host = nullptr;
 };
 
 // The status word of a session in its status colour ("Needs you" in gold, "Working" in blue...).

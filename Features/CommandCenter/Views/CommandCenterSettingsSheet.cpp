@@ -117,7 +117,7 @@ std::optional<QString> CommandCenterSettingsSheet::keeperName() const
     // Only a computer known to be another one is named; this one stays "this computer".
     for (MacLink *link : c->links())
         if (link && link->id() == keeper->id)
-            return c->isThisComputer && !c->isThisComputer(link) ? std::optional<QString>(keeper->name) : std::nullopt;
+            return !c->isThisComputer(link) ? std::optional<QString>(keeper->name) : std::nullopt;
     return std::nullopt;
 }
 

@@ -137,7 +137,9 @@ QString CommandCenterToolbarButton::captionSubtitle(CommandCenterController *c)
     return VoiceConversation::costText(c->conversationDollars());
 }
 
-CommandCenterToolbarButton::CommandCenterToolbarButton(Context context, QWidget *parent) : QWidget(parent), m_context(std::move(context))
+CommandCenterToolbarButton::CommandCenterToolbarButton(Context context, QWidget *parent)
+    : QWidget(parent), m_context(std::move(context)),
+      m_clock(motionClockOf(m_context.controller))
 {
     setObjectName(u"talk-toolbar"_s);
     ui::tagComponent(this, u"CommandCenterToolbarButton"_s);

@@ -55,6 +55,7 @@ protected:
 
 private:
     Context m_context;
+    std::shared_ptr<const MotionClock> m_clock;
     CommandCenterMenu *m_menu;
     QToolButton *m_ready;
     QWidget *m_live;
@@ -62,7 +63,7 @@ private:
     QAbstractButton *m_caption;
     QLabel *m_title;
     QLabel *m_subtitle;
-    MotionTrack m_form {ui::Motion::standard, 1};
+    MotionTrack m_form {*m_clock, ui::Motion::standard, 1};
     MotionFrames *m_frames;
     int m_shownForm = -1;
 };

@@ -17,9 +17,9 @@ namespace quorvel {
 
 using namespace views;
 
-CommandCenterTypedComposer::CommandCenterTypedComposer(MacCommandCenterThread *thread, Dictation *dictation,
-                                                       std::function<void()> openSettings, QWidget *parent)
-    : QWidget(parent), m_openSettings(std::move(openSettings))
+CommandCenterTypedComposer::CommandCenterTypedComposer(MacCommandCenterThread *thread, Dictation *dictation, bool opensSettings,
+                                                       QWidget *parent)
+    : QWidget(parent), m_opensSettings(opensSettings)
 {
     setObjectName(QStringLiteral("CommandCenterTypedComposer"));
     ui::tagComponent(this, QStringLiteral("CommandCenterTypedComposer"));
@@ -27,7 +27,8 @@ CommandCenterTypedComposer::CommandCenterTypedComposer(MacCommandCenterThread *t
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(6);
 
-    m_typed = new CommandCenterTypedField(kFieldId, QStringLiteral("talk"), dictation, [this] { send(); }, this);
+    m_typed = new CommandCenterTypedField(kFieldId, QStringLiteral("talk"), dictation, this);
+    connect(m_typed, &CommandCenterTypedField::sendRequested, this, &CommandCenterTypedComposer::send);
     m_typed->field()->setAccessibleName(QStringLiteral("What you want done"));
     m_typed->field()->setPlaceholder(QStringLiteral("Tell a session…"));
     stack->addWidget(m_typed);
@@ -38,10 +39,7 @@ CommandCenterTypedComposer::CommandCenterTypedComposer(MacCommandCenterThread *t
     hint->setCursor(Qt::PointingHandCursor);
     hint->setFont(ui::Typography::caption.font());
     hint->hide();
-    connect(hint, &QPushButton::clicked, this, [this] {
-        if (m_openSettings)
-            m_openSettings();
-    });
+    connect(hint, &QPushButton::clicked, this, &CommandCenterTypedComposer::settingsRequested);
     m_hint = hint;
     stack->addWidget(hint);
 
@@ -82,7 +80,7 @@ void CommandCenterTypedComposer::setKeyHint(const std::optional<QString> &hint)
     p.setColor(QPalette::ButtonText, ui::ThemedColor(ui::Palette::inkMuted).current());
     button->setPalette(p);
     button->setVisible(hint.has_value());
-    button->setEnabled(bool(m_openSettings));
+    button->setEnabled(m_opensSettings);
 }
 
 QString CommandCenterTypedComposer::text() const

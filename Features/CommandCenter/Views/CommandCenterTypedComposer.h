@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class QAbstractButton;
@@ -27,8 +26,8 @@ class CommandCenterTypedComposer : public QWidget {
 public:
     static inline const QString kFieldId = QStringLiteral("talk");
 
-    CommandCenterTypedComposer(MacCommandCenterThread *thread, Dictation *dictation, std::function<void()> openSettings,
-                               QWidget *parent = nullptr);
+    // Without `opensSettings` the key hint shows but takes no click.
+    CommandCenterTypedComposer(MacCommandCenterThread *thread, Dictation *dictation, bool opensSettings, QWidget *parent = nullptr);
     ~CommandCenterTypedComposer() override;
 
     void setThread(MacCommandCenterThread *thread);
@@ -47,12 +46,14 @@ public:
 
 signals:
     void textChanged(const QString &text);
+    // The key hint was clicked.
+    void settingsRequested();
 
 private:
     void refreshMessage();
 
     QPointer<MacCommandCenterThread> m_thread;
-    std::function<void()> m_openSettings;
+    bool m_opensSettings;
     CommandCenterTypedField *m_typed;
     QAbstractButton *m_hint;
     QMetaObject::Connection m_problem;

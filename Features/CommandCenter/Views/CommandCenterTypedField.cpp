@@ -18,7 +18,7 @@ using namespace views;
 
 namespace {
 
-// Hands the field's key presses to its owner first; those it takes go no further.
+// Takes the field's key presses before the field does; those it takes go no further.
 class KeysFirst : public QObject {
 public:
     KeysFirst(std::function<bool(QKeyEvent *)> take, QObject *parent) : QObject(parent), m_take(std::move(take)) {}
@@ -36,9 +36,8 @@ private:
 
 } // namespace
 
-CommandCenterTypedField::CommandCenterTypedField(const QString &fieldId, const QString &names, Dictation *dictation,
-                                                 std::function<void()> send, QWidget *parent)
-    : QWidget(parent), m_fieldId(fieldId), m_dictation(dictation), m_sendAction(std::move(send))
+CommandCenterTypedField::CommandCenterTypedField(const QString &fieldId, const QString &names, Dictation *dictation, QWidget *parent)
+    : QWidget(parent), m_fieldId(fieldId), m_dictation(dictation)
 {
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -65,16 +64,14 @@ CommandCenterTypedField::CommandCenterTypedField(const QString &fieldId, const Q
     m_field->setObjectName(names + QStringLiteral("-field"));
     m_field->setFont(ui::Typography::body.font());
     m_field->installEventFilter(new KeysFirst([this](QKeyEvent *event) {
-        if (keyFirst && keyFirst(event))
-            return true;
         if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
             return false;
         if (event->modifiers() & Qt::ShiftModifier) {
             // The line break goes at the end of the text, not at the caret.
             m_field->setPlainText(m_field->toPlainText() + QLatin1Char('\n'));
             m_field->moveCaretToEnd();
-        } else if (m_sendAction) {
-            m_sendAction();
+        } else {
+            emit sendRequested();
         }
         return true;
     }, m_field));
@@ -82,10 +79,7 @@ CommandCenterTypedField::CommandCenterTypedField(const QString &fieldId, const Q
     m_mic = new PaneMicButton(dictation, fieldId, m_box);
     row->addWidget(m_mic, 0, Qt::AlignBottom);
     m_send = new ComposerSendButton(fieldId, m_box);
-    connect(m_send, &ComposerSendButton::sendClicked, this, [this] {
-        if (m_sendAction)
-            m_sendAction();
-    });
+    connect(m_send, &ComposerSendButton::sendClicked, this, &CommandCenterTypedField::sendRequested);
     row->addWidget(m_send, 0, Qt::AlignBottom);
     m_box->content()->addLayout(row);
     stack->addWidget(m_box);

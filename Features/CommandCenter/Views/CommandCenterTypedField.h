@@ -3,16 +3,14 @@
 // The typed box that the command center page's composer and the shelf's talk field share: the
 // dictation's listening strip and message over a field with its microphone and send button.
 // Return sends and Shift-Return puts a line break at the end; what sending does, what the
-// message says and which words and ids show are the owner's.
+// message says and which words and ids show are the owner's. An owner that takes keys of its
+// own before these filters the field's key presses itself.
 
 #include "Features/Voice/Model/Dictation.h"
 
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
-
-class QKeyEvent;
 
 namespace quorvel {
 
@@ -31,12 +29,8 @@ class CommandCenterTypedField : public QWidget {
     Q_OBJECT
 public:
     // `fieldId` names the dictation's field; `names` prefixes the field's and message's ids.
-    CommandCenterTypedField(const QString &fieldId, const QString &names, Dictation *dictation, std::function<void()> send,
-                            QWidget *parent = nullptr);
+    CommandCenterTypedField(const QString &fieldId, const QString &names, Dictation *dictation, QWidget *parent = nullptr);
     ~CommandCenterTypedField() override;
-
-    // Keys the owner takes before Return and Shift-Return; true when handled.
-    std::function<bool(QKeyEvent *)> keyFirst;
 
     QString text() const;
     // The caret goes to the end; an equal text changes nothing.
@@ -56,13 +50,14 @@ public:
 
 signals:
     void textChanged(const QString &text);
+    // Return or the send button: the owner sends the words.
+    void sendRequested();
 
 private:
     void takeDictated();
 
     QString m_fieldId;
     QPointer<Dictation> m_dictation;
-    std::function<void()> m_sendAction;
     bool m_sendOpen = true;
     views::PaneListening *m_listening;
     views::ToneText *m_message;

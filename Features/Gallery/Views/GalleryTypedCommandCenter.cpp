@@ -51,9 +51,22 @@ QString numberedLines(int count, const QString &rest)
 }
 
 // A composer on the demo thread whose text is kept in `text`, which outlives the view.
+// The rows' page in a sample: its cards and choices take clicks that go nowhere, and it knows
+// no computer, so no highlights reel shows.
+class SampleRowHost final : public QObject, public CommandCenterRowHost {
+public:
+    explicit SampleRowHost(QObject *parent) : QObject(parent) {}
+    void openSpokenSession(const std::optional<QString> &, const std::optional<QString> &) override {}
+    std::optional<Session> typedSession(const SessionRoute &) const override { return std::nullopt; }
+    void openTypedSession(const SessionRoute &) override {}
+    void choose(const QString &) override {}
+    void openHighlights(const CommandCenterLine &, const std::optional<QString> &) override {}
+    MacLink *link(const QString &) const override { return nullptr; }
+};
+
 CommandCenterTypedComposer *composer(std::shared_ptr<Texts> texts, QString Texts::*text, QWidget *parent)
 {
-    auto *view = new CommandCenterTypedComposer(galleryDemoThread(), nullptr, [] {}, parent);
+    auto *view = new CommandCenterTypedComposer(galleryDemoThread(), nullptr, true, parent);
     view->setKeyHint(CommandCenterPageWords::keyHint(false, ComputerWord {}));
     // Straight into the field: the composer's own setter would take the focus.
     view->field()->setPlainText((*texts).*text);
@@ -83,10 +96,7 @@ QWidget *thread(const QDateTime &now, QWidget *into)
     said.text = u"How is the website one doing?"_s;
     CommandCenterRowInputs inputs;
     inputs.said = true;
-    inputs.open = [] {};
-    inputs.typedSession = [](const SessionRoute &) -> std::optional<Session> { return std::nullopt; };
-    inputs.openRoute = [](const SessionRoute &) {};
-    inputs.choose = [](const QString &) {};
+    inputs.host = new SampleRowHost(box);
     for (const VoiceTranscriptRows::Row &row : VoiceTranscriptRows::rows({said}, typed, now))
         column->addWidget(makeCommandCenterRow(row, inputs, box));
     // Under the thread whatever the demo thread's busy state.

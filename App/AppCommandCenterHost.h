@@ -1,0 +1,62 @@
+#pragma once
+
+// The command center controller's host over the application state: every linked computer,
+// the gallery's demo computer last while it shows, and the typed threads' lines. Header-only:
+// only the application (and tests that link it) include it.
+
+#include "App/AppState.h"
+#include "Features/CommandCenter/Model/MacCommandCenterThread.h"
+#include "Features/CommandCenter/Views/CommandCenterHost.h"
+#include "Link/MacLink.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace quorvel {
+
+class AppCommandCenterHost final : public QObject, public CommandCenterHost {
+public:
+    static AppCommandCenterHost *of(AppState *app)
+    {
+        // Without a meta-object of its own, findChild would take any child for it.
+        for (QObject *child : app->children())
+            if (auto *found = dynamic_cast<AppCommandCenterHost *>(child))
+                return found;
+        return new AppCommandCenterHost(app);
+    }
+
+    std::vector<MacLink *> links() const override
+    {
+        if (!m_app)
+            return {};
+        std::vector<MacLink *> links = m_app->allLinks();
+        if (MacLink *gallery = m_app->galleryLink())
+            links.push_back(gallery);
+        return links;
+    }
+
+    bool isThisComputer(const MacLink *link) const override { return m_app && link && link == m_app->localLink(); }
+
+    std::vector<CommandCenterLine> typedLines() const override
+    {
+        std::vector<CommandCenterLine> lines;
+        if (!m_app)
+            return lines;
+        for (MacLink *link : m_app->allLinks())
+            if (link && link->client<MacCommandCenterThread>() && link->client<MacCommandCenterThread>()->isOffered())
+                for (auto &line : link->client<MacCommandCenterThread>()->lines())
+                    lines.push_back(std::move(line));
+        // Oldest first across the computers; each thread's own order among equal times.
+        std::stable_sort(lines.begin(), lines.end(), [](const CommandCenterLine &a, const CommandCenterLine &b) { return a.at < b.at; });
+        return lines;
+    }
+
+private:
+    explicit AppCommandCenterHost(AppState *app) : QObject(app), m_app(app) {}
+
+    QPointer<AppState> m_app;
+};
+
+} // namespace quorvel
