@@ -1,6 +1,7 @@
 #include "UI/Controls/SegmentSwitch.h"
 
 #include "UI/Appearance.h"
+#include "UI/Controls/SegmentWell.h"
 #include "UI/Glass.h"
 #include "UI/Icons.h"
 #include "UI/Palette.h"
@@ -24,14 +25,6 @@ QColor mix(const QColor &a, const QColor &b, qreal t)
     auto lerp = [t](qreal x, qreal y) { return x + (y - x) * t; };
     return QColor::fromRgbF(float(lerp(a.redF(), b.redF())), float(lerp(a.greenF(), b.greenF())),
                             float(lerp(a.blueF(), b.blueF())), float(lerp(a.alphaF(), b.alphaF())));
-}
-
-QPainterPath capsule(const QRectF &r)
-{
-    const qreal radius = std::min(r.width(), r.height()) / 2;
-    QPainterPath path;
-    path.addRoundedRect(r, radius, radius);
-    return path;
 }
 
 QFont symbolFont()
@@ -91,24 +84,12 @@ QSize SegmentButton::sizeHint() const
 
 bool SegmentButton::hitButton(const QPoint &pos) const
 {
-    return capsule(QRectF(rect())).contains(QPointF(pos) + QPointF(0.5, 0.5));
+    return segmentCapsule(QRectF(rect())).contains(QPointF(pos) + QPointF(0.5, 0.5));
 }
 
 void SegmentButton::keyPressEvent(QKeyEvent *event)
 {
-    int step = 0;
-    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
-        switch (event->key()) {
-        case Qt::Key_Left:
-        case Qt::Key_Up: step = -1; break;
-        case Qt::Key_Right:
-        case Qt::Key_Down: step = 1; break;
-        default: break;
-        }
-    }
-    if (step != 0) {
-        if (layoutDirection() == Qt::RightToLeft && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right))
-            step = -step;
+    if (const int step = segmentArrowStep(event, layoutDirection()); step != 0) {
         if (auto *control = qobject_cast<SegmentSwitch *>(parentWidget()))
             control->chooseBeside(this, step);
         // At either end the key is still the control's: it does not move the focus elsewhere.
@@ -218,13 +199,7 @@ void SegmentSwitch::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(rect());
-    p.fillPath(capsule(r), QColor(Palette::sunken));
-    // The well's edge, one point wide. Qt clips at the control's bounds, so the line sits
-    // just inside the edge rather than across it, where half of it would be cut away.
-    p.setPen(QPen(QColor(Palette::well), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(capsule(r.adjusted(0.5, 0.5, -0.5, -0.5)));
+    paintSegmentWell(p, QRectF(rect()));
 }
 
 } // namespace quorvel::ui

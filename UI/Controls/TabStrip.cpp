@@ -1,6 +1,7 @@
 #include "UI/Controls/TabStrip.h"
 
 #include "UI/Appearance.h"
+#include "UI/Controls/SegmentWell.h"
 #include "UI/Glass.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
@@ -19,14 +20,6 @@ namespace quorvel::ui {
 
 namespace {
 
-QPainterPath capsule(const QRectF &r)
-{
-    const qreal radius = std::min(r.width(), r.height()) / 2;
-    QPainterPath path;
-    path.addRoundedRect(r, radius, radius);
-    return path;
-}
-
 // The well the tabs sit in: the segmented switch's sunken capsule with its one-point edge.
 class TabWell : public QWidget {
 public:
@@ -37,11 +30,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r(rect());
-        p.fillPath(capsule(r), QColor(Palette::sunken));
-        p.setPen(QPen(QColor(Palette::well), 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(capsule(r.adjusted(0.5, 0.5, -0.5, -0.5)));
+        paintSegmentWell(p, QRectF(rect()));
     }
 };
 
@@ -72,27 +61,16 @@ QSize TabStripButton::sizeHint() const
 
 bool TabStripButton::hitButton(const QPoint &pos) const
 {
-    return capsule(QRectF(rect())).contains(QPointF(pos) + QPointF(0.5, 0.5));
+    return segmentCapsule(QRectF(rect())).contains(QPointF(pos) + QPointF(0.5, 0.5));
 }
 
 void TabStripButton::keyPressEvent(QKeyEvent *event)
 {
-    int by = 0;
-    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
-        switch (event->key()) {
-        case Qt::Key_Left:
-        case Qt::Key_Up: by = -1; break;
-        case Qt::Key_Right:
-        case Qt::Key_Down: by = 1; break;
-        default: break;
-        }
-    }
+    const int by = segmentArrowStep(event, layoutDirection());
     if (by == 0) {
         QAbstractButton::keyPressEvent(event);
         return;
     }
-    if (layoutDirection() == Qt::RightToLeft && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right))
-        by = -by;
     emit stepRequested(by);
     event->accept();
 }

@@ -59,6 +59,28 @@ QString inTheFile(const QString &key)
 class TestSettingsRowsApp : public QObject {
     Q_OBJECT
 
+    // Shows the settings window and clicks the tab of that title; the page it shows, or none.
+    static QWidget *clickTab(SettingsWindow *window, const QString &tab)
+    {
+        window->show();
+        window->raise();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowExposed(window))
+            return nullptr;
+        ui::TabView *tabs = window->tabs();
+        int index = -1;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == tab)
+                index = i;
+        if (index < 0)
+            return nullptr;
+        QWidget *tabButton = tabs->tabButton(index);
+        QTest::mouseClick(tabButton, Qt::LeftButton, {}, tabButton->rect().center());
+        if (!QTest::qWaitFor([&] { return tabs->currentIndex() == index; }))
+            return nullptr;
+        return tabs->currentWidget();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -97,20 +119,8 @@ private slots:
         // The one line a new page adds in App/: its tab.
         if (tab == QLatin1String("Hints") && window->tabs()->indexOf(window->findChild<QWidget *>(QStringLiteral("HintsSettingsView"))) < 0)
             window->tabs()->addTab(makeHintsPage(window->tabs()), QStringLiteral("Hints"));
-        window->show();
-        window->raise();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-
-        ui::TabView *tabs = window->tabs();
-        int index = -1;
-        for (int i = 0; i < tabs->count(); ++i)
-            if (tabs->tabText(i) == tab)
-                index = i;
-        QVERIFY2(index >= 0, qPrintable(tab));
-        QTest::mouseClick(tabs->tabButton(index), Qt::LeftButton, {}, tabs->tabButton(index)->rect().center());
-        QTRY_COMPARE(window->tabs()->currentIndex(), index);
-        QWidget *page = window->tabs()->currentWidget();
+        QWidget *page = clickTab(window, tab);
+        QVERIFY2(page, qPrintable(tab));
         QCheckBox *box = boxTitled(page, title);
         QVERIFY(box);
         QTRY_VERIFY(box->isVisible());
@@ -157,20 +167,8 @@ private slots:
         m_running->app()->showSettings();
         SettingsWindow *window = m_running->app()->settingsWindow();
         QVERIFY(window);
-        window->show();
-        window->raise();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        ui::TabView *tabs = window->tabs();
-        int index = -1;
-        for (int i = 0; i < tabs->count(); ++i)
-            if (tabs->tabText(i) == tab)
-                index = i;
-        QVERIFY2(index >= 0, qPrintable(tab));
-        QWidget *tabButton = tabs->tabButton(index);
-        QTest::mouseClick(tabButton, Qt::LeftButton, {}, tabButton->rect().center());
-        QTRY_COMPARE(window->tabs()->currentIndex(), index);
-        QWidget *page = window->tabs()->currentWidget();
+        QWidget *page = clickTab(window, tab);
+        QVERIFY2(page, qPrintable(tab));
         QTRY_VERIFY(page->isVisible());
         for (QLabel *label : page->findChildren<QLabel *>())
             if (label->isVisible() && !label->text().isEmpty())
