@@ -5,11 +5,10 @@
 
 #include <QWidget>
 
-class QCheckBox;
-
 namespace quorvel {
 
 namespace ui {
+class MacSwitchToggle;
 class TabView;
 }
 
@@ -20,11 +19,11 @@ class SettingsWindow : public QWidget {
 public:
     explicit SettingsWindow(AppState *app, QWidget *parent = nullptr);
     ui::TabView *tabs() const { return m_tabs; }
-    QCheckBox *showsToolsToggle() const { return m_showsTools; }
+    ui::MacSwitchToggle *showsToolsToggle() const { return m_showsTools; }
 
 private:
     ui::TabView *m_tabs;
-    QCheckBox *m_showsTools;
+    ui::MacSwitchToggle *m_showsTools;
 };
 
 } // namespace quorvel

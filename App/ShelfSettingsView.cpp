@@ -10,7 +10,6 @@
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/SettingRows.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -37,14 +36,15 @@ ShelfSettingsView::ShelfSettingsView(ShelfSettings *settings, KeymapSettings *ke
     QVBoxLayout *form = ui::SettingRows::page(this, 12);
 
     QFrame *one = section(this);
-    m_on = new QCheckBox(QStringLiteral("Show the session shelf"), one);
+    m_on = new ui::MacSwitchToggle(QStringLiteral("Show the session shelf"), one);
+    m_on->setAccessibleName(m_on->text());
     m_on->setObjectName(QStringLiteral("shelf-on"));
     one->layout()->addWidget(m_on);
     one->layout()->addWidget(note(QStringLiteral("Status dots for your sessions, over every app or in the tray, and their ring on the "
                                                  "launcher icon. Click the dots to open the shelf. Right-click them to hide it for a while."),
                                   ui::Palette::inkMuted, ui::Typography::caption.font(), one));
     form->addWidget(one);
-    connect(m_on, &QCheckBox::toggled, settings, &ShelfSettings::setOn);
+    connect(m_on, &QAbstractButton::toggled, settings, &ShelfSettings::setOn);
 
     QFrame *two = section(this);
     m_section2 = two;

@@ -5,7 +5,6 @@
 
 #include <QWidget>
 
-class QCheckBox;
 class QLabel;
 class QPushButton;
 
@@ -15,6 +14,7 @@ class KeymapSettings;
 class ShelfSettings;
 
 namespace ui {
+class MacSwitchToggle;
 class SegmentSwitch;
 }
 
@@ -23,7 +23,7 @@ class ShelfSettingsView : public QWidget {
 public:
     ShelfSettingsView(ShelfSettings *settings, KeymapSettings *keys, QWidget *parent = nullptr);
 
-    QCheckBox *onToggle() const { return m_on; }
+    ui::MacSwitchToggle *onToggle() const { return m_on; }
     ui::SegmentSwitch *showIn() const { return m_showIn; }
     QWidget *placementSection() const { return m_section2; }
     QWidget *positionRow() const { return m_positionRow; }
@@ -36,7 +36,7 @@ private:
 
     ShelfSettings *m_settings;
     KeymapSettings *m_keys;
-    QCheckBox *m_on;
+    ui::MacSwitchToggle *m_on;
     QWidget *m_section2;
     ui::SegmentSwitch *m_showIn;
     QWidget *m_positionRow;

@@ -11,10 +11,11 @@
 
 #include "UI/Captions.h"
 #include "UI/Controls/SegmentSwitch.h"
+#include "UI/Controls/Switch.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -144,12 +145,12 @@ inline QLabel *fieldRow(QFormLayout *fields, const QString &title, QWidget *fiel
     return label;
 }
 
-// A switch's title stays next to its box; the box shows and writes the setting.
-template <class Setting, class Store>
-QCheckBox *bindSwitch(QCheckBox *box, const Setting &setting, Store *store)
+// A switch's title stays next to it; the switch shows and writes the setting.
+template <class Button, class Setting, class Store>
+Button *bindSwitch(Button *box, const Setting &setting, Store *store)
 {
     box->setChecked(setting.value(store));
-    QObject::connect(box, &QCheckBox::toggled, box, [setting, store](bool on) { setting.set(on, store); });
+    QObject::connect(box, &QAbstractButton::toggled, box, [setting, store](bool on) { setting.set(on, store); });
     setting.watch(box, [box, setting, store] {
         const QSignalBlocker quiet(box);
         box->setChecked(setting.value(store));
@@ -157,10 +158,13 @@ QCheckBox *bindSwitch(QCheckBox *box, const Setting &setting, Store *store)
     return box;
 }
 
+// The kit's switch with `title` beside it, which is also its name for assistive technologies.
 template <class Setting, class Store>
-QCheckBox *switchRow(const QString &title, const Setting &setting, Store *store, QWidget *parent)
+MacSwitchToggle *switchRow(const QString &title, const Setting &setting, Store *store, QWidget *parent)
 {
-    return bindSwitch(new QCheckBox(title, parent), setting, store);
+    auto *toggle = new MacSwitchToggle(title, parent);
+    toggle->setAccessibleName(title);
+    return bindSwitch(toggle, setting, store);
 }
 
 // A choice among `options`, whose values are the setting's values.

@@ -178,9 +178,6 @@ MacSwitchToggle::MacSwitchToggle(const QString &label, QWidget *parent) : QAbstr
         m_progress = v.toReal();
         update();
     });
-    // The flip itself is immediate; the switch animates whenever the value changes.
-    connect(this, &QAbstractButton::toggled, this,
-            [this](bool on) { animateTo(m_animation, this, m_progress, on ? 1.0 : 0.0); });
     tagComponent(this, QStringLiteral("MacSwitch"));
 }
 
@@ -202,6 +199,16 @@ QSize MacSwitchToggle::sizeHint() const
 QSize MacSwitchToggle::minimumSizeHint() const
 {
     return {int(spacing + MacSwitch::trackSize.width()), sizeHint().height()};
+}
+
+// The flip itself is immediate; the switch animates whenever the value changes, also when it
+// is set with its signals blocked (a bound setting following a write made elsewhere).
+void MacSwitchToggle::checkStateSet() { animateTo(m_animation, this, m_progress, isChecked() ? 1.0 : 0.0); }
+
+void MacSwitchToggle::nextCheckState()
+{
+    QAbstractButton::nextCheckState();
+    animateTo(m_animation, this, m_progress, isChecked() ? 1.0 : 0.0);
 }
 
 void MacSwitchToggle::changeEvent(QEvent *event)

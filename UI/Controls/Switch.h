@@ -65,6 +65,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
     void changeEvent(QEvent *) override;
+    void checkStateSet() override;
+    void nextCheckState() override;
 
 private:
     qreal m_progress = 0;

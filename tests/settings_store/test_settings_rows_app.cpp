@@ -1,7 +1,8 @@
 // A setting declared once and its row on a settings page, in the assembled application: the
-// person opens Settings, picks the page's tab and clicks the row's switch with the mouse; the
-// value lands in the settings file under the declared key, the switch shows it, and a write
-// made elsewhere moves the switch without being written back.
+// person opens Settings, picks the page's tab and clicks the row's switch with the mouse, or
+// reaches it with Tab and flips it with Space; the value lands in the settings file under the
+// declared key, the switch shows it, and a write made elsewhere moves the switch without being
+// written back.
 
 #include "../shell/RunningApp.h"
 
@@ -10,9 +11,10 @@
 #include "UI/Controls/SettingRows.h"
 #include "tests/support/PictureProbe.h"
 
+#include "UI/Controls/Switch.h"
 #include "UI/Controls/TabStrip.h"
 
-#include <QCheckBox>
+#include <QAccessible>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QtTest>
@@ -38,11 +40,12 @@ QWidget *makeHintsPage(QWidget *parent)
     return page;
 }
 
-QCheckBox *boxTitled(QWidget *page, const QString &title)
+// The kit's switch whose title is `title`; none when the row is some other control.
+ui::MacSwitchToggle *switchTitled(QWidget *page, const QString &title)
 {
-    for (QCheckBox *box : page->findChildren<QCheckBox *>())
-        if (box->text() == title)
-            return box;
+    for (QAbstractButton *button : page->findChildren<QAbstractButton *>())
+        if (button->text() == title)
+            return qobject_cast<ui::MacSwitchToggle *>(button);
     return nullptr;
 }
 
@@ -121,8 +124,9 @@ private slots:
             window->tabs()->addTab(makeHintsPage(window->tabs()), QStringLiteral("Hints"));
         QWidget *page = clickTab(window, tab);
         QVERIFY2(page, qPrintable(tab));
-        QCheckBox *box = boxTitled(page, title);
-        QVERIFY(box);
+        ui::MacSwitchToggle *box = switchTitled(page, title);
+        QVERIFY2(box, "the row is not the kit's switch");
+        QCOMPARE(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Name), title);
         QTRY_VERIFY(box->isVisible());
         QCOMPARE(box->isChecked(), before);
         // On screen inside the window, whole.
@@ -130,19 +134,32 @@ private slots:
         const QImage unclicked = picture(box);
 
         QSignalSpy writes(store, &SettingsStore::valueChanged);
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->switchRect().center().toPoint());
         QTRY_COMPARE(box->isChecked(), !before);
         QCOMPARE(writes.count(), 1);
         QCOMPARE(writes.first().first().toString(), key);
         QCOMPARE(inTheFile(key), before ? QStringLiteral("false") : QStringLiteral("true"));
-        QVERIFY2(picture(box) != unclicked, "the switch looks the same after the click");
+        QTRY_VERIFY2(picture(box) != unclicked, "the switch looks the same after the click");
 
         // Written elsewhere (another window, the menu): the switch follows and writes nothing back.
         writes.clear();
         store->setBool(key, before);
         QCOMPARE(box->isChecked(), before);
         QCOMPARE(writes.count(), 1);
-        QCOMPARE(picture(box), unclicked);
+        QTRY_COMPARE(picture(box), unclicked);
+
+        // From the keyboard: Tab reaches the switch, Space flips it and writes it.
+        window->activateWindow();
+        QTRY_VERIFY(window->isActiveWindow());
+        for (int presses = 0; presses < 40 && QApplication::focusWidget() != box; ++presses)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), box);
+        writes.clear();
+        QTest::keyClick(box, Qt::Key_Space);
+        QCOMPARE(box->isChecked(), !before);
+        QCOMPARE(writes.count(), 1);
+        QCOMPARE(inTheFile(key), before ? QStringLiteral("false") : QStringLiteral("true"));
+        QTRY_VERIFY2(picture(box) != unclicked, "the switch looks the same after Space");
         window->close();
         QTRY_VERIFY(!m_running->app()->settingsWindow());
         store->remove(key);

@@ -7,6 +7,7 @@
 #include "Features/Shelf/Model/ShelfSettings.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "UI/Controls/SegmentSwitch.h"
+#include "UI/Controls/Switch.h"
 
 #include <QCheckBox>
 #include <QPushButton>

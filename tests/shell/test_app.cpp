@@ -6,6 +6,7 @@
 #include "App/Menus.h"
 #include "App/RootView.h"
 #include "App/SettingsWindow.h"
+#include "UI/Controls/Switch.h"
 #include "UI/Controls/TabStrip.h"
 #include "App/WindowTopRow.h"
 #include "App/WorkspaceView.h"

@@ -19,6 +19,7 @@
 #include "UI/Controls/KeyboardFocusRing.h"
 #include "UI/Controls/SearchField.h"
 #include "UI/Controls/SegmentSwitch.h"
+#include "UI/Controls/Switch.h"
 #include "UI/Controls/TabStrip.h"
 #include "UI/Palette.h"
 #include "UI/ScrollBarStyle.h"

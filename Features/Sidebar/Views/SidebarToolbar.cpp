@@ -11,7 +11,6 @@
 #include "UI/Typography.h"
 #include "UI/PlainText.h"
 
-#include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QVBoxLayout>

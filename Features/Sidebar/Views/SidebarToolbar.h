@@ -13,10 +13,13 @@
 #include <optional>
 #include <vector>
 
-class QCheckBox;
 class QMenu;
 
 namespace quorvel {
+
+namespace ui {
+class MacSwitchToggle;
+}
 
 class SidebarContext;
 enum class Tool;
@@ -97,11 +100,11 @@ class SidebarSettingsView : public QWidget {
     Q_OBJECT
 public:
     explicit SidebarSettingsView(QWidget *parent = nullptr);
-    QCheckBox *toggle() const { return m_toggle; }
+    ui::MacSwitchToggle *toggle() const { return m_toggle; }
     static bool showsTools();
 
 private:
-    QCheckBox *m_toggle;
+    ui::MacSwitchToggle *m_toggle;
 };
 
 } // namespace quorvel
