@@ -1,7 +1,7 @@
 // The kit's own controls where the person meets them, in the assembled application against the
 // stand-in service, with real keys and clicks: the New Session sheet's agent picker and buttons,
-// the Add Computer sheet's way switch, the settings window's tabs, the keyboard page's search
-// field and filters, and the one thin scroll bar in both appearances. Each is found as the kit's
+// the Add Computer sheet's way switch and buttons, the settings window's tabs, the keyboard
+// page's search field, filters and footer buttons, and the one thin scroll bar in both appearances. Each is found as the kit's
 // control, reached with Tab, chosen with the keys and the mouse, and the change seen on screen.
 
 #include "RunningApp.h"
@@ -10,9 +10,11 @@
 #include "tests/support/ShowCheck.h"
 
 #include "App/SettingsWindow.h"
+#include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Launcher/Views/FolderLauncher.h"
 #include "Features/Launcher/Views/FolderLauncherModel.h"
 #include "Features/Pairing/Views/AddComputerSheet.h"
+#include "Features/Pairing/Views/CodeDigitsField.h"
 #include "UI/Appearance.h"
 #include "UI/Controls/CapsuleButton.h"
 #include "UI/Controls/FieldFocusRing.h"
@@ -255,6 +257,109 @@ private slots:
         QTRY_COMPARE(sheet->way(), AddComputerSheet::Way::nearby);
         QTRY_VERIFY(!sheet->linkField()->isVisible());
         QTRY_COMPARE(changedPixels(at, picture(ways)), 0);
+    }
+
+    // The Add Computer sheet's buttons are the kit's capsules, the default action the primary one:
+    // Tab reaches them, Space and a click use them, and the sheet follows on screen.
+    void addComputerButtonsAreTheKits()
+    {
+        QAction *add = m_running->menuItem(u"Add Computer\u2026"_s);
+        QVERIFY(add && add->isEnabled());
+        add->trigger();
+        AddComputerSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = m_running->window()->findChild<AddComputerSheet *>()) && sheet->isVisible());
+        using Kind = ui::CapsuleButtonStyle::Kind;
+        const auto capsule = [sheet](const QString &text) -> ui::CapsuleButton * {
+            for (QAbstractButton *b : sheet->findChildren<QAbstractButton *>())
+                if (b->isVisible() && b->text() == text)
+                    return qobject_cast<ui::CapsuleButton *>(b);
+            return nullptr;
+        };
+        ui::CapsuleButton *cancel = capsule(u"Cancel"_s);
+        QVERIFY2(cancel, "Cancel is not the kit's button");
+        QVERIFY(cancel->buttonStyle().kind == Kind::secondary);
+        sheet->setWay(AddComputerSheet::Way::anywhere);
+        QTRY_VERIFY(sheet->linkField()->isVisible());
+        QVERIFY2(qobject_cast<ui::CapsuleButton *>(sheet->linkAddButton()), "the link's Add is not the kit's button");
+        QVERIFY(qobject_cast<ui::CapsuleButton *>(sheet->linkAddButton())->buttonStyle().kind == Kind::primary);
+
+        // A computer found nearby, its code step: Back and Add.
+        DiscoveredDaemon found;
+        found.id = u"box"_s;
+        found.name = u"Box"_s;
+        found.endpoint = Endpoint {u"127.0.0.1"_s, 9};
+        found.key = QString::fromLatin1(QByteArray(32, 'b').toBase64());
+        found.e2e = true;
+        sheet->connectTo(found);
+        QCOMPARE(sheet->step().kind, AddComputerSheet::Step::Kind::code);
+        ui::CapsuleButton *back = nullptr;
+        QTRY_VERIFY((back = capsule(u"Back"_s)) != nullptr);
+        QVERIFY(back->buttonStyle().kind == Kind::secondary);
+        auto *codeAdd = qobject_cast<ui::CapsuleButton *>(sheet->codeAddButton());
+        QVERIFY2(codeAdd && codeAdd->isVisible(), "the code's Add is not the kit's button");
+        QVERIFY(codeAdd->buttonStyle().kind == Kind::primary);
+        QVERIFY(QRect(QPoint(), sheet->size()).contains(QRect(back->mapTo(sheet, QPoint()), back->size())));
+        sheet->codeField()->input()->setFocus(Qt::OtherFocusReason);
+        QVERIFY2(tabUntil([back](QWidget *w) { return w == back; }), "Tab never reached Back");
+        QCOMPARE(ui::KeyboardFocusRing::instance()->target(), back);
+        QTest::keyClick(back, Qt::Key_Space);
+        QTRY_COMPARE(sheet->step().kind, AddComputerSheet::Step::Kind::choose);
+        QTRY_VERIFY(!codeAdd->isVisible());
+
+        // Back on the first page, Tab reaches Cancel, and a click on it closes the sheet.
+        cancel = capsule(u"Cancel"_s);
+        QVERIFY(cancel);
+        sheet->setFocus(Qt::OtherFocusReason);
+        QVERIFY2(tabUntil([cancel](QWidget *w) { return w == cancel; }), "Tab never reached Cancel");
+        QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
+        QTRY_VERIFY(!sheet || !sheet->isVisible());
+    }
+
+    // The keyboard page's footer buttons are the kit's secondary capsules: Tab reaches Restore
+    // All Defaults, and Space and a click put a changed shortcut back.
+    void keyboardFooterButtonsAreTheKits()
+    {
+        m_running->app()->showSettings();
+        SettingsWindow *window = m_running->app()->settingsWindow();
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QWidget *page = window->tabs()->widget(0);
+        for (const QString text : {u"Import\u2026"_s, u"Export\u2026"_s, u"Restore All Defaults"_s}) {
+            ui::CapsuleButton *found = nullptr;
+            for (QAbstractButton *b : page->findChildren<QAbstractButton *>())
+                if (b->text() == text)
+                    found = qobject_cast<ui::CapsuleButton *>(b);
+            QVERIFY2(found && found->isVisible(), qPrintable(text));
+            QVERIFY(found->buttonStyle().kind == ui::CapsuleButtonStyle::Kind::secondary);
+            QVERIFY(window->rect().contains(QRect(found->mapTo(window, QPoint()), found->size())));
+        }
+        auto *restore = qobject_cast<ui::CapsuleButton *>(page->findChild<QAbstractButton *>(u"restoreAll"_s));
+        QVERIFY(restore);
+        KeymapSettings *keys = m_running->app()->state()->keymap();
+        const QString id = u"session.new"_s;
+        const std::optional<KeyCombo> shortcut = keys->combo(id);
+        QVERIFY(shortcut);
+        keys->set(std::nullopt, id);
+        QTRY_VERIFY(widgetShowing(page, u"1 changed from the defaults"_s));
+        QTRY_VERIFY(restore->isEnabled());
+        const QImage changed = picture(restore);
+        window->tabs()->tabButton(0)->setFocus(Qt::TabFocusReason);
+        QVERIFY2(tabUntil([restore](QWidget *w) { return w == restore; }, 400), "Tab never reached Restore All Defaults");
+        QCOMPARE(ui::KeyboardFocusRing::instance()->target(), restore);
+        QTest::keyClick(restore, Qt::Key_Space);
+        QTRY_VERIFY(widgetShowing(page, u"All defaults"_s));
+        QVERIFY(keys->combo(id) == shortcut);
+        // Nothing left to restore: the button draws as disabled.
+        QTRY_VERIFY(!restore->isEnabled());
+        QTRY_VERIFY2(picture(restore) != changed, "Restore All Defaults looks the same once nothing is changed");
+
+        keys->set(std::nullopt, id);
+        QTRY_VERIFY(restore->isEnabled());
+        QTest::mouseClick(restore, Qt::LeftButton, {}, restore->rect().center());
+        QTRY_VERIFY(widgetShowing(page, u"All defaults"_s));
+        QVERIFY(keys->combo(id) == shortcut);
+        window->close();
     }
 
     // The settings window's tabs are the kit's tab strip: no stock tab bar, each tab reached with

@@ -2,6 +2,7 @@
 
 #include "Protocol/Observation.h"
 #include "UI/Appearance.h"
+#include "UI/Controls/CapsuleButton.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/Dots.h"
 #include "UI/Controls/Keycaps.h"
@@ -448,9 +449,9 @@ KeyboardSettingsView::KeyboardSettingsView(KeymapSettings *keys, bool debugShown
     m_count->setObjectName(QStringLiteral("count"));
     f->addWidget(m_count);
     f->addStretch(1);
-    auto *importButton = new QPushButton(QStringLiteral("Import\u2026"), footer);
-    auto *exportButton = new QPushButton(QStringLiteral("Export\u2026"), footer);
-    m_restoreAll = new QPushButton(QStringLiteral("Restore All Defaults"), footer);
+    auto *importButton = new CapsuleButton(QStringLiteral("Import\u2026"), {CapsuleButtonStyle::Kind::secondary}, footer);
+    auto *exportButton = new CapsuleButton(QStringLiteral("Export\u2026"), {CapsuleButtonStyle::Kind::secondary}, footer);
+    m_restoreAll = new CapsuleButton(QStringLiteral("Restore All Defaults"), {CapsuleButtonStyle::Kind::secondary}, footer);
     m_restoreAll->setObjectName(QStringLiteral("restoreAll"));
     f->addWidget(importButton);
     f->addWidget(exportButton);

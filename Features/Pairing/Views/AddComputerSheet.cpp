@@ -7,6 +7,7 @@
 #include "Features/Pairing/Views/PairingText.h"
 #include "Features/Pairing/Views/QRCameraView.h"
 #include "Link/MacLink.h"
+#include "UI/Controls/CapsuleButton.h"
 #include "UI/Controls/SegmentSwitch.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/MiniSpinner.h"
@@ -72,7 +73,7 @@ QWidget *foundRow(const DiscoveredDaemon &daemon, bool isAdded, std::function<vo
                                     : QStringLiteral("Needs a newer Quorvel");
     texts->addWidget(text(status, ui::Typography::caption, ui::Palette::inkMuted.current(), row));
     layout->addLayout(texts, 1);
-    auto *connectButton = new QPushButton(QStringLiteral("Connect"), row);
+    auto *connectButton = new ui::CapsuleButton(QStringLiteral("Connect"), {ui::CapsuleButtonStyle::Kind::secondary}, row);
     connectButton->setEnabled(daemon.endpoint.has_value() && daemon.e2e);
     QObject::connect(connectButton, &QPushButton::clicked, row, std::move(connect));
     layout->addWidget(connectButton);
@@ -172,7 +173,7 @@ AddComputerSheet::AddComputerSheet(ComputersContext *context, bool useCamera, QW
     connect(m_linkField, &QLineEdit::returnPressed, this, [this] { addFromLink(m_linkField->text()); });
     connect(m_linkField, &QLineEdit::textChanged, this, &AddComputerSheet::refresh);
     linkRow->addWidget(m_linkField, 1);
-    m_linkAdd = new QPushButton(QStringLiteral("Add"), anywhere);
+    m_linkAdd = new ui::CapsuleButton(QStringLiteral("Add"), {ui::CapsuleButtonStyle::Kind::primary}, anywhere);
     connect(m_linkAdd, &QPushButton::clicked, this, [this] { addFromLink(m_linkField->text()); });
     linkRow->addWidget(m_linkAdd);
     anywhereColumn->addLayout(linkRow);
@@ -183,7 +184,7 @@ AddComputerSheet::AddComputerSheet(ComputersContext *context, bool useCamera, QW
     choose->addWidget(m_chooseLine);
     auto *cancelRow = new QHBoxLayout;
     cancelRow->addStretch(1);
-    auto *cancelButton = new QPushButton(QStringLiteral("Cancel"), m_choosePage);
+    auto *cancelButton = new ui::CapsuleButton(QStringLiteral("Cancel"), {ui::CapsuleButtonStyle::Kind::secondary}, m_choosePage);
     cancelButton->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(cancelButton, &QPushButton::clicked, this, &AddComputerSheet::cancel);
     cancelRow->addWidget(cancelButton);
@@ -227,13 +228,13 @@ AddComputerSheet::AddComputerSheet(ComputersContext *context, bool useCamera, QW
     m_codeLine = text(QString(), ui::Typography::caption, ui::Palette::gold.color(), m_codePage, true);
     code->addWidget(m_codeLine);
     auto *codeButtons = new QHBoxLayout;
-    auto *backButton = new QPushButton(QStringLiteral("Back"), m_codePage);
+    auto *backButton = new ui::CapsuleButton(QStringLiteral("Back"), {ui::CapsuleButtonStyle::Kind::secondary}, m_codePage);
     connect(backButton, &QPushButton::clicked, this, &AddComputerSheet::back);
     codeButtons->addWidget(backButton);
     codeButtons->addStretch(1);
     m_codeSpinner = new ui::MiniSpinner(16, 1.5, m_codePage);
     codeButtons->addWidget(m_codeSpinner);
-    m_codeAdd = new QPushButton(QStringLiteral("Add"), m_codePage);
+    m_codeAdd = new ui::CapsuleButton(QStringLiteral("Add"), {ui::CapsuleButtonStyle::Kind::primary}, m_codePage);
     m_codeAdd->setDefault(true);
     connect(m_codeAdd, &QPushButton::clicked, this, [this] { addByCode(m_step.daemon); });
     codeButtons->addWidget(m_codeAdd);
