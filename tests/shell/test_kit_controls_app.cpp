@@ -227,6 +227,57 @@ private slots:
         QVERIFY(tabUntil([cancel](QWidget *w) { return w == cancel; }, 1));
     }
 
+    // The New Session folder field is the kit's rounded field in either appearance: its own fill
+    // on the sheet's ground (no stock white box in dark), reached with Tab, typed into, and
+    // ringed in gold while it has the keyboard.
+    void newSessionFieldIsTheKits_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void newSessionFieldIsTheKits()
+    {
+        QFETCH(bool, dark);
+        ui::EffectiveAppearance::instance().setChosenScheme(dark ? ui::ColorScheme::dark : ui::ColorScheme::light);
+        FolderLauncher *launcher = openNewSession();
+        QVERIFY(launcher);
+        QLineEdit *edit = launcher->searchField();
+        auto *field = qobject_cast<ui::SearchField *>(edit->parentWidget());
+        QVERIFY2(field && field->isVisible(), "the folder field is not the kit's field");
+        QVERIFY(launcher->rect().contains(QRect(field->mapTo(launcher, QPoint()), field->size())));
+
+        // The fill at the field's right end, where no words are: the kit's surface, not white.
+        const QImage shown = picture(launcher->window());
+        const QColor ground = colourAt(shown, launcher->window(), field, QPointF(field->width() - 6, field->height() / 2.0));
+        QVERIFY2(colourDistance(ground, ui::Palette::surface.current()) < 40, qPrintable(ground.name()));
+        if (dark)
+            QVERIFY2(colourDistance(ground, Qt::white) > 200, qPrintable(ground.name()));
+
+        // Away with Tab and back to it: the gold ring over its edge.
+        auto *cancel = launcher->findChild<QAbstractButton *>(u"LauncherCancel"_s);
+        QVERIFY(cancel);
+        cancel->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(!field->ring()->isShowingRing());
+        const QPointF top(field->width() / 2.0, 0);
+        const QColor bare = colourAt(picture(launcher->window()), launcher->window(), field, top);
+        QVERIFY2(tabUntil([edit](QWidget *w) { return w == edit; }), "Tab never reached the folder field");
+        QTRY_VERIFY(field->ring()->isShowingRing());
+        const QImage ringed = picture(launcher->window());
+        const QColor edge = colourAt(ringed, launcher->window(), field, top);
+        const QColor gold = ui::Palette::gold.color();
+        QVERIFY2(colourDistance(edge, gold) + 40 < colourDistance(bare, gold), qPrintable(bare.name() + u" then "_s + edge.name()));
+
+        // Typed words show in the field's ink on its fill.
+        QTest::keyClicks(edit, u"kitfield"_s);
+        QTRY_VERIFY(edit->text().contains(u"kitfield"_s));
+        QTRY_VERIFY2(readableInk(picture(launcher->window()), launcher->window(), edit) >= 20, qPrintable(edit->text()));
+        // A click in the fill keeps the caret in the field.
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() - 4, field->height() / 2));
+        QVERIFY(edit->hasFocus());
+    }
+
     // The Add Computer sheet's way switch is the kit's segmented switch, reached with Tab and
     // chosen with the arrows and the mouse; the way's page follows.
     void addComputerWayIsReachedAndChosen()

@@ -15,6 +15,7 @@
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 #include "UI/Controls/CapsuleButton.h"
+#include "UI/Controls/SearchField.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/SegmentSwitch.h"
 
@@ -200,18 +201,14 @@ FolderLauncher::FolderLauncher(FolderLauncherModel *model, LauncherHost *host, b
     auto *search = new QHBoxLayout;
     search->setContentsMargins(16, 12, 16, 12);
     search->setSpacing(10);
-    auto *glass = new ui::IconImage(ui::Iconoir::search, this);
-    glass->setSize(13);
-    glass->setColor(ui::Palette::inkMuted.current());
-    search->addWidget(glass);
-    m_field = new QLineEdit(this);
+    // The kit's rounded field: its own fill in either appearance, and the gold ring while it has the keyboard.
+    auto *field = new ui::SearchField(QStringLiteral("Search, or type a path like ~/code"),
+                                      QStringLiteral("Search folders, or type a path"), this);
+    field->setObjectName(QStringLiteral("LauncherSearch"));
+    m_field = field->edit();
     m_field->setObjectName(QStringLiteral("LauncherSearchField"));
-    m_field->setFrame(false);
-    m_field->setPlaceholderText(QStringLiteral("Search, or type a path like ~/code"));
-    m_field->setFont(ui::Typography::body);
-    m_field->setAccessibleName(QStringLiteral("Search folders, or type a path"));
     m_field->installEventFilter(this);
-    search->addWidget(m_field, 1);
+    search->addWidget(field, 1);
     auto *choose = new ui::CapsuleButton(QStringLiteral("Choose\u2026"), {ui::CapsuleButtonStyle::Kind::secondary}, this);
     choose->setObjectName(QStringLiteral("LauncherChoose"));
     choose->setAutoDefault(false);
