@@ -17,6 +17,7 @@
 #include "LinkClients/DemoLink.h"
 #include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
+#include "UI/Controls/Switch.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 #include "tests/support/PictureProbe.h"
