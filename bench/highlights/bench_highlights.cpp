@@ -65,15 +65,14 @@ std::unique_ptr<QWidget> blocks(MacHighlights *highlights)
 {
     auto host = std::make_unique<QWidget>();
     const auto &tiles = fixture().tiles;
-    const auto open = [](const std::optional<QString> &) {};
     int y = 0, next = 0;
     for (int c = 0; c < 10; ++c, next += 3) {
-        auto *covers = new HighlightCovers({tiles.begin() + next, tiles.begin() + next + 3}, highlights, open, host.get());
+        auto *covers = new HighlightCovers({tiles.begin() + next, tiles.begin() + next + 3}, highlights, host.get());
         covers->setGeometry(0, y, 600, 360);
         y += 360;
     }
     for (int m = 0; m < 14; ++m, next += 5) {
-        auto *mosaic = new HighlightMosaic({tiles.begin() + next, tiles.begin() + next + 5}, highlights, open, host.get());
+        auto *mosaic = new HighlightMosaic({tiles.begin() + next, tiles.begin() + next + 5}, highlights, host.get());
         mosaic->setGeometry(0, y, 600, 360);
         y += 360;
     }

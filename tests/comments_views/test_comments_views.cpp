@@ -996,7 +996,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, label);
         QWidget host;
-        auto *chip = new ShareCommentChip(std::nullopt, {}, names, count, &host);
+        auto *chip = new ShareCommentChip(std::nullopt, false, names, count, &host);
         QCOMPARE(chip->titleText(), title);
         QCOMPARE(chip->accessibleName(), label);
         QCOMPARE(chip->toolTip(), QStringLiteral("Comments from the share link"));
@@ -1013,10 +1013,11 @@ private slots:
         bool openAtRemoval = true;
         ShareCommentChip *chip = nullptr;
         const QueuedShareComment item {makeThread(QStringLiteral("t"), CommentAnchor {}, comments(2)), token, {}, QStringLiteral("Landing"), {}, {}};
-        chip = new ShareCommentChip(item, [&] {
+        chip = new ShareCommentChip(item, true, {}, 1, &host);
+        QObject::connect(chip, &ShareCommentChip::removeClicked, chip, [&] {
             log << QStringLiteral("removed");
             openAtRemoval = chip->showsThread();
-        }, {}, 1, &host);
+        });
         host.show();
         QTest::mouseClick(chip, Qt::LeftButton);
         QTRY_VERIFY(chip->showsThread());
@@ -1050,9 +1051,9 @@ private slots:
             pal.setColor(QPalette::Window, ui::Palette::surface.current());
             host.setPalette(pal);
             auto *row = new QHBoxLayout(&host);
-            auto *chip = new ShareCommentChip(item, [] {}, {}, 1, &host);
+            auto *chip = new ShareCommentChip(item, true, {}, 1, &host);
             row->addWidget(chip);
-            row->addWidget(new ShareCommentChip(std::nullopt, {}, QStringLiteral("Ann Lee, Bo"), 2, &host));
+            row->addWidget(new ShareCommentChip(std::nullopt, false, QStringLiteral("Ann Lee, Bo"), 2, &host));
             host.show();
             settle();
             saveArtifact(&host, QStringLiteral("share-chip-") + suffix);

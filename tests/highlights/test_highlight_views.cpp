@@ -181,7 +181,9 @@ private slots:
         const HighlightLayout layout(*line.highlights, true, false);
         QCOMPARE(int(layout.shape), shape);
         int opened = 0, changes = 0;
-        HighlightsBlock block(line, layout, m_highlights, [&](const std::optional<QString> &) { ++opened; }, [&] { ++changes; });
+        HighlightsBlock block(line, layout, m_highlights);
+        QObject::connect(&block, &HighlightsBlock::tileClicked, &block, [&] { ++opened; });
+        QObject::connect(&block, &HighlightsBlock::changesClicked, &block, [&] { ++changes; });
         block.resize(700, block.sizeHint().height());
         block.show();
         QCOMPARE(block.content() != nullptr, !name.isEmpty());
@@ -304,7 +306,7 @@ private slots:
     void mosaicAt600And560()
     {
         const CommandCenterLine line = lineOf(mixed(9));
-        HighlightMosaic mosaic(line.highlights->tiles, m_highlights, [](const std::optional<QString> &) {});
+        HighlightMosaic mosaic(line.highlights->tiles, m_highlights);
         mosaic.resize(600, 360);
         mosaic.show();
         QTRY_VERIFY(mosaic.isWide());
@@ -326,7 +328,7 @@ private slots:
         saveArtifact(&mosaic, QStringLiteral("block-mosaic-560"));
 
         // Four pictures when wide: the lead at 8/13 beside three stacked, no veil.
-        HighlightMosaic four(mixed(4), m_highlights, [](const std::optional<QString> &) {});
+        HighlightMosaic four(mixed(4), m_highlights);
         four.resize(600, 360);
         four.show();
         QTRY_VERIFY(four.isWide());
@@ -339,7 +341,8 @@ private slots:
     {
         std::optional<QString> opened;
         const auto open = [&](const std::optional<QString> &id) { opened = id; };
-        HighlightCarousel two(screens(2), m_highlights, open);
+        HighlightCarousel two(screens(2), m_highlights);
+        QObject::connect(&two, &HighlightCarousel::tileClicked, &two, open);
         two.resize(500, 326);
         two.show();
         two.previous();
@@ -350,10 +353,11 @@ private slots:
         // A click on the caption band reaches the picture beneath.
         QTest::mouseClick(two.childAt(250, 300), Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(opened, std::optional<QString>(QStringLiteral("s2")));
-        HighlightCarousel one(screens(1), m_highlights, open);
+        HighlightCarousel one(screens(1), m_highlights);
         QVERIFY(!one.findChild<QAbstractButton *>(QStringLiteral("next")));
 
-        HighlightCovers covers(screens(3), m_highlights, open);
+        HighlightCovers covers(screens(3), m_highlights);
+        QObject::connect(&covers, &HighlightCovers::tileClicked, &covers, open);
         covers.resize(600, 360);
         covers.show();
         const auto buttons = covers.findChildren<HighlightTileButton *>(QStringLiteral("cover"));
@@ -369,7 +373,7 @@ private slots:
         const Highlights h {tiles, {HighlightWord {.kind = "asked", .at = kT0, .text = "Build it"}}};
         const HighlightLayout layout(h, false, false);
         QCOMPARE(layout.stages->size(), size_t(4));
-        HighlightJourney journey(*layout.stages, h.words, m_highlights, [](const std::optional<QString> &) {});
+        HighlightJourney journey(*layout.stages, h.words, m_highlights);
         journey.resize(500, 328);
         QCOMPARE(journey.stageWidth(), 152);
         QVERIFY(journey.scrolls());

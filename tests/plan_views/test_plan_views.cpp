@@ -188,7 +188,7 @@ private slots:
     void chipWords()
     {
         QFETCH(QString, title);
-        PlanChip chip(title, [] {});
+        PlanChip chip(title, true);
         QCOMPARE(chip.title(), title);
         QCOMPARE(chip.toolTip(), QStringLiteral("About the plan in the toolbox"));
         QCOMPARE(chip.accessibleName(), QStringLiteral("Plan"));
@@ -196,8 +196,8 @@ private slots:
         QCOMPARE(chip.removeButton()->toolTip(), QStringLiteral("Talk without the plan"));
         QCOMPARE(chip.removeButton()->accessibleName(), QStringLiteral("Remove the plan"));
         QCOMPARE(chip.removeButton()->size(), QSize(14, 24));
-        // No remove action, no button, under the pointer or not.
-        PlanChip bare(title, {});
+        // Not removable, no button, under the pointer or not.
+        PlanChip bare(title, false);
         QVERIFY(!bare.removeButton());
     }
 
@@ -207,7 +207,8 @@ private slots:
         int removed = 0;
         QWidget window;
         window.resize(240, 60);
-        auto *chip = new PlanChip(QStringLiteral("Plan"), [&] { ++removed; }, &window);
+        auto *chip = new PlanChip(QStringLiteral("Plan"), true, &window);
+        QObject::connect(chip, &PlanChip::removeClicked, chip, [&] { ++removed; });
         chip->move(20, 18);
         chip->adjustSize();
         window.show();

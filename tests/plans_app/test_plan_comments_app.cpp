@@ -232,6 +232,42 @@ private slots:
         window->resize(wide);
     }
 
+    // The chip's popover shows the whole thread; its "Remove from Message" closes it and takes
+    // the comment's chip off the composer.
+    void theThreadPopoverRemovesTheCommentFromTheMessage()
+    {
+        QWidget *window = m_running->window();
+        state()->setSelection(QStringLiteral("s1"));
+        state()->plans()->openPlan(*state()->localLink()->session(QStringLiteral("s1")));
+        QTRY_VERIFY_WITH_TIMEOUT(pane() && pane()->showsEditor(), 20000);
+        views::PaneComposer *composer = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((composer = visibleComposer()) != nullptr, 10000);
+        QTRY_VERIFY(pane()->commentsSlot()->column());
+        views::CommentsColumn *column = pane()->commentsSlot()->column();
+        QTRY_VERIFY(!column->rows().empty());
+        views::CommentThreadRow *row = column->rows().front();
+        if (!row->inputs().isOpen)
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, row->mapTo(window, QPoint(row->width() / 2, 12)));
+        QTRY_VERIFY(row->sendToChatButton() && row->sendToChatButton()->isVisible() && row->sendToChatButton()->isEnabled());
+        QAbstractButton *chat = row->sendToChatButton();
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, chat->mapTo(window, chat->rect().center()));
+        QTRY_COMPARE(composer->shareChips().size(), std::size_t(1));
+        QPointer<views::ShareCommentChip> chip = composer->shareChips().front();
+        QTRY_VERIFY(chip->isVisible() && !shownRect(chip).isEmpty());
+
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, shownRect(chip).center());
+        QTRY_VERIFY(chip->showsThread());
+        QTRY_VERIFY(chip->details() && chip->details()->removeButton() && chip->details()->removeButton()->isVisible());
+        QPointer<QWidget> popover = chip->popover();
+        QAbstractButton *remove = chip->details()->removeButton();
+        QTest::mouseClick(remove, Qt::LeftButton, {}, remove->rect().center());
+        QTRY_VERIFY(!popover || !popover->isVisible());
+        QTRY_VERIFY(composer->shareChips().empty());
+        QTRY_VERIFY(!chip || !chip->isVisible());
+        const auto &queued = state()->comments()->queuedShareComments();
+        QVERIFY(!queued.count(QStringLiteral("s1")) || queued.at(QStringLiteral("s1")).empty());
+    }
+
     void thePlanChipInTheComposer()
     {
         views::PaneComposer *composer = nullptr;

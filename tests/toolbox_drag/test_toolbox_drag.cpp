@@ -396,9 +396,9 @@ private slots:
         press->origin = QPointF(1000, 0);
         int clicked = 0, ended = 0;
         std::vector<std::pair<QPointF, QSizeF>> dragged;
-        press->onClick = [&] { ++clicked; };
-        press->onDrag = [&](QPointF p, QSizeF d) { dragged.emplace_back(p, d); };
-        press->onDragEnd = [&] { ++ended; };
+        QObject::connect(press, &TabPress::clicked, press, [&] { ++clicked; });
+        QObject::connect(press, &TabPress::dragged, press, [&](QPointF p, QSizeF d) { dragged.emplace_back(p, d); });
+        QObject::connect(press, &TabPress::dragEnded, press, [&] { ++ended; });
         QTest::mousePress(&tabView, Qt::LeftButton, {}, QPoint(20, 10));
         QCOMPARE(clicked, 0); // a click fires on release
         QTest::mouseMove(&tabView, to);
@@ -422,7 +422,7 @@ private slots:
         tabView.show();
         auto *press = new TabPress(&tabView);
         int clicked = 0;
-        press->onClick = [&] { ++clicked; };
+        QObject::connect(press, &TabPress::clicked, press, [&] { ++clicked; });
         QTest::mousePress(&tabView, Qt::LeftButton, {}, QPoint(20, 10));
         QVERIFY(press->isPressed());
         tabView.hide();

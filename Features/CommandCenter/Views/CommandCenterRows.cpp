@@ -567,10 +567,11 @@ QWidget *typedEventRow(const CommandCenterLine &line, const CommandCenterRowInpu
     if (kind == u"finished" && line.highlights && CommandCenterLines::showsHighlights(line) && link) {
         const HighlightLayout layout(*line.highlights, needsYou, false);
         if (layout.shape != HighlightShape::line) {
-            auto *reel = new HighlightsBlock(
-                line, layout, link->client<MacHighlights>(),
-                [host = in.host, line](const std::optional<QString> &tileId) { host->openHighlights(line, tileId); },
-                open ? open : std::function<void()>([] {}), row);
+            auto *reel = new HighlightsBlock(line, layout, link->client<MacHighlights>(), row);
+            QObject::connect(reel, &HighlightsBlock::tileClicked, reel,
+                             [host = in.host, line](const QString &tileId) { host->openHighlights(line, tileId); });
+            if (open)
+                QObject::connect(reel, &HighlightsBlock::changesClicked, reel, open);
             reel->setObjectName(QStringLiteral("talk-highlights"));
             col->addWidget(reel);
         }

@@ -40,7 +40,7 @@ protected:
 
 } // namespace
 
-ShareCommentDetails::ShareCommentDetails(QueuedShareComment item, std::function<void()> remove, QWidget *parent) : QWidget(parent)
+ShareCommentDetails::ShareCommentDetails(QueuedShareComment item, bool removable, QWidget *parent) : QWidget(parent)
 {
     ui::tagComponent(this, QStringLiteral("ShareCommentDetails"));
     setFixedWidth(340);
@@ -63,9 +63,9 @@ ShareCommentDetails::ShareCommentDetails(QueuedShareComment item, std::function<
     column->addLayout(head);
     for (const ThreadComment &c : item.thread.comments)
         column->addWidget(new CommentMessage(c, false, CommentTimes {}, this));
-    if (remove) {
+    if (removable) {
         auto *button = new TextButton(QStringLiteral("Remove from Message"), T::captionStrong, P::blue, this);
-        connect(button, &QAbstractButton::clicked, this, [remove] { remove(); });
+        connect(button, &QAbstractButton::clicked, this, &ShareCommentDetails::removeClicked);
         column->addWidget(button, 0, Qt::AlignLeft);
         m_remove = button;
     }
@@ -102,9 +102,9 @@ std::vector<CommentMessage *> ShareCommentDetails::messages() const
     return out;
 }
 
-ShareCommentChip::ShareCommentChip(std::optional<QueuedShareComment> item, std::function<void()> remove, QString names,
-                                   qint64 count, QWidget *parent)
-    : HeaderChip(parent), m_item(std::move(item)), m_remove(std::move(remove)), m_names(std::move(names)), m_count(count)
+ShareCommentChip::ShareCommentChip(std::optional<QueuedShareComment> item, bool removable, QString names, qint64 count,
+                                   QWidget *parent)
+    : HeaderChip(parent), m_item(std::move(item)), m_removable(removable), m_names(std::move(names)), m_count(count)
 {
     ui::tagComponent(this, QStringLiteral("ShareCommentChip"));
     setFixedHeight(24);
@@ -143,14 +143,11 @@ ShareCommentChip::ShareCommentChip(std::optional<QueuedShareComment> item, std::
     row->addWidget(m_title);
     if (m_quote)
         row->addWidget(m_quote);
-    if (m_remove) {
+    if (m_removable) {
         auto *x = new IconButton(ui::Iconoir::xmark, 14, P::inkMuted, this);
         x->setToolTip(QStringLiteral("Take it out of this message"));
         x->setAccessibleName(QStringLiteral("Remove comment"));
-        connect(x, &QAbstractButton::clicked, this, [this] {
-            if (m_remove)
-                m_remove();
-        });
+        connect(x, &QAbstractButton::clicked, this, &ShareCommentChip::removeClicked);
         row->addWidget(x);
         m_removeButton = x;
     }
@@ -173,19 +170,13 @@ QWidget *ShareCommentChip::makePopover()
     if (!m_item)
         return nullptr;
     auto *popover = new DetailsPopover(this);
-    std::function<void()> remove;
-    if (m_remove) {
-        // Closes the popover first, then takes the comment out of the message.
-        QPointer<ShareCommentChip> self = this;
-        remove = [self] {
-            if (!self)
-                return;
-            self->close();
-            if (self->m_remove)
-                self->m_remove();
-        };
-    }
-    popover->layout()->addWidget(new ShareCommentDetails(*m_item, remove, popover));
+    auto *details = new ShareCommentDetails(*m_item, m_removable, popover);
+    // Closes the popover first, then takes the comment out of the message.
+    connect(details, &ShareCommentDetails::removeClicked, this, [this] {
+        close();
+        Q_EMIT removeClicked();
+    });
+    popover->layout()->addWidget(details);
     return popover;
 }
 

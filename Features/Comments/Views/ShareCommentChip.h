@@ -7,7 +7,6 @@
 #include "Features/Comments/Model/QueuedShareComment.h"
 #include "UI/Controls/HeaderChip.h"
 
-#include <functional>
 #include <optional>
 
 class QAbstractButton;
@@ -21,13 +20,16 @@ class CommentMessage;
 class ShareCommentDetails : public QWidget {
     Q_OBJECT
 public:
-    ShareCommentDetails(QueuedShareComment item, std::function<void()> remove, QWidget *parent = nullptr);
+    ShareCommentDetails(QueuedShareComment item, bool removable, QWidget *parent = nullptr);
     static QString title(const QueuedShareComment &item);
     static QString countText(std::size_t comments);
     QString shownTitle() const;
     QString shownCount() const;
     std::vector<CommentMessage *> messages() const;
     QAbstractButton *removeButton() const { return m_remove; }
+
+Q_SIGNALS:
+    void removeClicked();
 
 private:
     QLabel *m_title = nullptr;
@@ -38,7 +40,7 @@ private:
 class ShareCommentChip : public HeaderChip {
     Q_OBJECT
 public:
-    ShareCommentChip(std::optional<QueuedShareComment> item, std::function<void()> remove, QString names = {},
+    ShareCommentChip(std::optional<QueuedShareComment> item, bool removable, QString names = {},
                      qint64 count = 1, QWidget *parent = nullptr);
 
     QString titleText() const;
@@ -51,13 +53,17 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+Q_SIGNALS:
+    // The x on the chip or the popover's "Remove from Message".
+    void removeClicked();
+
 protected:
     QWidget *makePopover() override;
     void paintEvent(QPaintEvent *) override;
 
 private:
     std::optional<QueuedShareComment> m_item;
-    std::function<void()> m_remove;
+    bool m_removable;
     QString m_names;
     qint64 m_count;
     QLabel *m_title = nullptr;

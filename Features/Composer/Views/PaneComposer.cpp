@@ -151,23 +151,23 @@ void ComposerTextEdit::paintEvent(QPaintEvent *event)
 
 // ---- ComposerChip ----------------------------------------------------------------------------
 
-ComposerChip::ComposerChip(Iconoir icon, const QString &title, std::function<void()> remove, QWidget *parent)
+ComposerChip::ComposerChip(Iconoir icon, const QString &title, bool removable, QWidget *parent)
     : RoundedFrame(12, Palette::raised, Palette::lineStrong, parent)
 {
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 0, remove ? 2 : 10, 0);
+    row->setContentsMargins(10, 0, removable ? 2 : 10, 0);
     row->setSpacing(6);
     auto *glyph = new IconImage(icon, 13, this);
     glyph->setColor(Palette::gold.color());
     row->addWidget(glyph);
     m_title = new ToneLabel(title, Palette::ink, Typography::captionStrong.font(), this);
     row->addWidget(m_title);
-    if (remove) {
+    if (removable) {
         m_remove = new IconButton(Iconoir::xmark, 9, 20, this);
         m_remove->setIconColor(Palette::inkMuted);
         m_remove->setToolTip(QStringLiteral("Remove"));
         m_remove->setAccessibleName(QStringLiteral("Remove ") + title);
-        connect(m_remove, &QAbstractButton::clicked, this, [remove] { remove(); });
+        connect(m_remove, &QAbstractButton::clicked, this, &ComposerChip::removeClicked);
         row->addWidget(m_remove);
     }
     setFixedHeight(24);
@@ -601,13 +601,15 @@ void PaneComposer::rebuildChips()
         m_rowWidgets.push_back(w);
     };
     auto addPlain = [this, &add](const Spec &sp) {
-        auto *chip = new ComposerChip(sp.icon, sp.title, sp.remove, m_chipRow);
+        auto *chip = new ComposerChip(sp.icon, sp.title, true, m_chipRow);
+        connect(chip, &ComposerChip::removeClicked, this, sp.remove);
         add(chip);
         m_chips.push_back(chip);
     };
     m_planChip = nullptr;
     for (const Spec &sp : plans) {
-        m_planChip = new PlanChip(sp.title, sp.remove, m_chipRow);
+        m_planChip = new PlanChip(sp.title, true, m_chipRow);
+        connect(m_planChip, &PlanChip::removeClicked, this, sp.remove);
         add(m_planChip);
     }
     m_canvasChip = nullptr;
@@ -634,7 +636,8 @@ void PaneComposer::rebuildChips()
             addPlain(sp);
             continue;
         }
-        auto *chip = new ShareCommentChip(sp.share, sp.remove, {}, 1, m_chipRow);
+        auto *chip = new ShareCommentChip(sp.share, true, {}, 1, m_chipRow);
+        connect(chip, &ShareCommentChip::removeClicked, this, sp.remove);
         add(chip);
         m_shareChips.push_back(chip);
     }

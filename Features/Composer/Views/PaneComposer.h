@@ -71,9 +71,12 @@ class ElementChip;
 class ComposerChip : public RoundedFrame {
     Q_OBJECT
 public:
-    ComposerChip(ui::Iconoir icon, const QString &title, std::function<void()> remove, QWidget *parent = nullptr);
+    ComposerChip(ui::Iconoir icon, const QString &title, bool removable, QWidget *parent = nullptr);
     QString title() const;
     QAbstractButton *removeButton() const { return m_remove; }
+
+Q_SIGNALS:
+    void removeClicked();
 
 private:
     ToneLabel *m_title;

@@ -512,7 +512,7 @@ SentAttachments::SentAttachments(SentPrompt prompt, PathsAreHere here, QWidget *
             flow->addWidget(new AnnotationsChip(int(*m_prompt.annotations), {}, false, false, m_chips));
         if (m_prompt.shareComments) {
             const ShareCommentsSummary &s = *m_prompt.shareComments;
-            flow->addWidget(new ShareCommentChip(std::nullopt, {}, s.name, s.count, m_chips));
+            flow->addWidget(new ShareCommentChip(std::nullopt, false, s.name, s.count, m_chips));
         }
         for (const SentElement &e : m_prompt.elements)
             flow->addWidget(new SentElementChip(e, here, m_chips));

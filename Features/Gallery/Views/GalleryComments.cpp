@@ -165,7 +165,7 @@ ComponentSection *makeGalleryComments(const QDateTime &now, MacLink *link, const
         queued.canvasFolder = u"/demo/.quorvel/canvas"_s;
         section->addSample(u"Chip in the field"_s, std::nullopt, [queued](QWidget *into) -> QWidget * {
             auto *holder = new QWidget(into);
-            return atLeft(new views::ShareCommentChip(queued, [] {}, QString(), 1, holder), holder);
+            return atLeft(new views::ShareCommentChip(queued, true, QString(), 1, holder), holder);
         });
     }
     const auto reviewers = galleryCommentReviewers(now);
@@ -176,7 +176,7 @@ ComponentSection *makeGalleryComments(const QDateTime &now, MacLink *link, const
         names += u", "_s + reviewers[1].name;
     section->addSample(u"Chip in the activity"_s, std::nullopt, [names](QWidget *into) -> QWidget * {
         auto *holder = new QWidget(into);
-        return atLeft(new views::ShareCommentChip(std::nullopt, {}, names, 2, holder), holder);
+        return atLeft(new views::ShareCommentChip(std::nullopt, false, names, 2, holder), holder);
     });
     section->addSample(u"Unread count"_s, std::nullopt, [](QWidget *into) -> QWidget * {
         auto *holder = new QWidget(into);

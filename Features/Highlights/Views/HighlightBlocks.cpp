@@ -212,8 +212,8 @@ private:
 };
 } // namespace
 
-HighlightCarousel::HighlightCarousel(std::vector<HighlightTile> pictures, MacHighlights *highlights, HighlightOpen open, QWidget *parent)
-    : QWidget(parent), m_pictures(std::move(pictures)), m_highlights(highlights), m_open(std::move(open))
+HighlightCarousel::HighlightCarousel(std::vector<HighlightTile> pictures, MacHighlights *highlights, QWidget *parent)
+    : QWidget(parent), m_pictures(std::move(pictures)), m_highlights(highlights)
 {
     setFixedHeight(kBlockHeight + 6);
     m_overlay = new CarouselOverlay(this, &m_pictures);
@@ -258,7 +258,7 @@ void HighlightCarousel::showCurrent()
         m_button = new HighlightTileButton(t, m_highlights, 12, this);
         m_button->setObjectName(QStringLiteral("picture"));
         m_button->setAccessibleDescription(QStringLiteral("Opens the picture"));
-        connect(m_button, &QAbstractButton::clicked, this, [this] { m_open(m_pictures[size_t(current())].id); });
+        connect(m_button, &QAbstractButton::clicked, this, [this] { Q_EMIT tileClicked(m_pictures[size_t(current())].id); });
     } else {
         m_button->tileView()->setTile(t);
         m_button->setAccessibleName(kindCaption(t));
@@ -287,7 +287,7 @@ void HighlightCarousel::mouseReleaseEvent(QMouseEvent *event) { QWidget::mouseRe
 
 // ---- covers ----------------------------------------------------------------------------
 
-HighlightCovers::HighlightCovers(std::vector<HighlightTile> pictures, MacHighlights *highlights, HighlightOpen open, QWidget *parent)
+HighlightCovers::HighlightCovers(std::vector<HighlightTile> pictures, MacHighlights *highlights, QWidget *parent)
     : QWidget(parent)
 {
     auto *column = new QVBoxLayout(this);
@@ -300,7 +300,7 @@ HighlightCovers::HighlightCovers(std::vector<HighlightTile> pictures, MacHighlig
         cover->setObjectName(QStringLiteral("cover"));
         cover->setFixedHeight(kBlockHeight);
         cover->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        connect(cover, &QAbstractButton::clicked, this, [open, id = t.id] { open(id); });
+        connect(cover, &QAbstractButton::clicked, this, [this, id = t.id] { Q_EMIT tileClicked(id); });
         row->addWidget(cover, 1);
     }
     column->addLayout(row);
@@ -311,8 +311,8 @@ HighlightCovers::HighlightCovers(std::vector<HighlightTile> pictures, MacHighlig
 
 // ---- mosaic ----------------------------------------------------------------------------
 
-HighlightMosaic::HighlightMosaic(std::vector<HighlightTile> pictures, MacHighlights *highlights, HighlightOpen open, QWidget *parent)
-    : QWidget(parent), m_pictures(std::move(pictures)), m_highlights(highlights), m_open(std::move(open))
+HighlightMosaic::HighlightMosaic(std::vector<HighlightTile> pictures, MacHighlights *highlights, QWidget *parent)
+    : QWidget(parent), m_pictures(std::move(pictures)), m_highlights(highlights)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 6, 0, 0);
@@ -336,7 +336,7 @@ void HighlightMosaic::build()
         cell->setObjectName(QStringLiteral("cell"));
         // The veil counts what is left out, on the last shown picture of the rows.
         cell->setVeil(i > 0 && t.id == m_pictures[size_t(shown - 1)].id ? more : 0);
-        connect(cell, &QAbstractButton::clicked, this, [this, id = t.id] { m_open(id); });
+        connect(cell, &QAbstractButton::clicked, this, [this, id = t.id] { Q_EMIT tileClicked(id); });
         cell->show();
         m_cells << cell;
     }
@@ -408,8 +408,8 @@ namespace {
 
 class StageColumn : public QWidget {
 public:
-    StageColumn(const HighlightJourneyStage &stage, const std::vector<HighlightWord> &words, MacHighlights *highlights, const HighlightOpen &open,
-                QWidget *parent)
+    StageColumn(const HighlightJourneyStage &stage, const std::vector<HighlightWord> &words, MacHighlights *highlights,
+                HighlightJourney *journey, QWidget *parent)
         : QWidget(parent), m_stage(stage.stage)
     {
         setObjectName(QStringLiteral("stage-") + highlightStageRaw(stage.stage));
@@ -465,7 +465,7 @@ public:
             cover->setAccessibleName(HighlightJourney::coverLabel(stage));
             cover->setBadge(stage.more);
             cover->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-            QObject::connect(cover, &QAbstractButton::clicked, cover, [open, id = stage.cover->id] { open(id); });
+            QObject::connect(cover, &QAbstractButton::clicked, journey, [journey, id = stage.cover->id] { Q_EMIT journey->tileClicked(id); });
             body->addWidget(cover);
         } else {
             body->addStretch(1);
@@ -504,7 +504,7 @@ private:
 } // namespace
 
 HighlightJourney::HighlightJourney(std::vector<HighlightJourneyStage> stages, std::vector<HighlightWord> words, MacHighlights *highlights,
-                                   HighlightOpen open, QWidget *parent)
+                                   QWidget *parent)
     : QWidget(parent), m_stages(std::move(stages))
 {
     setFixedHeight(kBlockHeight + 8);
@@ -516,7 +516,7 @@ HighlightJourney::HighlightJourney(std::vector<HighlightJourneyStage> stages, st
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_row = new QWidget;
     for (const auto &s : m_stages)
-        m_columns << new StageColumn(s, words, highlights, open, m_row);
+        m_columns << new StageColumn(s, words, highlights, this, m_row);
     m_scroll->setWidget(m_row);
 }
 
@@ -567,8 +567,7 @@ private:
 };
 } // namespace
 
-HighlightsBlock::HighlightsBlock(const CommandCenterLine &line, const HighlightLayout &layout, MacHighlights *highlights, HighlightOpen open,
-                                 std::function<void()> openChanges, QWidget *parent)
+HighlightsBlock::HighlightsBlock(const CommandCenterLine &line, const HighlightLayout &layout, MacHighlights *highlights, QWidget *parent)
     : QWidget(parent)
 {
     auto *column = new QVBoxLayout(this);
@@ -580,26 +579,35 @@ HighlightsBlock::HighlightsBlock(const CommandCenterLine &line, const HighlightL
         if (!layout.shown.empty()) {
             auto *card = new CommitsButton(layout.shown.back(), this);
             card->setAccessibleDescription(QStringLiteral("Opens the session's changes"));
-            connect(card, &QAbstractButton::clicked, this, [openChanges] {
-                if (openChanges)
-                    openChanges();
-            });
+            connect(card, &QAbstractButton::clicked, this, &HighlightsBlock::changesClicked);
             m_content = card;
         }
         break;
-    case HighlightShape::carousel:
-        m_content = new HighlightCarousel(layout.pictures, highlights, open, this);
+    case HighlightShape::carousel: {
+        auto *carousel = new HighlightCarousel(layout.pictures, highlights, this);
+        connect(carousel, &HighlightCarousel::tileClicked, this, &HighlightsBlock::tileClicked);
+        m_content = carousel;
         break;
-    case HighlightShape::covers:
-        m_content = new HighlightCovers(layout.shown, highlights, open, this);
+    }
+    case HighlightShape::covers: {
+        auto *covers = new HighlightCovers(layout.shown, highlights, this);
+        connect(covers, &HighlightCovers::tileClicked, this, &HighlightsBlock::tileClicked);
+        m_content = covers;
         break;
-    case HighlightShape::mosaic:
-        m_content = new HighlightMosaic(layout.pictures, highlights, open, this);
+    }
+    case HighlightShape::mosaic: {
+        auto *mosaic = new HighlightMosaic(layout.pictures, highlights, this);
+        connect(mosaic, &HighlightMosaic::tileClicked, this, &HighlightsBlock::tileClicked);
+        m_content = mosaic;
         break;
-    case HighlightShape::journey:
-        m_content = new HighlightJourney(layout.stages.value_or(std::vector<HighlightJourneyStage> {}),
-                                         line.highlights ? line.highlights->words : std::vector<HighlightWord> {}, highlights, open, this);
+    }
+    case HighlightShape::journey: {
+        auto *journey = new HighlightJourney(layout.stages.value_or(std::vector<HighlightJourneyStage> {}),
+                                             line.highlights ? line.highlights->words : std::vector<HighlightWord> {}, highlights, this);
+        connect(journey, &HighlightJourney::tileClicked, this, &HighlightsBlock::tileClicked);
+        m_content = journey;
         break;
+    }
     }
     if (m_content) {
         m_content->setObjectName(m_content->objectName().isEmpty() ? QStringLiteral("content") : m_content->objectName());

@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class QScrollArea;
@@ -20,8 +19,6 @@ namespace quorvel {
 
 class HighlightTileView;
 class MacHighlights;
-
-using HighlightOpen = std::function<void(const std::optional<QString> &tileId)>;
 
 // A tile that takes clicks, clipped to a rounded rectangle and outlined.
 class HighlightTileButton : public QAbstractButton {
@@ -48,12 +45,15 @@ private:
 class HighlightCarousel : public QWidget {
     Q_OBJECT
 public:
-    HighlightCarousel(std::vector<HighlightTile> pictures, MacHighlights *highlights, HighlightOpen open, QWidget *parent = nullptr);
+    HighlightCarousel(std::vector<HighlightTile> pictures, MacHighlights *highlights, QWidget *parent = nullptr);
     int index() const { return m_index; }
     int current() const { return std::min(int(m_pictures.size()) - 1, m_index); }
     QString counter() const;
     void previous();
     void next();
+
+Q_SIGNALS:
+    void tileClicked(const QString &tileId);
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -64,7 +64,6 @@ private:
     void showCurrent();
     std::vector<HighlightTile> m_pictures;
     QPointer<MacHighlights> m_highlights;
-    HighlightOpen m_open;
     int m_index = 0;
     HighlightTileButton *m_button = nullptr;
     QWidget *m_previous = nullptr;
@@ -75,17 +74,23 @@ private:
 class HighlightCovers : public QWidget {
     Q_OBJECT
 public:
-    HighlightCovers(std::vector<HighlightTile> pictures, MacHighlights *highlights, HighlightOpen open, QWidget *parent = nullptr);
+    HighlightCovers(std::vector<HighlightTile> pictures, MacHighlights *highlights, QWidget *parent = nullptr);
+
+Q_SIGNALS:
+    void tileClicked(const QString &tileId);
 };
 
 class HighlightMosaic : public QWidget {
     Q_OBJECT
 public:
-    HighlightMosaic(std::vector<HighlightTile> pictures, MacHighlights *highlights, HighlightOpen open, QWidget *parent = nullptr);
+    HighlightMosaic(std::vector<HighlightTile> pictures, MacHighlights *highlights, QWidget *parent = nullptr);
     bool isWide() const { return m_wide; }
     QList<HighlightTileButton *> cells() const { return m_cells; }
     // The lead picture's share of the width, by how many pictures the rows hold.
     static double leadShare(int rest) { return rest < 4 ? 8.0 / 13.0 : 0.4444444444444445; }
+
+Q_SIGNALS:
+    void tileClicked(const QString &tileId);
 
 protected:
     void resizeEvent(QResizeEvent *) override;
@@ -95,7 +100,6 @@ private:
     void place();
     std::vector<HighlightTile> m_pictures;
     QPointer<MacHighlights> m_highlights;
-    HighlightOpen m_open;
     bool m_wide = false;
     QWidget *m_box = nullptr;
     QList<HighlightTileButton *> m_cells;
@@ -106,11 +110,14 @@ class HighlightJourney : public QWidget {
     Q_OBJECT
 public:
     HighlightJourney(std::vector<HighlightJourneyStage> stages, std::vector<HighlightWord> words, MacHighlights *highlights,
-                     HighlightOpen open, QWidget *parent = nullptr);
+                     QWidget *parent = nullptr);
     int stageWidth() const;
     bool scrolls() const;
     // "Built: login page, and 2 more".
     static QString coverLabel(const HighlightJourneyStage &stage);
+
+Q_SIGNALS:
+    void tileClicked(const QString &tileId);
 
 protected:
     void resizeEvent(QResizeEvent *) override;
@@ -125,10 +132,15 @@ private:
 class HighlightsBlock : public QWidget {
     Q_OBJECT
 public:
-    HighlightsBlock(const CommandCenterLine &line, const HighlightLayout &layout, MacHighlights *highlights, HighlightOpen open,
-                    std::function<void()> openChanges, QWidget *parent = nullptr);
+    HighlightsBlock(const CommandCenterLine &line, const HighlightLayout &layout, MacHighlights *highlights, QWidget *parent = nullptr);
     // The shape's view, or nothing for a line.
     QWidget *content() const { return m_content; }
+
+Q_SIGNALS:
+    // A picture was clicked: the viewer opens at it.
+    void tileClicked(const QString &tileId);
+    // The commits card was clicked: the session's changes open.
+    void changesClicked();
 
 private:
     QWidget *m_content = nullptr;

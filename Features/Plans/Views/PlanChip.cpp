@@ -40,7 +40,7 @@ protected:
 
 } // namespace
 
-PlanChip::PlanChip(const QString &title, std::function<void()> remove, QWidget *parent) : QWidget(parent)
+PlanChip::PlanChip(const QString &title, bool removable, QWidget *parent) : QWidget(parent)
 {
     tagComponent(this, QStringLiteral("PlanChip"));
     setAttribute(Qt::WA_Hover);
@@ -67,11 +67,11 @@ PlanChip::PlanChip(const QString &title, std::function<void()> remove, QWidget *
         update();
     });
     row->addWidget(m_title);
-    if (remove) {
+    if (removable) {
         m_remove = new PlanChipRemove(this);
         m_remove->setToolTip(QStringLiteral("Talk without the plan"));
         m_remove->setAccessibleName(QStringLiteral("Remove the plan"));
-        connect(m_remove, &QAbstractButton::clicked, this, [remove = std::move(remove)] { remove(); });
+        connect(m_remove, &QAbstractButton::clicked, this, &PlanChip::removeClicked);
         m_remove->hide();
         row->addWidget(m_remove);
     }

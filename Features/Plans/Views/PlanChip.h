@@ -8,8 +8,6 @@
 #include <QAbstractButton>
 #include <QWidget>
 
-#include <functional>
-
 class QLabel;
 
 namespace quorvel::views {
@@ -17,14 +15,17 @@ namespace quorvel::views {
 class PlanChip : public QWidget {
     Q_OBJECT
 public:
-    // Without `remove` the chip has no button.
-    PlanChip(const QString &title, std::function<void()> remove, QWidget *parent = nullptr);
+    // A chip that is not removable has no button.
+    PlanChip(const QString &title, bool removable, QWidget *parent = nullptr);
 
     QString title() const;
     bool isHovering() const { return m_hovering; }
-    // The remove button; none without a remove action. Hidden unless the pointer is over the chip.
+    // The remove button; none unless removable. Hidden unless the pointer is over the chip.
     QAbstractButton *removeButton() const { return m_remove; }
     QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void removeClicked();
 
 protected:
     void paintEvent(QPaintEvent *) override;

@@ -29,8 +29,7 @@ void TabPress::move(const QPointF &to)
             return;
         m_moved = true;
     }
-    if (onDrag)
-        onDrag(to + origin, delta);
+    Q_EMIT dragged(to + origin, delta);
 }
 
 void TabPress::release()
@@ -38,19 +37,16 @@ void TabPress::release()
     if (!m_start)
         return;
     m_start.reset();
-    if (m_moved) {
-        if (onDragEnd)
-            onDragEnd();
-    } else if (onClick) {
-        onClick();
-    }
+    if (m_moved)
+        Q_EMIT dragEnded();
+    else
+        Q_EMIT clicked();
 }
 
 void TabPress::hover(bool inside)
 {
     m_hover = inside;
-    if (onHover)
-        onHover(inside);
+    Q_EMIT hoverChanged(inside);
 }
 
 void TabPress::detach()

@@ -3,12 +3,12 @@
 // Turns the presses on one tool tab into a click, a drag, the drag's end and hovering. A press
 // that travels no more than 4 px before the release is a click, fired on release; beyond that
 // every move reports a drag. It filters its tab's own mouse events (and passes none of them
-// on), so a tab view only makes one and sets the callbacks:
+// on), so a tab view only makes one and connects its signals:
 //
 //     auto *press = new TabPress(tabWidget);
-//     press->onClick = [..] { select the tab };
-//     press->onDrag = [..](QPointF, QSizeF) { if (!app->toolDrag()) app->toolbox()->startToolDrag(..); };
-//     press->onDragEnd = [..] { app->toolbox()->endToolDrag(); };
+//     connect(press, &TabPress::clicked, tabWidget, [..] { select the tab });
+//     connect(press, &TabPress::dragged, tabWidget, [..](QPointF, QSizeF) { start or follow the drag });
+//     connect(press, &TabPress::dragEnded, tabWidget, [..] { end the drag });
 //
 // While a drag is under way the application state follows the pointer itself (its drag
 // monitors), ends it on release and cancels it on Escape; the tab's own release then finds
@@ -20,7 +20,6 @@
 #include <QSizeF>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 namespace quorvel {
@@ -36,12 +35,6 @@ public:
 
     // Added to every drag position (so a strip can have them in its own coordinates).
     QPointF origin;
-    std::function<void()> onClick;
-    // The pointer in the tab's coordinates plus `origin`, and how far it is from the press
-    // (x to the right, y down).
-    std::function<void(QPointF, QSizeF)> onDrag;
-    std::function<void()> onDragEnd;
-    std::function<void(bool)> onHover;
 
     // The steps the filter takes, for a tab that feeds its events itself. Positions are in
     // the tab's own coordinates.
@@ -55,6 +48,14 @@ public:
     bool isPressed() const { return m_start.has_value(); }
     bool hasMoved() const { return m_moved; }
     bool isHovered() const { return m_hover; }
+
+Q_SIGNALS:
+    void clicked();
+    // The pointer in the tab's coordinates plus `origin`, and how far it is from the press
+    // (x to the right, y down).
+    void dragged(QPointF at, QSizeF delta);
+    void dragEnded();
+    void hoverChanged(bool inside);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -176,18 +176,14 @@ ToolTabView::ToolTabView(ToolboxContext *context, QString group, ToolTab tab, QW
     m_spinner->hide();
     // The press tracker tells a click from a drag and hands both on.
     m_press = new TabPress(this);
-    m_press->onClick = [this] { select(); };
-    m_press->onDrag = [this](QPointF, QSizeF) {
-        emit dragged();
-    };
-    m_press->onDragEnd = [this] {
-        emit dragEnded();
-    };
-    m_press->onHover = [this](bool inside) {
+    connect(m_press, &TabPress::clicked, this, [this] { select(); });
+    connect(m_press, &TabPress::dragged, this, [this] { emit dragged(); });
+    connect(m_press, &TabPress::dragEnded, this, &ToolTabView::dragEnded);
+    connect(m_press, &TabPress::hoverChanged, this, [this](bool inside) {
         m_hoveringLabel = inside;
         placeChildren();
         update();
-    };
+    });
     refresh();
 }
 
