@@ -71,7 +71,7 @@ public:
     // The desktop's own browser.
     void openExternally(const QUrl &url) override { QDesktopServices::openUrl(url); }
     void toggleWebInspector() override { m_app->browser()->toggleWebInspector(); }
-    void closeTab(const ToolTab &tab, const QString &group) override { m_app->closeTab(tab, group); }
+    void closeTab(const ToolTab &tab, const QString &group) override { m_app->toolbox()->closeTab(tab, group); }
     QString menuHint(const QString &action) const override { return m_app->keymap() ? m_app->keymap()->menuHint(action) : QString(); }
     bool appIsDark() const override { return ui::EffectiveAppearance::current() == ui::ColorScheme::dark; }
 

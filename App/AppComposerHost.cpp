@@ -1,6 +1,7 @@
 #include "App/AppComposerHost.h"
 
 #include "App/AppState.h"
+#include "App/ToolboxController.h"
 #include "App/CanvasController.h"
 #include "App/CommentsController.h"
 #include "App/PlansController.h"
@@ -100,7 +101,7 @@ std::optional<QString> AppComposerHost::canvasFolder(MacLink *link, const QStrin
     const auto group = groupOf(link, sessionId);
     if (!group)
         return std::nullopt;
-    return m_app->canvasFolder(m_app->canvases()->canvasTab(*group).value_or(ToolTab {Tool::canvas, std::nullopt}), *group);
+    return m_app->toolbox()->canvasFolder(m_app->canvases()->canvasTab(*group).value_or(ToolTab {Tool::canvas, std::nullopt}), *group);
 }
 
 std::optional<QString> AppComposerHost::canvasTabName(MacLink *link, const QString &sessionId) const
@@ -109,7 +110,7 @@ std::optional<QString> AppComposerHost::canvasTabName(MacLink *link, const QStri
     if (!group)
         return std::nullopt;
     const auto tab = m_app->canvases()->canvasTab(*group);
-    return tab ? std::optional(m_app->canvasName(*group, *tab)) : std::nullopt;
+    return tab ? std::optional(m_app->toolbox()->canvasName(*group, *tab)) : std::nullopt;
 }
 
 QString AppComposerHost::designBlock(MacLink *link, const QString &sessionId, bool startsNewCanvas, const QString &chipName)

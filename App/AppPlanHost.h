@@ -47,7 +47,7 @@ public:
         return m_app->toolbox()->keyToolWindow() ? std::optional<QString>(m_app->toolbox()->keyToolWindow()->group) : std::nullopt;
     }
     std::optional<QString> selectedGroup() const override { return m_app->selectedGroup(); }
-    void closeTab(const ToolTab &tab, const QString &group) override { m_app->closeTab(tab, group); }
+    void closeTab(const ToolTab &tab, const QString &group) override { m_app->toolbox()->closeTab(tab, group); }
     void focusToolbox() override { m_app->setBrowserFocused(true); }
     std::optional<QString> planPublishPopover() const override { return m_app->plans()->planPublishPopover(); }
     void setPlanPublishPopover(const std::optional<QString> &id) override { m_app->plans()->setPlanPublishPopover(id); }

@@ -118,7 +118,7 @@ public:
             return std::nullopt;
         return it->second->property("title").toString();
     }
-    QString canvasName(const QString &group, const ToolTab &tab) const override { return m_app->canvasName(group, tab); }
+    QString canvasName(const QString &group, const ToolTab &tab) const override { return m_app->toolbox()->canvasName(group, tab); }
     std::optional<int> canvasBoardCount(const QString &key) const override
     {
         const auto it = m_app->canvases()->canvasBoardCounts().find(key);
@@ -127,7 +127,7 @@ public:
     bool isCanvasBusy(const QString &key) const override { return m_app->canvases()->canvasBusy().count(key) > 0; }
     std::optional<QString> canvasFolder(const QString &group, const ToolTab &tab) const override
     {
-        return m_app->canvasFolder(tab, group);
+        return m_app->toolbox()->canvasFolder(tab, group);
     }
     std::optional<QUrl> publishedLink(const QString &group, const ToolTab &tab) const override
     {
@@ -163,8 +163,8 @@ public:
     {
         return m_app->toolbox()->moveTool(tab, from, to, copy);
     }
-    void focusTool(const ToolTab &tab, const SessionGroup &group) override { m_app->focusTool(tab, group); }
-    void closeTab(const ToolTab &tab, const QString &group) override { m_app->closeTab(tab, group); }
+    void focusTool(const ToolTab &tab, const SessionGroup &group) override { m_app->toolbox()->focusTool(tab, group); }
+    void closeTab(const ToolTab &tab, const QString &group) override { m_app->toolbox()->closeTab(tab, group); }
     void moveToolToNewWindow(const ToolTab &tab, const QString &group) override { m_app->toolbox()->moveToNewWindow(tab, group); }
     void moveToolToMainWindow(const ToolTab &tab, const QString &group) override { m_app->toolbox()->moveToMainWindow(tab, group); }
     void registerToolDropZone(const QString &group, QWidget *block) override

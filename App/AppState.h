@@ -29,7 +29,6 @@
 #include "Features/Shelf/Model/ShelfHide.h"
 #include "Features/Shelf/Model/ShelfPlacement.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
-#include "Features/Toolbox/Model/ToolDrag.h"
 #include "Features/Toolbox/Model/ToolboxLayout.h"
 #include "Protocol/ConversationRecords.h"
 #include "Protocol/Observation.h"
@@ -45,6 +44,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -397,34 +397,9 @@ public:
     std::vector<Session> withoutTerminalSessions(const std::vector<Session> &sessions) const;
 
     // ---- toolbox (App/AppState_Toolbox.cpp) ----------------------------------------------------
-    // The toolbox's tab and focus operations; the layout and its storage are the BrowserStore's.
-    // A canvas of the group that no tab shows.
-    struct ClosedCanvas {
-        ToolTab tab;
-        QString name;
-        int boards = 0;
-        bool operator==(const ClosedCanvas &) const = default;
-    };
+    // The tab operations are the ToolboxController's; the layout and its storage the BrowserStore's.
     // A browser tab's live page, and a canvas's entries: the group id, "/" and the tab id.
     static QString pageKey(const QString &group, const ToolTab &tab);
-    void focusTool(const ToolTab &tab, const SessionGroup &group);
-    // Takes the tab out of the group's toolbox wherever it lies.
-    void closeTab(const ToolTab &tab, const QString &group);
-    // After a tab left a group whose main toolbox now has no tabs.
-    void mainToolboxEmptied(const QString &group);
-    // A browser tab with a fresh id, shown (or put last into the box), its address bar focused.
-    ToolTab newBrowser(const QString &group, const std::optional<BoxRef> &box = std::nullopt,
-                       const std::optional<QUrl> &address = std::nullopt);
-    // The group's next canvas folder and a tab for it; none when the folder cannot be made.
-    // A paired computer's group gets none at once: its service lists the group's canvases
-    // first, then the tab arrives and is revealed (or `toolProblem` says why not).
-    std::optional<ToolTab> addCanvas(const QString &group, const std::optional<BoxRef> &box = std::nullopt);
-    std::vector<ClosedCanvas> closedCanvases(const QString &group) const;
-    // The folder the group's canvases live in, remembered once worked out.
-    QString canvasRoot(const QString &group);
-    // The shared canvas's folder is the root; a canvas with an id has root/group/id.
-    std::optional<QString> canvasFolder(const ToolTab &tab, const QString &group) const;
-    QString canvasName(const QString &group, const ToolTab &tab) const;
 
     std::optional<Session> terminalSession(const ToolTab &tab) const;
     QString terminalTitle(const ToolTab &tab) const;
@@ -486,8 +461,8 @@ public:
     // Ends a session the application itself let go of (a terminal pane gone, a hand-over
     // done): its failure is nobody's to read.
     void endSessionQuietly(MacLink *link, const QString &sessionId);
-    // Closes the tab the same way: the sessions it ends are nobody's failure to read.
-    void closeTabQuietly(const ToolTab &tab, const QString &group);
+    // While the guard lives, the sessions the application ends are nobody's failure to read.
+    [[nodiscard]] QScopedValueRollback<bool> endingQuietly() { return QScopedValueRollback<bool>(m_endingQuietly, true); }
     QString currentScreenName() const;
     // ---- links holding sessions (App/AppState_Holding.cpp) ---------------------------------
     // The link that lists the session, in the order of allLinks (App/AppState_Holding.cpp).

@@ -50,10 +50,4 @@ void AppState::endSessionQuietly(MacLink *link, const QString &sessionId)
     link->killSession(sessionId);
 }
 
-void AppState::closeTabQuietly(const ToolTab &tab, const QString &group)
-{
-    const QScopedValueRollback quiet(m_endingQuietly, true);
-    closeTab(tab, group);
-}
-
 } // namespace quorvel

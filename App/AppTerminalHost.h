@@ -39,7 +39,7 @@ public:
     {
         m_app->terminals()->splitTerminal(tab, group, beside);
     }
-    void closeTab(const ToolTab &tab, const QString &group) override { m_app->closeTab(tab, group); }
+    void closeTab(const ToolTab &tab, const QString &group) override { m_app->toolbox()->closeTab(tab, group); }
     bool isInToolWindow(const ToolTab &tab, const QString &group) const override
     {
         const auto ref = m_app->browsers()->state(group).layout().ref(tab);

@@ -69,7 +69,7 @@ public:
         const auto it = m_app->livePages.find(key);
         return it != m_app->livePages.end() && it->second && it->second->property("isLoading").toBool();
     }
-    QString canvasName(const QString &group, const ToolTab &tab) const override { return m_app->canvasName(group, tab); }
+    QString canvasName(const QString &group, const ToolTab &tab) const override { return m_app->toolbox()->canvasName(group, tab); }
     std::optional<int> canvasBoardCount(const QString &key) const override
     {
         const auto it = m_app->canvases()->canvasBoardCounts().find(key);
@@ -109,7 +109,7 @@ public:
     std::vector<ClosedCanvas> closedCanvases(const QString &group) const override
     {
         std::vector<ClosedCanvas> out;
-        for (const AppState::ClosedCanvas &c : m_app->closedCanvases(group))
+        for (const ToolboxController::ClosedCanvas &c : m_app->toolbox()->closedCanvases(group))
             out.push_back({c.tab, c.name, c.boards});
         return out;
     }
@@ -117,15 +117,15 @@ public:
     std::optional<ToolboxAddRequest> toolboxAddRequest() const override { return m_app->toolbox()->toolboxAddRequest(); }
     void clearToolboxAddRequest() override { m_app->toolbox()->setToolboxAddRequest(std::nullopt); }
 
-    void closeTab(const ToolTab &tab, const QString &group) override { m_app->closeTab(tab, group); }
+    void closeTab(const ToolTab &tab, const QString &group) override { m_app->toolbox()->closeTab(tab, group); }
     void moveToMainWindow(const ToolTab &tab, const QString &group) override { m_app->toolbox()->moveToMainWindow(tab, group); }
     void moveToNewWindow(const ToolTab &tab, const QString &group) override { m_app->toolbox()->moveToNewWindow(tab, group); }
     void moveTool(const ToolTab &tab, const QString &from, const QString &to, bool copy) override
     {
         m_app->toolbox()->moveTool(tab, from, to, copy);
     }
-    void newBrowser(const QString &group, const BoxRef &box) override { m_app->newBrowser(group, box); }
-    void addCanvas(const QString &group, const BoxRef &box) override { m_app->addCanvas(group, box); }
+    void newBrowser(const QString &group, const BoxRef &box) override { m_app->toolbox()->newBrowser(group, box); }
+    void addCanvas(const QString &group, const BoxRef &box) override { m_app->toolbox()->addCanvas(group, box); }
     void newTerminal(const QString &group, const BoxRef &box) override { m_app->terminals()->newTerminal(group, box); }
     void toggleToolboxAnimated() override
     {

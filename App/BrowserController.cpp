@@ -396,7 +396,7 @@ QCoro::Task<BrowserResult> BrowserController::agentCommandResult(QPointer<MacLin
     if (command.action == QLatin1String("close")) {
         const QString sessionId = session->id;
         changeAgentBrowsers([&](std::map<QString, AgentBrowser> &entries) { entries.erase(sessionId); });
-        m_app.closeTab(entry.tab, entry.group);
+        m_app.toolbox()->closeTab(entry.tab, entry.group);
         co_return done;
     }
     co_return failure(id, BrowserCommand::unknownActionMessage(command.action));

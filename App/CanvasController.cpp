@@ -48,12 +48,12 @@ bool CanvasController::ensureCanvasFolder(const QString &folder, const QString &
     if (remoteCanvasLink(group))
         return true;
     // The project is the folder that holds the root's two last components (".quorvel/canvas").
-    const QString project = QFileInfo(QFileInfo(QDir::cleanPath(m_app.canvasRoot(group))).path()).path();
+    const QString project = QFileInfo(QFileInfo(QDir::cleanPath(m_app.toolbox()->canvasRoot(group))).path()).path();
     if (!QFileInfo::exists(project))
         return true;
     // Nothing is made outside the canvas root, symbolic links resolved.
     bool made = true;
-    if (Canvas::isInside(m_app.canvasRoot(group), folder))
+    if (Canvas::isInside(m_app.toolbox()->canvasRoot(group), folder))
         made = QDir().mkpath(folder);
     Canvas::keepOutOfGit(project);
     return made;
@@ -116,8 +116,8 @@ CanvasPage *CanvasController::canvasPage(const QString &group, const ToolTab &ta
     if (MacLink *remote = remoteCanvasLink(group)) {
         page = new CanvasPage(remoteBoards(remote->client<MacCanvas>(), remoteCanvasRef(group, tab)), this);
     } else {
-        m_app.canvasRoot(group);
-        const QString folder = m_app.canvasFolder(tab, group).value_or(QString());
+        m_app.toolbox()->canvasRoot(group);
+        const QString folder = m_app.toolbox()->canvasFolder(tab, group).value_or(QString());
         if (!folder.isEmpty())
             ensureCanvasFolder(folder, group);
         page = new CanvasPage(folder, this);
@@ -161,7 +161,7 @@ std::vector<CanvasAnnotate::Mark> CanvasController::canvasMarks(const QString &g
 std::optional<std::pair<MacLink *, PublishedLink>> CanvasController::canvasPublishedLink(const QString &group, const ToolTab &tab) const
 {
     // Only a published canvas has threads; its link is the one of the canvas folder.
-    const auto folder = m_app.canvasFolder(tab, group);
+    const auto folder = m_app.toolbox()->canvasFolder(tab, group);
     if (!folder)
         return std::nullopt;
     for (MacLink *link : m_app.allLinks())

@@ -74,8 +74,8 @@ static void withBuildCanvas(AppState &app, const ToolTab &tab, const QString &gr
         });
         return;
     }
-    app.canvasRoot(group);
-    const auto folder = app.canvasFolder(tab, group);
+    app.toolbox()->canvasRoot(group);
+    const auto folder = app.toolbox()->canvasFolder(tab, group);
     if (!folder)
         return;
     build(*folder, newestBoards(Canvas::boards(*folder)));
@@ -135,18 +135,18 @@ void CanvasController::showOrAddCanvas(const QString &group)
         m_app.browsers()->show(shared, group);
         m_app.toolbox()->reveal(shared, group);
     } else {
-        m_app.addCanvas(group);
+        m_app.toolbox()->addCanvas(group);
     }
 }
 
 QString CanvasController::groupCanvasBlock(const QString &group)
 {
     const auto tab = canvasTab(group);
-    const auto folder = m_app.canvasFolder(tab.value_or(ToolTab {Tool::canvas, std::nullopt}), group);
+    const auto folder = m_app.toolbox()->canvasFolder(tab.value_or(ToolTab {Tool::canvas, std::nullopt}), group);
     if (!folder)
         return QString();
     return designCanvasBlock(*folder, nextRevision(canvasBoards(group, tab.value_or(ToolTab {Tool::canvas, std::nullopt}))),
-                             tab ? std::optional(m_app.canvasName(group, *tab)) : std::nullopt);
+                             tab ? std::optional(m_app.toolbox()->canvasName(group, *tab)) : std::nullopt);
 }
 
 void CanvasController::startCanvasBuild(const Session &session, MacLink *link, const QString &prompt, std::function<void(bool)> done)

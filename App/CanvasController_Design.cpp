@@ -4,6 +4,7 @@
 #include "App/CanvasController.h"
 
 #include "App/AppState.h"
+#include "App/ToolboxController.h"
 
 #include "Features/Browser/Model/InspectScripts.h"
 #include "Features/Browser/Views/BrowserPage.h"
@@ -94,8 +95,8 @@ QCoro::Task<> CanvasController::pickDesignElement(QPointer<BrowserPage> page, QS
             if (!tab)
                 tab = ToolTab {Tool::canvas, std::nullopt};
             element->source = std::nullopt;
-            m_app.canvasRoot(group);
-            if (const auto folder = m_app.canvasFolder(*tab, group))
+            m_app.toolbox()->canvasRoot(group);
+            if (const auto folder = m_app.toolbox()->canvasFolder(*tab, group))
                 element->source = pickedBoardSource(*folder, *element->boardFile, *element);
         }
         // The element's picture, from the view that shows the page now, at its frame.

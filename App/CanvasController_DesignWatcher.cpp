@@ -221,8 +221,8 @@ QString CanvasController::designCanvasBlockFor(const QString &group, bool starts
     // The design is drawn where the person sees it.
     if (!newCanvas)
         showCanvas(tab->id.value_or(Canvas::sharedId), group);
-    m_app.canvasRoot(group);
-    const auto folder = m_app.canvasFolder(*tab, group);
+    m_app.toolbox()->canvasRoot(group);
+    const auto folder = m_app.toolbox()->canvasFolder(*tab, group);
     if (!folder)
         return QString();
     ensureCanvasFolder(*folder, group);

@@ -3,6 +3,7 @@
 #include "App/CanvasController.h"
 
 #include "App/AppState.h"
+#include "App/ToolboxController.h"
 #include "Features/Canvas/Model/CanvasAnnotationsPrompt.h"
 #include "Features/Canvas/Model/PickedBoardSource.h"
 #include "Features/Composer/Model/PromptAssembly.h"
@@ -29,7 +30,7 @@ QCoro::Task<QString> CanvasController::annotationsBlock(QString group, QString s
     QPointer<CanvasController> self(this);
     const std::vector<CanvasAnnotate::Mark> marks = canvasMarks(group, ids);
     const ToolTab tab = canvasTab(group).value_or(ToolTab {Tool::canvas, std::nullopt});
-    const QString folder = m_app.canvasFolder(tab, group).value_or(QString());
+    const QString folder = m_app.toolbox()->canvasFolder(tab, group).value_or(QString());
     std::map<QString, QString> pictures;
     for (const auto &[file, board] : CanvasAnnotate::markedBoards(marks)) {
         (void)board;

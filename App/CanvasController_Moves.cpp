@@ -68,7 +68,7 @@ QStringList CanvasController::usedCanvasIds(const QString &group)
     for (const ToolTab &t : m_app.browsers()->state(group).layout().allTabs())
         if (t.tool == Tool::canvas && t.id)
             ids << *t.id;
-    ids << Canvas::canvasIds(m_app.canvasRoot(group) + QLatin1Char('/') + Canvas::groupFolderName(group));
+    ids << Canvas::canvasIds(m_app.toolbox()->canvasRoot(group) + QLatin1Char('/') + Canvas::groupFolderName(group));
     ids.removeDuplicates();
     return ids;
 }
@@ -81,7 +81,7 @@ void CanvasController::followPublishedLink(const QString &oldFolder, const QStri
     const auto published = local->client<MacPublishing>()->link(oldFolder);
     if (!published)
         return;
-    const QString cwd = projectOfRoot(m_app.canvasRoot(to));
+    const QString cwd = projectOfRoot(m_app.toolbox()->canvasRoot(to));
     QPointer<CanvasController> self(this);
     QFuture<FeatureResult<MacPublishing::Links>> asked =
         local->client<MacPublishing>()->publishCanvas(cwd, to, tab.canvasId(), published->scope, std::nullopt, false, published->token);

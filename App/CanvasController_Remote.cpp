@@ -77,8 +77,8 @@ std::vector<CanvasBoard> CanvasController::canvasBoards(const QString &group, co
                 return MacCanvas::boards(*listing);
         return {};
     }
-    m_app.canvasRoot(group);
-    const auto folder = m_app.canvasFolder(tab, group);
+    m_app.toolbox()->canvasRoot(group);
+    const auto folder = m_app.toolbox()->canvasFolder(tab, group);
     return folder ? Canvas::boards(*folder) : std::vector<CanvasBoard> {};
 }
 

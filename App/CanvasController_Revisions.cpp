@@ -49,8 +49,8 @@ std::vector<CanvasController::DestinationEntry> CanvasController::canvasDestinat
     std::vector<ToolTab> tabs;
     const ToolTab own {Tool::canvas, std::nullopt};
     const auto all = m_app.browsers()->state(group).layout().allTabs();
-    m_app.canvasRoot(group);
-    const auto ownFolder = m_app.canvasFolder(own, group);
+    m_app.toolbox()->canvasRoot(group);
+    const auto ownFolder = m_app.toolbox()->canvasFolder(own, group);
     if (std::find(all.begin(), all.end(), own) != all.end() || (ownFolder && !Canvas::boards(*ownFolder).empty()))
         tabs.push_back(own);
     for (const QString &id : ids) {
@@ -60,7 +60,7 @@ std::vector<CanvasController::DestinationEntry> CanvasController::canvasDestinat
     }
     std::vector<DestinationEntry> out;
     for (const ToolTab &t : tabs) {
-        const auto folder = m_app.canvasFolder(t, group);
+        const auto folder = m_app.toolbox()->canvasFolder(t, group);
         if (!folder)
             continue;
         const auto boards = Canvas::boards(*folder);
@@ -93,8 +93,8 @@ void CanvasController::moveRevision(int n, const QString &group, const ToolTab &
 {
     if (!copy && isCanvasDesignedOn(group, tab))
         return;
-    m_app.canvasRoot(group);
-    const auto source = m_app.canvasFolder(tab, group);
+    m_app.toolbox()->canvasRoot(group);
+    const auto source = m_app.toolbox()->canvasFolder(tab, group);
     if (!source)
         return;
     const QStringList boards = revisionBoards(n, boardNames(*source));
@@ -104,13 +104,13 @@ void CanvasController::moveRevision(int n, const QString &group, const ToolTab &
     if (to) {
         destination = *to;
     } else {
-        const auto made = m_app.addCanvas(group);
+        const auto made = m_app.toolbox()->addCanvas(group);
         if (!made)
             return;
         destination = {group, *made};
     }
-    m_app.canvasRoot(destination.group);
-    const auto target = m_app.canvasFolder(destination.tab, destination.group);
+    m_app.toolbox()->canvasRoot(destination.group);
+    const auto target = m_app.toolbox()->canvasFolder(destination.tab, destination.group);
     if (!target || *target == *source)
         return;
     ensureCanvasFolder(*target, destination.group);
@@ -126,8 +126,8 @@ void CanvasController::moveRevision(int n, const QString &group, const ToolTab &
 
 QMenu *CanvasController::revisionMenu(int n, const QString &group, const ToolTab &tab, QWidget *parent)
 {
-    m_app.canvasRoot(group);
-    const auto folder = m_app.canvasFolder(tab, group);
+    m_app.toolbox()->canvasRoot(group);
+    const auto folder = m_app.toolbox()->canvasFolder(tab, group);
     if (!folder)
         return nullptr;
     const QStringList boards = revisionBoards(n, boardNames(*folder));
@@ -196,8 +196,8 @@ void CanvasController::showRevisionMenu(int n, const QString &group, const ToolT
 
 void CanvasController::confirmDeleteRevision(int n, const QString &group, const ToolTab &tab)
 {
-    m_app.canvasRoot(group);
-    const auto folder = m_app.canvasFolder(tab, group);
+    m_app.toolbox()->canvasRoot(group);
+    const auto folder = m_app.toolbox()->canvasFolder(tab, group);
     if (!folder)
         return;
     const QStringList boards = revisionBoards(n, boardNames(*folder));

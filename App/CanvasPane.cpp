@@ -127,7 +127,7 @@ void CanvasToolControls::refresh()
     if (!m_app->canvases()->remoteCanvasLink(m_group))
         m_menu->addAction(QStringLiteral("Show in Files"), this, [app, tab, group] {
             if (app)
-                if (const auto folder = app->canvasFolder(tab, group))
+                if (const auto folder = app->toolbox()->canvasFolder(tab, group))
                     revealInFiles(*folder);
         });
     QAction *inspector = m_menu->addAction(QStringLiteral("Show Web Inspector"), this, [app] {
@@ -140,7 +140,7 @@ void CanvasToolControls::refresh()
         // After the menu is done: closing the tab takes this pane and its menu away.
         QMetaObject::invokeMethod(app, [app, tab, group] {
             if (app)
-                app->closeTab(tab, group);
+                app->toolbox()->closeTab(tab, group);
         }, Qt::QueuedConnection);
     });
 }
@@ -185,7 +185,7 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
     titleBox->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(titleBox, 1);
     row->addSpacing(8);
-    const auto folder = app->canvasFolder(m_tab, m_group);
+    const auto folder = app->toolbox()->canvasFolder(m_tab, m_group);
     // Only this computer's service publishes, so the button works on its canvas folder.
     if (folder) {
         m_publish = new PublishButton(new AppPublishingContext(app, header), m_group, m_tab.id, *folder, header);
@@ -242,8 +242,8 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
         if (link->client<MacPublishing>())
             connect(link->client<MacPublishing>(), &MacPublishing::linksChanged, this, &CanvasPane::sendBubbles);
     }
-    connect(app->canvases(), &CanvasController::canvasNamesChanged, this, [this] { m_title->setText(m_app ? m_app->canvasName(m_group, m_tab) : QString()); });
-    m_title->setText(app->canvasName(m_group, m_tab));
+    connect(app->canvases(), &CanvasController::canvasNamesChanged, this, [this] { m_title->setText(m_app ? m_app->toolbox()->canvasName(m_group, m_tab) : QString()); });
+    m_title->setText(app->toolbox()->canvasName(m_group, m_tab));
     sendTheme();
     if (MacLink *remote = app->canvases()->remoteCanvasLink(m_group)) {
         // A paired computer's canvas is followed through its service; each listing renders.

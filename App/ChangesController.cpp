@@ -75,7 +75,7 @@ void ChangesController::toggleChanges(const Session &session)
     const ToolTab tab = changesTab(session);
     const QString group = groupKey(session);
     if (showsChanges(session)) {
-        m_app.closeTab(tab, group);
+        m_app.toolbox()->closeTab(tab, group);
         return;
     }
     m_app.browsers()->show(tab, group);
@@ -111,7 +111,7 @@ void ChangesController::closeEndedChangesTabs()
         }
     }
     for (const auto &[tab, group] : closing)
-        m_app.closeTab(tab, group);
+        m_app.toolbox()->closeTab(tab, group);
 }
 
 void ChangesController::startChangesSweep()

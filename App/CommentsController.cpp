@@ -40,7 +40,7 @@ std::optional<std::pair<MacLink *, PublishedLink>> CommentsController::published
         // A paired computer's canvas is not this computer's, whatever folder this one has there.
         if (!local || !local->client<MacPublishing>() || m_app.canvases()->remoteCanvasLink(group))
             return std::nullopt;
-        const auto folder = m_app.canvasFolder(tab, group);
+        const auto folder = m_app.toolbox()->canvasFolder(tab, group);
         if (!folder)
             return std::nullopt;
         if (auto record = local->client<MacPublishing>()->link(*folder))
@@ -163,9 +163,9 @@ void CommentsController::sendToChat(const std::vector<CommentThread> &threads, c
         if (const auto file = m_app.plans()->planFile(tab))
             planPath = QDir(file->folder).filePath(file->file);
     } else {
-        title = m_app.canvasName(group, tab);
+        title = m_app.toolbox()->canvasName(group, tab);
         if (tab.tool == Tool::canvas)
-            folder = m_app.canvasFolder(tab, group);
+            folder = m_app.toolbox()->canvasFolder(tab, group);
     }
     const PublishedLink &record = published->second;
     MacComments *comments = published->first->client<MacComments>();

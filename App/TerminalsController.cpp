@@ -286,7 +286,7 @@ void TerminalsController::reconcileTerminals()
             if (ended.isEmpty())
                 continue;
             if (ended.size() == panes.size()) {
-                m_app.closeTabQuietly(tab, group);
+                m_app.toolbox()->closeTabQuietly(tab, group);
                 continue;
             }
             const auto focused = m_toolboxTerminals->focused();

@@ -59,7 +59,7 @@ void ToolboxController::toggleToolbox()
     if (isMainToolboxOpen()) {
         // Whichever command hides it, nothing of the toolbox stays in force behind it.
         store->setOpen(false, *group);
-        m_app.mainToolboxEmptied(*group);
+        mainToolboxEmptied(*group);
         return;
     }
     if (store->state(*group).layout().mainTabs().empty()) {
@@ -101,7 +101,7 @@ void ToolboxController::showTool(Tool tool)
             store->show(*tab, *group);
             reveal(*tab, *group);
         } else {
-            m_app.addCanvas(*group);
+            addCanvas(*group);
         }
         break;
     case Tool::plan:
@@ -126,7 +126,7 @@ void ToolboxController::showTool(Tool tool)
 void ToolboxController::toggleTool(Tool tool)
 {
     if (const auto front = frontToolTab(); front && front->tab.tool == tool) {
-        m_app.closeTab(front->tab, front->group);
+        closeTab(front->tab, front->group);
         return;
     }
     showTool(tool);
@@ -141,13 +141,13 @@ std::optional<ToolTab> ToolboxController::showBlankCanvas(const QString &group)
         // A paired computer's canvas is judged by its service's listing; nothing of it is here.
         if (canvases->remoteCanvasLink(group))
             blank = canvases->canvasBoards(group, *tab).empty();
-        else if (const auto folder = m_app.canvasFolder(*tab, group))
+        else if (const auto folder = canvasFolder(*tab, group))
             blank = folder->isEmpty() || Canvas::boards(*folder).empty();
     }
     if (blank)
         m_app.browsers()->show(*tab, group);
     else
-        tab = m_app.addCanvas(group);
+        tab = addCanvas(group);
     if (tab)
         reveal(*tab, group);
     return tab;
@@ -226,7 +226,7 @@ void ToolboxController::closeFrontTab()
     if (m_app.terminals()->closeFocusedTerminalPane())
         return;
     if (const auto front = frontToolTab())
-        m_app.closeTab(front->tab, front->group);
+        closeTab(front->tab, front->group);
 }
 
 bool ToolboxController::splitFocusedTerminal()
@@ -259,7 +259,7 @@ void ToolboxController::showTerminal()
 void ToolboxController::newBrowserTab()
 {
     if (const auto group = focusedGroup())
-        m_app.newBrowser(*group);
+        newBrowser(*group);
 }
 
 bool ToolboxController::hasToolWindows() const

@@ -2,7 +2,8 @@
 
 // The application side of the toolbox's commands: what the Toolbox menu, the Close command,
 // the top row, the palette and the sidebar ask of it (showing and hiding it, bringing a tool
-// forward, cycling and moving tabs, the front page's browser commands), moving tabs between
+// forward, cycling and moving tabs, the front page's browser commands), the tab operations the
+// other controllers share (closing and adding tabs, the group's canvases), moving tabs between
 // groups, the tool drags, and the tool windows: the one way they open and their bookkeeping.
 // Owned by AppState, which it reads for the links, the layouts and the pages. The toolbox's
 // own observed state (`toolDrag`, `keyToolWindow`, `toolMoveProblem`, `toolboxAddRequest`)
@@ -20,6 +21,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <map>
@@ -142,6 +144,37 @@ public:
     void back();
     void forward();
     void showWebInspector();
+
+    // ---- tab operations (App/ToolboxController_Tabs.cpp) ----------------------------------------
+    // Every layout change goes through the BrowserStore, which stores and saves only real changes.
+    // A canvas of the group that no tab shows.
+    struct ClosedCanvas {
+        ToolTab tab;
+        QString name;
+        int boards = 0;
+        bool operator==(const ClosedCanvas &) const = default;
+    };
+    // Brings the tab forward in the group, selecting a member when none of it is selected.
+    void focusTool(const ToolTab &tab, const SessionGroup &group);
+    // Takes the tab out of the group's toolbox wherever it lies.
+    void closeTab(const ToolTab &tab, const QString &group);
+    // Closes the tab the same way: the sessions it ends are nobody's failure to read.
+    void closeTabQuietly(const ToolTab &tab, const QString &group);
+    // After a tab left a group whose main toolbox now has no tabs.
+    void mainToolboxEmptied(const QString &group);
+    // A browser tab with a fresh id, shown (or put last into the box), its address bar focused.
+    ToolTab newBrowser(const QString &group, const std::optional<BoxRef> &box = std::nullopt,
+                       const std::optional<QUrl> &address = std::nullopt);
+    // The group's next canvas folder and a tab for it; none when the folder cannot be made.
+    // A paired computer's group gets none at once: its service lists the group's canvases
+    // first, then the tab arrives and is revealed (or `toolProblem` says why not).
+    std::optional<ToolTab> addCanvas(const QString &group, const std::optional<BoxRef> &box = std::nullopt);
+    std::vector<ClosedCanvas> closedCanvases(const QString &group) const;
+    // The folder the group's canvases live in, remembered once worked out.
+    QString canvasRoot(const QString &group);
+    // The shared canvas's folder is the root; a canvas with an id has root/group/id.
+    std::optional<QString> canvasFolder(const ToolTab &tab, const QString &group) const;
+    QString canvasName(const QString &group, const ToolTab &tab) const;
 
     // ---- tool windows (App/ToolboxController_Windows.cpp) -------------------------------------
     // The window showing each open tool window, by tool-window id; an entry may outlive it.

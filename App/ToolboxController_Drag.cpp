@@ -309,7 +309,7 @@ void ToolboxController::drop(const ToolDragPayload &payload, const QString &from
                 m_app.browsers()->dropMoved(*moved, target, into, windowId);
         }
         if (m_app.browsers()->state(from).layout().mainTabs().empty())
-            m_app.mainToolboxEmptied(from);
+            mainToolboxEmptied(from);
     }
     if (m_app.designGroup() && (*m_app.designGroup() == from || *m_app.designGroup() == into))
         m_app.setDesignGroup(std::nullopt);

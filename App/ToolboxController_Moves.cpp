@@ -84,11 +84,11 @@ bool ToolboxController::moveTool(const ToolTab &tab, const QString &from, const 
                                + QStringLiteral(", and only a canvas on this computer can be moved."));
             return false;
         }
-        const QString fromRoot = m_app.canvasRoot(from);
-        oldFolder = m_app.canvasFolder(tab, from);
+        const QString fromRoot = canvasRoot(from);
+        oldFolder = canvasFolder(tab, from);
         arriving = ToolTab {Tool::canvas, Canvas::nextId(m_app.canvases()->usedCanvasIds(to))};
-        const QString root = m_app.canvasRoot(to);
-        const auto newFolder = m_app.canvasFolder(arriving, to);
+        const QString root = canvasRoot(to);
+        const auto newFolder = canvasFolder(arriving, to);
         const auto fail = [this](const QString &why) {
             setToolMoveProblem(QStringLiteral("The canvas could not be moved: ") + why);
             return false;
@@ -127,7 +127,7 @@ bool ToolboxController::moveTool(const ToolTab &tab, const QString &from, const 
         m_app.canvases()->followPublishedLink(*oldFolder, to, arriving);
     }
     if (!copy && m_app.browsers()->state(from).layout().mainTabs().empty())
-        m_app.mainToolboxEmptied(from);
+        mainToolboxEmptied(from);
     if (m_app.designGroup() == from || m_app.designGroup() == to)
         m_app.setDesignGroup(std::nullopt);
     return true;

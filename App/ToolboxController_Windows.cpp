@@ -123,7 +123,7 @@ void ToolboxController::toolWindowWillClose(const ToolWindowRef &ref)
             break;
         }
     for (const ToolTab &tab : tabs)
-        m_app.closeTab(tab, ref.group);
+        closeTab(tab, ref.group);
 }
 
 void ToolboxController::watchTermination()

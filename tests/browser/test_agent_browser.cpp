@@ -10,6 +10,7 @@
 #include "tests/link/LinkPeers.h"
 
 #include "App/AppState.h"
+#include "App/ToolboxController.h"
 #include "App/ComputersController.h"
 #include "App/BrowserController.h"
 #include "App/WorkspaceView.h"
@@ -192,7 +193,7 @@ private slots:
         QVERIFY(!entry("a")->taken);
         QVERIFY(held("g1", first) == 1);
         // Closed by the person: the next command says so and forgets the tab.
-        m_app->closeTab(second, "g1");
+        m_app->toolbox()->closeTab(second, "g1");
         QCOMPARE(send("a", "eval", {{"script", "return 1"}}).value("message").toString(),
                  QStringLiteral("The person closed the browser tab. quorvel browser open starts a new one."));
         QVERIFY(!entry("a"));

@@ -235,7 +235,7 @@ private slots:
         saveArtifact(m_view.get(), QStringLiteral("browser-empty-dark"));
         ui::EffectiveAppearance::instance().setChosenScheme(ui::ColorScheme::light);
         // The empty tab goes, so the agent's tab is the one the tests that follow see.
-        m_app->closeTab(pane()->tab(), "g1");
+        m_app->toolbox()->closeTab(pane()->tab(), "g1");
         QTRY_VERIFY(!pane());
     }
 
@@ -650,8 +650,8 @@ private slots:
         QFETCH(QString, where);
         QFETCH(QString, boardFile);
         QFETCH(QString, source);
-        m_app->canvasRoot(QStringLiteral("g1"));
-        const auto folder = m_app->canvasFolder(ToolTab {Tool::canvas, std::nullopt}, QStringLiteral("g1"));
+        m_app->toolbox()->canvasRoot(QStringLiteral("g1"));
+        const auto folder = m_app->toolbox()->canvasFolder(ToolTab {Tool::canvas, std::nullopt}, QStringLiteral("g1"));
         QVERIFY(folder);
         QVERIFY(QDir().mkpath(*folder));
         QByteArray html = "<!doctype html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<meta name=\"board\" content=\"1280x800\">\n"

@@ -182,7 +182,7 @@ private slots:
         QVERIFY(running.start(sessions()));
         AppState *state = running.state();
         state->browsers()->setCanvasFolder(root(G1), "../g");
-        QCOMPARE(state->canvasFolder(canvas("canvas-1"), "../g"), std::optional<QString>(root(G1) + "/%2E%2E%2Fg/canvas-1"));
+        QCOMPARE(state->toolbox()->canvasFolder(canvas("canvas-1"), "../g"), std::optional<QString>(root(G1) + "/%2E%2E%2Fg/canvas-1"));
     }
 
     void aMovedBrowserKeepsItsPage()
@@ -191,7 +191,7 @@ private slots:
         QVERIFY(running.start(sessions()));
         AppState *state = running.state();
         BrowserStore *store = state->browsers();
-        const ToolTab browser = state->newBrowser(G1, std::nullopt, QUrl("https://example.invalid/a"));
+        const ToolTab browser = state->toolbox()->newBrowser(G1, std::nullopt, QUrl("https://example.invalid/a"));
         QObject page;
         state->livePages[AppState::pageKey(G1, browser)] = &page;
         QVERIFY(state->toolbox()->moveTool(browser, G1, G2));

@@ -392,7 +392,7 @@ class TestCommandWalk : public QObject {
     {
         for (const auto &[group, s] : std::map<QString, BrowserStore::State>(state()->browsers()->states()))
             for (const ToolTab &tab : s.layout().allTabs())
-                state()->closeTab(tab, group);
+                state()->toolbox()->closeTab(tab, group);
         state()->browsers()->resetLayouts();
     }
 
@@ -482,7 +482,7 @@ class TestCommandWalk : public QObject {
             return;
         for (const ToolTab &tab : tabs)
             if (tab != *m_frontTab && tab != *m_otherTab)
-                app->closeTab(tab, group());
+                app->toolbox()->closeTab(tab, group());
         if (!app->browsers()->state(group()).layout().windows.empty())
             app->browsers()->gatherWindows(group());
         app->browsers()->setLayout(group(), [&](ToolboxLayout &l) {

@@ -8,6 +8,7 @@
 #include "LinkClients/FeatureClients.h"
 #include "TestAppState.h"
 #include "App/AppState.h"
+#include "App/ToolboxController.h"
 #include "Features/Terminal/Views/TerminalSettings.h"
 #include "App/AppTerminalHost.h"
 #include "App/TerminalsController.h"
@@ -468,7 +469,7 @@ private slots:
             saveArtifact(&window, QStringLiteral("agent-terminal-") + suffix);
             const ToolTab done = pane->tab();
             m_window.reset();
-            m_state->closeTab(done, QStringLiteral("g"));
+            m_state->toolbox()->closeTab(done, QStringLiteral("g"));
         }
     }
 };

@@ -7,6 +7,7 @@
 #include "../shell/RunningApp.h"
 #include "tests/comments/CommentPeers.h"
 
+#include "App/ToolboxController.h"
 #include "Features/Composer/Views/PromptCard.h"
 #include "Features/Conversations/Views/RecentConversations.h"
 #include "Features/Plans/Views/PlanPane.h"
@@ -293,7 +294,7 @@ private slots:
         expectAlert(QStringLiteral("ToolProblemAlert"), QStringLiteral("Couldn\u2019t start the new session"), kWords);
         QCOMPARE(received(QStringLiteral("prompt.answer")), 0);
         QVERIFY(link()->prompts().prompt(QStringLiteral("s1")).has_value());
-        state()->closeTab(tab, kGroup);
+        state()->toolbox()->closeTab(tab, kGroup);
     }
 
     // The computer's service gone: End Session is not sent, and the window says why.

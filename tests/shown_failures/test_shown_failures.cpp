@@ -215,7 +215,7 @@ private slots:
         QTest::mouseClick(buttonNamed(alert, QStringLiteral("OK")), Qt::LeftButton);
         QTRY_VERIFY(!shownAlert(QStringLiteral("ToolProblemAlert")));
         refuse({}, QString());
-        state()->closeTab(*terminal, kGroup);
+        state()->toolbox()->closeTab(*terminal, kGroup);
     }
 
     // The plan published and a reviewer's comment posted on its share page: the plan's tab

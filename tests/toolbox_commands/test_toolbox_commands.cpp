@@ -390,7 +390,7 @@ private slots:
         QVERIFY(first && first->id);
         QCOMPARE(front(*running), std::optional(Tool::canvas));
         QCOMPARE(state->toolbox()->showBlankCanvas(QStringLiteral("g1")), first);
-        const auto folder = state->canvasFolder(*first, QStringLiteral("g1"));
+        const auto folder = state->toolbox()->canvasFolder(*first, QStringLiteral("g1"));
         QVERIFY(folder && QDir(*folder).exists());
         QVERIFY(folder->startsWith(m_dir->path()));
         QFile board(*folder + QStringLiteral("/R1 \u00B7 home.html"));

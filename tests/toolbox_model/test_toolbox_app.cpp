@@ -130,7 +130,7 @@ private slots:
             AppState *state = running.state();
             BrowserStore *store = state->browsers();
             state->setSelection(QStringLiteral("a"));
-            const ToolTab browser = state->newBrowser(QStringLiteral("g1"), std::nullopt, QUrl(QStringLiteral("https://docs.example.org/")));
+            const ToolTab browser = state->toolbox()->newBrowser(QStringLiteral("g1"), std::nullopt, QUrl(QStringLiteral("https://docs.example.org/")));
             store->show(tab("plan:a"), QStringLiteral("g1"));
             store->show(tab("terminal:t1"), QStringLiteral("g1"));
             store->drop(tab("plan:a"), ToolDropTarget::split(BoxRef {ToolPlace::main(), QStringLiteral("main")}, BoxAxis::row),
@@ -186,7 +186,7 @@ private slots:
         store->setCanvasFolder(m_dir->filePath(QStringLiteral("other")), QStringLiteral("g2"));
         for (const char *t : {"browser:x", "plan:a"})
             store->show(tab(t), QStringLiteral("g1"));
-        const auto canvas = state->addCanvas(QStringLiteral("g1"));
+        const auto canvas = state->toolbox()->addCanvas(QStringLiteral("g1"));
         QVERIFY(canvas);
         QCOMPARE(*canvas, tab("canvas:canvas-1"));
         QVERIFY(QDir(root + QStringLiteral("/g1/canvas-1")).exists());
@@ -213,7 +213,7 @@ private slots:
 
         // The canvas no tab shows any more is among g1's closed canvases once it is back on disk.
         QVERIFY(QDir().mkpath(root + QStringLiteral("/g1/canvas-4")));
-        const auto closed = state->closedCanvases(QStringLiteral("g1"));
+        const auto closed = state->toolbox()->closedCanvases(QStringLiteral("g1"));
         QCOMPARE(closed.size(), size_t(1));
         QCOMPARE(closed.front().tab, tab("canvas:canvas-4"));
         QCOMPARE(closed.front().name, QStringLiteral("Canvas 4"));
@@ -232,12 +232,12 @@ private slots:
         QVERIFY(running.start(groupSessions()));
         AppState *state = running.state();
         state->setSelection(QStringLiteral("a"));
-        const ToolTab browser = state->newBrowser(QStringLiteral("g1"));
+        const ToolTab browser = state->toolbox()->newBrowser(QStringLiteral("g1"));
         QVERIFY(state->isBrowserFocused());
         state->setBrowserFullScreen(true);
         state->setDesignGroup(QStringLiteral("g1"));
         state->livePages[AppState::pageKey(QStringLiteral("g1"), browser)] = new QObject(state);
-        state->closeTab(browser, QStringLiteral("g1"));
+        state->toolbox()->closeTab(browser, QStringLiteral("g1"));
         QVERIFY(!state->isBrowserFullScreen());
         QVERIFY(!state->isBrowserFocused());
         QVERIFY(!state->designGroup());

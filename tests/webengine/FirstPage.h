@@ -26,7 +26,7 @@ inline MainWindow *startWithOneSession(RunningApp &running)
 // Opens `url` in a browser tab of group "g" in the main toolbox; its view once it shows, or none.
 inline QWebEngineView *openFirstPage(RunningApp &running, const QUrl &url)
 {
-    running.state()->newBrowser(QStringLiteral("g"), std::nullopt, url);
+    running.state()->toolbox()->newBrowser(QStringLiteral("g"), std::nullopt, url);
     if (!running.state()->toolbox()->isMainToolboxOpen())
         running.state()->toolbox()->toggleToolbox();
     QWebEngineView *view = nullptr;

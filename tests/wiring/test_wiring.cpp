@@ -133,7 +133,7 @@ private slots:
         QTRY_VERIFY(sessionRow(QStringLiteral("s1"))->accessibleName().contains(QStringLiteral("Designing")));
         QTRY_COMPARE(pane(QStringLiteral("s1"))->header()->statusWord()->text().toLower(), QStringLiteral("designing"));
         state()->canvases()->setCanvasesDrawnOn({});
-        state()->closeTab(kPlanTab, kGroup);
+        state()->toolbox()->closeTab(kPlanTab, kGroup);
     }
 
     // With the toolbox filling the window the session's pane behind it takes no keyboard.
