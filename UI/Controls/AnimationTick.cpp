@@ -260,26 +260,8 @@ void Backdrop::fill(QPainter &p, QSize size) const
 
 void Backdrop::finish(QPainter &p, QWidget *mark) const
 {
-    if (!m_color)
-        return;
-    QPointer<QWidget> guard(mark);
-    for (Overlay *overlay : Overlay::over(mark)) {
-        if (overlay->leavesOut(mark)) {
-            if (overlay->tint())
-                p.fillRect(overlay->cutIn(mark), overlay->tint()->current());
-            continue;
-        }
-        // Cut out once this paint is over: until then the overlay covers the mark and
-        // paints its tint itself.
-        QPointer<Overlay> later(overlay);
-        QMetaObject::invokeMethod(
-            overlay,
-            [later, guard] {
-                if (later && guard)
-                    later->leaveOut(guard, true);
-            },
-            Qt::QueuedConnection);
-    }
+    if (m_color)
+        Overlay::paintTints(p, mark);
 }
 
 // ---- Overlay -------------------------------------------------------------------------------
@@ -373,6 +355,28 @@ void Overlay::forget(QWidget *mark)
 {
     for (const auto &[widget, overlay] : overlays())
         overlay->leaveOut(mark, false);
+}
+
+void Overlay::paintTints(QPainter &p, QWidget *mark)
+{
+    QPointer<QWidget> guard(mark);
+    for (Overlay *overlay : over(mark)) {
+        if (overlay->leavesOut(mark)) {
+            if (overlay->tint())
+                p.fillRect(overlay->cutIn(mark), overlay->tint()->current());
+            continue;
+        }
+        // Cut out once this paint is over: until then the overlay covers the mark and
+        // paints its tint itself.
+        QPointer<Overlay> later(overlay);
+        QMetaObject::invokeMethod(
+            overlay,
+            [later, guard] {
+                if (later && guard)
+                    later->leaveOut(guard, true);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 QRect Overlay::cutFor(const QWidget *mark) const

@@ -178,6 +178,10 @@ public:
     // The mark's cut in its own coordinates: where it paints the tint.
     QRect cutIn(const QWidget *mark) const;
     QRegion cuts() const;
+    // For a mark that paints every pixel of itself: paints the tints of the overlays that
+    // leave it out over it, and has the others leave it out once this paint is over; call last
+    // in paintEvent.
+    static void paintTints(QPainter &p, QWidget *mark);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

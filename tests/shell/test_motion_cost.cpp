@@ -13,6 +13,10 @@
 #include "Features/Feed/Views/StatusGlyph.h"
 #include "Features/Sidebar/Views/SidebarCards.h"
 #include "Features/Sidebar/Views/SidebarRow.h"
+#include "Features/Session/Model/SessionViewMode.h"
+#include "Features/Terminal/Views/PaneLiveTerminal.h"
+#include "tests/live_terminal/TerminalPicture.h"
+#include "UI/Palette.h"
 #include "UI/Controls/AnimationTick.h"
 #include "UI/Controls/MiniSpinner.h"
 #include "UI/Typography.h"
@@ -106,6 +110,22 @@ bool blendsIn(MainWindow *window, QWidget *glyph, QString *why)
     return in == beside;
 }
 
+TerminalView *terminalOf(MainWindow *window, const QString &id)
+{
+    for (auto *live : window->findChildren<PaneLiveTerminal *>())
+        if (live->session().id == id && live->isVisible() && live->terminalView())
+            return live->terminalView();
+    return nullptr;
+}
+
+bool prompted(TerminalView *view)
+{
+    for (int y = 0; view && y < view->rowCount(); ++y)
+        if (view->rowText(y, true).contains(QLatin1Char('$')))
+            return true;
+    return false;
+}
+
 } // namespace
 
 class TestMotionCost : public QObject {
@@ -119,7 +139,12 @@ private slots:
         QApplication::setApplicationName(QStringLiteral("Quorvel"));
         ui::loadFonts();
     }
-    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        // The view mode is kept between runs; each case but one wants the activity.
+        sessionViewMode::write(SessionViewMode::activity);
+    }
     void cleanup() { m_dir.reset(); }
 
     void movingMarksRepaintOnlyThemselves()
@@ -244,6 +269,63 @@ private slots:
             }
             shown(window).save(artifactsDir() + QStringLiteral("/motion-marks-") + selected + QStringLiteral("-selected.png"));
         }
+    }
+
+    // Output into an unselected pane's terminal repaints the terminal alone, not the veil over
+    // the pane; on screen the pane still shows its veil over the terminal, with the latest text.
+    void aVeiledTerminalRepaintsUnderItsVeilAlone()
+    {
+        sessionViewMode::write(SessionViewMode::terminal);
+        auto shell = [&](const QString &id) {
+            QJsonObject s = standinSession(id, QStringLiteral("idle"), QStringLiteral("g"));
+            s.insert(QStringLiteral("agent"), QStringLiteral("shell"));
+            s.insert(QStringLiteral("cwd"), m_dir->path());
+            return QJsonObject {{QStringLiteral("session"), s}};
+        };
+        RunningApp running(m_dir->path());
+        QVERIFY(running.start({shell(QStringLiteral("a")), shell(QStringLiteral("b"))}));
+        MainWindow *window = running.window();
+        window->resize(1400, 900);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        running.state()->setSelection(QStringLiteral("a"));
+        QTRY_VERIFY_WITH_TIMEOUT(prompted(terminalOf(window, QStringLiteral("a"))) && prompted(terminalOf(window, QStringLiteral("b"))), 20000);
+        TerminalView *veiled = terminalOf(window, QStringLiteral("b"));
+        QWidget *veil = paneOf(window, QStringLiteral("b"))->findChild<QWidget *>(QStringLiteral("PaneVeil"));
+        QVERIFY(veil && veil->isVisible());
+        QVERIFY(!paneOf(window, QStringLiteral("a"))->findChild<QWidget *>(QStringLiteral("PaneVeil"))->isVisible());
+        QTest::qWait(500);
+
+        PaintCounter counter;
+        qApp->installEventFilter(&counter);
+        // The shell prints what the line does not hold as typed.
+        veiled->sendText(QStringLiteral("echo veiled-$((6*7))\r"));
+        QTRY_VERIFY(terminalFind(veiled, QStringLiteral("veiled-42")).y() >= 0);
+        QTest::qWait(300);
+        qApp->removeEventFilter(&counter);
+        QVERIFY(counter.paints[veiled] >= 1);
+        QCOMPARE(counter.paints[veil], 0);
+        QVERIFY(veil->isVisible());
+
+        // The terminal's ground on screen is its own under the veil's tint; the printed line's
+        // glyphs stand out from it.
+        QImage ground(1, 1, QImage::Format_RGB32);
+        {
+            QPainter p(&ground);
+            p.fillRect(ground.rect(), veiled->colors().background);
+            p.fillRect(ground.rect(), ui::Palette::background.opacity(0.1));
+        }
+        const QColor tinted = ground.pixelColor(0, 0);
+        QVERIFY(colourDistance(tinted, veiled->colors().background) > 0);
+        const QImage screen = shown(window);
+        const QPoint at = terminalFind(veiled, QStringLiteral("veiled-42"));
+        QVERIFY(at.y() >= 0);
+        const QColor onScreen = cellGround(screen, window, veiled, terminalCells(veiled, at.y(), at.x(), 9));
+        QVERIFY2(colourDistance(onScreen, tinted) <= 3, qPrintable(onScreen.name() + QStringLiteral(" not ") + tinted.name()));
+        const int ink = glyphPixels(screen, window, veiled, terminalCells(veiled, at.y(), at.x(), 9), onScreen);
+        QVERIFY2(ink >= 20, qPrintable(QString::number(ink)));
+        // Below the last line, a blank row shows the same tinted ground.
+        const QColor blank = cellGround(screen, window, veiled, terminalCells(veiled, veiled->rowCount() - 1, 0, 10));
+        QVERIFY2(colourDistance(blank, tinted) <= 3, qPrintable(blank.name() + QStringLiteral(" not ") + tinted.name()));
     }
 };
 

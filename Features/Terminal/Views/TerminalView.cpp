@@ -4,6 +4,7 @@
 #include "Features/Terminal/Core/TerminalInput.h"
 #include "Features/Terminal/Model/EmojiText.h"
 #include "Features/Terminal/Model/TerminalTheme.h"
+#include "UI/Controls/AnimationTick.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -114,6 +115,11 @@ struct TerminalView::Impl {
     LinkFinder linkFinder;
     QString title;
     QHash<GlyphKey, QPixmap> glyphs;
+    // The view's last picture and the part of it that no longer shows the screen: a paint that
+    // only moves the view (its pane scrolled sideways, uncovered) copies it instead of drawing
+    // every cell again.
+    QPixmap picture;
+    QRegion stale;
 
     // Selection in lines of the whole buffer: 0 is the oldest scrollback row.
     enum class Unit { Char, Word, Line };
@@ -152,13 +158,18 @@ struct TerminalView::Impl {
         const QPoint caret(c.x, c.y);
         const bool shown = c.visible;
         if (fullRepaint || offset > 0) {
+            stale = q->rect();
             q->update();
         } else {
+            const auto redraw = [this](const QRect &r) {
+                stale += r;
+                q->update(r);
+            };
             for (int y = 0; y < core.rows(); ++y)
-                if (core.rowDamaged(y)) q->update(rowRect(y));
+                if (core.rowDamaged(y)) redraw(rowRect(y));
             if ((shown || lastCaretShown) && (caret != lastCaret || shown != lastCaretShown)) {
-                if (lastCaret.y() >= 0 && lastCaret.y() < core.rows()) q->update(rowRect(lastCaret.y()));
-                q->update(rowRect(caret.y()));
+                if (lastCaret.y() >= 0 && lastCaret.y() < core.rows()) redraw(rowRect(lastCaret.y()));
+                redraw(rowRect(caret.y()));
             }
         }
         lastCaret = caret;
@@ -529,8 +540,37 @@ void TerminalView::paste()
 
 void TerminalView::paintEvent(QPaintEvent *event)
 {
+    const qreal dpr = devicePixelRatioF();
+    if (d->picture.deviceIndependentSize() != QSizeF(size()) || d->picture.devicePixelRatio() != dpr) {
+        d->picture = QPixmap((QSizeF(size()) * dpr).toSize());
+        d->picture.setDevicePixelRatio(dpr);
+        d->stale = rect();
+    }
+    const QRegion toDraw = d->stale & event->region();
+    if (!toDraw.isEmpty()) {
+        QPainter cells(&d->picture);
+        cells.setClipRegion(toDraw);
+        paintCells(cells, toDraw.boundingRect());
+        d->stale -= toDraw;
+    }
     QPainter p(this);
-    const QRect area = event->rect();
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect &r : event->region())
+        p.drawPixmap(r, d->picture, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // The view paints all of itself, so an unselected pane's veil leaves it out and the view
+    // tints what it repaints: output then repaints the view alone, not the veil over all of it.
+    ui::Overlay::paintTints(p, this);
+}
+
+void TerminalView::hideEvent(QHideEvent *)
+{
+    // A hidden view keeps no picture; it draws its cells again when it is shown.
+    d->picture = QPixmap();
+}
+
+void TerminalView::paintCells(QPainter &p, const QRect &area)
+{
     p.fillRect(area, d->colors.background);
     const TerminalCore &core = d->core;
     const int first = std::max(0, int(area.top() / d->cellH));

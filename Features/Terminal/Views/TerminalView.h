@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <QWidget>
 
+class QPainter;
+
 #include <array>
 #include <functional>
 #include <memory>
@@ -136,6 +138,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
+    void hideEvent(QHideEvent *) override;
     void keyPressEvent(QKeyEvent *) override;
     void mousePressEvent(QMouseEvent *) override;
     void mouseMoveEvent(QMouseEvent *) override;
@@ -150,6 +153,8 @@ protected:
     QVariant inputMethodQuery(Qt::InputMethodQuery) const override;
 
 private:
+    void paintCells(QPainter &p, const QRect &area);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };
