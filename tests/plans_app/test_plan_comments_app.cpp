@@ -89,6 +89,21 @@ class TestPlanCommentsApp : public QObject {
         return nullptr;
     }
 
+    // Opens the first comment thread beside s1's plan and clicks its Send to Chat.
+    void sendFirstThreadToChat()
+    {
+        QWidget *window = m_running->window();
+        QTRY_VERIFY(pane()->commentsSlot()->column());
+        views::CommentsColumn *column = pane()->commentsSlot()->column();
+        QTRY_VERIFY(!column->rows().empty());
+        views::CommentThreadRow *row = column->rows().front();
+        if (!row->inputs().isOpen)
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, row->mapTo(window, QPoint(row->width() / 2, 12)));
+        QTRY_VERIFY(row->sendToChatButton() && row->sendToChatButton()->isVisible() && row->sendToChatButton()->isEnabled());
+        QAbstractButton *chat = row->sendToChatButton();
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, chat->mapTo(window, chat->rect().center()));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -176,15 +191,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(pane() && pane()->showsEditor(), 20000);
         views::PaneComposer *composer = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((composer = visibleComposer()) && composer->planChip() && composer->planChip()->isVisible(), 10000);
-        QTRY_VERIFY(pane()->commentsSlot()->column());
-        views::CommentsColumn *column = pane()->commentsSlot()->column();
-        QTRY_VERIFY(!column->rows().empty());
-        views::CommentThreadRow *row = column->rows().front();
-        if (!row->inputs().isOpen)
-            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, row->mapTo(window, QPoint(row->width() / 2, 12)));
-        QTRY_VERIFY(row->sendToChatButton() && row->sendToChatButton()->isVisible() && row->sendToChatButton()->isEnabled());
-        QAbstractButton *chat = row->sendToChatButton();
-        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, chat->mapTo(window, chat->rect().center()));
+        sendFirstThreadToChat();
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE(composer->shareChips().size(), std::size_t(1));
         views::ShareCommentChip *chip = composer->shareChips().front();
         const auto whole = [&](QWidget *w) { return w->rect().translated(w->mapTo(window, QPoint())); };
@@ -242,15 +251,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(pane() && pane()->showsEditor(), 20000);
         views::PaneComposer *composer = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((composer = visibleComposer()) != nullptr, 10000);
-        QTRY_VERIFY(pane()->commentsSlot()->column());
-        views::CommentsColumn *column = pane()->commentsSlot()->column();
-        QTRY_VERIFY(!column->rows().empty());
-        views::CommentThreadRow *row = column->rows().front();
-        if (!row->inputs().isOpen)
-            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, row->mapTo(window, QPoint(row->width() / 2, 12)));
-        QTRY_VERIFY(row->sendToChatButton() && row->sendToChatButton()->isVisible() && row->sendToChatButton()->isEnabled());
-        QAbstractButton *chat = row->sendToChatButton();
-        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, chat->mapTo(window, chat->rect().center()));
+        sendFirstThreadToChat();
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE(composer->shareChips().size(), std::size_t(1));
         QPointer<views::ShareCommentChip> chip = composer->shareChips().front();
         QTRY_VERIFY(chip->isVisible() && !shownRect(chip).isEmpty());

@@ -128,6 +128,19 @@ class TestKitControlsApp : public QObject {
         return shown ? launcher : nullptr;
     }
 
+    // The settings window, shown and active (its first tab is the keyboard page); none if it
+    // did not come up.
+    SettingsWindow *activeSettings()
+    {
+        m_running->app()->showSettings();
+        SettingsWindow *window = m_running->app()->settingsWindow();
+        if (!window)
+            return nullptr;
+        window->show();
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window) ? window : nullptr;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -370,11 +383,8 @@ private slots:
     // All Defaults, and Space and a click put a changed shortcut back.
     void keyboardFooterButtonsAreTheKits()
     {
-        m_running->app()->showSettings();
-        SettingsWindow *window = m_running->app()->settingsWindow();
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        SettingsWindow *window = activeSettings();
+        QVERIFY(window);
         QWidget *page = window->tabs()->widget(0);
         for (const QString text : {u"Import\u2026"_s, u"Export\u2026"_s, u"Restore All Defaults"_s}) {
             ui::CapsuleButton *found = nullptr;
@@ -472,11 +482,8 @@ private slots:
     // its filters the kit's segmented switch, reached with Tab and chosen with the arrows.
     void keyboardSearchAndFiltersAreTheKits()
     {
-        m_running->app()->showSettings();
-        SettingsWindow *window = m_running->app()->settingsWindow();
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        SettingsWindow *window = activeSettings();
+        QVERIFY(window);
         QWidget *page = window->tabs()->widget(0);
         auto *search = page->findChild<ui::SearchField *>();
         QVERIFY(search && search->isVisible());
