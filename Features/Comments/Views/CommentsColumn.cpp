@@ -356,9 +356,10 @@ void CommentsColumn::refresh()
         QPointer<CommentThreadRow> row;
         if (auto it = m_rows.find(t.id); it != m_rows.end() && it->second)
             row = it->second;
-        else
+        else {
             row = new CommentThreadRow(m_context, m_list);
             connect(row, &CommentThreadRow::dismissed, this, [this](const QString &id) { dismiss(id); });
+        }
         ThreadRowInputs in;
         in.thread = t;
         in.place = CommentWords::place(t);
