@@ -718,12 +718,6 @@ void ShelfPanel::rebuildNow()
     if (link)
         m_field->setComputer(link, m_shown->id, m_shown->name, isThisComputer);
 
-    // Shown at once: a row added to a list on screen would show only a turn later, after the
-    // list's height was measured without it.
-    auto addRow = [this](ShelfSessionRow *row) {
-        m_listStack->addWidget(row);
-        row->show();
-    };
     // The list: needs-you first, then finished, then at work; idle and gone sessions not at all.
     std::vector<std::pair<const Session *, DockCounts::Kind>> needs, finished, active;
     if (m_shown)
@@ -762,7 +756,8 @@ void ShelfPanel::rebuildNow()
             m_empty = card;
         }
     } else {
-        // Shown at once, so that the list's height counts them.
+        // Shown at once: a row added to a list on screen would show only a turn later, after
+        // the list's height was measured without it.
         const auto addRow = [this](ShelfSessionRow *row) {
             m_listStack->addWidget(row);
             row->show();
