@@ -137,7 +137,10 @@ private slots:
 
         // A right click shows the menu, worded for a closed panel.
         QVERIFY(desktop->click(geometry.center(), 3));
-        QVERIFY(test::waitUntil([&] { return item.shownMenu() && item.shownMenu()->isVisible(); }));
+        // Mapped by the server too, before a click is sent to one of its entries.
+        QVERIFY(test::waitUntil([&] {
+            return item.shownMenu() && item.shownMenu()->isVisible() && desktop->xwininfo(quint32(item.shownMenu()->winId())).viewable;
+        }));
         QCOMPARE(entryTexts(item.shownMenu()),
                  (QStringList {QStringLiteral("Open Shelf"), QStringLiteral("-"), QStringLiteral("Hide Until Something Needs You"),
                                QStringLiteral("Turn Off Session Shelf"), QStringLiteral("-"), QStringLiteral("Move to Screen Edge"),

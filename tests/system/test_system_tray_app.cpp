@@ -79,7 +79,7 @@ class TestSystemTrayApp : public QObject {
         // icon as a double click, which opens no menu.
         m_side = -m_side;
         if (!desktop->click(m_icon + QPoint(m_side * 2 * QGuiApplication::styleHints()->mouseDoubleClickDistance(), 0), 3)
-            || !waitUntil([this] { return m_tray->menu()->isVisible(); }))
+            || !shown(m_tray->menu()))
             return nullptr;
         return m_tray->menu();
     }
@@ -96,13 +96,19 @@ class TestSystemTrayApp : public QObject {
             return {QStringLiteral("no menu")};
         QAction *shelf = entry(menu, QStringLiteral("Session Shelf"));
         if (!shelf || !shelf->isEnabled() || !shelf->menu() || !click(menu, shelf)
-            || !waitUntil([shelf] { return shelf->menu()->isVisible(); }))
+            || !shown(shelf->menu()))
             return {QStringLiteral("no shelf submenu")};
         QMenu *sub = shelf->menu();
         QStringList offered = entries(sub);
         if (!click(sub, entry(sub, verb)) || !closed(menu))
             return offered << QStringLiteral("not chosen");
         return offered;
+    }
+    // Shown as the X server sees it too: Qt calls a popup visible before the server has mapped
+    // it, and a click sent in between lands on whatever lies under the pointer.
+    static bool shown(QMenu *menu)
+    {
+        return waitUntil([menu] { return menu->isVisible() && desktop->xwininfo(quint32(menu->winId())).viewable; });
     }
     // Closed as the X server sees it too: its window unmapped, and the pointer free again for
     // the next click.
@@ -181,7 +187,8 @@ private slots:
         QVERIFY(waitUntil([&] { return !state->shelf()->isPanelOpen(); }));
 
         // Hidden until something needs the person: the verbs for a hidden shelf.
-        chooseShelfVerb(QStringLiteral("Hide Until Something Needs You"));
+        QCOMPARE(chooseShelfVerb(QStringLiteral("Hide Until Something Needs You")),
+                 (QStringList {"Open Shelf", "-", "Hide Until Something Needs You", "Turn Off Session Shelf"}));
         QVERIFY(waitUntil([&] { return state->shelfApp()->shelfHide().has_value(); }));
         QVERIFY(desktop->activeWindow() != mainId);
         QCOMPARE(chooseShelfVerb(QStringLiteral("Turn Off Session Shelf")), (QStringList {"Show Shelf", "-", "Turn Off Session Shelf"}));
