@@ -138,8 +138,9 @@ inline QFormLayout *fields(QWidget *form)
 
 inline QLabel *fieldRow(QFormLayout *fields, const QString &title, QWidget *field)
 {
-    auto *label = new QLabel(title, fields->parentWidget());
+    auto *label = new QLabel(fields->parentWidget());
     label->setTextFormat(Qt::PlainText);
+    label->setText(title);
     label->setBuddy(field);
     fields->addRow(label, field);
     return label;
