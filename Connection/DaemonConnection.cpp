@@ -3,8 +3,10 @@
 #include "Connection/LocalListener.h"
 #include "Connection/RelayAccess.h"
 
+#include <QFutureWatcher>
 #include <QHostAddress>
 #include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTimer>
 #include <QWebSocket>
 
@@ -268,6 +270,10 @@ void DaemonConnection::teardown()
         }
     }
     m_unsent.clear();
+    // What the old socket sent and was not read yet is dropped with it.
+    ++m_socketGeneration;
+    m_unread.clear();
+    m_reading = false;
     m_handshake.reset();
     m_e2e.reset();
     m_unansweredPings = 0;
@@ -361,8 +367,7 @@ void DaemonConnection::receiveText(QWebSocket *socket, const QString &text)
     if (!m_task || socket != m_task)
         return;
     if (!currentRouteSealed()) {
-        if (Reading read = readPlain(text); read.frame)
-            handleFrame(std::move(*read.frame));
+        take(text.toUtf8());
         return;
     }
     if (m_handshake) {
@@ -380,13 +385,13 @@ void DaemonConnection::receiveText(QWebSocket *socket, const QString &text)
         scheduleReconnect();
         return;
     }
-    Reading read = readSealed(*m_e2e, text);
-    if (!read.opened) {
+    // Opened here, in order, since each text counts in the session; read after.
+    auto opened = m_e2e->openUtf8(text);
+    if (!std::holds_alternative<QByteArray>(opened)) {
         scheduleReconnect();
         return;
     }
-    if (read.frame)
-        handleFrame(std::move(*read.frame));
+    take(std::get<QByteArray>(std::move(opened)));
 }
 
 namespace {
@@ -402,6 +407,39 @@ DaemonConnection::Reading readUtf8(QByteArrayView utf8)
 }
 
 } // namespace
+
+void DaemonConnection::take(QByteArray utf8)
+{
+    m_unread.push_back(std::move(utf8));
+    if (!m_reading)
+        readNext();
+}
+
+void DaemonConnection::readNext()
+{
+    // A frame handled here may tear the socket down, which empties the queue.
+    while (!m_unread.empty() && !m_reading) {
+        QByteArray next = std::move(m_unread.front());
+        m_unread.pop_front();
+        if (next.size() < kReadAwayBytes) {
+            if (Reading read = readUtf8(next); read.frame)
+                handleFrame(std::move(*read.frame));
+            continue;
+        }
+        m_reading = true;
+        auto *watcher = new QFutureWatcher<Reading>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation = m_socketGeneration] {
+            watcher->deleteLater();
+            if (generation != m_socketGeneration)
+                return;
+            m_reading = false;
+            if (Reading read = watcher->result(); read.frame)
+                handleFrame(std::move(*read.frame));
+            readNext();
+        });
+        watcher->setFuture(QtConcurrent::run([bytes = std::move(next)] { return readUtf8(bytes); }));
+    }
+}
 
 DaemonConnection::Reading DaemonConnection::readPlain(QStringView text)
 {

@@ -61,6 +61,8 @@ public:
 
     // The largest message, in bytes, that a socket takes; a larger one fails the receive.
     static constexpr qint64 kMaxMessageBytes = 4 * 1024 * 1024;
+    // A message at least this long is decoded on a worker thread.
+    static constexpr qint64 kReadAwayBytes = 256 * 1024;
     static constexpr int kProtocolVersion = 1;
 
     // Opens nothing. When any route carries the service's key, the plain routes are left out:
@@ -127,6 +129,11 @@ private:
     bool write(QWebSocket *socket, const QString &text);
     void writeFailed(QWebSocket *socket);
     void receiveText(QWebSocket *socket, const QString &text);
+    // Reads the current socket's texts in the order they came: a long one on a worker thread,
+    // which the texts after it wait for, so that a frame of megabytes does not hold up the
+    // window while it is decoded.
+    void take(QByteArray utf8);
+    void readNext();
     void handleFrame(DaemonFrame frame);
     void stopForGood();
 
@@ -155,6 +162,10 @@ private:
     bool m_closedByUser = false;
     std::optional<E2ESession::Handshake> m_handshake;
     std::optional<E2ESession> m_e2e;
+
+    std::deque<QByteArray> m_unread;  // opened texts waiting for the one being read
+    bool m_reading = false;           // a long text is being read on a worker
+    quint64 m_socketGeneration = 0;   // counts the sockets torn down: a read of an old one is dropped
 
     std::deque<Event> m_events;
     bool m_deliveryScheduled = false;

@@ -51,7 +51,7 @@ public:
     // POST to the control port; the answer's status, 0 without one.
     int post(const QString &path, const QByteArray &body)
     {
-        return m_standin.control("POST", path, QJsonDocument::fromJson(body).object()).status;
+        return m_standin.controlText("POST", path, body).status;
     }
 
 private:

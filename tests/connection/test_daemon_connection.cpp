@@ -633,6 +633,44 @@ private slots:
         QVERIFY2(order.indexOf(QStringLiteral("loop")) < count, qPrintable(order.join(u' ')));
     }
 
+    // A message of megabytes is decoded away from the main thread; it and the frames around it
+    // still arrive in the order they were sent, and a long text that is no frame is dropped
+    // without taking the next frame with it.
+    void longMessagesKeepTheirPlace()
+    {
+        QWebSocketServer server(QStringLiteral("long"), QWebSocketServer::NonSecureMode);
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        const QString title = QString(int(DaemonConnection::kReadAwayBytes) + 1000, QLatin1Char('t'));
+        connect(&server, &QWebSocketServer::newConnection, this, [&server, title] {
+            QWebSocket *peer = server.nextPendingConnection();
+            peer->setParent(&server);
+            connect(peer, &QWebSocket::textMessageReceived, peer, [peer, title](const QString &) {
+                peer->sendTextMessage(QString::fromUtf8(jq("{'type':'welcome','protocol':1,'daemon':{'id':'l','name':'Long','version':'0.1.10'}}")));
+                peer->sendTextMessage(QString::fromUtf8(jq("{'type':'session.removed','sessionId':'s0'}")));
+                peer->sendTextMessage(QString(int(DaemonConnection::kReadAwayBytes) + 10, QLatin1Char('x')));
+                peer->sendTextMessage(QString::fromUtf8(jq("{'type':'session.removed','sessionId':'s1'}")));
+                peer->sendTextMessage(QString::fromUtf8(jq(
+                    "{'type':'sessions','sessions':[{'id':'big','name':'big','agent':'claude','cwd':'/home/demo/src/big',"
+                    "'status':'idle','statusSince':'2026-12-20T04:00:00.000Z','lastLine':'Done','title':'%1',"
+                    "'createdAt':'2026-12-20T03:00:00.000Z','order':0}]}")).arg(title));
+                peer->sendTextMessage(QString::fromUtf8(jq("{'type':'session.removed','sessionId':'s2'}")));
+            });
+        });
+        DaemonConnection connection({local(server.serverPort())}, QStringLiteral("test-token"), testClient(), quickTimings());
+        QStringList order;
+        connect(&connection, &DaemonConnection::frameReceived, this, [&](const DaemonFrame &frame) {
+            if (const auto *removed = frame.as<DaemonFrame::SessionRemoved>())
+                order << removed->sessionId;
+            else if (const auto *sessions = frame.as<DaemonFrame::Sessions>())
+                for (const Session &session : sessions->sessions)
+                    order << session.id + QStringLiteral(":%1").arg(session.title.value_or(QString()).size());
+        });
+        connection.start();
+        QTRY_COMPARE_WITH_TIMEOUT(order.size(), 4, 10000);
+        QCOMPARE(order, (QStringList {QStringLiteral("s0"), QStringLiteral("s1"), QStringLiteral("big:%1").arg(title.size()), QStringLiteral("s2")}));
+        QCOMPARE(connection.state().kind, Kind::connected);
+    }
+
     void upgradeRequests()
     {
         const auto lan = DaemonConnection::makeRequest(local(7788), ConnectionTimings {});

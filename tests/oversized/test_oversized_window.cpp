@@ -139,18 +139,23 @@ class TestOversizedWindow : public QObject {
     }
 
     // Serves this one session with this activity in place of whatever was served before, and
-    // shows it.
-    bool serve(const QJsonObject &record, const QJsonArray &activity)
+    // shows it. A watch given starts once the stand-in's requests are written, so that it
+    // measures the window and not the test writing megabytes of JSON.
+    bool serve(const QJsonObject &record, const QJsonArray &activity, ::test::StallWatch *watch = nullptr)
     {
         const QString id = record.value(QLatin1String("id")).toString();
         const QJsonObject state {{QStringLiteral("sessions"), QJsonArray {record}},
                                  {QStringLiteral("activity"), QJsonObject {{id, activity}}}};
-        if (m_service->post(QStringLiteral("/test/state"), QJsonDocument(state).toJson(QJsonDocument::Compact)) != 200)
-            return false;
         const QJsonObject frames {{QStringLiteral("frames"),
                                    QJsonArray {QJsonObject {{QStringLiteral("type"), QStringLiteral("sessions")},
                                                             {QStringLiteral("sessions"), QJsonArray {record}}}}}};
-        if (m_service->post(QStringLiteral("/test/push"), QJsonDocument(frames).toJson(QJsonDocument::Compact)) != 200)
+        const QByteArray stateText = QJsonDocument(state).toJson(QJsonDocument::Compact);
+        const QByteArray framesText = QJsonDocument(frames).toJson(QJsonDocument::Compact);
+        if (watch)
+            watch->start();
+        if (m_service->post(QStringLiteral("/test/state"), stateText) != 200)
+            return false;
+        if (m_service->post(QStringLiteral("/test/push"), framesText) != 200)
             return false;
         if (!QTest::qWaitFor([&] { return link()->sessions().size() == 1 && link()->session(id); }, 20000))
             return false;
@@ -242,8 +247,7 @@ private Q_SLOTS:
 
         // Watched from before the long text is served until it is shown and settled.
         ::test::StallWatch watch;
-        watch.start();
-        QVERIFY(serve(record, activity));
+        QVERIFY(serve(record, activity, &watch));
         MainWindow *window = m_app->mainWindow();
         if (!code.isEmpty())
             QVERIFY(QTest::qWaitFor([&] {

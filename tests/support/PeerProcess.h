@@ -30,13 +30,14 @@ struct ControlAnswer {
     QJsonObject body;
 };
 
-// One JSON request to a loopback control port, waited for (at most ten seconds).
-inline ControlAnswer controlRequest(quint16 port, const QByteArray &method, const QString &path, const QJsonObject &body = {})
+// One request to a loopback control port with a body of JSON text, waited for (at most ten
+// seconds).
+inline ControlAnswer controlRequestText(quint16 port, const QByteArray &method, const QString &path, const QByteArray &json)
 {
     QNetworkAccessManager network;
     QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    QNetworkReply *reply = network.sendCustomRequest(request, method, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    QNetworkReply *reply = network.sendCustomRequest(request, method, json);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
@@ -45,6 +46,11 @@ inline ControlAnswer controlRequest(quint16 port, const QByteArray &method, cons
                           QJsonDocument::fromJson(reply->readAll()).object()};
     reply->deleteLater();
     return answer;
+}
+
+inline ControlAnswer controlRequest(quint16 port, const QByteArray &method, const QString &path, const QJsonObject &body = {})
+{
+    return controlRequestText(port, method, path, QJsonDocument(body).toJson(QJsonDocument::Compact));
 }
 
 } // namespace quorvel::test

@@ -94,6 +94,11 @@ public:
     {
         return controlRequest(m_controlPort, method, path, body);
     }
+    // The same with the body as JSON text, sent as it is.
+    Answer controlText(const QByteArray &method, const QString &path, const QByteArray &json) const
+    {
+        return controlRequestText(m_controlPort, method, path, json);
+    }
 
     // The pairing record of this run as a paired computer: its WebSocket port, its key, the
     // token the tests' scripts accept, sealed.

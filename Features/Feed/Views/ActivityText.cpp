@@ -11,7 +11,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFutureWatcher>
 #include <QPushButton>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace quorvel {
 
@@ -81,7 +83,7 @@ ActivityText::ActivityText(QString markdown, ThemedColor color, qreal size, bool
     setSizePolicy(policy);
     connect(&EffectiveAppearance::instance(), &EffectiveAppearance::schemeChanged, this,
             &ActivityText::rebuild);
-    rebuild();
+    reread();
 }
 
 QFont ActivityText::feedFont()
@@ -94,7 +96,7 @@ void ActivityText::setMarkdown(const QString &markdown)
     if (markdown == m_markdown)
         return;
     m_markdown = markdown;
-    rebuild();
+    reread();
 }
 
 QList<QWidget *> ActivityText::blockViews() const
@@ -102,15 +104,41 @@ QList<QWidget *> ActivityText::blockViews() const
     return m_blocks;
 }
 
+void ActivityText::reread()
+{
+    const int reading = ++m_reading;
+    m_parsed.reset();
+    if (m_markdown.size() < parsedAwayFrom) {
+        m_parsed = AgentText::parse(m_markdown);
+        rebuild();
+        return;
+    }
+    // The views of the text before stay out: they show what is no longer the text.
+    rebuild();
+    auto *watcher = new QFutureWatcher<QList<AgentText::Block>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, reading] {
+        watcher->deleteLater();
+        if (reading != m_reading)
+            return;
+        m_parsed = watcher->result();
+        rebuild();
+        Q_EMIT read();
+    });
+    watcher->setFuture(QtConcurrent::run([markdown = m_markdown] { return AgentText::parse(markdown); }));
+}
+
 void ActivityText::rebuild()
 {
     m_column->clearBlocks();
     m_blocks.clear();
+    if (!m_parsed) {
+        updateGeometry();
+        return;
+    }
     const QColor color = m_color.current();
     const PieceStyle style(color, m_size);
     const PieceStyle headingStyle(color, m_largeHeadings ? 15 : m_size);
-    const auto blocks = AgentText::parse(m_markdown);
-    for (const auto &block : blocks) {
+    for (const auto &block : *m_parsed) {
         QWidget *view = nullptr;
         bool fills = false;
         int extra = 0;

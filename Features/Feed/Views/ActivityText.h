@@ -64,12 +64,29 @@ public:
 protected:
     bool event(QEvent *event) override;
 
+    // Markdown at least this long is read on a worker thread: a 20,000-row table or a code
+    // block of many thousand lines takes tens of milliseconds to read, which the window would
+    // otherwise spend not answering. Until it is read the view shows nothing.
+    static constexpr qsizetype parsedAwayFrom = 32 * 1024;
+    // False while long markdown is still being read.
+    bool isRead() const { return m_parsed.has_value(); }
+
+Q_SIGNALS:
+    // Long markdown has been read and its blocks are shown.
+    void read();
+
 private:
+    // Reads the markdown (at once, or on a worker when it is long), then builds the views.
+    void reread();
+    // Builds the views from the blocks read; a change of appearance or parent builds again
+    // without reading again.
     void rebuild();
     // A control under a cut paragraph that shows the next stretch of it.
     void addShowMore(ui::SelectablePieceView *piece);
 
     QString m_markdown;
+    std::optional<QList<AgentText::Block>> m_parsed;
+    int m_reading = 0; // counts the reads started, so that a stale one is dropped
     ui::ThemedColor m_color;
     qreal m_size;
     bool m_largeHeadings;

@@ -1,7 +1,9 @@
 #include "Features/Shelf/Views/ShelfWindow.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -102,10 +104,35 @@ void writeDesktopTraits(QWidget *window)
         constexpr std::uint32_t add = 1, fromApplication = 1;
         sendToRoot(c, w, state, add, wanted[0], wanted[1], fromApplication);
         sendToRoot(c, w, state, add, wanted[2], 0, fromApplication);
+        if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            sendToRoot(c, w, state, add, atom(c, "_NET_WM_STATE_ABOVE"), 0, fromApplication);
         sendToRoot(c, w, desktop, kAllDesktops, fromApplication);
     }
     xcb_flush(c);
 }
+
+// Asks for the traits once more when the window is first exposed after a show. A window shown
+// again right after it was hidden can be mapped before the window manager has read its
+// withdrawal; the window manager then erases the state Qt wrote before mapping, so the window
+// would come back neither above the others nor sticky.
+class TraitsOnceMapped : public QObject {
+public:
+    TraitsOnceMapped(QWidget *widget, QWindow *window) : QObject(window), m_widget(widget) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+            if (m_widget && m_widget->isVisible())
+                writeDesktopTraits(m_widget);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+};
 
 qreal primaryBottom()
 {
@@ -130,10 +157,14 @@ void apply(QWidget *window, Kind kind)
 
 void show(QWidget *window)
 {
+    const bool shown = window->isVisible();
     writeDesktopTraits(window);
-    window->show();
     // Qt writes its own _NET_WM_STATE on mapping and keeps ours; a window already shown gets
-    // the requests instead.
+    // the requests instead, and a window mapped now gets them too once the window manager has it.
+    if (!shown && connection() && window->windowHandle()
+        && !window->windowHandle()->findChild<TraitsOnceMapped *>(QString(), Qt::FindDirectChildrenOnly))
+        new TraitsOnceMapped(window, window->windowHandle());
+    window->show();
 }
 
 void takeKeyboard(QWidget *window, std::uint32_t eventTime)
