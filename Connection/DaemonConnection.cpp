@@ -3,7 +3,6 @@
 #include "Connection/LocalListener.h"
 #include "Connection/RelayAccess.h"
 
-#include <QFutureWatcher>
 #include <QHostAddress>
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
@@ -54,6 +53,9 @@ DaemonConnection::DaemonConnection(std::vector<ConnectionRoute> routes, QString 
     , m_client(std::move(client))
     , m_timings(timings)
 {
+    m_reader.setMaxThreadCount(1);
+    m_reader.setExpiryTimeout(-1);
+    connect(&m_read, &QFutureWatcherBase::finished, this, &DaemonConnection::readDone);
 }
 
 DaemonConnection::~DaemonConnection()
@@ -427,18 +429,20 @@ void DaemonConnection::readNext()
             continue;
         }
         m_reading = true;
-        auto *watcher = new QFutureWatcher<Reading>(this);
-        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation = m_socketGeneration] {
-            watcher->deleteLater();
-            if (generation != m_socketGeneration)
-                return;
-            m_reading = false;
-            if (Reading read = watcher->result(); read.frame)
-                handleFrame(std::move(*read.frame));
-            readNext();
-        });
-        watcher->setFuture(QtConcurrent::run([bytes = std::move(next)] { return readUtf8(bytes); }));
+        m_readGeneration = m_socketGeneration;
+        // A read of an old socket still running is replaced here, and its result never comes.
+        m_read.setFuture(QtConcurrent::run(&m_reader, [bytes = std::move(next)] { return readUtf8(bytes); }));
     }
+}
+
+void DaemonConnection::readDone()
+{
+    if (!m_reading || m_readGeneration != m_socketGeneration)
+        return;
+    m_reading = false;
+    if (Reading read = m_read.result(); read.frame)
+        handleFrame(std::move(*read.frame));
+    readNext();
 }
 
 DaemonConnection::Reading DaemonConnection::readPlain(QStringView text)

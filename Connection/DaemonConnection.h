@@ -21,8 +21,10 @@
 #include "Protocol/DaemonInfo.h"
 #include "Protocol/Endpoint.h"
 
+#include <QFutureWatcher>
 #include <QNetworkRequest>
 #include <QObject>
+#include <QThreadPool>
 #include <QString>
 
 #include <chrono>
@@ -134,6 +136,7 @@ private:
     // window while it is decoded.
     void take(QByteArray utf8);
     void readNext();
+    void readDone();
     void handleFrame(DaemonFrame frame);
     void stopForGood();
 
@@ -163,9 +166,16 @@ private:
     std::optional<E2ESession::Handshake> m_handshake;
     std::optional<E2ESession> m_e2e;
 
+    // One thread of its own reads the long texts, started by the first and kept while the
+    // connection lives: a pool shared with other work could start a thread per text.
+    QThreadPool m_reader;
+    // Follows the one read at a time; a member, not a child, so the connection's children are
+    // its sockets and timers alone.
+    QFutureWatcher<Reading> m_read;
     std::deque<QByteArray> m_unread;  // opened texts waiting for the one being read
     bool m_reading = false;           // a long text is being read on a worker
     quint64 m_socketGeneration = 0;   // counts the sockets torn down: a read of an old one is dropped
+    quint64 m_readGeneration = 0;     // the socket generation of the read in progress
 
     std::deque<Event> m_events;
     bool m_deliveryScheduled = false;

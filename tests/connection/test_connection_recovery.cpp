@@ -80,6 +80,10 @@ private slots:
         connection->start();
         QTRY_COMPARE_WITH_TIMEOUT(log.frames<DaemonFrame::Welcome>(), 1, 5000);
         chatter.start();
+        // The first long frame starts the connection's reader thread, which stays; what is
+        // counted below is what is left over from the losses.
+        connection->send(ClientFrame::Subscribe {.sessionId = QStringLiteral("big")});
+        QTRY_VERIFY_WITH_TIMEOUT(log.frames<DaemonFrame::Activity>() > 0, 5000);
 
         auto settle = [] {
             QTest::qWait(300);
