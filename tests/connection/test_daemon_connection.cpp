@@ -6,9 +6,11 @@
 #include "TestSupport.h"
 
 #include "Connection/DaemonConnection.h"
+#include "Connection/LocalListener.h"
 #include "Protocol/WireCoding.h"
 
 #include <QJsonArray>
+#include <QTcpServer>
 #include <QThread>
 #include <QtTest>
 
@@ -385,6 +387,35 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(own.acceptedAt().size() >= 3, 15000);
         connection.close();
         QCOMPARE(foreign.connections(), 0);
+    }
+
+    // The kernel, asked through sock_diag, names the same owner of a listening port as its
+    // tables do: this user's listeners on IPv4 and IPv6, another user's, and a port nobody holds.
+    void theKernelAndItsTablesNameOneOwner()
+    {
+        QVERIFY2(::getuid() == 0, "making another user's listener needs root, as the suite has in CI");
+        ForeignListener foreign;
+        QVERIFY(foreign.port() != 0);
+        QTcpServer four;
+        QVERIFY(four.listen(QHostAddress::LocalHost, 0));
+        QTcpServer six;
+        QVERIFY(six.listen(QHostAddress::LocalHostIPv6, 0));
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const quint16 unheld = closed.serverPort();
+        closed.close();
+        const struct {
+            quint16 port;
+            std::optional<uid_t> owner;
+        } cases[] = {{four.serverPort(), ::getuid()}, {six.serverPort(), ::getuid()},
+                     {foreign.port(), ForeignListener::kNobody}, {unheld, std::nullopt}};
+        for (const auto &c : cases) {
+            std::optional<uid_t> fromKernel;
+            QVERIFY2(locallistener::ownerFromKernel(c.port, fromKernel), "sock_diag answers here");
+            QCOMPARE(fromKernel, c.owner);
+            QCOMPARE(locallistener::ownerFromTables(c.port), c.owner);
+            QCOMPARE(locallistener::isOwnListener(c.port), c.owner == ::getuid());
+        }
     }
 
     void singleRouteCountsEveryFailure()
