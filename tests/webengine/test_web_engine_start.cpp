@@ -238,10 +238,13 @@ private slots:
         QVERIFY2(run.code == 0, qPrintable(report(run)));
         QVERIFY2(run.lines.contains(QStringLiteral("live")), qPrintable(report(run)));
         QVERIFY(run.lines.contains(QStringLiteral("selected: b")));
-        // The engine's helpers run without the sandbox, and the log says so once.
+        // The engine's helpers run without the sandbox and without a zygote (one whose helper
+        // cannot run now and then ends the whole application), and the log says so once.
         QVERIFY2(!helpers(run).isEmpty(), qPrintable(report(run)));
-        for (const QString &line : helpers(run))
+        for (const QString &line : helpers(run)) {
             QVERIFY2(line.contains(QLatin1String("--no-sandbox")), qPrintable(line));
+            QVERIFY2(!line.contains(QLatin1String("--type=zygote")), qPrintable(line));
+        }
         QCOMPARE(run.log.count(webEngine::rootNotice()), 1);
     }
 

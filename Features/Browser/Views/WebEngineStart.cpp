@@ -28,6 +28,12 @@ bool prepareProcess()
     // Chromium refuses a root browser process with the sandbox on and ends the whole process.
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Without the sandbox no zygote is needed, and one whose helper cannot run ends the whole
+    // application now and then ("Cannot communicate with zygote") where a page's process that
+    // cannot start is reported and shown in its pane.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.split(' ').contains("--no-zygote"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags.isEmpty() ? flags : flags + ' ') + "--no-zygote");
     qInfo("%s", qPrintable(rootNotice()));
     return true;
 }

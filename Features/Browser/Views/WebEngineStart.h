@@ -16,8 +16,8 @@ class QWidget;
 namespace quorvel::webEngine {
 
 // Call once at the top of main(), before the application object: as root the engine starts
-// without its sandbox (QTWEBENGINE_DISABLE_SANDBOX), which the log says once. Nothing for any
-// other user. Returns whether the sandbox was turned off.
+// without its sandbox (QTWEBENGINE_DISABLE_SANDBOX) and without a zygote, which the log says
+// once. Nothing for any other user. Returns whether the sandbox was turned off.
 bool prepareProcess();
 // The line the log carries then.
 QString rootNotice();
