@@ -3,8 +3,8 @@
 // cost grows with the kernel's table of established connections.
 
 #include "Connection/LocalListener.h"
+#include "bench/support/CoreBenchMain.h"
 
-#include <QCoreApplication>
 #include <QTcpServer>
 
 #include <benchmark/benchmark.h>
@@ -44,11 +44,4 @@ void BM_OwnerFromKernel(benchmark::State &state)
 BENCHMARK(BM_OwnerFromTables)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OwnerFromKernel)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUORVEL_CORE_BENCHMARK_MAIN()

@@ -122,7 +122,6 @@ void ActivityText::reread()
             return;
         m_parsed = watcher->result();
         rebuild();
-        Q_EMIT read();
     });
     watcher->setFuture(QtConcurrent::run([markdown = m_markdown] { return AgentText::parse(markdown); }));
 }

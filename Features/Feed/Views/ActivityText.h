@@ -68,12 +68,6 @@ protected:
     // block of many thousand lines takes tens of milliseconds to read, which the window would
     // otherwise spend not answering. Until it is read the view shows nothing.
     static constexpr qsizetype parsedAwayFrom = 32 * 1024;
-    // False while long markdown is still being read.
-    bool isRead() const { return m_parsed.has_value(); }
-
-Q_SIGNALS:
-    // Long markdown has been read and its blocks are shown.
-    void read();
 
 private:
     // Reads the markdown (at once, or on a worker when it is long), then builds the views.
