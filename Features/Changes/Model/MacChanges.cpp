@@ -48,11 +48,16 @@ void MacChanges::request(const ClientFrame &frame, const QString &sessionId)
 
 void MacChanges::askList(const QString &sessionId, const std::optional<QString> &commit)
 {
+    if (commit)
+        m_askedCommits.insert({sessionId, *commit});
+    else
+        m_askedLists.insert(sessionId);
     request(ClientFrame::Changes {.sessionId = sessionId, .commit = commit}, sessionId);
 }
 
 void MacChanges::askDiff(const DiffKey &key, const QString &sessionId)
 {
+    m_askedDiffs.insert(key);
     request(ClientFrame::ChangesDiff {.sessionId = key.sessionId, .path = key.path, .commit = key.commit}, sessionId);
 }
 
@@ -66,6 +71,8 @@ void MacChanges::dropRefusal(const QString &sessionId)
 
 void MacChanges::received(const ChangesList &list)
 {
+    if (list.commit ? !m_askedCommits.count({list.sessionId, *list.commit}) : !m_askedLists.count(list.sessionId))
+        return;
     dropRefusal(list.sessionId);
     if (list.commit) {
         m_commitFiles[list.sessionId][*list.commit] = list.files;
@@ -78,6 +85,8 @@ void MacChanges::received(const ChangesList &list)
 
 void MacChanges::received(const FileDiff &diff)
 {
+    if (!m_askedDiffs.count(DiffKey::of(diff)))
+        return;
     dropRefusal(diff.sessionId);
     m_diffs[DiffKey::of(diff)] = diff;
     emit diffsChanged();
@@ -99,6 +108,9 @@ bool MacChanges::refused(const std::optional<QString> &ref, const std::optional<
 
 void MacChanges::reset(const QString &sessionId)
 {
+    m_askedLists.erase(sessionId);
+    std::erase_if(m_askedCommits, [&](const auto &asked) { return asked.first == sessionId; });
+    std::erase_if(m_askedDiffs, [&](const DiffKey &key) { return key.sessionId == sessionId; });
     if (m_lists.erase(sessionId) > 0)
         emit listsChanged();
     if (m_commitFiles.erase(sessionId) > 0)
