@@ -41,6 +41,14 @@ void MacChanges::request(const ClientFrame &frame, const QString &sessionId)
 {
     if (!m_offered || m_demo)
         return;
+    if (const auto *list = frame.as<ClientFrame::Changes>()) {
+        if (list->commit)
+            m_askedCommits.insert({list->sessionId, *list->commit});
+        else
+            m_askedLists.insert(list->sessionId);
+    } else if (const auto *diff = frame.as<ClientFrame::ChangesDiff>()) {
+        m_askedDiffs.insert(DiffKey {diff->sessionId, diff->path, diff->commit});
+    }
     m_lastAsked = sessionId;
     m_lastAskedByType[frame.type()] = sessionId;
     send(frame);
@@ -48,16 +56,11 @@ void MacChanges::request(const ClientFrame &frame, const QString &sessionId)
 
 void MacChanges::askList(const QString &sessionId, const std::optional<QString> &commit)
 {
-    if (commit)
-        m_askedCommits.insert({sessionId, *commit});
-    else
-        m_askedLists.insert(sessionId);
     request(ClientFrame::Changes {.sessionId = sessionId, .commit = commit}, sessionId);
 }
 
 void MacChanges::askDiff(const DiffKey &key, const QString &sessionId)
 {
-    m_askedDiffs.insert(key);
     request(ClientFrame::ChangesDiff {.sessionId = key.sessionId, .path = key.path, .commit = key.commit}, sessionId);
 }
 
