@@ -7,21 +7,18 @@
 
 #include "../shell/RunningApp.h"
 #include "App/CanvasController.h"
-#include "App/CanvasPane.h"
 #include "App/ToolboxController.h"
-#include "Features/Browser/Views/OnePlaceWebView.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "LateFifoWriter.h"
 #include "StallWatch.h"
 #include "UI/Typography.h"
-#include "tests/canvas/CanvasPages.h"
+#include "tests/canvas/CanvasPanes.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
 #include <QUuid>
-#include <QWebEngineView>
 
 #include <sys/stat.h>
 
@@ -52,18 +49,8 @@ class TestCanvasUnreadableApp : public QObject {
 
     QString folder() const { return m_dir->path() + QStringLiteral("/shop/.quorvel/canvas"); }
     AppState *state() const { return m_running->state(); }
-    CanvasPane *pane() const
-    {
-        for (CanvasPane *p : m_running->window()->findChildren<CanvasPane *>())
-            if (p->isVisible())
-                return p;
-        return nullptr;
-    }
-    QWidget *pageWidget() const
-    {
-        QWebEngineView *view = pane() && pane()->webView() ? pane()->webView()->webView() : nullptr;
-        return view ? view->focusProxy() : nullptr;
-    }
+    CanvasPane *pane() const { return shownCanvasPane(m_running->window()); }
+    QWidget *pageWidget() const { return canvasPageWidget(pane()); }
     QString shownIn(const QString &file) const
     {
         return js(pane()->page(), QStringLiteral("(function(){var b=document.querySelector('.board[data-file=\"%1\"]');"
@@ -71,15 +58,6 @@ class TestCanvasUnreadableApp : public QObject {
                                                  "return f?'frame':b.querySelector('.frame').textContent;})()")
                                       .arg(file))
             .toString();
-    }
-    QPoint labelPoint() const
-    {
-        const QVariantList r = js(pane()->page(), QStringLiteral("(function(){var e=document.querySelector('.label[data-revision=\"1\"]');"
-                                                                 "if(!e)return [];var r=e.getBoundingClientRect();return [r.left,r.top,r.width,r.height];})()"))
-                                   .toList();
-        if (r.size() != 4)
-            return {};
-        return QPoint(int(r[0].toDouble() + r[2].toDouble() / 2), int(r[1].toDouble() + r[3].toDouble() / 2));
     }
 
 private slots:
@@ -140,7 +118,7 @@ private slots:
         LateFifoWriter writer(folder() + QStringLiteral("/.pipe"), kWriterComes);
         ::test::StallWatch watch;
         watch.start();
-        const QPoint label = labelPoint();
+        const QPoint label = pagePoint(pane()->page(), QStringLiteral(".label[data-revision=\"1\"]"));
         QVERIFY(!label.isNull());
         QTest::mouseClick(pageWidget(), Qt::LeftButton, {}, label);
         QMenu *menu = nullptr;
