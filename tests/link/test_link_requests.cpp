@@ -381,12 +381,18 @@ private slots:
         const auto flying = link->enqueue(QStringLiteral("s1"), QStringLiteral("one"));
         const auto waiting = link->enqueue(QStringLiteral("s1"), QStringLiteral("two"));
         QVERIFY(link->killSession(QStringLiteral("s1")));
+        QTRY_COMPARE(m_service->received("session.kill").size(), 1);
+        // Until its service removes it, the session is still there: a refused end hides nothing.
+        QTest::qWait(50);
+        QCOMPARE(link->sessions().size(), size_t(2));
+        QVERIFY(!model.done());
+        QCOMPARE(link->outbox().prompts[*link->outbox().index(*waiting)].state, OutgoingPrompt::State::waiting());
+        m_service->push(QJsonObject {{"type", "session.removed"}, {"sessionId", "s1"}});
         QTRY_VERIFY(model.done());
         QCOMPARE(*model, MacLink::ModelSwitchResult::failed(QStringLiteral("That session has ended.")));
         QCOMPARE(link->outbox().prompts[*link->outbox().index(*flying)].state, OutgoingPrompt::State::sending());
         QCOMPARE(link->outbox().prompts[*link->outbox().index(*waiting)].state, OutgoingPrompt::State::failed(QStringLiteral("The session has ended.")));
         QCOMPARE(link->sessions().size(), size_t(1));
-        QTRY_COMPARE(m_service->received("session.kill").size(), 1);
 
         link->disconnect();
         QVERIFY(!link->killSession(QStringLiteral("s2")));
