@@ -75,15 +75,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("frameBytes");
         QTest::addColumn<int>("seconds");
+        QTest::addColumn<bool>("minimised"); // the window minimised while the flood runs
 
-        QTest::newRow("270,000-byte frames of an unknown type") << "noise" << 270000 << 5;
+        QTest::newRow("270,000-byte frames of an unknown type") << "noise" << 270000 << 5 << false;
         // This computer's service has a key: a frame travels sealed, as its base64, a third
         // longer, so a frame of 3 MB is a message of 4 MB. Each holds thousands of activity
         // entries for a session never listed: slow to decode, and then dropped.
-        QTest::newRow("3 MB activity frames in 4 MB messages") << "big" << 3000000 << 5;
+        QTest::newRow("3 MB activity frames in 4 MB messages") << "big" << 3000000 << 5 << false;
         // Longer: a window that reads without bound falls behind a terminal flood slowly.
-        QTest::newRow("90 KB of terminal output into the shown terminal") << "term" << 90000 << 8;
-        QTest::newRow("prompts for sessions never listed") << "prompts" << 300 << 5;
+        QTest::newRow("90 KB of terminal output into the shown terminal") << "term" << 90000 << 8 << false;
+        // Minimised, the terminal paints nothing, and still takes every byte.
+        QTest::newRow("terminal output into a minimised window's terminal") << "term" << 90000 << 5 << true;
+        QTest::newRow("prompts for sessions never listed") << "prompts" << 300 << 5 << false;
     }
 
     void staysBounded()
@@ -91,6 +94,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(int, frameBytes);
         QFETCH(int, seconds);
+        QFETCH(bool, minimised);
         if (!isChild()) {
             QProcess row;
             row.setProcessChannelMode(QProcess::MergedChannels);
@@ -109,10 +113,19 @@ private Q_SLOTS:
         TerminalView *terminal = m_window.shownTerminal();
         QVERIFY(terminal);
         const QString record = m_dir->filePath(QStringLiteral("term-%1.bytes").arg(kind));
+        QWidget *window = terminal->window();
+        if (minimised) {
+            window->showMinimized();
+            QTRY_VERIFY(window->isMinimized());
+        }
         ::test::StallWatch watch;
         watch.start();
         const auto result = m_window.flood(kind, frameBytes, seconds, record);
         watch.stop();
+        if (minimised) {
+            window->showNormal();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+        }
         QVERIFY(result);
         const qint64 grew = result->peakKiB - result->beforeKiB;
         qInfo("%s: %lld frames, %lld bytes sent; peak %lld KiB over %lld KiB before; backlog at most %lld bytes; the sender waited %lld ms",
