@@ -531,12 +531,7 @@ void WebSocketClient::fail(QWebSocketProtocol::CloseCode code, const QString &wh
     m_closeReason = why;
     m_errorString = why;
     // Gone at once: a peer that sent too much is not read any further.
-    m_phase = Phase::closed;
-    m_inFrame = false;
-    m_inMessage = false;
-    m_message.clear();
-    releaseSocket();
-    setState(QAbstractSocket::UnconnectedState);
+    abort();
     Q_EMIT disconnected();
 }
 

@@ -74,18 +74,12 @@ public:
     // any step did not come about.
     bool open(const QString &folder)
     {
-        m_service = std::make_unique<StandinProcess>(folder, freePort(), freePort());
-        if (!m_service->start(QStringLiteral("0.1.10")))
+        const auto environment = startStandinFor(folder, QStringLiteral("0.1.10"), standinScript({}), m_service);
+        if (!environment)
             return false;
-        SettingsStore::standard()->setBool(settings::computerAllowed.key(), true);
         sessionViewMode::write(SessionViewMode::terminal);
-        AppState::Environment environment = AppState::Environment::standard();
-        environment.folder = folder + QStringLiteral("/app");
-        environment.daemon.port = m_service->wsPort();
-        environment.daemon.controlPort = m_service->controlPort();
-        environment.underTest = false;
         installApplicationParts();
-        m_state = std::make_unique<AppState>(environment);
+        m_state = std::make_unique<AppState>(*environment);
         m_app = std::make_unique<QuorvelApp>(m_state.get());
         MainWindow *window = m_app->mainWindow();
         window->resize(1400, 800);
