@@ -15,8 +15,6 @@
 #include <QStringList>
 #include <QWidget>
 
-class QPainter;
-
 #include <array>
 #include <functional>
 #include <memory>
@@ -153,8 +151,6 @@ protected:
     QVariant inputMethodQuery(Qt::InputMethodQuery) const override;
 
 private:
-    void paintCells(QPainter &p, const QRect &area);
-
     struct Impl;
     std::unique_ptr<Impl> d;
 };
