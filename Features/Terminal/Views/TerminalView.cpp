@@ -19,6 +19,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -29,19 +30,42 @@ namespace quorvel {
 
 using namespace term;
 
-TimerFrameClock::TimerFrameClock(QObject *parent) : TerminalFrameClock(parent) {}
+namespace {
+
+qint64 frameOf(qreal perSecond)
+{
+    return perSecond >= 1 ? qint64(std::ceil(1e9 / perSecond)) : qint64(std::ceil(1e9 / 60));
+}
+
+} // namespace
+
+TimerFrameClock::TimerFrameClock(QObject *parent) : TerminalFrameClock(parent), frameNs_(frameOf(60)) {}
+
+void TimerFrameClock::setFrameRate(qreal perSecond) { frameNs_ = frameOf(perSecond); }
+
+void TimerFrameClock::painted() { lastFrame_.start(); }
 
 void TimerFrameClock::requestFrame()
 {
     if (pending_) return;
     pending_ = true;
+    schedule();
+}
+
+void TimerFrameClock::schedule()
+{
     // The first change after a quiet spell (a typed letter's echo) is drawn on the next turn of
-    // the loop; while changes stream in, ticks stay at least a frame apart.
-    constexpr qint64 frameMs = 16;
-    const qint64 since = lastTick_.isValid() ? lastTick_.elapsed() : frameMs;
-    QTimer::singleShot(int(std::clamp<qint64>(frameMs - since, 0, frameMs)), this, [this] {
+    // the loop; while changes stream in, ticks stay a display frame apart, so that no frame of
+    // the display is painted twice.
+    const qint64 left = lastFrame_.isValid() ? frameNs_ - lastFrame_.nsecsElapsed() : 0;
+    const int ms = left > 0 ? int((left + 999'999) / 1'000'000) : 0;
+    QTimer::singleShot(ms, Qt::PreciseTimer, this, [this] {
+        if (lastFrame_.isValid() && lastFrame_.nsecsElapsed() < frameNs_) {
+            schedule(); // a picture was painted meanwhile
+            return;
+        }
         pending_ = false;
-        lastTick_.start();
+        lastFrame_.start();
         emit tick();
     });
 }
@@ -146,6 +170,8 @@ struct TerminalView::Impl {
     {
         if (framePending) return;
         framePending = true;
+        if (clock == &ownClock)
+            if (const QScreen *screen = q->screen()) ownClock.setFrameRate(screen->refreshRate());
         if (clock) clock->requestFrame();
     }
 
@@ -534,6 +560,7 @@ void TerminalView::paintEvent(QPaintEvent *event)
     // The view paints all of itself, so an unselected pane's veil leaves it out and the view
     // tints what it repaints: output then repaints the view alone, not the veil over all of it.
     ui::Overlay::paintTints(p, this);
+    if (auto *timer = qobject_cast<TimerFrameClock *>(d->clock.data())) timer->painted();
 }
 
 void TerminalView::hideEvent(QHideEvent *)
