@@ -112,8 +112,10 @@ struct TerminalView::Impl {
     TerminalColors colors;
     QFont font;
     TerminalGlyphs glyphs;
-    // The 256 palette colours as drawn, the 16 first from the colours set.
+    // The 256 palette colours as drawn, the 16 first from the colours set, and the default
+    // text and ground: worked out once per change of colours, not per cell.
     std::array<QRgb, 256> palette{};
+    QRgb defaultFg = 0, defaultBg = 0;
     qreal cellW = 8, cellH = 16, ascent = 12;
     TimerFrameClock ownClock;
     QPointer<TerminalFrameClock> clock;
@@ -224,12 +226,14 @@ struct TerminalView::Impl {
             else
                 palette[i] = 0xFF000000u | TerminalTheme::paletteHex(int(i));
         }
+        defaultFg = colors.foreground.rgba();
+        defaultBg = colors.background.rgba();
     }
 
     QRgb resolve(Color c, bool foreground) const
     {
         switch (c.kind) {
-        case Color::Default: return foreground ? colors.foreground.rgba() : colors.background.rgba();
+        case Color::Default: return foreground ? defaultFg : defaultBg;
         case Color::Rgb: return 0xFF000000u | c.value;
         case Color::Indexed: break;
         }
@@ -597,7 +601,7 @@ void TerminalView::Impl::paintRow(QPainter &p, const TerminalGlyphs::Surface &to
     const Cursor cur = core.cursor();
     const int caretX = cur.visible && cur.y + offset == vy ? cur.x : -1;
     const bool reverseScreen = core.modes().reverseVideo;
-    const QRgb background = colors.background.rgba();
+    const QRgb background = defaultBg;
     const auto [selFrom, selTo] = sel ? selectedColumns(*sel, l, cols) : std::pair{1, 0};
 
     inks.resize(size_t(cols));
