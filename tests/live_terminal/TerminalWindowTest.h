@@ -4,6 +4,7 @@
 // at a point of a widget and a line typed at the window, wherever the keyboard's focus is.
 
 #include "../shell/RunningApp.h"
+#include "TerminalPicture.h"
 
 #include "Features/Session/Model/SessionViewMode.h"
 #include "Features/Sidebar/Views/SidebarCards.h"
@@ -80,10 +81,7 @@ protected:
         QPointer<TerminalView> view;
         const auto prompted = [&] {
             view = terminalOf(QStringLiteral("logs")) ? terminalOf(QStringLiteral("logs"))->terminalView() : nullptr;
-            for (int y = 0; view && y < view->rowCount(); ++y)
-                if (view->rowText(y).contains(QLatin1Char('$')))
-                    return true;
-            return false;
+            return view && screenText(view).contains(QLatin1Char('$'));
         };
         if (!QTest::qWaitFor(prompted, 15000))
             return nullptr;

@@ -8,7 +8,6 @@
 #include "TerminalWindowTest.h"
 
 #include "Features/Terminal/Model/TerminalTheme.h"
-#include "TerminalPicture.h"
 #include "UI/Typography.h"
 
 #include <QApplication>
@@ -21,14 +20,6 @@ using namespace quorvel;
 using namespace quorvel::test;
 
 namespace {
-
-QString screenText(const TerminalView *view)
-{
-    QStringList rows;
-    for (int y = 0; y < view->rowCount(); ++y)
-        rows << view->rowText(y, true);
-    return rows.join(QLatin1Char('\n'));
-}
 
 // Lines of text that change colour every character or two: a 256-colour letter, every third
 // one followed by a bold, underlined capital on a 24-bit ground, every fifth by a reset and a
