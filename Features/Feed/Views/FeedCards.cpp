@@ -159,18 +159,19 @@ QDateTime FeedClock::now() const
     return TextClocks::of(m_owner)->now();
 }
 
-void FeedClock::countFrom(std::vector<QDateTime> origins)
+void FeedClock::countFrom(std::vector<QDateTime> origins, ChangesAt changesAt)
 {
     std::erase_if(origins, [](const QDateTime &t) { return !t.isValid(); });
-    if (origins == m_origins)
+    if (origins == m_origins && changesAt == m_changesAt)
         return;
     m_origins = std::move(origins);
+    m_changesAt = changesAt;
     arm();
 }
 
-void FeedClock::countFrom(std::optional<QDateTime> origin)
+void FeedClock::countFrom(std::optional<QDateTime> origin, ChangesAt changesAt)
 {
-    countFrom(origin ? std::vector<QDateTime> {*origin} : std::vector<QDateTime> {});
+    countFrom(origin ? std::vector<QDateTime> {*origin} : std::vector<QDateTime> {}, changesAt);
 }
 
 bool FeedClock::isTicking() const
@@ -192,7 +193,7 @@ void FeedClock::arm()
     const QDateTime t = clocks->now();
     for (const QDateTime &origin : m_origins) {
         const double running = double(origin.msecsTo(t)) / 1000.0;
-        const QDateTime change = origin.addMSecs(qint64(std::ceil(elapsedTextChangesAt(running) * 1000.0)));
+        const QDateTime change = origin.addMSecs(qint64(std::ceil(m_changesAt(running) * 1000.0)));
         if (!m_next || change < *m_next)
             m_next = change;
     }

@@ -8,6 +8,7 @@
 #include "Features/Session/Model/ClaudeStartup.h"
 #include "Features/Session/Model/TurnKind.h"
 #include "Link/LinkRecords.h"
+#include "Protocol/Durations.h"
 #include "Protocol/Session.h"
 #include "Protocol/TerminalScreen.h"
 #include "UI/Controls/ElidedLabel.h"
@@ -93,10 +94,13 @@ public:
     explicit FeedClock(QWidget *owner);
     ~FeedClock() override;
     QDateTime now() const;
+    // The running time (in seconds) at which a text of that running time next reads
+    // differently: elapsedText's by default.
+    using ChangesAt = double (*)(double seconds);
     // The moments the owner's running times count from; none: nothing it shows runs, and it is
     // never woken.
-    void countFrom(std::vector<QDateTime> origins);
-    void countFrom(std::optional<QDateTime> origin);
+    void countFrom(std::vector<QDateTime> origins, ChangesAt changesAt = &elapsedTextChangesAt);
+    void countFrom(std::optional<QDateTime> origin, ChangesAt changesAt = &elapsedTextChangesAt);
     // Waits for a moment at which a text changes.
     bool isTicking() const;
     // The moment it waits for.
@@ -115,6 +119,7 @@ private:
 
     QWidget *m_owner;
     std::vector<QDateTime> m_origins;
+    ChangesAt m_changesAt = &elapsedTextChangesAt;
     QPointer<ui::TextClocks> m_clocks;
     std::optional<QDateTime> m_next;
     // Woken while off screen: the owner reads its times at its next paint.
