@@ -364,6 +364,8 @@ QCoro::Task<> ComputersController::computerWatch(AppState::TaskHandle handle)
         if (allDirect) {
             const QFuture<void> change = connectionChange(&self->m_app, links);
             co_await change;
+            if (!self)
+                co_return;
         }
     }
 }
