@@ -348,7 +348,6 @@ private slots:
         a.insert("cwd", m_dir.path() + QStringLiteral("/project"));
         m_service->push(QJsonObject {{"type", "sessions"}, {"sessions", QJsonArray {a}}});
         QTRY_COMPARE_WITH_TIMEOUT(m_app->localLink()->session("a")->status, SessionStatus::working, 5000);
-        m_app->canvases()->designWatchEvery = std::chrono::milliseconds(1000);
         m_app->canvases()->startDesignWatcher();
         writeFile(folder() + QStringLiteral("/R3 C.html"), board("C"));
         QTRY_COMPARE_WITH_TIMEOUT(m_app->canvases()->canvasesDrawnOn(), (std::map<QString, QString> {{"a", "shared"}}), 5000);
