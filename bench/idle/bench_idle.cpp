@@ -52,7 +52,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QWebEnginePage>
 
 #include <algorithm>
 #include <cstdio>
@@ -356,9 +355,9 @@ int runCase(int argc, char **argv, const Case &c, const QString &platform, int s
         auto state = std::make_unique<quorvel::AppState>(environment);
         auto app = std::make_unique<quorvel::QuorvelApp>(state.get());
         // The eager start: a page on the tabs' profile, made and loaded with the window.
-        std::unique_ptr<QWebEnginePage> eager;
+        std::unique_ptr<quorvel::BrowserPage> eager;
         if (c.eagerEngine) {
-            eager = std::make_unique<QWebEnginePage>(quorvel::BrowserPage::sharedProfile());
+            eager = std::make_unique<quorvel::BrowserPage>();
             eager->load(QUrl(QStringLiteral("about:blank")));
         }
         app->mainWindow()->resize(1400, 900);

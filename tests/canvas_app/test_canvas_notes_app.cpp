@@ -30,7 +30,6 @@
 #include <QDir>
 #include <QToolButton>
 #include <QUuid>
-#include <QWebEngineView>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -67,7 +66,7 @@ class TestCanvasNotesApp : public QObject {
     }
     QWidget *pageWidget() const
     {
-        QWebEngineView *view = pane() && pane()->webView() ? pane()->webView()->webView() : nullptr;
+        QWidget *view = pane() && pane()->webView() ? pane()->webView()->webView() : nullptr;
         return view ? view->focusProxy() : nullptr;
     }
     // A point of an element of the canvas page, in the page view's coordinates.

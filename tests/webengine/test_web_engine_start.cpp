@@ -89,6 +89,7 @@ int runChild(int argc, char **argv, const QString &mode)
     // As main() begins.
     Canvas::registerScheme();
     webEngine::prepareProcess();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     ui::loadFonts();
