@@ -61,6 +61,9 @@
 
 namespace {
 
+using quorvel::bench::idleFor;
+using quorvel::bench::median;
+
 const QStringList floods{QStringLiteral("f0"), QStringLiteral("f1"), QStringLiteral("f2"), QStringLiteral("f3")};
 const QString quiet = QStringLiteral("c");
 const QString working = QStringLiteral("w");
@@ -71,13 +74,6 @@ quint32 nowMs()
     timespec t {};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return quint32(quint64(t.tv_sec) * 1000 + quint64(t.tv_nsec) / 1000000);
-}
-
-void idleFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 double percentile(std::vector<double> v, double p)
@@ -212,17 +208,9 @@ int runCase(int argc, char **argv, const QString &layout, bool flood, int cycles
     const quint16 ws = quorvel::bench::freePort();
     const quint16 control = quorvel::bench::freePort();
     QProcess service;
-    service.setProgram(QStringLiteral(QUORVEL_STANDIN_PATH));
-    service.setArguments({QStringLiteral("--ws-port"), QString::number(ws), QStringLiteral("--control-port"), QString::number(control),
-                          QStringLiteral("--script"), scriptPath, QStringLiteral("--state-dir"), home.path() + QStringLiteral("/standin")});
-    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // A run that crashes takes its stand-in with it, rather than leaving it running.
-    service.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    service.start();
-    if (!service.waitForStarted(5000) || !service.waitForReadyRead(10000)) {
-        std::fprintf(stderr, "the stand-in did not start\n");
+    if (!quorvel::bench::startStandin(service, QStringLiteral(QUORVEL_STANDIN_PATH), ws, control, scriptPath,
+                                      home.path() + QStringLiteral("/standin")))
         return 1;
-    }
 
     // xdotool against the private display, not waited for: the loop keeps turning meanwhile.
     std::vector<std::unique_ptr<QProcess>> tools;
@@ -406,11 +394,6 @@ int runCase(int argc, char **argv, const QString &layout, bool flood, int cycles
     return status;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 } // namespace
 

@@ -64,6 +64,9 @@
 
 namespace {
 
+using quorvel::bench::idleFor;
+using quorvel::bench::median;
+
 constexpr int entriesPerSession = 40;
 
 struct Layout {
@@ -206,14 +209,6 @@ std::pair<double, double> engineChildrenMiB()
     return {pss, rss};
 }
 
-// Runs the event loop for a while without waking up on its own (QTest::qWait polls).
-void idleFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // Measures `seconds` of rest and prints the case's result line (and, asked for, what painted).
 void measureRest(const QString &platform, const char *name, int seconds, int panes)
 {
@@ -318,18 +313,9 @@ int runCase(int argc, char **argv, const Case &c, const QString &platform, int s
     const quint16 ws = quorvel::bench::freePort();
     const quint16 control = quorvel::bench::freePort();
     QProcess service;
-    service.setProgram(QStringLiteral(QUORVEL_STANDIN_PATH));
-    service.setArguments({QStringLiteral("--ws-port"), QString::number(ws), QStringLiteral("--control-port"),
-                          QString::number(control), QStringLiteral("--script"), scriptPath,
-                          QStringLiteral("--state-dir"), home.path() + QStringLiteral("/standin")});
-    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // A case that crashes takes its stand-in with it, rather than leaving it running.
-    service.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    service.start();
-    if (!service.waitForStarted(5000) || !service.waitForReadyRead(10000)) {
-        std::fprintf(stderr, "the stand-in did not start\n");
+    if (!quorvel::bench::startStandin(service, QStringLiteral(QUORVEL_STANDIN_PATH), ws, control, scriptPath,
+                                      home.path() + QStringLiteral("/standin")))
         return 1;
-    }
 
     // The paired computers' services, each sealed with a key of its own.
     std::vector<std::unique_ptr<quorvel::test::Standin>> others;
@@ -410,12 +396,6 @@ struct Result {
     int panes = 0;
     double enginePss = 0, engineRss = 0;
 };
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 } // namespace
 

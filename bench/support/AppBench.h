@@ -10,11 +10,18 @@
 #include "tests/support/Standin.h"
 #include "tests/support/WindowManager.h"
 
+#include <QEventLoop>
 #include <QFile>
+#include <QProcess>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
+#include <csignal>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 
 namespace quorvel::bench {
@@ -73,6 +80,40 @@ inline bool usePrivateDesktop(const QString &home, const QString &platform, std:
         return false;
     }
     (*desktop)->useInThisProcess();
+    return true;
+}
+
+// Runs the event loop for a while without waking up on its own (QTest::qWait polls).
+inline void idleFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The median of the values, 0 of none.
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Starts the stand-in service (`program`) on these ports with the script file and a state folder,
+// and waits for its ports line; a run that crashes takes it along rather than leaving it running.
+// False, said on stderr, when it did not start.
+inline bool startStandin(QProcess &service, const QString &program, quint16 wsPort, quint16 controlPort, const QString &script,
+                         const QString &stateDir)
+{
+    service.setProgram(program);
+    service.setArguments({QStringLiteral("--ws-port"), QString::number(wsPort), QStringLiteral("--control-port"),
+                          QString::number(controlPort), QStringLiteral("--script"), script, QStringLiteral("--state-dir"), stateDir});
+    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    service.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    service.start();
+    if (!service.waitForStarted(5000) || !service.waitForReadyRead(10000)) {
+        std::fprintf(stderr, "the stand-in did not start\n");
+        return false;
+    }
     return true;
 }
 
