@@ -198,18 +198,11 @@ int runCase(int argc, char **argv, const QString &layout, bool flood, int cycles
     const bool inTerminal = layout == QLatin1String("terminal");
     sessions.append(QJsonObject{{"session", sessionRecord(quiet, inTerminal ? "shell" : "claude", "idle", "g", 4, home.path())}});
     sessions.append(QJsonObject{{"session", sessionRecord(working, "claude", "working", "h", 0, home.path())}});
-    const QString scriptPath = home.path() + QStringLiteral("/sessions.json");
-    {
-        QFile f(scriptPath);
-        const QJsonObject script{{"daemon", QJsonObject{{"name", "Stand-in"}}}, {"groups", QJsonArray{"g", "h"}}, {"sessions", sessions}};
-        if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(script).toJson(QJsonDocument::Compact)) < 0)
-            return 1;
-    }
-    const quint16 ws = quorvel::bench::freePort();
-    const quint16 control = quorvel::bench::freePort();
+    const QJsonObject script{{"daemon", QJsonObject{{"name", "Stand-in"}}}, {"groups", QJsonArray{"g", "h"}}, {"sessions", sessions}};
     QProcess service;
-    if (!quorvel::bench::startStandin(service, QStringLiteral(QUORVEL_STANDIN_PATH), ws, control, scriptPath,
-                                      home.path() + QStringLiteral("/standin")))
+    const auto ports = quorvel::bench::startStandin(service, QStringLiteral(QUORVEL_STANDIN_PATH),
+                                                    QJsonDocument(script).toJson(QJsonDocument::Compact), home.path());
+    if (!ports)
         return 1;
 
     // xdotool against the private display, not waited for: the loop keeps turning meanwhile.
@@ -232,7 +225,7 @@ int runCase(int argc, char **argv, const QString &layout, bool flood, int cycles
 
     int status = 1;
     {
-        const quorvel::AppState::Environment environment = quorvel::bench::consentedEnvironment(ws, control);
+        const quorvel::AppState::Environment environment = quorvel::bench::consentedEnvironment(ports->ws, ports->control);
         quorvel::sessionViewMode::write(quorvel::SessionViewMode::terminal);
         quorvel::installApplicationParts();
         auto state = std::make_unique<quorvel::AppState>(environment);

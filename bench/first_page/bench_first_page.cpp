@@ -85,29 +85,20 @@ int runOnce(int argc, char **argv, const QString &platform)
                "<!doctype html><title>First</title><body style=\"margin:0;background:#10b060\"><p>The first page.</p></body>");
 
     // This computer's service with one idle session in group "g".
-    const QString scriptPath = home.path() + QStringLiteral("/sessions.json");
-    {
-        const QJsonObject session {{"id", "a"}, {"name", "a"}, {"agent", "claude"}, {"cwd", "/home/demo/src/a"}, {"status", "idle"},
-                                   {"statusSince", "now-3m"}, {"lastLine", "Done."}, {"title", "The first page"},
-                                   {"createdAt", "now-1h"}, {"group", "g"}};
-        const QJsonObject script {{"daemon", QJsonObject {{"name", "Stand-in"}}}, {"groups", QJsonArray {"g"}},
-                                  {"sessions", QJsonArray {QJsonObject {{"session", session}, {"activity", QJsonArray()}}}}};
-        QFile f(scriptPath);
-        if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(script).toJson(QJsonDocument::Compact)) < 0) {
-            std::fprintf(stderr, "cannot write the script\n");
-            return 1;
-        }
-    }
-    const quint16 ws = quorvel::bench::freePort();
-    const quint16 control = quorvel::bench::freePort();
+    const QJsonObject session {{"id", "a"}, {"name", "a"}, {"agent", "claude"}, {"cwd", "/home/demo/src/a"}, {"status", "idle"},
+                               {"statusSince", "now-3m"}, {"lastLine", "Done."}, {"title", "The first page"},
+                               {"createdAt", "now-1h"}, {"group", "g"}};
+    const QJsonObject script {{"daemon", QJsonObject {{"name", "Stand-in"}}}, {"groups", QJsonArray {"g"}},
+                              {"sessions", QJsonArray {QJsonObject {{"session", session}, {"activity", QJsonArray()}}}}};
     QProcess service;
-    if (!quorvel::bench::startStandin(service, QStringLiteral(QUORVEL_STANDIN_PATH), ws, control, scriptPath,
-                                      home.path() + QStringLiteral("/standin")))
+    const auto ports = quorvel::bench::startStandin(service, QStringLiteral(QUORVEL_STANDIN_PATH),
+                                                    QJsonDocument(script).toJson(QJsonDocument::Compact), home.path());
+    if (!ports)
         return 1;
 
     int status = 0;
     {
-        auto state = std::make_unique<quorvel::AppState>(quorvel::bench::consentedEnvironment(ws, control));
+        auto state = std::make_unique<quorvel::AppState>(quorvel::bench::consentedEnvironment(ports->ws, ports->control));
         auto app = std::make_unique<quorvel::QuorvelApp>(state.get());
         app->mainWindow()->resize(1400, 900);
         app->mainWindow()->show();

@@ -301,20 +301,10 @@ int runCase(int argc, char **argv, const Case &c, const QString &platform, int s
         return runMarksAlone(platform, c.name, seconds);
 
     // This computer's service.
-    const QString scriptPath = home.path() + QStringLiteral("/sessions.json");
-    {
-        QFile f(scriptPath);
-        if (!f.open(QIODevice::WriteOnly)
-            || f.write(script(c.local, {}, QJsonObject{{"name", "Stand-in"}}, QJsonArray())) < 0) {
-            std::fprintf(stderr, "cannot write the script\n");
-            return 1;
-        }
-    }
-    const quint16 ws = quorvel::bench::freePort();
-    const quint16 control = quorvel::bench::freePort();
     QProcess service;
-    if (!quorvel::bench::startStandin(service, QStringLiteral(QUORVEL_STANDIN_PATH), ws, control, scriptPath,
-                                      home.path() + QStringLiteral("/standin")))
+    const auto ports = quorvel::bench::startStandin(service, QStringLiteral(QUORVEL_STANDIN_PATH),
+                                                    script(c.local, {}, QJsonObject{{"name", "Stand-in"}}, QJsonArray()), home.path());
+    if (!ports)
         return 1;
 
     // The paired computers' services, each sealed with a key of its own.
@@ -335,7 +325,7 @@ int runCase(int argc, char **argv, const Case &c, const QString &platform, int s
         others.push_back(std::move(other));
     }
 
-    const quorvel::AppState::Environment environment = quorvel::bench::consentedEnvironment(ws, control);
+    const quorvel::AppState::Environment environment = quorvel::bench::consentedEnvironment(ports->ws, ports->control);
     int status = 0;
     {
         auto state = std::make_unique<quorvel::AppState>(environment);
