@@ -62,7 +62,6 @@
 #include <vector>
 
 class QNetworkAccessManager;
-class QWebEnginePage;
 class QWidget;
 class QMenu;
 

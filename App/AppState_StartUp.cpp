@@ -31,10 +31,16 @@
 
 #include <QCoroFuture>
 #include <QGuiApplication>
+#include <QTimer>
+
+#include <malloc.h>
 
 namespace quorvel {
 
 namespace {
+
+// How long after the start the memory it freed is handed back to the system.
+constexpr std::chrono::seconds startUpTrim {2};
 
 // The sentence after "Quorvel could not start here. " for a failed local pairing.
 QString pairingFailureText(const LocalDaemon::Problem &problem)
@@ -235,6 +241,9 @@ void AppState::openLocalLink(const PairedDaemon &record)
     wireCommandCenter();
     link->connect();
     setPhase(Phase::ready());
+    // What the start-up used and freed (resources read, the first layouts, pictures and frames)
+    // stays resident in glibc's heap unless it is handed back: once the first frames are past.
+    QTimer::singleShot(startUpTrim, this, [] { ::malloc_trim(0); });
     if (m_notifier->isLive && !m_notifier->asked)
         // Desktop notifications need no permission here; asking once is only remembered.
         m_notifier->asked = true;

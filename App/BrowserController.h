@@ -24,7 +24,6 @@
 #include <set>
 #include <optional>
 
-class QWebEnginePage;
 class QWidget;
 
 namespace quorvel {
@@ -32,6 +31,7 @@ namespace quorvel {
 class AppState;
 class BrowserPage;
 class MacLink;
+class WebPage;
 
 class BrowserController final : public QObject {
     Q_OBJECT
@@ -67,7 +67,7 @@ public:
     // Loads the address in the front browser tab of the toolbox group.
     void openInBrowser(const QUrl &url);
     BrowserPage *frontBrowserPage();
-    QWebEnginePage *frontPage();
+    WebPage *frontPage();
     void toggleWebInspector();
     bool isBrowserKeyFocused() const;
     // This computer's link only: announces the agent browser after each welcome and hands it

@@ -93,7 +93,7 @@ CanvasToolControls::CanvasToolControls(AppState *app, CanvasPage *page, QString 
     connect(app->browsers(), &BrowserStore::statesChanged, this, &CanvasToolControls::refresh);
     connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, &CanvasToolControls::refresh);
     if (page)
-        connect(page, &QWebEnginePage::urlChanged, this, &CanvasToolControls::refresh);
+        connect(page, &WebPage::urlChanged, this, &CanvasToolControls::refresh);
     ui::tagComponent(this, QStringLiteral("ToolControls"));
     refresh();
 }

@@ -59,7 +59,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QWebEnginePage>
 
 #include <algorithm>
 #include <cstdio>
@@ -73,6 +72,9 @@
 #include <sys/prctl.h>
 
 namespace {
+
+using quorvel::bench::idleFor;
+using quorvel::bench::median;
 
 constexpr int entriesPerSession = 40;
 
@@ -274,14 +276,6 @@ std::pair<double, double> engineChildrenMiB()
     return {pss, rss};
 }
 
-// Runs the event loop for a while without waking up on its own (QTest::qWait polls).
-void idleFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // Measures `seconds` of rest and prints the case's result line (and, asked for, what painted).
 void measureRest(const QString &platform, const char *name, int seconds, int panes)
 {
@@ -377,30 +371,11 @@ int runCase(int argc, char **argv, const Case &c, const QString &platform, int s
         return runMarksAlone(platform, c.name, seconds);
 
     // This computer's service.
-    const QString scriptPath = home.path() + QStringLiteral("/sessions.json");
-    {
-        QFile f(scriptPath);
-        if (!f.open(QIODevice::WriteOnly)
-            || f.write(script(c.local, {}, QJsonObject{{"name", "Stand-in"}}, QJsonArray())) < 0) {
-            std::fprintf(stderr, "cannot write the script\n");
-            return 1;
-        }
-    }
-    const quint16 ws = quorvel::bench::freePort();
-    const quint16 control = quorvel::bench::freePort();
     QProcess service;
-    service.setProgram(QStringLiteral(QUORVEL_STANDIN_PATH));
-    service.setArguments({QStringLiteral("--ws-port"), QString::number(ws), QStringLiteral("--control-port"),
-                          QString::number(control), QStringLiteral("--script"), scriptPath,
-                          QStringLiteral("--state-dir"), home.path() + QStringLiteral("/standin")});
-    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // A case that crashes takes its stand-in with it, rather than leaving it running.
-    service.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    service.start();
-    if (!service.waitForStarted(5000) || !service.waitForReadyRead(10000)) {
-        std::fprintf(stderr, "the stand-in did not start\n");
+    const auto ports = quorvel::bench::startStandin(service, QStringLiteral(QUORVEL_STANDIN_PATH),
+                                                    script(c.local, {}, QJsonObject{{"name", "Stand-in"}}, QJsonArray()), home.path());
+    if (!ports)
         return 1;
-    }
 
     // The paired computers' services, each sealed with a key of its own.
     std::vector<std::unique_ptr<quorvel::test::Standin>> others;
@@ -420,15 +395,15 @@ int runCase(int argc, char **argv, const Case &c, const QString &platform, int s
         others.push_back(std::move(other));
     }
 
-    const quorvel::AppState::Environment environment = quorvel::bench::consentedEnvironment(ws, control);
+    const quorvel::AppState::Environment environment = quorvel::bench::consentedEnvironment(ports->ws, ports->control);
     int status = 0;
     {
         auto state = std::make_unique<quorvel::AppState>(environment);
         auto app = std::make_unique<quorvel::QuorvelApp>(state.get());
         // The eager start: a page on the tabs' profile, made and loaded with the window.
-        std::unique_ptr<QWebEnginePage> eager;
+        std::unique_ptr<quorvel::BrowserPage> eager;
         if (c.eagerEngine) {
-            eager = std::make_unique<QWebEnginePage>(quorvel::BrowserPage::sharedProfile());
+            eager = std::make_unique<quorvel::BrowserPage>();
             eager->load(QUrl(QStringLiteral("about:blank")));
         }
         app->mainWindow()->resize(1400, 900);
@@ -482,12 +457,6 @@ struct Result {
     double enginePss = 0, engineRss = 0;
     double wakeUps = 0, idleWakeUps = 0;
 };
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 } // namespace
 
