@@ -27,6 +27,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <memory>
 
 namespace quorvel {
 
@@ -328,7 +329,16 @@ QCoro::Task<BrowserResult> BrowserController::agentCommandResult(QPointer<MacLin
                 co_return r;
             }
         } else {
+            // A new page starts its load once the engine has it, which may be after the first
+            // poll (the engine's part opens with the first page): wait for the start, then the end.
+            auto started = std::make_shared<bool>(page->isLoading());
+            const auto onStart = connect(page, &WebPage::loadStarted, this, [started] { *started = true; });
+            const auto onEnd = connect(page, &WebPage::loadEnded, this, [started] { *started = true; });
             co_await QCoro::sleepFor(timings.poll);
+            while (self && page && !*started && std::chrono::milliseconds(clock.elapsed()) < std::min(timings.loadDeadline, timings.startWait))
+                co_await QCoro::sleepFor(timings.poll);
+            disconnect(onStart);
+            disconnect(onEnd);
             while (self && page && page->isLoading() && std::chrono::milliseconds(clock.elapsed()) < timings.loadDeadline)
                 co_await QCoro::sleepFor(timings.poll);
         }

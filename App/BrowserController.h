@@ -48,6 +48,8 @@ public:
     // How long the agent browser waits; tests shorten them.
     struct BrowserTimings {
         std::chrono::milliseconds loadDeadline {45000};
+        // How long a new page may take to start its load.
+        std::chrono::milliseconds startWait {10000};
         std::chrono::milliseconds scriptDeadline {45000};
         // How long a screenshot waits for the page to tell its viewport.
         std::chrono::milliseconds pictureDeadline {10000};

@@ -280,7 +280,7 @@ int runCase(int argc, char **argv, const QString &layout, const QString &load, i
                     terminalOf(id)->sendText(QStringLiteral("seq 1 2000000000\r"));
             if (load == QLatin1String("hostile")) {
                 const QJsonObject hostile {{"kind", "term"}, {"frameBytes", 90000}, {"seconds", 3600}, {"session", floods.front()}};
-                if (quorvel::test::controlRequestText(control, "POST", QStringLiteral("/test/flood"),
+                if (quorvel::test::controlRequestText(ports->control, "POST", QStringLiteral("/test/flood"),
                                                       QJsonDocument(hostile).toJson(QJsonDocument::Compact)).status != 200)
                     std::fprintf(stderr, "the stand-in did not start its flood\n");
             }
