@@ -121,21 +121,12 @@ AppState::~AppState()
     windows.swap(m_toolbox->toolWindows);
     for (const auto &[id, window] : windows)
         delete window.data();
-    // The links go first, told nothing more: their callbacks point here.
-    auto forget = [](MacLink *link) {
-        link->onSessionsChanged = nullptr;
-        link->onUnauthorized = nullptr;
-        link->onDaemonChanged = nullptr;
-        link->onWelcome = nullptr;
-        link->onVoiceChanged = nullptr;
-        link->onBrowserCommand = nullptr;
-        delete link;
-    };
+    // The links go first, while this state and its controllers, which their reports reach,
+    // are still whole; each of those connections ends with its receiver.
     for (MacLink *link : m_remoteLinks)
-        forget(link);
+        delete link;
     m_remoteLinks.clear();
-    if (m_localLink)
-        forget(m_localLink);
+    delete m_localLink;
     m_localLink = nullptr;
 }
 

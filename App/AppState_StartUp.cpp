@@ -200,43 +200,25 @@ void AppState::openLocalLink(const PairedDaemon &record)
 {
     if (m_localLink) {
         m_localLink->disconnect();
-        // Whatever the old link still reports is no longer this computer's.
-        m_localLink->onSessionsChanged = nullptr;
-        m_localLink->onUnauthorized = nullptr;
-        m_localLink->onDaemonChanged = nullptr;
-        m_localLink->onWelcome = nullptr;
-        m_localLink->onVoiceChanged = nullptr;
-        m_localLink->onBrowserCommand = nullptr;
+        // Whatever the old link still reports is no longer this computer's: nothing of it
+        // reaches this state or its browser any more, though the link lives a turn longer.
+        QObject::disconnect(m_localLink, nullptr, this, nullptr);
+        QObject::disconnect(m_localLink, nullptr, m_browser.get(), nullptr);
         m_localLink->deleteLater();
     }
     auto *link = makeLink(record);
     link->setNetwork(m_network);
-    QPointer<AppState> self(this);
-    link->onSessionsChanged = [self](MacLink *link, const std::vector<Session> &before) {
-        if (self)
-            self->sessionsChanged(link, before);
-    };
-    link->onUnauthorized = [self](MacLink *) {
-        if (!self)
-            return;
-        self->m_store.remove();
-        QMetaObject::invokeMethod(self, [self] {
-            if (self)
-                self->pairLocalDaemon();
-        }, Qt::QueuedConnection);
-    };
-    link->onDaemonChanged = [self](MacLink *link) {
-        if (self)
-            self->m_store.save(link->daemon());
-    };
+    connect(link, &MacLink::sessionsChangedFrom, this, [this, link](const std::vector<Session> &before) {
+        sessionsChanged(link, before);
+    });
+    connect(link, &MacLink::unauthorized, this, [this] {
+        m_store.remove();
+        QMetaObject::invokeMethod(this, [this] { pairLocalDaemon(); }, Qt::QueuedConnection);
+    });
+    connect(link, &MacLink::daemonAdopted, this, [this, link] { m_store.save(link->daemon()); });
     m_browser->wireAgentBrowser(link);
     wireCommandFailures(link);
-    link->onVoiceChanged = [self](MacLink *link) {
-        if (!self)
-            return;
-        self->m_keyHandover->handOver({{link->id(), link->daemon().name, link->isConnected(), link->client<MacVoiceKeys>()}});
-        self->computers()->refreshCommandCenterKey();
-    };
+    connect(link, &MacLink::voiceChanged, this, [this, link] { computers()->voiceKeysChanged(link); });
     setLocalLink(link);
     wireCommandCenter();
     link->connect();

@@ -214,15 +214,9 @@ bool BrowserController::isBrowserKeyFocused() const
 
 void BrowserController::wireAgentBrowser(MacLink *link)
 {
-    QPointer<BrowserController> self(this);
-    link->onWelcome = [self](MacLink *link) {
-        if (self)
-            self->announceAgentBrowser(link);
-    };
-    link->onBrowserCommand = [self](MacLink *link, const BrowserCommand &command) {
-        if (self)
-            self->handleBrowserCommand(link, command);
-    };
+    connect(link, &MacLink::welcomed, this, [this, link] { announceAgentBrowser(link); });
+    connect(link, &MacLink::browserCommandReceived, this,
+            [this, link](const BrowserCommand &command) { handleBrowserCommand(link, command); });
 }
 
 void BrowserController::announceAgentBrowser(MacLink *link)

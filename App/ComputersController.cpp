@@ -83,28 +83,15 @@ MacLink *ComputersController::makeRemoteLink(const PairedDaemon &record, bool co
 {
     auto *link = makeLink(record);
     link->setNetwork(m_app.network());
-    QPointer<ComputersController> self(this);
-    link->onSessionsChanged = [self](MacLink *link, const std::vector<Session> &before) {
-        if (self)
-            self->m_app.sessionsChanged(link, before);
-    };
-    link->onUnauthorized = [self](MacLink *link) {
-        if (self)
-            self->dropComputer(link->id());
-    };
-    link->onDaemonChanged = [self](MacLink *link) {
-        if (self)
-            self->replaceDaemon(link->daemon());
-    };
+    connect(link, &MacLink::sessionsChangedFrom, this, [this, link](const std::vector<Session> &before) {
+        m_app.sessionsChanged(link, before);
+    });
+    connect(link, &MacLink::unauthorized, this, [this, link] { dropComputer(link->id()); });
+    connect(link, &MacLink::daemonAdopted, this, [this, link] { replaceDaemon(link->daemon()); });
     m_app.wireCommandFailures(link);
     // A key file beside the pairing record may go to a paired computer's service too, when
     // that one keeps keys and this computer's does not.
-    link->onVoiceChanged = [self](MacLink *link) {
-        if (!self)
-            return;
-        self->m_app.keyHandover()->handOver({{link->id(), link->daemon().name, link->isConnected(), link->client<MacVoiceKeys>()}});
-        self->refreshCommandCenterKey();
-    };
+    connect(link, &MacLink::voiceChanged, this, [this, link] { voiceKeysChanged(link); });
     auto links = m_app.remoteLinks();
     links.push_back(link);
     m_app.setRemoteLinks(links);
@@ -322,6 +309,12 @@ void ComputersController::showComputer(const std::optional<QString> &computerId)
 void ComputersController::refreshCommandCenterKey()
 {
     m_app.commandCenter()->refreshHasKey();
+}
+
+void ComputersController::voiceKeysChanged(MacLink *link)
+{
+    m_app.keyHandover()->handOver({{link->id(), link->daemon().name, link->isConnected(), link->client<MacVoiceKeys>()}});
+    refreshCommandCenterKey();
 }
 
 // ---- the computer watch ------------------------------------------------------------------------------

@@ -70,6 +70,9 @@ public:
     void replaceDaemon(const PairedDaemon &record);
     // The command center's `hasKey` after a link's voice capability changed.
     void refreshCommandCenterKey();
+    // A link's voice keys changed: the key files waiting beside the pairing record may go to
+    // its service now, and the command center's `hasKey` follows.
+    void voiceKeysChanged(MacLink *link);
     // The computer watch: discovery and a pass every watch period while computers are paired.
     void startComputerWatch();
     void stopComputerWatch();

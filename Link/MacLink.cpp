@@ -311,8 +311,7 @@ void MacLink::adopt(const DaemonInfo &info)
         return;
     m_daemon = std::move(updated);
     emit daemonChanged();
-    if (onDaemonChanged)
-        onDaemonChanged(this);
+    emit daemonAdopted();
     if (m_route == ConnectionRoute::Kind::lan && !m_isSealed && m_daemon.e2e == true && m_daemon.key)
         connect(ConnectionRoute::Kind::lan);
 }
@@ -339,8 +338,8 @@ void MacLink::sortSessions(std::vector<Session> &sessions)
 
 void MacLink::sessionsWereChanged(const std::vector<Session> &before)
 {
-    if (before != m_sessions && onSessionsChanged)
-        onSessionsChanged(this, before);
+    if (before != m_sessions)
+        emit sessionsChangedFrom(before);
 }
 
 void MacLink::storeSessions(std::vector<Session> sessions)

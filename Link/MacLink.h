@@ -106,7 +106,7 @@ public:
     static constexpr qint64 kMaxUploadBytes = 2 * 1024 * 1024;
     static constexpr qint64 kHistoryPage = 1000;
 
-    // Disconnected, not demo, no callbacks. The clock drives every wait of the link; it must
+    // Disconnected, not demo. The clock drives every wait of the link; it must
     // outlive the link (tests pass a ManualClock).
     explicit MacLink(PairedDaemon daemon, LinkClock *clock = LinkClock::system(), QObject *parent = nullptr);
     ~MacLink() override;
@@ -316,14 +316,6 @@ public:
     QString lossText() const;
     QString notConnectedText() const;
 
-    // ---- callbacks set by the application state -------------------------------------------------
-    std::function<void(MacLink *, const std::vector<Session> &before)> onSessionsChanged;
-    std::function<void(MacLink *)> onUnauthorized;
-    std::function<void(MacLink *)> onDaemonChanged;
-    std::function<void(MacLink *)> onWelcome;
-    std::function<void(MacLink *)> onVoiceChanged;
-    std::function<void(MacLink *, const BrowserCommand &)> onBrowserCommand;
-
     // ---- demo mode ------------------------------------------------------------------------------
     // The answers a demo link gives from its sample data, installed by the demo code.
     struct DemoAnswers {
@@ -407,6 +399,25 @@ Q_SIGNALS:
     void pendingCreateChanged();
     // A client was attached or took over from another.
     void clientsChanged();
+
+    // What the application state and its controllers follow of the link, each reported after
+    // the change it names. A receiver connects with itself as the context, so that its
+    // destruction ends the connection.
+    // The list of sessions now differs from `before`; sessionsChanged, which comes first, also
+    // follows writes and in-place changes that leave the list as it was.
+    void sessionsChangedFrom(const std::vector<Session> &before);
+    // The service refused this computer's key: the pairing is no longer good.
+    void unauthorized();
+    // The service's account of itself (a welcome) changed the computer's record, which whoever
+    // keeps the records stores; right after the daemonChanged of the same change.
+    void daemonAdopted();
+    // The service welcomed the connection; its capabilities are known.
+    void welcomed();
+    // The voice client's keys on the service changed.
+    void voiceChanged();
+    // The service asks this computer's agent browser for something. With nobody connected the
+    // link answers at once that no browser runs here.
+    void browserCommandReceived(const BrowserCommand &command);
 
 private:
     template <class T, class U>

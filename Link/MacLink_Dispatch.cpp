@@ -4,6 +4,7 @@
 #include "Link/MacLink.h"
 
 #include <QLoggingCategory>
+#include <QMetaMethod>
 
 #include <algorithm>
 #include <set>
@@ -119,8 +120,8 @@ void MacLink::dispatch(const DaemonFrame &frame)
             } else if constexpr (std::is_same_v<F, D::Limits>) {
                 write(m_limits, f.limits, &MacLink::limitsChanged);
             } else if constexpr (std::is_same_v<F, D::BrowserCommand>) {
-                if (onBrowserCommand)
-                    onBrowserCommand(this, f.command);
+                if (isSignalConnected(QMetaMethod::fromSignal(&MacLink::browserCommandReceived)))
+                    emit browserCommandReceived(f.command);
                 else
                     send(noBrowserAnswer(f.command));
             } else {
@@ -179,8 +180,7 @@ void MacLink::welcome(const DaemonFrame::Welcome &frame)
     m_terms->reopen(m_streamsTerminal);
     // The outbox is flushed once the list that follows the welcome says which sessions are back.
     m_flushOnList = true;
-    if (onWelcome)
-        onWelcome(this);
+    emit welcomed();
 }
 
 void MacLink::error(const DaemonFrame::Error &frame)
@@ -260,8 +260,8 @@ void MacLink::error(const DaemonFrame::Error &frame)
     write(m_lastError, message, &MacLink::lastErrorChanged);
     if (ref)
         logStray(m_daemon.name, *ref, message);
-    if (frame.code == ErrorCode::unauthorized && onUnauthorized)
-        onUnauthorized(this);
+    if (frame.code == ErrorCode::unauthorized)
+        emit unauthorized();
 }
 
 void MacLink::mergeSession(const Session &session)

@@ -52,8 +52,8 @@ void wireVoiceKeys(MacLink &link, MacVoiceKeys &voice)
         return self->isSealed() || (loopback && self->route() == ConnectionRoute::Kind::lan);
     };
     voice.onChanged = [self] {
-        if (self && self->onVoiceChanged)
-            self->onVoiceChanged(self);
+        if (self)
+            Q_EMIT self->voiceChanged();
     };
 }
 

@@ -19,7 +19,7 @@ void attachFeatureClients(MacLink &link);
 MacLink *makeLink(PairedDaemon daemon, LinkClock *clock = LinkClock::system(), QObject *parent = nullptr);
 
 // What the voice client asks of its link beyond the channel: whether a provider's key may
-// travel over the link's route, and the link's onVoiceChanged.
+// travel over the link's route, and the link's voiceChanged.
 void wireVoiceKeys(MacLink &link, MacVoiceKeys &voice);
 // The highlights' board loader over the link's canvas client.
 void wireHighlightBoards(MacLink &link, MacHighlights &highlights);

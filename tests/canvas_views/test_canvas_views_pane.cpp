@@ -122,9 +122,10 @@ private slots:
         m_app = makeAppState(m_dir.path(), AppState::kWatchPeriod, [](AppState::Environment &e) { e.canvasClock = [] { return fakeNow; }; });
         QVERIFY(linkWithBrowser(*m_app, *m_service));
         // As the application's start-up wires this computer's link.
-        m_app->localLink()->onSessionsChanged = [app = m_app.get()](MacLink *link, const std::vector<Session> &before) {
-            app->sessionsChanged(link, before);
-        };
+        QObject::connect(m_app->localLink(), &MacLink::sessionsChangedFrom, m_app.get(),
+                         [app = m_app.get(), link = m_app->localLink()](const std::vector<Session> &before) {
+                             app->sessionsChanged(link, before);
+                         });
         m_view = std::make_unique<WorkspaceView>(m_app.get());
         m_view->resize(1500, 1000);
         m_view->show();

@@ -58,7 +58,7 @@ private slots:
         attachFeatureClients(link);
         link.setConnectionTimings(fastTimings());
         int welcomes = 0;
-        link.onWelcome = [&](MacLink *) { ++welcomes; };
+        QObject::connect(&link, &MacLink::welcomed, [&] { ++welcomes; });
 
         // Everything the link holds before it has a connection.
         link.subscribe(QStringLiteral("s2"));
@@ -356,7 +356,7 @@ private slots:
         auto link = connectedLink();
         QVERIFY(link);
         int calls = 0;
-        link->onUnauthorized = [&](MacLink *) { ++calls; };
+        QObject::connect(link.get(), &MacLink::unauthorized, [&] { ++calls; });
         m_service->pushText("{'type':'error','code':'unauthorized','message':'Who?'}");
         QTRY_COMPARE(calls, 1);
         QCOMPARE(*link->lastError(), QStringLiteral("Who?"));
@@ -368,13 +368,39 @@ private slots:
         QCOMPARE(calls, 1);
     }
 
+    // A browser command goes to whoever listens for it; with nobody listening, also once its
+    // listener is gone, the link answers at once that there is no browser here.
+    void browserCommandWithoutBrowser_data()
+    {
+        QTest::addColumn<bool>("listens");
+        QTest::addColumn<bool>("listenerGone");
+        QTest::newRow("nobody listens") << false << false;
+        QTest::newRow("its listener is gone") << true << true;
+        QTest::newRow("a listener takes it") << true << false;
+    }
     void browserCommandWithoutBrowser()
     {
+        QFETCH(bool, listens);
+        QFETCH(bool, listenerGone);
         auto link = connectedLink();
         QVERIFY(link);
+        auto listener = std::make_unique<QObject>();
+        std::vector<QString> heard;
+        if (listens)
+            QObject::connect(link.get(), &MacLink::browserCommandReceived, listener.get(),
+                             [&](const BrowserCommand &command) { heard.push_back(command.id); });
+        if (listenerGone)
+            listener.reset();
         m_service->forget();
         m_service->pushText("{'type':'browser.command','id':'b1','sessionId':'s1','action':'open','url':'https://example.com'}");
+        if (listens && !listenerGone) {
+            QTRY_COMPARE(heard, std::vector<QString> {QStringLiteral("b1")});
+            settle(200);
+            QVERIFY(m_service->received("browser.result").isEmpty());
+            return;
+        }
         QTRY_COMPARE(m_service->received("browser.result").size(), 1);
+        QVERIFY(heard.empty());
         const QJsonObject answer = m_service->received("browser.result").first().toObject();
         QCOMPARE(answer.value("id").toString(), QStringLiteral("b1"));
         QCOMPARE(answer.value("ok").toBool(true), false);
@@ -394,7 +420,7 @@ private slots:
         attachFeatureClients(link);
         link.setConnectionTimings(fastTimings());
         int changes = 0;
-        link.onDaemonChanged = [&](MacLink *) { ++changes; };
+        QObject::connect(&link, &MacLink::daemonAdopted, [&] { ++changes; });
         link.connect();
         QTRY_VERIFY_WITH_TIMEOUT(link.isConnected() && link.isSealed() && link.daemon().key, 10000);
         QCOMPARE(*link.daemon().key, m_service->standin().publicKeyBase64());
@@ -497,10 +523,10 @@ private slots:
         QSignalSpy flags(link.get(), &MacLink::hasConversationsChanged);
         int callbacks = 0;
         std::vector<Session> before;
-        link->onSessionsChanged = [&](MacLink *, const std::vector<Session> &old) {
+        QObject::connect(link.get(), &MacLink::sessionsChangedFrom, [&](const std::vector<Session> &old) {
             ++callbacks;
             before = old;
-        };
+        });
         const QJsonObject same {{"type", "sessions"}, {"sessions", QJsonArray {sessionJson("s1"), sessionJson("s2", "waiting")}}};
         m_service->push(QJsonArray {same, parse(jq("{'type':'groups','order':[]}")), parse(jq("{'type':'limits','limits':[]}")),
                                     parse(jq("{'type':'limits','limits':[]}")), same});

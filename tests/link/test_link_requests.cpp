@@ -597,7 +597,7 @@ private slots:
                                     parse(jq("{'type':'screen','sessionId':'s1','seq':1,'cols':80,'rows':1,'lines':['$'],'cursor':{'row':0,'col':1}}"))});
         QTRY_VERIFY(link->screens().count(QStringLiteral("s1")) && link->prompts().all.size() == 2);
         int callbacks = 0;
-        link->onSessionsChanged = [&](MacLink *, const std::vector<Session> &) { ++callbacks; };
+        QObject::connect(link.get(), &MacLink::sessionsChangedFrom, [&] { ++callbacks; });
         QSignalSpy sessions(link.get(), &MacLink::sessionsChanged);
         m_service->push(QJsonArray {typed("session.removed", {{"sessionId", "s1"}}), typed("session.removed", {{"sessionId", "nobody"}})});
         QTRY_COMPARE(sessions.count(), 2);

@@ -251,7 +251,7 @@ private slots:
         VoiceKeyHandover handover(VoiceKeyHandover::keyFiles(folder.path()));
         auto link = connectedLink();
         QVERIFY(link);
-        link->onVoiceChanged = [&](MacLink *l) { handover.handOver({keyLink(*l)}); };
+        QObject::connect(link.get(), &MacLink::voiceChanged, [&] { handover.handOver({keyLink(*link)}); });
         handover.handOver({keyLink(*link)});
         QTRY_VERIFY(!QFileInfo::exists(file.fileName()));
         QCOMPARE(received("voice.key").size(), 1);
