@@ -25,8 +25,11 @@ BrowserColumn::BrowserColumn(AppState *app, SidebarContext *sidebar, QWidget *co
     : QWidget(parent), m_app(app), m_sidebar(sidebar), m_content(content)
 {
     setObjectName(QStringLiteral("BrowserColumn"));
-    // The toolbox's commands are enabled now that a toolbox view shows what they do.
+    // The toolbox's commands are enabled now that a toolbox view shows what they do; full
+    // screen is the toolbox views' to switch.
     app->toolbox()->setReady();
+    connect(app->toolbox(), &ToolboxController::fullScreenToggleRequested, this,
+            [app] { AppToolboxContext::of(app)->toggleToolboxAnimated(); });
     m_content->setParent(this);
     // The edge is the boxes' divider: a lit line reacting 4 points beyond it on either side.
     m_edge = new BoxDivider(true, this);

@@ -82,7 +82,7 @@ void RootView::showEvent(QShowEvent *)
     // The first appearance installs the one way to open tool windows.
     if (m_app->toolbox()->canOpenToolWindows())
         return;
-    m_app->toolbox()->allowToolWindows();
+    ToolWindow::answerRequests(m_app);
     // The tool windows open at the last quit are opened again, at their stored frames.
     ToolWindow::reopenAll(m_app);
 }

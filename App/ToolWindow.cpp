@@ -94,6 +94,15 @@ ToolWindow *ToolWindow::open(AppState *app, const ToolWindowRef &ref, bool activ
     return window;
 }
 
+void ToolWindow::answerRequests(AppState *app)
+{
+    ToolboxController *toolbox = app->toolbox();
+    if (toolbox->canOpenToolWindows())
+        return;
+    toolbox->allowToolWindows();
+    QObject::connect(toolbox, &ToolboxController::toolWindowRequested, app, [app](const ToolWindowRef &ref) { open(app, ref); });
+}
+
 void ToolWindow::reopenAll(AppState *app)
 {
     if (!app->browsers())

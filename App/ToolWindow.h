@@ -34,9 +34,12 @@ public:
     static constexpr int kDefaultHeight = 560;
     static constexpr int kMinimumSide = 320;
 
-    // Opens the window for the ref, or brings the one already open forward; the toolbox's
-    // controller opens tool windows through it.
+    // Opens the window for the ref, or brings the one already open forward.
     static ToolWindow *open(AppState *app, const ToolWindowRef &ref, bool activate = true);
+    // From now on tool windows may open, and each the toolbox's controller asks for opens here
+    // (`ToolboxController::toolWindowRequested`); once per state. The main window's first
+    // appearance calls it.
+    static void answerRequests(AppState *app);
     // Opens every tool window the stored layouts list, as a launch does.
     static void reopenAll(AppState *app);
     ToolWindow(AppState *app, const ToolWindowRef &ref);

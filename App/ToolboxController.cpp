@@ -4,11 +4,9 @@
 #include "App/ToolboxController.h"
 
 #include "App/AppState.h"
-#include "App/AppToolboxContext.h"
 #include "App/BrowserController.h"
 #include "App/CanvasController.h"
 #include "App/TerminalsController.h"
-#include "App/ToolWindow.h"
 #include "Features/Toolbox/Drag/ToolDragGhost.h"
 #include "Features/Browser/Model/PageScheme.h"
 #include "Features/Canvas/Model/Canvas.h"
@@ -46,7 +44,7 @@ ToolboxController::~ToolboxController() = default;
 void ToolboxController::openToolWindow(const ToolWindowRef &ref)
 {
     if (m_toolWindowsOpen)
-        ToolWindow::open(&m_app, ref);
+        Q_EMIT toolWindowRequested(ref);
 }
 
 void ToolboxController::toggleToolbox()
@@ -217,7 +215,7 @@ void ToolboxController::addToToolbox()
 
 void ToolboxController::toggleFullScreen()
 {
-    AppToolboxContext::of(&m_app)->toggleToolboxAnimated();
+    Q_EMIT fullScreenToggleRequested();
 }
 
 void ToolboxController::closeFrontTab()

@@ -83,7 +83,8 @@ public:
     // Whether tool windows open now; false until the main window first shows.
     bool canOpenToolWindows() const { return m_toolWindowsOpen; }
     void allowToolWindows() { m_toolWindowsOpen = true; }
-    // Opens the tool window of the ref, or brings it forward; nothing before tool windows open.
+    // Asks for the tool window of the ref, opened or brought forward (toolWindowRequested);
+    // nothing before tool windows open.
     void openToolWindow(const ToolWindowRef &ref);
 
     // ---- showing tools ------------------------------------------------------------------------
@@ -113,6 +114,7 @@ public:
     // "Add to Toolbox…": asks the focused toolbox's active box to open its add-tool menu,
     // opening the selected group's main toolbox first when it is closed.
     void addToToolbox();
+    // Asks the toolbox views to switch full screen (fullScreenToggleRequested).
     void toggleFullScreen();
 
     // ---- what the menus read and run -------------------------------------------------------
@@ -238,6 +240,14 @@ Q_SIGNALS:
     void toolDragChanged();
     void toolMoveProblemChanged();
     void toolboxAddRequestChanged();
+
+    // What only the windows can do, asked of whoever shows them; each is answered before the
+    // request returns. The tool window of the ref, opened or brought forward (ToolWindow
+    // answers once the main window first shows).
+    void toolWindowRequested(const ToolWindowRef &ref);
+    // Full screen switched for the key tool window, else for the selected group's main
+    // toolbox, opening it first (the main window's toolbox column answers).
+    void fullScreenToggleRequested();
 
 private:
     AppState &m_app;

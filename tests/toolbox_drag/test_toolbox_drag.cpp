@@ -244,7 +244,7 @@ private slots:
         const ToolboxLayout l = layout("g1");
         QCOMPARE(l.windows.size(), size_t(1));
         QVERIFY(openedWindows().empty());
-        m_app->toolbox()->allowToolWindows();
+        ToolWindow::answerRequests(m_app.get());
         m_app->toolbox()->reveal(tab("browser:b"), "g1");
         QCOMPARE(openedWindows(), (std::vector<ToolWindowRef> {{"g1", l.windows.front().id}}));
     }
@@ -258,7 +258,7 @@ private slots:
         main.setObjectName(QStringLiteral("main"));
         main.setGeometry(200, 0, 400, 300);
         main.show();
-        m_app->toolbox()->allowToolWindows();
+        ToolWindow::answerRequests(m_app.get());
         m_app->toolbox()->moveToNewWindow(tab("browser:b"), "g1");
         const ToolboxLayout l = layout("g1");
         QCOMPARE(l.windows.size(), size_t(1));
@@ -584,7 +584,7 @@ private slots:
     void overNothingOpensANewWindowThere()
     {
         setBoxes("g1", {box("main", {"browser:a", "browser:b"})});
-        m_app->toolbox()->allowToolWindows();
+        ToolWindow::answerRequests(m_app.get());
         m_app->toolbox()->startToolDrag("g1", ToolDragPayload::ofTab(tab("browser:b")), mainBox, "b", Tool::browser);
         m_app->toolbox()->moveToolDrag(QPointF(700, 400));
         const QPointF stored = screenFrames::toStored(QPointF(700, 400));
