@@ -9,6 +9,8 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QAccessible>
+#include <QApplication>
+#include <QBitmap>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,6 +30,7 @@
 #include <QStackedLayout>
 #include <QStyle>
 #include <QTabBar>
+#include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
@@ -61,25 +64,93 @@ bool isViewport(const QWidget *w)
     return area && area->viewport() == w;
 }
 
-// The part of `w` (window coordinates) that is on screen: cut by every ancestor's rectangle and
-// less what later siblings of it or of an ancestor draw over it.
-QRegion shownRegion(const QWidget *w, const QWidget *window)
+// The part of `w` (window coordinates) inside every ancestor's rectangle: what is not scrolled
+// away or cut off.
+QRegion clippedRegion(const QWidget *w, const QWidget *window)
 {
     QRegion shown(inWindow(w, window));
-    for (const QWidget *at = w; at && at != window; at = at->parentWidget()) {
-        const QWidget *parent = at->parentWidget();
-        if (!parent)
+    for (const QWidget *at = w->parentWidget(); at && at != window->parentWidget(); at = at->parentWidget()) {
+        shown &= inWindow(at, window);
+        if (at == window)
             break;
-        shown &= inWindow(parent, window);
-        const QObjectList &siblings = parent->children();
-        for (qsizetype i = siblings.indexOf(const_cast<QWidget *>(at)) + 1; i < siblings.size(); ++i) {
-            auto *above = qobject_cast<QWidget *>(siblings.at(i));
-            if (above && !above->isWindow() && above->isVisibleTo(window) && !above->testAttribute(Qt::WA_TransparentForMouseEvents))
-                shown -= inWindow(above, window);
-        }
     }
     return shown;
 }
+
+// What widgets drawn over others hide: where each paints opaquely, found by drawing it alone
+// onto a clear picture (a dimming backdrop or a see-through helper hides nothing), less what it
+// lets the mouse through.
+struct Covers {
+    const QWidget *window;
+    QHash<const QWidget *, QRegion> opaque;
+
+    // Where `above` hides what lies under it, in window coordinates.
+    QRegion hiddenBy(const QWidget *above)
+    {
+        if (auto it = opaque.constFind(above); it != opaque.cend())
+            return *it;
+        QRegion region;
+        if (above->width() > 0 && above->height() > 0) {
+            QImage drawn(above->size(), QImage::Format_ARGB32_Premultiplied);
+            drawn.fill(Qt::transparent);
+            const_cast<QWidget *>(above)->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+            QImage solid(above->size(), QImage::Format_Mono);
+            solid.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+            solid.fill(0);
+            for (int y = 0; y < drawn.height(); ++y) {
+                const QRgb *line = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
+                for (int x = 0; x < drawn.width(); ++x)
+                    if (qAlpha(line[x]) >= 250)
+                        solid.setPixel(x, y, 1);
+            }
+            region = QRegion(QBitmap::fromImage(solid));
+            if (!above->mask().isEmpty())
+                region &= above->mask();
+            region.translate(above->mapTo(window, QPoint(0, 0)));
+        }
+        opaque.insert(above, region);
+        return region;
+    }
+
+    // The later siblings of `w` and of its ancestors, each with its part over `w`.
+    template <class F>
+    void eachAbove(const QWidget *w, F &&f)
+    {
+        const QRect area = inWindow(w, window);
+        for (const QWidget *at = w; at && at != window; at = at->parentWidget()) {
+            const QWidget *parent = at->parentWidget();
+            if (!parent)
+                break;
+            const QObjectList &siblings = parent->children();
+            for (qsizetype i = siblings.indexOf(const_cast<QWidget *>(at)) + 1; i < siblings.size(); ++i) {
+                auto *above = qobject_cast<QWidget *>(siblings.at(i));
+                if (above && !above->isWindow() && above->isVisibleTo(window) && !above->testAttribute(Qt::WA_TransparentForMouseEvents)
+                    && inWindow(above, window).intersects(area))
+                    f(above, hiddenBy(above));
+            }
+        }
+    }
+
+    // The part of `w` (window coordinates) that is on screen: cut by every ancestor's rectangle
+    // and less what is drawn over it.
+    QRegion shown(const QWidget *w)
+    {
+        QRegion region = clippedRegion(w, window);
+        eachAbove(w, [&](const QWidget *, const QRegion &hidden) { region -= hidden; });
+        return region;
+    }
+
+    // The widget drawn over `w` at a point of the window, if any.
+    const QWidget *coverAt(const QWidget *w, QPoint point)
+    {
+        const QWidget *found = nullptr;
+        eachAbove(w, [&](const QWidget *above, const QRegion &hidden) {
+            if (!found && hidden.contains(point))
+                found = above;
+        });
+        return found;
+    }
+};
 
 // The text a widget holds for a person to read, as it is drawn (rich text as its words).
 QString heldText(const QWidget *w)
@@ -109,11 +180,13 @@ QString heldText(const QWidget *w)
     return {};
 }
 
+// Large text, which reads at 3:1: 18 points (24 pixels) and over, or bold from 14 points (18.66
+// pixels). Semibold is not bold.
 bool isLargeText(const QFont &font)
 {
     const QFontInfo info(font);
     const double px = info.pixelSize();
-    return px >= 24 || (info.bold() && px >= 18.66) || (font.weight() >= QFont::Bold && px >= 18.66);
+    return px >= 24 || (std::max(info.weight(), int(font.weight())) >= QFont::Bold && px >= 18.66);
 }
 
 // Whether the text is laid out wider or taller than its room without the view eliding it.
@@ -173,19 +246,24 @@ QRect textRect(const QWidget *w)
     return w->contentsRect();
 }
 
-// A control a person uses with the mouse, and so must name and reach with the keyboard.
-bool isControl(const QWidget *w)
+// The parts of a composite control: the composite is the control.
+bool isPartOfControl(const QWidget *w)
 {
-    if (!w->isEnabled())
-        return false;
-    // The parts of a composite control: the composite is the control.
     for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
         if (qobject_cast<const QAbstractSpinBox *>(p) || qobject_cast<const QComboBox *>(p) || qobject_cast<const QTabBar *>(p)
             || qobject_cast<const QScrollBar *>(p))
-            return false;
+            return true;
         if (p->isWindow())
             break;
     }
+    return false;
+}
+
+// A control a person uses with the mouse, and so must name and reach with the keyboard.
+bool isControl(const QWidget *w)
+{
+    if (!w->isEnabled() || isPartOfControl(w))
+        return false;
     if (qobject_cast<const QScrollBar *>(w))
         return false;
     if (auto *edit = qobject_cast<const QTextEdit *>(w))
@@ -196,6 +274,13 @@ bool isControl(const QWidget *w)
         return !field->isReadOnly();
     return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSlider *>(w)
            || qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QTabBar *>(w);
+}
+
+// Where Tab stops: a widget that takes the focus from Tab itself rather than through another.
+bool isTabStop(const QWidget *w)
+{
+    return w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && !isPartOfControl(w)
+           && !qobject_cast<const QScrollBar *>(w);
 }
 
 QString accessibleNameOf(QWidget *w)
@@ -240,6 +325,10 @@ struct Checker {
     const ShowCheckOptions &options;
     QImage picture;
     QStringList findings;
+    Covers covers {window, {}};
+
+    QRegion shownRegion(const QWidget *w, const QWidget *) { return covers.shown(w); }
+    const QWidget *coverAt(const QWidget *w, const QWidget *, QPoint point) { return covers.coverAt(w, point); }
 
     void find(const QWidget *w, const QString &rule, const QString &detail)
     {
@@ -275,17 +364,16 @@ struct Checker {
         return counts;
     }
 
-    void checkText(QWidget *w)
+    struct Measured {
+        QRgb ground = 0;
+        QRgb ink = 0;
+        double best = 1;
+        int inked = 0;
+    };
+
+    // The ground of a region (the colour most of it has) and its ink.
+    Measured measure(const QRegion &shown) const
     {
-        const QString text = heldText(w);
-        if (text.isEmpty())
-            return;
-        if (const QString cut = cutText(w, text); !cut.isEmpty())
-            find(w, QStringLiteral("text cut"), cut);
-        const QRegion shown = shownRegion(w, window) & QRegion(textRect(w).translated(w->mapTo(window, QPoint(0, 0))));
-        // Wholly scrolled away or covered: nothing of it is on this screen to measure.
-        if (shown.isEmpty() || shown.boundingRect().width() < 4 || shown.boundingRect().height() < 4)
-            return;
         const QHash<QRgb, int> counts = colours(shown);
         QRgb ground = 0;
         int most = -1;
@@ -315,6 +403,21 @@ struct Checker {
                 break;
             }
         }
+        return {ground, ink, best, inked};
+    }
+
+    void checkText(QWidget *w)
+    {
+        const QString text = heldText(w);
+        if (text.isEmpty())
+            return;
+        if (const QString cut = cutText(w, text); !cut.isEmpty())
+            find(w, QStringLiteral("text cut"), cut);
+        const QRegion shown = shownRegion(w, window) & QRegion(textRect(w).translated(w->mapTo(window, QPoint(0, 0))));
+        // Wholly scrolled away or covered: nothing of it is on this screen to measure.
+        if (shown.isEmpty() || shown.boundingRect().width() < 4 || shown.boundingRect().height() < 4)
+            return;
+        const auto [ground, ink, best, inked] = measure(shown);
         if (inked < 3) {
             // Partly scrolled out of its viewport, the strip left on screen may hold only the
             // room around the words; a label shown whole that draws nothing is the fault.
@@ -331,6 +434,21 @@ struct Checker {
         if (best < needed)
             find(w, QStringLiteral("contrast"),
                  QStringLiteral("%1 on %2 is %3:1, under %4:1").arg(QColor(ink).name(), QColor(ground).name()).arg(best, 0, 'f', 2).arg(needed));
+    }
+
+    // A button that shows only a picture: its glyph is a control's mark, which reads at 3:1.
+    void checkIcon(QWidget *w)
+    {
+        auto *button = qobject_cast<QAbstractButton *>(w);
+        if (!button || !isControl(w) || !heldText(w).isEmpty())
+            return;
+        const QRegion shown = shownRegion(w, window);
+        if (shown.isEmpty() || shown.boundingRect().size() != inWindow(w, window).size())
+            return;
+        const Measured m = measure(shown);
+        if (m.inked >= 3 && m.best < 3.0)
+            find(w, QStringLiteral("icon contrast"),
+                 QStringLiteral("%1 on %2 is %3:1, under 3:1").arg(QColor(m.ink).name(), QColor(m.ground).name()).arg(m.best, 0, 'f', 2));
     }
 
     void checkPlace(QWidget *w)
@@ -412,8 +530,13 @@ struct Checker {
 
     void checkControl(QWidget *w)
     {
-        if (!isControl(w))
+        if (!isControl(w)) {
+            // A container Tab stops at is read out by its name alone.
+            if (isTabStop(w) && accessibleNameOf(w).isEmpty())
+                find(w, QStringLiteral("no accessible name"),
+                     QStringLiteral("a Tab stop (%1) a screen reader cannot name").arg(QString::fromLatin1(w->metaObject()->className())));
             return;
+        }
         if (accessibleNameOf(w).isEmpty())
             find(w, QStringLiteral("no accessible name"), QStringLiteral("a %1 a screen reader cannot name").arg(QString::fromLatin1(w->metaObject()->className())));
         // A control Tab passes by is still reached from the keyboard when its tip names its key.
@@ -428,6 +551,53 @@ struct Checker {
                  QStringLiteral("focus policy %1, tip \"%2\"").arg(int(w->focusPolicy())).arg(w->toolTip()));
     }
 
+    // Whether anything of `w` is read out or reached: words, a control, a Tab stop, a name.
+    bool holdsContent(QWidget *w) const
+    {
+        auto reads = [this](QWidget *c) {
+            return c->isVisibleTo(window) && (!heldText(c).isEmpty() || isControl(c) || isTabStop(c) || !c->accessibleName().trimmed().isEmpty());
+        };
+        if (reads(w))
+            return true;
+        const QList<QWidget *> inside = w->findChildren<QWidget *>();
+        return std::any_of(inside.cbegin(), inside.cend(), reads);
+    }
+
+    bool whollyCovered(const QWidget *w)
+    {
+        return w->width() > 0 && w->height() > 0 && !clippedRegion(w, window).isEmpty() && shownRegion(w, window).isEmpty();
+    }
+
+    // What something drawn over a widget hides is not on screen: a screen reader must not list it
+    // as showing, nor Tab stop there, nor a click aimed at it land on the cover.
+    void checkCovered(QWidget *w)
+    {
+        if (w == window || w->width() <= 0 || w->height() <= 0)
+            return;
+        const QRegion clipped = clippedRegion(w, window);
+        if (clipped.isEmpty())
+            return;
+        if (whollyCovered(w)) {
+            // The outermost covered widget names what is covered.
+            if (QWidget *parent = w->parentWidget(); parent && parent != window && whollyCovered(parent))
+                return;
+            if (!holdsContent(w))
+                return;
+            const QWidget *cover = coverAt(w, window, clipped.boundingRect().center());
+            find(w, QStringLiteral("covered yet showing"),
+                 QStringLiteral("all of it is under %1").arg(cover ? describeWidget(cover, window) : QStringLiteral("a later sibling")));
+            return;
+        }
+        // A control whose middle is under a cover: a click aimed at it lands on the cover.
+        if (!isControl(w) && !isTabStop(w))
+            return;
+        const QPoint middle = inWindow(w, window).center();
+        if (!clipped.contains(middle) || shownRegion(w, window).contains(middle))
+            return;
+        if (const QWidget *cover = coverAt(w, window, middle))
+            find(w, QStringLiteral("covered yet showing"), QStringLiteral("its middle is under %1").arg(describeWidget(cover, window)));
+    }
+
     void run()
     {
         const QImage grabbed = window->grab().toImage();
@@ -438,10 +608,12 @@ struct Checker {
         for (QWidget *w : all) {
             if (w->window() != window->window() || !w->isVisibleTo(window) || skipped(w))
                 continue;
+            checkCovered(w);
             // A widget every ancestor has shrunk to nothing is not on screen.
             if (shownRegion(w, window).isEmpty() && !qobject_cast<QScrollArea *>(w))
                 continue;
             checkText(w);
+            checkIcon(w);
             checkPlace(w);
             checkOverlaps(w);
             checkList(w);
@@ -451,6 +623,34 @@ struct Checker {
 };
 
 } // namespace
+
+QStringList tabWalk(QWidget *window, const QString &screenName, int presses, QStringList *stops)
+{
+    static const ShowCheckOptions none;
+    Checker checker {window, screenName, none, {}, {}, {window, {}}};
+    for (int i = 0; i < presses; ++i) {
+        QWidget *from = QApplication::focusWidget();
+        QTest::keyClick(from && from->window() == window ? from : window, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        QWidget *w = QApplication::focusWidget();
+        if (stops)
+            *stops << (w ? describeWidget(w, w->window()) : QStringLiteral("(none)"));
+        if (!w || w->window() != window)
+            continue;
+        if (accessibleNameOf(w).isEmpty())
+            checker.find(w, QStringLiteral("no accessible name"),
+                         QStringLiteral("Tab stops at a %1 a screen reader cannot name").arg(QString::fromLatin1(w->metaObject()->className())));
+        if (!w->isVisible() || w->width() <= 0 || w->height() <= 0 || clippedRegion(w, window).isEmpty())
+            checker.find(w, QStringLiteral("Tab stop out of sight"), QStringLiteral("hidden, empty or cut away"));
+        else if (checker.whollyCovered(w)) {
+            const QWidget *cover = checker.coverAt(w, window, clippedRegion(w, window).boundingRect().center());
+            checker.find(w, QStringLiteral("covered yet showing"),
+                         QStringLiteral("Tab stops under %1").arg(cover ? describeWidget(cover, window) : QStringLiteral("a later sibling")));
+        }
+    }
+    checker.findings.removeDuplicates();
+    return checker.findings;
+}
 
 double contrastRatio(QRgb a, QRgb b)
 {
@@ -472,7 +672,7 @@ QString describeWidget(const QWidget *widget, const QWidget *window)
 
 QStringList showCheck(QWidget *window, const QString &screenName, const ShowCheckOptions &options)
 {
-    Checker checker {window, screenName, options, {}, {}};
+    Checker checker {window, screenName, options, {}, {}, {window, {}}};
     checker.run();
     return checker.findings;
 }
