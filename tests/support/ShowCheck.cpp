@@ -2,6 +2,7 @@
 
 #include "UI/Captions.h"
 #include "UI/Controls/ElidedLabel.h"
+#include "UI/Icons.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -36,12 +37,31 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <tuple>
 #include <cmath>
 #include <vector>
 
 namespace quorvel::test {
 
 namespace {
+
+// Whether `mixed` lies between `ground` and `ink`: the ink drawn partly over the ground.
+bool isBlendOf(QRgb mixed, QRgb ink, QRgb ground)
+{
+    double low = 2, high = -1;
+    for (const auto &[m, i, g] : {std::tuple {qRed(mixed), qRed(ink), qRed(ground)}, std::tuple {qGreen(mixed), qGreen(ink), qGreen(ground)},
+                                  std::tuple {qBlue(mixed), qBlue(ink), qBlue(ground)}}) {
+        if (std::abs(i - g) < 24) {
+            if (std::abs(m - g) > 12)
+                return false;
+            continue;
+        }
+        const double t = double(m - g) / double(i - g);
+        low = std::min(low, t);
+        high = std::max(high, t);
+    }
+    return high >= 0 && low >= 0.5 && high <= 1.05 && high - low <= 0.12;
+}
 
 double channel(int c)
 {
@@ -82,34 +102,72 @@ QRegion clippedRegion(const QWidget *w, const QWidget *window)
 // lets the mouse through.
 struct Covers {
     const QWidget *window;
-    QHash<const QWidget *, QRegion> opaque;
+    // Per widget drawn over others: where it paints opaquely, and where it paints at all.
+    QHash<const QWidget *, std::pair<QRegion, QRegion>> drawn;
 
-    // Where `above` hides what lies under it, in window coordinates.
-    QRegion hiddenBy(const QWidget *above)
+    const std::pair<QRegion, QRegion> &drawnBy(const QWidget *above)
     {
-        if (auto it = opaque.constFind(above); it != opaque.cend())
+        if (auto it = drawn.constFind(above); it != drawn.cend())
             return *it;
-        QRegion region;
+        QRegion solidRegion, paintedRegion;
         if (above->width() > 0 && above->height() > 0) {
-            QImage drawn(above->size(), QImage::Format_ARGB32_Premultiplied);
-            drawn.fill(Qt::transparent);
-            const_cast<QWidget *>(above)->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
-            QImage solid(above->size(), QImage::Format_Mono);
-            solid.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-            solid.fill(0);
-            for (int y = 0; y < drawn.height(); ++y) {
-                const QRgb *line = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
-                for (int x = 0; x < drawn.width(); ++x)
+            QImage picture(above->size(), QImage::Format_ARGB32_Premultiplied);
+            picture.fill(Qt::transparent);
+            const_cast<QWidget *>(above)->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+            QImage solid(above->size(), QImage::Format_Mono), painted(above->size(), QImage::Format_Mono);
+            for (QImage *bits : {&solid, &painted}) {
+                bits->setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+                bits->fill(0);
+            }
+            for (int y = 0; y < picture.height(); ++y) {
+                const QRgb *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+                for (int x = 0; x < picture.width(); ++x) {
                     if (qAlpha(line[x]) >= 250)
                         solid.setPixel(x, y, 1);
+                    if (qAlpha(line[x]) >= 24)
+                        painted.setPixel(x, y, 1);
+                }
             }
-            region = QRegion(QBitmap::fromImage(solid));
-            if (!above->mask().isEmpty())
-                region &= above->mask();
-            region.translate(above->mapTo(window, QPoint(0, 0)));
+            solidRegion = QRegion(QBitmap::fromImage(solid));
+            paintedRegion = QRegion(QBitmap::fromImage(painted));
+            if (!above->mask().isEmpty()) {
+                solidRegion &= above->mask();
+                paintedRegion &= above->mask();
+            }
+            const QPoint at = above->mapTo(window, QPoint(0, 0));
+            solidRegion.translate(at);
+            paintedRegion.translate(at);
         }
-        opaque.insert(above, region);
+        return *drawn.insert(above, {solidRegion, paintedRegion});
+    }
+
+    // Where `above` hides what lies under it, in window coordinates.
+    QRegion hiddenBy(const QWidget *above) { return drawnBy(above).first; }
+
+    // The part of `w` that something drawn over it shades without hiding: a dimming backdrop
+    // makes what is under it inactive.
+    QRegion shaded(const QWidget *w)
+    {
+        QRegion region;
+        const QRect area = inWindow(w, window);
+        eachAbove(w, [&](const QWidget *above, const QRegion &) {
+            const auto &[solid, painted] = drawnBy(above);
+            region += (painted - solid) & area;
+        });
         return region;
+    }
+
+    // Whether a layer that dims what is under it (part of it drawn see-through) is drawn over
+    // all of `w`.
+    bool modalOver(const QWidget *w)
+    {
+        const QRegion clipped = clippedRegion(w, window);
+        bool modal = false;
+        eachAbove(w, [&](const QWidget *above, const QRegion &) {
+            const auto &[solid, painted] = drawnBy(above);
+            modal = modal || (!clipped.isEmpty() && (clipped - painted).isEmpty() && !(painted - solid).isEmpty());
+        });
+        return modal;
     }
 
     // The later siblings of `w` and of its ancestors, each with its part over `w`.
@@ -417,7 +475,7 @@ struct Checker {
         // Wholly scrolled away or covered: nothing of it is on this screen to measure.
         if (shown.isEmpty() || shown.boundingRect().width() < 4 || shown.boundingRect().height() < 4)
             return;
-        const auto [ground, ink, best, inked] = measure(shown);
+        auto [ground, ink, best, inked] = measure(shown);
         if (inked < 3) {
             // Partly scrolled out of its viewport, the strip left on screen may hold only the
             // room around the words; a label shown whole that draws nothing is the fault.
@@ -426,10 +484,16 @@ struct Checker {
                 find(w, QStringLiteral("no ink"), QStringLiteral("nothing drawn on %1").arg(QColor(ground).name()));
             return;
         }
-        // A mark (a separator dot, a warning sign) is no word to read; disabled text is exempt.
+        // A mark (a separator dot, a warning sign) is no word to read; disabled text is exempt,
+        // and so is text a modal layer's backdrop shades (it is inactive while the layer shows).
         const bool words = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
-        if (!w->isEnabled() || !words)
+        if (!w->isEnabled() || !words || (covers.shaded(w) & shown) == shown || covers.modalOver(w))
             return;
+        // Small glyphs are smoothed into their ground, so no pixel of them may reach their ink:
+        // where what was measured is the widget's own text colour blended with the ground, the
+        // words are in that colour.
+        if (const QRgb said = w->palette().color(w->foregroundRole()).rgb(); isBlendOf(ink, said, ground))
+            best = std::max(best, contrastRatio(said, ground));
         const double needed = isLargeText(w->font()) ? 3.0 : 4.5;
         if (best < needed)
             find(w, QStringLiteral("contrast"),
@@ -440,12 +504,21 @@ struct Checker {
     void checkIcon(QWidget *w)
     {
         auto *button = qobject_cast<QAbstractButton *>(w);
-        if (!button || !isControl(w) || !heldText(w).isEmpty())
+        if (!button || !isControl(w) || !heldText(w).isEmpty() || underModalLayer(w))
             return;
         const QRegion shown = shownRegion(w, window);
         if (shown.isEmpty() || shown.boundingRect().size() != inWindow(w, window).size())
             return;
-        const Measured m = measure(shown);
+        Measured m = measure(shown);
+        // A thin glyph is smoothed into its ground as small words are: where what was measured
+        // is the colour the button's picture is drawn in, blended with the ground, it is in that colour.
+        std::vector<QRgb> said {w->palette().color(QPalette::ButtonText).rgb(), w->palette().color(QPalette::WindowText).rgb()};
+        for (const ui::IconImage *image : w->findChildren<ui::IconImage *>())
+            if (image->color())
+                said.push_back(image->color()->rgb());
+        for (const QRgb colour : said)
+            if (isBlendOf(m.ink, colour, m.ground))
+                m.best = std::max(m.best, contrastRatio(colour, m.ground));
         if (m.inked >= 3 && m.best < 3.0)
             find(w, QStringLiteral("icon contrast"),
                  QStringLiteral("%1 on %2 is %3:1, under 3:1").arg(QColor(m.ink).name(), QColor(m.ground).name()).arg(m.best, 0, 'f', 2));
@@ -532,9 +605,10 @@ struct Checker {
     {
         if (!isControl(w)) {
             // A container Tab stops at is read out by its name alone.
-            if (isTabStop(w) && accessibleNameOf(w).isEmpty())
+            if (isTabStop(w) && accessibleNameOf(w).isEmpty()) {
                 find(w, QStringLiteral("no accessible name"),
                      QStringLiteral("a Tab stop (%1) a screen reader cannot name").arg(QString::fromLatin1(w->metaObject()->className())));
+            }
             return;
         }
         if (accessibleNameOf(w).isEmpty())
@@ -570,12 +644,16 @@ struct Checker {
 
     // What something drawn over a widget hides is not on screen: a screen reader must not list it
     // as showing, nor Tab stop there, nor a click aimed at it land on the cover.
+    // Under a modal layer: a layer with a dimming backdrop is drawn over all of `w`, which is
+    // inactive while the layer shows.
+    bool underModalLayer(const QWidget *w) { return covers.modalOver(w); }
+
     void checkCovered(QWidget *w)
     {
         if (w == window || w->width() <= 0 || w->height() <= 0)
             return;
         const QRegion clipped = clippedRegion(w, window);
-        if (clipped.isEmpty())
+        if (clipped.isEmpty() || underModalLayer(w))
             return;
         if (whollyCovered(w)) {
             // The outermost covered widget names what is covered.
