@@ -61,6 +61,9 @@ CanvasToolControls::CanvasToolControls(AppState *app, CanvasPage *page, QString 
     m_comment->setAccessibleName(QStringLiteral("Add comment"));
     auto *more = new QToolButton(this);
     more->setIcon(ui::icons::icon(ui::Iconoir::moreHoriz, 15));
+    // Its picture is drawn in the ink of the moment.
+    connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, more,
+            [more] { more->setIcon(ui::icons::icon(ui::Iconoir::moreHoriz, 15)); });
     more->setAutoRaise(true);
     more->setFixedSize(28, 28);
     more->setPopupMode(QToolButton::InstantPopup);
@@ -92,6 +95,8 @@ CanvasToolControls::CanvasToolControls(AppState *app, CanvasPage *page, QString 
     if (page)
         connect(page, &QWebEnginePage::urlChanged, this, &CanvasToolControls::refresh);
     ui::tagComponent(this, QStringLiteral("ToolControls"));
+    // Never squeezed: the header's publish button gives up its word first.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     refresh();
 }
 
@@ -175,10 +180,11 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
     m_title = new ui::ElidedLabel(QString(), titleBox);
     m_title->setObjectName(QStringLiteral("CanvasName"));
     m_title->setFont(ui::Typography::bodyStrong.font());
+    m_title->setElideMode(Qt::ElideRight);
     m_folderLine = new ui::ElidedLabel(QString(), titleBox);
     m_folderLine->setObjectName(QStringLiteral("CanvasFolder"));
     m_folderLine->setFont(ui::Typography::mono.font());
-    m_folderLine->setElideMode(Qt::ElideLeft);
+    m_folderLine->setElidesPath(true);
     titles->addWidget(m_title);
     titles->addWidget(m_folderLine);
     // The title block gives up width before any control does.

@@ -133,7 +133,7 @@ QWidget *helperPicture()
     cl->addStretch(1);
     add(w, chips);
     auto *arrow = new ui::IconImage(ui::Iconoir::arrowDown, 12, w);
-    arrow->setColor(P::inkMuted.current());
+    arrow->setColor(P::inkMuted);
     add(w, arrow, Qt::AlignHCenter);
     add(w, new Chip(QStringLiteral("Quorvel CLI \u00B7 running your sessions"), true, w), Qt::AlignHCenter);
     w->setObjectName(QStringLiteral("HelperPicture"));
@@ -374,12 +374,12 @@ public:
         hl->setContentsMargins(8, 0, 8, 0);
         hl->setSpacing(8);
         auto *folder = new ui::IconImage(ui::Iconoir::folder, 13, header);
-        folder->setColor(P::inkMuted.current());
+        folder->setColor(P::inkMuted);
         hl->addWidget(folder);
         hl->addWidget(text(QStringLiteral("quorvel-relay"), T::bodyStrong, P::ink, false, header));
         hl->addStretch(1);
         auto *plus = new ui::IconImage(ui::Iconoir::plus, 11, header);
-        plus->setColor(P::inkMuted.current());
+        plus->setColor(P::inkMuted);
         hl->addWidget(plus);
         picture->add(header);
         picture->add(new OnboardingSessionRow(AgentKind::claude(), QStringLiteral("Fix push retry backoff"), QStringLiteral("Working"), P::blue,

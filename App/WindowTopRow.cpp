@@ -198,6 +198,8 @@ ToolboxToggleButton::ToolboxToggleButton(AppState *app, QWidget *parent) : TopRo
     });
     if (m_app->keymap())
         connect(m_app->keymap(), &KeymapSettings::keymapChanged, this, &ToolboxToggleButton::refresh);
+    // Its icons are drawn in the ink of the moment.
+    connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, &ToolboxToggleButton::refresh);
     refresh();
 }
 

@@ -181,7 +181,7 @@ void Overline::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setFont(font());
-    p.setPen(m_color.current());
+    p.setPen(m_color.forWords().current());
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
 }
 

@@ -116,11 +116,11 @@ QWidget *makeCard(QWidget *parent, QWidget *tile, const QString &title, const QS
     auto *col = new QVBoxLayout(texts);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(2);
-    // The name keeps its middle out only when the card's room cannot hold it whole.
+    // The name gives way from its start, keeping its end, only when the card's room cannot hold it whole.
     auto *titleLabel = new ui::ElidedLabel(title, card);
     titleLabel->setObjectName(u"title"_s);
     titleLabel->setFont(T::captionStrong.font());
-    titleLabel->setElideMode(Qt::ElideMiddle);
+    titleLabel->setElidesPath(true);
     titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     tint(titleLabel, P::ink);
     titleLabel->setToolTip(ui::plainTip(title));

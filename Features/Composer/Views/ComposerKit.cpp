@@ -36,7 +36,7 @@ namespace {
 // The colour is resolved when drawn, so it follows the appearance.
 void applyTone(QWidget *label, const ui::ThemedColor &color)
 {
-    const QColor c = color.current();
+    const QColor c = color.forWords().current();
     if (label->palette().color(QPalette::WindowText) != c) {
         QPalette p = label->palette();
         p.setColor(QPalette::WindowText, c);

@@ -534,6 +534,8 @@ PanePromptCard::PanePromptCard(Prompt prompt, bool isSending, int waiting, bool 
     auto *status = new QHBoxLayout;
     status->setSpacing(8);
     status->addWidget(overline(promptKindWord(m_prompt), Palette::gold, this));
+    // The card takes the keyboard for its default action, so a screen reader names it.
+    setAccessibleName(promptKindWord(m_prompt));
     m_more = overline(QString(), Palette::inkMuted, this);
     status->addWidget(m_more);
     status->addStretch(1);

@@ -192,6 +192,7 @@ ConversationDetail::ConversationDetail(LauncherHost *host, MacLink *link, Conver
     m_feedArea->addWidget(m_waiting);
     auto *scroll = new QScrollArea(feed);
     scroll->setObjectName(QStringLiteral("ConversationFeed"));
+    scroll->setAccessibleName(QStringLiteral("Conversation"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -11,6 +11,7 @@
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Controls/MiniSpinner.h"
 #include "UI/PlainText.h"
+#include "UI/ThemedPalette.h"
 
 #include <QActionGroup>
 #include <QDir>
@@ -40,9 +41,7 @@ PublishedLinksSheet::PublishedLinksSheet(PublishingContext *context, QWidget *pa
     ui::tagComponent(this, QStringLiteral("PublishedLinksSheet"));
     setFixedWidth(720);
     setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, ui::Palette::raised.current());
-    setPalette(pal);
+    ui::setThemedColor(this, QPalette::Window, ui::Palette::raised);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -64,6 +63,7 @@ PublishedLinksSheet::PublishedLinksSheet(PublishingContext *context, QWidget *pa
     m_message->setContentsMargins(20, 0, 20, 0);
     column->addWidget(m_message);
     m_scroll = new QScrollArea(this);
+    m_scroll->setAccessibleName(QStringLiteral("Published Links"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setMaximumHeight(420);
