@@ -27,6 +27,7 @@
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
@@ -311,6 +312,43 @@ private slots:
         QCOMPARE(firstNow->url, first->url);
         QTest::keyClick(popover, Qt::Key_Escape);
         QTRY_VERIFY(!popover || !popover->isVisible());
+    }
+
+    // File ▸ Published Links…: the two canvases of the group, published under its one name, each
+    // say which canvas they are, and each row's ··· menu is in the accessibility tree with its
+    // name, as a screen reader walks it from the sheet.
+    void theSheetTellsCanvasesApartAndNamesItsMenus()
+    {
+        MacPublishing *publishing = state()->localLink()->client<MacPublishing>();
+        QTRY_VERIFY_WITH_TIMEOUT(publishing->links() && publishing->links()->size() >= 2, 10000);
+        QAction *item = m_running->menuItem(u"Published Links\u2026"_s);
+        QVERIFY(item && item->isEnabled());
+        item->trigger();
+        PublishedLinksSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = m_running->window()->findChild<PublishedLinksSheet *>()) && sheet->isVisible());
+        QStringList titles;
+        QTRY_VERIFY(([&] {
+            titles.clear();
+            for (auto *l : sheet->findChildren<ui::ElidedLabel *>(u"title"_s))
+                if (l->isVisible())
+                    titles << l->text();
+            return titles.size() == int(publishing->links()->size());
+        }()));
+        QCOMPARE(titles.size(), QSet<QString>(titles.begin(), titles.end()).size());
+        // The tree a screen reader walks, from the sheet's window down.
+        QStringList menus;
+        std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *face) {
+            if (!face)
+                return;
+            if (face->role() == QAccessible::ButtonMenu && !face->state().invisible)
+                menus << face->text(QAccessible::Name);
+            for (int i = 0; i < face->childCount(); ++i)
+                walk(face->child(i));
+        };
+        walk(QAccessible::queryAccessibleInterface(sheet->window()));
+        QVERIFY2(menus.count(u"More"_s) >= int(publishing->links()->size()), qPrintable(menus.join(u", "_s)));
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY(!sheet->isVisible());
     }
 
     // A publish whose answer never comes says so in the popover once the answer time is up.

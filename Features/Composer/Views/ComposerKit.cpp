@@ -1,5 +1,7 @@
 #include "Features/Composer/Views/ComposerKit.h"
 
+#include "UI/Captions.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
@@ -70,7 +72,7 @@ ToneLabel *overline(const QString &text, ui::ThemedColor color, QWidget *parent)
 {
     QFont f = ui::Typography::overline.font();
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-    return new ToneLabel(text.toUpper(), color, f, parent);
+    return new ToneLabel(ui::Overline::shown(text), color, f, parent);
 }
 
 // ---- RoundedFrame ----------------------------------------------------------------------------
