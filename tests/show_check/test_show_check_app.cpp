@@ -9,6 +9,10 @@
 #include "../shell/RunningApp.h"
 
 #include "App/SettingsWindow.h"
+#include "Features/CommandCenter/Views/CommandCenterController.h"
+#include "Features/CommandCenter/Views/CommandCenterToolbarButton.h"
+#include "LinkClients/DemoLink.h"
+#include "UI/Controls/ElidedLabel.h"
 #include "UI/Controls/TabStrip.h"
 #include "App/ShelfCoordinator.h"
 #include "Features/Gallery/Views/ComponentGallery.h"
@@ -58,6 +62,8 @@ const std::vector<Allowed> &allowed()
         {u"not reached with Tab: quorvel::CodeCopyButton "_s, u"the code is selectable text; the copy key copies it"_s},
         {u"not reached with Tab: quorvel::(ShelfTile|ShelfFoldedTile) "_s, u"the shelf's head picks a computer with Ctrl+1 to 9"_s},
         {u"not reached with Tab: QToolButton '' \"\" at \\d+,\\d+ 17x17"_s, u"the shelf's notice is a window that never takes the keyboard; it names the key that brings the shelf back"_s},
+        {u"^talk failed: .*icon contrast: (quorvel::CommandCenterButton 'talk-circle'|QAbstractButton 'talk-toolbar-talk') "_s,
+         u"the failed circle's ring and arrow are drawn in the gold's text tone, thinner than a pixel at the circle's size, so no pixel reaches it; left as the design draws it"_s},
     };
     return list;
 }
@@ -191,6 +197,28 @@ private slots:
             if (smallest)
                 saveArtifact(window, u"show-check-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') + u"-toolbox-"_s + pane);
         }
+        // The talk button beside the group's name, with a terminal tab in the toolbox, at rest
+        // and after a talk that could not connect, and one that found no microphone.
+        PairedDaemon demoComputer;
+        demoComputer.id = u"demo"_s;
+        demoComputer.name = u"Demo"_s;
+        demoComputer.host = u"127.0.0.1"_s;
+        std::unique_ptr<MacLink> demo(demoLink(demoComputer, {}, std::vector<Prompt> {}));
+        state->setRemoteLinks({demo.get()});
+        QTRY_VERIFY(window->findChild<CommandCenterToolbarButton *>());
+        checkShown(u"talk button"_s);
+        for (const QString &cause : {u"No answer from the voice provider."_s, noMicrophoneSentence()}) {
+            state->commandCenter()->setPhase(VoicePhase {VoicePhase::Failed {cause}});
+            checkShown(u"talk failed: "_s + cause);
+            if (smallest)
+                saveArtifact(window, u"show-check-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') + u"-talk-failed"_s);
+            auto *title = window->findChild<ui::ElidedLabel *>(u"SessionsTopRowTitle"_s);
+            if (title && title->isVisible() && title->shownText().size() < std::min<qsizetype>(6, title->text().size()))
+                m_found << u"talk failed: the group's name is cut to \""_s + title->shownText() + u"\""_s;
+        }
+        state->commandCenter()->setPhase(VoicePhase {});
+        state->setRemoteLinks({});
+        demo.reset();
         state->toolbox()->toggleToolbox();
 
         const std::vector<std::pair<QString, std::function<void(bool)>>> sheets {
