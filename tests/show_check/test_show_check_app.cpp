@@ -219,6 +219,12 @@ private slots:
         state->commandCenter()->setPhase(VoicePhase {});
         state->setRemoteLinks({});
         demo.reset();
+        // A past conversation in the sessions column beside the toolbox.
+        state->setPreviewing(u"conv-refunds"_s);
+        checkShown(u"a past conversation beside the toolbox"_s);
+        if (smallest)
+            saveArtifact(window, u"show-check-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') + u"-conversation"_s);
+        state->setPreviewing(std::nullopt);
         state->toolbox()->toggleToolbox();
 
         const std::vector<std::pair<QString, std::function<void(bool)>>> sheets {

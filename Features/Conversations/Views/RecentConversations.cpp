@@ -90,7 +90,8 @@ public:
         h->addSpacing(4);
         auto *age = new QLabel(ConversationList::ageText(c.updatedAt, QDateTime::currentDateTime()), this);
         age->setTextFormat(Qt::PlainText);
-        setTextLook(age, ui::Typography::caption, ui::Palette::inkFaint);
+        // On the selected row's fill the faint ink would read under 4.5:1; the muted one does not.
+        setTextLook(age, ui::Typography::caption, m_selected ? ui::Palette::inkMuted : ui::Palette::inkFaint);
         h->addWidget(age);
     }
     std::function<void()> open;

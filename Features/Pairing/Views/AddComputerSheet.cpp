@@ -7,6 +7,7 @@
 #include "Features/Pairing/Views/PairingText.h"
 #include "Features/Pairing/Views/QRCameraView.h"
 #include "Link/MacLink.h"
+#include "UI/Controls/ShownPage.h"
 #include "UI/Controls/CapsuleButton.h"
 #include "UI/Controls/SegmentSwitch.h"
 #include "UI/Controls/ComponentTag.h"
@@ -178,6 +179,8 @@ AddComputerSheet::AddComputerSheet(ComputersContext *context, bool useCamera, QW
     linkRow->addWidget(m_linkAdd);
     anywhereColumn->addLayout(linkRow);
     m_wayContent->addWidget(anywhere);
+    // Anywhere is shorter than the list of this network's computers: the sheet fits each.
+    ui::fitToShownPage(m_wayContent);
     choose->addWidget(m_wayContent);
 
     m_chooseLine = text(QString(), ui::Typography::caption, ui::Palette::gold.color(), m_choosePage, true);
