@@ -12,7 +12,12 @@
 #include "TestArtifacts.h"
 #include "tests/support/PictureProbe.h"
 
+#include "App/CanvasOverlays.h"
 #include "App/CanvasPane.h"
+#include "App/CommentsController.h"
+#include "Features/Comments/Views/CommentsColumnSlot.h"
+#include "Features/Browser/Views/OnePlaceWebView.h"
+#include "Features/Canvas/Model/CanvasViewRules.h"
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Publishing/Model/MacPublishing.h"
 #include "Features/Publishing/Model/PublishWording.h"
@@ -349,6 +354,33 @@ private slots:
         QVERIFY2(menus.count(u"More"_s) >= int(publishing->links()->size()), qPrintable(menus.join(u", "_s)));
         QTest::keyClick(sheet, Qt::Key_Escape);
         QTRY_VERIFY(!sheet->isVisible());
+    }
+
+    // The comments column open in a toolbox too narrow for it and the page side by side: the
+    // column floats over the page, which keeps the width of its boards, and the annotate
+    // toolbar keeps every tool inside the pane, Hand and Pen at its left included.
+    void aNarrowPaneKeepsItsToolsAndItsBoards()
+    {
+        const auto link = state()->localLink()->client<MacPublishing>()->link(canvasFolder());
+        QVERIFY(link);
+        state()->browsers()->show(kCanvasTab, kGroup);
+        CanvasPane *p = nullptr;
+        QTRY_VERIFY((p = pane()));
+        state()->comments()->toggleCommentsColumn(link->token);
+        QTRY_VERIFY(p->commentsSlot()->isVisible() && p->commentsSlot()->sizeHint().width() > 0);
+        const QSize was = m_running->window()->size();
+        m_running->window()->resize(980, 620);
+        QTRY_VERIFY(p->width() < 300 + leastPageWidth);
+        QTest::qWait(200);
+        AnnotateToolbar *bar = p->annotateToolbar();
+        QVERIFY(bar->isVisible());
+        QVERIFY2(bar->x() >= 0 && bar->geometry().right() < p->width(), qPrintable(QStringLiteral("bar at %1 width %2 in a pane %3 wide").arg(bar->x()).arg(bar->width()).arg(p->width())));
+        QWidget *page = p->webView();
+        QVERIFY(page);
+        QVERIFY2(page->width() >= std::min(leastPageWidth, p->width()), qPrintable(QString::number(page->width())));
+        QVERIFY(p->commentsSlot()->geometry().right() < p->width() + 1);
+        state()->comments()->toggleCommentsColumn(link->token);
+        m_running->window()->resize(was);
     }
 
     // A publish whose answer never comes says so in the popover once the answer time is up.
