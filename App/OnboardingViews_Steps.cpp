@@ -16,6 +16,7 @@
 #include "Features/Voice/Model/VoiceConfig.h"
 #include "Features/Voice/Model/VoiceKeyHandover.h"
 #include "Link/MacLink.h"
+#include "UI/Controls/CheckMark.h"
 #include "UI/Controls/CapsuleButton.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/Dots.h"
@@ -25,7 +26,6 @@
 #include "UI/Controls/Switch.h"
 #include "UI/Icons.h"
 
-#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
@@ -450,14 +450,11 @@ private:
             const QString agent = link ? link->agents().name(choice.agent) : choice.agent.displayName();
             const QString detail = ProjectChoices::displayPath(choice.path, QDir::homePath()) + QStringLiteral(" \u00B7 ") + agent + QStringLiteral(", ")
                                    + ProjectChoices::age(choice.updatedAt, now);
-            auto *box = new QCheckBox;
-            box->setChecked(ticked);
-            box->setAccessibleName(QString());
-            QPalette pal = box->palette();
-            pal.setColor(QPalette::Highlight, P::gold.color());
-            box->setPalette(pal);
             QString last = ProjectChoices::folderKey(choice.path);
             last = last.mid(last.lastIndexOf(u'/') + 1);
+            auto *box = new ui::CheckMark;
+            box->setChecked(ticked);
+            box->setAccessibleName(last);
             auto *row = new OnboardingRow(last, detail, ticked, false, box, nullptr);
             row->setProperty("folderKey", choice.id());
             row->setAccessibleDescription(ticked ? QStringLiteral("selected") : QString());
@@ -466,7 +463,7 @@ private:
                 if (model)
                     QMetaObject::invokeMethod(model, [model, choice] { if (model) model->toggle(choice); }, Qt::QueuedConnection);
             };
-            connect(box, &QCheckBox::clicked, row, toggle);
+            connect(box, &QAbstractButton::clicked, row, toggle);
             connect(row, &OnboardingRow::clicked, row, toggle);
             l->addWidget(row);
         }

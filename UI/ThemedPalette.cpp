@@ -29,8 +29,9 @@ public:
 
     static ThemedColors *of(QWidget *widget)
     {
-        if (auto *kept = widget->findChild<ThemedColors *>(QStringLiteral("ThemedColors"), Qt::FindDirectChildrenOnly))
-            return kept;
+        // By name: the keeper is no class of its own to Qt's casts.
+        if (auto *kept = widget->findChild<QObject *>(QStringLiteral("ThemedColors"), Qt::FindDirectChildrenOnly))
+            return static_cast<ThemedColors *>(kept);
         return new ThemedColors(widget);
     }
 

@@ -15,6 +15,7 @@
 #include "Features/Launcher/Views/FolderLauncherModel.h"
 #include "Features/Pairing/Views/AddComputerSheet.h"
 #include "Features/Pairing/Views/CodeDigitsField.h"
+#include "Features/Pairing/Views/PairPhoneSheet.h"
 #include "UI/Appearance.h"
 #include "UI/Controls/CapsuleButton.h"
 #include "UI/Controls/FieldFocusRing.h"
@@ -28,9 +29,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -38,6 +41,7 @@
 #include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTest>
 
 using namespace quorvel;
@@ -377,6 +381,49 @@ private slots:
         QVERIFY2(tabUntil([cancel](QWidget *w) { return w == cancel; }), "Tab never reached Cancel");
         QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
         QTRY_VERIFY(!sheet || !sheet->isVisible());
+    }
+
+    // Buttons that were the desktop's among the designed ones are the kit's capsules: Pair a
+    // Phone's Copy Link and Cancel, the Session Shelf page's Reset to Right Edge; and Rename
+    // Group's dialog is the kit's alert, its buttons with no desktop pictures on them.
+    void stockButtonsAmongTheDesignedAreTheKits()
+    {
+        const auto capsuleIn = [](QWidget *in, const QString &text) -> ui::CapsuleButton * {
+            for (QAbstractButton *b : in->findChildren<QAbstractButton *>())
+                if (b->isVisible() && b->text() == text)
+                    return qobject_cast<ui::CapsuleButton *>(b);
+            return nullptr;
+        };
+        m_running->state()->setPairingPhone(true);
+        QWidget *pair = nullptr;
+        QTRY_VERIFY((pair = m_running->window()->findChild<PairPhoneSheet *>()) && pair->isVisible());
+        QTRY_VERIFY2_WITH_TIMEOUT(capsuleIn(pair, u"Copy Link"_s), "Copy Link is not the kit's button", 15000);
+        QVERIFY2(capsuleIn(pair, u"Cancel"_s), "Cancel is not the kit's button");
+        m_running->state()->setPairingPhone(false);
+
+        SettingsWindow *window = activeSettings();
+        QVERIFY(window);
+        for (int i = 0; i < window->tabs()->count(); ++i)
+            if (window->tabs()->tabText(i) == u"Session Shelf"_s)
+                window->tabs()->setCurrentIndex(i);
+        QTRY_VERIFY2(capsuleIn(window, u"Reset to Right Edge"_s), "Reset to Right Edge is not the kit's button");
+        window->close();
+
+        auto *more = m_running->window()->findChild<QToolButton *>(u"groupMore"_s);
+        QVERIFY(more && more->menu());
+        QAction *rename = nullptr;
+        for (QAction *a : more->menu()->actions())
+            if (a->text().startsWith(u"Rename Group"_s))
+                rename = a;
+        QVERIFY(rename);
+        rename->trigger();
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = m_running->window()->findChild<QDialog *>(u"GroupRenameAlert"_s)) && dialog->isVisible());
+        for (QPushButton *b : dialog->findChildren<QPushButton *>())
+            QVERIFY2(b->icon().isNull(), qPrintable(b->text()));
+        QVERIFY(dialog->styleSheet().contains(u"border-radius"_s));
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
     }
 
     // The keyboard page's footer buttons are the kit's secondary capsules: Tab reaches Restore

@@ -4,6 +4,7 @@
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/CommandCenter/Views/CommandCenterSettingsViewModel.h"
 #include "Link/MacLink.h"
+#include "UI/Controls/CapsuleButton.h"
 #include "UI/Captions.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/Dots.h"
@@ -202,7 +203,7 @@ void CommandCenterSettingsSheet::build()
         keptRow->addWidget(m_hint);
         keptRow->addStretch(1);
         keptRow->addSpacing(8);
-        auto *forget = new QPushButton(u"Forget Key"_s, m_kept);
+        auto *forget = new ui::CapsuleButton(u"Forget Key"_s, {ui::CapsuleButtonStyle::Kind::destructive}, m_kept);
         forget->setObjectName(u"ForgetKey"_s);
         forget->setAutoDefault(false);
         connect(forget, &QPushButton::clicked, this, [this] { m_model->forgetKey(); });

@@ -2,6 +2,7 @@
 
 #include "Features/Pairing/Views/PairingText.h"
 #include "Features/Pairing/Views/QRCode.h"
+#include "UI/Controls/CapsuleButton.h"
 #include "UI/Appearance.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/MiniSpinner.h"
@@ -97,7 +98,7 @@ PairPhoneSheet::PairPhoneSheet(QString computerName, LocalDaemon daemon, std::op
     outer->addWidget(m_area, 1);
     auto *footer = new QHBoxLayout;
     footer->addStretch(1);
-    m_footer = new QPushButton(this);
+    m_footer = new ui::CapsuleButton(QString(), {ui::CapsuleButtonStyle::Kind::secondary}, this);
     connect(m_footer, &QPushButton::clicked, this, &PairPhoneSheet::dismissed);
     footer->addWidget(m_footer);
     outer->addLayout(footer);
@@ -249,10 +250,8 @@ void PairPhoneSheet::showStep()
         // column is too narrow for the row.
         m_runsOut->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         runs->addWidget(m_runsOut);
-        auto *copy = new QPushButton(QStringLiteral("Copy Link"), m_content);
-        // A small button, in the row's small text and no wider than its words.
-        copy->setFont(ui::Typography::caption.font());
-        copy->setFixedWidth(QFontMetrics(copy->font()).horizontalAdvance(copy->text()) + 18);
+        auto *copy = new ui::CapsuleButton(QStringLiteral("Copy Link"), {ui::CapsuleButtonStyle::Kind::secondary}, m_content);
+        copy->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         copy->setToolTip(QStringLiteral("Copy the pairing link, to paste into Add a Computer on another computer"));
         const QString offer = step.code.offer;
         connect(copy, &QPushButton::clicked, this, [offer] {
