@@ -31,6 +31,9 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QJsonObject>
+#include <QTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -109,7 +112,11 @@ class TestKitControlsApp : public QObject {
     void start()
     {
         m_running = std::make_unique<RunningApp>(m_dir->path());
-        QVERIFY(m_running->start({standinSession(u"s1"_s, u"idle"_s, u"g"_s)}));
+        // The session's folder is on this disk, as a session of this computer's is.
+        QJsonObject s1 = standinSession(u"s1"_s, u"idle"_s, u"g"_s);
+        QVERIFY(QDir().mkpath(m_dir->filePath(u"project"_s)));
+        s1.insert(u"cwd"_s, m_dir->filePath(u"project"_s));
+        QVERIFY(m_running->start({s1}));
         m_running->window()->resize(1280, 800);
         m_running->window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_running->window()));
@@ -381,6 +388,33 @@ private slots:
         QVERIFY2(tabUntil([cancel](QWidget *w) { return w == cancel; }), "Tab never reached Cancel");
         QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
         QTRY_VERIFY(!sheet || !sheet->isVisible());
+    }
+
+    // The composer's attach button, clicked, opens the file dialog in the session's own folder,
+    // not in the folder the application started in, with room for its columns.
+    void theAttachDialogOpensInTheSessionsFolder()
+    {
+        m_running->state()->setSelection(u"s1"_s);
+        QWidget *attach = nullptr;
+        QTRY_VERIFY(([&] {
+            for (auto *b : m_running->window()->findChildren<QAbstractButton *>())
+                if (b->isVisible() && b->accessibleName() == u"Attach files"_s)
+                    attach = b;
+            return attach != nullptr;
+        }()));
+        QString shown;
+        QSize size;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()));
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            shown = dialog->directory().absolutePath();
+            size = dialog->size();
+            dialog->reject();
+        });
+        QTest::mouseClick(attach, Qt::LeftButton, {}, attach->rect().center());
+        QTRY_VERIFY(!shown.isEmpty());
+        QCOMPARE(shown, QDir(m_dir->filePath(u"project"_s)).absolutePath());
+        QVERIFY2(size.width() >= 760, qPrintable(QString::number(size.width())));
     }
 
     // Buttons that were the desktop's among the designed ones are the kit's capsules: Pair a
