@@ -271,6 +271,12 @@ void PlanBar::rebuildBuildButton(bool hasPrompt, bool local, const QString &agen
 QMenu *PlanBar::moreMenu()
 {
     m_menu->clear();
+    // A bar too narrow for the Preview / Markdown switch offers the other view here.
+    if (m_switch->isHidden()) {
+        const bool markdown = m_switch->selection().toBool();
+        m_menu->addAction(markdown ? QStringLiteral("Preview") : QStringLiteral("Markdown"), this, [this, markdown] { choose(!markdown); });
+        m_menu->addSeparator();
+    }
     QAction *copy = m_menu->addAction(QStringLiteral("Copy Markdown"), this, &PlanBar::copyMarkdown);
     copy->setEnabled(m_planFile.has_value());
     MacLink *holder = m_host->link(m_sessionId);
@@ -279,6 +285,17 @@ QMenu *PlanBar::moreMenu()
     m_menu->addSeparator();
     m_menu->addAction(QStringLiteral("Close Plan"), this, &PlanBar::closePlan);
     return m_menu;
+}
+
+void PlanBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Short of room for every control, the Preview / Markdown switch goes first (its choice
+    // stays in the ··· menu), so that no control runs into another.
+    const int switchRoom = m_switch->sizeHint().width() + layout()->spacing();
+    const int least = layout()->minimumSize().width() + (m_switch->isHidden() ? switchRoom : 0);
+    if (const bool fits = least <= width(); m_switch->isHidden() == fits)
+        m_switch->setVisible(fits);
 }
 
 void PlanBar::choose(bool markdown)
