@@ -6,7 +6,15 @@
 
 #include <QAbstractButton>
 
+class QPainter;
+class QColor;
+class QRectF;
+
 namespace quorvel::ui {
+
+// A check box's square in `box`: filled in gold with a dark tick when checked, else outlined in
+// `edge`. The kit's check mark and the prompt card's choices draw it.
+void paintCheckSquare(QPainter &p, const QRectF &box, bool checked, const QColor &edge);
 
 class CheckMark : public QAbstractButton {
     Q_OBJECT

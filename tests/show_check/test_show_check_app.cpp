@@ -366,7 +366,8 @@ private slots:
                 file.replace(QRegularExpression(u"[^A-Za-z0-9]+"_s), u"-"_s);
                 for (QWidget *w : QApplication::topLevelWidgets())
                     if (w->isVisible() && !qobject_cast<QMenu *>(w) && w->windowType() != Qt::ToolTip && w->width() > 0)
-                        saveArtifact(w, u"switch-"_s + file.toLower() + u"-"_s + QString::fromLatin1(w->metaObject()->className()).section(u"::"_s, -1).toLower());
+                        saveArtifact(w, u"switch-"_s + file.toLower() + u"-"_s + QString::fromLatin1(w->metaObject()->className()).section(u"::"_s, -1).toLower()
+                                            + (qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? u"-scale"_s + qEnvironmentVariable("QT_SCALE_FACTOR") : QString()));
             }
         };
         // Each tool in front of the toolbox and each settings tab shown while the appearance
