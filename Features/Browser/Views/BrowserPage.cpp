@@ -1,6 +1,7 @@
 #include "Features/Browser/Views/BrowserPage.h"
 
 #include "Link/PendingRequests.h"
+#include "Features/System/Model/RegularFile.h"
 #include "Protocol/Characters.h"
 #include "UI/PlainText.h"
 
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,6 +27,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -90,18 +93,22 @@ std::optional<QString> BrowserPage::programFor(const QString &scheme)
     const QString id = QString::fromUtf8(query.readAllStandardOutput()).trimmed();
     if (id.isEmpty() || id.contains(QLatin1Char('/')))
         return std::nullopt;
-    QFile entry(QStandardPaths::locate(QStandardPaths::ApplicationsLocation, id));
-    if (entry.open(QIODevice::ReadOnly)) {
+    // Any program of this account may write a desktop entry: only a regular file of an
+    // entry's size is read, and its name is shown with no direction controls.
+    const QString path = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, id);
+    const RegularFileRead entry = path.isEmpty() ? RegularFileRead {} : readRegularFile(QFileInfo(path).absoluteFilePath(), 256 * 1024);
+    if (entry.outcome == RegularFileRead::Outcome::read) {
         bool inEntry = false;
-        while (!entry.atEnd()) {
-            const QString line = QString::fromUtf8(entry.readLine(4096)).trimmed();
+        for (const QByteArray &raw : entry.data.split('\n')) {
+            const QString line = QString::fromUtf8(raw.left(4096)).trimmed();
             if (line.startsWith(QLatin1Char('[')))
                 inEntry = line == QLatin1String("[Desktop Entry]");
             else if (inEntry && line.startsWith(QLatin1String("Name=")) && line.size() > 5)
-                return line.mid(5);
+                if (const QString name = withoutBidiControls(line.mid(5)).trimmed(); !name.isEmpty())
+                    return name;
         }
     }
-    return id.endsWith(QLatin1String(".desktop")) ? id.chopped(8) : id;
+    return withoutBidiControls(id.endsWith(QLatin1String(".desktop")) ? id.chopped(8) : id);
 }
 
 bool BrowserPage::isRefused(Feature feature)
@@ -191,12 +198,23 @@ bool BrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type, 
 void BrowserPage::offerProgram(const QUrl &url)
 {
     // The engine may ask twice for one click; one question is enough.
-    if (m_offering)
+    if (m_offering || m_lookingUp)
         return;
     const QString scheme = url.scheme().toLower();
-    const auto program = programFor(scheme);
-    if (!program)
+    // The lookup runs a program and waits for it: off the main thread, the question after.
+    m_lookingUp = true;
+    QtConcurrent::run(&BrowserPage::programFor, scheme).then(this, [this, url, scheme](std::optional<QString> program) {
+        m_lookingUp = false;
+        if (program)
+            askToOpen(url, scheme, *program);
+    });
+}
+
+void BrowserPage::askToOpen(const QUrl &url, const QString &scheme, const QString &programName)
+{
+    if (m_offering)
         return;
+    const std::optional<QString> program = programName;
     QWebEngineView *view = QWebEngineView::forPage(this);
     auto *box = ui::plainMessageBox(QMessageBox::Question, QStringLiteral("Open %1?").arg(*program),
                                 QStringLiteral("This page wants to open a \u201c%1:\u201d link in %2.").arg(scheme, *program),
