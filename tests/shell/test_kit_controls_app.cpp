@@ -29,6 +29,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QJsonObject>
@@ -75,7 +76,8 @@ QStringList stockShown(QWidget *root)
     for (QWidget *w : root->findChildren<QWidget *>()) {
         if (!w->isVisible())
             continue;
-        if (qobject_cast<QTabBar *>(w) || qobject_cast<QTabWidget *>(w) || qobject_cast<QRadioButton *>(w))
+        if (qobject_cast<QTabBar *>(w) || qobject_cast<QTabWidget *>(w) || qobject_cast<QRadioButton *>(w) || qobject_cast<QCheckBox *>(w)
+            || qobject_cast<QComboBox *>(w))
             out << QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName();
     }
     return out;
@@ -458,6 +460,37 @@ private slots:
         QVERIFY(dialog->styleSheet().contains(u"border-radius"_s));
         QTest::keyClick(dialog, Qt::Key_Escape);
         QTRY_VERIFY(!dialog || !dialog->isVisible());
+    }
+
+    // The Sharing page is one section of rows, as the Session Shelf page is: its frame starts
+    // where theirs does and is as wide, not a form of its own centred in the window.
+    void theSharingPageLinesUpWithTheOtherPages()
+    {
+        SettingsWindow *window = activeSettings();
+        QVERIFY(window);
+        window->resize(800, 560);
+        const auto firstSection = [&](const QString &tab) -> QRect {
+            for (int i = 0; i < window->tabs()->count(); ++i)
+                if (window->tabs()->tabText(i) == tab)
+                    window->tabs()->setCurrentIndex(i);
+            QTest::qWait(100);
+            QWidget *page = window->tabs()->currentWidget();
+            for (QFrame *f : page ? page->findChildren<QFrame *>() : QList<QFrame *> {})
+                if (f->isVisible() && f->frameShape() == QFrame::StyledPanel)
+                    return QRect(f->mapTo(window, QPoint(0, 0)), f->size());
+            return {};
+        };
+        const QRect shelf = firstSection(u"Session Shelf"_s);
+        const QRect sharing = firstSection(u"Sharing"_s);
+        QVERIFY(!shelf.isEmpty());
+        QVERIFY2(!sharing.isEmpty(), "the Sharing page has no section");
+        QCOMPARE(sharing.left(), shelf.left());
+        QCOMPARE(sharing.width(), shelf.width());
+        QCOMPARE(sharing.top(), shelf.top());
+        auto *field = window->findChild<QLineEdit *>(u"ownerName"_s);
+        QVERIFY(field && field->isVisible());
+        QVERIFY(QRect(sharing).contains(QRect(field->mapTo(window, QPoint(0, 0)), field->size())));
+        window->close();
     }
 
     // The keyboard page's footer buttons are the kit's secondary capsules: Tab reaches Restore

@@ -750,6 +750,11 @@ QString describeWidget(const QWidget *widget, const QWidget *window)
 
 QStringList showCheck(QWidget *window, const QString &screenName, const ShowCheckOptions &options)
 {
+    // What the screen shows is laid out: a row that grew as its words arrived is placed before
+    // it is painted, so a layout still waiting in the queue is carried out before the check, as
+    // the next paint would have it (a few rounds, for a layout that asks for its parent's).
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     Checker checker {window, screenName, options, {}, {}, {window, {}}};
     checker.run();
     return checker.findings;

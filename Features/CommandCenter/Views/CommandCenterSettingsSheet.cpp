@@ -8,6 +8,7 @@
 #include "UI/Captions.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/Dots.h"
+#include "UI/Controls/MenuPicker.h"
 #include "UI/Controls/MiniSpinner.h"
 #include "UI/Controls/SegmentSwitch.h"
 #include "UI/Controls/SettingRows.h"
@@ -15,7 +16,6 @@
 #include "UI/Typography.h"
 #include "UI/PlainText.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -151,7 +151,7 @@ void CommandCenterSettingsSheet::build()
     {
         auto *wrap = column(m_typing, 0);
         auto *l = captionedSection(wrap, u"Typing"_s, m_typing);
-        m_agentPicker = new QComboBox(m_typing);
+        m_agentPicker = new ui::MenuPicker(m_typing);
         m_agentPicker->setObjectName(u"AnsweredBy"_s);
         m_agentPicker->setAccessibleName(u"Answered by"_s);
         l->addLayout(ui::SettingRows::leadingRow(text(u"Answered by"_s, T::body, P::ink, m_typing), m_agentPicker));
@@ -159,7 +159,7 @@ void CommandCenterSettingsSheet::build()
         l->addWidget(m_typingText);
         m_typingProblem = text({}, T::caption, P::gold, m_typing);
         l->addWidget(m_typingProblem);
-        connect(m_agentPicker, &QComboBox::activated, this, [this](int index) {
+        connect(m_agentPicker, &ui::MenuPicker::activated, this, [this](int index) {
             MacLink *link = m_context.shownLink ? m_context.shownLink() : nullptr;
             if (!link || !link->client<MacCommandCenterThread>())
                 return;
