@@ -387,6 +387,10 @@ private slots:
         QTest::qWait(100);
         PlanBar *bar = plan->bar();
         QVERIFY2(bar->titleLabel()->shownText().size() >= 3, qPrintable(bar->titleLabel()->shownText()));
+        // The file's line keeps the file's name whole: its folder gives way first, from its start.
+        const QString file = bar->fileLabel()->shownText();
+        QVERIFY2(file.endsWith(u"PLAN.md"_s), qPrintable(file));
+        QVERIFY2(file == bar->fileLabel()->text() || file.startsWith(u'\u2026'), qPrintable(file));
         QList<QWidget *> controls {static_cast<QWidget *>(bar->viewSwitch()), static_cast<QWidget *>(bar->publishButton()),
                                    static_cast<QWidget *>(bar->moreButton())};
         if (bar->commentsButton())
