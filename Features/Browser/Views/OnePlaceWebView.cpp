@@ -29,9 +29,11 @@ public:
         QString said = QAccessibleWidget::text(t);
         if (t != QAccessible::Name || !said.trimmed().isEmpty())
             return said;
+        // The engine's view lives in the web engine part: known by its class's name and read
+        // through its title property.
         for (QWidget *w = widget(); w; w = w->parentWidget())
-            if (auto *view = qobject_cast<QWebEngineView *>(w)) {
-                said = view->title().trimmed();
+            if (w->inherits("QWebEngineView")) {
+                said = w->property("title").toString().trimmed();
                 break;
             }
         return said.isEmpty() ? QStringLiteral("Web page") : said;
@@ -46,7 +48,7 @@ QAccessibleInterface *plainWebViewAccessible(const QString &key, QObject *object
     // The surface inside a view may carry only its base class's name.
     const auto inWebView = [widget] {
         for (QWidget *w = widget->parentWidget(); w; w = w->parentWidget())
-            if (qobject_cast<QWebEngineView *>(w))
+            if (w->inherits("QWebEngineView"))
                 return true;
         return false;
     };
