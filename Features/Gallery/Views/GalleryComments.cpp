@@ -140,6 +140,9 @@ ComponentSection *makeGalleryComments(const QDateTime &now, MacLink *link, const
     section->setObjectName(u"comments"_s);
     const QString token = galleryCommentsToken(now);
     const QPointer<MacLink> guarded(link);
+    // The rows' link keeps the sample link's threads, as it does for a column that shows them.
+    if (link && link->client<MacComments>())
+        link->client<MacComments>()->follow(token);
     if (!threads.empty()) {
         const CommentThread first = threads.front();
         section->addSample(u"Thread, closed"_s, std::nullopt,
