@@ -4,6 +4,7 @@
 
 #include "App/PlansController.h"
 #include "App/CanvasController.h"
+#include "App/LinksWatch.h"
 #include "App/TakenSessionNames.h"
 #include "App/ToolboxController.h"
 
@@ -22,7 +23,6 @@
 #include <QDir>
 #include <QPointer>
 #include <QSet>
-#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -192,23 +192,8 @@ bool PlansController::sendPlanFeedback(const QString &text, const QString &sessi
 
 void PlansController::startPlanWatcher()
 {
-    if (planWatcher)
-        planWatcher->cancel();
-    if (auto *old = findChild<QTimer *>(QStringLiteral("planWatcher"), Qt::FindDirectChildrenOnly))
-        old->deleteLater();
-    const AppState::TaskHandle handle;
-    planWatcher = handle;
-    auto *timer = new QTimer(this);
-    timer->setObjectName(QStringLiteral("planWatcher"));
-    timer->setInterval(std::chrono::milliseconds(planWatchPeriod));
-    connect(timer, &QTimer::timeout, this, [this, timer, handle] {
-        if (handle.isCancelled()) {
-            timer->deleteLater();
-            return;
-        }
-        showNewPlans();
-    });
-    timer->start();
+    delete m_planWatch;
+    m_planWatch = new LinksWatch(&m_app, [this] { showNewPlans(); }, this);
     showNewPlans();
 }
 

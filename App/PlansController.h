@@ -3,7 +3,7 @@
 // The application side of plans: the lookups behind a plan tab, opening it, answering the
 // agent's plan prompt (build, design, hand over to a new session, feedback), which plans show
 // their markdown and which one's publish popover is open, and the watcher that opens the plan
-// tab of every session that starts planning. Owned by AppState, which it reads for the links,
+// tab of every session that starts planning, as the sessions change. Owned by AppState, which it reads for the links,
 // the toolbox and the canvases.
 
 #include "App/AppState.h"
@@ -16,6 +16,8 @@
 #include <set>
 
 namespace quorvel {
+
+class LinksWatch;
 
 class PlansController final : public QObject {
     Q_OBJECT
@@ -30,11 +32,8 @@ public:
     const std::optional<QString> &planPublishPopover() const { return m_planPublishPopover; }
     void setPlanPublishPopover(const std::optional<QString> &value) { setIfChanged(m_planPublishPopover, value, this, &PlansController::planPublishPopoverChanged); }
 
-    // The plans the watcher opened once ("session/file"), and its handle.
+    // The plans the watcher opened once ("session/file").
     std::set<QString> plansShown;
-    std::optional<AppState::TaskHandle> planWatcher;
-    // How often the plan watcher passes; tests shorten it.
-    int planWatchPeriod = 1000;
 
     std::optional<Session> planSession(const ToolTab &tab) const;
     std::optional<PlanFile> planFile(const ToolTab &tab) const;
@@ -57,7 +56,7 @@ public:
     void designPlanInNewSession(const QString &sessionId);
     // Refuses the open plan prompt with the text as feedback; true when the answer went out.
     bool sendPlanFeedback(const QString &text, const QString &sessionId);
-    // Runs showNewPlans now and every planWatchPeriod until started again.
+    // Runs showNewPlans now and whenever a computer's sessions change, until started again.
     void startPlanWatcher();
     // One pass of the plan watcher.
     void showNewPlans();
@@ -70,6 +69,7 @@ private:
     void handPlanToNewSession(const QString &sessionId, bool design);
 
     AppState &m_app;
+    LinksWatch *m_planWatch = nullptr;
     std::set<QString> m_plansShownAsMarkdown;
     std::optional<QString> m_planPublishPopover;
 };
