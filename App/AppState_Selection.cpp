@@ -207,14 +207,8 @@ void AppState::sessionsChanged(MacLink *link, const std::vector<Session> &previo
         canvases()->noteFinishedDesignTurns(previous, current);
         finishDesktopHandoffs(current);
     }
-    if (m_commandCenter->phase().isLive()) {
-        bool anyDemo = false;
-        for (MacLink *each : m_commandCenter->links())
-            if (each && each->isDemo())
-                anyDemo = true;
-        if (!anyDemo)
-            m_commandCenter->sessionsChanged();
-    }
+    if (m_commandCenter->phase().isLive() && !m_commandCenter->isDemo())
+        m_commandCenter->sessionsChanged();
 }
 
 void AppState::reconcileSelection(const std::vector<Session> &current, const std::vector<Session> &previous)

@@ -251,11 +251,7 @@ void ComputersController::dropComputer(const QString &computerId)
     // the same id asks anew.
     settings::terminalClipboardAllowed[computerId].remove();
     saveComputers();
-    bool anyDemo = false;
-    for (MacLink *link : m_app.commandCenter()->links())
-        if (link && link->isDemo())
-            anyDemo = true;
-    if (m_app.commandCenter()->phase().isLive() && !anyDemo)
+    if (m_app.commandCenter()->phase().isLive() && !m_app.commandCenter()->isDemo())
         m_app.commandCenter()->sessionsChanged();
     if (m_app.remoteComputers().empty())
         stopComputerWatch();

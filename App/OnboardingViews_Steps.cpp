@@ -559,9 +559,10 @@ private:
                 rebuildKeyArea();
             }, Qt::QueuedConnection));
             // The provider list, with the keys each computer keeps, arrives after the connection.
-            if (MacVoiceKeys *voice = link->client<MacVoiceKeys>())
-                for (auto signal : {&MacVoiceKeys::providersChanged, &MacVoiceKeys::isOfferedChanged})
-                    m_followed.push_back(connect(voice, signal, this, [this] { rebuildKeyArea(); }, Qt::QueuedConnection));
+            if (MacVoiceKeys *voice = link->client<MacVoiceKeys>()) {
+                m_followed.push_back(connect(voice, &MacVoiceKeys::providersChanged, this, [this] { rebuildKeyArea(); }, Qt::QueuedConnection));
+                m_followed.push_back(connect(voice, &MacVoiceKeys::isOfferedChanged, this, [this] { rebuildKeyArea(); }, Qt::QueuedConnection));
+            }
         }
     }
 

@@ -63,7 +63,7 @@ struct PromptReceipt {
 
     // A prompt the service reports closed; answer is the allow flag sent from here, if any.
     static PromptReceipt closing(const Prompt &prompt, PromptClosed::Reason reason, std::optional<bool> answer, bool onMac);
-    // A prompt answered here (also the demo link's own answer).
+    // A prompt answered here.
     static PromptReceipt answered(const Prompt &prompt, bool allow);
 
     bool operator==(const PromptReceipt &) const = default;

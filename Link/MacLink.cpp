@@ -32,12 +32,9 @@ MacLink::MacLink(PairedDaemon daemon, LinkClock *clock, QObject *parent)
             // Written at once and answered by the connection itself: without acknowledgement
             // a prompt counts as delivered on true, so a frame the socket did not take must
             // answer false and stay queued.
-            .send = [self](const ClientFrame &frame) {
-                return self && self->m_connection && self->isConnected() && self->m_connection->send(frame);
-            },
-            .isConnected = [self] { return self && self->m_connection && self->isConnected(); },
+            .send = [self](const ClientFrame &frame) { return self && self->carry(frame); },
+            .isConnected = [self] { return self && self->carries(); },
             .acknowledgesInput = [self] { return self && self->m_acknowledgesInput; },
-            .isDemo = [self] { return self && self->m_isDemo; },
         },
         m_clock, this);
     QObject::connect(m_outbox, &OutboxSender::outboxChanged, this, &MacLink::outboxChanged);
@@ -87,23 +84,20 @@ LinkChannel MacLink::channel()
     };
 }
 
-void MacLink::attachClient(std::type_index type, QObject *object, LinkClient *client, bool wire)
+void MacLink::attachClient(std::type_index type, LinkClient *client, bool wire)
 {
-    if (!client || !object)
+    if (!client)
         return;
     const auto it = std::find_if(m_clients.begin(), m_clients.end(), [&](const HostedClient &c) { return c.type == type; });
     if (it != m_clients.end() && it->client == client)
         return;
-    object->setParent(this);
+    client->setParent(this);
     if (wire)
         client->attached(channel());
-    if (it != m_clients.end()) {
-        QObject *old = std::exchange(it->object, object);
-        it->client = client;
-        old->deleteLater();
-    } else {
-        m_clients.push_back(HostedClient {type, object, client});
-    }
+    if (it != m_clients.end())
+        std::exchange(it->client, client)->deleteLater();
+    else
+        m_clients.push_back(HostedClient {type, client});
     emit clientsChanged();
 }
 
@@ -134,7 +128,8 @@ QString MacLink::notConnectedText() const
 
 void MacLink::connect(std::optional<ConnectionRoute::Kind> preferring)
 {
-    if (m_isDemo)
+    // A link its responder serves has no connection to make.
+    if (m_responder)
         return;
     if (preferring)
         write(m_preferredRoute, *preferring, &MacLink::preferredRouteChanged);
@@ -220,8 +215,31 @@ void MacLink::send(const ClientFrame &frame)
     // The connection lives on this thread and only buffers the write, so handing the frame over
     // at once never makes the sender wait, and it keeps every frame, the outbox's included, in
     // the order it was sent.
-    if (m_connection)
+    if (m_responder)
+        m_responder->take(frame);
+    else if (m_connection)
         m_connection->send(frame);
+}
+
+void MacLink::serve(std::unique_ptr<LinkResponder> responder, const DaemonInfo &info)
+{
+    disconnect();
+    m_responder = std::move(responder);
+    handleState(State::connected(info));
+}
+
+bool MacLink::carries() const
+{
+    return m_responder || (m_connection && isConnected());
+}
+
+bool MacLink::carry(const ClientFrame &frame)
+{
+    if (m_responder) {
+        m_responder->take(frame);
+        return true;
+    }
+    return m_connection && isConnected() && m_connection->send(frame);
 }
 
 void MacLink::handleRoute(ConnectionRoute::Kind kind, bool sealed)
@@ -395,14 +413,9 @@ void MacLink::setBoardRegistration(std::optional<BoardRegistration> registration
     write(m_boardRegistration, std::move(registration), &MacLink::boardRegistrationChanged);
 }
 
-// ---- demo mode -------------------------------------------------------------------------------
+// ---- state written in place ------------------------------------------------------------------
 
-void MacLink::setDemo(bool demo)
-{
-    write(m_isDemo, demo, &MacLink::isDemoChanged);
-}
-
-void MacLink::setDemoState(const DaemonInfo &info)
+void MacLink::setConnectedTo(const DaemonInfo &info)
 {
     write(m_connectionState, State::connected(info), &MacLink::connectionStateChanged);
     write(m_streamsTerminal, DaemonInfo::offers(info.term), &MacLink::streamsTerminalChanged);

@@ -21,6 +21,7 @@
 #include "Link/LinkCommand.h"
 #include "Link/LinkClock.h"
 #include "Link/LinkRecords.h"
+#include "Link/LinkResponder.h"
 #include "Link/Outbox.h"
 #include "Link/PendingRequests.h"
 #include "Link/TermQueue.h"
@@ -40,6 +41,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <typeindex>
@@ -106,7 +108,7 @@ public:
     static constexpr qint64 kMaxUploadBytes = 2 * 1024 * 1024;
     static constexpr qint64 kHistoryPage = 1000;
 
-    // Disconnected, not demo. The clock drives every wait of the link; it must
+    // Disconnected. The clock drives every wait of the link; it must
     // outlive the link (tests pass a ManualClock).
     explicit MacLink(PairedDaemon daemon, LinkClock *clock = LinkClock::system(), QObject *parent = nullptr);
     ~MacLink() override;
@@ -140,14 +142,19 @@ public:
     const std::optional<Presence> &presence() const { return m_presence; }
     bool isPollingPresence() const { return m_isPollingPresence; }
     bool hasPresenceTask() const { return m_presenceTask != 0; }
-    bool isDemo() const { return m_isDemo; }
 
     void connect(std::optional<ConnectionRoute::Kind> preferring = std::nullopt);
     void disconnect();
     void setAddress(const QString &host, qint64 port, const QString &name);
-    // The one send path: handed to the connection from a later turn of the event loop; dropped
-    // without a word when there is no connection or it is not connected.
+    // The one send path: handed to the connection from a later turn of the event loop (or to
+    // the responder that serves the link); dropped without a word when there is no connection
+    // or it is not connected.
     void send(const ClientFrame &frame);
+    // Serves the link from a responder in this process in place of a connection: the link
+    // opens none, counts as connected to the service the info describes and hands the
+    // responder every frame it sends. The link keeps the responder.
+    void serve(std::unique_ptr<LinkResponder> responder, const DaemonInfo &info);
+    LinkResponder *responder() const { return m_responder.get(); }
     void adopt(const DaemonInfo &info);
     void settleModelSwitch(const Session &session);
     // The connection's events, as the event loop hands them over one at a time.
@@ -212,18 +219,17 @@ public:
     // ---- feature clients ------------------------------------------------------------------------
     // The link hosts the features' per-computer clients (LinkClient) that whoever makes the link
     // attaches, one of each type, and finds them by type: link->client<MacPlans>(). A client
-    // attached in place of one of the same type takes over from it (demo code swaps in its own).
-    // attach gives the client the link's channel; attachAsIs keeps the client's own, for a demo
-    // client that reaches nobody.
+    // attached in place of one of the same type takes over from it. attach gives the client
+    // the link's channel; attachAsIs keeps the channel the client has.
     template <class C>
     void attach(C *client)
     {
-        attachClient(typeid(C), client, client, true);
+        attachClient(typeid(C), client, true);
     }
     template <class C>
     void attachAsIs(C *client)
     {
-        attachClient(typeid(C), client, client, false);
+        attachClient(typeid(C), client, false);
     }
     template <class C>
     C *client() const
@@ -316,24 +322,11 @@ public:
     QString lossText() const;
     QString notConnectedText() const;
 
-    // ---- demo mode ------------------------------------------------------------------------------
-    // The answers a demo link gives from its sample data, installed by the demo code.
-    struct DemoAnswers {
-        // Resuming a past conversation as a new session with the given id.
-        std::function<CreateResult(MacLink &, const QString &newId, const QString &name, const QString &conversationId,
-                                   const std::optional<QString> &group)>
-            resume;
-        std::function<std::optional<std::vector<ActivityEntry>>(MacLink &, const QString &conversationId)> preview;
-        std::function<std::optional<FolderListing>(MacLink &, const QString &path)> folders;
-        // The sample list that the first load of conversations shows.
-        std::function<std::vector<Conversation>()> conversations;
-    };
-    static constexpr std::chrono::milliseconds kDemoPause {600};
-    void setDemoAnswers(DemoAnswers answers) { m_demoAnswers = std::move(answers); }
-    // A link that is connected to nothing and answers from its own data. Only demo code calls
-    // these, while it builds the link.
-    void setDemo(bool demo);
-    void setDemoState(const DaemonInfo &info);
+    // ---- state written in place ---------------------------------------------------------------
+    // For tests and samples that set up a link's state without its service saying so.
+    // Connected to the service the info describes, without a connection; its terminals stream
+    // as the info says.
+    void setConnectedTo(const DaemonInfo &info);
     void setHasListed(bool listed);
     void setAgents(AgentCapabilities agents);
     void setHasLimits(bool has);
@@ -368,7 +361,6 @@ Q_SIGNALS:
     void presenceChanged();
     void isPollingPresenceChanged();
     void presenceLoopChanged();
-    void isDemoChanged();
     void sessionsChanged();
     void hasListedChanged();
     void groupOrderChanged();
@@ -426,9 +418,13 @@ private:
         return setIfChanged(slot, std::forward<U>(value), this, changed);
     }
 
-    void attachClient(std::type_index type, QObject *object, LinkClient *client, bool wire);
+    void attachClient(std::type_index type, LinkClient *client, bool wire);
     LinkClient *clientOf(std::type_index type) const;
     LinkChannel channel();
+    // The outbox's path to the service: true when the responder or a connected connection
+    // took the frame.
+    bool carries() const;
+    bool carry(const ClientFrame &frame);
     void wireEventLoop(DaemonConnection *connection);
     void cancelEventLoop();
     void lossHandling();
@@ -487,8 +483,7 @@ private:
     // Generation of the presence loop or single fetch; 0 when none runs.
     quint64 m_presenceTask = 0;
     quint64 m_presenceGeneration = 0;
-    bool m_isDemo = false;
-    DemoAnswers m_demoAnswers;
+    std::unique_ptr<LinkResponder> m_responder;
 
     // sessions and their views
     std::vector<Session> m_sessions;
@@ -539,7 +534,6 @@ private:
     // feature clients, in the order they were attached
     struct HostedClient {
         std::type_index type;
-        QObject *object;
         LinkClient *client;
     };
     std::vector<HostedClient> m_clients;

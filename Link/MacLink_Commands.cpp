@@ -55,12 +55,6 @@ bool MacLink::answer(const Prompt &prompt, bool allow, std::optional<std::vector
 {
     if (notConnectedForCommand(LinkCommand::answer))
         return false;
-    if (m_isDemo) {
-        m_prompts.close(prompt.promptId);
-        emit promptsChanged();
-        write(m_receipt, PromptReceipt::answered(prompt, allow), &MacLink::receiptChanged);
-        return true;
-    }
     if (m_answering.insert(prompt.promptId).second)
         emit answeringChanged();
     m_sent[prompt.promptId] = allow;
@@ -80,13 +74,7 @@ bool MacLink::killSession(const QString &sessionId)
     send(ClientFrame::SessionKill {sessionId});
     awaitRefusal(LinkCommand::endSession);
     // The session stays listed until its service confirms the end (its session.removed, or a
-    // list without it), so a refused end never hides a session that still runs. A demo link
-    // has no service to confirm it: the end is applied at once.
-    if (m_isDemo) {
-        if (m_subscriptions.erase(sessionId))
-            emit subscriptionsChanged();
-        removeSession(sessionId);
-    }
+    // list without it), so a refused end never hides a session that still runs.
     return true;
 }
 
@@ -110,25 +98,16 @@ bool MacLink::moveSession(const QString &sessionId, const std::optional<QString>
         return false;
     send(ClientFrame::SessionGroup {sessionId, group, index});
     awaitRefusal(LinkCommand::moveSession);
-    if (group) {
-        // Shown at once the way the service will place it; its answer then confirms it.
+    // Shown at once the way the service will place it; its answer then confirms it. A new
+    // group is the service's to name.
+    if (group)
         changeSessions([&](std::vector<Session> &list) { list = placing(sessionId, *group, index, list); });
-    } else if (m_isDemo) {
-        const QString fresh = QStringLiteral("g-demo-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().left(6);
-        changeSessions([&](std::vector<Session> &list) {
-            for (Session &s : list)
-                if (s.id == sessionId) {
-                    s.group = fresh;
-                    s.order = 0;
-                }
-        });
-    }
     return true;
 }
 
 bool MacLink::renameGroup(const QString &group, const std::optional<QString> &name)
 {
-    if (!m_namesGroups && !m_isDemo)
+    if (!m_namesGroups)
         return false;
     if (notConnectedForCommand(LinkCommand::renameGroup))
         return false;

@@ -46,11 +46,6 @@ QCoro::Task<MacLink::CreateResult> MacLink::createSession(QString name, QString 
         if (s.id == predicted && s.status != SessionStatus::gone)
             co_return CreateResult::failed(QStringLiteral("A session named ") + name + QStringLiteral(" is already running."));
     finishCreate(CreateResult::failed(QStringLiteral("Replaced by a newer request.")));
-    if (m_isDemo && resume) {
-        if (!m_demoAnswers.resume)
-            co_return CreateResult::failed(QStringLiteral("No such conversation."));
-        co_return m_demoAnswers.resume(*this, predicted, name, *resume, group);
-    }
 
     const QUuid request = QUuid::createUuid();
     OneShot<CreateResult> shot;
@@ -94,25 +89,6 @@ QCoro::Task<MacLink::ModelSwitchResult> MacLink::switchModel(QString sessionId, 
     m_modelSwitches[sessionId] = to;
     emit modelSwitchesChanged();
 
-    if (m_isDemo) {
-        QPointer<MacLink> self(this);
-        co_await pause(kDemoPause);
-        if (!self)
-            co_return ModelSwitchResult::failed(QStringLiteral("That session has ended."));
-        if (self->m_modelSwitches.erase(sessionId))
-            emit self->modelSwitchesChanged();
-        if (!self->session(sessionId))
-            co_return ModelSwitchResult::failed(QStringLiteral("That session has ended."));
-        self->changeSessions([&](std::vector<Session> &list) {
-            for (Session &s : list)
-                if (s.id == sessionId) {
-                    s.model = to.model;
-                    s.effort = to.effort;
-                }
-        });
-        co_return ModelSwitchResult::switched();
-    }
-
     const QUuid request = QUuid::createUuid();
     OneShot<ModelSwitchResult> shot;
     m_pendingModels[sessionId] = TaggedWait<ModelSwitchResult> {request, shot};
@@ -155,28 +131,28 @@ QCoro::Task<bool> MacLink::enterPlanMode(QString sessionId)
     };
     if (planning(this, sessionId))
         co_return true;
-    if (!plansOffered() || !isConnected() || m_isDemo)
+    if (!plansOffered() || !isConnected())
         co_return false;
     m_planModeRefused.erase(sessionId);
     m_pendingPlanModes.insert(sessionId);
     send(ClientFrame::SessionMode {sessionId, QStringLiteral("plan")});
 
+    // Checked before each pause, so that an answer the service gave at once ends the wait at
+    // once.
     QPointer<MacLink> self(this);
-    for (int poll = 0; poll < kPlanModePolls; ++poll) {
-        const bool slept = co_await self->pause(kPlanModePoll);
-        if (!self || !slept)
-            co_return false;
+    for (int poll = 0;; ++poll) {
         if (planning(self, sessionId)) {
             self->m_pendingPlanModes.erase(sessionId);
             co_return true;
         }
-        if (self->m_planModeRefused.erase(sessionId)) {
+        if (self->m_planModeRefused.erase(sessionId) || poll == kPlanModePolls) {
             self->m_pendingPlanModes.erase(sessionId);
             co_return false;
         }
+        const bool slept = co_await self->pause(kPlanModePoll);
+        if (!self || !slept)
+            co_return false;
     }
-    self->m_pendingPlanModes.erase(sessionId);
-    co_return false;
 }
 
 // ---- subscriptions, screens, history, words --------------------------------------------------
@@ -210,7 +186,7 @@ QCoro::Task<std::optional<std::vector<ActivityEntry>>> MacLink::recentWords(QStr
         const auto it = link->m_activity.find(id);
         return it == link->m_activity.end() ? std::vector<ActivityEntry> {} : it->second.entries;
     };
-    if (m_isDemo || m_subscriptions.count(sessionId))
+    if (m_subscriptions.count(sessionId))
         co_return entries(this, sessionId);
     if (!isConnected())
         co_return std::nullopt;
@@ -238,7 +214,7 @@ QCoro::Task<std::optional<Screen>> MacLink::screenNow(QString sessionId)
             return std::nullopt;
         return it->second;
     };
-    if (m_isDemo || m_subscriptions.count(sessionId))
+    if (m_subscriptions.count(sessionId))
         co_return screen(this, sessionId);
     if (!isConnected())
         co_return std::nullopt;
@@ -322,21 +298,12 @@ void MacLink::clearWidth(const QString &sessionId)
 
 void MacLink::loadConversations()
 {
-    if (m_isDemo) {
-        if (!m_conversations)
-            setConversations(m_demoAnswers.conversations ? m_demoAnswers.conversations() : std::vector<Conversation> {});
-        else
-            emit conversationsChanged();
-        return;
-    }
     if (m_hasConversations)
         send(ClientFrame::Conversations {});
 }
 
 QCoro::Task<std::optional<std::vector<ActivityEntry>>> MacLink::preview(QString conversationId)
 {
-    if (m_isDemo)
-        co_return m_demoAnswers.preview ? m_demoAnswers.preview(*this, conversationId) : std::nullopt;
     if (!isConnected() || !m_hasConversations)
         co_return std::nullopt;
     finishPreview(conversationId, std::nullopt);
@@ -359,17 +326,6 @@ void MacLink::finishPreview(const QString &conversationId, const std::optional<s
 
 QCoro::Task<std::optional<QString>> MacLink::deleteConversation(QString conversationId)
 {
-    if (m_isDemo)
-    {
-        if (m_conversations) {
-            std::vector<Conversation> kept;
-            for (const Conversation &c : *m_conversations)
-                if (c.id != conversationId)
-                    kept.push_back(c);
-            setConversations(std::move(kept));
-        }
-        co_return std::nullopt;
-    }
     if (!isConnected() || !m_deletesConversations)
         co_return m_daemon.name + QStringLiteral(" cannot delete conversations. Update Quorvel on the ") + computerWord(m_daemon)
             + QLatin1Char('.');
@@ -407,7 +363,7 @@ std::optional<std::vector<Conversation>> MacLink::resumableConversations() const
 
 bool MacLink::canResume(const Conversation &conversation) const
 {
-    if (!m_hasConversations && !m_isDemo)
+    if (!m_hasConversations)
         return false;
     const AgentKind kind = conversation.agent.value_or(AgentKind::claude());
     for (const AgentInfo &agent : m_agents.agents)
@@ -420,8 +376,6 @@ bool MacLink::canResume(const Conversation &conversation) const
 
 QCoro::Task<std::optional<FolderListing>> MacLink::folders(QString path)
 {
-    if (m_isDemo)
-        co_return m_demoAnswers.folders ? m_demoAnswers.folders(*this, path) : std::nullopt;
     if (!isConnected() || !m_browsesFolders)
         co_return std::nullopt;
     OneShot<std::optional<FolderListing>> shot;
@@ -445,11 +399,6 @@ QCoro::Task<MacLink::UploadResult> MacLink::upload(QString id, QString sessionId
         co_return UploadResult::failed(notConnectedText());
     if (data.size() > kMaxUploadBytes)
         co_return UploadResult::failed(QStringLiteral("That file is too large to send."));
-    if (m_isDemo)
-    {
-        co_await pause(kDemoPause);
-        co_return UploadResult::saved(QStringLiteral("/Users/demo/.quorvel/attachments/") + sessionId + QLatin1Char('/') + name);
-    }
     OneShot<UploadResult> shot;
     // Upload ids are unique among waiting uploads; a repeated one ends the earlier wait first
     // so that no waiter is left without an answer.

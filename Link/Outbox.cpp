@@ -221,8 +221,6 @@ ClientFrame OutboxSender::inputFrame(const OutgoingPrompt &prompt, bool withId) 
 
 std::optional<QString> OutboxSender::enqueue(const QString &sessionId, const QString &text)
 {
-    if (m_hooks.isDemo && m_hooks.isDemo())
-        return std::nullopt;
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
     m_outbox.prompts.push_back(OutgoingPrompt {
         .id = id, .sessionId = sessionId, .text = text, .state = OutgoingPrompt::State::waiting(), .isShown = !connected()});

@@ -108,8 +108,6 @@ public:
         std::function<bool()> isConnected;
         // The service confirms each input with inputSent (read from its welcome).
         std::function<bool()> acknowledgesInput;
-        // A demo link queues nothing. May be left empty.
-        std::function<bool()> isDemo;
     };
 
     static constexpr std::chrono::milliseconds kShowAfter {1500};
@@ -121,8 +119,7 @@ public:
 
     const Outbox &outbox() const { return m_outbox; }
 
-    // Queues a prompt and sends what may be sent now; the new prompt's id, or nothing on a
-    // demo link.
+    // Queues a prompt and sends what may be sent now; the new prompt's id.
     std::optional<QString> enqueue(const QString &sessionId, const QString &text);
     void flush();
     // The pane's removal of a queued prompt; refused for the prompt in flight.

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <QUrl>
 #include <QUuid>
 
 namespace quorvel {
@@ -609,6 +610,99 @@ std::optional<QByteArray> DemoCanvas::picture(const QString &id)
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
         return std::nullopt;
     return png;
+}
+
+// ---- share links, comments, voice ------------------------------------------------------------
+
+std::vector<PublishedLink> DemoCanvas::publishedLinks(const QDateTime &now)
+{
+    const auto sample = [](QString token, QString project) {
+        PublishedLink l;
+        l.token = token;
+        l.kind = QStringLiteral("canvas");
+        l.cwd = project;
+        l.folder = project + QStringLiteral("/.quorvel/canvas");
+        l.title = project.section(QLatin1Char('/'), -1);
+        l.url = QUrl(shareBase() + QStringLiteral("/c/") + token);
+        return l;
+    };
+    PublishedLink site = sample(QStringLiteral("k7Qm2xVb9TfR4sLd"), QStringLiteral("/Users/demo/projects/quorvel-website"));
+    site.scope = PublishScope::newest;
+    site.expiry = PublishExpiry::never;
+    site.boards = 3;
+    site.created = now.addSecs(-86400);
+    site.updated = now.addSecs(-120);
+    site.state = PublishState::live;
+
+    PublishedLink app = sample(QStringLiteral("p3Wn8cHy5JzA1eGu"), QStringLiteral("/Users/demo/projects/quorvel"));
+    app.scope = PublishScope::all;
+    app.expiry = PublishExpiry::sevenDays;
+    app.expires = now.addSecs(5 * 86400);
+    app.boards = 12;
+    app.created = now.addSecs(-2 * 86400);
+    app.updated = now.addSecs(-3600);
+    app.state = PublishState::failed;
+    app.error = QStringLiteral("The share host did not answer. Trying again in a minute.");
+    return {site, app};
+}
+
+std::map<QString, std::vector<CommentThread>> DemoCanvas::commentThreads(const QDateTime &now, const QStringList &boards)
+{
+    const QString first = boards.isEmpty() ? QStringLiteral("R1A \u00B7 Home.html") : boards.at(0);
+    const QString second = boards.size() > 1 ? boards.at(1) : first;
+    const CommentAuthor ana {.id = QStringLiteral("r-ana"), .name = QStringLiteral("Ana Brooks"), .owner = false};
+    const CommentAuthor theo {.id = QStringLiteral("r-theo"), .name = QStringLiteral("Theo Lind"), .owner = false};
+    const CommentAuthor owner {.id = QStringLiteral("owner"), .name = ownerName(), .owner = true};
+    const auto board = [](const QString &file, double x, double y, std::optional<CommentElement> element) {
+        return CommentAnchor {CommentAnchor::Board {.file = file, .x = x, .y = y, .element = std::move(element)}};
+    };
+
+    CommentThread button;
+    button.id = QStringLiteral("t-demo-1");
+    button.anchor = board(first, 0.62, 0.41,
+        CommentElement {.selector = QStringLiteral("#get-started"), .tag = QStringLiteral("button"),
+            .label = QStringLiteral("Get started"), .text = QStringLiteral("Get started")});
+    button.comments = {
+        {QStringLiteral("c-demo-1"), ana, QStringLiteral("Could this button be a touch larger? It gets lost next to the picture."), now.addSecs(-12 * 60)},
+        {QStringLiteral("c-demo-2"), owner, QStringLiteral("Good call. I'll try the next size up."), now.addSecs(-8 * 60)},
+        {QStringLiteral("c-demo-3"), theo, QStringLiteral("Agreed, and maybe the accent colour for it."), now.addSecs(-3 * 60)},
+    };
+    button.updated = now.addSecs(-3 * 60);
+    button.unread = 1;
+
+    CommentThread paragraph;
+    paragraph.id = QStringLiteral("t-demo-2");
+    paragraph.anchor = board(second, 0.30, 0.66,
+        CommentElement {.selector = QStringLiteral("section.plans p"), .tag = QStringLiteral("p"), .label = std::nullopt,
+            .text = QStringLiteral("Every plan includes the phone app.")});
+    paragraph.comments = {
+        {QStringLiteral("c-demo-4"), ana, QStringLiteral("Does this hold for the free plan too?"), now.addSecs(-3600)},
+    };
+    paragraph.updated = now.addSecs(-3600);
+
+    CommentThread done;
+    done.id = QStringLiteral("t-demo-3");
+    done.anchor = board(first, 0.18, 0.12, std::nullopt);
+    done.comments = {
+        {QStringLiteral("c-demo-5"), theo, QStringLiteral("The logo looks blurry at this size."), now.addSecs(-86400)},
+    };
+    done.resolved = true;
+    done.resolvedBy = owner;
+    done.resolvedAt = now.addSecs(-20 * 3600);
+    done.updated = now.addSecs(-20 * 3600);
+
+    const QString token = publishedLinks(now).front().token;
+    return {{token, {button, paragraph, done}}};
+}
+
+std::vector<VoiceProviderInfo> DemoCanvas::voiceProviders()
+{
+    return {
+        VoiceProviderInfo {.id = QStringLiteral("openai"), .name = QStringLiteral("OpenAI"), .uses = {QStringLiteral("talk")},
+            .key = QStringLiteral("sk-\u2026demo")},
+        VoiceProviderInfo {.id = QStringLiteral("gemini"), .name = QStringLiteral("Google"), .uses = {QStringLiteral("talk")},
+            .key = std::nullopt},
+    };
 }
 
 // ---- prompts, limits, the typed thread -------------------------------------------------------

@@ -2,8 +2,9 @@
 
 // DemoCanvas: the sample data set of demo mode and the component gallery. Sample sessions of
 // two computers, their activity and terminal screens, canvas boards, plan files, git changes,
-// past conversations, a folder tree, highlight pictures, a typed command-center thread and its
-// canned answer, open prompts and plan limits.
+// past conversations, a folder tree, highlight pictures, share links and their comment
+// threads, the voice providers, a typed command-center thread and its canned answer, open
+// prompts and plan limits.
 //
 // Every member is static and pure: most take the current time from the caller, so the same
 // data always looks recent, and each call builds fresh values.
@@ -13,16 +14,20 @@
 #include "Protocol/CanvasRecords.h"
 #include "Protocol/ChangesRecords.h"
 #include "Protocol/CommandCenterRecords.h"
+#include "Protocol/CommentRecords.h"
 #include "Protocol/ConversationRecords.h"
 #include "Protocol/LimitRecords.h"
 #include "Protocol/PlanRecords.h"
 #include "Protocol/Prompt.h"
+#include "Protocol/PublishingRecords.h"
 #include "Protocol/Session.h"
 #include "Protocol/TerminalScreen.h"
+#include "Protocol/VoiceRecords.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <map>
@@ -101,6 +106,19 @@ public:
     static int pictureHash(const QString &text);
     // A made-up app screenshot as PNG, the same for the same id; nothing when drawing fails.
     static std::optional<QByteArray> picture(const QString &id);
+
+    // ---- share links, comments, voice ----------------------------------------------------------
+    // Where the sample links point; real links come with their address from the service.
+    static QString shareBase() { return QStringLiteral("https://share.quorvel.example"); }
+    // Two canvas links: one live, one that failed to update.
+    static std::vector<PublishedLink> publishedLinks(const QDateTime &now);
+    // Three threads on the first sample link, on the first two of the board files.
+    static std::map<QString, std::vector<CommentThread>> commentThreads(const QDateTime &now,
+        const QStringList &boards = {QStringLiteral("R1A \u00B7 Home.html"), QStringLiteral("R1B \u00B7 Pricing.html")});
+    // The name the owner's replies carry.
+    static QString ownerName() { return QStringLiteral("Robin Vale"); }
+    // OpenAI with a kept key, Google without one.
+    static std::vector<VoiceProviderInfo> voiceProviders();
 
     // ---- prompts, limits, the typed thread ------------------------------------------------------
     static std::vector<Prompt> prompts(const QDateTime &now);

@@ -10,24 +10,20 @@ namespace quorvel {
 MacLink *demoLink(const PairedDaemon &daemon, const std::vector<Session> &sessions, const std::optional<std::vector<Prompt>> &prompts,
                   LinkClock *clock, QObject *parent)
 {
-    auto *link = makeLink(daemon, clock, parent);
-    DemoResponder::prepare(*link);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const DemoResponder::Clients clients = DemoResponder::clients(daemon, sessions, QCoreApplication::arguments(), now, link);
-    link->attach(clients.voice);
-    wireVoiceKeys(*link, *clients.voice);
-    link->attach(clients.canvas);
-    // Demo clients of publishing and the typed thread come with closures of their own.
-    link->attachAsIs(clients.publishing);
-    link->attach(clients.comments);
-    link->attach(clients.plans);
-    link->attach(clients.changes);
-    if (clients.commandCenterThread)
-        link->attachAsIs(clients.commandCenterThread);
-    link->attach(clients.highlights);
-    clients.highlights->board = DemoResponder::boardLoader(link);
-    DemoResponder::fill(*link, sessions, prompts, now);
+    auto *link = new MacLink(daemon, clock, parent);
+    // The sample pictures are not kept on disk.
+    attachFeatureClients(*link, HighlightCache(QString()));
+    auto responder = std::make_unique<DemoResponder>(daemon, link->clock());
+    responder->setTypedThread(DemoResponder::typedThread(daemon.id, QCoreApplication::arguments(), QDateTime::currentDateTimeUtc()));
+    DemoResponder *sample = responder.get();
+    link->serve(std::move(responder), sample->daemonInfo());
+    sample->open(*link, sessions, prompts);
     return link;
+}
+
+bool isDemoLink(const MacLink *link)
+{
+    return link && dynamic_cast<const DemoResponder *>(link->responder());
 }
 
 } // namespace quorvel

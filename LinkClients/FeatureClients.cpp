@@ -16,7 +16,7 @@
 
 namespace quorvel {
 
-void attachFeatureClients(MacLink &link)
+void attachFeatureClients(MacLink &link, HighlightCache highlightCache)
 {
     auto *voice = new MacVoiceKeys(&link);
     link.attach(voice);
@@ -27,7 +27,7 @@ void attachFeatureClients(MacLink &link)
     link.attach(new MacPlans(&link));
     link.attach(new MacChanges(&link));
     link.attach(new MacCommandCenterThread(&link));
-    auto *highlights = new MacHighlights(HighlightCache(), &link);
+    auto *highlights = new MacHighlights(std::move(highlightCache), &link);
     link.attach(highlights);
     wireHighlightBoards(link, *highlights);
 }

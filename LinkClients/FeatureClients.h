@@ -4,6 +4,7 @@
 // the application for every computer it links to, the demo link, and the tests that take a link
 // on its own. A feature with a client of its own adds one line to attachFeatureClients.
 
+#include "Features/Highlights/Model/HighlightCache.h"
 #include "Link/LinkClock.h"
 #include "Link/MacLink.h"
 
@@ -12,8 +13,9 @@ namespace quorvel {
 class MacHighlights;
 class MacVoiceKeys;
 
-// Attaches one of each feature client, in the order the link offers them frames and refusals.
-void attachFeatureClients(MacLink &link);
+// Attaches one of each feature client, in the order the link offers them frames and refusals;
+// the highlights keep their pictures in the cache.
+void attachFeatureClients(MacLink &link, HighlightCache highlights = HighlightCache());
 
 // A new link to the computer, its feature clients attached.
 MacLink *makeLink(PairedDaemon daemon, LinkClock *clock = LinkClock::system(), QObject *parent = nullptr);

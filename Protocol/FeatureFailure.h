@@ -90,9 +90,18 @@ QFuture<FeatureResult<T>> finishedFeatureResult(FeatureResult<T> result)
     return future;
 }
 
+// A table of requests waiting for their answer, whatever the answer's type: what a lost
+// connection needs of it.
+class PendingTable {
+public:
+    virtual ~PendingTable() = default;
+    // Empties the table first, then resumes every removed waiter with the failure.
+    virtual void failAll(const FeatureFailure &failure) = 0;
+};
+
 // Requests waiting for their answer, by request id.
 template <class T>
-class PendingRequests {
+class PendingRequests : public PendingTable {
 public:
     using Result = FeatureResult<T>;
 
@@ -130,8 +139,7 @@ public:
         return true;
     }
 
-    // Empties the table first, then resumes every removed waiter with the failure.
-    void failAll(const FeatureFailure &failure)
+    void failAll(const FeatureFailure &failure) override
     {
         auto taken = std::move(m_waiting);
         m_waiting.clear();

@@ -6,6 +6,7 @@
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/CommandCenter/Views/CommandCenterPage.h"
+#include "LinkClients/DemoResponder.h"
 #include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 #include "tests/commandcenter/InertContexts.h"
@@ -69,12 +70,11 @@ struct World {
             e.text = u"typed line %1"_s.arg(i);
             entries.push_back(e);
         }
-        thread = MacCommandCenterThread::demo(entries, u"studio"_s, [](const QDateTime &at) {
-            CommandCenterEntry e;
-            e.at = at;
-            e.kind = u"it"_s;
-            return e;
-        });
+        // The typed thread of a sample computer of the record's own, kept on the link as it is.
+        thread = new MacCommandCenterThread;
+        auto *sample = new DemoResponder(record, LinkClock::system(), thread);
+        sample->setTypedThread(entries);
+        sample->serve(*thread);
         link->attachAsIs(thread);
     }
 

@@ -144,7 +144,7 @@ private slots:
                                     s.endsWith(QLatin1String(":gone")) ? SessionStatus::gone : SessionStatus::idle));
         m_local->setSortedSessions(listed);
         if (connected)
-            m_local->setDemoState(DaemonInfo {});
+            m_local->setConnectedTo(DaemonInfo {});
         setLayout(QStringLiteral("g"), layout);
         QVERIFY(layoutOf(QStringLiteral("g")).contains(QStringLiteral("changes")));
         // The sweep closes it as soon as it looks, without waiting for a change.

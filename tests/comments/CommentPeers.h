@@ -76,12 +76,11 @@ inline QJsonObject passageAnchor(const QString &quote, int line)
 inline QJsonObject inThread(const QString &thread) { return {{QStringLiteral("thread"), thread}}; }
 
 // Publishes a session's plan and waits for it to be live; none when it did not get there.
-inline std::optional<PublishedLink> publishPlan(MacPublishing *publishing, const QString &session = QStringLiteral("qv-1"),
-                                                const QString &title = QStringLiteral("Login plan"))
+inline std::optional<PublishedLink> publishPlan(MacPublishing *publishing, const QString &session = QStringLiteral("qv-1"))
 {
     if (!QTest::qWaitFor([&] { return publishing->links().has_value(); }, 5000))
         return std::nullopt;
-    auto planned = publishing->publishPlan(session, title, std::nullopt, false);
+    auto planned = publishing->publishPlan(session, std::nullopt, false);
     const auto live = [&] {
         const auto l = publishing->linkForPlanSession(session);
         return l && l->state == PublishState::live;

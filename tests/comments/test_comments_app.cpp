@@ -104,7 +104,7 @@ private slots:
                 app->comments()->openCommentThread(token, thread);
         };
 
-        const std::optional<PublishedLink> plan = publishPlan(m_link->client<MacPublishing>(), QStringLiteral("s1"), QStringLiteral("Login"));
+        const std::optional<PublishedLink> plan = publishPlan(m_link->client<MacPublishing>(), QStringLiteral("s1"));
         QVERIFY(plan);
         m_plan = *plan;
     }

@@ -88,7 +88,7 @@ private slots:
         QVERIFY(waitConnected(*m_link));
         m_state->setLocalLink(m_link);
         QTRY_VERIFY(m_link->session(QStringLiteral("s1")).has_value());
-        const std::optional<PublishedLink> plan = publishPlan(m_link->client<MacPublishing>(), QStringLiteral("s1"), QStringLiteral("Login"));
+        const std::optional<PublishedLink> plan = publishPlan(m_link->client<MacPublishing>(), QStringLiteral("s1"));
         QVERIFY(plan);
         m_plan = *plan;
     }

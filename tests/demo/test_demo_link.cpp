@@ -1,10 +1,19 @@
-// A demo link: built from the sample data, answering every request locally and sending nothing.
+// A demo link: served by the sample computer, which answers every frame the link and its
+// feature clients send with the frames a service would send, from the sample data.
 
 #include "LinkClients/DemoData.h"
 #include "LinkClients/DemoResponder.h"
 #include "LinkClients/DemoLink.h"
 #include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
+#include "Features/Canvas/Model/MacCanvas.h"
+#include "Features/Changes/Model/MacChanges.h"
+#include "Features/CommandCenter/Model/MacCommandCenterThread.h"
+#include "Features/Comments/Model/MacComments.h"
+#include "Features/Highlights/Model/MacHighlights.h"
+#include "Features/Plans/Model/MacPlans.h"
+#include "Features/Publishing/Model/MacPublishing.h"
+#include "Features/Voice/Model/MacVoiceKeys.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -57,7 +66,7 @@ private slots:
     {
         ManualClock clock;
         auto link = demoLink(clock, {}, std::vector<Prompt> {});
-        QVERIFY(link->isDemo());
+        QVERIFY(isDemoLink(link.get()));
         QVERIFY(link->hasListed());
         QVERIFY(link->isConnected());
         QCOMPARE(link->connectionState().daemon->version, QStringLiteral("demo"));
@@ -178,8 +187,8 @@ private slots:
     {
         ManualClock clock;
         auto link = demoLink(clock, {}, std::vector<Prompt> {});
-        const auto r = DemoResponder::resume(*link, QStringLiteral("qv-x"), QStringLiteral("x"), QStringLiteral("demo-c1"), QStringLiteral("g-1"),
-            QDateTime::currentDateTimeUtc());
+        const auto r = run(link->createSession(QStringLiteral("x"), QStringLiteral("/tmp"), AgentKind::claude(), QStringLiteral("g-1"),
+            QStringLiteral("demo-c1")));
         QCOMPARE(r, MacLink::CreateResult::failed(QStringLiteral("No such conversation.")));
         QVERIFY(link->sessions().empty());
     }
@@ -234,88 +243,150 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, id);
         QFETCH(int, entries);
-        QObject owner;
-        const auto clients = DemoResponder::clients(demoRecord(id), {}, arguments, QDateTime::currentDateTimeUtc(), &owner);
-        if (entries < 0) {
-            QVERIFY(!clients.commandCenterThread);
-            return;
-        }
-        QVERIFY(clients.commandCenterThread);
-        QVERIFY(clients.commandCenterThread->isDemo());
-        QVERIFY(clients.commandCenterThread->isOffered());
-        QCOMPARE(clients.commandCenterThread->macId(), id);
-        QCOMPARE(int(clients.commandCenterThread->entries().size()), entries);
+        MacCommandCenterThread thread;
+        auto *sample = new DemoResponder(demoRecord(id), LinkClock::system(), &thread);
+        sample->setTypedThread(DemoResponder::typedThread(id, arguments, QDateTime::currentDateTimeUtc()));
+        sample->serve(thread);
+        // Without a switch the sample computer offers no typed thread.
+        QCOMPARE(thread.isOffered(), entries >= 0);
+        QCOMPARE(thread.macId(), id);
+        QCOMPARE(int(thread.entries().size()), std::max(entries, 0));
     }
 
-    void demoFeatureClients()
+    void theThreadAnswersTypedWordsAfterItsPause()
     {
-        QObject owner;
+        CommandCenterEntry first;
+        first.id = QStringLiteral("demo-t1");
+        first.kind = QStringLiteral("you");
+        MacCommandCenterThread thread;
+        auto *sample = new DemoResponder(demoRecord(), LinkClock::system(), &thread);
+        sample->setTypedThread(std::vector {first});
+        sample->serve(thread);
+        QVERIFY(thread.isOffered());
+        QCOMPARE(thread.macId(), QStringLiteral("demo"));
+        QCOMPARE(thread.agent(), std::optional<AgentKind>(AgentKind::claude()));
+        QCOMPARE(thread.date(), std::optional<QString>(QDate::currentDate().toString(Qt::ISODate)));
+        QCOMPARE(thread.entries().size(), size_t(1));
+
+        QCOMPARE(thread.say(QStringLiteral("Which one is stuck?"), QStringLiteral("s-9")), std::optional<QString>(QStringLiteral("s-9")));
+        QCOMPARE(thread.entries().size(), size_t(2));
+        QCOMPARE(thread.entries().back().kind, QStringLiteral("you"));
+        QVERIFY(thread.says().empty());
+        QVERIFY(thread.isBusy());
+        QTRY_COMPARE(thread.entries().size(), size_t(3));
+        QCOMPARE(thread.entries().back().kind, QStringLiteral("it"));
+        QVERIFY(!thread.isBusy());
+    }
+
+    void theLinksFeatureClientsAreAnsweredFromTheSampleSet()
+    {
+        ManualClock clock;
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        const auto c = DemoResponder::clients(demoRecord(), DemoCanvas::sessions(now), {}, now, &owner);
-        QVERIFY(c.voice->isDemo() && c.voice->isOffered());
-        QCOMPARE(c.voice->providers()->size(), size_t(2));
-        QVERIFY(c.canvas->isDemo() && c.canvas->offersSeveral());
-        QVERIFY(c.publishing->isDemo() && c.publishing->isOffered());
-        QCOMPARE(c.publishing->links()->size(), size_t(2));
-        QCOMPARE(c.publishing->requests(), 0);
-        QVERIFY(!c.publishing->isConnected());
-        QCOMPARE(c.publishing->mac(), lostComputerName());
-        QVERIFY(c.comments->isDemo() && c.comments->isOffered());
-        QCOMPARE(c.comments->ownerName(), std::optional<QString>(QStringLiteral("Robin Vale")));
-        const auto &threads = c.comments->threads().begin()->second;
+        std::vector<Session> sessions = DemoCanvas::sessions(now);
+        sessions.front().plan = SessionPlan {QStringLiteral("rooms.md"), true, false};
+        auto link = demoLink(clock, sessions, std::nullopt);
+
+        auto *voice = link->client<MacVoiceKeys>();
+        QVERIFY(voice->isOffered());
+        QVERIFY(voice->providers());
+        QCOMPARE(voice->providers()->size(), size_t(2));
+        QCOMPARE(voice->providers()->at(0).id, QStringLiteral("openai"));
+        QCOMPARE(voice->providers()->at(0).name, QStringLiteral("OpenAI"));
+        QCOMPARE(voice->providers()->at(0).uses, std::vector<QString> {QStringLiteral("talk")});
+        QVERIFY(voice->providers()->at(0).key && voice->providers()->at(0).key->endsWith(QLatin1StringView("demo")));
+        QCOMPARE(voice->providers()->at(1).id, QStringLiteral("gemini"));
+        QCOMPARE(voice->providers()->at(1).name, QStringLiteral("Google"));
+        QVERIFY(!voice->providers()->at(1).key);
+        // It mints no tokens: the request ends at once, as one to a computer out of reach.
+        const auto token = voice->token(QStringLiteral("openai"), QStringLiteral("talk"));
+        QVERIFY(token.isFinished());
+        QCOMPARE(token.result().sentence(), QStringLiteral("Not connected to Demo Mac."));
+
+        auto *canvas = link->client<MacCanvas>();
+        QVERIFY(canvas->isOffered() && canvas->offersSeveral());
+        const CanvasRef site {DemoCanvas::websiteFolder(), QStringLiteral("g-demo"), QStringLiteral("canvas-1")};
+        const auto hero = canvas->board(site, QStringLiteral("R2A \u00B7 Hero.html"));
+        QVERIFY(hero.isFinished() && hero.result().ok());
+        QCOMPARE(canvas->board(site, QStringLiteral("gone.html")).result().sentence(), QStringLiteral("That board is not there any more."));
+
+        auto *publishing = link->client<MacPublishing>();
+        QVERIFY(publishing->isOffered());
+        QVERIFY(publishing->links());
+        QCOMPARE(publishing->links()->size(), size_t(2));
+        QCOMPARE(publishing->pendingCount(), size_t(0));
+
+        auto *comments = link->client<MacComments>();
+        QVERIFY(comments->isOffered());
+        QCOMPARE(comments->ownerName(), std::optional<QString>(QStringLiteral("Robin Vale")));
+        const QString token0 = publishing->links()->front().token;
+        comments->follow(token0);
+        const auto &threads = comments->threads().at(token0);
+        QCOMPARE(threads.size(), size_t(3));
         QCOMPARE(threads[0].anchor.board()->file, QStringLiteral("R1A \u00B7 Home.html"));
         QCOMPARE(threads[1].anchor.board()->file, QStringLiteral("R1B \u00B7 Pricing.html"));
-        QVERIFY(c.plans->isDemo() && c.plans->files().empty());
-        QVERIFY(c.changes->isDemo());
-        QCOMPARE(c.changes->lists().size(), size_t(2));
-        QCOMPARE(c.changes->diffs().size(), size_t(1));
-        QVERIFY(c.highlights->isDemo() && c.highlights->isOffered());
-        QVERIFY(c.highlights->fetch(QStringLiteral("h-demo-s3-p")).result());
+        const auto replied = comments->reply(token0, threads[0].id, QStringLiteral("On it."));
+        QVERIFY(replied.isFinished());
+        QCOMPARE(replied.result().value()->at(0).comments.back().text, QStringLiteral("On it."));
+        QCOMPARE(replied.result().value()->at(0).comments.back().author.name, QStringLiteral("Robin Vale"));
+        QCOMPARE(replied.result().value()->at(0).unread, 0);
+        QCOMPARE(comments->threads().at(token0)[0].comments.back().text, QStringLiteral("On it."));
+        QCOMPARE(comments->setOwnerName(QStringLiteral(" \tRobin\t ")).result().value()->size(), 5);
 
-        const CanvasRef site {DemoCanvas::websiteFolder(), QStringLiteral("g-demo"), QStringLiteral("canvas-1")};
-        const auto hero = c.canvas->board(site, QStringLiteral("R2A \u00B7 Hero.html")).result();
-        QVERIFY(hero.ok());
-        QCOMPARE(c.canvas->board(site, QStringLiteral("gone.html")).result().sentence(), QStringLiteral("That board is not there any more."));
-    }
+        // A followed plan comes from the sample set; a write comes back as the person's.
+        auto *plans = link->client<MacPlans>();
+        QVERIFY(plans->isOffered());
+        QVERIFY(plans->files().empty());
+        const QString planned = sessions.front().id;
+        plans->follow(planned);
+        QCOMPARE(plans->files().at(planned).text, DemoCanvas::samplePlan());
+        plans->write(QStringLiteral("three"), planned);
+        QCOMPARE(plans->files().at(planned).text, QStringLiteral("three"));
+        QCOMPARE(plans->files().at(planned).by, PlanFile::Author::user);
 
-    void boardLoaderAsksTheLinksCanvasAndForgetsAGoneLink()
-    {
-        ManualClock clock;
-        auto link = std::unique_ptr<MacLink>(makeLink(demoRecord(), &clock));
-        const auto loader = DemoResponder::boardLoader(link.get());
-        // The link's own canvas is not connected, so there is no board to be had.
-        auto none = loader(CanvasRef {DemoCanvas::websiteFolder(), {}, {}}, QStringLiteral("R1A \u00B7 Hero.html"));
-        QVERIFY(none.isFinished());
-        QCOMPARE(none.result(), std::optional<QString>());
-        link.reset();
-        auto gone = loader(CanvasRef {DemoCanvas::websiteFolder(), {}, {}}, QStringLiteral("R1A \u00B7 Hero.html"));
-        QCOMPARE(gone.result(), std::optional<QString>());
-    }
+        // The changes are the sample ones; what would change them is taken without a word.
+        auto *changes = link->client<MacChanges>();
+        QVERIFY(changes->isOffered());
+        changes->askList(QStringLiteral("qv-site"));
+        changes->askList(QStringLiteral("qv-api"));
+        QCOMPARE(changes->lists().size(), size_t(2));
+        const FileDiff diff = DemoCanvas::sampleDiff();
+        changes->askDiff(MacChanges::DiffKey::of(diff), diff.sessionId);
+        QCOMPARE(changes->diffs().size(), size_t(1));
+        const auto listed = changes->lists();
+        changes->request(ClientFrame::GitPush {.sessionId = QStringLiteral("qv-site")}, QStringLiteral("qv-site"));
+        QCOMPARE(changes->lists(), listed);
 
-    void theLinksFeatureClientsAreTheDemoOnes()
-    {
-        ManualClock clock;
-        auto link = demoLink(clock, DemoCanvas::sessions(QDateTime::currentDateTimeUtc()), std::nullopt);
-        QVERIFY(link->client<MacVoiceKeys>()->isDemo());
-        QVERIFY(link->client<MacCanvas>()->isDemo());
-        QVERIFY(link->client<MacPublishing>()->isDemo());
-        QCOMPARE(link->client<MacPublishing>()->links()->size(), size_t(2));
-        QVERIFY(link->client<MacComments>()->isDemo());
-        QVERIFY(link->client<MacPlans>()->isDemo());
-        QVERIFY(link->client<MacChanges>()->isDemo());
-        QVERIFY(link->client<MacHighlights>()->isDemo());
-        // Without a launch switch the typed thread is the link's own, never offered.
-        QVERIFY(!link->client<MacCommandCenterThread>()->isDemo());
+        auto *highlights = link->client<MacHighlights>();
+        QVERIFY(highlights->isOffered());
+        QVERIFY(highlights->fetch(QStringLiteral("h-demo-s3-p")).result());
+        // The pictures are not kept on disk.
+        QVERIFY(highlights->cache().folder().isEmpty());
+
+        // Without a launch switch the typed thread is never offered.
         QVERIFY(!link->client<MacCommandCenterThread>()->isOffered());
 
         // A board tile's board comes from the sample set through the link's canvas.
-        HighlightTile tile = DemoCanvas::commandCenterThread(QDateTime::currentDateTimeUtc())[13].highlights->tiles[0];
-        auto html = link->client<MacHighlights>()->boardFor(tile);
+        HighlightTile tile = DemoCanvas::commandCenterThread(now)[13].highlights->tiles[0];
+        auto html = highlights->boardFor(tile);
         QTRY_VERIFY(html.isFinished());
         QCOMPARE(html.result(), std::optional<QString>(DemoCanvas::boards()[0].html));
         tile.file = QStringLiteral("R9Z \u00B7 Gone.html");
-        auto gone = link->client<MacHighlights>()->boardFor(tile);
+        auto gone = highlights->boardFor(tile);
         QTRY_VERIFY(gone.isFinished());
+        QCOMPARE(gone.result(), std::optional<QString>());
+    }
+
+    void theBoardLoaderForgetsAGoneLink()
+    {
+        ManualClock clock;
+        auto link = std::unique_ptr<MacLink>(makeLink(demoRecord(), &clock));
+        const auto loader = link->client<MacHighlights>()->board;
+        // The link's own canvas is not connected, so there is no board to be had.
+        auto none = loader(CanvasRef {DemoCanvas::websiteFolder(), {}, {}}, QStringLiteral("R1A \u00B7 Hero.html"));
+        QTRY_VERIFY(none.isFinished());
+        QCOMPARE(none.result(), std::optional<QString>());
+        link.reset();
+        auto gone = loader(CanvasRef {DemoCanvas::websiteFolder(), {}, {}}, QStringLiteral("R1A \u00B7 Hero.html"));
         QCOMPARE(gone.result(), std::optional<QString>());
     }
 
@@ -326,7 +397,7 @@ private slots:
         auto upload = link->upload(QStringLiteral("u-1"), QStringLiteral("qv-site"), QStringLiteral("mark.png"), QStringLiteral("image/png"),
             QByteArray("png"));
         auto model = link->switchModel(QStringLiteral("qv-site"), ModelPicker::Switch {QStringLiteral("Sonnet 5.5"), QStringLiteral("high")});
-        clock.advance(MacLink::kDemoPause - 1ms);
+        clock.advance(DemoResponder::pause - 1ms);
         QCoreApplication::processEvents();
         QVERIFY(!upload.isReady());
         clock.advance(1ms);
@@ -346,7 +417,9 @@ private slots:
     {
         ManualClock clock;
         auto link = demoLink(clock, DemoCanvas::sessions(QDateTime::currentDateTimeUtc()), std::nullopt);
-        QVERIFY(!link->enqueue(QStringLiteral("qv-site"), QStringLiteral("Ship it")));
+        // Typed words go to the sample computer, which takes them without a word.
+        QVERIFY(link->enqueue(QStringLiteral("qv-site"), QStringLiteral("Ship it")));
+        QVERIFY(link->outbox().prompts.empty());
 
         const auto words = QCoro::waitFor(link->recentWords(QStringLiteral("qv-site")));
         QVERIFY(words);

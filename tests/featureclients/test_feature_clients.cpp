@@ -1,4 +1,4 @@
-// What each feature client does with a welcome, its frames, a lost connection and demo mode.
+// What each feature client does with a welcome, its frames and a lost connection.
 
 #include "ClientWire.h"
 
@@ -10,6 +10,7 @@
 #include "Features/Plans/Model/MacPlans.h"
 #include "Features/Publishing/Model/MacPublishing.h"
 #include "Features/Voice/Model/MacVoiceKeys.h"
+#include "LinkClients/DemoData.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -106,7 +107,7 @@ private slots:
         auto key = voice.setKey(QStringLiteral("sk-new"), QStringLiteral("gemini"));
         int changes = 0;
         voice.onChanged = [&] { ++changes; };
-        voice.failAll();
+        voice.connectionLost();
         QCOMPARE(resultOf(key).sentence(), QStringLiteral("Not connected to Studio."));
         QVERIFY(!voice.providers());
         QCOMPARE(changes, 1);
@@ -173,30 +174,6 @@ private slots:
         QCOMPARE(resultOf(refusedKey).sentence(), QStringLiteral("That key was not accepted."));
     }
 
-    void voiceDemoOffersTwoProvidersAndSendsNothing()
-    {
-        std::unique_ptr<MacVoiceKeys> voice(MacVoiceKeys::demo());
-        QVERIFY(voice->isOffered());
-        QVERIFY(voice->isDemo());
-        QCOMPARE(voice->providers()->size(), size_t(2));
-        const auto &openai = voice->providers()->at(0);
-        QCOMPARE(openai.id, QStringLiteral("openai"));
-        QCOMPARE(openai.name, QStringLiteral("OpenAI"));
-        QCOMPARE(openai.uses, std::vector<QString> {QStringLiteral("talk")});
-        QVERIFY(openai.key && openai.key->endsWith(QLatin1StringView("demo")));
-        const auto &gemini = voice->providers()->at(1);
-        QCOMPARE(gemini.id, QStringLiteral("gemini"));
-        QCOMPARE(gemini.name, QStringLiteral("Google"));
-        QVERIFY(!gemini.key);
-
-        int sent = 0;
-        voice->send = [&](const ClientFrame &) { ++sent; };
-        voice->isConnected = [] { return true; };
-        voice->setOffered(true);
-        voice->token(QStringLiteral("openai"), QStringLiteral("talk"));
-        QCOMPARE(sent, 0);
-    }
-
     // ---- canvas ----------------------------------------------------------------------------
 
     void boardDisplayNames_data()
@@ -251,29 +228,6 @@ private slots:
 
         canvas.setOffered(false, false);
         QVERIFY(canvas.lists().empty());
-    }
-
-    void canvasDemoAnswersBoardsFromTheSampleSet()
-    {
-        std::unique_ptr<MacCanvas> canvas(MacCanvas::demo([](const CanvasRef &ref, const QString &file) -> std::optional<CanvasBoardFile> {
-            if (file != QStringLiteral("R1A \u00B7 Hero.html"))
-                return std::nullopt;
-            CanvasBoardFile b;
-            b.id = QStringLiteral("demo");
-            b.cwd = ref.cwd;
-            b.file = file;
-            b.html = QStringLiteral("<p>Hero</p>");
-            return b;
-        }));
-        QVERIFY(canvas->isDemo());
-        QVERIFY(canvas->isOffered());
-        QVERIFY(canvas->offersSeveral());
-        int sent = 0;
-        canvas->send = [&](const ClientFrame &) { ++sent; };
-        const CanvasRef site {QStringLiteral("/p/site"), {}, {}};
-        QCOMPARE(resultOf(canvas->board(site, QString::fromUtf8("R1A \u00B7 Hero.html"))).value()->html, QStringLiteral("<p>Hero</p>"));
-        QCOMPARE(resultOf(canvas->board(site, QStringLiteral("gone.html"))).sentence(), QStringLiteral("That board is not there any more."));
-        QCOMPARE(sent, 0);
     }
 
     void canvasRefusalsByRef_data()
@@ -335,7 +289,7 @@ private slots:
         QCOMPARE(publishing.pendingCount(), size_t(0));
 
         QSignalSpy links(&publishing, &MacPublishing::linksChanged);
-        const auto sample = MacPublishing::demoLinks();
+        const auto sample = DemoCanvas::publishedLinks(QDateTime::currentDateTimeUtc());
         publishing.received(PublishedList {.id = QStringLiteral("pub_2"), .links = sample});
         publishing.received(PublishedList {.id = std::nullopt, .links = sample});
         QCOMPARE(links.count(), 1);
@@ -345,34 +299,6 @@ private slots:
         publishing.setOffered(false);
         QVERIFY(!publishing.links());
         QCOMPARE(wire.sent.size(), size_t(2));
-    }
-
-    void publishingDemoWorksOnItsOwnList()
-    {
-        MacPublishing publishing;
-        int sent = 0;
-        publishing.send = [&](const ClientFrame &) { ++sent; };
-        publishing.setDemo(true);
-        publishing.setOffered(true);
-        const QDateTime now = QDateTime::fromSecsSinceEpoch(1791100000, Qt::UTC);
-        publishing.setLinks(MacPublishing::demoLinks(now));
-        const auto links = *publishing.links();
-        QCOMPARE(links.size(), size_t(2));
-        QCOMPARE(links[0].state, PublishState::live);
-        QCOMPARE(links[0].boards, 3);
-        QCOMPARE(links[0].updated, now.addSecs(-120));
-        QCOMPARE(links[1].state, PublishState::failed);
-        QCOMPARE(links[1].expires, std::optional<QDateTime>(now.addSecs(5 * 86400)));
-        QCOMPARE(links[1].error, std::optional<QString>(QStringLiteral("The share host did not answer. Trying again in a minute.")));
-        for (const auto &l : links) {
-            QCOMPARE(l.token.size(), 16);
-            QVERIFY(l.url.path().startsWith(QLatin1StringView("/c/")));
-            QVERIFY(!l.comments);
-        }
-        const auto left = resultOf(publishing.unpublish(links[0].token));
-        QCOMPARE(left.value()->size(), size_t(1));
-        QCOMPARE(publishing.links()->size(), size_t(1));
-        QCOMPARE(sent, 0);
     }
 
     // ---- comments --------------------------------------------------------------------------
@@ -414,33 +340,6 @@ private slots:
         const auto e = errorFrame("{'type':'error','code':'internal','message':'Names are at most 40 letters.','ref':'owner.name','id':'cm_1'}");
         QVERIFY(comments.refused(e.ref, e.id, e.message));
         QCOMPARE(resultOf(name).sentence(), QStringLiteral("Names are at most 40 letters."));
-    }
-
-    void commentsDemoAnswersLocally()
-    {
-        const QDateTime now = QDateTime::fromSecsSinceEpoch(1791100000, Qt::UTC);
-        const auto threads = MacComments::demoThreads(now, {QString::fromUtf8("R1A \u00B7 Home.html"), QString::fromUtf8("R1B \u00B7 Pricing.html")});
-        QCOMPARE(threads.size(), size_t(1));
-        const QString token = threads.begin()->first;
-        QCOMPARE(token, MacPublishing::demoLinks(now).front().token);
-        const auto &list = threads.begin()->second;
-        QCOMPARE(list.size(), size_t(3));
-        QCOMPARE(list[0].comments.size(), size_t(3));
-        QCOMPARE(list[0].unread, 1);
-        QCOMPARE(list[0].anchor.board()->file, QString::fromUtf8("R1A \u00B7 Home.html"));
-        QCOMPARE(list[1].anchor.board()->file, QString::fromUtf8("R1B \u00B7 Pricing.html"));
-        QVERIFY(list[2].resolved);
-        QVERIFY(list[2].resolvedBy && list[2].resolvedBy->owner);
-
-        std::unique_ptr<MacComments> demo(MacComments::demo(threads, QStringLiteral("Robin Vale")));
-        int sent = 0;
-        demo->send = [&](const ClientFrame &) { ++sent; };
-        const auto replied = resultOf(demo->reply(token, list[0].id, QStringLiteral("On it.")));
-        QCOMPARE(replied.value()->at(0).comments.back().text, QStringLiteral("On it."));
-        QCOMPARE(replied.value()->at(0).comments.back().author.name, QStringLiteral("Robin Vale"));
-        QCOMPARE(replied.value()->at(0).unread, 0);
-        QCOMPARE(resultOf(demo->setOwnerName(QStringLiteral(" \tRobin\t "))).value()->size(), 5);
-        QCOMPARE(sent, 0);
     }
 
     // ---- plans -----------------------------------------------------------------------------
@@ -501,22 +400,6 @@ private slots:
 
         plans.forget(QStringLiteral("qv-a"));
         QVERIFY(plans.files().empty());
-    }
-
-    void plansDemoHoldsItsFilesAndSendsNothing()
-    {
-        std::unique_ptr<MacPlans> plans(MacPlans::demo({planOf(QStringLiteral("qv-a"), PlanFile::Author::agent, QStringLiteral("one")),
-            planOf(QStringLiteral("qv-a"), PlanFile::Author::agent, QStringLiteral("two"))}));
-        int sent = 0;
-        plans->send = [&](const ClientFrame &) { ++sent; };
-        plans->isConnected = [] { return true; };
-        QVERIFY(plans->isDemo());
-        QVERIFY(plans->isOffered());
-        QCOMPARE(plans->files().at(QStringLiteral("qv-a")).text, QStringLiteral("two"));
-        plans->follow(QStringLiteral("qv-a"));
-        plans->write(QStringLiteral("three"), QStringLiteral("qv-a"));
-        QCOMPARE(plans->files().at(QStringLiteral("qv-a")).text, QStringLiteral("three"));
-        QCOMPARE(sent, 0);
     }
 
     // ---- changes ---------------------------------------------------------------------------
@@ -595,24 +478,6 @@ private slots:
         QCOMPARE(changes.refusals().begin()->first, filedUnder);
     }
 
-    void changesDemoIsFrozen()
-    {
-        ChangesList list;
-        list.sessionId = QStringLiteral("qv-site");
-        FileDiff diff;
-        diff.sessionId = QStringLiteral("qv-site");
-        diff.path = QStringLiteral("src/brand/held.ts");
-        std::unique_ptr<MacChanges> changes(MacChanges::demo({list}, {diff}));
-        int sent = 0;
-        changes->send = [&](const ClientFrame &) { ++sent; };
-        QVERIFY(changes->isDemo());
-        QVERIFY(changes->isOffered());
-        QCOMPARE(changes->lists().size(), size_t(1));
-        QCOMPARE(changes->diffs().count(MacChanges::DiffKey {QStringLiteral("qv-site"), QStringLiteral("src/brand/held.ts"), {}}), size_t(1));
-        changes->request(ClientFrame::GitPush {.sessionId = QStringLiteral("qv-site")}, QStringLiteral("qv-site"));
-        QCOMPARE(sent, 0);
-    }
-
     // ---- command-center thread -------------------------------------------------------------
 
     void threadIsAskedForOnEveryOfferingWelcomeAndClearedWithoutIt()
@@ -680,43 +545,6 @@ private slots:
         QCOMPARE(thread.says().empty(), ref == QLatin1StringView("talk.say"));
     }
 
-    void threadDemoAnswersTypedWordsAfterItsPause()
-    {
-        CommandCenterEntry first;
-        first.id = QStringLiteral("demo-t1");
-        first.kind = QStringLiteral("you");
-        int replies = 0;
-        std::unique_ptr<MacCommandCenterThread> thread(MacCommandCenterThread::demo({first}, QStringLiteral("demo"),
-            [&](const QDateTime &at) {
-                ++replies;
-                CommandCenterEntry e;
-                e.id = QStringLiteral("demo-reply-1");
-                e.at = at;
-                e.kind = QStringLiteral("it");
-                e.text = QStringLiteral("This is the demo.");
-                return e;
-            },
-            30ms));
-        int sent = 0;
-        thread->send = [&](const ClientFrame &) { ++sent; };
-        QVERIFY(thread->isDemo());
-        QVERIFY(thread->isOffered());
-        QCOMPARE(thread->macId(), QStringLiteral("demo"));
-        QCOMPARE(thread->agent(), std::optional<AgentKind>(AgentKind::claude()));
-        QCOMPARE(thread->date(), std::optional<QString>(QDate::currentDate().toString(Qt::ISODate)));
-
-        QCOMPARE(thread->say(QStringLiteral("Which one is stuck?"), QStringLiteral("s-9")), std::optional<QString>(QStringLiteral("s-9")));
-        QCOMPARE(thread->entries().size(), size_t(2));
-        QCOMPARE(thread->entries().back().kind, QStringLiteral("you"));
-        QVERIFY(thread->says().empty());
-        QVERIFY(thread->isBusy());
-        QCOMPARE(replies, 0);
-        QTRY_COMPARE(thread->entries().size(), size_t(3));
-        QCOMPARE(thread->entries().back().kind, QStringLiteral("it"));
-        QVERIFY(!thread->isBusy());
-        QCOMPARE(sent, 0);
-    }
-
     // ---- highlights ------------------------------------------------------------------------
 
     void highlightPicturesComeFromTheServiceAndStayOnDisk()
@@ -772,7 +600,7 @@ private slots:
         QVERIFY(!highlights.refused(QStringLiteral("highlights"), std::nullopt, QStringLiteral("Gone.")));
 
         auto lost = highlights.fetch(QStringLiteral("h-2"));
-        highlights.failAll();
+        highlights.connectionLost();
         QCOMPARE(resultOf(lost), std::optional<QByteArray>());
         // Nothing is remembered of a failed load: the next fetch asks again.
         auto again = highlights.fetch(QStringLiteral("h-2"));
@@ -783,15 +611,7 @@ private slots:
 
     void highlightBoardsComeThroughTheBoardLoader()
     {
-        std::unique_ptr<MacHighlights> highlights(MacHighlights::demo([](const QString &id) -> std::optional<QByteArray> {
-            if (id == QLatin1StringView("h-demo-s1"))
-                return QByteArray("png");
-            return std::nullopt;
-        }));
-        QVERIFY(highlights->isOffered());
-        QCOMPARE(resultOf(highlights->fetch(QStringLiteral("h-demo-s1"))), std::optional<QByteArray>("png"));
-        QCOMPARE(resultOf(highlights->fetch(QStringLiteral("unknown"))), std::optional<QByteArray>());
-
+        std::unique_ptr<MacHighlights> highlights(new MacHighlights(HighlightCache(QString())));
         int asked = 0;
         highlights->board = [&](const CanvasRef &ref, const QString &file) {
             ++asked;

@@ -1,10 +1,12 @@
-// The request path the feature clients share: readiness, request ids, answers matched by id,
-// refusals, a lost connection and no answer, with the sentences the person reads.
+// The request path the feature clients share through their base: readiness, request ids,
+// answers matched by id, refusals, a lost connection and no answer, with the sentences the
+// person reads.
 
 #include "ClientWire.h"
 
 #include "Features/Canvas/Model/MacCanvas.h"
 #include "Features/Comments/Model/MacComments.h"
+#include "Features/Highlights/Model/MacHighlights.h"
 #include "Features/Publishing/Model/MacPublishing.h"
 #include "Features/Voice/Model/MacVoiceKeys.h"
 
@@ -28,8 +30,11 @@ struct Probe {
     // Starts one request; the status function answers nothing while it waits, an empty text
     // on success and the failure's sentence otherwise.
     std::function<std::function<std::optional<QString>()>()> request;
+    // One request of every kind the client waits an answer for, each in a table of its own
+    // where the client keeps several.
+    std::function<std::vector<std::function<std::optional<QString>()>>()> everyKind;
     std::function<bool(std::optional<QString>, std::optional<QString>, QString)> refused;
-    std::function<void()> failAll;
+    std::function<void()> loseConnection;
     std::function<void(const QString &id)> answer;
     std::function<void(std::chrono::milliseconds)> setTimeout;
     // The request id of the last frame sent.
@@ -55,8 +60,12 @@ Probe makeProbe(const QString &kind)
         p.wire->attach(*c);
         p.offer = [c](bool on) { c->setOffered(on); };
         p.request = [c] { return statusOf(c->token(QStringLiteral("openai"), QStringLiteral("talk"))); };
+        p.everyKind = [c] {
+            return std::vector {statusOf(c->token(QStringLiteral("openai"), QStringLiteral("talk"))),
+                statusOf(c->setKey(QStringLiteral("sk-1"), QStringLiteral("openai")))};
+        };
         p.refused = [c](auto ref, auto id, QString m) { return c->refused(ref, id, m); };
-        p.failAll = [c] { c->failAll(); };
+        p.loseConnection = [c] { c->connectionLost(); };
         p.answer = [c](const QString &id) {
             c->received(VoiceToken {.id = id, .provider = QStringLiteral("openai"), .use = QStringLiteral("talk"),
                 .token = QStringLiteral("ek_1"), .expiresAt = QDateTime::currentDateTimeUtc().addSecs(60), .once = true});
@@ -69,8 +78,13 @@ Probe makeProbe(const QString &kind)
         p.wire->attach(*c);
         p.offer = [c](bool on) { c->setOffered(on, on); };
         p.request = [c] { return statusOf(c->board(CanvasRef {QStringLiteral("/p/site"), {}, {}}, QStringLiteral("R1A \u00B7 Home.html"))); };
+        p.everyKind = [c] {
+            const CanvasRef site {QStringLiteral("/p/site"), QStringLiteral("g-1"), QStringLiteral("canvas-1")};
+            return std::vector {statusOf(c->board(site, QStringLiteral("R1A \u00B7 Home.html"))), statusOf(c->list(site)),
+                statusOf(c->canvases(site.cwd, *site.group))};
+        };
         p.refused = [c](auto ref, auto id, QString m) { return c->refused(ref, id, m); };
-        p.failAll = [c] { c->failAll(); };
+        p.loseConnection = [c] { c->connectionLost(); };
         p.answer = [c](const QString &id) {
             c->received(CanvasBoardFile {.id = id, .cwd = QStringLiteral("/p/site"), .group = {}, .canvas = {},
                 .file = QStringLiteral("R1A \u00B7 Home.html"), .html = QStringLiteral("<p>hi</p>"),
@@ -84,8 +98,13 @@ Probe makeProbe(const QString &kind)
         p.wire->attach(*c);
         p.offer = [c](bool on) { c->setOffered(on); };
         p.request = [c] { return statusOf(c->unpublish(QStringLiteral("k7Qm2xVb9TfR4sLd"))); };
+        p.everyKind = [c] {
+            return std::vector {statusOf(c->unpublish(QStringLiteral("k7Qm2xVb9TfR4sLd"))),
+                statusOf(c->publishCanvas(QStringLiteral("/p/site"), {}, {}, PublishScope::newest, std::nullopt, false)),
+                statusOf(c->publishPlan(QStringLiteral("qv-a"), std::nullopt, false))};
+        };
         p.refused = [c](auto ref, auto id, QString m) { return c->refused(ref, id, m); };
-        p.failAll = [c] { c->failAll(); };
+        p.loseConnection = [c] { c->connectionLost(); };
         p.answer = [c](const QString &id) { c->received(PublishedList {.id = id, .links = {}}); };
         p.setTimeout = [c](auto t) { c->setAnswerTimeout(t); };
         p.lastId = [w = p.wire.get()] { return w->sent.back().as<ClientFrame::PublishRemove>()->id; };
@@ -95,11 +114,31 @@ Probe makeProbe(const QString &kind)
         p.wire->attach(*c);
         p.offer = [c](bool on) { c->setOffered(on); };
         p.request = [c] { return statusOf(c->reply(QStringLiteral("tok"), QStringLiteral("t1"), QStringLiteral("Thanks!"))); };
+        p.everyKind = [c] {
+            return std::vector {statusOf(c->reply(QStringLiteral("tok"), QStringLiteral("t1"), QStringLiteral("Thanks!"))),
+                statusOf(c->resolve(QStringLiteral("tok"), QStringLiteral("t1"), true)), statusOf(c->setOwnerName(QStringLiteral("Robin")))};
+        };
         p.refused = [c](auto ref, auto id, QString m) { return c->refused(ref, id, m); };
-        p.failAll = [c] { c->failAll(); };
+        p.loseConnection = [c] { c->connectionLost(); };
         p.answer = [c](const QString &id) { c->received(CommentsList {.id = id, .token = QStringLiteral("tok"), .threads = {}, .error = {}}); };
         p.setTimeout = [c](auto t) { c->setAnswerTimeout(t); };
         p.lastId = [w = p.wire.get()] { return w->sent.back().as<ClientFrame::CommentReply>()->id; };
+    } else if (kind == QLatin1StringView("highlights")) {
+        auto *c = new MacHighlights(HighlightCache(QString()));
+        p.client.reset(c);
+        p.wire->attach(*c);
+        p.offer = [c](bool on) { c->setOffered(on); };
+        p.loseConnection = [c] { c->connectionLost(); };
+        p.setTimeout = [c](auto t) { c->setAnswerTimeout(t); };
+        // A picture that cannot be had is simply missing: its status is its absence.
+        p.everyKind = [c] {
+            const QFuture<MacHighlights::Picture> picture = c->fetch(QStringLiteral("h-1"));
+            return std::vector<std::function<std::optional<QString>()>> {[picture]() -> std::optional<QString> {
+                if (!picture.isFinished())
+                    return std::nullopt;
+                return picture.result() ? QString() : QStringLiteral("no picture");
+            }};
+        };
     } else {
         qFatal("unknown client");
     }
@@ -264,7 +303,7 @@ private slots:
         const QString secondId = p.lastId();
         // The name is the one of the moment of the loss.
         p.wire->name = QStringLiteral("Studio Mini");
-        p.failAll();
+        p.loseConnection();
         QCOMPARE(first(), std::optional<QString>(QStringLiteral("Not connected to Studio Mini.")));
         QCOMPARE(second(), std::optional<QString>(QStringLiteral("Not connected to Studio Mini.")));
         // A late answer resumes nothing twice.
@@ -307,6 +346,47 @@ private slots:
         QCOMPARE(p.lastId(), first);
         p.request();
         QCOMPARE(p.lastId(), second);
+    }
+
+    void lossEndsEveryKindOfWaitingRequest_data()
+    {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<QString>("sentence");
+        for (const QString &c : kClients)
+            QTest::newRow(qPrintable(c)) << c << "Not connected to Studio Mini.";
+        QTest::newRow("highlights") << "highlights" << "no picture";
+    }
+    void lossEndsEveryKindOfWaitingRequest()
+    {
+        QFETCH(QString, client);
+        QFETCH(QString, sentence);
+        Probe p = makeProbe(client);
+        p.offer(true);
+        const auto waiting = p.everyKind();
+        for (const auto &status : waiting)
+            QCOMPARE(status(), std::nullopt);
+        p.wire->name = QStringLiteral("Studio Mini");
+        p.loseConnection();
+        for (const auto &status : waiting)
+            QCOMPARE(status(), std::optional<QString>(sentence));
+        // The connection's waits are over: another loss finds nothing to end.
+        p.loseConnection();
+    }
+
+    void noAnswerNamesTheComputerAsItWasWhenAsked_data() { lossEndsEveryKindOfWaitingRequest_data(); }
+    void noAnswerNamesTheComputerAsItWasWhenAsked()
+    {
+        QFETCH(QString, client);
+        QFETCH(QString, sentence);
+        Probe p = makeProbe(client);
+        p.setTimeout(20ms);
+        p.offer(true);
+        const auto waiting = p.everyKind();
+        // Renamed while the requests wait: the sentence names the computer that was asked.
+        p.wire->name = QStringLiteral("Studio Mini");
+        const QString noAnswer = sentence == QLatin1StringView("no picture") ? sentence : QStringLiteral("Studio did not answer.");
+        for (const auto &status : waiting)
+            QTRY_COMPARE(status(), std::optional<QString>(noAnswer));
     }
 
     void voiceTokenIdsAreUpperCaseUuids()

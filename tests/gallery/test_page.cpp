@@ -7,6 +7,7 @@
 #include "App/WorkspaceView.h"
 #include "Features/Gallery/Views/ComponentGallery.h"
 #include "Features/Gallery/Views/ComponentSample.h"
+#include "LinkClients/DemoLink.h"
 #include "TestArtifacts.h"
 #include "TestAppState.h"
 #include "UI/Appearance.h"
@@ -143,7 +144,7 @@ private slots:
         QTRY_VERIFY(gallery->isVisible() && gallery->samples() && gallery->link());
         const QDateTime firstNow = gallery->samples()->now;
         QPointer<MacLink> firstLink = gallery->link();
-        QVERIFY(gallery->link()->isDemo());
+        QVERIFY(isDemoLink(gallery->link()));
 
         QAction *close = running.menuItem(u"Close Component Gallery"_s);
         QVERIFY(close);

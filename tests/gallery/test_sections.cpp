@@ -463,7 +463,9 @@ private slots:
         QCOMPARE(galleryPastTen().split(u'\n').size(), 14);
         QVERIFY(!galleryPastTen().endsWith(u'\n'));
         QCOMPARE(galleryDemoThread(), galleryDemoThread());
-        QVERIFY(galleryDemoThread()->isDemo());
+        // The sample computer answers it.
+        QVERIFY(galleryDemoThread()->isOffered());
+        QCOMPARE(galleryDemoThread()->macId(), u"demo"_s);
 
         QWidget window;
         auto *section = makeGalleryTypedCommandCenter(kNow, &window);

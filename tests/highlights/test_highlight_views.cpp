@@ -10,6 +10,7 @@
 #include "Features/Highlights/Views/HighlightBlocks.h"
 #include "Features/Highlights/Views/HighlightTiles.h"
 #include "Features/Highlights/Views/HighlightViewer.h"
+#include "LinkClients/DemoResponder.h"
 #include "UI/Appearance.h"
 #include "UI/Captions.h"
 #include "UI/Typography.h"
@@ -84,12 +85,21 @@ std::vector<HighlightTile> mixed(int n)
 
 const QColor kColours[] = {QColor(0x5B9CF6), QColor(0x4CC38A), QColor(0xE5676B), QColor(0xF0B341), QColor(0xA493F0)};
 
+// A client over the user's picture cache that the sample computer answers, with a picture drawn
+// for each id.
 MacHighlights *demoClient(QObject *parent)
 {
-    return MacHighlights::demo([](const QString &id) -> MacHighlights::Picture {
+    auto *client = new MacHighlights(HighlightCache(), parent);
+    PairedDaemon computer;
+    computer.id = QStringLiteral("demo");
+    computer.name = QStringLiteral("Demo Mac");
+    auto *sample = new DemoResponder(computer, LinkClock::system(), client);
+    sample->setPictures([](const QString &id) -> MacHighlights::Picture {
         const int n = id.mid(1).toInt();
         return jpeg(1600, 1000, kColours[size_t(n) % 5]);
-    }, parent);
+    });
+    sample->serve(*client);
+    return client;
 }
 
 // A board in its own words: green, with a blue block in its bottom-right quarter of a quarter

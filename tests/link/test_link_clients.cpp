@@ -21,13 +21,13 @@ namespace {
 
 // A made-up feature's client: the latest plan text of each session, kept apart from the plans
 // feature's own client.
-class PlanNotes : public QObject, public LinkClient {
+class PlanNotes : public LinkClient {
     Q_OBJECT
 
 public:
-    using QObject::QObject;
+    // Its requests wait for no answer.
+    PlanNotes() : LinkClient(QStringLiteral("note_"), std::chrono::milliseconds::zero(), nullptr) {}
 
-    LinkChannel channel;
     bool offers = false;
     int welcomes = 0;
     std::map<QString, QString> texts;
@@ -35,7 +35,6 @@ public:
     std::set<QString> gone;
     int losses = 0;
 
-    void attached(const LinkChannel &c) override { channel = c; }
     bool receive(const DaemonFrame &frame) override
     {
         const auto *plan = frame.as<DaemonFrame::Plan>();
@@ -67,7 +66,9 @@ public:
         gone.insert(sessionId);
         emit changed();
     }
-    void connectionLost() override { ++losses; }
+
+protected:
+    void dropConnectionState() override { ++losses; }
 
 signals:
     void changed();
@@ -108,18 +109,18 @@ private slots:
         QCOMPARE(notes->parent(), &link);
         QCOMPARE(link.client<PlanNotes>(), notes);
         QVERIFY(!link.client<MacPlans>());
-        QCOMPARE(notes->channel.computerId, QStringLiteral("studio"));
-        QCOMPARE(notes->channel.computerName(), QStringLiteral("Studio"));
-        QVERIFY(!notes->channel.isConnected());
+        QCOMPARE(notes->macId(), QStringLiteral("studio"));
+        QCOMPARE(notes->mac(), QStringLiteral("Studio"));
+        QVERIFY(!notes->isConnected());
 
         link.connect();
         QVERIFY(waitConnected(link));
         QTRY_COMPARE(notes->welcomes, 1);
         QVERIFY(notes->offers);
-        QVERIFY(notes->channel.isConnected());
+        QVERIFY(notes->isConnected());
 
         // What the client sends goes to the service through the link.
-        notes->channel.send(ClientFrame::PlanSubscribe {QStringLiteral("s2")});
+        notes->send(ClientFrame::PlanSubscribe {QStringLiteral("s2")});
         QTRY_COMPARE(m_service->received(QStringLiteral("plan.subscribe")).size(), 1);
         QCOMPARE(m_service->received(QStringLiteral("plan.subscribe")).first().toObject().value(QLatin1String("sessionId")).toString(),
                  QStringLiteral("s2"));
@@ -140,7 +141,7 @@ private slots:
         auto *second = new PlanNotes;
         link.attach(second);
         QCOMPARE(link.client<PlanNotes>(), second);
-        QVERIFY(second->channel.isConnected());
+        QVERIFY(second->isConnected());
 
         m_service->drop();
         QTRY_COMPARE(second->losses, 1);

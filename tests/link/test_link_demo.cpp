@@ -1,5 +1,5 @@
-// A demo link: connected to nothing, answering from its sample data with the link's own
-// bookkeeping (pauses on the link's clock, local changes of sessions, prompts and lists).
+// A demo link: served by the sample computer in place of a service, so that the link's own
+// bookkeeping applies its answers (pauses on the link's clock, sessions, prompts and lists).
 
 #include "LinkClients/DemoData.h"
 #include "LinkClients/DemoLink.h"
@@ -30,10 +30,10 @@ private:
     }
 
 private slots:
-    void bornConnectedToNothing()
+    void bornConnectedToTheSampleComputer()
     {
         auto link = demoLink();
-        QVERIFY(link->isDemo());
+        QVERIFY(isDemoLink(link.get()));
         QVERIFY(link->isConnected());
         QCOMPARE(link->connectionState().daemon->version, QStringLiteral("demo"));
         QVERIFY(link->hasListed());
@@ -42,16 +42,20 @@ private slots:
         QVERIFY(!link->connection());
         QVERIFY(!link->hasEventLoop());
         QCOMPARE(link->preferredRoute(), ConnectionRoute::Kind::lan);
-        QVERIFY(!link->enqueue(link->sessions().front().id, QStringLiteral("hello")));
+        // Typed words go to the sample computer at once: nothing waits in the outbox.
+        QVERIFY(link->enqueue(link->sessions().front().id, QStringLiteral("hello")));
         QVERIFY(link->outbox().prompts.empty());
     }
 
     void answersAPromptLocally()
     {
         auto link = demoLink();
-        QVERIFY(!link->prompts().all.empty());
-        Prompt plan = link->prompts().all.front();
-        plan.kind = Prompt::Kind::plan;
+        std::optional<Prompt> found;
+        for (const Prompt &p : link->prompts().all)
+            if (p.kind == Prompt::Kind::plan)
+                found = p;
+        QVERIFY(found);
+        const Prompt plan = *found;
         QVERIFY(link->answer(plan, false));
         QVERIFY(link->answering().empty());
         QVERIFY(link->receipt());

@@ -126,7 +126,7 @@ private slots:
     {
         Session gone = session(QStringLiteral("qv-web-terminal"), QStringLiteral("g"), SessionStatus::gone);
         m_local->setSortedSessions({session(QStringLiteral("a"), QStringLiteral("g")), gone});
-        m_local->setDemoState(DaemonInfo {});
+        m_local->setConnectedTo(DaemonInfo {});
         state().terminals()->newTerminal(QStringLiteral("g"));
         QCOMPARE(m_local->pendingCreateId(), std::optional<QString>(QStringLiteral("qv-web-terminal")));
         QVERIFY(tabsOf().isEmpty());
@@ -222,7 +222,7 @@ private slots:
                 views.back()->resize(100, height / 3 + (QLatin1String(id) == QLatin1String("t1") ? height % 3 : 0));
                 state().terminals()->toolboxTerminals()->registerView(views.back().get(), QStringLiteral("g"), QString::fromLatin1(id), nullptr);
             }
-        m_local->setDemoState(DaemonInfo {});
+        m_local->setConnectedTo(DaemonInfo {});
         QSignalSpy beeps(state().terminals(), &TerminalsController::splitRefused);
         state().terminals()->splitTerminal(terminal(QStringLiteral("t1")), QStringLiteral("g"), std::nullopt);
         QCOMPARE(beeps.size(), refused ? 1 : 0);
@@ -253,7 +253,7 @@ private slots:
         QFETCH(QStringList, tabs);
         m_local->setSortedSessions(sessions(listed));
         if (connected)
-            m_local->setDemoState(DaemonInfo {});
+            m_local->setConnectedTo(DaemonInfo {});
         openTab(panes);
         state().terminals()->reconcileTerminals();
         QCOMPARE(tabsOf(), tabs);
@@ -265,10 +265,10 @@ private slots:
     {
         auto *remote = makeLink(test::pairedRecord(QStringLiteral("far")), LinkClock::system(), m_state.get());
         remote->setSortedSessions(sessions({"a:idle", "t1:idle"}));
-        remote->setDemoState(DaemonInfo {});
+        remote->setConnectedTo(DaemonInfo {});
         state().setRemoteLinks({remote});
         m_local->setSortedSessions(sessions({"a:idle", "t1:gone"}));
-        m_local->setDemoState(DaemonInfo {});
+        m_local->setConnectedTo(DaemonInfo {});
         state().setShownComputer(QStringLiteral("far"));
         QCOMPARE(state().linkForSession(QStringLiteral("t1")), remote);
         QCOMPARE(state().linkForGroup(QStringLiteral("g")), remote);
@@ -308,7 +308,7 @@ private slots:
         if (streams)
             info.term = 1;
         m_local->setSortedSessions(sessions(listed));
-        m_local->setDemoState(info);
+        m_local->setConnectedTo(info);
         AgentCapabilities caps = AgentCapabilities::standard();
         if (!shellAgent)
             std::erase_if(caps.agents, [](const AgentInfo &a) { return a.kind == AgentKind::shell(); });

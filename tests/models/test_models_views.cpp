@@ -445,7 +445,7 @@ private slots:
             saveArtifact(&popover, QStringLiteral("models-popover-switching") + look);
             // The row being switched to is drawn anew.
             QVERIFY(picture(&popover) != idle);
-            m_clock.advance(MacLink::kDemoPause);
+            m_clock.advance(DemoResponder::pause);
             QTRY_VERIFY(!popover.switcher()->isSwitching());
             popover.switcher()->setError(QStringLiteral("Your computer did not answer."));
             QTRY_COMPARE(popover.messages().size(), 1);

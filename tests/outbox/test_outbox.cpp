@@ -23,7 +23,6 @@ struct LinkSide {
     // The connection takes frames; false models one that drops them (gone or not connected).
     bool writes = true;
     bool acknowledges = true;
-    bool demo = false;
     std::vector<ClientFrame> written;
 
     OutboxSender::Hooks hooks()
@@ -37,7 +36,6 @@ struct LinkSide {
             },
             .isConnected = [this] { return connected; },
             .acknowledgesInput = [this] { return acknowledges; },
-            .isDemo = [this] { return demo; },
         };
     }
 
@@ -578,19 +576,6 @@ private slots:
     }
 
     // ---- the sender: other rules ------------------------------------------------------------
-
-    void demoQueuesNothing()
-    {
-        ManualClock clock;
-        LinkSide link;
-        link.demo = true;
-        OutboxSender sender(link.hooks(), &clock);
-        QSignalSpy spy(&sender, &OutboxSender::outboxChanged);
-        QVERIFY(!sender.enqueue("s1", "x"));
-        QVERIFY(sender.outbox().prompts.empty());
-        QVERIFY(link.written.empty());
-        QCOMPARE(spy.count(), 0);
-    }
 
     void everyMutationNotifies()
     {

@@ -53,7 +53,6 @@ public:
                 },
                 .isConnected = [this] { return connected; },
                 .acknowledgesInput = [this] { return acknowledges; },
-                .isDemo = {},
             },
             &clock);
         terms = std::make_unique<TermStreams>(TermStreams::Hooks {

@@ -293,7 +293,7 @@ private slots:
             if (p->isVisible())
                 pane = p;
         QVERIFY(pane);
-        const auto plan = publishPlan(state()->localLink()->client<MacPublishing>(), u"s1"_s, u"Login"_s);
+        const auto plan = publishPlan(state()->localLink()->client<MacPublishing>(), u"s1"_s);
         QVERIFY(plan);
         const Posted posted = postComment(plan->url, reviewerComment(kReviewer, kComment, passageAnchor(u"one"_s, 2)));
         QCOMPARE(posted.status, 201);

@@ -117,7 +117,7 @@ private slots:
         QVERIFY(m_running->start(scripted.value(QLatin1String("sessions")).toArray()));
         m_running->window()->resize(1800, 900);
         MacLink *link = state()->localLink();
-        const std::optional<PublishedLink> plan = publishPlan(link->client<MacPublishing>(), QStringLiteral("s1"), QStringLiteral("Login"));
+        const std::optional<PublishedLink> plan = publishPlan(link->client<MacPublishing>(), QStringLiteral("s1"));
         QVERIFY(plan);
         m_plan = *plan;
     }

@@ -1,7 +1,8 @@
-// The texts of the publishing views, and the publishing client in demo mode.
+// The texts of the publishing views, and the publishing client answered by the sample computer.
 
 #include "Features/Publishing/Model/MacPublishing.h"
 #include "Features/Publishing/Model/PublishWording.h"
+#include "LinkClients/DemoResponder.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -277,24 +278,34 @@ private slots:
         client.isConnected = [] { return true; };
         client.setOffered(false);
         sent = 0;
-        auto old = client.publishPlan(QStringLiteral("qv-1"), QStringLiteral("t"), PublishExpiry::sevenDays, true);
+        auto old = client.publishPlan(QStringLiteral("qv-1"), PublishExpiry::sevenDays, true);
         QCOMPARE(old.result().sentence(), QStringLiteral("Update Quorvel on Studio: run quorvel update there."));
         QCOMPARE(sent, 0);
         QCOMPARE(client.requests(), qint64(0));
     }
 
-    // ---- demo client ---------------------------------------------------------------------
+    // ---- the sample computer -----------------------------------------------------------
 
-    void demoPublishesInPlaceOrUnderANewToken()
+    void sampleComputerPublishesInPlaceOrUnderANewToken()
     {
         MacPublishing client;
-        client.setDemo(true);
-        client.setOffered(true);
-        client.setLinks(MacPublishing::Links {});
-        int sent = 0;
-        client.send = [&](const ClientFrame &) { ++sent; };
+        PairedDaemon computer;
+        computer.id = QStringLiteral("demo");
+        computer.name = QStringLiteral("Demo Mac");
+        auto *sample = new DemoResponder(computer, LinkClock::system(), &client);
+        sample->setPublishedLinks({});
+        sample->serve(client);
+        QVERIFY(client.isOffered());
+        QCOMPARE(client.links()->size(), size_t(0));
+        // Each request goes out as it would to a service, and its answer comes back at once.
+        QStringList sent;
+        client.send = [&sent, inner = client.send](const ClientFrame &frame) {
+            sent << frame.type();
+            inner(frame);
+        };
         auto first = client.publishCanvas(QStringLiteral("/home/ada/site/"), std::nullopt, std::nullopt, PublishScope::newest, std::nullopt, false);
         QVERIFY(first.isFinished() && first.result().ok());
+        QCOMPARE(sent, QStringList({QStringLiteral("publish.canvas")}));
         QCOMPARE(client.links()->size(), size_t(1));
         const PublishedLink made = client.links()->front();
         QCOMPARE(made.folder, QStringLiteral("/home/ada/site/.quorvel/canvas"));
@@ -316,14 +327,14 @@ private slots:
         QCOMPARE(client.links()->front().folder, made.folder);
         QVERIFY(client.links()->front().token != made.token);
 
-        client.publishPlan(QStringLiteral("qv-1"), QStringLiteral("The plan"), PublishExpiry::thirtyDays, false);
+        // A plan of no session the sample computer knows is named as the window names one.
+        client.publishPlan(QStringLiteral("qv-1"), PublishExpiry::thirtyDays, false);
         QCOMPARE(client.links()->front().kind, QStringLiteral("plan"));
-        QCOMPARE(client.links()->front().title, QStringLiteral("The plan"));
+        QCOMPARE(client.links()->front().title, QStringLiteral("Plan"));
         QVERIFY(client.linkForPlanSession(QStringLiteral("qv-1")));
         auto left = client.unpublish(client.links()->front().token);
         QCOMPARE(left.result().value()->size(), size_t(2));
-        QCOMPARE(sent, 0);
-        QCOMPARE(client.requests(), qint64(0));
+        QCOMPARE(client.pendingCount(), size_t(0));
     }
 };
 

@@ -273,7 +273,7 @@ private slots:
         m_context = std::make_unique<FixedPublishingContext>(m_link->client<MacPublishing>(), m_link->client<MacComments>());
         QTRY_VERIFY(publishing()->links().has_value());
 
-        auto planned = publishing()->publishPlan(QStringLiteral("qv-1"), QStringLiteral("Login plan"), std::nullopt, false);
+        auto planned = publishing()->publishPlan(QStringLiteral("qv-1"), std::nullopt, false);
         QTRY_VERIFY(planned.isFinished());
         QVERIFY(planned.result().ok());
         QCOMPARE(keysOf(m_service->received(QStringLiteral("publish.plan"))[0]), (QStringList {"id", "sessionId", "type"}));

@@ -362,7 +362,7 @@ private slots:
 
         MacPublishing *publishing = state()->localLink()->client<MacPublishing>();
         QVERIFY(publishing);
-        publishing->publishPlan(u"planner"_s, u"Plan: Login"_s, std::nullopt, false);
+        publishing->publishPlan(u"planner"_s, std::nullopt, false);
         QTRY_VERIFY_WITH_TIMEOUT(row->content().published.has_value(), 10000);
         QTRY_VERIFY(!row->globeRect().isEmpty());
         QCOMPARE(tipAt(row, row->globeRect().center().toPoint()), u"Published to a secret link"_s);

@@ -128,7 +128,7 @@ class TestShownFailures : public QObject {
     void publishWithAComment()
     {
         if (m_plan.token.isEmpty()) {
-            const auto plan = publishPlan(link()->client<MacPublishing>(), QStringLiteral("s1"), QStringLiteral("Login"));
+            const auto plan = publishPlan(link()->client<MacPublishing>(), QStringLiteral("s1"));
             QVERIFY(plan);
             m_plan = *plan;
         }
@@ -225,7 +225,7 @@ private slots:
         showPlanTab();
         QTRY_VERIFY(tabView(kPlanTab));
         QVERIFY(!tabView(kPlanTab)->content().published);
-        const auto plan = publishPlan(link()->client<MacPublishing>(), QStringLiteral("s1"), QStringLiteral("Login"));
+        const auto plan = publishPlan(link()->client<MacPublishing>(), QStringLiteral("s1"));
         QVERIFY(plan);
         m_plan = *plan;
         QTRY_VERIFY(tabView(kPlanTab)->content().published);
@@ -329,7 +329,7 @@ private slots:
     // window says so in the computer's words, and the link stays.
     void aRefusedUnpublishAfterThePopoverClosedIsSaid()
     {
-        const auto plan = publishPlan(link()->client<MacPublishing>(), QStringLiteral("s1"), QStringLiteral("Login"));
+        const auto plan = publishPlan(link()->client<MacPublishing>(), QStringLiteral("s1"));
         QVERIFY(plan);
         showPlanTab();
         PlanPublishButton *button = planPane()->bar()->publishButton();

@@ -373,7 +373,7 @@ private slots:
         QVERIFY(!MacVoiceKeys::linkKeepingKey(QStringLiteral("openai"), firstOnly));
         // After the connection is lost no list is known, so nothing holds the key.
         second.connected = true;
-        second.keys.failAll();
+        second.keys.connectionLost();
         QVERIFY(!MacVoiceKeys::places(QStringLiteral("openai"), {second.link()}).front().holdsKey);
 
         VoiceKeySlot slot {QStringLiteral("openai"), QStringLiteral("OpenAI"), [] { return std::vector<VoiceKeyLink> {}; }};

@@ -2,9 +2,7 @@
 
 #include "Protocol/Observation.h"
 
-#include <QPointer>
 #include <QRegularExpression>
-#include <QTimer>
 
 namespace quorvel {
 
@@ -31,7 +29,12 @@ bool CanvasRef::operator<(const CanvasRef &other) const
     return false;
 }
 
-MacCanvas::MacCanvas(QObject *parent) : QObject(parent) {}
+MacCanvas::MacCanvas(QObject *parent) : LinkClient(QStringLiteral("c_"), std::chrono::seconds(30), parent)
+{
+    failsOnLoss(m_pendingLists);
+    failsOnLoss(m_pendingCanvases);
+    failsOnLoss(m_pendingBoards);
+}
 
 std::optional<CanvasList> MacCanvas::listing(const CanvasRef &ref) const
 {
@@ -63,19 +66,9 @@ std::vector<CanvasBoard> MacCanvas::boards(const CanvasList &list)
     return out;
 }
 
-MacCanvas *MacCanvas::demo(DemoBoards boards, QObject *parent)
-{
-    auto *client = new MacCanvas(parent);
-    client->m_demo = boards ? std::move(boards) : DemoBoards([](const CanvasRef &, const QString &) {
-        return std::optional<CanvasBoardFile>();
-    });
-    client->setOffered(true, true);
-    return client;
-}
-
 void MacCanvas::setOffered(bool canvas, bool canvases)
 {
-    setIfChanged(m_offered, canvas, this, &MacCanvas::isOfferedChanged);
+    writeOffered(canvas);
     setIfChanged(m_several, canvas && canvases, this, &MacCanvas::offersSeveralChanged);
     if (!canvas) {
         if (!m_lists.empty()) {
@@ -84,8 +77,6 @@ void MacCanvas::setOffered(bool canvas, bool canvases)
         }
         return;
     }
-    if (m_demo)
-        return;
     // Every welcome starts the followed canvases again.
     for (const auto &entry : m_watchers) {
         if (!canvases && entry.first.group)
@@ -96,7 +87,7 @@ void MacCanvas::setOffered(bool canvas, bool canvases)
 
 void MacCanvas::follow(const CanvasRef &ref)
 {
-    if (++m_watchers[ref] == 1 && !m_demo && m_offered && isConnected())
+    if (++m_watchers[ref] == 1 && isOffered() && isConnected())
         subscribe(ref);
 }
 
@@ -110,7 +101,7 @@ void MacCanvas::unfollow(const CanvasRef &ref)
     m_watchers.erase(it);
     if (m_lists.erase(ref) > 0)
         emit listsChanged();
-    if (!m_demo && m_offered && isConnected())
+    if (isOffered() && isConnected())
         send(ClientFrame::CanvasUnsubscribe {.cwd = ref.cwd, .group = ref.group, .canvas = ref.canvas});
 }
 
@@ -119,68 +110,23 @@ void MacCanvas::subscribe(const CanvasRef &ref)
     send(ClientFrame::CanvasSubscribe {.id = nextId(), .cwd = ref.cwd, .group = ref.group, .canvas = ref.canvas});
 }
 
-std::optional<FeatureFailure> MacCanvas::unavailable() const
-{
-    if (!isConnected())
-        return Failure::notConnected(mac());
-    if (!m_offered)
-        return Failure::needsUpdate(mac());
-    return std::nullopt;
-}
-
-QString MacCanvas::nextId()
-{
-    return QStringLiteral("c_") + QString::number(++m_requests);
-}
-
-template <class T>
-void MacCanvas::expire(PendingRequests<T> &table, const QString &id)
-{
-    // The name is the one of the moment the request went out.
-    const QString name = mac();
-    QPointer<MacCanvas> self(this);
-    QTimer::singleShot(m_timeout, this, [self, &table, id, name] {
-        if (self)
-            table.finish(id, Failure::noAnswer(name));
-    });
-}
-
 QFuture<FeatureResult<CanvasBoardFile>> MacCanvas::board(const CanvasRef &ref, const QString &file)
 {
-    if (m_demo) {
-        if (auto found = m_demo(ref, file))
-            return finishedFeatureResult<CanvasBoardFile>(*found);
-        return finishedFeatureResult<CanvasBoardFile>(Failure::refused(QStringLiteral("That board is not there any more.")));
-    }
-    if (auto failure = unavailable())
-        return finishedFeatureResult<CanvasBoardFile>(*failure);
-    const QString id = nextId();
-    auto future = m_pendingBoards.add(id);
-    send(ClientFrame::CanvasBoard {.id = id, .cwd = ref.cwd, .file = file, .group = ref.group, .canvas = ref.canvas});
-    expire(m_pendingBoards, id);
-    return future;
+    return ask(m_pendingBoards, [&](const QString &id) {
+        return ClientFrame(ClientFrame::CanvasBoard {.id = id, .cwd = ref.cwd, .file = file, .group = ref.group, .canvas = ref.canvas});
+    });
 }
 
 QFuture<FeatureResult<CanvasList>> MacCanvas::list(const CanvasRef &ref)
 {
-    if (auto failure = unavailable())
-        return finishedFeatureResult<CanvasList>(*failure);
-    const QString id = nextId();
-    auto future = m_pendingLists.add(id);
-    send(ClientFrame::Canvas {.id = id, .cwd = ref.cwd, .group = ref.group, .canvas = ref.canvas});
-    expire(m_pendingLists, id);
-    return future;
+    return ask(m_pendingLists, [&](const QString &id) {
+        return ClientFrame(ClientFrame::Canvas {.id = id, .cwd = ref.cwd, .group = ref.group, .canvas = ref.canvas});
+    });
 }
 
 QFuture<FeatureResult<CanvasesList>> MacCanvas::canvases(const QString &cwd, const QString &group)
 {
-    if (auto failure = unavailable())
-        return finishedFeatureResult<CanvasesList>(*failure);
-    const QString id = nextId();
-    auto future = m_pendingCanvases.add(id);
-    send(ClientFrame::Canvases {.id = id, .cwd = cwd, .group = group});
-    expire(m_pendingCanvases, id);
-    return future;
+    return ask(m_pendingCanvases, [&](const QString &id) { return ClientFrame(ClientFrame::Canvases {.id = id, .cwd = cwd, .group = group}); });
 }
 
 void MacCanvas::received(const CanvasList &list)
@@ -227,22 +173,7 @@ bool MacCanvas::refused(const std::optional<QString> &ref, const std::optional<Q
     return false;
 }
 
-void MacCanvas::failAll()
-{
-    const Failure failure = Failure::notConnected(mac());
-    m_pendingLists.failAll(failure);
-    m_pendingBoards.failAll(failure);
-    m_pendingCanvases.failAll(failure);
-}
-
 // ---- as its link's client -------------------------------------------------------------------
-
-void MacCanvas::attached(const LinkChannel &channel)
-{
-    send = channel.send;
-    isConnected = channel.isConnected;
-    mac = channel.computerName;
-}
 
 bool MacCanvas::receive(const DaemonFrame &frame)
 {
@@ -266,14 +197,8 @@ void MacCanvas::offered(const DaemonInfo &info)
     setOffered(DaemonInfo::offers(info.canvas), DaemonInfo::offers(info.canvases));
 }
 
-void MacCanvas::sessionGone(const QString &sessionId)
-{
-    // Canvases belong to folders, not to a session.
-}
+void MacCanvas::sessionGone(const QString &sessionId) {}
 
-void MacCanvas::connectionLost()
-{
-    failAll();
-}
+void MacCanvas::dropConnectionState() {}
 
 } // namespace quorvel

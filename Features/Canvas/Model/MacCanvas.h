@@ -7,16 +7,11 @@
 #include "Features/Canvas/Model/Canvas.h"
 #include "Protocol/CanvasRecords.h"
 #include "Link/LinkClient.h"
-#include "Protocol/ClientFrame.h"
-#include "Protocol/FeatureFailure.h"
 
 #include <QFuture>
 #include <QHashFunctions>
-#include <QObject>
 #include <QString>
 
-#include <chrono>
-#include <functional>
 #include <map>
 #include <optional>
 
@@ -33,28 +28,14 @@ struct CanvasRef {
     bool operator<(const CanvasRef &other) const;
 };
 
-class MacCanvas : public QObject, public LinkClient {
+class MacCanvas : public LinkClient {
     Q_OBJECT
-    Q_PROPERTY(bool isOffered READ isOffered NOTIFY isOfferedChanged)
     Q_PROPERTY(bool offersSeveral READ offersSeveral NOTIFY offersSeveralChanged)
 
 public:
-    using Failure = FeatureFailure;
-    // Answers a board of the sample set, or nothing (demo clients only).
-    using DemoBoards = std::function<std::optional<CanvasBoardFile>(const CanvasRef &, const QString &file)>;
-
     explicit MacCanvas(QObject *parent = nullptr);
-    // A client that answers boards from the sample set and sends nothing.
-    static MacCanvas *demo(DemoBoards boards, QObject *parent = nullptr);
 
-    // Set from the link's channel; the defaults stand for a client without a link.
-    std::function<void(const ClientFrame &)> send = [](const ClientFrame &) {};
-    std::function<bool()> isConnected = [] { return false; };
-    std::function<QString()> mac = [] { return lostComputerName(); };
-
-    bool isOffered() const { return m_offered; }
     bool offersSeveral() const { return m_several; }
-    bool isDemo() const { return bool(m_demo); }
     // The welcome's canvas and canvases flags, taken together.
     void setOffered(bool canvas, bool canvases);
 
@@ -80,41 +61,30 @@ public:
     void received(const CanvasList &list);
     void received(const CanvasesList &list);
     void received(const CanvasBoardFile &board);
-    // LinkClient: the link's frames, offers, refusals, gone sessions and lost connection.
-    void attached(const LinkChannel &channel) override;
+
     bool receive(const DaemonFrame &frame) override;
     void offered(const DaemonInfo &info) override;
     bool refused(const std::optional<QString> &ref, const std::optional<QString> &id, const QString &message) override;
+    // Canvases belong to folders, not to a session.
     void sessionGone(const QString &sessionId) override;
-    void connectionLost() override;
-    // The connection is gone: every waiting request fails as not connected.
-    void failAll();
-
-    std::chrono::milliseconds answerTimeout() const { return m_timeout; }
-    void setAnswerTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
 
 signals:
-    void isOfferedChanged();
     void offersSeveralChanged();
     void listsChanged();
 
+protected:
+    // The listings stay until the next welcome follows the canvases again.
+    void dropConnectionState() override;
+
 private:
-    std::optional<Failure> unavailable() const;
-    QString nextId();
-    template <class T>
-    void expire(PendingRequests<T> &table, const QString &id);
     void subscribe(const CanvasRef &ref);
 
-    bool m_offered = false;
     bool m_several = false;
-    DemoBoards m_demo;
     std::map<CanvasRef, int> m_watchers;
     std::map<CanvasRef, CanvasList> m_lists;
     PendingRequests<CanvasList> m_pendingLists;
     PendingRequests<CanvasesList> m_pendingCanvases;
     PendingRequests<CanvasBoardFile> m_pendingBoards;
-    qint64 m_requests = 0;
-    std::chrono::milliseconds m_timeout {30000};
 };
 
 } // namespace quorvel

@@ -12,19 +12,8 @@ bool MacChanges::DiffKey::operator<(const DiffKey &other) const
     return std::tie(sessionId, path, commit) < std::tie(other.sessionId, other.path, other.commit);
 }
 
-MacChanges::MacChanges(QObject *parent) : QObject(parent) {}
-
-MacChanges *MacChanges::demo(const std::vector<ChangesList> &lists, const std::vector<FileDiff> &diffs, QObject *parent)
-{
-    auto *client = new MacChanges(parent);
-    client->m_demo = true;
-    client->m_offered = true;
-    for (const auto &l : lists)
-        client->m_lists[l.sessionId] = l;
-    for (const auto &d : diffs)
-        client->m_diffs[DiffKey::of(d)] = d;
-    return client;
-}
+// Its requests wait for no answer and carry no id.
+MacChanges::MacChanges(QObject *parent) : LinkClient(QString(), std::chrono::milliseconds::zero(), parent) {}
 
 std::optional<QString> MacChanges::lastAsked(const QString &type) const
 {
@@ -34,12 +23,12 @@ std::optional<QString> MacChanges::lastAsked(const QString &type) const
 
 void MacChanges::setOffered(bool offered)
 {
-    setIfChanged(m_offered, offered, this, &MacChanges::isOfferedChanged);
+    writeOffered(offered);
 }
 
 void MacChanges::request(const ClientFrame &frame, const QString &sessionId)
 {
-    if (!m_offered || m_demo)
+    if (!isOffered())
         return;
     if (const auto *list = frame.as<ClientFrame::Changes>()) {
         if (list->commit)
@@ -134,11 +123,6 @@ void MacChanges::reset(const QString &sessionId)
 
 // ---- as its link's client -------------------------------------------------------------------
 
-void MacChanges::attached(const LinkChannel &channel)
-{
-    send = channel.send;
-}
-
 bool MacChanges::receive(const DaemonFrame &frame)
 {
     if (const auto *f = frame.as<DaemonFrame::Changes>()) {
@@ -162,7 +146,7 @@ void MacChanges::sessionGone(const QString &sessionId)
     reset(sessionId);
 }
 
-void MacChanges::connectionLost()
+void MacChanges::dropConnectionState()
 {
     // Requests are fire-and-forget: what was cached stays until an answer replaces it.
 }

@@ -5,12 +5,9 @@
 
 #include "Protocol/ChangesRecords.h"
 #include "Link/LinkClient.h"
-#include "Protocol/ClientFrame.h"
 
-#include <QObject>
 #include <QString>
 
-#include <functional>
 #include <map>
 #include <set>
 #include <optional>
@@ -18,9 +15,8 @@
 
 namespace quorvel {
 
-class MacChanges : public QObject, public LinkClient {
+class MacChanges : public LinkClient {
     Q_OBJECT
-    Q_PROPERTY(bool isOffered READ isOffered WRITE setOffered NOTIFY isOfferedChanged)
 
 public:
     struct DiffKey {
@@ -34,15 +30,8 @@ public:
     };
 
     explicit MacChanges(QObject *parent = nullptr);
-    // Offered and frozen with the given sample lists and diffs; sends nothing.
-    static MacChanges *demo(const std::vector<ChangesList> &lists, const std::vector<FileDiff> &diffs, QObject *parent = nullptr);
 
-    // Set from the link's channel; the default stands for a client without a link.
-    std::function<void(const ClientFrame &)> send = [](const ClientFrame &) {};
-
-    bool isOffered() const { return m_offered; }
     void setOffered(bool offered);
-    bool isDemo() const { return m_demo; }
 
     const std::map<QString, ChangesList> &lists() const { return m_lists; }
     const std::map<QString, std::map<QString, std::vector<ChangedFile>>> &commitFiles() const { return m_commitFiles; }
@@ -63,26 +52,26 @@ public:
 
     void received(const ChangesList &list);
     void received(const FileDiff &diff);
-    // LinkClient: the link's frames, offers, refusals, gone sessions and lost connection.
-    void attached(const LinkChannel &channel) override;
+    void reset(const QString &sessionId);
+
     bool receive(const DaemonFrame &frame) override;
     void offered(const DaemonInfo &info) override;
     bool refused(const std::optional<QString> &ref, const std::optional<QString> &id, const QString &message) override;
+    // What was asked and kept about it goes.
     void sessionGone(const QString &sessionId) override;
-    void connectionLost() override;
-    void reset(const QString &sessionId);
 
 signals:
-    void isOfferedChanged();
     void listsChanged();
     void commitFilesChanged();
     void diffsChanged();
     void refusalsChanged();
 
+protected:
+    void dropConnectionState() override;
+
 private:
     void dropRefusal(const QString &sessionId);
 
-    bool m_offered = false;
     std::map<QString, ChangesList> m_lists;
     std::map<QString, std::map<QString, std::vector<ChangedFile>>> m_commitFiles;
     std::map<DiffKey, FileDiff> m_diffs;
@@ -95,7 +84,6 @@ private:
     std::set<QString> m_askedLists;
     std::set<std::pair<QString, QString>> m_askedCommits;
     std::set<DiffKey> m_askedDiffs;
-    bool m_demo = false;
 };
 
 } // namespace quorvel

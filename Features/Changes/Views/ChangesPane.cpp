@@ -281,8 +281,9 @@ ChangesTab::ChangesTab(MacLink *link, const QString &sessionId, ChangesHost *hos
         m_watcher->watch(link, &MacLink::sessionsChanged);
         if (MacChanges *c = link->client<MacChanges>()) {
             for (auto signal : {&MacChanges::listsChanged, &MacChanges::commitFilesChanged, &MacChanges::diffsChanged,
-                                &MacChanges::refusalsChanged, &MacChanges::isOfferedChanged})
+                                &MacChanges::refusalsChanged})
                 m_watcher->watch(c, signal);
+            m_watcher->watch(c, &MacChanges::isOfferedChanged);
         }
     }
     refresh();

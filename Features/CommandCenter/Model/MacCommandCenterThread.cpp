@@ -3,30 +3,14 @@
 #include "Protocol/Characters.h"
 #include "Protocol/Observation.h"
 
-#include <QDate>
 #include <QSet>
-#include <QTimer>
 
 #include <algorithm>
 
 namespace quorvel {
 
-MacCommandCenterThread::MacCommandCenterThread(QObject *parent) : QObject(parent) {}
-
-MacCommandCenterThread *MacCommandCenterThread::demo(std::vector<CommandCenterEntry> entries, const QString &macId,
-    DemoReply reply, std::chrono::milliseconds replyDelay, QObject *parent)
-{
-    auto *thread = new MacCommandCenterThread(parent);
-    thread->m_demo = true;
-    thread->m_offered = true;
-    thread->m_date = QDate::currentDate().toString(Qt::ISODate);
-    thread->m_entries = std::move(entries);
-    thread->m_agent = AgentKind::claude();
-    thread->macId = [macId] { return macId; };
-    thread->m_demoReply = std::move(reply);
-    thread->m_demoDelay = replyDelay;
-    return thread;
-}
+// Its words are answered by entries in the thread, whenever they come: nothing waits by id.
+MacCommandCenterThread::MacCommandCenterThread(QObject *parent) : LinkClient(QString(), std::chrono::milliseconds::zero(), parent) {}
 
 void MacCommandCenterThread::changed()
 {
@@ -41,10 +25,9 @@ void MacCommandCenterThread::setBusy(bool busy)
 
 void MacCommandCenterThread::setOffered(bool offered)
 {
-    setIfChanged(m_offered, offered, this, &MacCommandCenterThread::isOfferedChanged);
+    writeOffered(offered);
     if (offered) {
-        if (!m_demo)
-            send(ClientFrame::CommandCenterThread {});
+        send(ClientFrame::CommandCenterThread {});
         return;
     }
     setIfChanged(m_date, std::optional<QString>(), this, &MacCommandCenterThread::dateChanged);
@@ -68,7 +51,7 @@ QString MacCommandCenterThread::cleanText(const QString &words)
 
 std::optional<QString> MacCommandCenterThread::say(const QString &words, const QString &id, const QDateTime &at)
 {
-    if (!m_offered)
+    if (!isOffered())
         return std::nullopt;
     const QString text = cleanText(words);
     if (text.isEmpty())
@@ -78,33 +61,18 @@ std::optional<QString> MacCommandCenterThread::say(const QString &words, const Q
     m_says.waiting.push_back(Say {id, text, at});
     emit saysChanged();
     setIfChanged(m_problem, std::optional<QString>(), this, &MacCommandCenterThread::problemChanged);
-    if (m_demo) {
-        CommandCenterEntry mine;
-        mine.id = id;
-        mine.at = at;
-        mine.kind = QStringLiteral("you");
-        mine.text = text;
-        received(mine);
-        setBusy(true);
-        QTimer::singleShot(m_demoDelay, this, [this] {
-            if (m_demoReply)
-                received(m_demoReply(QDateTime::currentDateTimeUtc()));
-            setBusy(false);
-        });
-    } else if (isConnected()) {
+    if (isConnected())
         send(ClientFrame::CommandCenterSay {.id = id, .text = text});
-    }
     return id;
 }
 
 void MacCommandCenterThread::setAgent(const AgentKind &agent)
 {
-    if (!m_offered || m_agent == agent)
+    if (!isOffered() || m_agent == agent)
         return;
     setIfChanged(m_problem, std::optional<QString>(), this, &MacCommandCenterThread::problemChanged);
     setIfChanged(m_agent, std::optional<AgentKind>(agent), this, &MacCommandCenterThread::agentChanged);
-    if (!m_demo)
-        send(ClientFrame::CommandCenterAgent {.agent = agent});
+    send(ClientFrame::CommandCenterAgent {.agent = agent});
 }
 
 void MacCommandCenterThread::removeSay(const QString &id)
@@ -167,13 +135,6 @@ bool MacCommandCenterThread::refused(const std::optional<QString> &ref, const st
 
 // ---- as its link's client -------------------------------------------------------------------
 
-void MacCommandCenterThread::attached(const LinkChannel &channel)
-{
-    send = channel.send;
-    isConnected = channel.isConnected;
-    macId = [id = channel.computerId] { return id; };
-}
-
 bool MacCommandCenterThread::receive(const DaemonFrame &frame)
 {
     if (const auto *f = frame.as<DaemonFrame::CommandCenterThread>()) {
@@ -196,12 +157,9 @@ void MacCommandCenterThread::offered(const DaemonInfo &info)
     setOffered(DaemonInfo::offers(info.talk));
 }
 
-void MacCommandCenterThread::sessionGone(const QString &sessionId)
-{
-    // The thread is the computer's, not a session's.
-}
+void MacCommandCenterThread::sessionGone(const QString &sessionId) {}
 
-void MacCommandCenterThread::connectionLost()
+void MacCommandCenterThread::dropConnectionState()
 {
     if (isBusy())
         setBusy(false);

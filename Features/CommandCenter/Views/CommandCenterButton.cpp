@@ -167,10 +167,7 @@ void CommandCenterButton::startOrSetUp(CommandCenterController *controller, cons
 bool CommandCenterButton::startsWithoutSettings(CommandCenterController *controller)
 {
     // A demo link needs no key.
-    for (MacLink *link : controller->links())
-        if (link && link->isDemo())
-            return true;
-    return controller->keyReachable();
+    return controller->isDemo() || controller->keyReachable();
 }
 
 bool CommandCenterButton::acts(CommandCenterController *controller, bool canOpenSettings)

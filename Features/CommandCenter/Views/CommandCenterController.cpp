@@ -10,11 +10,13 @@
 #include "Features/Voice/Model/VoiceDemoScript.h"
 #include "Features/Voice/Model/VoiceNewSession.h"
 #include "Link/MacLink.h"
+#include "LinkClients/DemoLink.h"
 
 #include <QCoroFuture>
 #include <QDir>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvel {
@@ -221,10 +223,8 @@ void CommandCenterController::setConversationDollars(double dollars)
 
 bool CommandCenterController::isDemo() const
 {
-    for (MacLink *link : links())
-        if (link && link->isDemo())
-            return true;
-    return false;
+    const std::vector<MacLink *> all = links();
+    return std::any_of(all.begin(), all.end(), [](MacLink *link) { return isDemoLink(link); });
 }
 
 std::shared_ptr<const MotionClock> motionClockOf(const CommandCenterController *controller)

@@ -248,10 +248,12 @@ void CommandCenterPage::rewatchLink()
     for (auto signal : {&MacLink::sessionsChanged, &MacLink::promptsChanged, &MacLink::answeringChanged,
                         &MacLink::clientsChanged})
         m_linkWatcher->watch(link, signal);
-    if (MacCommandCenterThread *thread = link->client<MacCommandCenterThread>())
-        for (auto signal : {&MacCommandCenterThread::isOfferedChanged, &MacCommandCenterThread::isBusyChanged,
-                            &MacCommandCenterThread::entriesChanged, &MacCommandCenterThread::saysChanged})
+    if (MacCommandCenterThread *thread = link->client<MacCommandCenterThread>()) {
+        m_linkWatcher->watch(thread, &MacCommandCenterThread::isOfferedChanged);
+        for (auto signal : {&MacCommandCenterThread::isBusyChanged, &MacCommandCenterThread::entriesChanged,
+                            &MacCommandCenterThread::saysChanged})
             m_linkWatcher->watch(thread, signal);
+    }
 }
 
 void CommandCenterPage::refresh()

@@ -264,7 +264,7 @@ std::optional<QString> ConversationDetail::trashRefusal() const
 {
     if (!m_link)
         return std::nullopt;
-    if (!m_link->deletesConversations() && !m_link->isDemo())
+    if (!m_link->deletesConversations())
         return QStringLiteral("Update the Quorvel CLI to move conversations to the Trash");
     if (m_conversation.liveSessionId(m_link->sessions()))
         return QStringLiteral("End its session first");
@@ -288,9 +288,9 @@ void ConversationDetail::refresh()
     setTextLook(m_caption, ui::Typography::caption, m_error ? ui::ThemedColor(ui::Palette::gold) : ui::ThemedColor(ui::Palette::inkMuted));
     const bool connected = m_link && m_link->isConnected();
     const auto refusal = trashRefusal();
-    m_trash->setEnabled(!m_isDeleting && !m_isResuming && (connected || (m_link && m_link->isDemo())) && !refusal);
+    m_trash->setEnabled(!m_isDeleting && !m_isResuming && connected && !refusal);
     m_trash->setToolTip(ui::plainTip(refusal.value_or(QStringLiteral("Move this conversation to the Trash"))));
-    m_resume->setEnabled(!m_isResuming && !m_isDeleting && (connected || (m_link && m_link->isDemo())));
+    m_resume->setEnabled(!m_isResuming && !m_isDeleting && connected);
     static_cast<MarkedCapsule *>(m_trash)->setBusy(m_isDeleting);
     static_cast<MarkedCapsule *>(m_resume)->setBusy(m_isResuming);
     m_feedArea->setCurrentIndex(m_entries ? 1 : 0);

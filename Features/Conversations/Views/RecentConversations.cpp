@@ -266,7 +266,7 @@ void RecentConversations::open(const Conversation &conversation)
 void RecentConversations::rebuild()
 {
     MacLink *link = m_link;
-    const bool offered = link && (link->hasConversations() || link->isDemo());
+    const bool offered = link && link->hasConversations();
     setVisible(offered);
     if (!offered) {
         m_reload->stop();
@@ -390,7 +390,7 @@ void RecentConversations::showMenu(const Conversation &conversation, const QPoin
     } else {
         menu.addAction(QStringLiteral("Resume"), this, [this, conversation] { resume(conversation); });
     }
-    if (m_link->deletesConversations() || m_link->isDemo()) {
+    if (m_link->deletesConversations()) {
         menu.addSeparator();
         const QString title = live ? QStringLiteral("Move to Trash (End Its Session First)")
                               : conversation.isRunning() ? QStringLiteral("Move to Trash (Open in Another Terminal)")

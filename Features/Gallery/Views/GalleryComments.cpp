@@ -7,8 +7,8 @@
 #include "Features/Comments/Views/CommentsButton.h"
 #include "Features/Comments/Views/CommentsContext.h"
 #include "Features/Comments/Views/ShareCommentChip.h"
-#include "Features/Publishing/Model/MacPublishing.h"
 #include "Link/MacLink.h"
+#include "LinkClients/DemoData.h"
 #include "UI/Palette.h"
 
 #include <QHBoxLayout>
@@ -89,12 +89,12 @@ QWidget *threadSample(const CommentThread &thread, bool open, bool outdated, con
 
 QString galleryCommentsToken(const QDateTime &now)
 {
-    return MacPublishing::demoLinks(now).front().token;
+    return DemoCanvas::publishedLinks(now).front().token;
 }
 
 std::vector<CommentThread> galleryCommentThreads(const QDateTime &now)
 {
-    const auto threads = MacComments::demoThreads(now, sampleBoards());
+    const auto threads = DemoCanvas::commentThreads(now, sampleBoards());
     const auto it = threads.find(galleryCommentsToken(now));
     return it == threads.end() ? std::vector<CommentThread> {} : it->second;
 }
@@ -102,7 +102,7 @@ std::vector<CommentThread> galleryCommentThreads(const QDateTime &now)
 std::vector<CommentAuthor> galleryCommentReviewers(const QDateTime &now)
 {
     std::vector<CommentAuthor> out;
-    for (const auto &[token, threads] : MacComments::demoThreads(now, sampleBoards()))
+    for (const auto &[token, threads] : DemoCanvas::commentThreads(now, sampleBoards()))
         for (const CommentThread &t : threads)
             for (const ThreadComment &c : t.comments)
                 if (!c.author.owner && std::none_of(out.begin(), out.end(), [&](const CommentAuthor &a) { return a.id == c.author.id; }))
@@ -140,6 +140,9 @@ ComponentSection *makeGalleryComments(const QDateTime &now, MacLink *link, const
     section->setObjectName(u"comments"_s);
     const QString token = galleryCommentsToken(now);
     const QPointer<MacLink> guarded(link);
+    // The rows' link keeps the sample link's threads, as it does for a column that shows them.
+    if (link && link->client<MacComments>())
+        link->client<MacComments>()->follow(token);
     if (!threads.empty()) {
         const CommentThread first = threads.front();
         section->addSample(u"Thread, closed"_s, std::nullopt,
@@ -160,7 +163,7 @@ ComponentSection *makeGalleryComments(const QDateTime &now, MacLink *link, const
         QueuedShareComment queued;
         queued.thread = threads.front();
         queued.token = token;
-        queued.url = MacPublishing::demoLinks(now).front().url;
+        queued.url = DemoCanvas::publishedLinks(now).front().url;
         queued.title = u"quorvel-website"_s;
         queued.canvasFolder = u"/demo/.quorvel/canvas"_s;
         section->addSample(u"Chip in the field"_s, std::nullopt, [queued](QWidget *into) -> QWidget * {

@@ -2,6 +2,8 @@
 
 #include "Features/Publishing/Model/MacPublishing.h"
 #include "Features/Publishing/Views/PublishPopover.h"
+#include "LinkClients/DemoData.h"
+#include "LinkClients/DemoResponder.h"
 #include "UI/Appearance.h"
 #include "UI/Controls/RoundedFill.h"
 #include "UI/Palette.h"
@@ -34,13 +36,15 @@ QWidget *popoverSample(std::vector<PublishedLink> links, QWidget *into)
     auto *card = new PopoverCard(holder);
     auto *inside = new QVBoxLayout(card);
     inside->setContentsMargins(0, 0, 0, 0);
-    // The sample's own client: it lives as long as the popover and sends nothing.
+    // The sample's own client, answered by a sample computer of its own that keeps the links:
+    // both live as long as the popover.
     auto *publishing = new MacPublishing(card);
-    publishing->isConnected = [] { return false; };
-    publishing->mac = [] { return u"your computer"_s; };
-    publishing->setDemo(true);
-    publishing->setOffered(true);
-    publishing->setLinks(std::move(links));
+    PairedDaemon computer;
+    computer.id = u"gallery"_s;
+    computer.name = lostComputerName();
+    auto *sample = new DemoResponder(computer, LinkClock::system(), publishing);
+    sample->setPublishedLinks(std::move(links));
+    sample->serve(*publishing);
     const auto make = [publishing, card, inside] {
         auto *popover = new PublishPopover(publishing, u"gallery"_s, std::nullopt, galleryPublishFolder(), card);
         inside->addWidget(popover);
@@ -76,7 +80,7 @@ PublishedLink galleryPublishLink(const QDateTime &now, PublishState state, qint6
     l.cwd = kCwd;
     l.folder = galleryPublishFolder();
     l.title = kCwd.section(u'/', -1);
-    l.url = QUrl(MacPublishing::demoShareBase + u"/c/"_s + l.token);
+    l.url = QUrl(DemoCanvas::shareBase() + u"/c/"_s + l.token);
     l.scope = PublishScope::newest;
     l.expiry = expires ? PublishExpiry::sevenDays : PublishExpiry::never;
     l.expires = expires;

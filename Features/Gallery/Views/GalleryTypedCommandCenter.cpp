@@ -10,6 +10,7 @@
 #include "Features/Pairing/Model/ComputerTile.h"
 #include "Features/CommandCenter/Model/VoiceTranscriptRows.h"
 #include "LinkClients/DemoData.h"
+#include "LinkClients/DemoResponder.h"
 #include "UI/Controls/RoundedFill.h"
 #include "UI/Palette.h"
 
@@ -118,8 +119,18 @@ QString galleryPastTen()
 
 MacCommandCenterThread *galleryDemoThread()
 {
-    static MacCommandCenterThread *const demo = MacCommandCenterThread::demo({}, u"demo"_s, &DemoCanvas::commandCenterReply);
-    return demo;
+    // An empty thread of the sample computer, which answers what is typed there.
+    static MacCommandCenterThread *const thread = [] {
+        auto *made = new MacCommandCenterThread;
+        PairedDaemon computer;
+        computer.id = u"demo"_s;
+        computer.name = u"Demo Mac"_s;
+        auto *sample = new DemoResponder(computer, LinkClock::system(), made);
+        sample->setTypedThread(std::vector<CommandCenterEntry> {});
+        sample->serve(*made);
+        return made;
+    }();
+    return thread;
 }
 
 ComponentSection *makeGalleryTypedCommandCenter(const QDateTime &now, QWidget *parent)

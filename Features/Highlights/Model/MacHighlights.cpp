@@ -2,7 +2,7 @@
 
 #include "Protocol/Observation.h"
 
-#include <QTimer>
+#include <QPointer>
 
 namespace quorvel {
 
@@ -20,19 +20,15 @@ QFuture<T> finished(T value)
 
 } // namespace
 
-MacHighlights::MacHighlights(HighlightCache cache, QObject *parent) : QObject(parent), m_cache(std::move(cache)) {}
-
-MacHighlights *MacHighlights::demo(DemoPictures pictures, QObject *parent)
+MacHighlights::MacHighlights(HighlightCache cache, QObject *parent)
+    : LinkClient(QStringLiteral("h_"), std::chrono::seconds(30), parent), m_cache(std::move(cache))
 {
-    auto *client = new MacHighlights(HighlightCache(), parent);
-    client->m_demo = pictures ? std::move(pictures) : DemoPictures([](const QString &) { return Picture(); });
-    client->m_offered = true;
-    return client;
+    failsOnLoss(m_pending);
 }
 
 void MacHighlights::setOffered(bool offered)
 {
-    setIfChanged(m_offered, offered, this, &MacHighlights::isOfferedChanged);
+    writeOffered(offered);
 }
 
 MacHighlights::Picture MacHighlights::picture(const QString &id) const
@@ -55,43 +51,33 @@ QFuture<MacHighlights::Picture> MacHighlights::fetch(const QString &id)
     if (running != m_loading.end())
         return join(running->second);
 
-    if (m_demo) {
-        const Picture bytes = m_demo(id);
-        if (bytes)
-            keep(id, *bytes);
-        return finished(bytes);
-    }
     if (auto stored = m_cache.data(id)) {
         keep(id, *stored);
         return finished(stored);
     }
-    if (!isConnected() || !m_offered)
+    if (readiness())
         return finished(Picture());
 
-    const QString requestId = QStringLiteral("h_") + QString::number(++m_requests);
-    m_pending[requestId] = Request {id};
     QFuture<Picture> future = join(m_loading[id]);
-    send(ClientFrame::HighlightImage {.id = requestId, .highlight = id});
-    const QString name = mac();
-    QTimer::singleShot(m_timeout, this, [this, requestId, name] { end(requestId, std::nullopt, Failure::noAnswer(name)); });
+    // The answer comes in the turn that ends the request; the client may be gone by then.
+    QPointer<MacHighlights> self(this);
+    ask(m_pending, [&](const QString &requestId) { return ClientFrame(ClientFrame::HighlightImage {.id = requestId, .highlight = id}); })
+        .then([self, id](const FeatureResult<HighlightImage> &result) {
+            if (self)
+                self->settle(id, result);
+        });
     return future;
 }
 
-void MacHighlights::end(const QString &requestId, const std::optional<HighlightImage> &image, const std::optional<Failure> &)
+void MacHighlights::settle(const QString &highlight, const FeatureResult<HighlightImage> &result)
 {
-    const auto it = m_pending.find(requestId);
-    if (it == m_pending.end())
-        return;
-    Request request = std::move(it->second);
-    m_pending.erase(it);
-    auto waiting = m_loading.extract(request.highlight);
+    auto waiting = m_loading.extract(highlight);
     Picture bytes;
-    if (image) {
+    if (const HighlightImage *image = result.value()) {
         bytes = image->data;
-        keep(request.highlight, image->data);
-        m_cache.store(image->data, request.highlight);
+        keep(highlight, image->data);
+        m_cache.store(image->data, highlight);
     }
-    // The failure's sentence is not shown: a picture that cannot be had is simply missing.
     if (waiting)
         for (const auto &promise : waiting.mapped()) {
             promise->addResult(bytes);
@@ -140,13 +126,12 @@ void MacHighlights::remove(const QString &id, const QString &row)
     if (m_pictures.erase(id) > 0)
         emit picturesChanged();
     m_cache.remove(id);
-    if (!m_demo)
-        send(ClientFrame::HighlightRemove {.row = row, .highlight = id});
+    send(ClientFrame::HighlightRemove {.row = row, .highlight = id});
 }
 
 void MacHighlights::received(const HighlightImage &image)
 {
-    end(image.id, image, std::nullopt);
+    m_pending.finish(image.id, image);
 }
 
 bool MacHighlights::refused(const std::optional<QString> &ref, const std::optional<QString> &id, const QString &message)
@@ -155,30 +140,13 @@ bool MacHighlights::refused(const std::optional<QString> &ref, const std::option
         return false;
     if (*ref == QLatin1StringView("highlight.image")) {
         if (id)
-            end(*id, std::nullopt, Failure::refused(message));
+            m_pending.finish(*id, Failure::refused(message));
         return true;
     }
     return *ref == QLatin1StringView("highlight.remove");
 }
 
-void MacHighlights::failAll()
-{
-    const Failure failure = Failure::notConnected(mac());
-    std::vector<QString> ids;
-    for (const auto &entry : m_pending)
-        ids.push_back(entry.first);
-    for (const auto &id : ids)
-        end(id, std::nullopt, failure);
-}
-
 // ---- as its link's client -------------------------------------------------------------------
-
-void MacHighlights::attached(const LinkChannel &channel)
-{
-    send = channel.send;
-    isConnected = channel.isConnected;
-    mac = channel.computerName;
-}
 
 bool MacHighlights::receive(const DaemonFrame &frame)
 {
@@ -194,14 +162,8 @@ void MacHighlights::offered(const DaemonInfo &info)
     setOffered(DaemonInfo::offers(info.highlights));
 }
 
-void MacHighlights::sessionGone(const QString &sessionId)
-{
-    // Highlights belong to canvases, not to a session.
-}
+void MacHighlights::sessionGone(const QString &sessionId) {}
 
-void MacHighlights::connectionLost()
-{
-    failAll();
-}
+void MacHighlights::dropConnectionState() {}
 
 } // namespace quorvel

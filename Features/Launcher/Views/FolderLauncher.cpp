@@ -361,7 +361,7 @@ void FolderLauncher::rebuildRows()
     const auto highlighted = m_model->highlighted();
     const std::optional<QString> key = highlighted ? std::optional(highlighted->id()) : std::nullopt;
     MacLink *link = m_model->link();
-    const bool browses = link && (link->browsesFolders() || link->isDemo());
+    const bool browses = link && link->browsesFolders();
 
     QString rowsKey = key.value_or(QString()) + u'\n' + QString::number(browses);
     for (const FolderSection &s : sections) {
@@ -485,7 +485,7 @@ void FolderLauncher::refreshSetup()
 bool FolderLauncher::browseHighlighted()
 {
     MacLink *link = m_model->link();
-    if (!link || !(link->browsesFolders() || link->isDemo()))
+    if (!link || !link->browsesFolders())
         return false;
     const auto h = m_model->highlighted();
     if (!h || h->kind == FolderChoice::Kind::typed)

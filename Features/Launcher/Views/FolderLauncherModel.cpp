@@ -105,7 +105,7 @@ void FolderLauncherModel::queryChanged()
 
 void FolderLauncherModel::loadNearby()
 {
-    if (!m_link || !(m_link->browsesFolders() || m_link->isDemo()))
+    if (!m_link || !m_link->browsesFolders())
         return;
     const KnownFolders known = places();
     for (const QString &path : nearbyFolders(known.pinned, known.recent, kPlaceLimit)) {

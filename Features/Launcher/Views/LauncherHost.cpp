@@ -20,7 +20,8 @@ std::vector<Conversation> newestResumable(const MacLink *link)
 
 std::optional<LocalDaemon> LauncherHost::daemonFor(MacLink *link) const
 {
-    if (!link || link != localLink() || link->isDemo())
+    // A link a responder in this process serves reaches no service on this computer.
+    if (!link || link != localLink() || link->responder())
         return std::nullopt;
     return localDaemon();
 }

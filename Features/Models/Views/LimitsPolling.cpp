@@ -59,7 +59,7 @@ void LimitsPolling::round(quint64 generation)
 {
     if (!m_link || generation != m_generation)
         return;
-    if (!m_link->isDemo() && m_link->hasLimits() && m_link->isConnected() && m_link->connection())
+    if (m_link->hasLimits() && m_link->isConnected() && m_link->connection())
         m_link->askLimits();
     m_link->clock()->singleShot(m_period, this, [this, generation] { round(generation); });
 }

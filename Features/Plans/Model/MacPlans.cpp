@@ -5,22 +5,13 @@
 
 namespace quorvel {
 
-MacPlans::MacPlans(QObject *parent) : QObject(parent) {}
-
-MacPlans *MacPlans::demo(const std::vector<PlanFile> &files, QObject *parent)
-{
-    auto *client = new MacPlans(parent);
-    client->m_demo = true;
-    client->m_offered = true;
-    for (const auto &f : files)
-        client->m_files[f.sessionId] = f;
-    return client;
-}
+// Plan writes wait for no answer, so there is no time-out to keep.
+MacPlans::MacPlans(QObject *parent) : LinkClient(QStringLiteral("plan_"), std::chrono::milliseconds::zero(), parent) {}
 
 void MacPlans::setOffered(bool offered)
 {
-    setIfChanged(m_offered, offered, this, &MacPlans::isOfferedChanged);
-    if (!offered || m_demo)
+    writeOffered(offered);
+    if (!offered)
         return;
     for (const auto &entry : m_followers)
         send(ClientFrame::PlanSubscribe {.sessionId = entry.first});
@@ -28,7 +19,7 @@ void MacPlans::setOffered(bool offered)
 
 void MacPlans::follow(const QString &sessionId)
 {
-    if (++m_followers[sessionId] == 1 && m_offered && isConnected() && !m_demo)
+    if (++m_followers[sessionId] == 1 && isOffered() && isConnected())
         send(ClientFrame::PlanSubscribe {.sessionId = sessionId});
 }
 
@@ -39,7 +30,7 @@ void MacPlans::unfollow(const QString &sessionId)
         return;
     if (it->second < 2) {
         m_followers.erase(it);
-        if (m_offered && isConnected() && !m_demo)
+        if (isOffered() && isConnected())
             send(ClientFrame::PlanUnsubscribe {.sessionId = sessionId});
     } else {
         --it->second;
@@ -68,9 +59,7 @@ void MacPlans::write(const QString &text, const QString &sessionId)
         return;
     }
     removeRefusal(sessionId);
-    if (m_demo)
-        return;
-    const QString id = QStringLiteral("plan_") + QString::number(++m_writes);
+    const QString id = nextId();
     m_writing[id] = sessionId;
     send(ClientFrame::PlanWrite {.sessionId = sessionId, .text = text, .id = id});
 }
@@ -121,12 +110,6 @@ void MacPlans::forget(const QString &sessionId)
 
 // ---- as its link's client -------------------------------------------------------------------
 
-void MacPlans::attached(const LinkChannel &channel)
-{
-    send = channel.send;
-    isConnected = channel.isConnected;
-}
-
 bool MacPlans::receive(const DaemonFrame &frame)
 {
     if (const auto *f = frame.as<DaemonFrame::Plan>()) {
@@ -146,7 +129,7 @@ void MacPlans::sessionGone(const QString &sessionId)
     forget(sessionId);
 }
 
-void MacPlans::connectionLost()
+void MacPlans::dropConnectionState()
 {
     // Plan writes wait for no answer: a refusal that never comes leaves nothing waiting.
 }

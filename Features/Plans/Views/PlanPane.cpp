@@ -203,7 +203,7 @@ void PlanBar::show(const ToolTab &tab, const std::optional<PlanFile> &file, bool
     m_file->setText(file ? file->file : QStringLiteral("No plan yet"));
     m_file->setToolTip(ui::plainTip(file ? file->path() : QString()));
     m_switch->setSelection(showsMarkdown);
-    m_publish->show(m_sessionId, title, file.has_value());
+    m_publish->show(m_sessionId, file.has_value());
     if (m_comments)
         m_comments->setTab(QString(), tab);
     const auto session = m_host->planSession(tab);

@@ -33,10 +33,9 @@ std::optional<PublishedLink> PlanPublishButton::link() const
     return l && l->client<MacPublishing>() ? l->client<MacPublishing>()->linkForPlanSession(m_sessionId) : std::nullopt;
 }
 
-void PlanPublishButton::show(const QString &sessionId, const QString &title, bool hasFile)
+void PlanPublishButton::show(const QString &sessionId, bool hasFile)
 {
     m_sessionId = sessionId;
-    m_title = title;
     MacLink *l = m_host->link(sessionId);
     m_available = l && l->client<MacPublishing>() && l->client<MacPublishing>()->isOffered() && l->client<MacPlans>() && l->client<MacPlans>()->isOffered();
     setEnabled(m_available && hasFile);
@@ -63,7 +62,7 @@ void PlanPublishButton::showPopover(bool shown)
     MacLink *l = m_host->link(m_sessionId);
     if (m_popover || !l || !l->client<MacPublishing>())
         return;
-    m_popover = new PublishPopover(l->client<MacPublishing>(), PublishPopover::PlanTarget {m_sessionId, m_title}, this);
+    m_popover = new PublishPopover(l->client<MacPublishing>(), PublishPopover::PlanTarget {m_sessionId}, this);
     m_popover->setWindowFlags(Qt::Popup);
     m_popover->setAttribute(Qt::WA_DeleteOnClose);
     // A click outside closes the popover; the open plan popover follows.

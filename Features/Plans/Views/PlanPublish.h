@@ -24,7 +24,7 @@ public:
     explicit PlanPublishButton(PlanHost *host, QWidget *parent = nullptr);
 
     // Every redraw of the bar.
-    void show(const QString &sessionId, const QString &title, bool hasFile);
+    void show(const QString &sessionId, bool hasFile);
     std::optional<PublishedLink> link() const;
     bool isAvailable() const { return m_available; }
     PublishPopover *popover() const { return m_popover; }
@@ -39,7 +39,6 @@ private:
 
     PlanHost *m_host;
     QString m_sessionId;
-    QString m_title;
     bool m_available = false;
     QPointer<PublishPopover> m_popover;
 };

@@ -263,7 +263,7 @@ void PublishPopover::refresh()
 QFuture<FeatureResult<std::vector<PublishedLink>>> PublishPopover::publishRequest(PublishScope scope, std::optional<PublishExpiry> expiry)
 {
     if (m_plan)
-        return m_publishing->publishPlan(m_plan->sessionId, m_plan->title, expiry.value_or(PublishExpiry::never), false);
+        return m_publishing->publishPlan(m_plan->sessionId, expiry.value_or(PublishExpiry::never), false);
     return m_publishing->publishCanvas(W::projectPath(m_folder), m_canvas ? std::optional<QString>(m_group) : std::nullopt, m_canvas,
                                        scope, expiry, false);
 }

@@ -40,7 +40,6 @@ public:
     // A session's plan: the same controls, without the choice of revisions.
     struct PlanTarget {
         QString sessionId;
-        QString title;
     };
     PublishPopover(MacPublishing *publishing, PlanTarget plan, QWidget *parent = nullptr);
     bool isPlan() const { return m_plan.has_value(); }

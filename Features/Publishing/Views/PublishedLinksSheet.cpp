@@ -312,7 +312,7 @@ void PublishedLinksSheet::expires(const PublishedLink &link, PublishExpiry expir
     if (!p)
         return;
     if (isPlanLink(link))
-        run(link.token, p->publishPlan(*link.sessionId, link.title, expiry, false));
+        run(link.token, p->publishPlan(*link.sessionId, expiry, false));
     else
         run(link.token, p->publishCanvas(link.cwd, link.group, link.canvas, link.scope, expiry, false));
 }
@@ -323,7 +323,7 @@ void PublishedLinksSheet::newLink(const PublishedLink &link)
     if (!p)
         return;
     if (isPlanLink(link))
-        run(link.token, p->publishPlan(*link.sessionId, link.title, std::nullopt, true));
+        run(link.token, p->publishPlan(*link.sessionId, std::nullopt, true));
     else
         run(link.token, p->publishCanvas(link.cwd, link.group, link.canvas, link.scope, std::nullopt, true));
 }

@@ -706,9 +706,9 @@ void SidebarCommandCenterRow::watch(MacCommandCenterThread *thread)
     m_watched = thread;
     if (!thread)
         return;
-    for (auto signal : {&MacCommandCenterThread::isBusyChanged, &MacCommandCenterThread::entriesChanged,
-                        &MacCommandCenterThread::isOfferedChanged})
+    for (auto signal : {&MacCommandCenterThread::isBusyChanged, &MacCommandCenterThread::entriesChanged})
         m_watch.push_back(connect(thread, signal, this, &SidebarCommandCenterRow::refresh));
+    m_watch.push_back(connect(thread, &MacCommandCenterThread::isOfferedChanged, this, &SidebarCommandCenterRow::refresh));
 }
 
 QMenu *SidebarCommandCenterRow::buildMenu(QWidget *parent)

@@ -217,7 +217,7 @@ void SidebarView::watchLink(MacLink *link)
     if (!link)
         return;
     for (auto signal : {&MacLink::sessionsChanged, &MacLink::groupOrderChanged, &MacLink::promptsChanged,
-                        &MacLink::namesGroupsChanged, &MacLink::isDemoChanged, &MacLink::clientsChanged,
+                        &MacLink::namesGroupsChanged, &MacLink::clientsChanged,
                         &MacLink::connectionStateChanged, &MacLink::activityChanged})
         m_linkConnections.push_back(connect(link, signal, this, &SidebarView::schedule));
 }
@@ -364,7 +364,7 @@ void SidebarView::layBlock(Block &block, const SessionGroup &group, const Sessio
 {
     block.header->setGroup(group);
     block.header->setPlaceholder(m_drag->draggingGroupId() == group.id);
-    block.header->setCanRename(link->namesGroups() || link->isDemo());
+    block.header->setCanRename(link->namesGroups());
     block.stack->setSelected(m_context->selectedGroup() == group.id);
 
     const bool groupDragged = m_drag->draggingGroupId() == group.id;

@@ -13,29 +13,18 @@ const QString kKeyRequest = QStringLiteral("key");
 constexpr qint64 kReuseMarginSeconds = 30;
 } // namespace
 
-MacVoiceKeys::MacVoiceKeys(QObject *parent) : QObject(parent), m_timeout(VoiceTimings::current().answer) {}
-
-MacVoiceKeys *MacVoiceKeys::demo(QObject *parent)
+// A token request's id is "v_" and a UUID of its own, not a count.
+MacVoiceKeys::MacVoiceKeys(QObject *parent) : LinkClient(QString(), VoiceTimings::current().answer, parent)
 {
-    auto *client = new MacVoiceKeys(parent);
-    client->m_demo = true;
-    client->m_offered = true;
-    client->m_providers = std::vector<VoiceProviderInfo> {
-        VoiceProviderInfo {.id = QStringLiteral("openai"), .name = QStringLiteral("OpenAI"),
-            .uses = {QStringLiteral("talk")}, .key = QStringLiteral("sk-\u2026demo")},
-        VoiceProviderInfo {.id = QStringLiteral("gemini"), .name = QStringLiteral("Google"),
-            .uses = {QStringLiteral("talk")}, .key = std::nullopt},
-    };
-    return client;
+    failsOnLoss(m_pendingTokens);
+    failsOnLoss(m_pendingKey);
 }
 
 void MacVoiceKeys::setOffered(bool offered)
 {
-    setIfChanged(m_offered, offered, this, &MacVoiceKeys::isOfferedChanged);
+    writeOffered(offered);
     if (offered) {
-        // A demo client reaches no service.
-        if (!m_demo)
-            send(ClientFrame::Voice {});
+        send(ClientFrame::Voice {});
     } else if (m_providers) {
         setProviders(std::nullopt);
     }
@@ -60,20 +49,10 @@ QString MacVoiceKeys::tokenKey(const QString &provider, const QString &use, cons
     return provider + QLatin1Char('|') + use + QLatin1Char('|') + model.value_or(QString());
 }
 
-std::optional<FeatureFailure> MacVoiceKeys::unavailable() const
-{
-    // A demo client is never wired to a service, whatever its functions say.
-    if (m_demo || !isConnected())
-        return Failure::notConnected(mac());
-    if (!m_offered)
-        return Failure::needsUpdate(mac());
-    return std::nullopt;
-}
-
 QFuture<FeatureResult<VoiceToken>> MacVoiceKeys::token(const QString &provider, const QString &use,
     const std::optional<QString> &model, const QDateTime &now)
 {
-    if (auto failure = unavailable())
+    if (auto failure = readiness())
         return finishedFeatureResult<VoiceToken>(*failure);
     const QString key = tokenKey(provider, use, model);
     const auto reusable = m_reusable.find(key);
@@ -82,16 +61,13 @@ QFuture<FeatureResult<VoiceToken>> MacVoiceKeys::token(const QString &provider, 
             return finishedFeatureResult<VoiceToken>(reusable->second);
         m_reusable.erase(reusable);
     }
+    // A request that timed out or was refused asks for nothing any more.
+    std::erase_if(m_tokenRequests, [this](const auto &asked) { return !m_pendingTokens.contains(asked.first); });
     const QString id = QStringLiteral("v_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    auto future = m_pendingTokens.add(id);
     m_tokenRequests[id] = {provider, use, model};
-    send(ClientFrame::VoiceToken {.id = id, .provider = provider, .use = use, .model = model});
-    const QString name = mac();
-    QTimer::singleShot(m_timeout, this, [this, id, name] {
-        m_tokenRequests.erase(id);
-        m_pendingTokens.finish(id, Failure::noAnswer(name));
+    return waitForAnswer(m_pendingTokens, id, [&](const QString &id) {
+        return ClientFrame(ClientFrame::VoiceToken {.id = id, .provider = provider, .use = use, .model = model});
     });
-    return future;
 }
 
 void MacVoiceKeys::finishKey(std::optional<Failure> failure, std::optional<quint64> generation)
@@ -106,7 +82,7 @@ void MacVoiceKeys::finishKey(std::optional<Failure> failure, std::optional<quint
 
 QFuture<FeatureResult<FeatureDone>> MacVoiceKeys::setKey(const std::optional<QString> &key, const QString &provider)
 {
-    if (auto failure = unavailable())
+    if (auto failure = readiness())
         return finishedFeatureResult<FeatureDone>(*failure);
     // Removing a key reveals nothing; a key itself never travels unencrypted to another
     // computer.
@@ -118,7 +94,7 @@ QFuture<FeatureResult<FeatureDone>> MacVoiceKeys::setKey(const std::optional<QSt
     const quint64 generation = ++m_keyGeneration;
     send(ClientFrame::VoiceKey {.provider = provider, .key = key});
     const QString name = mac();
-    QTimer::singleShot(m_timeout, this, [this, name, generation] { finishKey(Failure::noAnswer(name), generation); });
+    QTimer::singleShot(answerTimeout(), this, [this, name, generation] { finishKey(Failure::noAnswer(name), generation); });
     return future;
 }
 
@@ -137,6 +113,11 @@ void MacVoiceKeys::received(const VoiceToken &token)
     const auto request = m_tokenRequests.find(token.id);
     if (request == m_tokenRequests.end())
         return;
+    // A token that comes after its request timed out is not kept.
+    if (!m_pendingTokens.contains(token.id)) {
+        m_tokenRequests.erase(request);
+        return;
+    }
     if (!token.isOnce())
         m_reusable[tokenKey(request->second.provider, request->second.use, request->second.model)] = token;
     m_tokenRequests.erase(request);
@@ -161,12 +142,9 @@ bool MacVoiceKeys::refused(const std::optional<QString> &ref, const std::optiona
     return *ref == QLatin1StringView("voice");
 }
 
-void MacVoiceKeys::failAll()
+void MacVoiceKeys::dropConnectionState()
 {
-    const Failure failure = Failure::notConnected(mac());
     m_tokenRequests.clear();
-    m_pendingTokens.failAll(failure);
-    finishKey(failure);
     m_reusable.clear();
     if (m_providers)
         setProviders(std::nullopt);
@@ -230,13 +208,6 @@ QString MacVoiceKeys::keyProblemText(const QString &company, const std::vector<V
 
 // ---- as its link's client -------------------------------------------------------------------
 
-void MacVoiceKeys::attached(const LinkChannel &channel)
-{
-    send = channel.send;
-    isConnected = channel.isConnected;
-    mac = channel.computerName;
-}
-
 bool MacVoiceKeys::receive(const DaemonFrame &frame)
 {
     if (const auto *f = frame.as<DaemonFrame::Voice>()) {
@@ -255,14 +226,6 @@ void MacVoiceKeys::offered(const DaemonInfo &info)
     setOffered(DaemonInfo::offers(info.voice));
 }
 
-void MacVoiceKeys::sessionGone(const QString &sessionId)
-{
-    // Keys and tokens belong to the computer, not to a session.
-}
-
-void MacVoiceKeys::connectionLost()
-{
-    failAll();
-}
+void MacVoiceKeys::sessionGone(const QString &sessionId) {}
 
 } // namespace quorvel

@@ -4,15 +4,11 @@
 // provider tokens it mints, and the keys it keeps. Tokens are held in memory only.
 
 #include "Link/LinkClient.h"
-#include "Protocol/ClientFrame.h"
-#include "Protocol/FeatureFailure.h"
 #include "Protocol/VoiceRecords.h"
 
 #include <QFuture>
-#include <QObject>
 #include <QString>
 
-#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -43,28 +39,17 @@ struct VoiceKeyPlace {
     bool operator==(const VoiceKeyPlace &) const = default;
 };
 
-class MacVoiceKeys : public QObject, public LinkClient {
+class MacVoiceKeys : public LinkClient {
     Q_OBJECT
-    Q_PROPERTY(bool isOffered READ isOffered NOTIFY isOfferedChanged)
 
 public:
-    using Failure = FeatureFailure;
-
     explicit MacVoiceKeys(QObject *parent = nullptr);
-    // Offered, with a kept OpenAI key and a Google provider without one; sends nothing.
-    static MacVoiceKeys *demo(QObject *parent = nullptr);
 
-    // Set from the link's channel; the defaults stand for a client without a link.
-    std::function<void(const ClientFrame &)> send = [](const ClientFrame &) {};
-    std::function<bool()> isConnected = [] { return false; };
-    std::function<QString()> mac = [] { return lostComputerName(); };
     std::function<void()> onChanged;
     // Whether a key may travel on the connection: a sealed channel, or this computer's own
     // service on loopback. Nothing may until the link says so.
     std::function<bool()> mayCarryKey = [] { return false; };
 
-    bool isOffered() const { return m_offered; }
-    bool isDemo() const { return m_demo; }
     // The welcome's voice flag: when offered the providers are asked for again.
     void setOffered(bool offered);
 
@@ -82,14 +67,12 @@ public:
 
     void received(const std::vector<VoiceProviderInfo> &providers);
     void received(const VoiceToken &token);
-    // LinkClient: the link's frames, offers, refusals, gone sessions and lost connection.
-    void attached(const LinkChannel &channel) override;
+
     bool receive(const DaemonFrame &frame) override;
     void offered(const DaemonInfo &info) override;
     bool refused(const std::optional<QString> &ref, const std::optional<QString> &id, const QString &message) override;
+    // Keys and tokens belong to the computer, not to a session.
     void sessionGone(const QString &sessionId) override;
-    void connectionLost() override;
-    void failAll();
 
     // ---- over the links, in their order
     static std::vector<VoiceKeyPlace> places(const QString &provider, const std::vector<VoiceKeyLink> &links);
@@ -101,12 +84,12 @@ public:
     // Why no usable key can be reached; `company` is "OpenAI" or "Google".
     static QString keyProblemText(const QString &company, const std::vector<VoiceKeyPlace> &places);
 
-    std::chrono::milliseconds answerTimeout() const { return m_timeout; }
-    void setAnswerTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
-
 signals:
-    void isOfferedChanged();
     void providersChanged();
+
+protected:
+    // The providers and kept tokens were the connection's.
+    void dropConnectionState() override;
 
 private:
     struct TokenRequest {
@@ -115,21 +98,18 @@ private:
         std::optional<QString> model;
     };
     static QString tokenKey(const QString &provider, const QString &use, const std::optional<QString> &model);
-    std::optional<Failure> unavailable() const;
     void setProviders(std::optional<std::vector<VoiceProviderInfo>> providers);
     void finishKey(std::optional<Failure> failure, std::optional<quint64> generation = std::nullopt);
 
-    bool m_offered = false;
-    bool m_demo = false;
     std::optional<std::vector<VoiceProviderInfo>> m_providers;
     PendingRequests<VoiceToken> m_pendingTokens;
+    // What each waiting token request asked for, by its id.
     std::map<QString, TokenRequest> m_tokenRequests;
     std::map<QString, VoiceToken> m_reusable;
     // One key request at a time, under a fixed id; the generation tells a late time-out of a
     // replaced request from its successor.
     PendingRequests<FeatureDone> m_pendingKey;
     quint64 m_keyGeneration = 0;
-    std::chrono::milliseconds m_timeout;
 };
 
 } // namespace quorvel

@@ -1,0 +1,52 @@
+#include "Link/LinkClient.h"
+
+#include "Protocol/Observation.h"
+
+namespace quorvel {
+
+LinkClient::LinkClient(QString idPrefix, std::chrono::milliseconds answerTimeout, QObject *parent)
+    : QObject(parent), m_idPrefix(std::move(idPrefix)), m_timeout(answerTimeout)
+{
+}
+
+void LinkClient::attached(const LinkChannel &channel)
+{
+    send = channel.send;
+    isConnected = channel.isConnected;
+    mac = channel.computerName;
+    macId = [id = channel.computerId] { return id; };
+}
+
+void LinkClient::connectionLost()
+{
+    const Failure failure = Failure::notConnected(mac());
+    for (PendingTable *table : m_tables)
+        table->failAll(failure);
+    dropConnectionState();
+}
+
+bool LinkClient::writeOffered(bool offered)
+{
+    return setIfChanged(m_offered, offered, this, &LinkClient::isOfferedChanged);
+}
+
+std::optional<FeatureFailure> LinkClient::readiness() const
+{
+    if (!isConnected())
+        return Failure::notConnected(mac());
+    if (!m_offered)
+        return Failure::needsUpdate(mac());
+    return std::nullopt;
+}
+
+QString LinkClient::nextId()
+{
+    return m_idPrefix + QString::number(++m_requests);
+}
+
+void LinkClient::failsOnLoss(PendingTable &table)
+{
+    m_tables.push_back(&table);
+}
+
+} // namespace quorvel
