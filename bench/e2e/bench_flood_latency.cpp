@@ -190,6 +190,7 @@ int runCase(int argc, char **argv, const QString &layout, bool flood, int cycles
     quorvel::Canvas::registerScheme();
     quorvel::webEngine::prepareProcess();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    const quorvel::bench::PrivateSessionBus sessionBus;
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setStyle(QStringLiteral("Fusion"));
