@@ -10,6 +10,7 @@
 #include "UI/Controls/ComponentOutline.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -44,6 +45,13 @@ ShelfPanelWindow::ShelfPanelWindow(AppState *app, QWidget *parent)
 ShelfPanelWindow::~ShelfPanelWindow()
 {
     qApp->removeEventFilter(this);
+}
+
+void ShelfPanelWindow::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    if (m_app)
+        m_app->shelf()->closePanel();
 }
 
 void ShelfPanelWindow::follow()
