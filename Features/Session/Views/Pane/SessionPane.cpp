@@ -515,6 +515,27 @@ void PaneView::press(const std::vector<KeyName> &keys)
     (*step)(0);
 }
 
+bool PaneView::focusNextPrevChild(bool next)
+{
+    QWidget *from = QApplication::focusWidget();
+    if (!from || !isAncestorOf(from))
+        return QWidget::focusNextPrevChild(next);
+    QWidget *top = window();
+    for (QWidget *w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (!isAncestorOf(w) || (w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || w->focusProxy() || !w->isEnabled()
+            || !w->isVisibleTo(top))
+            continue;
+        w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        // Inside the pane's feed, the control comes into view.
+        for (QWidget *up = w->parentWidget(); up && up != this; up = up->parentWidget())
+            if (auto *scroll = qobject_cast<QScrollArea *>(up))
+                scroll->ensureWidgetVisible(w);
+        return true;
+    }
+    return true;
+}
+
 void PaneView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
