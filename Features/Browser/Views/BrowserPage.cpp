@@ -1,4 +1,5 @@
 #include "Features/Browser/Views/BrowserPage.h"
+#include "Features/System/Model/SchemeHandler.h"
 
 #include "Link/PendingRequests.h"
 #include "Protocol/Characters.h"
@@ -77,31 +78,7 @@ bool BrowserPage::isPageScheme(const QString &scheme)
 
 std::optional<QString> BrowserPage::programFor(const QString &scheme)
 {
-    // Only a scheme name goes to the command line, as one argument.
-    static const QRegularExpression valid(QStringLiteral("^[a-z][a-z0-9+.-]*$"));
-    if (!valid.match(scheme).hasMatch())
-        return std::nullopt;
-    QProcess query;
-    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/") + scheme});
-    if (!query.waitForFinished(3000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0) {
-        query.kill();
-        return std::nullopt;
-    }
-    const QString id = QString::fromUtf8(query.readAllStandardOutput()).trimmed();
-    if (id.isEmpty() || id.contains(QLatin1Char('/')))
-        return std::nullopt;
-    QFile entry(QStandardPaths::locate(QStandardPaths::ApplicationsLocation, id));
-    if (entry.open(QIODevice::ReadOnly)) {
-        bool inEntry = false;
-        while (!entry.atEnd()) {
-            const QString line = QString::fromUtf8(entry.readLine(4096)).trimmed();
-            if (line.startsWith(QLatin1Char('[')))
-                inEntry = line == QLatin1String("[Desktop Entry]");
-            else if (inEntry && line.startsWith(QLatin1String("Name=")) && line.size() > 5)
-                return line.mid(5);
-        }
-    }
-    return id.endsWith(QLatin1String(".desktop")) ? id.chopped(8) : id;
+    return schemeHandler::programFor(scheme);
 }
 
 bool BrowserPage::isRefused(Feature feature)
