@@ -61,7 +61,9 @@ enum class KeyWindow { main, tool, other };
 KeyWindow keyWindow()
 {
     QWidget *w = QApplication::activeWindow();
-    if (!w || w->objectName().startsWith(QLatin1String("main")))
+    // A window that takes no keyboard (the shelf's strip, its notice) is never the one typed in,
+    // whatever a platform made active.
+    if (!w || w->objectName().startsWith(QLatin1String("main")) || w->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
         return KeyWindow::main;
     if (qobject_cast<ToolWindow *>(w))
         return KeyWindow::tool;
@@ -128,7 +130,7 @@ QString title(const CloseTarget &t)
 QWidget *closableWindow()
 {
     QWidget *w = QApplication::activeWindow();
-    return w && !w->objectName().startsWith(QLatin1String("main")) ? w : nullptr;
+    return w && !w->objectName().startsWith(QLatin1String("main")) && !w->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus) ? w : nullptr;
 }
 
 bool canPerform(const AppState &app, const CloseTarget &t)

@@ -1,8 +1,8 @@
 // The session panes of the assembled application against the stand-in, with real clicks and
 // keys at the window: the note a prompt card opens takes what is typed next and goes out as the
-// answer's feedback, even when the click also selected its pane, and Escape closes it; Tab from a
-// composer walks the selected pane's own controls, leaving the selection, the panes and the
-// sidebar as they were.
+// answer's feedback, even when the click also selected its pane, and Escape closes it; Tab and
+// Shift+Tab round the window stop in the selected pane and outside the panes, never in another
+// pane, and leave the selection, the panes and the sidebar as they were.
 
 #include "RunningApp.h"
 
@@ -221,7 +221,6 @@ private slots:
             for (SidebarRowButton *r : window()->findChildren<SidebarRowButton *>())
                 if (r->isVisible() && r->look().isSelected)
                     rows << r->session().id;
-            // The keyboard stays in the selected pane.
             QString keyboardIn;
             for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
                 if (auto *p = qobject_cast<PaneView *>(w)) {
@@ -231,8 +230,9 @@ private slots:
             *why = QStringLiteral("selection %1, panes %2, sidebar %3, keyboard in %4 (%5)")
                        .arg(state()->selection().value_or(QString()), panes.join(u','), rows.join(u','), keyboardIn,
                             QApplication::focusWidget() ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className()) : QString());
+            // The keyboard is in the selected pane or outside every pane, never in another.
             return state()->selection() == from && panes == QStringList {from}
-                && rows == QStringList {from} && keyboardIn == from;
+                && rows == QStringList {from} && (keyboardIn == from || keyboardIn.isEmpty());
         };
         QString why;
         QVERIFY2(agree(&why), qPrintable(why));
@@ -243,15 +243,15 @@ private slots:
                 panes = p;
         QVERIFY(panes && panes->scroller());
         const int scrolled = panes->scroller()->horizontalScrollBar()->value();
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < 30; ++i) {
             QTest::keyClick(window()->windowHandle(), Qt::Key_Tab);
-            QTest::qWait(50);
+            QTest::qWait(30);
             QVERIFY2(agree(&why), qPrintable(QStringLiteral("after Tab %1: ").arg(i + 1) + why));
             QCOMPARE(panes->scroller()->horizontalScrollBar()->value(), scrolled);
         }
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < 30; ++i) {
             QTest::keyClick(window()->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
-            QTest::qWait(50);
+            QTest::qWait(30);
             QVERIFY2(agree(&why), qPrintable(QStringLiteral("after Shift+Tab %1: ").arg(i + 1) + why));
         }
     }
