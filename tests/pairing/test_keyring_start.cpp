@@ -10,6 +10,7 @@
 #include "../appstate/AppStatePeers.h"
 #include "GnomeKeyring.h"
 #include "KeyringPrompter.h"
+#include "CaseInChild.h"
 #include "PrivateBus.h"
 #include "TestAppState.h"
 
@@ -165,21 +166,7 @@ private slots:
 class TestKeyringStart : public QObject {
     Q_OBJECT
 
-    static void runCase(const char *name)
-    {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QUORVEL_KEYRING_CASE"), QString::fromLatin1(name));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(name)});
-        QVERIFY(child.waitForFinished(120000));
-        const QByteArray output = child.readAll();
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
-        if (const qsizetype skip = output.indexOf("SKIP   : KeyringCases::"); skip >= 0)
-            QSKIP(output.mid(skip, output.indexOf('\n', skip) - skip).constData());
-        QVERIFY2(output.contains("PASS   : KeyringCases::" + QByteArray(name) + "()"), output.constData());
-    }
+    static void runCase(const char *name) { test::runCaseInChild("QUORVEL_KEYRING_CASE", "KeyringCases", name); }
 
 private slots:
     void noDefaultCollection() { runCase("noDefaultCollection"); }

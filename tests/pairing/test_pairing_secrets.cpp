@@ -5,6 +5,7 @@
 // in a process of its own: the test runs itself once per case.
 
 #include "GnomeKeyring.h"
+#include "CaseInChild.h"
 #include "PrivateBus.h"
 #include "TestSupport.h"
 #include "tests/localsvc/Await.h"
@@ -186,22 +187,7 @@ private slots:
 class TestPairingSecrets : public QObject {
     Q_OBJECT
 
-    static void runCase(const char *name)
-    {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QUORVEL_SECRETS_CASE"), QString::fromLatin1(name));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(name)});
-        QVERIFY(child.waitForFinished(120000));
-        const QByteArray output = child.readAll();
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
-        // A case the child skipped is skipped here, with its reason.
-        if (const qsizetype skip = output.indexOf("SKIP   : SecretCases::"); skip >= 0)
-            QSKIP(output.mid(skip, output.indexOf('\n', skip) - skip).constData());
-        QVERIFY2(output.contains("PASS   : SecretCases::" + QByteArray(name) + "()"), output.constData());
-    }
+    static void runCase(const char *name) { test::runCaseInChild("QUORVEL_SECRETS_CASE", "SecretCases", name); }
 
 private slots:
     void noSecretService() { runCase("noSecretService"); }

@@ -48,6 +48,15 @@ class TestCloseApp : public QObject {
         QTest::keyClick(target, Qt::Key_W, Qt::ControlModifier);
     }
 
+    template <class T>
+    static T *shownWindow()
+    {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *w = qobject_cast<T *>(top); w && w->isVisible())
+                return w;
+        return nullptr;
+    }
+
     static QWidget *activeWindowNamed(const QString &name)
     {
         QWidget *w = QApplication::activeWindow();
@@ -97,12 +106,7 @@ private slots:
         QTRY_COMPARE(state()->shelf()->mode(), ShelfController::Mode::strip);
         state()->shelf()->openPanel();
         ShelfPanelWindow *panel = nullptr;
-        QTRY_VERIFY([&] {
-            for (QWidget *top : QApplication::topLevelWidgets())
-                if (auto *p = qobject_cast<ShelfPanelWindow *>(top); p && p->isVisible())
-                    panel = p;
-            return panel != nullptr;
-        }());
+        QTRY_VERIFY((panel = shownWindow<ShelfPanelWindow>()));
         panel->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(panel));
         QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == panel);
@@ -123,12 +127,7 @@ private slots:
         QTRY_VERIFY(state()->toolbox()->ready());
         state()->toolbox()->moveToNewWindow(changes, QStringLiteral("g"));
         ToolWindow *tools = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT([&] {
-            for (QWidget *top : QApplication::topLevelWidgets())
-                if (auto *t = qobject_cast<ToolWindow *>(top); t && t->isVisible())
-                    tools = t;
-            return tools != nullptr;
-        }(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((tools = shownWindow<ToolWindow>()), 10000);
         QPointer<ToolWindow> guard(tools);
         tools->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(tools));
