@@ -12,7 +12,6 @@
 #include "App/MainWindow.h"
 #include "App/ToolWindow.h"
 #include "App/Menus.h"
-#include "Features/Shelf/Model/ShelfController.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
 
@@ -122,11 +121,6 @@ public:
         if (!up)
             qWarning() << "The application did not come up: phase" << int(m_state->phase().kind) << m_state->phase().text
                        << "sessions" << (m_state->localLink() ? int(m_state->localLink()->sessions().size()) : -1);
-        // The shelf's strip comes a turn or two after the sessions. The offscreen platform gives
-        // every window it shows the keyboard (a desktop never gives it to the strip), so a test
-        // that makes the main window active must find the strip already there.
-        if (up)
-            (void)QTest::qWaitFor([&] { return stripSettled(); }, 5000);
         return up;
     }
 
@@ -172,15 +166,6 @@ public:
 
 private:
     const Standin &standin() const { return m_service->standin(); }
-    bool stripSettled() const
-    {
-        if (!m_state->shelf() || m_state->shelf()->mode() != ShelfController::Mode::strip)
-            return true;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (top->objectName() == QLatin1String("ShelfStrip") && top->isVisible())
-                return true;
-        return false;
-    }
 
     QString m_folder;
     std::unique_ptr<StandinProcess> m_service;

@@ -199,6 +199,38 @@ private:
     int m_asks = 0;
 };
 
+// A floating window takes no keyboard. A platform that makes it the active window anyway (the
+// offscreen one does so with every window it shows) has the keyboard given back at once to the
+// window that had it, as the person expects it to have stayed.
+class KeyboardHandback : public QObject {
+public:
+    explicit KeyboardHandback(QWindow *window) : QObject(window), m_window(window)
+    {
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focus) {
+            if (!focus || focus == m_window)
+                return;
+            if (!focus->flags().testFlag(Qt::WindowDoesNotAcceptFocus))
+                m_previous = focus;
+        });
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::WindowActivate)
+            QMetaObject::invokeMethod(this, [this] {
+                if (m_window && m_window->isActive() && m_previous && m_previous->isVisible())
+                    m_previous->requestActivate();
+            }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QPointer<QWindow> m_window;
+    QPointer<QWindow> m_previous;
+};
+
 qreal primaryBottom()
 {
     const QScreen *primary = qGuiApp ? qGuiApp->primaryScreen() : nullptr;
@@ -217,6 +249,9 @@ void apply(QWidget *window, Kind kind)
     window->setWindowFlags(flags);
     window->setAttribute(Qt::WA_ShowWithoutActivating, kind == Kind::floating);
     window->winId();
+    if (kind == Kind::floating && window->windowHandle()
+        && !window->windowHandle()->findChild<KeyboardHandback *>(QString(), Qt::FindDirectChildrenOnly))
+        new KeyboardHandback(window->windowHandle());
     writeDesktopTraits(window);
 }
 
