@@ -84,8 +84,9 @@ BrowserPage *BrowserController::browserPage(const QString &group, const ToolTab 
         return nullptr;
     // A tab an agent drives reads its pages back to the agent: it never shares the person's
     // cookies and storage.
-    const bool agents = std::any_of(m_agentBrowsers.begin(), m_agentBrowsers.end(),
-                                    [&](const auto &entry) { return entry.second.tab == tab && entry.second.group == group; });
+    const bool agents = (tab.id && m_openedByAgents.count(*tab.id))
+        || std::any_of(m_agentBrowsers.begin(), m_agentBrowsers.end(),
+                       [&](const auto &entry) { return entry.second.tab == tab && entry.second.group == group; });
     auto *page = new BrowserPage(agents ? BrowserPage::agentProfile() : BrowserPage::sharedProfile(), &m_app);
     webEngine::track(page);
     connect(page, &BrowserPage::newWindowAsked, this, [this, tab, group](const QUrl &url) { openInNewTab(url, tab, group); });
@@ -108,6 +109,9 @@ void BrowserController::disposeBrowserPage(QObject *page)
 void BrowserController::openInNewTab(const QUrl &url, const ToolTab &from, const QString &group)
 {
     const ToolTab tab = freshBrowserTab();
+    if (const auto it = m_app.livePages.find(AppState::pageKey(group, from)); it != m_app.livePages.end())
+        if (auto *opener = qobject_cast<QWebEnginePage *>(it->second.data()); opener && opener->profile() == BrowserPage::agentProfile())
+            m_openedByAgents.insert(*tab.id);
     const ToolboxLayout layout = m_app.browsers()->state(group).layout();
     const auto ref = layout.ref(from);
     const ToolBox *box = ref ? layout.box(*ref) : nullptr;

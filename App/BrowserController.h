@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <map>
+#include <set>
 #include <optional>
 
 class QWebEnginePage;
@@ -58,8 +59,11 @@ public:
     BrowserPage *browserPage(const QString &group, const ToolTab &tab);
     // Deletes a closed tab's page once no view shows it.
     static void disposeBrowserPage(QObject *page);
-    // A new-window request of a tab's page: a new browser tab right after it.
+    // A new-window request of a tab's page: a new browser tab right after it, in the profile
+    // of the page that asked (a window an agent's page opens stays out of the person's).
     void openInNewTab(const QUrl &url, const ToolTab &from, const QString &group);
+    // A closed tab is no longer one an agent's page opened.
+    void forgetTab(const ToolTab &tab) { if (tab.id) m_openedByAgents.erase(*tab.id); }
     // Loads the address in the front browser tab of the toolbox group.
     void openInBrowser(const QUrl &url);
     BrowserPage *frontBrowserPage();
@@ -87,6 +91,8 @@ Q_SIGNALS:
 private:
     AppState &m_app;
     std::map<QString, AgentBrowser> m_agentBrowsers;
+    // Ids of the tabs an agent's page opened, whose pages take the agents' profile.
+    std::set<QString> m_openedByAgents;
 };
 
 } // namespace quorvel

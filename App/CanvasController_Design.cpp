@@ -17,6 +17,8 @@
 #include <QBuffer>
 #include <QImage>
 #include <QWebEngineView>
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace quorvel {
 
@@ -96,8 +98,16 @@ QCoro::Task<> CanvasController::pickDesignElement(QPointer<BrowserPage> page, QS
                 tab = ToolTab {Tool::canvas, std::nullopt};
             element->source = std::nullopt;
             m_app.toolbox()->canvasRoot(group);
-            if (const auto folder = m_app.toolbox()->canvasFolder(*tab, group))
-                element->source = pickedBoardSource(*folder, *element->boardFile, *element);
+            if (const auto folder = m_app.toolbox()->canvasFolder(*tab, group)) {
+                // The board is an agent's file: read off the main thread.
+                auto finding = QtConcurrent::run([folder = *folder, picked = *element] {
+                    return pickedBoardSource(folder, *picked.boardFile, picked);
+                });
+                std::optional<QString> source = co_await std::move(finding);
+                if (!self || !page)
+                    co_return;
+                element->source = std::move(source);
+            }
         }
         // The element's picture, from the view that shows the page now, at its frame.
         std::optional<QByteArray> picture;

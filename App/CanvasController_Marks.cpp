@@ -13,6 +13,7 @@
 #include <QCoroFuture>
 #include <QDateTime>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace quorvel {
 
@@ -49,15 +50,21 @@ QCoro::Task<QString> CanvasController::annotationsBlock(QString group, QString s
             pictures[file] = up.text;
     }
     // A marked element's line, read from its board; the page's file name is read only inside
-    // the canvas folder.
-    std::map<QString, int> lines;
-    for (const CanvasAnnotate::Mark &mark : marks) {
-        if (!mark.element)
-            continue;
-        if (const auto text = boardText(folder, mark.file))
-            if (const auto line = CanvasAnnotate::line(*mark.element, *text))
-                lines[mark.id] = *line;
-    }
+    // the canvas folder, and off the main thread, since an agent writes the boards.
+    auto reading = QtConcurrent::run([marks, folder] {
+        std::map<QString, int> lines;
+        for (const CanvasAnnotate::Mark &mark : marks) {
+            if (!mark.element)
+                continue;
+            if (const auto text = boardText(folder, mark.file))
+                if (const auto line = CanvasAnnotate::line(*mark.element, *text))
+                    lines[mark.id] = *line;
+        }
+        return lines;
+    });
+    const std::map<QString, int> lines = co_await std::move(reading);
+    if (!self)
+        co_return QString();
     co_return canvasAnnotationsPrompt(marks, folder, pictures, lines);
 }
 

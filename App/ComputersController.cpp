@@ -7,6 +7,7 @@
 
 #include "Connection/Unpair.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
+#include "Features/Terminal/Views/TerminalSettings.h"
 #include "Features/Voice/Model/VoiceKeyHandover.h"
 #include "Link/MacLink.h"
 #include "LinkClients/FeatureClients.h"
@@ -257,6 +258,9 @@ void ComputersController::dropComputer(const QString &computerId)
             computers.push_back(computer);
     m_app.setRemoteComputers(computers);
     m_app.selections.erase(computerId);
+    // What the person allowed that computer goes with it: a computer paired again later under
+    // the same id asks anew.
+    settings::terminalClipboardAllowed[computerId].remove();
     saveComputers();
     bool anyDemo = false;
     for (MacLink *link : m_app.commandCenter()->links())

@@ -65,6 +65,8 @@ void ToolboxController::closeTab(const ToolTab &tab, const QString &group)
     if (tab.tool == Tool::changes && tab.id)
         if (MacLink *holder = m_app.linkHoldingSession(*tab.id))
             holder->client<MacChanges>()->reset(*tab.id);
+    if (tab.tool == Tool::browser)
+        m_app.browser()->forgetTab(tab);
     if (tab.tool == Tool::browser && tab.id)
         if (const auto it = m_app.livePages.find(AppState::pageKey(group, tab)); it != m_app.livePages.end()) {
             QPointer<QObject> page = it->second;

@@ -4,10 +4,8 @@
 #include "Connection/RelayAccess.h"
 
 #include <QHostAddress>
-#include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QTimer>
-#include <QWebSocket>
 
 #include <algorithm>
 
@@ -20,15 +18,6 @@ double wallClockMs()
 {
     using namespace std::chrono;
     return double(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()) / 1000.0;
-}
-
-std::optional<QString> validUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
 }
 
 // Once the service's key is known for a computer, a plain route to it would hand its pairing
@@ -176,17 +165,15 @@ void DaemonConnection::connectRoute()
         return;
     }
 
-    auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    // Both limits: the message limit alone applies only once a frame has been buffered whole,
-    // so a frame announcing a gigabyte would first be read into memory.
-    socket->setMaxAllowedIncomingFrameSize(quint64(kMaxMessageBytes));
-    socket->setMaxAllowedIncomingMessageSize(quint64(kMaxMessageBytes));
+    // The client refuses a frame or message larger than the limit at its header, before any of
+    // it is read into memory.
+    auto *socket = new WebSocketClient(kMaxMessageBytes, this);
     m_task = socket;
 
     // The receive loop of this socket: each handler first checks that the socket is still the
     // current one, so a late event of an old socket never acts on a newer one.
     const ConnectionRoute checked = *route;
-    connect(socket, &QWebSocket::connected, this, [this, socket, checked] {
+    connect(socket, &WebSocketClient::connected, this, [this, socket, checked] {
         if (socket != m_task)
             return;
         // Looked at again once connected, before the first word goes out.
@@ -198,16 +185,13 @@ void DaemonConnection::connectRoute()
         for (const QString &text : unsent)
             write(socket, text);
     });
-    connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString &text) { receiveText(socket, text); });
-    connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray &bytes) {
-        if (auto text = validUtf8(bytes))
-            receiveText(socket, *text);
-    });
-    connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+    connect(socket, &WebSocketClient::messageReceived, this,
+            [this, socket](const QByteArray &bytes, bool binary) { receive(socket, bytes, binary); });
+    connect(socket, &WebSocketClient::disconnected, this, [this, socket] {
         if (socket == m_task)
             scheduleReconnect();
     });
-    connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this, [this, socket](QAbstractSocket::SocketError) {
+    connect(socket, &WebSocketClient::errorOccurred, this, [this, socket](QAbstractSocket::SocketError) {
         if (socket == m_task)
             scheduleReconnect();
     });
@@ -253,7 +237,7 @@ void DaemonConnection::teardown()
         m_pingLoop->deleteLater();
         m_pingLoop = nullptr;
     }
-    if (QWebSocket *socket = std::exchange(m_task, nullptr)) {
+    if (WebSocketClient *socket = std::exchange(m_task, nullptr)) {
         disconnect(socket, nullptr, this, nullptr);
         // A socket that has reported an error is dead underneath: a close frame would be a
         // write to a closed connection, so it is only dropped.
@@ -262,7 +246,7 @@ void DaemonConnection::teardown()
             // or after a short grace when it does not; it no longer belongs to the connection, so
             // dropping the connection right after close() does not cut the close frame short.
             socket->setParent(nullptr);
-            connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &WebSocketClient::disconnected, socket, &QObject::deleteLater);
             QTimer::singleShot(2000, socket, &QObject::deleteLater);
             socket->close(QWebSocketProtocol::CloseCodeGoingAway);
         } else {
@@ -276,6 +260,9 @@ void DaemonConnection::teardown()
     ++m_socketGeneration;
     m_unread.clear();
     m_reading = false;
+    m_readingBytes = 0;
+    m_unreadBytes = 0;
+    m_deliveredSincePing = false;
     m_handshake.reset();
     m_e2e.reset();
     m_unansweredPings = 0;
@@ -306,7 +293,7 @@ void DaemonConnection::scheduleReconnect()
 
 // ---- writing -------------------------------------------------------------------------------
 
-bool DaemonConnection::sendOn(const ClientFrame &frame, QWebSocket *socket)
+bool DaemonConnection::sendOn(const ClientFrame &frame, WebSocketClient *socket)
 {
     QByteArray bytes;
     try {
@@ -325,7 +312,7 @@ bool DaemonConnection::sendOn(const ClientFrame &frame, QWebSocket *socket)
     return write(socket, QString::fromUtf8(bytes));
 }
 
-bool DaemonConnection::write(QWebSocket *socket, const QString &text)
+bool DaemonConnection::write(WebSocketClient *socket, const QString &text)
 {
     switch (socket->state()) {
     case QAbstractSocket::ConnectedState:
@@ -353,7 +340,7 @@ bool DaemonConnection::write(QWebSocket *socket, const QString &text)
     }
 }
 
-void DaemonConnection::writeFailed(QWebSocket *socket)
+void DaemonConnection::writeFailed(WebSocketClient *socket)
 {
     // Reported later, as the platform would, and only acted on while it is the current socket.
     QMetaObject::invokeMethod(this, [this, socket] {
@@ -364,16 +351,19 @@ void DaemonConnection::writeFailed(QWebSocket *socket)
 
 // ---- reading -------------------------------------------------------------------------------
 
-void DaemonConnection::receiveText(QWebSocket *socket, const QString &text)
+void DaemonConnection::receive(WebSocketClient *socket, const QByteArray &bytes, bool binary)
 {
     if (!m_task || socket != m_task)
         return;
+    // A binary message is read as the text it holds, when it holds one.
+    if (binary && !QByteArrayView(bytes).isValidUtf8())
+        return;
     if (!currentRouteSealed()) {
-        take(text.toUtf8());
+        take(bytes);
         return;
     }
     if (m_handshake) {
-        auto accepted = m_handshake->acceptHello(text);
+        auto accepted = m_handshake->acceptHello(QString::fromUtf8(bytes));
         if (!std::holds_alternative<E2ESession>(accepted)) {
             scheduleReconnect();
             return;
@@ -388,7 +378,7 @@ void DaemonConnection::receiveText(QWebSocket *socket, const QString &text)
         return;
     }
     // Opened here, in order, since each text counts in the session; read after.
-    auto opened = m_e2e->openUtf8(text);
+    auto opened = m_e2e->openUtf8(QByteArrayView(bytes));
     if (!std::holds_alternative<QByteArray>(opened)) {
         scheduleReconnect();
         return;
@@ -412,9 +402,11 @@ DaemonConnection::Reading readUtf8(QByteArrayView utf8)
 
 void DaemonConnection::take(QByteArray utf8)
 {
+    m_unreadBytes += utf8.size();
     m_unread.push_back(std::move(utf8));
     if (!m_reading)
         readNext();
+    paceReading();
 }
 
 void DaemonConnection::readNext()
@@ -423,12 +415,15 @@ void DaemonConnection::readNext()
     while (!m_unread.empty() && !m_reading) {
         QByteArray next = std::move(m_unread.front());
         m_unread.pop_front();
-        if (next.size() < kReadAwayBytes) {
+        const qint64 bytes = next.size();
+        if (bytes < kReadAwayBytes) {
+            m_unreadBytes -= bytes;
             if (Reading read = readUtf8(next); read.frame)
-                handleFrame(std::move(*read.frame));
+                handleFrame(std::move(*read.frame), bytes);
             continue;
         }
         m_reading = true;
+        m_readingBytes = bytes;
         m_readGeneration = m_socketGeneration;
         // A read of an old socket still running is replaced here, and its result never comes.
         m_read.setFuture(QtConcurrent::run(&m_reader, [bytes = std::move(next)] { return readUtf8(bytes); }));
@@ -440,9 +435,25 @@ void DaemonConnection::readDone()
     if (!m_reading || m_readGeneration != m_socketGeneration)
         return;
     m_reading = false;
+    const qint64 bytes = std::exchange(m_readingBytes, 0);
+    m_unreadBytes -= bytes;
     if (Reading read = m_read.result(); read.frame)
-        handleFrame(std::move(*read.frame));
+        handleFrame(std::move(*read.frame), bytes);
     readNext();
+    paceReading();
+}
+
+bool DaemonConnection::isHoldingBack() const
+{
+    return m_task && m_task->isReadPaused();
+}
+
+void DaemonConnection::paceReading()
+{
+    const qint64 waiting = backlogBytes();
+    m_backlogPeak = std::max(m_backlogPeak, waiting);
+    if (m_task)
+        m_task->setReadPaused(waiting >= kMaxBacklogBytes);
 }
 
 DaemonConnection::Reading DaemonConnection::readPlain(QStringView text)
@@ -459,7 +470,7 @@ DaemonConnection::Reading DaemonConnection::readSealed(E2ESession &session, QStr
     return readUtf8(std::get<QByteArray>(opened));
 }
 
-void DaemonConnection::handleFrame(DaemonFrame frame)
+void DaemonConnection::handleFrame(DaemonFrame frame, qint64 bytes)
 {
     if (const auto *welcome = frame.as<DaemonFrame::Welcome>()) {
         m_attempt = 0;
@@ -473,28 +484,28 @@ void DaemonConnection::handleFrame(DaemonFrame frame)
         emitEvent(Route {route->kind(), isSealed(*route)});
         setState(State::connected(welcome->daemon));
         startPinging();
-        emitEvent(std::move(frame));
+        emitEvent(Frame {std::move(frame), bytes});
         return;
     }
     if (const auto *error = frame.as<DaemonFrame::Error>()) {
         if (error->code == ErrorCode::unauthorized || error->code == ErrorCode::unsupportedProtocol) {
-            emitEvent(std::move(frame));
+            emitEvent(Frame {std::move(frame), bytes});
             stopForGood();
             return;
         }
     }
     if (frame.is<DaemonFrame::Unpaired>()) {
-        emitEvent(std::move(frame));
+        emitEvent(Frame {std::move(frame), bytes});
         stopForGood();
         return;
     }
     if (const auto *p = frame.as<DaemonFrame::Pong>()) {
-        pong(p->t);
+        emitEvent(Pong {p->t, m_socketGeneration, bytes});
         return;
     }
     if (frame.isUnknown())
         return;
-    emitEvent(std::move(frame));
+    emitEvent(Frame {std::move(frame), bytes});
 }
 
 void DaemonConnection::stopForGood()
@@ -524,6 +535,9 @@ void DaemonConnection::ping()
 {
     if (!m_task)
         return;
+    // Frames that reached the owner say the service is there, as a pong would.
+    if (std::exchange(m_deliveredSincePing, false))
+        m_unansweredPings = 0;
     if (m_unansweredPings >= 2) {
         scheduleReconnect();
         return;
@@ -546,7 +560,7 @@ void DaemonConnection::pong(double t)
         return;
     const auto elapsed = std::chrono::steady_clock::now() - it->second;
     m_pingSentAt.erase(it);
-    emitEvent(Latency {std::chrono::duration<double>(elapsed).count()});
+    Q_EMIT latencyMeasured(std::chrono::duration<double>(elapsed).count());
 }
 
 // ---- events --------------------------------------------------------------------------------
@@ -563,6 +577,11 @@ void DaemonConnection::emitEvent(Event event)
 {
     if (m_finishing)
         return;
+    if (const auto *frame = std::get_if<Frame>(&event))
+        m_undeliveredBytes += frame->bytes;
+    else if (const auto *p = std::get_if<Pong>(&event))
+        m_undeliveredBytes += p->bytes;
+    m_backlogPeak = std::max(m_backlogPeak, backlogBytes());
     m_events.push_back(std::move(event));
     if (!m_deliveryScheduled) {
         m_deliveryScheduled = true;
@@ -583,18 +602,26 @@ void DaemonConnection::deliver()
         if (std::chrono::steady_clock::now() - started >= slice) {
             m_deliveryScheduled = true;
             QMetaObject::invokeMethod(this, &DaemonConnection::deliver, Qt::QueuedConnection);
+            paceReading();
             return;
         }
         Event event = std::move(m_events.front());
         m_events.pop_front();
-        if (const auto *state = std::get_if<State>(&event))
+        if (const auto *state = std::get_if<State>(&event)) {
             Q_EMIT stateChanged(*state);
-        else if (const auto *frame = std::get_if<DaemonFrame>(&event))
-            Q_EMIT frameReceived(*frame);
-        else if (const auto *latency = std::get_if<Latency>(&event))
-            Q_EMIT latencyMeasured(latency->seconds);
-        else if (const auto *route = std::get_if<Route>(&event))
+        } else if (const auto *frame = std::get_if<Frame>(&event)) {
+            m_undeliveredBytes -= frame->bytes;
+            m_deliveredSincePing = true;
+            Q_EMIT frameReceived(frame->frame);
+        } else if (const auto *p = std::get_if<Pong>(&event)) {
+            m_undeliveredBytes -= p->bytes;
+            if (p->socket == m_socketGeneration && m_task)
+                pong(p->t);
+        } else if (const auto *route = std::get_if<Route>(&event)) {
             Q_EMIT routeEstablished(route->kind, route->sealed);
+        }
+        // Reading starts again as soon as there is room, not only once all is delivered.
+        paceReading();
     }
     if (m_finishing && !m_finished) {
         m_finished = true;

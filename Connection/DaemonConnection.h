@@ -13,9 +13,17 @@
 // may therefore call start(), send() or close() from its slots. After close() the remaining
 // events are delivered and then finished() ends the stream; nothing is emitted after it. Use
 // deleteLater() to let go of a connection from one of its own slots.
+//
+// Flow control: what the socket brought is held at two stages, texts not yet decoded and frames
+// decoded but not yet delivered to the owner. While the two hold kMaxBacklogBytes or more the
+// socket is not read, so the service is held to the pace at which the owner takes its frames.
+// Delivery runs in slices of the event loop, so keys, clicks and paints keep their turn while a
+// backlog drains. A pong counts only once the frames before it are delivered: a connection
+// whose backlog does not move is stalled whatever the service answers.
 
 #include "Connection/ConnectionTimings.h"
 #include "Connection/E2ESession.h"
+#include "Connection/WebSocketClient.h"
 #include "Protocol/ClientFrame.h"
 #include "Protocol/DaemonFrame.h"
 #include "Protocol/DaemonInfo.h"
@@ -35,7 +43,6 @@
 #include <vector>
 
 class QTimer;
-class QWebSocket;
 
 namespace quorvel {
 
@@ -65,6 +72,10 @@ public:
     static constexpr qint64 kMaxMessageBytes = 4 * 1024 * 1024;
     // A message at least this long is decoded on a worker thread.
     static constexpr qint64 kReadAwayBytes = 256 * 1024;
+    // What may wait in the connection, counted as the texts' UTF-8 bytes, before it stops
+    // reading: room for one message of the largest size, so that one such message never stops
+    // the next from being read while it is decoded.
+    static constexpr qint64 kMaxBacklogBytes = kMaxMessageBytes + 1024 * 1024;
     static constexpr int kProtocolVersion = 1;
 
     // Opens nothing. When any route carries the service's key, the plain routes are left out:
@@ -86,6 +97,11 @@ public:
     const std::vector<ConnectionRoute> &routes() const { return m_routes; }
     // True once close() has run; finished() follows the events still queued.
     bool isFinished() const { return m_finishing; }
+    // Bytes waiting now (texts not decoded, frames not delivered), the most that ever waited,
+    // and whether the socket is not being read because of them.
+    qint64 backlogBytes() const { return m_unreadBytes + m_undeliveredBytes; }
+    qint64 backlogPeak() const { return m_backlogPeak; }
+    bool isHoldingBack() const;
 
     // The upgrade request for a route, or nothing when no address can be formed for it (a relay
     // address the builder refuses, or an endpoint whose host gives no URL).
@@ -111,14 +127,22 @@ Q_SIGNALS:
     void finished();
 
 private:
-    struct Latency {
-        double seconds;
+    struct Frame {
+        DaemonFrame frame;
+        qint64 bytes; // the text it was read from
+    };
+    // A pong is handled in its place among the frames, so that it says the frames before it
+    // were taken.
+    struct Pong {
+        double t;
+        quint64 socket; // the socket generation it came on
+        qint64 bytes;
     };
     struct Route {
         ConnectionRoute::Kind kind;
         bool sealed;
     };
-    using Event = std::variant<State, DaemonFrame, Latency, Route>;
+    using Event = std::variant<State, Frame, Pong, Route>;
 
     void connectRoute();
     void teardown();
@@ -127,17 +151,19 @@ private:
     void ping();
     void pong(double t);
 
-    bool sendOn(const ClientFrame &frame, QWebSocket *socket);
-    bool write(QWebSocket *socket, const QString &text);
-    void writeFailed(QWebSocket *socket);
-    void receiveText(QWebSocket *socket, const QString &text);
+    bool sendOn(const ClientFrame &frame, WebSocketClient *socket);
+    bool write(WebSocketClient *socket, const QString &text);
+    void writeFailed(WebSocketClient *socket);
+    void receive(WebSocketClient *socket, const QByteArray &bytes, bool binary);
     // Reads the current socket's texts in the order they came: a long one on a worker thread,
     // which the texts after it wait for, so that a frame of megabytes does not hold up the
     // window while it is decoded.
     void take(QByteArray utf8);
     void readNext();
     void readDone();
-    void handleFrame(DaemonFrame frame);
+    void handleFrame(DaemonFrame frame, qint64 bytes);
+    // Reads the socket, or stops reading it, by what waits.
+    void paceReading();
     void stopForGood();
 
     const ConnectionRoute *currentRoute() const;
@@ -153,12 +179,13 @@ private:
     ClientInfo m_client;
     ConnectionTimings m_timings;
 
-    QWebSocket *m_task = nullptr;
+    WebSocketClient *m_task = nullptr;
     QStringList m_unsent;            // written once the current socket has opened
     QTimer *m_pingLoop = nullptr;
     QTimer *m_welcomeTimer = nullptr;
     State m_state;
     qint64 m_unansweredPings = 0;
+    bool m_deliveredSincePing = false; // a frame reached the owner since the last ping
     std::map<double, std::chrono::steady_clock::time_point> m_pingSentAt;
     qint64 m_attempt = 0;
     qint64 m_routeIndex = 0;
@@ -174,6 +201,10 @@ private:
     QFutureWatcher<Reading> m_read;
     std::deque<QByteArray> m_unread;  // opened texts waiting for the one being read
     bool m_reading = false;           // a long text is being read on a worker
+    qint64 m_readingBytes = 0;        // the length of that text
+    qint64 m_unreadBytes = 0;         // m_unread and the text being read
+    qint64 m_undeliveredBytes = 0;    // the frames in m_events
+    qint64 m_backlogPeak = 0;
     quint64 m_socketGeneration = 0;   // counts the sockets torn down: a read of an old one is dropped
     quint64 m_readGeneration = 0;     // the socket generation of the read in progress
 

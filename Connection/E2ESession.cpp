@@ -133,7 +133,16 @@ std::variant<QString, crypto::CipherError> E2ESession::seal(QByteArrayView utf8)
 
 E2ESession::Result<QByteArray> E2ESession::openUtf8(QStringView sealedText)
 {
-    const auto bytes = wire::parseBase64(sealedText);
+    return openSealed(wire::parseBase64(sealedText));
+}
+
+E2ESession::Result<QByteArray> E2ESession::openUtf8(QByteArrayView sealedText)
+{
+    return openSealed(wire::parseBase64(sealedText));
+}
+
+E2ESession::Result<QByteArray> E2ESession::openSealed(const std::optional<QByteArray> &bytes)
+{
     if (!bytes || bytes->size() < crypto::kChaChaPolyTagSize)
         return Failure::openFailed;
     auto plain = crypto::chachaPolyOpen(m_openKey, nonce(m_received), *bytes);

@@ -82,6 +82,8 @@ public:
     // The same, answering the frame's text as the UTF-8 bytes it was sealed from (checked to be
     // valid UTF-8), for a reader that decodes bytes.
     Result<QByteArray> openUtf8(QStringView sealedText);
+    // The same, for a sealed text as the socket's bytes.
+    Result<QByteArray> openUtf8(QByteArrayView sealedText);
 
     const QByteArray &sealKey() const { return m_sealKey; }
     const QByteArray &openKey() const { return m_openKey; }
@@ -89,6 +91,8 @@ public:
     quint64 received() const { return m_received; }
 
 private:
+    Result<QByteArray> openSealed(const std::optional<QByteArray> &bytes);
+
     QByteArray m_sealKey;
     QByteArray m_openKey;
     quint64 m_sent = 0;

@@ -3,14 +3,13 @@
 #include "Connection/Crypto.h"
 #include "Connection/DaemonConnection.h"
 #include "Connection/RelayAccess.h"
+#include "Connection/WebSocketClient.h"
 #include "Protocol/ClientFrame.h"
 #include "Protocol/DaemonFrame.h"
 
 #include <QFuture>
 #include <QPromise>
-#include <QRegularExpression>
 #include <QTimer>
-#include <QWebSocket>
 
 #include <QCoro/QCoroFuture>
 
@@ -138,19 +137,8 @@ SealedPairingExchange::Step SealedPairingExchange::handle(QStringView text)
 
 namespace {
 
-// A refused upgrade shows only in the socket's error text, which names the HTTP status.
-std::optional<int> upgradeStatus(const QString &errorText)
+Failure transportFailure(std::optional<int> status, const QString &errorText)
 {
-    static const QRegularExpression status(QStringLiteral("status code: (\\d{3})"));
-    const auto match = status.match(errorText);
-    if (!match.hasMatch())
-        return std::nullopt;
-    return match.captured(1).toInt();
-}
-
-Failure transportFailure(const QString &errorText)
-{
-    const auto status = upgradeStatus(errorText);
     if (status == 401)
         return Failure::invalidCode();
     if (status == 404 || status == 503)
@@ -161,7 +149,7 @@ Failure transportFailure(const QString &errorText)
 }
 
 struct Attempt {
-    QWebSocket socket;
+    WebSocketClient socket {DaemonConnection::kMaxMessageBytes};
     SealedPairingExchange exchange;
     QTimer timer;
     QPromise<void> promise;
@@ -244,28 +232,26 @@ std::unique_ptr<Attempt> startAttempt(SealedPairingClient::Credential credential
     if (!exchange)
         throw Failure::badResponse();
 
+    // The same service answers as on its connection, within the same limits: a frame larger
+    // than that closes the socket at its header instead of being read into memory.
     auto attempt = std::make_unique<Attempt>(std::move(*exchange));
     Attempt *a = attempt.get();
-    // The same service answers as on its connection, within the same limits; a frame larger
-    // than that closes the socket at its header instead of being read into memory.
-    a->socket.setMaxAllowedIncomingFrameSize(quint64(DaemonConnection::kMaxMessageBytes));
-    a->socket.setMaxAllowedIncomingMessageSize(quint64(DaemonConnection::kMaxMessageBytes));
 
-    QObject::connect(&a->socket, &QWebSocket::connected, &a->socket,
+    QObject::connect(&a->socket, &WebSocketClient::connected, &a->socket,
                      [a] { a->socket.sendTextMessage(a->exchange.openingText()); });
-    QObject::connect(&a->socket, &QWebSocket::textMessageReceived, &a->socket, [a](const QString &text) { a->received(text); });
-    QObject::connect(&a->socket, &QWebSocket::binaryMessageReceived, &a->socket,
-                     [a](const QByteArray &bytes) { a->received(QString::fromUtf8(bytes)); });
-    QObject::connect(&a->socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), &a->socket, [a](QAbstractSocket::SocketError) {
-        a->finish(std::nullopt, transportFailure(a->socket.errorString()), QWebSocketProtocol::CloseCodeNormal);
+    QObject::connect(&a->socket, &WebSocketClient::messageReceived, &a->socket, [a](const QByteArray &bytes, bool) {
+        a->received(QString::fromUtf8(bytes));
     });
-    QObject::connect(&a->socket, &QWebSocket::disconnected, &a->socket, [a] {
+    QObject::connect(&a->socket, &WebSocketClient::errorOccurred, &a->socket, [a](QAbstractSocket::SocketError) {
+        a->finish(std::nullopt, transportFailure(a->socket.handshakeStatus(), a->socket.errorString()), QWebSocketProtocol::CloseCodeNormal);
+    });
+    QObject::connect(&a->socket, &WebSocketClient::disconnected, &a->socket, [a] {
         QString text = a->socket.errorString();
-        if (text.isEmpty() || text == QStringLiteral("Unknown error"))
+        if (text.isEmpty())
             text = a->socket.closeReason();
         if (text.isEmpty())
             text = QStringLiteral("the connection was closed");
-        a->finish(std::nullopt, transportFailure(text), QWebSocketProtocol::CloseCodeNormal);
+        a->finish(std::nullopt, transportFailure(a->socket.handshakeStatus(), text), QWebSocketProtocol::CloseCodeNormal);
     });
 
     const int seconds = int(std::chrono::duration_cast<std::chrono::seconds>(limit).count());

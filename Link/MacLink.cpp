@@ -1,6 +1,7 @@
 #include "Link/MacLink.h"
 
 #include "Link/SessionDrafts.h"
+#include "Protocol/Characters.h"
 #include "Protocol/FeatureFailure.h"
 
 #include <QHostAddress>
@@ -293,7 +294,8 @@ void MacLink::lossHandling()
 void MacLink::adopt(const DaemonInfo &info)
 {
     PairedDaemon updated = m_daemon;
-    updated.name = info.name;
+    // The peer names itself; every sentence that names it shows no direction control of its.
+    updated.name = withoutBidiControls(info.name);
     updated.os = info.os;
     updated.relay = info.relay;
     // A key is pinned only when it cannot have been swapped on the way: it came from this

@@ -56,6 +56,9 @@ class MacLink : public QObject {
     Q_OBJECT
 
 public:
+    // The most sessions a link keeps of one computer: far more than a person runs, and a bound
+    // on what a service gone astray can make it hold.
+    static constexpr size_t kMaxSessions = 2000;
     using State = DaemonConnection::State;
 
     struct CreateResult {
@@ -437,6 +440,7 @@ private:
     // asked for (subscribed to, or waits on), so a frame cannot make the link hold state for
     // any id it names until a removal that never comes.
     bool keepsFramesOf(const QString &sessionId) const;
+    void forgetUnkeptSessions();
     // Sleeps on the link's clock; false when the link went away meanwhile.
     QCoro::Task<bool> pause(std::chrono::milliseconds duration);
     bool plansOffered() const;

@@ -1,6 +1,7 @@
 // Session commands, prompt answers, the outbox and the terminal streams of a link. None of the
 // commands waits for the service: each checks the connection, sends one frame and applies the
-// change the service is expected to confirm.
+// change the service is expected to confirm, but for ending a session, which the service's
+// own removal applies.
 
 #include "Link/MacLink.h"
 
@@ -81,16 +82,14 @@ bool MacLink::killSession(const QString &sessionId)
         return false;
     send(ClientFrame::SessionKill {sessionId});
     awaitRefusal(LinkCommand::endSession);
-    if (m_subscriptions.erase(sessionId))
-        emit subscriptionsChanged();
-    changeSessions([&](std::vector<Session> &list) {
-        list.erase(std::remove_if(list.begin(), list.end(), [&](const Session &s) { return s.id == sessionId; }), list.end());
-    });
-    forgetSessionViews(sessionId);
-    m_prompts.removeAll(sessionId);
-    emit promptsChanged();
-    m_outbox->failAll(sessionId);
-    finishModelSwitch(sessionId, ModelSwitchResult::failed(QStringLiteral("That session has ended.")));
+    // The session stays listed until its service confirms the end (its session.removed, or a
+    // list without it), so a refused end never hides a session that still runs. A demo link
+    // has no service to confirm it: the end is applied at once.
+    if (m_isDemo) {
+        if (m_subscriptions.erase(sessionId))
+            emit subscriptionsChanged();
+        removeSession(sessionId);
+    }
     return true;
 }
 

@@ -35,6 +35,10 @@ void MacLink::dispatch(const DaemonFrame &frame)
             } else if constexpr (std::is_same_v<F, D::Sessions>) {
                 std::vector<Session> list = f.sessions;
                 sortSessions(list);
+                if (list.size() > kMaxSessions) {
+                    qCWarning(linkLog).noquote() << m_daemon.name << "listed" << list.size() << "sessions; the first" << kMaxSessions << "are kept";
+                    list.resize(kMaxSessions);
+                }
                 // Prompts still waiting for a session the service no longer lists are not sent.
                 std::set<QString> unlisted;
                 for (const OutgoingPrompt &prompt : m_outbox->outbox().prompts)
@@ -44,6 +48,7 @@ void MacLink::dispatch(const DaemonFrame &frame)
                 for (const QString &sessionId : unlisted)
                     m_outbox->failAll(sessionId);
                 storeSessions(std::move(list));
+                forgetUnkeptSessions();
                 write(m_hasListed, true, &MacLink::hasListedChanged);
                 settleCreate();
                 if (std::exchange(m_flushOnList, false))
@@ -78,6 +83,10 @@ void MacLink::dispatch(const DaemonFrame &frame)
             } else if constexpr (std::is_same_v<F, D::BoardState>) {
                 write(m_boardState, f.state, &MacLink::boardStateChanged);
             } else if constexpr (std::is_same_v<F, D::Prompt>) {
+                // Only the sessions this link follows keep prompts: one the service never
+                // listed would never be shown or closed.
+                if (!keepsFramesOf(f.prompt.sessionId))
+                    return;
                 m_prompts.add(f.prompt);
                 emit promptsChanged();
             } else if constexpr (std::is_same_v<F, D::PromptClosed>) {
@@ -261,15 +270,49 @@ void MacLink::mergeSession(const Session &session)
     if (!known) {
         std::vector<Session> list = m_sessions;
         auto it = std::find_if(list.begin(), list.end(), [&](const Session &s) { return s.id == session.id; });
-        if (it != list.end())
+        if (it != list.end()) {
             *it = session;
-        else
+        } else if (list.size() >= kMaxSessions) {
+            qCWarning(linkLog).noquote() << m_daemon.name << "sent a session past the" << kMaxSessions << "kept; it is left out";
+            return;
+        } else {
             list.push_back(session);
+        }
         sortSessions(list);
         storeSessions(std::move(list));
         settleCreate();
     }
     settleModelSwitch(session);
+}
+
+void MacLink::forgetUnkeptSessions()
+{
+    // What the service sent for sessions it no longer lists goes with them, unless this link
+    // still follows the session.
+    std::set<QString> listed;
+    for (const Session &s : m_sessions)
+        listed.insert(s.id);
+    const auto kept = [&](const QString &id) {
+        return listed.count(id) || m_subscriptions.count(id) || m_pendingScreens.contains(id) || m_pendingWords.contains(id);
+    };
+    const auto prune = [&](auto &store) {
+        bool changed = false;
+        for (auto it = store.begin(); it != store.end();) {
+            if (kept(it->first)) {
+                ++it;
+            } else {
+                it = store.erase(it);
+                changed = true;
+            }
+        }
+        return changed;
+    };
+    if (prune(m_screens))
+        emit screensChanged();
+    if (prune(m_activity))
+        emit activityChanged();
+    if (std::erase_if(m_prompts.all, [&](const Prompt &p) { return !kept(p.sessionId); }) > 0)
+        emit promptsChanged();
 }
 
 void MacLink::forgetSessionViews(const QString &sessionId)

@@ -142,12 +142,19 @@ void Outbox::requeueSending()
 void OpenPrompts::add(const Prompt &prompt)
 {
     std::erase_if(all, [&](const Prompt &p) { return p.promptId == prompt.promptId; });
-    all.push_back(prompt);
-    std::sort(all.begin(), all.end(), [](const Prompt &a, const Prompt &b) {
+    // Put in its place: the list is kept in order, so nothing else moves.
+    const auto before = [](const Prompt &a, const Prompt &b) {
         if (a.since != b.since)
             return a.since < b.since;
         return a.promptId < b.promptId;
-    });
+    };
+    all.insert(std::upper_bound(all.begin(), all.end(), prompt, before), prompt);
+    // A session's agent waits on one prompt at a time; one that holds more than this many is
+    // a service gone astray, and its oldest go first.
+    if (count(prompt.sessionId) > kMaxPerSession) {
+        const auto oldest = std::find_if(all.begin(), all.end(), [&](const Prompt &p) { return p.sessionId == prompt.sessionId; });
+        all.erase(oldest);
+    }
 }
 
 bool OpenPrompts::close(const QString &promptId)

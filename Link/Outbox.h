@@ -76,6 +76,9 @@ struct Outbox {
 };
 
 struct OpenPrompts {
+    // The most prompts one session keeps open.
+    static constexpr int kMaxPerSession = 50;
+
     // Sorted by since, then by promptId; no two entries share a promptId.
     std::vector<Prompt> all;
 

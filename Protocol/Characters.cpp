@@ -2,6 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace quorvel {
 
 qsizetype characterCount(const QString &text)
@@ -37,6 +39,22 @@ QStringList characters(const QString &text)
         out.append(text.mid(start, end - start));
         start = end;
     }
+    return out;
+}
+
+QString withoutBidiControls(const QString &text)
+{
+    const auto control = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+    };
+    if (std::none_of(text.begin(), text.end(), control))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text)
+        if (!control(c))
+            out += c;
     return out;
 }
 

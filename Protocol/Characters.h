@@ -16,4 +16,9 @@ QString firstCharacters(const QString &text, qsizetype count);
 // Each character of text, in order.
 QStringList characters(const QString &text);
 
+// A program's title or a peer's name as it may be shown: without the direction controls
+// (embeddings and overrides U+202A to U+202E, isolates U+2066 to U+2069), with which a
+// name could turn the sentence around it to read otherwise than it says.
+QString withoutBidiControls(const QString &text);
+
 } // namespace quorvel

@@ -15,9 +15,12 @@
 // each over the run, the spinners' paints a second, and the application's own CPU. The
 // baseline is the same window with no flood (load "quiet"), in the same run; both layouts:
 // the four in terminal view, and the same panes in activity view after their floods began.
+// Load "hostile" floods instead from the service itself, faster than the window can draw: the
+// stand-in sends 90 KB frames of dense colour output into the first shell's terminal as fast as
+// the socket takes them (/test/flood), the four shells otherwise quiet.
 //
-//   bench_flood_latency [--cycles N] [--repeat R]
-//   bench_flood_latency --case terminal|activity --load flood|quiet --cycles N     one run
+//   bench_flood_latency [--cycles N] [--repeat R] [--loads quiet,flood,hostile]
+//   bench_flood_latency --case terminal|activity --load flood|quiet|hostile --cycles N     one run
 
 #include "App/AppState.h"
 #include "App/ApplicationParts.h"
@@ -179,7 +182,7 @@ private:
     }
 };
 
-int runCase(int argc, char **argv, const QString &layout, bool flood, int cycles)
+int runCase(int argc, char **argv, const QString &layout, const QString &load, int cycles)
 {
     QTemporaryDir home;
     qputenv("QUORVEL_STANDIN", QUORVEL_STANDIN_PATH);
@@ -292,9 +295,15 @@ int runCase(int argc, char **argv, const QString &layout, bool flood, int cycles
         if (!shells) {
             std::fprintf(stderr, "the four shells did not show their prompts\n");
         } else {
-            if (flood)
+            if (load == QLatin1String("flood"))
                 for (const QString &id : floods)
                     terminalOf(id)->sendText(QStringLiteral("seq 1 2000000000\r"));
+            if (load == QLatin1String("hostile")) {
+                const QJsonObject hostile {{"kind", "term"}, {"frameBytes", 90000}, {"seconds", 3600}, {"session", floods.front()}};
+                if (quorvel::test::controlRequestText(control, "POST", QStringLiteral("/test/flood"),
+                                                      QJsonDocument(hostile).toJson(QJsonDocument::Compact)).status != 200)
+                    std::fprintf(stderr, "the stand-in did not start its flood\n");
+            }
             idleFor(1500);
             if (layout == QLatin1String("activity")) {
                 quorvel::sessionViewMode::write(quorvel::SessionViewMode::activity);
@@ -392,7 +401,7 @@ int runCase(int argc, char **argv, const QString &layout, bool flood, int cycles
                         percentile(probe.toSelection, 0.99));
             // One line: layout, load, key p50 p99, click p50 p99 (ms), samples of each, the
             // fastest spinner's paints a second, % of a core, presses whose clocks differed.
-            std::printf("result %s %s %.1f %.1f %.1f %.1f %zu %zu %.1f %.1f %d%s\n", qPrintable(layout), flood ? "flood" : "quiet",
+            std::printf("result %s %s %.1f %.1f %.1f %.1f %zu %zu %.1f %.1f %d%s\n", qPrintable(layout), qPrintable(load),
                         percentile(probe.keys, 0.5), percentile(probe.keys, 0.99), percentile(probe.clicks, 0.5),
                         percentile(probe.clicks, 0.99), probe.keys.size(), probe.clicks.size(), spinner, cpu * 100,
                         probe.clockMismatches, lost ? " (some presses drew nothing within 2 s)" : "");
@@ -420,6 +429,7 @@ int main(int argc, char **argv)
     int cycles = 20;
     int repeat = 1;
     QString layout, load;
+    QStringList loads{QStringLiteral("quiet"), QStringLiteral("flood")};
     for (int i = 1; i + 1 < argc; ++i) {
         if (qstrcmp(argv[i], "--cycles") == 0)
             cycles = std::max(1, atoi(argv[i + 1]));
@@ -429,16 +439,17 @@ int main(int argc, char **argv)
             layout = QString::fromLocal8Bit(argv[i + 1]);
         else if (qstrcmp(argv[i], "--load") == 0)
             load = QString::fromLocal8Bit(argv[i + 1]);
+        else if (qstrcmp(argv[i], "--loads") == 0)
+            loads = QString::fromLocal8Bit(argv[i + 1]).split(u',');
     }
     if (!layout.isEmpty())
-        return runCase(argc, argv, layout, load == QLatin1String("flood"), cycles);
+        return runCase(argc, argv, layout, load, cycles);
 
     // Each run in a process of its own, the quiet baseline beside each flood, alternating.
     QCoreApplication parent(argc, argv);
     std::map<std::pair<QString, QString>, std::vector<std::vector<double>>> results;
     int status = 0;
     const QStringList layouts{QStringLiteral("terminal"), QStringLiteral("activity")};
-    const QStringList loads{QStringLiteral("quiet"), QStringLiteral("flood")};
     for (int round = 0; round < repeat; ++round)
         for (const QString &l : layouts)
             for (const QString &w : loads) {

@@ -84,6 +84,17 @@ class TestAgentBrowser : public QObject {
         return answer;
     }
     QJsonObject open(const QString &session, const QString &url) { return send(session, "open", {{"url", url}}); }
+    // The page's document.cookie as its own script reads it.
+    static QString cookie(BrowserPage *page)
+    {
+        std::optional<BrowserPage::Outcome> out;
+        [](QPointer<BrowserPage> page, std::optional<BrowserPage::Outcome> &out) -> QCoro::Task<> {
+            out = co_await page->runScript(QStringLiteral("return document.cookie"), QWebEngineScript::MainWorld,
+                                           std::chrono::seconds(10), QStringLiteral("late"));
+        }(page, out);
+        (void)QTest::qWaitFor([&] { return out.has_value(); }, 15000);
+        return out && out->ok ? out->value.toString() : QStringLiteral("no answer");
+    }
     std::optional<AgentBrowser> entry(const QString &session) const
     {
         const auto it = m_app->browser()->agentBrowsers().find(session);
@@ -359,15 +370,6 @@ private slots:
         QPointer<BrowserPage> person = m_app->browser()->browserPage("g2", mine);
         QVERIFY(person);
         QTRY_COMPARE_WITH_TIMEOUT(person->title(), QStringLiteral("Signed in"), 15000);
-        const auto cookie = [](BrowserPage *page) {
-            std::optional<BrowserPage::Outcome> out;
-            [](QPointer<BrowserPage> page, std::optional<BrowserPage::Outcome> &out) -> QCoro::Task<> {
-                out = co_await page->runScript(QStringLiteral("return document.cookie"), QWebEngineScript::MainWorld,
-                                               std::chrono::seconds(10), QStringLiteral("late"));
-            }(page, out);
-            (void)QTest::qWaitFor([&] { return out.has_value(); }, 15000);
-            return out && out->ok ? out->value.toString() : QStringLiteral("no answer");
-        };
         QCOMPARE(cookie(person), QStringLiteral("who=person"));
 
         // The agent of a session of the same group opens the same site and reads it back.
@@ -382,6 +384,29 @@ private slots:
         QCOMPARE(send("c", "eval", {{"script", "document.cookie = 'agent=1; path=/'; return document.cookie"}}).value("value").toString(),
                  QStringLiteral("\"agent=1\""));
         QCOMPARE(cookie(person), QStringLiteral("who=person"));
+    }
+
+    // A link with target=_blank that the agent's page follows opens a tab in the agent's
+    // profile: the new window reads the agent's cookie of the site, never the person's.
+    void aWindowAnAgentsTabOpensStaysInTheAgentsProfile()
+    {
+        const std::vector<ToolTab> before = tabs("g2");
+        QVERIFY(open("c", m_pages.url("/a")).value("ok").toBool());
+        QVERIFY(send("c", "eval", {{"script", "document.getElementById('x').click(); return 1"}}).value("ok").toBool());
+        std::optional<ToolTab> opened;
+        QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                     for (const ToolTab &t : tabs("g2"))
+                                         if (t.tool == Tool::browser && std::find(before.begin(), before.end(), t) == before.end())
+                                             opened = t;
+                                     return opened.has_value();
+                                 }()),
+                                 15000);
+        QPointer<BrowserPage> page = m_app->browser()->browserPage("g2", *opened);
+        QVERIFY(page);
+        QTRY_COMPARE_WITH_TIMEOUT(page->title(), QStringLiteral("Page B"), 15000);
+        QCOMPARE(page->profile(), m_app->browser()->browserPage("g2", entry("c")->tab)->profile());
+        QCOMPARE(cookie(page), QStringLiteral("agent=1"));
+        m_app->toolbox()->closeTab(*opened, "g2");
     }
 
     void noHostWithoutTheBrowserNumber()

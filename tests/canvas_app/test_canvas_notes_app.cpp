@@ -10,7 +10,7 @@
 #include "../shell/RunningApp.h"
 #include "App/ToolboxController.h"
 #include "App/CanvasController.h"
-#include "tests/canvas/CanvasPages.h"
+#include "tests/canvas/CanvasPanes.h"
 
 #include "App/CanvasOverlays.h"
 #include "App/CanvasPane.h"
@@ -58,29 +58,10 @@ class TestCanvasNotesApp : public QObject {
 
     QString folder() const { return m_dir->path() + QStringLiteral("/shop/.quorvel/canvas"); }
     AppState *state() const { return m_running->state(); }
-    CanvasPane *pane() const
-    {
-        for (CanvasPane *p : m_running->window()->findChildren<CanvasPane *>())
-            if (p->isVisible())
-                return p;
-        return nullptr;
-    }
-    QWidget *pageWidget() const
-    {
-        QWebEngineView *view = pane() && pane()->webView() ? pane()->webView()->webView() : nullptr;
-        return view ? view->focusProxy() : nullptr;
-    }
+    CanvasPane *pane() const { return shownCanvasPane(m_running->window()); }
+    QWidget *pageWidget() const { return canvasPageWidget(pane()); }
     // A point of an element of the canvas page, in the page view's coordinates.
-    QPoint at(const QString &selector, double fx = 0.5, double fy = 0.5) const
-    {
-        const QVariantList r = js(pane()->page(), QStringLiteral("(function(){var e=document.querySelector(%1);if(!e)return [];"
-                                                                 "var r=e.getBoundingClientRect();return [r.left,r.top,r.width,r.height];})()")
-                                                      .arg(QStringLiteral("'") + selector + QStringLiteral("'")))
-                                   .toList();
-        if (r.size() != 4)
-            return {};
-        return QPoint(int(r[0].toDouble() + r[2].toDouble() * fx), int(r[1].toDouble() + r[3].toDouble() * fy));
-    }
+    QPoint at(const QString &selector, double fx = 0.5, double fy = 0.5) const { return pagePoint(pane()->page(), selector, fx, fy); }
     QString overlayOf(const QString &file) const { return QStringLiteral(".board[data-file=\"") + file + QStringLiteral("\"] .overlay"); }
     std::vector<CanvasAnnotate::Mark> marks() const { return state()->canvases()->canvasMarks(m_group); }
     views::PaneComposer *composer() const

@@ -555,8 +555,12 @@ private slots:
         MacLink link(d);
         attachFeatureClients(link);
         link.setSortedSessions({test::changesSession(QStringLiteral("s1"), summary)});
-        // A list is cached; a session without a summary still is not a git folder.
+        // A list is cached (an earlier ask's answer); a session without a summary still is not a
+        // git folder.
         MacChanges *c = link.client<MacChanges>();
+        c->setOffered(true);
+        c->send = [](const ClientFrame &) {};
+        c->askList(QStringLiteral("s1"));
         c->received(ChangesList {QStringLiteral("s1"), {}, {}, std::vector<ChangeCommit> {}, {}});
         test::LinksHost host;
         host.linkList = {&link};
@@ -646,6 +650,9 @@ private slots:
                           std::vector<ChangeCommit> {test::commit(QStringLiteral("3f2a9c1d00"), QStringLiteral("Sort rooms by floor"), false),
                                                      test::commit(QStringLiteral("9b8e7d6c00"), QStringLiteral("Add the rooms table"), true)},
                           {}};
+        // Answers to earlier asks, cached before the pane opens.
+        link.client<MacChanges>()->askList(QStringLiteral("s1"));
+        link.client<MacChanges>()->askDiff(MacChanges::DiffKey {QStringLiteral("s1"), QStringLiteral("src/rooms/table.ts"), {}}, QStringLiteral("s1"));
         link.client<MacChanges>()->received(list);
         std::vector<DiffLine> lines {{DiffLine::Kind::hunk, QStringLiteral("@@ -4,6 +4,7 @@ export function rooms()"), {}, {}},
                                      {DiffLine::Kind::context, QStringLiteral("  const all = load();"), 4, 4},

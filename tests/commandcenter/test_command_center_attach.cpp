@@ -386,8 +386,9 @@ private slots:
         photos->close();
         QTRY_COMPARE(m_controller->attachments().size(), size_t(3));
         QCOMPARE(names(m_controller->attachments()).back(), u"photo"_s);
+        // Read off the main thread: the problem shows once the read has answered.
         m_page->loadPhoto(m_dir->filePath(u"missing.png"_s));
-        QCOMPARE(problemTexts(m_page->problems()), QStringList {u"Photo: Could not read this photo."_s});
+        QTRY_COMPARE(problemTexts(m_page->problems()), QStringList {u"Photo: Could not read this photo."_s});
     }
 
     void attachButtonMenu()

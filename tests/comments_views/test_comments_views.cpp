@@ -60,8 +60,11 @@ struct Client {
                 out.push_back(*t);
         return out;
     }
+    // The service's list of the link's threads, as it answers a follow (made here when no view
+    // made it).
     void list(std::vector<CommentThread> threads, std::optional<QString> id = {}, std::optional<QString> error = {})
     {
+        comments.follow(token);
         comments.received(CommentsList {id, token, std::move(threads), error});
     }
 };

@@ -209,7 +209,8 @@ private slots:
         mime->setData(QStringLiteral("image/png"), png());
         QGuiApplication::clipboard()->setMimeData(mime);
         QTest::keyClick(composer.textField(), Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(composer.attachments()->attachments().size(), size_t(1));
+        // Decoded off the main thread, then shown.
+        QTRY_COMPARE(composer.attachments()->attachments().size(), size_t(1));
         // Named "Pasted image" until encoded, then after the encoded file.
         QVERIFY(composer.attachments()->attachments().front().name.startsWith(QStringLiteral("Pasted image")));
         QTest::keyClicks(composer.textField(), QStringLiteral("Fix the header"));

@@ -8,6 +8,7 @@
 #include "App/AppState.h"
 #include "App/ComputersController.h"
 #include "Features/System/Model/SettingsStore.h"
+#include "Features/Terminal/Views/TerminalSettings.h"
 #include "LinkClients/FeatureClients.h"
 #include "Link/MacLink.h"
 #include "ClosedPort.h"
@@ -243,7 +244,12 @@ private slots:
         state().setSelection(QStringLiteral("x"));
         QCOMPARE(state().shownComputer(), std::optional<QString>(QStringLiteral("b")));
         QPointer<MacLink> b = state().computers()->remoteLink(QStringLiteral("b"));
+        // The clipboard allowance the person gave a computer goes when it is removed.
+        settings::terminalClipboardAllowed[QStringLiteral("a")].set(true);
+        settings::terminalClipboardAllowed[QStringLiteral("b")].set(true);
         state().computers()->removeComputer(QStringLiteral("b"));
+        QVERIFY(!SettingsStore::standard()->contains(settings::terminalClipboardAllowed[QStringLiteral("b")].key()));
+        QVERIFY(settings::terminalClipboardAllowed[QStringLiteral("a")].value());
         QCOMPARE(state().shownComputer(), std::optional<QString>());
         QVERIFY(!state().selections.count(QStringLiteral("b")));
         QCOMPARE(remoteIds(), std::vector<QString> {QStringLiteral("a")});
@@ -252,6 +258,7 @@ private slots:
         state().computers()->removeComputer(QStringLiteral("nobody"));
         state().setAddingComputer(true);
         state().computers()->removeComputer(QStringLiteral("a"));
+        QVERIFY(!SettingsStore::standard()->contains(settings::terminalClipboardAllowed[QStringLiteral("a")].key()));
         QTRY_VERIFY(!QFile::exists(file()));
         QVERIFY(!state().computers()->discoveryWatcher);
         QVERIFY(state().remoteLinks().empty());

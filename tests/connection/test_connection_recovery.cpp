@@ -91,7 +91,7 @@ private slots:
         };
         settle();
         const int fdsConnected = openFileDescriptors();
-        const qsizetype sockets = connection->findChildren<QWebSocket *>().size();
+        const qsizetype sockets = connection->findChildren<WebSocketClient *>().size();
         const qsizetype timers = connection->findChildren<QTimer *>().size();
         const qsizetype children = connection->children().size();
         QCOMPARE(sockets, qsizetype(1));
@@ -119,7 +119,7 @@ private slots:
         QVERIFY2(g_suspectWarnings.isEmpty(), qPrintable(g_suspectWarnings.join(QLatin1Char('\n'))));
 
         settle();
-        QCOMPARE(connection->findChildren<QWebSocket *>().size(), sockets);
+        QCOMPARE(connection->findChildren<WebSocketClient *>().size(), sockets);
         QCOMPARE(connection->findChildren<QTimer *>().size(), timers);
         QCOMPARE(connection->children().size(), children);
         QCOMPARE(openFileDescriptors(), fdsConnected);

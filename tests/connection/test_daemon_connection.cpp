@@ -12,6 +12,8 @@
 #include <QJsonArray>
 #include <QTcpServer>
 #include <QThread>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 #include <csignal>
@@ -215,7 +217,7 @@ private slots:
         QTest::qWait(200);
         QVERIFY(log.events.empty());
         QCOMPARE(connection.state().kind, Kind::offline);
-        QVERIFY(connection.findChildren<QWebSocket *>().isEmpty());
+        QVERIFY(connection.findChildren<WebSocketClient *>().isEmpty());
     }
 
     void keyedServiceIsNeverTriedInThePlain()
@@ -541,7 +543,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(log.frames<DaemonFrame::Welcome>(), 2, 5000);
         QCOMPARE(tap.links().size(), size_t(2));
         QTRY_COMPARE(tap.links()[0]->clientCloseCode, 1001);
-        QTRY_COMPARE(connection.findChildren<QWebSocket *>().size(), qsizetype(1));
+        QTRY_COMPARE(connection.findChildren<WebSocketClient *>().size(), qsizetype(1));
     }
 
     void startDuringAWaitConnectsAtOnce()
@@ -662,6 +664,51 @@ private slots:
             expected << QStringLiteral("s%1").arg(i);
         QCOMPARE(frames, expected);
         QVERIFY2(order.indexOf(QStringLiteral("loop")) < count, qPrintable(order.join(u' ')));
+    }
+
+    // A pong counts in its place among the frames: a service that answers each ping at once,
+    // behind a run of frames the owner takes its time over, is measured from the ping to the
+    // moment the owner has taken the frames before the pong, not to the pong's arrival.
+    void aPongCountsOnceTheFramesAheadOfItAreTaken()
+    {
+        QWebSocketServer server(QStringLiteral("pong"), QWebSocketServer::NonSecureMode);
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        constexpr int ahead = 200;
+        connect(&server, &QWebSocketServer::newConnection, this, [&server] {
+            QWebSocket *peer = server.nextPendingConnection();
+            peer->setParent(&server);
+            connect(peer, &QWebSocket::textMessageReceived, peer, [peer](const QString &text) {
+                const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
+                if (frame.value(QLatin1String("type")).toString() == QLatin1String("hello")) {
+                    peer->sendTextMessage(QString::fromUtf8(jq("{'type':'welcome','protocol':1,'daemon':{'id':'p','name':'Pong','version':'0.1.10'}}")));
+                    return;
+                }
+                if (frame.value(QLatin1String("type")).toString() != QLatin1String("ping"))
+                    return;
+                for (int i = 0; i < ahead; ++i)
+                    peer->sendTextMessage(QString::fromUtf8(jq("{'type':'session.removed','sessionId':'s%1'}")).arg(i));
+                const QJsonObject pong {{QStringLiteral("type"), QStringLiteral("pong")}, {QStringLiteral("t"), frame.value(QLatin1String("t"))}};
+                peer->sendTextMessage(QString::fromUtf8(QJsonDocument(pong).toJson(QJsonDocument::Compact)));
+            });
+        });
+        DaemonConnection connection({local(server.serverPort())}, QStringLiteral("test-token"), testClient(), quickTimings());
+        int taken = 0;
+        std::vector<std::pair<int, double>> latencies; // frames taken when each latency came, and it
+        connect(&connection, &DaemonConnection::frameReceived, this, [&](const DaemonFrame &frame) {
+            if (!frame.is<DaemonFrame::SessionRemoved>())
+                return;
+            ++taken;
+            // An owner that takes a while over each frame.
+            QThread::msleep(2);
+        });
+        connect(&connection, &DaemonConnection::latencyMeasured, this, [&](double seconds) { latencies.emplace_back(taken, seconds); });
+        connection.start();
+        QTRY_VERIFY_WITH_TIMEOUT(latencies.size() >= 2, 15000);
+        for (const auto &[framesTaken, seconds] : latencies) {
+            QCOMPARE(framesTaken % ahead, 0);
+            QVERIFY2(seconds >= ahead * 0.002 * 0.9, qPrintable(QString::number(seconds)));
+        }
+        QCOMPARE(connection.state().kind, Kind::connected);
     }
 
     // A message of megabytes is decoded away from the main thread; it and the frames around it

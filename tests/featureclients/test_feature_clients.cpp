@@ -471,6 +471,10 @@ private slots:
         plans.write(QStringLiteral("ignored"), QStringLiteral("qv-a"));
         QVERIFY(wire.sent.empty()); // no plan known for the session
 
+        // A plan of a session nobody here follows is not kept.
+        plans.received(planOf(QStringLiteral("qv-a"), PlanFile::Author::agent, QStringLiteral("# Plan")));
+        QVERIFY(plans.files().empty());
+        plans.follow(QStringLiteral("qv-a"));
         plans.received(planOf(QStringLiteral("qv-a"), PlanFile::Author::agent, QStringLiteral("# Plan")));
         plans.write(QStringLiteral("# Plan, edited"), QStringLiteral("qv-a"));
         QCOMPARE(wire.sent.back().as<ClientFrame::PlanWrite>()->id, std::optional<QString>(QStringLiteral("plan_1")));
@@ -544,6 +548,16 @@ private slots:
         commitList.sessionId = QStringLiteral("qv-b");
         commitList.commit = QStringLiteral("a1b2c3d");
         commitList.files = {ChangedFile {.path = QStringLiteral("a.ts"), .status = ChangeStatus::modified, .from = {}, .added = 1, .removed = 0}};
+        // Lists and diffs nobody here asked for are not kept.
+        changes.received(commitList);
+        QVERIFY(changes.commitFiles().empty());
+        FileDiff unasked;
+        unasked.sessionId = QStringLiteral("qv-b");
+        unasked.path = QStringLiteral("a.ts");
+        changes.received(unasked);
+        QVERIFY(changes.diffs().empty());
+        QCOMPARE(changes.refusals().at(QStringLiteral("qv-b")), QStringLiteral("Nothing to push."));
+        changes.request(ClientFrame::Changes {.sessionId = QStringLiteral("qv-b"), .commit = QStringLiteral("a1b2c3d")}, QStringLiteral("qv-b"));
         changes.received(commitList);
         QVERIFY(changes.refusals().empty());
         QVERIFY(changes.lists().empty());

@@ -381,12 +381,18 @@ private slots:
         const auto flying = link->enqueue(QStringLiteral("s1"), QStringLiteral("one"));
         const auto waiting = link->enqueue(QStringLiteral("s1"), QStringLiteral("two"));
         QVERIFY(link->killSession(QStringLiteral("s1")));
+        QTRY_COMPARE(m_service->received("session.kill").size(), 1);
+        // Until its service removes it, the session is still there: a refused end hides nothing.
+        QTest::qWait(50);
+        QCOMPARE(link->sessions().size(), size_t(2));
+        QVERIFY(!model.done());
+        QCOMPARE(link->outbox().prompts[*link->outbox().index(*waiting)].state, OutgoingPrompt::State::waiting());
+        m_service->push(QJsonObject {{"type", "session.removed"}, {"sessionId", "s1"}});
         QTRY_VERIFY(model.done());
         QCOMPARE(*model, MacLink::ModelSwitchResult::failed(QStringLiteral("That session has ended.")));
         QCOMPARE(link->outbox().prompts[*link->outbox().index(*flying)].state, OutgoingPrompt::State::sending());
         QCOMPARE(link->outbox().prompts[*link->outbox().index(*waiting)].state, OutgoingPrompt::State::failed(QStringLiteral("The session has ended.")));
         QCOMPARE(link->sessions().size(), size_t(1));
-        QTRY_COMPARE(m_service->received("session.kill").size(), 1);
 
         link->disconnect();
         QVERIFY(!link->killSession(QStringLiteral("s2")));
@@ -602,6 +608,38 @@ private slots:
         QCOMPARE(link->prompts().all.front().promptId, QStringLiteral("p2"));
         QCOMPARE(link->outbox().prompts[*link->outbox().index(*flying)].state, OutgoingPrompt::State::sending());
         QCOMPARE(link->outbox().prompts[*link->outbox().index(*waiting)].state, OutgoingPrompt::State::failed(QStringLiteral("The session has ended.")));
+    }
+
+    // What a service sends about sessions it does not list is not kept: prompts of such a
+    // session are dropped as they come, and a new list that leaves a session out takes its
+    // prompts, screen and activity along, unless this link still follows it.
+    void onlyListedSessionsKeepWhatTheServiceSends()
+    {
+        auto link = connectedLink({}, QJsonArray {sessionJson("s1"), sessionJson("s2"), sessionJson("s3")});
+        QVERIFY(link);
+        link->subscribe(QStringLiteral("s3"));
+        const QJsonObject activity = parse(jq("{'type':'activity','sessionId':'s1','entries':[{'kind':'said','text':'x','at':'2026-01-01T10:00:00.000Z'}]}"));
+        QJsonObject activity3 = activity;
+        activity3.insert("sessionId", "s3");
+        m_service->push(QJsonArray {typed("prompt", promptJson("ghost", "p0")), typed("prompt", promptJson("s1", "p1")),
+                                    typed("prompt", promptJson("s2", "p2")), typed("prompt", promptJson("s3", "p3")), activity, activity3,
+                                    parse(jq("{'type':'screen','sessionId':'s1','seq':1,'cols':80,'rows':1,'lines':['$'],'cursor':{'row':0,'col':1}}"))});
+        QTRY_VERIFY(link->screens().count(QStringLiteral("s1")) && link->activity().count(QStringLiteral("s3")));
+        QStringList prompts;
+        for (const Prompt &p : link->prompts().all)
+            prompts << p.promptId;
+        QCOMPARE(prompts, (QStringList {"p1", "p2", "p3"}));
+
+        // s1 and s3 are no longer listed; s3 is still subscribed here.
+        m_service->push(typed("sessions", {{"sessions", QJsonArray {sessionJson("s2")}}}));
+        QTRY_COMPARE(link->sessions().size(), size_t(1));
+        prompts.clear();
+        for (const Prompt &p : link->prompts().all)
+            prompts << p.promptId;
+        QCOMPARE(prompts, (QStringList {"p2", "p3"}));
+        QVERIFY(!link->screens().count(QStringLiteral("s1")));
+        QVERIFY(!link->activity().count(QStringLiteral("s1")));
+        QVERIFY(link->activity().count(QStringLiteral("s3")));
     }
 
     void activityKeepsTheNewest200()

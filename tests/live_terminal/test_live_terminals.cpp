@@ -307,33 +307,52 @@ private slots:
         QCOMPARE(opensOf(*m_service, QStringLiteral("sh")), 1);
     }
 
+private:
+    // A paired computer of that name with a shell session, through the application's own
+    // remote link, its live terminal shown in a window with the keyboard.
+    struct PairedShell {
+        LinkService service;
+        MacLink *remote = nullptr;
+        SamplePaneHost host;
+        QWidget window;
+        PaneLiveTerminal *live = nullptr;
+        QPointer<TerminalView> view;
+    };
+    void openPairedShell(PairedShell &p, const QString &name)
+    {
+        QVERIFY(p.service.start(QJsonObject {{"id", "studio"}, {"name", name}}, {},
+                                QJsonObject {{"sessions", QJsonArray {QJsonObject {{"session", sessionRecord("sh", "shell", m_folder.path(), QString())}}}}}));
+        p.remote = m_state->computers()->makeRemoteLink(p.service.record());
+        QVERIFY(waitConnected(*p.remote));
+        QTRY_VERIFY_WITH_TIMEOUT(p.remote->session(QStringLiteral("sh")), 10000);
+        QVERIFY(!p.remote->isThisComputer());
+        p.host.setLocalLink(m_link);
+        auto *column = new QVBoxLayout(&p.window);
+        p.live = new PaneLiveTerminal(p.remote, *p.remote->session(QStringLiteral("sh")), &p.host, &p.window);
+        column->addWidget(p.live);
+        p.window.resize(900, 400);
+        p.window.show();
+        QApplication::setActiveWindow(&p.window);
+        QVERIFY(QTest::qWaitForWindowExposed(&p.window));
+        QTRY_VERIFY_WITH_TIMEOUT(p.live->terminalView() && screenText(p.live->terminalView()).contains(QStringLiteral("$")), 10000);
+        p.view = p.live->terminalView();
+        QTest::mouseClick(p.view, Qt::LeftButton, {}, QPoint(20, 20));
+        QTRY_COMPARE_WITH_TIMEOUT(QPointer<QWidget>(QApplication::focusWidget()), QPointer<QWidget>(p.view), 5000);
+    }
+
+private slots:
     void aPairedComputersProgramCopiesOnceAllowed()
     {
         connect_();
         if (QTest::currentTestFailed())
             return;
-        // A paired computer with a shell session, through the application's own remote link.
-        LinkService other;
-        QVERIFY(other.start(QJsonObject {{"id", "studio"}, {"name", "Studio"}}, {},
-                            QJsonObject {{"sessions", QJsonArray {QJsonObject {{"session", sessionRecord("sh", "shell", m_folder.path(), QString())}}}}}));
-        MacLink *remote = m_state->computers()->makeRemoteLink(other.record());
-        QVERIFY(waitConnected(*remote));
-        QTRY_VERIFY_WITH_TIMEOUT(remote->session(QStringLiteral("sh")), 10000);
-        QVERIFY(!remote->isThisComputer());
-        SamplePaneHost host;
-        host.setLocalLink(m_link);
-        QWidget window;
-        auto *column = new QVBoxLayout(&window);
-        auto *live = new PaneLiveTerminal(remote, *remote->session(QStringLiteral("sh")), &host, &window);
-        column->addWidget(live);
-        window.resize(900, 400);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_VERIFY_WITH_TIMEOUT(live->terminalView() && screenText(live->terminalView()).contains(QStringLiteral("$")), 10000);
-        QPointer<TerminalView> view = live->terminalView();
-        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(20, 20));
-        QTRY_COMPARE_WITH_TIMEOUT(QPointer<QWidget>(QApplication::focusWidget()), QPointer<QWidget>(view), 5000);
+        PairedShell paired;
+        openPairedShell(paired, QStringLiteral("Studio"));
+        if (QTest::currentTestFailed())
+            return;
+        MacLink *remote = paired.remote;
+        PaneLiveTerminal *live = paired.live;
+        QPointer<TerminalView> view = paired.view;
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         const QString key = settings::terminalClipboardAllowed[remote->id()].key();
         const auto copyFrom = [&](const char *word, int mark) {
@@ -373,6 +392,32 @@ private slots:
         QTRY_COMPARE(clipboardText(), QStringLiteral("again"));
         QVERIFY(!live->clipboardQuestion()->isVisible());
         SettingsStore::standard()->remove(key);
+    }
+
+    // A program's title and a computer's name are shown as written: a "%1" in the title moves
+    // nothing of the sentence, and direction controls in either turn none of it around.
+    void aTitleReadsAsWrittenInTheQuestion()
+    {
+        connect_();
+        if (QTest::currentTestFailed())
+            return;
+        PairedShell paired;
+        openPairedShell(paired, QString::fromUtf8("Stu\u202Edio"));
+        if (QTest::currentTestFailed())
+            return;
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        // The title "vim %1 of", a right-to-left override, " notes.txt", then a copy of "secret".
+        type(paired.view, QStringLiteral("printf '\\e]0;vim %%1 of\\342\\200\\256 notes.txt\\a'; "
+                                         "printf '\\e]52;c;%s\\a' $(printf secret | base64); echo mark-$((6+1))"));
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(paired.view).contains(QStringLiteral("mark-7")), 10000);
+        QTRY_VERIFY(paired.live->clipboardQuestion()->isVisible());
+        const auto *question = paired.live->clipboardQuestion()->findChild<QLabel *>();
+        QCOMPARE(question->text(), QStringLiteral("vim %1 of notes.txt in sh on Studio wants to copy 6 characters to the clipboard. "
+                                                  "Allow programs on Studio to copy?"));
+        QTest::mouseClick(paired.live->clipboardQuestion()->findChild<QPushButton *>(QStringLiteral("terminalClipboardAllow")), Qt::LeftButton);
+        QTRY_COMPARE(clipboardText(), QStringLiteral("secret"));
+        QCOMPARE(paired.live->clipboardNotice()->text(), QStringLiteral("vim %1 of notes.txt in sh copied 6 characters"));
+        SettingsStore::standard()->remove(settings::terminalClipboardAllowed[paired.remote->id()].key());
     }
 
     void screenshots()

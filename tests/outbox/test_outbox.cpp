@@ -289,6 +289,17 @@ private slots:
         QCOMPARE(kinds.size(), 2);
         QCOMPARE(kinds.value("s1"), Prompt::Kind::plan);
         QCOMPARE(kinds.value("s2"), Prompt::Kind::permission);
+
+        // One session keeps at most so many; its oldest go, the other sessions' stay.
+        for (int i = 0; i < OpenPrompts::kMaxPerSession + 5; ++i)
+            open.add(openPrompt("s1", QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0')), 100 + i));
+        QCOMPARE(open.count("s1"), OpenPrompts::kMaxPerSession);
+        QCOMPARE(open.count("s2"), 1);
+        // "early", "late" and n000 to n004 went, the oldest first.
+        QCOMPARE(open.prompt("s1")->promptId, QStringLiteral("n005"));
+        QVERIFY(std::is_sorted(open.all.begin(), open.all.end(), [](const Prompt &a, const Prompt &b) {
+            return a.since != b.since ? a.since < b.since : a.promptId < b.promptId;
+        }));
     }
 
     // ---- the sender: acknowledged mode ------------------------------------------------------

@@ -1,7 +1,9 @@
 // Text the application did not write is shown as typed: a scan of the application's sources
-// finds every label made without a text format, every message box or dialog not made through
-// the plain helpers, every guessed or rich format and every tip of text not written in place
-// and not escaped by ui::plainTip. Planted files show what the scan finds and what it lets by.
+// finds every label made without a text format where it is that label, every message box or
+// dialog not made through the plain helpers, every guessed, rich or markdown format, HTML or
+// markdown handed to a widget, document or page, every text edit that guesses or takes pasted
+// rich text, and every tip of text not written in place and not escaped by ui::plainTip. An
+// allowance excuses one line. Planted files show what the scan finds and what it lets by.
 
 #include "PlainTextScan.h"
 
@@ -81,6 +83,44 @@ private slots:
                               "const char *a = \"new QLabel(x); setToolTip(y); Qt::AutoText\";\nconst char *r = R\"x(QMessageBox box; \" setToolTip(z))x\";\n"
                               "const char q = '\"'; const int n = 1'000;\n")
             << QStringList {};
+        // An allowance excuses one line of code, not the file: a new sink beside it is found.
+        const QString cards = QStringLiteral("Features/Feed/Views/FeedCards.cpp");
+        QTest::newRow("a second sink in an allowed file")
+            << cards
+            << QStringLiteral("void f(QLabel *body, QLabel *other)\n{\n    body->setTextFormat(Qt::RichText);\n    other->setTextFormat(Qt::RichText);\n"
+                              "    body->setTextFormat(Qt::RichText);\n}\n")
+            << QStringList {cards + QStringLiteral(":4: Qt::RichText where only the application's own markup may go"),
+                            cards + QStringLiteral(":5: Qt::RichText where only the application's own markup may go")};
+        QTest::newRow("a label given its format under the same name elsewhere")
+            << f
+            << QStringLiteral("void a(const QString &t)\n{\n    auto *l = new QLabel(t, this);\n    l->setTextFormat(Qt::PlainText);\n}\n"
+                              "void b(const Session &s)\n{\n    auto *l = new QLabel(s.title, this);\n    l->show();\n}\n")
+            << QStringList {at(8, "QLabel l is given no text format")};
+        QTest::newRow("a label named again in the same block")
+            << f
+            << QStringLiteral("void a(const Session &s)\n{\n    QLabel *l = new QLabel(this);\n    l->setTextFormat(Qt::PlainText);\n"
+                              "    l = new QLabel(s.title, this);\n}\n")
+            << QStringList {at(5, "QLabel l is given no text format")};
+        QTest::newRow("markdown format") << f << QStringLiteral("void f(QLabel *l)\n{\n    l->setTextFormat(Qt::MarkdownText);\n}\n")
+                                         << QStringList {at(3, "Qt::MarkdownText where only the application's own markup may go")};
+        QTest::newRow("markup handed over")
+            << f
+            << QStringLiteral("void f(const Session &s)\n{\n    edit->setMarkdown(s.lastLine);\n    doc->setHtml(s.title);\n"
+                              "    cursor.insertHtml(s.title);\n    log->appendHtml(s.title);\n    view->setHtml(QStringLiteral(\"<p>Hi</p>\"));\n}\n"
+                              "void View::setMarkdown(const QString &markdown)\n{\n}\n")
+            << QStringList {at(3, "setMarkdown of text not written here"), at(4, "setHtml of text not written here"),
+                            at(5, "insertHtml of text not written here"), at(6, "appendHtml of text not written here")};
+        QTest::newRow("text edits")
+            << f
+            << QStringLiteral("void f(const Session &s)\n{\n    auto *e = new QTextEdit(s.title, this);\n    auto *b = new QTextBrowser(this);\n"
+                              "    b->setText(s.title);\n    b->append(QStringLiteral(\"done\"));\n    auto *p = new QTextEdit(this);\n"
+                              "    p->setAcceptRichText(false);\n    p->setPlainText(s.title);\n    p->append(s.lastLine);\n}\n"
+                              "Notes::Notes(QWidget *p) : QTextEdit(p)\n{\n}\n"
+                              "Kept::Kept(QWidget *p) : QTextEdit(p), m_marks{1}\n{\n    setAcceptRichText(false);\n}\n")
+            << QStringList {at(3, "a QTextEdit made with text, which it reads as markup"), at(3, "QTextEdit e takes pasted rich text"),
+                            at(5, "QTextBrowser b guesses the format of the text given to setText"),
+                            at(10, "QTextEdit p guesses the format of the text given to append"),
+                            at(12, "a QTextEdit of its own kind that takes pasted rich text")};
         QTest::newRow("the helpers themselves") << QStringLiteral("UI/PlainText.cpp")
                                                 << QStringLiteral("QMessageBox *m()\n{\n    auto *box = new QMessageBox();\n    box->setInformativeText(QStringLiteral(\" \"));\n    return box;\n}\n")
                                                 << QStringList {};

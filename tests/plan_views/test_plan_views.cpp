@@ -169,6 +169,7 @@ private slots:
         m_comments.mac = [] { return QStringLiteral("studio"); };
         m_comments.send = [this](const ClientFrame &f) { m_frames.push_back(f); };
         m_comments.setOffered(true);
+        m_comments.follow(token);
     }
     void init()
     {

@@ -204,7 +204,8 @@ private slots:
         QVERIFY(!shownAlert(QStringLiteral("ToolProblemAlert")));
     }
 
-    // End Session from the pane's menu, refused: the window says so.
+    // End Session from the pane's menu, refused: the window says so, and the session, which
+    // still runs, stays listed with its pane.
     void aRefusedEndSessionSaysWhy()
     {
         refuse({QStringLiteral("session.kill")});
@@ -212,6 +213,9 @@ private slots:
         endSessionFromItsPane(QStringLiteral("s3"));
         expectAlert(QStringLiteral("ToolProblemAlert"), QStringLiteral("Couldn\u2019t end the session"), kWords);
         QCOMPARE(received(QStringLiteral("session.kill")), 1);
+        QVERIFY(link()->session(QStringLiteral("s3")));
+        QVERIFY(pane(QStringLiteral("s3")));
+        QCOMPARE(state()->selection(), std::optional<QString>(QStringLiteral("s3")));
     }
 
     // Refusals the service sends of End Session and of a group move that nobody asked for (a

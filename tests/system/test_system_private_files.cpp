@@ -1,9 +1,13 @@
 // The application's own files are this user's alone whatever the umask: the settings file
 // (which holds the prompt history) 0600 in a 0700 folder, also when an older one was 0644;
-// run.json the same; the highlight pictures' cache folder 0700 with 0600 pictures, and no
-// cache at all rather than one in the shared temporary folder.
+// run.json, keymap.json and the copy of the icon the notices name the same; the highlight
+// pictures' cache folder 0700 with 0600 pictures, and no cache at all rather than one in the
+// shared temporary folder.
 
 #include "Features/Highlights/Model/HighlightCache.h"
+#include "Features/Keyboard/Model/Keymap.h"
+#include "Features/Keyboard/Model/KeymapSettings.h"
+#include "Features/System/Model/AppIconFile.h"
 #include "Features/System/Model/RunLog.h"
 #include "Features/System/Model/SettingsStore.h"
 
@@ -95,6 +99,34 @@ private slots:
         QVERIFY(QFile::exists(path));
         QCOMPARE(modeOf(path), 0600);
         QCOMPARE(modeOf(QFileInfo(path).absolutePath()), 0700);
+    }
+
+    void theKeymapIsPrivate()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quorvel/keymap.json"));
+        KeymapSettings keymap(KeymapCatalog::standard(), path);
+        keymap.restoreAllDefaults();
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(modeOf(path), 0600);
+        QCOMPARE(modeOf(QFileInfo(path).absolutePath()), 0700);
+    }
+
+    // An older copy left 0644 is written again privately.
+    void theIconCopyIsPrivate()
+    {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/icons");
+        QVERIFY(QDir().mkpath(folder));
+        {
+            QFile older(folder + QStringLiteral("/quorvel-desktop.png"));
+            QVERIFY(older.open(QIODevice::WriteOnly));
+            older.write("an older picture");
+        }
+        const QString path = appIconFile();
+        QCOMPARE(path, folder + QStringLiteral("/quorvel-desktop.png"));
+        QVERIFY(QFile(path).size() > 100);
+        QCOMPARE(modeOf(path), 0600);
+        QCOMPARE(modeOf(folder), 0700);
     }
 
     void theHighlightCacheIsPrivate()

@@ -18,6 +18,7 @@
 #include "tests/support/PictureProbe.h"
 #include "tests/system/SystemSamples.h"
 
+#include <QFileInfo>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -338,6 +339,9 @@ private slots:
         QFile file(saved);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(file.readAll()), sheet.report().text(quietHost()->now(), QTimeZone::utc()));
+        // The report tells of this account's sessions: for its owner only, whatever the umask.
+        QCOMPARE(QFileInfo(saved).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(recovery.incident(), std::nullopt);
         QCOMPARE(recovery.reported(), std::optional(Recovery::Outcome::saved));
     }

@@ -271,6 +271,34 @@ private slots:
         socket->stop();
     }
 
+    // While the owner holds the reading back (its reply audio waits to be heard), what the
+    // provider sends waits in the socket: nothing reaches the owner, and once it reads again
+    // everything comes, in order.
+    void aPausedReadWaitsAndThenComesInOrder()
+    {
+        Seen seen;
+        auto socket = open(VoiceProvider::gemini, seen);
+        socket->send(VoiceCommand::Configure {});
+        QTRY_VERIFY(seen.events().contains(QStringLiteral("ready")));
+        seen.items.clear();
+        socket->setReadPaused(true);
+        QJsonArray frames;
+        for (int i = 0; i < 40; ++i)
+            frames.append(QJsonObject {{"serverContent", QJsonObject {{"modelTurn", QJsonObject {{"parts", QJsonArray {QJsonObject {
+                                           {"inlineData", QJsonObject {{"data", QString::fromLatin1(QByteArray(48000, char(i)).toBase64())}}}}}}}},
+                                                                      {"turnComplete", true}}}});
+        m_standin->control("POST", QStringLiteral("/test/push"), {{"frames", frames}});
+        QTest::qWait(500);
+        QVERIFY(seen.items.empty());
+        QVERIFY(!socket->isClosed());
+        socket->setReadPaused(false);
+        QTRY_COMPARE(seen.items.size(), size_t(3 * 40));
+        const QStringList events = seen.events();
+        for (int i = 0; i < 40; ++i)
+            QVERIFY2(events[3 * i + 1].startsWith(QStringLiteral("audio gemini-it-%1 ").arg(i + 1)), qPrintable(events[3 * i + 1]));
+        socket->stop();
+    }
+
     void pingsOnItsClockAndNoneAfterTheClose()
     {
         VoiceTimings::current().ping = std::chrono::milliseconds(50);

@@ -702,7 +702,11 @@ void StandinService::send(Client &client, const QJsonObject &frame)
         m_heldAnswers.emplace_back(client.socket, frame);
         return;
     }
-    QByteArray bytes = wire::serialize(frame);
+    sendText(client, wire::serialize(frame));
+}
+
+void StandinService::sendText(Client &client, QByteArray bytes)
+{
     if (client.channel) {
         bytes = client.channel->seal(bytes);
         if (bytes.isEmpty())

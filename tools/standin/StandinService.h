@@ -4,6 +4,7 @@
 // control interface on another, pairing by minted code, the sealed channel, and scripted
 // sessions. Everything runs on the main event loop of the quorvel-standin process.
 
+#include "Flood.h"
 #include "Launcher.h"
 #include "Script.h"
 #include "ServiceChannel.h"
@@ -187,6 +188,11 @@ private:
     // /test/term: POST {"cut":seed} cuts every terminal output into random frames ({"cut":null}
     // stops); both answer {"sentBytes":n}.
     HttpResponse terminalHook(const HttpRequest &request);
+    // /test/flood (Flood.h).
+    HttpResponse floodHook(const HttpRequest &request);
+    // A frame's text as it is, sealed for a client of the sealed channel.
+    void sendText(Client &client, QByteArray text);
+    void floodStep();
 
     Options m_options;
     Script m_script;
@@ -225,6 +231,8 @@ private:
     std::unique_ptr<Launcher> m_launcher; // folders, conversations, agents (Launcher.cpp)
     class Changes *m_changes = nullptr; // git changes of sessions in work trees (Changes.cpp)
     class Terminals *m_terminals = nullptr; // live terminals and numbered rows (Terminals.cpp)
+    std::unique_ptr<Flood> m_flood;
+    QTimer *m_floodTimer = nullptr;
     class Plans *m_plans = nullptr; // plan files of scripted sessions (Plans.cpp)
     class Canvases *m_canvases = nullptr; // canvas folders the script maps (Canvas.cpp)
     class Comments *m_comments = nullptr; // reviewers' threads on share links (Comments.cpp)

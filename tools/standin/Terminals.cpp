@@ -309,6 +309,14 @@ void Terminals::closeShell(const QString &sessionId, bool told)
     m_hooks.ended(sessionId);
 }
 
+std::vector<std::pair<const void *, Terminals::Send>> Terminals::streamsOf(const QString &sessionId) const
+{
+    std::vector<std::pair<const void *, Send>> out;
+    for (auto it = m_streams.lower_bound(sessionId); it != m_streams.end() && it->first == sessionId; ++it)
+        out.emplace_back(it->second.client, it->second.send);
+    return out;
+}
+
 void Terminals::output(const QString &sessionId, const QByteArray &bytes, bool reset, const void *onlyClient)
 {
     for (auto it = m_streams.lower_bound(sessionId); it != m_streams.end() && it->first == sessionId; ++it)

@@ -81,6 +81,8 @@ public:
     // Test hook: every "term.output" is cut into frames of random sizes from this seed on;
     // none sends whole chunks again.
     void setCut(std::optional<quint32> seed);
+    // The open streams of a session: each client (its socket) and how to send to it.
+    std::vector<std::pair<const void *, Send>> streamsOf(const QString &sessionId) const;
     // The number of terminal bytes sent so far, all clients together (test hook).
     qint64 sentBytes() const { return m_sentBytes; }
 

@@ -21,11 +21,13 @@
 //   POST /test/pause   {"seconds":60,"strike":true}  pairing paused from now, with a strike or none
 //   POST /test/term    {"cut":7}                     terminal output cut into random frames (Terminals.h)
 //   /test/refuse, /test/screen, /test/talk-fail      refused requests, set screens, failed requests (TalkTools.cpp)
+//   /test/flood                                      frames as fast as a client's socket takes them (Flood.h)
 
 #include "HttpExchange.h"
 #include "Plans.h"
 #include "Publishing.h"
 #include "Comments.h"
+#include "Flood.h"
 #include "StandinService.h"
 
 #include <QJsonDocument>
@@ -63,6 +65,8 @@ HttpResponse StandinService::testHook(const HttpRequest &request)
 
     if (path == QLatin1String("/test/term"))
         return terminalHook(request);
+    if (path == QLatin1String("/test/flood"))
+        return floodHook(request);
     if (path == QLatin1String("/test/relay") && post)
         return relayHook(body);
     if (path == QLatin1String("/test/pause") && post)

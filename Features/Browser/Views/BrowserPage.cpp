@@ -2,6 +2,7 @@
 #include "Features/System/Model/SchemeHandler.h"
 
 #include "Link/PendingRequests.h"
+#include "Features/System/Model/RegularFile.h"
 #include "Protocol/Characters.h"
 #include "UI/PlainText.h"
 
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -168,12 +170,23 @@ bool BrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type, 
 void BrowserPage::offerProgram(const QUrl &url)
 {
     // The engine may ask twice for one click; one question is enough.
-    if (m_offering)
+    if (m_offering || m_lookingUp)
         return;
     const QString scheme = url.scheme().toLower();
-    const auto program = programFor(scheme);
-    if (!program)
+    // The lookup runs a program and waits for it: off the main thread, the question after.
+    m_lookingUp = true;
+    schemeHandler::lookUp(scheme).then(this, [this, url, scheme](std::optional<QString> program) {
+        m_lookingUp = false;
+        if (program)
+            askToOpen(url, scheme, *program);
+    });
+}
+
+void BrowserPage::askToOpen(const QUrl &url, const QString &scheme, const QString &programName)
+{
+    if (m_offering)
         return;
+    const std::optional<QString> program = programName;
     QWebEngineView *view = QWebEngineView::forPage(this);
     auto *box = ui::plainMessageBox(QMessageBox::Question, QStringLiteral("Open %1?").arg(*program),
                                 QStringLiteral("This page wants to open a \u201c%1:\u201d link in %2.").arg(scheme, *program),

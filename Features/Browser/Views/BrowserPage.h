@@ -39,7 +39,8 @@ public:
     static QWebEngineProfile *agentProfile();
     // Whether a tab loads addresses of this scheme itself.
     static bool isPageScheme(const QString &scheme);
-    // The name of the program that opens links of this scheme here, none without one.
+    // The name of the program that opens links of this scheme here, none without one. It
+    // waits for a program of the desktop's: call it off the main thread.
     static std::optional<QString> programFor(const QString &scheme);
     // What a page may ask for and is refused.
     static bool isRefused(Feature feature);
@@ -85,7 +86,9 @@ protected:
 private:
     void installScripts();
     void offerProgram(const QUrl &url);
+    void askToOpen(const QUrl &url, const QString &scheme, const QString &program);
     QPointer<QMessageBox> m_offering;
+    bool m_lookingUp = false;
     QString m_scheme;
     bool m_loading = false;
 };

@@ -216,19 +216,31 @@ bool fileNameLess(const QString &a, const QString &b)
     return a < b;
 }
 
+namespace {
+
+std::optional<QString> readableHead(const QString &path)
+{
+    const RegularFileRead read = readRegularFileHead(path, headBytes);
+    if (read.outcome != RegularFileRead::Outcome::read)
+        return std::nullopt;
+    return QString::fromUtf8(read.data);
+}
+
+} // namespace
+
 QString readHead(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.read(headBytes));
+    return readableHead(path).value_or(QString());
 }
 
 std::vector<CanvasBoard> boards(const QString &canvasFolder)
 {
     std::vector<CanvasBoard> list;
-    const QFileInfoList entries = QDir(canvasFolder).entryInfoList(QDir::Files, QDir::Unsorted);
+    // System entries too: a FIFO or device under a board's name is listed, as unreadable.
+    const QFileInfoList entries = QDir(canvasFolder).entryInfoList(QDir::Files | QDir::System, QDir::Unsorted);
     for (const QFileInfo &entry : entries) {
+        if (entry.isDir())
+            continue;
         const QString suffix = entry.suffix().toLower();
         if (suffix != u"html" && suffix != u"htm")
             continue;
@@ -241,7 +253,9 @@ std::vector<CanvasBoard> boards(const QString &canvasFolder)
     std::sort(list.begin(), list.end(),
               [](const CanvasBoard &a, const CanvasBoard &b) { return fileNameLess(a.file, b.file); });
     for (CanvasBoard &board : list) {
-        const auto size = headBoardSize(readHead(joinPath(canvasFolder, board.file)));
+        const std::optional<QString> head = readableHead(joinPath(canvasFolder, board.file));
+        board.readable = head.has_value();
+        const auto size = headBoardSize(head.value_or(QString()));
         board.width = size.first;
         board.height = size.second;
     }

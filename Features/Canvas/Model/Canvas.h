@@ -19,6 +19,9 @@ struct CanvasBoard {
     int width = 1280; // design size in CSS pixels
     int height = 800;
     double modified = 0; // content modification time, seconds since 1970; 0 when unknown
+    // False for a name that is no regular file (a FIFO, a device, a link to one) or that
+    // cannot be read: it keeps its place in the list and shows as unreadable.
+    bool readable = true;
 
     bool operator==(const CanvasBoard &) const = default;
 };
@@ -61,6 +64,7 @@ std::vector<CanvasBoard> boards(const QString &canvasFolder);
 std::pair<int, int> headBoardSize(const QString &head);
 std::optional<QString> title(const QString &html);
 // The first bytes of a file as UTF-8 (invalid sequences replaced); empty when unreadable.
+// Only a regular file is opened, so a FIFO or device under a board's name holds nothing up.
 QString readHead(const QString &path);
 QString displayName(const QString &id, const QString &folder, const std::vector<CanvasBoard> &boards);
 

@@ -1,9 +1,12 @@
 #include "Features/Canvas/Model/CanvasFiles.h"
 
+#include "Features/System/Model/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -35,16 +38,28 @@ bool exists(const QString &path)
 
 bool copyFile(const QString &from, const QString &to, QString *why)
 {
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
+    // An agent's folder may hold a FIFO or a device where a file is expected: only a regular
+    // file is opened, and only what it held then is copied.
+    const RegularFileOpen opened = openRegularFile(QFileInfo(from).absoluteFilePath());
+    if (opened.outcome != RegularFileRead::Outcome::read)
+        return fail(why, (opened.outcome == RegularFileRead::Outcome::notRegular ? QStringLiteral("Not a plain file")
+                                                                                   : QStringLiteral("Could not read the file"))
+                             + QStringLiteral(" (") + from + QLatin1Char(')'));
+    QFile source;
+    if (!source.open(opened.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(opened.fd);
         return fail(why, source.errorString() + QStringLiteral(" (") + from + QLatin1Char(')'));
+    }
+    qint64 left = opened.size;
     QFile target(to);
     // NewOnly opens with O_EXCL: an existing file is never written over.
     if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return fail(why, exists(to) ? QStringLiteral("Something is already at ") + to : target.errorString() + QStringLiteral(" (") + to + QLatin1Char(')'));
     char buffer[64 * 1024];
     for (;;) {
-        const qint64 n = source.read(buffer, sizeof buffer);
+        const qint64 n = left > 0 ? source.read(buffer, std::min<qint64>(qint64(sizeof buffer), left)) : 0;
+        if (n > 0)
+            left -= n;
         if (n < 0 || (n > 0 && target.write(buffer, n) != n)) {
             const QString error = n < 0 ? source.errorString() : target.errorString();
             target.close();
@@ -58,7 +73,7 @@ bool copyFile(const QString &from, const QString &to, QString *why)
     // failing close (a network or full file system may only tell then) counts as well.
     const bool flushed = target.flush();
     if (flushed) {
-        target.setPermissions(source.permissions());
+        target.setPermissions(QFile::permissions(from));
         target.setFileTime(QFileInfo(from).lastModified(), QFileDevice::FileModificationTime);
     }
     const bool synced = flushed && ::fsync(target.handle()) == 0;
@@ -100,6 +115,11 @@ bool copyTree(const QString &from, const QString &to, QString *why)
         return failErrno(why, errno, to);
     const QFileInfoList entries = QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
+        // A FIFO, socket or device inside holds no content of its own to carry.
+        struct stat st;
+        if (::lstat(QFile::encodeName(entry.filePath()).constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)
+            && !S_ISLNK(st.st_mode))
+            continue;
         if (!copyTree(entry.filePath(), to + QLatin1Char('/') + entry.fileName(), why))
             return false;
     }

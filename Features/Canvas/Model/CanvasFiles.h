@@ -11,7 +11,8 @@ namespace quorvel::CanvasFiles {
 // Moves a file or folder to `to`, which must not exist.
 bool move(const QString &from, const QString &to, QString *why = nullptr);
 // Copies a file or folder (recursively, links kept as links) to `to`, which must not exist.
-// A failed folder copy removes what it had made.
+// Only regular files are read: a FIFO, socket or device inside a folder is left out, and one
+// named itself fails the copy. A failed folder copy removes what it had made.
 bool copy(const QString &from, const QString &to, QString *why = nullptr);
 // Sends a file or folder to the freedesktop Trash.
 bool trash(const QString &path, QString *why = nullptr);

@@ -25,12 +25,16 @@ QString withoutLastExtension(const QString &file)
 
 JV boardJson(const CanvasBoard &b)
 {
-    return JV::fromObject(Obj {{QStringLiteral("file"), str(b.file)},
-                               {QStringLiteral("name"), str(withoutLastExtension(b.file))},
-                               {QStringLiteral("width"), num(b.width)},
-                               {QStringLiteral("height"), num(b.height)},
-                               {QStringLiteral("modified"), num(b.modified)},
-                               {QStringLiteral("revision"), num(boardRevision(b.file).value_or(0))}});
+    Obj board {{QStringLiteral("file"), str(b.file)},
+               {QStringLiteral("name"), str(withoutLastExtension(b.file))},
+               {QStringLiteral("width"), num(b.width)},
+               {QStringLiteral("height"), num(b.height)},
+               {QStringLiteral("modified"), num(b.modified)},
+               {QStringLiteral("revision"), num(boardRevision(b.file).value_or(0))}};
+    // Only a board that cannot be read says so; the page shows words in its frame's place.
+    if (!b.readable)
+        board[QStringLiteral("unreadable")] = JV::fromBool(true);
+    return JV::fromObject(std::move(board));
 }
 
 JV rectJson(const QRectF &r)

@@ -1,6 +1,8 @@
 #include "Features/Canvas/Model/CanvasRevisions.h"
 
 #include "Features/Canvas/Model/CanvasFiles.h"
+#include "Features/Canvas/Model/CanvasScheme.h"
+#include "Features/System/Model/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -133,12 +135,9 @@ QStringList carryRevision(const QStringList &boards, const QString &source, cons
         const QString from = source + QLatin1Char('/') + board;
         if (!Canvas::isInside(source, from))
             continue;
-        QString text;
-        {
-            QFile file(from);
-            if (file.open(QIODevice::ReadOnly))
-                text = QString::fromUtf8(file.readAll());
-        }
+        // A board that is no regular file (a FIFO, a device) is read as empty, never opened.
+        const RegularFileRead read = readRegularFile(from, Canvas::kMaxFileBytes);
+        const QString text = read.outcome == RegularFileRead::Outcome::read ? QString::fromUtf8(read.data) : QString();
         for (const QString &reference : boardReferences(text)) {
             const QString here = source + QLatin1Char('/') + reference;
             const QString there = target + QLatin1Char('/') + reference;

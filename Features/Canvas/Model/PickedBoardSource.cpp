@@ -2,6 +2,8 @@
 
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Canvas/Model/CanvasAnnotationsPrompt.h"
+#include "Features/Canvas/Model/CanvasScheme.h"
+#include "Features/System/Model/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,10 +26,11 @@ std::optional<QString> boardText(const QString &canvasFolder, const QString &boa
     const std::optional<QString> path = boardPath(canvasFolder, boardFile);
     if (!path)
         return std::nullopt;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly))
+    // The page names it, an agent wrote it: only a regular file of a board's size is read.
+    const RegularFileRead read = readRegularFile(*path, Canvas::kMaxFileBytes);
+    if (read.outcome != RegularFileRead::Outcome::read)
         return std::nullopt;
-    return QString::fromUtf8(file.readAll());
+    return QString::fromUtf8(read.data);
 }
 
 std::optional<QString> pickedBoardSource(const QString &canvasFolder, const QString &boardFile, const PickedElement &element)

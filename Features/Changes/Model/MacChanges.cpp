@@ -41,6 +41,14 @@ void MacChanges::request(const ClientFrame &frame, const QString &sessionId)
 {
     if (!m_offered || m_demo)
         return;
+    if (const auto *list = frame.as<ClientFrame::Changes>()) {
+        if (list->commit)
+            m_askedCommits.insert({list->sessionId, *list->commit});
+        else
+            m_askedLists.insert(list->sessionId);
+    } else if (const auto *diff = frame.as<ClientFrame::ChangesDiff>()) {
+        m_askedDiffs.insert(DiffKey {diff->sessionId, diff->path, diff->commit});
+    }
     m_lastAsked = sessionId;
     m_lastAskedByType[frame.type()] = sessionId;
     send(frame);
@@ -66,6 +74,8 @@ void MacChanges::dropRefusal(const QString &sessionId)
 
 void MacChanges::received(const ChangesList &list)
 {
+    if (list.commit ? !m_askedCommits.count({list.sessionId, *list.commit}) : !m_askedLists.count(list.sessionId))
+        return;
     dropRefusal(list.sessionId);
     if (list.commit) {
         m_commitFiles[list.sessionId][*list.commit] = list.files;
@@ -78,6 +88,8 @@ void MacChanges::received(const ChangesList &list)
 
 void MacChanges::received(const FileDiff &diff)
 {
+    if (!m_askedDiffs.count(DiffKey::of(diff)))
+        return;
     dropRefusal(diff.sessionId);
     m_diffs[DiffKey::of(diff)] = diff;
     emit diffsChanged();
@@ -99,6 +111,9 @@ bool MacChanges::refused(const std::optional<QString> &ref, const std::optional<
 
 void MacChanges::reset(const QString &sessionId)
 {
+    m_askedLists.erase(sessionId);
+    std::erase_if(m_askedCommits, [&](const auto &asked) { return asked.first == sessionId; });
+    std::erase_if(m_askedDiffs, [&](const DiffKey &key) { return key.sessionId == sessionId; });
     if (m_lists.erase(sessionId) > 0)
         emit listsChanged();
     if (m_commitFiles.erase(sessionId) > 0)

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <optional>
 #include <vector>
 
@@ -89,6 +90,11 @@ private:
     std::optional<QString> m_lastAsked;
     // A refusal answers a request of its own type: it is filed under that type's latest session.
     std::map<QString, QString> m_lastAskedByType;
+    // What was asked for: only those answers are kept, so a service cannot fill the client
+    // with lists and diffs of sessions nobody looks at.
+    std::set<QString> m_askedLists;
+    std::set<std::pair<QString, QString>> m_askedCommits;
+    std::set<DiffKey> m_askedDiffs;
     bool m_demo = false;
 };
 

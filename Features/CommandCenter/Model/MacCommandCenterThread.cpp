@@ -118,7 +118,10 @@ void MacCommandCenterThread::removeSay(const QString &id)
 void MacCommandCenterThread::received(const CommandCenterThread &thread)
 {
     setIfChanged(m_date, std::optional<QString>(thread.date), this, &MacCommandCenterThread::dateChanged);
-    setIfChanged(m_entries, thread.entries, this, &MacCommandCenterThread::entriesChanged);
+    std::vector<CommandCenterEntry> entries = thread.entries;
+    if (entries.size() > kMaxEntries)
+        entries.erase(entries.begin(), entries.end() - qsizetype(kMaxEntries));
+    setIfChanged(m_entries, std::move(entries), this, &MacCommandCenterThread::entriesChanged);
     setBusy(thread.busy);
     setIfChanged(m_agent, thread.agent, this, &MacCommandCenterThread::agentChanged);
     // Words the service has not recorded go out again, in queue order.
@@ -135,10 +138,14 @@ void MacCommandCenterThread::received(const CommandCenterThread &thread)
 void MacCommandCenterThread::received(const CommandCenterEntry &entry)
 {
     const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const CommandCenterEntry &e) { return e.id == entry.id; });
-    if (it != m_entries.end())
+    if (it != m_entries.end()) {
         *it = entry;
-    else
+    } else {
         m_entries.push_back(entry);
+        // The newest entries are kept; the thread's start is the service's to keep.
+        if (m_entries.size() > kMaxEntries)
+            m_entries.erase(m_entries.begin(), m_entries.end() - qsizetype(kMaxEntries));
+    }
     emit entriesChanged();
     removeSay(entry.id);
     changed();

@@ -26,6 +26,9 @@ class MacCommandCenterThread : public QObject, public LinkClient {
     Q_PROPERTY(bool isBusy READ isBusy WRITE setBusy NOTIFY isBusyChanged)
 
 public:
+    // The most entries of the thread kept here, the newest.
+    static constexpr size_t kMaxEntries = 2000;
+
     // Typed words queued or sent and not yet recorded as an entry.
     using Say = CommandCenterSays::Say;
     // The canned answer of a demo thread, made for the moment it is given.

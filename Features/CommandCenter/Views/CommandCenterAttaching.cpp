@@ -1,5 +1,6 @@
 #include "Features/CommandCenter/Views/CommandCenterAttaching.h"
 
+#include "Features/System/Model/RegularFile.h"
 #include "UI/ImageEncoder.h"
 
 #include <QCoroFuture>
@@ -70,10 +71,12 @@ QCoro::Task<CommandCenterAttaching::Result> CommandCenterAttaching::attachment(Q
         a.localBytes = info.exists() ? info.size() : 0;
         co_return a;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file of an image's size, read off the main thread.
+    auto reading = QtConcurrent::run(&readRegularFile, info.absoluteFilePath(), kMaxImageFileBytes);
+    RegularFileRead read = co_await std::move(reading);
+    if (read.outcome != RegularFileRead::Outcome::read)
         co_return problem(name, u"Could not read this image."_s);
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = std::move(read.data);
     QCoro::Task<Result> image = attachment(bytes, info.completeBaseName());
     Result result = co_await std::move(image);
     co_return result;

@@ -24,6 +24,8 @@ struct CommandCenterAttaching {
     using Result = std::variant<VoiceAttachment, Problem>;
 
     static constexpr int kThumbnailPixels = 160;
+    // The largest image file read to be encoded; what is sent is far smaller.
+    static constexpr qint64 kMaxImageFileBytes = 64 * 1024 * 1024;
 
     static QCoro::Task<Result> attachment(QUrl url);
     static QCoro::Task<Result> attachment(QByteArray data, QString name);

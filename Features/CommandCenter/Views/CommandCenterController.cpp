@@ -574,6 +574,7 @@ void CommandCenterController::apply(const VoiceConversation::Effects &effects)
     for (const E &effect : effects) {
         if (const auto *play = effect.as<E::Play>()) {
             m_audio->play(play->pcm, play->item);
+            paceSocket();
         } else if (const auto *s = effect.as<E::Send>()) {
             send(s->command);
         } else if (const auto *run = effect.as<E::Run>()) {
@@ -632,10 +633,17 @@ void CommandCenterController::cutPlayback()
         m_conversation.cutItems.insert(cut.item);
 }
 
+void CommandCenterController::paceSocket()
+{
+    if (m_socket && m_audio)
+        m_socket->setReadPaused(m_audio->pendingFrames() >= kMaxQueuedReplyFrames);
+}
+
 void CommandCenterController::refresh()
 {
     if (!m_phase.isLive() || isDemo())
         return;
+    paceSocket();
     const VoicePhaseKind kind = phaseFor(m_conversation, m_isPaused, m_socket != nullptr, m_audio->pendingFrames());
     setPhase(VoicePhase {kind});
     if (m_sink)

@@ -134,6 +134,12 @@ public:
     // Effects of the conversation, then one refresh.
     void apply(const VoiceConversation::Effects &effects);
     void refresh();
+    // Reads the provider's socket only while the reply audio waiting to be heard is under
+    // kMaxQueuedReplyFrames: a provider that sends faster than the speaker plays is held back
+    // by TCP instead of filling memory. Three minutes is longer than any one reply, so a
+    // speech-started event is never held behind audio in an ordinary talk.
+    void paceSocket();
+    static constexpr qint64 kMaxQueuedReplyFrames = 3 * 60 * 24000;
     void tick();
     bool isQuiet() const;
 

@@ -4,17 +4,19 @@
 #include "Features/CommandCenter/Views/CommandCenterAttachViews.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/CommandCenter/Views/CommandCenterPage.h"
+#include "Features/System/Model/RegularFile.h"
 
 #include <QBuffer>
 #include <QClipboard>
 #include <QImage>
-#include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QStandardPaths>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace quorvel {
 
@@ -142,13 +144,18 @@ void CommandCenterPage::choosePhotos()
 
 void CommandCenterPage::loadPhoto(const QString &path)
 {
-    QFile file(path);
-    const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    if (data.isEmpty()) {
-        addProblem(u"Photo"_s, u"Could not read this photo."_s);
-        return;
-    }
-    takeLater(CommandCenterAttaching::attachment(data, u"photo"_s));
+    // Only a regular file of an image's size, read off the main thread.
+    QPointer<CommandCenterPage> self(this);
+    QtConcurrent::run(&readRegularFile, QFileInfo(path).absoluteFilePath(), CommandCenterAttaching::kMaxImageFileBytes)
+        .then(this, [self](const RegularFileRead &read) {
+            if (!self)
+                return;
+            if (read.outcome != RegularFileRead::Outcome::read || read.data.isEmpty()) {
+                self->addProblem(u"Photo"_s, u"Could not read this photo."_s);
+                return;
+            }
+            self->takeLater(CommandCenterAttaching::attachment(read.data, u"photo"_s));
+        });
 }
 
 void CommandCenterPage::paste()

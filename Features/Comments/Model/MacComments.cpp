@@ -160,6 +160,12 @@ QFuture<FeatureResult<QString>> MacComments::setOwnerName(const QString &name)
 
 void MacComments::received(const CommentsList &list)
 {
+    // An answer goes to whoever asked; the threads are kept only for the links followed here.
+    if (!m_followed.contains(list.token)) {
+        if (list.id)
+            m_pending.finish(*list.id, list.threads);
+        return;
+    }
     m_threads[list.token] = list.threads;
     emit threadsChanged();
     const auto error = m_errors.find(list.token);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QBuffer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -100,17 +101,56 @@ bool ComposerAttachments::addImage(const QByteArray &data, const QString &name)
     auto thumbnail = thumbnailOf(data);
     if (!thumbnail)
         return false;
+    addDecodedImage(data, *thumbnail, name);
+    return true;
+}
+
+void ComposerAttachments::addDecodedImage(const QByteArray &data, const QImage &thumbnail, const QString &name)
+{
     ComposerAttachment a;
     a.id = QUuid::createUuid();
     a.kind = PaneDrop::Kind::image;
     a.name = name;
-    a.thumbnail = *thumbnail;
+    a.thumbnail = thumbnail;
     a.caption = kUploading;
     a.state = ComposerAttachment::State::uploading;
     m_attachments.push_back(a);
     emit attachmentsChanged();
     uploadImage(a.id, data, name);
-    return true;
+}
+
+void ComposerAttachments::addPastedImage(QByteArray data, QImage image, QString name)
+{
+    decodeAndAddImage(std::move(data), std::move(image), std::move(name));
+}
+
+QCoro::Task<> ComposerAttachments::decodeAndAddImage(QByteArray data, QImage image, QString name)
+{
+    began();
+    QPointer<ComposerAttachments> self(this);
+    struct Decoded {
+        QByteArray data;
+        std::optional<QImage> thumbnail;
+    };
+    auto decoding = QtConcurrent::run([data = std::move(data), image = std::move(image)]() mutable {
+        Decoded out;
+        if (data.isEmpty() && !image.isNull()) {
+            QBuffer buffer(&out.data);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+        } else {
+            out.data = std::move(data);
+        }
+        if (!out.data.isEmpty())
+            out.thumbnail = thumbnailOf(out.data);
+        return out;
+    });
+    Decoded decoded = co_await std::move(decoding);
+    if (!self)
+        co_return;
+    if (decoded.thumbnail)
+        addDecodedImage(decoded.data, *decoded.thumbnail, name);
+    ended();
 }
 
 QCoro::Task<> ComposerAttachments::uploadImage(QUuid id, QByteArray data, QString name)

@@ -96,6 +96,10 @@ public:
 
     // Adds an image and starts its upload; data that is no image adds nothing.
     bool addImage(const QByteArray &data, const QString &name);
+    // A pasted picture, its bytes or (without them) the clipboard's decoded image: decoded and
+    // encoded off the main thread, since a huge picture would hold the window; then added as
+    // addImage adds one.
+    void addPastedImage(QByteArray data, QImage image, QString name);
     // An image file is read off the main thread and added as an image (a path that is not a
     // regular file, or one too large, stays as a failed tile that says why); any other file
     // or folder by its path.
@@ -141,6 +145,8 @@ signals:
 
 private:
     QCoro::Task<> uploadImage(QUuid id, QByteArray data, QString name);
+    void addDecodedImage(const QByteArray &data, const QImage &thumbnail, const QString &name);
+    QCoro::Task<> decodeAndAddImage(QByteArray data, QImage image, QString name);
     QCoro::Task<> uploadScreenshot(QUuid id, QByteArray data);
     void addImageFile(const QString &path);
     QCoro::Task<> readAndUploadImageFile(QUuid id, QString path, QString name);

@@ -423,14 +423,15 @@ bool PaneComposer::handlePaste()
             m_attachments->addFile(u);
         return true;
     case PaneDrop::PasteAction::Case::image: {
+        // The bytes as the clipboard holds them; decoding and encoding a picture of any size
+        // happen off the main thread.
         QByteArray data = png ? mime->data(QStringLiteral("image/png")) : tiff ? mime->data(QStringLiteral("image/tiff")) : QByteArray();
-        if (data.isEmpty()) {
-            const QImage image = qvariant_cast<QImage>(mime->imageData());
-            QBuffer buffer(&data);
-            buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "PNG");
-        }
-        m_attachments->addImage(data, ComposerAttachments::kPastedImageName);
+        for (const QString &format : mime->formats())
+            if (data.isEmpty() && format.startsWith(QLatin1String("image/")))
+                data = mime->data(format);
+        // Only a picture the clipboard holds in no encoded form is taken as Qt decoded it.
+        const QImage image = data.isEmpty() ? qvariant_cast<QImage>(mime->imageData()) : QImage();
+        m_attachments->addPastedImage(std::move(data), image, ComposerAttachments::kPastedImageName);
         return true;
     }
     case PaneDrop::PasteAction::Case::text:

@@ -1,5 +1,8 @@
 #include "Features/Keyboard/Model/KeymapSettings.h"
 
+#include "Features/Storage/Model/PrivateFolder.h"
+#include "Features/System/Model/RegularFile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -15,13 +18,14 @@ KeymapSettings::KeymapSettings(const KeymapCatalog &catalog, const QString &path
 {
     if (m_path.isEmpty())
         return;
-    QFile file(m_path);
-    if (!file.exists())
+    if (!QFileInfo::exists(m_path) && !QFileInfo(m_path).isSymLink())
         return;
+    // Any program of this account can put something else under the name: only a regular
+    // file of a keymap's size is read; anything else is unreadable and moved aside.
     std::optional<Keymap::File> f;
-    if (file.open(QIODevice::ReadOnly))
-        f = Keymap::File::decode(file.readAll());
-    file.close();
+    const RegularFileRead read = readRegularFile(QFileInfo(m_path).absoluteFilePath(), kMaxFileBytes);
+    if (read.outcome == RegularFileRead::Outcome::read)
+        f = Keymap::File::decode(read.data);
     if (f) {
         m_keymap = Keymap::fromBindings(catalog, f->bindings);
         return;
@@ -137,17 +141,10 @@ bool KeymapSettings::save()
         qWarning("Quorvel: could not save the keymap: an unreadable keymap.json is in the way");
         return false;
     }
-    QString error;
-    if (!QDir().mkpath(QFileInfo(m_path).absolutePath())) {
-        error = QStringLiteral("cannot create the folder");
-    } else {
-        QSaveFile file(m_path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(exportData()) < 0 || !file.commit())
-            error = file.errorString();
-    }
-    if (error.isEmpty())
+    // Private, as the settings are: 0600 in a 0700 folder.
+    if (writePrivateFile(m_path, exportData()))
         return true;
-    qWarning("Quorvel: could not save the keymap: %s", qPrintable(error));
+    qWarning("Quorvel: could not save the keymap: %s", qPrintable(m_path));
     return false;
 }
 

@@ -22,6 +22,8 @@ public:
     explicit KeymapSettings(const KeymapCatalog &catalog, const QString &path = {}, QObject *parent = nullptr);
     // The standard catalogue and keymap.json in the application-data folder.
     static QString defaultPath();
+    // The largest keymap file read; a keymap of every action is some kilobytes.
+    static constexpr qint64 kMaxFileBytes = 1024 * 1024;
 
     const Keymap &keymap() const { return m_keymap; }
     // Notifies only when the changes differ; does not save.

@@ -1,5 +1,6 @@
 #include "Features/Keyboard/Views/KeyboardSettingsView.h"
 
+#include "Features/System/Model/RegularFile.h"
 #include "Protocol/Observation.h"
 #include "UI/Appearance.h"
 #include "UI/Controls/CapsuleButton.h"
@@ -15,6 +16,7 @@
 #include "UI/PlainText.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -544,10 +546,11 @@ void KeyboardSettingsView::restoreAllDefaults()
 
 void KeyboardSettingsView::importFrom(const QString &path)
 {
-    QFile file(path);
+    // Only a regular file of a keymap's size: a FIFO or device chosen here holds nothing up.
     std::optional<Keymap::File> decoded;
-    if (file.open(QIODevice::ReadOnly))
-        decoded = Keymap::File::decode(file.readAll());
+    const RegularFileRead read = readRegularFile(QFileInfo(path).absoluteFilePath(), KeymapSettings::kMaxFileBytes);
+    if (read.outcome == RegularFileRead::Outcome::read)
+        decoded = Keymap::File::decode(read.data);
     if (!decoded) {
         showFileProblem(QStringLiteral("It is not a keymap Quorvel exported."));
         return;

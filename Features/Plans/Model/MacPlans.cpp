@@ -81,6 +81,10 @@ void MacPlans::received(const PlanFile &file)
     // another device (no id, or an id that is not ours) is taken in like the agent's.
     const bool ours = file.id && m_writing.erase(*file.id) > 0;
     const auto it = m_files.find(file.sessionId);
+    // Plans are kept for the sessions followed here (and stay once read), not for any session
+    // the service names.
+    if (!ours && it == m_files.end() && !m_followers.count(file.sessionId))
+        return;
     if (ours && file.by == PlanFile::Author::user && it != m_files.end() && it->second.by == PlanFile::Author::user) {
         PlanFile kept = file;
         kept.text = it->second.text;

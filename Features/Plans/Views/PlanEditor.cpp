@@ -97,7 +97,7 @@ PlanHighlighter::PlanHighlighter(QTextDocument *document) : QSyntaxHighlighter(d
     });
 }
 
-void PlanHighlighter::setMarkdown(bool markdown)
+void PlanHighlighter::setMarkdownMode(bool markdown)
 {
     if (markdown == m_markdown)
         return;
@@ -539,7 +539,7 @@ void PlanEditorCoordinator::replaceText(const QString &text)
     const int scrollV = m_view->verticalScrollBar()->value();
     const int scrollH = m_view->horizontalScrollBar()->value();
     m_replacing = true;
-    m_view->highlighter()->setMarkdown(m_markdown);
+    m_view->highlighter()->setMarkdownMode(m_markdown);
     m_view->setPlainText(text);
     m_replacing = false;
     m_revision = m_view->document()->revision();
@@ -554,7 +554,7 @@ void PlanEditorCoordinator::replaceText(const QString &text)
 
 void PlanEditorCoordinator::restyle()
 {
-    m_view->highlighter()->setMarkdown(m_markdown);
+    m_view->highlighter()->setMarkdownMode(m_markdown);
     markComments();
 }
 

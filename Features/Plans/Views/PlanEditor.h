@@ -49,7 +49,7 @@ public:
 
     bool isMarkdown() const { return m_markdown; }
     // Restyles the whole text when the mode changes.
-    void setMarkdown(bool markdown);
+    void setMarkdownMode(bool markdown);
     // The formats of each kind in the current mode and appearance.
     QTextCharFormat base() const;
     QTextCharFormat formatOf(const PlanMarkdown::Kind &kind) const;

@@ -35,6 +35,8 @@ QLabel *label(const QString &text, const ui::FontSpec &font, const ui::ThemedCol
 QLabel *icon(ui::Iconoir which, int side, const ui::ThemedColor &color, QWidget *parent)
 {
     auto *l = new QLabel(parent);
+    // A picture only; should text ever come, it is plain.
+    l->setTextFormat(Qt::PlainText);
     const qreal dpr = parent ? parent->devicePixelRatioF() : qApp->devicePixelRatio();
     QPixmap pixmap = QPixmap::fromImage(ui::icons::image(which, side, color.current(), dpr));
     pixmap.setDevicePixelRatio(dpr);

@@ -19,12 +19,10 @@ inline bool makePrivateFolder(const QString &folder)
     return QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-// Writes the file whole in a private folder (0700, made when missing); the temporary file is
-// 0600 before the first byte, whatever the umask, and so is the file it replaces.
-inline bool writePrivateFile(const QString &path, const QByteArray &data)
+// Writes the file whole, 0600 before the first byte whatever the umask, and so is the file it
+// replaces; the folder is left as it is (one the person chose keeps its own mode).
+inline bool writeOwnerOnlyFile(const QString &path, const QByteArray &data)
 {
-    if (!makePrivateFolder(QFileInfo(path).absolutePath()))
-        return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -35,6 +33,12 @@ inline bool writePrivateFile(const QString &path, const QByteArray &data)
     if (!file.commit())
         return false;
     return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// Writes the file whole in a private folder (0700, made when missing), as writeOwnerOnlyFile.
+inline bool writePrivateFile(const QString &path, const QByteArray &data)
+{
+    return makePrivateFolder(QFileInfo(path).absolutePath()) && writeOwnerOnlyFile(path, data);
 }
 
 } // namespace quorvel

@@ -1,11 +1,11 @@
 #include "Features/System/Model/AppIconFile.h"
 #include "Features/Storage/Model/PrivateFolder.h"
+#include "Features/System/Model/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace quorvel {
@@ -25,13 +25,14 @@ QString findAppIconFile()
         return {};
     const QByteArray bytes = builtIn.readAll();
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/icons");
-    makePrivateFolder(folder);
     const QString path = folder + QStringLiteral("/quorvel-desktop.png");
-    QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
+    // Only a regular file of the picture's size is compared; anything else under the name is
+    // replaced, privately as every file the application keeps.
+    const RegularFileRead existing = readRegularFile(QFileInfo(path).absoluteFilePath(), bytes.size());
+    if (existing.outcome == RegularFileRead::Outcome::read && existing.data == bytes && makePrivateFolder(folder)
+        && QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return path;
-    QSaveFile copy(path);
-    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit())
+    if (!writePrivateFile(path, bytes))
         return {};
     return path;
 }

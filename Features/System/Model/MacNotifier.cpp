@@ -88,6 +88,10 @@ DesktopNotifications *MacNotifier::center()
 void MacNotifier::deliver(const Notice &notice)
 {
     m_shown.insert(notice.identifier, notice);
+    m_shownOrder.removeOne(notice.identifier);
+    m_shownOrder.append(notice.identifier);
+    while (m_shownOrder.size() > kMaxShown)
+        m_shown.remove(m_shownOrder.takeFirst());
     const QString body = notice.subtitle ? *notice.subtitle + u'\n' + notice.body : notice.body;
     center()->show(notice.identifier, notice.title, body);
 }

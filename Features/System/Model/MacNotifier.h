@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -73,7 +74,11 @@ private:
     DesktopNotifications *center();
 
     DesktopNotifications *m_center = nullptr;
+    // The notices shown, to act on a click; the oldest of more than kMaxShown are forgotten,
+    // as the desktop has long dropped them.
+    static constexpr qsizetype kMaxShown = 256;
     QHash<QString, Notice> m_shown;
+    QStringList m_shownOrder;
 };
 
 } // namespace quorvel

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,10 +10,10 @@
 
 namespace quorvel {
 
-RegularFileRead readRegularFile(const QString &path, qint64 maxBytes)
+RegularFileOpen openRegularFile(const QString &path)
 {
     using Outcome = RegularFileRead::Outcome;
-    RegularFileRead out;
+    RegularFileOpen out;
     if (path.isEmpty() || !path.startsWith(QLatin1Char('/')))
         return out;
     const QByteArray native = QFile::encodeName(path);
@@ -23,10 +24,6 @@ RegularFileRead readRegularFile(const QString &path, qint64 maxBytes)
         return out;
     if (!S_ISREG(before.st_mode)) {
         out.outcome = Outcome::notRegular;
-        return out;
-    }
-    if (before.st_size > maxBytes) {
-        out.outcome = Outcome::tooLarge;
         return out;
     }
     // Non-blocking, so a FIFO put in the file's place meanwhile cannot hold the read; the
@@ -43,16 +40,39 @@ RegularFileRead readRegularFile(const QString &path, qint64 maxBytes)
         out.outcome = Outcome::notRegular;
         return out;
     }
-    // One byte past the limit tells a file that grew since it was looked at.
+    out.outcome = Outcome::read;
+    out.fd = fd;
+    out.size = opened.st_size;
+    return out;
+}
+
+namespace {
+
+// The file whole, up to `limit` (one byte more is asked for, to tell a file that grew past
+// the limit since it was looked at), or only its first `limit` bytes.
+RegularFileRead readOpened(const QString &path, qint64 limit, bool whole)
+{
+    using Outcome = RegularFileRead::Outcome;
+    RegularFileRead out;
+    const RegularFileOpen file = openRegularFile(path);
+    if (file.outcome != Outcome::read) {
+        out.outcome = file.outcome;
+        return out;
+    }
+    if (whole && file.size > limit) {
+        ::close(file.fd);
+        out.outcome = Outcome::tooLarge;
+        return out;
+    }
     QByteArray data;
-    data.resize(qsizetype(maxBytes) + 1);
+    data.resize(qsizetype(whole ? limit + 1 : std::min(limit, file.size)));
     qsizetype got = 0;
     while (got < data.size()) {
-        const ssize_t n = ::read(fd, data.data() + got, size_t(data.size() - got));
+        const ssize_t n = ::read(file.fd, data.data() + got, size_t(data.size() - got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            ::close(fd);
+            ::close(file.fd);
             out.outcome = Outcome::unreadable;
             return out;
         }
@@ -60,8 +80,8 @@ RegularFileRead readRegularFile(const QString &path, qint64 maxBytes)
             break;
         got += n;
     }
-    ::close(fd);
-    if (got > maxBytes) {
+    ::close(file.fd);
+    if (whole && got > limit) {
         out.outcome = Outcome::tooLarge;
         return out;
     }
@@ -69,6 +89,18 @@ RegularFileRead readRegularFile(const QString &path, qint64 maxBytes)
     out.outcome = Outcome::read;
     out.data = std::move(data);
     return out;
+}
+
+} // namespace
+
+RegularFileRead readRegularFile(const QString &path, qint64 maxBytes)
+{
+    return readOpened(path, maxBytes, true);
+}
+
+RegularFileRead readRegularFileHead(const QString &path, qint64 bytes)
+{
+    return readOpened(path, bytes, false);
 }
 
 } // namespace quorvel

@@ -18,5 +18,16 @@ struct RegularFileRead {
 
 // `path` must be absolute.
 RegularFileRead readRegularFile(const QString &path, qint64 maxBytes);
+// The first `bytes` of a regular file of any size (all of it when it is shorter).
+RegularFileRead readRegularFileHead(const QString &path, qint64 bytes);
+
+// A regular file opened for reading, its descriptor handed to the caller to close, with the
+// size it had when opened; for a copy that streams what a read whole would hold in memory.
+struct RegularFileOpen {
+    RegularFileRead::Outcome outcome = RegularFileRead::Outcome::missing;
+    int fd = -1;
+    qint64 size = 0;
+};
+RegularFileOpen openRegularFile(const QString &path);
 
 } // namespace quorvel

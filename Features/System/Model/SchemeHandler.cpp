@@ -1,6 +1,9 @@
 #include "Features/System/Model/SchemeHandler.h"
 
-#include <QFile>
+#include "Features/System/Model/RegularFile.h"
+#include "Protocol/Characters.h"
+
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -23,18 +26,22 @@ std::optional<QString> programFor(const QString &scheme)
     const QString id = QString::fromUtf8(query.readAllStandardOutput()).trimmed();
     if (id.isEmpty() || id.contains(QLatin1Char('/')))
         return std::nullopt;
-    QFile entry(QStandardPaths::locate(QStandardPaths::ApplicationsLocation, id));
-    if (entry.open(QIODevice::ReadOnly)) {
+    // Any program of this account may write a desktop entry: only a regular file of an entry's
+    // size is read, and its name is shown with no direction controls.
+    const QString path = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, id);
+    const RegularFileRead entry = path.isEmpty() ? RegularFileRead {} : readRegularFile(QFileInfo(path).absoluteFilePath(), 256 * 1024);
+    if (entry.outcome == RegularFileRead::Outcome::read) {
         bool inEntry = false;
-        while (!entry.atEnd()) {
-            const QString line = QString::fromUtf8(entry.readLine(4096)).trimmed();
+        for (const QByteArray &raw : entry.data.split('\n')) {
+            const QString line = QString::fromUtf8(raw.left(4096)).trimmed();
             if (line.startsWith(QLatin1Char('[')))
                 inEntry = line == QLatin1String("[Desktop Entry]");
             else if (inEntry && line.startsWith(QLatin1String("Name=")) && line.size() > 5)
-                return line.mid(5);
+                if (const QString name = withoutBidiControls(line.mid(5)).trimmed(); !name.isEmpty())
+                    return name;
         }
     }
-    return id.endsWith(QLatin1String(".desktop")) ? id.chopped(8) : id;
+    return withoutBidiControls(id.endsWith(QLatin1String(".desktop")) ? id.chopped(8) : id);
 }
 
 QFuture<std::optional<QString>> lookUp(const QString &scheme)

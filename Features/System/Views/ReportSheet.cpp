@@ -1,5 +1,7 @@
 #include "Features/System/Views/ReportSheet.h"
 
+#include "Features/Storage/Model/PrivateFolder.h"
+
 #include "Features/System/Model/ReportMail.h"
 #include "Features/System/Model/SystemReport.h"
 #include "Features/System/Views/SystemViewKit.h"
@@ -11,7 +13,6 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -291,9 +292,8 @@ void ReportSheet::save()
     const std::optional<QString> path = m_host->chooseReportFile(this, reportFileName(m_report, now, zone));
     if (!path || path->isEmpty())
         return;
-    QSaveFile file(*path);
-    const QByteArray bytes = m_report.text(now, zone).toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    // The report tells of this account's sessions and folders: for its owner's eyes only.
+    if (!writeOwnerOnlyFile(*path, m_report.text(now, zone).toUtf8())) {
         setProblem(QStringLiteral("The report could not be saved there."));
         return;
     }

@@ -55,10 +55,11 @@ LiveTerminal::Copy LiveTerminal::describeCopy(const QString &text) const
         const QString head = firstCharacters(text, 60);
         return head.size() < text.size() ? head + QChar(0x2026) : text;
     };
-    copy.program = shortened(copy.program);
-    copy.session = shortened(copy.session);
+    // Shown in a sentence the person decides on: no direction control of theirs may turn it.
+    copy.program = shortened(withoutBidiControls(copy.program));
+    copy.session = shortened(withoutBidiControls(copy.session));
     if (m_link && !m_link->isThisComputer())
-        copy.computer = m_link->daemon().name;
+        copy.computer = withoutBidiControls(m_link->daemon().name);
     return copy;
 }
 

@@ -116,15 +116,14 @@ void LiveTerminalHost::build()
         refresh();
     });
     connect(m_terminal, &LiveTerminal::copied, this, [this](const LiveTerminal::Copy &copy) {
+        // One arg() for all of it: a "%1" in a title must stay the title's own text.
         sayCopied(QStringLiteral("%1 in %2 copied %3 %4")
-                      .arg(copy.program, copy.session)
-                      .arg(copy.characters)
-                      .arg(copy.characters == 1 ? QStringLiteral("character") : QStringLiteral("characters")));
+                      .arg(copy.program, copy.session, QString::number(copy.characters),
+                           copy.characters == 1 ? QStringLiteral("character") : QStringLiteral("characters")));
     });
     connect(m_terminal, &LiveTerminal::copyRefused, this, [this](const LiveTerminal::Copy &copy) {
         sayCopied(QStringLiteral("%1 in %2 tried to copy more than %3 KB: nothing was copied")
-                      .arg(copy.program, copy.session)
-                      .arg(LiveTerminal::kMaxCopyBytes / 1024));
+                      .arg(copy.program, copy.session, QString::number(LiveTerminal::kMaxCopyBytes / 1024)));
     });
     connect(m_terminal, &LiveTerminal::copyAsked, this, &LiveTerminalHost::askToCopy);
     TerminalView *view = m_terminal->view();
@@ -174,9 +173,8 @@ void LiveTerminalHost::sayCopied(const QString &text)
 void LiveTerminalHost::askToCopy(const LiveTerminal::Copy &copy)
 {
     m_questionText->setText(QStringLiteral("%1 in %2 on %3 wants to copy %4 %5 to the clipboard. Allow programs on %3 to copy?")
-                                .arg(copy.program, copy.session, copy.computer)
-                                .arg(copy.characters)
-                                .arg(copy.characters == 1 ? QStringLiteral("character") : QStringLiteral("characters")));
+                                .arg(copy.program, copy.session, copy.computer, QString::number(copy.characters),
+                                     copy.characters == 1 ? QStringLiteral("character") : QStringLiteral("characters")));
     m_clipboardNotice->hide();
     m_clipboardQuestion->show();
     m_clipboardQuestion->raise();

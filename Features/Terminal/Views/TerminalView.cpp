@@ -4,6 +4,7 @@
 #include "Features/Terminal/Core/TerminalInput.h"
 #include "Features/Terminal/Model/EmojiText.h"
 #include "Features/Terminal/Model/TerminalTheme.h"
+#include "Protocol/Characters.h"
 #include "UI/Controls/AnimationTick.h"
 
 #include <QApplication>
@@ -398,7 +399,8 @@ TerminalView::TerminalView(QWidget *parent, int scrollbackLines)
         [this](std::string_view r) { emit typed(QByteArray(r.data(), qsizetype(r.size()))); },
         [this] { emit bell(); },
         [this](const std::string &t) {
-            d->title = QString::fromStdString(t);
+            // The program's words, shown to the person: no direction controls.
+            d->title = withoutBidiControls(QString::fromStdString(t));
             emit titleChanged(d->title);
         },
         [this](const std::string &bytes) { emit copyRequested(QByteArray(bytes.data(), qsizetype(bytes.size()))); },

@@ -1,25 +1,8 @@
 #include "Features/Voice/Engine/VoiceSocket.h"
 
-#include <QRegularExpression>
-
 using namespace Qt::StringLiterals;
 
 namespace quorvel {
-
-namespace {
-
-// Qt 6.4 keeps a refused upgrade's HTTP status to itself except in its error text, which
-// names it.
-std::optional<int> statusInErrorText(const QString &text)
-{
-    static const QRegularExpression status(u"status code: (\\d{3})"_s);
-    const auto match = status.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    return match.captured(1).toInt();
-}
-
-} // namespace
 
 std::unique_ptr<VoiceSocket> VoiceSocket::create(const QString &token, const VoiceWire &wire, const VoiceEndpoints &endpoints)
 {
@@ -32,32 +15,29 @@ std::unique_ptr<VoiceSocket> VoiceSocket::create(const QString &token, const Voi
 }
 
 VoiceSocket::VoiceSocket(QNetworkRequest request, std::unique_ptr<VoiceWire> wire)
-    : m_request(std::move(request)), m_wire(std::move(wire))
+    : m_request(std::move(request)), m_wire(std::move(wire)), m_socket(kMaxMessageBytes)
 {
-    m_socket.setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
-    m_socket.setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
     const VoiceTimings &timings = VoiceTimings::current();
     m_pinger.setInterval(timings.ping);
     m_handshake.setInterval(timings.handshake);
     m_handshake.setSingleShot(true);
 
-    connect(&m_socket, &QWebSocket::connected, this, [this] {
+    connect(&m_socket, &WebSocketClient::connected, this, [this] {
         m_handshake.stop();
         for (const QString &frame : std::exchange(m_waiting, {}))
             m_socket.sendTextMessage(frame);
     });
-    connect(&m_socket, &QWebSocket::textMessageReceived, this, &VoiceSocket::received);
-    connect(&m_socket, &QWebSocket::binaryMessageReceived, this,
-        [this](const QByteArray &bytes) { received(QString::fromUtf8(bytes)); });
-    connect(&m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this](QAbstractSocket::SocketError) {
+    connect(&m_socket, &WebSocketClient::messageReceived, this,
+        [this](const QByteArray &bytes, bool) { received(QString::fromUtf8(bytes)); });
+    connect(&m_socket, &WebSocketClient::errorOccurred, this, [this](QAbstractSocket::SocketError) {
         if (!m_status)
-            m_status = statusInErrorText(m_socket.errorString());
+            m_status = m_socket.handshakeStatus();
         // A refused handshake may not disconnect: the socket was never connected.
         if (m_socket.state() != QAbstractSocket::ConnectedState)
             lost();
     });
-    connect(&m_socket, &QWebSocket::disconnected, this, &VoiceSocket::lost);
-    connect(&m_socket, &QWebSocket::pong, this, [this] { ++m_pongs; });
+    connect(&m_socket, &WebSocketClient::disconnected, this, &VoiceSocket::lost);
+    connect(&m_socket, &WebSocketClient::pong, this, [this] { ++m_pongs; });
     connect(&m_pinger, &QTimer::timeout, this, [this] {
         if (m_closed || m_socket.state() != QAbstractSocket::ConnectedState)
             return;

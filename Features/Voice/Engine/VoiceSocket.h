@@ -6,11 +6,11 @@
 
 #include "Features/Voice/Model/VoiceSettings.h"
 #include "Features/Voice/Model/VoiceWire.h"
+#include "Connection/WebSocketClient.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QTimer>
-#include <QWebSocket>
 
 #include <memory>
 #include <optional>
@@ -49,6 +49,9 @@ public:
     void stop();
 
     bool isClosed() const { return m_closed; }
+    // While paused nothing more is read from the provider, which TCP then holds back.
+    void setReadPaused(bool paused) { m_socket.setReadPaused(paused); }
+    bool isReadPaused() const { return m_socket.isReadPaused(); }
     // Keep-alive pings sent and pongs that came back.
     int pingsSent() const { return m_pings; }
     int pongsReceived() const { return m_pongs; }
@@ -65,7 +68,7 @@ private:
 
     QNetworkRequest m_request;
     std::unique_ptr<VoiceWire> m_wire;
-    QWebSocket m_socket;
+    WebSocketClient m_socket;
     // Frames sent before the handshake finished, in order.
     QStringList m_waiting;
     QTimer m_pinger;

@@ -4,6 +4,7 @@
 #include "Features/Launcher/Model/FolderChoices.h"
 #include "Features/Launcher/Model/RecentFolderStore.h"
 #include "Features/Session/Model/ClaudeStartup.h"
+#include "Features/System/Model/RegularFile.h"
 #include "Link/PendingRequests.h"
 #include "Protocol/Characters.h"
 #include "Protocol/SessionTexts.h"
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -560,17 +563,19 @@ QCoro::Task<VoiceToolRunner::UploadResult> VoiceToolRunner::upload(std::vector<V
         } else {
             if (a.localPath) {
                 // This computer's path names no file on another one: the file itself goes.
-                QFile file(*a.localPath);
-                if (file.size() > MacLink::kMaxUploadBytes) {
+                // Only a regular file of a sendable size, read off the main thread: the path
+                // may name a FIFO, a device or a file on a slow disk.
+                auto reading = QtConcurrent::run(&readRegularFile, QFileInfo(*a.localPath).absoluteFilePath(), MacLink::kMaxUploadBytes);
+                RegularFileRead read = co_await std::move(reading);
+                if (read.outcome == RegularFileRead::Outcome::tooLarge) {
                     result.failure = a.name + QStringLiteral(" could not be sent to ") + computer + QStringLiteral(": That file is too large to send.");
                     co_return result;
                 }
-                if (file.open(QIODevice::ReadOnly))
-                    a.data = file.readAll();
-                else {
+                if (read.outcome != RegularFileRead::Outcome::read) {
                     result.failure = a.name + QStringLiteral(" could not be sent to ") + computer + QStringLiteral(": The file could not be read.");
                     co_return result;
                 }
+                a.data = std::move(read.data);
                 if (a.mime.isEmpty())
                     a.mime = QStringLiteral("application/octet-stream");
             }

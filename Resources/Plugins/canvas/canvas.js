@@ -15,6 +15,8 @@
   // The inks as the application draws them.
   var inks = { red: '#F24822', yellow: '#FFAF00', blue: '#0D99FF', green: '#14AE5C' };
   var probes = {};
+  // What shows in the place of a board that cannot be read.
+  var UNREADABLE = 'Couldn\u2019t read this board';
 
   function boardEl(file) {
     var all = rowsEl.querySelectorAll('.board');
@@ -64,6 +66,7 @@
       stage.style.height = b.height * state.zoom + 'px';
       el.querySelector('.name').style.maxWidth = b.width * state.zoom + 'px';
       var iframe = frame.querySelector('iframe');
+      if (!iframe) return;
       iframe.style.width = b.width + 'px';
       iframe.style.height = b.height + 'px';
       iframe.style.transform = 'scale(' + state.zoom + ')';
@@ -95,12 +98,22 @@
         name.textContent = b.name;
         var frame = document.createElement('div');
         frame.className = 'frame';
-        var iframe = document.createElement('iframe');
-        iframe.setAttribute('sandbox', 'allow-scripts');
-        iframe.setAttribute('scrolling', 'no');
-        iframe.setAttribute('tabindex', '-1');
-        iframe.src = state.base + encodeURIComponent(b.file);
-        frame.appendChild(iframe);
+        if (b.unreadable) {
+          // A name that is no plain file (a FIFO, a device) or that cannot be read: no frame
+          // asks for it, and the place says why it is empty.
+          frame.classList.add('unreadable');
+          var why = document.createElement('div');
+          why.className = 'why';
+          why.textContent = UNREADABLE;
+          frame.appendChild(why);
+        } else {
+          var iframe = document.createElement('iframe');
+          iframe.setAttribute('sandbox', 'allow-scripts');
+          iframe.setAttribute('scrolling', 'no');
+          iframe.setAttribute('tabindex', '-1');
+          iframe.src = state.base + encodeURIComponent(b.file);
+          frame.appendChild(iframe);
+        }
         var overlay = document.createElement('div');
         overlay.className = 'overlay';
         var svg = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
@@ -406,7 +419,7 @@
     state.base = typeof p.base === 'string' ? p.base : '';
     state.boards = Array.isArray(p.boards) ? p.boards.filter(function (b) { return b && typeof b.file === 'string'; }).map(function (b) {
       return { file: b.file, name: String(b.name || b.file), width: Number(b.width) || 1280, height: Number(b.height) || 800,
-               modified: Number(b.modified) || 0, revision: Number(b.revision) || 0 };
+               modified: Number(b.modified) || 0, revision: Number(b.revision) || 0, unreadable: b.unreadable === true };
     }) : [];
     build();
     var fitted = p.zoom === null || p.zoom === undefined;

@@ -1,0 +1,628 @@
+#include "Connection/WebSocketClient.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+
+namespace quorvel {
+
+namespace {
+
+enum Opcode : quint8 {
+    continuation = 0x0,
+    text = 0x1,
+    binary = 0x2,
+    closeFrame = 0x8,
+    pingFrame = 0x9,
+    pongFrame = 0xA,
+};
+
+constexpr qsizetype kMaxControlPayload = 125;
+
+QByteArray acceptKey(const QByteArray &key)
+{
+    return QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1).toBase64();
+}
+
+bool hasLineBreak(QByteArrayView text)
+{
+    return text.contains('\r') || text.contains('\n');
+}
+
+// True when the comma-separated header value holds the token, in any case.
+bool listsToken(QByteArrayView value, QByteArrayView token)
+{
+    for (const QByteArray &piece : value.toByteArray().split(','))
+        if (piece.trimmed().compare(token, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void mask(char *data, qsizetype size, quint32 key)
+{
+    uchar k[4];
+    qToBigEndian(key, k);
+    for (qsizetype i = 0; i < size; ++i)
+        data[i] = char(uchar(data[i]) ^ k[i & 3]);
+}
+
+} // namespace
+
+WebSocketClient::WebSocketClient(qint64 maxMessageBytes, QObject *parent) : QObject(parent), m_maxMessageBytes(maxMessageBytes) {}
+
+WebSocketClient::~WebSocketClient()
+{
+    releaseSocket();
+}
+
+qint64 WebSocketClient::bytesToWrite() const
+{
+    return m_socket ? m_socket->bytesToWrite() : 0;
+}
+
+void WebSocketClient::setState(QAbstractSocket::SocketState state)
+{
+    m_state = state;
+}
+
+void WebSocketClient::releaseSocket()
+{
+    if (m_upgradeTimer) {
+        m_upgradeTimer->stop();
+        m_upgradeTimer->deleteLater();
+        m_upgradeTimer = nullptr;
+    }
+    if (QTcpSocket *socket = std::exchange(m_socket, nullptr)) {
+        socket->disconnect(this);
+        if (socket->state() != QAbstractSocket::UnconnectedState)
+            socket->abort();
+        socket->deleteLater();
+    }
+}
+
+// ---- opening -------------------------------------------------------------------------------
+
+void WebSocketClient::open(const QNetworkRequest &request)
+{
+    releaseSocket();
+    m_request = request;
+    m_answer.clear();
+    m_handshakeStatus.reset();
+    m_error = QAbstractSocket::UnknownSocketError;
+    m_errorString.clear();
+    m_closeCode = QWebSocketProtocol::CloseCodeNormal;
+    m_closeReason.clear();
+    m_closeSent = false;
+    m_peerGone = false;
+    m_inFrame = false;
+    m_inMessage = false;
+    m_message.clear();
+    m_control.clear();
+    m_phase = Phase::upgrading;
+    setState(QAbstractSocket::ConnectingState);
+
+    const QUrl url = request.url();
+    const QString scheme = url.scheme().toLower();
+    const bool secure = scheme == QLatin1String("wss");
+    if (!url.isValid() || url.host().isEmpty() || (!secure && scheme != QLatin1String("ws"))) {
+        // Told from the loop, as every other failure is.
+        QMetaObject::invokeMethod(this, [this] { failUpgrade(QAbstractSocket::HostNotFoundError, tr("This address cannot be opened.")); },
+                                  Qt::QueuedConnection);
+        return;
+    }
+
+    QTcpSocket *socket = secure ? new QSslSocket(this) : new QTcpSocket(this);
+    m_socket = socket;
+    // The socket keeps at most this much of what came; past it the kernel holds the rest.
+    socket->setReadBufferSize(kReadBufferBytes);
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    connect(socket, &QIODevice::readyRead, this, &WebSocketClient::socketReadable);
+    connect(socket, &QAbstractSocket::disconnected, this, &WebSocketClient::socketGone);
+    connect(socket, &QAbstractSocket::errorOccurred, this, &WebSocketClient::socketFailed);
+
+    if (const int timeout = request.transferTimeout(); timeout > 0) {
+        m_upgradeTimer = new QTimer(this);
+        m_upgradeTimer->setSingleShot(true);
+        m_upgradeTimer->setInterval(timeout);
+        connect(m_upgradeTimer, &QTimer::timeout, this, [this] {
+            if (m_phase == Phase::upgrading)
+                failUpgrade(QAbstractSocket::SocketTimeoutError, tr("The server did not answer in time."));
+        });
+        m_upgradeTimer->start();
+    }
+
+    if (auto *tls = qobject_cast<QSslSocket *>(socket)) {
+        connect(tls, &QSslSocket::encrypted, this, &WebSocketClient::socketConnected);
+        tls->connectToHostEncrypted(url.host(), quint16(url.port(443)));
+    } else {
+        connect(socket, &QAbstractSocket::connected, this, &WebSocketClient::socketConnected);
+        socket->connectToHost(url.host(), quint16(url.port(80)));
+    }
+}
+
+void WebSocketClient::socketConnected()
+{
+    if (m_phase != Phase::upgrading || !m_socket)
+        return;
+    const QUrl url = m_request.url();
+    QByteArray resource = url.path(QUrl::FullyEncoded).toLatin1();
+    if (resource.isEmpty())
+        resource = "/";
+    if (url.hasQuery())
+        resource += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    const bool secure = qobject_cast<QSslSocket *>(m_socket) != nullptr;
+    host += ':' + QByteArray::number(url.port(secure ? 443 : 80));
+
+    QByteArray nonce(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(nonce.data()), nonce.size() / 4);
+    m_key = nonce.toBase64();
+
+    QByteArray upgrade;
+    upgrade += "GET " + resource + " HTTP/1.1\r\n";
+    upgrade += "Host: " + host + "\r\n";
+    upgrade += "Upgrade: websocket\r\nConnection: Upgrade\r\n";
+    upgrade += "Sec-WebSocket-Key: " + m_key + "\r\n";
+    upgrade += "Sec-WebSocket-Version: 13\r\n";
+    for (const QByteArray &name : m_request.rawHeaderList()) {
+        const QByteArray value = m_request.rawHeader(name);
+        // A header that would end the line early could add headers of its own.
+        if (hasLineBreak(name) || hasLineBreak(value) || hasLineBreak(resource)) {
+            failUpgrade(QAbstractSocket::ConnectionRefusedError, tr("The request holds a line break."));
+            return;
+        }
+        upgrade += name + ": " + value + "\r\n";
+    }
+    upgrade += "\r\n";
+    m_socket->write(upgrade);
+}
+
+void WebSocketClient::readHandshake()
+{
+    while (m_phase == Phase::upgrading && m_socket && m_socket->canReadLine()) {
+        const QByteArray line = m_socket->readLine(kMaxHandshakeBytes);
+        m_answer += line;
+        if (m_answer.size() > kMaxHandshakeBytes) {
+            failUpgrade(QAbstractSocket::ConnectionRefusedError, tr("The server's answer is too long."));
+            return;
+        }
+        if (line != "\r\n" && line != "\n")
+            continue;
+
+        // The whole answer is in: its status line, then its headers.
+        const QList<QByteArray> lines = m_answer.split('\n');
+        const QList<QByteArray> status = lines.value(0).trimmed().split(' ');
+        bool numeric = false;
+        const int code = status.value(1).toInt(&numeric);
+        if (!status.value(0).startsWith("HTTP/1.") || !numeric) {
+            failUpgrade(QAbstractSocket::ConnectionRefusedError, tr("The server's answer is not HTTP."));
+            return;
+        }
+        if (code != 101) {
+            m_handshakeStatus = code;
+            failUpgrade(QAbstractSocket::ConnectionRefusedError, tr("The server refused the upgrade with status code: %1").arg(code));
+            return;
+        }
+        QByteArray upgradeHeader, connectionHeader, accept, extensions;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray &header = lines[i];
+            const qsizetype colon = header.indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = header.left(colon).trimmed().toLower();
+            const QByteArray value = header.mid(colon + 1).trimmed();
+            if (name == "upgrade")
+                upgradeHeader = value;
+            else if (name == "connection")
+                connectionHeader = value;
+            else if (name == "sec-websocket-accept")
+                accept = value;
+            else if (name == "sec-websocket-extensions")
+                extensions = value;
+        }
+        if (upgradeHeader.compare("websocket", Qt::CaseInsensitive) != 0 || !listsToken(connectionHeader, "upgrade")
+            || accept != acceptKey(m_key) || !extensions.isEmpty()) {
+            failUpgrade(QAbstractSocket::ConnectionRefusedError, tr("The server's answer is not a WebSocket upgrade."));
+            return;
+        }
+        m_answer.clear();
+        if (m_upgradeTimer) {
+            m_upgradeTimer->stop();
+            m_upgradeTimer->deleteLater();
+            m_upgradeTimer = nullptr;
+        }
+        m_phase = Phase::open;
+        setState(QAbstractSocket::ConnectedState);
+        Q_EMIT connected();
+        // Frames may have come right behind the answer.
+        scheduleRead();
+        return;
+    }
+    if (m_phase == Phase::upgrading && m_socket && m_socket->bytesAvailable() > kMaxHandshakeBytes)
+        failUpgrade(QAbstractSocket::ConnectionRefusedError, tr("The server's answer is too long."));
+}
+
+void WebSocketClient::failUpgrade(QAbstractSocket::SocketError error, const QString &why)
+{
+    if (m_phase != Phase::upgrading)
+        return;
+    m_phase = Phase::closed;
+    m_error = error;
+    m_errorString = why;
+    releaseSocket();
+    setState(QAbstractSocket::UnconnectedState);
+    Q_EMIT errorOccurred(error);
+    Q_EMIT disconnected();
+}
+
+// ---- the socket's events -------------------------------------------------------------------
+
+void WebSocketClient::socketReadable()
+{
+    if (m_phase == Phase::upgrading)
+        readHandshake();
+    else
+        readFrames();
+}
+
+void WebSocketClient::scheduleRead()
+{
+    if (m_readScheduled)
+        return;
+    m_readScheduled = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_readScheduled = false;
+        socketReadable();
+    }, Qt::QueuedConnection);
+}
+
+void WebSocketClient::socketFailed(QAbstractSocket::SocketError error)
+{
+    if (m_phase == Phase::upgrading) {
+        failUpgrade(error, m_socket ? m_socket->errorString() : QString());
+        return;
+    }
+    if (m_phase == Phase::closed || m_phase == Phase::idle)
+        return;
+    m_error = error;
+    if (m_socket)
+        m_errorString = m_socket->errorString();
+    Q_EMIT errorOccurred(error);
+    // A socket that failed while connected goes: `disconnected` follows once it has.
+    if (m_socket && m_socket->state() == QAbstractSocket::UnconnectedState)
+        socketGone();
+}
+
+void WebSocketClient::socketGone()
+{
+    if (m_phase == Phase::upgrading) {
+        failUpgrade(QAbstractSocket::RemoteHostClosedError, tr("The server closed the connection."));
+        return;
+    }
+    if (m_phase == Phase::closed || m_phase == Phase::idle)
+        return;
+    // What the peer sent before it went is still read, in its turn (a last error, say).
+    if (m_socket && m_socket->bytesAvailable() > 0 && !m_peerGone) {
+        m_peerGone = true;
+        if (!m_paused)
+            scheduleRead();
+        return;
+    }
+    finishGone();
+}
+
+void WebSocketClient::finishGone()
+{
+    if (m_phase == Phase::closed || m_phase == Phase::idle)
+        return;
+    m_phase = Phase::closed;
+    if (!m_closeSent && m_closeReason.isEmpty())
+        m_closeCode = QWebSocketProtocol::CloseCodeAbnormalDisconnection;
+    releaseSocket();
+    setState(QAbstractSocket::UnconnectedState);
+    Q_EMIT disconnected();
+}
+
+// ---- reading frames ------------------------------------------------------------------------
+
+void WebSocketClient::setReadPaused(bool paused)
+{
+    if (m_paused == paused)
+        return;
+    m_paused = paused;
+    // What waits in the socket's buffer raised no signal of its own: it is taken up now.
+    if (!paused && m_socket && m_socket->bytesAvailable() > 0)
+        scheduleRead();
+}
+
+void WebSocketClient::readFrames()
+{
+    QElapsedTimer pass;
+    pass.start();
+    while (!m_paused && m_socket && (m_phase == Phase::open || m_phase == Phase::closing)) {
+        if (pass.elapsed() >= kReadSlice.count()) {
+            if (m_socket->bytesAvailable() > 0)
+                scheduleRead();
+            return;
+        }
+        if (!readFrame())
+            break;
+    }
+    // The peer went before all it sent was read: once that is read, the socket goes too.
+    if (m_peerGone && !m_paused && m_socket && (m_phase == Phase::open || m_phase == Phase::closing))
+        finishGone();
+}
+
+bool WebSocketClient::readFrame()
+{
+    if (!m_inFrame) {
+        uchar head[14];
+        const qint64 seen = m_socket->peek(reinterpret_cast<char *>(head), sizeof head);
+        if (seen < 2)
+            return false;
+        const bool final = head[0] & 0x80;
+        const quint8 opcode = head[0] & 0x0F;
+        const bool masked = head[1] & 0x80;
+        qint64 length = head[1] & 0x7F;
+        qsizetype size = 2;
+        if (length == 126)
+            size += 2;
+        else if (length == 127)
+            size += 8;
+        if (masked)
+            size += 4;
+        if (seen < size)
+            return false;
+        if (length == 126) {
+            length = qFromBigEndian<quint16>(head + 2);
+        } else if (length == 127) {
+            const quint64 wide = qFromBigEndian<quint64>(head + 2);
+            if (wide >> 63) {
+                fail(QWebSocketProtocol::CloseCodeProtocolError, tr("A frame's length is out of range."));
+                return false;
+            }
+            length = qint64(wide);
+        }
+        if (head[0] & 0x70) {
+            fail(QWebSocketProtocol::CloseCodeProtocolError, tr("A frame uses an extension that was not agreed."));
+            return false;
+        }
+        // A server never masks what it sends.
+        if (masked) {
+            fail(QWebSocketProtocol::CloseCodeProtocolError, tr("The server masked a frame."));
+            return false;
+        }
+        const bool isControl = opcode & 0x08;
+        if (isControl) {
+            if (opcode != closeFrame && opcode != pingFrame && opcode != pongFrame) {
+                fail(QWebSocketProtocol::CloseCodeProtocolError, tr("A frame is of an unknown kind."));
+                return false;
+            }
+            if (!final || length > kMaxControlPayload) {
+                fail(QWebSocketProtocol::CloseCodeProtocolError, tr("A control frame is split or too long."));
+                return false;
+            }
+        } else {
+            if (opcode != continuation && opcode != text && opcode != binary) {
+                fail(QWebSocketProtocol::CloseCodeProtocolError, tr("A frame is of an unknown kind."));
+                return false;
+            }
+            if ((opcode == continuation) != m_inMessage) {
+                fail(QWebSocketProtocol::CloseCodeProtocolError, tr("A message's frames are out of order."));
+                return false;
+            }
+            // Refused at the header, before any of the payload is read.
+            if (length > m_maxMessageBytes || (opcode == continuation && qint64(m_message.size()) + length > m_maxMessageBytes)) {
+                fail(QWebSocketProtocol::CloseCodeTooMuchData, tr("A message is larger than this connection takes."));
+                return false;
+            }
+            if (opcode != continuation) {
+                m_inMessage = true;
+                m_messageBinary = opcode == binary;
+                m_message.clear();
+                m_message.reserve(qsizetype(length));
+            }
+        }
+        m_socket->skip(size);
+        m_inFrame = true;
+        m_frameFinal = final;
+        m_frameOpcode = opcode;
+        m_frameLeft = length;
+        m_control.clear();
+    }
+
+    const bool isControl = m_frameOpcode & 0x08;
+    if (m_frameLeft > 0) {
+        // The whole rest of the frame is asked for, not only what waits: a read the socket's
+        // buffer cannot fill is what lets a socket whose buffer was full read from the kernel
+        // again.
+        QByteArray &into = isControl ? m_control : m_message;
+        const qsizetype at = into.size();
+        into.resize(at + qsizetype(m_frameLeft));
+        const qint64 got = m_socket->read(into.data() + at, m_frameLeft);
+        into.resize(at + qsizetype(std::max<qint64>(got, 0)));
+        if (got <= 0)
+            return false;
+        m_frameLeft -= got;
+        if (m_frameLeft > 0)
+            return false;
+    }
+    m_inFrame = false;
+    if (isControl)
+        control(m_frameOpcode, std::exchange(m_control, {}));
+    else if (m_frameFinal)
+        finishMessage();
+    return true;
+}
+
+void WebSocketClient::finishMessage()
+{
+    m_inMessage = false;
+    QByteArray message = std::exchange(m_message, {});
+    if (!m_messageBinary && !QByteArrayView(message).isValidUtf8()) {
+        fail(QWebSocketProtocol::CloseCodeWrongDatatype, tr("A text message is not UTF-8."));
+        return;
+    }
+    Q_EMIT messageReceived(message, m_messageBinary);
+}
+
+void WebSocketClient::control(quint8 opcode, const QByteArray &payload)
+{
+    switch (opcode) {
+    case pingFrame:
+        writeFrame(pongFrame, payload);
+        break;
+    case pongFrame:
+        Q_EMIT pong(payload);
+        break;
+    case closeFrame: {
+        QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodeNormal;
+        QString reason;
+        if (payload.size() >= 2) {
+            code = QWebSocketProtocol::CloseCode(qFromBigEndian<quint16>(payload.constData()));
+            const QByteArrayView text = QByteArrayView(payload).sliced(2);
+            if (text.isValidUtf8())
+                reason = QString::fromUtf8(text);
+        } else if (payload.size() == 1) {
+            code = QWebSocketProtocol::CloseCodeProtocolError;
+        }
+        m_closeCode = code;
+        m_closeReason = reason;
+        if (!m_closeSent) {
+            QByteArray answer(2, Qt::Uninitialized);
+            qToBigEndian(quint16(code), answer.data());
+            writeFrame(closeFrame, answer);
+            m_closeSent = true;
+        }
+        m_phase = Phase::closing;
+        setState(QAbstractSocket::ClosingState);
+        if (m_socket)
+            m_socket->disconnectFromHost();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void WebSocketClient::fail(QWebSocketProtocol::CloseCode code, const QString &why)
+{
+    if (m_phase != Phase::open && m_phase != Phase::closing)
+        return;
+    if (!m_closeSent && m_socket) {
+        QByteArray payload(2, Qt::Uninitialized);
+        qToBigEndian(quint16(code), payload.data());
+        writeFrame(closeFrame, payload);
+        m_socket->flush();
+        m_closeSent = true;
+    }
+    m_closeCode = code;
+    m_closeReason = why;
+    m_errorString = why;
+    // Gone at once: a peer that sent too much is not read any further.
+    abort();
+    Q_EMIT disconnected();
+}
+
+// ---- writing -------------------------------------------------------------------------------
+
+qint64 WebSocketClient::writeFrame(quint8 opcode, QByteArrayView payload)
+{
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+        return -1;
+    QByteArray frame;
+    const qsizetype length = payload.size();
+    frame.reserve(14 + length);
+    frame.append(char(0x80 | opcode));
+    if (length < 126) {
+        frame.append(char(0x80 | length));
+    } else if (length <= 0xFFFF) {
+        frame.append(char(0x80 | 126));
+        uchar wide[2];
+        qToBigEndian(quint16(length), wide);
+        frame.append(reinterpret_cast<const char *>(wide), 2);
+    } else {
+        frame.append(char(0x80 | 127));
+        uchar wide[8];
+        qToBigEndian(quint64(length), wide);
+        frame.append(reinterpret_cast<const char *>(wide), 8);
+    }
+    const quint32 key = QRandomGenerator::global()->generate();
+    uchar keyBytes[4];
+    qToBigEndian(key, keyBytes);
+    frame.append(reinterpret_cast<const char *>(keyBytes), 4);
+    const qsizetype at = frame.size();
+    frame.append(payload.data(), length);
+    mask(frame.data() + at, length, key);
+    if (m_socket->write(frame) != frame.size())
+        return -1;
+    return length;
+}
+
+qint64 WebSocketClient::sendTextMessage(QByteArrayView utf8)
+{
+    if (m_phase != Phase::open)
+        return -1;
+    return writeFrame(text, utf8);
+}
+
+qint64 WebSocketClient::sendBinaryMessage(QByteArrayView bytes)
+{
+    if (m_phase != Phase::open)
+        return -1;
+    return writeFrame(binary, bytes);
+}
+
+void WebSocketClient::ping(const QByteArray &payload)
+{
+    if (m_phase == Phase::open)
+        writeFrame(pingFrame, QByteArrayView(payload).first(std::min<qsizetype>(payload.size(), kMaxControlPayload)));
+}
+
+void WebSocketClient::close(QWebSocketProtocol::CloseCode code, const QString &reason)
+{
+    if (m_phase == Phase::upgrading) {
+        abort();
+        return;
+    }
+    if (m_phase != Phase::open)
+        return;
+    QByteArray payload(2, Qt::Uninitialized);
+    qToBigEndian(quint16(code), payload.data());
+    payload += reason.toUtf8().left(kMaxControlPayload - 2);
+    writeFrame(closeFrame, payload);
+    m_socket->flush();
+    m_closeSent = true;
+    m_closeCode = code;
+    m_closeReason = reason;
+    m_phase = Phase::closing;
+    setState(QAbstractSocket::ClosingState);
+    // The peer answers the close and ends the connection; one that does not is dropped.
+    QTimer::singleShot(2000, this, [this] {
+        if (m_phase == Phase::closing && m_socket)
+            m_socket->abort();
+    });
+}
+
+void WebSocketClient::abort()
+{
+    m_phase = Phase::closed;
+    m_inFrame = false;
+    m_inMessage = false;
+    m_message.clear();
+    releaseSocket();
+    setState(QAbstractSocket::UnconnectedState);
+}
+
+} // namespace quorvel

@@ -1,0 +1,139 @@
+#pragma once
+
+// The client end of one WebSocket (RFC 6455), over TCP (ws) or TLS (wss), whose owner decides
+// when more is read.
+//
+// Qt's own socket reads whatever the peer sends as fast as it comes and hands every message on
+// at once, so a peer that sends faster than its messages are used fills the process's memory.
+// Here the underlying socket keeps at most `kReadBufferBytes` of what came, and while the owner
+// has paused the reading (setReadPaused) nothing more is taken from it: the kernel's buffers
+// fill, and TCP holds the peer to the owner's pace.
+//
+// Messages are handed on whole, one `messageReceived` each; a message or frame longer than
+// the limit closes the socket at its header, before its payload is read. The peer's pings are
+// answered and its close is answered. Every signal is emitted from the event loop, never from
+// inside open(), send, close() or abort().
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QString>
+#include <QWebSocketProtocol>
+
+#include <chrono>
+#include <optional>
+
+class QTcpSocket;
+class QTimer;
+
+namespace quorvel {
+
+class WebSocketClient : public QObject {
+    Q_OBJECT
+public:
+    // What the underlying socket may hold that was read but not yet taken: about what one turn
+    // of the event loop reads, so that the reading keeps up with a fast peer (a smaller
+    // buffer caps each turn's read at its size).
+    static constexpr qint64 kReadBufferBytes = 2 * 1024 * 1024;
+    // The longest upgrade answer (status line and headers).
+    static constexpr qsizetype kMaxHandshakeBytes = 16 * 1024;
+    // How long one turn of the event loop reads (the owner's handling of each message
+    // included); what is left is read in the next turn, so that a burst of messages never
+    // holds the loop for long.
+    static constexpr std::chrono::milliseconds kReadSlice {8};
+
+    explicit WebSocketClient(qint64 maxMessageBytes, QObject *parent = nullptr);
+    ~WebSocketClient() override;
+
+    // Connects to the request's ws or wss address and asks for the upgrade with the request's
+    // raw headers. The request's transfer timeout, when set, bounds the time to the upgrade.
+    void open(const QNetworkRequest &request);
+    // One text message (the bytes are UTF-8), or a binary one. The answer is the number of bytes
+    // handed to the socket, or -1 when it is not open.
+    qint64 sendTextMessage(QByteArrayView utf8);
+    qint64 sendTextMessage(const QString &text) { return sendTextMessage(QByteArrayView(text.toUtf8())); }
+    qint64 sendBinaryMessage(QByteArrayView bytes);
+    void ping(const QByteArray &payload = {});
+    // Sends a close frame and closes once the peer answers it (or a little later without one).
+    void close(QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodeNormal, const QString &reason = {});
+    void abort();
+
+    // While paused nothing more is read from the socket; resuming takes up what waits.
+    void setReadPaused(bool paused);
+    bool isReadPaused() const { return m_paused; }
+
+    // Unconnected, connecting (also while upgrading), connected, closing.
+    QAbstractSocket::SocketState state() const { return m_state; }
+    QAbstractSocket::SocketError error() const { return m_error; }
+    QString errorString() const { return m_errorString; }
+    // The HTTP status of an upgrade the peer refused.
+    std::optional<int> handshakeStatus() const { return m_handshakeStatus; }
+    QWebSocketProtocol::CloseCode closeCode() const { return m_closeCode; }
+    QString closeReason() const { return m_closeReason; }
+    qint64 bytesToWrite() const;
+
+Q_SIGNALS:
+    void connected();
+    // One whole message: a text message's bytes are valid UTF-8.
+    void messageReceived(const QByteArray &bytes, bool binary);
+    void pong(const QByteArray &payload);
+    void disconnected();
+    void errorOccurred(QAbstractSocket::SocketError error);
+
+private:
+    enum class Phase { idle, upgrading, open, closing, closed };
+
+    void socketConnected();
+    void socketReadable();
+    void socketGone();
+    void finishGone();
+    void socketFailed(QAbstractSocket::SocketError error);
+    void scheduleRead();
+    void readHandshake();
+    void readFrames();
+    // Reads one frame, or as much of its payload as has come; false when it needs more bytes
+    // (or the socket failed).
+    bool readFrame();
+    void finishMessage();
+    void control(quint8 opcode, const QByteArray &payload);
+    void fail(QWebSocketProtocol::CloseCode code, const QString &why);
+    void failUpgrade(QAbstractSocket::SocketError error, const QString &why);
+    qint64 writeFrame(quint8 opcode, QByteArrayView payload);
+    void setState(QAbstractSocket::SocketState state);
+    void releaseSocket();
+
+    const qint64 m_maxMessageBytes;
+    QTcpSocket *m_socket = nullptr;
+    QTimer *m_upgradeTimer = nullptr;
+    QNetworkRequest m_request;
+    QByteArray m_key;
+    QByteArray m_answer;
+
+    Phase m_phase = Phase::idle;
+    QAbstractSocket::SocketState m_state = QAbstractSocket::UnconnectedState;
+    QAbstractSocket::SocketError m_error = QAbstractSocket::UnknownSocketError;
+    QString m_errorString;
+    std::optional<int> m_handshakeStatus;
+    QWebSocketProtocol::CloseCode m_closeCode = QWebSocketProtocol::CloseCodeNormal;
+    QString m_closeReason;
+    bool m_closeSent = false;
+    // The peer closed the connection while some of what it sent was still to be read.
+    bool m_peerGone = false;
+
+    bool m_paused = false;
+    bool m_readScheduled = false;
+
+    // The frame being read.
+    bool m_inFrame = false;
+    bool m_frameFinal = false;
+    quint8 m_frameOpcode = 0;
+    qint64 m_frameLeft = 0;
+    QByteArray m_control;
+    // The message being put together from its frames.
+    bool m_inMessage = false;
+    bool m_messageBinary = false;
+    QByteArray m_message;
+};
+
+} // namespace quorvel

@@ -1,0 +1,119 @@
+// A service that sends faster than the window takes its frames: the assembled window against
+// the stand-in (offscreen), one session's live terminal shown, and each of the stand-in's floods
+// (/test/flood) sent at it as fast as the socket takes them: frames of an unknown type of
+// 270,000 bytes, activity frames of 3 MB (4 MB messages once sealed) for a session never listed,
+// 90 KB of dense colour terminal output into the shown terminal, and prompts for sessions never
+// listed. Reported per flood: how much the window's peak resident memory grew over what it held
+// before, the connection's largest backlog, what the stand-in sent, how long it waited on a full
+// socket, and the rate the window took the frames at (sent bytes over the time from the start to
+// the last frame taken). Each flood in a process of its own.
+//
+//   bench_hostile_flood [--seconds S]
+//   bench_hostile_flood --case noise|big|term|prompts --seconds S     one run
+
+#include "tests/flood/FloodWindow.h"
+#include "UI/Typography.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+struct Flood {
+    const char *kind;
+    int frameBytes;
+    const char *what;
+};
+
+const Flood floods[] = {
+    {"noise", 270000, "270,000-byte frames, unknown type"},
+    {"big", 3000000, "3 MB activity frames (4 MB sealed)"},
+    {"term", 90000, "90 KB dense colour terminal output"},
+    {"prompts", 300, "prompts for unlisted sessions"},
+};
+
+int runCase(int argc, char **argv, const QString &kind, double seconds)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toLocal8Bit());
+    QDir(home.path()).mkpath(QStringLiteral("run"));
+    QFile::setPermissions(home.path() + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", (home.path() + QStringLiteral("/run")).toLocal8Bit());
+    // A session bus that leads nowhere: no keychain, no prompter.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + home.path() + QStringLiteral("/no-session-bus")).toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QUORVEL_STANDIN", QUORVEL_STANDIN_PATH);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quorvel"));
+    quorvel::ui::loadFonts();
+    int frameBytes = 0;
+    for (const Flood &f : floods)
+        if (kind == QLatin1String(f.kind))
+            frameBytes = f.frameBytes;
+    quorvel::test::FloodWindow window;
+    if (!frameBytes || !window.open(home.path())) {
+        std::fprintf(stderr, "the window or the stand-in did not come up\n");
+        return 1;
+    }
+    const auto result = window.flood(kind, frameBytes, seconds, home.path() + QStringLiteral("/term.bytes"));
+    if (!result) {
+        std::fprintf(stderr, "the flood did not run to its end\n");
+        return 1;
+    }
+    // One line: kind, KiB grown, backlog bytes, frames, bytes sent, ms waited, ms taken,
+    // still connected.
+    std::printf("result %s %lld %lld %lld %lld %lld %lld %d\n", qPrintable(kind), result->peakKiB - result->beforeKiB, result->backlogPeak,
+                result->frames, result->bytes, result->waitedMs, result->takenMs, result->stayedConnected ? 1 : 0);
+    std::fflush(stdout);
+    window.close();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    double seconds = 5;
+    QString kind;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--seconds") == 0)
+            seconds = std::max(1.0, atof(argv[i + 1]));
+        else if (qstrcmp(argv[i], "--case") == 0)
+            kind = QString::fromLocal8Bit(argv[i + 1]);
+    }
+    if (!kind.isEmpty())
+        return runCase(argc, argv, kind, seconds);
+
+    QCoreApplication parent(argc, argv);
+    int status = 0;
+    std::printf("%-36s %10s %12s %8s %10s %10s %10s %5s\n", "flood", "peak +MiB", "backlog MiB", "frames", "sent MB", "waited ms",
+                "taken MB/s", "up");
+    for (const Flood &f : floods) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--case"), QString::fromLatin1(f.kind), QStringLiteral("--seconds"),
+                                                      QString::number(seconds)});
+        if (!child.waitForFinished(600000) || child.exitCode() != 0)
+            status = 1;
+        for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> v = line.split(' ');
+            if (v.size() < 9 || v[0] != "result")
+                continue;
+            const double taken = v[7].toDouble();
+            std::printf("%-36s %10.1f %12.2f %8lld %10.1f %10lld %10.1f %5s\n", f.what, v[2].toDouble() / 1024.0, v[3].toDouble() / 1048576.0,
+                        v[4].toLongLong(), v[5].toDouble() / 1e6, v[6].toLongLong(), taken > 0 ? v[5].toDouble() / 1e3 / taken : 0.0,
+                        v[8] == "1" ? "yes" : "no");
+        }
+        std::fflush(stdout);
+    }
+    return status;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// /test/flood: a service that sends faster than its client takes (TestHooks.cpp lists it).
+//
+//   POST /test/flood {"kind":"noise"|"big"|"term"|"prompts","frameBytes":N,"seconds":S,
+//                     "session":"id","record":"file"}
+//       from now on, for S seconds, sends frames of that kind to every welcomed client (term:
+//       to every open terminal stream of the session), as fast as each client's socket takes
+//       them: at most kAheadBytes wait in a client's socket, so that TCP sets the pace.
+//       noise: frames of an unknown type of N bytes; big: "activity" frames of about N bytes,
+//       each of thousands of short entries, for a session never listed; term: "term.output"
+//       frames of about N bytes of text, the first with "reset": the data of frame i is piece
+//       i % kTermPieces, and the pieces are written to "record", one after the other (each
+//       3N/4 bytes long); prompts: permission prompts, each for a session id never listed.
+//       A frame's text is made once where it repeats, so the stand-in sends at the pace of
+//       sealing it: faster than a window reads and draws it.
+//   GET  /test/flood  {"running":bool,"frames":n,"bytes":n,"paused":ms}
+//       paused: how long, in all, a client's socket held kAheadBytes and took nothing more.
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QString>
+
+#include <vector>
+
+namespace quorvel::standin {
+
+struct Flood {
+    static constexpr qint64 kAheadBytes = 4 * 1024 * 1024;
+    static constexpr int kTermPieces = 16;
+
+    enum class Kind { noise, big, term, prompts };
+    Kind kind = Kind::noise;
+    qint64 frameBytes = 0;
+    qint64 deadlineMs = 0;
+    QString session;
+
+    QByteArray text;                 // a noise or big frame's text
+    std::vector<QByteArray> pieces;  // the term frames' texts, without their reset
+
+    qint64 frames = 0;
+    qint64 bytes = 0;
+    qint64 pausedMs = 0;
+    QElapsedTimer clock;
+    bool running = false;
+
+    // The next frame's text.
+    QByteArray next();
+    // Terminal output as a build in colour prints it, every cell in colours of its own: pieces
+    // end anywhere, in the middle of an escape or of a character too.
+    static QByteArray termPiece(quint64 &seed, qint64 size);
+};
+
+} // namespace quorvel::standin
