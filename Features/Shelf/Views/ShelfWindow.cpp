@@ -237,6 +237,17 @@ qreal primaryBottom()
     return primary ? primary->geometry().y() + primary->geometry().height() : 0;
 }
 
+// The window's own helper of this type. Neither helper declares Q_OBJECT, so findChild would
+// take any child for one: they are told apart by their C++ type.
+template <class Helper>
+Helper *helperOf(QWindow *window)
+{
+    for (QObject *child : window->children())
+        if (auto *helper = dynamic_cast<Helper *>(child))
+            return helper;
+    return nullptr;
+}
+
 } // namespace
 
 namespace ShelfWindow {
@@ -250,7 +261,7 @@ void apply(QWidget *window, Kind kind)
     window->setAttribute(Qt::WA_ShowWithoutActivating, kind == Kind::floating);
     window->winId();
     if (kind == Kind::floating && window->windowHandle()
-        && !window->windowHandle()->findChild<KeyboardHandback *>(QString(), Qt::FindDirectChildrenOnly))
+        && !helperOf<KeyboardHandback>(window->windowHandle()))
         new KeyboardHandback(window->windowHandle());
     writeDesktopTraits(window);
 }
@@ -263,7 +274,7 @@ void show(QWidget *window)
     // the requests instead, and a window mapped now has them kept while the window manager
     // takes it.
     if (!shown && connection() && window->windowHandle()) {
-        auto *keeper = window->windowHandle()->findChild<TraitsKeeper *>(QString(), Qt::FindDirectChildrenOnly);
+        auto *keeper = helperOf<TraitsKeeper>(window->windowHandle());
         if (!keeper)
             keeper = new TraitsKeeper(window, window->windowHandle());
         keeper->restart();
