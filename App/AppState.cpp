@@ -1,6 +1,7 @@
 #include "App/AppState.h"
 
 #include "App/BrowserController.h"
+#include "App/PollTick.h"
 #include "App/CanvasController.h"
 #include "App/ChangesController.h"
 #include "App/KeyboardController.h"
@@ -99,7 +100,8 @@ AppState::AppState(Environment environment, QObject *parent) : QObject(parent), 
     m_browser = std::make_unique<BrowserController>(*this);
     m_keyboard = std::make_unique<KeyboardController>(*this);
     m_shelfApp = std::make_unique<ShelfCoordinator>(*this);
-    m_computers = std::make_unique<ComputersController>(*this, folder, m_environment.watchPeriod);
+    m_pollTick = new PollTick(m_environment.watchPeriod, this);
+    m_computers = std::make_unique<ComputersController>(*this, folder);
     m_canvases = std::make_unique<CanvasController>(*this);
     m_toolbox = std::make_unique<ToolboxController>(*this);
 }

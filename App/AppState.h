@@ -62,7 +62,6 @@
 #include <vector>
 
 class QNetworkAccessManager;
-class QWebEnginePage;
 class QWidget;
 class QMenu;
 
@@ -92,6 +91,7 @@ class CommandCenterController;
 class ChangesController;
 class CommentsController;
 class ComputersController;
+class PollTick;
 class PlansController;
 class TerminalsController;
 class ToolboxController;
@@ -354,6 +354,8 @@ public:
     ShelfCoordinator *shelfApp() const { return m_shelfApp.get(); }
     // Paired computers: their names and inks, pairing, restyling, removing, showing, the watch.
     ComputersController *computers() const { return m_computers.get(); }
+    // The one timer of the watch loops that poll, once a watch period (App/PollTick.h).
+    PollTick *pollTick() const { return m_pollTick; }
     // Canvases: their pages, annotation, design watcher, design mode, revisions and building.
     CanvasController *canvases() const { return m_canvases.get(); }
     // The toolbox's commands as the menus run them, and the one way tool windows open.
@@ -615,6 +617,7 @@ private:
     std::unique_ptr<KeyboardController> m_keyboard;
     std::unique_ptr<ShelfCoordinator> m_shelfApp;
     std::unique_ptr<ComputersController> m_computers;
+    PollTick *m_pollTick = nullptr;
     std::unique_ptr<CanvasController> m_canvases;
     std::unique_ptr<ToolboxController> m_toolbox;
 };

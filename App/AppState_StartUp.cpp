@@ -4,6 +4,8 @@
 
 #include "App/AppState.h"
 #include "App/ComputersController.h"
+#include "App/ConnectionChange.h"
+#include "App/PollTick.h"
 #include "App/CanvasController.h"
 #include "App/BrowserController.h"
 #include "App/PlansController.h"
@@ -27,12 +29,18 @@
 #include "Link/MacLink.h"
 #include "LinkClients/FeatureClients.h"
 
-#include <QCoroTimer>
+#include <QCoroFuture>
 #include <QGuiApplication>
+#include <QTimer>
+
+#include <malloc.h>
 
 namespace quorvel {
 
 namespace {
+
+// How long after the start the memory it freed is handed back to the system.
+constexpr std::chrono::seconds startUpTrim {2};
 
 // The sentence after "Quorvel could not start here. " for a failed local pairing.
 QString pairingFailureText(const LocalDaemon::Problem &problem)
@@ -233,6 +241,9 @@ void AppState::openLocalLink(const PairedDaemon &record)
     wireCommandCenter();
     link->connect();
     setPhase(Phase::ready());
+    // What the start-up used and freed (resources read, the first layouts, pictures and frames)
+    // stays resident in glibc's heap unless it is handed back: once the first frames are past.
+    QTimer::singleShot(startUpTrim, this, [] { ::malloc_trim(0); });
     if (m_notifier->isLive && !m_notifier->asked)
         // Desktop notifications need no permission here; asking once is only remembered.
         m_notifier->asked = true;
@@ -263,10 +274,11 @@ QCoro::Task<> AppState::runLoop(Loop loop, TaskHandle handle)
 {
     QPointer<AppState> self(this);
     const LocalDaemon daemon = m_daemon;
-    const std::chrono::milliseconds period = m_environment.watchPeriod;
     const QString host = QString::fromLatin1(kServiceHost);
-    while (!handle.isCancelled()) {
-        co_await QCoro::sleepFor(period);
+    while (self && !handle.isCancelled()) {
+        // On the one tick of the loops that poll (App/PollTick.h).
+        const QFuture<void> tick = self->m_pollTick->next();
+        co_await tick;
         // A loop replaced while it slept stops here, so that two loops never probe and act
         // at once.
         if (!self || handle.isCancelled())
@@ -284,11 +296,15 @@ QCoro::Task<> AppState::runLoop(Loop loop, TaskHandle handle)
             }
             continue;
         }
-        // The ready watch.
+        // The ready watch. While the link is connected there is nothing to probe: it waits for
+        // the connection to change, not a period at a time.
         if (!self->m_phase.isReady() || !self->m_localLink)
             co_return;
-        if (self->m_localLink->isConnected())
+        if (self->m_localLink->isConnected()) {
+            const QFuture<void> change = connectionChange(self.data(), {self->m_localLink});
+            co_await change;
             continue;
+        }
         const auto health = co_await DaemonDiscovery::probeHealth(host, daemon.port, daemon.session);
         if (!self || handle.isCancelled() || !self->m_localLink)
             co_return;

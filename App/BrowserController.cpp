@@ -25,11 +25,9 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QUuid>
-#include <QWebEngineHistory>
-#include <QWebEngineLoadingInfo>
-#include <QWebEngineView>
 
 #include <algorithm>
+#include <memory>
 
 namespace quorvel {
 
@@ -54,7 +52,7 @@ BrowserResult failure(const QString &id, const QString &message)
     return r;
 }
 
-std::optional<QString> addressOf(const QWebEnginePage *page)
+std::optional<QString> addressOf(const WebPage *page)
 {
     if (!page || page->url().isEmpty())
         return std::nullopt;
@@ -80,7 +78,7 @@ BrowserPage *BrowserController::browserPage(const QString &group, const ToolTab 
         if (auto *page = qobject_cast<BrowserPage *>(it->second.data()))
             return page;
     // A web engine that cannot start would end the process with the first page.
-    if (webEngine::problem())
+    if (!webEngine::engine())
         return nullptr;
     // A tab an agent drives reads its pages back to the agent: it never shares the person's
     // cookies and storage.
@@ -88,10 +86,9 @@ BrowserPage *BrowserController::browserPage(const QString &group, const ToolTab 
         || std::any_of(m_agentBrowsers.begin(), m_agentBrowsers.end(),
                        [&](const auto &entry) { return entry.second.tab == tab && entry.second.group == group; });
     auto *page = new BrowserPage(agents ? BrowserPage::agentProfile() : BrowserPage::sharedProfile(), &m_app);
-    webEngine::track(page);
     connect(page, &BrowserPage::newWindowAsked, this, [this, tab, group](const QUrl &url) { openInNewTab(url, tab, group); });
-    connect(page, &QWebEnginePage::titleChanged, &m_app, &AppState::livePagesChanged);
-    connect(page, &QWebEnginePage::urlChanged, &m_app, &AppState::livePagesChanged);
+    connect(page, &WebPage::titleChanged, &m_app, &AppState::livePagesChanged);
+    connect(page, &WebPage::urlChanged, &m_app, &AppState::livePagesChanged);
     connect(page, &BrowserPage::loadingChanged, &m_app, &AppState::livePagesChanged);
     m_app.livePages[key] = page;
     if (const auto stored = m_app.browsers()->url(tab.id, group))
@@ -102,15 +99,15 @@ BrowserPage *BrowserController::browserPage(const QString &group, const ToolTab 
 
 void BrowserController::disposeBrowserPage(QObject *page)
 {
-    if (auto *p = qobject_cast<QWebEnginePage *>(page))
-        BrowserPage::dispose(p);
+    if (auto *p = qobject_cast<WebPage *>(page))
+        WebPage::dispose(p);
 }
 
 void BrowserController::openInNewTab(const QUrl &url, const ToolTab &from, const QString &group)
 {
     const ToolTab tab = freshBrowserTab();
     if (const auto it = m_app.livePages.find(AppState::pageKey(group, from)); it != m_app.livePages.end())
-        if (auto *opener = qobject_cast<QWebEnginePage *>(it->second.data()); opener && opener->profile() == BrowserPage::agentProfile())
+        if (auto *opener = qobject_cast<BrowserPage *>(it->second.data()); opener && opener->profile() == BrowserPage::agentProfile())
             m_openedByAgents.insert(*tab.id);
     const ToolboxLayout layout = m_app.browsers()->state(group).layout();
     const auto ref = layout.ref(from);
@@ -167,7 +164,7 @@ BrowserPage *BrowserController::frontBrowserPage()
     return browserPage(front->group, front->tab);
 }
 
-QWebEnginePage *BrowserController::frontPage()
+WebPage *BrowserController::frontPage()
 {
     const auto front = m_app.toolbox()->frontToolTab();
     if (!front)
@@ -176,7 +173,7 @@ QWebEnginePage *BrowserController::frontPage()
         return browserPage(front->group, front->tab);
     if (front->tab.tool == Tool::canvas)
         if (const auto it = m_app.canvases()->canvasPages.find(AppState::pageKey(front->group, front->tab)); it != m_app.canvases()->canvasPages.end())
-            return qobject_cast<QWebEnginePage *>(it->second.data());
+            return qobject_cast<WebPage *>(it->second.data());
     return nullptr;
 }
 
@@ -187,16 +184,14 @@ void BrowserController::toggleWebInspector()
         webInspector->close();
         return;
     }
-    QWebEnginePage *page = frontPage();
+    WebPage *page = frontPage();
     if (!page || page->url().isEmpty())
         return;
     if (webInspector)
         delete webInspector.data();
-    auto *view = new QWebEngineView;
-    view->setAttribute(Qt::WA_DeleteOnClose);
-    auto *tools = new QWebEnginePage(BrowserPage::sharedProfile(), view);
-    view->setPage(tools);
-    page->setDevToolsPage(tools);
+    QWidget *view = page->makeInspector();
+    if (!view)
+        return;
     view->setWindowTitle(QStringLiteral("Web Inspector \u2014 ") + browserAddress::displayString(page->url()));
     view->resize(900, 600);
     webInspector = view;
@@ -210,7 +205,7 @@ bool BrowserController::isBrowserKeyFocused() const
     if (m_app.isBrowserFocused())
         return true;
     for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
-        if (qobject_cast<QWebEngineView *>(w))
+        if (w->inherits("QWebEngineView"))
             return true;
     return false;
 }
@@ -317,11 +312,8 @@ QCoro::Task<BrowserResult> BrowserController::agentCommandResult(QPointer<MacLin
             // deadline as a new page's, after which the command goes on.
             OneShot<LoadEnd> ended;
             QFuture<LoadEnd> future = ended.future();
-            const auto connection = connect(page, &QWebEnginePage::loadingChanged, this, [ended](const QWebEngineLoadingInfo &info) {
-                if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus || info.status() == QWebEngineLoadingInfo::LoadStoppedStatus)
-                    ended.resume(LoadEnd {});
-                else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
-                    ended.resume(LoadEnd {true, info.errorString()});
+            const auto connection = connect(page, &WebPage::loadEnded, this, [ended](bool failed, const QString &message) {
+                ended.resume(LoadEnd {failed, message});
             });
             QTimer::singleShot(timings.loadDeadline, this, [ended] { ended.resume(LoadEnd {}); });
             connect(page, &QObject::destroyed, this, [ended] { ended.resume(LoadEnd {}); });
@@ -337,7 +329,16 @@ QCoro::Task<BrowserResult> BrowserController::agentCommandResult(QPointer<MacLin
                 co_return r;
             }
         } else {
+            // A new page starts its load once the engine has it, which may be after the first
+            // poll (the engine's part opens with the first page): wait for the start, then the end.
+            auto started = std::make_shared<bool>(page->isLoading());
+            const auto onStart = connect(page, &WebPage::loadStarted, this, [started] { *started = true; });
+            const auto onEnd = connect(page, &WebPage::loadEnded, this, [started] { *started = true; });
             co_await QCoro::sleepFor(timings.poll);
+            while (self && page && !*started && std::chrono::milliseconds(clock.elapsed()) < std::min(timings.loadDeadline, timings.startWait))
+                co_await QCoro::sleepFor(timings.poll);
+            disconnect(onStart);
+            disconnect(onEnd);
             while (self && page && page->isLoading() && std::chrono::milliseconds(clock.elapsed()) < timings.loadDeadline)
                 co_await QCoro::sleepFor(timings.poll);
         }
@@ -384,7 +385,7 @@ QCoro::Task<BrowserResult> BrowserController::agentCommandResult(QPointer<MacLin
             + QStringLiteral("\n})();\nreturn value === undefined ? null : (JSON.stringify(value) ?? null);");
         const qint64 seconds = std::chrono::duration_cast<std::chrono::seconds>(timings.scriptDeadline).count();
         const BrowserPage::Outcome outcome = co_await page->runScript(
-            body, QWebEngineScript::MainWorld, timings.scriptDeadline,
+            body, web::mainWorld, timings.scriptDeadline,
             QStringLiteral("no answer within %1 seconds.").arg(seconds));
         if (!outcome.ok)
             co_return failure(id, QStringLiteral("The script failed: ") + outcome.message);
@@ -410,14 +411,14 @@ QCoro::Task<std::optional<ui::ImageEncoder::Encoded>> BrowserController::screens
 {
     if (!page)
         co_return std::nullopt;
-    QWebEngineView *view = QWebEngineView::forPage(page);
+    QWidget *view = page->view();
     if (!view || !view->isVisible() || view->size().isEmpty())
         co_return std::nullopt;
     // The viewport, asked apart from the page's own scripts; a page that does not answer in
     // time (its scripts hold it) is pictured whole.
     const std::optional<QVariant> size = co_await page->evaluateWithin(
-        QStringLiteral("[window.innerWidth, window.innerHeight]"), QWebEngineScript::ApplicationWorld, browserTimings.pictureDeadline);
-    view = page ? QWebEngineView::forPage(page) : nullptr;
+        QStringLiteral("[window.innerWidth, window.innerHeight]"), web::applicationWorld, browserTimings.pictureDeadline);
+    view = page ? page->view() : nullptr;
     if (!view || !view->isVisible())
         co_return std::nullopt;
     QRect region = view->rect();

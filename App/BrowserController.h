@@ -24,7 +24,6 @@
 #include <set>
 #include <optional>
 
-class QWebEnginePage;
 class QWidget;
 
 namespace quorvel {
@@ -32,6 +31,7 @@ namespace quorvel {
 class AppState;
 class BrowserPage;
 class MacLink;
+class WebPage;
 
 class BrowserController final : public QObject {
     Q_OBJECT
@@ -48,6 +48,8 @@ public:
     // How long the agent browser waits; tests shorten them.
     struct BrowserTimings {
         std::chrono::milliseconds loadDeadline {45000};
+        // How long a new page may take to start its load.
+        std::chrono::milliseconds startWait {10000};
         std::chrono::milliseconds scriptDeadline {45000};
         // How long a screenshot waits for the page to tell its viewport.
         std::chrono::milliseconds pictureDeadline {10000};
@@ -67,7 +69,7 @@ public:
     // Loads the address in the front browser tab of the toolbox group.
     void openInBrowser(const QUrl &url);
     BrowserPage *frontBrowserPage();
-    QWebEnginePage *frontPage();
+    WebPage *frontPage();
     void toggleWebInspector();
     bool isBrowserKeyFocused() const;
     // This computer's link only: announces the agent browser after each welcome and hands it

@@ -25,7 +25,6 @@
 #include <QJsonObject>
 #include <QFutureWatcher>
 #include <QTimer>
-#include <QWebEngineView>
 
 namespace quorvel {
 
@@ -110,7 +109,7 @@ CanvasPage *CanvasController::canvasPage(const QString &group, const ToolTab &ta
         if (auto *page = qobject_cast<CanvasPage *>(it->second.data()))
             return page;
     // A web engine that cannot start would end the process with the first page.
-    if (webEngine::problem())
+    if (!webEngine::engine())
         return nullptr;
     CanvasPage *page = nullptr;
     if (MacLink *remote = remoteCanvasLink(group)) {
@@ -122,7 +121,6 @@ CanvasPage *CanvasController::canvasPage(const QString &group, const ToolTab &ta
             ensureCanvasFolder(folder, group);
         page = new CanvasPage(folder, this);
     }
-    webEngine::track(page);
     PluginBridge *bridge = page->bridge();
     connect(bridge, &PluginBridge::messageReceived, this, [this, group, tab](const PluginMessage &message) {
         if (const auto event = CanvasEvent::from(message))
@@ -329,14 +327,14 @@ QCoro::Task<std::optional<QByteArray>> CanvasController::boardPicture(QString gr
         const QRectF r = *framed->rect;
         const auto region = InspectScripts::elementFrame(QJsonObject {{"x", r.x()}, {"y", r.y()}, {"width", r.width()}, {"height", r.height()},
                                                       {"viewWidth", 100000}, {"viewHeight", 100000}});
-        QWebEngineView *view = QWebEngineView::forPage(page);
+        QWidget *view = page->view();
         if (region && view && view->isVisible()) {
             // The framed view must be drawn before it is grabbed.
             QTimer wait;
             wait.setSingleShot(true);
             wait.start(50);
             co_await qCoro(&wait, &QTimer::timeout);
-            view = page ? QWebEngineView::forPage(page) : nullptr;
+            view = page ? page->view() : nullptr;
             const QImage image = view ? view->grab(region->intersected(view->rect())).toImage() : QImage();
             if (!image.isNull()) {
                 QByteArray png;

@@ -36,6 +36,8 @@ namespace quorvel {
 
 class BrowserPage;
 class CanvasPage;
+class FolderWatch;
+class LinksWatch;
 class MacLink;
 class PluginBridge;
 struct CanvasBoard;
@@ -85,7 +87,6 @@ public:
 
     std::map<QString, QPointer<QObject>> canvasPages;
     std::map<QString, QPointer<QObject>> canvasBridges;
-    std::optional<TaskHandle> designWatcher;
 
     // "Planning", "Designing" or "Building" for a working session of the shown computer without
     // background work, read from its turn as the panes and the sidebar read it; none otherwise.
@@ -108,11 +109,15 @@ public:
     // The group's canvas root as stored, else from this computer's sessions; remembers nothing.
     std::optional<QString> canvasRootPath(const QString &group) const;
     std::optional<DesignedCanvas::Check> designCheck(const Session &session) const;
-    // Scans the sessions' canvases on a worker thread; `done` gets session id to canvas id.
-    void designedCanvases(const std::vector<Session> &sessions, std::function<void(std::map<QString, QString>)> done);
+    // The checks of the sessions' canvases: a group's root and known canvases worked out once.
+    std::vector<DesignedCanvas::Check> designChecks(const std::vector<Session> &sessions) const;
+    // Scans the checks' canvases on a worker thread; `done` gets session id to canvas id and
+    // the folders looked in.
+    void designedCanvases(std::vector<DesignedCanvas::Check> checks, std::function<void(DesignedCanvas::Scan)> done);
     // Brings the canvas to the front of the group's toolbox, its tool window too.
     void showCanvas(const QString &canvasId, const QString &group);
-    std::chrono::milliseconds designWatchEvery {1000};
+    // The folders the design watcher watches for this computer's working sessions.
+    QStringList designWatchedFolders() const;
     // The design-canvas block of a design request sent to the group: a new canvas, or the
     // group's canvas brought to the front, under the chip's name.
     QString designCanvasBlockFor(const QString &group, bool startsNewCanvas, const QString &chipName);
@@ -219,7 +224,9 @@ public:
     void startCanvasBuild(const Session &session, MacLink *link, const QString &prompt, std::function<void(bool)> done = {});
 
     // ---- the design watcher (App/CanvasController_DesignWatcher.cpp) -------------------------
-    // Start-up starts it: a pass a second that keeps `canvasesDrawnOn`; a restart cancels the last.
+    // Start-up starts it: it keeps `canvasesDrawnOn`, scanning this computer's working sessions'
+    // canvas folders when they start working and whenever the kernel says one of those folders
+    // changed; with no session working it watches nothing. A restart replaces the last.
     void startDesignWatcher();
     // The sessions that stopped working between the two lists bring the canvas they drew on forward.
     void noteFinishedDesignTurns(const std::vector<Session> &previous, const std::vector<Session> &current);
@@ -246,6 +253,16 @@ private:
     CanvasAnnotate::Ink m_annotateInk = CanvasAnnotate::Ink::red;
     std::map<QString, double> m_canvasZoomShown;
     std::map<QString, QString> m_canvasesDrawnOn;
+
+    // The design watcher: what sends it a pass, the folders it watches, the checks of its last
+    // scan, whether a scan is under way and whether another pass came meanwhile.
+    void passDesignWatch();
+    LinksWatch *m_designWatch = nullptr;
+    FolderWatch *m_designFolders = nullptr;
+    std::optional<std::vector<DesignedCanvas::Check>> m_designScanned;
+    bool m_designFoldersChanged = false;
+    bool m_designScanning = false;
+    bool m_designAgain = false;
 };
 
 } // namespace quorvel

@@ -16,7 +16,6 @@
 
 #include <QBuffer>
 #include <QImage>
-#include <QWebEngineView>
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -68,7 +67,7 @@ QCoro::Task<> CanvasController::pickDesignElement(QPointer<BrowserPage> page, QS
     for (;;) {
         if (cancelled())
             co_return;
-        const auto picked = co_await page->runScript(script, QWebEngineScript::ApplicationWorld, std::chrono::hours(24), QString());
+        const auto picked = co_await page->runScript(script, web::applicationWorld, std::chrono::hours(24), QString());
         if (cancelled())
             co_return;
         // A page that ends its pick with nothing (or cannot run it) ends design mode.
@@ -81,7 +80,7 @@ QCoro::Task<> CanvasController::pickDesignElement(QPointer<BrowserPage> page, QS
         // A board of the canvas has no framework; a page is asked in its own world.
         QJsonValue framework;
         if (!dom.toObject().value(QLatin1String("boardFile")).isString()) {
-            const auto probe = co_await page->runScript(InspectScripts::frameworkProbeScript(texts.framework), QWebEngineScript::MainWorld,
+            const auto probe = co_await page->runScript(InspectScripts::frameworkProbeScript(texts.framework), web::mainWorld,
                                                         std::chrono::seconds(5), QString());
             if (!self || !page)
                 co_return;
@@ -112,7 +111,7 @@ QCoro::Task<> CanvasController::pickDesignElement(QPointer<BrowserPage> page, QS
         // The element's picture, from the view that shows the page now, at its frame.
         std::optional<QByteArray> picture;
         if (const auto frame = InspectScripts::elementFrame(answer)) {
-            QWebEngineView *view = QWebEngineView::forPage(page);
+            QWidget *view = page->view();
             if (view && view->isVisible()) {
                 const QImage image = view->grab(frame->intersected(view->rect())).toImage();
                 if (!image.isNull()) {

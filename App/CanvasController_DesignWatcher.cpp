@@ -1,10 +1,12 @@
-// Which canvas each working session of this computer draws on: a pass a second whose scan of
-// the canvas folders runs on a worker thread; the canvas a session drew on comes to the front
-// when its turn ends; and whether some session designs on a canvas tab now.
+// Which canvas each working session of this computer draws on: a scan of its canvas folders on
+// a worker thread when it starts working and whenever the kernel says one of them changed; the
+// canvas a session drew on comes to the front when its turn ends; and whether some session
+// designs on a canvas tab now.
 
 #include "App/CanvasController.h"
 
 #include "App/AppState.h"
+#include "App/LinksWatch.h"
 #include "App/ToolboxController.h"
 
 #include "Features/Canvas/Model/Canvas.h"
@@ -13,13 +15,13 @@
 #include "Features/Canvas/Model/CanvasViewRules.h"
 #include "Features/Canvas/Model/DesignedCanvas.h"
 #include "Features/Composer/Model/SentPrompt.h"
+#include "Features/System/Model/FolderWatch.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Link/MacLink.h"
 
 #include <QDir>
 #include <QFutureWatcher>
-#include <QTimer>
 #include <QtConcurrent>
 
 #include <map>
@@ -117,7 +119,7 @@ std::optional<DesignedCanvas::Check> CanvasController::designCheck(const Session
     return DesignedCanvas::Check {session.id, group, *base, known, session.statusSince};
 }
 
-void CanvasController::designedCanvases(const std::vector<Session> &sessions, std::function<void(std::map<QString, QString>)> done)
+std::vector<DesignedCanvas::Check> CanvasController::designChecks(const std::vector<Session> &sessions) const
 {
     // A group's root and known canvases are the same for each of its sessions: worked out
     // once a pass, not once a session (each looks through every session of this computer).
@@ -134,45 +136,73 @@ void CanvasController::designedCanvases(const std::vector<Session> &sessions, st
         check.since = s.statusSince;
         checks.push_back(std::move(check));
     }
+    return checks;
+}
+
+void CanvasController::designedCanvases(std::vector<DesignedCanvas::Check> checks, std::function<void(DesignedCanvas::Scan)> done)
+{
     if (checks.empty()) {
         done({});
         return;
     }
-    auto *watcher = new QFutureWatcher<std::map<QString, QString>>(this);
+    auto *watcher = new QFutureWatcher<DesignedCanvas::Scan>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [watcher, done = std::move(done)] {
         watcher->deleteLater();
         done(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(&DesignedCanvas::designedCanvases, std::move(checks)));
+    watcher->setFuture(QtConcurrent::run(&DesignedCanvas::scan, std::move(checks)));
+}
+
+QStringList CanvasController::designWatchedFolders() const
+{
+    return m_designFolders ? m_designFolders->folders() : QStringList();
 }
 
 void CanvasController::startDesignWatcher()
 {
-    if (designWatcher)
-        designWatcher->cancel();
-    const TaskHandle handle;
-    designWatcher = handle;
+    delete m_designWatch;
+    delete m_designFolders;
+    m_designScanned.reset();
+    m_designFolders = new FolderWatch(this);
+    connect(m_designFolders, &FolderWatch::changed, this, [this] {
+        m_designFoldersChanged = true;
+        passDesignWatch();
+    });
+    // The working sessions and their groups' canvas roots and tabs; the folders' own changes.
+    m_designWatch = new LinksWatch(&m_app, [this] { passDesignWatch(); }, this);
+    m_designWatch->alsoWatch(m_app.browsers(), &BrowserStore::statesChanged);
+}
+
+void CanvasController::passDesignWatch()
+{
+    // Never two scans at once: a pass asked for meanwhile runs when the scan is back.
+    if (m_designScanning) {
+        m_designAgain = true;
+        return;
+    }
+    std::vector<Session> working;
+    if (m_app.localLink())
+        for (const Session &s : m_app.localLink()->sessions())
+            if (s.status == SessionStatus::working && s.agent != AgentKind::shell())
+                working.push_back(s);
+    std::vector<DesignedCanvas::Check> checks = designChecks(working);
+    // Nothing new to look at: the same turns over the same folders, none of which changed.
+    if (m_designScanned == checks && !m_designFoldersChanged)
+        return;
+    m_designScanned = checks;
+    m_designFoldersChanged = false;
+    m_designScanning = true;
     QPointer<CanvasController> self(this);
-    // A pass, then the next a second after its scan came back: never two scans at once. The
-    // pass holds itself only weakly; the waits between passes keep it, so a stopped watcher
-    // frees it.
-    auto pass = std::make_shared<std::function<void()>>();
-    *pass = [self, handle, weak = std::weak_ptr<std::function<void()>>(pass)] {
-        if (!self || handle.isCancelled())
+    designedCanvases(std::move(checks), [self](DesignedCanvas::Scan scan) {
+        if (!self)
             return;
-        std::vector<Session> working;
-        if (self->m_app.localLink())
-            for (const Session &s : self->m_app.localLink()->sessions())
-                if (s.status == SessionStatus::working && s.agent != AgentKind::shell())
-                    working.push_back(s);
-        self->designedCanvases(working, [self, handle, pass = weak.lock()](std::map<QString, QString> drawn) {
-            if (!self || handle.isCancelled())
-                return;
-            self->setCanvasesDrawnOn(drawn);
-            QTimer::singleShot(self->designWatchEvery, self, [pass] { (*pass)(); });
-        });
-    };
-    QTimer::singleShot(designWatchEvery, this, [pass] { (*pass)(); });
+        self->m_designScanning = false;
+        self->setCanvasesDrawnOn(scan.drawn);
+        if (self->m_designFolders)
+            self->m_designFolders->setFolders(scan.folders);
+        if (std::exchange(self->m_designAgain, false))
+            self->passDesignWatch();
+    });
 }
 
 void CanvasController::noteFinishedDesignTurns(const std::vector<Session> &previous, const std::vector<Session> &current)
@@ -184,9 +214,10 @@ void CanvasController::noteFinishedDesignTurns(const std::vector<Session> &previ
     // The watcher may forget a session before this scan is back; what it knew now still counts.
     const std::map<QString, QString> known = m_canvasesDrawnOn;
     QPointer<CanvasController> self(this);
-    designedCanvases(ended, [self, ended, known](std::map<QString, QString> drawn) {
+    designedCanvases(designChecks(ended), [self, ended, known](DesignedCanvas::Scan scan) {
         if (!self)
             return;
+        const std::map<QString, QString> &drawn = scan.drawn;
         for (const Session &s : ended) {
             const auto scanned = drawn.find(s.id);
             const auto remembered = known.find(s.id);

@@ -1,4 +1,7 @@
 #include "App/CanvasPane.h"
+
+#include "App/LinksWatch.h"
+#include "Features/System/Model/FolderWatch.h"
 #include "App/CanvasController.h"
 
 #include "App/CanvasBuildButton.h"
@@ -90,7 +93,7 @@ CanvasToolControls::CanvasToolControls(AppState *app, CanvasPage *page, QString 
     connect(app->browsers(), &BrowserStore::statesChanged, this, &CanvasToolControls::refresh);
     connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, &CanvasToolControls::refresh);
     if (page)
-        connect(page, &QWebEnginePage::urlChanged, this, &CanvasToolControls::refresh);
+        connect(page, &WebPage::urlChanged, this, &CanvasToolControls::refresh);
     ui::tagComponent(this, QStringLiteral("ToolControls"));
     refresh();
 }
@@ -252,10 +255,21 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
         m_remote->follow(*m_ref);
         connect(m_remote, &MacCanvas::listsChanged, this, [this] { relist(); });
     }
-    // Every pass also ends the busy mark and brings a zoom stored elsewhere to the page.
-    m_lister.setInterval(listEvery);
-    connect(&m_lister, &QTimer::timeout, this, [this] { relist(); });
-    m_lister.start();
+    // This computer's canvas folder is listed again whenever the kernel says it changed; a
+    // zoom stored or shown elsewhere goes to the page as it changes.
+    if (!m_ref && m_page) {
+        m_folder = new FolderWatch(this);
+        connect(m_folder, &FolderWatch::changed, this, [this] { relist(); });
+        m_folder->setFolders({m_page->folder()});
+    }
+    connect(app->browsers(), &BrowserStore::statesChanged, this, [this] { relist(); });
+    connect(app->canvases(), &CanvasController::canvasZoomShownChanged, this, [this] { relist(); });
+    // Whether a session designs on it follows the sessions and their activity.
+    m_designing = new LinksWatch(app, [this] { followDesigning(); }, this);
+    m_designing->alsoWatchLinks(&MacLink::activityChanged);
+    m_designing->alsoWatch(app, &AppState::shownComputerChanged);
+    m_busyEnd.setSingleShot(true);
+    connect(&m_busyEnd, &QTimer::timeout, this, &CanvasPane::expireBusy);
     if (bridge && bridge->readyCount() > 0)
         pageReady();
 }
@@ -303,8 +317,10 @@ void CanvasPane::relist(bool always)
         return;
     }
     // Listing reads the head of every board: it stays off the main thread, one at a time.
-    if (m_listing)
+    if (m_listing) {
+        m_listAgain = true;
         return;
+    }
     m_listing = true;
     auto *watcher = new QFutureWatcher<std::vector<CanvasBoard>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
@@ -312,6 +328,8 @@ void CanvasPane::relist(bool always)
         m_listing = false;
         if (m_app && m_page && m_page->bridge()->readyCount() > 0)
             decide(watcher->result());
+        if (std::exchange(m_listAgain, false))
+            relist();
     });
     watcher->setFuture(QtConcurrent::run(&Canvas::boards, m_page->folder()));
 }
@@ -329,6 +347,7 @@ void CanvasPane::decide(std::vector<CanvasBoard> listing)
         return;
     if (step.busy) {
         m_busyUntil = m_clock() + busyFor.count();
+        m_busyEnd.start(busyFor);
         if (!m_app->canvases()->canvasBusy().count(key))
             m_app->canvases()->changeCanvasBusy([&](auto &busy) { busy.insert(key); });
     }
@@ -350,8 +369,13 @@ void CanvasPane::decide(std::vector<CanvasBoard> listing)
 
 void CanvasPane::expireBusy()
 {
-    if (!m_busyUntil || m_clock() < *m_busyUntil)
+    if (!m_busyUntil)
         return;
+    // The state's clock may stand behind (a test's): looked at again after what it says is left.
+    if (const qint64 left = *m_busyUntil - m_clock(); left > 0) {
+        m_busyEnd.start(int(std::min<qint64>(left, busyFor.count())));
+        return;
+    }
     m_busyUntil.reset();
     const QString key = AppState::pageKey(m_group, m_tab);
     if (m_app && m_app->canvases()->canvasBusy().count(key))

@@ -4,9 +4,10 @@
 // the Publish, comments and Build buttons, the page scheme and comment buttons and the More
 // menu) over the tab's canvas page, drawn in one place at a time. A press anywhere on it puts
 // the keyboard focus in the toolbox. It lists the canvas folder's
-// boards every 0.4 s off the main thread (a paired computer's canvas: at each listing its
-// service sends) and renders them when they change; whenever the page says it is ready again it
-// gets the theme, the tool and ink and the boards anew.
+// boards off the main thread whenever the kernel says the folder or a board changed (a paired
+// computer's canvas: at each listing its service sends) and renders them when they change;
+// whenever the page says it is ready again it gets the theme, the tool and ink and the boards
+// anew.
 
 #include "App/AppState.h"
 #include "App/CanvasOverlays.h"
@@ -32,6 +33,8 @@ class CommentsButton;
 class CommentsColumnSlot;
 } // namespace views
 class CanvasBuildButton;
+class FolderWatch;
+class LinksWatch;
 class PublishButton;
 
 class CanvasToolControls : public QWidget {
@@ -58,8 +61,6 @@ private:
 class CanvasPane : public QWidget {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds listEvery {400};
-
     CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *parent = nullptr);
     ~CanvasPane() override;
 
@@ -82,7 +83,8 @@ public:
     static constexpr std::chrono::milliseconds busyFor {2500};
 
     // One pass of the watch: lists the folder (on a worker thread, one listing at a time) and
-    // sends the page what changed; `always` renders in full.
+    // sends the page what changed; `always` renders in full. A change that comes during a
+    // listing is listed again once it is back.
     void relist(bool always = false);
 
 protected:
@@ -120,8 +122,11 @@ private:
     DesigningShimmer *m_shimmer = nullptr;
     std::vector<CanvasBoard> remoteBoards() const;
     void renderBoards(std::vector<CanvasBoard> boards, bool always);
-    QTimer m_lister;
+    FolderWatch *m_folder = nullptr;
+    LinksWatch *m_designing = nullptr;
+    QTimer m_busyEnd;
     bool m_listing = false;
+    bool m_listAgain = false;
     QPointer<MacCanvas> m_remote;
     std::optional<CanvasRef> m_ref;
     std::vector<CanvasBoard> m_boards;

@@ -1,13 +1,13 @@
 #include "App/ChangesController.h"
 
 #include "App/AppState.h"
+#include "App/LinksWatch.h"
 #include "App/ToolboxController.h"
 
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Link/MacLink.h"
 
-#include <QTimer>
 
 namespace quorvel {
 
@@ -116,13 +116,10 @@ void ChangesController::closeEndedChangesTabs()
 
 void ChangesController::startChangesSweep()
 {
-    if (findChild<QTimer *>(QStringLiteral("changesSweep"), Qt::FindDirectChildrenOnly))
+    if (m_sweep)
         return;
-    auto *timer = new QTimer(this);
-    timer->setObjectName(QStringLiteral("changesSweep"));
-    timer->setInterval(1000);
-    connect(timer, &QTimer::timeout, this, &ChangesController::closeEndedChangesTabs);
-    timer->start();
+    m_sweep = new LinksWatch(&m_app, [this] { closeEndedChangesTabs(); }, this);
+    m_sweep->alsoWatch(m_app.browsers(), &BrowserStore::statesChanged);
 }
 
 } // namespace quorvel

@@ -14,6 +14,7 @@
 namespace quorvel {
 
 class AppState;
+class LinksWatch;
 
 class ChangesController final : public QObject {
     Q_OBJECT
@@ -29,11 +30,13 @@ public:
     void toggleChanges(const Session &session);
     // Closes changes tabs whose session ended or vanished while its group is still listed.
     void closeEndedChangesTabs();
-    // Runs closeEndedChangesTabs once a second until the state goes.
+    // Runs closeEndedChangesTabs soon and whenever a computer's sessions or the toolboxes
+    // change, until the state goes.
     void startChangesSweep();
 
 private:
     AppState &m_app;
+    LinksWatch *m_sweep = nullptr;
 };
 
 } // namespace quorvel

@@ -4,6 +4,8 @@
 #include "App/ComputersController.h"
 
 #include "App/AppState.h"
+#include "App/ConnectionChange.h"
+#include "App/PollTick.h"
 
 #include "Connection/Unpair.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
@@ -13,7 +15,7 @@
 #include "LinkClients/FeatureClients.h"
 #include "Protocol/WireCoding.h"
 
-#include <QCoroTimer>
+#include <QCoroFuture>
 
 #include <algorithm>
 
@@ -35,8 +37,8 @@ bool sameKey(const std::optional<QString> &a, const std::optional<QString> &b)
 
 } // namespace
 
-ComputersController::ComputersController(AppState &app, const QString &folder, std::chrono::milliseconds watchPeriod)
-    : QObject(&app), m_app(app), m_watchPeriod(watchPeriod),
+ComputersController::ComputersController(AppState &app, const QString &folder)
+    : QObject(&app), m_app(app),
       m_computerStore(ComputerStore {folder + QStringLiteral("/computers.json")}), m_discovery(new DaemonDiscovery(this))
 {
 }
@@ -346,15 +348,29 @@ void ComputersController::stopComputerWatch()
 QCoro::Task<> ComputersController::computerWatch(AppState::TaskHandle handle)
 {
     QPointer<ComputersController> self(this);
-    const std::chrono::milliseconds period = m_watchPeriod;
     while (true) {
-        co_await QCoro::sleepFor(period);
+        // On the one tick of the loops that poll (App/PollTick.h).
+        const QFuture<void> tick = self->m_app.pollTick()->next();
+        co_await tick;
         if (!self)
             co_return;
         // A watch stopped while it waited makes its last pass, as the loop's contract says.
         self->computerWatchPass(self->m_discovery->daemons(), QDateTime::currentDateTimeUtc());
         if (handle.isCancelled())
             co_return;
+        // With every computer connected directly the pass has nothing to do until one of them
+        // drops or comes through the relay, or the computers change: it waits for that rather
+        // than waking each period.
+        const std::vector<MacLink *> links = self->m_app.remoteLinks();
+        const bool allDirect = std::all_of(links.begin(), links.end(), [](MacLink *l) {
+            return l && l->isConnected() && l->route() != ConnectionRoute::Kind::relay;
+        });
+        if (allDirect) {
+            const QFuture<void> change = connectionChange(&self->m_app, links);
+            co_await change;
+            if (!self)
+                co_return;
+        }
     }
 }
 

@@ -31,7 +31,7 @@ class ComputersController final : public QObject {
     Q_OBJECT
 
 public:
-    ComputersController(AppState &app, const QString &folder, std::chrono::milliseconds watchPeriod);
+    ComputersController(AppState &app, const QString &folder);
 
     // The watch's task while it runs, and when each relayed link last tried the local network.
     std::optional<AppState::TaskHandle> discoveryWatcher;
@@ -84,7 +84,6 @@ private:
     void saveComputers();
 
     AppState &m_app;
-    const std::chrono::milliseconds m_watchPeriod;
     ComputerStore m_computerStore;
     DaemonDiscovery *m_discovery = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include "App/PlansController.h"
 #include "App/CanvasController.h"
+#include "App/LinksWatch.h"
 #include "App/TakenSessionNames.h"
 #include "App/ToolboxController.h"
 
@@ -22,7 +23,6 @@
 #include <QDir>
 #include <QPointer>
 #include <QSet>
-#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -192,39 +192,13 @@ bool PlansController::sendPlanFeedback(const QString &text, const QString &sessi
 
 void PlansController::startPlanWatcher()
 {
-    if (planWatcher)
-        planWatcher->cancel();
-    if (auto *old = findChild<QTimer *>(QStringLiteral("planWatcher"), Qt::FindDirectChildrenOnly))
-        old->deleteLater();
-    const AppState::TaskHandle handle;
-    planWatcher = handle;
-    auto *timer = new QTimer(this);
-    timer->setObjectName(QStringLiteral("planWatcher"));
-    timer->setInterval(std::chrono::milliseconds(planWatchPeriod));
-    connect(timer, &QTimer::timeout, this, [this, timer, handle] {
-        if (handle.isCancelled()) {
-            timer->deleteLater();
-            return;
-        }
-        showNewPlans();
-    });
-    timer->start();
+    delete m_planWatch;
+    m_planWatch = new LinksWatch(&m_app, [this] { showNewPlans(); }, this);
     showNewPlans();
     if (!m_openPlansWatch) {
         // Tabs come and go with the store; a tab's session is found once its computer lists it.
-        m_openPlansWatch = new Watcher([this] { followOpenPlans(); }, this);
-        const auto watchLinks = [this] {
-            m_openPlansWatch->stop();
-            m_openPlansWatch->watch(m_app.browsers(), &BrowserStore::statesChanged);
-            for (auto signal : {&AppState::localLinkChanged, &AppState::remoteLinksChanged})
-                m_openPlansWatch->watch(&m_app, signal);
-            for (MacLink *l : m_app.allLinks())
-                for (auto signal : {&MacLink::sessionsChanged, &MacLink::clientsChanged})
-                    m_openPlansWatch->watch(l, signal);
-        };
-        for (auto signal : {&AppState::localLinkChanged, &AppState::remoteLinksChanged})
-            connect(&m_app, signal, this, watchLinks);
-        watchLinks();
+        m_openPlansWatch = new LinksWatch(&m_app, [this] { followOpenPlans(); }, this);
+        m_openPlansWatch->alsoWatch(m_app.browsers(), &BrowserStore::statesChanged);
     }
     followOpenPlans();
 }

@@ -3,7 +3,7 @@
 // The application side of plans: the lookups behind a plan tab, opening it, answering the
 // agent's plan prompt (build, design, hand over to a new session, feedback), which plans show
 // their markdown and which one's publish popover is open, and the watcher that opens the plan
-// tab of every session that starts planning. Owned by AppState, which it reads for the links,
+// tab of every session that starts planning, as the sessions change. Owned by AppState, which it reads for the links,
 // the toolbox and the canvases.
 
 #include "App/AppState.h"
@@ -14,11 +14,12 @@
 #include <QString>
 
 #include <map>
-
 #include <optional>
 #include <set>
 
 namespace quorvel {
+
+class LinksWatch;
 
 class PlansController final : public QObject {
     Q_OBJECT
@@ -33,11 +34,8 @@ public:
     const std::optional<QString> &planPublishPopover() const { return m_planPublishPopover; }
     void setPlanPublishPopover(const std::optional<QString> &value) { setIfChanged(m_planPublishPopover, value, this, &PlansController::planPublishPopoverChanged); }
 
-    // The plans the watcher opened once ("session/file"), and its handle.
+    // The plans the watcher opened once ("session/file").
     std::set<QString> plansShown;
-    std::optional<AppState::TaskHandle> planWatcher;
-    // How often the plan watcher passes; tests shorten it.
-    int planWatchPeriod = 1000;
 
     std::optional<Session> planSession(const ToolTab &tab) const;
     std::optional<PlanFile> planFile(const ToolTab &tab) const;
@@ -60,9 +58,9 @@ public:
     void designPlanInNewSession(const QString &sessionId);
     // Refuses the open plan prompt with the text as feedback; true when the answer went out.
     bool sendPlanFeedback(const QString &text, const QString &sessionId);
-    // Runs showNewPlans now and every planWatchPeriod until started again; and, from then on,
-    // follows the plan of every open plan tab, shown or not, so that its title is the plan's own
-    // wherever the tab is named, from the start.
+    // Runs showNewPlans now and whenever a computer's sessions change, until started again; and,
+    // from then on, follows the plan of every open plan tab, shown or not, so that its title is
+    // the plan's own wherever the tab is named, from the start.
     void startPlanWatcher();
     // Follows the plans of the open plan tabs and lets go of those whose tab has closed.
     void followOpenPlans();
@@ -77,9 +75,10 @@ private:
     void handPlanToNewSession(const QString &sessionId, bool design);
 
     AppState &m_app;
+    LinksWatch *m_planWatch = nullptr;
     // The plans followed for their tabs, by session, with the link that holds each.
     std::map<QString, QPointer<MacLink>> m_followedPlans;
-    Watcher *m_openPlansWatch = nullptr;
+    LinksWatch *m_openPlansWatch = nullptr;
     std::set<QString> m_plansShownAsMarkdown;
     std::optional<QString> m_planPublishPopover;
 };

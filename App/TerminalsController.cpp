@@ -4,6 +4,8 @@
 
 #include "App/TerminalsController.h"
 
+#include "App/LinksWatch.h"
+
 #include "App/TakenSessionNames.h"
 #include "App/Menus.h"
 #include "App/ToolboxController.h"
@@ -14,7 +16,6 @@
 
 #include <QApplication>
 #include <QScopedValueRollback>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -315,24 +316,9 @@ void TerminalsController::reconcileTerminals()
 
 void TerminalsController::startTerminalWatch()
 {
-    if (terminalWatcher)
-        terminalWatcher->cancel();
-    terminalWatcher = AppState::TaskHandle();
-    const AppState::TaskHandle handle = *terminalWatcher;
-    auto *timer = new QTimer(this);
-    timer->setInterval(1000);
-    connect(timer, &QTimer::timeout, this, [this, timer, handle] {
-        if (handle.isCancelled()) {
-            timer->deleteLater();
-            return;
-        }
-        reconcileTerminals();
-    });
-    timer->start();
-    QTimer::singleShot(0, this, [this, handle] {
-        if (!handle.isCancelled())
-            reconcileTerminals();
-    });
+    delete m_watch;
+    m_watch = new LinksWatch(&m_app, [this] { reconcileTerminals(); }, this);
+    m_watch->alsoWatch(m_app.browsers(), &BrowserStore::statesChanged);
 }
 
 } // namespace quorvel

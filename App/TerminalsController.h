@@ -2,7 +2,7 @@
 
 // The application side of toolbox terminals: opening, naming, splitting and closing the shell
 // sessions behind terminal tabs, the pane each tab last focused, the registry of live terminal
-// views, and the once-a-second reconcile with the sessions the computers report. Owned by
+// views, and the reconcile with the sessions the computers report, run as they change. Owned by
 // AppState, which it reads for the links, the selection and the toolbox.
 
 #include "App/AppState.h"
@@ -20,6 +20,7 @@
 namespace quorvel {
 
 class MacLink;
+class LinksWatch;
 class ToolboxTerminalViews;
 
 class TerminalsController final : public QObject {
@@ -32,7 +33,6 @@ public:
     ToolboxTerminalViews *toolboxTerminals() const { return m_toolboxTerminals; }
     // The pane each terminal tab last focused, by tab id.
     std::map<QString, QString> terminalFocus;
-    std::optional<AppState::TaskHandle> terminalWatcher;
 
     bool canOpenTerminal(const QString &group) const;
     // The target group's first terminal tab, brought forward; a new one when it has none.
@@ -56,7 +56,8 @@ public:
     std::set<QString> terminalSessionIds() const;
     // One pass: panes whose sessions ended leave their tabs, tabs without panes close.
     void reconcileTerminals();
-    // Runs reconcileTerminals now and once a second until started again.
+    // Runs reconcileTerminals soon and whenever a computer's sessions or the toolboxes change,
+    // until started again.
     void startTerminalWatch();
     // The shell session's name for a folder: its last piece and "-terminal", made unique.
     static QString terminalName(const QString &cwd, const QSet<QString> &taken);
@@ -70,6 +71,7 @@ signals:
 private:
     AppState &m_app;
     ToolboxTerminalViews *m_toolboxTerminals = nullptr;
+    LinksWatch *m_watch = nullptr;
 };
 
 } // namespace quorvel

@@ -13,13 +13,12 @@
 #include "Features/Browser/Model/PageScheme.h"
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Browser/Views/WebPage.h"
 #include "UI/Appearance.h"
 
 #include <QPointer>
 #include <QTimer>
 #include <QUuid>
-#include <QWebEngineHistory>
-#include <QWebEnginePage>
 
 #include <algorithm>
 
@@ -28,14 +27,14 @@ namespace quorvel {
 namespace {
 
 // The front browser or canvas tab's page when it has one already; none is made for asking.
-QWebEnginePage *madeFrontPage(const AppState &app, bool browsersOnly)
+WebPage *madeFrontPage(const AppState &app, bool browsersOnly)
 {
     const auto front = app.toolbox()->frontToolTab();
     if (!front || (front->tab.tool != Tool::browser && (browsersOnly || front->tab.tool != Tool::canvas)))
         return nullptr;
     const auto &pages = front->tab.tool == Tool::browser ? app.livePages : app.canvases()->canvasPages;
     const auto it = pages.find(AppState::pageKey(front->group, front->tab));
-    return it != pages.end() ? qobject_cast<QWebEnginePage *>(it->second.data()) : nullptr;
+    return it != pages.end() ? qobject_cast<WebPage *>(it->second.data()) : nullptr;
 }
 
 } // namespace
@@ -307,38 +306,38 @@ void ToolboxController::togglePageScheme()
 bool ToolboxController::canReloadPage() const
 {
     // Only a page with an address has something to reload.
-    const QWebEnginePage *page = madeFrontPage(m_app, false);
+    const WebPage *page = madeFrontPage(m_app, false);
     return page && !page->url().isEmpty();
 }
 
 bool ToolboxController::canGoBack() const
 {
-    const QWebEnginePage *page = madeFrontPage(m_app, true);
-    return page && page->history()->canGoBack();
+    const WebPage *page = madeFrontPage(m_app, true);
+    return page && page->canGoBack();
 }
 
 bool ToolboxController::canGoForward() const
 {
-    const QWebEnginePage *page = madeFrontPage(m_app, true);
-    return page && page->history()->canGoForward();
+    const WebPage *page = madeFrontPage(m_app, true);
+    return page && page->canGoForward();
 }
 
 void ToolboxController::reloadPage()
 {
-    if (QWebEnginePage *page = m_app.browser()->frontPage())
-        page->triggerAction(QWebEnginePage::Reload);
+    if (WebPage *page = m_app.browser()->frontPage())
+        page->reload();
 }
 
 void ToolboxController::back()
 {
-    if (QWebEnginePage *page = madeFrontPage(m_app, true))
-        page->history()->back();
+    if (WebPage *page = madeFrontPage(m_app, true))
+        page->back();
 }
 
 void ToolboxController::forward()
 {
-    if (QWebEnginePage *page = madeFrontPage(m_app, true))
-        page->history()->forward();
+    if (WebPage *page = madeFrontPage(m_app, true))
+        page->forward();
 }
 
 void ToolboxController::showWebInspector()

@@ -23,4 +23,14 @@ QString elapsedText(double seconds)
     return QString::number(h) + QStringLiteral(" h ") + QString::number(m) + QStringLiteral(" min");
 }
 
+double elapsedTextChangesAt(double seconds)
+{
+    if (!(seconds > 0))
+        return 1;
+    const double whole = std::floor(seconds);
+    if (whole < 60)
+        return whole + 1;
+    return (std::floor(whole / 60) + 1) * 60;
+}
+
 } // namespace quorvel

@@ -69,6 +69,14 @@ QString age(const QDateTime &at, const QDateTime &now)
     return QString::number(n / 86400) + u'd';
 }
 
+double ageShownAgainAt(double seconds)
+{
+    const double n = seconds > 0 ? std::floor(seconds) : 0;
+    // The step of what the age shows: 5 s under a minute, then the unit it is written in.
+    const double step = n < 60 ? 5 : n < 3600 ? 60 : n < 86400 ? 3600 : 86400;
+    return (std::floor(n / step) + 1) * step;
+}
+
 QString AgentKind::displayName() const
 {
     if (rawValue == "claude"_L1)

@@ -19,6 +19,9 @@ QString homeShortened(const QString &path);
 
 // A compact age: "now" under 5 s, then "12s", "3m", "5h", "2d". A moment in the future is now.
 QString age(const QDateTime &at, const QDateTime &now);
+// The running time, in seconds, at which a waiting card shows that age anew: every 5 s under a
+// minute, then as its minute, hour or day turns (a negative time counts as 0).
+double ageShownAgainAt(double seconds);
 
 // The text with its first character upper-cased and the rest unchanged.
 QString upperFirst(const QString &text);

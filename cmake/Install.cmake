@@ -1,7 +1,7 @@
 # What `cmake --install build --prefix DIR` puts under DIR, and the Debian package made of it
 # (`cpack -G DEB` in the build folder; scripts/package.sh). Only the application is installed,
-# with its desktop entry, icons and AppStream metadata; its resources are built into the
-# binary. The stand-ins under tools/ are test and development tooling and stay in the build
+# with its web engine part (WebEngine/CMakeLists.txt), desktop entry, icons and AppStream
+# metadata; its resources are built into the binary. The stand-ins under tools/ are test and development tooling and stay in the build
 # folder.
 include(GNUInstallDirs)
 

@@ -41,6 +41,7 @@ AnimationTick::AnimationTick() : QObject(QCoreApplication::instance())
 {
     // One shot to the next frame anyone waits for; precise, so that it never fires before
     // the frame starts and finds nothing due.
+    m_timer.setObjectName(QStringLiteral("frameClock"));
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &AnimationTick::tick);
@@ -111,11 +112,14 @@ void AnimationTick::request(QWidget *widget, qint64 frame, const QRect &rect)
 {
     const auto known = std::find_if(m_waiting.begin(), m_waiting.end(),
                                     [widget](const Waiting &w) { return w.widget == widget; });
+    // Asked from a paint, while the path up to the window is fresh in the caches: the window
+    // is looked up now, not at the frame.
     if (known != m_waiting.end()) {
         known->rect = known->rect.isEmpty() || rect.isEmpty() ? QRect() : known->rect.united(rect);
         known->frame = std::min(known->frame, frame);
+        known->window = widget->window();
     } else {
-        m_waiting.push_back({widget, rect, frame});
+        m_waiting.push_back({widget, rect, frame, widget->window()});
     }
     arm();
 }
@@ -181,7 +185,11 @@ void AnimationTick::tick()
     }
     m_waiting = std::move(later);
     for (const Waiting &w : due) {
-        if (!w.widget || !isOnScreen(w.widget))
+        // Hidden, or in a minimised window: not painted, so it asks for nothing more. One that
+        // was scrolled out of view since its paint is given the frame all the same: Qt finds
+        // nothing of it to paint, and it asks for nothing more either. Walking its parents here
+        // for their clipping cost more, a frame at a time, than that one empty frame.
+        if (!w.widget || !w.widget->isVisible() || !w.window || w.window->isMinimized())
             continue;
         if (w.rect.isEmpty())
             w.widget->update();

@@ -1,9 +1,10 @@
 #pragma once
 
 // One frame clock for everything on screen that moves. A moving widget asks for its next
-// frame from its paintEvent; at that frame the clock repaints it, once, if some part of it is
-// still on screen. A widget that is hidden, scrolled out of view or in a minimised window is
-// not painted, so it asks for nothing and costs nothing; it asks again when it is next
+// frame from its paintEvent; at that frame the clock repaints it, once, if it is still shown in
+// a window that is not minimised. A widget that is hidden, scrolled out of view or in a
+// minimised window is not painted, so it asks for nothing and costs nothing (one scrolled away
+// since its last paint is given one frame that paints nothing); it asks again when it is next
 // painted. The timer stops when no one asks.
 //
 // The frames lie on one grid of at most 30 a second, counted from the reference date the
@@ -78,6 +79,7 @@ private:
         QPointer<QWidget> widget;
         QRect rect; // empty: the whole widget
         qint64 frame = 0;
+        QPointer<QWidget> window;
     };
     std::vector<Waiting> m_waiting;
 };

@@ -64,6 +64,9 @@
 
 namespace {
 
+using quorvel::bench::idleFor;
+using quorvel::bench::median;
+
 const QStringList floods{QStringLiteral("f0"), QStringLiteral("f1"), QStringLiteral("f2"), QStringLiteral("f3")};
 const QString quiet = QStringLiteral("c");
 const QString working = QStringLiteral("w");
@@ -74,13 +77,6 @@ quint32 nowMs()
     timespec t {};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return quint32(quint64(t.tv_sec) * 1000 + quint64(t.tv_nsec) / 1000000);
-}
-
-void idleFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 double percentile(std::vector<double> v, double p)
@@ -206,27 +202,12 @@ int runCase(int argc, char **argv, const QString &layout, const QString &load, i
     const bool inTerminal = layout == QLatin1String("terminal");
     sessions.append(QJsonObject{{"session", sessionRecord(quiet, inTerminal ? "shell" : "claude", "idle", "g", 4, home.path())}});
     sessions.append(QJsonObject{{"session", sessionRecord(working, "claude", "working", "h", 0, home.path())}});
-    const QString scriptPath = home.path() + QStringLiteral("/sessions.json");
-    {
-        QFile f(scriptPath);
-        const QJsonObject script{{"daemon", QJsonObject{{"name", "Stand-in"}}}, {"groups", QJsonArray{"g", "h"}}, {"sessions", sessions}};
-        if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(script).toJson(QJsonDocument::Compact)) < 0)
-            return 1;
-    }
-    const quint16 ws = quorvel::bench::freePort();
-    const quint16 control = quorvel::bench::freePort();
+    const QJsonObject script{{"daemon", QJsonObject{{"name", "Stand-in"}}}, {"groups", QJsonArray{"g", "h"}}, {"sessions", sessions}};
     QProcess service;
-    service.setProgram(QStringLiteral(QUORVEL_STANDIN_PATH));
-    service.setArguments({QStringLiteral("--ws-port"), QString::number(ws), QStringLiteral("--control-port"), QString::number(control),
-                          QStringLiteral("--script"), scriptPath, QStringLiteral("--state-dir"), home.path() + QStringLiteral("/standin")});
-    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // A run that crashes takes its stand-in with it, rather than leaving it running.
-    service.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    service.start();
-    if (!service.waitForStarted(5000) || !service.waitForReadyRead(10000)) {
-        std::fprintf(stderr, "the stand-in did not start\n");
+    const auto ports = quorvel::bench::startStandin(service, QStringLiteral(QUORVEL_STANDIN_PATH),
+                                                    QJsonDocument(script).toJson(QJsonDocument::Compact), home.path());
+    if (!ports)
         return 1;
-    }
 
     // xdotool against the private display, not waited for: the loop keeps turning meanwhile.
     std::vector<std::unique_ptr<QProcess>> tools;
@@ -248,7 +229,7 @@ int runCase(int argc, char **argv, const QString &layout, const QString &load, i
 
     int status = 1;
     {
-        const quorvel::AppState::Environment environment = quorvel::bench::consentedEnvironment(ws, control);
+        const quorvel::AppState::Environment environment = quorvel::bench::consentedEnvironment(ports->ws, ports->control);
         quorvel::sessionViewMode::write(quorvel::SessionViewMode::terminal);
         quorvel::installApplicationParts();
         auto state = std::make_unique<quorvel::AppState>(environment);
@@ -300,7 +281,7 @@ int runCase(int argc, char **argv, const QString &layout, const QString &load, i
                     terminalOf(id)->sendText(QStringLiteral("seq 1 2000000000\r"));
             if (load == QLatin1String("hostile")) {
                 const QJsonObject hostile {{"kind", "term"}, {"frameBytes", 90000}, {"seconds", 3600}, {"session", floods.front()}};
-                if (quorvel::test::controlRequestText(control, "POST", QStringLiteral("/test/flood"),
+                if (quorvel::test::controlRequestText(ports->control, "POST", QStringLiteral("/test/flood"),
                                                       QJsonDocument(hostile).toJson(QJsonDocument::Compact)).status != 200)
                     std::fprintf(stderr, "the stand-in did not start its flood\n");
             }
@@ -416,11 +397,6 @@ int runCase(int argc, char **argv, const QString &layout, const QString &load, i
     return status;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 } // namespace
 

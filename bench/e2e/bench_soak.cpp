@@ -51,6 +51,8 @@
 
 namespace {
 
+using quorvel::bench::idleFor;
+
 constexpr int sessionsPerComputer = 50;
 constexpr int pairedComputers = 3;
 const QStringList floods{QStringLiteral("f0"), QStringLiteral("f1"), QStringLiteral("f2"), QStringLiteral("f3")};
@@ -78,13 +80,6 @@ QByteArray script(const QString &prefix, const QJsonObject &daemon, const QJsonA
     }
     return QJsonDocument(QJsonObject{{"daemon", daemon}, {"tokens", tokens}, {"groups", groups}, {"sessions", sessions}})
         .toJson(QJsonDocument::Compact);
-}
-
-void idleFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 double mean(const std::vector<double> &v)

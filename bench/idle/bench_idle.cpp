@@ -19,13 +19,18 @@
 //
 // Beside the application's own PSS and RSS it gives those of its web engine helper processes
 // (none while the engine waits).
-//   bench_idle [--seconds N] [--repeat R] [--platform offscreen|xcb|all]
-//       runs every case on each platform, R times each, and prints a table of the medians
+// It also counts the main thread's wake-ups, and those of them that painted nothing.
+//   bench_idle [--seconds N] [--repeat R] [--platform offscreen|xcb|all] [--cases A,B]
+//              [--against OTHER]
+//       runs every case (or those named) on each platform, R times each, and prints a table of
+//       the medians; with --against, another build's bench_idle runs each case just before
+//       this one, in the same sitting, and the table gives both
 //   bench_idle --case NAME --platform P [--seconds N]
 //       one case in this process (what the first form runs)
 //
 // With QUORVEL_BENCH_PAINTS set it also lists the widgets that paint most, with the size of
-// what they repainted, and the other events that woke the application.
+// what they repainted, and every wake-up that painted nothing by the events it delivered and
+// their receivers.
 
 #include "App/AppState.h"
 #include "App/ComputersController.h"
@@ -39,6 +44,7 @@
 #include "bench/support/AppBench.h"
 #include "tests/support/WindowManager.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -47,23 +53,28 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaEnum>
 #include <QPaintEvent>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QWebEnginePage>
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include <csignal>
 #include <sys/prctl.h>
 
 namespace {
+
+using quorvel::bench::idleFor;
+using quorvel::bench::median;
 
 constexpr int entriesPerSession = 40;
 
@@ -152,21 +163,69 @@ QByteArray describe(QObject *o)
     return out;
 }
 
+// An event's type by its name ("Timer", "MetaCall"), else its number.
+QByteArray eventName(QEvent::Type type)
+{
+    const char *name = QMetaEnum::fromType<QEvent::Type>().valueToKey(int(type));
+    return name ? QByteArray(name) : QByteArray::number(int(type));
+}
+
+// Counts paints, and the wake-ups of the main thread: a wake-up is what the event loop does
+// between two sleeps (the passes that follow one another without waiting, such as a timer's
+// and the window's update request it posts, count as one). With `byWidget` it also keeps
+// which widgets painted, and for every wake-up that painted nothing what it woke for.
 class PaintCounter : public QObject {
 public:
     qint64 paints = 0;
+    qint64 wakeUps = 0;
+    qint64 idleWakeUps = 0; // those that painted nothing
     bool byWidget = false;
     std::map<QByteArray, qint64> byClass;
-    std::map<QByteArray, qint64> byEvent;
+    std::map<QByteArray, qint64> idleByReceivers;
+
+    PaintCounter()
+    {
+        m_clock.start();
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            m_blockedAt = m_clock.nsecsElapsed();
+        });
+    }
+    // Counts the wake-up under way.
+    void finish()
+    {
+        if (!m_inWakeUp)
+            return;
+        m_inWakeUp = false;
+        ++wakeUps;
+        if (m_painted)
+            return;
+        ++idleWakeUps;
+        if (!byWidget)
+            return;
+        QByteArray key;
+        for (const QByteArray &r : m_receivers)
+            key += (key.isEmpty() ? "" : " + ") + r;
+        ++idleByReceivers[key];
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (byWidget && event->type() != QEvent::Paint)
-            // What else wakes the application: timers that run with nothing to do show here.
-            ++byEvent[QByteArray::number(int(event->type())) + ' ' + describe(watched)];
+        // The first event after the loop went to wait: it waited (a wake-up) unless it went
+        // on at once, which is the same wake-up's next pass.
+        if (m_blockedAt >= 0) {
+            const bool slept = m_clock.nsecsElapsed() - m_blockedAt > 500'000;
+            m_blockedAt = -1;
+            if (slept || !m_inWakeUp) {
+                finish();
+                m_inWakeUp = true;
+                m_painted = false;
+                m_receivers.clear();
+            }
+        }
         if (event->type() == QEvent::Paint) {
             ++paints;
+            m_painted = true;
             if (byWidget) {
                 // Each widget apart, with the size of what it repainted: a mark that moves
                 // should repaint its own square and nothing around it.
@@ -174,9 +233,19 @@ protected:
                 ++byClass[describe(watched) + QByteArray(" @") + QByteArray::number(quintptr(watched), 16) + ' '
                           + QByteArray::number(r.width()) + 'x' + QByteArray::number(r.height())];
             }
+        } else if (byWidget && m_inWakeUp && event->type() != QEvent::UpdateRequest) {
+            // What else woke the application: timers that run with nothing to draw show here.
+            m_receivers.insert(eventName(event->type()) + ' ' + describe(watched));
         }
         return false;
     }
+
+private:
+    QElapsedTimer m_clock;
+    qint64 m_blockedAt = -1;
+    bool m_inWakeUp = false;
+    bool m_painted = false;
+    std::set<QByteArray> m_receivers;
 };
 
 // The PSS and RSS in MiB of this process's web engine helpers (its children of that name), summed.
@@ -207,14 +276,6 @@ std::pair<double, double> engineChildrenMiB()
     return {pss, rss};
 }
 
-// Runs the event loop for a while without waking up on its own (QTest::qWait polls).
-void idleFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // Measures `seconds` of rest and prints the case's result line (and, asked for, what painted).
 void measureRest(const QString &platform, const char *name, int seconds, int panes)
 {
@@ -225,15 +286,17 @@ void measureRest(const QString &platform, const char *name, int seconds, int pan
     QElapsedTimer wall;
     wall.start();
     idleFor(seconds * 1000);
+    counter.finish();
     const double elapsed = double(wall.elapsed()) / 1000.0;
     const double cpu = (quorvel::bench::cpuSeconds() - cpu0) / elapsed;
     qApp->removeEventFilter(&counter);
     // One line for the table: platform, case, % of a core, paints a second, PSS and RSS in
-    // MiB, panes in the group shown, the engine helpers' PSS and RSS in MiB.
+    // MiB, panes in the group shown, the engine helpers' PSS and RSS in MiB, wake-ups a second
+    // and those of them that painted nothing.
     const auto [enginePss, engineRss] = engineChildrenMiB();
-    std::printf("result %s %s %.3f %.1f %.1f %.1f %d %.1f %.1f\n", qPrintable(platform), name, cpu * 100,
+    std::printf("result %s %s %.3f %.1f %.1f %.1f %d %.1f %.1f %.1f %.1f\n", qPrintable(platform), name, cpu * 100,
                 double(counter.paints) / elapsed, quorvel::bench::pssMiB(), quorvel::bench::rssMiB(), panes, enginePss,
-                engineRss);
+                engineRss, double(counter.wakeUps) / elapsed, double(counter.idleWakeUps) / elapsed);
     if (counter.byWidget) {
         // Which widgets paint, for finding the ones that should not.
         std::vector<std::pair<qint64, QByteArray>> top;
@@ -242,13 +305,14 @@ void measureRest(const QString &platform, const char *name, int seconds, int pan
         std::sort(top.rbegin(), top.rend());
         for (size_t i = 0; i < std::min<size_t>(top.size(), 40); ++i)
             std::printf("    %8.1f/s  %s\n", double(top[i].first) / elapsed, top[i].second.constData());
-        std::vector<std::pair<qint64, QByteArray>> events;
-        for (const auto &[name, n] : counter.byEvent)
-            events.emplace_back(n, name);
-        std::sort(events.rbegin(), events.rend());
-        std::printf("  other events (type, receiver):\n");
-        for (size_t i = 0; i < std::min<size_t>(events.size(), 20); ++i)
-            std::printf("    %8.1f/s  %s\n", double(events[i].first) / elapsed, events[i].second.constData());
+        std::vector<std::pair<qint64, QByteArray>> idle;
+        for (const auto &[receivers, n] : counter.idleByReceivers)
+            idle.emplace_back(n, receivers);
+        std::sort(idle.rbegin(), idle.rend());
+        std::printf("  wake-ups: %.1f/s, %.1f/s of them painting nothing, by what they delivered (event, receiver):\n",
+                    double(counter.wakeUps) / elapsed, double(counter.idleWakeUps) / elapsed);
+        for (size_t i = 0; i < std::min<size_t>(idle.size(), 30); ++i)
+            std::printf("    %8.2f/s  %s\n", double(idle[i].first) / elapsed, idle[i].second.constData());
     }
     std::fflush(stdout);
 }
@@ -308,30 +372,11 @@ int runCase(int argc, char **argv, const Case &c, const QString &platform, int s
         return runMarksAlone(platform, c.name, seconds);
 
     // This computer's service.
-    const QString scriptPath = home.path() + QStringLiteral("/sessions.json");
-    {
-        QFile f(scriptPath);
-        if (!f.open(QIODevice::WriteOnly)
-            || f.write(script(c.local, {}, QJsonObject{{"name", "Stand-in"}}, QJsonArray())) < 0) {
-            std::fprintf(stderr, "cannot write the script\n");
-            return 1;
-        }
-    }
-    const quint16 ws = quorvel::bench::freePort();
-    const quint16 control = quorvel::bench::freePort();
     QProcess service;
-    service.setProgram(QStringLiteral(QUORVEL_STANDIN_PATH));
-    service.setArguments({QStringLiteral("--ws-port"), QString::number(ws), QStringLiteral("--control-port"),
-                          QString::number(control), QStringLiteral("--script"), scriptPath,
-                          QStringLiteral("--state-dir"), home.path() + QStringLiteral("/standin")});
-    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // A case that crashes takes its stand-in with it, rather than leaving it running.
-    service.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    service.start();
-    if (!service.waitForStarted(5000) || !service.waitForReadyRead(10000)) {
-        std::fprintf(stderr, "the stand-in did not start\n");
+    const auto ports = quorvel::bench::startStandin(service, QStringLiteral(QUORVEL_STANDIN_PATH),
+                                                    script(c.local, {}, QJsonObject{{"name", "Stand-in"}}, QJsonArray()), home.path());
+    if (!ports)
         return 1;
-    }
 
     // The paired computers' services, each sealed with a key of its own.
     std::vector<std::unique_ptr<quorvel::test::Standin>> others;
@@ -351,15 +396,15 @@ int runCase(int argc, char **argv, const Case &c, const QString &platform, int s
         others.push_back(std::move(other));
     }
 
-    const quorvel::AppState::Environment environment = quorvel::bench::consentedEnvironment(ws, control);
+    const quorvel::AppState::Environment environment = quorvel::bench::consentedEnvironment(ports->ws, ports->control);
     int status = 0;
     {
         auto state = std::make_unique<quorvel::AppState>(environment);
         auto app = std::make_unique<quorvel::QuorvelApp>(state.get());
         // The eager start: a page on the tabs' profile, made and loaded with the window.
-        std::unique_ptr<QWebEnginePage> eager;
+        std::unique_ptr<quorvel::BrowserPage> eager;
         if (c.eagerEngine) {
-            eager = std::make_unique<QWebEnginePage>(quorvel::BrowserPage::sharedProfile());
+            eager = std::make_unique<quorvel::BrowserPage>();
             eager->load(QUrl(QStringLiteral("about:blank")));
         }
         app->mainWindow()->resize(1400, 900);
@@ -411,13 +456,8 @@ struct Result {
     double cpu = 0, paints = 0, pss = 0, rss = 0;
     int panes = 0;
     double enginePss = 0, engineRss = 0;
+    double wakeUps = 0, idleWakeUps = 0;
 };
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 } // namespace
 
@@ -427,6 +467,8 @@ int main(int argc, char **argv)
     int repeat = 1;
     QString only;
     QString platform = QStringLiteral("all");
+    QStringList chosen;
+    QString against;
     for (int i = 1; i + 1 < argc; ++i) {
         if (qstrcmp(argv[i], "--seconds") == 0)
             seconds = std::max(1, atoi(argv[i + 1]));
@@ -434,8 +476,12 @@ int main(int argc, char **argv)
             repeat = std::max(1, atoi(argv[i + 1]));
         else if (qstrcmp(argv[i], "--case") == 0)
             only = QString::fromLocal8Bit(argv[i + 1]);
+        else if (qstrcmp(argv[i], "--cases") == 0)
+            chosen = QString::fromLocal8Bit(argv[i + 1]).split(u',', Qt::SkipEmptyParts);
         else if (qstrcmp(argv[i], "--platform") == 0)
             platform = QString::fromLocal8Bit(argv[i + 1]);
+        else if (qstrcmp(argv[i], "--against") == 0)
+            against = QString::fromLocal8Bit(argv[i + 1]);
     }
     if (!only.isEmpty()) {
         for (const Case &c : cases())
@@ -447,71 +493,86 @@ int main(int argc, char **argv)
 
     // Each case in a fresh process, so that none inherits another's caches or settings; the
     // repeats of a case are spread over the run, so that a busy moment of the machine does not
-    // land on all of them.
+    // land on all of them. With --against, the other build's case runs just before this one's
+    // each time, so that both see the same machine.
     QCoreApplication parent(argc, argv);
     const QStringList platforms = platform == QStringLiteral("all") ? QStringList{QStringLiteral("offscreen"), QStringLiteral("xcb")}
                                                                      : QStringList{platform};
-    std::map<std::pair<QString, QString>, std::vector<Result>> results;
+    std::vector<const Case *> run;
+    for (const Case &c : cases())
+        if (chosen.isEmpty() || chosen.contains(QLatin1String(c.name)))
+            run.push_back(&c);
+    struct Build {
+        QString program;
+        const char *label;
+    };
+    std::vector<Build> builds;
+    if (!against.isEmpty())
+        builds.push_back({against, "before"});
+    builds.push_back({QString::fromLocal8Bit(argv[0]), against.isEmpty() ? "" : "after"});
+    // Keyed by build, platform and case.
+    std::map<std::tuple<size_t, QString, QString>, std::vector<Result>> results;
     int status = 0;
     for (int round = 0; round < repeat; ++round)
         for (const QString &p : platforms)
-            for (const Case &c : cases()) {
-                QProcess child;
-                child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-                child.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--case"), QString::fromLatin1(c.name),
-                                                              QStringLiteral("--platform"), p, QStringLiteral("--seconds"),
-                                                              QString::number(seconds)});
-                if (!child.waitForFinished(seconds * 1000 + 120000) || child.exitCode() != 0)
-                    status = 1;
-                for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
-                    const QList<QByteArray> f = line.split(' ');
-                    if (f.size() == 10 && f[0] == "result") {
-                        results[{p, QString::fromLatin1(c.name)}].push_back({f[3].toDouble(), f[4].toDouble(), f[5].toDouble(),
-                                                                             f[6].toDouble(), f[7].toInt(), f[8].toDouble(),
-                                                                             f[9].toDouble()});
-                        std::printf("%s %-9s %7.2f %% of a core %8.1f paints/s  PSS %6.1f MiB  RSS %6.1f MiB  engine PSS %6.1f RSS %6.1f MiB\n",
-                                    qPrintable(p), c.name, f[3].toDouble(), f[4].toDouble(), f[5].toDouble(), f[6].toDouble(),
-                                    f[8].toDouble(), f[9].toDouble());
-                    } else if (!line.isEmpty()) {
-                        std::printf("%s\n", line.constData());
+            for (const Case *c : run)
+                for (size_t b = 0; b < builds.size(); ++b) {
+                    QProcess child;
+                    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                    child.start(builds[b].program, {QStringLiteral("--case"), QString::fromLatin1(c->name), QStringLiteral("--platform"),
+                                                    p, QStringLiteral("--seconds"), QString::number(seconds)});
+                    if (!child.waitForFinished(seconds * 1000 + 120000) || child.exitCode() != 0)
+                        status = 1;
+                    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+                        const QList<QByteArray> f = line.split(' ');
+                        if (f.size() == 12 && f[0] == "result") {
+                            results[{b, p, QString::fromLatin1(c->name)}].push_back(
+                                {f[3].toDouble(), f[4].toDouble(), f[5].toDouble(), f[6].toDouble(), f[7].toInt(), f[8].toDouble(),
+                                 f[9].toDouble(), f[10].toDouble(), f[11].toDouble()});
+                            std::printf("%s %s %-9s %7.2f %% of a core %8.1f paints/s %7.1f wake-ups/s (%5.1f painting nothing)  PSS %6.1f MiB  "
+                                        "RSS %6.1f MiB  engine PSS %6.1f RSS %6.1f MiB\n",
+                                        builds[b].label, qPrintable(p), c->name, f[3].toDouble(), f[4].toDouble(), f[10].toDouble(),
+                                        f[11].toDouble(), f[5].toDouble(), f[6].toDouble(), f[8].toDouble(), f[9].toDouble());
+                        } else if (!line.isEmpty()) {
+                            std::printf("%s\n", line.constData());
+                        }
                     }
+                    std::fflush(stdout);
                 }
-                std::fflush(stdout);
-            }
 
-    std::printf("\n%-10s %-10s %7s %12s %10s %9s %9s %6s %12s %12s %10s %10s\n", "platform", "case", "working", "% of a core",
-                "paints/s", "PSS MiB", "RSS MiB", "panes", "engine PSS", "engine RSS", "PSS/case0", "RSS/case0");
-    // The baseline of every case is case 0 on the same platform: the memory ratios count the
-    // engine helpers' share with the application's own.
-    auto medianOf = [&](const QString &p, const char *name, double Result::*field, double Result::*extra) {
-        const auto found = results.find({p, QString::fromLatin1(name)});
+    // The baseline of the memory ratios is case 0 on the same platform, counting the engine
+    // helpers' share with the application's own; that of the CPU the marks alone.
+    auto medianOf = [&](size_t b, const QString &p, const char *name, auto get) {
+        const auto found = results.find({b, p, QString::fromLatin1(name)});
         std::vector<double> v;
         if (found != results.end())
             for (const Result &r : found->second)
-                v.push_back(r.*field + r.*extra);
+                v.push_back(get(r));
         return median(v);
     };
+    const auto cpuOf = [](const Result &r) { return r.cpu; };
+    std::printf("\n%-7s %-10s %-10s %7s %12s %10s %9s %11s %9s %9s %6s %12s %12s %10s %10s %10s\n", "build", "platform", "case",
+                "working", "% of a core", "paints/s", "wakes/s", "idle wakes", "PSS MiB", "RSS MiB", "panes", "engine PSS",
+                "engine RSS", "PSS/case0", "RSS/case0", "cpu/marks");
     for (const QString &p : platforms)
-        for (const Case &c : cases()) {
-            const auto found = results.find({p, QString::fromLatin1(c.name)});
-            if (found == results.end())
-                continue;
-            std::vector<double> cpu, paints, pss, rss, enginePss, engineRss;
-            for (const Result &r : found->second) {
-                cpu.push_back(r.cpu);
-                paints.push_back(r.paints);
-                pss.push_back(r.pss);
-                rss.push_back(r.rss);
-                enginePss.push_back(r.enginePss);
-                engineRss.push_back(r.engineRss);
+        for (const Case *c : run)
+            for (size_t b = 0; b < builds.size(); ++b) {
+                const auto found = results.find({b, p, QString::fromLatin1(c->name)});
+                if (found == results.end())
+                    continue;
+                const auto m = [&](auto get) { return medianOf(b, p, c->name, get); };
+                const double basePss = medianOf(b, p, "0", [](const Result &r) { return r.pss + r.enginePss; });
+                const double baseRss = medianOf(b, p, "0", [](const Result &r) { return r.rss + r.engineRss; });
+                const double marks = medianOf(b, p, "marks", cpuOf);
+                const double allPss = m([](const Result &r) { return r.pss + r.enginePss; });
+                const double allRss = m([](const Result &r) { return r.rss + r.engineRss; });
+                std::printf("%-7s %-10s %-10s %7d %12.2f %10.1f %9.1f %11.1f %9.1f %9.1f %6d %12.1f %12.1f %10.3f %10.3f %10.2f\n",
+                            builds[b].label, qPrintable(p), c->name, c->local.working, m(cpuOf),
+                            m([](const Result &r) { return r.paints; }), m([](const Result &r) { return r.wakeUps; }),
+                            m([](const Result &r) { return r.idleWakeUps; }), m([](const Result &r) { return r.pss; }),
+                            m([](const Result &r) { return r.rss; }), found->second.front().panes,
+                            m([](const Result &r) { return r.enginePss; }), m([](const Result &r) { return r.engineRss; }),
+                            basePss > 0 ? allPss / basePss : 0, baseRss > 0 ? allRss / baseRss : 0, marks > 0 ? m(cpuOf) / marks : 0);
             }
-            const double basePss = medianOf(p, "0", &Result::pss, &Result::enginePss);
-            const double baseRss = medianOf(p, "0", &Result::rss, &Result::engineRss);
-            const double allPss = medianOf(p, c.name, &Result::pss, &Result::enginePss);
-            const double allRss = medianOf(p, c.name, &Result::rss, &Result::engineRss);
-            std::printf("%-10s %-10s %7d %12.2f %10.1f %9.1f %9.1f %6d %12.1f %12.1f %10.3f %10.3f\n", qPrintable(p), c.name,
-                        c.local.working, median(cpu), median(paints), median(pss), median(rss), found->second.front().panes,
-                        median(enginePss), median(engineRss), basePss > 0 ? allPss / basePss : 0, baseRss > 0 ? allRss / baseRss : 0);
-        }
     return status;
 }

@@ -11,11 +11,19 @@
 #include "tests/support/Standin.h"
 #include "tests/support/WindowManager.h"
 
+#include <QEventLoop>
 #include <QFile>
+#include <QProcess>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <vector>
 
+#include <csignal>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 
 namespace quorvel::bench {
@@ -75,6 +83,56 @@ inline bool usePrivateDesktop(const QString &home, const QString &platform, std:
     }
     (*desktop)->useInThisProcess();
     return true;
+}
+
+// Runs the event loop for a while without waking up on its own (QTest::qWait polls).
+inline void idleFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The median of the values, 0 of none.
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The ports of a stand-in service this process started.
+struct StandinPorts {
+    quint16 ws = 0;
+    quint16 control = 0;
+};
+
+// Writes the script into `folder` (sessions.json, with the state folder beside it) and starts the
+// stand-in service (`program`) with it on two free ports, waiting for its ports line; a run that
+// crashes takes it along rather than leaving it running. None, said on stderr, when it did not
+// start.
+inline std::optional<StandinPorts> startStandin(QProcess &service, const QString &program, const QByteArray &script,
+                                                const QString &folder)
+{
+    const QString scriptPath = folder + QStringLiteral("/sessions.json");
+    QFile f(scriptPath);
+    if (!f.open(QIODevice::WriteOnly) || f.write(script) < 0) {
+        std::fprintf(stderr, "cannot write the script\n");
+        return std::nullopt;
+    }
+    f.close();
+    const StandinPorts ports {freePort(), freePort()};
+    service.setProgram(program);
+    service.setArguments({QStringLiteral("--ws-port"), QString::number(ports.ws), QStringLiteral("--control-port"),
+                          QString::number(ports.control), QStringLiteral("--script"), scriptPath, QStringLiteral("--state-dir"),
+                          folder + QStringLiteral("/standin")});
+    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    service.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    service.start();
+    if (!service.waitForStarted(5000) || !service.waitForReadyRead(10000)) {
+        std::fprintf(stderr, "the stand-in did not start\n");
+        return std::nullopt;
+    }
+    return ports;
 }
 
 // Loads the fonts, marks this computer allowed and onboarded, and returns the environment.

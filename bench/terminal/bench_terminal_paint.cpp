@@ -1,5 +1,7 @@
 // The terminal widget painting a full 200x60 screen of coloured text against repainting after
-// one row changed (only damaged rows are painted), offscreen into an image.
+// one row changed (only damaged rows are painted), offscreen into an image. Each paint follows
+// a tick of the view's frame clock, as on screen: without one the view has nothing to draw
+// again and only copies its last picture.
 
 #include "Features/Terminal/Views/TerminalView.h"
 
@@ -41,6 +43,7 @@ struct Setup {
         view.resize(view.cellSize().width() * 200, view.cellSize().height() * 60);
         view.feed(colouredScreen());
         target = QImage(view.size(), QImage::Format_ARGB32_Premultiplied);
+        clock.fire();
         view.render(&target); // warm the glyph cache
     }
 };
@@ -49,6 +52,8 @@ void BM_PaintFullScreen(benchmark::State &state)
 {
     Setup s;
     for (auto _ : state) {
+        s.view.redrawAll();
+        s.clock.fire();
         s.view.render(&s.target, QPoint(), QRegion(s.view.rect()));
         benchmark::DoNotOptimize(s.target.constBits());
     }
@@ -61,6 +66,7 @@ void BM_RepaintOneChangedRow(benchmark::State &state)
     int i = 0;
     for (auto _ : state) {
         s.view.feed("\x1b[30;1H\x1b[31mrow " + QByteArray::number(i++));
+        s.clock.fire();
         // What the widget asks to repaint after a change of one row.
         s.view.render(&s.target, QPoint(0, 29 * h), QRegion(0, 29 * h, s.view.width(), h + 1));
         benchmark::DoNotOptimize(s.target.constBits());

@@ -2,10 +2,19 @@
 // `term.output` frames are read by the connection (opened, decoded), dispatched by the link to
 // the registered stream and drawn by the session pane's live terminal, shown on the offscreen
 // platform with its own frame clock, while the event loop turns between frames as it does
-// between socket messages. Beside it, in the same run, the terminal core alone is fed the same
-// bytes in the same pieces. Both are reported per CPU second of the whole process, and the
+// between socket messages. Between two passes of the path, the terminal core alone is fed the
+// same bytes in the same pieces, so that both rates of a ratio are taken in the same stretch of
+// time on the shared machine. Both are reported per CPU second of the whole process, and the
 // ratio of the path's rate to the core's is printed at the end with the paints per display
-// frame (60 Hz) while the frames arrive.
+// frame (60 Hz) while the frames arrive: the paints against the display frames they fall in,
+// from the first frame's arrival to the paint of the last, so that two paints in one display
+// frame show as more than 1 however short the pass. The older figure, paints against the
+// pass's wall time in frames, is printed beside it: a pass starts after a quiet spell, whose
+// first change is painted at once, so it counts one paint more than the frames in a short pass.
+//
+// Beside them, the cost of one full repaint of an 80 × 35 screen of SGR-dense text (every
+// cell its own colour, a third bold and underlined on a ground of their own), in CPU time per
+// paint: the same screen again, and each time the next screenful of the stream.
 //
 // The streams: a scrolling build log, a full-screen program redrawing its screen, text that
 // changes its colours every few characters, and the numbers `seq` prints, 4 MiB each. The pieces: 4 KiB (what a terminal
@@ -42,6 +51,7 @@
 #include <openssl/rand.h>
 
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -208,13 +218,28 @@ const Recording &recording(int which, qsizetype piece)
 
 // ---- the application's side -----------------------------------------------------------------
 
+constexpr qint64 kDisplayFrameNs = 1'000'000'000 / 60;
+
 class PaintCounter : public QObject {
 public:
     int paints = 0;
+    qint64 lastPaintNs = -1;
+    QElapsedTimer since;
+    void start()
+    {
+        paints = 0;
+        lastPaintNs = -1;
+        since.start();
+    }
+    // The display frames from start() to the last paint, counted whole: the frame a paint
+    // falls in, and every frame before it since start().
+    qint64 frames() const { return lastPaintNs < 0 ? 0 : lastPaintNs / kDisplayFrameNs + 1; }
     bool eventFilter(QObject *, QEvent *e) override
     {
-        if (e->type() == QEvent::Paint)
+        if (e->type() == QEvent::Paint) {
             ++paints;
+            lastPaintNs = since.nsecsElapsed();
+        }
         return false;
     }
 };
@@ -294,48 +319,128 @@ Path &path()
     return *thePath;
 }
 
+double processSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 void BM_Path(benchmark::State &state)
 {
     const Recording &r = recording(int(state.range(0)), kPieces[state.range(1)]);
     Path &p = path();
+    term::TerminalCore core(kCols, kRows, LiveTerminal::kScrollback);
+    const auto corePass = [&] {
+        for (const QByteArray &piece : r.raw)
+            core.feed(std::string_view(piece.constData(), size_t(piece.size())));
+        benchmark::ClobberMemory();
+    };
+    corePass();
+    double coreSeconds = 0;
     // Each stream from a fresh terminal (the redraw leaves the alternate screen on), as the core
     // alone starts; then the scrollback is filled and the glyphs cached before the timed passes.
     p.view->resetTerminal();
     p.play(r);
     turn(20);
-    int paints = 0;
+    int paints = 0, paintsWhileArriving = 0;
+    qint64 frames = 0;
     double wall = 0;
     for (auto _ : state) {
-        p.counter.paints = 0;
-        QElapsedTimer timer;
-        timer.start();
+        p.counter.start();
         p.play(r);
-        wall += timer.nsecsElapsed() / 1e9;
-        paints += p.counter.paints;
+        wall += p.counter.since.nsecsElapsed() / 1e9;
+        paintsWhileArriving += p.counter.paints;
         // The last frame's picture reaches the screen at the clock's next tick.
         state.PauseTiming();
         turn(20);
+        paints += p.counter.paints;
+        frames += p.counter.frames();
+        const double before = processSeconds();
+        corePass();
+        coreSeconds += processSeconds() - before;
         state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * r.bytes);
-    state.counters["paints_per_display_frame"] = wall > 0 ? paints / (wall * 60.0) : 0;
+    state.counters["core_bytes_per_second"] = coreSeconds > 0 ? double(state.iterations()) * double(r.bytes) / coreSeconds : 0;
+    state.counters["paints_per_display_frame"] = frames > 0 ? double(paints) / double(frames) : 0;
+    state.counters["paints_per_wall_frame"] = wall > 0 ? paintsWhileArriving / (wall * 60.0) : 0;
     state.counters["largest_message"] = double(r.largestMessage);
 }
 
-void BM_Core(benchmark::State &state)
+// ---- one full repaint ------------------------------------------------------------------------
+
+constexpr int kScreenCols = 80;
+constexpr int kScreenRows = 35;
+
+// Screenfuls of the SGR-dense stream's text without its line breaks, so that every row is
+// full: each from the top left, `count` of them one after the other in the stream.
+std::vector<QByteArray> sgrScreens(int count)
 {
-    const Recording &r = recording(int(state.range(0)), kPieces[state.range(1)]);
-    term::TerminalCore core(kCols, kRows, LiveTerminal::kScrollback);
-    auto pass = [&] {
-        for (const QByteArray &piece : r.raw)
-            core.feed(std::string_view(piece.constData(), size_t(piece.size())));
-    };
-    pass();
-    for (auto _ : state) {
-        pass();
-        benchmark::ClobberMemory();
+    std::vector<QByteArray> screens;
+    int i = 0;
+    for (int n = 0; n < count; ++n) {
+        QByteArray s = "\x1b[H\x1b[0m";
+        int cells = 0;
+        const auto cell = [&](const QByteArray &sgr, char c) {
+            if (cells == kScreenCols * kScreenRows)
+                return false;
+            s += sgr + c;
+            ++cells;
+            return true;
+        };
+        for (;; ++i) {
+            if (!cell("\x1b[38;5;" + QByteArray::number(i % 256) + "m", char('a' + i % 26)))
+                break;
+            if (i % 3 == 0 && !cell("\x1b[1;4;48;2;" + QByteArray::number(i % 256) + ";20;30m", char('A' + i % 26)))
+                break;
+            if (i % 5 == 0 && !cell("\x1b[0m", ' '))
+                break;
+        }
+        screens.push_back(s);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * r.bytes);
+    return screens;
+}
+
+class ManualClock : public TerminalFrameClock {
+public:
+    using TerminalFrameClock::TerminalFrameClock;
+    void requestFrame() override {}
+    void fire() { emit tick(); }
+};
+
+// range(0): 0 the same screen again, 1 the next screenful each time.
+void BM_FullRepaint(benchmark::State &state)
+{
+    const bool fresh = state.range(0) != 0;
+    static const std::vector<QByteArray> screens = sgrScreens(64);
+    ManualClock clock;
+    TerminalView view;
+    view.setFrameClock(&clock);
+    view.resize(view.cellSize().width() * kScreenCols, view.cellSize().height() * kScreenRows);
+    view.show();
+    turn(50);
+    if (view.columns() != kScreenCols || view.rowCount() != kScreenRows) {
+        std::fprintf(stderr, "the view is %d x %d cells\n", view.columns(), view.rowCount());
+        std::exit(1);
+    }
+    view.feed("\x1b[?25l"); // no caret: the screen alone
+    view.feed(screens[0]);
+    size_t next = 1;
+    const auto repaint = [&] {
+        view.redrawAll();
+        clock.fire();
+        view.repaint();
+    };
+    repaint();
+    for (auto _ : state) {
+        if (fresh) {
+            state.PauseTiming();
+            view.feed(screens[next++ % screens.size()]);
+            state.ResumeTiming();
+        }
+        repaint();
+    }
 }
 
 void args(benchmark::internal::Benchmark *b)
@@ -349,12 +454,23 @@ void args(benchmark::internal::Benchmark *b)
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, std::map<std::string, double>> counters;
+    std::map<std::string, double> cpuMsPerIteration;
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const auto &r : runs)
+        for (const auto &r : runs) {
             for (const auto &[name, c] : r.counters)
                 counters[r.benchmark_name()][name] = c.value;
+            if (r.iterations > 0)
+                cpuMsPerIteration[r.benchmark_name()] = r.cpu_accumulated_time * 1e3 / double(r.iterations);
+        }
+    }
+    double cpuMs(const std::string &run)
+    {
+        auto median = cpuMsPerIteration.find(run + "_median");
+        if (median != cpuMsPerIteration.end())
+            return median->second;
+        return cpuMsPerIteration.count(run) ? cpuMsPerIteration[run] : 0;
     }
     double get(const std::string &run, const std::string &counter)
     {
@@ -367,7 +483,7 @@ public:
 } // namespace
 
 BENCHMARK(BM_Path)->Apply(args)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Core)->Apply(args)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRepaint)->Arg(0)->Arg(1)->ArgName("fresh")->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
@@ -378,19 +494,26 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     thePath.reset();
-    std::printf("\n%-10s %6s %14s %14s %8s %16s\n", "stream", "piece", "path MB/CPU-s", "core MB/CPU-s", "ratio",
-                "paints/frame");
+    std::printf("\n%-10s %6s %14s %14s %8s %13s %15s\n", "stream", "piece", "path MB/CPU-s", "core MB/CPU-s", "ratio",
+                "paints/frame", "paints/(wall/f)");
     for (int s = 0; s < kStreams; ++s)
         for (int p = 0; p < 3; ++p) {
             const std::string suffix = "/stream:" + std::to_string(s) + "/piece:" + std::to_string(p);
             const double pathRate = reporter.get("BM_Path" + suffix + "/process_time", "bytes_per_second");
-            const double coreRate = reporter.get("BM_Core" + suffix + "/process_time", "bytes_per_second");
+            const double coreRate = reporter.get("BM_Path" + suffix + "/process_time", "core_bytes_per_second");
             if (pathRate <= 0 || coreRate <= 0)
                 continue;
-            std::printf("%-10s %5lldK %14.1f %14.1f %7.3fx %16.2f\n", kStreamNames[s], (long long)(kPieces[p] / 1024),
+            std::printf("%-10s %5lldK %14.1f %14.1f %7.3fx %13.3f %15.2f\n", kStreamNames[s], (long long)(kPieces[p] / 1024),
                         pathRate / 1e6, coreRate / 1e6, pathRate / coreRate,
-                        reporter.get("BM_Path" + suffix + "/process_time", "paints_per_display_frame"));
+                        reporter.get("BM_Path" + suffix + "/process_time", "paints_per_display_frame"),
+                        reporter.get("BM_Path" + suffix + "/process_time", "paints_per_wall_frame"));
         }
+    for (int fresh = 0; fresh < 2; ++fresh) {
+        const double ms = reporter.cpuMs("BM_FullRepaint/fresh:" + std::to_string(fresh) + "/process_time");
+        if (ms > 0)
+            std::printf("full repaint of %dx%d SGR-dense cells, %s: %.3f ms per paint\n", kScreenCols, kScreenRows,
+                        fresh ? "the next screenful" : "the same screen", ms);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -24,8 +24,8 @@
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
-#include <QWebEngineView>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -89,7 +89,7 @@ class TestAgentBrowser : public QObject {
     {
         std::optional<BrowserPage::Outcome> out;
         [](QPointer<BrowserPage> page, std::optional<BrowserPage::Outcome> &out) -> QCoro::Task<> {
-            out = co_await page->runScript(QStringLiteral("return document.cookie"), QWebEngineScript::MainWorld,
+            out = co_await page->runScript(QStringLiteral("return document.cookie"), web::mainWorld,
                                            std::chrono::seconds(10), QStringLiteral("late"));
         }(page, out);
         (void)QTest::qWaitFor([&] { return out.has_value(); }, 15000);
@@ -287,7 +287,7 @@ private slots:
         m_app->setSelection(QStringLiteral("a"));
         // A wide column, so that the noisy page's picture is far over 2 MiB.
         m_app->browsers()->setWidth(2000, "g1");
-        QTRY_VERIFY(QWebEngineView::forPage(m_app->browser()->browserPage("g1", entry("a")->tab)) != nullptr);
+        QTRY_VERIFY(m_app->browser()->browserPage("g1", entry("a")->tab)->view() != nullptr);
         QTest::qWait(300);
         const QJsonObject small = send("a", "screenshot");
         QVERIFY2(small.value("ok").toBool(), qPrintable(small.value("message").toString()));
@@ -378,8 +378,9 @@ private slots:
         QCOMPARE(send("c", "eval", {{"script", "return document.cookie"}}).value("value").toString(), QStringLiteral("\"\""));
         QPointer<BrowserPage> agents = m_app->browser()->browserPage("g2", entry("c")->tab);
         QVERIFY(agents && agents != person);
-        QVERIFY(agents->profile() != person->profile());
-        QVERIFY(agents->profile()->isOffTheRecord());
+        const auto profile = [](BrowserPage *page) { return qobject_cast<QWebEnginePage *>(page->engineObject())->profile(); };
+        QVERIFY(profile(agents) != profile(person));
+        QVERIFY(profile(agents)->isOffTheRecord());
         // What the agent's pages set stays in the agent's profile too.
         QCOMPARE(send("c", "eval", {{"script", "document.cookie = 'agent=1; path=/'; return document.cookie"}}).value("value").toString(),
                  QStringLiteral("\"agent=1\""));

@@ -24,6 +24,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -88,7 +89,7 @@ class TestBrowserAccessibility : public QObject {
             return false;
         for (OnePlaceWebView *view : p->findChildren<OnePlaceWebView *>())
             if (view->isVisible() && view->holds() && view->webView() && view->webView()->isVisible())
-                return view->webView()->page()->url() == QUrl(m_pages.url("/a"));
+                return qobject_cast<QWebEngineView *>(view->webView())->page()->url() == QUrl(m_pages.url("/a"));
         return false;
     }
     void clickTab(const ToolTab &tab)

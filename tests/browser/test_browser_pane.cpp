@@ -42,8 +42,6 @@
 #include <QTest>
 
 #include "tests/support/PictureProbe.h"
-#include <QWebEngineHistory>
-#include <QWebEngineView>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -136,7 +134,7 @@ class TestBrowserPane : public QObject {
                 return p;
         return nullptr;
     }
-    QJsonValue js(BrowserPage *page, const QString &body, quint32 world = QWebEngineScript::MainWorld)
+    QJsonValue js(BrowserPage *page, const QString &body, quint32 world = web::mainWorld)
     {
         auto outcome = waitFor(page->runScript(body, world, std::chrono::seconds(20), QStringLiteral("late")));
         return outcome.ok ? outcome.value : QJsonValue(QStringLiteral("failed: ") + outcome.message);
@@ -176,7 +174,7 @@ class TestBrowserPane : public QObject {
     }
     QWidget *pageWidget()
     {
-        QWebEngineView *view = pane() && pane()->webView() ? pane()->webView()->webView() : nullptr;
+        QWidget *view = pane() && pane()->webView() ? pane()->webView()->webView() : nullptr;
         return view ? view->focusProxy() : nullptr;
     }
 
@@ -283,12 +281,12 @@ private slots:
         // nothing is granted.
         const QString camera = js(page, "return window.camera").toString();
         QVERIFY2(camera == QLatin1String("NotAllowedError") || camera == QLatin1String("NotFoundError"), qPrintable(camera));
-        QVERIFY(BrowserPage::isRefused(QWebEnginePage::MediaVideoCapture));
-        QVERIFY(BrowserPage::isRefused(QWebEnginePage::Notifications));
+        QVERIFY(BrowserPage::isRefused(web::Feature::camera));
+        QVERIFY(BrowserPage::isRefused(web::Feature::notifications));
         QTRY_COMPARE(js(page, "return window.notes"), QJsonValue("denied"));
-        QVERIFY(BrowserPage::isRefused(QWebEnginePage::DesktopVideoCapture));
-        QVERIFY(BrowserPage::isRefused(QWebEnginePage::Geolocation));
-        QVERIFY(BrowserPage::isRefused(QWebEnginePage::MediaAudioCapture));
+        QVERIFY(BrowserPage::isRefused(web::Feature::screen));
+        QVERIFY(BrowserPage::isRefused(web::Feature::location));
+        QVERIFY(BrowserPage::isRefused(web::Feature::microphone));
     }
 
     void newWindowLinksBecomeTabsRightAfterTheirs()
@@ -340,7 +338,7 @@ private slots:
         QTRY_COMPARE(js(page, "return matchMedia('(prefers-color-scheme: dark)').matches"), QJsonValue(true));
         QTRY_COMPARE(pixel(), QColor(0, 0, 0));
         // And a reload keeps it dark from the document's start.
-        page->triggerAction(QWebEnginePage::Reload);
+        page->reload();
         QTRY_VERIFY(!page->isLoading());
         QTRY_COMPARE(pixel(), QColor(0, 0, 0));
         QVERIFY(ui::EffectiveAppearance::current() == ui::ColorScheme::light);
@@ -481,7 +479,7 @@ private slots:
         QPointer<OnePlaceWebView> holder = two->holds() ? two : three;
         QPointer<OnePlaceWebView> waiting = two->holds() ? three : two;
         QVERIFY(holder->webView() && !waiting->webView());
-        QCOMPARE(QWebEngineView::forPage(page), holder->webView());
+        QCOMPARE(page->view(), holder->webView());
         // Hidden and shown again within the hand-over: it keeps the page.
         holder->hide();
         holder->show();
@@ -504,7 +502,7 @@ private slots:
                                                                  InspectScripts::texts().pick);
         std::optional<BrowserPage::Outcome> picked;
         [](QCoro::Task<BrowserPage::Outcome> t, std::optional<BrowserPage::Outcome> &out) -> QCoro::Task<> { out = co_await std::move(t); }(
-            page->runScript(script, QWebEngineScript::ApplicationWorld, std::chrono::seconds(30), QStringLiteral("late")), picked);
+            page->runScript(script, web::applicationWorld, std::chrono::seconds(30), QStringLiteral("late")), picked);
         QTest::qWait(300);
         QTest::mouseMove(pageWidget(), QPoint(30, 10));
         QTest::mouseClick(pageWidget(), Qt::LeftButton, {}, QPoint(30, 10));
@@ -514,9 +512,9 @@ private slots:
         // A second pick settles with null when cancelled.
         std::optional<BrowserPage::Outcome> cancelled;
         [](QCoro::Task<BrowserPage::Outcome> t, std::optional<BrowserPage::Outcome> &out) -> QCoro::Task<> { out = co_await std::move(t); }(
-            page->runScript(script, QWebEngineScript::ApplicationWorld, std::chrono::seconds(30), QStringLiteral("late")), cancelled);
+            page->runScript(script, web::applicationWorld, std::chrono::seconds(30), QStringLiteral("late")), cancelled);
         QTest::qWait(200);
-        js(page, "window.__quorvelInspect?.cancel(); return 1", QWebEngineScript::ApplicationWorld);
+        js(page, "window.__quorvelInspect?.cancel(); return 1", web::applicationWorld);
         QTRY_VERIFY(cancelled.has_value());
         QVERIFY(cancelled->ok);
         QVERIFY(cancelled->value.isNull());
@@ -547,7 +545,7 @@ private slots:
         inspect->click();
         QCOMPARE(m_app->designGroup(), std::optional<QString>("g1"));
         // The picker is in the page once its own world says so.
-        QTRY_COMPARE_WITH_TIMEOUT(js(page, "return typeof window.__quorvelInspect", QWebEngineScript::ApplicationWorld), QJsonValue("object"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(js(page, "return typeof window.__quorvelInspect", web::applicationWorld), QJsonValue("object"), 10000);
         QTest::qWait(200);
         QTest::mouseMove(pageWidget(), QPoint(60, 40));
         QTest::qWait(100);
@@ -601,7 +599,7 @@ private slots:
         QVERIFY(page);
         pane()->toolControls()->inspectButton()->click();
         QVERIFY(m_app->designGroup());
-        QTRY_COMPARE_WITH_TIMEOUT(js(page, "return typeof window.__quorvelInspect", QWebEngineScript::ApplicationWorld), QJsonValue("object"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(js(page, "return typeof window.__quorvelInspect", web::applicationWorld), QJsonValue("object"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(pickOutlines(page), 1, 10000);
         const int revision = m_app->attachmentInboxRevision();
         pane()->toolControls()->inspectButton()->click();
@@ -622,7 +620,7 @@ private slots:
         QVERIFY(page);
         pane()->toolControls()->inspectButton()->click();
         QVERIFY(m_app->designGroup());
-        QTRY_COMPARE_WITH_TIMEOUT(js(page, "return typeof window.__quorvelInspect", QWebEngineScript::ApplicationWorld), QJsonValue("object"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(js(page, "return typeof window.__quorvelInspect", web::applicationWorld), QJsonValue("object"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(pickOutlines(page), 1, 10000);
         const int revision = m_app->attachmentInboxRevision();
         QTest::keyClick(m_view.get(), Qt::Key_Escape);

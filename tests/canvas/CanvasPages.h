@@ -12,12 +12,21 @@
 #include <QFileInfo>
 #include <QTest>
 #include <QTimer>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
 
 namespace quorvel::test {
 
 inline const bool canvasSchemeRegistered = (Canvas::registerScheme(), true);
+
+// A page of the engine that goes wherever it is sent: a board of a scheme handler in its main
+// frame, or the canvas scheme from a browser tab's profile.
+class AnyPage : public WebPage {
+public:
+    explicit AnyPage(const web::PageSetup &setup) : WebPage(setup) {}
+
+protected:
+    bool acceptNavigation(const QUrl &, web::Navigation, bool) override { return true; }
+    bool refuses(web::Feature) override { return true; }
+};
 
 // A task's value once it is done (the type's empty value when it does not end in time).
 template <class T> T awaited(QCoro::Task<T> task)
@@ -36,7 +45,7 @@ inline void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-inline QVariant js(QWebEnginePage *page, const QString &script, quint32 world = QWebEngineScript::MainWorld)
+inline QVariant js(WebPage *page, const QString &script, quint32 world = web::mainWorld)
 {
     QVariant out;
     bool done = false;
@@ -49,7 +58,7 @@ inline QVariant js(QWebEnginePage *page, const QString &script, quint32 world = 
 }
 
 // Waits until the script's value, turned into text, equals `want`; answers the last value.
-inline QString waitJs(QWebEnginePage *page, const QString &script, const QString &want, int ms = 20000)
+inline QString waitJs(WebPage *page, const QString &script, const QString &want, int ms = 20000)
 {
     QString last;
     (void)QTest::qWaitFor([&] {
@@ -59,10 +68,10 @@ inline QString waitJs(QWebEnginePage *page, const QString &script, const QString
     return last;
 }
 
-inline bool loaded(QWebEnginePage *page, const QUrl &url)
+inline bool loaded(WebPage *page, const QUrl &url)
 {
     bool ok = false, done = false;
-    auto c = QObject::connect(page, &QWebEnginePage::loadFinished, page, [&](bool result) {
+    auto c = QObject::connect(page, &WebPage::loadFinished, page, [&](bool result) {
         ok = result;
         done = true;
     });
@@ -73,7 +82,7 @@ inline bool loaded(QWebEnginePage *page, const QUrl &url)
 }
 
 // The status and content type of a request from the page, or "missing" when it failed.
-inline QString fetched(QWebEnginePage *page, const QString &path)
+inline QString fetched(WebPage *page, const QString &path)
 {
     const QString key = QString::number(qHash(path));
     // The fetch API takes no custom scheme in this engine; a request does.

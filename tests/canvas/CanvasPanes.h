@@ -8,7 +8,6 @@
 #include "tests/canvas/CanvasPages.h"
 
 #include <QPoint>
-#include <QWebEngineView>
 #include <QWidget>
 
 namespace quorvel::test {
@@ -23,13 +22,13 @@ inline CanvasPane *shownCanvasPane(QWidget *root)
 
 inline QWidget *canvasPageWidget(CanvasPane *pane)
 {
-    QWebEngineView *view = pane && pane->webView() ? pane->webView()->webView() : nullptr;
+    QWidget *view = pane && pane->webView() ? pane->webView()->webView() : nullptr;
     return view ? view->focusProxy() : nullptr;
 }
 
 // A point of the first element the selector finds in the page, at the fractions of its box, in
 // the page view's coordinates; a null point without one.
-inline QPoint pagePoint(QWebEnginePage *page, const QString &selector, double fx = 0.5, double fy = 0.5)
+inline QPoint pagePoint(WebPage *page, const QString &selector, double fx = 0.5, double fy = 0.5)
 {
     const QVariantList r = js(page, QStringLiteral("(function(){var e=document.querySelector(%1);if(!e)return [];"
                                                    "var r=e.getBoundingClientRect();return [r.left,r.top,r.width,r.height];})()")

@@ -9,6 +9,7 @@
 #include "PictureProbe.h"
 #include "TestArtifacts.h"
 
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 
 using namespace quorvel;
@@ -53,7 +54,7 @@ private slots:
         behind.show();
         QVERIFY(QTest::qWaitForWindowExposed(&behind));
         QVERIFY(still->isLoaded());
-        QVERIFY(still->page()->profile()->isOffTheRecord());
+        QVERIFY(qobject_cast<QWebEnginePage *>(still->page()->engineObject())->profile()->isOffTheRecord());
         QCOMPARE(waitJs(still->page(), QStringLiteral("document.getElementById('t')?document.getElementById('t').textContent:''"), QStringLiteral("still")),
                  QStringLiteral("still"));
         QCOMPARE(waitJs(still->page(), QStringLiteral("String(document.readyState)"), QStringLiteral("complete")), QStringLiteral("complete"));
@@ -82,7 +83,7 @@ private slots:
 
     void aStillWithoutItsBlockingShowsNothing()
     {
-        BoardStillView still(board(), nullptr, [](QWebEngineProfile *, QWebEngineUrlRequestInterceptor *) { return false; });
+        BoardStillView still(board(), nullptr, [](QObject *, QObject *) { return false; });
         still.resize(400, 300);
         still.show();
         QVERIFY(QTest::qWaitForWindowExposed(&still));

@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QWebEngineProfile>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -32,7 +31,7 @@ void send(PluginBridge *bridge, const CanvasCommand &command)
 }
 
 // Posts a text (or any value) as the canvas page's main frame would.
-void post(QWebEnginePage *page, const QString &expression)
+void post(WebPage *page, const QString &expression)
 {
     js(page, QStringLiteral("window.__quorvelPost(%1);0").arg(expression));
 }
@@ -90,7 +89,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return bridge->readyCount() == 1; }, 20000));
         QCOMPARE(count(s->got, QStringLiteral("ready")), 1);
         QCOMPARE(CanvasEvent::from(s->got.front()), (CanvasEvent {CanvasEvent::Ready {QStringLiteral("canvas"), QStringLiteral("1")}}));
-        s->page->triggerAction(QWebEnginePage::Reload);
+        s->page->reload();
         QVERIFY(QTest::qWaitFor([&] { return bridge->readyCount() == 2; }, 20000));
         QCOMPARE(count(s->got, QStringLiteral("ready")), 2);
         QCOMPARE(spy.count(), 2);
@@ -159,8 +158,7 @@ private slots:
 
     void aMessageBeforeThePageIsReadyIsLostQuietly()
     {
-        QWebEngineProfile profile;
-        QWebEnginePage page(&profile);
+        AnyPage page(web::PageSetup {web::Profile::tabs, {}, nullptr, {}});
         PluginBridge bridge(&page);
         send(&bridge, CanvasCommand {CanvasCommand::Theme {true}});
         QCOMPARE(bridge.readyCount(), 0);

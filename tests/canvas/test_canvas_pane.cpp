@@ -27,7 +27,6 @@
 #include <QImage>
 #include <QMenu>
 #include <QSignalSpy>
-#include <QWebEngineView>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -65,7 +64,7 @@ class TestCanvasPane : public QObject {
     }
     QWidget *pageWidget() const
     {
-        QWebEngineView *view = pane() && pane()->webView() ? pane()->webView()->webView() : nullptr;
+        QWidget *view = pane() && pane()->webView() ? pane()->webView()->webView() : nullptr;
         return view ? view->focusProxy() : nullptr;
     }
     // The centre of an element of the canvas page, in the view's coordinates.

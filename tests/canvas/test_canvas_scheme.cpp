@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QWebEngineProfile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -156,9 +155,8 @@ private slots:
     void aBoardRunsFrozen()
     {
         // A page of the scheme's own profile that loads a board in its main frame.
-        QWebEngineProfile profile;
-        profile.installUrlSchemeHandler(Canvas::schemeName, new CanvasSchemeHandler(folderA(), Canvas::pluginsFolder(), &profile));
-        QWebEnginePage page(&profile);
+        CanvasSchemeHandler handler(folderA(), Canvas::pluginsFolder());
+        AnyPage page(web::PageSetup {web::Profile::own, Canvas::schemeName, &handler, {}});
         QVERIFY(loaded(&page, QUrl(QStringLiteral("quorvel-canvas://canvas/b/moving.html"))));
         QCOMPARE(js(&page, QStringLiteral("window.devicePixelRatio")).toInt(), 1);
         QCOMPARE(js(&page, QStringLiteral("window.reduce")).toBool(), true);
@@ -170,15 +168,13 @@ private slots:
         // Timers of a page that no view shows may run late, so this waits for the stop.
         QCOMPARE(waitJs(&page, QStringLiteral("String(requestAnimationFrame(()=>{}))"), QStringLiteral("0")), QStringLiteral("0"));
         QVERIFY(js(&page, QStringLiteral("performance.now()-window.loadedAt")).toDouble() >= 800);
-        page.setUrl(QUrl());
+        page.load(QUrl());
     }
 
     void aRewrittenBoardShowsItsNewTextAtTheNextLoad()
     {
-        QWebEngineProfile profile;
-        profile.installUrlSchemeHandler(Canvas::schemeName, new CanvasSchemeHandler(folderA(), Canvas::pluginsFolder(), &profile));
-        profile.setHttpCacheType(QWebEngineProfile::NoCache);
-        QWebEnginePage page(&profile);
+        CanvasSchemeHandler handler(folderA(), Canvas::pluginsFolder());
+        AnyPage page(web::PageSetup {web::Profile::own, Canvas::schemeName, &handler, {}});
         const QUrl url(QStringLiteral("quorvel-canvas://canvas/b/rewritten.html"));
         QVERIFY(loaded(&page, url));
         QCOMPARE(js(&page, QStringLiteral("document.body.textContent")).toString(), QStringLiteral("old"));
@@ -221,7 +217,7 @@ private slots:
 
     void aBrowserTabCannotLoadTheScheme()
     {
-        QWebEnginePage page(BrowserPage::sharedProfile());
+        AnyPage page(web::PageSetup {BrowserPage::sharedProfile(), {}, nullptr, {}});
         QVERIFY(!loaded(&page, Canvas::baseURL()));
         QVERIFY(page.title() != QLatin1String("Canvas"));
     }

@@ -30,7 +30,6 @@
 #include <QDir>
 #include <QToolButton>
 #include <QUuid>
-#include <QWebEngineView>
 
 using namespace quorvel;
 using namespace quorvel::test;

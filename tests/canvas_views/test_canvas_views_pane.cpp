@@ -36,9 +36,6 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineView>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -136,14 +133,9 @@ private slots:
         if (!m_app->toolbox()->isMainToolboxOpen())
             m_app->toolbox()->toggleToolbox();
         QTRY_VERIFY_WITH_TIMEOUT(pane(), 10000);
-        QWebEngineScript script;
-        script.setName(QStringLiteral("recorder"));
-        script.setSourceCode(QString::fromLatin1(recorder));
-        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-        script.setWorldId(QWebEngineScript::MainWorld);
-        pane()->page()->scripts().insert(script);
+        pane()->page()->putScript({QStringLiteral("recorder"), QString::fromLatin1(recorder), web::mainWorld, true});
         const int ready = pane()->page()->bridge()->readyCount();
-        pane()->page()->triggerAction(QWebEnginePage::Reload);
+        pane()->page()->reload();
         QTRY_VERIFY_WITH_TIMEOUT(pane()->page()->bridge()->readyCount() > ready, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(renderedBoards(), 1, 10000);
     }
@@ -204,7 +196,7 @@ private slots:
     void aReloadGetsEverythingAgain()
     {
         const int ready = pane()->page()->bridge()->readyCount();
-        pane()->page()->triggerAction(QWebEnginePage::Reload);
+        pane()->page()->reload();
         QTRY_VERIFY_WITH_TIMEOUT(pane()->page()->bridge()->readyCount() > ready, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(renderedBoards(), 1, 5000);
         for (const char *type : {"canvas.cover", "theme", "annotate.setTool", "comments.render"})
@@ -348,7 +340,6 @@ private slots:
         a.insert("cwd", m_dir.path() + QStringLiteral("/project"));
         m_service->push(QJsonObject {{"type", "sessions"}, {"sessions", QJsonArray {a}}});
         QTRY_COMPARE_WITH_TIMEOUT(m_app->localLink()->session("a")->status, SessionStatus::working, 5000);
-        m_app->canvases()->designWatchEvery = std::chrono::milliseconds(1000);
         m_app->canvases()->startDesignWatcher();
         writeFile(folder() + QStringLiteral("/R3 C.html"), board("C"));
         QTRY_COMPARE_WITH_TIMEOUT(m_app->canvases()->canvasesDrawnOn(), (std::map<QString, QString> {{"a", "shared"}}), 5000);

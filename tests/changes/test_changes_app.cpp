@@ -147,7 +147,7 @@ private slots:
             m_local->setDemoState(DaemonInfo {});
         setLayout(QStringLiteral("g"), layout);
         QVERIFY(layoutOf(QStringLiteral("g")).contains(QStringLiteral("changes")));
-        // The sweep's own loop closes it within about a second.
+        // The sweep closes it as soon as it looks, without waiting for a change.
         state().changes()->startChangesSweep();
         if (closed) {
             QTRY_VERIFY_WITH_TIMEOUT(!layoutOf(QStringLiteral("g")).contains(QStringLiteral("changes")), 10000);

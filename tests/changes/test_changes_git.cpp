@@ -4,6 +4,7 @@
 // remote has a pre-receive hook that exits 1.
 
 #include "ChangesFixtures.h"
+#include "Git.h"
 #include "Standin.h"
 
 #include "Features/Changes/Model/MacChanges.h"
@@ -30,27 +31,7 @@ using namespace quorvel::views;
 
 namespace {
 
-bool git(const QString &dir, const QStringList &args, QByteArray *out = nullptr)
-{
-    QProcess p;
-    p.setWorkingDirectory(dir);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *k : {"GIT_AUTHOR_NAME", "GIT_COMMITTER_NAME"})
-        env.insert(QString::fromLatin1(k), QStringLiteral("Test"));
-    for (const char *k : {"GIT_AUTHOR_EMAIL", "GIT_COMMITTER_EMAIL"})
-        env.insert(QString::fromLatin1(k), QStringLiteral("test@example.com"));
-    env.insert(QStringLiteral("GIT_CONFIG_NOSYSTEM"), QStringLiteral("1"));
-    env.insert(QStringLiteral("HOME"), dir);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral("git"), args);
-    if (!p.waitForFinished(60000))
-        return false;
-    if (out)
-        *out = p.readAllStandardOutput();
-    if (p.exitCode() != 0)
-        qWarning() << "git" << args << p.readAllStandardError();
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
+using test::git;
 
 bool write(const QString &path, const QByteArray &bytes)
 {

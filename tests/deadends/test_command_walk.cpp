@@ -51,7 +51,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QWebEngineHistory>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -434,12 +433,12 @@ class TestCommandWalk : public QObject {
         switch (*m_state.front) {
         case Tool::browser: {
             BrowserPage *page = state()->browser()->browserPage(group(), *front);
-            return page && page->history()->canGoBack() && page->url() == QUrl(m_pages.url(QStringLiteral("/b")));
+            return page && page->canGoBack() && page->url() == QUrl(m_pages.url(QStringLiteral("/b")));
         }
         case Tool::canvas: {
             const auto page = state()->canvases()->canvasPages.find(AppState::pageKey(group(), *front));
             return state()->browsers()->canvasZoom(front->id, group()).has_value() && page != state()->canvases()->canvasPages.end() && page->second
-                && !qobject_cast<QWebEnginePage *>(page->second.data())->url().isEmpty();
+                && !qobject_cast<WebPage *>(page->second.data())->url().isEmpty();
         }
         case Tool::terminal: return state()->terminalSession(*front).has_value();
         case Tool::plan:
@@ -551,7 +550,7 @@ class TestCommandWalk : public QObject {
                     page->load(url);
                     (void)QTest::qWaitFor([&] { return page->url() == url && page->title().startsWith(QLatin1String("Page")); }, 15000);
                 }
-                (void)QTest::qWaitFor([&] { return app->browser()->browserPage(group(), front)->history()->canGoBack(); }, 5000);
+                (void)QTest::qWaitFor([&] { return app->browser()->browserPage(group(), front)->canGoBack(); }, 5000);
             }
             if (m_state.front == Tool::canvas)
                 app->browsers()->setCanvasZoom(1.5, front.id, group());

@@ -694,14 +694,15 @@ void TestFeedViews::backgroundCardClock()
     auto *card = new BackgroundTasksCard(std::nullopt, sampleTasks(), scope);
     l->addWidget(card);
     page.fit();
-    QVERIFY(!card->runsOwnTimer());
+    QVERIFY(!card->isTicking());
     QCOMPARE(card->now(), t0);
     setActivityClock(scope, t0.addSecs(60));
     QCOMPARE(card->rows()[0]->runningTime(), QStringLiteral("3 min"));
 
-    // Without it, a timer of its own ticks every second while the card is shown. How long each
-    // step takes here is not known (a busy machine may pass a second or two between any two
-    // lines, and skip a tick): the time shown is never more than has passed, and goes up.
+    // Without it, the card wakes as its running time turns, every second under a minute, while
+    // it is shown. How long each step takes here is not known (a busy machine may pass a second
+    // or two between any two lines, and skip a tick): the time shown is never more than has
+    // passed, and goes up.
     Page other(460);
     const QDateTime started = QDateTime::currentDateTimeUtc();
     auto *own = new BackgroundTasksCard(std::nullopt, {{QStringLiteral("shell"), std::nullopt,
@@ -714,13 +715,13 @@ void TestFeedViews::backgroundCardClock()
     const auto passed = [&] { return started.secsTo(QDateTime::currentDateTimeUtc()); };
     other.hold(own);
     other.fit();
-    QVERIFY(own->runsOwnTimer());
+    QVERIFY(own->isTicking());
     const int first = shownSeconds();
     QVERIFY2(first >= 0 && first <= passed(), qPrintable(own->rows()[0]->runningTime()));
     QVERIFY(QTest::qWaitFor([&] { return shownSeconds() > first; }, 10000));
     QVERIFY2(shownSeconds() <= passed(), qPrintable(own->rows()[0]->runningTime()));
     other.hide();
-    QVERIFY(!own->runsOwnTimer());
+    QVERIFY(!own->isTicking());
 }
 
 void TestFeedViews::screenshots_data()

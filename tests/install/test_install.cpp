@@ -1,7 +1,8 @@
 // The application installed with `cmake --install` into a temporary prefix: what lands there
 // (the application, desktop entry, icons, AppStream metadata; no stand-in), the desktop entry
 // and the metadata checked by Debian's validators, the installed binary run offscreen against
-// the stand-in with the source and build trees hidden from it, and the same binary on an X
+// the stand-in with the source and build trees hidden from it (its web engine part opened from
+// the prefix for an agent's page), and the same binary on an X
 // desktop with a tray and a notification server, where its window, tray icon and notice carry
 // the application's icon (screenshot in the artefacts).
 //
@@ -9,6 +10,7 @@
 // ports 7788 and 7789 reach only this test's stand-in.
 
 #include "Features/System/Model/DesktopNotifications.h"
+#include "tests/browser/PageServer.h"
 #include "tests/support/NotifyMonitor.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/PrivateNetwork.h"
@@ -119,6 +121,16 @@ class TestInstall : public QObject {
         return env;
     }
 
+    // The first frame of this type a client sent (with this id), or an empty object.
+    QJsonObject receivedFrame(const QString &type, const QString &id = {}) const
+    {
+        const QJsonArray frames = m_standin->control("GET", QStringLiteral("/test/received")).body.value("frames").toArray();
+        for (const QJsonValue &frame : frames)
+            if (frame.toObject().value("type") == type && (id.isEmpty() || frame.toObject().value("id") == id))
+                return frame.toObject();
+        return {};
+    }
+
     // True once the stand-in got a hello from a client and a request after it.
     bool clientCameIn() const
     {
@@ -137,7 +149,7 @@ private slots:
                                                               QStringLiteral("--prefix"), m_prefix.path()}, &exit);
         QVERIFY2(exit == 0, qPrintable(output));
         m_standin = std::make_unique<Standin>(m_work.path());
-        QJsonObject script {{"sessions", QJsonArray {QJsonObject {{"session", session("s1", "working")}}}}};
+        QJsonObject script {{"daemon", QJsonObject {{"browser", 1}}}, {"sessions", QJsonArray {QJsonObject {{"session", session("s1", "working")}}}}};
         QVERIFY(m_standin->start({QJsonDocument(script).toJson(), {}, 7788, 7789}));
     }
 
@@ -150,7 +162,8 @@ private slots:
         while (it.hasNext())
             files << it.next().mid(m_prefix.path().size() + 1);
         files.sort();
-        QStringList expected {QStringLiteral("bin/quorvel-desktop"), QStringLiteral("share/applications/quorvel-desktop.desktop"),
+        QStringList expected {QStringLiteral("bin/quorvel-desktop"), QStringLiteral(QUORVEL_WEB_ENGINE_PART),
+                              QStringLiteral("share/applications/quorvel-desktop.desktop"),
                               QStringLiteral("share/doc/quorvel-desktop/changelog.gz"), QStringLiteral("share/doc/quorvel-desktop/copyright"),
                               QStringLiteral("share/icons/hicolor/scalable/apps/quorvel-desktop.svg"),
                               QStringLiteral("share/man/man1/quorvel-desktop.1.gz"),
@@ -177,7 +190,8 @@ private slots:
     }
 
     // Offscreen, in a mount namespace where the source and build trees are empty folders: it
-    // pairs with the stand-in through its control port and says hello.
+    // pairs with the stand-in through its control port and says hello; an agent's page opens,
+    // through the web engine part installed beside it.
     void theInstalledBinaryRunsFromThePrefixAlone()
     {
         if (::geteuid() != 0)
@@ -210,6 +224,17 @@ private slots:
         QVERIFY(app.waitForStarted(30000));
         QTRY_VERIFY_WITH_TIMEOUT(clientCameIn() || app.state() == QProcess::NotRunning, 90000);
         QVERIFY2(app.state() == QProcess::Running, "the installed application stopped");
+        PageServer pages;
+        pages.page(QStringLiteral("/installed"), "<!doctype html><title>Installed page</title><p>installed</p>");
+        QTRY_VERIFY_WITH_TIMEOUT(!receivedFrame(QStringLiteral("browser.host")).isEmpty(), 30000);
+        const QJsonObject open {{"type", "browser.command"}, {"id", "installed-open"}, {"sessionId", "s1"}, {"action", "open"},
+                                {"url", pages.url(QStringLiteral("/installed"))}};
+        m_standin->control("POST", QStringLiteral("/test/push"), {{"frames", QJsonArray {open}}});
+        QTRY_VERIFY_WITH_TIMEOUT(!receivedFrame(QStringLiteral("browser.result"), QStringLiteral("installed-open")).isEmpty(), 90000);
+        const QJsonObject result = receivedFrame(QStringLiteral("browser.result"), QStringLiteral("installed-open"));
+        QVERIFY2(result.value("ok").toBool(), qPrintable(QJsonDocument(result).toJson(QJsonDocument::Compact)));
+        QCOMPARE(result.value("title").toString(), QStringLiteral("Installed page"));
+        QCOMPARE(pages.served(QStringLiteral("/installed")), 1);
         ::kill(pid_t(app.processId()), SIGTERM);
         QVERIFY(app.waitForFinished(60000));
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);

@@ -1,13 +1,14 @@
 #pragma once
 
-// What a picture of a terminal shows in its cells: the ground a cell is filled with and the ink
-// of the glyphs drawn in a run of cells.
+// What a terminal shows: its rows' text, and in a picture of it, the ground a cell is filled
+// with and the ink of the glyphs drawn in a run of cells.
 
 #include "Features/Terminal/Views/TerminalView.h"
 #include "tests/support/PictureProbe.h"
 
 #include <QImage>
 #include <QRect>
+#include <QStringList>
 
 namespace quorvel::test {
 
@@ -16,6 +17,15 @@ inline QRect terminalCells(TerminalView *view, int row, int column, int count = 
 {
     const QSize cell = view->cellSize();
     return QRect(column * cell.width(), row * cell.height(), count * cell.width(), cell.height());
+}
+
+// The visible rows' text, trimmed on the right, one line a row.
+inline QString screenText(const TerminalView *view)
+{
+    QStringList rows;
+    for (int y = 0; y < view->rowCount(); ++y)
+        rows << view->rowText(y, true);
+    return rows.join(QLatin1Char('\n'));
 }
 
 // The first visible row whose text holds `text`, and the cell it starts at; -1 where none does.

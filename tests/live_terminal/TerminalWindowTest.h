@@ -4,9 +4,16 @@
 // at a point of a widget and a line typed at the window, wherever the keyboard's focus is.
 
 #include "../shell/RunningApp.h"
+#include "TerminalPicture.h"
 
+#include "Features/Session/Model/SessionViewMode.h"
 #include "Features/Sidebar/Views/SidebarCards.h"
 #include "Features/Terminal/Views/PaneLiveTerminal.h"
+#include "Features/Terminal/Views/TerminalView.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QPointer>
 
 #include <QObject>
 #include <QTemporaryDir>
@@ -50,6 +57,38 @@ protected:
             if (live->session().id == id && live->isVisible() && live->terminalView())
                 return live;
         return nullptr;
+    }
+
+    // The application on the stand-in with the shell session "logs" of group g and `others`,
+    // in terminal view, "logs" chosen in the sidebar and clicked into once its prompt shows:
+    // its terminal, holding the keyboard; null where any of that did not come.
+    TerminalView *startInShellTerminal(const QJsonArray &others = {})
+    {
+        m_running = std::make_unique<RunningApp>(m_dir->path());
+        QJsonObject logs = standinSession(QStringLiteral("logs"), QStringLiteral("idle"), QStringLiteral("g"));
+        logs.insert(QStringLiteral("agent"), QStringLiteral("shell"));
+        QJsonArray sessions {logs};
+        for (const QJsonValue &s : others)
+            sessions.append(s);
+        if (!m_running->start(sessions))
+            return nullptr;
+        sessionViewMode::write(SessionViewMode::terminal);
+        window()->resize(1400, 800);
+        window()->activateWindow();
+        if (!QTest::qWaitForWindowActive(window()) || !QTest::qWaitFor([&] { return sidebarRow(QStringLiteral("logs")); }, 10000))
+            return nullptr;
+        click(sidebarRow(QStringLiteral("logs")), QPoint(30, 12));
+        QPointer<TerminalView> view;
+        const auto prompted = [&] {
+            view = terminalOf(QStringLiteral("logs")) ? terminalOf(QStringLiteral("logs"))->terminalView() : nullptr;
+            return view && screenText(view).contains(QLatin1Char('$'));
+        };
+        if (!QTest::qWaitFor(prompted, 15000))
+            return nullptr;
+        click(view, QPoint(40, 40));
+        if (!QTest::qWaitFor([&] { return view && QApplication::focusWidget() == view; }, 5000))
+            return nullptr;
+        return view;
     }
 };
 

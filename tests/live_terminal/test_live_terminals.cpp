@@ -55,14 +55,6 @@ QString clipboardText()
     return QGuiApplication::clipboard()->text();
 }
 
-QString screenText(const TerminalView *view)
-{
-    QStringList rows;
-    for (int y = 0; y < view->rowCount(); ++y)
-        rows << view->rowText(y, true);
-    return rows.join(QLatin1Char('\n'));
-}
-
 void type(TerminalView *view, const QString &text)
 {
     QTest::keyClicks(view, text);

@@ -22,14 +22,6 @@ using namespace quorvel::test;
 
 namespace {
 
-QString screenText(const TerminalView *view)
-{
-    QStringList rows;
-    for (int y = 0; y < view->rowCount(); ++y)
-        rows << view->rowText(y, true);
-    return rows.join(QLatin1Char('\n'));
-}
-
 QString clipboardText()
 {
     return QGuiApplication::clipboard()->text();

@@ -28,14 +28,6 @@ using namespace quorvel::test;
 
 namespace {
 
-QString screenText(const TerminalView *view)
-{
-    QStringList rows;
-    for (int y = 0; y < view->rowCount(); ++y)
-        rows << view->rowText(y, true);
-    return rows.join(QLatin1Char('\n'));
-}
-
 QString describe(const QWidget *w)
 {
     if (!w)
@@ -211,22 +203,9 @@ private slots:
     // reached there as Ctrl+Shift+W. In the settings window Ctrl+W and Escape close it.
     void theCloseKeyInATerminalAndInSettings()
     {
-        m_running = std::make_unique<RunningApp>(m_dir->path());
-        QJsonObject logs = standinSession(QStringLiteral("logs"), QStringLiteral("idle"), QStringLiteral("g"));
-        logs.insert(QStringLiteral("agent"), QStringLiteral("shell"));
-        QVERIFY(m_running->start({logs, standinSession(QStringLiteral("deps"), QStringLiteral("idle"), QStringLiteral("g"))}));
-        sessionViewMode::write(SessionViewMode::terminal);
-        window()->resize(1400, 800);
-        window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window()));
-        QTRY_VERIFY_WITH_TIMEOUT(sidebarRow(QStringLiteral("logs")), 10000);
-        click(sidebarRow(QStringLiteral("logs")), QPoint(30, 12));
-        QTRY_COMPARE(m_running->state()->selection(), std::optional<QString>(QStringLiteral("logs")));
-        QTRY_VERIFY_WITH_TIMEOUT(terminalOf(QStringLiteral("logs")), 10000);
-        QPointer<TerminalView> shell = terminalOf(QStringLiteral("logs"))->terminalView();
-        QTRY_VERIFY_WITH_TIMEOUT(screenText(shell).contains(QStringLiteral("$")), 15000);
-        click(shell, QPoint(40, 40));
-        QTRY_VERIFY2(QApplication::focusWidget() == shell, qPrintable(describe(QApplication::focusWidget())));
+        QPointer<TerminalView> shell = startInShellTerminal({standinSession(QStringLiteral("deps"), QStringLiteral("idle"), QStringLiteral("g"))});
+        QVERIFY2(shell, qPrintable(describe(QApplication::focusWidget())));
+        QCOMPARE(m_running->state()->selection(), std::optional<QString>(QStringLiteral("logs")));
 
         const auto sentToShell = [this] {
             QByteArray bytes;

@@ -46,6 +46,8 @@ const Allowed kAllowed[] = {
     {"Features/Onboarding/Views/OnboardingKit.cpp", "rich-format", "setTextFormat(Qt::RichText)", "ThemedRichLabel: each use writes its markup around escaped text"},
     {"Features/Pairing/Views/PairPhoneSheet.cpp", "rich-format", "label->setTextFormat(Qt::RichText)", "a bold lead and its rest, both escaped"},
     {"Features/Terminal/Views/PaneTerminal.cpp", "open-links", "setOpenExternalLinks(true)", "the only links are those the view marks itself, http and https (LinkFinder)"},
+    {"Features/Browser/Views/WebPage.cpp", "markup", "m_page->setHtml(html, base)",
+     "the page's own call, handed on to the engine: each caller's setHtml is scanned where it is"},
     {"Features/Canvas/Views/BoardStillView.cpp", "markup", "page->setHtml(html, QUrl())",
      "a board's own page in a web view whose every request but that document is blocked; no widget guesses its format"},
 };

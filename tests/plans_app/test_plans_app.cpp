@@ -109,7 +109,6 @@ private slots:
         auto *view = new ToolboxView(AppToolboxContext::of(m_state.get()), QStringLiteral("g"), ToolPlace::main(), 0, m_host.get());
         view->setGeometry(0, 0, 1100, 700);
         m_host->show();
-        m_state->plans()->planWatchPeriod = 50;
         m_state->plans()->startPlanWatcher();
     }
     void cleanupTestCase()

@@ -67,6 +67,19 @@ private slots:
         QCOMPARE(elapsedText(seconds), text);
     }
 
+    // A running clock sleeps until its text changes: the moment given is the first at which
+    // it reads differently, never earlier and never later.
+    void elapsedTextChangesWhereItSays()
+    {
+        for (double seconds : {-5.0, 0.0, 0.4, 1.0, 42.9, 59.0, 59.99, 60.0, 61.5, 119.999, 125.0, 3599.0, 3600.0, 3659.0,
+                               3660.0, 7380.0, 172800.0}) {
+            const double at = elapsedTextChangesAt(seconds);
+            QVERIFY2(at > seconds, qPrintable(QString::number(seconds)));
+            QVERIFY2(elapsedText(at - 0.001) == elapsedText(seconds), qPrintable(QString::number(seconds)));
+            QVERIFY2(elapsedText(at) != elapsedText(seconds), qPrintable(QString::number(seconds)));
+        }
+    }
+
     void readsSteps_data()
     {
         QTest::addColumn<QByteArray>("json");

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QtTest>
 
+#include <cmath>
+
 using namespace quorvel;
 using namespace quorvel::test;
 
@@ -93,6 +95,22 @@ private slots:
         QFETCH(QString, expected);
         const QDateTime at = utc(2025, 6, 1, 9, 0, 0);
         QCOMPARE(age(at, at.addMSecs(ms)), expected);
+    }
+
+    // A waiting card shows its age anew on a 5-second schedule from the prompt's moment under
+    // a minute; after that exactly when what it shows turns, and never between.
+    void agesAreShownAgainWhenTheyTurn()
+    {
+        const QDateTime at = utc(2025, 6, 1, 9, 0, 0);
+        const auto shown = [&](double s) { return age(at, at.addMSecs(qint64(std::llround(s * 1000)))); };
+        for (double s : {-30.0, 0.0, 3.0, 4.999, 12.5, 55.0, 59.0})
+            QCOMPARE(ageShownAgainAt(s), (std::floor(std::max(s, 0.0) / 5) + 1) * 5);
+        for (double s : {60.0, 61.5, 119.0, 3599.0, 3600.0, 7199.0, 86399.0, 86400.0, 200000.0}) {
+            const double again = ageShownAgainAt(s);
+            QVERIFY2(again > s, qPrintable(QString::number(s)));
+            QVERIFY2(shown(again - 0.001) == shown(s), qPrintable(QString::number(s)));
+            QVERIFY2(shown(again) != shown(s), qPrintable(QString::number(s)));
+        }
     }
 
     void displayNames_data()

@@ -327,8 +327,9 @@ private slots:
         QString folder;
         QPointer<PublishPopover> popover = openNewCanvasPopover(&folder);
         QVERIFY(popover);
+        QTRY_VERIFY(capsule(popover, u"Publish"_s));
         QTest::mouseClick(capsule(popover, u"Publish"_s), Qt::LeftButton);
-        QVERIFY(popover->isWorking());
+        QVERIFY(popover && popover->isWorking());
         const QString said = FeatureFailure::noAnswer(publishing->mac()).sentence();
         QTRY_COMPARE_WITH_TIMEOUT(popover->problem(), std::optional<QString>(said), 10000);
         QVERIFY(!popover->isWorking());

@@ -83,6 +83,7 @@ class TestTerminalView : public QObject {
 private slots:
     void onePaintPerTick();
     void echoAfterQuietIsDrawnAtOnce();
+    void clockKeepsAFrameBetweenPictures();
     void onlyDamagedRowsPainted();
     void marksItselfATerminalPane();
     void sizeInCells();
@@ -144,6 +145,31 @@ void TestTerminalView::echoAfterQuietIsDrawnAtOnce()
     QApplication::processEvents();
     QVERIFY(counter.paints >= 1);
     QCOMPARE(view.rowText(0, true), QStringLiteral("a"));
+}
+
+// While changes stream in, the own clock leaves a whole display frame between two ticks, and
+// between a picture painted late after its tick and the next tick.
+void TestTerminalView::clockKeepsAFrameBetweenPictures()
+{
+    TimerFrameClock clock;
+    clock.setFrameRate(25); // frames of 40 ms
+    QElapsedTimer since;
+    since.start();
+    std::vector<qint64> ticks;
+    connect(&clock, &TerminalFrameClock::tick, &clock, [&] { ticks.push_back(since.nsecsElapsed()); });
+    constexpr qint64 frame = 40'000'000, slack = 1'000'000; // the clock starts its count just before it ticks
+    clock.requestFrame();
+    clock.requestFrame();
+    QTRY_COMPARE(ticks.size(), size_t(1));
+    clock.requestFrame();
+    QTRY_COMPARE(ticks.size(), size_t(2));
+    QVERIFY2(ticks[1] - ticks[0] >= frame - slack, qPrintable(QString::number(ticks[1] - ticks[0])));
+    QTest::qWait(25);
+    const qint64 painted = since.nsecsElapsed();
+    clock.painted();
+    clock.requestFrame();
+    QTRY_COMPARE(ticks.size(), size_t(3));
+    QVERIFY2(ticks[2] - painted >= frame - slack, qPrintable(QString::number(ticks[2] - painted)));
 }
 
 void TestTerminalView::onlyDamagedRowsPainted()

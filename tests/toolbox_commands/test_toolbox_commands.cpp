@@ -31,7 +31,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
-#include <QWebEngineView>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -558,7 +557,7 @@ private slots:
         };
         const auto [opened, openTime] = send(QStringLiteral("open"), {{"url", m_pages.url(QStringLiteral("/a"))}});
         QVERIFY2(opened.value("ok").toBool(), qPrintable(opened.value("message").toString()));
-        QTRY_VERIFY(QWebEngineView::forPage(state->browser()->browserPage(QStringLiteral("g1"), state->browser()->agentBrowsers().at("a").tab)));
+        QTRY_VERIFY(state->browser()->browserPage(QStringLiteral("g1"), state->browser()->agentBrowsers().at("a").tab)->view());
 
         // The script holds the page's thread for longer than the test waits.
         const auto [held, heldTime] = send(QStringLiteral("eval"), {{"script", "const end = Date.now() + 25000; while (Date.now() < end) {}"}});

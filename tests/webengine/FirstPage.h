@@ -1,15 +1,24 @@
 #pragma once
 
 // The running application with one idle session, and its first web page: what the tests of the
-// web engine's start share.
+// web engine's start share. They link nothing of the engine, as the application does not: it
+// comes with the first page, and its views are found by their class's name.
 
 #include "../shell/RunningApp.h"
 #include "App/ToolboxController.h"
 #include "tests/support/WindowManager.h"
 
-#include <QWebEngineView>
-
 namespace quorvel::test {
+
+// The engine's views (QWebEngineView) in a window.
+inline QList<QWidget *> webViews(QWidget *window)
+{
+    QList<QWidget *> views;
+    for (QWidget *w : window->findChildren<QWidget *>())
+        if (w->inherits("QWebEngineView"))
+            views << w;
+    return views;
+}
 
 // Starts it with session "a" of group "g" selected; its main window, exposed, or none.
 inline MainWindow *startWithOneSession(RunningApp &running)
@@ -24,14 +33,14 @@ inline MainWindow *startWithOneSession(RunningApp &running)
 }
 
 // Opens `url` in a browser tab of group "g" in the main toolbox; its view once it shows, or none.
-inline QWebEngineView *openFirstPage(RunningApp &running, const QUrl &url)
+inline QWidget *openFirstPage(RunningApp &running, const QUrl &url)
 {
     running.state()->toolbox()->newBrowser(QStringLiteral("g"), std::nullopt, url);
     if (!running.state()->toolbox()->isMainToolboxOpen())
         running.state()->toolbox()->toggleToolbox();
-    QWebEngineView *view = nullptr;
+    QWidget *view = nullptr;
     waitUntil([&] {
-        for (QWebEngineView *v : running.window()->findChildren<QWebEngineView *>())
+        for (QWidget *v : webViews(running.window()))
             if (v->isVisible())
                 view = v;
         return view != nullptr;

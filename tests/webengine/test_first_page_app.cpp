@@ -18,7 +18,6 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QWindow>
-#include <QWebEngineView>
 #include <QtTest>
 
 using namespace quorvel;
@@ -54,7 +53,7 @@ private slots:
         }));
 
         // The first page: a browser tab in the group's toolbox.
-        QWebEngineView *view = openFirstPage(running, QUrl(QStringLiteral("about:blank")));
+        QWidget *view = openFirstPage(running, QUrl(QStringLiteral("about:blank")));
         QVERIFY(view);
         QTest::qWait(1000);
         QCOMPARE(quint32(window->winId()), id);
@@ -78,7 +77,7 @@ private slots:
         QVERIFY(window->findChildren<QQuickWidget *>().isEmpty());
         QCOMPARE(window->windowHandle()->surfaceType(), QSurface::RasterSurface);
 
-        QWebEngineView *view = openFirstPage(running, QUrl(pages.url(QStringLiteral("/green"))));
+        QWidget *view = openFirstPage(running, QUrl(pages.url(QStringLiteral("/green"))));
         QVERIFY(view);
         QCOMPARE(QQuickWindow::sceneGraphBackend(), QStringLiteral("software"));
         // The page's colour in the middle of the tab, as the X server shows the window.

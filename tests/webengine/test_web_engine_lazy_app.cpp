@@ -1,5 +1,7 @@
-// The web engine waits for the first page: the running application against the stand-in starts
-// no engine process of its own until a browser tab is opened, and then the tab's page is drawn.
+// The web engine waits for the first page: the running application against the stand-in, linked
+// as the application is (nothing of the engine), has neither mapped the engine's libraries nor
+// started an engine process of its own until a browser tab is opened; then the engine's part is
+// opened and the tab's page is drawn.
 
 #include "FirstPage.h"
 #include "tests/browser/PageServer.h"
@@ -13,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QWebEngineView>
 #include <QtTest>
 
 using namespace quorvel;
@@ -43,6 +44,23 @@ int engineChildren()
     return found;
 }
 
+// The engine's libraries and its part that this process has mapped, by file name.
+QStringList mappedEngine()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(no /proc/self/maps)")};
+    QStringList found;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QString file = QString::fromLocal8Bit(line.mid(line.lastIndexOf('/') + 1));
+        for (const char *name : {"libQt6WebEngineCore.so", "libQt6WebEngineWidgets.so", "libQt6WebChannel.so", "libQt6Quick.so",
+                                 "libquorvel-web-engine.so"})
+            if (file.startsWith(QLatin1String(name)) && !found.contains(file))
+                found << file;
+    }
+    return found;
+}
+
 } // namespace
 
 class TestWebEngineLazyApp : public QObject {
@@ -51,7 +69,7 @@ class TestWebEngineLazyApp : public QObject {
     QTemporaryDir m_dir;
 
 private slots:
-    void theEngineStartsWithTheFirstTab()
+    void theEngineComesWithTheFirstTab()
     {
         if (webEngine::problem())
             QSKIP(qPrintable(*webEngine::problem()));
@@ -60,13 +78,17 @@ private slots:
         RunningApp running(m_dir.path());
         MainWindow *window = startWithOneSession(running);
         QVERIFY(window);
-        // Up, showing its session, and settled: still no engine process.
+        // Up, showing its session, and settled: the engine is neither mapped nor running.
         QTest::qWait(1500);
+        QCOMPARE(mappedEngine(), QStringList());
         QCOMPARE(engineChildren(), 0);
-        QVERIFY(window->findChildren<QWebEngineView *>().isEmpty());
+        QVERIFY(webViews(window).isEmpty());
+        QVERIFY(!webEngine::isOpen());
 
-        QWebEngineView *view = openFirstPage(running, QUrl(pages.url(QStringLiteral("/green"))));
+        QWidget *view = openFirstPage(running, QUrl(pages.url(QStringLiteral("/green"))));
         QVERIFY(view);
+        QVERIFY(webEngine::isOpen());
+        QVERIFY(mappedEngine().filter(QStringLiteral("libQt6WebEngineCore.so")).size() == 1);
         QTRY_VERIFY_WITH_TIMEOUT(engineChildren() > 0, 20000);
         // The page's own colour, in the middle of what the tab shows.
         const QColor green(0x10, 0xb0, 0x60);

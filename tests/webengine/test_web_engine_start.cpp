@@ -2,7 +2,8 @@
 // as main() does, without QTWEBENGINE_DISABLE_SANDBOX: as root a browser tab opened by its key
 // shows a live page, the engine's helpers run with --no-sandbox and the log says so once; any
 // other user keeps the sandbox and the log stays quiet; an engine whose helper program is
-// missing, or cannot run, leaves its reason in the pane and the rest of the application going.
+// missing, or cannot run, or whose part does not open, leaves its reason in the pane and the
+// rest of the application going.
 
 #include "../shell/RunningApp.h"
 
@@ -89,6 +90,7 @@ int runChild(int argc, char **argv, const QString &mode)
     // As main() begins.
     Canvas::registerScheme();
     webEngine::prepareProcess();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     ui::loadFonts();
@@ -325,6 +327,25 @@ private slots:
                                                    "(/nonexistent/QtWebEngineProcess). Install it (Debian: libqt6webenginecore6-bin) "
                                                    "and open Quorvel again.")),
                  qPrintable(report(run)));
+        QVERIFY(run.lines.contains(QStringLiteral("selected: b")));
+    }
+
+    // A file in the part's place that is no library of the engine's (found first through
+    // LD_LIBRARY_PATH): the first page says so, and nothing else is held up.
+    void aPartThatDoesNotOpenLeavesAMessage()
+    {
+        QTemporaryDir dir;
+        QFile part(dir.filePath(QString::fromLatin1(webEngine::partName())));
+        QVERIFY(part.open(QIODevice::WriteOnly));
+        part.write("not a library\n");
+        part.close();
+        const Run run = child(QStringLiteral("missing"), {{"LD_LIBRARY_PATH", dir.path()}});
+        QVERIFY2(run.code == 0, qPrintable(report(run)));
+        bool said = false;
+        for (const QString &line : run.lines)
+            said = said || (line.startsWith(QLatin1String("message: Web pages cannot be shown: the web engine of this installation did not open ("))
+                            && line.endsWith(QLatin1String("). Install Quorvel again.")));
+        QVERIFY2(said, qPrintable(report(run)));
         QVERIFY(run.lines.contains(QStringLiteral("selected: b")));
     }
 

@@ -52,22 +52,18 @@ QString word(const Status &st, const QDateTime &at)
         return s.statusLabel(st.isMac);
     }
     QString w;
-    bool timed = false;
     switch (st.now) {
     case Now::working:
         w = turnKind::workingWord(st.turn);
-        timed = true;
         break;
     case Now::asking:
         w = QStringLiteral("Needs you");
         break;
     case Now::finished:
         w = turnKind::finishedWord(st.turn);
-        timed = true;
         break;
     case Now::error:
         w = QStringLiteral("Error");
-        timed = true;
         break;
     case Now::stopped:
         w = QStringLiteral("Stopped");
@@ -76,9 +72,17 @@ QString word(const Status &st, const QDateTime &at)
         w = QStringLiteral("Background");
         break;
     }
-    if (timed)
+    if (countsFrom(st))
         w += QStringLiteral(" \u00B7 ") + elapsedText(ActivityTimeline::runningSeconds(st.since, at));
     return w;
+}
+
+std::optional<QDateTime> countsFrom(const Status &st)
+{
+    if (st.kind != Status::Case::now)
+        return std::nullopt;
+    const bool timed = st.now == Now::working || st.now == Now::finished || st.now == Now::error;
+    return timed ? std::optional(st.since) : std::nullopt;
 }
 
 Tint tint(const Status &st, bool planning)

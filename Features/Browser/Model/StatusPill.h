@@ -49,6 +49,8 @@ enum class Tint { gold, blue, green, red, inkMuted, inkFaint };
 Status status(const Input &input);
 bool rests(const Status &status);
 QString word(const Status &status, const QDateTime &at);
+// The moment the word's running time counts from; none when it shows none.
+std::optional<QDateTime> countsFrom(const Status &status);
 Tint tint(const Status &status, bool planning);
 // Planning colours the pill gold: a working session without background work on a plan.
 bool planningFlag(const Session &session);

@@ -22,12 +22,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUuid>
-#include <QWebEngineDownloadRequest>
-#include <QWebEngineNewWindowRequest>
-#include <QWebEngineProfile>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -37,36 +32,6 @@ QString browserScript(const QString &name)
 {
     QFile file(QStringLiteral(":/Browser/") + name);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-namespace {
-
-// Off the record (no storage name): cookies and caches stay in memory. Nothing is downloaded.
-QWebEngineProfile *offTheRecordProfile()
-{
-    auto *profile = new QWebEngineProfile(QCoreApplication::instance());
-    QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, [](QWebEngineDownloadRequest *download) {
-        download->cancel();
-    });
-    return profile;
-}
-
-} // namespace
-
-QWebEngineProfile *BrowserPage::sharedProfile()
-{
-    static QPointer<QWebEngineProfile> profile;
-    if (!profile)
-        profile = offTheRecordProfile();
-    return profile;
-}
-
-QWebEngineProfile *BrowserPage::agentProfile()
-{
-    static QPointer<QWebEngineProfile> profile;
-    if (!profile)
-        profile = offTheRecordProfile();
-    return profile;
 }
 
 bool BrowserPage::isPageScheme(const QString &scheme)
@@ -83,17 +48,18 @@ std::optional<QString> BrowserPage::programFor(const QString &scheme)
     return schemeHandler::programFor(scheme);
 }
 
-bool BrowserPage::isRefused(Feature feature)
+bool BrowserPage::isRefused(web::Feature feature)
 {
     switch (feature) {
-    case MediaAudioCapture:
-    case MediaVideoCapture:
-    case MediaAudioVideoCapture:
-    case Geolocation:
-    case Notifications:
-    case DesktopVideoCapture:
-    case DesktopAudioVideoCapture:
-    case MouseLock:
+    case web::Feature::camera:
+    case web::Feature::microphone:
+    case web::Feature::cameraAndMicrophone:
+    case web::Feature::location:
+    case web::Feature::notifications:
+    case web::Feature::screen:
+    case web::Feature::screenAndAudio:
+    case web::Feature::mouseLock:
+    case web::Feature::other:
         return true;
     }
     return true;
@@ -101,27 +67,13 @@ bool BrowserPage::isRefused(Feature feature)
 
 BrowserPage::BrowserPage(QObject *parent) : BrowserPage(sharedProfile(), parent) {}
 
-BrowserPage::BrowserPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent)
+BrowserPage::BrowserPage(web::Profile profile, QObject *parent) : WebPage(web::PageSetup {profile, {}, nullptr, {}}, parent), m_profile(profile)
 {
     installScripts();
-    settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
-    connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl &origin, Feature feature) {
-        if (isRefused(feature))
-            setFeaturePermission(origin, feature, PermissionDeniedByUser);
-    });
-    connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
-        const QUrl url = request.requestedUrl();
+    connect(this, &WebPage::newWindowRequested, this, [this](const QUrl &url) {
         const QString scheme = url.scheme().toLower();
         if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")))
             emit newWindowAsked(url);
-    });
-    connect(this, &QWebEnginePage::loadStarted, this, [this] {
-        if (!std::exchange(m_loading, true))
-            Q_EMIT loadingChanged();
-    });
-    connect(this, &QWebEnginePage::loadFinished, this, [this] {
-        if (std::exchange(m_loading, false))
-            Q_EMIT loadingChanged();
     });
 }
 
@@ -129,40 +81,26 @@ BrowserPage::~BrowserPage() = default;
 
 void BrowserPage::installScripts()
 {
-    QWebEngineScript open;
-    open.setName(QStringLiteral("quorvel-window-open"));
-    open.setSourceCode(browserScript(QStringLiteral("window-open.js")));
-    open.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    open.setWorldId(QWebEngineScript::MainWorld);
-    open.setRunsOnSubFrames(true);
-    scripts().insert(open);
+    putScript({QStringLiteral("quorvel-window-open"), browserScript(QStringLiteral("window-open.js")), web::mainWorld, true});
     setScheme(m_scheme);
 }
 
 void BrowserPage::setScheme(const QString &scheme)
 {
     m_scheme = scheme;
-    for (const QWebEngineScript &old : scripts().find(QStringLiteral("quorvel-scheme")))
-        scripts().remove(old);
-    QWebEngineScript s;
-    s.setName(QStringLiteral("quorvel-scheme"));
-    s.setSourceCode(browserScript(QStringLiteral("scheme.js")).replace(QStringLiteral("%SCHEME%"), scheme));
-    s.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    s.setWorldId(QWebEngineScript::MainWorld);
-    s.setRunsOnSubFrames(true);
-    scripts().insert(s);
+    putScript({QStringLiteral("quorvel-scheme"), browserScript(QStringLiteral("scheme.js")).replace(QStringLiteral("%SCHEME%"), scheme),
+               web::mainWorld, true});
     // The document already shown follows at once.
-    runJavaScript(QStringLiteral("window.__quorvelSetScheme && window.__quorvelSetScheme('%1');").arg(scheme),
-                  QWebEngineScript::MainWorld);
+    runJavaScript(QStringLiteral("window.__quorvelSetScheme && window.__quorvelSetScheme('%1');").arg(scheme), web::mainWorld);
 }
 
-bool BrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
+bool BrowserPage::acceptNavigation(const QUrl &url, web::Navigation type, bool)
 {
     if (isPageScheme(url.scheme()))
-        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+        return true;
     // Any other scheme would start the program that handles it. Only a link the person
     // clicked may, and only once they confirm; redirects, forms and scripts get nothing.
-    if (type == NavigationTypeLinkClicked)
+    if (type == web::Navigation::linkClicked)
         offerProgram(url);
     return false;
 }
@@ -187,10 +125,10 @@ void BrowserPage::askToOpen(const QUrl &url, const QString &scheme, const QStrin
     if (m_offering)
         return;
     const std::optional<QString> program = programName;
-    QWebEngineView *view = QWebEngineView::forPage(this);
+    QWidget *shown = view();
     auto *box = ui::plainMessageBox(QMessageBox::Question, QStringLiteral("Open %1?").arg(*program),
                                 QStringLiteral("This page wants to open a \u201c%1:\u201d link in %2.").arg(scheme, *program),
-                                QMessageBox::NoButton, view ? view->window() : nullptr);
+                                QMessageBox::NoButton, shown ? shown->window() : nullptr);
     box->setObjectName(QStringLiteral("browserProgramQuestion"));
     ui::setPlainInformativeText(box, firstCharacters(url.toDisplayString(), 300));
     box->addButton(QStringLiteral("Open %1").arg(*program), QMessageBox::AcceptRole);
@@ -202,24 +140,6 @@ void BrowserPage::askToOpen(const QUrl &url, const QString &scheme, const QStrin
             QDesktopServices::openUrl(url);
     });
     box->open();
-}
-
-QCoro::Task<QVariant> BrowserPage::evaluate(QString script, quint32 world)
-{
-    OneShot<QVariant> shot;
-    QFuture<QVariant> future = shot.future();
-    runJavaScript(script, world, [shot](const QVariant &value) { shot.resume(value); });
-    co_return co_await awaitValue(future, QVariant());
-}
-
-QCoro::Task<std::optional<QVariant>> BrowserPage::evaluateWithin(QString script, quint32 world, std::chrono::milliseconds deadline)
-{
-    OneShot<std::optional<QVariant>> shot;
-    QFuture<std::optional<QVariant>> future = shot.future();
-    runJavaScript(script, world, [shot](const QVariant &value) { shot.resume(value); });
-    // A page whose scripts never give the thread back never calls back.
-    QTimer::singleShot(std::max(deadline, std::chrono::milliseconds(1)), this, [shot] { shot.resume(std::nullopt); });
-    co_return co_await awaitValue(future, std::optional<QVariant>(QVariant()));
 }
 
 QCoro::Task<BrowserPage::Outcome> BrowserPage::runScript(QString body, quint32 world, std::chrono::milliseconds deadline,
@@ -287,16 +207,6 @@ QCoro::Task<BrowserPage::Outcome> BrowserPage::runScript(QString body, quint32 w
         if (left() <= std::chrono::milliseconds(0))
             co_return giveUp();
     }
-}
-
-void BrowserPage::dispose(QWebEnginePage *page)
-{
-    if (!page)
-        return;
-    // A view must never show a page that is being deleted: it lets go of it first.
-    if (QWebEngineView *view = QWebEngineView::forPage(page))
-        delete view;
-    page->deleteLater();
 }
 
 } // namespace quorvel

@@ -13,43 +13,42 @@
 // (`runScript`), because runJavaScript does not wait for a promise. No web channel and no
 // application object is ever put in the page's own world.
 
+#include "Features/Browser/Views/WebPage.h"
+
 #include <QCoroTask>
 #include <QJsonValue>
 #include <QPointer>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
 
 #include <chrono>
 #include <functional>
 #include <optional>
 
 class QMessageBox;
-class QWebEngineProfile;
 
 namespace quorvel {
 
-class BrowserPage : public QWebEnginePage {
+class BrowserPage : public WebPage {
     Q_OBJECT
-    Q_PROPERTY(bool isLoading READ isLoading NOTIFY loadingChanged)
 
 public:
     // The profile of the person's tabs, off the record: nothing of the browser tabs is downloaded.
-    static QWebEngineProfile *sharedProfile();
+    static constexpr web::Profile sharedProfile() { return web::Profile::tabs; }
     // The profile of the tabs agents drive: another one, off the record too.
-    static QWebEngineProfile *agentProfile();
+    static constexpr web::Profile agentProfile() { return web::Profile::agents; }
     // Whether a tab loads addresses of this scheme itself.
     static bool isPageScheme(const QString &scheme);
     // The name of the program that opens links of this scheme here, none without one. It
     // waits for a program of the desktop's: call it off the main thread.
     static std::optional<QString> programFor(const QString &scheme);
     // What a page may ask for and is refused.
-    static bool isRefused(Feature feature);
+    static bool isRefused(web::Feature feature);
 
     explicit BrowserPage(QObject *parent = nullptr);
-    BrowserPage(QWebEngineProfile *profile, QObject *parent);
+    BrowserPage(web::Profile profile, QObject *parent);
     ~BrowserPage() override;
 
-    bool isLoading() const { return m_loading; }
+    web::Profile profile() const { return m_profile; }
+
     // "dark", "light" or "" (the application's appearance).
     void setScheme(const QString &scheme);
     const QString &scheme() const { return m_scheme; }
@@ -66,31 +65,23 @@ public:
     // all. Polls every `poll`.
     QCoro::Task<Outcome> runScript(QString body, quint32 world, std::chrono::milliseconds deadline,
                                    QString timeoutMessage, std::chrono::milliseconds poll = std::chrono::milliseconds(25));
-    // runJavaScript awaited; an invalid value when the page goes first.
-    QCoro::Task<QVariant> evaluate(QString script, quint32 world);
-    // The same with a deadline: none when the page has not answered in time (its scripts hold
-    // it), an invalid value when it went first.
-    QCoro::Task<std::optional<QVariant>> evaluateWithin(QString script, quint32 world, std::chrono::milliseconds deadline);
-
-    // Deletes the page once no view shows it.
-    static void dispose(QWebEnginePage *page);
 
 signals:
     // A new-window request whose scheme is http or https.
     void newWindowAsked(const QUrl &url);
-    void loadingChanged();
 
 protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+    bool acceptNavigation(const QUrl &url, web::Navigation type, bool isMainFrame) override;
+    bool refuses(web::Feature feature) override { return isRefused(feature); }
 
 private:
     void installScripts();
     void offerProgram(const QUrl &url);
     void askToOpen(const QUrl &url, const QString &scheme, const QString &program);
     QPointer<QMessageBox> m_offering;
+    web::Profile m_profile;
     bool m_lookingUp = false;
     QString m_scheme;
-    bool m_loading = false;
 };
 
 // The text of a resource file of the browser's scripts.

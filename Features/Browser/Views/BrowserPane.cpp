@@ -25,8 +25,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
-#include <QWebEngineHistory>
-#include <QWebEngineView>
 
 namespace quorvel {
 
@@ -97,17 +95,17 @@ BrowserNavButtons::BrowserNavButtons(BrowserContext *context, BrowserPage *page,
     row->addWidget(m_back);
     row->addWidget(m_forward);
     connect(m_back, &QAbstractButton::clicked, this, [this] {
-        if (m_page && m_page->history()->canGoBack())
-            m_page->history()->back();
+        if (m_page && m_page->canGoBack())
+            m_page->back();
     });
     connect(m_forward, &QAbstractButton::clicked, this, [this] {
-        if (m_page && m_page->history()->canGoForward())
-            m_page->history()->forward();
+        if (m_page && m_page->canGoForward())
+            m_page->forward();
     });
     if (page) {
-        connect(page, &QWebEnginePage::urlChanged, this, &BrowserNavButtons::refresh);
-        connect(page, &QWebEnginePage::loadFinished, this, &BrowserNavButtons::refresh);
-        connect(page, &QWebEnginePage::titleChanged, this, &BrowserNavButtons::refresh);
+        connect(page, &WebPage::urlChanged, this, &BrowserNavButtons::refresh);
+        connect(page, &WebPage::loadFinished, this, &BrowserNavButtons::refresh);
+        connect(page, &WebPage::titleChanged, this, &BrowserNavButtons::refresh);
     }
     connect(context, &BrowserContext::changed, this, &BrowserNavButtons::refresh);
     ui::tagComponent(this, QStringLiteral("BrowserNavButtons"));
@@ -116,8 +114,8 @@ BrowserNavButtons::BrowserNavButtons(BrowserContext *context, BrowserPage *page,
 
 void BrowserNavButtons::refresh()
 {
-    const bool back = m_page && m_page->history()->canGoBack();
-    const bool forward = m_page && m_page->history()->canGoForward();
+    const bool back = m_page && m_page->canGoBack();
+    const bool forward = m_page && m_page->canGoForward();
     m_back->setEnabled(back);
     m_forward->setEnabled(forward);
     m_back->setToolTip(ui::plainTip(QStringLiteral("Go back") + (m_context ? m_context->menuHint(QStringLiteral("browser.back")) : QString())));
@@ -139,7 +137,7 @@ AddressGlobe::AddressGlobe(BrowserContext *context, BrowserPage *page, QString g
         update();
     };
     if (page)
-        connect(page, &QWebEnginePage::urlChanged, this, tip);
+        connect(page, &WebPage::urlChanged, this, tip);
     tip();
 }
 
@@ -352,16 +350,16 @@ BrowserAddressBar::BrowserAddressBar(BrowserContext *context, BrowserPage *page,
         if (!m_page)
             return;
         if (m_page->isLoading())
-            m_page->triggerAction(QWebEnginePage::Stop);
+            m_page->stop();
         else
-            m_page->triggerAction(QWebEnginePage::Reload);
+            m_page->reload();
     });
     connect(m_field, &QLineEdit::textChanged, this, [this] {
         if (!m_settingText)
             textEdited();
     });
     if (page) {
-        connect(page, &QWebEnginePage::urlChanged, this, &BrowserAddressBar::pageAddressChanged);
+        connect(page, &WebPage::urlChanged, this, &BrowserAddressBar::pageAddressChanged);
         connect(page, &BrowserPage::loadingChanged, this, &BrowserAddressBar::pageAddressChanged);
     }
     connect(context, &BrowserContext::addressBarRequestChanged, this, &BrowserAddressBar::takeFocusRequest);
@@ -663,7 +661,7 @@ ToolControls::ToolControls(BrowserContext *context, BrowserPage *page, QString g
     connect(context, &BrowserContext::changed, this, &ToolControls::refresh);
     connect(context, &BrowserContext::historyChanged, this, &ToolControls::refresh);
     if (page)
-        connect(page, &QWebEnginePage::urlChanged, this, &ToolControls::refresh);
+        connect(page, &WebPage::urlChanged, this, &ToolControls::refresh);
     ui::tagComponent(this, QStringLiteral("ToolControls"));
     refresh();
 }
@@ -762,13 +760,13 @@ BrowserPane::BrowserPane(BrowserContext *context, QString group, ToolTab tab, QW
     row->addWidget(m_bar, 1);
     row->addWidget(m_controls);
     if (m_page) {
-        connect(m_page, &QWebEnginePage::urlChanged, this, &BrowserPane::addressChanged);
-        connect(m_page, &QWebEnginePage::titleChanged, this, [this](const QString &title) {
+        connect(m_page, &WebPage::urlChanged, this, &BrowserPane::addressChanged);
+        connect(m_page, &WebPage::titleChanged, this, [this](const QString &title) {
             if (m_context && m_page && !m_page->url().isEmpty())
                 m_context->history()->setTitle(title, m_page->url());
         });
         connect(m_page, &BrowserPage::loadingChanged, this, &BrowserPane::refresh);
-        connect(m_page, &QWebEnginePage::renderProcessTerminated, this, &BrowserPane::refresh, Qt::QueuedConnection);
+        connect(m_page, &WebPage::processEnded, this, &BrowserPane::refresh, Qt::QueuedConnection);
     }
     connect(context, &BrowserContext::changed, this, &BrowserPane::refresh);
     qApp->installEventFilter(this);
@@ -841,7 +839,7 @@ void BrowserPane::runDesignPick()
     m_designKey = key;
     // Design mode ended elsewhere: the running pick settles with nothing.
     if (!on && wasPicking)
-        m_page->runJavaScript(QStringLiteral("window.__quorvelInspect && window.__quorvelInspect.cancel()"), QWebEngineScript::ApplicationWorld);
+        m_page->runJavaScript(QStringLiteral("window.__quorvelInspect && window.__quorvelInspect.cancel()"), web::applicationWorld);
     if (on && !m_page->url().isEmpty() && !m_page->isLoading())
         m_context->pickDesignElement(m_page, m_group);
 }

@@ -2,6 +2,7 @@
 
 #include "Features/Browser/Views/BrowserContext.h"
 #include "Features/Browser/Views/WebEngineStart.h"
+#include "Features/Browser/Views/WebPage.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 
@@ -9,8 +10,6 @@
 #include <QAccessibleWidget>
 #include <QPainter>
 #include <QTimer>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 namespace quorvel {
 
@@ -41,24 +40,23 @@ void readWebViewsPlainly()
 
 } // namespace
 
-OnePlaceWebView::OnePlaceWebView(BrowserContext *context, QWebEnginePage *page, QWidget *parent)
+OnePlaceWebView::OnePlaceWebView(BrowserContext *context, WebPage *page, QWidget *parent)
     : QWidget(parent), m_context(context), m_page(page)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (m_context && m_page)
         m_lastEntry = m_context->pageHost(hostKey(m_page));
-    m_message = m_page ? webEngine::stopped(m_page) : webEngine::problem().value_or(QString());
+    m_message = m_page && m_page->isMade() ? m_page->stopped() : webEngine::problem().value_or(QString());
     if (m_page) {
-        // After the page's own tracking (webEngine::track), which was connected first.
         const auto follow = [this] {
-            const QString message = webEngine::stopped(m_page);
+            const QString message = m_page ? m_page->stopped() : QString();
             if (message == m_message)
                 return;
             m_message = message;
             sync();
         };
-        connect(m_page, &QWebEnginePage::renderProcessTerminated, this, follow);
-        connect(m_page, &QWebEnginePage::loadStarted, this, follow);
+        connect(m_page, &WebPage::processEnded, this, follow);
+        connect(m_page, &WebPage::processStarted, this, follow);
     }
     connect(context, &BrowserContext::pageHostsChanged, this, [this] {
         if (!m_context || !m_page)
@@ -79,7 +77,7 @@ OnePlaceWebView::~OnePlaceWebView()
     release();
 }
 
-QString OnePlaceWebView::hostKey(const QWebEnginePage *page)
+QString OnePlaceWebView::hostKey(const WebPage *page)
 {
     return QStringLiteral("page:") + QString::number(quintptr(page), 16);
 }
@@ -153,12 +151,13 @@ void OnePlaceWebView::sync()
     // again: the reason stands in its place.
     if (holds() && (m_view || m_message.isEmpty())) {
         if (!m_view) {
-            m_view = new QWebEngineView(this);
+            m_view = m_page->makeView(this);
             readWebViewsPlainly();
-            m_view->setPage(m_page);
-            m_view->setGeometry(rect());
+            if (m_view)
+                m_view->setGeometry(rect());
         }
-        m_view->setVisible(m_message.isEmpty());
+        if (m_view)
+            m_view->setVisible(m_message.isEmpty());
     } else {
         dropView();
     }

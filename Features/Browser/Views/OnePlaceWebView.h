@@ -5,36 +5,34 @@
 // page when it appears and whenever the page's entry changes while it is shown; 80 ms after
 // it disappears (hidden or gone) it gives the page up, and a waiting view then claims it.
 // Where no page can be drawn (the web engine cannot start: no page was made; or the page's
-// process ended) the view says why in its place, until the page loads again.
+// process ended) the view says why in its place, until a process of the page's runs again.
 
 #include <QPointer>
-#include <QWebEngineView>
 #include <QUuid>
 #include <QWidget>
 
 #include <chrono>
 
-class QWebEnginePage;
-
 namespace quorvel {
 
 class BrowserContext;
+class WebPage;
 
 class OnePlaceWebView : public QWidget {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds handOver {80};
 
-    OnePlaceWebView(BrowserContext *context, QWebEnginePage *page, QWidget *parent = nullptr);
+    OnePlaceWebView(BrowserContext *context, WebPage *page, QWidget *parent = nullptr);
     ~OnePlaceWebView() override;
 
     // The key of a page in the table: its identity, not its address.
-    static QString hostKey(const QWebEnginePage *page);
+    static QString hostKey(const WebPage *page);
 
     const QUuid &id() const { return m_id; }
     bool holds() const;
-    // The web view while this view holds the page.
-    QWebEngineView *webView() const { return m_view; }
+    // The web view (the engine's) while this view holds the page.
+    QWidget *webView() const { return m_view; }
     // Why no page is drawn here; empty while the page can be.
     const QString &message() const { return m_message; }
 
@@ -51,8 +49,8 @@ private:
     void dropView();
 
     QPointer<BrowserContext> m_context;
-    QPointer<QWebEnginePage> m_page;
-    QPointer<QWebEngineView> m_view;
+    QPointer<WebPage> m_page;
+    QPointer<QWidget> m_view;
     QUuid m_id = QUuid::createUuid();
     std::optional<QUuid> m_lastEntry;
     QString m_message;

@@ -43,6 +43,7 @@ StatusPill::StatusPill(statusPill::Status status, bool planning, const QString &
     connect(m_clock, &FeedClock::ticked, this, [this] { refreshWord(); });
     rebuildGlyph();
     refreshWord();
+    m_clock->countFrom(statusPill::countsFrom(m_status));
 }
 
 void StatusPill::setStatus(const statusPill::Status &status, bool planning)
@@ -53,6 +54,7 @@ void StatusPill::setStatus(const statusPill::Status &status, bool planning)
     m_planning = planning;
     rebuildGlyph();
     refreshWord();
+    m_clock->countFrom(statusPill::countsFrom(m_status));
     update();
 }
 

@@ -6,12 +6,10 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QQuickWidget>
-#include <QQuickWindow>
-#include <QSGRendererInterface>
-#include <QWebEnginePage>
+#include <QOpenGLWidget>
 #include <QtGlobal>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 namespace quorvel::webEngine {
@@ -57,7 +55,9 @@ QString helperProgram()
     return {};
 }
 
-const std::optional<QString> &problem()
+namespace {
+
+const std::optional<QString> &helperProblem()
 {
     static const std::optional<QString> found = []() -> std::optional<QString> {
         if (!helperProgram().isEmpty())
@@ -73,25 +73,87 @@ const std::optional<QString> &problem()
     return found;
 }
 
-namespace {
-constexpr const char *stoppedProperty = "quorvelWebEngineStopped";
+// The part, once it was asked for: open, or why it could not be.
+struct Part {
+    bool tried = false;
+    web::Engine *engine = nullptr;
+    std::optional<QString> problem;
+    QList<QByteArray> schemes;
+};
+
+Part &part()
+{
+    static Part p;
+    return p;
 }
 
-void track(QWebEnginePage *page)
+// Opens the part through the application's run path (the build tree's lib folder, or the
+// installed library folder beside the program), from this program's own code, so that its run
+// path is the one searched.
+web::Engine *openPart(QString *why)
 {
-    QObject::connect(page, &QWebEnginePage::renderProcessTerminated, page,
-                     [page](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
-        if (status == QWebEnginePage::NormalTerminationStatus)
-            return;
-        page->setProperty(stoppedProperty, QStringLiteral("The web engine stopped before it could show this page (exit code %1). "
-                                                          "Reload the page to try again.").arg(code));
-    });
-    QObject::connect(page, &QWebEnginePage::loadStarted, page, [page] { page->setProperty(stoppedProperty, QVariant()); });
+    void *handle = ::dlopen(partName(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char *error = ::dlerror();
+        *why = error ? QString::fromLocal8Bit(error) : QStringLiteral("not found");
+        return nullptr;
+    }
+    const auto entry = reinterpret_cast<web::Entry>(::dlsym(handle, web::entryName));
+    if (!entry) {
+        *why = QStringLiteral("it has no entry");
+        return nullptr;
+    }
+    web::Start start;
+    start.softwareGraphics = softwareGraphics();
+    start.schemes = part().schemes;
+    web::Engine *engine = entry(&start);
+    if (!engine)
+        *why = QStringLiteral("it belongs to another build");
+    // Never closed: its pages, profiles and the engine live until the process ends.
+    return engine;
 }
 
-QString stopped(const QWebEnginePage *page)
+} // namespace
+
+std::optional<QString> problem()
 {
-    return page ? page->property(stoppedProperty).toString() : QString();
+    if (helperProblem())
+        return helperProblem();
+    return part().problem;
+}
+
+const char *partName()
+{
+    return "libquorvel-web-engine.so";
+}
+
+void declareScheme(const QByteArray &name)
+{
+    if (!part().schemes.contains(name))
+        part().schemes.append(name);
+    if (part().tried)
+        qWarning("The scheme %s was declared after the web engine started: its pages cannot load.", name.constData());
+}
+
+web::Engine *engine()
+{
+    Part &p = part();
+    if (p.tried || helperProblem())
+        return p.engine;
+    p.tried = true;
+    QString why;
+    p.engine = openPart(&why);
+    if (!p.engine) {
+        qWarning("The web engine cannot start: its part %s did not open: %s", partName(), qPrintable(why));
+        p.problem = QStringLiteral("Web pages cannot be shown: the web engine of this installation did not open (")
+            + why + QStringLiteral("). Install Quorvel again.");
+    }
+    return p.engine;
+}
+
+bool isOpen()
+{
+    return part().engine != nullptr;
 }
 
 namespace {
@@ -108,8 +170,9 @@ bool softwareRenderer(const QString &renderer)
 
 bool openGlInSoftware()
 {
+    // Qt Quick's own choice, as it reads it (the part has not set one yet).
     const QByteArray quick = qgetenv("QT_QUICK_BACKEND");
-    if (quick == "software" || quick == "sw" || QQuickWindow::sceneGraphBackend() == QLatin1String("software"))
+    if (quick == "software" || quick == "sw" || qgetenv("QMLSCENE_DEVICE") == "softwarecontext")
         return true;
     if (const QByteArray forced = qgetenv("LIBGL_ALWAYS_SOFTWARE"); !forced.isEmpty() && forced != "0"
         && forced.toLower() != "false")
@@ -137,13 +200,7 @@ bool openGlInSoftware()
 
 bool softwareGraphics()
 {
-    static const bool software = [] {
-        const bool found = openGlInSoftware();
-        // Before any quick widget or page exists: the scene graph keeps the first it is given.
-        if (found)
-            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        return found;
-    }();
+    static const bool software = openGlInSoftware();
     return software;
 }
 
@@ -156,9 +213,10 @@ void prepareWindow(QWidget *window)
     // software leaves the window's surface as it is, so the first page does not re-make it.
     if (softwareGraphics())
         return;
-    // A page is drawn through a quick widget; one of its own, never shown, tells Qt from the
-    // start that the window's surface is to be one that such widgets can draw through.
-    auto *surface = new QQuickWidget(window);
+    // A page is drawn through a quick widget, whose window is flushed through OpenGL. An OpenGL
+    // widget of its own, never shown, asks Qt for that same surface from the start, without
+    // Qt Quick or the engine being loaded for it.
+    auto *surface = new QOpenGLWidget(window);
     surface->setObjectName(QStringLiteral("WebSurface"));
     surface->setAttribute(Qt::WA_TransparentForMouseEvents);
     surface->setFocusPolicy(Qt::NoFocus);

@@ -70,10 +70,16 @@ QDateTime newestBoardDate(const QString &folder)
 
 std::map<QString, QString> designedCanvases(const std::vector<Check> &checks)
 {
+    return scan(checks).drawn;
+}
+
+Scan scan(const std::vector<Check> &checks)
+{
     std::map<QString, QDateTime> dates;
-    std::map<QString, QString> out;
+    Scan out;
     for (const Check &check : checks) {
         const QString groupFolder = check.base + QLatin1Char('/') + Canvas::groupFolderName(check.group);
+        out.folders << groupFolder;
         QStringList candidates = check.knownIds;
         candidates << Canvas::canvasIds(groupFolder) << Canvas::sharedId;
         std::sort(candidates.begin(), candidates.end());
@@ -86,16 +92,19 @@ std::map<QString, QString> designedCanvases(const std::vector<Check> &checks)
             if (!folder)
                 continue;
             auto it = dates.find(*folder);
-            if (it == dates.end())
+            if (it == dates.end()) {
                 it = dates.emplace(*folder, newestBoardDate(*folder)).first;
+                out.folders << *folder;
+            }
             if (it->second >= check.since && it->second > bestDate) {
                 best = id;
                 bestDate = it->second;
             }
         }
         if (best)
-            out[check.session] = *best;
+            out.drawn[check.session] = *best;
     }
+    out.folders.removeDuplicates();
     return out;
 }
 

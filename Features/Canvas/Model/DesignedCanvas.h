@@ -34,6 +34,13 @@ bool askedForCanvas(const std::vector<ActivityEntry> &entries);
 std::vector<Session> stoppedWorking(const std::vector<Session> &previous, const std::vector<Session> &current);
 // Session id to the id of the canvas holding the newest board written since its turn began.
 std::map<QString, QString> designedCanvases(const std::vector<Check> &checks);
+// The same, with the folders it looked in (each group's folder, for canvases made there, and
+// each canvas folder it read the boards of): what to watch for the next change.
+struct Scan {
+    std::map<QString, QString> drawn;
+    QStringList folders;
+};
+Scan scan(const std::vector<Check> &checks);
 // When the newest board directly inside the folder was written; the distant past without one.
 QDateTime newestBoardDate(const QString &folder);
 

@@ -1,74 +1,60 @@
 #include "Features/Canvas/Views/BoardStillView.h"
 
-#include <QChildEvent>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInterceptor>
+#include <QResizeEvent>
 
 namespace quorvel {
 
-// Lets through only the main frame's first navigation, the board's own document.
-class BoardStillView::Blocker : public QWebEngineUrlRequestInterceptor {
-public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-    void interceptRequest(QWebEngineUrlRequestInfo &info) override
-    {
-        if (!m_documentLoaded && info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame
-            && info.requestUrl().scheme() == QLatin1String("data")) {
-            m_documentLoaded = true;
-            return;
-        }
-        ++blocked;
-        info.block(true);
-    }
-    std::atomic<int> blocked {0};
+namespace {
 
-private:
-    std::atomic<bool> m_documentLoaded {false};
+// A still goes nowhere and is refused everything.
+class StillPage final : public WebPage {
+public:
+    StillPage(const BoardStillView::Blocking &blocking, QObject *parent)
+        : WebPage(web::PageSetup {web::Profile::still, {}, nullptr, blocking}, parent)
+    {
+    }
+
+protected:
+    bool acceptNavigation(const QUrl &, web::Navigation, bool) override { return true; }
+    bool refuses(web::Feature) override { return true; }
 };
 
-bool BoardStillView::standardBlocking(QWebEngineProfile *profile, QWebEngineUrlRequestInterceptor *blocker)
-{
-    profile->setUrlRequestInterceptor(blocker);
-    return profile->isOffTheRecord();
-}
+} // namespace
 
 BoardStillView::BoardStillView(const QString &html, QWidget *parent, const Blocking &blocking)
-    : QWebEngineView(parent), m_profile(new QWebEngineProfile(this)), m_blocker(new Blocker(m_profile))
+    : QWidget(parent), m_page(new StillPage(blocking, this))
 {
-    m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    // The mouse passes through the still and everything the engine puts inside it.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
-    const bool blocked = blocking(m_profile, m_blocker);
-    auto *page = new QWebEnginePage(m_profile, this);
-    page->setBackgroundColor(Qt::transparent);
-    page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    setPage(page);
-    if (!blocked)
+    m_view = m_page->makeView(this);
+    if (m_view) {
+        m_view->setFocusPolicy(Qt::NoFocus);
+        m_view->setGeometry(rect());
+    }
+    if (!m_page->canLoad())
         return;
     m_loaded = true;
-    page->setHtml(html, QUrl());
+    m_page->setHtml(html, QUrl());
 }
 
 BoardStillView::~BoardStillView()
 {
-    // The page must go before its profile.
-    delete page();
+    // The view lets go of the page before the page goes.
+    delete m_view.data();
+    delete m_page;
 }
 
-void BoardStillView::childEvent(QChildEvent *event)
+void BoardStillView::resizeEvent(QResizeEvent *event)
 {
-    QWebEngineView::childEvent(event);
-    if (event->added() && event->child()->isWidgetType())
-        static_cast<QWidget *>(event->child())->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QWidget::resizeEvent(event);
+    if (m_view)
+        m_view->setGeometry(rect());
 }
 
 int BoardStillView::blocked() const
 {
-    return m_blocker->blocked;
+    return m_page->refused();
 }
 
 } // namespace quorvel

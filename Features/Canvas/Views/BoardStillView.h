@@ -6,39 +6,38 @@
 // own, and the mouse passes through to what lies behind. A still whose blocking cannot be put
 // in place shows nothing.
 
-#include <QWebEngineView>
+#include "Features/Browser/Views/WebPage.h"
+
+#include <QPointer>
+#include <QWidget>
 
 #include <functional>
 
-class QWebEngineProfile;
-class QWebEngineUrlRequestInterceptor;
-
 namespace quorvel {
 
-class BoardStillView : public QWebEngineView {
+class BoardStillView : public QWidget {
     Q_OBJECT
 public:
-    // How the blocking is put on the still's profile: true once it is in place.
-    using Blocking = std::function<bool(QWebEngineProfile *, QWebEngineUrlRequestInterceptor *)>;
-    // The interceptor on the profile, which must be off the record.
-    static bool standardBlocking(QWebEngineProfile *profile, QWebEngineUrlRequestInterceptor *blocker);
+    // How the blocking is put on the still's profile, handed the engine's profile and request
+    // interceptor: true once it is in place. Empty: the engine's own, on a profile off the record.
+    using Blocking = std::function<bool(QObject *profile, QObject *blocker)>;
 
-    explicit BoardStillView(const QString &html, QWidget *parent = nullptr, const Blocking &blocking = standardBlocking);
+    explicit BoardStillView(const QString &html, QWidget *parent = nullptr, const Blocking &blocking = {});
     ~BoardStillView() override;
 
+    // The still's page.
+    WebPage *page() const { return m_page; }
     // Whether the board was loaded: false when its blocking could not be put in place.
     bool isLoaded() const { return m_loaded; }
     // How many requests the blocking refused.
     int blocked() const;
 
 protected:
-    // The page's own drawing widget comes later; it lets the mouse pass too.
-    void childEvent(QChildEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QWebEngineProfile *m_profile;
-    class Blocker;
-    Blocker *m_blocker;
+    WebPage *m_page;
+    QPointer<QWidget> m_view;
     bool m_loaded = false;
 };
 

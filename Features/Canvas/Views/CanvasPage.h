@@ -5,20 +5,18 @@
 // so that one canvas's page cannot load another's boards; the browser tabs' profile has no
 // handler for the scheme at all. The page's bridge is made before anything loads.
 
+#include "Features/Browser/Views/WebPage.h"
 #include "Features/Canvas/Views/PluginBridge.h"
 
-#include <QWebEnginePage>
-#include <QWebEngineUrlSchemeHandler>
+#include <QObject>
 
 #include <functional>
 #include <optional>
 
-class QWebEngineProfile;
-
 namespace quorvel {
 
 // Answers the canvas scheme from one canvas folder and the application's plug-ins.
-class CanvasSchemeHandler : public QWebEngineUrlSchemeHandler {
+class CanvasSchemeHandler : public QObject, public web::SchemeHandler {
     Q_OBJECT
 public:
     // A board page's HTML from elsewhere (another computer's service), answered once, or with
@@ -28,7 +26,7 @@ public:
     CanvasSchemeHandler(QString folder, QString plugins, QObject *parent = nullptr);
     // Boards come from `source` instead of a folder on this disk; only board pages are served.
     CanvasSchemeHandler(BoardSource source, QString plugins, QObject *parent = nullptr);
-    void requestStarted(QWebEngineUrlRequestJob *job) override;
+    void request(const QUrl &url, std::function<void(Answer)> reply) override;
     const QString &folder() const { return m_folder; }
 
 private:
@@ -38,11 +36,12 @@ private:
 };
 
 namespace Canvas {
-// Makes the scheme known to the web engine; before the application object exists.
+// Makes the scheme known to the web engine, which takes it when it starts with the first page;
+// before the application object exists.
 void registerScheme();
 } // namespace Canvas
 
-class CanvasPage : public QWebEnginePage {
+class CanvasPage : public WebPage {
     Q_OBJECT
 public:
     // `folder` is the canvas folder this page's boards come from; nothing is loaded yet.
@@ -57,10 +56,13 @@ public:
     void start();
 
 protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+    bool acceptNavigation(const QUrl &url, web::Navigation type, bool isMainFrame) override;
+    // A canvas page asks for nothing of the person's.
+    bool refuses(web::Feature) override { return true; }
 
 private:
-    CanvasPage(QWebEngineProfile *profile, const QString &folder, QObject *parent);
+    // The handler becomes the page's child, so that it goes after the engine's page.
+    CanvasPage(CanvasSchemeHandler *handler, const QString &folder, QObject *parent);
     QString m_folder;
     PluginBridge *m_bridge = nullptr;
 };

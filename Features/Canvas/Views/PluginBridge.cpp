@@ -1,21 +1,17 @@
 #include "Features/Canvas/Views/PluginBridge.h"
 
+#include "Features/Browser/Views/WebPage.h"
 #include "Link/PendingRequests.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
-#include <QWebChannel>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
 
 namespace quorvel {
 
-PluginBridge::PluginBridge(QWebEnginePage *page, QObject *parent) : QObject(parent), m_page(page)
+PluginBridge::PluginBridge(WebPage *page, QObject *parent) : QObject(parent), m_page(page)
 {
-    auto *channel = new QWebChannel(page);
-    channel->registerObject(QStringLiteral("quorvel"), new Receiver(this));
-    page->setWebChannel(channel, QWebEngineScript::MainWorld);
+    page->publish(QStringLiteral("quorvel"), new Receiver(this));
 }
 
 PluginBridge::~PluginBridge() = default;
@@ -66,9 +62,9 @@ QCoro::Task<> PluginBridge::send(PluginMessage message)
         co_return;
     OneShot<bool> done;
     QFuture<bool> future = done.future();
-    m_page->runJavaScript(receiveScript(*json), QWebEngineScript::MainWorld, [done](const QVariant &) { done.resume(true); });
+    m_page->runJavaScript(receiveScript(*json), web::mainWorld, [done](const QVariant &) { done.resume(true); });
     // A page that goes away before answering ends the wait too.
-    QPointer<QWebEnginePage> page = m_page;
+    QPointer<WebPage> page = m_page;
     QObject::connect(page, &QObject::destroyed, [done] { done.resume(false); });
     co_await awaitValue(future, false);
 }

@@ -18,13 +18,12 @@
 #include <map>
 #include <memory>
 
-class QWebEnginePage;
-
 namespace quorvel {
 
 template <class T> class OneShot;
 
 class PluginBridge;
+class WebPage;
 
 // The object the page's web channel holds: its one slot takes a posted envelope.
 class PluginBridgeReceiver : public QObject {
@@ -46,12 +45,12 @@ public:
     using Receiver = PluginBridgeReceiver;
 
     // Registers the receiver on the page's web channel, before the page loads anything.
-    explicit PluginBridge(QWebEnginePage *page, QObject *parent = nullptr);
+    explicit PluginBridge(WebPage *page, QObject *parent = nullptr);
     ~PluginBridge() override;
 
     int readyCount() const { return m_readyCount; }
-    QWebEnginePage *page() const { return m_page; }
-    void setPage(QWebEnginePage *page) { m_page = page; }
+    WebPage *page() const { return m_page; }
+    void setPage(WebPage *page) { m_page = page; }
     int requests() const { return m_requests; }
 
     QCoro::Task<> send(PluginMessage message);
@@ -72,7 +71,7 @@ signals:
     void readyCountChanged();
 
 private:
-    QPointer<QWebEnginePage> m_page;
+    QPointer<WebPage> m_page;
     int m_readyCount = 0;
     int m_requests = 0;
     std::map<QString, std::shared_ptr<OneShot<std::optional<PluginMessage>>>> m_waiting;

@@ -5,6 +5,7 @@
 #include "Features/Composer/Views/PromptTexts.h"
 #include "Features/Plans/Model/PlanMarkdown.h"
 #include "Features/Feed/Views/AgentTextView.h"
+#include "Features/Feed/Views/FeedCards.h"
 #include "Protocol/Characters.h"
 #include "Protocol/SessionTexts.h"
 #include "UI/Appearance.h"
@@ -22,7 +23,6 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QTextBlock>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quorvel::views {
@@ -602,14 +602,11 @@ PanePromptCard::PanePromptCard(Prompt prompt, bool isSending, int waiting, bool 
     buildButtons(row);
     column->addWidget(row);
 
-    // Every 5 seconds on a schedule that starts at the prompt's moment, not at the card's.
-    m_tick = new QTimer(this);
-    connect(m_tick, &QTimer::timeout, this, [this] {
-        updateWaiting();
-        m_tick->start(5000);
-    });
-    const qint64 since = m_prompt.since.isValid() ? m_prompt.since.msecsTo(m_now()) : 0;
-    m_tick->start(int(5000 - ((since % 5000) + 5000) % 5000));
+    // Every 5 seconds on a schedule that starts at the prompt's moment, not at the card's, then
+    // as the minute, hour or day it shows turns.
+    m_clock = new FeedClock(this);
+    connect(m_clock, &FeedClock::ticked, this, &PanePromptCard::updateWaiting);
+    m_clock->countFrom(m_prompt.since.isValid() ? std::optional(m_prompt.since) : std::nullopt, &ageShownAgainAt);
     updateWaiting();
     setWaiting(m_waiting);
     updateButtons();

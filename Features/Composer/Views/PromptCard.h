@@ -20,8 +20,11 @@
 
 class QLineEdit;
 class QPlainTextEdit;
-class QTimer;
 class QVBoxLayout;
+
+namespace quorvel {
+class FeedClock;
+}
 
 namespace quorvel::ui {
 class CapsuleButton;
@@ -175,7 +178,7 @@ private:
     QAbstractButton *m_link = nullptr;
     ui::CapsuleButton *m_secondary = nullptr;
     ui::CapsuleButton *m_primary = nullptr;
-    QTimer *m_tick = nullptr;
+    FeedClock *m_clock = nullptr;
 };
 
 } // namespace quorvel::views

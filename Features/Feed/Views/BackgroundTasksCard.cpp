@@ -2,8 +2,10 @@
 
 #include "Features/Session/Model/ActivityTimeline.h"
 #include "Features/Feed/Views/ActivityText.h"
+#include "Features/Feed/Views/FeedCards.h"
 #include "Protocol/Durations.h"
 #include "UI/Captions.h"
+#include "UI/Controls/TextClocks.h"
 #include "UI/Icons.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
@@ -332,7 +334,7 @@ BackgroundTasksCard::BackgroundTasksCard(std::optional<QString> text, std::vecto
     auto *rowsColumn = new QVBoxLayout(rows);
     rowsColumn->setContentsMargins(0, 0, 0, 0);
     rowsColumn->setSpacing(0);
-    const QDateTime start = activityClock(parent).value_or(QDateTime::currentDateTimeUtc());
+    const QDateTime start = activityClock(parent).value_or(ui::TextClocks::of(parent)->now());
     for (size_t i = 0; i < m_tasks.size(); ++i) {
         auto *row = new BackgroundTaskRow(m_tasks[i], start, i + 1 == m_tasks.size(), rows);
         rowsColumn->addWidget(row);
@@ -343,46 +345,30 @@ BackgroundTasksCard::BackgroundTasksCard(std::optional<QString> text, std::vecto
     else
         rows->hide();
 
-    m_timer.setInterval(1000);
-    connect(&m_timer, &QTimer::timeout, this, &BackgroundTasksCard::refreshClock);
+    m_clock = new FeedClock(this);
+    connect(m_clock, &FeedClock::ticked, this, &BackgroundTasksCard::refreshClock);
+    std::vector<QDateTime> origins;
+    for (const BackgroundTask &task : m_tasks)
+        origins.push_back(task.since);
+    m_clock->countFrom(std::move(origins));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
 QDateTime BackgroundTasksCard::now() const
 {
-    return activityClock(this).value_or(QDateTime::currentDateTimeUtc());
+    return m_clock->now();
+}
+
+bool BackgroundTasksCard::isTicking() const
+{
+    return m_clock->isTicking();
 }
 
 void BackgroundTasksCard::refreshClock()
 {
-    const bool shared = activityClock(this).has_value();
-    // With the feed's clock the rows change only when it does; without one the card ticks.
-    if (shared)
-        m_timer.stop();
-    else if (isVisible() && !m_timer.isActive())
-        m_timer.start();
     const QDateTime t = now();
     for (auto *row : m_rows)
         row->setNow(t);
-}
-
-bool BackgroundTasksCard::event(QEvent *event)
-{
-    if (event->type() == activityClockEventType() || event->type() == QEvent::ParentChange)
-        refreshClock();
-    return QWidget::event(event);
-}
-
-void BackgroundTasksCard::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    refreshClock();
-}
-
-void BackgroundTasksCard::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    m_timer.stop();
 }
 
 } // namespace quorvel

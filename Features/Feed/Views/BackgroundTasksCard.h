@@ -8,7 +8,6 @@
 #include "UI/Controls/ElidedLabel.h"
 
 #include <QDateTime>
-#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -17,6 +16,7 @@
 namespace quorvel {
 
 class ActivityText;
+class FeedClock;
 
 namespace ui {
 class Overline;
@@ -77,15 +77,11 @@ public:
     ActivityText *textView() const { return m_text; }
     QWidget *card() const { return m_card; }
     ui::Overline *overline() const { return m_overline; }
-    // Whether the card keeps its own once-a-second timer (no feed clock around it).
-    bool runsOwnTimer() const { return m_timer.isActive(); }
+    // Whether the card waits for its rows' next running time (no feed clock fixes it, and it
+    // is shown).
+    bool isTicking() const;
     // The time the rows show.
     QDateTime now() const;
-
-protected:
-    bool event(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     void refreshClock();
@@ -95,7 +91,7 @@ private:
     QWidget *m_card = nullptr;
     ui::Overline *m_overline = nullptr;
     QList<BackgroundTaskRow *> m_rows;
-    QTimer m_timer;
+    FeedClock *m_clock;
 };
 
 } // namespace quorvel

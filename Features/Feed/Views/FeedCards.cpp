@@ -1,5 +1,7 @@
 #include "Features/Feed/Views/FeedCards.h"
 #include "UI/Controls/MiniSpinner.h"
+#include "UI/Controls/AnimationTick.h"
+#include "UI/Controls/TextClocks.h"
 
 #include "Features/Feed/Views/ActivityText.h"
 #include "Features/Feed/Views/RoundedCard.h"
@@ -141,32 +143,92 @@ void PaneText::setFullText(const QString &text)
 
 FeedClock::FeedClock(QWidget *owner) : QObject(owner), m_owner(owner)
 {
-    m_timer.setInterval(1000);
-    connect(&m_timer, &QTimer::timeout, this, &FeedClock::ticked);
     owner->installEventFilter(this);
+}
+
+FeedClock::~FeedClock()
+{
+    if (m_clocks)
+        m_clocks->cancel(this);
 }
 
 QDateTime FeedClock::now() const
 {
-    return activityClock(m_owner).value_or(QDateTime::currentDateTimeUtc());
+    if (const auto fixed = activityClock(m_owner))
+        return *fixed;
+    return TextClocks::of(m_owner)->now();
 }
 
-void FeedClock::refresh()
+void FeedClock::countFrom(std::vector<QDateTime> origins, ChangesAt changesAt)
 {
-    if (activityClock(m_owner) || !m_owner->isVisible())
-        m_timer.stop();
-    else if (!m_timer.isActive())
-        m_timer.start();
+    std::erase_if(origins, [](const QDateTime &t) { return !t.isValid(); });
+    if (origins == m_origins && changesAt == m_changesAt)
+        return;
+    m_origins = std::move(origins);
+    m_changesAt = changesAt;
+    arm();
+}
+
+void FeedClock::countFrom(std::optional<QDateTime> origin, ChangesAt changesAt)
+{
+    countFrom(origin ? std::vector<QDateTime> {*origin} : std::vector<QDateTime> {}, changesAt);
+}
+
+bool FeedClock::isTicking() const
+{
+    return m_clocks && m_clocks->isWaiting(this);
+}
+
+void FeedClock::arm()
+{
+    TextClocks *clocks = TextClocks::of(m_owner);
+    if (m_clocks && m_clocks != clocks)
+        m_clocks->cancel(this);
+    m_clocks = clocks;
+    m_next.reset();
+    if (m_origins.empty() || activityClock(m_owner) || !m_owner->isVisible()) {
+        clocks->cancel(this);
+        return;
+    }
+    const QDateTime t = clocks->now();
+    for (const QDateTime &origin : m_origins) {
+        const double running = double(origin.msecsTo(t)) / 1000.0;
+        const QDateTime change = origin.addMSecs(qint64(std::ceil(m_changesAt(running) * 1000.0)));
+        if (!m_next || change < *m_next)
+            m_next = change;
+    }
+    clocks->wakeAt(this, *m_next, [this] { woken(); });
+}
+
+void FeedClock::woken()
+{
+    m_next.reset();
+    if (!AnimationTick::isOnScreen(m_owner)) {
+        m_missed = true;
+        return;
+    }
+    Q_EMIT ticked();
+    arm();
 }
 
 bool FeedClock::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_owner) {
         const auto type = event->type();
-        if (type == QEvent::Show || type == QEvent::Hide || type == QEvent::ParentChange || type == activityClockEventType()) {
-            refresh();
-            if (type != QEvent::Hide)
+        if (type == QEvent::Show || type == QEvent::ParentChange || type == activityClockEventType()
+            || type == TextClocks::installedEventType()) {
+            m_missed = false;
+            Q_EMIT ticked();
+            arm();
+        } else if (type == QEvent::Hide) {
+            arm();
+        } else if (type == QEvent::Paint && m_missed) {
+            // Back on screen: its texts are read after this paint, not inside it.
+            m_missed = false;
+            QMetaObject::invokeMethod(this, [this] {
                 Q_EMIT ticked();
+                arm();
+            }, Qt::QueuedConnection);
         }
     }
     return false;
@@ -254,6 +316,7 @@ void StepLine::refresh()
     setToolTip(ui::plainTip(m_step.text));
     m_shown.clear();
     refreshText();
+    m_clock->countFrom(running ? std::optional(m_step.at) : std::nullopt);
 }
 
 void StepLine::refreshText()
@@ -448,6 +511,8 @@ void NowCard::rebuild()
         m_stepLine = nullptr;
     }
     refreshLabel();
+    const bool timed = m_kind == Kind::working || m_kind == Kind::finished;
+    m_clock->countFrom(timed ? std::optional(m_since) : std::nullopt);
 }
 
 void NowCard::refreshLabel()
@@ -645,6 +710,7 @@ PaneStatusCard::PaneStatusCard(Session session, TurnKind turn, QWidget *parent)
     m_clock = new FeedClock(this);
     connect(m_clock, &FeedClock::ticked, this, [this] { setClockText(m_overline, statusText(m_clock->now())); });
     setClockText(m_overline, statusText(m_clock->now()));
+    m_clock->countFrom(PaneStatusText::countsFrom(m_session));
 }
 
 QString PaneStatusCard::shownStatus() const

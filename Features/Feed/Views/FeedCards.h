@@ -8,6 +8,7 @@
 #include "Features/Session/Model/ClaudeStartup.h"
 #include "Features/Session/Model/TurnKind.h"
 #include "Link/LinkRecords.h"
+#include "Protocol/Durations.h"
 #include "Protocol/Session.h"
 #include "Protocol/TerminalScreen.h"
 #include "UI/Controls/ElidedLabel.h"
@@ -35,6 +36,7 @@ class CapsuleButton;
 class MiniSpinner;
 class IconImage;
 class Overline;
+class TextClocks;
 }
 
 // The time of day of a feed row, in the person's locale, without the date.
@@ -80,17 +82,29 @@ private:
     QString m_full;
 };
 
-// Ticks once a second while its owner is on screen, unless the feed's clock fixes the time.
+// A running clock of the feed ("Working · 3 min"): tells its owner to read its times again at
+// the moment one of them next reads differently (elapsedText), not every second. The moments
+// come from the text clocks around the owner (ui::TextClocks, one timer for all); while the
+// feed's clock fixes the time, or the owner is hidden, it waits for nothing. A wake that finds
+// the owner off screen (a minimised window, scrolled away) is kept until the owner is painted
+// or shown again.
 class FeedClock : public QObject {
     Q_OBJECT
 public:
-    // Ticks each second while the owner shows and no feed clock stands still over it, and
-    // once on each show and move.
     explicit FeedClock(QWidget *owner);
+    ~FeedClock() override;
     QDateTime now() const;
-    // Starts or stops the timer for the owner's visibility and the feed's clock.
-    void refresh();
-    bool isTicking() const { return m_timer.isActive(); }
+    // The running time (in seconds) at which a text of that running time next reads
+    // differently: elapsedText's by default.
+    using ChangesAt = double (*)(double seconds);
+    // The moments the owner's running times count from; none: nothing it shows runs, and it is
+    // never woken.
+    void countFrom(std::vector<QDateTime> origins, ChangesAt changesAt = &elapsedTextChangesAt);
+    void countFrom(std::optional<QDateTime> origin, ChangesAt changesAt = &elapsedTextChangesAt);
+    // Waits for a moment at which a text changes.
+    bool isTicking() const;
+    // The moment it waits for.
+    std::optional<QDateTime> nextTick() const { return m_next; }
 
 Q_SIGNALS:
     // The owner's times should be read again.
@@ -100,8 +114,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void arm();
+    void woken();
+
     QWidget *m_owner;
-    QTimer m_timer;
+    std::vector<QDateTime> m_origins;
+    ChangesAt m_changesAt = &elapsedTextChangesAt;
+    QPointer<ui::TextClocks> m_clocks;
+    std::optional<QDateTime> m_next;
+    // Woken while off screen: the owner reads its times at its next paint.
+    bool m_missed = false;
 };
 
 class StepLine : public QWidget {

@@ -19,7 +19,6 @@
 #include <QPainterPath>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
 
 #include <deque>
 
@@ -328,7 +327,7 @@ void HighlightTileView::drawBoard()
         return;
     }
     const QPointer<BoardStillView> guard(still);
-    connect(still->page(), &QWebEnginePage::loadFinished, this, [this, guard, zoom] {
+    connect(still->page(), &WebPage::loadFinished, this, [this, guard, zoom] {
         if (!guard)
             return;
         guard->page()->setZoomFactor(zoom);

@@ -79,24 +79,34 @@ QString finishedWord(TurnKind turn)
 
 namespace quorvel {
 
-QString PaneStatusText::text(const Session &s, TurnKind turn, const QDateTime &at)
+std::optional<QString> PaneStatusText::untimed(const Session &s)
 {
-    const auto timed = [&](const QString &word) {
-        return word + QStringLiteral(" · ") + elapsedText(double(s.statusSince.msecsTo(at)) / 1000.0);
-    };
     if (s.status == SessionStatus::waiting && s.waitingFor == WaitingFor::answer)
         return QStringLiteral("Needs you");
     if (s.status == SessionStatus::waiting && s.waitingFor == WaitingFor::stopped)
         return QStringLiteral("Stopped partway");
     if (s.hasBackgroundWork())
         return backgroundSummary(qint64(s.background->size()));
-    switch (s.status) {
-    case SessionStatus::gone: return QStringLiteral("Ended");
-    case SessionStatus::idle: return timed(QStringLiteral("Idle"));
-    case SessionStatus::working: return timed(turnKind::workingWord(turn));
-    case SessionStatus::waiting: break;
-    }
-    return timed(turnKind::finishedWord(turn));
+    if (s.status == SessionStatus::gone)
+        return QStringLiteral("Ended");
+    return std::nullopt;
+}
+
+std::optional<QDateTime> PaneStatusText::countsFrom(const Session &s)
+{
+    return untimed(s) ? std::nullopt : std::optional(s.statusSince);
+}
+
+QString PaneStatusText::text(const Session &s, TurnKind turn, const QDateTime &at)
+{
+    if (const auto plain = untimed(s))
+        return *plain;
+    QString word = turnKind::finishedWord(turn);
+    if (s.status == SessionStatus::idle)
+        word = QStringLiteral("Idle");
+    else if (s.status == SessionStatus::working)
+        word = turnKind::workingWord(turn);
+    return word + QStringLiteral(" · ") + elapsedText(double(s.statusSince.msecsTo(at)) / 1000.0);
 }
 
 std::optional<QString> turnKind::designWord(const Session &session, TurnKind turn)

@@ -31,6 +31,12 @@ std::optional<QString> designWord(const Session &session, TurnKind turn);
 // The status line of a session's status card, at a moment.
 struct PaneStatusText {
     static QString text(const Session &session, TurnKind turn, const QDateTime &at);
+    // The moment the text's running time counts from; none when it shows none.
+    static std::optional<QDateTime> countsFrom(const Session &session);
+
+private:
+    // The text when it shows no running time.
+    static std::optional<QString> untimed(const Session &session);
 };
 
 } // namespace quorvel

@@ -66,6 +66,7 @@ HangWatch::HangWatch(std::shared_ptr<RunLogStore> store, std::function<QString()
     m_core->store = std::move(store);
     m_core->screen = std::move(screen);
     m_core->timings = timings;
+    m_main->setObjectName(QStringLiteral("hangWatch"));
 
     // The question holds the core weakly and is posted to m_main, so it does nothing once
     // the watch is gone.

@@ -4,6 +4,7 @@
 #include "Features/Terminal/Core/TerminalInput.h"
 #include "Features/Terminal/Model/EmojiText.h"
 #include "Features/Terminal/Model/TerminalTheme.h"
+#include "Features/Terminal/Views/TerminalGlyphs.h"
 #include "Protocol/Characters.h"
 #include "UI/Controls/AnimationTick.h"
 
@@ -13,13 +14,13 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
-#include <QHash>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -30,26 +31,47 @@ namespace quorvel {
 
 using namespace term;
 
-TimerFrameClock::TimerFrameClock(QObject *parent) : TerminalFrameClock(parent) {}
+namespace {
+
+qint64 frameOf(qreal perSecond)
+{
+    return perSecond >= 1 ? qint64(std::ceil(1e9 / perSecond)) : qint64(std::ceil(1e9 / 60));
+}
+
+} // namespace
+
+TimerFrameClock::TimerFrameClock(QObject *parent) : TerminalFrameClock(parent), frameNs_(frameOf(60)) {}
+
+void TimerFrameClock::setFrameRate(qreal perSecond) { frameNs_ = frameOf(perSecond); }
+
+void TimerFrameClock::painted() { lastFrame_.start(); }
 
 void TimerFrameClock::requestFrame()
 {
     if (pending_) return;
     pending_ = true;
+    schedule();
+}
+
+void TimerFrameClock::schedule()
+{
     // The first change after a quiet spell (a typed letter's echo) is drawn on the next turn of
-    // the loop; while changes stream in, ticks stay at least a frame apart.
-    constexpr qint64 frameMs = 16;
-    const qint64 since = lastTick_.isValid() ? lastTick_.elapsed() : frameMs;
-    QTimer::singleShot(int(std::clamp<qint64>(frameMs - since, 0, frameMs)), this, [this] {
+    // the loop; while changes stream in, ticks stay a display frame apart, so that no frame of
+    // the display is painted twice.
+    const qint64 left = lastFrame_.isValid() ? frameNs_ - lastFrame_.nsecsElapsed() : 0;
+    const int ms = left > 0 ? int((left + 999'999) / 1'000'000) : 0;
+    QTimer::singleShot(ms, Qt::PreciseTimer, this, [this] {
+        if (lastFrame_.isValid() && lastFrame_.nsecsElapsed() < frameNs_) {
+            schedule(); // a picture was painted meanwhile
+            return;
+        }
         pending_ = false;
-        lastTick_.start();
+        lastFrame_.start();
         emit tick();
     });
 }
 
 namespace {
-
-constexpr int glyphCacheLimit = 4096;
 
 // The fallback colours of the 16 palette entries, xterm's.
 constexpr std::array<QRgb, 16> xtermAnsi = {
@@ -76,15 +98,6 @@ const QFont &terminalFontOnce()
     return font;
 }
 
-struct GlyphKey {
-    QString text;
-    QRgb color;
-    quint8 flags; // bold 1, italic 2, wide 4, emoji 8
-    bool operator==(const GlyphKey &o) const { return color == o.color && flags == o.flags && text == o.text; }
-};
-
-size_t qHash(const GlyphKey &k, size_t seed = 0) { return qHashMulti(seed, k.text, k.color, k.flags); }
-
 bool isWordChar(char32_t cp)
 {
     if (cp == 0 || cp == ' ' || cp == '\t') return false;
@@ -99,8 +112,11 @@ struct TerminalView::Impl {
     TerminalCore core;
     TerminalColors colors;
     QFont font;
-    QFont bold, italic, boldItalic;
-    QFont emojiFont;
+    TerminalGlyphs glyphs;
+    // The 256 palette colours as drawn, the 16 first from the colours set, and the default
+    // text and ground: worked out once per change of colours, not per cell.
+    std::array<QRgb, 256> palette{};
+    QRgb defaultFg = 0, defaultBg = 0;
     qreal cellW = 8, cellH = 16, ascent = 12;
     TimerFrameClock ownClock;
     QPointer<TerminalFrameClock> clock;
@@ -115,11 +131,19 @@ struct TerminalView::Impl {
     bool lastCaretShown = false;
     LinkFinder linkFinder;
     QString title;
-    QHash<GlyphKey, QPixmap> glyphs;
+    // What one row's cells are drawn with, worked out once per row painted.
+    struct Ink {
+        QRgb fg = 0;       // glyphs and lines, ARGB
+        QRgb ground = 0;   // ARGB; the view's background: nothing drawn
+        bool drawn = false; // false for the right half of a wide cell, drawn with its left one
+        bool selected = false;
+        int width = 1;
+    };
+    std::vector<Ink> inks;
     // The view's last picture and the part of it that no longer shows the screen: a paint that
     // only moves the view (its pane scrolled sideways, uncovered) copies it instead of drawing
     // every cell again.
-    QPixmap picture;
+    QImage picture;
     QRegion stale;
 
     // Selection in lines of the whole buffer: 0 is the oldest scrollback row.
@@ -149,6 +173,8 @@ struct TerminalView::Impl {
     {
         if (framePending) return;
         framePending = true;
+        if (clock == &ownClock)
+            if (const QScreen *screen = q->screen()) ownClock.setFrameRate(screen->refreshRate());
         if (clock) clock->requestFrame();
     }
 
@@ -179,73 +205,40 @@ struct TerminalView::Impl {
         core.clearDamage();
     }
 
-    QRect rowRect(int visibleRow) const
-    {
-        return QRect(0, int(std::floor(visibleRow * cellH)), q->width(), int(std::ceil(cellH)) + 1);
-    }
+    // Cells are whole pixels (setFonts), so a row is a band of pixels of its own.
+    QRect rowRect(int visibleRow) const { return QRect(0, int(visibleRow * cellH), q->width(), int(cellH)); }
 
     void setFonts(const QFont &f)
     {
         font = f;
-        bold = f;
-        bold.setBold(true);
-        italic = f;
-        italic.setItalic(true);
-        boldItalic = bold;
-        boldItalic.setItalic(true);
-        emojiFont = emoji::font(f);
         QFontMetricsF m(font);
         // Whole pixels, so that a size in cells is a size in pixels.
         cellW = std::max<qreal>(1, std::round(m.horizontalAdvance(QLatin1Char('M'))));
         cellH = std::max<qreal>(1, std::ceil(m.height()));
         ascent = m.ascent();
-        glyphs.clear();
+        glyphs.setFont(f, cellW, cellH, ascent);
     }
 
-    QColor resolve(Color c, bool foreground) const
+    void resolvePalette()
+    {
+        for (size_t i = 0; i < palette.size(); ++i) {
+            if (i < 16)
+                palette[i] = colors.ansi[i].isValid() ? colors.ansi[i].rgba() : (0xFF000000u | xtermAnsi[i]);
+            else
+                palette[i] = 0xFF000000u | TerminalTheme::paletteHex(int(i));
+        }
+        defaultFg = colors.foreground.rgba();
+        defaultBg = colors.background.rgba();
+    }
+
+    QRgb resolve(Color c, bool foreground) const
     {
         switch (c.kind) {
-        case Color::Default: return foreground ? colors.foreground : colors.background;
-        case Color::Rgb: return QColor(QRgb(c.value));
+        case Color::Default: return foreground ? defaultFg : defaultBg;
+        case Color::Rgb: return 0xFF000000u | c.value;
         case Color::Indexed: break;
         }
-        const uint32_t i = c.value;
-        if (i < 16) {
-            const QColor &set = colors.ansi[i];
-            return set.isValid() ? set : QColor(xtermAnsi[i]);
-        }
-        return QColor(QRgb(0xFF000000u | TerminalTheme::paletteHex(int(std::min<uint32_t>(i, 255)))));
-    }
-
-    // A wide emoji is drawn in the colour emoji face, made to fit its two cells.
-    const QPixmap &glyph(const QString &text, QColor color, bool b, bool it, int width, bool isEmoji = false)
-    {
-        GlyphKey key{text, color.rgba(), quint8((b ? 1 : 0) | (it ? 2 : 0) | (width == 2 ? 4 : 0) | (isEmoji ? 8 : 0))};
-        auto found = glyphs.constFind(key);
-        if (found != glyphs.constEnd()) return *found;
-        if (glyphs.size() >= glyphCacheLimit) glyphs.clear();
-        const qreal dpr = q->devicePixelRatioF();
-        QPixmap pm(QSize(int(std::ceil(cellW * width * dpr)) + 2, int(std::ceil(cellH * dpr))));
-        pm.setDevicePixelRatio(dpr);
-        pm.fill(Qt::transparent);
-        {
-            QPainter p(&pm);
-            p.setPen(color);
-            if (isEmoji) {
-                p.setFont(emojiFont);
-                p.setRenderHint(QPainter::SmoothPixmapTransform);
-                const QFontMetricsF m(emojiFont);
-                const qreal w = std::max<qreal>(1, m.horizontalAdvance(text)), h = std::max<qreal>(1, m.height());
-                const qreal scale = std::min({qreal(1), cellW * width / w, cellH / h});
-                p.translate((cellW * width - w * scale) / 2, (cellH - h * scale) / 2);
-                p.scale(scale, scale);
-                p.drawText(QPointF(0, m.ascent()), text);
-            } else {
-                p.setFont(b ? (it ? boldItalic : bold) : (it ? italic : font));
-                p.drawText(QPointF(0, ascent), text);
-            }
-        }
-        return *glyphs.insert(key, pm);
+        return palette[std::min<uint32_t>(c.value, 255)];
     }
 
     // Selection helpers.
@@ -286,15 +279,19 @@ struct TerminalView::Impl {
             ++x;
         return x;
     }
-    bool selected(int x, int l) const
+    // The selected columns of line `l`, [from, to], of the selection `ordered()` gives; from > to
+    // when none is.
+    static std::pair<int, int> selectedColumns(const std::pair<QPoint, QPoint> &sel, int l, int cols)
     {
-        if (!hasSel) return false;
-        auto [a, b] = ordered();
-        if (l < a.y() || l > b.y()) return false;
-        if (l == a.y() && x < a.x()) return false;
-        if (l == b.y() && x > b.x()) return false;
-        return true;
+        const auto [a, b] = sel;
+        if (l < a.y() || l > b.y()) return {1, 0};
+        return {l == a.y() ? a.x() : 0, l == b.y() ? b.x() : cols - 1};
     }
+
+    // Draws the cells of `area` into the picture, which `p` paints and `to` holds the pixels of.
+    void paintCells(QPainter &p, const TerminalGlyphs::Surface &to, const QRect &area);
+    void paintRow(QPainter &p, const TerminalGlyphs::Surface &to, int visibleRow, const QRect &clip, bool focused,
+                  const std::optional<std::pair<QPoint, QPoint>> &sel);
     QString selection() const
     {
         if (!hasSel) return {};
@@ -394,6 +391,7 @@ TerminalView::TerminalView(QWidget *parent, int scrollbackLines)
     setCursor(Qt::IBeamCursor);
     d->setFonts(terminalFontOnce());
     for (int i = 0; i < 16; ++i) d->colors.ansi[size_t(i)] = QColor(xtermAnsi[size_t(i)]);
+    d->resolvePalette();
     d->tickConnection = connect(d->clock, &TerminalFrameClock::tick, this, [this] { d->onTick(); });
     d->core.setCallbacks({
         [this](std::string_view r) { emit typed(QByteArray(r.data(), qsizetype(r.size()))); },
@@ -441,7 +439,7 @@ void TerminalView::setColors(const TerminalColors &colors)
 {
     if (d->colors == colors) return;
     d->colors = colors;
-    d->glyphs.clear();
+    d->resolvePalette();
     redrawAll();
 }
 
@@ -544,100 +542,164 @@ void TerminalView::paintEvent(QPaintEvent *event)
 {
     const qreal dpr = devicePixelRatioF();
     if (d->picture.deviceIndependentSize() != QSizeF(size()) || d->picture.devicePixelRatio() != dpr) {
-        d->picture = QPixmap((QSizeF(size()) * dpr).toSize());
+        d->picture = QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_RGB32);
         d->picture.setDevicePixelRatio(dpr);
         d->stale = rect();
     }
     const QRegion toDraw = d->stale & event->region();
     if (!toDraw.isEmpty()) {
+        // Band by band, each under a clip of one rectangle: rows between two damaged ones are
+        // not drawn, and a rectangle clips far cheaper than a region.
+        const TerminalGlyphs::Surface surface = TerminalGlyphs::Surface::of(d->picture);
         QPainter cells(&d->picture);
-        cells.setClipRegion(toDraw);
-        paintCells(cells, toDraw.boundingRect());
+        for (const QRect &r : toDraw) {
+            cells.setClipRect(r);
+            d->paintCells(cells, surface, r);
+        }
         d->stale -= toDraw;
     }
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     for (const QRect &r : event->region())
-        p.drawPixmap(r, d->picture, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+        p.drawImage(r, d->picture, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     // The view paints all of itself, so an unselected pane's veil leaves it out and the view
     // tints what it repaints: output then repaints the view alone, not the veil over all of it.
     ui::Overlay::paintTints(p, this);
+    if (auto *timer = qobject_cast<TimerFrameClock *>(d->clock.data())) timer->painted();
 }
 
 void TerminalView::hideEvent(QHideEvent *)
 {
     // A hidden view keeps no picture; it draws its cells again when it is shown.
-    d->picture = QPixmap();
+    d->picture = QImage();
 }
 
-void TerminalView::paintCells(QPainter &p, const QRect &area)
+void TerminalView::Impl::paintCells(QPainter &p, const TerminalGlyphs::Surface &to, const QRect &area)
 {
-    p.fillRect(area, d->colors.background);
-    const TerminalCore &core = d->core;
-    const int first = std::max(0, int(area.top() / d->cellH));
-    const int last = std::min(core.rows() - 1, int(area.bottom() / d->cellH));
-    const Cursor cur = core.cursor();
-    const bool focused = hasFocus();
-    const bool reverseScreen = core.modes().reverseVideo;
-    const QColor selBg = d->colors.selection ? *d->colors.selection : QColor(0x5B, 0x9C, 0xF6, 0x66);
-
+    p.fillRect(area, colors.background);
+    const int first = std::max(0, int(area.top() / cellH));
+    const int last = std::min(core.rows() - 1, int(area.bottom() / cellH));
+    std::optional<std::pair<QPoint, QPoint>> sel;
+    if (hasSel) sel = ordered();
     for (int vy = first; vy <= last; ++vy) {
-        const int l = d->firstVisibleLine() + vy;
-        const Row &row = d->line(l);
-        const qreal top = vy * d->cellH;
-        const bool caretRow = cur.visible && cur.y + d->offset == vy;
-        for (int x = 0; x < core.cols(); ++x) {
-            const Cell &c = row.cells[size_t(x)];
-            // A right half drawn with its left one; one whose left half went is a blank.
-            const bool halfOfPrevious = c.width() == 0 && x > 0 && row.cells[size_t(x - 1)].width() == 2;
-            if (halfOfPrevious) continue;
-            const int w = std::max<int>(1, c.width());
-            QColor fg = d->resolve(c.style.fg, true);
-            QColor bg = d->resolve(c.style.bg, false);
-            bool rev = (c.style.attrs & Reverse) != 0;
-            if (reverseScreen) rev = !rev;
-            if (rev) std::swap(fg, bg);
-            if (c.style.attrs & Dim) fg.setAlphaF(0.55f);
-            const QRectF cellRect(x * d->cellW, top, d->cellW * w, d->cellH);
-            if (bg != d->colors.background) p.fillRect(cellRect, bg);
-            if (d->selected(x, l)) p.fillRect(cellRect, selBg);
-            const bool caretHere = caretRow && cur.x == x;
-            if (caretHere && focused) {
-                p.fillRect(cellRect, d->colors.caret);
-                fg = d->colors.caretText ? *d->colors.caretText : bg;
-            }
-            if (c.cp && !(c.style.attrs & Invisible) && c.cp != ' ') {
-                const QString text = QString::fromStdString(row.cellText(x));
-                const QPixmap &g = d->glyph(text, fg, c.style.attrs & Bold, c.style.attrs & Italic, w, w == 2 && emoji::isWide(c.cp));
-                p.drawPixmap(QPointF(cellRect.left(), top), g);
-            }
-            if (c.style.underline != Underline::None) {
-                const qreal uy = top + d->ascent + 2;
-                p.setPen(QPen(fg, 1, c.style.underline == Underline::Dotted ? Qt::DotLine
-                                     : c.style.underline == Underline::Dashed ? Qt::DashLine : Qt::SolidLine));
-                p.drawLine(QPointF(cellRect.left(), uy), QPointF(cellRect.right(), uy));
-                if (c.style.underline == Underline::Double)
-                    p.drawLine(QPointF(cellRect.left(), uy + 2), QPointF(cellRect.right(), uy + 2));
-            }
-            if (c.style.attrs & Strike) {
-                p.setPen(QPen(fg, 1));
-                const qreal sy = top + d->cellH / 2;
-                p.drawLine(QPointF(cellRect.left(), sy), QPointF(cellRect.right(), sy));
-            }
-            if (caretHere && !focused) {
-                p.setPen(QPen(d->colors.caret, 1));
-                p.setBrush(Qt::NoBrush);
-                p.drawRect(cellRect.adjusted(0.5, 0.5, -0.5, -0.5));
-            }
-        }
-        if (caretRow && cur.x > 0 && cur.x < core.cols() && row.cells[size_t(cur.x)].width() == 0
-            && row.cells[size_t(cur.x - 1)].width() == 2) {
-            // The caret over the right half of a wide character: drawn as an outline.
-            p.setPen(QPen(d->colors.caret, 1));
-            p.drawRect(QRectF(cur.x * d->cellW, top, d->cellW, d->cellH).adjusted(0.5, 0.5, -0.5, -0.5));
-        }
+        // Each row within its own band, so that a glyph reaching past its row draws the same
+        // whether its neighbours are repainted with it or not.
+        const QRect clip = rowRect(vy) & area;
+        p.setClipRect(clip);
+        paintRow(p, to, vy, clip, q->hasFocus(), sel);
     }
+}
+
+// A row in four passes, each in runs of cells that look alike where it can: grounds and the
+// selection, the glyphs, underlines and strikes, the caret's outline.
+void TerminalView::Impl::paintRow(QPainter &p, const TerminalGlyphs::Surface &to, int vy, const QRect &clip, bool focused,
+                                  const std::optional<std::pair<QPoint, QPoint>> &sel)
+{
+    const int cols = core.cols();
+    const int l = firstVisibleLine() + vy;
+    const Row &row = line(l);
+    const qreal top = vy * cellH;
+    const Cursor cur = core.cursor();
+    const int caretX = cur.visible && cur.y + offset == vy ? cur.x : -1;
+    const bool reverseScreen = core.modes().reverseVideo;
+    const QRgb background = defaultBg;
+    const auto [selFrom, selTo] = sel ? selectedColumns(*sel, l, cols) : std::pair{1, 0};
+
+    inks.resize(size_t(cols));
+    for (int x = 0; x < cols; ++x) {
+        const Cell &c = row.cells[size_t(x)];
+        Ink &ink = inks[size_t(x)];
+        // A right half drawn with its left one; one whose left half went is a blank.
+        ink.drawn = !(c.width() == 0 && x > 0 && row.cells[size_t(x - 1)].width() == 2);
+        if (!ink.drawn) continue;
+        ink.width = std::max<int>(1, c.width());
+        QRgb fg = resolve(c.style.fg, true);
+        QRgb bg = resolve(c.style.bg, false);
+        if (bool(c.style.attrs & Reverse) != reverseScreen) std::swap(fg, bg);
+        if (c.style.attrs & Dim) fg = (fg & 0x00FFFFFFu) | (uint32_t(std::lround(qAlpha(fg) * 0.55)) << 24);
+        ink.ground = bg;
+        ink.selected = x >= selFrom && x <= selTo;
+        if (x == caretX && focused) fg = colors.caretText ? colors.caretText->rgba() : bg;
+        ink.fg = fg;
+    }
+
+    const auto cellsRect = [&](int from, int to) { // columns [from, to)
+        return QRectF(from * cellW, top, (to - from) * cellW, cellH);
+    };
+    // Runs of drawn cells for which `same` holds with the run's first; `draw` gets [from, to).
+    const auto runs = [&](auto wanted, auto same, auto draw) {
+        for (int x = 0; x < cols;) {
+            if (!inks[size_t(x)].drawn || !wanted(x)) {
+                ++x;
+                continue;
+            }
+            const int from = x;
+            x += inks[size_t(x)].width;
+            while (x < cols && inks[size_t(x)].drawn && wanted(x) && same(from, x)) x += inks[size_t(x)].width;
+            draw(from, std::min(x, cols));
+        }
+    };
+
+    runs([&](int x) { return inks[size_t(x)].ground != background; },
+         [&](int a, int b) { return inks[size_t(a)].ground == inks[size_t(b)].ground; },
+         [&](int from, int to) { p.fillRect(cellsRect(from, to), QColor::fromRgba(inks[size_t(from)].ground)); });
+    if (selFrom <= selTo) {
+        const QColor selBg = colors.selection ? *colors.selection : QColor(0x5B, 0x9C, 0xF6, 0x66);
+        runs([&](int x) { return inks[size_t(x)].selected; }, [](int, int) { return true; },
+             [&](int from, int to) { p.fillRect(cellsRect(from, to), selBg); });
+    }
+    if (caretX >= 0 && caretX < cols && focused && inks[size_t(caretX)].drawn)
+        p.fillRect(cellsRect(caretX, caretX + inks[size_t(caretX)].width), colors.caret);
+
+    const qreal dpr = to.dpr;
+    const QRect deviceClip = QRectF(QPointF(clip.topLeft()) * dpr, QSizeF(clip.size()) * dpr).toAlignedRect() & to.rect;
+    for (int x = 0; x < cols; ++x) {
+        const Cell &c = row.cells[size_t(x)];
+        if (!inks[size_t(x)].drawn || !c.cp || c.cp == ' ' || (c.style.attrs & Invisible)) continue;
+        const Ink &ink = inks[size_t(x)];
+        const auto face = TerminalGlyphs::faceOf(c.style.attrs & Bold, c.style.attrs & Italic);
+        const bool wideEmoji = ink.width == 2 && emoji::isWide(c.cp);
+        const TerminalGlyphs::Glyph &g = c.extra
+            ? glyphs.glyph(QString::fromStdString(row.cellText(x)), face, ink.width, wideEmoji, dpr)
+            : glyphs.glyph(c.cp, face, ink.width, wideEmoji, dpr);
+        TerminalGlyphs::draw(to, p, g, (QPointF(x * cellW, top) * dpr).toPoint(), ink.fg, deviceClip);
+    }
+
+    // Solid lines as one-pixel fills, the pixels a one-pixel pen draws them with (square caps
+    // reach one pixel into the next cell); dotted and dashed ones with their pen.
+    const auto rule = [&](int from, int to, qreal y, QRgb colour, Qt::PenStyle style) {
+        if (style == Qt::SolidLine) {
+            p.fillRect(QRect(int(from * cellW), int(std::floor(y)), int((to - from) * cellW) + 1, 1), QColor::fromRgba(colour));
+            return;
+        }
+        p.setPen(QPen(QColor::fromRgba(colour), 1, style));
+        p.drawLine(QPointF(from * cellW, y), QPointF(to * cellW, y));
+    };
+    runs([&](int x) { return row.cells[size_t(x)].style.underline != Underline::None; },
+         [&](int a, int b) {
+             return inks[size_t(a)].fg == inks[size_t(b)].fg
+                 && row.cells[size_t(a)].style.underline == row.cells[size_t(b)].style.underline;
+         },
+         [&](int from, int to) {
+             const Underline kind = row.cells[size_t(from)].style.underline;
+             const Qt::PenStyle style = kind == Underline::Dotted ? Qt::DotLine : kind == Underline::Dashed ? Qt::DashLine : Qt::SolidLine;
+             const qreal uy = top + ascent + 2;
+             rule(from, to, uy, inks[size_t(from)].fg, style);
+             if (kind == Underline::Double) rule(from, to, uy + 2, inks[size_t(from)].fg, style);
+         });
+    runs([&](int x) { return (row.cells[size_t(x)].style.attrs & Strike) != 0; },
+         [&](int a, int b) { return inks[size_t(a)].fg == inks[size_t(b)].fg; },
+         [&](int from, int to) { rule(from, to, top + cellH / 2, inks[size_t(from)].fg, Qt::SolidLine); });
+
+    if (caretX < 0 || caretX >= cols) return;
+    p.setPen(QPen(colors.caret, 1));
+    p.setBrush(Qt::NoBrush);
+    if (!focused && inks[size_t(caretX)].drawn)
+        p.drawRect(cellsRect(caretX, caretX + inks[size_t(caretX)].width).adjusted(0.5, 0.5, -0.5, -0.5));
+    else if (!inks[size_t(caretX)].drawn)
+        // The caret over the right half of a wide character: drawn as an outline.
+        p.drawRect(cellsRect(caretX, caretX + 1).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 void TerminalView::resizeEvent(QResizeEvent *)

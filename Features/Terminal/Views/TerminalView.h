@@ -15,8 +15,6 @@
 #include <QStringList>
 #include <QWidget>
 
-class QPainter;
-
 #include <array>
 #include <functional>
 #include <memory>
@@ -36,16 +34,24 @@ signals:
     void tick();
 };
 
-// The default clock: one tick at most every 16 ms, only when asked, and at once when the
-// last one is a frame or more ago.
+// The default clock: at most one tick per frame of the display, only when asked, and at once
+// when the last picture is a frame or more ago. A frame is counted from the later of the last
+// tick and the last picture painted (painted()), so that a paint that came late after its
+// tick still leaves a whole frame before the next.
 class TimerFrameClock : public TerminalFrameClock {
     Q_OBJECT
 public:
     explicit TimerFrameClock(QObject *parent = nullptr);
     void requestFrame() override;
+    // The display's frames per second (QScreen::refreshRate); below 1, 60.
+    void setFrameRate(qreal perSecond);
+    // A picture of what the ticks asked for reached the screen now.
+    void painted();
 private:
+    void schedule();
     bool pending_ = false;
-    QElapsedTimer lastTick_;
+    qint64 frameNs_;
+    QElapsedTimer lastFrame_;
 };
 
 // The view's colours; unset optionals mean the view's own choice.
@@ -153,8 +159,6 @@ protected:
     QVariant inputMethodQuery(Qt::InputMethodQuery) const override;
 
 private:
-    void paintCells(QPainter &p, const QRect &area);
-
     struct Impl;
     std::unique_ptr<Impl> d;
 };
