@@ -44,6 +44,8 @@ PaintedButton *iconButton(QWidget *parent, ui::Iconoir icon, QSize size, std::fu
 {
     auto *b = new PaintedButton(parent);
     b->setFixedSize(size);
+    // Reached with Tab, while a click leaves the keyboard with the page.
+    b->setFocusPolicy(Qt::TabFocus);
     b->paint = [icon, colour, chosen](QPainter &p, const QRect &r, const PaintedButton *self) {
         if (chosen && chosen(self)) {
             p.setPen(Qt::NoPen);
@@ -123,9 +125,11 @@ AnnotateToolbar::AnnotateToolbar(AppState *app, QString group, QWidget *parent)
     for (Ink ink : CanvasAnnotate::allInks) {
         auto *b = new PaintedButton(this);
         b->setFixedSize(24, 30);
+        b->setFocusPolicy(Qt::TabFocus);
         b->paint = [this, ink](QPainter &p, const QRect &r, const PaintedButton *) {
             const QPointF c = QRectF(r).center();
-            p.setPen(Qt::NoPen);
+            // A rim in the muted ink, so that a pale ink still shows its swatch on the bar.
+            p.setPen(QPen(ui::Palette::inkMuted.current(), 1));
             p.setBrush(CanvasAnnotate::color(ink));
             p.drawEllipse(c, 7, 7);
             if (m_app && m_app->canvases()->annotateInk() == ink) {
@@ -193,7 +197,7 @@ CanvasZoomBar::CanvasZoomBar(AppState *app, QString group, ToolTab tab, QWidget 
     m_in->setAccessibleName(QStringLiteral("Zoom in"));
     m_fit = new QToolButton(this);
     m_fit->setAutoRaise(true);
-    m_fit->setFocusPolicy(Qt::NoFocus);
+    m_fit->setFocusPolicy(Qt::TabFocus);
     m_fit->setText(QStringLiteral("Fit"));
     m_fit->setFont(ui::Typography::caption.font());
     m_fit->setFixedHeight(28);

@@ -43,8 +43,11 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quorvel {
 
@@ -64,6 +67,9 @@ CanvasToolControls::CanvasToolControls(AppState *app, CanvasPage *page, QString 
     m_comment->setAccessibleName(QStringLiteral("Add comment"));
     auto *more = new QToolButton(this);
     more->setIcon(ui::icons::icon(ui::Iconoir::moreHoriz, 15));
+    // Its picture is drawn in the ink of the moment.
+    connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, more,
+            [more] { more->setIcon(ui::icons::icon(ui::Iconoir::moreHoriz, 15)); });
     more->setAutoRaise(true);
     more->setFixedSize(28, 28);
     more->setPopupMode(QToolButton::InstantPopup);
@@ -95,6 +101,8 @@ CanvasToolControls::CanvasToolControls(AppState *app, CanvasPage *page, QString 
     if (page)
         connect(page, &WebPage::urlChanged, this, &CanvasToolControls::refresh);
     ui::tagComponent(this, QStringLiteral("ToolControls"));
+    // Never squeezed: the header's publish button gives up its word first.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     refresh();
 }
 
@@ -178,10 +186,11 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
     m_title = new ui::ElidedLabel(QString(), titleBox);
     m_title->setObjectName(QStringLiteral("CanvasName"));
     m_title->setFont(ui::Typography::bodyStrong.font());
+    m_title->setElideMode(Qt::ElideRight);
     m_folderLine = new ui::ElidedLabel(QString(), titleBox);
     m_folderLine->setObjectName(QStringLiteral("CanvasFolder"));
     m_folderLine->setFont(ui::Typography::mono.font());
-    m_folderLine->setElideMode(Qt::ElideLeft);
+    m_folderLine->setElidesPath(true);
     titles->addWidget(m_title);
     titles->addWidget(m_folderLine);
     // The title block gives up width before any control does.
@@ -210,14 +219,15 @@ CanvasPane::CanvasPane(AppState *app, QString group, ToolTab tab, QWidget *paren
     m_folderLine->setToolTip(ui::plainTip(shownFolder));
     column->addWidget(header);
     column->addWidget(new ui::Hairline(Qt::Horizontal, this));
-    auto *middle = new QHBoxLayout;
-    middle->setContentsMargins(0, 0, 0, 0);
-    middle->setSpacing(0);
+    m_middle = new QHBoxLayout;
+    m_middle->setContentsMargins(0, 0, 0, 0);
+    m_middle->setSpacing(0);
     m_web = new OnePlaceWebView(AppBrowserContext::of(app), m_page, this);
-    middle->addWidget(m_web, 1);
+    m_middle->addWidget(m_web, 1);
     m_commentsSlot = new views::CommentsColumnSlot(AppCommentsContext::of(app), m_group, m_tab, this);
-    middle->addWidget(m_commentsSlot);
-    column->addLayout(middle, 1);
+    m_middle->addWidget(m_commentsSlot);
+    m_commentsSlot->installEventFilter(this);
+    column->addLayout(m_middle, 1);
     m_shimmer = new DesigningShimmer(this);
     m_toolbar = new AnnotateToolbar(app, m_group, this);
     m_zoom = new CanvasZoomBar(app, m_group, m_tab, this);
@@ -385,7 +395,26 @@ void CanvasPane::expireBusy()
 void CanvasPane::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    placeCommentsColumn();
     placeOverlays();
+}
+
+void CanvasPane::placeCommentsColumn()
+{
+    if (!m_commentsSlot || !m_middle)
+        return;
+    const int columnWidth = m_commentsSlot->sizeHint().width();
+    const bool floats = columnWidth > 0 && width() - columnWidth < leastPageWidth;
+    const bool inRow = m_middle->indexOf(m_commentsSlot) >= 0;
+    if (floats && inRow)
+        m_middle->removeWidget(m_commentsSlot);
+    else if (!floats && !inRow)
+        m_middle->addWidget(m_commentsSlot);
+    if (floats) {
+        const QRect page = m_web->geometry();
+        m_commentsSlot->setGeometry(width() - columnWidth, page.top(), columnWidth, page.height());
+        m_commentsSlot->raise();
+    }
 }
 
 bool CanvasPane::eventFilter(QObject *watched, QEvent *event)
@@ -397,6 +426,12 @@ bool CanvasPane::eventFilter(QObject *watched, QEvent *event)
         m_app->setBrowserFocused(true);
     if (watched == m_web && (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show))
         placeOverlays();
+    // The column took or gave up its width (a link published, the column opened or closed).
+    if (watched == m_commentsSlot && event->type() == QEvent::LayoutRequest)
+        QTimer::singleShot(0, this, [this] {
+            placeCommentsColumn();
+            placeOverlays();
+        });
     return QWidget::eventFilter(watched, event);
 }
 
@@ -407,7 +442,11 @@ void CanvasPane::placeOverlays()
     const QRect page = m_web->geometry();
     m_shimmer->setGeometry(page);
     const QSize bar = m_toolbar->size();
-    m_toolbar->move(page.left() + (page.width() - bar.width()) / 2, page.bottom() + 1 - zoomBarMargin - bar.height());
+    // Centred under the page, but never past the pane's edges: on a page narrower than the bar
+    // it keeps every tool in sight.
+    const int centred = page.left() + (page.width() - bar.width()) / 2;
+    const int margin = std::clamp((width() - bar.width()) / 2, 0, zoomBarMargin);
+    m_toolbar->move(std::clamp(centred, margin, std::max(margin, width() - margin - bar.width())), page.bottom() + 1 - zoomBarMargin - bar.height());
     const QSize zoom = m_zoom->size();
     const int lift = liftsZoomBar(page.width(), bar.width(), zoom.width()) ? zoomBarLifted : zoomBarMargin;
     m_zoom->move(page.right() + 1 - zoomBarMargin - zoom.width(), page.bottom() + 1 - lift - zoom.height());

@@ -115,6 +115,10 @@ private:
     views::CommentsButton *m_commentsButton = nullptr;
     PublishButton *m_publish = nullptr;
     views::CommentsColumnSlot *m_commentsSlot = nullptr;
+    // The page and, beside it, the comments column; in a pane too narrow for both the column
+    // floats over the page's right side instead, so that the page keeps its boards' width.
+    QHBoxLayout *m_middle = nullptr;
+    void placeCommentsColumn();
     CanvasBuildButton *m_build;
     OnePlaceWebView *m_web;
     AnnotateToolbar *m_toolbar = nullptr;

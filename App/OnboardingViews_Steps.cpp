@@ -16,6 +16,7 @@
 #include "Features/Voice/Model/VoiceConfig.h"
 #include "Features/Voice/Model/VoiceKeyHandover.h"
 #include "Link/MacLink.h"
+#include "UI/Controls/CheckMark.h"
 #include "UI/Controls/CapsuleButton.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/Dots.h"
@@ -25,7 +26,6 @@
 #include "UI/Controls/Switch.h"
 #include "UI/Icons.h"
 
-#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
@@ -133,7 +133,7 @@ QWidget *helperPicture()
     cl->addStretch(1);
     add(w, chips);
     auto *arrow = new ui::IconImage(ui::Iconoir::arrowDown, 12, w);
-    arrow->setColor(P::inkMuted.current());
+    arrow->setColor(P::inkMuted);
     add(w, arrow, Qt::AlignHCenter);
     add(w, new Chip(QStringLiteral("Quorvel CLI \u00B7 running your sessions"), true, w), Qt::AlignHCenter);
     w->setObjectName(QStringLiteral("HelperPicture"));
@@ -374,12 +374,12 @@ public:
         hl->setContentsMargins(8, 0, 8, 0);
         hl->setSpacing(8);
         auto *folder = new ui::IconImage(ui::Iconoir::folder, 13, header);
-        folder->setColor(P::inkMuted.current());
+        folder->setColor(P::inkMuted);
         hl->addWidget(folder);
         hl->addWidget(text(QStringLiteral("quorvel-relay"), T::bodyStrong, P::ink, false, header));
         hl->addStretch(1);
         auto *plus = new ui::IconImage(ui::Iconoir::plus, 11, header);
-        plus->setColor(P::inkMuted.current());
+        plus->setColor(P::inkMuted);
         hl->addWidget(plus);
         picture->add(header);
         picture->add(new OnboardingSessionRow(AgentKind::claude(), QStringLiteral("Fix push retry backoff"), QStringLiteral("Working"), P::blue,
@@ -450,14 +450,11 @@ private:
             const QString agent = link ? link->agents().name(choice.agent) : choice.agent.displayName();
             const QString detail = ProjectChoices::displayPath(choice.path, QDir::homePath()) + QStringLiteral(" \u00B7 ") + agent + QStringLiteral(", ")
                                    + ProjectChoices::age(choice.updatedAt, now);
-            auto *box = new QCheckBox;
-            box->setChecked(ticked);
-            box->setAccessibleName(QString());
-            QPalette pal = box->palette();
-            pal.setColor(QPalette::Highlight, P::gold.color());
-            box->setPalette(pal);
             QString last = ProjectChoices::folderKey(choice.path);
             last = last.mid(last.lastIndexOf(u'/') + 1);
+            auto *box = new ui::CheckMark;
+            box->setChecked(ticked);
+            box->setAccessibleName(last);
             auto *row = new OnboardingRow(last, detail, ticked, false, box, nullptr);
             row->setProperty("folderKey", choice.id());
             row->setAccessibleDescription(ticked ? QStringLiteral("selected") : QString());
@@ -466,7 +463,7 @@ private:
                 if (model)
                     QMetaObject::invokeMethod(model, [model, choice] { if (model) model->toggle(choice); }, Qt::QueuedConnection);
             };
-            connect(box, &QCheckBox::clicked, row, toggle);
+            connect(box, &QAbstractButton::clicked, row, toggle);
             connect(row, &OnboardingRow::clicked, row, toggle);
             l->addWidget(row);
         }

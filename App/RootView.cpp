@@ -126,7 +126,7 @@ std::vector<QPointer<QGraphicsEffect>> suspendInnerEffects(QWidget *layer)
 
 } // namespace
 
-void RootView::fadeIn(QWidget *w)
+void RootView::fadeIn(QWidget *w, std::function<void()> shown)
 {
     const auto held = suspendInnerEffects(w);
     auto *effect = new QGraphicsOpacityEffect(w);
@@ -139,13 +139,15 @@ void RootView::fadeIn(QWidget *w)
     // The effect only serves the fade; without it the screen paints directly. A fade-out
     // that took over meanwhile keeps its own.
     QPointer<QGraphicsOpacityEffect> own(effect);
-    connect(anim, &QPropertyAnimation::finished, w, [w, own, held] {
+    connect(anim, &QPropertyAnimation::finished, w, [w, own, held, shown] {
         if (!own || w->graphicsEffect() != own)
             return;
         w->setGraphicsEffect(nullptr);
         for (const QPointer<QGraphicsEffect> &inner : held)
             if (inner)
                 inner->setEnabled(true);
+        if (shown)
+            shown();
     });
     anim->start(QAbstractAnimation::DeleteWhenStopped);
 }
@@ -197,6 +199,10 @@ void RootView::refresh()
         if (m_coverWidget)
             fadeOut(m_coverWidget);
         m_coverWidget = nullptr;
+        // What a cover hides is not on screen: the workspace under a covering screen is hidden
+        // once the screen is in whole (so a screen reader lists none of it and Tab reaches none
+        // of it), and shows again as the screen goes.
+        m_workspace->show();
         m_cover = cover;
         if (cover == Cover::setup)
             m_coverWidget = new SetupView(m_app, this);
@@ -208,7 +214,10 @@ void RootView::refresh()
             m_coverWidget->setGeometry(rect());
             m_coverWidget->show();
             m_coverWidget->raise();
-            fadeIn(m_coverWidget);
+            fadeIn(m_coverWidget, [this, cover = QPointer<QWidget>(m_coverWidget)] {
+                if (cover && cover == m_coverWidget)
+                    m_workspace->hide();
+            });
         }
     }
     ui::setShowsComponents(this, m_app->isDebugMode());

@@ -43,8 +43,8 @@ public:
     // Layers that left and are still fading out.
     std::vector<QWidget *> leavingLayers() const;
     void refresh();
-    // Fades a layer in over the window's cross-fade time.
-    static void fadeIn(QWidget *w);
+    // Fades a layer in over the window's cross-fade time; `shown` runs once it is in whole.
+    static void fadeIn(QWidget *w, std::function<void()> shown = {});
 
 protected:
     void resizeEvent(QResizeEvent *) override;

@@ -1,5 +1,6 @@
 #include "App/ShelfPanel.h"
 #include "Protocol/FrameCoalescer.h"
+#include "UI/Controls/FocusChain.h"
 #include "UI/Controls/ComponentTag.h"
 
 #include "App/AppState.h"
@@ -476,7 +477,9 @@ ShelfPromptCard::ShelfPromptCard(const Session &session, const std::optional<QSt
     row->addWidget(new ui::Dot(ui::Palette::gold, 8, false, head));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    addGroupAndTitle(texts, group, session, QStringLiteral("shelf-card-title"), head);
+    const QLabel *title = addGroupAndTitle(texts, group, session, QStringLiteral("shelf-card-title"), head);
+    // It opens the session: a screen reader names it by the session's title.
+    head->setAccessibleName(title->text());
     row->addLayout(texts);
     row->addStretch(1);
     row->addWidget(label(QStringLiteral("›"), ui::Palette::inkMuted, ui::Typography::caption.font(), head));
@@ -531,6 +534,8 @@ ShelfPanel::ShelfPanel(AppState *app, QWidget *parent) : QWidget(parent), m_app(
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("shelf-list"));
+    m_scroll->setAccessibleName(QStringLiteral("Sessions"));
+    ui::keepFocusInSight(m_scroll);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -878,7 +883,7 @@ void ShelfPanel::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(colorOf(ui::Palette::well), 1));
     p.setBrush(colorOf(ui::Palette::surface));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
 }
 
 } // namespace quorvel

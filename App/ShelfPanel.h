@@ -171,6 +171,8 @@ class ShelfPanel : public QWidget {
 public:
     static constexpr int kWidth = 400;
     static constexpr int kMaxStack = 528;
+    // The rounded card it draws, which its window takes as its shape without a compositor.
+    static constexpr qreal cornerRadius = 22;
 
     explicit ShelfPanel(AppState *app, QWidget *parent = nullptr);
 

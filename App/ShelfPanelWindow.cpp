@@ -8,10 +8,13 @@
 #include "Features/Shelf/Model/ShelfController.h"
 #include "Features/Shelf/Views/ShelfWindow.h"
 #include "UI/Controls/ComponentOutline.h"
+#include "UI/Controls/Compositing.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMouseEvent>
+#include <QPainterPath>
+#include <QRegion>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -97,6 +100,15 @@ void ShelfPanelWindow::place()
 void ShelfPanelWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // Without a compositor the corners outside the panel's rounded card would be drawn black
+    // over what lies under it: the window takes the card's shape instead, as the strip does.
+    if (ui::compositingManagerRuns()) {
+        clearMask();
+    } else {
+        QPainterPath card;
+        card.addRoundedRect(QRectF(rect()), ShelfPanel::cornerRadius, ShelfPanel::cornerRadius);
+        setMask(QRegion(card.toFillPolygon().toPolygon()));
+    }
     // The panel grows and shrinks with its list and tiles: placed again for its new size, so it
     // stays centred beside the strip or under the icon. Queued: a move made while the window
     // system's resize is still being delivered can be lost between Qt and the window manager.

@@ -5,6 +5,7 @@
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Shelf/Model/ShelfSettings.h"
 #include "Features/Shelf/Views/ShelfMenuBarItem.h"
+#include "UI/Controls/CapsuleButton.h"
 #include "UI/Controls/SegmentSwitch.h"
 #include "UI/Palette.h"
 #include "UI/Typography.h"
@@ -56,7 +57,7 @@ ShelfSettingsView::ShelfSettingsView(ShelfSettings *settings, KeymapSettings *ke
     connect(m_showIn, &ui::SegmentSwitch::chosen, settings, [settings](const QVariant &v) { settings->setInMenuBar(v.toBool()); });
     // A row of its own widget, as it hides while the dots sit in the tray.
     m_positionRow = new QWidget(two);
-    m_reset = new QPushButton(QStringLiteral("Reset to Right Edge"), m_positionRow);
+    m_reset = new ui::CapsuleButton(QStringLiteral("Reset to Right Edge"), {ui::CapsuleButtonStyle::Kind::secondary}, m_positionRow);
     QHBoxLayout *positionLayout = ui::SettingRows::labelledRow(QStringLiteral("Position"), m_reset, m_positionRow);
     positionLayout->setContentsMargins(0, 0, 0, 0);
     m_positionRow->setLayout(positionLayout);

@@ -14,6 +14,7 @@
 #include "Protocol/Observation.h"
 #include "UI/Icons.h"
 #include "UI/Palette.h"
+#include "UI/ThemedPalette.h"
 #include "UI/Typography.h"
 #include "UI/Controls/ComponentTag.h"
 
@@ -111,9 +112,7 @@ ToolWindow::ToolWindow(AppState *app, const ToolWindowRef &ref) : QWidget(nullpt
     setMinimumSize(kMinimumSide, kMinimumSide);
     resize(kDefaultWidth, kDefaultHeight);
     setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, ui::Palette::background);
-    setPalette(pal);
+    ui::setThemedColor(this, QPalette::Window, ui::Palette::background);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -27,6 +27,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace quorvel {
 
 using namespace ui;
@@ -198,6 +200,8 @@ ToolboxToggleButton::ToolboxToggleButton(AppState *app, QWidget *parent) : TopRo
     });
     if (m_app->keymap())
         connect(m_app->keymap(), &KeymapSettings::keymapChanged, this, &ToolboxToggleButton::refresh);
+    // Its icons are drawn in the ink of the moment.
+    connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, &ToolboxToggleButton::refresh);
     refresh();
 }
 
@@ -351,6 +355,8 @@ SessionsTopRow::SessionsTopRow(AppState *app, QWidget *parent)
 
     m_titleBlock = new QWidget(this);
     m_titleBlock->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The group's name keeps the room of a few words beside a wide talk button.
+    m_titleBlock->setMinimumWidth(toprow::titleLeast);
     auto *stack = new QVBoxLayout(m_titleBlock);
     stack->setContentsMargins(toprow::titleInset, 0, 0, 0);
     stack->setSpacing(0);
@@ -429,7 +435,10 @@ void SessionsTopRow::refresh()
     if (talk && (talk->anyVoiceKey() || talk->phase().isLive())) {
         if (!m_talk) {
             m_talk = new TopRowCluster(false, this);
-            m_talk->add(makeCommandCenterToolbarButton(m_app, m_talk));
+            QWidget *button = makeCommandCenterToolbarButton(m_app, m_talk);
+            m_talk->add(button);
+            // As tall as the caption's two lines, which it keeps whole.
+            m_talk->setFixedHeight(std::max(toprow::clusterHeight, button->sizeHint().height()));
         }
         m_talk->setEnabled(ready);
         m_layout->addWidget(m_talk, 0, Qt::AlignVCenter);

@@ -36,6 +36,8 @@ inline constexpr int clusterSpacing = 2;
 inline constexpr int buttonMinWidth = 28;
 inline constexpr int buttonMinHeight = 24;
 inline constexpr int titleInset = 14;
+// The least room the title block keeps: the inset and a few words of the name.
+inline constexpr int titleLeast = 96;
 } // namespace toprow
 
 // An empty stretch of the row: dragging it moves the window, a double click zooms it.

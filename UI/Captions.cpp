@@ -133,10 +133,16 @@ void Hairline::paintEvent(QPaintEvent *)
 
 QString Overline::shown(const QString &text)
 {
-    static const QRegularExpression time(QStringLiteral(" \u00b7 \\d+ ?(s|min|h|d)$"));
+    // Every unit after a number in the part after the last " · " ("1 h 1 min") keeps its case.
+    static const QRegularExpression unit(QStringLiteral("\\d ?(ms|s|min|h|d|w|mo|y)\\b"));
     QString out = text.toUpper();
-    if (const QRegularExpressionMatch m = time.match(text); m.hasMatch())
+    const qsizetype from = text.lastIndexOf(QStringLiteral(" \u00b7 "));
+    if (from < 0)
+        return out;
+    for (auto it = unit.globalMatch(text, from); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
         out.replace(m.capturedStart(1), m.capturedLength(1), m.captured(1));
+    }
     return out;
 }
 
@@ -181,7 +187,7 @@ void Overline::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setFont(font());
-    p.setPen(m_color.current());
+    p.setPen(m_color.forWords().current());
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
 }
 

@@ -438,7 +438,7 @@ void IconImage::setSize(std::optional<qreal> size)
     update();
 }
 
-void IconImage::setColor(std::optional<QColor> color)
+void IconImage::setColor(std::optional<ThemedColor> color)
 {
     if (m_color == color)
         return;
@@ -462,7 +462,7 @@ void IconImage::paintEvent(QPaintEvent *)
     const qreal s = side();
     const QRectF square((width() - s) / 2.0, (height() - s) / 2.0, s, s);
     QPainter p(this);
-    paintTinted(p, m_icon, square, m_color.value_or(palette().color(foregroundRole())));
+    paintTinted(p, m_icon, square, m_color ? m_color->current() : palette().color(foregroundRole()));
 }
 
 void IconImage::changeEvent(QEvent *event)

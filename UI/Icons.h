@@ -4,6 +4,8 @@
 // found at ":/Icons/<raw value>.svg", and is drawn in the foreground colour of where it
 // stands (a template image).
 
+#include "UI/Palette.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QImage>
@@ -88,9 +90,10 @@ public:
     std::optional<qreal> size() const { return m_size; }
     void setSize(std::optional<qreal> size);
 
-    // The colour to draw in; nothing uses the widget's foreground role.
-    std::optional<QColor> color() const { return m_color; }
-    void setColor(std::optional<QColor> color);
+    // The colour to draw in, resolved when drawn (a palette colour follows the appearance);
+    // nothing uses the widget's foreground role.
+    std::optional<QColor> color() const { return m_color ? std::optional(m_color->current()) : std::nullopt; }
+    void setColor(std::optional<ThemedColor> color);
 
     qreal side() const;
 
@@ -104,7 +107,7 @@ protected:
 private:
     Iconoir m_icon;
     std::optional<qreal> m_size;
-    std::optional<QColor> m_color;
+    std::optional<ThemedColor> m_color;
 };
 
 } // namespace quorvel::ui

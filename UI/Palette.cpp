@@ -1,5 +1,7 @@
 #include "UI/Palette.h"
 
+#include <utility>
+
 #include "UI/Appearance.h"
 
 #include <array>
@@ -56,6 +58,22 @@ QColor ThemedColor::resolve(std::optional<ColorScheme> bestMatch) const
 QColor ThemedColor::current() const
 {
     return resolve(EffectiveAppearance::current());
+}
+
+ThemedColor ThemedColor::forWords() const
+{
+    if (m_adaptive)
+        return *this;
+    const QRgb rgb = m_plain.rgb() & 0xFFFFFF;
+    for (const auto &[mark, words] : {std::pair {Palette::gold, Palette::goldText}, std::pair {Palette::blue, Palette::blueText},
+                                      std::pair {Palette::green, Palette::greenText}, std::pair {Palette::teal, Palette::tealText},
+                                      std::pair {Palette::orange, Palette::orangeText}, std::pair {Palette::red, Palette::redText}})
+        if (mark.rgb == rgb) {
+            ThemedColor out(words);
+            out.m_opacity = m_opacity * m_plain.alphaF();
+            return out;
+        }
+    return *this;
 }
 
 bool ThemedColor::operator==(const ThemedColor &other) const

@@ -59,6 +59,9 @@ public:
     }
     QColor resolve(std::optional<ColorScheme> bestMatch) const;
     QColor current() const;
+    // The colour as words are drawn in it: a fixed status colour becomes its text tone
+    // (Palette::goldText, ...), which reads on the light grounds too; any other stays.
+    ThemedColor forWords() const;
 
     bool operator==(const ThemedColor &other) const;
 
@@ -80,13 +83,24 @@ inline constexpr AdaptiveColor lineStrong{0xD6D4CE, 0x2A2E34};
 inline constexpr AdaptiveColor lineBold{0xBDBBB5, 0x3A3F46};
 inline constexpr AdaptiveColor ink{0x16181B, 0xE8E6E1};
 inline constexpr AdaptiveColor inkSecondary{0x4A5058, 0xA9AEB5};
-inline constexpr AdaptiveColor inkMuted{0x6B7179, 0x8A9099};
-inline constexpr AdaptiveColor inkFaint{0x8A9099, 0x6F757D};
+// Every ink of words reads at 4.5:1 on the grounds it is drawn on (background, surface,
+// raised, sunken) in both appearances; muted and faint text stay apart by a step.
+inline constexpr AdaptiveColor inkMuted{0x5C626A, 0x8A9099};
+inline constexpr AdaptiveColor inkFaint{0x656B73, 0x858B93};
 inline constexpr AdaptiveColor inkDisabled{0xB4B8BD, 0x4A5058};
 inline constexpr AdaptiveColor goldLine{0xE8CF94, 0x4A3A16};
 inline constexpr AdaptiveColor goldWash{0xFBF1DA, 0x1F1A10};
 inline constexpr AdaptiveColor blueWash{0xCFDFF7, 0x25344B};
 inline constexpr AdaptiveColor menuBarIcon{0x8A9099, 0xFFFFFF, 1.0, 0.3};
+
+// Words in a status colour: the fixed colour reads at 4.5:1 on the dark grounds only, so on the
+// light ones words take a deeper tone of it (marks, fills and dots keep the fixed colour).
+inline constexpr AdaptiveColor goldText{0x8A5A00, 0xF0B341};
+inline constexpr AdaptiveColor blueText{0x2563C4, 0x5B9CF6};
+inline constexpr AdaptiveColor greenText{0x1B7A4B, 0x4CC38A};
+inline constexpr AdaptiveColor tealText{0x1A7566, 0x3DBFA8};
+inline constexpr AdaptiveColor orangeText{0xA84428, 0xD97757};
+inline constexpr AdaptiveColor redText{0xB83236, 0xE5676B};
 
 inline constexpr FixedColor gold{0xF0B341};
 inline constexpr FixedColor blue{0x5B9CF6};

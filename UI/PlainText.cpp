@@ -1,5 +1,7 @@
 #include "UI/PlainText.h"
 
+#include "UI/Controls/AlertLook.h"
+
 #include <QLabel>
 #include <QTextDocument>
 
@@ -32,6 +34,7 @@ QMessageBox *plainMessageBox(QMessageBox::Icon icon, const QString &title, const
     box->setTextFormat(Qt::PlainText);
     keepLabelsPlain(box);
     box->setText(text);
+    lookAsAlert(box);
     return box;
 }
 

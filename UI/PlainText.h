@@ -16,8 +16,8 @@ namespace quorvel::ui {
 // other text (an empty one too) comes back as it is.
 QString plainTip(const QString &text);
 
-// A message box whose text and informative text are plain and whose links never open; the
-// arguments are QMessageBox's own.
+// A message box whose text and informative text are plain and whose links never open, in the
+// kit's alert look (`lookAsAlert`: the icon is not drawn); the arguments are QMessageBox's own.
 QMessageBox *plainMessageBox(QMessageBox::Icon icon, const QString &title, const QString &text,
                              QMessageBox::StandardButtons buttons = QMessageBox::NoButton, QWidget *parent = nullptr);
 

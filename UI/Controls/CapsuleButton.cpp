@@ -65,6 +65,16 @@ void CapsuleButtonStyle::paint(QPainter &p, const QRectF &bounds, const QString 
     p.restore();
 }
 
+void CapsuleButtonStyle::paintFocusRing(QPainter &p, const QRectF &bounds)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(Palette::gold), 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(capsule(bounds.adjusted(0.75, 0.75, -0.75, -0.75)));
+    p.restore();
+}
+
 CapsuleButton::CapsuleButton(const QString &text, CapsuleButtonStyle style, QWidget *parent)
     : QPushButton(text, parent), m_style(style)
 {
@@ -98,13 +108,8 @@ void CapsuleButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     m_style.paint(p, QRectF(rect()), text(), isDown(), isEnabled());
-    if (m_keyboardFocus && hasFocus()) {
-        // Where the keyboard is: a ring just inside the capsule.
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(Palette::gold), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(CapsuleButtonStyle::capsule(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75)));
-    }
+    if (showsKeyboardFocus())
+        CapsuleButtonStyle::paintFocusRing(p, QRectF(rect()));
 }
 
 void CapsuleButton::focusInEvent(QFocusEvent *event)

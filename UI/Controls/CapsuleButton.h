@@ -35,6 +35,8 @@ struct CapsuleButtonStyle {
 
     void paint(QPainter &painter, const QRectF &bounds, const QString &label, bool pressed,
                bool enabled) const;
+    // Where the keyboard is: a ring just inside the capsule.
+    static void paintFocusRing(QPainter &painter, const QRectF &bounds);
 };
 
 class CapsuleButton : public QPushButton {
@@ -54,6 +56,8 @@ protected:
     bool hitButton(const QPoint &pos) const override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    // The keyboard moved the focus here (a click shows its press instead).
+    bool showsKeyboardFocus() const { return m_keyboardFocus && hasFocus(); }
 
 private:
     CapsuleButtonStyle m_style;

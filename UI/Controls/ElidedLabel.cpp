@@ -62,14 +62,45 @@ QString displayCut(const QString &text, Qt::TextElideMode mode, int limit)
     return text.left(headEnd(text, limit));
 }
 
+QString elidedPath(const QString &path, const QFont &font, qreal width)
+{
+    const QFontMetricsF fm(font);
+    width = std::max<qreal>(0, width);
+    if (fm.horizontalAdvance(path) <= width)
+        return path;
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash >= 0 && slash + 1 < path.size()) {
+        const QString name = path.mid(slash);
+        const qreal left = width - fm.horizontalAdvance(name);
+        if (left >= fm.horizontalAdvance(QStringLiteral("\u2026")))
+            return fm.elidedText(path.left(slash), Qt::ElideLeft, left) + name;
+        return fm.elidedText(path.mid(slash + 1), Qt::ElideLeft, width);
+    }
+    return fm.elidedText(path, Qt::ElideLeft, width);
+}
+
+const QString &ElidedText::elidedPath(const QString &text, const QFont &font, qreal width)
+{
+    if (m_valid && m_path && width == m_width && font == m_font && text == m_text)
+        return m_elided;
+    m_text = text;
+    m_font = font;
+    m_width = width;
+    m_path = true;
+    m_valid = true;
+    m_elided = ui::elidedPath(displayCut(text, Qt::ElideLeft), font, width);
+    return m_elided;
+}
+
 const QString &ElidedText::elided(const QString &text, const QFont &font, qreal width, Qt::TextElideMode mode)
 {
-    if (m_valid && width == m_width && mode == m_mode && font == m_font && text == m_text)
+    if (m_valid && !m_path && width == m_width && mode == m_mode && font == m_font && text == m_text)
         return m_elided;
     m_text = text;
     m_font = font;
     m_width = width;
     m_mode = mode;
+    m_path = false;
     m_valid = true;
     const QString cut = displayCut(text, mode);
     m_elided = mode == Qt::ElideNone ? cut : QFontMetricsF(font).elidedText(cut, mode, std::max<qreal>(0, width));
@@ -101,6 +132,17 @@ void ElidedLabel::setElideMode(Qt::TextElideMode mode)
     if (mode == m_mode)
         return;
     m_mode = mode;
+    m_cut = displayCut(m_text, m_mode, m_wrap ? wrappedDisplayLimit : singleLineDisplayLimit);
+    textOrFontChanged();
+}
+
+void ElidedLabel::setElidesPath(bool path)
+{
+    if (path == m_path)
+        return;
+    m_path = path;
+    if (path)
+        m_mode = Qt::ElideLeft;
     m_cut = displayCut(m_text, m_mode, m_wrap ? wrappedDisplayLimit : singleLineDisplayLimit);
     textOrFontChanged();
 }
@@ -224,7 +266,7 @@ QString ElidedLabel::shownText() const
 {
     if (m_wrap)
         return m_cut;
-    return m_elision.elided(m_cut, font(), room(), m_mode);
+    return m_path ? m_elision.elidedPath(m_cut, font(), room()) : m_elision.elided(m_cut, font(), room(), m_mode);
 }
 
 void ElidedLabel::paintEvent(QPaintEvent *)
@@ -236,7 +278,7 @@ void ElidedLabel::paintEvent(QPaintEvent *)
         p.drawText(r, int(m_alignment) | Qt::TextWordWrap, m_cut);
         return;
     }
-    const QString &shown = m_elision.elided(m_cut, font(), room(), m_mode);
+    const QString &shown = m_path ? m_elision.elidedPath(m_cut, font(), room()) : m_elision.elided(m_cut, font(), room(), m_mode);
     if (m_static.text() != shown)
         m_static.setText(shown);
     m_static.prepare(QTransform(), font());

@@ -26,18 +26,26 @@ constexpr int wrappedDisplayLimit = 8192;
 QString displayCut(const QString &text, Qt::TextElideMode mode = Qt::ElideRight,
                    int limit = singleLineDisplayLimit);
 
+// A file's path or name elided to `width`: the folder gives way first, from its start, so the
+// file's name stays whole ("…/plans/refunds.md"); a name that does not fit alone keeps its end
+// ("…unds.md").
+QString elidedPath(const QString &path, const QFont &font, qreal width);
+
 // The cached elision for views that paint their text themselves.
 class ElidedText {
 public:
     // `text` elided to `width` in `font`; the same arguments give the cached answer.
     const QString &elided(const QString &text, const QFont &font, qreal width,
                           Qt::TextElideMode mode = Qt::ElideRight);
+    // The same for a file's path or name (`elidedPath`).
+    const QString &elidedPath(const QString &text, const QFont &font, qreal width);
 
 private:
     QString m_text;
     QFont m_font;
     qreal m_width = -1;
     Qt::TextElideMode m_mode = Qt::ElideRight;
+    bool m_path = false;
     bool m_valid = false;
     QString m_elided;
 };
@@ -57,6 +65,9 @@ public:
 
     Qt::TextElideMode elideMode() const { return m_mode; }
     void setElideMode(Qt::TextElideMode mode);
+    // The text is a file's path or name, elided as one (`elidedPath`); it implies eliding.
+    bool elidesPath() const { return m_path; }
+    void setElidesPath(bool path);
     Qt::Alignment alignment() const { return m_alignment; }
     void setAlignment(Qt::Alignment alignment);
     bool wordWrap() const { return m_wrap; }
@@ -82,6 +93,7 @@ private:
     QString m_text;
     QString m_cut;
     Qt::TextElideMode m_mode = Qt::ElideNone;
+    bool m_path = false;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool m_wrap = false;
     bool m_steadyDigits = false;

@@ -1,6 +1,8 @@
 #include "UI/Controls/FocusChain.h"
 
+#include <QApplication>
 #include <QList>
+#include <QScrollArea>
 #include <QWidget>
 
 namespace quorvel::ui {
@@ -21,6 +23,14 @@ void followInFocusChain(QWidget *anchor, QWidget *added)
         QWidget::setTabOrder(previous, w);
         previous = w;
     }
+}
+
+void keepFocusInSight(QScrollArea *area)
+{
+    QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget *, QWidget *now) {
+        if (now && area->widget() && area->widget()->isAncestorOf(now))
+            area->ensureWidgetVisible(now, 8, 8);
+    });
 }
 
 } // namespace quorvel::ui

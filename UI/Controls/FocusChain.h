@@ -4,6 +4,7 @@
 // to the end of its window's focus chain, so a card put into a slot later would be reached
 // only after everything else in the window; this puts it where it stands on screen.
 
+class QScrollArea;
 class QWidget;
 
 namespace quorvel::ui {
@@ -11,5 +12,9 @@ namespace quorvel::ui {
 // Moves `added` and every descendant of it that takes Tab, in their own order, to follow
 // `anchor` in the focus chain.
 void followInFocusChain(QWidget *anchor, QWidget *added);
+
+// Scrolls `area` to whatever inside it takes the keyboard, also when Tab comes from outside
+// it (Qt scrolls only for Tab pressed inside), so that no Tab stop is out of sight.
+void keepFocusInSight(QScrollArea *area);
 
 } // namespace quorvel::ui

@@ -130,6 +130,17 @@ bool KeyboardFocusRing::eventFilter(QObject *watched, QEvent *event)
         if (watched == m_target)
             drop();
         break;
+    case QEvent::MouseButtonPress:
+        // A press is the pointer's: the ring, which shows where the keyboard went, goes, and so
+        // does the style's own focus frame, also where the press lands on nothing that takes the focus.
+        if (watched->isWidgetType()) {
+            drop();
+            if (QWidget *focus = QApplication::focusWidget(); focus && focus->window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+                focus->window()->setAttribute(Qt::WA_KeyboardFocusChange, false);
+                focus->update();
+            }
+        }
+        break;
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::Show:

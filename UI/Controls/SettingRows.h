@@ -13,6 +13,7 @@
 #include "UI/Controls/SegmentSwitch.h"
 #include "UI/Controls/Switch.h"
 #include "UI/Palette.h"
+#include "UI/ThemedPalette.h"
 #include "UI/Typography.h"
 
 #include <QAbstractButton>
@@ -51,9 +52,10 @@ inline QHBoxLayout *labelledRow(const QString &title, QWidget *control, QWidget 
 // A row that reads on: `title` (a label, as `note` makes one), `control` right after it,
 // `spacing` points apart, and the rest of the row empty.
 inline QHBoxLayout *leadingRow(QLabel *title, QWidget *control, int spacing = 8);
-// Makes `form` a page-wide column of titled fields, the titles lined up in one column, and
-// answers it; for a page whose rows are fields to fill in rather than switches.
-inline QFormLayout *fields(QWidget *form);
+// Makes the rows of a section titled fields, the titles lined up in one column and the fields
+// taking the rest of the row, and answers them; for rows that are fields to fill in rather than
+// switches.
+inline QFormLayout *fields(QFrame *section);
 // A field under its title; the title names the field for the keyboard.
 inline QLabel *fieldRow(QFormLayout *fields, const QString &title, QWidget *field);
 
@@ -99,11 +101,8 @@ inline QLabel *note(const QString &text, QWidget *parent, std::optional<ThemedCo
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     l->setFont(font);
-    if (color) {
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, color->current());
-        l->setPalette(p);
-    }
+    if (color)
+        setThemedColor(l, QPalette::WindowText, *color);
     if (indent)
         l->setContentsMargins(indent, 0, 0, 0);
     return l;
@@ -130,15 +129,21 @@ inline QHBoxLayout *leadingRow(QLabel *title, QWidget *control, int spacing)
     return row;
 }
 
-inline QFormLayout *fields(QWidget *form)
+inline QFormLayout *fields(QFrame *section)
 {
-    form->setFixedWidth(pageWidth);
-    return new QFormLayout(form);
+    auto *form = new QFormLayout;
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    form->setHorizontalSpacing(12);
+    form->setVerticalSpacing(8);
+    rowsOf(section)->addLayout(form);
+    return form;
 }
 
 inline QLabel *fieldRow(QFormLayout *fields, const QString &title, QWidget *field)
 {
-    auto *label = new QLabel(fields->parentWidget());
+    auto *label = new QLabel(field->parentWidget());
     label->setTextFormat(Qt::PlainText);
     label->setText(title);
     label->setBuddy(field);

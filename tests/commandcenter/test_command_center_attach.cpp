@@ -188,6 +188,14 @@ private slots:
         for (QWidget *card : m_page->attachmentCards()->cards())
             QCOMPARE(card->width(), 260);
         QVERIFY(m_page->attachmentCards()->isVisibleTo(m_page.get()));
+        // Each card's detail line is the kit's line: what it draws fits the card, ending in an
+        // ellipsis where it must.
+        for (QWidget *card : m_page->attachmentCards()->cards()) {
+            auto *detail = qobject_cast<ui::ElidedLabel *>(card->findChild<QWidget *>(u"detail"_s));
+            QVERIFY2(detail, "a card's detail line is not the kit's line");
+            QCOMPARE(detail->elideMode(), Qt::ElideRight);
+            QVERIFY(QFontMetrics(detail->font()).horizontalAdvance(detail->shownText()) <= detail->width());
+        }
 
         // Removing a waiting one makes room again; the problem stays until dismissed.
         m_controller->removeAttachment(m_controller->attachments().front().id);
@@ -197,7 +205,7 @@ private slots:
         QVERIFY(m_page->problems().empty());
     }
 
-    // A card's name shows whole where the card holds it, and loses its middle only where the
+    // A card's name shows whole where the card holds it, and loses its start only where the
     // card is too narrow for it.
     void aCardsNameShowsWholeWhereItFits()
     {
@@ -218,7 +226,8 @@ private slots:
         QTRY_COMPARE(m_page->attachmentCards()->cards().size(), 1);
         QTRY_VERIFY(m_page->attachmentCards()->cards().front()->width() > 600);
         QTRY_COMPARE(shownName(0), name);
-        // Four cards are 260 wide each: the name keeps its start and its end.
+        // Four cards are 260 wide each: the name gives way from its start and keeps its end,
+        // where its kind is.
         for (int i = 0; i < 3; ++i) {
             QGuiApplication::clipboard()->setMimeData(mimeOf({QUrl::fromLocalFile(writeFile(u"s%1-%2"_s.arg(i).arg(name), "x"))}, {}));
             m_page->paste();
@@ -228,7 +237,7 @@ private slots:
         QTRY_COMPARE(m_page->attachmentCards()->cards().back()->width(), 260);
         const auto middleOut = [&] {
             const QString shown = shownName(3);
-            return shown.contains(u'\u2026') && shown.startsWith(u"s2-q"_s) && shown.endsWith(u".txt"_s);
+            return shown.startsWith(u'\u2026') && shown.endsWith(u"board-final.txt"_s);
         };
         QTRY_VERIFY2(middleOut(), qPrintable(shownName(3)));
     }

@@ -247,6 +247,8 @@ private slots:
         QCOMPARE(CommandCenterTypedWords::eventHeadline(u"finished"_s, u"x"_s), u"x is done"_s);
         QCOMPARE(CommandCenterTypedWords::status(VoicePhase {VoicePhaseKind::listening}, true), u"Active, but muted"_s);
         QCOMPARE(CommandCenterTypedWords::status(VoicePhase {VoicePhase::Failed {u"x"_s}}, false), u"Couldn't connect"_s);
+        // A conversation that could not start for want of a microphone says so.
+        QCOMPARE(CommandCenterTypedWords::status(VoicePhase {VoicePhase::Failed {noMicrophoneSentence()}}, false), u"No microphone"_s);
         QCOMPARE(CommandCenterTypedWords::status(VoicePhase {}, true), u"Tap to start"_s);
     }
 };

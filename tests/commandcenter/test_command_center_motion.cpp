@@ -149,7 +149,8 @@ private slots:
         controller.setPhase(VoicePhase(K::thinking));
         circle.grab();
         QCOMPARE(circle.shownColors()->fill, raised);
-        QCOMPARE(circle.shownColors()->border, QColor(ui::Palette::blue.color()));
+        // The blue's text tone, so that the mark reads on the light disc.
+        QCOMPARE(circle.shownColors()->border, ui::ThemedColor(ui::Palette::blue).forWords().current());
     }
 
     void circleSizeSpring()

@@ -439,14 +439,14 @@ private slots:
         QCOMPARE(shownTexts(r), lines);
         QCOMPARE(r->accessibleDescription(), u"Opens the session"_s);
         if (auto *promptLine = r->findChild<QLabel *>(u"talk-started-prompt"_s))
-            QCOMPARE(ink(promptLine), goldPrompt ? P::gold.color() : P::inkSecondary.current());
+            QCOMPARE(ink(promptLine), goldPrompt ? ui::ThemedColor(P::gold).forWords().current() : P::inkSecondary.current());
         if (auto *noteLine = r->findChild<QLabel *>(u"talk-started-note"_s))
             QCOMPARE(ink(noteLine), P::inkMuted.current());
         QCOMPARE(ink(r->findChild<QLabel *>(u"talk-started-footer"_s)), P::inkMuted.current());
         QCOMPARE(ink(r->findChild<QLabel *>(u"talk-headline"_s)), P::ink.current());
         QVERIFY(r->height() >= 56);
         if (goldPrompt)
-            QVERIFY(inkedPixels(shot, &column, r->findChild<QLabel *>(u"talk-started-prompt"_s), P::gold.color()) >= 20);
+            QVERIFY(inkedPixels(shot, &column, r->findChild<QLabel *>(u"talk-started-prompt"_s), ui::ThemedColor(P::gold).forWords().current()) >= 20);
         // A click anywhere on the card opens the session.
         QTest::mouseClick(r, Qt::LeftButton, {}, QPoint(r->width() - 6, r->height() - 6));
         QCOMPARE(host.opened, 1);
@@ -650,7 +650,7 @@ private slots:
         QVERIFY(inkedPixels(shot, &column, reply, P::inkMuted.current()) >= 20);
         QWidget *tile = receiptRow->findChild<QWidget *>(u"talk-attachment-tile"_s);
         QVERIFY(colourDistance(colourAt(shot, &column, tile, QPointF(20, 20)), QColor(0x3D, 0x8F, 0xD6)) <= 12);
-        QVERIFY(inkedPixels(shot, &column, startedRow->findChild<QLabel *>(u"talk-started-prompt"_s), P::gold.color()) >= 20);
+        QVERIFY(inkedPixels(shot, &column, startedRow->findChild<QLabel *>(u"talk-started-prompt"_s), ui::ThemedColor(P::gold).forWords().current()) >= 20);
         QVERIFY(inkedPixels(shot, &column, startedRow->findChild<ui::Overline *>(u"talk-session-status"_s), P::blue.color()) >= 6);
         QVERIFY(inkedPixels(shot, &column, whichRow->findChild<QWidget *>(u"talk-symbol"_s), P::inkMuted.current()) >= 6);
         QVERIFY(inkedPixels(shot, &column, failed->findChild<QWidget *>(u"talk-symbol"_s), P::gold.color()) >= 6);

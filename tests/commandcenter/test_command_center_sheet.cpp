@@ -9,14 +9,16 @@
 #include "Features/CommandCenter/Views/CommandCenterSettingsViewModel.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "UI/Captions.h"
+#include "UI/Controls/CapsuleButton.h"
+#include "UI/Controls/MenuPicker.h"
 #include "UI/Controls/SegmentSwitch.h"
 #include "tests/commandcenter/RestingEnvironment.h"
 #include "tests/link/LinkPeers.h"
 #include "tests/commandcenter/LinksHost.h"
 
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -249,6 +251,9 @@ private slots:
         QVERIFY(connected.contains(u"use it through "_s + place + u" and never hold it."_s));
         QTRY_VERIFY(m_controller->hasKey());
 
+        // The kit's destructive capsule, not the desktop's button.
+        QVERIFY(qobject_cast<ui::CapsuleButton *>(named<QPushButton>(s.get(), u"ForgetKey"_s)));
+        QCOMPARE(qobject_cast<ui::CapsuleButton *>(named<QPushButton>(s.get(), u"ForgetKey"_s))->buttonStyle().kind, ui::CapsuleButtonStyle::Kind::destructive);
         QTest::mouseClick(named<QPushButton>(s.get(), u"ForgetKey"_s), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(field->isVisibleTo(s.get()), 15000);
         QTRY_VERIFY(!m_controller->hasKey());
@@ -275,7 +280,9 @@ private slots:
         linkTo(m_link.get());
         auto s = sheet();
         QCoreApplication::processEvents();
-        auto *picker = named<QComboBox>(s.get(), u"AnsweredBy"_s);
+        // The kit's picker: a capsule that opens a menu of the talking agents.
+        auto *picker = named<ui::MenuPicker>(s.get(), u"AnsweredBy"_s);
+        QVERIFY(picker);
         QCOMPARE(picker->isVisibleTo(s.get()), offered);
         if (!offered)
             return;
@@ -288,10 +295,19 @@ private slots:
         }
         const AgentKind shown = m_link->client<MacCommandCenterThread>()->agent().value_or(kinds.front());
         QCOMPARE(picker->currentData().toString(), shown.rawValue);
+        QCOMPARE(picker->text(), m_link->agents().name(shown));
+        // Chosen with the pointer from its menu, as a person chooses.
+        QTest::mouseClick(picker, Qt::LeftButton);
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = picker->openMenu()) && menu->isVisible());
+        QCOMPARE(menu->actions().size(), picker->count());
         const int last = picker->count() - 1;
-        picker->setCurrentIndex(last);
-        emit picker->activated(last);
+        QAction *entry = menu->actions().at(last);
+        QCOMPARE(entry->text(), picker->itemText(last));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
         QTRY_COMPARE(m_link->client<MacCommandCenterThread>()->agent().value_or(AgentKind {}).rawValue, picker->itemData(last).toString());
+        QTRY_VERIFY(!picker->openMenu());
+        QCOMPARE(picker->text(), picker->itemText(last));
     }
 
     void deleteTranscript()

@@ -48,7 +48,7 @@ class TestCommandCenterToolbar : public QObject {
         return c;
     }
 
-    static QColor ink(QLabel *label) { return label->palette().color(QPalette::WindowText); }
+    static QColor ink(QWidget *label) { return label->palette().color(QPalette::WindowText); }
 
 private slots:
     // The application's palette, as in the window: pictures show what the person sees.
@@ -286,10 +286,10 @@ private slots:
             auto *circle = button->findChild<CommandCenterButton *>();
             QVERIFY(circle && circle->isVisibleTo(&window));
             QCOMPARE(discColour(shot, &window, circle).name(), fills[i].current().name());
-            auto *title = button->findChild<QLabel *>(u"talk-toolbar-title"_s);
+            auto *title = button->findChild<ui::ElidedLabel *>(u"talk-toolbar-title"_s);
             QVERIFY(inkedPixels(shot, &window, title, inkNow) >= 20);
             QCOMPARE(pixelsBeyond(shot, &window, title, inkNow), 0);
-            auto *subtitle = button->findChild<QLabel *>(u"talk-toolbar-subtitle"_s);
+            auto *subtitle = button->findChild<ui::ElidedLabel *>(u"talk-toolbar-subtitle"_s);
             QVERIFY(!subtitle->text().isEmpty());
             QCOMPARE(pixelsBeyond(shot, &window, subtitle, ui::ThemedColor(i == 1 ? P::inkSecondary : P::inkMuted).current()), 0);
             auto *caption = button->findChild<QAbstractButton *>(u"talk-toolbar-caption"_s);

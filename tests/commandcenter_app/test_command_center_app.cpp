@@ -792,7 +792,7 @@ private slots:
             const QImage shot = window()->grab().toImage();
             saveArtifact(shot, u"command-center-app-rows-"_s + (dark ? u"dark"_s : u"light"_s));
             QVERIFY(inkedPixels(shot, window(), mark, ui::Palette::gold.color()) >= 6);
-            QVERIFY(inkedPixels(shot, window(), card->findChild<QLabel *>(u"talk-started-prompt"_s), ui::Palette::gold.color()) >= 20);
+            QVERIFY(inkedPixels(shot, window(), card->findChild<QLabel *>(u"talk-started-prompt"_s), ui::ThemedColor(ui::Palette::gold).forWords().current()) >= 20);
             QVERIFY(inkedPixels(shot, window(), markdown, ui::Palette::ink.current()) >= 40);
         }
         ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);

@@ -238,8 +238,10 @@ private slots:
         QTest::addColumn<QString>("figure");
         QTest::addColumn<QColor>("figureColor");
         QTest::addColumn<QColor>("barColor");
-        QTest::newRow("10 left") << qint64(180000) << "10%" << ui::Palette::red.color() << ui::Palette::red.color();
-        QTest::newRow("20 left") << qint64(160000) << "20%" << ui::Palette::orange.color() << ui::Palette::orange.color();
+        // The figure's words take the status colour's text tone; the bar keeps the colour.
+        QTest::newRow("10 left") << qint64(180000) << "10%" << ui::ThemedColor(ui::Palette::red).forWords().current() << ui::Palette::red.color();
+        QTest::newRow("20 left") << qint64(160000) << "20%" << ui::ThemedColor(ui::Palette::orange).forWords().current()
+                                 << ui::Palette::orange.color();
         QTest::newRow("21 left") << qint64(158000) << "21%" << ui::Palette::ink.current() << ui::Palette::inkSecondary.current();
         QTest::newRow("63 left") << qint64(74000) << "63%" << ui::Palette::ink.current() << ui::Palette::inkSecondary.current();
     }
@@ -279,7 +281,8 @@ private slots:
         UsageSummary summary(values(std::nullopt, true, std::vector<PlanLimit> {limit("claude", 300, used)}), manualUsageClock());
         auto *row = summary.findChild<QWidget *>("usage-limit-claude-300");
         QVERIFY(row);
-        QCOMPARE(textColor(row->findChild<QWidget *>("usage-used")), color);
+        // Words in the colour's text tone, the bar in the colour itself.
+        QCOMPARE(textColor(row->findChild<QWidget *>("usage-used")), ui::ThemedColor(color).forWords().current());
         QCOMPARE(row->findChild<UsageBar *>("usage-bar")->color(), color);
     }
 

@@ -21,6 +21,7 @@
 #include "Features/System/Model/SettingsStore.h"
 #include "Link/MacLink.h"
 #include "UI/Appearance.h"
+#include "UI/Controls/CheckMark.h"
 #include "UI/Controls/SegmentSwitch.h"
 #include "UI/Typography.h"
 #include "tests/support/TestArtifacts.h"
@@ -200,6 +201,19 @@ private Q_SLOTS:
         QVERIFY(beta);
         QTest::mouseClick(beta, Qt::LeftButton, {}, QPoint(beta->width() / 2, beta->height() / 2));
         QTRY_COMPARE(model->chosenPaths(), (QStringList {"/srv/alpha", "/srv/gamma/"}));
+        // The rows' marks are the kit's check marks, each named by its folder, not the desktop's
+        // check boxes.
+        QTRY_VERIFY(view->findChildren<QCheckBox *>().isEmpty());
+        const auto marks = [view](bool checked) {
+            QStringList names;
+            for (auto *mark : view->findChildren<ui::CheckMark *>())
+                if (mark->isVisibleTo(view) && mark->isChecked() == checked)
+                    names << mark->accessibleName();
+            names.sort();
+            return names;
+        };
+        QTRY_COMPARE(marks(true), (QStringList {QStringLiteral("alpha"), QStringLiteral("gamma")}));
+        QVERIFY2(marks(false).contains(QStringLiteral("beta")), qPrintable(marks(false).join(u',')));
         QTRY_VERIFY(button(view, QStringLiteral("ChooseFolder")));
         button(view, QStringLiteral("ChooseFolder"))->click();
         QCOMPARE(model->chosenPaths(), (QStringList {"/srv/alpha", "/srv/gamma/", "/srv/picked"}));

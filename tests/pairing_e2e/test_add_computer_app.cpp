@@ -101,6 +101,27 @@ private slots:
         QVERIFY2(inkedPixels(shot, camera, camera, Qt::white, middle) > 60,
                  qPrintable(QString::number(inkedPixels(shot, camera, camera, Qt::white, middle))));
     }
+
+    // Chosen, each way's sheet is as tall as what that way shows: Anywhere, shorter than the
+    // list of this network's computers, leaves no empty half under its last row, and back on
+    // the nearby way the sheet grows to it again.
+    void eachWayFitsTheSheet()
+    {
+        const auto emptyBelow = [this] {
+            int lowest = 0;
+            for (QWidget *w : m_sheet->findChildren<QWidget *>())
+                if (w->isVisible() && w->width() > 0 && w->height() > 0 && !w->findChildren<QWidget *>().size()
+                    && w->window() == m_sheet->window())
+                    lowest = std::max(lowest, w->mapTo(m_sheet->window(), QPoint(0, w->height())).y());
+            return m_sheet->window()->height() - lowest;
+        };
+        QTest::mouseClick(button(m_sheet, u"Anywhere"_s), Qt::LeftButton);
+        QTRY_COMPARE(m_sheet->way(), AddComputerSheet::Way::anywhere);
+        QTRY_VERIFY2(emptyBelow() <= 48, qPrintable(QString::number(emptyBelow())));
+        QTest::mouseClick(button(m_sheet, u"On This Wi\u2011Fi"_s), Qt::LeftButton);
+        QTRY_COMPARE(m_sheet->way(), AddComputerSheet::Way::nearby);
+        QTRY_VERIFY2(emptyBelow() <= 48, qPrintable(QString::number(emptyBelow())));
+    }
 };
 
 QTEST_MAIN(TestAddComputerApp)

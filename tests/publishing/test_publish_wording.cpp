@@ -200,6 +200,31 @@ private slots:
         QCOMPARE(W::title(linkOf(QStringLiteral("canvas"), PublishState::failed, 0)), QStringLiteral("Published"));
     }
 
+    // Two canvases of one group published under its name each say which canvas they are; a
+    // title no other link shares, and a plan, stay as they are.
+    void shownTitlesTellCanvasesApart()
+    {
+        const auto canvas = [](const QString &token, const QString &title, const QString &id) {
+            PublishedLink l;
+            l.token = token;
+            l.kind = QStringLiteral("canvas");
+            l.title = title;
+            l.canvas = id;
+            l.folder = QStringLiteral("/home/ada/web-shop/.quorvel/canvas/web-shop/") + id;
+            return l;
+        };
+        PublishedLink plan = canvas(QStringLiteral("p"), QStringLiteral("web-shop"), QStringLiteral("canvas-9"));
+        plan.kind = QStringLiteral("plan");
+        plan.canvas.reset();
+        const std::vector<PublishedLink> all {canvas(QStringLiteral("a"), QStringLiteral("web-shop"), QStringLiteral("canvas-1")),
+                                              canvas(QStringLiteral("b"), QStringLiteral("web-shop"), QStringLiteral("canvas-2")),
+                                              canvas(QStringLiteral("c"), QStringLiteral("docs"), QStringLiteral("canvas-1")), plan};
+        QCOMPARE(PublishWording::shownTitle(all[0], all), QStringLiteral("web-shop \u00b7 Canvas 1"));
+        QCOMPARE(PublishWording::shownTitle(all[1], all), QStringLiteral("web-shop \u00b7 Canvas 2"));
+        QCOMPARE(PublishWording::shownTitle(all[2], all), QStringLiteral("docs"));
+        QCOMPARE(PublishWording::shownTitle(all[3], all), QStringLiteral("web-shop"));
+    }
+
     void addressAndOpening_data()
     {
         QTest::addColumn<QString>("url");

@@ -12,7 +12,12 @@
 #include "TestArtifacts.h"
 #include "tests/support/PictureProbe.h"
 
+#include "App/CanvasOverlays.h"
 #include "App/CanvasPane.h"
+#include "App/CommentsController.h"
+#include "Features/Comments/Views/CommentsColumnSlot.h"
+#include "Features/Browser/Views/OnePlaceWebView.h"
+#include "Features/Canvas/Model/CanvasViewRules.h"
 #include "Features/Canvas/Model/Canvas.h"
 #include "Features/Publishing/Model/MacPublishing.h"
 #include "Features/Publishing/Model/PublishWording.h"
@@ -27,6 +32,7 @@
 #include "UI/Palette.h"
 #include "UI/Typography.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
@@ -313,6 +319,70 @@ private slots:
         QCOMPARE(firstNow->url, first->url);
         QTest::keyClick(popover, Qt::Key_Escape);
         QTRY_VERIFY(!popover || !popover->isVisible());
+    }
+
+    // File ▸ Published Links…: the two canvases of the group, published under its one name, each
+    // say which canvas they are, and each row's ··· menu is in the accessibility tree with its
+    // name, as a screen reader walks it from the sheet.
+    void theSheetTellsCanvasesApartAndNamesItsMenus()
+    {
+        MacPublishing *publishing = state()->localLink()->client<MacPublishing>();
+        QTRY_VERIFY_WITH_TIMEOUT(publishing->links() && publishing->links()->size() >= 2, 10000);
+        QAction *item = m_running->menuItem(u"Published Links\u2026"_s);
+        QVERIFY(item && item->isEnabled());
+        item->trigger();
+        PublishedLinksSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = m_running->window()->findChild<PublishedLinksSheet *>()) && sheet->isVisible());
+        QStringList titles;
+        QTRY_VERIFY(([&] {
+            titles.clear();
+            for (auto *l : sheet->findChildren<ui::ElidedLabel *>(u"title"_s))
+                if (l->isVisible())
+                    titles << l->text();
+            return titles.size() == int(publishing->links()->size());
+        }()));
+        QCOMPARE(titles.size(), QSet<QString>(titles.begin(), titles.end()).size());
+        // The tree a screen reader walks, from the sheet's window down.
+        QStringList menus;
+        std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *face) {
+            if (!face)
+                return;
+            if (face->role() == QAccessible::ButtonMenu && !face->state().invisible)
+                menus << face->text(QAccessible::Name);
+            for (int i = 0; i < face->childCount(); ++i)
+                walk(face->child(i));
+        };
+        walk(QAccessible::queryAccessibleInterface(sheet->window()));
+        QVERIFY2(menus.count(u"More"_s) >= int(publishing->links()->size()), qPrintable(menus.join(u", "_s)));
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY(!sheet->isVisible());
+    }
+
+    // The comments column open in a toolbox too narrow for it and the page side by side: the
+    // column floats over the page, which keeps the width of its boards, and the annotate
+    // toolbar keeps every tool inside the pane, Hand and Pen at its left included.
+    void aNarrowPaneKeepsItsToolsAndItsBoards()
+    {
+        const auto link = state()->localLink()->client<MacPublishing>()->link(canvasFolder());
+        QVERIFY(link);
+        state()->browsers()->show(kCanvasTab, kGroup);
+        CanvasPane *p = nullptr;
+        QTRY_VERIFY((p = pane()));
+        state()->comments()->toggleCommentsColumn(link->token);
+        QTRY_VERIFY(p->commentsSlot()->isVisible() && p->commentsSlot()->sizeHint().width() > 0);
+        const QSize was = m_running->window()->size();
+        m_running->window()->resize(980, 620);
+        QTRY_VERIFY(p->width() < 300 + leastPageWidth);
+        QTest::qWait(200);
+        AnnotateToolbar *bar = p->annotateToolbar();
+        QVERIFY(bar->isVisible());
+        QVERIFY2(bar->x() >= 0 && bar->geometry().right() < p->width(), qPrintable(QStringLiteral("bar at %1 width %2 in a pane %3 wide").arg(bar->x()).arg(bar->width()).arg(p->width())));
+        QWidget *page = p->webView();
+        QVERIFY(page);
+        QVERIFY2(page->width() >= std::min(leastPageWidth, p->width()), qPrintable(QString::number(page->width())));
+        QVERIFY(p->commentsSlot()->geometry().right() < p->width() + 1);
+        state()->comments()->toggleCommentsColumn(link->token);
+        m_running->window()->resize(was);
     }
 
     // A publish whose answer never comes says so in the popover once the answer time is up.

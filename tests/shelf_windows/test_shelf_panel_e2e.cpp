@@ -13,6 +13,7 @@
 #include "App/AppViews.h"
 #include "App/ShelfPanel.h"
 #include "App/ShelfPanelWindow.h"
+#include "UI/Controls/Compositing.h"
 #include "App/ShelfTalkField.h"
 #include "Features/CommandCenter/Model/MacCommandCenterThread.h"
 #include "Features/Composer/Views/PaneComposer.h"
@@ -443,6 +444,14 @@ private slots:
                 inked = std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue()) < 60;
             }
         QVERIFY2(inked, qPrintable(ink.name()));
+        // This desktop composes nothing: the window takes the card's rounded shape, so that its
+        // corners show what lies under them rather than black squares, as the strip's do.
+        QVERIFY(!ui::compositingManagerRuns());
+        const QRegion shape = panelWindow()->mask();
+        QVERIFY(!shape.isEmpty());
+        QVERIFY(!shape.contains(QPoint(1, 1)));
+        QVERIFY(!shape.contains(QPoint(panelWindow()->width() - 2, panelWindow()->height() - 2)));
+        QVERIFY(shape.contains(QPoint(panelWindow()->width() / 2, panelWindow()->height() / 2)));
     }
 
     void underTheTrayIconInMenuBarMode()

@@ -13,7 +13,11 @@
 #include "Features/Feed/Views/FeedCards.h"
 #include "Features/Feed/Views/StatusGlyph.h"
 #include "Features/Models/Views/ModelViews.h"
+#include "Features/Comments/Views/CommentsButton.h"
 #include "Features/Plans/Views/PlanPane.h"
+#include "Features/Plans/Views/PlanPublish.h"
+#include "UI/Controls/ElidedLabel.h"
+#include "UI/Controls/SegmentSwitch.h"
 #include "Features/Session/Views/Pane/PaneHeader.h"
 #include "Features/Session/Views/Pane/SessionPane.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
@@ -35,6 +39,8 @@
 #include <QToolTip>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QMenu>
+#include <QToolButton>
 
 #include <cmath>
 
@@ -391,6 +397,49 @@ private slots:
         QCOMPARE(tipAt(row, row->globeRect().center().toPoint()), u"Published to a secret link"_s);
         QCOMPARE(tipAt(row, QPoint(30, row->height() / 2)), path);
         QToolTip::hideText();
+    }
+
+    // Published, in a toolbox too narrow for the whole plan bar: the title keeps a few words,
+    // no control of the bar runs into another (the publish button gives up its word, then the
+    // view switch gives way to an entry of the ··· menu), and the ··· button draws no menu arrow.
+    void aNarrowPlanBarKeepsItsTitleAndItsControlsApart()
+    {
+        const ToolTab tab {Tool::plan, u"planner"_s};
+        state()->setSelection(u"planner"_s);
+        state()->plans()->openPlan(*state()->localLink()->session(u"planner"_s));
+        PlanPane *plan = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((plan = window()->findChild<PlanPane *>()) && onScreen(plan), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(plan->bar()->publishButton()->link().has_value(), 10000);
+        const QSize was = window()->size();
+        window()->resize(980, 620);
+        QTRY_VERIFY(plan->bar()->width() < 520);
+        QTest::qWait(100);
+        PlanBar *bar = plan->bar();
+        QVERIFY2(bar->titleLabel()->shownText().size() >= 3, qPrintable(bar->titleLabel()->shownText()));
+        // The file's line keeps the file's name whole: its folder gives way first, from its start.
+        const QString file = bar->fileLabel()->shownText();
+        QVERIFY2(file.endsWith(u"PLAN.md"_s), qPrintable(file));
+        QVERIFY2(file == bar->fileLabel()->text() || file.startsWith(u'\u2026'), qPrintable(file));
+        QList<QWidget *> controls {static_cast<QWidget *>(bar->viewSwitch()), static_cast<QWidget *>(bar->publishButton()),
+                                   static_cast<QWidget *>(bar->moreButton())};
+        if (bar->commentsButton())
+            controls << bar->commentsButton();
+        controls.removeIf([](QWidget *w) { return !w->isVisible(); });
+        // The view switch may have given way: its choice is then in the ··· menu.
+        if (!bar->viewSwitch()->isVisible()) {
+            QStringList items;
+            for (QAction *a : bar->moreMenu()->actions())
+                items << a->text();
+            QVERIFY2(items.contains(u"Markdown"_s) || items.contains(u"Preview"_s), qPrintable(items.join(u", "_s)));
+        }
+        for (qsizetype i = 0; i < controls.size(); ++i) {
+            QVERIFY(QRect(QPoint(), bar->size()).contains(controls[i]->geometry()));
+            for (qsizetype j = i + 1; j < controls.size(); ++j)
+                QVERIFY2(!controls[i]->geometry().intersects(controls[j]->geometry()),
+                         qPrintable(controls[i]->metaObject()->className() + u" and "_s + controls[j]->metaObject()->className()));
+        }
+        QVERIFY(bar->moreButton()->styleSheet().contains(u"menu-indicator"_s));
+        window()->resize(was);
     }
 
     // The changes row's second line is the lead of the session's changes.

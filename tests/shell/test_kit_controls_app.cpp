@@ -17,6 +17,7 @@
 #include "Features/Launcher/Views/FolderLauncherModel.h"
 #include "Features/Pairing/Views/AddComputerSheet.h"
 #include "Features/Pairing/Views/CodeDigitsField.h"
+#include "Features/Pairing/Views/PairPhoneSheet.h"
 #include "UI/Appearance.h"
 #include "UI/Controls/CapsuleButton.h"
 #include "UI/Controls/FieldFocusRing.h"
@@ -30,9 +31,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
+#include <QJsonObject>
+#include <QTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -40,6 +47,7 @@
 #include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTest>
 
 using namespace quorvel;
@@ -70,7 +78,8 @@ QStringList stockShown(QWidget *root)
     for (QWidget *w : root->findChildren<QWidget *>()) {
         if (!w->isVisible())
             continue;
-        if (qobject_cast<QTabBar *>(w) || qobject_cast<QTabWidget *>(w) || qobject_cast<QRadioButton *>(w))
+        if (qobject_cast<QTabBar *>(w) || qobject_cast<QTabWidget *>(w) || qobject_cast<QRadioButton *>(w) || qobject_cast<QCheckBox *>(w)
+            || qobject_cast<QComboBox *>(w))
             out << QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName();
     }
     return out;
@@ -107,7 +116,11 @@ class TestKitControlsApp : public QObject {
     void start()
     {
         m_running = std::make_unique<RunningApp>(m_dir->path());
-        QVERIFY(m_running->start({standinSession(u"s1"_s, u"idle"_s, u"g"_s)}));
+        // The session's folder is on this disk, as a session of this computer's is.
+        QJsonObject s1 = standinSession(u"s1"_s, u"idle"_s, u"g"_s);
+        QVERIFY(QDir().mkpath(m_dir->filePath(u"project"_s)));
+        s1.insert(u"cwd"_s, m_dir->filePath(u"project"_s));
+        QVERIFY(m_running->start({s1}));
         m_running->window()->resize(1280, 800);
         m_running->window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_running->window()));
@@ -379,6 +392,107 @@ private slots:
         QVERIFY2(tabUntil([cancel](QWidget *w) { return w == cancel; }), "Tab never reached Cancel");
         QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
         QTRY_VERIFY(!sheet || !sheet->isVisible());
+    }
+
+    // The composer's attach button, clicked, opens the file dialog in the session's own folder,
+    // not in the folder the application started in, with room for its columns.
+    void theAttachDialogOpensInTheSessionsFolder()
+    {
+        m_running->state()->setSelection(u"s1"_s);
+        QWidget *attach = nullptr;
+        QTRY_VERIFY(([&] {
+            for (auto *b : m_running->window()->findChildren<QAbstractButton *>())
+                if (b->isVisible() && b->accessibleName() == u"Attach files"_s)
+                    attach = b;
+            return attach != nullptr;
+        }()));
+        QString shown;
+        QSize size;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()));
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            shown = dialog->directory().absolutePath();
+            size = dialog->size();
+            dialog->reject();
+        });
+        QTest::mouseClick(attach, Qt::LeftButton, {}, attach->rect().center());
+        QTRY_VERIFY(!shown.isEmpty());
+        QCOMPARE(shown, QDir(m_dir->filePath(u"project"_s)).absolutePath());
+        QVERIFY2(size.width() >= 760, qPrintable(QString::number(size.width())));
+    }
+
+    // Buttons that were the desktop's among the designed ones are the kit's capsules: Pair a
+    // Phone's Copy Link and Cancel, the Session Shelf page's Reset to Right Edge; and Rename
+    // Group's dialog is the kit's alert, its buttons with no desktop pictures on them.
+    void stockButtonsAmongTheDesignedAreTheKits()
+    {
+        const auto capsuleIn = [](QWidget *in, const QString &text) -> ui::CapsuleButton * {
+            for (QAbstractButton *b : in->findChildren<QAbstractButton *>())
+                if (b->isVisible() && b->text() == text)
+                    return qobject_cast<ui::CapsuleButton *>(b);
+            return nullptr;
+        };
+        m_running->state()->setPairingPhone(true);
+        QWidget *pair = nullptr;
+        QTRY_VERIFY((pair = m_running->window()->findChild<PairPhoneSheet *>()) && pair->isVisible());
+        QTRY_VERIFY2_WITH_TIMEOUT(capsuleIn(pair, u"Copy Link"_s), "Copy Link is not the kit's button", 15000);
+        QVERIFY2(capsuleIn(pair, u"Cancel"_s), "Cancel is not the kit's button");
+        m_running->state()->setPairingPhone(false);
+
+        SettingsWindow *window = activeSettings();
+        QVERIFY(window);
+        for (int i = 0; i < window->tabs()->count(); ++i)
+            if (window->tabs()->tabText(i) == u"Session Shelf"_s)
+                window->tabs()->setCurrentIndex(i);
+        QTRY_VERIFY2(capsuleIn(window, u"Reset to Right Edge"_s), "Reset to Right Edge is not the kit's button");
+        window->close();
+
+        auto *more = m_running->window()->findChild<QToolButton *>(u"groupMore"_s);
+        QVERIFY(more && more->menu());
+        QAction *rename = nullptr;
+        for (QAction *a : more->menu()->actions())
+            if (a->text().startsWith(u"Rename Group"_s))
+                rename = a;
+        QVERIFY(rename);
+        rename->trigger();
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = m_running->window()->findChild<QDialog *>(u"GroupRenameAlert"_s)) && dialog->isVisible());
+        for (QPushButton *b : dialog->findChildren<QPushButton *>())
+            QVERIFY2(b->icon().isNull(), qPrintable(b->text()));
+        QVERIFY(dialog->styleSheet().contains(u"border-radius"_s));
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
+    }
+
+    // The Sharing page is one section of rows, as the Session Shelf page is: its frame starts
+    // where theirs does and is as wide, not a form of its own centred in the window.
+    void theSharingPageLinesUpWithTheOtherPages()
+    {
+        SettingsWindow *window = activeSettings();
+        QVERIFY(window);
+        window->resize(800, 560);
+        const auto firstSection = [&](const QString &tab) -> QRect {
+            for (int i = 0; i < window->tabs()->count(); ++i)
+                if (window->tabs()->tabText(i) == tab)
+                    window->tabs()->setCurrentIndex(i);
+            QTest::qWait(100);
+            QWidget *page = window->tabs()->currentWidget();
+            for (QFrame *f : page ? page->findChildren<QFrame *>() : QList<QFrame *> {})
+                if (f->isVisible() && f->frameShape() == QFrame::StyledPanel)
+                    return QRect(f->mapTo(window, QPoint(0, 0)), f->size());
+            return {};
+        };
+        const QRect shelf = firstSection(u"Session Shelf"_s);
+        const QRect sharing = firstSection(u"Sharing"_s);
+        QVERIFY(!shelf.isEmpty());
+        QVERIFY2(!sharing.isEmpty(), "the Sharing page has no section");
+        QCOMPARE(sharing.left(), shelf.left());
+        QCOMPARE(sharing.width(), shelf.width());
+        QCOMPARE(sharing.top(), shelf.top());
+        auto *field = window->findChild<QLineEdit *>(u"ownerName"_s);
+        QVERIFY(field && field->isVisible());
+        QVERIFY(QRect(sharing).contains(QRect(field->mapTo(window, QPoint(0, 0)), field->size())));
+        window->close();
     }
 
     // The keyboard page's footer buttons are the kit's secondary capsules: Tab reaches Restore

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -135,6 +136,7 @@ const std::map<QString, Build> &builds()
                  column->addWidget(label(rows, QString::fromLatin1(t), QStringLiteral("#202020"), QStringLiteral("#ffffff")));
              area->setWidget(rows);
              area->setWidgetResizable(true);
+             area->setAccessibleName(QStringLiteral("Recent Conversations"));
              area->setFixedHeight(broken ? 0 : 80);
              box->addWidget(area);
              box->addStretch();
@@ -148,6 +150,7 @@ const std::map<QString, Build> &builds()
              column->addWidget(label(feed, QStringLiteral("Permission"), QStringLiteral("#202020"), QStringLiteral("#ffffff")));
              feed->setMinimumWidth(broken ? 600 : 100);
              area->setWidget(feed);
+             area->setAccessibleName(QStringLiteral("Feed"));
              area->setWidgetResizable(true);
              box->addWidget(area);
          }},
@@ -157,6 +160,63 @@ const std::map<QString, Build> &builds()
              b->setIcon(w->style()->standardIcon(QStyle::SP_DialogCloseButton));
              if (!broken)
                  b->setAccessibleName(QStringLiteral("Close"));
+             box->addWidget(b);
+             box->addStretch();
+         }},
+        // Semibold is not bold: at 20 pixels it is small text, which needs 4.5:1.
+        {QStringLiteral("semibold text at a large text's contrast"), [](QWidget *w, bool broken) {
+             auto *box = new QVBoxLayout(w);
+             QLabel *l = label(w, QStringLiteral("Needs you"), QStringLiteral("#7a7a7a"), QStringLiteral("#f4f4f4"), 20);
+             QFont f = l->font();
+             f.setWeight(broken ? QFont::DemiBold : QFont::Bold);
+             l->setFont(f);
+             box->addWidget(l);
+         }},
+        {QStringLiteral("a container Tab stops at without a name"), [](QWidget *w, bool broken) {
+             auto *box = new QVBoxLayout(w);
+             auto *card = new QFrame(w);
+             card->setFocusPolicy(Qt::StrongFocus);
+             card->setMinimumHeight(40);
+             if (!broken)
+                 card->setAccessibleName(QStringLiteral("Question"));
+             box->addWidget(card);
+             box->addStretch();
+         }},
+        // A cover drawn over a row of words and a button: what lies under it must be hidden.
+        {QStringLiteral("a cover over a row"), [](QWidget *w, bool broken) {
+             auto *row = new QWidget(w);
+             row->setGeometry(10, 10, 300, 40);
+             auto *line = new QHBoxLayout(row);
+             line->addWidget(label(row, QStringLiteral("Waiting for input"), QStringLiteral("#202020"), QStringLiteral("#ffffff")));
+             line->addWidget(new QPushButton(QStringLiteral("Answer"), row));
+             auto *cover = new QWidget(w);
+             cover->setGeometry(0, 0, w->width(), w->height());
+             QPalette p = cover->palette();
+             p.setColor(QPalette::Window, QColor(QStringLiteral("#f7f6f3")));
+             cover->setPalette(p);
+             cover->setAutoFillBackground(true);
+             row->setVisible(!broken ? false : true);
+         }},
+        // A panel over half a button: a click aimed at the button lands on the panel.
+        {QStringLiteral("a panel over a button's middle"), [](QWidget *w, bool broken) {
+             auto *button = new QPushButton(QStringLiteral("logs"), w);
+             button->setGeometry(10, 10, 200, 30);
+             auto *panel = new QWidget(w);
+             panel->setGeometry(broken ? 60 : 220, 0, 200, 100);
+             panel->setAutoFillBackground(true);
+         }},
+        // A glyph of the ground's own shade reads as nothing.
+        {QStringLiteral("an icon the ground swallows"), [](QWidget *w, bool broken) {
+             auto *box = new QVBoxLayout(w);
+             QPixmap glyph(16, 16);
+             glyph.fill(Qt::transparent);
+             QPainter painter(&glyph);
+             painter.fillRect(QRect(2, 7, 12, 2), QColor(broken ? QStringLiteral("#e8e8e8") : QStringLiteral("#6b6b6b")));
+             painter.end();
+             auto *b = new QToolButton(w);
+             b->setIcon(QIcon(glyph));
+             b->setAutoRaise(true);
+             b->setAccessibleName(QStringLiteral("Hide Toolbox"));
              box->addWidget(b);
              box->addStretch();
          }},
@@ -197,6 +257,11 @@ private slots:
         QTest::newRow("wider than viewport") << "a scroll area cutting its contents sideways" << "wider than its viewport";
         QTest::newRow("accessible name") << "a button without a name" << "no accessible name";
         QTest::newRow("tab") << "a button Tab passes by" << "not reached with Tab";
+        QTest::newRow("semibold is not bold") << "semibold text at a large text's contrast" << "contrast";
+        QTest::newRow("nameless Tab stop") << "a container Tab stops at without a name" << "no accessible name";
+        QTest::newRow("covered row") << "a cover over a row" << "covered yet showing";
+        QTest::newRow("covered middle") << "a panel over a button's middle" << "covered yet showing";
+        QTest::newRow("icon contrast") << "an icon the ground swallows" << "icon contrast";
     }
     // Built to break the rule, the window gives a finding of that rule naming the screen;
     // built right, it gives none at all.
@@ -222,6 +287,43 @@ private slots:
                 QVERIFY2(ofRule.first().startsWith(QStringLiteral("planted: ")), qPrintable(ofRule.first()));
             } else {
                 QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+            }
+        }
+    }
+
+    // Tab walked with real keys stops at a nameless container and at a button under a cover;
+    // named, and with the covered row hidden, it stops at neither.
+    void tabWalkFindsNamelessAndCoveredStops()
+    {
+        for (const bool broken : {true, false}) {
+            QWidget window;
+            window.resize(480, 200);
+            auto *first = new QPushButton(QStringLiteral("Start"), &window);
+            first->setGeometry(10, 150, 100, 30);
+            auto *card = new QFrame(&window);
+            card->setFocusPolicy(Qt::StrongFocus);
+            card->setGeometry(10, 10, 200, 40);
+            if (!broken)
+                card->setAccessibleName(QStringLiteral("Question"));
+            auto *covered = new QPushButton(QStringLiteral("Dismiss"), &window);
+            covered->setGeometry(250, 10, 100, 30);
+            auto *cover = new QWidget(&window);
+            cover->setGeometry(240, 0, 240, 140);
+            cover->setAutoFillBackground(true);
+            covered->setVisible(broken);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            first->setFocus();
+            QStringList stops;
+            const QStringList found = tabWalk(&window, QStringLiteral("planted"), 6, &stops);
+            if (broken) {
+                QVERIFY2(!found.filter(QStringLiteral(": no accessible name: QFrame")).isEmpty(), qPrintable(found.join(u'\n') + u'\n' + stops.join(u'\n')));
+                QVERIFY2(!found.filter(QStringLiteral(": covered yet showing: QPushButton '' \"Dismiss\"")).isEmpty(), qPrintable(found.join(u'\n')));
+            } else {
+                QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+                QVERIFY2(stops.filter(QStringLiteral("QFrame")).size() > 0, qPrintable(stops.join(u'\n')));
             }
         }
     }

@@ -2,12 +2,17 @@
 // a person walks through: the window with a session, the New Session sheet, each sheet, the
 // toolbox with each kind of tab, the search palette, the shortcuts sheet, the command center,
 // the shelf's panel, every section of the component gallery and every tab of the settings
-// window; in light and in dark, at the window's own size and at its smallest. A second run of
+// window, and Tab walked from a session; in light and in dark, at the window's own size and at
+// its smallest; and every window open while the appearance switches both ways. A second run of
 // the same executable does it all at twice the scale. What it finds goes to an artefact too.
 
 #include "../shell/RunningApp.h"
 
 #include "App/SettingsWindow.h"
+#include "Features/CommandCenter/Views/CommandCenterController.h"
+#include "Features/CommandCenter/Views/CommandCenterToolbarButton.h"
+#include "LinkClients/DemoLink.h"
+#include "UI/Controls/ElidedLabel.h"
 #include "UI/Controls/TabStrip.h"
 #include "App/ShelfCoordinator.h"
 #include "Features/Gallery/Views/ComponentGallery.h"
@@ -24,10 +29,13 @@
 
 #include <QFile>
 #include <QMenu>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <tuple>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -54,31 +62,14 @@ const std::vector<Allowed> &allowed()
         {u"not reached with Tab: quorvel::CodeCopyButton "_s, u"the code is selectable text; the copy key copies it"_s},
         {u"not reached with Tab: quorvel::(ShelfTile|ShelfFoldedTile) "_s, u"the shelf's head picks a computer with Ctrl+1 to 9"_s},
         {u"not reached with Tab: QToolButton '' \"\" at \\d+,\\d+ 17x17"_s, u"the shelf's notice is a window that never takes the keyboard; it names the key that brings the shelf back"_s},
+        {u"^talk failed: .*icon contrast: (quorvel::CommandCenterButton 'talk-circle'|QAbstractButton 'talk-toolbar-talk') "_s,
+         u"the failed circle's ring and arrow are drawn in the gold's text tone, thinner than a pixel at the circle's size, so no pixel reaches it; left as the design draws it"_s},
     };
     return list;
 }
 
-// The palette's muted, faint and status inks are drawn under 4.5:1 on its grounds by design:
-// a contrast finding is allowed where the measured ink is one of those, as drawn (small text's
-// anti-aliasing lightens it a little). Any other ink, the dark appearance's on the light one's
-// ground say, is a fault.
-bool isPaletteTint(const QString &finding)
-{
-    static const QRegularExpression measured(u": contrast: .*: (#[0-9a-f]{6}) on #[0-9a-f]{6} is"_s);
-    const QRegularExpressionMatch m = measured.match(finding);
-    if (!m.hasMatch())
-        return false;
-    const QColor ink(m.captured(1));
-    namespace P = ui::Palette;
-    const std::vector<QColor> tints {P::inkMuted.current(), P::inkFaint.current(), P::inkDisabled.current(), P::gold.color(),
-                                     P::blue.color(), P::green.color(), P::teal.color(), P::orange.color(), P::red.color()};
-    return std::any_of(tints.cbegin(), tints.cend(), [&](const QColor &t) { return colourDistance(ink, t) <= 60; });
-}
-
 bool isAllowed(const QString &finding)
 {
-    if (isPaletteTint(finding))
-        return true;
     for (const Allowed &a : allowed())
         if (QRegularExpression(a.pattern).match(finding).hasMatch())
             return true;
@@ -103,6 +94,25 @@ class TestShowCheckApp : public QObject {
                 continue;
             m_found << showCheck(w, state + u" / "_s + QString::fromLatin1(w->metaObject()->className()));
         }
+    }
+
+    // What was found, less what the design draws so, to an artefact; fails on the rest.
+    void report(const QString &name)
+    {
+        m_found.removeDuplicates();
+        QStringList faults;
+        for (const QString &f : std::as_const(m_found))
+            if (!isAllowed(f))
+                faults << f;
+        const QString run = name + (qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? u"-scale"_s + qEnvironmentVariable("QT_SCALE_FACTOR") : QString());
+        QFile file(artifactsDir() + u"/show-check-"_s + run + u".txt"_s);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(m_found.join(u'\n').toUtf8() + '\n');
+        // The message of a failure is cut short; the faults are written whole beside it.
+        QFile faultsFile(artifactsDir() + u"/show-check-"_s + run + u"-faults.txt"_s);
+        if (faultsFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            faultsFile.write(faults.join(u'\n').toUtf8() + '\n');
+        QVERIFY2(faults.isEmpty(), qPrintable(QString::number(faults.size()) + u" findings:\n"_s + faults.join(u'\n')));
     }
 
 private slots:
@@ -134,11 +144,28 @@ private slots:
         QFETCH(ui::ColorScheme, scheme);
         QFETCH(bool, smallest);
         m_found.clear();
-        ui::EffectiveAppearance::instance().setChosenScheme(scheme);
         RunningApp running(m_dir->path());
         QJsonObject lead = standinSession(u"alpha"_s, u"working"_s, u"web-shop"_s);
         lead.insert(u"lastLine"_s, u"Refunds now go back to the card they came from."_s);
-        QVERIFY(running.start(QJsonArray {lead, standinSession(u"beta"_s, u"idle"_s, u"docs"_s)}));
+        // A session asking a question, whose card takes the keyboard in the Tab walk.
+        QJsonObject asking = standinSession(u"beta"_s, u"waiting"_s, u"docs"_s);
+        asking.insert(u"waitingFor"_s, u"answer"_s);
+        const QJsonObject question {{u"promptId"_s, u"q1"_s}, {u"kind"_s, u"question"_s}, {u"since"_s, u"2026-01-01T10:00:00.000Z"_s},
+                                    {u"questions"_s, QJsonArray {QJsonObject {{u"question"_s, u"Which format?"_s}, {u"multiSelect"_s, false},
+                                                                              {u"options"_s, QJsonArray {QJsonObject {{u"label"_s, u"Markdown"_s}},
+                                                                                                         QJsonObject {{u"label"_s, u"HTML"_s}}}}}}}};
+        // Past conversations, for the sidebar's Recent Conversations.
+        QJsonArray conversations;
+        for (const auto &[id, title, age] : {std::tuple {u"conv-refunds"_s, u"Spike: refunds through the payment provider"_s, u"now-5m"_s},
+                                             std::tuple {u"conv-ngram"_s, u"Try n-gram search on a copy of the index"_s, u"now-3d"_s},
+                                             std::tuple {u"conv-cache"_s, u"Cache the CI dependencies between runs"_s, u"now-9d"_s}})
+            conversations.append(QJsonObject {{u"id"_s, id}, {u"agent"_s, u"claude"_s}, {u"cwd"_s, u"/home/ada/web-shop"_s}, {u"title"_s, title},
+                                              {u"lastPrompt"_s, u"Write down what the provider's API needs."_s}, {u"updatedAt"_s, age}});
+        QVERIFY(running.start(QJsonArray {lead, QJsonObject {{u"session"_s, asking}, {u"prompts"_s, QJsonArray {question}}}}, std::nullopt,
+                              {{u"launcher"_s, QJsonObject {{u"conversations"_s, conversations}}}}));
+        // As the person chooses it: the application applies its own setting once it starts.
+        running.app()->setAppearance(scheme == ui::ColorScheme::dark ? Appearance::dark : Appearance::light);
+        QCOMPARE(ui::EffectiveAppearance::current(), scheme);
         AppState *state = running.state();
         state->hasDebugFeatures = true;
         MainWindow *window = running.window();
@@ -156,6 +183,7 @@ private slots:
         state->setSelection(u"alpha"_s);
         QTest::qWait(150);
         checkShown(u"a session"_s);
+        saveArtifact(window, u"show-check-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') + u"-a-session"_s);
 
         for (const auto &[tab, pane] : std::vector<std::pair<ToolTab, QString>> {
                  {ToolTab {Tool::browser, std::nullopt}, u"browser"_s}, {ToolTab {Tool::changes, std::nullopt}, u"changes"_s},
@@ -166,7 +194,37 @@ private slots:
                 state->toolbox()->toggleToolbox();
             QTest::qWait(300);
             checkShown(u"toolbox "_s + pane);
+            if (smallest)
+                saveArtifact(window, u"show-check-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') + u"-toolbox-"_s + pane);
         }
+        // The talk button beside the group's name, with a terminal tab in the toolbox, at rest
+        // and after a talk that could not connect, and one that found no microphone.
+        PairedDaemon demoComputer;
+        demoComputer.id = u"demo"_s;
+        demoComputer.name = u"Demo"_s;
+        demoComputer.host = u"127.0.0.1"_s;
+        std::unique_ptr<MacLink> demo(demoLink(demoComputer, {}, std::vector<Prompt> {}));
+        state->setRemoteLinks({demo.get()});
+        QTRY_VERIFY(window->findChild<CommandCenterToolbarButton *>());
+        checkShown(u"talk button"_s);
+        for (const QString &cause : {u"No answer from the voice provider."_s, noMicrophoneSentence()}) {
+            state->commandCenter()->setPhase(VoicePhase {VoicePhase::Failed {cause}});
+            checkShown(u"talk failed: "_s + cause);
+            if (smallest)
+                saveArtifact(window, u"show-check-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') + u"-talk-failed"_s);
+            auto *title = window->findChild<ui::ElidedLabel *>(u"SessionsTopRowTitle"_s);
+            if (title && title->isVisible() && title->shownText().size() < std::min<qsizetype>(6, title->text().size()))
+                m_found << u"talk failed: the group's name is cut to \""_s + title->shownText() + u"\""_s;
+        }
+        state->commandCenter()->setPhase(VoicePhase {});
+        state->setRemoteLinks({});
+        demo.reset();
+        // A past conversation in the sessions column beside the toolbox.
+        state->setPreviewing(u"conv-refunds"_s);
+        checkShown(u"a past conversation beside the toolbox"_s);
+        if (smallest)
+            saveArtifact(window, u"show-check-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') + u"-conversation"_s);
+        state->setPreviewing(std::nullopt);
         state->toolbox()->toggleToolbox();
 
         const std::vector<std::pair<QString, std::function<void(bool)>>> sheets {
@@ -223,17 +281,118 @@ private slots:
             m_found << showCheck(&settings, u"settings "_s + settings.tabs()->tabText(i));
         }
 
-        m_found.removeDuplicates();
-        QStringList faults;
-        for (const QString &f : std::as_const(m_found))
-            if (!isAllowed(f))
-                faults << f;
-        const QString run = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')
-                            + (qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? u"-scale"_s + qEnvironmentVariable("QT_SCALE_FACTOR") : QString());
-        QFile file(artifactsDir() + u"/show-check-"_s + run + u".txt"_s);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write(m_found.join(u'\n').toUtf8() + '\n');
-        QVERIFY2(faults.isEmpty(), qPrintable(QString::number(faults.size()) + u" findings:\n"_s + faults.join(u'\n')));
+        // Tab from the composer of the session that asks: every stop named and on screen.
+        settings.hide();
+        state->setSelection(u"beta"_s);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTRY_VERIFY(window->findChild<QWidget *>(u"composer-beta"_s));
+        if (auto *composer = window->findChild<QWidget *>(u"composer-beta"_s); composer && composer->isVisible()) {
+            QTest::mouseClick(composer, Qt::LeftButton, {}, QPoint(20, composer->height() / 2));
+            m_found << tabWalk(window, u"Tab from a session"_s, 80);
+        } else {
+            m_found << u"Tab from a session: no composer to start from"_s;
+        }
+
+        report(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    }
+
+    // Every window and tool open while the appearance switches, as View > Appearance switches
+    // it, light to dark and back: each is checked right after each switch, without being shown
+    // again. Its pictures go to the artefacts.
+    void switchWithEverythingOpen()
+    {
+        m_found.clear();
+        // A project with changes git sees, a plan and a canvas, so that each tool shows its words.
+        const QString project = m_dir->path() + u"/web-shop"_s;
+        QVERIFY(QDir().mkpath(project + u"/src"_s));
+        const auto write = [&](const QString &name, const QByteArray &text) {
+            QFile f(project + u'/' + name);
+            return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+        };
+        const auto git = [&](const QStringList &args) {
+            QProcess p;
+            p.setWorkingDirectory(project);
+            p.start(u"git"_s, QStringList {u"-c"_s, u"user.name=Ada"_s, u"-c"_s, u"user.email=ada@example.com"_s} + args);
+            return p.waitForFinished(20000) && p.exitCode() == 0;
+        };
+        QVERIFY(write(u"src/refund.ts"_s, "export const refund = (order) => order.total;\n"));
+        QVERIFY(git({u"init"_s, u"-q"_s}) && git({u"add"_s, u"."_s}) && git({u"commit"_s, u"-q"_s, u"-m"_s, u"Refunds"_s}));
+        QVERIFY(write(u"src/refund.ts"_s, "export const refund = (order, part) => part ?? order.total;\n"));
+        QVERIFY(write(u"PLAN.md"_s, "# Plan: Partial refunds\n\nRefunds go back to the card.\n\n1. Take a part\n2. Ship on Friday\n"));
+        RunningApp running(m_dir->path());
+        QJsonObject lead = standinSession(u"alpha"_s, u"working"_s, u"web-shop"_s);
+        lead.insert(u"lastLine"_s, u"Refunds now go back to the card they came from."_s);
+        lead.insert(u"cwd"_s, project);
+        lead.insert(u"changes"_s, QJsonObject {{u"ahead"_s, 0}, {u"behind"_s, 0}, {u"commits"_s, 0}, {u"files"_s, 2}, {u"added"_s, 2}, {u"removed"_s, 1}});
+        QVERIFY(running.start(QJsonArray {QJsonObject {{u"session"_s, lead}, {u"planFile"_s, project + u"/PLAN.md"_s}},
+                                          standinSession(u"beta"_s, u"idle"_s, u"docs"_s)}));
+        running.app()->setAppearance(Appearance::light);
+        AppState *state = running.state();
+        MainWindow *window = running.window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        state->setSelection(u"alpha"_s);
+        QTRY_VERIFY(state->selectedSession() && state->selectedSession()->plan && state->selectedSession()->changes);
+
+        const std::vector<std::pair<Tool, QString>> tools {
+            {Tool::changes, u"Changes"_s}, {Tool::plan, u"Plan"_s}, {Tool::browser, u"Browser"_s}, {Tool::canvas, u"Canvas"_s}};
+        for (const auto &[tool, name] : tools)
+            state->toolbox()->showTool(tool);
+        QTRY_VERIFY(state->toolbox()->isMainToolboxOpen());
+        for (const auto &[tool, name] : tools) {
+            state->toolbox()->showTool(tool);
+            QTRY_COMPARE(state->toolbox()->frontTool(), std::optional(tool));
+        }
+        running.app()->showSettings();
+        SettingsWindow *settings = running.app()->settingsWindow();
+        QVERIFY(settings && QTest::qWaitForWindowExposed(settings));
+        // Every settings tab built and shown once before the switches.
+        for (int i = 0; i < settings->tabs()->count(); ++i) {
+            settings->tabs()->setCurrentIndex(i);
+            QTest::qWait(40);
+        }
+        state->shelfApp()->showShelf();
+        QTest::qWait(300);
+
+        QAction *dark = running.menuItem(AppearanceSetting::menuLabel(Appearance::dark));
+        QAction *light = running.menuItem(AppearanceSetting::menuLabel(Appearance::light));
+        QVERIFY(dark && light);
+        const auto switchAndCheck = [&](const QString &round) {
+            for (auto [item, scheme] : {std::pair {dark, u"dark"_s}, std::pair {light, u"light"_s}}) {
+                item->trigger();
+                const QString state = round + u", switched to "_s + scheme;
+                checkShown(state);
+                QString file = state;
+                file.replace(QRegularExpression(u"[^A-Za-z0-9]+"_s), u"-"_s);
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (w->isVisible() && !qobject_cast<QMenu *>(w) && w->windowType() != Qt::ToolTip && w->width() > 0)
+                        saveArtifact(w, u"switch-"_s + file.toLower() + u"-"_s + QString::fromLatin1(w->metaObject()->className()).section(u"::"_s, -1).toLower()
+                                            + (qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? u"-scale"_s + qEnvironmentVariable("QT_SCALE_FACTOR") : QString()));
+            }
+        };
+        // Each tool in front of the toolbox and each settings tab shown while the appearance
+        // switches under it.
+        const int rounds = int(std::max<size_t>(tools.size(), size_t(settings->tabs()->count())));
+        for (int i = 0; i < rounds; ++i) {
+            const auto &[tool, name] = tools[size_t(i) % tools.size()];
+            state->toolbox()->showTool(tool);
+            QTRY_COMPARE(state->toolbox()->frontTool(), std::optional(tool));
+            const int page = i % settings->tabs()->count();
+            settings->tabs()->setCurrentIndex(page);
+            QTest::qWait(300);
+            switchAndCheck(name + u" tab and settings "_s + settings->tabs()->tabText(page));
+        }
+        // The command center and a sheet over the window, with the shelf's panel still open.
+        state->shelfApp()->showShelf();
+        state->setShowsCommandCenter(true);
+        QTest::qWait(200);
+        state->setShowingPublishedLinks(true);
+        QTest::qWait(300);
+        switchAndCheck(u"command center and Published Links"_s);
+        state->setShowingPublishedLinks(false);
+        state->setShowsCommandCenter(false);
+        settings->hide();
+        report(u"switch"_s);
     }
 };
 

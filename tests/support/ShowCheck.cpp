@@ -2,6 +2,7 @@
 
 #include "UI/Captions.h"
 #include "UI/Controls/ElidedLabel.h"
+#include "UI/Icons.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -9,6 +10,8 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QAccessible>
+#include <QApplication>
+#include <QBitmap>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,17 +31,37 @@
 #include <QStackedLayout>
 #include <QStyle>
 #include <QTabBar>
+#include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
 
 #include <algorithm>
+#include <tuple>
 #include <cmath>
 #include <vector>
 
 namespace quorvel::test {
 
 namespace {
+
+// Whether `mixed` lies between `ground` and `ink`: the ink drawn partly over the ground.
+bool isBlendOf(QRgb mixed, QRgb ink, QRgb ground)
+{
+    double low = 2, high = -1;
+    for (const auto &[m, i, g] : {std::tuple {qRed(mixed), qRed(ink), qRed(ground)}, std::tuple {qGreen(mixed), qGreen(ink), qGreen(ground)},
+                                  std::tuple {qBlue(mixed), qBlue(ink), qBlue(ground)}}) {
+        if (std::abs(i - g) < 24) {
+            if (std::abs(m - g) > 12)
+                return false;
+            continue;
+        }
+        const double t = double(m - g) / double(i - g);
+        low = std::min(low, t);
+        high = std::max(high, t);
+    }
+    return high >= 0 && low >= 0.5 && high <= 1.05 && high - low <= 0.12;
+}
 
 double channel(int c)
 {
@@ -61,25 +84,131 @@ bool isViewport(const QWidget *w)
     return area && area->viewport() == w;
 }
 
-// The part of `w` (window coordinates) that is on screen: cut by every ancestor's rectangle and
-// less what later siblings of it or of an ancestor draw over it.
-QRegion shownRegion(const QWidget *w, const QWidget *window)
+// The part of `w` (window coordinates) inside every ancestor's rectangle: what is not scrolled
+// away or cut off.
+QRegion clippedRegion(const QWidget *w, const QWidget *window)
 {
     QRegion shown(inWindow(w, window));
-    for (const QWidget *at = w; at && at != window; at = at->parentWidget()) {
-        const QWidget *parent = at->parentWidget();
-        if (!parent)
+    for (const QWidget *at = w->parentWidget(); at && at != window->parentWidget(); at = at->parentWidget()) {
+        shown &= inWindow(at, window);
+        if (at == window)
             break;
-        shown &= inWindow(parent, window);
-        const QObjectList &siblings = parent->children();
-        for (qsizetype i = siblings.indexOf(const_cast<QWidget *>(at)) + 1; i < siblings.size(); ++i) {
-            auto *above = qobject_cast<QWidget *>(siblings.at(i));
-            if (above && !above->isWindow() && above->isVisibleTo(window) && !above->testAttribute(Qt::WA_TransparentForMouseEvents))
-                shown -= inWindow(above, window);
-        }
     }
     return shown;
 }
+
+// What widgets drawn over others hide: where each paints opaquely, found by drawing it alone
+// onto a clear picture (a dimming backdrop or a see-through helper hides nothing), less what it
+// lets the mouse through.
+struct Covers {
+    const QWidget *window;
+    // Per widget drawn over others: where it paints opaquely, and where it paints at all.
+    QHash<const QWidget *, std::pair<QRegion, QRegion>> drawn;
+
+    const std::pair<QRegion, QRegion> &drawnBy(const QWidget *above)
+    {
+        if (auto it = drawn.constFind(above); it != drawn.cend())
+            return *it;
+        QRegion solidRegion, paintedRegion;
+        if (above->width() > 0 && above->height() > 0) {
+            QImage picture(above->size(), QImage::Format_ARGB32_Premultiplied);
+            picture.fill(Qt::transparent);
+            const_cast<QWidget *>(above)->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+            QImage solid(above->size(), QImage::Format_Mono), painted(above->size(), QImage::Format_Mono);
+            for (QImage *bits : {&solid, &painted}) {
+                bits->setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+                bits->fill(0);
+            }
+            for (int y = 0; y < picture.height(); ++y) {
+                const QRgb *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+                for (int x = 0; x < picture.width(); ++x) {
+                    if (qAlpha(line[x]) >= 250)
+                        solid.setPixel(x, y, 1);
+                    if (qAlpha(line[x]) >= 24)
+                        painted.setPixel(x, y, 1);
+                }
+            }
+            solidRegion = QRegion(QBitmap::fromImage(solid));
+            paintedRegion = QRegion(QBitmap::fromImage(painted));
+            if (!above->mask().isEmpty()) {
+                solidRegion &= above->mask();
+                paintedRegion &= above->mask();
+            }
+            const QPoint at = above->mapTo(window, QPoint(0, 0));
+            solidRegion.translate(at);
+            paintedRegion.translate(at);
+        }
+        return *drawn.insert(above, {solidRegion, paintedRegion});
+    }
+
+    // Where `above` hides what lies under it, in window coordinates.
+    QRegion hiddenBy(const QWidget *above) { return drawnBy(above).first; }
+
+    // The part of `w` that something drawn over it shades without hiding: a dimming backdrop
+    // makes what is under it inactive.
+    QRegion shaded(const QWidget *w)
+    {
+        QRegion region;
+        const QRect area = inWindow(w, window);
+        eachAbove(w, [&](const QWidget *above, const QRegion &) {
+            const auto &[solid, painted] = drawnBy(above);
+            region += (painted - solid) & area;
+        });
+        return region;
+    }
+
+    // Whether a layer that dims what is under it (part of it drawn see-through) is drawn over
+    // all of `w`.
+    bool modalOver(const QWidget *w)
+    {
+        const QRegion clipped = clippedRegion(w, window);
+        bool modal = false;
+        eachAbove(w, [&](const QWidget *above, const QRegion &) {
+            const auto &[solid, painted] = drawnBy(above);
+            modal = modal || (!clipped.isEmpty() && (clipped - painted).isEmpty() && !(painted - solid).isEmpty());
+        });
+        return modal;
+    }
+
+    // The later siblings of `w` and of its ancestors, each with its part over `w`.
+    template <class F>
+    void eachAbove(const QWidget *w, F &&f)
+    {
+        const QRect area = inWindow(w, window);
+        for (const QWidget *at = w; at && at != window; at = at->parentWidget()) {
+            const QWidget *parent = at->parentWidget();
+            if (!parent)
+                break;
+            const QObjectList &siblings = parent->children();
+            for (qsizetype i = siblings.indexOf(const_cast<QWidget *>(at)) + 1; i < siblings.size(); ++i) {
+                auto *above = qobject_cast<QWidget *>(siblings.at(i));
+                if (above && !above->isWindow() && above->isVisibleTo(window) && !above->testAttribute(Qt::WA_TransparentForMouseEvents)
+                    && inWindow(above, window).intersects(area))
+                    f(above, hiddenBy(above));
+            }
+        }
+    }
+
+    // The part of `w` (window coordinates) that is on screen: cut by every ancestor's rectangle
+    // and less what is drawn over it.
+    QRegion shown(const QWidget *w)
+    {
+        QRegion region = clippedRegion(w, window);
+        eachAbove(w, [&](const QWidget *, const QRegion &hidden) { region -= hidden; });
+        return region;
+    }
+
+    // The widget drawn over `w` at a point of the window, if any.
+    const QWidget *coverAt(const QWidget *w, QPoint point)
+    {
+        const QWidget *found = nullptr;
+        eachAbove(w, [&](const QWidget *above, const QRegion &hidden) {
+            if (!found && hidden.contains(point))
+                found = above;
+        });
+        return found;
+    }
+};
 
 // The text a widget holds for a person to read, as it is drawn (rich text as its words).
 QString heldText(const QWidget *w)
@@ -109,11 +238,13 @@ QString heldText(const QWidget *w)
     return {};
 }
 
+// Large text, which reads at 3:1: 18 points (24 pixels) and over, or bold from 14 points (18.66
+// pixels). Semibold is not bold.
 bool isLargeText(const QFont &font)
 {
     const QFontInfo info(font);
     const double px = info.pixelSize();
-    return px >= 24 || (info.bold() && px >= 18.66) || (font.weight() >= QFont::Bold && px >= 18.66);
+    return px >= 24 || (std::max(info.weight(), int(font.weight())) >= QFont::Bold && px >= 18.66);
 }
 
 // Whether the text is laid out wider or taller than its room without the view eliding it.
@@ -173,19 +304,24 @@ QRect textRect(const QWidget *w)
     return w->contentsRect();
 }
 
-// A control a person uses with the mouse, and so must name and reach with the keyboard.
-bool isControl(const QWidget *w)
+// The parts of a composite control: the composite is the control.
+bool isPartOfControl(const QWidget *w)
 {
-    if (!w->isEnabled())
-        return false;
-    // The parts of a composite control: the composite is the control.
     for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
         if (qobject_cast<const QAbstractSpinBox *>(p) || qobject_cast<const QComboBox *>(p) || qobject_cast<const QTabBar *>(p)
             || qobject_cast<const QScrollBar *>(p))
-            return false;
+            return true;
         if (p->isWindow())
             break;
     }
+    return false;
+}
+
+// A control a person uses with the mouse, and so must name and reach with the keyboard.
+bool isControl(const QWidget *w)
+{
+    if (!w->isEnabled() || isPartOfControl(w))
+        return false;
     if (qobject_cast<const QScrollBar *>(w))
         return false;
     if (auto *edit = qobject_cast<const QTextEdit *>(w))
@@ -196,6 +332,13 @@ bool isControl(const QWidget *w)
         return !field->isReadOnly();
     return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSlider *>(w)
            || qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QTabBar *>(w);
+}
+
+// Where Tab stops: a widget that takes the focus from Tab itself rather than through another.
+bool isTabStop(const QWidget *w)
+{
+    return w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && !isPartOfControl(w)
+           && !qobject_cast<const QScrollBar *>(w);
 }
 
 QString accessibleNameOf(QWidget *w)
@@ -240,6 +383,10 @@ struct Checker {
     const ShowCheckOptions &options;
     QImage picture;
     QStringList findings;
+    Covers covers {window, {}};
+
+    QRegion shownRegion(const QWidget *w, const QWidget *) { return covers.shown(w); }
+    const QWidget *coverAt(const QWidget *w, const QWidget *, QPoint point) { return covers.coverAt(w, point); }
 
     void find(const QWidget *w, const QString &rule, const QString &detail)
     {
@@ -275,17 +422,16 @@ struct Checker {
         return counts;
     }
 
-    void checkText(QWidget *w)
+    struct Measured {
+        QRgb ground = 0;
+        QRgb ink = 0;
+        double best = 1;
+        int inked = 0;
+    };
+
+    // The ground of a region (the colour most of it has) and its ink.
+    Measured measure(const QRegion &shown) const
     {
-        const QString text = heldText(w);
-        if (text.isEmpty())
-            return;
-        if (const QString cut = cutText(w, text); !cut.isEmpty())
-            find(w, QStringLiteral("text cut"), cut);
-        const QRegion shown = shownRegion(w, window) & QRegion(textRect(w).translated(w->mapTo(window, QPoint(0, 0))));
-        // Wholly scrolled away or covered: nothing of it is on this screen to measure.
-        if (shown.isEmpty() || shown.boundingRect().width() < 4 || shown.boundingRect().height() < 4)
-            return;
         const QHash<QRgb, int> counts = colours(shown);
         QRgb ground = 0;
         int most = -1;
@@ -315,6 +461,21 @@ struct Checker {
                 break;
             }
         }
+        return {ground, ink, best, inked};
+    }
+
+    void checkText(QWidget *w)
+    {
+        const QString text = heldText(w);
+        if (text.isEmpty())
+            return;
+        if (const QString cut = cutText(w, text); !cut.isEmpty())
+            find(w, QStringLiteral("text cut"), cut);
+        const QRegion shown = shownRegion(w, window) & QRegion(textRect(w).translated(w->mapTo(window, QPoint(0, 0))));
+        // Wholly scrolled away or covered: nothing of it is on this screen to measure.
+        if (shown.isEmpty() || shown.boundingRect().width() < 4 || shown.boundingRect().height() < 4)
+            return;
+        auto [ground, ink, best, inked] = measure(shown);
         if (inked < 3) {
             // Partly scrolled out of its viewport, the strip left on screen may hold only the
             // room around the words; a label shown whole that draws nothing is the fault.
@@ -323,14 +484,44 @@ struct Checker {
                 find(w, QStringLiteral("no ink"), QStringLiteral("nothing drawn on %1").arg(QColor(ground).name()));
             return;
         }
-        // A mark (a separator dot, a warning sign) is no word to read; disabled text is exempt.
+        // A mark (a separator dot, a warning sign) is no word to read; disabled text is exempt,
+        // and so is text a modal layer's backdrop shades (it is inactive while the layer shows).
         const bool words = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
-        if (!w->isEnabled() || !words)
+        if (!w->isEnabled() || !words || (covers.shaded(w) & shown) == shown || covers.modalOver(w))
             return;
+        // Small glyphs are smoothed into their ground, so no pixel of them may reach their ink:
+        // where what was measured is the widget's own text colour blended with the ground, the
+        // words are in that colour.
+        if (const QRgb said = w->palette().color(w->foregroundRole()).rgb(); isBlendOf(ink, said, ground))
+            best = std::max(best, contrastRatio(said, ground));
         const double needed = isLargeText(w->font()) ? 3.0 : 4.5;
         if (best < needed)
             find(w, QStringLiteral("contrast"),
                  QStringLiteral("%1 on %2 is %3:1, under %4:1").arg(QColor(ink).name(), QColor(ground).name()).arg(best, 0, 'f', 2).arg(needed));
+    }
+
+    // A button that shows only a picture: its glyph is a control's mark, which reads at 3:1.
+    void checkIcon(QWidget *w)
+    {
+        auto *button = qobject_cast<QAbstractButton *>(w);
+        if (!button || !isControl(w) || !heldText(w).isEmpty() || underModalLayer(w))
+            return;
+        const QRegion shown = shownRegion(w, window);
+        if (shown.isEmpty() || shown.boundingRect().size() != inWindow(w, window).size())
+            return;
+        Measured m = measure(shown);
+        // A thin glyph is smoothed into its ground as small words are: where what was measured
+        // is the colour the button's picture is drawn in, blended with the ground, it is in that colour.
+        std::vector<QRgb> said {w->palette().color(QPalette::ButtonText).rgb(), w->palette().color(QPalette::WindowText).rgb()};
+        for (const ui::IconImage *image : w->findChildren<ui::IconImage *>())
+            if (image->color())
+                said.push_back(image->color()->rgb());
+        for (const QRgb colour : said)
+            if (isBlendOf(m.ink, colour, m.ground))
+                m.best = std::max(m.best, contrastRatio(colour, m.ground));
+        if (m.inked >= 3 && m.best < 3.0)
+            find(w, QStringLiteral("icon contrast"),
+                 QStringLiteral("%1 on %2 is %3:1, under 3:1").arg(QColor(m.ink).name(), QColor(m.ground).name()).arg(m.best, 0, 'f', 2));
     }
 
     void checkPlace(QWidget *w)
@@ -412,8 +603,14 @@ struct Checker {
 
     void checkControl(QWidget *w)
     {
-        if (!isControl(w))
+        if (!isControl(w)) {
+            // A container Tab stops at is read out by its name alone.
+            if (isTabStop(w) && accessibleNameOf(w).isEmpty()) {
+                find(w, QStringLiteral("no accessible name"),
+                     QStringLiteral("a Tab stop (%1) a screen reader cannot name").arg(QString::fromLatin1(w->metaObject()->className())));
+            }
             return;
+        }
         if (accessibleNameOf(w).isEmpty())
             find(w, QStringLiteral("no accessible name"), QStringLiteral("a %1 a screen reader cannot name").arg(QString::fromLatin1(w->metaObject()->className())));
         // A control Tab passes by is still reached from the keyboard when its tip names its key.
@@ -428,6 +625,57 @@ struct Checker {
                  QStringLiteral("focus policy %1, tip \"%2\"").arg(int(w->focusPolicy())).arg(w->toolTip()));
     }
 
+    // Whether anything of `w` is read out or reached: words, a control, a Tab stop, a name.
+    bool holdsContent(QWidget *w) const
+    {
+        auto reads = [this](QWidget *c) {
+            return c->isVisibleTo(window) && (!heldText(c).isEmpty() || isControl(c) || isTabStop(c) || !c->accessibleName().trimmed().isEmpty());
+        };
+        if (reads(w))
+            return true;
+        const QList<QWidget *> inside = w->findChildren<QWidget *>();
+        return std::any_of(inside.cbegin(), inside.cend(), reads);
+    }
+
+    bool whollyCovered(const QWidget *w)
+    {
+        return w->width() > 0 && w->height() > 0 && !clippedRegion(w, window).isEmpty() && shownRegion(w, window).isEmpty();
+    }
+
+    // What something drawn over a widget hides is not on screen: a screen reader must not list it
+    // as showing, nor Tab stop there, nor a click aimed at it land on the cover.
+    // Under a modal layer: a layer with a dimming backdrop is drawn over all of `w`, which is
+    // inactive while the layer shows.
+    bool underModalLayer(const QWidget *w) { return covers.modalOver(w); }
+
+    void checkCovered(QWidget *w)
+    {
+        if (w == window || w->width() <= 0 || w->height() <= 0)
+            return;
+        const QRegion clipped = clippedRegion(w, window);
+        if (clipped.isEmpty() || underModalLayer(w))
+            return;
+        if (whollyCovered(w)) {
+            // The outermost covered widget names what is covered.
+            if (QWidget *parent = w->parentWidget(); parent && parent != window && whollyCovered(parent))
+                return;
+            if (!holdsContent(w))
+                return;
+            const QWidget *cover = coverAt(w, window, clipped.boundingRect().center());
+            find(w, QStringLiteral("covered yet showing"),
+                 QStringLiteral("all of it is under %1").arg(cover ? describeWidget(cover, window) : QStringLiteral("a later sibling")));
+            return;
+        }
+        // A control whose middle is under a cover: a click aimed at it lands on the cover.
+        if (!isControl(w) && !isTabStop(w))
+            return;
+        const QPoint middle = inWindow(w, window).center();
+        if (!clipped.contains(middle) || shownRegion(w, window).contains(middle))
+            return;
+        if (const QWidget *cover = coverAt(w, window, middle))
+            find(w, QStringLiteral("covered yet showing"), QStringLiteral("its middle is under %1").arg(describeWidget(cover, window)));
+    }
+
     void run()
     {
         const QImage grabbed = window->grab().toImage();
@@ -438,10 +686,12 @@ struct Checker {
         for (QWidget *w : all) {
             if (w->window() != window->window() || !w->isVisibleTo(window) || skipped(w))
                 continue;
+            checkCovered(w);
             // A widget every ancestor has shrunk to nothing is not on screen.
             if (shownRegion(w, window).isEmpty() && !qobject_cast<QScrollArea *>(w))
                 continue;
             checkText(w);
+            checkIcon(w);
             checkPlace(w);
             checkOverlaps(w);
             checkList(w);
@@ -451,6 +701,34 @@ struct Checker {
 };
 
 } // namespace
+
+QStringList tabWalk(QWidget *window, const QString &screenName, int presses, QStringList *stops)
+{
+    static const ShowCheckOptions none;
+    Checker checker {window, screenName, none, {}, {}, {window, {}}};
+    for (int i = 0; i < presses; ++i) {
+        QWidget *from = QApplication::focusWidget();
+        QTest::keyClick(from && from->window() == window ? from : window, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        QWidget *w = QApplication::focusWidget();
+        if (stops)
+            *stops << (w ? describeWidget(w, w->window()) : QStringLiteral("(none)"));
+        if (!w || w->window() != window)
+            continue;
+        if (accessibleNameOf(w).isEmpty())
+            checker.find(w, QStringLiteral("no accessible name"),
+                         QStringLiteral("Tab stops at a %1 a screen reader cannot name").arg(QString::fromLatin1(w->metaObject()->className())));
+        if (!w->isVisible() || w->width() <= 0 || w->height() <= 0 || clippedRegion(w, window).isEmpty())
+            checker.find(w, QStringLiteral("Tab stop out of sight"), QStringLiteral("hidden, empty or cut away"));
+        else if (checker.whollyCovered(w)) {
+            const QWidget *cover = checker.coverAt(w, window, clippedRegion(w, window).boundingRect().center());
+            checker.find(w, QStringLiteral("covered yet showing"),
+                         QStringLiteral("Tab stops under %1").arg(cover ? describeWidget(cover, window) : QStringLiteral("a later sibling")));
+        }
+    }
+    checker.findings.removeDuplicates();
+    return checker.findings;
+}
 
 double contrastRatio(QRgb a, QRgb b)
 {
@@ -472,7 +750,12 @@ QString describeWidget(const QWidget *widget, const QWidget *window)
 
 QStringList showCheck(QWidget *window, const QString &screenName, const ShowCheckOptions &options)
 {
-    Checker checker {window, screenName, options, {}, {}};
+    // What the screen shows is laid out: a row that grew as its words arrived is placed before
+    // it is painted, so a layout still waiting in the queue is carried out before the check, as
+    // the next paint would have it (a few rounds, for a layout that asks for its parent's).
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    Checker checker {window, screenName, options, {}, {}, {window, {}}};
     checker.run();
     return checker.findings;
 }

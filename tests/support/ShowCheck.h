@@ -3,7 +3,7 @@
 // What a person sees of a window, checked the way accessibility checkers look at a screen: every
 // text readable against what is drawn behind it, drawn and whole, every widget inside its window
 // and clear of its neighbours, every list with rows showing one, every control named and reached
-// with Tab. Each finding names the screen and the widget (class, object name, text, geometry).
+// with Tab, nothing covered listed as showing. Each finding names the screen and the widget (class, object name, text, geometry).
 
 #include <QRect>
 #include <QString>
@@ -22,6 +22,11 @@ struct ShowCheckOptions {
 
 // Findings for `window` (any widget shown whole; its picture is taken here) on `screenName`.
 QStringList showCheck(QWidget *window, const QString &screenName, const ShowCheckOptions &options = {});
+
+// Tab pressed `presses` times with real key events from where the keyboard is in `window`:
+// findings for every stop that has no name, is out of sight or lies under something drawn over
+// it. `stops` gets each stop described, in order.
+QStringList tabWalk(QWidget *window, const QString &screenName, int presses, QStringList *stops = nullptr);
 
 // WCAG's contrast ratio of two colours, 1 to 21.
 double contrastRatio(QRgb a, QRgb b);

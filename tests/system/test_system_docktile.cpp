@@ -4,6 +4,7 @@
 #include "Features/System/Views/AppIcon.h"
 #include "Features/System/Views/DockIntegration.h"
 #include "Features/System/Views/DockTile.h"
+#include "UI/Palette.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -66,9 +67,10 @@ private slots:
         QVERIFY2(alpha > 100 && alpha < 130, qPrintable(QString::number(alpha))); // 0.45 of opaque
         // Dashes 1.4 w long from the start, then 1.0 w gaps: faint ink, then the faded icon.
         const QImage plain = DockTile::render(counts(0, 0, 0, 0, true), QImage(), ui::ColorScheme::light);
-        QVERIFY(near(plain.pixel(512 + 30, kRingTop), 0x8A9099));
+        const QRgb faint = ui::Palette::inkFaint.resolve(ui::ColorScheme::light).rgb();
+        QVERIFY(near(plain.pixel(512 + 30, kRingTop), faint));
         QCOMPARE(qAlpha(plain.pixel(512 + 110, kRingTop)), 0);
-        QVERIFY(near(plain.pixel(512 + 170, kRingTop), 0x8A9099));
+        QVERIFY(near(plain.pixel(512 + 170, kRingTop), faint));
     }
 
     void theWindowIconFollowsTheCounts()

@@ -108,6 +108,37 @@ private slots:
         QVERIFY(!ring->isShowing());
         ui::EffectiveAppearance::instance().setChosenScheme(std::nullopt);
     }
+
+    // Reached with Tab, then a click where nothing takes the focus: the control keeps the
+    // keyboard, but the ring goes, in the picture too.
+    void aClickElsewhereTakesTheRingAway()
+    {
+        QWidget window;
+        window.setAutoFillBackground(true);
+        auto *row = new QHBoxLayout(&window);
+        row->setContentsMargins(24, 24, 24, 24);
+        auto *first = new ui::CapsuleButton(QStringLiteral("Open"), {ui::CapsuleButtonStyle::Kind::secondary, false}, &window);
+        auto *folder = new ui::CapsuleButton(QStringLiteral("~/web-shop"), {ui::CapsuleButtonStyle::Kind::secondary, false}, &window);
+        for (QWidget *w : {static_cast<QWidget *>(first), static_cast<QWidget *>(folder)}) {
+            w->setFocusPolicy(Qt::StrongFocus);
+            row->addWidget(w);
+        }
+        auto *empty = new QWidget(&window);
+        empty->setMinimumSize(120, 40);
+        row->addWidget(empty);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+        first->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(first, Qt::Key_Tab);
+        QTRY_VERIFY(folder->hasFocus());
+        auto *ring = ui::KeyboardFocusRing::instance();
+        QTRY_VERIFY(ring->isShowing());
+        QTest::mouseClick(empty, Qt::LeftButton);
+        QVERIFY(folder->hasFocus());
+        QTRY_VERIFY(!ring->isShowing());
+        QCOMPARE(ringPixels(picture(&window), &window, folder), 0);
+    }
 };
 
 QTEST_MAIN(TestKeyboardFocusRing)

@@ -7,8 +7,10 @@
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/Dots.h"
 #include "UI/Controls/FieldFocusRing.h"
+#include "UI/Controls/ElidedLabel.h"
 #include "UI/Controls/FrameReporting.h"
 #include "UI/Controls/Keycaps.h"
+#include "UI/Controls/MenuPicker.h"
 #include "UI/Controls/MouseDownTracker.h"
 #include "UI/Controls/ResizeLine.h"
 #include "UI/Controls/SegmentSwitch.h"
@@ -20,6 +22,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -31,6 +34,7 @@
 
 using namespace quorvel;
 using namespace quorvel::ui;
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(CapsuleButtonStyle::Kind)
 
@@ -72,6 +76,10 @@ private slots:
     void capsuleColours_data();
     void capsuleColours();
     void capsuleSizesAndHitArea();
+
+    void elidedPaths_data();
+    void elidedPaths();
+    void menuPicker();
 
     void switchRow();
     void switchAnimatesAndDraws();
@@ -294,6 +302,86 @@ void TestViewControls::capsuleSizesAndHitArea()
 }
 
 // ---- switch ------------------------------------------------------------------------------
+
+// ---- paths and the picker ----------------------------------------------------------------
+
+void TestViewControls::elidedPaths_data()
+{
+    QTest::addColumn<QString>("path");
+    // The room, as the width of this text in the font.
+    QTest::addColumn<QString>("room");
+    QTest::addColumn<QString>("starts");
+    QTest::addColumn<QString>("ends");
+    QTest::newRow("fits") << u"plans/refunds.md"_s << u"plans/refunds.md"_s << u"plans/"_s << u"refunds.md"_s;
+    QTest::newRow("the folder gives way") << u"/home/ada/web-shop/plans/refunds.md"_s << u"\u2026/plans/refunds.md"_s << u"\u2026"_s
+                                          << u"/refunds.md"_s;
+    QTest::newRow("the folder goes whole first") << u"/home/ada/web-shop/canvas-1"_s << u"\u2026/canvas-1"_s << u"\u2026"_s << u"/canvas-1"_s;
+    QTest::newRow("a name too long alone keeps its end") << u"/srv/refunds-through-the-provider.md"_s << u"provider.md"_s << u"\u2026"_s
+                                                         << u"der.md"_s;
+    QTest::newRow("a bare name keeps its end") << u"refunds-through-the-provider.md"_s << u"provider.md"_s << u"\u2026"_s << u"der.md"_s;
+}
+
+void TestViewControls::elidedPaths()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, room);
+    QFETCH(QString, starts);
+    QFETCH(QString, ends);
+    const QFont font = Typography::mono.font();
+    const qreal width = QFontMetricsF(font).horizontalAdvance(room) + 1;
+    const QString shown = elidedPath(path, font, width);
+    QVERIFY2(shown.startsWith(starts) && shown.endsWith(ends), qPrintable(shown));
+    QVERIFY(QFontMetricsF(font).horizontalAdvance(shown) <= width);
+    // The label draws the same.
+    ElidedLabel label(path);
+    label.setFont(font);
+    label.setElidesPath(true);
+    label.setContentsMargins(0, 0, 0, 0);
+    label.resize(int(std::ceil(width)), 20);
+    QVERIFY2(label.shownText().startsWith(starts) && label.shownText().endsWith(ends), qPrintable(label.shownText()));
+}
+
+// The kit's picker: as wide as its longest entry, Up and Down choose the entry beside the chosen
+// one, a click opens the menu of entries with the chosen one marked, and only the person's
+// choice is announced.
+void TestViewControls::menuPicker()
+{
+    QWidget host;
+    auto *picker = new MenuPicker(&host);
+    picker->setAccessibleName(u"Answered by"_s);
+    picker->addItem(u"Claude"_s, u"claude"_s);
+    picker->addItem(u"Codex with a long name"_s, u"codex"_s);
+    QCOMPARE(picker->currentIndex(), 0);
+    QCOMPARE(picker->text(), u"Claude"_s);
+    const int wide = picker->sizeHint().width();
+    picker->setCurrentIndex(1);
+    QCOMPARE(picker->sizeHint().width(), wide);
+    QVERIFY(wide > int(QFontMetricsF(CapsuleButtonStyle::labelFont()).horizontalAdvance(u"Codex with a long name"_s)));
+    QSignalSpy chosen(picker, &MenuPicker::activated);
+    QCOMPARE(chosen.count(), 0);
+    host.resize(300, 80);
+    picker->resize(picker->sizeHint());
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    picker->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(picker, Qt::Key_Up);
+    QCOMPARE(picker->currentData().toString(), u"claude"_s);
+    QCOMPARE(chosen.count(), 1);
+    QTest::keyClick(picker, Qt::Key_Up);
+    QCOMPARE(chosen.count(), 1);
+    QTest::mouseClick(picker, Qt::LeftButton);
+    QMenu *menu = nullptr;
+    QTRY_VERIFY((menu = picker->openMenu()) && menu->isVisible());
+    QCOMPARE(menu->actions().size(), 2);
+    QVERIFY(menu->actions().at(0)->isChecked());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().at(1)).center());
+    QTRY_COMPARE(picker->currentData().toString(), u"codex"_s);
+    QCOMPARE(chosen.count(), 2);
+    QCOMPARE(chosen.last().at(0).toInt(), 1);
+    QTRY_VERIFY(!picker->openMenu());
+    QCOMPARE(picker->accessibleName(), u"Answered by"_s);
+    QCOMPARE(picker->accessibleDescription(), u"Codex with a long name"_s);
+}
 
 void TestViewControls::switchRow()
 {

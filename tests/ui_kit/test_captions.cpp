@@ -94,6 +94,24 @@ private slots:
                 > QFontMetricsF(plain).horizontalAdvance(caption.shownText()));
     }
 
+    // Upper case but for the units after a number at the caption's end, as the words write them.
+    void overlineUnits_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("seconds") << QStringLiteral("Done \u00b7 1 s") << QStringLiteral("DONE \u00b7 1 s");
+        QTest::newRow("two units") << QStringLiteral("Pushed \u00b7 1 h 1 min") << QStringLiteral("PUSHED \u00b7 1 h 1 min");
+        QTest::newRow("days") << QStringLiteral("Idle \u00b7 2 d") << QStringLiteral("IDLE \u00b7 2 d");
+        QTest::newRow("a word after a number") << QStringLiteral("Working \u00b7 3 steps") << QStringLiteral("WORKING \u00b7 3 STEPS");
+        QTest::newRow("no time") << QStringLiteral("Export 3d") << QStringLiteral("EXPORT 3D");
+    }
+    void overlineUnits()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(Overline::shown(text), shown);
+    }
+
     void labelDividerWithoutSymbol()
     {
         LabelDivider divider(QStringLiteral("Earlier"));

@@ -1,10 +1,15 @@
 #include "UI/Appearance.h"
 #include "UI/Palette.h"
+#include "UI/ThemedPalette.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
+
+#include <cmath>
 
 using namespace quorvel::ui;
 
@@ -43,7 +48,9 @@ private slots:
         QTest::newRow("well") << Palette::well << rgba(0xE4E2DD) << rgba(0x1E2227);
         QTest::newRow("lineBold") << Palette::lineBold << rgba(0xBDBBB5) << rgba(0x3A3F46);
         QTest::newRow("ink") << Palette::ink << rgba(0x16181B) << rgba(0xE8E6E1);
-        QTest::newRow("inkMuted") << Palette::inkMuted << rgba(0x6B7179) << rgba(0x8A9099);
+        QTest::newRow("inkMuted") << Palette::inkMuted << rgba(0x5C626A) << rgba(0x8A9099);
+        QTest::newRow("inkFaint") << Palette::inkFaint << rgba(0x656B73) << rgba(0x858B93);
+        QTest::newRow("redText") << Palette::redText << rgba(0xB83236) << rgba(0xE5676B);
         QTest::newRow("inkDisabled") << Palette::inkDisabled << rgba(0xB4B8BD) << rgba(0x4A5058);
         QTest::newRow("goldWash") << Palette::goldWash << rgba(0xFBF1DA) << rgba(0x1F1A10);
         QTest::newRow("blueWash") << Palette::blueWash << rgba(0xCFDFF7) << rgba(0x25344B);
@@ -70,11 +77,71 @@ private slots:
 
     void sharedValuesAcrossSides()
     {
-        QCOMPARE(Palette::inkFaint.resolve(ColorScheme::light),
-                 Palette::inkMuted.resolve(ColorScheme::dark));
         QCOMPARE(Palette::inkSecondary.resolve(ColorScheme::light),
                  Palette::inkDisabled.resolve(ColorScheme::dark));
         QCOMPARE(Palette::inkSecondary.resolve(ColorScheme::light), rgba(0x4A5058));
+    }
+
+    // Every ink words are drawn in reads at 4.5:1 on every ground they are drawn on, in both
+    // appearances; the status colours' words take their text tones to do so.
+    void wordsReadOnEveryGround_data()
+    {
+        QTest::addColumn<AdaptiveColor>("ink");
+        QTest::newRow("ink") << Palette::ink;
+        QTest::newRow("inkSecondary") << Palette::inkSecondary;
+        QTest::newRow("inkMuted") << Palette::inkMuted;
+        QTest::newRow("inkFaint") << Palette::inkFaint;
+        QTest::newRow("goldText") << Palette::goldText;
+        QTest::newRow("blueText") << Palette::blueText;
+        QTest::newRow("greenText") << Palette::greenText;
+        QTest::newRow("tealText") << Palette::tealText;
+        QTest::newRow("orangeText") << Palette::orangeText;
+        QTest::newRow("redText") << Palette::redText;
+    }
+    void wordsReadOnEveryGround()
+    {
+        QFETCH(AdaptiveColor, ink);
+        const auto luminance = [](const QColor &c) {
+            const auto channel = [](qreal v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark})
+            for (const auto &[name, ground] : {std::pair {"background", Palette::background}, std::pair {"surface", Palette::surface},
+                                               std::pair {"raised", Palette::raised}, std::pair {"sunken", Palette::sunken}}) {
+                const qreal a = luminance(ink.resolve(scheme)), b = luminance(ground.resolve(scheme));
+                const qreal ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+                QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2 in %3: %4:1").arg(ink.resolve(scheme).name(), QString::fromLatin1(name),
+                                                                                          scheme == ColorScheme::light ? u"light" : u"dark").arg(ratio, 0, 'f', 2)));
+            }
+    }
+
+    // A status colour's words take its text tone; a palette colour stays as it is.
+    void wordsInAStatusColour()
+    {
+        QCOMPARE(ThemedColor(Palette::blue).forWords().resolve(ColorScheme::light), Palette::blueText.resolve(ColorScheme::light));
+        QCOMPARE(ThemedColor(Palette::blue).forWords().resolve(ColorScheme::dark), Palette::blue.color());
+        QVERIFY(qAbs(ThemedColor(Palette::red.opacity(0.5)).forWords().resolve(ColorScheme::light).alphaF() - 0.5) < 0.005);
+        QCOMPARE(ThemedColor(Palette::inkMuted).forWords().resolve(ColorScheme::light), Palette::inkMuted.resolve(ColorScheme::light));
+    }
+
+    // A widget given a palette colour in its palette shows the colour of the appearance in force,
+    // also after switches both ways; a status colour's words take its text tone there.
+    void themedPaletteColoursFollowTheSwitch()
+    {
+        EffectiveAppearance::instance().setChosenScheme(ColorScheme::light);
+        QLabel label;
+        setThemedColor(&label, QPalette::WindowText, Palette::inkMuted);
+        setThemedColor(&label, QPalette::Window, Palette::sunken);
+        QPushButton button;
+        setThemedColor(&button, QPalette::ButtonText, Palette::red);
+        setThemedColor(&button, QPalette::Disabled, QPalette::ButtonText, Palette::inkDisabled);
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark, ColorScheme::light}) {
+            EffectiveAppearance::instance().setChosenScheme(scheme);
+            QCOMPARE(label.palette().color(QPalette::WindowText), Palette::inkMuted.resolve(scheme));
+            QCOMPARE(label.palette().color(QPalette::Window), Palette::sunken.resolve(scheme));
+            QCOMPARE(button.palette().color(QPalette::Active, QPalette::ButtonText), Palette::redText.resolve(scheme));
+            QCOMPARE(button.palette().color(QPalette::Disabled, QPalette::ButtonText), Palette::inkDisabled.resolve(scheme));
+        }
     }
 
     void fixedColoursIgnoreTheAppearance_data()

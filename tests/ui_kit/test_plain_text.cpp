@@ -4,7 +4,11 @@
 
 #include "UI/PlainText.h"
 
+#include "UI/Appearance.h"
+#include "UI/Palette.h"
+
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolTip>
@@ -103,6 +107,30 @@ private slots:
         QCOMPARE(box->informativeText(), u"<i>again</i>"_s);
         for (QLabel *l : box->findChildren<QLabel *>())
             QVERIFY(l->textFormat() == Qt::PlainText || l->text().isEmpty());
+    }
+
+    // The kit's alert: no warning picture, no pictures on its buttons (the desktop's red cross on
+    // Cancel), its buttons drawn as capsules with a destructive one's words in red's text tone,
+    // and all of it taken again in the other appearance.
+    void aMessageBoxIsTheKits()
+    {
+        EffectiveAppearance::instance().setChosenScheme(ColorScheme::light);
+        std::unique_ptr<QMessageBox> box(plainMessageBox(QMessageBox::Warning, u"Unpublish web-shop?"_s, u"The link stops working."_s,
+                                                         QMessageBox::Cancel));
+        QPushButton *go = box->addButton(u"Unpublish"_s, QMessageBox::DestructiveRole);
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QCOMPARE(box->icon(), QMessageBox::NoIcon);
+        QVERIFY(box->iconPixmap().isNull());
+        for (QAbstractButton *b : box->buttons())
+            QVERIFY2(b->icon().isNull(), qPrintable(b->text()));
+        QVERIFY(go->property("destructive").toBool());
+        QVERIFY(!box->button(QMessageBox::Cancel)->property("destructive").toBool());
+        QVERIFY(box->styleSheet().contains(u"border-radius"_s));
+        QVERIFY(box->styleSheet().contains(Palette::redText.resolve(ColorScheme::light).name()));
+        EffectiveAppearance::instance().setChosenScheme(ColorScheme::dark);
+        QVERIFY(box->styleSheet().contains(Palette::raised.resolve(ColorScheme::dark).name()));
+        EffectiveAppearance::instance().setChosenScheme(std::nullopt);
     }
 };
 

@@ -88,6 +88,8 @@ AgentBrowserShield::AgentBrowserShield(QString agent, QString session, std::func
     setAttribute(Qt::WA_NoMousePropagation);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    // Tab stops on the shield in the page's place: a screen reader says whose page it is.
+    setAccessibleName(agentLine());
     setContextMenuPolicy(Qt::PreventContextMenu);
     m_button = new TakeControlButton(this);
     m_button->setText(QStringLiteral("Take control"));

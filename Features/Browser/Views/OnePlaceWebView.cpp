@@ -19,12 +19,43 @@ namespace {
 // not keep alive: once a page hidden and shown again has its tree rebuilt, a screen reader
 // asking about the web view reaches freed memory and the application ends. The web view and
 // the surface inside it are read as one plain area instead.
+// The area is named by its page's title, which Tab reads out when it lands in the page.
+class PlainWebArea final : public QAccessibleWidget {
+public:
+    explicit PlainWebArea(QWidget *widget) : QAccessibleWidget(widget, QAccessible::Client) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString said = QAccessibleWidget::text(t);
+        if (t != QAccessible::Name || !said.trimmed().isEmpty())
+            return said;
+        // The engine's view lives in the web engine part: known by its class's name and read
+        // through its title property.
+        for (QWidget *w = widget(); w; w = w->parentWidget())
+            if (w->inherits("QWebEngineView")) {
+                said = w->property("title").toString().trimmed();
+                break;
+            }
+        return said.isEmpty() ? QStringLiteral("Web page") : said;
+    }
+};
+
 QAccessibleInterface *plainWebViewAccessible(const QString &key, QObject *object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
-    if (key == QLatin1String("QWebEngineView") || key == QLatin1String("QtWebEngineCore::RenderWidgetHostViewQtDelegateWidget"))
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Client);
+    auto *widget = static_cast<QWidget *>(object);
+    // The surface inside a view may carry only its base class's name.
+    const auto inWebView = [widget] {
+        for (QWidget *w = widget->parentWidget(); w; w = w->parentWidget())
+            if (w->inherits("QWebEngineView"))
+                return true;
+        return false;
+    };
+    const bool surface = key == QLatin1String("QtWebEngineCore::RenderWidgetHostViewQtDelegateWidget")
+                         || (key == QLatin1String("QQuickWidget") && inWebView());
+    if (key == QLatin1String("QWebEngineView") || surface)
+        return new PlainWebArea(widget);
     return nullptr;
 }
 
@@ -153,8 +184,12 @@ void OnePlaceWebView::sync()
         if (!m_view) {
             m_view = m_page->makeView(this);
             readWebViewsPlainly();
-            if (m_view)
+            if (m_view) {
+                m_view->installEventFilter(this);
                 m_view->setGeometry(rect());
+                connect(m_page, &WebPage::titleChanged, m_view, [this] { nameView(); });
+                nameView();
+            }
         }
         if (m_view)
             m_view->setVisible(m_message.isEmpty());
@@ -162,6 +197,24 @@ void OnePlaceWebView::sync()
         dropView();
     }
     update();
+}
+
+bool OnePlaceWebView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && event->type() == QEvent::ChildAdded)
+        QTimer::singleShot(0, this, [this] { nameView(); });
+    return QWidget::eventFilter(watched, event);
+}
+
+void OnePlaceWebView::nameView()
+{
+    if (!m_view)
+        return;
+    const QString title = m_page ? m_page->title().trimmed() : QString();
+    const QString name = title.isEmpty() ? QStringLiteral("Web page") : title;
+    m_view->setAccessibleName(name);
+    for (QWidget *inside : m_view->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        inside->setAccessibleName(name);
 }
 
 void OnePlaceWebView::dropView()

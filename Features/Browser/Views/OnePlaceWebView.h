@@ -41,8 +41,12 @@ protected:
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The view and the surface the engine puts in it take the keyboard: each is named by the
+    // page's title, which a screen reader says as Tab lands in the page.
+    void nameView();
     void claim();
     void release();
     void sync();

@@ -35,7 +35,7 @@ StatusPill::StatusPill(statusPill::Status status, bool planning, const QString &
     m_word->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_chevron = new ui::IconImage(ui::Iconoir::navArrowUp, 10, this);
     m_chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_chevron->setColor(ui::Palette::inkMuted.current());
+    m_chevron->setColor(ui::Palette::inkMuted);
     row->addStretch(0);
     row->addWidget(m_word, 0, Qt::AlignVCenter);
     row->addWidget(m_chevron, 0, Qt::AlignVCenter);
@@ -147,7 +147,7 @@ void StatusPill::paintEvent(QPaintEvent *)
 void StatusPill::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
-        m_chevron->setColor(ui::Palette::inkMuted.current());
+        m_chevron->setColor(ui::Palette::inkMuted);
         update();
     }
     QAbstractButton::changeEvent(event);

@@ -61,6 +61,9 @@ int percent(double shown);
 bool liftsZoomBar(double pageWidth, double toolbarWidth, double zoomWidth);
 inline constexpr int zoomBarMargin = 16;
 inline constexpr int zoomBarLifted = 62;
+// The least width the page keeps beside the comments column; a narrower pane floats the column
+// over the page instead.
+inline constexpr int leastPageWidth = 360;
 
 // ---- annotate toolbar -------------------------------------------------------------------
 

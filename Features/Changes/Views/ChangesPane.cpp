@@ -12,6 +12,7 @@
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/MiniSpinner.h"
 #include "UI/Palette.h"
+#include "UI/ThemedPalette.h"
 #include "UI/Typography.h"
 #include "UI/PlainText.h"
 
@@ -39,9 +40,7 @@ const QString kCommitWords = QStringLiteral("Commit these changes.");
 QWidget *filled(QWidget *w, ThemedColor colour)
 {
     w->setAutoFillBackground(true);
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, colour.current());
-    w->setPalette(p);
+    setThemedColor(w, QPalette::Window, colour);
     return w;
 }
 
@@ -129,12 +128,8 @@ ChangesNote::ChangesNote(QWidget *parent) : QWidget(parent)
     m_detail->setFont(Typography::caption.font());
     m_detail->setAlignment(Qt::AlignCenter);
     m_detail->setWordWrap(true);
-    QPalette ink = m_title->palette();
-    ink.setColor(QPalette::WindowText, QColor(Palette::ink));
-    m_title->setPalette(ink);
-    QPalette secondary = m_detail->palette();
-    secondary.setColor(QPalette::WindowText, QColor(Palette::inkSecondary));
-    m_detail->setPalette(secondary);
+    setThemedColor(m_title, QPalette::WindowText, Palette::ink);
+    setThemedColor(m_detail, QPalette::WindowText, Palette::inkSecondary);
     column->addWidget(m_title);
     column->addWidget(m_detail);
     column->addStretch(1);
@@ -193,6 +188,7 @@ ChangesTab::ChangesTab(MacLink *link, const QString &sessionId, ChangesHost *hos
 
     m_listScroll = new QScrollArea;
     m_listScroll->setObjectName(QStringLiteral("ChangesFileList"));
+    m_listScroll->setAccessibleName(QStringLiteral("Changed files"));
     m_listScroll->setFrameShape(QFrame::NoFrame);
     m_listScroll->setWidgetResizable(true);
     m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -226,7 +222,8 @@ ChangesTab::ChangesTab(MacLink *link, const QString &sessionId, ChangesHost *hos
     copy->setFlat(true);
     copy->setFont(Typography::caption.font());
     copy->setCursor(Qt::PointingHandCursor);
-    copy->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }").arg(QColor(Palette::inkMuted).name()));
+    copy->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; }"));
+    setThemedColor(copy, QPalette::ButtonText, Palette::inkMuted);
     connect(copy, &QPushButton::clicked, this, &ChangesTab::copyPath);
     drow->addWidget(copy);
     Hairline::overEdge(m_diffHeader, Qt::BottomEdge);

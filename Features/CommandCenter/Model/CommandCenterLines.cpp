@@ -296,7 +296,7 @@ QString CommandCenterTypedWords::status(const VoicePhase &phase, bool muted)
     case VoicePhaseKind::thinking: return u"Thinking"_s;
     case VoicePhaseKind::speaking: return u"Speaking"_s;
     case VoicePhaseKind::paused: return u"Paused"_s;
-    case VoicePhaseKind::failed: return u"Couldn't connect"_s;
+    case VoicePhaseKind::failed: return failureHeading(phase);
     }
     return {};
 }

@@ -12,6 +12,7 @@
 #include "UI/DropAnswer.h"
 #include "UI/Icons.h"
 #include "UI/Palette.h"
+#include "UI/ThemedPalette.h"
 #include "UI/Typography.h"
 #include "UI/PlainText.h"
 
@@ -40,12 +41,7 @@ using ui::Iconoir;
 
 namespace {
 
-void tint(QWidget *w, const ui::ThemedColor &color)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, color.current());
-    w->setPalette(p);
-}
+void tint(QWidget *w, const ui::ThemedColor &color) { ui::setThemedColor(w, QPalette::WindowText, color); }
 
 // The 40-point tile of a card: a picture cropped to fill, else an icon on the sunken fill.
 class Tile : public QWidget {
@@ -116,18 +112,20 @@ QWidget *makeCard(QWidget *parent, QWidget *tile, const QString &title, const QS
     auto *col = new QVBoxLayout(texts);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(2);
-    // The name keeps its middle out only when the card's room cannot hold it whole.
+    // The name gives way from its start, keeping its end, only when the card's room cannot hold it whole.
     auto *titleLabel = new ui::ElidedLabel(title, card);
     titleLabel->setObjectName(u"title"_s);
     titleLabel->setFont(T::captionStrong.font());
-    titleLabel->setElideMode(Qt::ElideMiddle);
+    titleLabel->setElidesPath(true);
     titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     tint(titleLabel, P::ink);
     titleLabel->setToolTip(ui::plainTip(title));
-    auto *detailLabel = new QLabel(detail, card);
-    detailLabel->setTextFormat(Qt::PlainText);
+    // The kit's line, as the name above it: an ellipsis where the card is short of room.
+    auto *detailLabel = new ui::ElidedLabel(detail, card);
     detailLabel->setObjectName(u"detail"_s);
     detailLabel->setFont(T::caption.font());
+    detailLabel->setElideMode(Qt::ElideRight);
+    detailLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     tint(detailLabel, detailColor);
     col->addWidget(titleLabel);
     col->addWidget(detailLabel);

@@ -284,10 +284,12 @@ void CommandCenterButton::paintEvent(QPaintEvent *)
     case K::listening:
         look = muted ? Look {P::line, ui::ThemedColor(P::lineBold), nullptr, P::inkMuted} : Look {P::gold, std::nullopt, nullptr, P::nearBlack};
         break;
-    case K::thinking: look = {P::raised, ui::ThemedColor(P::blue), "ellipsis", P::blue}; break;
+    // A status colour's mark on the light disc takes the colour's deeper tone, so that it reads
+    // at 3:1 as a control's mark does.
+    case K::thinking: look = {P::raised, ui::ThemedColor(P::blue).forWords(), "ellipsis", ui::ThemedColor(P::blue).forWords()}; break;
     case K::speaking: look = {P::ink, std::nullopt, nullptr, P::background}; break;
     case K::paused: look = {P::line, ui::ThemedColor(P::lineBold), "play.fill", P::ink}; break;
-    case K::failed: look = {P::raised, ui::ThemedColor(P::gold), "arrow.clockwise", P::gold}; break;
+    case K::failed: look = {P::raised, ui::ThemedColor(P::gold).forWords(), "arrow.clockwise", ui::ThemedColor(P::gold).forWords()}; break;
     }
     // The colours blend from the look before the last change.
     Shown now {look.fill.current(), look.border ? look.border->current() : look.fill.current(), look.ink.current(), look.border.has_value()};

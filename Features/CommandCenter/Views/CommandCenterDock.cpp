@@ -100,7 +100,7 @@ QString CommandCenterDock::title(const VoicePhase &phase, bool muted)
     case K::thinking: return u"Thinking"_s;
     case K::speaking: return u"Speaking"_s;
     case K::paused: return u"Paused"_s;
-    case K::failed: return u"Couldn't connect"_s;
+    case K::failed: return failureHeading(phase);
     }
     return {};
 }

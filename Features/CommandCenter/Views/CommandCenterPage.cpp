@@ -20,6 +20,7 @@
 #include "UI/Controls/Dots.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Palette.h"
+#include "UI/ThemedPalette.h"
 #include "UI/Typography.h"
 
 #include <QAbstractButton>
@@ -107,6 +108,7 @@ CommandCenterPage::CommandCenterPage(CommandCenterPageContext context, QWidget *
     // Block 1: the transcript, anchored at the bottom.
     m_scroll = new QScrollArea(background);
     m_scroll->setObjectName(QStringLiteral("talk-transcript"));
+    m_scroll->setAccessibleName(QStringLiteral("Transcript"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -171,6 +173,7 @@ CommandCenterPage::CommandCenterPage(CommandCenterPageContext context, QWidget *
     m_word = new QLabel(m_controls);
     m_word->setTextFormat(Qt::PlainText);
     m_word->setObjectName(QStringLiteral("talk-word"));
+    ui::setThemedColor(m_word, QPalette::WindowText, P::ink);
     m_word->setAlignment(Qt::AlignHCenter);
     controls->addWidget(m_word);
     m_line = new ToneText(QString(), P::inkMuted, T::caption.font(), m_controls);
@@ -509,9 +512,6 @@ void CommandCenterPage::refreshControls(MacCommandCenterThread *thread)
     m_word->setText(CommandCenterTypedWords::status(c->phase(), c->isMuted()));
     const bool small = m_promptCard != nullptr;
     m_word->setFont(small ? T::bodyStrong.font() : T::title.font());
-    QPalette p = m_word->palette();
-    p.setColor(QPalette::WindowText, ui::ThemedColor(P::ink).current());
-    m_word->setPalette(p);
     m_line->setText(statusLine());
 }
 

@@ -293,7 +293,7 @@ QWidget *attachmentLine(const VoiceEntry::Attachment &a, QWidget *parent)
     auto *words = column(new QWidget(line), 2);
     auto *name = new PaneLabel(a.name, T::captionStrong.font(), P::ink, line);
     name->setObjectName(QStringLiteral("talk-attachment-name"));
-    name->setElideMode(Qt::ElideMiddle);
+    name->setElidesPath(true);
     auto *detail = new PaneLabel(a.detail(), T::caption.font(), P::inkSecondary, line);
     detail->setObjectName(QStringLiteral("talk-attachment-detail"));
     words->addWidget(name);

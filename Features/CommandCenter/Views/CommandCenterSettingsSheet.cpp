@@ -4,9 +4,11 @@
 #include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/CommandCenter/Views/CommandCenterSettingsViewModel.h"
 #include "Link/MacLink.h"
+#include "UI/Controls/CapsuleButton.h"
 #include "UI/Captions.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/Dots.h"
+#include "UI/Controls/MenuPicker.h"
 #include "UI/Controls/MiniSpinner.h"
 #include "UI/Controls/SegmentSwitch.h"
 #include "UI/Controls/SettingRows.h"
@@ -14,7 +16,6 @@
 #include "UI/Typography.h"
 #include "UI/PlainText.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -126,6 +127,7 @@ void CommandCenterSettingsSheet::build()
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
+    scroll->setAccessibleName(QStringLiteral("Command Center settings"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -149,7 +151,7 @@ void CommandCenterSettingsSheet::build()
     {
         auto *wrap = column(m_typing, 0);
         auto *l = captionedSection(wrap, u"Typing"_s, m_typing);
-        m_agentPicker = new QComboBox(m_typing);
+        m_agentPicker = new ui::MenuPicker(m_typing);
         m_agentPicker->setObjectName(u"AnsweredBy"_s);
         m_agentPicker->setAccessibleName(u"Answered by"_s);
         l->addLayout(ui::SettingRows::leadingRow(text(u"Answered by"_s, T::body, P::ink, m_typing), m_agentPicker));
@@ -157,7 +159,7 @@ void CommandCenterSettingsSheet::build()
         l->addWidget(m_typingText);
         m_typingProblem = text({}, T::caption, P::gold, m_typing);
         l->addWidget(m_typingProblem);
-        connect(m_agentPicker, &QComboBox::activated, this, [this](int index) {
+        connect(m_agentPicker, &ui::MenuPicker::activated, this, [this](int index) {
             MacLink *link = m_context.shownLink ? m_context.shownLink() : nullptr;
             if (!link || !link->client<MacCommandCenterThread>())
                 return;
@@ -201,7 +203,7 @@ void CommandCenterSettingsSheet::build()
         keptRow->addWidget(m_hint);
         keptRow->addStretch(1);
         keptRow->addSpacing(8);
-        auto *forget = new QPushButton(u"Forget Key"_s, m_kept);
+        auto *forget = new ui::CapsuleButton(u"Forget Key"_s, {ui::CapsuleButtonStyle::Kind::destructive}, m_kept);
         forget->setObjectName(u"ForgetKey"_s);
         forget->setAutoDefault(false);
         connect(forget, &QPushButton::clicked, this, [this] { m_model->forgetKey(); });

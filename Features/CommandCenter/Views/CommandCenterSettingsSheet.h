@@ -13,7 +13,6 @@
 #include <functional>
 #include <optional>
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -26,6 +25,7 @@ class MacLink;
 class SettingsStore;
 
 namespace ui {
+class MenuPicker;
 class SegmentSwitch;
 class MiniSpinner;
 class Overline;
@@ -77,7 +77,7 @@ private:
     bool m_refreshQueued = false;
 
     QWidget *m_typing = nullptr;
-    QComboBox *m_agentPicker = nullptr;
+    ui::MenuPicker *m_agentPicker = nullptr;
     QLabel *m_typingText = nullptr;
     QLabel *m_typingProblem = nullptr;
 

@@ -32,6 +32,10 @@ namespace T = ui::Typography;
 
 namespace {
 
+// The widest a line of the caption beside the circle is laid out, and the least the caption keeps.
+constexpr int kCaptionLineWidth = 220;
+constexpr int kCaptionLeast = 80;
+
 // The small state circle as a round button of its own.
 class StateCircleButton : public QAbstractButton {
 public:
@@ -92,17 +96,19 @@ private:
     std::function<bool()> m_shows;
 };
 
-QLabel *line(const ui::FontSpec &font, QWidget *parent)
+// One line of the caption: it ends in an ellipsis where the row is short of room, and never
+// grows past a width of its own, so that a long cause never takes the row from the group's name.
+ui::ElidedLabel *line(const ui::FontSpec &font, QWidget *parent)
 {
-    auto *l = new QLabel(parent);
+    auto *l = new ui::ElidedLabel(QString(), parent);
     l->setFont(font.font());
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(false);
+    l->setElideMode(Qt::ElideRight);
+    l->setMaximumWidth(kCaptionLineWidth);
     return l;
 }
 
 // Inside a button a label draws with the button's text role, so both roles carry the tone.
-void tone(QLabel *label, const ui::ThemedColor &color)
+void tone(QWidget *label, const ui::ThemedColor &color)
 {
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, color.current());
@@ -174,7 +180,7 @@ CommandCenterToolbarButton::CommandCenterToolbarButton(Context context, QWidget 
     m_subtitle->setObjectName(u"talk-toolbar-subtitle"_s);
     words->addWidget(m_title);
     words->addWidget(m_subtitle);
-    for (QLabel *l : {m_title, m_subtitle})
+    for (ui::ElidedLabel *l : {m_title, m_subtitle})
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(m_caption, &QAbstractButton::clicked, this, [this] {
         m_context.setShowsCommandCenter(!m_context.showsCommandCenter());
@@ -182,6 +188,8 @@ CommandCenterToolbarButton::CommandCenterToolbarButton(Context context, QWidget 
     });
     row->addWidget(m_caption, 0, Qt::AlignVCenter);
     outer->addWidget(m_live);
+    // The caption keeps a few words of each line where the row is short of room.
+    m_caption->setMinimumWidth(kCaptionLeast);
 
     // The context menu holds the command center menu's entries.
     CommandCenterMenu::Actions actions {m_context.showsCommandCenter, m_context.setShowsCommandCenter, m_context.openSettings,
@@ -251,6 +259,34 @@ bool CommandCenterToolbarButton::advanceMotion()
     const bool moving = m_form.isMoving();
     setFade(shown, moving ? std::optional<double>(m_form.value()) : std::nullopt);
     return moving;
+}
+
+QSize CommandCenterToolbarButton::readyWithWords() const
+{
+    const QFontMetrics fm(m_ready->font());
+    const QSize icon = m_ready->iconSize();
+    // As the style lays a button of an icon beside its words: the icon, a gap, the words, margins.
+    return {icon.width() + 4 + fm.horizontalAdvance(m_ready->text()) + 12, std::max(icon.height(), fm.height()) + 6};
+}
+
+QSize CommandCenterToolbarButton::sizeHint() const
+{
+    const QSize hint = QWidget::sizeHint();
+    return showsReadyForm() ? QSize(readyWithWords().width(), std::max(hint.height(), readyWithWords().height())) : hint;
+}
+
+QSize CommandCenterToolbarButton::minimumSizeHint() const
+{
+    const QSize least = QWidget::minimumSizeHint();
+    return showsReadyForm() ? QSize(m_ready->iconSize().width() + 12, least.height()) : least;
+}
+
+void CommandCenterToolbarButton::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const Qt::ToolButtonStyle style = width() >= readyWithWords().width() ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly;
+    if (m_ready->toolButtonStyle() != style)
+        m_ready->setToolButtonStyle(style);
 }
 
 void CommandCenterToolbarButton::contextMenuEvent(QContextMenuEvent *event)

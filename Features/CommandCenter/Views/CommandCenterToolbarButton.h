@@ -7,6 +7,7 @@
 
 #include "Features/CommandCenter/Views/CommandCenterDock.h"
 #include "Features/CommandCenter/Views/CommandCenterMotion.h"
+#include "UI/Controls/ElidedLabel.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -42,18 +43,27 @@ public:
     QToolButton *readyButton() const { return m_ready; }
     QAbstractButton *talkButton() const { return m_talk; }
     QAbstractButton *captionButton() const { return m_caption; }
-    QLabel *captionTitle() const { return m_title; }
-    QLabel *captionSubtitleLabel() const { return m_subtitle; }
+    ui::ElidedLabel *captionTitle() const { return m_title; }
+    ui::ElidedLabel *captionSubtitleLabel() const { return m_subtitle; }
     // The form switch on the motion clock: 0 the form before, 1 the form now.
     double formBlend() const { return m_form.value(); }
     bool advanceMotion();
     // The context menu's entries as they stand now.
     void fillMenu(QMenu *menu) const;
 
+    // At rest it asks for the room of its words and takes less: short of it, the words go and
+    // the icon stays (never cut in their middle).
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The ready button's size with its words beside its icon.
+    QSize readyWithWords() const;
+
     Context m_context;
     std::shared_ptr<const MotionClock> m_clock;
     CommandCenterMenu *m_menu;
@@ -61,8 +71,8 @@ private:
     QWidget *m_live;
     QAbstractButton *m_talk;
     QAbstractButton *m_caption;
-    QLabel *m_title;
-    QLabel *m_subtitle;
+    ui::ElidedLabel *m_title;
+    ui::ElidedLabel *m_subtitle;
     MotionTrack m_form {*m_clock, ui::Motion::standard, 1};
     MotionFrames *m_frames;
     int m_shownForm = -1;

@@ -165,6 +165,7 @@ CommentsColumn::CommentsColumn(CommentsContext *context, QString group, ToolTab 
     column->addWidget(m_header);
 
     m_scroll = new QScrollArea(this);
+    m_scroll->setAccessibleName(QStringLiteral("Comments"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -49,9 +49,10 @@ void ThemedLabel::setColour(ui::ThemedColor colour)
 
 void ThemedLabel::apply()
 {
+    const QColor ink = m_colour.forWords().current();
     QPalette p = palette();
-    p.setColor(QPalette::WindowText, m_colour.current());
-    p.setColor(QPalette::Text, m_colour.current());
+    p.setColor(QPalette::WindowText, ink);
+    p.setColor(QPalette::Text, ink);
     setPalette(p);
 }
 

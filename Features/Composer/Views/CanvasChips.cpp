@@ -175,7 +175,8 @@ AnnotationsList::AnnotationsList(std::vector<CanvasAnnotate::Mark> marks, QWidge
             if (path) {
                 auto *pathText = new ToneLabel(QString(), Palette::inkFaint, Typography::mono.font(), this);
                 pathText->setFullText(*path);
-                pathText->setElide(Qt::ElideMiddle);
+                pathText->setElide(Qt::ElideLeft);
+                pathText->setElidesPath(true);
                 texts->addWidget(pathText);
             }
             row->addLayout(texts, 1);

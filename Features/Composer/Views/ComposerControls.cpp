@@ -247,7 +247,8 @@ AttachmentTile::AttachmentTile(ComposerAttachment attachment, QWidget *parent)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_name = new ToneLabel(QString(), Palette::ink, Typography::captionStrong.font(), this);
-    m_name->setElide(Qt::ElideMiddle);
+    m_name->setElide(Qt::ElideLeft);
+    m_name->setElidesPath(true);
     m_name->setFixedWidth(168);
     m_caption = new ToneLabel(QString(), Palette::inkMuted, Typography::caption.font(), this);
     m_caption->setElide(Qt::ElideRight);

@@ -1,5 +1,7 @@
 #include "Features/Composer/Views/ComposerKit.h"
 
+#include "UI/Captions.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
@@ -36,7 +38,7 @@ namespace {
 // The colour is resolved when drawn, so it follows the appearance.
 void applyTone(QWidget *label, const ui::ThemedColor &color)
 {
-    const QColor c = color.current();
+    const QColor c = color.forWords().current();
     if (label->palette().color(QPalette::WindowText) != c) {
         QPalette p = label->palette();
         p.setColor(QPalette::WindowText, c);
@@ -70,7 +72,7 @@ ToneLabel *overline(const QString &text, ui::ThemedColor color, QWidget *parent)
 {
     QFont f = ui::Typography::overline.font();
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-    return new ToneLabel(text.toUpper(), color, f, parent);
+    return new ToneLabel(ui::Overline::shown(text), color, f, parent);
 }
 
 // ---- RoundedFrame ----------------------------------------------------------------------------

@@ -19,7 +19,9 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QDragEnterEvent>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -30,6 +32,8 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quorvel::views {
 
@@ -396,8 +400,26 @@ void PaneComposer::stop()
 
 void PaneComposer::pickFiles()
 {
-    const QList<QUrl> urls = QFileDialog::getOpenFileUrls(this, QStringLiteral("Attach files"));
-    for (const QUrl &url : urls)
+    // The dialog opens in the session's own folder when it is on this computer (a paired
+    // computer's folder is not on this disk), else in the home folder; never in the folder the
+    // application happened to start in.
+    QString folder = QDir::homePath();
+    if (m_link && m_host && m_host->sessionIsLocal(m_link, m_sessionId))
+        if (const auto session = m_link->session(m_sessionId)) {
+            QString cwd = session->cwd;
+            if (cwd == u"~" || cwd.startsWith(QStringLiteral("~/")))
+                cwd = QDir::homePath() + cwd.mid(1);
+            if (QFileInfo(cwd).isDir())
+                folder = cwd;
+        }
+    QFileDialog dialog(this, QStringLiteral("Attach files"), folder);
+    dialog.setObjectName(QStringLiteral("AttachFilesDialog"));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    // Room for the names and the columns beside them.
+    dialog.resize(std::max(dialog.width(), 760), std::max(dialog.height(), 480));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    for (const QUrl &url : dialog.selectedUrls())
         m_attachments->addFile(url);
 }
 

@@ -11,6 +11,7 @@
 #include "UI/Appearance.h"
 #include "UI/Controls/AgentGlyph.h"
 #include "UI/Controls/CapsuleButton.h"
+#include "UI/Controls/CheckMark.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/FieldFocusRing.h"
 #include "UI/Glass.h"
@@ -349,19 +350,7 @@ void PromptOptionRow::paintEvent(QPaintEvent *)
     p.setPen(QPen(tint, 1.6));
     p.setBrush(Qt::NoBrush);
     if (m_multiple) {
-        QPainterPath sq;
-        sq.addRoundedRect(box.adjusted(0.8, 0.8, -0.8, -0.8), 3.5, 3.5);
-        if (m_chosen) {
-            p.fillPath(sq, tint);
-            QPainterPath tick;
-            tick.moveTo(box.left() + 4, box.center().y());
-            tick.lineTo(box.left() + 6.6, box.bottom() - 4.2);
-            tick.lineTo(box.right() - 3.6, box.top() + 4.2);
-            p.setPen(QPen(Palette::nearBlack.color(), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            p.drawPath(tick);
-        } else {
-            p.drawPath(sq);
-        }
+        ui::paintCheckSquare(p, box, m_chosen, tint);
     } else {
         p.drawEllipse(box.adjusted(0.8, 0.8, -0.8, -0.8));
         if (m_chosen) {
@@ -534,6 +523,8 @@ PanePromptCard::PanePromptCard(Prompt prompt, bool isSending, int waiting, bool 
     auto *status = new QHBoxLayout;
     status->setSpacing(8);
     status->addWidget(overline(promptKindWord(m_prompt), Palette::gold, this));
+    // The card takes the keyboard for its default action, so a screen reader names it.
+    setAccessibleName(promptKindWord(m_prompt));
     m_more = overline(QString(), Palette::inkMuted, this);
     status->addWidget(m_more);
     status->addStretch(1);

@@ -66,6 +66,7 @@ QuoteDetails::QuoteDetails(SentQuote quote, QWidget *parent) : QWidget(parent, Q
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto *scroll = new QScrollArea(this);
+    scroll->setAccessibleName(QStringLiteral("Sent text"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -463,7 +464,8 @@ SentFile::SentFile(QString path, PathsAreHere here, QWidget *parent)
     row->addWidget(m_fallback);
     auto *label = new ToneLabel(QString(), Palette::ink, Typography::caption.font(), this);
     label->setFullText(name);
-    label->setElide(Qt::ElideMiddle);
+    label->setElide(Qt::ElideLeft);
+    label->setElidesPath(true);
     label->setMinimumWidth(qMin(label->sizeHint().width(), 360));
     label->setMaximumWidth(360);
     row->addWidget(label);

@@ -66,19 +66,31 @@ public:
     }
     bool isBusy() const { return m_busy; }
     ui::Iconoir markIcon() const { return m_icon; }
+    // Short of room, the button gives up its words and keeps its mark; the words stay its name.
+    void setCompacts(bool compacts)
+    {
+        m_full = sizeHint();
+        m_words = text();
+        m_compacts = compacts;
+        setSizePolicy(compacts ? QSizePolicy::Preferred : QSizePolicy::Minimum, QSizePolicy::Fixed);
+        updateGeometry();
+    }
+    bool showsWords() const { return !m_compacts || width() >= m_full.width(); }
     // Where the mark is drawn, in the button's coordinates.
     QRectF markRect() const
     {
-        const qreal label = markSide + gap + QFontMetricsF(ui::CapsuleButtonStyle::labelFont()).horizontalAdvance(text());
+        const qreal label = showsWords() ? markSide + gap + QFontMetricsF(ui::CapsuleButtonStyle::labelFont()).horizontalAdvance(text()) : markSide;
         return {std::round((width() - label) / 2), std::round((height() - markSide) / 2.0), qreal(markSide), qreal(markSide)};
     }
 
     QSize sizeHint() const override
     {
+        if (m_compacts)
+            return m_full;
         const QSize label = ui::CapsuleButton::sizeHint();
         return {label.width() + markSide + gap, label.height()};
     }
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override { return m_compacts ? QSize(markSide + 2 * 12, sizeHint().height()) : sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -92,6 +104,8 @@ protected:
         const QRectF mark = markRect();
         if (!m_busy)
             ui::icons::paint(p, m_icon, mark, colors.text, ui::icons::strokeWidthForWeight(QFont::DemiBold));
+        if (!showsWords())
+            return;
         p.setPen(colors.text);
         p.setFont(ui::CapsuleButtonStyle::labelFont());
         p.drawText(QRectF(mark.right() + gap, 0, width() - mark.right() - gap, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
@@ -99,6 +113,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override
     {
         ui::CapsuleButton::resizeEvent(event);
+        // The words it draws are its text; its name keeps them.
+        if (m_compacts && text() != (showsWords() ? m_words : QString()))
+            setText(showsWords() ? m_words : QString());
         placeSpinner();
     }
 
@@ -108,6 +125,9 @@ private:
     ui::Iconoir m_icon;
     ui::MiniSpinner *m_spinner;
     bool m_busy = false;
+    bool m_compacts = false;
+    QSize m_full;
+    QString m_words;
 };
 
 // The feed's scroller starts at its newest row and stays there while the rows settle their
@@ -144,20 +164,29 @@ ConversationDetail::ConversationDetail(LauncherHost *host, MacLink *link, Conver
     auto *title = new ui::ElidedLabel(m_conversation.title, header);
     title->setObjectName(QStringLiteral("ConversationTitle"));
     title->setFont(ui::Typography::title);
+    // A narrow pane ends the title in an ellipsis, never cuts the buttons beside it.
+    title->setElideMode(Qt::ElideRight);
     // The colour follows the appearance, as the feed under it does.
     new PaneTone(title, ui::Palette::ink);
     texts->addWidget(title);
-    m_caption = new QLabel(header);
-    m_caption->setTextFormat(Qt::PlainText);
+    // One line: its folder gives way from its start, keeping the time at its end.
+    m_caption = new ui::ElidedLabel(QString(), header);
     m_caption->setObjectName(QStringLiteral("ConversationCaption"));
-    m_caption->setWordWrap(true);
-    m_caption->setMaximumHeight(32);
+    m_caption->setElideMode(Qt::ElideLeft);
     texts->addWidget(m_caption);
-    h->addLayout(texts, 1);
+    // The title keeps a few words: in a narrow pane Move to Trash gives up its words first.
+    auto *textsBox = new QWidget(header);
+    textsBox->setLayout(texts);
+    textsBox->setMinimumWidth(96);
+    textsBox->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    h->addWidget(textsBox, 1);
     h->addSpacing(12);
-    m_trash = new MarkedCapsule(QStringLiteral("Move to Trash"), ui::Iconoir::trash, ui::CapsuleButtonStyle::Kind::secondary, header);
+    auto *trash = new MarkedCapsule(QStringLiteral("Move to Trash"), ui::Iconoir::trash, ui::CapsuleButtonStyle::Kind::secondary, header);
+    trash->setCompacts(true);
+    m_trash = trash;
     m_trash->setObjectName(QStringLiteral("ConversationTrash"));
     m_trash->setAutoDefault(false);
+    m_trash->setAccessibleName(m_trash->text());
     h->addWidget(m_trash);
     m_resume = new MarkedCapsule(QStringLiteral("Resume"), ui::Iconoir::play, ui::CapsuleButtonStyle::Kind::primary, header);
     m_resume->setObjectName(QStringLiteral("ConversationResume"));
@@ -192,6 +221,7 @@ ConversationDetail::ConversationDetail(LauncherHost *host, MacLink *link, Conver
     m_feedArea->addWidget(m_waiting);
     auto *scroll = new QScrollArea(feed);
     scroll->setObjectName(QStringLiteral("ConversationFeed"));
+    scroll->setAccessibleName(QStringLiteral("Conversation"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -255,7 +285,7 @@ QString ConversationDetail::caption() const
 void ConversationDetail::refresh()
 {
     m_caption->setText(caption());
-    setTextLook(m_caption, ui::Typography::caption, m_error ? ui::Palette::gold.color() : ui::Palette::inkMuted.current());
+    setTextLook(m_caption, ui::Typography::caption, m_error ? ui::ThemedColor(ui::Palette::gold) : ui::ThemedColor(ui::Palette::inkMuted));
     const bool connected = m_link && m_link->isConnected();
     const auto refusal = trashRefusal();
     m_trash->setEnabled(!m_isDeleting && !m_isResuming && (connected || (m_link && m_link->isDemo())) && !refusal);

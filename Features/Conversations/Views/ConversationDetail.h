@@ -6,6 +6,7 @@
 
 #include "Protocol/Activity.h"
 #include "Protocol/ConversationRecords.h"
+#include "UI/Controls/ElidedLabel.h"
 #include "UI/Icons.h"
 #include "Link/MacLink.h"
 
@@ -65,7 +66,7 @@ private:
     std::optional<QString> m_error;
     bool m_isDeleting = false;
 
-    QLabel *m_caption;
+    ui::ElidedLabel *m_caption;
     QPushButton *m_trash;
     QPushButton *m_resume;
     QStackedLayout *m_feedArea;

@@ -83,12 +83,15 @@ public:
         glyph->setFixedWidth(13);
         h->addWidget(glyph);
         auto *title = new ui::ElidedLabel(c.title, this);
-        setTextLook(title, ui::Typography::subheadline, ui::Palette::ink.current());
+        // A narrow sidebar ends the title in an ellipsis and keeps its age.
+        title->setElideMode(Qt::ElideRight);
+        setTextLook(title, ui::Typography::subheadline, ui::Palette::ink);
         h->addWidget(title, 1);
         h->addSpacing(4);
         auto *age = new QLabel(ConversationList::ageText(c.updatedAt, QDateTime::currentDateTime()), this);
         age->setTextFormat(Qt::PlainText);
-        setTextLook(age, ui::Typography::caption, ui::Palette::inkFaint.current());
+        // On the selected row's fill the faint ink would read under 4.5:1; the muted one does not.
+        setTextLook(age, ui::Typography::caption, m_selected ? ui::Palette::inkMuted : ui::Palette::inkFaint);
         h->addWidget(age);
     }
     std::function<void()> open;
@@ -137,7 +140,7 @@ RecentConversations::RecentConversations(LauncherHost *host, QWidget *measured, 
     overline->setTextFormat(Qt::PlainText);
     QFont f = ui::Typography::overline;
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-    setTextLook(overline, f, ui::Palette::inkMuted.current());
+    setTextLook(overline, f, ui::Palette::inkMuted);
     hl->addWidget(overline);
     hl->addStretch(1);
     m_header->setMinimumHeight(26);
@@ -308,7 +311,7 @@ void RecentConversations::rebuild()
         none->setTextFormat(Qt::PlainText);
         none->setObjectName(QStringLiteral("RecentConversationsEmpty"));
         none->setContentsMargins(10, 0, 10, 0);
-        setTextLook(none, ui::Typography::caption, ui::Palette::inkFaint.current());
+        setTextLook(none, ui::Typography::caption, ui::Palette::inkFaint);
         m_rows->addWidget(none);
     }
     std::vector<Conversation> shown = all;
@@ -330,16 +333,16 @@ void RecentConversations::rebuild()
         h->setSpacing(6);
         auto *arrow = new ui::IconImage(folded ? ui::Iconoir::navArrowRight : ui::Iconoir::navArrowDown, header);
         arrow->setSize(10);
-        arrow->setColor(ui::Palette::inkFaint.current());
+        arrow->setColor(ui::Palette::inkFaint);
         h->addWidget(arrow);
         auto *path = new ui::ElidedLabel(shortPath(section.cwd), header);
         path->setElideMode(Qt::ElideLeft);
-        setTextLook(path, ui::Typography::mono, ui::Palette::inkFaint.current());
+        setTextLook(path, ui::Typography::mono, ui::Palette::inkFaint);
         h->addWidget(path, 1);
         if (folded) {
             auto *count = new QLabel(QString::number(section.conversations.size()), header);
             count->setTextFormat(Qt::PlainText);
-            setTextLook(count, ui::Typography::caption, ui::Palette::inkFaint.current());
+            setTextLook(count, ui::Typography::caption, ui::Palette::inkFaint);
             h->addWidget(count);
         }
         header->setMinimumHeight(24);
@@ -360,7 +363,7 @@ void RecentConversations::rebuild()
         auto *more = new QPushButton(m_showsAll ? QStringLiteral("Show fewer") : "Show all "_L1 + QString::number(all.size()), m_content);
         more->setObjectName(QStringLiteral("RecentConversationsShowAll"));
         more->setFlat(true);
-        setTextLook(more, ui::Typography::caption, ui::Palette::inkMuted.current());
+        setTextLook(more, ui::Typography::caption, ui::Palette::inkMuted);
         connect(more, &QPushButton::clicked, this, [this] { setShowsAll(!m_showsAll); });
         m_rows->addWidget(more, 0, Qt::AlignLeft);
     }

@@ -153,6 +153,7 @@ void CodeCopyFade::paintEvent(QPaintEvent *)
 
 SidewaysScroller::SidewaysScroller(QWidget *content, QWidget *parent) : QScrollArea(parent)
 {
+    setAccessibleName(QStringLiteral("Code"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

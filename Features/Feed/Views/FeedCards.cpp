@@ -102,16 +102,17 @@ void PaneTone::setColor(ThemedColor color)
 
 void PaneTone::apply()
 {
+    const QColor ink = m_color.forWords().current();
     QPalette pal = m_widget->palette();
-    pal.setColor(QPalette::WindowText, m_color.current());
-    pal.setColor(QPalette::Text, m_color.current());
+    pal.setColor(QPalette::WindowText, ink);
+    pal.setColor(QPalette::Text, ink);
     m_widget->setPalette(pal);
 }
 
 bool PaneTone::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_widget && event->type() == QEvent::PaletteChange
-        && m_widget->palette().color(QPalette::WindowText) != m_color.current())
+        && m_widget->palette().color(QPalette::WindowText) != m_color.forWords().current())
         apply();
     return false;
 }

@@ -59,6 +59,7 @@ ComponentGallery::ComponentGallery(std::optional<GalleryAppViews> appViews, QWid
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);
+    m_scroll->setAccessibleName(QStringLiteral("Component Gallery"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     // Sideways only where a sample is wider than the page's room (the smallest window).

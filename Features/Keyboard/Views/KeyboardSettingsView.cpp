@@ -12,6 +12,7 @@
 #include "UI/Icons.h"
 #include "Features/Keyboard/Views/KeyboardViewKit.h"
 #include "UI/Palette.h"
+#include "UI/ThemedPalette.h"
 #include "UI/Typography.h"
 #include "UI/PlainText.h"
 
@@ -42,14 +43,12 @@ using keyboardviews::styled;
 
 namespace {
 
-QWidget *divider(const QColor &color, QWidget *parent)
+QWidget *divider(const ui::ThemedColor &color, QWidget *parent)
 {
     auto *line = new QWidget(parent);
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window, color);
-    line->setPalette(p);
+    ui::setThemedColor(line, QPalette::Window, color);
     return line;
 }
 
@@ -60,9 +59,7 @@ public:
     {
         setTextFormat(Qt::PlainText);
         setFont(Typography::caption.font());
-        QPalette p = palette();
-        p.setColor(QPalette::WindowText, Palette::inkMuted);
-        setPalette(p);
+        ui::setThemedColor(this, QPalette::WindowText, Palette::inkMuted);
         setContentsMargins(8, 0, 8, 0);
         setFixedHeight(20);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -347,9 +344,7 @@ KeymapSectionCard::KeymapSectionCard(const KeymapListing::Section &section, Keym
 
     auto *header = new QWidget(this);
     header->setAutoFillBackground(true);
-    QPalette hp = header->palette();
-    hp.setColor(QPalette::Window, Palette::raised);
-    header->setPalette(hp);
+    ui::setThemedColor(header, QPalette::Window, Palette::raised);
     auto *h = new QHBoxLayout(header);
     h->setContentsMargins(14, 10, 14, 10);
     h->setSpacing(8);
@@ -437,6 +432,7 @@ KeyboardSettingsView::KeyboardSettingsView(KeymapSettings *keys, bool debugShown
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("listing"));
+    m_scroll->setAccessibleName(QStringLiteral("Shortcuts"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -5,6 +5,7 @@
 
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Controls/RoundedFill.h"
+#include "UI/ThemedPalette.h"
 #include "UI/Typography.h"
 
 #include <QColor>
@@ -15,23 +16,21 @@
 namespace quorvel::keyboardviews {
 
 template <class Label>
-Label *styled(Label *l, const ui::FontSpec &font, const QColor &color)
+Label *styled(Label *l, const ui::FontSpec &font, const ui::ThemedColor &color)
 {
     l->setFont(font.font());
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
+    ui::setThemedColor(l, QPalette::WindowText, color);
     return l;
 }
 
-inline QLabel *label(const QString &text, const ui::FontSpec &font, const QColor &color, QWidget *parent)
+inline QLabel *label(const QString &text, const ui::FontSpec &font, const ui::ThemedColor &color, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     return styled(l, font, color);
 }
 
-inline ui::ElidedLabel *titleLabel(const QString &text, const ui::FontSpec &font, const QColor &color, QWidget *parent)
+inline ui::ElidedLabel *titleLabel(const QString &text, const ui::FontSpec &font, const ui::ThemedColor &color, QWidget *parent)
 {
     auto *l = styled(new ui::ElidedLabel(text, parent), font, color);
     l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

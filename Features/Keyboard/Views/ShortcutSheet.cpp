@@ -7,6 +7,7 @@
 #include "UI/Controls/Keycaps.h"
 #include "Features/Keyboard/Views/KeyboardViewKit.h"
 #include "UI/Palette.h"
+#include "UI/ThemedPalette.h"
 #include "UI/Typography.h"
 
 #include <QApplication>
@@ -118,9 +119,7 @@ void ShortcutSheet::rebuild()
     auto *hairline = new QWidget(m_card);
     hairline->setFixedHeight(1);
     hairline->setAutoFillBackground(true);
-    QPalette hp = hairline->palette();
-    hp.setColor(QPalette::Window, Palette::line);
-    hairline->setPalette(hp);
+    ui::setThemedColor(hairline, QPalette::Window, Palette::line);
     stack->addWidget(hairline);
 
     auto *footer = new QHBoxLayout;

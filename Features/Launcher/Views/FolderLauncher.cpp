@@ -83,7 +83,7 @@ public:
             const ui::Iconoir icon = choice.kind == FolderChoice::Kind::typed ? ui::Iconoir::folderPlus : ui::Iconoir::folder;
             auto *image = new ui::IconImage(icon, badge);
             image->setSize(16);
-            image->setColor(ui::Palette::ink.current());
+            image->setColor(ui::Palette::ink);
             auto *center = new QHBoxLayout(badge);
             center->setContentsMargins(0, 0, 0, 0);
             center->addWidget(image, 0, Qt::AlignCenter);
@@ -105,7 +105,7 @@ public:
         if (choice.isPinned) {
             auto *pin = new ui::IconImage(ui::Iconoir::pin, this);
             pin->setSize(11);
-            pin->setColor(ui::Palette::inkMuted.current());
+            pin->setColor(ui::Palette::inkMuted);
             pin->setAccessibleName(QStringLiteral("Pinned"));
             titleLine->addWidget(pin);
         }
@@ -133,7 +133,7 @@ public:
             m_browse->setAccessibleName("Show folders in "_L1 + choice.name);
             auto *arrow = new ui::IconImage(ui::Iconoir::navArrowRight, m_browse);
             arrow->setSize(13);
-            arrow->setColor(ui::Palette::inkMuted.current());
+            arrow->setColor(ui::Palette::inkMuted);
             auto *center = new QHBoxLayout(m_browse);
             center->setContentsMargins(0, 0, 0, 0);
             center->addWidget(arrow, 0, Qt::AlignCenter);
@@ -219,6 +219,7 @@ FolderLauncher::FolderLauncher(FolderLauncherModel *model, LauncherHost *host, b
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("LauncherList"));
+    m_scroll->setAccessibleName(QStringLiteral("Folders"));
     m_scroll->setFixedHeight(360);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
@@ -380,7 +381,7 @@ void FolderLauncher::rebuildRows()
         title->setObjectName(QStringLiteral("LauncherSectionTitle"));
         QFont f = ui::Typography::captionStrong;
         f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-        setTextLook(title, f, ui::Palette::inkMuted.current());
+        setTextLook(title, f, ui::Palette::inkMuted);
         title->setContentsMargins(8, 10, 8, 4);
         m_list->addWidget(title);
         for (const FolderChoice &c : s.choices) {
@@ -412,7 +413,7 @@ void FolderLauncher::rebuildRows()
         none->setObjectName(QStringLiteral("LauncherNoMatch"));
         none->setWordWrap(true);
         none->setContentsMargins(12, 12, 12, 12);
-        setTextLook(none, ui::Typography::body, ui::Palette::inkSecondary.current());
+        setTextLook(none, ui::Typography::body, ui::Palette::inkSecondary);
         m_list->addWidget(none);
     }
     m_list->addStretch(1);

@@ -49,6 +49,7 @@ StartSessionView::StartSessionView(LauncherHost *host, MacLink *link, QWidget *p
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
+    scroll->setAccessibleName(QStringLiteral("Start a session"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
@@ -71,12 +72,12 @@ StartSessionView::StartSessionView(LauncherHost *host, MacLink *link, QWidget *p
     header->setSpacing(6);
     auto *title = new QLabel(QStringLiteral("New Session"), content);
     title->setTextFormat(Qt::PlainText);
-    setTextLook(title, ui::Typography::display, ui::Palette::ink.current());
+    setTextLook(title, ui::Typography::display, ui::Palette::ink);
     header->addWidget(title);
     auto *subtitle = new QLabel(QStringLiteral("Run an agent in a folder on this computer. Follow it here, or from your phone."), content);
     subtitle->setTextFormat(Qt::PlainText);
     subtitle->setWordWrap(true);
-    setTextLook(subtitle, ui::Typography::body, ui::Palette::inkSecondary.current());
+    setTextLook(subtitle, ui::Typography::body, ui::Palette::inkSecondary);
     header->addWidget(subtitle);
     column->addLayout(header);
 
@@ -106,7 +107,7 @@ StartSessionView::StartSessionView(LauncherHost *host, MacLink *link, QWidget *p
     recentsTitle->setTextFormat(Qt::PlainText);
     QFont f = ui::Typography::captionStrong;
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-    setTextLook(recentsTitle, f, ui::Palette::inkMuted.current());
+    setTextLook(recentsTitle, f, ui::Palette::inkMuted);
     recents->addWidget(recentsTitle);
     auto *recentsCard = new Card(m_recentsBlock);
     m_recentRows = new QVBoxLayout(recentsCard);
@@ -160,12 +161,12 @@ void StartSessionView::refreshRecents()
         labels->setContentsMargins(0, 0, 0, 0);
         labels->setSpacing(2);
         auto *title = new ui::ElidedLabel(c.title, show);
-        setTextLook(title, ui::Typography::body, ui::Palette::ink.current());
+        setTextLook(title, ui::Typography::body, ui::Palette::ink);
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
         labels->addWidget(title);
         auto *meta = new ui::ElidedLabel(shortPath(c.cwd) + QStringLiteral(" \u00b7 ") + ConversationList::ageText(c.updatedAt, QDateTime::currentDateTime()), show);
         meta->setElideMode(Qt::ElideLeft);
-        setTextLook(meta, ui::Typography::caption, ui::Palette::inkMuted.current());
+        setTextLook(meta, ui::Typography::caption, ui::Palette::inkMuted);
         meta->setAttribute(Qt::WA_TransparentForMouseEvents);
         labels->addWidget(meta);
         show->setMinimumHeight(34);

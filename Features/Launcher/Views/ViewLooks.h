@@ -3,6 +3,7 @@
 // Small look helpers the launcher's and the past conversations' views share.
 
 #include "UI/Controls/RoundedFill.h"
+#include "UI/ThemedPalette.h"
 
 #include <QColor>
 #include <QFont>
@@ -14,12 +15,10 @@
 namespace quorvel {
 
 // A text's font and colour.
-inline void setTextLook(QWidget *widget, const QFont &font, const QColor &color)
+inline void setTextLook(QWidget *widget, const QFont &font, const ui::ThemedColor &color)
 {
     widget->setFont(font);
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, color);
-    widget->setPalette(p);
+    ui::setThemedColor(widget, QPalette::WindowText, color);
 }
 
 // Takes every item out of the layout; its widgets go at the next turn of the event loop.

@@ -7,6 +7,7 @@
 #include "Features/Pairing/Views/PairingText.h"
 #include "Features/Pairing/Views/QRCameraView.h"
 #include "Link/MacLink.h"
+#include "UI/Controls/ShownPage.h"
 #include "UI/Controls/CapsuleButton.h"
 #include "UI/Controls/SegmentSwitch.h"
 #include "UI/Controls/ComponentTag.h"
@@ -62,16 +63,16 @@ QWidget *foundRow(const DiscoveredDaemon &daemon, bool isAdded, std::function<vo
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(12);
     auto *icon = new ui::IconImage(ui::Iconoir::computer, 17, row);
-    icon->setColor(ui::Palette::ink.current());
+    icon->setColor(ui::Palette::ink);
     icon->setFixedSize(32, 32);
     layout->addWidget(icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(text(daemon.name, ui::Typography::bodyStrong, ui::Palette::ink.current(), row, false, false));
+    texts->addWidget(text(daemon.name, ui::Typography::bodyStrong, ui::Palette::ink, row, false, false));
     const QString status = isAdded ? QStringLiteral("Added already \u00b7 Connect for a new code")
         : daemon.e2e                ? QStringLiteral("On this ") + kWifi
                                     : QStringLiteral("Needs a newer Quorvel");
-    texts->addWidget(text(status, ui::Typography::caption, ui::Palette::inkMuted.current(), row));
+    texts->addWidget(text(status, ui::Typography::caption, ui::Palette::inkMuted, row));
     layout->addLayout(texts, 1);
     auto *connectButton = new ui::CapsuleButton(QStringLiteral("Connect"), {ui::CapsuleButtonStyle::Kind::secondary}, row);
     connectButton->setEnabled(daemon.endpoint.has_value() && daemon.e2e);
@@ -100,9 +101,9 @@ AddComputerSheet::AddComputerSheet(ComputersContext *context, bool useCamera, QW
     choose->setSpacing(16);
     auto *header = new QVBoxLayout;
     header->setSpacing(4);
-    header->addWidget(text(QStringLiteral("Add a Computer"), ui::Typography::title, ui::Palette::ink.current(), m_choosePage));
+    header->addWidget(text(QStringLiteral("Add a Computer"), ui::Typography::title, ui::Palette::ink, m_choosePage));
     header->addWidget(text(QStringLiteral("Watch and drive its sessions from this computer, beside your own."), ui::Typography::caption,
-                           ui::Palette::inkMuted.current(), m_choosePage));
+                           ui::Palette::inkMuted, m_choosePage));
     choose->addLayout(header);
 
     auto *picker = new QHBoxLayout;
@@ -136,11 +137,11 @@ AddComputerSheet::AddComputerSheet(ComputersContext *context, bool useCamera, QW
     m_lookingSpinner = new ui::MiniSpinner(12, 1, nearby);
     m_lookingSpinner->setObjectName(QStringLiteral("LookingSpinner"));
     looking->addWidget(m_lookingSpinner);
-    m_looking = text(QString(), ui::Typography::caption, ui::Palette::inkFaint.current(), nearby);
+    m_looking = text(QString(), ui::Typography::caption, ui::Palette::inkFaint, nearby);
     looking->addWidget(m_looking, 1);
     nearbyColumn->addLayout(looking);
     nearbyColumn->addWidget(text(QStringLiteral("Not here? Quorvel has to run on it: quorvel setup there. Or add it from anywhere with its QR code."),
-                                 ui::Typography::caption, ui::Palette::inkMuted.current(), nearby, true));
+                                 ui::Typography::caption, ui::Palette::inkMuted, nearby, true));
     nearbyColumn->addStretch(1);
     m_wayContent->addWidget(nearby);
     // Anywhere.
@@ -156,11 +157,11 @@ AddComputerSheet::AddComputerSheet(ComputersContext *context, bool useCamera, QW
     auto *cameraTexts = new QVBoxLayout;
     cameraTexts->setSpacing(8);
     cameraTexts->addWidget(text(QStringLiteral("Hold its QR code up to this computer's camera"), ui::Typography::bodyStrong,
-                                ui::Palette::ink.current(), anywhere));
+                                ui::Palette::ink, anywhere));
     cameraTexts->addWidget(text(QStringLiteral("On that computer, run quorvel pair in a terminal, or open Quorvel there and click Pair a Phone or Computer."),
-                                ui::Typography::footnote, ui::Palette::inkSecondary.current(), anywhere, true));
+                                ui::Typography::footnote, ui::Palette::inkSecondary, anywhere, true));
     cameraTexts->addWidget(text(QStringLiteral("It is reached on its ") + kWifi + QStringLiteral(" or through its relay, encrypted end to end either way."),
-                                ui::Typography::caption, ui::Palette::inkMuted.current(), anywhere));
+                                ui::Typography::caption, ui::Palette::inkMuted, anywhere));
     m_cameraSpinner = new ui::MiniSpinner(16, 1.5, anywhere);
     cameraTexts->addWidget(m_cameraSpinner);
     cameraTexts->addStretch(1);
@@ -178,6 +179,8 @@ AddComputerSheet::AddComputerSheet(ComputersContext *context, bool useCamera, QW
     linkRow->addWidget(m_linkAdd);
     anywhereColumn->addLayout(linkRow);
     m_wayContent->addWidget(anywhere);
+    // Anywhere is shorter than the list of this network's computers: the sheet fits each.
+    ui::fitToShownPage(m_wayContent);
     choose->addWidget(m_wayContent);
 
     m_chooseLine = text(QString(), ui::Typography::caption, ui::Palette::gold.color(), m_choosePage, true);
@@ -200,8 +203,8 @@ AddComputerSheet::AddComputerSheet(ComputersContext *context, bool useCamera, QW
     code->setSpacing(16);
     auto *codeHeader = new QVBoxLayout;
     codeHeader->setSpacing(4);
-    m_codeTitle = text(QString(), ui::Typography::title, ui::Palette::ink.current(), m_codePage);
-    m_codeCaption = text(QString(), ui::Typography::caption, ui::Palette::inkMuted.current(), m_codePage, true);
+    m_codeTitle = text(QString(), ui::Typography::title, ui::Palette::ink, m_codePage);
+    m_codeCaption = text(QString(), ui::Typography::caption, ui::Palette::inkMuted, m_codePage, true);
     codeHeader->addWidget(m_codeTitle);
     codeHeader->addWidget(m_codeCaption);
     code->addLayout(codeHeader);
@@ -222,7 +225,7 @@ AddComputerSheet::AddComputerSheet(ComputersContext *context, bool useCamera, QW
     auto *check = new ui::IconImage(ui::Iconoir::check, 13, note);
     check->setColor(ui::Palette::teal.color());
     noteRow->addWidget(check, 0, Qt::AlignTop);
-    m_codeNote = text(QString(), ui::Typography::caption, ui::Palette::inkSecondary.current(), note);
+    m_codeNote = text(QString(), ui::Typography::caption, ui::Palette::inkSecondary, note);
     noteRow->addWidget(m_codeNote, 1);
     code->addWidget(note);
     m_codeLine = text(QString(), ui::Typography::caption, ui::Palette::gold.color(), m_codePage, true);

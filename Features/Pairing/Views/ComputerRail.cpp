@@ -7,6 +7,7 @@
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Icons.h"
 #include "UI/Palette.h"
+#include "UI/ThemedPalette.h"
 #include "UI/Typography.h"
 #include "UI/PlainText.h"
 
@@ -320,6 +321,7 @@ ComputerRail::ComputerRail(ComputersContext *context, QWidget *parent) : QWidget
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 1, 0);
     auto *scroll = new QScrollArea(this);
+    scroll->setAccessibleName(QStringLiteral("Computers"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -336,9 +338,7 @@ ComputerRail::ComputerRail(ComputersContext *context, QWidget *parent) : QWidget
     auto *rule = new QWidget(m_column);
     rule->setFixedSize(24, 1);
     rule->setAutoFillBackground(true);
-    QPalette palette = rule->palette();
-    palette.setColor(QPalette::Window, ui::Palette::lineStrong.current());
-    rule->setPalette(palette);
+    ui::setThemedColor(rule, QPalette::Window, ui::Palette::lineStrong);
     column->addWidget(rule, 0, Qt::AlignHCenter);
     m_add = new AddComputerTile(context, m_column);
     column->addWidget(m_add);

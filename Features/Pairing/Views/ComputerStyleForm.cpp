@@ -65,14 +65,14 @@ ComputerStyleForm::ComputerStyleForm(ComputersContext *context, QString computer
         check->setColor(ui::Palette::green.color());
         title->addWidget(check);
     }
-    title->addWidget(text(heading, ui::Typography::title, ui::Palette::ink.current(), this), 1);
+    title->addWidget(text(heading, ui::Typography::title, ui::Palette::ink, this), 1);
     column->addLayout(title);
     if (line)
-        column->addWidget(text(*line, ui::Typography::footnote, ui::Palette::inkSecondary.current(), this));
+        column->addWidget(text(*line, ui::Typography::footnote, ui::Palette::inkSecondary, this));
 
     auto *nameBlock = new QVBoxLayout;
     nameBlock->setSpacing(6);
-    nameBlock->addWidget(text(QStringLiteral("Name in this app"), ui::Typography::captionStrong, ui::Palette::inkMuted.current(), this));
+    nameBlock->addWidget(text(QStringLiteral("Name in this app"), ui::Typography::captionStrong, ui::Palette::inkMuted, this));
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("ComputerNameField"));
     connect(m_name, &QLineEdit::returnPressed, this, &ComputerStyleForm::save);
@@ -81,7 +81,7 @@ ComputerStyleForm::ComputerStyleForm(ComputersContext *context, QString computer
 
     auto *tileBlock = new QVBoxLayout;
     tileBlock->setSpacing(6);
-    tileBlock->addWidget(text(QStringLiteral("Tile"), ui::Typography::captionStrong, ui::Palette::inkMuted.current(), this));
+    tileBlock->addWidget(text(QStringLiteral("Tile"), ui::Typography::captionStrong, ui::Palette::inkMuted, this));
     auto *swatches = new QHBoxLayout;
     swatches->setSpacing(8);
     for (ComputerTile::Ink ink : ComputerTile::kAllInks) {

@@ -2,6 +2,7 @@
 
 #include "Features/Pairing/Views/PairingText.h"
 #include "Features/Pairing/Views/QRCode.h"
+#include "UI/Controls/CapsuleButton.h"
 #include "UI/Appearance.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/MiniSpinner.h"
@@ -38,7 +39,7 @@ protected:
 
 QLabel *heading(const QString &content, QWidget *parent)
 {
-    QLabel *label = text(content.toUpper(), ui::Typography::captionStrong, ui::Palette::inkMuted.current(), parent);
+    QLabel *label = text(content.toUpper(), ui::Typography::captionStrong, ui::Palette::inkMuted, parent);
     QFont font = label->font();
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     label->setFont(font);
@@ -47,7 +48,7 @@ QLabel *heading(const QString &content, QWidget *parent)
 
 QLabel *boldLead(const QString &lead, const QString &rest, QWidget *parent)
 {
-    QLabel *label = text(QString(), ui::Typography::footnote, ui::Palette::inkSecondary.current(), parent, true);
+    QLabel *label = text(QString(), ui::Typography::footnote, ui::Palette::inkSecondary, parent, true);
     label->setTextFormat(Qt::RichText);
     label->setText(QStringLiteral("<b>") + lead.toHtmlEscaped() + QStringLiteral("</b>") + rest.toHtmlEscaped());
     return label;
@@ -84,10 +85,10 @@ PairPhoneSheet::PairPhoneSheet(QString computerName, LocalDaemon daemon, std::op
     outer->setSpacing(20);
     auto *header = new QVBoxLayout;
     header->setSpacing(4);
-    m_title = text(QStringLiteral("Pair a phone or computer with ") + m_name, ui::Typography::title, ui::Palette::ink.current(), this);
+    m_title = text(QStringLiteral("Pair a phone or computer with ") + m_name, ui::Typography::title, ui::Palette::ink, this);
     header->addWidget(m_title);
     m_subtitle = text(QStringLiteral("Either way works once and runs out in 2 minutes."), ui::Typography::caption,
-                      ui::Palette::inkMuted.current(), this);
+                      ui::Palette::inkMuted, this);
     header->addWidget(m_subtitle);
     outer->addLayout(header);
     m_area = new QWidget(this);
@@ -97,7 +98,7 @@ PairPhoneSheet::PairPhoneSheet(QString computerName, LocalDaemon daemon, std::op
     outer->addWidget(m_area, 1);
     auto *footer = new QHBoxLayout;
     footer->addStretch(1);
-    m_footer = new QPushButton(this);
+    m_footer = new ui::CapsuleButton(QString(), {ui::CapsuleButtonStyle::Kind::secondary}, this);
     connect(m_footer, &QPushButton::clicked, this, &PairPhoneSheet::dismissed);
     footer->addWidget(m_footer);
     outer->addLayout(footer);
@@ -108,8 +109,8 @@ PairPhoneSheet::PairPhoneSheet(QString computerName, LocalDaemon daemon, std::op
     connect(m_flow, &PairPhoneFlow::stepChanged, this, &PairPhoneSheet::showStep);
     // The texts take their colours when made: a new appearance draws the sheet anew.
     connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, this, [this] {
-        recolor(m_title, ui::Palette::ink.current());
-        recolor(m_subtitle, ui::Palette::inkMuted.current());
+        recolor(m_title, ui::Palette::ink);
+        recolor(m_subtitle, ui::Palette::inkMuted);
         showStep();
     });
     showStep();
@@ -199,7 +200,7 @@ void PairPhoneSheet::showStep()
         break;
     case Kind::paused: {
         m_ticking = title(QString());
-        QLabel *small = text(QStringLiteral("Nothing can end a pause early."), ui::Typography::caption, ui::Palette::inkMuted.current(), m_area);
+        QLabel *small = text(QStringLiteral("Nothing can end a pause early."), ui::Typography::caption, ui::Palette::inkMuted, m_area);
         QPushButton *again = button(QStringLiteral("New Code"));
         m_content = centred({icon(ui::Iconoir::lock, ui::Palette::gold.color()), m_ticking,
                              note(PausedPairing::strikeText(step.strike, QTimeZone::systemTimeZone(), QLocale())), small, again});
@@ -233,8 +234,8 @@ void PairPhoneSheet::showStep()
         typedWay->setSpacing(8);
         typedWay->addWidget(heading(QStringLiteral("Or type the code"), m_content));
         typedWay->addWidget(text(QStringLiteral("On the same ") + kWifi + QStringLiteral(": pick ") + m_name + QStringLiteral(", then type this code."),
-                                 ui::Typography::footnote, ui::Palette::inkSecondary.current(), m_content, true));
-        QLabel *digits = text(PhonePairing::groupedDigits(step.code.typed), ui::Typography::monoLarge, ui::Palette::ink.current(), m_content, true);
+                                 ui::Typography::footnote, ui::Palette::inkSecondary, m_content, true));
+        QLabel *digits = text(PhonePairing::groupedDigits(step.code.typed), ui::Typography::monoLarge, ui::Palette::ink, m_content, true);
         QFont mono = digits->font();
         mono.setLetterSpacing(QFont::AbsoluteSpacing, 2);
         digits->setFont(mono);
@@ -243,16 +244,14 @@ void PairPhoneSheet::showStep()
         typedWay->addWidget(digits);
         auto *runs = new QHBoxLayout;
         runs->setSpacing(8);
-        m_ticking = text(QString(), ui::Typography::caption, ui::Palette::inkMuted.current(), m_content, false, false);
-        m_runsOut = iconLabel(ui::Iconoir::clock, m_ticking, ui::Typography::caption, ui::Palette::inkMuted.current(), m_content);
+        m_ticking = text(QString(), ui::Typography::caption, ui::Palette::inkMuted, m_content, false, false);
+        m_runsOut = iconLabel(ui::Iconoir::clock, m_ticking, ui::Typography::caption, ui::Palette::inkMuted, m_content);
         // The countdown keeps its whole width; the words after the button wrap when the
         // column is too narrow for the row.
         m_runsOut->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         runs->addWidget(m_runsOut);
-        auto *copy = new QPushButton(QStringLiteral("Copy Link"), m_content);
-        // A small button, in the row's small text and no wider than its words.
-        copy->setFont(ui::Typography::caption.font());
-        copy->setFixedWidth(QFontMetrics(copy->font()).horizontalAdvance(copy->text()) + 18);
+        auto *copy = new ui::CapsuleButton(QStringLiteral("Copy Link"), {ui::CapsuleButtonStyle::Kind::secondary}, m_content);
+        copy->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         copy->setToolTip(QStringLiteral("Copy the pairing link, to paste into Add a Computer on another computer"));
         const QString offer = step.code.offer;
         connect(copy, &QPushButton::clicked, this, [offer] {
@@ -266,13 +265,13 @@ void PairPhoneSheet::showStep()
         auto *link = new QHBoxLayout;
         link->setSpacing(8);
         link->addWidget(copy, 0, Qt::AlignVCenter);
-        QLabel *forAnother = text(QStringLiteral("for another computer"), ui::Typography::caption, ui::Palette::inkMuted.current(), m_content);
+        QLabel *forAnother = text(QStringLiteral("for another computer"), ui::Typography::caption, ui::Palette::inkMuted, m_content);
         forAnother->setObjectName(QStringLiteral("PairingLinkWords"));
         link->addWidget(forAnother, 1, Qt::AlignVCenter);
         typedWay->addLayout(link);
         m_waiting = iconLabel(ui::Iconoir::smartphone,
                               text(QStringLiteral("Waiting for a phone or computer\u2026"), ui::Typography::caption,
-                                   ui::Palette::inkSecondary.current(), m_content, false, false),
+                                   ui::Palette::inkSecondary, m_content, false, false),
                               ui::Typography::caption, ui::Palette::inkSecondary.current(), m_content);
         typedWay->addWidget(m_waiting);
         typedWay->addStretch(1);

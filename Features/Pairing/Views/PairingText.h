@@ -3,20 +3,19 @@
 // The labels the computer views are made of: a text in one of the kit's fonts and colours.
 
 #include "UI/Palette.h"
+#include "UI/ThemedPalette.h"
 #include "UI/Typography.h"
 
 #include <QLabel>
 
 namespace quorvel::pairingviews {
 
-inline QLabel *text(const QString &content, const ui::FontSpec &font, const QColor &color, QWidget *parent,
+inline QLabel *text(const QString &content, const ui::FontSpec &font, const ui::ThemedColor &color, QWidget *parent,
                     bool selectable = false, bool wraps = true)
 {
     auto *label = new QLabel(content, parent);
     label->setFont(font.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    ui::setThemedColor(label, QPalette::WindowText, color);
     label->setWordWrap(wraps);
     label->setTextFormat(Qt::PlainText);
     if (selectable)
@@ -24,12 +23,7 @@ inline QLabel *text(const QString &content, const ui::FontSpec &font, const QCol
     return label;
 }
 
-inline void recolor(QLabel *label, const QColor &color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
+inline void recolor(QLabel *label, const ui::ThemedColor &color) { ui::setThemedColor(label, QPalette::WindowText, color); }
 
 // The colour of a computer's tile.
 inline QColor inkColor(int inkIndex)

@@ -343,6 +343,7 @@ void PlanHighlighter::followEdit(int position)
 PlanTextEdit::PlanTextEdit(QWidget *parent) : QTextEdit(parent), m_highlighter(new PlanHighlighter(document()))
 {
     setObjectName(QStringLiteral("PlanTextEdit"));
+    setAccessibleName(QStringLiteral("Plan"));
     setAcceptRichText(false);
     setUndoRedoEnabled(true);
     // Tab moves the focus on, as everywhere else in the window: a person reading the plan

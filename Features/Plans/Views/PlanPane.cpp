@@ -38,6 +38,9 @@ namespace quorvel::views {
 
 namespace {
 
+// The least width the plan's title keeps in a bar short of room.
+constexpr int kTitleLeast = 72;
+
 QString sessionOf(const ToolTab &tab)
 {
     return tab.tool == Tool::plan && tab.id ? *tab.id : QString();
@@ -131,19 +134,22 @@ PlanBar::PlanBar(PlanHost *host, QWidget *parent) : QWidget(parent), m_host(host
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     m_title = new ui::ElidedLabel(QString(), this);
+    m_title->setElideMode(Qt::ElideRight);
     m_title->setFont(ui::Typography::bodyStrong.font());
     setTextColour(m_title, ui::Palette::ink);
     m_file = new ui::ElidedLabel(QString(), this);
     m_file->setFont(ui::Typography::mono.font());
-    m_file->setElideMode(Qt::ElideMiddle);
+    m_file->setElidesPath(true);
     setTextColour(m_file, ui::Palette::inkMuted);
     titles->addWidget(m_title);
     titles->addWidget(m_file);
-    // The title block gives up width before any control does.
+    // The title block gives up width before any control does, down to a few words of the
+    // title; the publish button then gives up its word.
     auto *titleBox = new QWidget(this);
     titleBox->setLayout(titles);
     titles->setContentsMargins(0, 0, 0, 0);
     titleBox->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    titleBox->setMinimumWidth(kTitleLeast);
     row->addWidget(titleBox, 1);
     row->addSpacing(8);
 
@@ -175,6 +181,10 @@ PlanBar::PlanBar(PlanHost *host, QWidget *parent) : QWidget(parent), m_host(host
     m_more->setFixedSize(28, 28);
     m_more->setIcon(ui::icons::icon(ui::Iconoir::moreHoriz, 13));
     m_more->setPopupMode(QToolButton::InstantPopup);
+    // A plain button with no menu indicator.
+    m_more->setStyleSheet(QStringLiteral("QToolButton { border: none; } QToolButton::menu-indicator { image: none; width: 0; }"));
+    const auto drawMore = [this] { m_more->setIcon(ui::icons::icon(ui::Iconoir::moreHoriz, 13)); };
+    connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, m_more, drawMore);
     m_menu = new QMenu(m_more);
     connect(m_menu, &QMenu::aboutToShow, this, [this] { moreMenu(); });
     m_more->setMenu(m_menu);
@@ -261,6 +271,12 @@ void PlanBar::rebuildBuildButton(bool hasPrompt, bool local, const QString &agen
 QMenu *PlanBar::moreMenu()
 {
     m_menu->clear();
+    // A bar too narrow for the Preview / Markdown switch offers the other view here.
+    if (m_switch->isHidden()) {
+        const bool markdown = m_switch->selection().toBool();
+        m_menu->addAction(markdown ? QStringLiteral("Preview") : QStringLiteral("Markdown"), this, [this, markdown] { choose(!markdown); });
+        m_menu->addSeparator();
+    }
     QAction *copy = m_menu->addAction(QStringLiteral("Copy Markdown"), this, &PlanBar::copyMarkdown);
     copy->setEnabled(m_planFile.has_value());
     MacLink *holder = m_host->link(m_sessionId);
@@ -269,6 +285,17 @@ QMenu *PlanBar::moreMenu()
     m_menu->addSeparator();
     m_menu->addAction(QStringLiteral("Close Plan"), this, &PlanBar::closePlan);
     return m_menu;
+}
+
+void PlanBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Short of room for every control, the Preview / Markdown switch goes first (its choice
+    // stays in the ··· menu), so that no control runs into another.
+    const int switchRoom = m_switch->sizeHint().width() + layout()->spacing();
+    const int least = layout()->minimumSize().width() + (m_switch->isHidden() ? switchRoom : 0);
+    if (const bool fits = least <= width(); m_switch->isHidden() == fits)
+        m_switch->setVisible(fits);
 }
 
 void PlanBar::choose(bool markdown)

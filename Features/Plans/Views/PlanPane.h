@@ -60,6 +60,7 @@ public:
     ui::SegmentSwitch *viewSwitch() const { return m_switch; }
     ToolComboButton *buildButton() const { return m_build; }
     QToolButton *moreButton() const { return m_more; }
+    ui::ElidedLabel *titleLabel() const { return m_title; }
     PlanPublishButton *publishButton() const { return m_publish; }
     CommentsButton *commentsButton() const { return m_comments; }
     // The More menu as it would open now.
@@ -69,6 +70,9 @@ public:
     void copyMarkdown();
     void showInFiles();
     void closePlan();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void rebuildBuildButton(bool hasPrompt, bool local, const QString &agent);

@@ -19,6 +19,8 @@ PlanPublishButton::PlanPublishButton(PlanHost *host, QWidget *parent) : QPushBut
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(28);
+    // Gives up its word before the bar's other controls are squeezed.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(this, &QPushButton::clicked, this, [this] {
         const bool open = m_host->planPublishPopover() == m_sessionId;
         m_host->setPlanPublishPopover(open ? std::nullopt : std::optional<QString>(m_sessionId));
@@ -77,6 +79,8 @@ void PlanPublishButton::showPopover(bool shown)
 }
 
 QSize PlanPublishButton::sizeHint() const { return publishButtonSize(text(), link()); }
+
+QSize PlanPublishButton::minimumSizeHint() const { return publishButtonLeast(); }
 
 void PlanPublishButton::paintEvent(QPaintEvent *) { paintPublishButton(this, link(), 0.45); }
 

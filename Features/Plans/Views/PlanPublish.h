@@ -29,6 +29,7 @@ public:
     bool isAvailable() const { return m_available; }
     PublishPopover *popover() const { return m_popover; }
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *) override;

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -17,6 +18,37 @@ QString boardCount(qint64 n)
 QString title(const std::optional<PublishedLink> &link)
 {
     return link ? QStringLiteral("Published") : QStringLiteral("Publish");
+}
+
+namespace {
+
+// Which canvas of its group a canvas link shows: "Canvas 2" for the canvas "canvas-2", else its
+// folder's name.
+QString canvasWord(const PublishedLink &link)
+{
+    static const QRegularExpression numbered(QStringLiteral("^canvas-([1-9][0-9]{0,3})$"));
+    if (link.canvas)
+        if (const QRegularExpressionMatch m = numbered.match(*link.canvas); m.hasMatch())
+            return QStringLiteral("Canvas ") + m.captured(1);
+    QString folder = link.folder;
+    while (folder.endsWith(u'/'))
+        folder.chop(1);
+    const QString last = folder.section(u'/', -1);
+    return !last.isEmpty() ? last : link.canvas.value_or(QString());
+}
+
+} // namespace
+
+QString shownTitle(const PublishedLink &link, const std::vector<PublishedLink> &all)
+{
+    if (link.isPlan())
+        return link.title;
+    const bool shared = std::any_of(all.begin(), all.end(), [&](const PublishedLink &other) {
+        return other.token != link.token && !other.isPlan() && other.title == link.title
+            && (other.canvas != link.canvas || other.folder != link.folder);
+    });
+    const QString word = shared ? canvasWord(link) : QString();
+    return word.isEmpty() || word == link.title ? link.title : link.title + separator + word;
 }
 
 std::optional<int> boardRevision(const QString &file)

@@ -19,6 +19,9 @@ inline const QString separator = QStringLiteral(" \u00b7 ");
 QString boardCount(qint64 n);
 // "Published" with a link, "Publish" without.
 QString title(const std::optional<PublishedLink> &link);
+// A link's title as a list of links shows it: a canvas link whose title another canvas of the
+// list shares says which canvas it is ("web-shop · Canvas 2").
+QString shownTitle(const PublishedLink &link, const std::vector<PublishedLink> &all);
 // The board summary of a canvas before it is published, from its board file names.
 QString boards(const QStringList &files, PublishScope scope);
 QString ago(const QDateTime &date, const QDateTime &now);

@@ -3,6 +3,8 @@
 #include "Features/Publishing/Model/PublishWording.h"
 #include "Features/System/Model/SchemeHandler.h"
 #include "UI/Icons.h"
+#include "UI/Controls/RoundedFill.h"
+#include "UI/ThemedPalette.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,11 +18,18 @@ namespace quorvel::publishkit {
 
 void setColor(QWidget *w, const ui::ThemedColor &color)
 {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, color.current());
-    p.setColor(QPalette::Text, color.current());
-    p.setColor(QPalette::ButtonText, color.current());
-    w->setPalette(p);
+    ui::setThemedColors(w, {{QPalette::WindowText, color}, {QPalette::Text, color}, {QPalette::ButtonText, color}});
+}
+
+FilledLabel::FilledLabel(const ui::ThemedColor &fill, qreal radius, QWidget *parent) : QLabel(parent), m_fill(fill), m_radius(radius)
+{
+    setTextFormat(Qt::PlainText);
+}
+
+void FilledLabel::paintEvent(QPaintEvent *event)
+{
+    ui::paintRounded(this, m_radius, m_fill.current());
+    QLabel::paintEvent(event);
 }
 
 QLabel *label(const QString &text, const ui::FontSpec &font, const ui::ThemedColor &color, QWidget *parent)
@@ -75,9 +84,7 @@ QFrame *rule(QWidget *parent)
     auto *line = new QFrame(parent);
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window, ui::Palette::line.current());
-    line->setPalette(p);
+    ui::setThemedColor(line, QPalette::Window, ui::Palette::line);
     return line;
 }
 

@@ -32,6 +32,19 @@ void relayout(QWidget *w);
 // A one-point rule in Palette::line across its parent.
 QFrame *rule(QWidget *parent);
 
+// Words on a rounded fill of a palette colour, drawn in the appearance of the moment.
+class FilledLabel : public QLabel {
+public:
+    FilledLabel(const ui::ThemedColor &fill, qreal radius, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    ui::ThemedColor m_fill;
+    qreal m_radius;
+};
+
 // A small filled circle in one colour.
 class StateDot : public QWidget {
 public:

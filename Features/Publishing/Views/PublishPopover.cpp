@@ -11,6 +11,7 @@
 #include "UI/Controls/MiniSpinner.h"
 #include "UI/Controls/SegmentSwitch.h"
 #include "UI/PlainText.h"
+#include "UI/ThemedPalette.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -59,9 +60,7 @@ void PublishPopover::build()
     ui::tagComponent(this, isPlan() ? QStringLiteral("PlanPublishPopover") : QStringLiteral("PublishPopover"));
     setFixedWidth(360);
     setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, ui::Palette::raised.current());
-    setPalette(pal);
+    ui::setThemedColor(this, QPalette::Window, ui::Palette::raised);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
@@ -178,8 +177,9 @@ void PublishPopover::build()
     m_unpublish = new QPushButton(QStringLiteral("Unpublish"), this);
     m_unpublish->setFlat(true);
     m_unpublish->setFont(ui::Typography::captionStrong.font());
-    m_unpublish->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; } QPushButton:disabled { color: %2; }")
-                                   .arg(ui::Palette::red.color().name(), ui::Palette::inkDisabled.current().name()));
+    m_unpublish->setStyleSheet(QStringLiteral("QPushButton { border: none; }"));
+    ui::setThemedColor(m_unpublish, QPalette::ButtonText, ui::Palette::red);
+    ui::setThemedColor(m_unpublish, QPalette::Disabled, QPalette::ButtonText, ui::Palette::inkDisabled);
     connect(m_unpublish, &QPushButton::clicked, this, &PublishPopover::askToUnpublish);
     actions->addWidget(m_unpublish);
     m_open = new ui::CapsuleButton(QStringLiteral("Open"), {.kind = ui::CapsuleButtonStyle::Kind::secondary}, this);
@@ -448,6 +448,8 @@ PublishButton::PublishButton(PublishingContext *context, QString group, std::opt
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(28);
+    // Gives up its word before the bar's other controls are squeezed.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_watch = new Watcher([this] { refresh(); }, this);
     m_watch->watch(context, &PublishingContext::changed);
     connect(this, &QPushButton::clicked, this, [this] {
@@ -526,6 +528,8 @@ QSize PublishButton::sizeHint() const
     return publishButtonSize(text(), link());
 }
 
+QSize PublishButton::minimumSizeHint() const { return publishButtonLeast(); }
+
 void PublishButton::paintEvent(QPaintEvent *)
 {
     paintPublishButton(this, link(), 0.35);
@@ -576,7 +580,7 @@ void paintPublishButton(QPushButton *button, const std::optional<PublishedLink> 
     const int width = rect.width(), height = rect.height();
     QColor ink = ui::Palette::ink.current(), fill = ui::Palette::line.current(), border = ui::Palette::lineBold.current();
     if (l) {
-        ink = l->state == PublishState::failed ? ui::Palette::red.color() : ui::Palette::green.color();
+        ink = (l->state == PublishState::failed ? ui::Palette::redText : ui::Palette::greenText).current();
         fill = ui::Palette::green.opacity(0.12);
         border = ui::Palette::green.opacity(publishedBorder);
     }
@@ -587,10 +591,18 @@ void paintPublishButton(QPushButton *button, const std::optional<PublishedLink> 
     p.fillPath(shape, fill);
     p.setPen(QPen(border, 1));
     p.drawPath(shape);
+    // Laid out narrower than its word needs, as a bar short of room lays it: the globe alone,
+    // its word being the button's name and tip.
+    if (width < publishButtonSize(button->text(), l).width()) {
+        ui::icons::paint(p, ui::Iconoir::globe, QRectF((width - 10) / 2.0, (height - 10) / 2.0, 10, 10), ink);
+        return;
+    }
     ui::icons::paint(p, ui::Iconoir::globe, QRectF(10, (height - 10) / 2.0, 10, 10), ink);
     p.setPen(ink);
     p.setFont(publishButtonFont());
     p.drawText(QRectF(kWordAt, 0, width - kWordAt, height), Qt::AlignLeft | Qt::AlignVCenter, button->text());
 }
+
+QSize publishButtonLeast() { return {30, 28}; }
 
 } // namespace quorvel

@@ -108,6 +108,8 @@ private:
 // The look of a publish button: globe and word on a grey pill, green once published, red when
 // its upload failed.
 QSize publishButtonSize(const QString &text, const std::optional<PublishedLink> &link);
+// The least a publish button is laid out at in a bar short of room: its globe alone.
+QSize publishButtonLeast();
 // The border of a published link's button is green at `publishedBorder` opacity: the canvas's
 // button draws it at 0.35, the plan's at 0.45.
 void paintPublishButton(QPushButton *button, const std::optional<PublishedLink> &link, qreal publishedBorder);
@@ -124,6 +126,7 @@ public:
     std::optional<PublishedLink> link() const;
     PublishPopover *popover() const { return m_popover; }
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     void refresh();
 
 protected:

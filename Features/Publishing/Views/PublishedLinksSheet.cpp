@@ -11,6 +11,7 @@
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Controls/MiniSpinner.h"
 #include "UI/PlainText.h"
+#include "UI/ThemedPalette.h"
 
 #include <QActionGroup>
 #include <QDir>
@@ -40,9 +41,7 @@ PublishedLinksSheet::PublishedLinksSheet(PublishingContext *context, QWidget *pa
     ui::tagComponent(this, QStringLiteral("PublishedLinksSheet"));
     setFixedWidth(720);
     setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, ui::Palette::raised.current());
-    setPalette(pal);
+    ui::setThemedColor(this, QPalette::Window, ui::Palette::raised);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -64,6 +63,7 @@ PublishedLinksSheet::PublishedLinksSheet(PublishingContext *context, QWidget *pa
     m_message->setContentsMargins(20, 0, 20, 0);
     column->addWidget(m_message);
     m_scroll = new QScrollArea(this);
+    m_scroll->setAccessibleName(QStringLiteral("Published Links"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setMaximumHeight(420);
@@ -127,7 +127,7 @@ void PublishedLinksSheet::refresh()
     }
     if (text.isEmpty()) {
         for (const PublishedLink &l : *p->links()) {
-            m_rowsLayout->addWidget(row(l, QDateTime::currentDateTimeUtc()));
+            m_rowsLayout->addWidget(row(l, W::shownTitle(l, *p->links()), QDateTime::currentDateTimeUtc()));
             m_rowsLayout->addWidget(rule(m_rows));
         }
     }
@@ -136,7 +136,13 @@ void PublishedLinksSheet::refresh()
     setColor(m_footer, m_problem ? ui::ThemedColor(ui::Palette::red) : ui::ThemedColor(ui::Palette::inkFaint));
 }
 
-QWidget *PublishedLinksSheet::row(const PublishedLink &link, const QDateTime &now)
+QString PublishedLinksSheet::shownTitle(const PublishedLink &link) const
+{
+    MacPublishing *p = m_context ? m_context->publishing() : nullptr;
+    return p && p->links() ? W::shownTitle(link, *p->links()) : link.title;
+}
+
+QWidget *PublishedLinksSheet::row(const PublishedLink &link, const QString &shownTitle, const QDateTime &now)
 {
     auto *r = new QWidget(m_rows);
     r->setObjectName(QStringLiteral("row-") + link.token);
@@ -157,7 +163,7 @@ QWidget *PublishedLinksSheet::row(const PublishedLink &link, const QDateTime &no
 
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    auto *title = new ui::ElidedLabel(link.title, r);
+    auto *title = new ui::ElidedLabel(shownTitle, r);
     title->setObjectName(QStringLiteral("title"));
     title->setFont(ui::Typography::bodyStrong.font());
     title->setElideMode(Qt::ElideRight);
@@ -343,7 +349,7 @@ void PublishedLinksSheet::showInFiles(const PublishedLink &link)
 
 QMessageBox *PublishedLinksSheet::askToUnpublish(const PublishedLink &link)
 {
-    auto *alert = ui::plainMessageBox(QMessageBox::Warning, QStringLiteral("Unpublish ") + link.title + QLatin1Char('?'),
+    auto *alert = ui::plainMessageBox(QMessageBox::Warning, QStringLiteral("Unpublish ") + shownTitle(link) + QLatin1Char('?'),
                                   QStringLiteral("The link stops working for everyone who has it."), QMessageBox::NoButton, this);
     alert->setObjectName(QStringLiteral("unpublishAlert"));
     alert->addButton(QMessageBox::Cancel);

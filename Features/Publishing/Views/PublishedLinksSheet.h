@@ -61,7 +61,10 @@ signals:
 
 private:
     void run(const QString &token, QFuture<FeatureResult<std::vector<PublishedLink>>> request);
-    QWidget *row(const PublishedLink &link, const QDateTime &now);
+    // A link's row, under its title as the list shows it (`PublishWording::shownTitle`).
+    QWidget *row(const PublishedLink &link, const QString &title, const QDateTime &now);
+    // The title of a link of this computer's list as the sheet shows it.
+    QString shownTitle(const PublishedLink &link) const;
 
     QPointer<PublishingContext> m_context;
     std::optional<QString> m_problem;

@@ -39,44 +39,51 @@ QString SharingSettingsView::hint(bool offered, const QString &name)
 SharingSettingsView::SharingSettingsView(PublishingContext *context, QWidget *parent) : QWidget(parent), m_context(context)
 {
     ui::tagComponent(this, QStringLiteral("SharingSettingsView"));
-    auto *outer = new QVBoxLayout(this);
-    auto *form = new QWidget(this);
-    QFormLayout *formLayout = ui::SettingRows::fields(form);
-    m_field = new QLineEdit(form);
+    // One section of rows, as the other settings pages have, with its footer under it.
+    QVBoxLayout *page = ui::SettingRows::page(this, 6);
+    QFrame *section = ui::SettingRows::section(this);
+    QFormLayout *formLayout = ui::SettingRows::fields(section);
+    m_field = new QLineEdit(section);
     m_field->setObjectName(QStringLiteral("ownerName"));
     m_field->setPlaceholderText(QStringLiteral("Your name"));
+    m_field->setAccessibleName(QStringLiteral("Your name"));
     ui::SettingRows::fieldRow(formLayout, QStringLiteral("Your name"), m_field);
 
-    auto *preview = new QWidget(form);
+    auto *preview = new QWidget(section);
     auto *row = new QHBoxLayout(preview);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    m_initials = label({}, ui::Typography::overline, ui::Palette::ink, preview);
+    m_initials = new FilledLabel(ui::Palette::line, 10, preview);
+    m_initials->setFont(ui::FontSpec {"IBMPlexSans-SmBld", 10, ui::TextStyle::caption2}.font());
+    setColor(m_initials, ui::Palette::ink);
     m_initials->setObjectName(QStringLiteral("initials"));
     m_initials->setFixedSize(20, 20);
     m_initials->setAlignment(Qt::AlignCenter);
-    m_initials->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(ui::Palette::line.current().name()));
     row->addWidget(m_initials);
     m_shownName = label({}, ui::Typography::body, ui::Palette::ink, preview);
     m_shownName->setObjectName(QStringLiteral("shownName"));
     row->addWidget(m_shownName);
-    QLabel *badge = label(QStringLiteral("OWNER"), ui::FontSpec {"IBMPlexSans-SmBld", 10, ui::TextStyle::none}, ui::Palette::inkSecondary, preview);
-    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px; padding: 0 4px;").arg(ui::Palette::line.current().name()));
+    auto *badge = new FilledLabel(ui::Palette::line, 3, preview);
+    badge->setText(QStringLiteral("OWNER"));
+    badge->setFont(ui::FontSpec {"IBMPlexSans-SmBld", 10, ui::TextStyle::none}.font());
+    setColor(badge, ui::Palette::inkSecondary);
+    badge->setContentsMargins(4, 0, 4, 0);
     row->addWidget(badge);
     row->addStretch(1);
     ui::SettingRows::fieldRow(formLayout, QStringLiteral("Shows as"), preview);
+    page->addWidget(section);
 
     auto *footer = new QVBoxLayout;
     footer->setSpacing(4);
-    m_hint = ui::SettingRows::note({}, form, ui::Palette::inkMuted, ui::Typography::caption.font());
+    footer->setContentsMargins(10, 0, 10, 0);
+    m_hint = ui::SettingRows::note({}, this, ui::Palette::inkMuted, ui::Typography::caption.font());
     m_hint->setObjectName(QStringLiteral("hint"));
     footer->addWidget(m_hint);
-    m_problemLine = ui::SettingRows::note({}, form, ui::Palette::red, ui::Typography::caption.font());
+    m_problemLine = ui::SettingRows::note({}, this, ui::Palette::red, ui::Typography::caption.font());
     m_problemLine->setObjectName(QStringLiteral("problem"));
     footer->addWidget(m_problemLine);
-    formLayout->addRow(footer);
-    outer->addWidget(form, 0, Qt::AlignTop | Qt::AlignHCenter);
-    outer->addStretch(1);
+    page->addLayout(footer);
+    page->addStretch(1);
 
     connect(m_field, &QLineEdit::textEdited, this, &SharingSettingsView::refresh);
     connect(m_field, &QLineEdit::returnPressed, this, &SharingSettingsView::save);

@@ -6,6 +6,7 @@
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Icons.h"
 #include "UI/Palette.h"
+#include "UI/ThemedPalette.h"
 #include "UI/Typography.h"
 
 #include <QApplication>
@@ -34,20 +35,16 @@ QWidget *hairline(QWidget *parent)
     auto *line = new QWidget(parent);
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::Window, P::lineStrong.current());
-    line->setPalette(pal);
+    ui::setThemedColor(line, QPalette::Window, P::lineStrong);
     return line;
 }
 
-QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+QLabel *label(const QString &text, const QFont &font, const ui::ThemedColor &color, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     l->setFont(font);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
+    ui::setThemedColor(l, QPalette::WindowText, color);
     return l;
 }
 
@@ -109,7 +106,7 @@ SearchPalette::SearchPalette(SearchHost *host, QWidget *parent) : QWidget(parent
     m_field->setPlaceholderText(u"Search sessions, conversations, folders\u2026"_s);
     m_field->setFont(ui::fontForPostScriptName(u"IBMPlexSans"_s, 17));
     m_field->setStyleSheet(u"background: transparent; color: %1;"_s.arg(P::ink.current().name()));
-    auto *esc = label(u"esc"_s, ui::Typography::mono, P::inkMuted.current(), fieldRow);
+    auto *esc = label(u"esc"_s, ui::Typography::mono, P::inkMuted, fieldRow);
     esc->setContentsMargins(6, 2, 6, 2);
     esc->setStyleSheet(u"border: 1px solid %1; border-radius: 4px;"_s.arg(P::lineBold.current().name()));
     fieldLayout->addWidget(m_icon);
@@ -133,11 +130,12 @@ SearchPalette::SearchPalette(SearchHost *host, QWidget *parent) : QWidget(parent
         m_chips.append(chip);
     }
     scopes->addStretch(1);
-    scopes->addWidget(label(u"\u21E5"_s, ui::Typography::mono, P::inkFaint.current(), m_scopeRow));
+    scopes->addWidget(label(u"\u21E5"_s, ui::Typography::mono, P::inkFaint, m_scopeRow));
     column->addWidget(m_scopeRow);
     column->addWidget(hairline(m_card));
 
     m_scroll = new QScrollArea(m_card);
+    m_scroll->setAccessibleName(QStringLiteral("Results"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -378,12 +376,12 @@ void SearchPalette::rebuild()
         const QString text = action ? u"No action matches \u201C"_s + term + u"\u201D."_s
             : term.isEmpty()        ? u"Nothing here yet."_s
                                     : u"Nothing matches \u201C"_s + term + u"\u201D."_s;
-        m_empty = label(text, ui::Typography::body, P::inkMuted.current(), list);
+        m_empty = label(text, ui::Typography::body, P::inkMuted, list);
         m_empty->setContentsMargins(16, 20, 16, 20);
         layout->addWidget(m_empty);
     }
     for (const Section &s : secs) {
-        QLabel *heading = label(s.title.toUpper(), ui::Typography::overline, P::inkFaint.current(), list);
+        QLabel *heading = label(s.title.toUpper(), ui::Typography::overline, P::inkFaint, list);
         heading->setContentsMargins(16, 10, 16, 4);
         layout->addWidget(heading);
         for (const Item &item : s.items) {
@@ -423,12 +421,12 @@ void SearchPalette::rebuild()
     if (showsScopes())
         hints.append(u"\u21E5 Filter"_s);
     for (const QString &h : hints) {
-        m_hints.append(label(h, ui::Typography::caption, P::inkMuted.current(), m_footer->parentWidget()));
+        m_hints.append(label(h, ui::Typography::caption, P::inkMuted, m_footer->parentWidget()));
         m_footer->addWidget(m_hints.back());
     }
     m_footer->addStretch(1);
     if (!action) {
-        m_hints.append(label(u"Type > for actions"_s, ui::Typography::caption, P::inkMuted.current(), m_footer->parentWidget()));
+        m_hints.append(label(u"Type > for actions"_s, ui::Typography::caption, P::inkMuted, m_footer->parentWidget()));
         m_footer->addWidget(m_hints.back());
     }
     placeCard();

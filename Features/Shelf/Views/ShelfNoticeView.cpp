@@ -2,6 +2,8 @@
 
 #include "UI/Icons.h"
 #include "UI/Palette.h"
+#include "UI/Appearance.h"
+#include "UI/ThemedPalette.h"
 #include "UI/Typography.h"
 #include "UI/Controls/ComponentTag.h"
 
@@ -15,15 +17,13 @@ namespace quorvel {
 
 namespace {
 
-QLabel *label(const QString &text, const QColor &colour, const QFont &font)
+QLabel *label(const QString &text, const ui::ThemedColor &colour, const QFont &font)
 {
     auto *l = new QLabel(text);
     l->setFont(font);
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(false);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    l->setPalette(pal);
+    ui::setThemedColor(l, QPalette::WindowText, colour);
     return l;
 }
 
@@ -37,9 +37,7 @@ public:
         setContentsMargins(6, 2, 6, 2);
         setObjectName(QStringLiteral("shelf-notice-key"));
         // Its ink is its own, like the notice's other words: the cap's fill is too.
-        QPalette pal = palette();
-        pal.setColor(QPalette::WindowText, ui::Palette::ink.current());
-        setPalette(pal);
+        ui::setThemedColor(this, QPalette::WindowText, ui::Palette::ink);
     }
 
 protected:
@@ -67,16 +65,22 @@ ShelfNoticeView::ShelfNoticeView(const ShelfNoticeWords &words, QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);
-    row->addWidget(label(words.line, ui::Palette::ink.current(), font));
+    row->addWidget(label(words.line, ui::Palette::ink, font));
     if (words.key) {
         row->addWidget(new KeyCap(*words.key));
-        row->addWidget(label(words.keyDoes, ui::Palette::inkSecondary.current(), font));
+        row->addWidget(label(words.keyDoes, ui::Palette::inkSecondary, font));
     }
     m_close = new QToolButton;
     m_close->setAutoRaise(true);
     m_close->setFocusPolicy(Qt::NoFocus);
     const int side = QFontMetrics(font).height();
-    m_close->setIcon(QIcon(QPixmap::fromImage(ui::icons::image(ui::Iconoir::xmark, side, ui::Palette::inkMuted.current(), devicePixelRatioF()))));
+    // A thin cross: drawn in the secondary ink, so that it reads as a control's mark, and
+    // drawn again at every switch of appearance.
+    const auto drawClose = [this, side] {
+        m_close->setIcon(QIcon(QPixmap::fromImage(ui::icons::image(ui::Iconoir::xmark, side, ui::Palette::inkSecondary.current(), devicePixelRatioF()))));
+    };
+    drawClose();
+    connect(&ui::EffectiveAppearance::instance(), &ui::EffectiveAppearance::schemeChanged, m_close, drawClose);
     m_close->setIconSize(QSize(side, side));
     m_close->setAccessibleName(QStringLiteral("Close"));
     m_close->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));

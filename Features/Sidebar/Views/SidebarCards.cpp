@@ -640,7 +640,7 @@ QString SidebarCommandCenterRow::phaseWord(const VoicePhase &phase, bool muted)
     case VoicePhaseKind::thinking: return QStringLiteral("Thinking");
     case VoicePhaseKind::speaking: return QStringLiteral("Speaking");
     case VoicePhaseKind::paused: return QStringLiteral("Paused");
-    case VoicePhaseKind::failed: return QStringLiteral("Couldn't connect");
+    case VoicePhaseKind::failed: return failureHeading(phase);
     }
     return {};
 }

@@ -227,7 +227,7 @@ QString SidebarRow::shownTitle() const
     qreal reserved = kSpacing + kStatusSize + 4;
     if (word) {
         const QFontMetricsF over(Overline::captionFont());
-        reserved += over.horizontalAdvance(word->toUpper()) + kSpacing;
+        reserved += over.horizontalAdvance(Overline::shown(*word)) + kSpacing;
     }
     return m_titleElision.elided(title(m_session), Typography::bodyStrong.font(), std::max<qreal>(0, width() - kLead - reserved));
 }
@@ -287,11 +287,11 @@ void SidebarRow::paintEvent(QPaintEvent *event)
     if (const auto word = stateWord(m_session, m_asking, m_designWord)) {
         const QFont font = Overline::captionFont();
         const QFontMetricsF fm(font);
-        const QString shown = word->toUpper();
+        const QString shown = Overline::shown(*word);
         const qreal w = fm.horizontalAdvance(shown);
         const QRectF box(titleRight - w, 0, w, title);
         p.setFont(font);
-        p.setPen(tint(m_session, m_asking).current());
+        p.setPen(tint(m_session, m_asking).forWords().current());
         p.drawText(box, Qt::AlignVCenter | Qt::AlignLeft, shown);
         titleRight = box.left() - kSpacing;
     }

@@ -122,7 +122,7 @@ ToolRowContent ToolRowContent::of(const SidebarContext &context, const QString &
             c.secondLine = file->file;
         else if (session && session->plan && session->plan->file)
             c.secondLine = *session->plan->file;
-        c.secondElide = Qt::ElideMiddle;
+        c.secondIsPath = true;
         c.published = context.publishedLink(group, tab);
         if (c.published)
             c.unreadComments = context.unreadCommentCount(group, tab);
@@ -151,7 +151,7 @@ ToolRowContent ToolRowContent::terminal(const std::optional<Session> &session, c
     c.spinner = session && session->status == SessionStatus::working;
     if (session)
         c.secondLine = homeShortened(session->cwd, home);
-    c.secondElide = Qt::ElideLeft;
+    c.secondIsPath = true;
     c.help = session ? session->cwd : c.title;
     c.accessibleLabel = QStringLiteral("Terminal ") + c.title;
     return c;
@@ -354,7 +354,9 @@ void SidebarToolRow::paintEvent(QPaintEvent *)
         p.setPen(Palette::inkMuted.current());
         const qreal x = left + kIconSlot + kGap;
         p.drawText(QPointF(x, top + titleH + 2 + sub.ascent()),
-                   m_secondElision.elided(*m_content.secondLine, Typography::subheadline.font(), std::max<qreal>(0, right - x), m_content.secondElide));
+                   m_content.secondIsPath ? m_secondElision.elidedPath(*m_content.secondLine, Typography::subheadline.font(), std::max<qreal>(0, right - x))
+                                          : m_secondElision.elided(*m_content.secondLine, Typography::subheadline.font(), std::max<qreal>(0, right - x),
+                                                                   m_content.secondElide));
     }
 
     // Where a dropped tab would go: a blue line across the top or bottom edge.

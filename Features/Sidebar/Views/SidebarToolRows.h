@@ -29,6 +29,8 @@ struct ToolRowContent {
     QString title;
     std::optional<QString> secondLine;
     Qt::TextElideMode secondElide = Qt::ElideRight;
+    // The second line is a file's path or name: its folder gives way before the name.
+    bool secondIsPath = false;
     QString help;
     QString accessibleLabel;
     bool spinner = false;

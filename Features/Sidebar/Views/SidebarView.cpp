@@ -8,6 +8,7 @@
 #include "Features/Sidebar/Model/SidebarSettings.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
 #include "Link/MacLink.h"
+#include "UI/Controls/FocusChain.h"
 #include "UI/Captions.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/FrameReporting.h"
@@ -104,6 +105,8 @@ SidebarView::SidebarView(SidebarContext *context, QWidget *parent)
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("SidebarList"));
+    m_scroll->setAccessibleName(QStringLiteral("Sessions"));
+    ui::keepFocusInSight(m_scroll);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

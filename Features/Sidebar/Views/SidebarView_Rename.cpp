@@ -2,6 +2,8 @@
 
 #include "Features/Sidebar/Views/SidebarView.h"
 
+#include "UI/Controls/AlertLook.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -85,6 +87,7 @@ void GroupRenameDialog::sync()
         if (m_alert->isShown())
             m_alert->dismiss();
     });
+    ui::lookAsAlert(d);
     m_dialog = d;
     d->open();
 }

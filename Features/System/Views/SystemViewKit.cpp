@@ -28,9 +28,10 @@ void ThemedLabel::setColor(ui::ThemedColor color)
 void ThemedLabel::apply()
 {
     setFont(m_font.font());
+    const QColor ink = m_color.forWords().current();
     QPalette p = palette();
-    p.setColor(QPalette::WindowText, m_color.current());
-    p.setColor(QPalette::Text, m_color.current());
+    p.setColor(QPalette::WindowText, ink);
+    p.setColor(QPalette::Text, ink);
     setPalette(p);
 }
 

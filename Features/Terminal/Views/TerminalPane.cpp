@@ -11,6 +11,7 @@
 #include "UI/Captions.h"
 #include "UI/Icons.h"
 #include "UI/Palette.h"
+#include "UI/ThemedPalette.h"
 #include "UI/Typography.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/PlainText.h"
@@ -157,9 +158,7 @@ TerminalUnavailable::TerminalUnavailable(bool isStarting, QWidget *parent) : QWi
     m_text->setAlignment(Qt::AlignCenter);
     m_text->setWordWrap(true);
     m_text->setFont(Typography::subheadline);
-    QPalette colours = m_text->palette();
-    colours.setColor(QPalette::WindowText, Palette::inkMuted.current());
-    m_text->setPalette(colours);
+    ui::setThemedColor(m_text, QPalette::WindowText, Palette::inkMuted);
     column->addWidget(m_text);
     column->addStretch(1);
 }
@@ -179,9 +178,7 @@ TerminalPane::TerminalPane(TerminalHost *host, QString group, ToolTab tab, QWidg
     ui::tagComponent(this, QStringLiteral("TerminalPane"));
     setAccessibleName(QStringLiteral("Terminal"));
     setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, Palette::background.current());
-    setPalette(colours);
+    ui::setThemedColor(this, QPalette::Window, Palette::background);
 
     auto *rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -195,7 +192,7 @@ TerminalPane::TerminalPane(TerminalHost *host, QString group, ToolTab tab, QWidg
     line->setContentsMargins(12, 0, 16, 0);
     line->setSpacing(8);
     auto *icon = new IconImage(Iconoir::terminal, 13, bar);
-    icon->setColor(Palette::inkSecondary.current());
+    icon->setColor(Palette::inkSecondary);
     line->addWidget(icon);
     auto *words = new QVBoxLayout;
     words->setSpacing(2);
@@ -207,9 +204,7 @@ TerminalPane::TerminalPane(TerminalHost *host, QString group, ToolTab tab, QWidg
     m_folder->setTextFormat(Qt::PlainText);
     m_folder->setObjectName(QStringLiteral("terminalFolder"));
     m_folder->setFont(Typography::mono);
-    QPalette muted = m_folder->palette();
-    muted.setColor(QPalette::WindowText, Palette::inkMuted.current());
-    m_folder->setPalette(muted);
+    ui::setThemedColor(m_folder, QPalette::WindowText, Palette::inkMuted);
     m_folder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     words->addWidget(m_title);
     words->addWidget(m_folder);

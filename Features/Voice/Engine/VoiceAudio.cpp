@@ -243,7 +243,7 @@ std::optional<QString> VoiceAudio::startCapture()
             if (sink)
                 sink->push(samples, rate);
         }))
-        return u"No microphone input is available."_s;
+        return noMicrophoneSentence();
     return std::nullopt;
 }
 

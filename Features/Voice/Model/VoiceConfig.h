@@ -43,6 +43,9 @@ struct VoiceConfig {
 
 enum class VoicePhaseKind { failed, ready, connecting, listening, thinking, speaking, paused };
 
+// What a conversation that could not start without a microphone says; its heading names the cause.
+inline QString noMicrophoneSentence() { return QStringLiteral("No microphone input is available."); }
+
 // What the spoken conversation is doing; the message belongs to a failure only.
 struct VoicePhase {
     using Simple = VoicePhaseKind;
@@ -61,6 +64,13 @@ struct VoicePhase {
     bool isLive() const { return kind != VoicePhaseKind::ready && kind != VoicePhaseKind::failed; }
     bool operator==(const VoicePhase &) const = default;
 };
+
+// The heading of a failed conversation names what failed: a missing microphone is no failure
+// to connect.
+inline QString failureHeading(const VoicePhase &phase)
+{
+    return phase.message == noMicrophoneSentence() ? QStringLiteral("No microphone") : QStringLiteral("Couldn't connect");
+}
 
 // The reply item being played and the share of its received audio heard so far.
 struct VoiceSpeaking {

@@ -6,6 +6,7 @@
 #include "Features/Session/Views/Pane/SessionPane.h"
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"
+#include "UI/Controls/FocusChain.h"
 #include "UI/Controls/ComponentTag.h"
 #include "UI/Controls/ResizeLine.h"
 #include "UI/Palette.h"
@@ -196,6 +197,9 @@ GroupPanesView::GroupPanesView(MacLink *link, std::vector<Session> members, Pane
 {
     setObjectName(QStringLiteral("GroupPanesView"));
     m_scroll = new QScrollArea(this);
+    // A screen reader names the row of panes as the window's main area.
+    m_scroll->setAccessibleName(QStringLiteral("Session panes"));
+    ui::keepFocusInSight(m_scroll);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(false);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

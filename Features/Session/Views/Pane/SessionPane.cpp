@@ -159,6 +159,7 @@ PaneView::PaneView(MacLink *link, Session session, PaneHost *host, QWidget *pare
     // The feed column.
     m_feedScroll = new QScrollArea(bodies);
     m_feedScroll->setObjectName(QStringLiteral("PaneFeed"));
+    m_feedScroll->setAccessibleName(QStringLiteral("Activity"));
     m_feedScroll->setFrameShape(QFrame::NoFrame);
     m_feedScroll->setWidgetResizable(true);
     m_feedScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

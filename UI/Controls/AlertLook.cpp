@@ -1,0 +1,93 @@
+#include "UI/Controls/AlertLook.h"
+
+#include "UI/Appearance.h"
+#include "UI/Palette.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+
+namespace quorvel::ui {
+
+namespace {
+
+bool isDestructive(QDialog *dialog, QAbstractButton *button)
+{
+    if (auto *box = qobject_cast<QMessageBox *>(dialog); box && box->buttonRole(button) == QMessageBox::DestructiveRole)
+        return true;
+    for (auto *row : dialog->findChildren<QDialogButtonBox *>())
+        if (row->buttonRole(button) == QDialogButtonBox::DestructiveRole)
+            return true;
+    return false;
+}
+
+QString sheetOf()
+{
+    namespace P = Palette;
+    return QStringLiteral("QPushButton { min-height: 28px; min-width: 64px; padding: 0 16px; border-radius: 14px; border: 1px solid %1;"
+                          " background: %2; color: %3; font-weight: 600; }"
+                          " QPushButton:pressed { background: %4; }"
+                          " QPushButton:default { background: %5; border-color: %5; color: %6; }"
+                          " QPushButton[destructive=\"true\"] { color: %7; }"
+                          " QPushButton:disabled { color: %8; }")
+        .arg(P::lineBold.current().name(), P::raised.current().name(), P::ink.current().name(), P::line.current().name(),
+             P::gold.color().name(), P::nearBlack.color().name(), P::redText.current().name(), P::inkDisabled.current().name());
+}
+
+// Applies the look whenever the dialog shows (its buttons may have come after it was made) and
+// at every switch of appearance.
+class AlertLooks final : public QObject {
+public:
+    explicit AlertLooks(QDialog *dialog) : QObject(dialog), m_dialog(dialog)
+    {
+        setObjectName(QStringLiteral("AlertLooks"));
+        dialog->installEventFilter(this);
+        connect(&EffectiveAppearance::instance(), &EffectiveAppearance::schemeChanged, this, &AlertLooks::apply);
+        apply();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_dialog && (event->type() == QEvent::Show || event->type() == QEvent::ChildAdded))
+            apply();
+        return false;
+    }
+
+    void apply()
+    {
+        if (auto *box = qobject_cast<QMessageBox *>(m_dialog); box && box->icon() != QMessageBox::NoIcon)
+            box->setIcon(QMessageBox::NoIcon);
+        for (QPushButton *button : m_dialog->findChildren<QPushButton *>()) {
+            if (!button->icon().isNull())
+                button->setIcon(QIcon());
+            const bool destructive = isDestructive(m_dialog, button);
+            if (button->property("destructive").toBool() != destructive) {
+                button->setProperty("destructive", destructive);
+                button->style()->unpolish(button);
+                button->style()->polish(button);
+            }
+        }
+        const QString sheet = sheetOf();
+        if (m_dialog->styleSheet() != sheet)
+            m_dialog->setStyleSheet(sheet);
+    }
+
+private:
+    QDialog *m_dialog;
+};
+
+} // namespace
+
+void lookAsAlert(QDialog *dialog)
+{
+    // By name: the keeper is no class of its own to Qt's casts.
+    if (!dialog || dialog->findChild<QObject *>(QStringLiteral("AlertLooks"), Qt::FindDirectChildrenOnly))
+        return;
+    new AlertLooks(dialog);
+}
+
+} // namespace quorvel::ui
