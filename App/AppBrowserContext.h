@@ -97,12 +97,18 @@ public:
         m_app->toolbox()->startToolDrag(group, ToolDragPayload::ofAddress(url), from, title, Tool::browser);
     }
     void finishToolDrag() override { m_app->toolbox()->endToolDrag(); }
+    bool coversContent(const QWidget *window) const override
+    {
+        // The root view's layers lie over the main window only.
+        return window && window->objectName() == QLatin1String("main") && (m_app->isSearching() || m_app->isShowingShortcuts());
+    }
 
 private:
     explicit AppBrowserContext(AppState *app) : BrowserContext(app), m_app(app)
     {
         connect(app->browser(), &BrowserController::agentBrowsersChanged, this, &BrowserContext::changed);
-        for (auto signal : {&AppState::isBrowserFocusedChanged, &AppState::designGroupChanged, &AppState::livePagesChanged})
+        for (auto signal : {&AppState::isBrowserFocusedChanged, &AppState::designGroupChanged, &AppState::livePagesChanged,
+                            &AppState::isSearchingChanged, &AppState::isShowingShortcutsChanged})
             connect(app, signal, this, &BrowserContext::changed);
         connect(app->toolbox(), &ToolboxController::keyToolWindowChanged, this, &BrowserContext::changed);
         connect(app, &AppState::localLinkChanged, this, [this] { watchLocalLink(); });

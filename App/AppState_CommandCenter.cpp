@@ -82,7 +82,9 @@ QString AppState::talkTitle() const
     const CommandCenterController *center = m_commandCenter;
     if (center->phase().isLive())
         return QStringLiteral("Stop talking");
-    if (center->phase().kind == VoicePhaseKind::failed)
+    // After a failure, what choosing it does now (toggleTalk): another try while a key is in
+    // reach (or the talk is the gallery's), else the settings, named as at rest.
+    if (center->phase().kind == VoicePhaseKind::failed && (center->hasKey() || center->isDemo()))
         return QStringLiteral("Try again");
     return center->hasKey() ? QStringLiteral("Start talking") : QStringLiteral("Set up voice");
 }

@@ -6,6 +6,7 @@
 #include "App/MainWindow.h"
 #include "App/ShelfCoordinator.h"
 #include "App/SettingsWindow.h"
+#include "App/ToolWindow.h"
 #include "App/ToolboxController.h"
 #include "App/WindowTopRow.h"
 #include "Connection/HealthCheck.h"
@@ -51,15 +52,50 @@ bool isWebPageFocused(const AppState &app)
     return false;
 }
 
+namespace {
+
+enum class KeyWindow { main, tool, other };
+
+// The window with the keyboard: Close acts on what it shows, and on nothing another window
+// shows. With no window active (a menu item run from code) it is the main window's.
+KeyWindow keyWindow()
+{
+    QWidget *w = QApplication::activeWindow();
+    // A window that takes no keyboard (the shelf's strip, its notice) is never the one typed in,
+    // whatever a platform made active.
+    if (!w || w->objectName().startsWith(QLatin1String("main")) || w->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
+        return KeyWindow::main;
+    if (qobject_cast<ToolWindow *>(w))
+        return KeyWindow::tool;
+    return KeyWindow::other;
+}
+
+} // namespace
+
 CloseTarget target(const AppState &app)
 {
     if (!app.phase().isReady())
         return CloseTarget::window();
+    switch (keyWindow()) {
+    case KeyWindow::other:
+        // The settings window, the shelf's panel: the window itself.
+        return CloseTarget::window();
+    case KeyWindow::tool:
+        // Its front tab, else the window; never the session the main window shows.
+        if (const std::optional<Tool> front = app.toolbox()->frontTool())
+            return CloseTarget::ofTool(*front);
+        return CloseTarget::window();
+    case KeyWindow::main:
+        break;
+    }
     const std::optional<Tool> front = app.toolbox()->frontTool();
     if (front && app.isBrowserFocused())
         return CloseTarget::ofTool(*front);
     if (app.showsGallery())
         return CloseTarget::gallery();
+    // The command center page shows no session: nothing of it closes.
+    if (app.showsCommandCenter() && app.shownLink())
+        return CloseTarget::window();
     if (app.previewing())
         return CloseTarget::conversation();
     if (auto session = app.selectedListedSession()) {
@@ -94,7 +130,7 @@ QString title(const CloseTarget &t)
 QWidget *closableWindow()
 {
     QWidget *w = QApplication::activeWindow();
-    return w && !w->objectName().startsWith(QLatin1String("main")) ? w : nullptr;
+    return w && !w->objectName().startsWith(QLatin1String("main")) && !w->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus) ? w : nullptr;
 }
 
 bool canPerform(const AppState &app, const CloseTarget &t)
@@ -153,7 +189,7 @@ bool CloseKeyMonitor::matches(int qtKey, Qt::KeyboardModifiers modifiers, const 
     if (QApplication::activeModalWidget() || (window->isWindow() && window->parentWidget() && window->isModal()))
         return false;
     const QString id = window->objectName();
-    return id.startsWith(QLatin1String("main")) || id.startsWith(QLatin1String("toolbox"));
+    return id.startsWith(QLatin1String("main")) || id.startsWith(QLatin1String("toolbox")) || qobject_cast<ToolWindow *>(window);
 }
 
 bool CloseKeyMonitor::eventFilter(QObject *watched, QEvent *event)
@@ -419,16 +455,10 @@ void AppCommands::buildFile()
     // Disabled when it would close nothing (the main window stays open); the close key
     // does not go through the item.
     const CloseTarget target = CloseCommand::target(*app);
+    // Run in whichever window has the keyboard, it acts on that window (CloseCommand::target):
+    // the settings window or the shelf's panel closes, and no session ends from there.
     QAction *close = addItem(m_file, CloseCommand::title(target), QStringLiteral("close"), CloseCommand::canPerform(*app, target),
-                             [app] {
-        // The key pressed in the settings window closes it: a session not on screen never ends
-        // from there.
-        if (auto *settings = qobject_cast<SettingsWindow *>(QApplication::activeWindow()); settings && !QApplication::activeModalWidget()) {
-            settings->close();
-            return;
-        }
-        CloseCommand::perform(*app);
-    });
+                             [app] { CloseCommand::perform(*app); });
     close->setObjectName(QStringLiteral("closeCommand"));
     // Close also reaches the settings window and other windows of the application, and closes them.
     close->setShortcutContext(Qt::ApplicationShortcut);

@@ -195,6 +195,37 @@ void PlansController::startPlanWatcher()
     delete m_planWatch;
     m_planWatch = new LinksWatch(&m_app, [this] { showNewPlans(); }, this);
     showNewPlans();
+    if (!m_openPlansWatch) {
+        // Tabs come and go with the store; a tab's session is found once its computer lists it.
+        m_openPlansWatch = new LinksWatch(&m_app, [this] { followOpenPlans(); }, this);
+        m_openPlansWatch->alsoWatch(m_app.browsers(), &BrowserStore::statesChanged);
+    }
+    followOpenPlans();
+}
+
+void PlansController::followOpenPlans()
+{
+    std::map<QString, MacLink *> wanted;
+    for (const auto &[group, state] : m_app.browsers()->states())
+        for (const ToolTab &tab : state.layout().allTabs())
+            if (tab.tool == Tool::plan && tab.id)
+                if (MacLink *l = m_app.link(*tab.id); l && l->client<MacPlans>())
+                    wanted.emplace(*tab.id, l);
+    for (auto it = m_followedPlans.begin(); it != m_followedPlans.end();) {
+        const auto want = wanted.find(it->first);
+        if (want != wanted.end() && want->second == it->second) {
+            ++it;
+            continue;
+        }
+        if (it->second && it->second->client<MacPlans>())
+            it->second->client<MacPlans>()->unfollow(it->first);
+        it = m_followedPlans.erase(it);
+    }
+    for (const auto &[sessionId, l] : wanted)
+        if (!m_followedPlans.count(sessionId)) {
+            l->client<MacPlans>()->follow(sessionId);
+            m_followedPlans.emplace(sessionId, l);
+        }
 }
 
 void PlansController::showNewPlans()

@@ -10,8 +10,10 @@
 #include "Protocol/PlanRecords.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+#include <map>
 #include <optional>
 #include <set>
 
@@ -56,8 +58,12 @@ public:
     void designPlanInNewSession(const QString &sessionId);
     // Refuses the open plan prompt with the text as feedback; true when the answer went out.
     bool sendPlanFeedback(const QString &text, const QString &sessionId);
-    // Runs showNewPlans now and whenever a computer's sessions change, until started again.
+    // Runs showNewPlans now and whenever a computer's sessions change, until started again; and,
+    // from then on, follows the plan of every open plan tab, shown or not, so that its title is
+    // the plan's own wherever the tab is named, from the start.
     void startPlanWatcher();
+    // Follows the plans of the open plan tabs and lets go of those whose tab has closed.
+    void followOpenPlans();
     // One pass of the plan watcher.
     void showNewPlans();
 
@@ -70,6 +76,9 @@ private:
 
     AppState &m_app;
     LinksWatch *m_planWatch = nullptr;
+    // The plans followed for their tabs, by session, with the link that holds each.
+    std::map<QString, QPointer<MacLink>> m_followedPlans;
+    LinksWatch *m_openPlansWatch = nullptr;
     std::set<QString> m_plansShownAsMarkdown;
     std::optional<QString> m_planPublishPopover;
 };

@@ -18,8 +18,14 @@ QDialog *presentSheet(QWidget *owner, AppState *app, QPointer<QDialog> &slot, bo
         }
         return nullptr;
     }
-    if (slot)
+    if (slot && slot->isVisible())
         return slot;
+    // A sheet dismissed and asked for again before this ran has closed: a new one comes up.
+    if (slot) {
+        QDialog *closed = slot;
+        slot = nullptr;
+        closed->deleteLater();
+    }
     auto *d = new ui::Sheet(owner->window());
     d->setObjectName(look.dialogName);
     d->setWindowTitle(QStringLiteral("Quorvel"));

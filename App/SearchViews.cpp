@@ -51,6 +51,10 @@ public:
     }
 
     MacLink *shownLink() const override { return m_app->shownLink(); }
+    std::vector<Session> listedSessions(const std::vector<Session> &sessions) const override
+    {
+        return m_app->withoutTerminalSessions(sessions);
+    }
     bool isOpen() const override { return m_app->isSearching(); }
     std::optional<QString> designWord(const Session &session) const override { return m_app->canvases()->designWord(session); }
     void close() override { m_app->setSearching(false); }

@@ -11,12 +11,12 @@
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Shelf/Model/ShelfController.h"
 #include "Features/Shelf/Model/ShelfSettings.h"
+#include "Features/Shelf/Views/ShelfMenuBarItem.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "Features/System/Model/DockCounts.h"
 #include "Link/MacLink.h"
 
 #include <QGuiApplication>
-#include <QSystemTrayIcon>
 #include <QScreen>
 
 namespace quorvel {
@@ -123,7 +123,7 @@ void ShelfCoordinator::refreshShelf()
     if (m_dockTile)
         m_dockTile(m_app.phase().isReady() && m_app.shelfSettings()->isOn() ? counts : DockCounts {});
     // A tray choice on a desktop without a tray would leave the dots nowhere: the strip stands in.
-    const bool inTray = m_app.shelfSettings()->inMenuBar() && QSystemTrayIcon::isSystemTrayAvailable();
+    const bool inTray = m_app.shelfSettings()->inMenuBar() && desktopHasTray();
     const bool visible = ShelfVisibility::visible(inTray, counts);
     const bool shows = ShelfVisibility::shows(m_app.shelfSettings()->isOn(), m_shelfHide.has_value(), m_app.phase().isReady());
     m_app.shelf()->update(counts, m_app.shelfSettings()->placement(), inTray, shows && visible);

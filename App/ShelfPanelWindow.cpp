@@ -11,6 +11,7 @@
 #include "UI/Controls/Compositing.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainterPath>
 #include <QRegion>
@@ -47,6 +48,13 @@ ShelfPanelWindow::ShelfPanelWindow(AppState *app, QWidget *parent)
 ShelfPanelWindow::~ShelfPanelWindow()
 {
     qApp->removeEventFilter(this);
+}
+
+void ShelfPanelWindow::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    if (m_app)
+        m_app->shelf()->closePanel();
 }
 
 void ShelfPanelWindow::follow()

@@ -39,6 +39,9 @@ protected:
     void moveEvent(QMoveEvent *event) override;
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // Closing the window (File ▸ Close Window, the window manager) closes the panel, which the
+    // window then follows.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void follow();

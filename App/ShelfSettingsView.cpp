@@ -4,6 +4,7 @@
 #include "App/AppViews.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Shelf/Model/ShelfSettings.h"
+#include "Features/Shelf/Views/ShelfMenuBarItem.h"
 #include "UI/Controls/CapsuleButton.h"
 #include "UI/Controls/SegmentSwitch.h"
 #include "UI/Palette.h"
@@ -29,8 +30,8 @@ using ui::SettingRows::section;
 
 } // namespace
 
-ShelfSettingsView::ShelfSettingsView(ShelfSettings *settings, KeymapSettings *keys, QWidget *parent)
-    : QWidget(parent), m_settings(settings), m_keys(keys)
+ShelfSettingsView::ShelfSettingsView(ShelfSettings *settings, KeymapSettings *keys, std::function<bool()> hasTray, QWidget *parent)
+    : QWidget(parent), m_settings(settings), m_keys(keys), m_hasTray(std::move(hasTray))
 {
     setObjectName(QStringLiteral("ShelfSettingsView"));
     ui::tagComponent(this, QStringLiteral("ShelfSettingsView"));
@@ -100,6 +101,12 @@ QString ShelfSettingsView::keyText() const
     return m_key->text();
 }
 
+void ShelfSettingsView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    sync();
+}
+
 void ShelfSettingsView::sync()
 {
     {
@@ -107,7 +114,15 @@ void ShelfSettingsView::sync()
         m_on->setChecked(m_settings->isOn());
     }
     m_section2->setEnabled(m_settings->isOn());
-    const bool menuBar = m_settings->inMenuBar();
+    // Where the dots sit, by the rule the shelf follows: a tray choice without a tray leaves
+    // them on the edge, and the tray is not offered.
+    const bool hasTray = m_hasTray();
+    const bool menuBar = m_settings->inMenuBar() && hasTray;
+    for (ui::SegmentButton *segment : m_showIn->segments())
+        if (segment->option().value.toBool()) {
+            segment->setEnabled(hasTray);
+            segment->setToolTip(hasTray ? QString() : QStringLiteral("This desktop has no tray"));
+        }
     m_showIn->setSelection(QVariant::fromValue(menuBar));
     m_positionRow->setVisible(!menuBar);
     m_reset->setEnabled(m_settings->placement() != ShelfPlacement::Settings {});
@@ -120,7 +135,7 @@ void ShelfSettingsView::sync()
 
 QWidget *makeShelfSettings(AppState *app, QWidget *parent)
 {
-    return new ShelfSettingsView(app->shelfSettings(), app->keymap(), parent);
+    return new ShelfSettingsView(app->shelfSettings(), app->keymap(), desktopHasTray, parent);
 }
 
 } // namespace quorvel

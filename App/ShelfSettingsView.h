@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 
@@ -21,7 +23,9 @@ class SegmentSwitch;
 class ShelfSettingsView : public QWidget {
     Q_OBJECT
 public:
-    ShelfSettingsView(ShelfSettings *settings, KeymapSettings *keys, QWidget *parent = nullptr);
+    // `hasTray` tells whether the desktop has a tray now (`desktopHasTray`): asked at every
+    // sync, since a tray can come and go while the page shows.
+    ShelfSettingsView(ShelfSettings *settings, KeymapSettings *keys, std::function<bool()> hasTray, QWidget *parent = nullptr);
 
     ui::MacSwitchToggle *onToggle() const { return m_on; }
     ui::SegmentSwitch *showIn() const { return m_showIn; }
@@ -31,11 +35,15 @@ public:
     QString placementNote() const;
     QString keyText() const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void sync();
 
     ShelfSettings *m_settings;
     KeymapSettings *m_keys;
+    std::function<bool()> m_hasTray;
     ui::MacSwitchToggle *m_on;
     QWidget *m_section2;
     ui::SegmentSwitch *m_showIn;

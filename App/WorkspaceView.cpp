@@ -9,6 +9,8 @@
 #include "App/SessionPanesArea.h"
 #include "App/ToolWindow.h"
 #include "App/WindowTopRow.h"
+#include "Features/CommandCenter/Model/CommandCenterLines.h"
+#include "Features/CommandCenter/Views/CommandCenterController.h"
 #include "Features/Pairing/Views/ComputerRail.h"
 #include "Features/Sidebar/Model/SessionGroups.h"
 #include "App/AppSidebarContext.h"
@@ -99,9 +101,14 @@ WorkspaceView::AreaChoice WorkspaceView::chooseArea(const AppState &app)
     if (app.showsGallery())
         return {Area::gallery, QStringLiteral("Components"), QStringLiteral("Every conversation and card, on sample data")};
     MacLink *link = app.shownLink();
-    if (app.showsCommandCenter() && link)
-        // The status word follows the controller's phase; without one it reads ready.
-        return {Area::commandCenter, QStringLiteral("Command Center"), QStringLiteral("Talk it through")};
+    if (app.showsCommandCenter() && link) {
+        // At rest the page invites a talk; while one runs, or after it failed, its status word.
+        const CommandCenterController *center = app.commandCenter();
+        const VoicePhase phase = center ? center->phase() : VoicePhase {};
+        return {Area::commandCenter, QStringLiteral("Command Center"),
+                phase.kind == VoicePhaseKind::ready ? QStringLiteral("Talk it through")
+                                                    : CommandCenterTypedWords::status(phase, center->isMuted())};
+    }
     if (link && app.previewing() && link->conversations()) {
         for (const Conversation &c : *link->conversations())
             if (c.id == *app.previewing())
@@ -113,7 +120,13 @@ WorkspaceView::AreaChoice WorkspaceView::chooseArea(const AppState &app)
             SessionGroup group;
             group.id = members.front().group.value_or(members.front().id);
             group.members = members;
+            // The first listed, as the sidebar's group has it, so that both give one name.
             group.lead = members.front();
+            for (const Session &s : link->sessions())
+                if (std::any_of(members.begin(), members.end(), [&](const Session &m) { return m.id == s.id; })) {
+                    group.lead = s;
+                    break;
+                }
             const QString subtitle = members.size() == 1 ? QStringLiteral("1 session")
                                                          : QString::number(members.size()) + QStringLiteral(" sessions");
             return {Area::groupPanes, group.name(), subtitle};
@@ -207,6 +220,9 @@ WorkspaceView::WorkspaceView(AppState *app, QWidget *parent) : QWidget(parent), 
                         &AppState::phaseChanged})
         m_watcher->watch(app, signal);
     m_watcher->watch(app->toolbox(), &ToolboxController::toolMoveProblemChanged);
+    // The command center's subtitle is the talk's status word.
+    for (auto signal : {&CommandCenterController::phaseChanged, &CommandCenterController::mutedChanged})
+        m_watcher->watch(app->commandCenter(), signal);
     // Every computer's link: the one shown may be a paired computer's, and which one is shown
     // changes while the links stay.
     m_linkWatcher = new Watcher([this] { refresh(); }, this);

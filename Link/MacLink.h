@@ -453,9 +453,11 @@ private:
     bool plansOffered() const;
     // The command's not-connected refusal: lastError and commandFailed.
     bool notConnectedForCommand(LinkCommand command);
-    // The command was sent: its refusal, if one comes within kCommandRefusalWait, is the person's.
-    void awaitRefusal(LinkCommand command);
-    // Takes the oldest command of the kind that waits for its refusal; false when none waits.
+    // The command was sent: its refusal, if one comes within kCommandRefusalWait, is the person's,
+    // and `undo` then takes back what the command showed at once.
+    void awaitRefusal(LinkCommand command, std::function<void()> undo = {});
+    // Takes the oldest command of the kind that waits for its refusal and undoes what it showed;
+    // false when none waits.
     bool takeWaitingCommand(LinkCommand command);
     void presencePass(quint64 generation);
     void setPresenceTask(quint64 generation);
@@ -560,6 +562,7 @@ private:
     struct WaitingCommand {
         QUuid request;
         LinkCommand command;
+        std::function<void()> undo;
     };
     // In the order they were sent.
     std::vector<WaitingCommand> m_waitingCommands;

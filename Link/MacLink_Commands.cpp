@@ -21,10 +21,10 @@ bool MacLink::notConnectedForCommand(LinkCommand command)
     return true;
 }
 
-void MacLink::awaitRefusal(LinkCommand command)
+void MacLink::awaitRefusal(LinkCommand command, std::function<void()> undo)
 {
     const QUuid request = QUuid::createUuid();
-    m_waitingCommands.push_back(WaitingCommand {request, command});
+    m_waitingCommands.push_back(WaitingCommand {request, command, std::move(undo)});
     QPointer<MacLink> self(this);
     m_clock->singleShot(kCommandRefusalWait, this, [self, request] {
         if (!self)
@@ -41,7 +41,10 @@ bool MacLink::takeWaitingCommand(LinkCommand command)
                                  [&](const WaitingCommand &w) { return w.command == command; });
     if (it == m_waitingCommands.end())
         return false;
+    const std::function<void()> undo = std::move(it->undo);
     m_waitingCommands.erase(it);
+    if (undo)
+        undo();
     return true;
 }
 
@@ -112,7 +115,19 @@ bool MacLink::renameGroup(const QString &group, const std::optional<QString> &na
     if (notConnectedForCommand(LinkCommand::renameGroup))
         return false;
     send(ClientFrame::GroupRename {group, name});
-    awaitRefusal(LinkCommand::renameGroup);
+    // A refused name goes again: the members show what they showed before, unless the service
+    // has named them since.
+    std::map<QString, std::optional<QString>> before;
+    for (const Session &s : m_sessions)
+        if (s.group == group)
+            before[s.id] = s.groupName;
+    awaitRefusal(LinkCommand::renameGroup, [this, group, name, before = std::move(before)] {
+        changeSessions([&](std::vector<Session> &list) {
+            for (Session &s : list)
+                if (const auto was = before.find(s.id); was != before.end() && s.group == group && s.groupName == name)
+                    s.groupName = was->second;
+        });
+    });
     changeSessions([&](std::vector<Session> &list) {
         for (Session &s : list)
             if (s.group == group)

@@ -189,6 +189,7 @@ int runCase(int argc, char **argv, const QString &layout, const QString &load, i
     quorvel::Canvas::registerScheme();
     quorvel::webEngine::prepareProcess();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    const quorvel::bench::PrivateSessionBus sessionBus;
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setStyle(QStringLiteral("Fusion"));

@@ -137,6 +137,7 @@ int main(int argc, char **argv)
     std::unique_ptr<quorvel::test::WindowManager> desktop;
     if (!quorvel::bench::usePrivateDesktop(home.path(), QStringLiteral("offscreen"), &desktop))
         return 1;
+    const quorvel::bench::PrivateSessionBus sessionBus;
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setStyle(QStringLiteral("Fusion"));

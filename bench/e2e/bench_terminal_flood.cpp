@@ -93,6 +93,7 @@ int runApp(int argc, char **argv, const QString &platform, qint64 lines)
     std::unique_ptr<quorvel::test::WindowManager> desktop;
     if (!quorvel::bench::usePrivateDesktop(home.path(), platform, &desktop))
         return 1;
+    const quorvel::bench::PrivateSessionBus sessionBus;
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
 

@@ -364,6 +364,7 @@ int runCase(int argc, char **argv, const Case &c, const QString &platform, int s
     // pages draw through contexts shared with the windows.
     quorvel::webEngine::prepareProcess();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    const quorvel::bench::PrivateSessionBus sessionBus;
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setStyle(QStringLiteral("Fusion"));

@@ -130,6 +130,7 @@ int runCase(const QString &name, int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + u"/config"_s).toLocal8Bit());
     qputenv("XDG_DATA_HOME", (home.path() + u"/data"_s).toLocal8Bit());
     qputenv("XDG_CACHE_HOME", (home.path() + u"/cache"_s).toLocal8Bit());
+    const quorvel::bench::PrivateSessionBus sessionBus;
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(u"Quorvel"_s);
     QApplication::setStyle(u"Fusion"_s);

@@ -7,6 +7,7 @@
 #include "TestAppState.h"
 
 #include "App/AppState.h"
+#include "bench/support/PrivateSessionBus.h"
 #include "App/ShelfCoordinator.h"
 #include "Features/Shelf/Model/ShelfController.h"
 #include "Features/System/Views/DockIntegration.h"
@@ -116,6 +117,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
+    const quorvel::bench::PrivateSessionBus sessionBus;
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -7,6 +7,7 @@
 #include "App/AppState.h"
 #include "Features/System/Model/SettingsStore.h"
 #include "UI/Typography.h"
+#include "bench/support/PrivateSessionBus.h"
 #include "tests/support/Standin.h"
 #include "tests/support/WindowManager.h"
 

@@ -4,6 +4,7 @@
 // finding the zone, and how the cost grows with the number of zones.
 
 #include "App/AppState.h"
+#include "bench/support/PrivateSessionBus.h"
 #include "App/ToolboxController.h"
 #include "Features/Toolbox/Drag/ToolDragGhost.h"
 #include "Features/Toolbox/Drag/ToolDropZones.h"
@@ -100,6 +101,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Settings and data go to the test locations, never the person's own.
     QStandardPaths::setTestModeEnabled(true);
+    const quorvel::bench::PrivateSessionBus sessionBus;
     QApplication app(argc, argv);
     ui::loadFonts();
     benchmark::Initialize(&argc, argv);

@@ -22,6 +22,7 @@
 #include "App/MainWindow.h"
 #include "App/Menus.h"
 #include "App/OnboardingViews.h"
+#include "App/WindowTopRow.h"
 #include "Features/CommandCenter/Model/CommandCenterPageWords.h"
 #include "Features/CommandCenter/Views/CommandCenterButton.h"
 #include "Features/CommandCenter/Views/CommandCenterController.h"
@@ -482,6 +483,44 @@ private slots:
         QTRY_VERIFY(m_state->isCommandCenterSettingsOpen());
         QCOMPARE(center()->phase().kind, VoicePhaseKind::ready);
         QTRY_VERIFY(shown<CommandCenterSettingsSheet>());
+    }
+
+    // The command center's subtitle, in the window's title and its top row, is the talk's status
+    // word while a talk runs or after it failed, and "Talk it through" at rest; the View menu's
+    // talk item names what choosing it does now, after a failure too.
+    void subtitleAndTalkItemFollowTheTalk()
+    {
+        QVERIFY(startApp({u"openai"_s}));
+        storeProvider(VoiceProvider::openAI);
+        QTRY_VERIFY(center()->hasKey());
+        QVERIFY(showPage());
+        SessionsTopRow *top = nullptr;
+        QTRY_VERIFY((top = shown<SessionsTopRow>()) != nullptr);
+        const auto says = [&](const QString &subtitle) {
+            return top->subtitle() == subtitle && window()->windowTitle() == u"Command Center \u2014 "_s + subtitle;
+        };
+        QTRY_VERIFY2(says(u"Talk it through"_s), qPrintable(window()->windowTitle()));
+        pressTalkKey();
+        QTRY_VERIFY_WITH_TIMEOUT(center()->conversation().isReady, 15000);
+        QTRY_VERIFY2(says(u"Listening"_s), qPrintable(window()->windowTitle()));
+        QCOMPARE(talkItem()->text(), u"Stop talking"_s);
+        pressTalkKey();
+        QTRY_COMPARE(center()->phase().kind, VoicePhaseKind::ready);
+        QTRY_VERIFY2(says(u"Talk it through"_s), qPrintable(window()->windowTitle()));
+
+        // The provider refuses the handshake: the talk fails, and says so.
+        m_voice->control("POST", u"/test/refuse"_s, QJsonObject {{"status", 401}});
+        pressTalkKey();
+        QTRY_COMPARE_WITH_TIMEOUT(center()->phase().kind, VoicePhaseKind::failed, 20000);
+        QTRY_VERIFY2(says(u"Couldn't connect"_s), qPrintable(window()->windowTitle()));
+        QTRY_COMPARE(talkItem()->text(), u"Try again"_s);
+        // The key then out of reach: choosing the item opens the settings, and it says so.
+        storeProvider(VoiceProvider::gemini);
+        QTRY_VERIFY(!center()->hasKey());
+        QTRY_COMPARE(talkItem()->text(), u"Set up voice"_s);
+        talkItem()->trigger();
+        QTRY_VERIFY(m_state->isCommandCenterSettingsOpen());
+        QCOMPARE(center()->phase().kind, VoicePhaseKind::failed);
     }
 
     // Nothing picked yet: the sheet shows OpenAI chosen and its key connected, and the circle

@@ -269,9 +269,11 @@ private slots:
         QCOMPARE(refused->captionLabel()->fullText(), QStringLiteral("Not a file that can be attached"));
         QTRY_VERIFY(refused->captionLabel()->isVisible());
         QVERIFY(!refused->captionLabel()->visibleRegion().isEmpty());
+        // The picture is named by its file without the extension until it is encoded, then by
+        // the encoded name; both come from threads of their own, so only the end is awaited.
+        QTRY_VERIFY(!tray->tiles()[1]->attachment().thumbnail.isNull());
+        QTRY_COMPARE(tray->tiles()[1]->nameLabel()->fullText(), QStringLiteral("header.png"));
         AttachmentTile *attached = tray->tiles()[1];
-        QCOMPARE(attached->nameLabel()->fullText(), QStringLiteral("header"));
-        QTRY_VERIFY(!attached->attachment().thumbnail.isNull());
         QVERIFY(attached->captionLabel()->fullText() != QStringLiteral("Not a file that can be attached"));
         QCOMPARE(attached->attachment().thumbnail.width(), 336);
     }

@@ -18,7 +18,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QTest>
+
+#include <csignal>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -32,6 +35,38 @@ QString describe(const QWidget *w)
     return QStringLiteral("%1 \"%2\"%3").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(),
                                               w->isVisible() ? QString() : QStringLiteral(" (hidden)"));
 }
+
+// The signals a process ignores, from the kernel's account of it.
+quint64 ignoredSignals(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("SigIgn:"))
+            return line.mid(7).trimmed().toULongLong(nullptr, 16);
+    return 0;
+}
+
+// While it lives, this process ignores SIGINT and SIGQUIT, as a job that a script starts in the
+// background does (bash without job control starts it so), and so does every program it starts.
+class AsABackgroundJob {
+public:
+    AsABackgroundJob()
+    {
+        m_int = std::signal(SIGINT, SIG_IGN);
+        m_quit = std::signal(SIGQUIT, SIG_IGN);
+    }
+    ~AsABackgroundJob()
+    {
+        std::signal(SIGINT, m_int);
+        std::signal(SIGQUIT, m_quit);
+    }
+
+private:
+    void (*m_int)(int);
+    void (*m_quit)(int);
+};
 
 } // namespace
 
@@ -125,6 +160,43 @@ private slots:
 
         // Nothing typed went to a session as a prompt.
         QCOMPARE(inputFrames(), 0);
+    }
+
+    // The stand-in started as scripts/run.sh starts it, in the background of a script: Ctrl+C in
+    // its shell's terminal interrupts the command that runs there.
+    void ctrlCInterruptsTheShellsCommand()
+    {
+        m_running = std::make_unique<RunningApp>(m_dir->path());
+        QJsonObject logs = standinSession(QStringLiteral("logs"), QStringLiteral("idle"), QStringLiteral("g"));
+        logs.insert(QStringLiteral("agent"), QStringLiteral("shell"));
+        {
+            const AsABackgroundJob job;
+            QVERIFY(m_running->start({logs}));
+        }
+        const quint64 interruptAndQuit = (quint64(1) << (SIGINT - 1)) | (quint64(1) << (SIGQUIT - 1));
+        QCOMPARE(ignoredSignals(m_running->service()->standin().pid()) & interruptAndQuit, interruptAndQuit);
+        sessionViewMode::write(SessionViewMode::terminal);
+        window()->resize(1200, 800);
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        QTRY_VERIFY_WITH_TIMEOUT(sidebarRow(QStringLiteral("logs")), 10000);
+        click(sidebarRow(QStringLiteral("logs")), QPoint(30, 12));
+        QTRY_VERIFY_WITH_TIMEOUT(terminalOf(QStringLiteral("logs")), 10000);
+        QPointer<TerminalView> shell = terminalOf(QStringLiteral("logs"))->terminalView();
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(shell).contains(QStringLiteral("$")), 15000);
+        click(shell, QPoint(40, 40));
+        QTRY_VERIFY2(QApplication::focusWidget() == shell, qPrintable(describe(QApplication::focusWidget())));
+
+        typeLine(QStringLiteral("sleep 30"));
+        // The shell runs it: no prompt follows the command's line.
+        QTRY_VERIFY_WITH_TIMEOUT(screenText(shell).contains(QStringLiteral("$ sleep 30")), 10000);
+        QTest::qWait(500);
+        QVERIFY(!screenText(shell).trimmed().endsWith(QLatin1Char('$')));
+        QTest::keyClick(window()->windowHandle(), Qt::Key_C, Qt::ControlModifier);
+        // The next line runs at once, not once the half minute is up.
+        typeLine(QStringLiteral("echo after-$((3*4))"));
+        QTRY_VERIFY2_WITH_TIMEOUT(screenText(shell).contains(QStringLiteral("after-12")), qPrintable(screenText(shell)), 10000);
+        QVERIFY(screenText(shell).contains(QStringLiteral("^C")));
     }
 
     // Ctrl+W in a shell's terminal is the shell's rub-out of a word; the window's Close is

@@ -4,6 +4,8 @@
 // GDBus and libsecret keep the first session bus and service of a process, so each case runs
 // in a process of its own: the test runs itself once per case.
 
+#include "GnomeKeyring.h"
+#include "CaseInChild.h"
 #include "PrivateBus.h"
 #include "TestSupport.h"
 #include "tests/localsvc/Await.h"
@@ -59,49 +61,6 @@ mode_t modeOf(const QString &path)
     return st.st_mode & 0777;
 }
 
-// gnome-keyring's Secret Service as a child of the test, on the private bus.
-class Keyring {
-public:
-    bool start(bool unlock)
-    {
-        m_process = std::make_unique<QProcess>();
-        m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        QStringList args {QStringLiteral("--foreground"), QStringLiteral("--components=secrets")};
-        if (unlock)
-            args.prepend(QStringLiteral("--unlock"));
-        m_process->start(QStringLiteral("gnome-keyring-daemon"), args);
-        if (!m_process->waitForStarted(5000))
-            return false;
-        if (unlock)
-            m_process->write("test-password");
-        m_process->closeWriteChannel();
-        // Ready once it owns its name on the bus.
-        for (int i = 0; i < 100; ++i) {
-            QProcess probe;
-            probe.start(QStringLiteral("dbus-send"), {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.freedesktop.DBus"),
-                                                      QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
-                                                      QStringLiteral("string:org.freedesktop.secrets")});
-            probe.waitForFinished(2000);
-            if (probe.readAllStandardOutput().contains("true"))
-                return true;
-            QTest::qWait(50);
-        }
-        return false;
-    }
-    void stop()
-    {
-        if (m_process && m_process->state() != QProcess::NotRunning) {
-            m_process->kill();
-            m_process->waitForFinished(5000);
-        }
-        m_process.reset();
-    }
-    ~Keyring() { stop(); }
-
-private:
-    std::unique_ptr<QProcess> m_process;
-};
-
 QString secretToolLookup(const QString &key)
 {
     QProcess tool;
@@ -142,7 +101,7 @@ private slots:
         QVERIFY(fileHoldsToken(path(), QStringLiteral("secret-token-studio")));
         QCOMPARE(modeOf(path()), mode_t(0600));
         // A service that answers later takes the token at the next save.
-        Keyring keyring;
+        test::GnomeKeyring keyring;
         QVERIFY(keyring.start(true));
         store.save({computer(QStringLiteral("studio")), computer(QStringLiteral("box"))});
         QTRY_VERIFY(!fileHoldsToken(path(), QStringLiteral("secret-token-studio")));
@@ -152,7 +111,7 @@ private slots:
 
     void lockedCollection()
     {
-        Keyring keyring;
+        test::GnomeKeyring keyring;
         QVERIFY(keyring.start(false));
         ComputerStore store {path()};
         store.save({computer(QStringLiteral("studio"))});
@@ -163,7 +122,7 @@ private slots:
 
     void tokensGoToTheKeychain()
     {
-        Keyring keyring;
+        test::GnomeKeyring keyring;
         QVERIFY(keyring.start(true));
         ComputerStore store {path()};
         store.save({computer(QStringLiteral("studio"))});
@@ -197,7 +156,7 @@ private slots:
     {
         // Written while a keychain held the token; read when none answers.
         {
-            Keyring keyring;
+            test::GnomeKeyring keyring;
             QVERIFY(keyring.start(true));
             ComputerStore store {path()};
             store.save({computer(QStringLiteral("studio"))});
@@ -228,22 +187,7 @@ private slots:
 class TestPairingSecrets : public QObject {
     Q_OBJECT
 
-    static void runCase(const char *name)
-    {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QUORVEL_SECRETS_CASE"), QString::fromLatin1(name));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(name)});
-        QVERIFY(child.waitForFinished(120000));
-        const QByteArray output = child.readAll();
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
-        // A case the child skipped is skipped here, with its reason.
-        if (const qsizetype skip = output.indexOf("SKIP   : SecretCases::"); skip >= 0)
-            QSKIP(output.mid(skip, output.indexOf('\n', skip) - skip).constData());
-        QVERIFY2(output.contains("PASS   : SecretCases::" + QByteArray(name) + "()"), output.constData());
-    }
+    static void runCase(const char *name) { test::runCaseInChild("QUORVEL_SECRETS_CASE", "SecretCases", name); }
 
 private slots:
     void noSecretService() { runCase("noSecretService"); }

@@ -344,7 +344,11 @@ private slots:
         link.state = PublishState::live;
         for (const char *url : {"file:///etc/passwd", "javascript:alert(1)", "smb://host/share"}) {
             link.url = QUrl(QString::fromLatin1(url));
-            QVERIFY2(!publishkit::open(link.url), url);
+            std::optional<bool> opened;
+            QObject context;
+            publishkit::open(link.url, &context, [&](bool o) { opened = o; });
+            QTRY_VERIFY2(opened.has_value(), url);
+            QVERIFY2(!*opened, url);
         }
     }
 

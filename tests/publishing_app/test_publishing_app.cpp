@@ -37,6 +37,8 @@
 #include <QMenu>
 #include <QTimer>
 #include <QToolButton>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTest>
 #include <QToolTip>
 
@@ -412,9 +414,17 @@ private slots:
         QTRY_VERIFY(!popover || !popover->isVisible());
     }
     // File ▸ Published Links…, a link's ▸ Open, on a computer with no web browser: the sheet
-    // says so where the person asked.
+    // says so where the person asked, whether no opener is on the path or the desktop's opener
+    // starts and finds no browser to hand the address to.
+    void openWithoutABrowserSaysSo_data()
+    {
+        QTest::addColumn<bool>("withOpener");
+        QTest::newRow("no opener on the path") << false;
+        QTest::newRow("an opener and no browser") << true;
+    }
     void openWithoutABrowserSaysSo()
     {
+        QFETCH(bool, withOpener);
         const auto first = state()->localLink()->client<MacPublishing>()->link(canvasFolder());
         QVERIFY(first);
         QTRY_COMPARE_WITH_TIMEOUT(state()->localLink()->client<MacPublishing>()->link(canvasFolder())->state, PublishState::live, 10000);
@@ -422,16 +432,41 @@ private slots:
         QVERIFY(item && item->isEnabled());
         item->trigger();
         PublishedLinksSheet *sheet = nullptr;
-        QTRY_VERIFY((sheet = m_running->window()->findChild<PublishedLinksSheet *>()) && sheet->isVisible());
+        QTRY_VERIFY([&] {
+            for (PublishedLinksSheet *s : m_running->window()->findChildren<PublishedLinksSheet *>())
+                if (s->isVisible())
+                    sheet = s;
+            return sheet != nullptr;
+        }());
         QWidget *row = nullptr;
         QTRY_VERIFY((row = sheet->findChild<QWidget *>(u"row-"_s + first->token)) && row->isVisible());
         auto *more = row->findChild<QToolButton *>(u"more"_s);
         QVERIFY(more);
-        // No program on the path opens addresses, and no browser is named.
+        // No program on the path opens addresses, or xdg-open does and the desktop names no
+        // program for web addresses; and no browser is named.
         QTemporaryDir emptyPath;
+        QTemporaryDir noApplications;
         const QByteArray path = qgetenv("PATH");
         const QByteArray browser = qgetenv("BROWSER");
-        qputenv("PATH", emptyPath.path().toUtf8());
+        const QByteArray display = qgetenv("DISPLAY");
+        const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+        const QByteArray configDirs = qgetenv("XDG_CONFIG_DIRS");
+        const auto restore = qScopeGuard([&] {
+            for (const auto &[name, value] : {std::pair {"PATH", path}, std::pair {"BROWSER", browser}, std::pair {"DISPLAY", display},
+                                              std::pair {"XDG_DATA_DIRS", dataDirs}, std::pair {"XDG_CONFIG_DIRS", configDirs}})
+                if (value.isNull())
+                    qunsetenv(name);
+                else
+                    qputenv(name, value);
+        });
+        if (withOpener) {
+            QVERIFY(!QStandardPaths::findExecutable(u"xdg-open"_s).isEmpty());
+            qputenv("XDG_DATA_DIRS", noApplications.path().toUtf8());
+            qputenv("XDG_CONFIG_DIRS", noApplications.path().toUtf8());
+            qunsetenv("DISPLAY");
+        } else {
+            qputenv("PATH", emptyPath.path().toUtf8());
+        }
         qunsetenv("BROWSER");
         QMenu *menu = more->menu();
         QVERIFY(menu);
@@ -443,11 +478,10 @@ private slots:
                 }
         });
         QTest::mouseClick(more, Qt::LeftButton);
-        QTRY_VERIFY(showsLine(sheet, u"No web browser could open the link. Copy it instead."_s));
-        qputenv("PATH", path);
-        if (!browser.isNull())
-            qputenv("BROWSER", browser);
+        QTRY_VERIFY_WITH_TIMEOUT(showsLine(sheet, u"No web browser could open the link. Copy it instead."_s), 10000);
         QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY(!sheet->isVisible());
+        QTRY_VERIFY(!state()->isShowingPublishedLinks());
     }
 };
 

@@ -5,8 +5,11 @@
 
 #include "../shell/RunningApp.h"
 
+#include "App/TerminalsController.h"
+
 #include "Features/Search/Views/SearchPalette.h"
 #include "Features/Search/Views/SearchRow.h"
+#include "Features/Sidebar/Views/SidebarCards.h"
 #include "Features/Session/Model/SessionViewMode.h"
 #include "Link/MacLink.h"
 #include "TestArtifacts.h"
@@ -207,6 +210,72 @@ private slots:
                      QStringLiteral("Designing"))->text, QStringLiteral("Designing"));
         QCOMPARE(SearchRow::statusWords({SearchResults::SessionItem {std::make_shared<const Session>(busy)}}, QDateTime::currentDateTimeUtc())
                      ->text, busy.statusLabel(false));
+    }
+
+    // The palette's "Needs you" lists what waits for the person: an open prompt or a question
+    // the agent asks, not a finished turn nor a toolbox terminal's shell.
+    void needsYouListsWhatWaitsForTheAnswer()
+    {
+        RunningApp running(m_dir->path());
+        QJsonObject answer = standinSession(QStringLiteral("answer"), QStringLiteral("waiting"), QStringLiteral("g"));
+        answer.insert(QStringLiteral("waitingFor"), QStringLiteral("answer"));
+        QJsonObject finished = standinSession(QStringLiteral("finished"), QStringLiteral("waiting"), QStringLiteral("g"));
+        finished.insert(QStringLiteral("waitingFor"), QStringLiteral("done"));
+        const QJsonObject asks {{QStringLiteral("session"), standinSession(QStringLiteral("asks"), QStringLiteral("idle"), QStringLiteral("g"))},
+                                {QStringLiteral("prompts"), QJsonArray {QJsonObject {{QStringLiteral("promptId"), QStringLiteral("p1")},
+                                                                                     {QStringLiteral("since"), QStringLiteral("now-1m")},
+                                                                                     {QStringLiteral("kind"), QStringLiteral("permission")},
+                                                                                     {QStringLiteral("tool"), QStringLiteral("Bash")},
+                                                                                     {QStringLiteral("detail"), QStringLiteral("make")}}}}};
+        QVERIFY(running.start({answer, finished, asks, standinSession(QStringLiteral("idler"), QStringLiteral("idle"), QStringLiteral("g"))}));
+        running.window()->resize(1200, 800);
+        running.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(running.window()));
+        MacLink *link = running.state()->localLink();
+        QTRY_VERIFY(link->prompts().prompt(QStringLiteral("asks")));
+        // A toolbox terminal beside them: its shell is a session that has done nothing for you.
+        running.state()->setSelection(QStringLiteral("idler"));
+        QAction *terminal = nullptr;
+        QTRY_VERIFY((terminal = running.menuItem(QStringLiteral("New Terminal"))) && terminal->isEnabled());
+        terminal->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(link->sessions().size() == 5, 15000);
+        QString shell;
+        for (const Session &s : link->sessions())
+            if (s.agent == AgentKind::shell())
+                shell = s.id;
+        QVERIFY(!shell.isEmpty());
+        QTRY_VERIFY(!running.state()->terminals()->terminalSessionIds().empty());
+
+        // The keyboard back from the terminal (which keeps Ctrl+K for itself) to the sidebar.
+        running.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(running.window()));
+        SidebarRowButton *row = nullptr;
+        for (SidebarRowButton *r : running.window()->findChildren<SidebarRowButton *>())
+            if (r->isVisible() && r->session().id == QLatin1String("idler"))
+                row = r;
+        QVERIFY(row);
+        QTest::mouseClick(running.window()->windowHandle(), Qt::LeftButton, {}, row->mapTo(running.window(), QPoint(30, 12)));
+        QTRY_VERIFY(QApplication::focusWidget() && !QApplication::focusWidget()->inherits("quorvel::TerminalView"));
+        QTest::keyClick(running.window()->windowHandle(), Qt::Key_K, Qt::ControlModifier);
+        SearchPalette *palette = nullptr;
+        QTRY_VERIFY((palette = shownPalette(running)));
+        const auto sectionIds = [&](const QString &title) {
+            QStringList ids;
+            for (const SearchResults::Section &section : palette->currentSections())
+                if (section.title == title)
+                    for (const SearchResults::Item &item : section.items)
+                        ids << item.id();
+            return ids;
+        };
+        QStringList needsYou = sectionIds(QStringLiteral("Needs you"));
+        needsYou.sort();
+        QCOMPARE(needsYou, QStringList({QStringLiteral("s:answer"), QStringLiteral("s:asks")}));
+        QVERIFY(sectionIds(QStringLiteral("Recent")).contains(QStringLiteral("s:finished")));
+        for (const QString &title : {QStringLiteral("Needs you"), QStringLiteral("Recent")})
+            QVERIFY2(!sectionIds(title).contains(QStringLiteral("s:") + shell), qPrintable(title));
+        // What the rows show is what the sections hold.
+        QTRY_COMPARE(palette->rows().size(), qsizetype(palette->flatItems().size()));
+        QTest::keyClick(palette->field(), Qt::Key_Escape);
     }
 
     // Both appearances, with the scopes showing; the card wears the raised colour of each.

@@ -82,6 +82,13 @@ Fixture fixture(const QString &name)
             session("ask1", SessionStatus::working, 3), session("wait1", SessionStatus::waiting, 4),
             session("gone1", SessionStatus::gone, 50), session("r3", SessionStatus::idle, 5), session("r4", SessionStatus::idle, 6),
             session("r5", SessionStatus::idle, 7), session("r6", SessionStatus::idle, 8)};
+        // wait1 waits for an answer, done1 has finished its turn.
+        for (Session &s : f.sessions)
+            if (s.id == u"wait1")
+                s.waitingFor = WaitingFor::answer;
+        Session done = session("done1", SessionStatus::waiting, 10);
+        done.waitingFor = WaitingFor::done;
+        f.sessions.push_back(done);
         f.asking = {"ask1", "gone1"};
         f.conversations = {conversation("c1", "Talk", 9, "/p")};
         f.commands = commands(7);
@@ -159,13 +166,14 @@ private slots:
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("scope");
         QTest::addColumn<QString>("expected");
-        // Home layout: asking or waiting under Needs you, no gone session, no conversation or folder, three actions.
+        // Home layout: asking or waiting for an answer under Needs you (a finished turn is
+        // recent), no gone session, no conversation or folder, three actions.
         QTest::newRow("home") << "home" << "" << "all"
-                              << "Needs you: s:wait1 s:ask1 | Recent: s:r6 s:r5 s:r4 s:r3 s:idle1 | Actions: a:a0 a:a1 a:a2";
+                              << "Needs you: s:wait1 s:ask1 | Recent: s:done1 s:r6 s:r5 s:r4 s:r3 | Actions: a:a0 a:a1 a:a2";
         QTest::newRow("spaces are empty") << "home" << "  \t" << "all"
-                                          << "Needs you: s:wait1 s:ask1 | Recent: s:r6 s:r5 s:r4 s:r3 s:idle1 | Actions: a:a0 a:a1 a:a2";
+                                          << "Needs you: s:wait1 s:ask1 | Recent: s:done1 s:r6 s:r5 s:r4 s:r3 | Actions: a:a0 a:a1 a:a2";
         QTest::newRow("sessions scope, empty") << "home" << "" << "sessions"
-                                               << "Sessions: s:r6 s:r5 s:r4 s:r3 s:wait1 s:ask1 s:idle1 s:work1 s:gone1";
+                                               << "Sessions: s:done1 s:r6 s:r5 s:r4 s:r3 s:wait1 s:ask1 s:idle1 s:work1 s:gone1";
         QTest::newRow("gone last, at most 50") << "many" << "" << "sessions"
                                                << [] { QStringList ids; for (int i = 59; i >= 10; --i) ids.append(QStringLiteral("s:s%1").arg(i)); return "Sessions: " + ids.join(u' '); }();
         QTest::newRow("lone > in all") << "home" << ">" << "all" << "Actions: a:a0 a:a1 a:a2 a:a3 a:a4";

@@ -17,6 +17,13 @@
 using namespace quorvel;
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The page as it shows on a desktop with a tray.
+bool withTray() { return true; }
+
+} // namespace
+
 class TestShelfSettingsPage : public QObject {
     Q_OBJECT
 
@@ -47,7 +54,7 @@ private slots:
     // the switch, never another desktop's menu bar or Dock.
     void wordsOfThisDesktop()
     {
-        ShelfSettingsView page(m_settings.get(), m_keys.get());
+        ShelfSettingsView page(m_settings.get(), m_keys.get(), withTray);
         page.show();
         QStringList words;
         auto gather = [&] {
@@ -68,7 +75,7 @@ private slots:
 
     void controlsWriteAndFollow()
     {
-        ShelfSettingsView page(m_settings.get(), m_keys.get());
+        ShelfSettingsView page(m_settings.get(), m_keys.get(), withTray);
         page.show();
         QVERIFY(page.onToggle()->isChecked());
         QVERIFY(page.placementSection()->isEnabled());
@@ -108,9 +115,34 @@ private slots:
         QVERIFY(page.resetButton()->isEnabled());
     }
 
+    // Without a tray the page offers none, and says where the dots are: on the edge, also when
+    // the tray was chosen on a desktop that had one.
+    void withoutATrayTheEdgeIsAllThereIs()
+    {
+        bool tray = false;
+        ShelfSettingsView page(m_settings.get(), m_keys.get(), [&] { return tray; });
+        page.show();
+        ui::SegmentButton *inTray = page.showIn()->segments()[1];
+        QVERIFY(!inTray->isEnabled());
+        QTest::mouseClick(inTray, Qt::LeftButton);
+        QVERIFY(!m_settings->inMenuBar());
+        QVERIFY(page.placementNote().startsWith(u"The strip floats over every app"_s));
+        m_settings->setInMenuBar(true);
+        QVERIFY(page.showIn()->segments()[0]->isSelected());
+        QVERIFY(page.positionRow()->isVisibleTo(&page));
+        QVERIFY(page.placementNote().startsWith(u"The strip floats over every app"_s));
+        // A tray that comes is there the next time the page shows.
+        tray = true;
+        page.hide();
+        page.show();
+        QVERIFY(inTray->isEnabled());
+        QVERIFY(inTray->isSelected());
+        QVERIFY(page.placementNote().startsWith(u"The dots sit in the tray"_s));
+    }
+
     void theKeyFollowsTheKeymap()
     {
-        ShelfSettingsView page(m_settings.get(), m_keys.get());
+        ShelfSettingsView page(m_settings.get(), m_keys.get(), withTray);
         QCOMPARE(page.keyText(), u"Ctrl+Alt+S"_s);
         Keymap keymap = m_keys->keymap();
         keymap.set(std::nullopt, u"shelf.toggle"_s);

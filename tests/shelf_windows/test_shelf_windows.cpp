@@ -131,6 +131,20 @@ private slots:
         ShelfWindow::show(strip.get());
         QVERIFY(test::waitUntil([&] { return viewable(strip.get()); }));
         checkFloating(id);
+        if (QTest::currentTestFailed())
+            return;
+
+        // Hidden and shown again at once, before the window manager has read the withdrawal: it
+        // erases the state written for the new mapping, whenever it comes to read it, and the
+        // window asks for it again.
+        for (int i = 0; i < 10; ++i) {
+            strip->hide();
+            ShelfWindow::show(strip.get());
+            QVERIFY(test::waitUntil([&] { return viewable(strip.get()); }));
+            checkFloating(id);
+            if (QTest::currentTestFailed())
+                return;
+        }
     }
 
     // Without a compositor the strip window takes its capsule's shape: over a red window its

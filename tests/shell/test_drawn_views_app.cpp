@@ -222,6 +222,31 @@ private slots:
         m_running.reset();
     }
 
+    // A plan tab's row in the sidebar is titled by its plan from the start, before its pane
+    // ever shows, and keeps that title once the pane shows: one title.
+    void thePlanRowHasOneTitle()
+    {
+        const ToolTab tab {Tool::plan, u"planner"_s};
+        // Another group's session selected: the plan tab opens in its group's toolbox, not shown.
+        state()->setSelection(u"sleeper"_s);
+        state()->browsers()->show(tab, u"gp"_s);
+        SidebarToolRow *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = toolRow(tab)), 10000);
+        QVERIFY(!window()->findChild<PlanPane *>() || !window()->findChild<PlanPane *>()->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(row->content().title, u"Login"_s, 10000);
+        reveal(row);
+        QTRY_VERIFY(onScreen(row));
+        // Shown: the same title.
+        state()->setSelection(u"planner"_s);
+        state()->browsers()->show(tab, u"gp"_s);
+        PlanPane *plan = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((plan = window()->findChild<PlanPane *>()) && onScreen(plan), 10000);
+        QTRY_VERIFY((row = toolRow(tab)));
+        QCOMPARE(row->content().title, u"Login"_s);
+        QTest::qWait(200);
+        QCOMPARE(row->content().title, u"Login"_s);
+    }
+
     // A plan prompt in a pane shows the plan's gist with View Plan and Build; View Plan,
     // clicked, brings the session's plan tab to the front.
     void aPlanPromptOffersItsViewer()
@@ -242,6 +267,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((plan = window()->findChild<PlanPane *>()) && onScreen(plan), 10000);
         // The prompt stays open: viewing answers nothing.
         QVERIFY(card(u"pp1"_s));
+        // The click's own selection of its pane comes a turn after its release: it lands here,
+        // not in the next case.
+        QTRY_COMPARE(state()->selection(), std::optional<QString>(u"planner"_s));
+        QTest::qWait(50);
     }
 
     // An idle session's glyph is the sleeping moon, a shape that leans one way, not the

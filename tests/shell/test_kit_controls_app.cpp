@@ -10,6 +10,8 @@
 #include "tests/support/ShowCheck.h"
 
 #include "App/SettingsWindow.h"
+#include "App/ShelfSettingsView.h"
+#include "Features/Shelf/Model/ShelfSettings.h"
 #include "Features/Keyboard/Model/KeymapSettings.h"
 #include "Features/Launcher/Views/FolderLauncher.h"
 #include "Features/Launcher/Views/FolderLauncherModel.h"
@@ -594,6 +596,48 @@ private slots:
 
     // The keyboard page's search field is the kit's rounded field with its gold focus ring, and
     // its filters the kit's segmented switch, reached with Tab and chosen with the arrows.
+    // Settings ▸ Session Shelf on a desktop without a tray (the offscreen one has none) offers no
+    // tray, as the strip's menu does not, and says the dots stand on the edge, even when the tray
+    // was chosen before.
+    void theShelfPageOffersATrayOnlyWithOne()
+    {
+        ShelfSettings *shelf = m_running->state()->shelfSettings();
+        shelf->setOn(true);
+        shelf->setInMenuBar(false);
+        m_running->app()->showSettings();
+        SettingsWindow *window = m_running->app()->settingsWindow();
+        QVERIFY(window);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        ui::TabView *tabs = window->tabs();
+        int shelfTab = -1;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == u"Session Shelf"_s)
+                shelfTab = i;
+        QVERIFY(shelfTab >= 0);
+        QTest::mouseClick(tabs->tabButton(shelfTab), Qt::LeftButton);
+        ShelfSettingsView *page = nullptr;
+        QTRY_VERIFY((page = window->findChild<ShelfSettingsView *>()) && page->isVisible());
+        ui::SegmentButton *tray = nullptr;
+        for (ui::SegmentButton *b : page->showIn()->segments())
+            if (b->option().value.toBool())
+                tray = b;
+        QVERIFY(tray && tray->isVisible());
+        QVERIFY(!tray->isEnabled());
+        QTest::mouseClick(tray, Qt::LeftButton);
+        QTest::qWait(50);
+        QVERIFY(!shelf->inMenuBar());
+        QVERIFY(!widgetShowing(page, u"The dots sit in the tray, always there while the shelf is on; the shelf opens beside them."_s));
+        // Chosen elsewhere (a desktop that had a tray): the page tells where the dots are now.
+        shelf->setInMenuBar(true);
+        QTRY_VERIFY(widgetShowing(page, page->placementNote()));
+        QVERIFY(page->placementNote().startsWith(u"The strip floats over every app"_s));
+        QVERIFY(!tray->isSelected());
+        QVERIFY(page->positionRow()->isVisible());
+        shelf->setInMenuBar(false);
+        window->close();
+    }
+
     void keyboardSearchAndFiltersAreTheKits()
     {
         SettingsWindow *window = activeSettings();

@@ -14,6 +14,7 @@
 #include "Features/Sidebar/Views/SidebarCards.h"
 #include "Features/Sidebar/Views/SidebarRow.h"
 #include "Features/Session/Model/SessionViewMode.h"
+#include "Features/Shelf/Model/ShelfSettings.h"
 #include "Features/Terminal/Views/PaneLiveTerminal.h"
 #include "tests/live_terminal/TerminalPicture.h"
 #include "UI/Palette.h"
@@ -144,8 +145,15 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         // The view mode is kept between runs; each case but one wants the activity.
         sessionViewMode::write(SessionViewMode::activity);
+        // No shelf strip: the offscreen platform gives every window it shows the keyboard, and the
+        // strip, showing late under load, would take the window's keys (the sidebar's key) away.
+        SettingsStore::standard()->setBool(settings::shelfOn.key(), false);
     }
-    void cleanup() { m_dir.reset(); }
+    void cleanup()
+    {
+        m_dir.reset();
+        SettingsStore::standard()->remove(settings::shelfOn.key());
+    }
 
     void movingMarksRepaintOnlyThemselves()
     {
@@ -207,8 +215,10 @@ private slots:
         pane::StatusGlyph *row = sidebarGlyphOf(window, QStringLiteral("w"));
         pane::StatusGlyph *header = paneOf(window, QStringLiteral("w"))->header()->glyph();
         NowCard *card = nowCardOf(window, QStringLiteral("w"));
-        QWidget *step = card->stepLine()->findChild<ui::MiniSpinner *>();
-        QVERIFY(step && step->isVisible());
+        // A card's new rows show with the layout's next pass.
+        QWidget *step = nullptr;
+        QTRY_VERIFY((step = card->stepLine()->findChild<ui::MiniSpinner *>()) && step->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(window));
         const std::vector<std::pair<const char *, QWidget *>> marks {
             {"sidebar row", row}, {"pane header", header}, {"now card", glyphOf(card)}, {"step line", step}};
         QTest::qWait(300);

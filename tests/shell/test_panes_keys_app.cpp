@@ -1,7 +1,8 @@
 // The session panes of the assembled application against the stand-in, with real clicks and
 // keys at the window: the note a prompt card opens takes what is typed next and goes out as the
-// answer's feedback, even when the click also selected its pane; Tab from a composer moves the
-// keyboard and leaves the selection, the panes and the sidebar as they were.
+// answer's feedback, even when the click also selected its pane, and Escape closes it; Tab and
+// Shift+Tab round the window stop in the selected pane and outside the panes, never in another
+// pane, and leave the selection, the panes and the sidebar as they were.
 
 #include "RunningApp.h"
 
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QVariantAnimation>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace quorvel;
@@ -162,6 +164,33 @@ private slots:
         QCOMPARE(m_running->framesFor(QStringLiteral("input"), session), 0);
     }
 
+    // Escape in the note closes it and sends nothing: the card is back as it was, its link
+    // showing, and a note opened again starts empty.
+    void escapeClosesTheNote()
+    {
+        QVERIFY(start());
+        QTRY_VERIFY_WITH_TIMEOUT(card(QStringLiteral("p2")), 10000);
+        PanePromptCard *c = card(QStringLiteral("p2"));
+        m_running->forgetFrames();
+        QVERIFY(click(c->linkButton()));
+        QTRY_VERIFY(c->showsNote());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(c->noteField()));
+        type(QStringLiteral("not this"));
+        QTest::keyClick(window()->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(!c->showsNote());
+        QVERIFY(!c->noteField()->isVisible());
+        QVERIFY(c->linkButton()->isVisible());
+        QCOMPARE(c->secondaryButton()->text(), QStringLiteral("Deny"));
+        QVERIFY(QApplication::focusWidget() == c || c->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(click(c->linkButton()));
+        QTRY_VERIFY(c->showsNote());
+        QCOMPARE(c->noteField()->toPlainText(), QString());
+        QTest::qWait(200);
+        QCOMPARE(m_running->framesFor(QStringLiteral("prompt.answer"), QStringLiteral("s2")), 0);
+        QCOMPARE(m_running->framesFor(QStringLiteral("key"), QStringLiteral("s2")), 0);
+        QVERIFY(card(QStringLiteral("p2")));
+    }
+
     void tabFromAComposerLeavesTheSelection_data()
     {
         QTest::addColumn<QString>("from");
@@ -192,21 +221,37 @@ private slots:
             for (SidebarRowButton *r : window()->findChildren<SidebarRowButton *>())
                 if (r->isVisible() && r->look().isSelected)
                     rows << r->session().id;
-            *why = QStringLiteral("selection %1, panes %2, sidebar %3")
-                       .arg(state()->selection().value_or(QString()), panes.join(u','), rows.join(u','));
+            QString keyboardIn;
+            for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
+                if (auto *p = qobject_cast<PaneView *>(w)) {
+                    keyboardIn = p->session().id;
+                    break;
+                }
+            *why = QStringLiteral("selection %1, panes %2, sidebar %3, keyboard in %4 (%5)")
+                       .arg(state()->selection().value_or(QString()), panes.join(u','), rows.join(u','), keyboardIn,
+                            QApplication::focusWidget() ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className()) : QString());
+            // The keyboard is in the selected pane or outside every pane, never in another.
             return state()->selection() == from && panes == QStringList {from}
-                && rows == QStringList {from};
+                && rows == QStringList {from} && (keyboardIn == from || keyboardIn.isEmpty());
         };
         QString why;
         QVERIFY2(agree(&why), qPrintable(why));
-        for (int i = 0; i < 8; ++i) {
+        // Nor do the panes scroll to another.
+        GroupPanesView *panes = nullptr;
+        for (GroupPanesView *p : window()->findChildren<GroupPanesView *>())
+            if (p->isVisible())
+                panes = p;
+        QVERIFY(panes && panes->scroller());
+        const int scrolled = panes->scroller()->horizontalScrollBar()->value();
+        for (int i = 0; i < 30; ++i) {
             QTest::keyClick(window()->windowHandle(), Qt::Key_Tab);
-            QTest::qWait(50);
+            QTest::qWait(30);
             QVERIFY2(agree(&why), qPrintable(QStringLiteral("after Tab %1: ").arg(i + 1) + why));
+            QCOMPARE(panes->scroller()->horizontalScrollBar()->value(), scrolled);
         }
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < 30; ++i) {
             QTest::keyClick(window()->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
-            QTest::qWait(50);
+            QTest::qWait(30);
             QVERIFY2(agree(&why), qPrintable(QStringLiteral("after Shift+Tab %1: ").arg(i + 1) + why));
         }
     }

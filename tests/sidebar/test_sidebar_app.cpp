@@ -12,9 +12,16 @@
 #include "Features/Sidebar/Views/SidebarView.h"
 #include "UI/Typography.h"
 
+#include "Features/Launcher/Views/FolderLauncher.h"
+#include "Features/Shelf/Model/ShelfSettings.h"
+
 #include <QApplication>
 #include <QDateTime>
+#include <QDialog>
+#include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
+#include <QToolButton>
 #include <QScrollArea>
 #include <QTest>
 
@@ -72,6 +79,41 @@ class TestSidebarApp : public QObject {
         QTest::mouseMove(menu, menu->actionGeometry(action).center());
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
     }
+    void clickAt(QWidget *w, QPoint at)
+    {
+        const QPoint p = w->mapTo(window(), at);
+        QTest::mouseMove(window()->windowHandle(), p);
+        QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {}, p);
+    }
+    static void settle(int ms)
+    {
+        QCoreApplication::processEvents();
+        QTest::qWait(ms);
+    }
+    QString headerName(const QString &group) const
+    {
+        SidebarGroupHeader *h = sidebar() ? sidebar()->header(group) : nullptr;
+        return h && h->isVisible() ? h->shownName() : QString();
+    }
+    // Two groups of two, each in one folder: web-shop's and infra's.
+    bool startTwoFolders(const QJsonObject &more = {})
+    {
+        QJsonArray sessions;
+        for (const auto &[id, group, folder] : {std::tuple {"w1", "g1", "/home/ada/work/web-shop"}, std::tuple {"w2", "g1", "/home/ada/work/web-shop"},
+                                                std::tuple {"deps", "g2", "/home/ada/src/infra"}, std::tuple {"logs", "g2", "/home/ada/src/infra/"}}) {
+            QJsonObject s = standinSession(QString::fromLatin1(id), QStringLiteral("idle"), QString::fromLatin1(group));
+            s.insert(QStringLiteral("cwd"), QString::fromLatin1(folder));
+            sessions.append(s);
+        }
+        // No shelf strip: the offscreen platform would give it the keyboard when it shows.
+        SettingsStore::standard()->setBool(settings::shelfOn.key(), false);
+        m_running = std::make_unique<RunningApp>(m_dir->path());
+        if (!m_running->start(sessions, QStringList {QStringLiteral("g1"), QStringLiteral("g2")}, more))
+            return false;
+        window()->resize(1300, 800);
+        window()->activateWindow();
+        return QTest::qWaitForWindowActive(window());
+    }
 
 private slots:
     void initTestCase()
@@ -88,6 +130,7 @@ private slots:
     {
         m_running.reset();
         m_dir.reset();
+        SettingsStore::standard()->remove(settings::shelfOn.key());
     }
 
     void groupWithKeepsTheCardInItsNewGroup()
@@ -145,6 +188,126 @@ private slots:
         QTest::qWait(200);
         QVERIFY2(inGroup(QStringLiteral("solo"), QStringLiteral("g"), &why), qPrintable(why));
         QVERIFY(!onScreen(sidebar()->card(QStringLiteral("b"))).intersects(onScreen(sidebar()->card(QStringLiteral("solo")))));
+    }
+
+    // A group keeps the name its folder gives it while sessions come and go: a session dragged
+    // in from another folder onto its header, and a new one in its folder as the person types
+    // it ("~/src/infra", which the service names from its own home).
+    void groupsKeepTheirNamesAsSessionsComeAndGo()
+    {
+        QVERIFY(startTwoFolders());
+        QTRY_COMPARE_WITH_TIMEOUT(headerName(QStringLiteral("g1")), QStringLiteral("web-shop"), 10000);
+        QCOMPARE(headerName(QStringLiteral("g2")), QStringLiteral("infra"));
+
+        // logs dragged straight up onto web-shop's header.
+        SidebarRowButton *logs = sidebar()->card(QStringLiteral("logs"));
+        SidebarGroupHeader *shop = sidebar()->header(QStringLiteral("g1"));
+        QVERIFY(logs && shop);
+        const QPoint start = logs->mapTo(window(), logs->rect().center());
+        const QPoint onHeader(start.x(), shop->mapTo(window(), QPoint(0, shop->height() / 2)).y());
+        QTest::mousePress(window()->windowHandle(), Qt::LeftButton, {}, start);
+        QTest::mouseMove(window()->windowHandle(), start - QPoint(0, 6));
+        settle(10);
+        for (int i = 1; i <= 6; ++i) {
+            QTest::mouseMove(window()->windowHandle(), start + (onHeader - start) * i / 6);
+            settle(15);
+        }
+        QTRY_VERIFY(sidebar()->drag()->move().has_value());
+        QCOMPARE(sidebar()->drag()->move()->group, std::optional<QString>(QStringLiteral("g1")));
+        QTest::mouseRelease(window()->windowHandle(), Qt::LeftButton, {}, onHeader);
+        QTRY_COMPARE_WITH_TIMEOUT(m_running->state()->localLink()->session(QStringLiteral("logs"))->group,
+                                  std::optional<QString>(QStringLiteral("g1")), 10000);
+        QString why;
+        QTRY_VERIFY2(inGroup(QStringLiteral("logs"), QStringLiteral("g1"), &why), qPrintable(why));
+        QCOMPARE(headerName(QStringLiteral("g1")), QStringLiteral("web-shop"));
+        QTest::qWait(200);
+        QCOMPARE(headerName(QStringLiteral("g1")), QStringLiteral("web-shop"));
+        // The window's title names the group as the sidebar does.
+        clickAt(sidebar()->card(QStringLiteral("logs")), QPoint(30, 12));
+        QTRY_COMPARE(m_running->state()->selection(), std::optional<QString>(QStringLiteral("logs")));
+        QTRY_COMPARE(window()->windowTitle(), QStringLiteral("web-shop \u2014 3 sessions"));
+
+        // File ▸ New Session… beside deps, in infra's folder as the person types it.
+        clickAt(sidebar()->card(QStringLiteral("deps")), QPoint(30, 12));
+        QTRY_COMPARE(m_running->state()->selection(), std::optional<QString>(QStringLiteral("deps")));
+        QAction *newSession = m_running->menuItem(QStringLiteral("New Session\u2026"));
+        QVERIFY(newSession && newSession->isEnabled());
+        newSession->trigger();
+        FolderLauncher *launcher = nullptr;
+        const auto shownLauncher = [] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                for (FolderLauncher *l : top->findChildren<FolderLauncher *>())
+                    if (l->isVisible())
+                        return l;
+            return static_cast<FolderLauncher *>(nullptr);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT((launcher = shownLauncher()), 10000);
+        QTRY_VERIFY(launcher->isVisible() && launcher->searchField()->hasFocus());
+        QTest::keyClicks(launcher->searchField(), QStringLiteral("~/src/infra"));
+        QTest::qWait(300);
+        QTest::keyClick(launcher->searchField(), Qt::Key_Return);
+        MacLink *link = m_running->state()->localLink();
+        QTRY_VERIFY_WITH_TIMEOUT(link->sessions().size() == 5, 15000);
+        Session made;
+        for (const Session &s : link->sessions())
+            if (!QStringList {QStringLiteral("w1"), QStringLiteral("w2"), QStringLiteral("deps"), QStringLiteral("logs")}.contains(s.id))
+                made = s;
+        QCOMPARE(made.group, std::optional<QString>(QStringLiteral("g2")));
+        QVERIFY2(!made.cwd.startsWith(QLatin1String("/home/ada")), qPrintable(made.cwd));
+        QTRY_VERIFY2(inGroup(made.id, QStringLiteral("g2"), &why), qPrintable(why));
+        QCOMPARE(headerName(QStringLiteral("g2")), QStringLiteral("infra"));
+        QTest::qWait(200);
+        QCOMPARE(headerName(QStringLiteral("g2")), QStringLiteral("infra"));
+    }
+
+    // A service that names groups but refuses this rename: after its refusal the group shows
+    // its old name again.
+    void aRefusedRenameBringsTheOldNameBack()
+    {
+        QVERIFY(startTwoFolders({{QStringLiteral("daemon"), QJsonObject {{QStringLiteral("id"), QStringLiteral("standin-app")},
+                                                                         {QStringLiteral("name"), QStringLiteral("Desk")},
+                                                                         {QStringLiteral("groupNames"), 1}}}}));
+        QTRY_VERIFY_WITH_TIMEOUT(m_running->state()->localLink()->namesGroups(), 10000);
+        m_running->service()->post(QStringLiteral("/test/refuse"), QJsonDocument(QJsonObject {{QStringLiteral("types"), QJsonArray {QStringLiteral("group.rename")}},
+                                                                                              {QStringLiteral("message"), QStringLiteral("Names are fixed here.")}}).toJson());
+        QTRY_COMPARE_WITH_TIMEOUT(headerName(QStringLiteral("g1")), QStringLiteral("web-shop"), 10000);
+        SidebarGroupHeader *shop = sidebar()->header(QStringLiteral("g1"));
+        QTRY_VERIFY(shop->moreButton()->isVisible() || shop->canRename());
+        // The header's more menu ▸ Rename Group…, a new name typed, Return. The menu runs its own
+        // loop while it is open: the click on its entry comes from a timer.
+        bool chose = false;
+        QTimer::singleShot(200, this, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction *a : menu->actions())
+                if (a->text() == QStringLiteral("Rename Group\u2026") && a->isEnabled()) {
+                    clickIn(menu, a);
+                    chose = true;
+                    return;
+                }
+            menu->close();
+        });
+        clickAt(shop->moreButton(), shop->moreButton()->rect().center());
+        QTRY_VERIFY(chose);
+        QTRY_VERIFY(sidebar()->renameDialog()->dialog() && sidebar()->renameDialog()->dialog()->isVisible());
+        QLineEdit *field = sidebar()->renameDialog()->field();
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, QStringLiteral("Storefront"));
+        m_running->forgetFrames();
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (const QJsonValue &v : m_running->receivedFrames())
+                if (v.toObject().value(QLatin1String("type")) == QLatin1String("group.rename"))
+                    return true;
+            return false;
+        }(), 10000);
+        // The refusal is said, and the old name is back.
+        QTRY_VERIFY_WITH_TIMEOUT(m_running->state()->toolProblem().has_value(), 10000);
+        QTRY_COMPARE(headerName(QStringLiteral("g1")), QStringLiteral("web-shop"));
+        for (const Session &s : m_running->state()->localLink()->sessions())
+            QVERIFY2(s.groupName != std::optional<QString>(QStringLiteral("Storefront")), qPrintable(s.id));
     }
 
     // A working session's last line changes many times a frame; its row shows one line, once a

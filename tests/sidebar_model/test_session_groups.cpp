@@ -91,9 +91,21 @@ private slots:
             << list({S("a").group("g").cwd("/").named("first"), S("b").group("g").cwd("/srv")}) << "first" << "first";
         QTest::newRow("empty folder")
             << list({S("a").cwd("").named("solo")}) << "solo" << "solo";
-        QTest::newRow("first member in member order names it")
+        // No folder shared: the folder most members work in, the lead's (first listed) on a tie,
+        // so that a session joining from elsewhere, first in member order, renames nothing.
+        QTest::newRow("no folder shared: the lead's")
             << list({S("b").group("g").order(2).cwd("/x").named("second"), S("a").group("g").order(1).cwd("/y").named("first")})
-            << "first" << "first";
+            << "x" << "x";
+        QTest::newRow("no folder shared: the most members'")
+            << list({S("w1").group("g").order(1).cwd("/srv/shop"), S("logs").group("g").order(0).cwd("/opt/logs"),
+                     S("w2").group("g").order(2).cwd("/srv/shop")})
+            << "shop" << "shop";
+        QTest::newRow("one folder written from the home and from /home")
+            << list({S("a").group("g").cwd("/home/ada/src/infra"), S("b").group("g").cwd("~/src/infra/")}) << "infra" << "infra";
+        QTest::newRow("under one home, nothing shared below it")
+            << list({S("a").group("g").cwd("/home/ada/web"), S("b").group("g").cwd("/home/ada/api"), S("c").group("g").cwd("/home/ada/web")})
+            << "web" << "web";
+        QTest::newRow("the home itself") << list({S("a").cwd("/home/ada")}) << "Home" << "Home";
         QTest::newRow("group name on the second member")
             << list({S("a").group("g").order(1), S("b").group("g").order(2).groupName("Web")}) << "Web" << "app";
         QTest::newRow("empty group name on the first member")

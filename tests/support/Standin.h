@@ -118,6 +118,7 @@ public:
     QString errors() const { return m_process ? QString::fromLocal8Bit(m_process->readAllStandardError()) : QString(); }
     quint16 wsPort() const { return m_wsPort; }
     quint16 controlPort() const { return m_controlPort; }
+    qint64 pid() const { return m_process ? m_process->processId() : 0; }
     // Only with --relay-port among the extra arguments.
     quint16 relayPort() const { return m_relayPort; }
     QString keyPath() const { return m_folder + QStringLiteral("/identity.key"); }

@@ -11,6 +11,9 @@
 // then fails and names it, and the folder goes. A test that crashes or is killed leaves its
 // folder, named quorvel-test-XXXXXX.
 //
+// No test meets the person's session bus: the first process points DBUS_SESSION_BUS_ADDRESS at
+// a socket in its folder that nothing listens on (CTest gives one of its own besides).
+//
 // A skip is a check that did not run. QSKIP calls QTest::qSkip, which this definition stands in
 // front of for the test's own code: where every tool the tests call on is installed (CI, after
 // scripts/setup.sh), QUORVEL_TESTS_NO_SKIP=1 makes each skip a failure that gives its reason,
@@ -120,6 +123,11 @@ __attribute__((constructor)) void makeOwnTemporaryFolder()
     ::setenv("TMPDIR", g_ownTemporary, 1);
     ::setenv(kOwnTemporaryVariable, g_ownTemporary, 1);
     std::atexit(checkLeftovers);
+    // A session bus that leads nowhere, also when the test is started by hand: no test (nor the
+    // application it starts) reaches the person's keychain or its password prompts. A test that
+    // needs a bus starts its own (PrivateBus.h).
+    const std::string nowhere = std::string("unix:path=") + g_ownTemporary + "/no-session-bus";
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", nowhere.c_str(), 1);
 }
 
 } // namespace

@@ -103,15 +103,26 @@ public:
         ::close(fd);
         return at == pcm.size();
     }
-    // Runs pactl against this server; true when it succeeded.
-    bool pactl(const QStringList &args) const
+    // Runs pactl against this server; true when it succeeded, with what it printed in `output`.
+    bool pactl(const QStringList &args, QByteArray *output = nullptr) const
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PULSE_SERVER"), server());
         p.setProcessEnvironment(env);
         p.start(QStringLiteral("pactl"), args);
-        return p.waitForFinished(10000) && p.exitCode() == 0;
+        const bool ran = p.waitForFinished(10000) && p.exitCode() == 0;
+        if (output)
+            *output = p.readAllStandardOutput();
+        return ran;
+    }
+    // How many recording streams the server has open: a microphone in use.
+    int recordings() const
+    {
+        QByteArray listed;
+        if (!pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")}, &listed))
+            return -1;
+        return int(listed.trimmed().isEmpty() ? 0 : listed.trimmed().count('\n') + 1);
     }
 
 private:

@@ -643,6 +643,23 @@ void StandinService::handleRequest(Client &client, const QString &type, const QJ
             s->session.insert(QLatin1String("order"), frame.value(QLatin1String("index")));
         broadcast(QJsonObject { { QStringLiteral("type"), QStringLiteral("session.updated") }, { QStringLiteral("session"), s->session } });
         broadcast(QJsonObject { { QStringLiteral("type"), QStringLiteral("groups") }, { QStringLiteral("order"), QJsonArray::fromStringList(m_groups) } });
+    } else if (type == QLatin1String("group.rename")) {
+        // The group's sessions carry its name; a null name gives it back its folder's.
+        const QString group = frame.value(QLatin1String("group")).toString();
+        const QJsonValue name = frame.value(QLatin1String("name"));
+        bool any = false;
+        for (const auto &s : m_sessions) {
+            if (s->session.value(QLatin1String("group")).toString() != group || group.isEmpty())
+                continue;
+            any = true;
+            if (name.isString())
+                s->session.insert(QLatin1String("groupName"), name);
+            else
+                s->session.remove(QLatin1String("groupName"));
+            broadcast(QJsonObject { { QStringLiteral("type"), QStringLiteral("session.updated") }, { QStringLiteral("session"), s->session } });
+        }
+        if (!any)
+            return sendError(client, "bad_frame", QStringLiteral("There is no group %1.").arg(group), type);
     } else if (type == QLatin1String("group.move")) {
         const QString group = frame.value(QLatin1String("group")).toString();
         const qsizetype from = m_groups.indexOf(group);

@@ -207,6 +207,15 @@ bool Terminals::startShell(const QString &sessionId, int cols, int rows)
     if (pid < 0)
         return false;
     if (pid == 0) {
+        // A shell's dispositions start as a terminal's do, whatever the stand-in inherited: a
+        // job started in the background of a script ignores SIGINT and SIGQUIT, and an ignored
+        // signal stays ignored across exec, so Ctrl-C would reach no command of the shell.
+        for (int signal = 1; signal < NSIG; ++signal)
+            if (signal != SIGKILL && signal != SIGSTOP)
+                ::signal(signal, SIG_DFL);
+        sigset_t none;
+        ::sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
         // The shell dies with the stand-in; it sees only the throw-away home.
         ::prctl(PR_SET_PDEATHSIG, SIGHUP);
         ::setenv("HOME", home.constData(), 1);

@@ -57,6 +57,10 @@ public:
     virtual QString menuHint(const QString &action) const = 0;
     // The application is drawn dark.
     virtual bool appIsDark() const = 0;
+    // Something lies over the content of this window of the application (the search palette,
+    // the shortcuts sheet): what floats over a pane there, as the address bar's suggestions do,
+    // closes. Its changes come with changed().
+    virtual bool coversContent(const QWidget *window) const = 0;
 
     // Design mode: whether it is on for the key window's group, and its toggle; the pick of an
     // element on a page of the group.

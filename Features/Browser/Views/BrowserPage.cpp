@@ -1,4 +1,5 @@
 #include "Features/Browser/Views/BrowserPage.h"
+#include "Features/System/Model/SchemeHandler.h"
 
 #include "Link/PendingRequests.h"
 #include "Features/System/Model/RegularFile.h"
@@ -22,7 +23,6 @@
 #include <QTimer>
 #include <QUuid>
 #include <QWidget>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -45,35 +45,7 @@ bool BrowserPage::isPageScheme(const QString &scheme)
 
 std::optional<QString> BrowserPage::programFor(const QString &scheme)
 {
-    // Only a scheme name goes to the command line, as one argument.
-    static const QRegularExpression valid(QStringLiteral("^[a-z][a-z0-9+.-]*$"));
-    if (!valid.match(scheme).hasMatch())
-        return std::nullopt;
-    QProcess query;
-    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/") + scheme});
-    if (!query.waitForFinished(3000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0) {
-        query.kill();
-        return std::nullopt;
-    }
-    const QString id = QString::fromUtf8(query.readAllStandardOutput()).trimmed();
-    if (id.isEmpty() || id.contains(QLatin1Char('/')))
-        return std::nullopt;
-    // Any program of this account may write a desktop entry: only a regular file of an
-    // entry's size is read, and its name is shown with no direction controls.
-    const QString path = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, id);
-    const RegularFileRead entry = path.isEmpty() ? RegularFileRead {} : readRegularFile(QFileInfo(path).absoluteFilePath(), 256 * 1024);
-    if (entry.outcome == RegularFileRead::Outcome::read) {
-        bool inEntry = false;
-        for (const QByteArray &raw : entry.data.split('\n')) {
-            const QString line = QString::fromUtf8(raw.left(4096)).trimmed();
-            if (line.startsWith(QLatin1Char('[')))
-                inEntry = line == QLatin1String("[Desktop Entry]");
-            else if (inEntry && line.startsWith(QLatin1String("Name=")) && line.size() > 5)
-                if (const QString name = withoutBidiControls(line.mid(5)).trimmed(); !name.isEmpty())
-                    return name;
-        }
-    }
-    return withoutBidiControls(id.endsWith(QLatin1String(".desktop")) ? id.chopped(8) : id);
+    return schemeHandler::programFor(scheme);
 }
 
 bool BrowserPage::isRefused(web::Feature feature)
@@ -141,7 +113,7 @@ void BrowserPage::offerProgram(const QUrl &url)
     const QString scheme = url.scheme().toLower();
     // The lookup runs a program and waits for it: off the main thread, the question after.
     m_lookingUp = true;
-    QtConcurrent::run(&BrowserPage::programFor, scheme).then(this, [this, url, scheme](std::optional<QString> program) {
+    schemeHandler::lookUp(scheme).then(this, [this, url, scheme](std::optional<QString> program) {
         m_lookingUp = false;
         if (program)
             askToOpen(url, scheme, *program);

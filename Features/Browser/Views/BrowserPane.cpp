@@ -15,6 +15,7 @@
 #include "UI/PlainText.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -364,6 +365,9 @@ BrowserAddressBar::BrowserAddressBar(BrowserContext *context, BrowserPage *page,
     connect(context, &BrowserContext::addressBarRequestChanged, this, &BrowserAddressBar::takeFocusRequest);
     connect(context, &BrowserContext::historyChanged, this, &BrowserAddressBar::refreshList);
     connect(context, &BrowserContext::changed, this, [this] {
+        // A layer over the window covers the list; it comes back once uncovered, if still focused.
+        if (m_list->isVisible() == isCovered())
+            refreshList();
         m_reload->setToolTip(ui::plainTip(m_page && m_page->isLoading() ? QStringLiteral("Stop")
                                                            : QStringLiteral("Reload") + m_context->menuHint(QStringLiteral("browser.reload"))));
     });
@@ -395,7 +399,24 @@ std::vector<BrowserSuggestions::Section> BrowserAddressBar::sections() const
 
 bool BrowserAddressBar::isListShown() const
 {
-    return m_focused && !m_folded && !sections().empty();
+    return m_focused && !m_folded && !isCovered() && !sections().empty();
+}
+
+bool BrowserAddressBar::isCovered() const
+{
+    return m_context && m_context->coversContent(window());
+}
+
+bool BrowserAddressBar::isOwnMenu(const QFocusEvent *event) const
+{
+    // The list's own menu (Remove from History) takes the focus while it is open; the list
+    // stays for it. Any other loss of the focus closes the list.
+    if (event->reason() != Qt::PopupFocusReason)
+        return false;
+    for (const QWidget *w = QApplication::activePopupWidget(); w; w = w->parentWidget())
+        if (w == m_list)
+            return true;
+    return false;
 }
 
 void BrowserAddressBar::placeList()
@@ -408,7 +429,7 @@ void BrowserAddressBar::placeList()
 
 void BrowserAddressBar::refreshList()
 {
-    if (!m_focused || m_folded) {
+    if (!m_focused || m_folded || isCovered()) {
         m_list->hide();
         return;
     }
@@ -525,7 +546,7 @@ bool BrowserAddressBar::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_field) {
         if (event->type() == QEvent::FocusIn)
             focusChanged(true);
-        else if (event->type() == QEvent::FocusOut && !m_list->underMouse())
+        else if (event->type() == QEvent::FocusOut && !isOwnMenu(static_cast<QFocusEvent *>(event)))
             focusChanged(false);
         else if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
             auto *key = static_cast<QKeyEvent *>(event);

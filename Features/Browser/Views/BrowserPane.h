@@ -19,6 +19,8 @@
 
 #include <optional>
 
+class QFocusEvent;
+
 namespace quorvel {
 
 
@@ -124,6 +126,8 @@ public:
     bool folded() const { return m_folded; }
     bool edited() const { return m_edited; }
     bool isListShown() const;
+    // A layer of the window lies over the pane.
+    bool isCovered() const;
     std::vector<BrowserSuggestions::Section> sections() const;
     // The list lies over the page below the bar, in the pane.
     void placeList();
@@ -137,6 +141,7 @@ protected:
     void moveEvent(QMoveEvent *) override;
 
 private:
+    bool isOwnMenu(const QFocusEvent *event) const;
     void commit();
     bool moveHighlight(int step);
     void focusChanged(bool focused);

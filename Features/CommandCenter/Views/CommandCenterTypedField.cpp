@@ -9,6 +9,7 @@
 #include "Features/Voice/Views/PaneMicButton.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
@@ -98,6 +99,15 @@ CommandCenterTypedField::~CommandCenterTypedField()
 {
     // A dictation started here never outlives its field.
     if (m_dictation)
+        m_dictation->stop(m_fieldId);
+}
+
+void CommandCenterTypedField::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Nor its field's time on screen: a panel closed, or a page left, takes the microphone with
+    // it. A window minimised (a hide of the window system's own) keeps it.
+    if (!event->spontaneous() && m_dictation)
         m_dictation->stop(m_fieldId);
 }
 

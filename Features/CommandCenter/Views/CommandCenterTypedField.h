@@ -53,6 +53,9 @@ signals:
     // Return or the send button: the owner sends the words.
     void sendRequested();
 
+protected:
+    void hideEvent(QHideEvent *event) override;
+
 private:
     void takeDictated();
 

@@ -724,6 +724,15 @@ void PanePromptCard::openNote()
     updateButtons();
 }
 
+void PanePromptCard::closeNote()
+{
+    m_showsNote = false;
+    m_noteField->clear();
+    setFocus(Qt::OtherFocusReason);
+    m_noteFrame->hide();
+    updateButtons();
+}
+
 void PanePromptCard::deny()
 {
     if (m_sending)
@@ -777,6 +786,14 @@ bool PanePromptCard::eventFilter(QObject *watched, QEvent *event)
         updateButtons();
     if (watched == m_noteField && event->type() == QEvent::Resize)
         fitNote();
+    if (watched == m_noteField && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        // Claimed before any shortcut on the key; the press closes the note.
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            closeNote();
+        return true;
+    }
     return RoundedFrame::eventFilter(watched, event);
 }
 

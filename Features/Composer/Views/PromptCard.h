@@ -133,6 +133,8 @@ public:
     void deny();
     void allow();
     void openNote();
+    // Escape in the note: the note goes, with what was typed, and the card keeps the keyboard.
+    void closeNote();
 
     // The parts, for the hosts and the tests.
     ui::CapsuleButton *primaryButton() const { return m_primary; }

@@ -486,6 +486,8 @@ void NowCard::rebuild()
             if (!m_placeholder) {
                 m_placeholder = new PaneLabel(words, fontForPostScriptName(QStringLiteral("IBMPlexSans"), 13), Palette::inkMuted, m_card);
                 m_card->column()->insertWidget(1, m_placeholder);
+                if (m_card->isVisible())
+                    m_placeholder->show();
             }
             m_placeholder->setText(words);
         } else {
@@ -498,6 +500,10 @@ void NowCard::rebuild()
             m_stepLine = new StepLine(*shownStep, m_card);
             m_stepLine->setBackdrop(m_card->fill());
             m_card->column()->addWidget(m_stepLine);
+            // Shown with the card's change, not a turn of the loop later (a layout shows a new
+            // child of a visible card only then): no frame draws the card without its step.
+            if (m_card->isVisible())
+                m_stepLine->show();
         } else {
             m_stepLine->setStep(*shownStep);
         }

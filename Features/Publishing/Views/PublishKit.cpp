@@ -1,6 +1,7 @@
 #include "Features/Publishing/Views/PublishKit.h"
 
 #include "Features/Publishing/Model/PublishWording.h"
+#include "Features/System/Model/SchemeHandler.h"
 #include "UI/Icons.h"
 #include "UI/Controls/RoundedFill.h"
 #include "UI/ThemedPalette.h"
@@ -116,11 +117,16 @@ void copy(const QUrl &url)
     board->setText(url.toString(QUrl::FullyEncoded));
 }
 
-bool open(const QUrl &url)
+void open(const QUrl &url, QObject *context, std::function<void(bool opened)> done)
 {
-    if (!PublishWording::isOpenable(url))
-        return false;
-    return QDesktopServices::openUrl(url);
+    if (!PublishWording::isOpenable(url)) {
+        done(false);
+        return;
+    }
+    // xdg-open starts, and so answers yes, with no browser to hand the address to.
+    schemeHandler::lookUp(url.scheme().toLower()).then(context, [url, done = std::move(done)](const std::optional<QString> &program) {
+        done(program && QDesktopServices::openUrl(url));
+    });
 }
 
 } // namespace quorvel::publishkit

@@ -14,6 +14,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
+
 namespace quorvel {
 
 class MacPublishing;
@@ -62,8 +64,10 @@ QStringList boardFiles(const QString &folder);
 
 // Puts the whole address on the clipboard as plain text.
 void copy(const QUrl &url);
-// Hands a web address to the desktop; anything that is not http or https is refused.
-bool open(const QUrl &url);
+// Hands a web address to the desktop's web browser once one is known to be there (asked off
+// the main thread); anything that is not http or https is refused. `done` then says, unless
+// `context` has gone, whether a browser took it.
+void open(const QUrl &url, QObject *context, std::function<void(bool opened)> done);
 // What the person is told where they asked when no program opened a link.
 inline const QString notOpened = QStringLiteral("No web browser could open the link. Copy it instead.");
 

@@ -348,9 +348,13 @@ void PublishPopover::openLink()
     if (!l)
         return;
     m_problem.reset();
-    if (!open(l->url))
-        m_problem = notOpened;
     refresh();
+    open(l->url, this, [this](bool opened) {
+        if (opened)
+            return;
+        m_problem = notOpened;
+        refresh();
+    });
 }
 
 namespace {

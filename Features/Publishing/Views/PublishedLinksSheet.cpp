@@ -295,9 +295,13 @@ void PublishedLinksSheet::openLink(const PublishedLink &link)
     if (!W::opens(link))
         return;
     m_problem.reset();
-    if (!open(link.url))
-        m_problem = notOpened;
     refresh();
+    open(link.url, this, [this](bool opened) {
+        if (opened)
+            return;
+        m_problem = notOpened;
+        refresh();
+    });
 }
 
 void PublishedLinksSheet::shows(const PublishedLink &link, PublishScope scope)

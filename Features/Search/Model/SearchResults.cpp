@@ -313,7 +313,8 @@ std::vector<Section> sections(const QString &query, Scope scope, const Matches &
             if (!isLive(item))
                 continue;
             const SessionItem &s = *item.session();
-            std::vector<Item> &into = (s.asking || s.session->status == SessionStatus::waiting) ? needsYou : recent;
+            // Only what waits for the person's answer: a finished turn waits too, for nothing.
+            std::vector<Item> &into = (s.asking || s.session->needsAnswer()) ? needsYou : recent;
             if (qsizetype(into.size()) < 5)
                 into.push_back(item);
         }

@@ -19,6 +19,9 @@ public:
     using QObject::QObject;
 
     virtual MacLink *shownLink() const = 0;
+    // The shown link's sessions as the sidebar lists them: a toolbox terminal's session stays
+    // with its tab, not among the sessions.
+    virtual std::vector<Session> listedSessions(const std::vector<Session> &sessions) const = 0;
     virtual std::vector<SearchResults::Command> actions() const = 0;
     // Called after the palette has closed.
     virtual void run(const SearchResults::Command &command) = 0;

@@ -180,7 +180,7 @@ Matches SearchPalette::currentMatches() const
     SharedConversations conversations;
     if (link) {
         // One copy of each list per redraw; the rows share it.
-        sessions = std::make_shared<const std::vector<Session>>(link->sessions());
+        sessions = std::make_shared<const std::vector<Session>>(m_host->listedSessions(link->sessions()));
         for (const Session &s : *sessions)
             if (link->prompts().prompt(s.id))
                 asking.insert(s.id);

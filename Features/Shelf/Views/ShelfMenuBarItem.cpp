@@ -97,6 +97,8 @@ QMenu *makeShelfMenu(const ShelfMenuHost *host, const QString &moveText, bool ca
 
 ShelfMenuVerb shelfMenuVerb(const QAction *entry) { return ShelfMenuVerb(entry->data().toInt()); }
 
+bool desktopHasTray() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
 ShelfMenuBarItem::ShelfMenuBarItem(const ShelfMenuHost *host, QObject *parent) : QObject(parent), m_host(host) {}
 
 QMenu *ShelfMenuBarItem::shownMenu() const { return m_menu.data(); }

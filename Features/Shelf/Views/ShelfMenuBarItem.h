@@ -48,6 +48,10 @@ enum class ShelfMenuVerb { toggle, hide, turnOff, move, settings };
 QMenu *makeShelfMenu(const ShelfMenuHost *host, const QString &moveText, bool canMove = true);
 ShelfMenuVerb shelfMenuVerb(const QAction *entry);
 
+// Whether this desktop has a tray to hold the dots: the one rule for where they sit, for the
+// strip's "Move to Tray" and for the settings page's "Tray". Without one the strip stands in.
+bool desktopHasTray();
+
 class ShelfMenuBarItem : public QObject {
     Q_OBJECT
 public:

@@ -11,7 +11,6 @@
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QMenu>
-#include <QSystemTrayIcon>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -194,7 +193,7 @@ QMenu *ShelfStripView::showMenu(const QPoint &globalPos)
     if (m_menu)
         m_menu->close();
     // Without a tray to hold the dots the move would leave the shelf nowhere.
-    m_menu = makeShelfMenu(m_menuHost, tr("Move to Tray"), QSystemTrayIcon::isSystemTrayAvailable());
+    m_menu = makeShelfMenu(m_menuHost, tr("Move to Tray"), desktopHasTray());
     connect(m_menu, &QMenu::triggered, this, [this](QAction *entry) {
         if (const ShelfMenuVerb verb = shelfMenuVerb(entry); verb == ShelfMenuVerb::toggle)
             emit toggled();

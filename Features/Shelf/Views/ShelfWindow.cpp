@@ -1,6 +1,7 @@
 #include "Features/Shelf/Views/ShelfWindow.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -78,10 +79,29 @@ void sendToRoot(xcb_connection_t *c, xcb_window_t w, xcb_atom_t type, std::uint3
                    reinterpret_cast<const char *>(&event));
 }
 
+// The states the window wants: sticky, out of the taskbar and the pager, and above the others
+// when its flags say so.
+std::vector<xcb_atom_t> wantedStates(xcb_connection_t *c, const QWidget *window)
+{
+    std::vector<xcb_atom_t> wanted {atom(c, "_NET_WM_STATE_STICKY"), atom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                    atom(c, "_NET_WM_STATE_SKIP_PAGER")};
+    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        wanted.push_back(atom(c, "_NET_WM_STATE_ABOVE"));
+    return wanted;
+}
+
+// Whether the window manager manages the window now: it has given it WM_STATE Normal.
+bool isManaged(xcb_connection_t *c, xcb_window_t w)
+{
+    const xcb_atom_t wmState = atom(c, "WM_STATE");
+    return cardinal(c, w, wmState, wmState) == 1;
+}
+
 constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
 
-// Sticky, out of the taskbar and the pager, on every desktop: as properties before the window
-// is mapped, and as requests to the window manager once it is.
+// Sticky, out of the taskbar and the pager, on every desktop: as properties while the window
+// manager does not manage the window (before it is mapped, or while a withdrawal is still being
+// read), and as requests to the window manager once it does.
 void writeDesktopTraits(QWidget *window)
 {
     xcb_connection_t *c = connection();
@@ -90,9 +110,8 @@ void writeDesktopTraits(QWidget *window)
     const auto w = xcb_window_t(window->winId());
     const xcb_atom_t state = atom(c, "_NET_WM_STATE");
     const xcb_atom_t desktop = atom(c, "_NET_WM_DESKTOP");
-    const xcb_atom_t wanted[] = {atom(c, "_NET_WM_STATE_STICKY"), atom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
-                                 atom(c, "_NET_WM_STATE_SKIP_PAGER")};
-    if (!window->isVisible()) {
+    const std::vector<xcb_atom_t> wanted = wantedStates(c, window);
+    if (!window->isVisible() || !isManaged(c, w)) {
         std::vector<xcb_atom_t> atoms = atomList(c, w, state);
         for (xcb_atom_t a : wanted)
             if (std::find(atoms.begin(), atoms.end(), a) == atoms.end())
@@ -102,42 +121,131 @@ void writeDesktopTraits(QWidget *window)
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, desktop, XCB_ATOM_CARDINAL, 32, 1, &kAllDesktops);
     } else {
         constexpr std::uint32_t add = 1, fromApplication = 1;
-        sendToRoot(c, w, state, add, wanted[0], wanted[1], fromApplication);
-        sendToRoot(c, w, state, add, wanted[2], 0, fromApplication);
-        if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
-            sendToRoot(c, w, state, add, atom(c, "_NET_WM_STATE_ABOVE"), 0, fromApplication);
+        for (size_t i = 0; i < wanted.size(); i += 2)
+            sendToRoot(c, w, state, add, wanted[i], i + 1 < wanted.size() ? wanted[i + 1] : 0, fromApplication);
         sendToRoot(c, w, desktop, kAllDesktops, fromApplication);
     }
     xcb_flush(c);
 }
 
-// Asks for the traits once more when the window is first exposed after a show. A window shown
-// again right after it was hidden can be mapped before the window manager has read its
-// withdrawal; the window manager then erases the state Qt wrote before mapping, so the window
-// would come back neither above the others nor sticky.
-class TraitsOnceMapped : public QObject {
+// Keeps the traits for a while after each show. A window shown again right after it was hidden
+// can be mapped before the window manager has read its withdrawal: reading it, the window manager
+// erases the state written for the new mapping, and it may read it after the window's first
+// exposure too. So whenever the window manager changes the window's state or starts managing it
+// in that while, a state it lacks is asked for again (as a property while the window is not
+// managed, as a request once it is), a few times at most.
+class TraitsKeeper : public QObject, public QAbstractNativeEventFilter {
 public:
-    TraitsOnceMapped(QWidget *widget, QWindow *window) : QObject(window), m_widget(widget) { window->installEventFilter(this); }
+    static constexpr int kKeepForMs = 3000;
+    static constexpr int kMostAsks = 6;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    TraitsKeeper(QWidget *widget, QWindow *window) : QObject(window), m_widget(widget)
     {
-        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
-            if (m_widget && m_widget->isVisible())
-                writeDesktopTraits(m_widget);
-            deleteLater();
+        m_c = connection();
+        m_state = atom(m_c, "_NET_WM_STATE");
+        m_wmState = atom(m_c, "WM_STATE");
+        qGuiApp->installNativeEventFilter(this);
+    }
+    ~TraitsKeeper() override { qGuiApp->removeNativeEventFilter(this); }
+
+    // A new show: the while starts again.
+    void restart()
+    {
+        m_asks = 0;
+        m_until.start();
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t" || !m_widget || !m_until.isValid() || m_until.hasExpired(kKeepForMs))
+            return false;
+        auto *event = static_cast<xcb_generic_event_t *>(message);
+        const auto w = xcb_window_t(m_widget->winId());
+        const auto type = event->response_type & 0x7F;
+        bool look = false;
+        if (type == XCB_PROPERTY_NOTIFY) {
+            auto *notify = reinterpret_cast<xcb_property_notify_event_t *>(event);
+            look = notify->window == w && (notify->atom == m_state || notify->atom == m_wmState);
+        } else if (type == XCB_MAP_NOTIFY) {
+            look = reinterpret_cast<xcb_map_notify_event_t *>(event)->window == w;
         }
+        if (!look || !m_widget->isVisible() || m_asks >= kMostAsks)
+            return false;
+        // Looked at once this event has been handled, as the window manager sees the window then.
+        QMetaObject::invokeMethod(this, [this] { keep(); }, Qt::QueuedConnection);
         return false;
     }
 
 private:
+    void keep()
+    {
+        if (!m_widget || !m_widget->isVisible() || m_asks >= kMostAsks)
+            return;
+        const auto w = xcb_window_t(m_widget->winId());
+        const std::vector<xcb_atom_t> has = atomList(m_c, w, m_state);
+        for (xcb_atom_t a : wantedStates(m_c, m_widget))
+            if (std::find(has.begin(), has.end(), a) == has.end()) {
+                ++m_asks;
+                writeDesktopTraits(m_widget);
+                return;
+            }
+    }
+
     QPointer<QWidget> m_widget;
+    xcb_connection_t *m_c = nullptr;
+    xcb_atom_t m_state = XCB_ATOM_NONE;
+    xcb_atom_t m_wmState = XCB_ATOM_NONE;
+    QElapsedTimer m_until;
+    int m_asks = 0;
+};
+
+// A floating window takes no keyboard. A platform that makes it the active window anyway (the
+// offscreen one does so with every window it shows) has the keyboard given back at once to the
+// window that had it, as the person expects it to have stayed.
+class KeyboardHandback : public QObject {
+public:
+    explicit KeyboardHandback(QWindow *window) : QObject(window), m_window(window)
+    {
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focus) {
+            if (!focus || focus == m_window)
+                return;
+            if (!focus->flags().testFlag(Qt::WindowDoesNotAcceptFocus))
+                m_previous = focus;
+        });
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::WindowActivate)
+            QMetaObject::invokeMethod(this, [this] {
+                if (m_window && m_window->isActive() && m_previous && m_previous->isVisible())
+                    m_previous->requestActivate();
+            }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QPointer<QWindow> m_window;
+    QPointer<QWindow> m_previous;
 };
 
 qreal primaryBottom()
 {
     const QScreen *primary = qGuiApp ? qGuiApp->primaryScreen() : nullptr;
     return primary ? primary->geometry().y() + primary->geometry().height() : 0;
+}
+
+// The window's own helper of this type. Neither helper declares Q_OBJECT, so findChild would
+// take any child for one: they are told apart by their C++ type.
+template <class Helper>
+Helper *helperOf(QWindow *window)
+{
+    for (QObject *child : window->children())
+        if (auto *helper = dynamic_cast<Helper *>(child))
+            return helper;
+    return nullptr;
 }
 
 } // namespace
@@ -152,6 +260,9 @@ void apply(QWidget *window, Kind kind)
     window->setWindowFlags(flags);
     window->setAttribute(Qt::WA_ShowWithoutActivating, kind == Kind::floating);
     window->winId();
+    if (kind == Kind::floating && window->windowHandle()
+        && !helperOf<KeyboardHandback>(window->windowHandle()))
+        new KeyboardHandback(window->windowHandle());
     writeDesktopTraits(window);
 }
 
@@ -160,10 +271,14 @@ void show(QWidget *window)
     const bool shown = window->isVisible();
     writeDesktopTraits(window);
     // Qt writes its own _NET_WM_STATE on mapping and keeps ours; a window already shown gets
-    // the requests instead, and a window mapped now gets them too once the window manager has it.
-    if (!shown && connection() && window->windowHandle()
-        && !window->windowHandle()->findChild<TraitsOnceMapped *>(QString(), Qt::FindDirectChildrenOnly))
-        new TraitsOnceMapped(window, window->windowHandle());
+    // the requests instead, and a window mapped now has them kept while the window manager
+    // takes it.
+    if (!shown && connection() && window->windowHandle()) {
+        auto *keeper = helperOf<TraitsKeeper>(window->windowHandle());
+        if (!keeper)
+            keeper = new TraitsKeeper(window, window->windowHandle());
+        keeper->restart();
+    }
     window->show();
 }
 

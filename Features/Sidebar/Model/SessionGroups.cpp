@@ -1,6 +1,8 @@
 #include "Features/Sidebar/Model/SessionGroups.h"
 
+#include <QDir>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <limits>
@@ -25,6 +27,25 @@ const Session *firstWithId(const QString &id, const std::vector<Session> &sessio
         if (s.id == id)
             return &s;
     return nullptr;
+}
+
+// A working folder's pieces as the person reads the folder: cleaned, so that one folder
+// written two ways ("a//b/", "a/./b") reads the same, and under a home folder (this
+// computer's, or /home/<name> or /Users/<name> as another computer's service names it)
+// starting from "~", as "~/src/infra" itself does.
+QStringList folderPieces(const QString &cwd)
+{
+    const QString trimmed = cwd.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    QString path = QDir::cleanPath(trimmed);
+    const QString home = QDir::cleanPath(QDir::homePath());
+    static const QRegularExpression otherHome(QStringLiteral("^/(?:Users|home)/[^/]+(?=/|$)"));
+    if (home != QLatin1String("/") && (path == home || path.startsWith(home + QLatin1Char('/'))))
+        path = QLatin1Char('~') + path.mid(home.size());
+    else if (const QRegularExpressionMatch m = otherHome.match(path); m.hasMatch())
+        path = QLatin1Char('~') + path.mid(m.capturedEnd());
+    return path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -73,17 +94,38 @@ QString SessionGroup::folderName() const
 {
     if (members.empty())
         return lead.name;
-    QStringList common = members.front().cwd.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (size_t i = 1; i < members.size() && !common.isEmpty(); ++i) {
-        const QStringList pieces = members[i].cwd.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    std::vector<QStringList> folders;
+    folders.reserve(members.size());
+    for (const Session &s : members)
+        folders.push_back(folderPieces(s.cwd));
+    QStringList common = folders.front();
+    for (size_t i = 1; i < folders.size() && !common.isEmpty(); ++i) {
         qsizetype shared = 0;
-        while (shared < common.size() && shared < pieces.size() && common[shared] == pieces[shared])
+        while (shared < common.size() && shared < folders[i].size() && common[shared] == folders[i][shared])
             ++shared;
         common.resize(shared);
     }
-    if (!common.isEmpty())
+    // A folder they all work in, below the home folder if under it.
+    if (common.size() > (common.value(0) == QLatin1String("~") ? 1 : 0))
         return common.last();
-    return members.front().name;
+    // None: the folder most of them work in, and on a tie the lead's (the group's first listed
+    // session), so that a session that joins from another folder leaves the name as it was.
+    QHash<QStringList, int> counts;
+    for (const QStringList &f : folders)
+        ++counts[f];
+    const QStringList leadFolder = folderPieces(lead.cwd);
+    const QStringList *best = nullptr;
+    int most = 0;
+    for (const QStringList &f : folders) {
+        const int n = counts.value(f);
+        if (n > most || (n == most && f == leadFolder && (!best || *best != leadFolder))) {
+            best = &f;
+            most = n;
+        }
+    }
+    if (!best || best->isEmpty())
+        return members.front().name;
+    return *best == QStringList {QStringLiteral("~")} ? QStringLiteral("Home") : best->last();
 }
 
 std::vector<Session> SessionGroup::membersOf(const QString &sessionId, const std::vector<Session> &sessions)

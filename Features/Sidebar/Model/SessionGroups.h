@@ -36,7 +36,10 @@ struct SessionGroup {
     // The name the person gave the group (from the first member in member order that has one,
     // even an empty one), else the folder name.
     QString name() const;
-    // The last folder piece every member's working folder shares, else the first member's name.
+    // The last folder piece every member's working folder shares (home-relative, so the home
+    // folder itself is shared by no one); without one, the folder most members work in, the
+    // lead's on a tie ("Home" for the home folder itself); a member's name when no member names a
+    // folder.
     QString folderName() const;
 
     // The members of the group of the first session with that id, in member order. Named

@@ -21,13 +21,17 @@
 #include "UI/Typography.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quorvel {
 
@@ -516,6 +520,61 @@ void PaneView::press(const std::vector<KeyName> &keys)
     (*step)(0);
 }
 
+namespace {
+
+PaneView *paneOf(QWidget *w)
+{
+    for (; w; w = w->parentWidget())
+        if (auto *pane = qobject_cast<PaneView *>(w))
+            return pane;
+    return nullptr;
+}
+
+// Tab passes over a pane that is not the selected one while another pane of its window is.
+bool passedOver(const PaneView *pane)
+{
+    if (!pane->host() || !pane->host()->selection() || pane->isSelected())
+        return false;
+    const auto panes = pane->window()->findChildren<PaneView *>();
+    return std::any_of(panes.begin(), panes.end(), [](const PaneView *p) { return p->isVisible() && p->isSelected(); });
+}
+
+// The next stop of Tab (or Shift+Tab) after `from` in its window, passing over the controls of
+// the panes that are not selected.
+QWidget *nextTabStop(QWidget *from, bool next)
+{
+    QWidget *top = from->window();
+    for (QWidget *w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || w->focusProxy() || !w->isEnabled() || w->window() != top
+            || !w->isVisibleTo(top))
+            continue;
+        if (const PaneView *pane = paneOf(w); pane && passedOver(pane))
+            continue;
+        return w;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool PaneView::focusNextPrevChild(bool next)
+{
+    QWidget *from = QApplication::focusWidget();
+    if (!from || !isAncestorOf(from))
+        return QWidget::focusNextPrevChild(next);
+    QWidget *to = nextTabStop(from, next);
+    if (!to)
+        return true;
+    to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    // Inside this pane's feed, the control comes into view; the panes themselves stay put.
+    if (isAncestorOf(to))
+        for (QWidget *up = to->parentWidget(); up && up != this; up = up->parentWidget())
+            if (auto *scroll = qobject_cast<QScrollArea *>(up))
+                scroll->ensureWidgetVisible(to);
+    return true;
+}
+
 void PaneView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -569,6 +628,16 @@ void PaneView::setSessionHovering(bool hovering)
 
 bool PaneView::eventFilter(QObject *watched, QEvent *event)
 {
+    // Tab from outside the panes into one that is not selected goes on, past it.
+    if (event->type() == QEvent::FocusIn && watched->isWidgetType() && isAncestorOf(static_cast<QWidget *>(watched))) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && passedOver(this))
+            if (QWidget *to = nextTabStop(static_cast<QWidget *>(watched), reason == Qt::TabFocusReason))
+                QMetaObject::invokeMethod(to, [to = QPointer<QWidget>(to), reason] {
+                    if (to)
+                        to->setFocus(reason);
+                }, Qt::QueuedConnection);
+    }
     // A tap anywhere in the pane selects its session, alongside what the tapped view does.
     if (event->type() == QEvent::MouseButtonRelease && watched->isWidgetType()) {
         auto *w = static_cast<QWidget *>(watched);

@@ -114,6 +114,9 @@ Q_SIGNALS:
     void promptCardChanged(const std::optional<Prompt> &prompt, bool isSending, int waiting);
 
 protected:
+    // Tab and Shift+Tab walk this pane's own controls, round and round: the pane with the
+    // keyboard stays the one selected, and the panes beside it keep their place.
+    bool focusNextPrevChild(bool next) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;

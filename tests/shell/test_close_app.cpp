@@ -1,0 +1,192 @@
+// Close (Ctrl+W) in the assembled application against the stand-in acts on the window that has
+// the keyboard, pressed there as a person presses it: the settings window and the shelf's panel
+// close, a tool window closes its front tab and then itself, the command center page and every
+// sheet close nothing, and no session ends from any of them; only the main window showing the
+// session's pane ends it.
+
+#include "RunningApp.h"
+
+#include "App/SettingsWindow.h"
+#include "App/ShelfPanelWindow.h"
+#include "App/ToolWindow.h"
+#include "App/ToolboxController.h"
+#include "Features/Shelf/Model/ShelfController.h"
+#include "Features/Shelf/Model/ShelfSettings.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
+#include "UI/Typography.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
+
+#include <functional>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+class TestCloseApp : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<RunningApp> m_running;
+
+    MainWindow *window() const { return m_running->window(); }
+    AppState *state() const { return m_running->state(); }
+
+    int kills() const
+    {
+        int n = 0;
+        for (const QJsonValue &v : m_running->receivedFrames())
+            n += v.toObject().value(QLatin1String("type")) == QLatin1String("session.kill");
+        return n;
+    }
+
+    // Ctrl+W where the keyboard is: at the window that is active now.
+    static void pressClose(QWidget *active)
+    {
+        QWidget *target = QApplication::focusWidget() && QApplication::focusWidget()->window() == active ? QApplication::focusWidget() : active;
+        QTest::keyClick(target, Qt::Key_W, Qt::ControlModifier);
+    }
+
+    template <class T>
+    static T *shownWindow()
+    {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *w = qobject_cast<T *>(top); w && w->isVisible())
+                return w;
+        return nullptr;
+    }
+
+    static QWidget *activeWindowNamed(const QString &name)
+    {
+        QWidget *w = QApplication::activeWindow();
+        return w && w->objectName() == name ? w : nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setApplicationName(QStringLiteral("Quorvel"));
+        ui::loadFonts();
+    }
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_running = std::make_unique<RunningApp>(m_dir->path());
+        QVERIFY(m_running->start({standinSession(QStringLiteral("one"), QStringLiteral("idle"), QStringLiteral("g")),
+                                  standinSession(QStringLiteral("two"), QStringLiteral("idle"), QStringLiteral("g"))}));
+        // No strip: the offscreen platform gives the keyboard to every window shown, the
+        // strip's too, which never takes it on a desktop.
+        state()->shelfSettings()->setOn(false);
+        window()->resize(1300, 820);
+        QTRY_VERIFY(!state()->shelf() || state()->shelf()->mode() != ShelfController::Mode::strip);
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        state()->setSelection(QStringLiteral("one"));
+        QTRY_VERIFY(state()->selectedListedSession().has_value());
+        m_running->forgetFrames();
+    }
+    void cleanup()
+    {
+        deleteToolWindows();
+        m_running.reset();
+        m_dir.reset();
+    }
+
+    // The settings window and the shelf's panel: the window goes, the session stays.
+    void windowsOfTheirOwnClose()
+    {
+        m_running->app()->showSettings();
+        QWidget *settings = nullptr;
+        QTRY_VERIFY((settings = activeWindowNamed(QStringLiteral("settings"))));
+        pressClose(settings);
+        QTRY_VERIFY(!settings->isVisible());
+
+        state()->shelfSettings()->setOn(true);
+        QTRY_COMPARE(state()->shelf()->mode(), ShelfController::Mode::strip);
+        state()->shelf()->openPanel();
+        ShelfPanelWindow *panel = nullptr;
+        QTRY_VERIFY((panel = shownWindow<ShelfPanelWindow>()));
+        panel->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(panel));
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == panel);
+        pressClose(panel);
+        QTRY_VERIFY(!state()->shelf()->isPanelOpen());
+        QTRY_VERIFY(!panel->isVisible());
+
+        QTest::qWait(300);
+        QCOMPARE(kills(), 0);
+        QVERIFY(state()->localLink()->session(QStringLiteral("one")));
+    }
+
+    // A tool window closes its front tab, then, with none left, itself.
+    void aToolWindowClosesItsOwn()
+    {
+        const ToolTab changes {Tool::changes, QStringLiteral("one")};
+        state()->browsers()->show(changes, QStringLiteral("g"));
+        QTRY_VERIFY(state()->toolbox()->ready());
+        state()->toolbox()->moveToNewWindow(changes, QStringLiteral("g"));
+        ToolWindow *tools = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((tools = shownWindow<ToolWindow>()), 10000);
+        QPointer<ToolWindow> guard(tools);
+        tools->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(tools));
+        QTRY_VERIFY(state()->toolbox()->keyToolWindow().has_value());
+        pressClose(tools);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard || !guard->isVisible() || state()->browsers()->state(QStringLiteral("g")).layout().allTabs().empty(), 10000);
+        if (guard && guard->isVisible()) {
+            guard->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(guard));
+            pressClose(guard);
+            QTRY_VERIFY(!guard || !guard->isVisible());
+        }
+        QTest::qWait(300);
+        QCOMPARE(kills(), 0);
+        QVERIFY(state()->localLink()->session(QStringLiteral("one")));
+    }
+
+    // The command center page and each sheet of the main window show no session: nothing closes,
+    // and Ctrl+W in the main window afterwards, over the session's pane, ends that session.
+    void theCommandCenterAndTheSheetsCloseNothing()
+    {
+        state()->setShowsCommandCenter(true);
+        QTRY_VERIFY(window()->windowTitle().startsWith(QStringLiteral("Command Center")));
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        pressClose(window());
+        QTest::qWait(300);
+        QCOMPARE(kills(), 0);
+        QVERIFY(state()->showsCommandCenter());
+        state()->setShowsCommandCenter(false);
+
+        const std::vector<std::pair<QString, std::function<void(bool)>>> sheets {
+            {QStringLiteral("New Session"), [this](bool on) { state()->setCreatingSession(on); }},
+            {QStringLiteral("Published Links"), [this](bool on) { state()->setShowingPublishedLinks(on); }},
+            {QStringLiteral("Pair a Phone"), [this](bool on) { state()->setPairingPhone(on); }},
+            {QStringLiteral("Add Computer"), [this](bool on) { state()->setAddingComputer(on); }},
+            {QStringLiteral("Command Center settings"), [this](bool on) { state()->setCommandCenterSettingsOpen(on); }},
+        };
+        for (const auto &[name, present] : sheets) {
+            present(true);
+            QDialog *sheet = nullptr;
+            QTRY_VERIFY2_WITH_TIMEOUT((sheet = qobject_cast<QDialog *>(QApplication::activeModalWidget())) && sheet->isVisible(), qPrintable(name), 10000);
+            QTRY_VERIFY2(QApplication::activeWindow() == sheet, qPrintable(name));
+            pressClose(sheet);
+            QTest::qWait(300);
+            QVERIFY2(kills() == 0, qPrintable(name));
+            QVERIFY2(state()->localLink()->session(QStringLiteral("one")), qPrintable(name));
+            present(false);
+            QTRY_VERIFY2(!QApplication::activeModalWidget(), qPrintable(name));
+        }
+
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        QTRY_VERIFY(window()->windowTitle().endsWith(QStringLiteral("2 sessions")));
+        pressClose(window());
+        QTRY_COMPARE_WITH_TIMEOUT(m_running->framesFor(QStringLiteral("session.kill"), QStringLiteral("one")), 1, 10000);
+        QCOMPARE(kills(), 1);
+    }
+};
+
+QTEST_MAIN(TestCloseApp)
+#include "test_close_app.moc"
