@@ -11,6 +11,7 @@
 #include "Features/Search/Views/SearchRow.h"
 #include "Features/Sidebar/Views/SidebarCards.h"
 #include "Features/Session/Model/SessionViewMode.h"
+#include "Features/Terminal/Views/TerminalPane.h"
 #include "Link/MacLink.h"
 #include "TestArtifacts.h"
 #include "UI/Appearance.h"
@@ -245,6 +246,11 @@ private slots:
                 shell = s.id;
         QVERIFY(!shell.isEmpty());
         QTRY_VERIFY(!running.state()->terminals()->terminalSessionIds().empty());
+        // The toolbox opens with the terminal after the session is made, and the terminal takes the
+        // keyboard as it comes on screen: only after that does a click elsewhere keep it.
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() && QApplication::focusWidget()->inherits("quorvel::TerminalView")
+                                     && qobject_cast<ToolboxLiveTerminal *>(QApplication::focusWidget()->parentWidget()),
+                                 15000);
 
         // The keyboard back from the terminal (which keeps Ctrl+K for itself) to the sidebar.
         running.window()->activateWindow();
