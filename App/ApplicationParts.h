@@ -1,8 +1,9 @@
 #pragma once
 
-// What the application installs before its state is made: the keyboard's focus ring. main() and
-// the tests' running application install it through the same function, so a test runs the
-// application as a person does.
+// What the application installs before its state is made: the keyboard's focus ring, and any
+// feed card a feature brings (`FeedCardMakers`, one line each). main() and the tests'
+// running application install it through the same function, so a test runs the application as
+// a person does.
 
 namespace quorvel {
 

@@ -19,6 +19,7 @@
 #include "Features/Shelf/Model/ShelfSettings.h"
 #include "Features/Sidebar/Model/SessionStepping.h"
 #include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolKinds.h"
 #include "Features/Toolbox/Views/ToolboxRules.h"
 #include "Link/MacLink.h"
 #include "Protocol/Observation.h"
@@ -603,10 +604,14 @@ void AppCommands::buildToolbox()
     item(QStringLiteral("Add to Toolbox\u2026"), "toolbox.add", !noTarget, &ToolboxController::addToToolbox);
     item(shown ? QStringLiteral("Hide Toolbox") : QStringLiteral("Show Toolbox"), "toolbox.toggle", !noTarget,
          &ToolboxController::toggleToolbox);
-    item((front == Tool::browser ? QStringLiteral("Close ") : QStringLiteral("Open ")) + QStringLiteral("Browser"),
-         "tool.browser", !noTarget, &ToolboxController::toggleBrowser);
-    item((front == Tool::canvas ? QStringLiteral("Close ") : QStringLiteral("Open ")) + QStringLiteral("Canvas"),
-         "tool.canvas", !noTarget, &ToolboxController::toggleCanvas);
+    // Every kind with a place in this menu, in the order registered: Browser and Canvas first.
+    for (const Tool tool : toolKinds::all()) {
+        const ToolKind *kind = toolKinds::of(tool);
+        if (!kind || !kind->menuCommand)
+            continue;
+        addItem(m_toolbox, (front == tool ? QStringLiteral("Close ") : QStringLiteral("Open ")) + kind->title,
+                *kind->menuCommand, toolbox && !noTarget, [tools, tool] { if (tools->ready()) tools->toggleTool(tool); });
+    }
     item(QStringLiteral("New Browser Tab"), "browser.newTab", !noTarget, &ToolboxController::newBrowserTab);
     item(QStringLiteral("New Terminal"), nullptr, !noTarget && tools->canNewTerminal(), &ToolboxController::newTerminal);
     item(QStringLiteral("Split Terminal"), nullptr, !noTarget && front == Tool::terminal, &ToolboxController::splitFrontTerminal);

@@ -116,6 +116,15 @@ void ToolboxController::showTool(Tool tool)
         if (const auto session = m_app.selectedSession(); session && session->changes)
             store->show(ToolTab {Tool::changes, session->id}, *group);
         break;
+    default: {
+        // A kind a feature registered: its first tab in the group, or a new one.
+        const auto tabs = store->state(*group).layout().allTabs();
+        const auto first = std::find_if(tabs.begin(), tabs.end(), [tool](const ToolTab &t) { return t.tool == tool; });
+        const ToolTab tab = first != tabs.end() ? *first : ToolTab {tool, QUuid::createUuid().toString(QUuid::WithoutBraces)};
+        store->show(tab, *group);
+        reveal(tab, *group);
+        break;
+    }
     }
     m_app.setBrowserFocused(true);
 }

@@ -91,8 +91,9 @@ public:
     // Opens or hides the selected group's main toolbox, with a browser tab when it is empty;
     // hiding it gives up full screen, the toolbox's focus and the group's design mode.
     void toggleToolbox();
-    // Brings the tool of the focused group to the front (making a browser or canvas tab when
-    // there is none) and gives the toolbox the keyboard; a browser's address bar takes it.
+    // Brings the tool of the focused group to the front (making a browser or canvas tab, or a
+    // tab of a kind a feature registered, when there is none) and gives the toolbox the
+    // keyboard; a browser's address bar takes it.
     void showTool(Tool tool);
     // Closes the front tab when it is of this tool, else shows the tool.
     void toggleTool(Tool tool);
@@ -102,8 +103,6 @@ public:
     void cycleFrontTab(int step);
     void moveFrontTab(int offset);
     // The menu's own words for the steps above.
-    void toggleBrowser() { toggleTool(Tool::browser); }
-    void toggleCanvas() { toggleTool(Tool::canvas); }
     void openLocation() { showTool(Tool::browser); }
     void nextTool() { cycleFrontTab(1); }
     void previousTool() { cycleFrontTab(-1); }

@@ -17,11 +17,12 @@ struct Entry {
 std::vector<Entry> &table()
 {
     static std::vector<Entry> entries {
-        {Tool::browser, {QStringLiteral("browser"), QStringLiteral("Browser"), QStringLiteral("globe")}},
-        {Tool::canvas, {QStringLiteral("canvas"), QStringLiteral("Canvas"), QStringLiteral("view-grid")}},
-        {Tool::plan, {QStringLiteral("plan"), QStringLiteral("Plan"), QStringLiteral("clipboard-check")}},
-        {Tool::terminal, {QStringLiteral("terminal"), QStringLiteral("Terminal"), QStringLiteral("terminal")}},
-        {Tool::changes, {QStringLiteral("changes"), QStringLiteral("Changes"), QStringLiteral("git-fork")}},
+        {Tool::browser, {QStringLiteral("browser"), QStringLiteral("Browser"), QStringLiteral("globe"), QStringLiteral("tool.browser"), true}},
+        {Tool::canvas, {QStringLiteral("canvas"), QStringLiteral("Canvas"), QStringLiteral("view-grid"), QStringLiteral("tool.canvas"), true}},
+        {Tool::plan, {QStringLiteral("plan"), QStringLiteral("Plan"), QStringLiteral("clipboard-check"), std::nullopt, false}},
+        // Terminals open from the Toolbox menu by "New Terminal", which is the terminals' own.
+        {Tool::terminal, {QStringLiteral("terminal"), QStringLiteral("Terminal"), QStringLiteral("terminal"), std::nullopt, true}},
+        {Tool::changes, {QStringLiteral("changes"), QStringLiteral("Changes"), QStringLiteral("git-fork"), std::nullopt, false}},
     };
     return entries;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 // The kinds of tool a toolbox holds, each registered once: its stored name (what a tab's
-// text starts with), its title and its icon. The five kinds the application brings are here
-// from the start; a feature that brings another registers it with `add` when the application
-// is assembled, and its pane maker beside it (`ToolMakers`). A stored tab of a kind this build
-// has not registered is kept as its text by the layout (`ToolBox::kept`), never shown.
+// text starts with), its title, its icon and where the menus offer it. The five kinds the
+// application brings are here from the start; a feature that brings another registers it with
+// `add` when the application is assembled, and its pane maker beside it (`ToolMakers`). The
+// Toolbox menu and the toolbox's Add menu list the kinds from here, so a registered kind opens
+// from both with no change to either. A stored tab of a kind this build has not registered is
+// kept as its text by the layout (`ToolBox::kept`), never shown.
 
 #include "Features/Toolbox/Model/ToolboxRefs.h"
 
@@ -22,6 +24,12 @@ struct ToolKind {
     QString title;
     // The icon's raw name ("globe"), drawn by the views.
     QString icon;
+    // The Toolbox menu's "Open <title>" item ("Close <title>" while a tab of the kind is in
+    // front) under this command id, which a shortcut may be bound to; none leaves the kind out
+    // of that menu.
+    std::optional<QString> menuCommand = std::nullopt;
+    // Whether the toolbox's Add menu offers "New <title>", a new tab of the kind in its box.
+    bool inAddMenu = false;
 };
 
 namespace toolKinds {

@@ -1,6 +1,7 @@
 #include "Features/Toolbox/Views/AddToolMenu.h"
 
 #include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Model/ToolKinds.h"
 #include "Features/Toolbox/Views/ToolboxContext.h"
 #include "Features/Toolbox/Views/ToolboxRules.h"
 #include "UI/Icons.h"
@@ -10,10 +11,25 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTimer>
+#include <QUuid>
 
 namespace quorvel {
 
 using namespace ui;
+
+namespace {
+
+// Last into the box as its front tab; nothing when the box is gone.
+void addLast(ToolboxContext *context, const QString &group, const BoxRef &box, const ToolTab &tab)
+{
+    BrowserStore *store = context->browsers();
+    const ToolboxLayout layout = store->state(group).layout();
+    const ToolBox *b = layout.box(box);
+    store->drop(tab, ToolDropTarget::strip(box, b ? qsizetype(b->tabs.size()) : 0), group, newBoxId());
+    context->setBrowserFocused(true);
+}
+
+} // namespace
 
 AddToolMenu::AddToolMenu(ToolboxContext *context, QString group, BoxRef box, QWidget *parent)
     : QAbstractButton(parent), m_context(context), m_group(std::move(group)), m_box(std::move(box))
@@ -36,16 +52,35 @@ QMenu *AddToolMenu::makeMenu(QWidget *parent)
     ToolboxContext *context = m_context;
     const QString group = m_group;
     const BoxRef box = m_box;
-    menu->addAction(icons::icon(Iconoir::globe, 16), QStringLiteral("New Browser"), menu,
-                    [context, group, box] { context->newBrowser(group, box); });
-    QAction *canvas = menu->addAction(icons::icon(Iconoir::viewGrid, 16), QStringLiteral("New Canvas"), menu, [context, group, box] {
-        context->addCanvas(group, box);
-        context->setBrowserFocused(true);
-    });
-    canvas->setEnabled(context->showsThisComputer());
-    QAction *terminal = menu->addAction(icons::icon(Iconoir::terminal, 16), QStringLiteral("New Terminal"), menu,
-                                        [context, group, box] { context->newTerminal(group, box); });
-    terminal->setEnabled(context->canOpenTerminal(group));
+    // Every kind the Add menu offers, in the order registered; the application's own kinds
+    // keep their own ways of making a tab.
+    for (const Tool tool : toolKinds::all()) {
+        const ToolKind *kind = toolKinds::of(tool);
+        if (!kind || !kind->inAddMenu)
+            continue;
+        const QIcon icon = icons::icon(icons::fromRawValue(kind->icon).value_or(Iconoir::globe), 16);
+        const QString title = QStringLiteral("New ") + kind->title;
+        switch (tool) {
+        case Tool::browser:
+            menu->addAction(icon, title, menu, [context, group, box] { context->newBrowser(group, box); });
+            break;
+        case Tool::canvas:
+            menu->addAction(icon, title, menu, [context, group, box] {
+                    context->addCanvas(group, box);
+                    context->setBrowserFocused(true);
+                })->setEnabled(context->showsThisComputer());
+            break;
+        case Tool::terminal:
+            menu->addAction(icon, title, menu, [context, group, box] { context->newTerminal(group, box); })
+                ->setEnabled(context->canOpenTerminal(group));
+            break;
+        default:
+            menu->addAction(icon, title, menu, [context, group, box, tool] {
+                addLast(context, group, box, ToolTab {tool, QUuid::createUuid().toString(QUuid::WithoutBraces)});
+            });
+            break;
+        }
+    }
     if (context->showsThisComputer()) {
         const std::vector<ToolboxContext::ClosedCanvas> closed = context->closedCanvases(group);
         if (!closed.empty()) {
@@ -53,15 +88,7 @@ QMenu *AddToolMenu::makeMenu(QWidget *parent)
             menu->addSection(QStringLiteral("Closed Canvases"));
             for (const ToolboxContext::ClosedCanvas &c : closed)
                 menu->addAction(c.name + QStringLiteral(" \u00B7 ") + toolboxRules::boardsText(c.boards), menu,
-                                [context, group, box, tab = c.tab] {
-                                    // Last into this box as its front tab; nothing when the box is gone.
-                                    BrowserStore *store = context->browsers();
-                                    const ToolboxLayout layout = store->state(group).layout();
-                                    const ToolBox *b = layout.box(box);
-                                    store->drop(tab, ToolDropTarget::strip(box, b ? qsizetype(b->tabs.size()) : 0), group,
-                                                newBoxId());
-                                    context->setBrowserFocused(true);
-                                });
+                                [context, group, box, tab = c.tab] { addLast(context, group, box, tab); });
         }
     }
     return menu;

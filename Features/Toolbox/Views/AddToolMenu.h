@@ -1,8 +1,8 @@
 #pragma once
 
 // The "+" button that ends every strip: a menu, built afresh each time it opens, that adds a
-// new browser, canvas or terminal tab to its box or reopens a canvas of the group that no tab
-// shows. It also answers the "Add to Toolbox…" command's request for its box, once it is
+// new tab of each kind registered for it (browser, canvas, terminal, then any a feature
+// brings) to its box or reopens a canvas of the group that no tab shows. It also answers the "Add to Toolbox…" command's request for its box, once it is
 // visible in its window.
 
 #include "Features/Toolbox/Model/ToolboxLayout.h"

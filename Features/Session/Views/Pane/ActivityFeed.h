@@ -48,8 +48,9 @@ public:
                                                     bool hasPrompt);
     // The time of day of a row, in the person's locale, without the date.
     static QString timeText(const QDateTime &at);
-    // The view of a row above the live card (asked, past, stopped, resumed, pushed); null for
-    // the live card, which needs the feed's input.
+    // The view of a row above the live card (asked, past, stopped, resumed, pushed), from the
+    // maker registered for its kind (`FeedCardMakers`); null for the live card, which needs
+    // the feed's input.
     static QWidget *rowView(const ActivityTimeline::Item &item, bool isLast, QWidget *parent);
 
     QStringList rowIds() const;

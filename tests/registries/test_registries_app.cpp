@@ -1,0 +1,208 @@
+// The registries a feature adds itself to, each met where a person meets it in the assembled
+// application against the stand-in service: a tool kind registered from outside opens from the
+// Toolbox menu and from a box's Add menu, chosen with the mouse, and its pane reaches the
+// screen; a card registered for a kind of feed row shows in a session's feed in place of the
+// one the feed shows otherwise.
+
+#include "../shell/RunningApp.h"
+
+#include "ReleaseCard.h"
+#include "ScratchpadTool.h"
+#include "App/AppToolboxContext.h"
+#include "App/Menus.h"
+#include "App/ToolboxController.h"
+#include "Features/Changes/Views/PushCard.h"
+#include "Features/Session/Views/Pane/ActivityFeed.h"
+#include "Features/Toolbox/Model/BrowserStore.h"
+#include "Features/Toolbox/Views/AddToolMenu.h"
+#include "Features/Toolbox/Views/ToolTabView.h"
+#include "Features/Toolbox/Views/ToolboxTabs.h"
+#include "Features/Toolbox/Views/ToolboxView.h"
+#include "UI/Typography.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+QStringList titles(const QMenu *menu)
+{
+    QStringList out;
+    for (const QAction *a : menu->actions())
+        if (!a->isSeparator() && !a->text().isEmpty())
+            out << a->text();
+    return out;
+}
+
+QAction *actionIn(const QMenu *menu, const QString &text)
+{
+    for (QAction *a : menu->actions())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+// Opens the menu where a person sees it and clicks the item; false when either is not there.
+bool chooseWithMouse(QMenu *menu, const QString &text, const QPoint &at)
+{
+    if (!menu->isVisible())
+        menu->popup(at);
+    if (!QTest::qWaitForWindowExposed(menu))
+        return false;
+    QAction *item = actionIn(menu, text);
+    if (!item || !item->isEnabled())
+        return false;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    return QTest::qWaitFor([menu] { return !menu->isVisible(); }, 2000);
+}
+
+// The pane of a tab of the kind that is in sight inside the toolbox, with the text it shows.
+ScratchpadPane *shownScratchpad(ToolboxView *toolbox, const QString &text)
+{
+    for (ScratchpadPane *pane : toolbox->findChildren<ScratchpadPane *>(QStringLiteral("ScratchpadPane")))
+        if (pane->isVisible() && pane->text() == text && !pane->visibleRegion().isEmpty()
+            && toolbox->rect().intersects(QRect(pane->mapTo(toolbox, QPoint(0, 0)), pane->size())))
+            return pane;
+    return nullptr;
+}
+
+QStringList frontTabs(ToolboxView *toolbox)
+{
+    QStringList out;
+    for (ToolBoxView *box : toolbox->boxViews())
+        for (ToolTabView *t : box->strip()->tabViews())
+            if (t->isVisible())
+                out << t->tab().text();
+    return out;
+}
+
+} // namespace
+
+class TestRegistriesApp : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setApplicationName(QStringLiteral("Quorvel"));
+        ui::loadFonts();
+        m_dir = std::make_unique<QTemporaryDir>(QDir::homePath() + QStringLiteral("/registries-XXXXXX"));
+        QVERIFY(m_dir->isValid());
+    }
+
+    // The kind is registered with its maker (ScratchpadTool.h, one line here); neither menu
+    // names it, yet both offer it, after the application's own kinds, and open it.
+    void aRegisteredKindOpensFromBothMenus()
+    {
+        RunningApp running(m_dir->path());
+        QVERIFY(running.start({standinSession(QStringLiteral("a"), QStringLiteral("idle"), QStringLiteral("g1"))}));
+        AppState *state = running.state();
+        addScratchpad(AppToolboxContext::of(state)->toolMakers());
+        state->setSelection(QStringLiteral("a"));
+        MainWindow *window = running.window();
+        AppCommands *commands = running.app()->commands();
+        const QPoint menuAt = window->mapToGlobal(QPoint(40, 40));
+
+        // The Toolbox menu: its own items as they were, the kind's after Browser and Canvas.
+        QTRY_VERIFY(running.menuItem(QStringLiteral("Open Scratchpad")) && running.menuItem(QStringLiteral("Open Scratchpad"))->isEnabled());
+        const QStringList menu = titles(commands->toolboxMenu());
+        QCOMPARE(menu.mid(0, 6), (QStringList {QStringLiteral("Add to Toolbox\u2026"), QStringLiteral("Show Toolbox"),
+                                               QStringLiteral("Open Browser"), QStringLiteral("Open Canvas"),
+                                               QStringLiteral("Open Scratchpad"), QStringLiteral("New Browser Tab")}));
+        QCOMPARE(running.menuItem(QStringLiteral("Open Scratchpad"))->property("actionId").toString(), QStringLiteral("tool.scratchpad"));
+        QVERIFY(chooseWithMouse(commands->toolboxMenu(), QStringLiteral("Open Scratchpad"), menuAt));
+
+        // A tab of the kind opens in the toolbox, in front, and its pane is on screen.
+        QTRY_VERIFY(state->toolbox()->frontToolTab() && state->toolbox()->frontToolTab()->tab.tool == scratchpadTool());
+        const ToolTab first = state->toolbox()->frontToolTab()->tab;
+        QVERIFY(first.id);
+        ToolboxView *toolbox = nullptr;
+        QTRY_VERIFY((toolbox = window->findChild<ToolboxView *>()) && toolbox->isVisible());
+        QTRY_COMPARE(frontTabs(toolbox), QStringList {first.text()});
+        QTRY_VERIFY(shownScratchpad(toolbox, QStringLiteral("Scratchpad ") + *first.id));
+        QVERIFY(state->isBrowserFocused());
+        // Chosen again while it is in front, the same item closes it.
+        QTRY_VERIFY(running.menuItem(QStringLiteral("Close Scratchpad")));
+        QVERIFY(!running.menuItem(QStringLiteral("Open Scratchpad")));
+        QVERIFY(chooseWithMouse(commands->toolboxMenu(), QStringLiteral("Close Scratchpad"), menuAt));
+        QTRY_VERIFY(!state->browsers()->state(QStringLiteral("g1")).layout().ref(first));
+        // Opened once more from the menu, it comes back as a new tab.
+        QTRY_VERIFY(running.menuItem(QStringLiteral("Open Scratchpad")));
+        QVERIFY(chooseWithMouse(commands->toolboxMenu(), QStringLiteral("Open Scratchpad"), menuAt));
+        QTRY_VERIFY(state->toolbox()->frontToolTab() && state->toolbox()->frontToolTab()->tab.tool == scratchpadTool());
+        const ToolTab second = state->toolbox()->frontToolTab()->tab;
+        QTRY_VERIFY((toolbox = window->findChild<ToolboxView *>()) && toolbox->isVisible());
+
+        // The box's Add menu, opened with a click on its "+": the kind's "New" item after the
+        // application's own, and a click on it adds a second tab of the kind to that box.
+        AddToolMenu *add = nullptr;
+        QTRY_VERIFY((add = toolbox->boxViews().front()->strip()->addButton()) && add->isVisible());
+        QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+        QPointer<QMenu> opened;
+        QTRY_VERIFY((opened = add->openMenu()) && opened->isVisible());
+        QCOMPARE(titles(opened).mid(0, 4), (QStringList {QStringLiteral("New Browser"), QStringLiteral("New Canvas"),
+                                                         QStringLiteral("New Terminal"), QStringLiteral("New Scratchpad")}));
+        QVERIFY(chooseWithMouse(opened, QStringLiteral("New Scratchpad"), {}));
+        QTRY_VERIFY(state->toolbox()->frontToolTab() && state->toolbox()->frontToolTab()->tab != second);
+        const ToolTab third = state->toolbox()->frontToolTab()->tab;
+        QCOMPARE(third.tool, scratchpadTool());
+        QTRY_COMPARE(frontTabs(toolbox), (QStringList {second.text(), third.text()}));
+        QTRY_VERIFY(shownScratchpad(toolbox, QStringLiteral("Scratchpad ") + *third.id));
+        QVERIFY(!shownScratchpad(toolbox, QStringLiteral("Scratchpad ") + *second.id));
+    }
+
+    // The card is registered for pushes from outside the feed (ReleaseCard.h, one line here):
+    // the session's feed, filled from what the service sends, shows it where the push card was.
+    void aRegisteredCardShowsInTheFeed()
+    {
+        const FeedCardMakers::Maker before = addReleaseCard();
+        QVERIFY(before);
+        const auto restore = qScopeGuard([&] { FeedCardMakers::shared().add(FeedCardMakers::Kind::pushed, before); });
+        QJsonObject push {{QStringLiteral("kind"), QStringLiteral("push")},
+                          {QStringLiteral("text"), QStringLiteral("Pushed 2 commits")},
+                          {QStringLiteral("at"), QStringLiteral("2026-01-01T10:02:00Z")},
+                          {QStringLiteral("upstream"), QStringLiteral("origin/main")},
+                          {QStringLiteral("commits"), QJsonArray {QJsonObject {{QStringLiteral("hash"), QStringLiteral("a1f3c9e")},
+                                                                               {QStringLiteral("subject"), QStringLiteral("Fix the login")}},
+                                                                  QJsonObject {{QStringLiteral("hash"), QStringLiteral("b27d410")},
+                                                                               {QStringLiteral("subject"), QStringLiteral("<b>Tidy</b> the form")}}}}};
+        QJsonObject asked {{QStringLiteral("kind"), QStringLiteral("asked")},
+                           {QStringLiteral("text"), QStringLiteral("Ship the login fix")},
+                           {QStringLiteral("at"), QStringLiteral("2026-01-01T10:00:00Z")}};
+        const QJsonObject session {{QStringLiteral("session"), standinSession(QStringLiteral("a"), QStringLiteral("idle"))},
+                                   {QStringLiteral("activity"), QJsonArray {asked, push}}};
+        RunningApp running(m_dir->path());
+        QVERIFY(running.start({session}));
+        running.state()->setSelection(QStringLiteral("a"));
+        MainWindow *window = running.window();
+
+        ReleaseCard *card = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((card = window->findChild<ReleaseCard *>(QStringLiteral("ReleaseCard"))) && card->isVisible(), 10000);
+        // The service's words as it sent them, as plain text.
+        QCOMPARE(card->text(), QStringLiteral("Released to origin/main: Fix the login, <b>Tidy</b> the form"));
+        QCOMPARE(card->textFormat(), Qt::PlainText);
+        // In the feed, in the push's row, in sight in the window.
+        auto *feed = qobject_cast<PaneActivity *>(card->parentWidget());
+        QVERIFY(feed && feed->isVisible());
+        const QString pushedRow = QStringLiteral("pushed-") + ActivityTimeline::entryTime(QDateTime::fromString(QStringLiteral("2026-01-01T10:02:00Z"), Qt::ISODate));
+        QVERIFY(feed->rowIds().contains(pushedRow));
+        QCOMPARE(feed->row(pushedRow), card);
+        QTRY_VERIFY(!card->visibleRegion().isEmpty());
+        QVERIFY(window->rect().intersects(QRect(card->mapTo(window, QPoint(0, 0)), card->size())));
+        QVERIFY(card->height() >= 40);
+        // The card the feed shows otherwise is not there.
+        QVERIFY(!window->findChild<views::PushCard *>());
+    }
+};
+
+QTEST_MAIN(TestRegistriesApp)
+#include "test_registries_app.moc"
