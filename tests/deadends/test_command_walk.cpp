@@ -1336,8 +1336,10 @@ private slots:
         QTest::addColumn<int>("front"); // a tool, or -1 for a closed toolbox
         QTest::addColumn<bool>("inToolWindow");
 #ifdef WALK_TOOLBOX
-        QTest::newRow("browser in front") << false << int(Tool::browser) << false;
-        QTest::newRow("canvas in front") << false << int(Tool::canvas) << false;
+        if (QLatin1String(WALK_TOOLBOX) == QLatin1String("browser"))
+            QTest::newRow("browser in front") << false << int(Tool::browser) << false;
+        else
+            QTest::newRow("canvas in front") << false << int(Tool::canvas) << false;
 #else
         QTest::newRow("activity view") << false << -1 << false;
         QTest::newRow("terminal view") << true << -1 << false;
