@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 
 class QWidget;
 
@@ -26,10 +27,19 @@ public:
     // Registers the card of a kind of row in place of the one before, which it answers (empty
     // when there was none). The live row is the feed's own, changed in place as the session
     // works: a maker for it is refused, and the one answered is empty.
-    Maker add(Kind kind, Maker make);
+    Maker add(Kind kind, Maker make)
+    {
+        if (kind == Kind::now || !make)
+            return {};
+        return std::exchange(m_makers[kind], std::move(make));
+    }
     bool has(Kind kind) const { return m_makers.count(kind) > 0; }
     // The row's card, made by its kind's maker; null for a kind with none.
-    QWidget *make(const ActivityTimeline::Item &item, bool isLast, QWidget *parent) const;
+    QWidget *make(const ActivityTimeline::Item &item, bool isLast, QWidget *parent) const
+    {
+        const auto it = m_makers.find(item.kind);
+        return it == m_makers.end() ? nullptr : it->second(item, isLast, parent);
+    }
 
 private:
     std::map<Kind, Maker> m_makers;
