@@ -10,6 +10,8 @@
 namespace quorvel {
 
 class AppState;
+class ComputersContext;
+class LauncherHost;
 class TrayMenu;
 struct GalleryAppViews;
 
@@ -22,13 +24,13 @@ QWidget *makeShortcutSheet(AppState *app, QWidget *parent);
 
 // The sheets on the main window.
 // App/LauncherViews.cpp
-QWidget *makeNewSessionSheet(AppState *app, QWidget *parent);
+QWidget *makeNewSessionSheet(LauncherHost *launcher, QWidget *parent);
 // App/PublishingViews.cpp
 QWidget *makePublishedLinksSheet(AppState *app, QWidget *parent);
-// App/AppComputersContext.cpp
+// App/AppComputersContext.cpp; the computer sheets share one context (AppHosts::computerSheets).
 QWidget *makePairPhoneSheet(AppState *app, QWidget *parent);
-QWidget *makeAddComputerSheet(AppState *app, QWidget *parent);
-QWidget *makeComputerRestyleSheet(AppState *app, QWidget *parent);
+QWidget *makeAddComputerSheet(ComputersContext *sheets, QWidget *parent);
+QWidget *makeComputerRestyleSheet(AppState *app, ComputersContext *sheets, QWidget *parent);
 // App/CommandCenterViews.cpp
 QWidget *makeCommandCenterSettingsSheet(AppState *app, QWidget *parent);
 
@@ -38,12 +40,12 @@ QWidget *makeComponentGallery(AppState *app, QWidget *parent);
 // App/CommandCenterViews.cpp
 QWidget *makeCommandCenterPage(AppState *app, QWidget *parent);
 // App/LauncherViews.cpp
-QWidget *makeConversationDetail(AppState *app, QWidget *parent);
-QWidget *makeStartSessionArea(AppState *app, QWidget *parent);
+QWidget *makeConversationDetail(LauncherHost *launcher, QWidget *parent);
+QWidget *makeStartSessionArea(LauncherHost *launcher, QWidget *parent);
 
 // The sidebar's foot, top to bottom.
 // The recent conversations (App/LauncherViews.cpp).
-QWidget *makeRecentConversations(AppState *app, QWidget *parent);
+QWidget *makeRecentConversations(LauncherHost *launcher, QWidget *parent);
 // Under the recent conversations, while the gallery shows (App/GalleryViews.cpp).
 QWidget *makeGalleryGetStartedCard(AppState *app, QWidget *parent);
 // The word about the last run (App/SystemViews.cpp).
