@@ -18,7 +18,7 @@ struct GalleryAppViews;
 // How a layer or sheet is made over the state, for the code that presents any of them.
 using MakeView = std::function<QWidget *(AppState *, QWidget *parent)>;
 
-// The palettes over the workspace (App/SearchViews.cpp, App/KeyboardController.cpp).
+// The palettes over the workspace (App/SearchViews.cpp, App/KeyboardViews.cpp).
 QWidget *makeSearchPalette(AppState *app, QWidget *parent);
 QWidget *makeShortcutSheet(AppState *app, QWidget *parent);
 
@@ -57,7 +57,7 @@ QWidget *makeCommandCenterDock(AppState *app, QWidget *parent);
 QWidget *makeCommandCenterToolbarButton(AppState *app, QWidget *parent);
 
 // Pages of the settings window.
-// App/KeyboardController.cpp
+// App/KeyboardViews.cpp
 QWidget *makeKeyboardSettings(AppState *app, QWidget *parent);
 // App/ShelfSettingsView.cpp
 QWidget *makeShelfSettings(AppState *app, QWidget *parent);
