@@ -4,6 +4,7 @@
 #include "UI/Controls/ElidedLabel.h"
 #include "UI/Icons.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -748,8 +749,33 @@ QString describeWidget(const QWidget *widget, const QWidget *window)
         .arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height());
 }
 
+namespace {
+
+// A running animation of the window that ends (an endless one, a spinner's turn, is part of the
+// screen).
+const QAbstractAnimation *endingAnimation(const QWidget *window)
+{
+    for (const QAbstractAnimation *a : window->findChildren<QAbstractAnimation *>())
+        if (a->state() == QAbstractAnimation::Running && a->totalDuration() >= 0)
+            return a;
+    return nullptr;
+}
+
+} // namespace
+
 QStringList showCheck(QWidget *window, const QString &screenName, const ShowCheckOptions &options)
 {
+    // A fade or a slide under way shows its frames, not the screen a person reads once it ends:
+    // the check looks when the window's animations have ended, however slowly the machine lets
+    // them run.
+    if (!QTest::qWaitFor([window] { return !endingAnimation(window); }, 20000)) {
+        const QAbstractAnimation *a = endingAnimation(window);
+        QObject *target = a ? a->parent() : nullptr;
+        return {QStringLiteral("%1 / %2: an animation of %3 did not end in 20 s")
+                    .arg(screenName, QString::fromLatin1(window->metaObject()->className()),
+                         target ? QString::fromLatin1(target->metaObject()->className()) + QLatin1Char(' ') + target->objectName()
+                                : QStringLiteral("the window"))};
+    }
     // What the screen shows is laid out: a row that grew as its words arrived is placed before
     // it is painted, so a layout still waiting in the queue is carried out before the check, as
     // the next paint would have it (a few rounds, for a layout that asks for its parent's).
